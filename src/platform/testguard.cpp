@@ -1,0 +1,12 @@
+#include "platform/testguard.h"
+
+#include <QtGlobal>
+
+namespace quorlin {
+
+bool isRunningTests()
+{
+    return qEnvironmentVariableIsSet("QUORLIN_TESTING");
+}
+
+} // namespace quorlin
