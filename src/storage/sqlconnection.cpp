@@ -1,0 +1,273 @@
+#include "storage/sqlconnection.h"
+
+#include <sqlite3.h>
+
+#include <utility>
+
+namespace quorlin::storage {
+
+void throwDatabaseError(sqlite3 *db, int code)
+{
+    const char *message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    throw DatabaseError(code, QString::fromUtf8(message ? message : sqlite3_errstr(code)));
+}
+
+SqlStatement::SqlStatement(sqlite3 *db, sqlite3_stmt *statement) : m_db(db), m_statement(statement)
+{
+}
+
+SqlStatement::~SqlStatement()
+{
+    sqlite3_finalize(m_statement);
+}
+
+SqlStatement::SqlStatement(SqlStatement &&other) noexcept
+    : m_db(std::exchange(other.m_db, nullptr)), m_statement(std::exchange(other.m_statement, nullptr))
+{
+}
+
+SqlStatement &SqlStatement::operator=(SqlStatement &&other) noexcept
+{
+    if (this != &other) {
+        sqlite3_finalize(m_statement);
+        m_db = std::exchange(other.m_db, nullptr);
+        m_statement = std::exchange(other.m_statement, nullptr);
+    }
+    return *this;
+}
+
+SqlStatement &SqlStatement::bind(int index, const QVariant &value)
+{
+    int rc = SQLITE_OK;
+    if (value.isNull()) {
+        rc = sqlite3_bind_null(m_statement, index);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Bool:
+            rc = sqlite3_bind_int64(m_statement, index, value.toBool() ? 1 : 0);
+            break;
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::ULong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::UShort:
+            rc = sqlite3_bind_int64(m_statement, index, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(m_statement, index, value.toDouble());
+            break;
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            rc = sqlite3_bind_blob64(m_statement, index, bytes.constData(),
+                                     static_cast<sqlite3_uint64>(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        }
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text64(m_statement, index, text.constData(),
+                                     static_cast<sqlite3_uint64>(text.size()), SQLITE_TRANSIENT,
+                                     SQLITE_UTF8);
+            break;
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        throwDatabaseError(m_db, rc);
+    return *this;
+}
+
+SqlStatement &SqlStatement::bindAll(const QVariantList &values)
+{
+    for (int i = 0; i < values.size(); ++i)
+        bind(i + 1, values.at(i));
+    return *this;
+}
+
+bool SqlStatement::next()
+{
+    const int rc = sqlite3_step(m_statement);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    throwDatabaseError(m_db, sqlite3_extended_errcode(m_db));
+}
+
+void SqlStatement::run()
+{
+    while (next()) {
+    }
+}
+
+void SqlStatement::reset()
+{
+    sqlite3_reset(m_statement);
+    sqlite3_clear_bindings(m_statement);
+}
+
+int SqlStatement::columnCount() const
+{
+    return sqlite3_column_count(m_statement);
+}
+
+QString SqlStatement::columnName(int column) const
+{
+    return QString::fromUtf8(sqlite3_column_name(m_statement, column));
+}
+
+QVariant SqlStatement::value(int column) const
+{
+    switch (sqlite3_column_type(m_statement, column)) {
+    case SQLITE_INTEGER:
+        return QVariant(static_cast<qint64>(sqlite3_column_int64(m_statement, column)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(m_statement, column));
+    case SQLITE_TEXT: {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column)));
+    }
+    case SQLITE_BLOB: {
+        const auto *data = static_cast<const char *>(sqlite3_column_blob(m_statement, column));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(m_statement, column)));
+    }
+    default:
+        return QVariant();
+    }
+}
+
+int SqlStatement::columnIndex(const QString &name) const
+{
+    const int count = columnCount();
+    for (int i = 0; i < count; ++i) {
+        if (columnName(i) == name)
+            return i;
+    }
+    throw DatabaseError(SQLITE_ERROR, QStringLiteral("no column named %1").arg(name));
+}
+
+QVariant SqlStatement::value(const QString &name) const
+{
+    return value(columnIndex(name));
+}
+
+bool SqlStatement::isNull(int column) const
+{
+    return sqlite3_column_type(m_statement, column) == SQLITE_NULL;
+}
+
+QVariantMap SqlStatement::row() const
+{
+    QVariantMap map;
+    const int count = columnCount();
+    for (int i = 0; i < count; ++i)
+        map.insert(columnName(i), value(i));
+    return map;
+}
+
+Result<std::unique_ptr<SqlConnection>, DatabaseError> SqlConnection::open(const QString &path)
+{
+    sqlite3 *db = nullptr;
+    const QByteArray utf8 = path.toUtf8();
+    const int rc = sqlite3_open_v2(utf8.constData(), &db,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                                   nullptr);
+    if (rc != SQLITE_OK) {
+        DatabaseError error(rc, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+        sqlite3_close_v2(db);
+        return fail(error);
+    }
+    sqlite3_extended_result_codes(db, 1);
+    return std::unique_ptr<SqlConnection>(new SqlConnection(db, path));
+}
+
+SqlConnection::~SqlConnection()
+{
+    sqlite3_close_v2(m_db);
+}
+
+SqlStatement SqlConnection::prepare(const QString &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    const QByteArray utf8 = sql.toUtf8();
+    const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()),
+                                      &statement, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(statement);
+        throwDatabaseError(m_db, rc);
+    }
+    return SqlStatement(m_db, statement);
+}
+
+void SqlConnection::execute(const QString &sql, const QVariantList &args)
+{
+    prepare(sql).bindAll(args).run();
+}
+
+void SqlConnection::executeScript(const QString &sql)
+{
+    const QByteArray utf8 = sql.toUtf8();
+    char *message = nullptr;
+    const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        DatabaseError error(sqlite3_extended_errcode(m_db),
+                            QString::fromUtf8(message ? message : sqlite3_errstr(rc)));
+        sqlite3_free(message);
+        throw error;
+    }
+}
+
+QList<QVariantMap> SqlConnection::queryAll(const QString &sql, const QVariantList &args)
+{
+    SqlStatement statement = prepare(sql);
+    statement.bindAll(args);
+    QList<QVariantMap> rows;
+    while (statement.next())
+        rows.append(statement.row());
+    return rows;
+}
+
+std::optional<QVariantMap> SqlConnection::queryOne(const QString &sql, const QVariantList &args)
+{
+    SqlStatement statement = prepare(sql);
+    statement.bindAll(args);
+    if (!statement.next())
+        return std::nullopt;
+    return statement.row();
+}
+
+QVariant SqlConnection::queryValue(const QString &sql, const QVariantList &args)
+{
+    SqlStatement statement = prepare(sql);
+    statement.bindAll(args);
+    if (!statement.next())
+        return QVariant();
+    return statement.value(0);
+}
+
+qint64 SqlConnection::lastInsertRowId() const
+{
+    return sqlite3_last_insert_rowid(m_db);
+}
+
+int SqlConnection::changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+bool SqlConnection::inTransaction() const
+{
+    return sqlite3_get_autocommit(m_db) == 0;
+}
+
+QString SqlConnection::quoteIdentifier(const QString &identifier)
+{
+    QString quoted = identifier;
+    quoted.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + quoted + QLatin1Char('"');
+}
+
+} // namespace quorlin::storage
