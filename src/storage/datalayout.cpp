@@ -1,0 +1,157 @@
+#include "storage/datalayout.h"
+
+#include "storage/appdatabase.h"
+#include "storage/filenames.h"
+
+#include "platform/filemoves.h"
+#include "platform/log.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+namespace quorlin::storage {
+
+namespace {
+
+QString join(const QString &folder, const QString &name)
+{
+    return folder + QLatin1Char('/') + name;
+}
+
+bool existsAt(const QString &path)
+{
+    // A dangling symbolic link still occupies the name.
+    const QFileInfo info(path);
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+void clearQuarantine(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    const QFileDevice::Permissions permissions = QFile::permissions(path);
+    if (!permissions.testFlag(QFileDevice::WriteOwner))
+        QFile::setPermissions(path, permissions | QFileDevice::WriteOwner);
+}
+
+void moveLegacyItem(const QString &source, const QString &target)
+{
+    if (!existsAt(source) || existsAt(target))
+        return;
+    const QString name = QFileInfo(source).fileName();
+    const QString parent = QFileInfo(target).absolutePath();
+    QString error;
+    if (!QDir().mkpath(parent)) {
+        error = QStringLiteral("could not create %1").arg(parent);
+    } else if (platform::moveNoReplace(source, target, &error)) {
+        logInfo(QStringLiteral("Moved %1 → %2").arg(name, target));
+        return;
+    }
+    logInfo(QStringLiteral("Layout migration failed for %1: %2").arg(name, error));
+}
+
+void migrateLegacyLayout()
+{
+    const QString root = AppDatabase::dataRoot();
+    const QString support = AppDatabase::supportDirectory();
+
+    QDir().mkpath(support);
+    for (const char *name : {"quorlin.db", "quorlin.db-wal", "quorlin.db-shm"})
+        moveLegacyItem(join(root, QLatin1String(name)), join(support, QLatin1String(name)));
+
+    QDir().mkpath(AppDatabase::rawDirectory());
+    QDir().mkpath(AppDatabase::revisionsDirectory());
+    const std::pair<const char *, QString> folderMoves[] = {
+        {"screenshots", AppDatabase::screenshotsDirectory()},
+        {"files", AppDatabase::filesDirectory()},
+        {"markdowns", AppDatabase::notesDirectory()},
+        {"wiki_markdowns", AppDatabase::wikiDirectory()},
+        {"source_revisions", AppDatabase::noteRevisionsDirectory()},
+        {"wiki_revisions", AppDatabase::wikiRevisionsDirectory()},
+    };
+    for (const auto &[name, target] : folderMoves)
+        moveLegacyItem(join(root, QLatin1String(name)), target);
+
+    const QString reports = AppDatabase::reportsDirectory();
+    QDir().mkpath(reports);
+    for (const char *name : {"fact-preservation.md", "retrieval.md", "answer.md", "screenshot.md"})
+        moveLegacyItem(join(root, QLatin1String(name)), join(reports, QLatin1String(name)));
+
+    // An "audio" folder left over from an old version goes only when it holds nothing of the
+    // user's (a Finder ".DS_Store" does not count).
+    QDir audio(join(root, QStringLiteral("audio")));
+    if (audio.exists() && audio.isReadable()) {
+        const QStringList entries =
+            audio.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (entries == QStringList{QStringLiteral(".DS_Store")} && audio.removeRecursively())
+            logInfo(QStringLiteral("Removed empty audio folder"));
+    }
+}
+
+int sweepOrphanFiles(const QSet<QString> &referenced, const QStringList &folders)
+{
+    const QString orphans = AppDatabase::orphansDirectory();
+    int moved = 0;
+    for (const QString &folder : folders) {
+        QDir dir(folder);
+        if (!dir.exists())
+            continue;
+        if (!dir.isReadable()) {
+            logInfo(QStringLiteral("Sweep skipped unreadable folder %1").arg(folder));
+            continue;
+        }
+        const QStringList entries =
+            dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QString folderName = QFileInfo(folder).fileName();
+        for (const QString &name : entries) {
+            if (name == QLatin1String(".DS_Store"))
+                continue;
+            const QString path = join(folder, name);
+            if (QFileInfo(path).isDir())
+                continue;
+            if (referenced.contains(relativeDataPath(path)))
+                continue;
+            const QString targetFolder = join(orphans, folderName);
+            QString error;
+            if (!QDir().mkpath(targetFolder))
+                error = QStringLiteral("could not create %1").arg(targetFolder);
+            else if (platform::moveNoReplace(path, join(targetFolder, name), &error))
+                ++moved;
+            if (!error.isEmpty())
+                logInfo(QStringLiteral("Sweep failed for %1: %2").arg(name, error));
+        }
+    }
+    if (moved > 0)
+        logInfo(QStringLiteral("Swept %1 orphan file(s) to .orphans/").arg(moved));
+    return moved;
+}
+
+int sweepOrphansAtStartup(const std::optional<QStringList> &sourcePaths,
+                          const std::optional<QStringList> &wikiPaths)
+{
+    if (!sourcePaths || !wikiPaths) {
+        logInfo(QStringLiteral("Skip orphan sweep: the catalogue could not be read"));
+        return 0;
+    }
+    QSet<QString> referenced;
+    for (const QStringList *paths : {&*sourcePaths, &*wikiPaths}) {
+        for (const QString &path : *paths) {
+            if (!path.isEmpty())
+                referenced.insert(path);
+        }
+    }
+    if (referenced.isEmpty()) {
+        logInfo(QStringLiteral("Skip orphan sweep: catalogue is empty"));
+        return 0;
+    }
+    const int moved =
+        sweepOrphanFiles(referenced, {AppDatabase::notesDirectory(), AppDatabase::wikiDirectory()});
+    if (moved > 0)
+        logInfo(QStringLiteral("Orphan sweep: %1개를 .orphans 로 옮김").arg(moved));
+    return moved;
+}
+
+} // namespace quorlin::storage
