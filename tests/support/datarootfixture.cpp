@@ -1,6 +1,7 @@
 #include "support/datarootfixture.h"
 
 #include "platform/settings.h"
+#include "storage/appdatabase.h"
 
 #include <QDir>
 
@@ -34,6 +35,8 @@ void DataRootFixture::SetUp()
     qputenv("QUORLIN_DATA_ROOT", dataRootPath().toUtf8());
     qputenv("QUORLIN_MODELS_DIR", modelsPath().toUtf8());
     platform::Settings::setStorageFolder(settingsPath());
+    // The locations are computed once per process; each test has its own.
+    storage::AppDatabase::resetLocationsForTesting();
 }
 
 void DataRootFixture::TearDown()
@@ -47,6 +50,7 @@ void DataRootFixture::TearDown()
         qputenv("QUORLIN_MODELS_DIR", m_oldModels);
     else
         qunsetenv("QUORLIN_MODELS_DIR");
+    storage::AppDatabase::resetLocationsForTesting();
 }
 
 } // namespace quorlin::test
