@@ -7,9 +7,11 @@
 
 namespace quorlin::test {
 
-// Gives each test a fresh temporary folder with the data root ("QUORLIN_DATA_ROOT"), the model
-// folder ("QUORLIN_MODELS_DIR") and the settings file inside it; the environment is restored
-// afterwards, and AppDatabase's locations are recomputed from it. Derive from it (TEST_F) and call the base SetUp/TearDown when overriding.
+// Gives each test a fresh temporary folder holding the base of the data folders
+// ("QUORLIN_DATA_ROOT" = dataRootPath(), so AppDatabase::dataRoot() is dataRootPath()/data and
+// the support folder dataRootPath()/support), the model folder ("QUORLIN_MODELS_DIR") and the
+// settings file. AppDatabase's locations are recomputed for each test and the environment is
+// restored afterwards. Derive from it (TEST_F) and call the base SetUp/TearDown when overriding.
 class DataRootFixture : public ::testing::Test {
 protected:
     void SetUp() override;
