@@ -1,0 +1,123 @@
+#include "storage/wiki.h"
+
+#include "storage/appdatabase.h"
+#include "storage/recordrow.h"
+
+#include <QFile>
+#include <QStringDecoder>
+
+namespace quorlin::storage {
+
+QString wikiRevisionReasonName(WikiRevisionReason reason)
+{
+    switch (reason) {
+    case WikiRevisionReason::resynthesis:
+        return QStringLiteral("resynthesis");
+    case WikiRevisionReason::edit:
+        return QStringLiteral("edit");
+    case WikiRevisionReason::promotion:
+        return QStringLiteral("promotion");
+    }
+    return QString();
+}
+
+std::optional<WikiRevisionReason> wikiRevisionReasonFromName(const QString &name)
+{
+    for (WikiRevisionReason reason : {WikiRevisionReason::resynthesis, WikiRevisionReason::edit,
+                                      WikiRevisionReason::promotion}) {
+        if (wikiRevisionReasonName(reason) == name)
+            return reason;
+    }
+    return std::nullopt;
+}
+
+Wiki Wiki::fromRow(const QVariantMap &row)
+{
+    using namespace recordrow;
+    Wiki wiki;
+    wiki.id = text(row, Columns::id);
+    wiki.title = text(row, Columns::title);
+    wiki.topicSlug = text(row, Columns::topicSlug);
+    wiki.summary = optionalText(row, Columns::summary);
+    wiki.markdownPath = optionalText(row, Columns::markdownPath);
+    const QString status = text(row, Columns::markdownStatus);
+    const std::optional<MarkdownStatus> parsedStatus = markdownStatusFromName(status);
+    if (!parsedStatus)
+        throw decodingError(Columns::markdownStatus, QStringLiteral("unknown status ") + status);
+    wiki.markdownStatus = *parsedStatus;
+    wiki.markdownError = optionalText(row, Columns::markdownError);
+    wiki.markdownUpdatedAt = optionalDateTime(row, Columns::markdownUpdatedAt);
+    wiki.markdownEdited = boolean(row, Columns::markdownEdited);
+    const QString reason = text(row, Columns::markdownReason);
+    const std::optional<WikiRevisionReason> parsedReason = wikiRevisionReasonFromName(reason);
+    if (!parsedReason)
+        throw decodingError(Columns::markdownReason, QStringLiteral("unknown reason ") + reason);
+    wiki.markdownReason = *parsedReason;
+    wiki.markdownVersion = integer(row, Columns::markdownVersion);
+    wiki.memberCount = integer(row, Columns::memberCount);
+    wiki.folder = optionalText(row, Columns::folder);
+    wiki.createdAt = dateTime(row, Columns::createdAt);
+    wiki.updatedAt = dateTime(row, Columns::updatedAt);
+    return wiki;
+}
+
+QVariantMap Wiki::toRow() const
+{
+    using recordrow::stored;
+    return {
+        {Columns::id, id},
+        {Columns::title, title},
+        {Columns::topicSlug, topicSlug},
+        {Columns::summary, stored(summary)},
+        {Columns::markdownPath, stored(markdownPath)},
+        {Columns::markdownStatus, markdownStatusName(markdownStatus)},
+        {Columns::markdownError, stored(markdownError)},
+        {Columns::markdownUpdatedAt, stored(markdownUpdatedAt)},
+        {Columns::markdownEdited, markdownEdited},
+        {Columns::markdownReason, wikiRevisionReasonName(markdownReason)},
+        {Columns::markdownVersion, markdownVersion},
+        {Columns::memberCount, memberCount},
+        {Columns::folder, stored(folder)},
+        {Columns::createdAt, stored(createdAt)},
+        {Columns::updatedAt, stored(updatedAt)},
+    };
+}
+
+void Wiki::save(SqlConnection &db) const
+{
+    recordrow::saveRow(db, tableName, {Columns::id}, toRow());
+}
+
+std::optional<QString> Wiki::loadMarkdown() const
+{
+    if (!markdownPath)
+        return std::nullopt;
+    QFile file(AppDatabase::dataURL(*markdownPath));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+size_t qHash(const Wiki &wiki, size_t seed)
+{
+    using recordrow::hashOptional;
+    seed = qHashMulti(seed, wiki.id, wiki.title, wiki.topicSlug);
+    seed = hashOptional(wiki.summary, seed);
+    seed = hashOptional(wiki.markdownPath, seed);
+    seed = qHashMulti(seed, int(wiki.markdownStatus));
+    seed = hashOptional(wiki.markdownError, seed);
+    seed = hashOptional(wiki.markdownUpdatedAt, seed);
+    seed = qHashMulti(seed, wiki.markdownEdited, int(wiki.markdownReason), wiki.markdownVersion,
+                      wiki.memberCount);
+    seed = hashOptional(wiki.folder, seed);
+    return qHashMulti(seed, wiki.createdAt, wiki.updatedAt);
+}
+
+} // namespace quorlin::storage
