@@ -1,0 +1,301 @@
+#include "storage/migrations.h"
+
+#include <QStringList>
+
+#include <utility>
+
+namespace quorlin::storage {
+
+namespace {
+
+// Registers a migration made of fixed statements without parameters.
+void addScript(DatabaseMigrator &migrator, const QString &identifier, QStringList statements)
+{
+    migrator.registerMigration(identifier, [statements = std::move(statements)](SqlConnection &db) {
+        for (const QString &statement : statements)
+            db.execute(statement);
+    });
+}
+
+// Older versions kept every folder directly in the data root; stored paths move to the typed
+// layout (raw/, notes/, wiki/, .revisions/). Each pair applies to what the earlier pairs left.
+void rewriteLegacyFolderPrefixes(SqlConnection &db)
+{
+    const std::pair<QString, QString> columns[] = {
+        {QStringLiteral("source"), QStringLiteral("screenshot_path")},
+        {QStringLiteral("source"), QStringLiteral("file_path")},
+        {QStringLiteral("source"), QStringLiteral("markdown_path")},
+        {QStringLiteral("wiki"), QStringLiteral("markdown_path")},
+        {QStringLiteral("source_revision"), QStringLiteral("snapshot_path")},
+        {QStringLiteral("wiki_revision"), QStringLiteral("snapshot_path")},
+    };
+    const std::pair<QString, QString> prefixes[] = {
+        {QStringLiteral("screenshots/"), QStringLiteral("raw/screenshots/")},
+        {QStringLiteral("files/"), QStringLiteral("raw/files/")},
+        {QStringLiteral("markdowns/"), QStringLiteral("notes/")},
+        {QStringLiteral("wiki_markdowns/"), QStringLiteral("wiki/")},
+        {QStringLiteral("source_revisions/"), QStringLiteral(".revisions/notes/")},
+        {QStringLiteral("wiki_revisions/"), QStringLiteral(".revisions/wiki/")},
+    };
+    for (const auto &[table, column] : columns) {
+        const QString name = SqlConnection::quoteIdentifier(column);
+        SqlStatement statement = db.prepare(QStringLiteral("UPDATE ") +
+                                            SqlConnection::quoteIdentifier(table) +
+                                            QStringLiteral(" SET ") + name +
+                                            QStringLiteral(" = ? || substr(") + name +
+                                            QStringLiteral(", ?)\nWHERE ") + name +
+                                            QStringLiteral(" LIKE ?"));
+        for (const auto &[oldPrefix, newPrefix] : prefixes) {
+            statement.reset();
+            statement.bindAll({newPrefix, oldPrefix.size() + 1, oldPrefix + QLatin1Char('%')});
+            statement.run();
+        }
+    }
+}
+
+} // namespace
+
+void registerMigrations(DatabaseMigrator &migrator)
+{
+    addScript(migrator, QStringLiteral("v1-source"), {QStringLiteral(R"(CREATE TABLE source (
+    id TEXT NOT NULL PRIMARY KEY,
+    type TEXT NOT NULL,
+    content TEXT,
+    screenshot_path TEXT,
+    file_path TEXT,
+    audio_path TEXT,
+    ocr_text TEXT,
+    transcript TEXT,
+    user_note TEXT,
+    application TEXT,
+    window_title TEXT,
+    url TEXT,
+    captured_at DATETIME NOT NULL,
+    created_at DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
+    processing_status TEXT NOT NULL DEFAULT 'pending'
+))")});
+
+    addScript(migrator, QStringLiteral("v2-processing"),
+              {QStringLiteral("ALTER TABLE source ADD COLUMN summary TEXT"),
+               QStringLiteral("ALTER TABLE source ADD COLUMN topics TEXT"),
+               QStringLiteral("ALTER TABLE source ADD COLUMN processing_attempts INTEGER NOT NULL "
+                              "DEFAULT 0")});
+
+    addScript(migrator, QStringLiteral("v3-embedding"),
+              {QStringLiteral(R"(CREATE TABLE embedding (
+    id TEXT NOT NULL PRIMARY KEY,
+    source_id TEXT NOT NULL REFERENCES source(id) ON DELETE CASCADE,
+    vector BLOB NOT NULL,
+    embedding_model TEXT NOT NULL,
+    embedding_version TEXT NOT NULL,
+    dimensions INTEGER NOT NULL,
+    created_at DATETIME NOT NULL
+))"),
+               QStringLiteral("CREATE INDEX idx_embedding_source ON embedding(source_id)"),
+               QStringLiteral("CREATE INDEX idx_embedding_version ON embedding(embedding_model, "
+                              "embedding_version)")});
+
+    addScript(migrator, QStringLiteral("v4-chat"),
+              {QStringLiteral(R"(CREATE TABLE conversation (
+    id TEXT NOT NULL PRIMARY KEY,
+    title TEXT NOT NULL,
+    created_at DATETIME NOT NULL,
+    updated_at DATETIME NOT NULL
+))"),
+               QStringLiteral(R"(CREATE TABLE message (
+    id TEXT NOT NULL PRIMARY KEY,
+    conversation_id TEXT NOT NULL REFERENCES conversation(id) ON DELETE CASCADE,
+    role TEXT NOT NULL,
+    content TEXT NOT NULL,
+    source_ids TEXT,
+    created_at DATETIME NOT NULL
+))"),
+               QStringLiteral("CREATE INDEX idx_message_conversation ON message(conversation_id)")});
+
+    addScript(migrator, QStringLiteral("v5-markdown"),
+              {QStringLiteral("ALTER TABLE source ADD COLUMN markdown_path TEXT"),
+               QStringLiteral("ALTER TABLE source ADD COLUMN markdown_status TEXT NOT NULL "
+                              "DEFAULT 'pending'"),
+               QStringLiteral("ALTER TABLE source ADD COLUMN markdown_updated_at DATETIME")});
+
+    addScript(migrator, QStringLiteral("v6-title"),
+              {QStringLiteral("ALTER TABLE source ADD COLUMN title TEXT")});
+
+    addScript(migrator, QStringLiteral("v7-markdown-edited"),
+              {QStringLiteral("ALTER TABLE source ADD COLUMN markdown_edited BOOLEAN NOT NULL "
+                              "DEFAULT 0")});
+
+    addScript(migrator, QStringLiteral("v8-wiki"),
+              {QStringLiteral(R"(CREATE TABLE wiki (
+    id TEXT NOT NULL PRIMARY KEY,
+    title TEXT NOT NULL,
+    topic_slug TEXT NOT NULL,
+    summary TEXT,
+    markdown_path TEXT,
+    markdown_status TEXT NOT NULL DEFAULT 'pending',
+    markdown_updated_at DATETIME,
+    markdown_edited BOOLEAN NOT NULL DEFAULT 0,
+    member_count INTEGER NOT NULL DEFAULT 0,
+    created_at DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP,
+    updated_at DATETIME NOT NULL DEFAULT CURRENT_TIMESTAMP
+))"),
+               QStringLiteral("CREATE INDEX idx_wiki_slug ON wiki(topic_slug)"),
+               QStringLiteral(R"(CREATE TABLE note_wiki_link (
+    source_id TEXT NOT NULL REFERENCES source(id) ON DELETE CASCADE,
+    wiki_id TEXT NOT NULL REFERENCES wiki(id) ON DELETE CASCADE,
+    added_at DATETIME NOT NULL,
+    match_score DOUBLE,
+    PRIMARY KEY (source_id, wiki_id)
+))"),
+               QStringLiteral("CREATE INDEX idx_note_wiki_wiki ON note_wiki_link(wiki_id)"),
+               QStringLiteral(R"(CREATE TABLE wiki_wiki_link (
+    from_wiki_id TEXT NOT NULL REFERENCES wiki(id) ON DELETE CASCADE,
+    to_wiki_id TEXT NOT NULL REFERENCES wiki(id) ON DELETE CASCADE,
+    weight DOUBLE,
+    PRIMARY KEY (from_wiki_id, to_wiki_id)
+))"),
+               QStringLiteral(R"(CREATE TABLE wiki_revision (
+    id TEXT NOT NULL PRIMARY KEY,
+    wiki_id TEXT NOT NULL REFERENCES wiki(id) ON DELETE CASCADE,
+    snapshot_path TEXT NOT NULL,
+    summary TEXT,
+    reason TEXT NOT NULL,
+    added_source_ids TEXT,
+    created_at DATETIME NOT NULL
+))"),
+               QStringLiteral("CREATE INDEX idx_wiki_revision_wiki ON wiki_revision(wiki_id)"),
+               QStringLiteral(R"(CREATE TABLE wiki_embedding (
+    id TEXT NOT NULL PRIMARY KEY,
+    wiki_id TEXT NOT NULL REFERENCES wiki(id) ON DELETE CASCADE,
+    vector BLOB NOT NULL,
+    embedding_model TEXT NOT NULL,
+    embedding_version TEXT NOT NULL,
+    dimensions INTEGER NOT NULL,
+    created_at DATETIME NOT NULL
+))"),
+               QStringLiteral("CREATE INDEX idx_wiki_embedding_wiki ON wiki_embedding(wiki_id)"),
+               QStringLiteral("CREATE INDEX idx_wiki_embedding_version ON "
+                              "wiki_embedding(embedding_model, embedding_version)")});
+
+    // The column default makes every link stored before it an explicit link.
+    addScript(migrator, QStringLiteral("v9-wiki-link-kind"),
+              {QStringLiteral("ALTER TABLE wiki_wiki_link ADD COLUMN kind TEXT NOT NULL DEFAULT "
+                              "'explicit'")});
+
+    addScript(migrator, QStringLiteral("v10-embedding-chunk"),
+              {QStringLiteral("ALTER TABLE embedding ADD COLUMN chunk_index INTEGER NOT NULL "
+                              "DEFAULT 0")});
+
+    addScript(migrator, QStringLiteral("v11-source-revision"),
+              {QStringLiteral(R"(CREATE TABLE source_revision (
+    id TEXT NOT NULL PRIMARY KEY,
+    source_id TEXT NOT NULL REFERENCES source(id) ON DELETE CASCADE,
+    snapshot_path TEXT NOT NULL,
+    reason TEXT NOT NULL,
+    title TEXT,
+    created_at DATETIME NOT NULL
+))"),
+               QStringLiteral("CREATE INDEX idx_source_revision_source ON "
+                              "source_revision(source_id)")});
+
+    // Notes the user had edited by hand count as edits; every other note as a generation.
+    addScript(migrator, QStringLiteral("v12-markdown-reason"),
+              {QStringLiteral("ALTER TABLE source ADD COLUMN markdown_reason TEXT NOT NULL "
+                              "DEFAULT 'generation'"),
+               QStringLiteral("UPDATE source SET markdown_reason = 'edit' WHERE markdown_edited = 1")});
+
+    addScript(migrator, QStringLiteral("v13-wiki-markdown-reason"),
+              {QStringLiteral("ALTER TABLE wiki ADD COLUMN markdown_reason TEXT NOT NULL DEFAULT "
+                              "'resynthesis'"),
+               QStringLiteral("UPDATE wiki SET markdown_reason = 'edit' WHERE markdown_edited = 1")});
+
+    // Existing revisions are numbered 1.. per owner by creation time, ties broken by id; a text
+    // with a file gets the number after its last revision, one without a file keeps 0.
+    addScript(migrator, QStringLiteral("v14-version-number"),
+              {QStringLiteral("ALTER TABLE source ADD COLUMN markdown_version INTEGER NOT NULL "
+                              "DEFAULT 0"),
+               QStringLiteral("ALTER TABLE source_revision ADD COLUMN version INTEGER NOT NULL "
+                              "DEFAULT 0"),
+               QStringLiteral("ALTER TABLE wiki ADD COLUMN markdown_version INTEGER NOT NULL "
+                              "DEFAULT 0"),
+               QStringLiteral("ALTER TABLE wiki_revision ADD COLUMN version INTEGER NOT NULL "
+                              "DEFAULT 0"),
+               QStringLiteral(R"(UPDATE source_revision SET version = (
+    SELECT COUNT(*) FROM source_revision r
+    WHERE r.source_id = source_revision.source_id
+      AND (r.created_at < source_revision.created_at
+           OR (r.created_at = source_revision.created_at
+               AND r.id <= source_revision.id))
+))"),
+               QStringLiteral(R"(UPDATE source SET markdown_version = 1 + (
+    SELECT COUNT(*) FROM source_revision r WHERE r.source_id = source.id
+)
+WHERE markdown_path IS NOT NULL)"),
+               QStringLiteral(R"(UPDATE wiki_revision SET version = (
+    SELECT COUNT(*) FROM wiki_revision r
+    WHERE r.wiki_id = wiki_revision.wiki_id
+      AND (r.created_at < wiki_revision.created_at
+           OR (r.created_at = wiki_revision.created_at
+               AND r.id <= wiki_revision.id))
+))"),
+               QStringLiteral(R"(UPDATE wiki SET markdown_version = 1 + (
+    SELECT COUNT(*) FROM wiki_revision r WHERE r.wiki_id = wiki.id
+)
+WHERE markdown_path IS NOT NULL)")});
+
+    addScript(migrator, QStringLiteral("v15-wiki-embedding-chunk"),
+              {QStringLiteral("ALTER TABLE wiki_embedding ADD COLUMN chunk_index INTEGER NOT NULL "
+                              "DEFAULT 0")});
+
+    addScript(migrator, QStringLiteral("v16-markdown-error"),
+              {QStringLiteral("ALTER TABLE source ADD COLUMN markdown_error TEXT")});
+
+    addScript(migrator, QStringLiteral("v17-markdown-progress"),
+              {QStringLiteral("ALTER TABLE source ADD COLUMN markdown_progress_done INTEGER"),
+               QStringLiteral("ALTER TABLE source ADD COLUMN markdown_progress_total INTEGER")});
+
+    addScript(migrator, QStringLiteral("v18-wiki-markdown-error"),
+              {QStringLiteral("ALTER TABLE wiki ADD COLUMN markdown_error TEXT")});
+
+    migrator.registerMigration(QStringLiteral("v19-typed-folders"), rewriteLegacyFolderPrefixes);
+
+    addScript(migrator, QStringLiteral("v20-wiki-folder"),
+              {QStringLiteral("ALTER TABLE wiki ADD COLUMN folder TEXT")});
+
+    addScript(migrator, QStringLiteral("v21-source-fts"), {QStringLiteral(R"(CREATE VIRTUAL TABLE source_fts USING fts5(
+    source_id UNINDEXED,
+    text,
+    tokenize = 'trigram'
+))")});
+
+    addScript(migrator, QStringLiteral("v22-source-folder"),
+              {QStringLiteral("ALTER TABLE source ADD COLUMN folder TEXT")});
+
+    addScript(migrator, QStringLiteral("v23-source-title-edited"),
+              {QStringLiteral("ALTER TABLE source ADD COLUMN title_edited BOOLEAN NOT NULL "
+                              "DEFAULT 0")});
+}
+
+Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(const QString &path)
+{
+    auto connection = SqlConnection::open(path);
+    if (!connection.ok())
+        return fail(connection.error());
+    try {
+        // Outside any transaction, where SQLite honours it.
+        connection.value()->executeScript(QStringLiteral("PRAGMA foreign_keys = ON"));
+    } catch (const DatabaseError &error) {
+        return fail(error);
+    }
+    auto queue = std::make_unique<DatabaseQueue>(std::move(connection).value());
+    DatabaseMigrator migrator;
+    registerMigrations(migrator);
+    const auto migrated = migrator.migrate(*queue);
+    if (!migrated.ok()) {
+        queue->close();
+        return fail(migrated.error());
+    }
+    return queue;
+}
+
+} // namespace quorlin::storage

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "platform/result.h"
+#include "storage/databaseerror.h"
+#include "storage/databasemigrator.h"
+#include "storage/databasequeue.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace quorlin::storage {
+
+// Registers the 23 schema migrations, "v1-source" to "v23-source-title-edited", in their fixed
+// order. The identifiers, table, index and column names are part of the stored format: never
+// rename or reorder them, only append new ones. The final schema is ten tables (source,
+// embedding, conversation, message, wiki, note_wiki_link, wiki_wiki_link, wiki_revision,
+// wiki_embedding, source_revision) and the FTS5 table "source_fts".
+void registerMigrations(DatabaseMigrator &migrator);
+
+// Opens (creating when missing) the database file at path as the one connection of a new queue,
+// turns on foreign keys (the cascading deletes rely on them) and applies the missing migrations.
+// On failure returns the first error, of the opening or of a migration; the queue is then
+// closed and the file is left as it is (a failed migration is rolled back, earlier ones stay).
+Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(const QString &path);
+
+} // namespace quorlin::storage
