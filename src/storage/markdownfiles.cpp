@@ -1,0 +1,85 @@
+#include "storage/markdownfiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QUuid>
+
+namespace quorlin::storage {
+
+namespace {
+
+bool somethingExistsAt(const QString &path)
+{
+    const QFileInfo info(path);
+    // exists() follows links, so a dangling link must be asked about separately.
+    return info.exists() || info.isSymLink();
+}
+
+} // namespace
+
+Result<void, StorageError> writeTextFileAtomically(const QString &path, const QString &text)
+{
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return fail(StorageError::file(path, file.errorString()));
+    const QByteArray bytes = text.toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        const QString reason = file.errorString();
+        file.cancelWriting();
+        return fail(StorageError::file(path, reason));
+    }
+    if (!file.commit())
+        return fail(StorageError::file(path, file.errorString()));
+    return {};
+}
+
+std::optional<QString> readUtf8File(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError())
+        return std::nullopt;
+    return text;
+}
+
+void removeFileQuietly(const QString &path)
+{
+    QFile::remove(path);
+}
+
+QString pickFreeMarkdownFile(const QString &folder, const QString &name, const QString &ownFile)
+{
+    const QDir dir(folder);
+    const QString own = ownFile.isEmpty() ? QString() : QDir::cleanPath(ownFile);
+    for (qint64 n = 1;; ++n) {
+        const QString fileName = n == 1 ? name + QStringLiteral(".md")
+                                        : QStringLiteral("%1 (%2).md").arg(name).arg(n);
+        const QString candidate = QDir::cleanPath(dir.filePath(fileName));
+        if (!somethingExistsAt(candidate) || candidate == own)
+            return candidate;
+    }
+}
+
+Result<RevisionSnapshotFile, StorageError> writeRevisionSnapshot(const QString &folder,
+                                                                 const QString &text)
+{
+    if (!somethingExistsAt(folder) && !QDir().mkpath(folder))
+        return fail(StorageError::file(folder, QStringLiteral("cannot create the folder")));
+    RevisionSnapshotFile snapshot;
+    snapshot.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    snapshot.path = QDir(folder).filePath(snapshot.id + QStringLiteral(".md"));
+    if (auto written = writeTextFileAtomically(snapshot.path, text); !written)
+        return fail(written.error());
+    return snapshot;
+}
+
+} // namespace quorlin::storage

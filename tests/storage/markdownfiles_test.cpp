@@ -1,0 +1,119 @@
+#include "storage/markdownfiles.h"
+
+#include "platform/fileattributes.h"
+#include "storage/sourceidattribute.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::storage {
+namespace {
+
+class MarkdownFilesTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString path(const QString &name) const { return QDir(m_dir.path()).filePath(name); }
+
+    void writeRaw(const QString &name, const QByteArray &bytes)
+    {
+        QFile file(path(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_F(MarkdownFilesTest, AtomicWriteReplacesTheWholeTextAsUtf8)
+{
+    const QString target = path(QStringLiteral("회의.md"));
+    ASSERT_TRUE(writeTextFileAtomically(target, QStringLiteral("a much longer first text")).ok());
+    ASSERT_TRUE(writeTextFileAtomically(target, QStringLiteral("# 제목\n")).ok());
+    QFile file(target);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QStringLiteral("# 제목\n").toUtf8()); // no byte-order mark
+    EXPECT_EQ(readUtf8File(target), QStringLiteral("# 제목\n"));
+}
+
+TEST_F(MarkdownFilesTest, AtomicWriteIntoAMissingFolderFailsWithThePath)
+{
+    const QString target = path(QStringLiteral("missing/x.md"));
+    const auto written = writeTextFileAtomically(target, QStringLiteral("x"));
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(written.error().kind(), StorageError::Kind::file);
+    EXPECT_EQ(written.error().path(), target);
+    EXPECT_FALSE(written.error().description().isEmpty());
+}
+
+TEST_F(MarkdownFilesTest, ReadRefusesInvalidUtf8AndMissingFiles)
+{
+    writeRaw(QStringLiteral("latin1.md"), QByteArray("caf\xe9", 4));
+    EXPECT_FALSE(readUtf8File(path(QStringLiteral("latin1.md"))).has_value());
+    EXPECT_FALSE(readUtf8File(path(QStringLiteral("none.md"))).has_value());
+    writeRaw(QStringLiteral("empty.md"), QByteArray());
+    EXPECT_EQ(readUtf8File(path(QStringLiteral("empty.md"))), QString());
+}
+
+TEST_F(MarkdownFilesTest, FreeNameSkipsTakenNamesButKeepsTheOwnFile)
+{
+    const QString name = QStringLiteral("T");
+    EXPECT_EQ(pickFreeMarkdownFile(m_dir.path(), name), path(QStringLiteral("T.md")));
+    writeRaw(QStringLiteral("T.md"), "1");
+    QDir(m_dir.path()).mkdir(QStringLiteral("T (2).md")); // a folder takes the name too
+    EXPECT_EQ(pickFreeMarkdownFile(m_dir.path(), name), path(QStringLiteral("T (3).md")));
+    EXPECT_EQ(pickFreeMarkdownFile(m_dir.path(), name, path(QStringLiteral("T.md"))),
+              path(QStringLiteral("T.md")));
+    writeRaw(QStringLiteral("T (3).md"), "3");
+    EXPECT_EQ(pickFreeMarkdownFile(m_dir.path(), name, path(QStringLiteral("T (3).md"))),
+              path(QStringLiteral("T (3).md")));
+    // Names are case-sensitive on this file system.
+    EXPECT_EQ(pickFreeMarkdownFile(m_dir.path(), QStringLiteral("t")), path(QStringLiteral("t.md")));
+}
+
+TEST_F(MarkdownFilesTest, SnapshotGoesToAFreshUppercaseUuidFile)
+{
+    const QString folder = path(QStringLiteral(".revisions/notes/ABC"));
+    const auto snapshot = writeRevisionSnapshot(folder, QStringLiteral("old text"));
+    ASSERT_TRUE(snapshot.ok());
+    EXPECT_EQ(snapshot->id.size(), 36);
+    EXPECT_EQ(snapshot->id, snapshot->id.toUpper());
+    EXPECT_EQ(snapshot->path, QDir(folder).filePath(snapshot->id + QStringLiteral(".md")));
+    EXPECT_EQ(readUtf8File(snapshot->path), QStringLiteral("old text"));
+
+    writeRaw(QStringLiteral("blocker"), "file, not folder");
+    EXPECT_FALSE(writeRevisionSnapshot(path(QStringLiteral("blocker/sub")), QStringLiteral("x")).ok());
+}
+
+TEST_F(MarkdownFilesTest, SourceIdAttributeRoundTripsAndSurvivesNoAttribute)
+{
+    const QString file = path(QStringLiteral("note.md"));
+    ASSERT_TRUE(writeTextFileAtomically(file, QStringLiteral("x")).ok());
+    EXPECT_FALSE(sourceIdAttribute(file).has_value());
+    if (!platform::FileAttributes::set(file, QStringLiteral("probe"), "1"))
+        GTEST_SKIP() << "no user attributes on this file system";
+
+    const QString id = QStringLiteral("6F9619FF-8B86-D011-B42D-00C04FC964FF");
+    setSourceIdAttribute(id, file);
+    EXPECT_EQ(sourceIdAttribute(file), id);
+    setSourceIdAttribute(QStringLiteral("OTHER"), file);
+    EXPECT_EQ(sourceIdAttribute(file), QStringLiteral("OTHER"));
+
+    // The atomic replace makes a new inode: the tag has to be set again afterwards.
+    ASSERT_TRUE(writeTextFileAtomically(file, QStringLiteral("y")).ok());
+    EXPECT_FALSE(sourceIdAttribute(file).has_value());
+
+    platform::FileAttributes::set(file, sourceIdAttributeName, QByteArray("\xff\xfe", 2));
+    const auto garbled = sourceIdAttribute(file);
+    ASSERT_TRUE(garbled.has_value());
+    EXPECT_TRUE(garbled->contains(QChar(QChar::ReplacementCharacter)));
+
+    // A missing file is simply left untagged.
+    setSourceIdAttribute(id, path(QStringLiteral("gone.md")));
+}
+
+} // namespace
+} // namespace quorlin::storage
