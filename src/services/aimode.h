@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QString>
+
+namespace quorlin::services {
+
+// The AI route the user is on, named for the AI settings section. Not stored anywhere.
+enum class AIMode {
+    ownKey,  // a non-empty own OpenAI key is stored
+    account, // no own key; the user is signed in
+    none,    // neither
+};
+
+// The Korean description of a mode for the AI settings section.
+QString description(AIMode mode);
+
+// Reads the stored own key (credential "openai_api_key") on every call: a value of at least one
+// character, blanks included, means ownKey; otherwise account when signed in, else none. A
+// keychain read that fails counts as no key. Blocks on the Secret Service: call it off the GUI
+// thread or accept a short wait.
+AIMode currentAIMode(bool isSignedIn);
+
+} // namespace quorlin::services

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "support/scriptedhttpserver.h"
+
+namespace quorlin::test {
+
+// A fake OpenAI-compatible chat-completions service on 127.0.0.1: scripted statuses and bodies,
+// streamed SSE deltas, stalls and dropped connections at "/v1/chat/completions" (the same
+// format serves the hosted proxy at "/functions/v1/ai-proxy"). Script answers with
+// enqueueChat(); each request takes the next one, and an empty queue answers 404.
+class FakeOpenAIServer : public ScriptedHttpServer {
+public:
+    static inline const QString chatPath = QStringLiteral("/v1/chat/completions");
+
+    // What the client's OpenAI base URL is set to (this server's base URL).
+    QUrl chatCompletionsUrl() const { return url(chatPath); }
+    void enqueueChat(const ScriptedReply &reply) { enqueue(chatPath, reply); }
+    QList<ReceivedRequest> chatRequests() const { return requests(chatPath); }
+
+    // {"choices":[{"index":0,"delta":{"content":text}}]}
+    static QByteArray deltaEvent(const QString &text);
+    // {"choices":[],"usage":{"prompt_tokens":..,"completion_tokens":..,
+    //  "completion_tokens_details":{"reasoning_tokens":..}}}
+    static QByteArray usageEvent(int promptTokens, int completionTokens, int reasoningTokens);
+    // A whole non-streamed answer with one message and a usage object.
+    static QByteArray completion(const QString &text, int promptTokens = 10,
+                                 int completionTokens = 5);
+    // OpenAI's error body: {"error":{"message":message,"type":"invalid_request_error","code":code}};
+    // an empty code is written as null.
+    static QByteArray errorBody(const QString &message, const QString &code = QString());
+    static inline const QByteArray done = "[DONE]";
+};
+
+} // namespace quorlin::test
