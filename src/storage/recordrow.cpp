@@ -3,7 +3,6 @@
 #include "storage/sqlconnection.h"
 
 #include <QSet>
-#include <QTimeZone>
 
 namespace quorlin::storage::recordrow {
 namespace {
@@ -140,7 +139,7 @@ std::optional<QDateTime> dateTimeFromText(const QString &text)
         time = QTime::fromString(clock, QStringLiteral("HH:mm:ss"));
     if (!date.isValid() || !time.isValid())
         return std::nullopt;
-    return QDateTime(date, time, QTimeZone::utc());
+    return QDateTime(date, time, Qt::UTC);
 }
 
 QDateTime now()

@@ -48,8 +48,9 @@ TEST(VectorDataTest, ShortAndRaggedBlobs)
     for (const Case &c : cases) {
         const QList<float> values = floatsFromVectorData(c.blob);
         EXPECT_EQ(values.size(), c.count) << c.blob.toHex().constData();
-        if (c.count > 0)
+        if (c.count > 0) {
             EXPECT_EQ(values.first(), 1.0f);
+        }
     }
 }
 

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "storage/databasequeue.h"
+#include "storage/recordrow.h"
+#include "storage/sqlconnection.h"
+#include "storage/wiki.h"
+#include "storage/wikirepository.h"
+#include "support/datarootfixture.h"
+#include "support/testdatabase.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <memory>
+
+namespace quorlin::test {
+
+// A fresh data root and a migrated database with a WikiRepository over it, plus small builders
+// of pages and memos.
+class WikiStoreTest : public DataRootFixture {
+protected:
+    void SetUp() override
+    {
+        DataRootFixture::SetUp();
+        m_queue = openMigratedTestDatabase(tempPath());
+        ASSERT_TRUE(m_queue);
+        m_repository = std::make_unique<storage::WikiRepository>(*m_queue);
+    }
+
+    storage::DatabaseQueue &queue() { return *m_queue; }
+    storage::WikiRepository &repository() { return *m_repository; }
+
+    static QDateTime at(int minute)
+    {
+        return QDateTime(QDate(2026, 3, 1), QTime(9, minute, 0, 250), QTimeZone::utc());
+    }
+
+    // A page as the promotion creates it, not yet stored.
+    static storage::Wiki page(const QString &id, const QString &title = QString())
+    {
+        storage::Wiki wiki;
+        wiki.id = id;
+        wiki.title = title.isEmpty() ? id : title;
+        wiki.topicSlug = wiki.title.toLower();
+        wiki.createdAt = at(0);
+        wiki.updatedAt = at(0);
+        return wiki;
+    }
+
+    storage::Wiki storePage(const QString &id, const QString &title = QString())
+    {
+        storage::Wiki wiki = page(id, title);
+        save(wiki);
+        return wiki;
+    }
+
+    void save(const storage::Wiki &wiki)
+    {
+        ASSERT_TRUE(queue().write([&](storage::SqlConnection &db) { wiki.save(db); }).ok());
+    }
+
+    std::optional<storage::Wiki> stored(const QString &id)
+    {
+        auto result = queue().read(
+            [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
+        EXPECT_TRUE(result.ok());
+        return result.ok() ? result.value() : std::nullopt;
+    }
+
+    // A memo row with only the columns that have no default.
+    void addSource(const QString &id)
+    {
+        ASSERT_TRUE(queue().write([&](storage::SqlConnection &db) {
+            db.execute(QStringLiteral("INSERT INTO source (id, type, captured_at) VALUES (?, 'note', ?)"),
+                       {id, storage::recordrow::dateTimeText(at(0))});
+        }).ok());
+    }
+
+    qint64 countRows(const QString &sql, const QVariantList &args = {})
+    {
+        return queue().read([&](storage::SqlConnection &db) {
+            return db.queryValue(sql, args).toLongLong();
+        }).valueOr(-1);
+    }
+
+private:
+    std::unique_ptr<storage::DatabaseQueue> m_queue;
+    std::unique_ptr<storage::WikiRepository> m_repository;
+};
+
+} // namespace quorlin::test
