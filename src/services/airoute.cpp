@@ -59,4 +59,15 @@ Result<QString, AIRouteError> AIRoute::authorizationHeader() const
     return *header;
 }
 
+Result<HttpRequest, AIRouteError> AIRoute::makeRequest(const QByteArray &jsonBody,
+                                                      int idleTimeoutSeconds) const
+{
+    const auto header = authorizationHeader();
+    if (!header.ok())
+        return fail(header.error());
+    HttpRequest request = HttpRequest::postJson(endpoint, jsonBody, idleTimeoutSeconds);
+    request.setHeader("Authorization", header.value().toUtf8());
+    return request;
+}
+
 } // namespace quorlin::services

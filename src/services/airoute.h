@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/result.h"
+#include "services/httpclient.h"
 
 #include <QString>
 #include <QUrl>
@@ -67,6 +68,12 @@ struct AIRoute {
     // What a request writer calls once, just before sending: the Authorization header value,
     // or AIRouteError::unauthorized when the route yields none (then nothing must be sent).
     Result<QString, AIRouteError> authorizationHeader() const;
+
+    // A chat-completions POST of jsonBody to endpoint, authorised just now: it carries only
+    // "Authorization" and "Content-Type: application/json". AIRouteError::unauthorized when the
+    // route cannot authorise (send nothing then).
+    Result<HttpRequest, AIRouteError> makeRequest(const QByteArray &jsonBody,
+                                                  int idleTimeoutSeconds) const;
 };
 
 } // namespace quorlin::services

@@ -65,6 +65,23 @@ TEST_F(AIRouteTest, OwnKeyRouteGoesStraightToOpenAI)
     EXPECT_EQ(AIRoute::ownKeyAuthorization(QStringLiteral("k"))(), QStringLiteral("Bearer k"));
 }
 
+TEST_F(AIRouteTest, RequestsCarryOnlyTheRoutesCredential)
+{
+    const auto request = AIRoute::ownKey(QStringLiteral("sk-1")).makeRequest("{}", timeouts::chat);
+    ASSERT_TRUE(request.ok());
+    EXPECT_EQ(request->method, "POST");
+    EXPECT_EQ(request->url, QUrl("http://127.0.0.1:4322/v1/chat/completions"));
+    EXPECT_EQ(request->body, "{}");
+    EXPECT_EQ(request->idleTimeoutSeconds, 60);
+    using Headers = QList<QPair<QByteArray, QByteArray>>;
+    EXPECT_EQ(request->headers, (Headers{{"Content-Type", "application/json"},
+                                         {"Authorization", "Bearer sk-1"}}));
+
+    const auto refused = AIRoute::proxy(nullptr).makeRequest("{}", timeouts::generation);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_EQ(refused.error(), AIRouteError::unauthorized());
+}
+
 TEST(AIRouteErrorTest, UnauthorizedValuesAreEqualAndHashAlike)
 {
     const AIRouteError a = AIRouteError::unauthorized();
