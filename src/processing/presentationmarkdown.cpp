@@ -1,0 +1,247 @@
+#include "processing/presentationmarkdown.h"
+
+#include "processing/officexml.h"
+#include "processing/wordmarkdown.h"
+#include "processing/ziparchive.h"
+
+#include <QHash>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace quorlin::processing {
+
+namespace {
+
+struct SlideText {
+    QString title;
+    QStringList lines;
+};
+
+QString placeholderType(const OfficeXML &shape)
+{
+    const QList<const OfficeXML *> placeholders = shape.descendants(u"ph");
+    return placeholders.isEmpty() ? QString()
+                                  : placeholders.first()->attribute(u"type").value_or(QString());
+}
+
+// One line per non-empty paragraph. Breaks and tabs add nothing, so the words on both sides of
+// a line break run together.
+QStringList paragraphLines(const OfficeXML &shape)
+{
+    QStringList lines;
+    for (const OfficeXML *paragraph : shape.descendants(u"p")) {
+        const QString line = paragraph->descendantText(u"t").trimmed();
+        if (!line.isEmpty())
+            lines.append(line);
+    }
+    return lines;
+}
+
+bool isAsciiDigit(QChar c)
+{
+    return c >= u'0' && c <= u'9';
+}
+
+// Finder-like order: case-insensitive, runs of digits compared by value, so slide2 comes before
+// slide10. Done by hand because QCollator's numeric mode is ignored in the C locale.
+int compareNatural(QStringView a, QStringView b)
+{
+    qsizetype i = 0;
+    qsizetype j = 0;
+    while (i < a.size() && j < b.size()) {
+        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
+            const qsizetype runA = i;
+            const qsizetype runB = j;
+            while (i < a.size() && isAsciiDigit(a[i]))
+                ++i;
+            while (j < b.size() && isAsciiDigit(b[j]))
+                ++j;
+            QStringView digitsA = a.mid(runA, i - runA);
+            QStringView digitsB = b.mid(runB, j - runB);
+            while (digitsA.size() > 1 && digitsA.front() == u'0')
+                digitsA = digitsA.mid(1);
+            while (digitsB.size() > 1 && digitsB.front() == u'0')
+                digitsB = digitsB.mid(1);
+            if (digitsA.size() != digitsB.size())
+                return digitsA.size() < digitsB.size() ? -1 : 1;
+            if (const int order = digitsA.compare(digitsB))
+                return order;
+            continue;
+        }
+        const QChar foldedA = a[i].toCaseFolded();
+        const QChar foldedB = b[j].toCaseFolded();
+        if (foldedA != foldedB)
+            return foldedA < foldedB ? -1 : 1;
+        ++i;
+        ++j;
+    }
+    if (i < a.size())
+        return 1;
+    return j < b.size() ? -1 : 0;
+}
+
+QStringList slidePaths(const ZipArchive &archive)
+{
+    QHash<QString, QString> targets;
+    const auto rels =
+        OfficeXML::parseMember(archive, QStringLiteral("ppt/_rels/presentation.xml.rels"));
+    if (rels) {
+        for (const OfficeXML *relationship : rels->children(u"Relationship")) {
+            const std::optional<QString> id = relationship->attribute(u"Id");
+            const std::optional<QString> target = relationship->attribute(u"Target");
+            if (id && target)
+                targets.insert(*id, *target);
+        }
+    }
+
+    QStringList paths;
+    const auto presentation =
+        OfficeXML::parseMember(archive, QStringLiteral("ppt/presentation.xml"));
+    if (presentation) {
+        for (const OfficeXML *slideId : presentation->descendants(u"sldId")) {
+            std::optional<QString> relationshipId = slideId->attribute(u"r:id");
+            if (!relationshipId)
+                relationshipId = slideId->attribute(u"id");
+            const auto target = relationshipId ? targets.constFind(*relationshipId)
+                                               : targets.constEnd();
+            if (target == targets.constEnd())
+                continue;
+            paths.append(target->startsWith(u'/') ? target->mid(1)
+                                                  : QStringLiteral("ppt/") + *target);
+        }
+    }
+    if (!paths.isEmpty())
+        return paths;
+
+    // No usable presentation part: take the slide files in natural order, with code-point order
+    // breaking ties so the result never depends on hashing.
+    for (auto it = archive.entries().cbegin(); it != archive.entries().cend(); ++it) {
+        if (it.key().startsWith(u"ppt/slides/slide") && it.key().endsWith(u".xml"))
+            paths.append(it.key());
+    }
+    std::sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
+        const int order = compareNatural(a, b);
+        return order != 0 ? order < 0 : a < b;
+    });
+    return paths;
+}
+
+SlideText slideText(const OfficeXML &slide)
+{
+    SlideText text;
+    bool titleTaken = false;
+    for (const OfficeXML *shape : slide.descendants(u"sp")) {
+        const QString type = placeholderType(*shape);
+        const QStringList lines = paragraphLines(*shape);
+        if ((type == u"title" || type == u"ctrTitle") && !titleTaken) {
+            text.title = lines.join(u' ');
+            titleTaken = true;
+        } else if (type == u"sldNum" || type == u"dt" || type == u"ftr") {
+            continue;
+        } else {
+            text.lines += lines;
+        }
+    }
+    return text;
+}
+
+QStringList slideTables(const OfficeXML &slide)
+{
+    QStringList tables;
+    for (const OfficeXML *table : slide.descendants(u"tbl")) {
+        QList<QStringList> rows;
+        for (const OfficeXML *row : table->descendants(u"tr")) {
+            QStringList cells;
+            for (const OfficeXML *cell : row->descendants(u"tc"))
+                cells.append(cell->descendantText(u"t"));
+            rows.append(cells);
+        }
+        if (!rows.isEmpty())
+            tables.append(markdownTable(rows));
+    }
+    return tables;
+}
+
+QStringList speakerNotes(const QString &slidePath, const ZipArchive &archive)
+{
+    const qsizetype slash = slidePath.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QString() : slidePath.left(slash);
+    const QString fileName = slidePath.mid(slash + 1);
+    const QString relsPath = (folder.isEmpty() ? QString() : folder + u'/')
+                             + QStringLiteral("_rels/") + fileName + QStringLiteral(".rels");
+
+    const auto rels = OfficeXML::parseMember(archive, relsPath);
+    if (!rels)
+        return {};
+    std::optional<QString> target;
+    for (const OfficeXML *relationship : rels->children(u"Relationship")) {
+        if (relationship->attribute(u"Type").value_or(QString()).endsWith(u"/notesSlide")) {
+            target = relationship->attribute(u"Target");
+            break;
+        }
+    }
+    if (!target)
+        return {};
+    const auto notes = OfficeXML::parseMember(archive, resolvePartPath(*target, folder));
+    if (!notes)
+        return {};
+
+    // Only the body placeholder holds the notes; the slide image and number are left out.
+    QStringList paragraphs;
+    for (const OfficeXML *shape : notes->descendants(u"sp")) {
+        if (placeholderType(*shape) == u"body")
+            paragraphs += paragraphLines(*shape);
+    }
+    return paragraphs;
+}
+
+} // namespace
+
+QString resolvePartPath(const QString &target, const QString &baseFolder)
+{
+    if (target.startsWith(u'/'))
+        return target.mid(1);
+    QStringList components = baseFolder.split(u'/', Qt::SkipEmptyParts);
+    for (const QString &component : target.split(u'/', Qt::SkipEmptyParts)) {
+        if (component == u"..") {
+            if (!components.isEmpty())
+                components.removeLast();
+        } else if (component != u".") {
+            components.append(component);
+        }
+    }
+    return components.join(u'/');
+}
+
+std::optional<QString> presentationMarkdown(const ZipArchive &archive)
+{
+    const QStringList paths = slidePaths(archive);
+    QStringList sections;
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const auto slide = OfficeXML::parseMember(archive, paths[i]);
+        if (!slide)
+            continue;
+        const SlideText text = slideText(*slide);
+        QString section = QStringLiteral("## 슬라이드 ") + QString::number(i + 1);
+        if (!text.title.isEmpty())
+            section += QStringLiteral(" · ") + text.title;
+        if (!text.lines.isEmpty()) {
+            QStringList items;
+            for (const QString &line : text.lines)
+                items.append(QStringLiteral("- ") + line);
+            section += QStringLiteral("\n\n") + items.join(u'\n');
+        }
+        for (const QString &table : slideTables(*slide))
+            section += QStringLiteral("\n\n") + table;
+        const QStringList notes = speakerNotes(paths[i], archive);
+        if (!notes.isEmpty())
+            section += QStringLiteral("\n\n> 발표자 노트: ") + notes.join(u' ');
+        sections.append(section);
+    }
+    if (sections.isEmpty())
+        return std::nullopt;
+    return sections.join(QStringLiteral("\n\n"));
+}
+
+} // namespace quorlin::processing
