@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+#include <sqlite3.h>
+
 #include <utility>
 
 namespace quorlin::storage {
@@ -281,6 +283,10 @@ Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(
     auto connection = SqlConnection::open(path);
     if (!connection.ok())
         return fail(connection.error());
+    // Until the file has proved readable, closing must not checkpoint: SQLite would otherwise
+    // fold a "-wal" companion into a damaged file and delete it, destroying what recovery sets
+    // aside. Restored once the migrations have run.
+    sqlite3_db_config(connection.value()->handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     try {
         // Outside any transaction, where SQLite honours it.
         connection.value()->executeScript(QStringLiteral("PRAGMA foreign_keys = ON"));
@@ -295,6 +301,9 @@ Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(
         queue->close();
         return fail(migrated.error());
     }
+    (void)queue->read([](SqlConnection &db) {
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    });
     return queue;
 }
 

@@ -1,0 +1,151 @@
+#include "storage/appdatabase.h"
+
+#include "platform/credentialstore.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+#include "storage/datalayout.h"
+#include "storage/migrations.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+
+#include <sqlite3.h>
+
+namespace quorlin::storage {
+
+AppDatabase::AppDatabase(std::unique_ptr<DatabaseQueue> queue) : m_queue(std::move(queue)) {}
+
+AppDatabase::~AppDatabase() = default;
+
+Result<std::unique_ptr<AppDatabase>, DatabaseError> AppDatabase::open(const QString &path)
+{
+    auto queue = openMigratedDatabaseQueue(path);
+    if (!queue.ok())
+        return fail(queue.error());
+    return std::unique_ptr<AppDatabase>(new AppDatabase(std::move(queue).value()));
+}
+
+Result<std::unique_ptr<AppDatabase>, DatabaseError> AppDatabase::openDefault()
+{
+    migrateLegacyLayout();
+    const QString folder = QFileInfo(databaseURL()).absolutePath();
+    if (!QDir().mkpath(folder))
+        return fail(DatabaseError(SQLITE_CANTOPEN,
+                                  QStringLiteral("cannot create the folder %1").arg(folder)));
+    const auto folders = ensureDataFolders();
+    if (!folders.ok())
+        logInfo(QStringLiteral("Data folders not ready (DB still opens): ") + folders.error());
+    return open(databaseURL());
+}
+
+QString AppDatabase::damagedFileName(const QDateTime &time)
+{
+    QString stamp = time.toUTC().toString(Qt::ISODate);
+    stamp.replace(QLatin1Char(':'), QLatin1Char('-'));
+    return QStringLiteral("quorlin-damaged-") + stamp + QStringLiteral(".db");
+}
+
+bool AppDatabase::isDatabaseCorruption(const QuorlinError &error)
+{
+    const auto *database = dynamic_cast<const DatabaseError *>(&error);
+    return database && database->isCorruption();
+}
+
+AppDatabase::Opening AppDatabase::openDatabaseRecovering(const QString &path)
+{
+    const bool isDefault = QDir::cleanPath(path) == QDir::cleanPath(databaseURL());
+    const auto attempt = [&] { return isDefault ? openDefault() : open(path); };
+
+    auto first = attempt();
+    if (first.ok())
+        return {std::move(first).value(), QString(), std::nullopt};
+    const DatabaseError error = first.error();
+    if (!isDatabaseCorruption(error)) {
+        logInfo(QStringLiteral("Database open failed (not corruption, kept in place): ")
+                + error.description());
+        return {nullptr, QString(), error};
+    }
+
+    // The failed opening has closed its connection, so the files can move. A companion that
+    // does not exist, or a name already taken, is skipped: nothing is ever overwritten.
+    const QString aside = QFileInfo(path).absoluteDir().filePath(
+        damagedFileName(QDateTime::currentDateTimeUtc()));
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::rename(path + QLatin1String(suffix), aside + QLatin1String(suffix));
+    logInfo(QStringLiteral("Database unreadable (") + error.description()
+            + QStringLiteral(") — moved aside to ") + aside);
+
+    auto second = attempt();
+    if (second.ok())
+        return {std::move(second).value(), aside, error};
+    return {nullptr, aside, second.error()};
+}
+
+void AppDatabase::addStopHook(std::function<void()> stop)
+{
+    std::lock_guard lock(m_hooksMutex);
+    m_stopHooks.push_back(std::move(stop));
+}
+
+void AppDatabase::close()
+{
+    std::vector<std::function<void()>> hooks;
+    {
+        std::lock_guard lock(m_hooksMutex);
+        hooks.swap(m_stopHooks);
+    }
+    // Newest first: an engine started later may depend on one started before it.
+    for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
+        (*it)();
+    m_queue->close();
+}
+
+namespace {
+
+// Removes one entry of a folder being emptied. A symbolic link is removed itself; what it
+// points to lies outside the folder and is not ours to erase.
+void removeEntry(const QFileInfo &entry)
+{
+    if (entry.isDir() && !entry.isSymLink())
+        QDir(entry.absoluteFilePath()).removeRecursively();
+    else
+        QFile::remove(entry.absoluteFilePath());
+}
+
+} // namespace
+
+void AppDatabase::eraseAllLocalData(AppDatabase *database)
+{
+    // Stop the writers and close the connection first, so nothing writes a row or a file back
+    // after the folders are emptied.
+    if (database)
+        database->close();
+
+    const QString models = QDir::cleanPath(modelsDirectory());
+    for (const QString &folder : {dataRoot(), supportDirectory()}) {
+        if (QDir::cleanPath(folder) == models)
+            continue;
+        const QFileInfoList entries = QDir(folder).entryInfoList(
+            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        for (const QFileInfo &entry : entries) {
+            // A plain text prefix test, so a sibling whose name merely starts with the model
+            // folder's name stays too.
+            if (QDir::cleanPath(entry.absoluteFilePath()).startsWith(models))
+                continue;
+            removeEntry(entry);
+        }
+    }
+
+    (void)platform::deleteCredential(platform::credentials::sessionAccount);
+    (void)platform::deleteCredential(platform::credentials::openAIKeyAccount);
+
+    QSettings settings(platform::Settings::filePath(), QSettings::IniFormat);
+    settings.clear();
+    settings.sync();
+
+    logInfo(QStringLiteral("All local data erased"));
+}
+
+} // namespace quorlin::storage

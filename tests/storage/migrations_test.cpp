@@ -1,0 +1,189 @@
+// Upgrading databases left by older versions: rows are kept, rewritten as each migration says,
+// and only the missing migrations run.
+
+#include "legacydatabase.h"
+
+#include "storage/databasemigrator.h"
+#include "support/testdatabase.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::storage {
+namespace {
+
+class MigrationsTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_dir.isValid()); }
+
+    QString path() const { return QDir(m_dir.path()).filePath(QStringLiteral("quorlin.db")); }
+
+    void openMigrated()
+    {
+        m_queue = quorlin::test::openMigratedTestDatabase(m_dir.path());
+        ASSERT_NE(m_queue, nullptr);
+    }
+
+    // column → value of the row where key = id.
+    QVariant valueOf(const QString &table, const QString &column, const QString &id,
+                     const QString &key = QStringLiteral("id"))
+    {
+        auto value = m_queue->read([&](SqlConnection &db) {
+            return db.queryValue(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
+                                     .arg(column, table, key), {id});
+        });
+        EXPECT_TRUE(value.ok());
+        return value.ok() ? value.value() : QVariant();
+    }
+
+    QStringList applied() { return DatabaseMigrator::appliedIdentifiers(*m_queue).valueOr({}); }
+
+    QTemporaryDir m_dir;
+    std::unique_ptr<DatabaseQueue> m_queue;
+};
+
+TEST_F(MigrationsTest, BeforeNineLinksBecomeExplicitAndChunksStartAtZero)
+{
+    ASSERT_TRUE(test::buildLegacyDatabase(path(), QStringLiteral("v8-wiki")));
+    ASSERT_TRUE(test::runOnFile(path(), QStringLiteral(
+        "INSERT INTO source (id, type, captured_at) VALUES ('s1', 'note', '2024-01-01 00:00:00');"
+        "INSERT INTO embedding VALUES ('e1', 's1', x'0000803f', 'm', '1', 1, '2024-01-01');"
+        "INSERT INTO wiki (id, title, topic_slug) VALUES ('w1', 'A', 'a'), ('w2', 'B', 'b');"
+        "INSERT INTO wiki_wiki_link VALUES ('w1', 'w2', 0.5), ('w2', 'w1', NULL);")));
+    openMigrated();
+
+    EXPECT_EQ(applied().size(), 23);
+    EXPECT_EQ(valueOf("wiki_wiki_link", "kind", "w1", "from_wiki_id").toString(), "explicit");
+    EXPECT_EQ(valueOf("wiki_wiki_link", "kind", "w2", "from_wiki_id").toString(), "explicit");
+    EXPECT_DOUBLE_EQ(valueOf("wiki_wiki_link", "weight", "w1", "from_wiki_id").toDouble(), 0.5);
+    EXPECT_EQ(valueOf("embedding", "chunk_index", "e1").toLongLong(), 0);
+    EXPECT_EQ(valueOf("embedding", "vector", "e1").toByteArray(), QByteArray::fromHex("0000803f"));
+}
+
+TEST_F(MigrationsTest, BeforeTwelveReasonsVersionsAndPathsAreRewritten)
+{
+    ASSERT_TRUE(test::buildLegacyDatabase(path(), QStringLiteral("v11-source-revision")));
+    ASSERT_TRUE(test::runOnFile(path(), QStringLiteral(
+        "INSERT INTO source (id, type, captured_at, markdown_path, markdown_edited, content) VALUES"
+        " ('edited', 'note', '2024-01-01', 'markdowns/Idea.md', 1, '메모'),"
+        " ('generated', 'note', '2024-01-01', 'markdowns/Plan.md', 0, NULL),"
+        " ('nofile', 'screenshot', '2024-01-01', NULL, 0, NULL);"
+        // Three revisions of "edited", two of them at the same moment: ties go by id.
+        "INSERT INTO source_revision (id, source_id, snapshot_path, reason, created_at) VALUES"
+        " ('r-b', 'edited', 'source_revisions/edited/2.md', 'edit', '2024-02-01 10:00:00.000'),"
+        " ('r-a', 'edited', 'source_revisions/edited/1.md', 'generation', '2024-02-01 10:00:00.000'),"
+        " ('r-0', 'edited', 'source_revisions/edited/0.md', 'generation', '2024-01-15 09:00:00.000'),"
+        " ('n-1', 'nofile', 'source_revisions/nofile/1.md', 'generation', '2024-01-15 09:00:00.000');"
+        "INSERT INTO wiki (id, title, topic_slug, markdown_path, markdown_edited) VALUES"
+        " ('w-edited', 'A', 'a', 'wiki_markdowns/x.md', 1), ('w-plain', 'B', 'b', NULL, 0);"
+        "INSERT INTO wiki_revision (id, wiki_id, snapshot_path, reason, created_at) VALUES"
+        " ('wr-2', 'w-edited', 'wiki_revisions/w/2.md', 'edit', '2024-03-02'),"
+        " ('wr-1', 'w-edited', 'wiki_revisions/w/1.md', 'resynthesis', '2024-03-01');")));
+    openMigrated();
+
+    EXPECT_EQ(valueOf("source", "markdown_reason", "edited").toString(), "edit");
+    EXPECT_EQ(valueOf("source", "markdown_reason", "generated").toString(), "generation");
+    EXPECT_EQ(valueOf("wiki", "markdown_reason", "w-edited").toString(), "edit");
+    EXPECT_EQ(valueOf("wiki", "markdown_reason", "w-plain").toString(), "resynthesis");
+
+    EXPECT_EQ(valueOf("source_revision", "version", "r-0").toLongLong(), 1);
+    EXPECT_EQ(valueOf("source_revision", "version", "r-a").toLongLong(), 2);
+    EXPECT_EQ(valueOf("source_revision", "version", "r-b").toLongLong(), 3);
+    EXPECT_EQ(valueOf("source", "markdown_version", "edited").toLongLong(), 4);
+    EXPECT_EQ(valueOf("source", "markdown_version", "generated").toLongLong(), 1);
+    EXPECT_EQ(valueOf("source", "markdown_version", "nofile").toLongLong(), 0);
+    EXPECT_EQ(valueOf("wiki_revision", "version", "wr-1").toLongLong(), 1);
+    EXPECT_EQ(valueOf("wiki_revision", "version", "wr-2").toLongLong(), 2);
+    EXPECT_EQ(valueOf("wiki", "markdown_version", "w-edited").toLongLong(), 3);
+    EXPECT_EQ(valueOf("wiki", "markdown_version", "w-plain").toLongLong(), 0);
+
+    EXPECT_EQ(valueOf("source", "markdown_path", "edited").toString(), "notes/Idea.md");
+    EXPECT_EQ(valueOf("source_revision", "snapshot_path", "r-b").toString(),
+              ".revisions/notes/edited/2.md");
+    EXPECT_EQ(valueOf("wiki", "markdown_path", "w-edited").toString(), "wiki/x.md");
+    EXPECT_EQ(valueOf("wiki_revision", "snapshot_path", "wr-1").toString(), ".revisions/wiki/w/1.md");
+    EXPECT_EQ(valueOf("source", "content", "edited").toString(), "메모");
+}
+
+TEST_F(MigrationsTest, BeforeNineteenOnlyTheMissingMigrationsRunAndPathsMoveToTypedFolders)
+{
+    ASSERT_TRUE(test::buildLegacyDatabase(path(), QStringLiteral("v18-wiki-markdown-error")));
+    struct Case {
+        const char *column;
+        const char *before; // nullptr for NULL
+        const char *after;
+    };
+    const Case cases[] = {
+        {"screenshot_path", "screenshots/a.png", "raw/screenshots/a.png"},
+        {"file_path", "files/report.pdf", "raw/files/report.pdf"},
+        {"file_path", "Files/x.pdf", "raw/files/x.pdf"}, // LIKE ignores ASCII case
+        {"markdown_path", "markdowns/Idea.md", "notes/Idea.md"},
+        {"markdown_path", "notes/Already.md", "notes/Already.md"},
+        {"screenshot_path", "/home/u/Pictures/shot.png", "/home/u/Pictures/shot.png"},
+        {"file_path", nullptr, nullptr},
+        {"audio_path", "files/voice.m4a", "files/voice.m4a"}, // never rewritten
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        ASSERT_TRUE(test::runOnFile(path(), QStringLiteral(
+            "INSERT INTO source (id, type, captured_at, %1) VALUES ('s%2', 'file', '2024-01-01', %3)")
+            .arg(QLatin1String(c.column)).arg(n++)
+            .arg(c.before ? QStringLiteral("'%1'").arg(QLatin1String(c.before)) : QStringLiteral("NULL"))));
+    }
+    openMigrated();
+
+    n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.before ? c.before : "NULL");
+        const QVariant value = valueOf("source", c.column, QStringLiteral("s%1").arg(n++));
+        if (c.after)
+            EXPECT_EQ(value.toString(), QString::fromUtf8(c.after));
+        else
+            EXPECT_TRUE(value.isNull());
+    }
+    const QStringList ids = applied();
+    ASSERT_EQ(ids.size(), 23);
+    EXPECT_EQ(ids.at(17), "v18-wiki-markdown-error");
+    EXPECT_EQ(ids.mid(18), (QStringList{"v19-typed-folders", "v20-wiki-folder", "v21-source-fts",
+                                        "v22-source-folder", "v23-source-title-edited"}));
+    // The columns added after it carry their defaults on the old rows.
+    EXPECT_EQ(valueOf("source", "title_edited", "s0").toLongLong(), 0);
+    EXPECT_TRUE(valueOf("source", "folder", "s0").isNull());
+}
+
+TEST_F(MigrationsTest, MigrationFailingHalfWayLeavesNoTraceAndKeepsEarlierOnes)
+{
+    ASSERT_TRUE(test::buildLegacyDatabase(path(), QStringLiteral("v13-wiki-markdown-reason")));
+    // A stray column makes the third ALTER of the version-number migration fail, after the first
+    // two have already changed "source" and "source_revision".
+    ASSERT_TRUE(test::runOnFile(path(), QStringLiteral(
+        "ALTER TABLE wiki ADD COLUMN markdown_version INTEGER;"
+        "INSERT INTO source (id, type, captured_at) VALUES ('s1', 'note', '2024-01-01');")));
+
+    auto failed = openMigratedDatabaseQueue(path());
+    ASSERT_FALSE(failed.ok());
+    EXPECT_FALSE(failed.error().isCorruption());
+
+    auto connection = SqlConnection::open(path());
+    ASSERT_TRUE(connection.ok());
+    m_queue = std::make_unique<DatabaseQueue>(std::move(connection).value());
+    const QStringList ids = applied();
+    ASSERT_EQ(ids.size(), 13);
+    EXPECT_EQ(ids.last(), "v13-wiki-markdown-reason");
+    auto columns = m_queue->read([](SqlConnection &db) {
+        return db.queryValue(QStringLiteral(
+            "SELECT count(*) FROM pragma_table_info('source') WHERE name = 'markdown_version'"))
+                   .toLongLong()
+               + db.queryValue(QStringLiteral(
+                     "SELECT count(*) FROM pragma_table_info('source_revision') WHERE name = 'version'"))
+                     .toLongLong();
+    });
+    ASSERT_TRUE(columns.ok());
+    EXPECT_EQ(columns.value(), 0);
+    EXPECT_EQ(valueOf("source", "id", "s1").toString(), "s1");
+}
+
+} // namespace
+} // namespace quorlin::storage
