@@ -1,0 +1,313 @@
+#include "storage/source.h"
+
+#include "markdown/markdowntext.h"
+#include "storage/appdatabase.h"
+#include "storage/imagemimetype.h"
+#include "storage/markdownfiles.h"
+#include "storage/recordrow.h"
+
+#include <QFileInfo>
+
+namespace quorlin::storage {
+
+namespace {
+
+template <typename Enum>
+Enum decodeEnum(const QVariantMap &row, QLatin1String column,
+                std::optional<Enum> (*fromName)(const QString &))
+{
+    const QString name = recordrow::text(row, column);
+    const std::optional<Enum> value = fromName(name);
+    if (!value)
+        throw recordrow::decodingError(column, QStringLiteral("unknown value \"%1\"").arg(name));
+    return *value;
+}
+
+std::optional<qint64> optionalInteger(const QVariantMap &row, QLatin1String column)
+{
+    if (row.value(QString(column)).isNull() && row.contains(QString(column)))
+        return std::nullopt;
+    return recordrow::integer(row, column);
+}
+
+QVariant storedInteger(const std::optional<qint64> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+bool hasText(const std::optional<QString> &value)
+{
+    return value && !value->trimmed().isEmpty();
+}
+
+QString lowerExtension(const QString &path)
+{
+    return QFileInfo(path).suffix().toLower();
+}
+
+} // namespace
+
+QString sourceTypeName(SourceType type)
+{
+    switch (type) {
+    case SourceType::selectedText:
+        return QStringLiteral("selectedText");
+    case SourceType::screenshot:
+        return QStringLiteral("screenshot");
+    case SourceType::note:
+        return QStringLiteral("note");
+    case SourceType::voice:
+        return QStringLiteral("voice");
+    case SourceType::file:
+        return QStringLiteral("file");
+    }
+    return QString();
+}
+
+const QList<SourceType> &allSourceTypes()
+{
+    static const QList<SourceType> types = {SourceType::selectedText, SourceType::screenshot,
+                                            SourceType::note, SourceType::voice, SourceType::file};
+    return types;
+}
+
+std::optional<SourceType> sourceTypeFromName(const QString &name)
+{
+    for (SourceType type : allSourceTypes()) {
+        if (sourceTypeName(type) == name)
+            return type;
+    }
+    return std::nullopt;
+}
+
+QString sourceTypeLabel(SourceType type)
+{
+    switch (type) {
+    case SourceType::selectedText:
+        return QStringLiteral("텍스트");
+    case SourceType::screenshot:
+        return QStringLiteral("스크린샷");
+    case SourceType::note:
+        return QStringLiteral("메모");
+    case SourceType::voice:
+        return QStringLiteral("음성");
+    case SourceType::file:
+        return QStringLiteral("파일");
+    }
+    return QString();
+}
+
+QString processingStatusName(ProcessingStatus status)
+{
+    switch (status) {
+    case ProcessingStatus::pending:
+        return QStringLiteral("pending");
+    case ProcessingStatus::processing:
+        return QStringLiteral("processing");
+    case ProcessingStatus::completed:
+        return QStringLiteral("completed");
+    case ProcessingStatus::failed:
+        return QStringLiteral("failed");
+    }
+    return QString();
+}
+
+std::optional<ProcessingStatus> processingStatusFromName(const QString &name)
+{
+    for (ProcessingStatus status : {ProcessingStatus::pending, ProcessingStatus::processing,
+                                    ProcessingStatus::completed, ProcessingStatus::failed}) {
+        if (processingStatusName(status) == name)
+            return status;
+    }
+    return std::nullopt;
+}
+
+bool isFinished(MarkdownStatus status)
+{
+    return status == MarkdownStatus::completed || status == MarkdownStatus::failed;
+}
+
+const QSet<QString> &imageFileExtensions()
+{
+    static const QSet<QString> extensions = {
+        QStringLiteral("png"),  QStringLiteral("jpg"), QStringLiteral("jpeg"),
+        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("gif"),
+        QStringLiteral("webp"), QStringLiteral("tiff"), QStringLiteral("tif"),
+        QStringLiteral("bmp"),
+    };
+    return extensions;
+}
+
+Source Source::fromRow(const QVariantMap &row)
+{
+    using namespace recordrow;
+    try {
+        Source s;
+        s.id = text(row, Columns::id);
+        s.type = decodeEnum(row, Columns::type, &sourceTypeFromName);
+        s.title = optionalText(row, Columns::title);
+        s.titleEdited = boolean(row, Columns::titleEdited);
+        s.content = optionalText(row, Columns::content);
+        s.screenshotPath = optionalText(row, Columns::screenshotPath);
+        s.filePath = optionalText(row, Columns::filePath);
+        s.audioPath = optionalText(row, Columns::audioPath);
+        s.ocrText = optionalText(row, Columns::ocrText);
+        s.transcript = optionalText(row, Columns::transcript);
+        s.userNote = optionalText(row, Columns::userNote);
+        s.application = optionalText(row, Columns::application);
+        s.windowTitle = optionalText(row, Columns::windowTitle);
+        s.url = optionalText(row, Columns::url);
+        s.capturedAt = dateTime(row, Columns::capturedAt);
+        s.createdAt = dateTime(row, Columns::createdAt);
+        s.processingStatus = decodeEnum(row, Columns::processingStatus, &processingStatusFromName);
+        s.summary = optionalText(row, Columns::summary);
+        s.topics = optionalText(row, Columns::topics);
+        s.processingAttempts = integer(row, Columns::processingAttempts);
+        s.markdownPath = optionalText(row, Columns::markdownPath);
+        s.folder = optionalText(row, Columns::folder);
+        s.markdownStatus = decodeEnum(row, Columns::markdownStatus, &markdownStatusFromName);
+        s.markdownUpdatedAt = optionalDateTime(row, Columns::markdownUpdatedAt);
+        s.markdownEdited = boolean(row, Columns::markdownEdited);
+        s.markdownReason = decodeEnum(row, Columns::markdownReason, &sourceRevisionReasonFromName);
+        s.markdownVersion = integer(row, Columns::markdownVersion);
+        s.markdownProgressDone = optionalInteger(row, Columns::markdownProgressDone);
+        s.markdownProgressTotal = optionalInteger(row, Columns::markdownProgressTotal);
+        s.markdownError = optionalText(row, Columns::markdownError);
+        return s;
+    } catch (const DatabaseError &error) {
+        throw DatabaseError(error.code(), QStringLiteral("source row %1: %2")
+                                              .arg(row.value(QString(Columns::id)).toString(),
+                                                   error.message()));
+    }
+}
+
+QVariantMap Source::toRow() const
+{
+    using recordrow::stored;
+    return {
+        {Columns::id, id},
+        {Columns::type, sourceTypeName(type)},
+        {Columns::title, stored(title)},
+        {Columns::titleEdited, titleEdited},
+        {Columns::content, stored(content)},
+        {Columns::screenshotPath, stored(screenshotPath)},
+        {Columns::filePath, stored(filePath)},
+        {Columns::audioPath, stored(audioPath)},
+        {Columns::ocrText, stored(ocrText)},
+        {Columns::transcript, stored(transcript)},
+        {Columns::userNote, stored(userNote)},
+        {Columns::application, stored(application)},
+        {Columns::windowTitle, stored(windowTitle)},
+        {Columns::url, stored(url)},
+        {Columns::capturedAt, stored(capturedAt)},
+        {Columns::createdAt, stored(createdAt)},
+        {Columns::processingStatus, processingStatusName(processingStatus)},
+        {Columns::summary, stored(summary)},
+        {Columns::topics, stored(topics)},
+        {Columns::processingAttempts, processingAttempts},
+        {Columns::markdownPath, stored(markdownPath)},
+        {Columns::folder, stored(folder)},
+        {Columns::markdownStatus, markdownStatusName(markdownStatus)},
+        {Columns::markdownUpdatedAt, stored(markdownUpdatedAt)},
+        {Columns::markdownEdited, markdownEdited},
+        {Columns::markdownReason, sourceRevisionReasonName(markdownReason)},
+        {Columns::markdownVersion, markdownVersion},
+        {Columns::markdownProgressDone, storedInteger(markdownProgressDone)},
+        {Columns::markdownProgressTotal, storedInteger(markdownProgressTotal)},
+        {Columns::markdownError, stored(markdownError)},
+    };
+}
+
+void Source::save(SqlConnection &db) const
+{
+    recordrow::saveRow(db, tableName, {Columns::id}, toRow());
+}
+
+QString Source::displayTitle() const
+{
+    constexpr int limit = 40;
+    if (hasText(title))
+        return markdown::firstLinePreview(*title, limit, true);
+    if (hasText(summary))
+        return markdown::firstLinePreview(*summary, limit, true);
+    // Window titles are other programs' text, not Markdown: their asterisks are real.
+    if (hasText(windowTitle))
+        return markdown::firstLinePreview(*windowTitle, limit, false);
+    if (hasText(content))
+        return markdown::firstLinePreview(*content, limit, true);
+    return sourceTypeLabel(type);
+}
+
+std::optional<Source::AttachmentKind> Source::attachmentKind() const
+{
+    if (screenshotPath)
+        return AttachmentKind::image;
+    if (filePath) {
+        return imageFileExtensions().contains(lowerExtension(*filePath)) ? AttachmentKind::image
+                                                                          : AttachmentKind::document;
+    }
+    if (audioPath)
+        return AttachmentKind::voice;
+    return std::nullopt;
+}
+
+std::optional<QString> Source::fileBadge() const
+{
+    if (screenshotPath)
+        return QStringLiteral("이미지");
+    if (filePath) {
+        const QString extension = lowerExtension(*filePath);
+        if (imageFileExtensions().contains(extension))
+            return QStringLiteral("이미지");
+        return extension.isEmpty() ? QStringLiteral("파일") : extension.toUpper();
+    }
+    if (audioPath)
+        return QStringLiteral("음성");
+    return std::nullopt;
+}
+
+std::optional<QString> Source::originalFileURL() const
+{
+    if (screenshotPath)
+        return AppDatabase::dataURL(*screenshotPath);
+    if (filePath && imageMimeType(*filePath))
+        return AppDatabase::dataURL(*filePath);
+    return std::nullopt;
+}
+
+std::optional<QString> Source::loadMarkdown() const
+{
+    if (!markdownPath)
+        return std::nullopt;
+    return readUtf8File(AppDatabase::dataURL(*markdownPath));
+}
+
+size_t qHash(const Source &s, size_t seed)
+{
+    using recordrow::hashOptional;
+    seed = qHashMulti(seed, s.id, sourceTypeName(s.type));
+    seed = hashOptional(s.title, seed);
+    seed = qHashMulti(seed, s.titleEdited);
+    for (const auto *text : {&s.content, &s.screenshotPath, &s.filePath, &s.audioPath, &s.ocrText,
+                             &s.transcript, &s.userNote, &s.application, &s.windowTitle, &s.url})
+        seed = hashOptional(*text, seed);
+    seed = qHashMulti(seed, s.capturedAt, s.createdAt, int(s.processingStatus));
+    seed = hashOptional(s.summary, seed);
+    seed = hashOptional(s.topics, seed);
+    seed = qHashMulti(seed, s.processingAttempts);
+    seed = hashOptional(s.markdownPath, seed);
+    seed = hashOptional(s.folder, seed);
+    seed = qHashMulti(seed, int(s.markdownStatus));
+    seed = hashOptional(s.markdownUpdatedAt, seed);
+    seed = qHashMulti(seed, s.markdownEdited, int(s.markdownReason), s.markdownVersion);
+    seed = hashOptional(s.markdownProgressDone, seed);
+    seed = hashOptional(s.markdownProgressTotal, seed);
+    return hashOptional(s.markdownError, seed);
+}
+
+std::optional<QString> readDataFile(const SourceRevision &revision)
+{
+    return readUtf8File(AppDatabase::dataURL(revision.snapshotPath));
+}
+
+} // namespace quorlin::storage

@@ -1,0 +1,234 @@
+// The note file of a memo and its revisions: writing, versioning, pruning, checkbox toggles and
+// removing a deleted memo's files. Each database step is its own read or write on the queue;
+// the file step always comes before the rows that point at it.
+
+#include "storage/sourcerepository.h"
+
+#include "markdown/markdowntext.h"
+#include "storage/appdatabase.h"
+#include "storage/databasequeue.h"
+#include "storage/filenames.h"
+#include "storage/markdownfiles.h"
+#include "storage/recordrow.h"
+#include "storage/sourceidattribute.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quorlin::storage {
+
+namespace {
+
+constexpr int revisionLimit = 10;
+
+bool sameText(const QString &a, const QString &b)
+{
+    return a == b
+        || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+// Puts a file back as it was before a write whose rows could not follow. A new file goes; a
+// file rewritten in place gets its previous text back (when that was readable, else the new
+// text stays rather than losing the note altogether).
+void undoFileWrite(const QString &file, bool inPlace, const std::optional<QString> &previousText,
+                   const QString &sourceId)
+{
+    if (!inPlace) {
+        removeFileQuietly(file);
+        return;
+    }
+    if (previousText && writeTextFileAtomically(file, *previousText).ok())
+        setSourceIdAttribute(sourceId, file);
+}
+
+} // namespace
+
+Result<void, StorageError> SourceRepository::writeMarkdown(const QString &text, Source &source,
+                                                           SourceRevisionReason reason,
+                                                           std::optional<qint64> version,
+                                                           std::optional<QDateTime> updatedAt) const
+{
+    if (auto folders = AppDatabase::ensureDataFolders(); !folders)
+        return fail(StorageError::file(AppDatabase::dataRoot(), folders.error()));
+
+    const std::optional<Source> stored =
+        m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, source.id); })
+            .valueOr(std::nullopt);
+    const Source &base = stored ? *stored : source;
+    const SourceRevisionReason previousReason = base.markdownReason;
+    const std::optional<QDateTime> previousTime =
+        stored && stored->markdownUpdatedAt ? stored->markdownUpdatedAt : source.markdownUpdatedAt;
+    const qint64 previousVersion = base.markdownVersion;
+    const std::optional<QString> previousText = base.loadMarkdown();
+
+    // The caller's value changes only once everything it describes is stored.
+    Source value = source;
+
+    if (previousText && sameText(*previousText, text)) {
+        value.markdownReason = reason;
+        value.markdownVersion = previousVersion;
+        auto saved = m_queue->write([&](SqlConnection &db) { saveProcessed(db, value); });
+        if (!saved)
+            return fail(StorageError(saved.error()));
+        source = value;
+        return {};
+    }
+
+    if (previousText && !previousText->isEmpty()) {
+        const QString folder = QDir(AppDatabase::noteRevisionsDirectory()).filePath(source.id);
+        auto snapshot = writeRevisionSnapshot(folder, *previousText);
+        if (!snapshot)
+            return fail(snapshot.error());
+        SourceRevision revision;
+        revision.id = snapshot->id;
+        revision.sourceId = source.id;
+        revision.snapshotPath = relativeDataPath(snapshot->path);
+        revision.version = previousVersion;
+        revision.reason = previousReason;
+        revision.title = source.title;
+        revision.createdAt = previousTime.value_or(recordrow::now());
+        auto inserted = m_queue->write([&](SqlConnection &db) { revision.insert(db); });
+        if (!inserted)
+            return fail(StorageError(inserted.error()));
+    }
+
+    // The folder the user filed the memo in wins over the caller's value.
+    const std::optional<QString> folderPath = base.folder;
+    const std::optional<QString> oldFile =
+        base.markdownPath ? std::optional(QDir::cleanPath(AppDatabase::dataURL(*base.markdownPath)))
+                          : std::nullopt;
+    const QString targetFolder = AppDatabase::notesFolderURL(folderPath.value_or(QString()));
+    if (!QDir().mkpath(targetFolder))
+        return fail(StorageError::file(targetFolder, QStringLiteral("cannot create the folder")));
+
+    QString file;
+    if (const auto name = cleanFolderName(source.title.value_or(QString())))
+        file = pickFreeMarkdownFile(targetFolder, *name, oldFile.value_or(QString()));
+    else
+        file = QDir::cleanPath(QDir(targetFolder).filePath(source.id + QStringLiteral(".md")));
+    const bool inPlace = oldFile && *oldFile == file;
+
+    if (auto written = writeTextFileAtomically(file, text); !written)
+        return fail(written.error());
+    setSourceIdAttribute(source.id, file);
+
+    value.markdownPath = relativeDataPath(file);
+    value.folder = folderPath;
+    value.markdownStatus = MarkdownStatus::completed;
+    value.markdownUpdatedAt = updatedAt ? *updatedAt : recordrow::now();
+    value.markdownReason = reason;
+    if (version) {
+        value.markdownVersion = *version;
+    } else {
+        auto next = nextVersion(source.id, previousVersion);
+        if (!next) {
+            undoFileWrite(file, inPlace, previousText, source.id);
+            return fail(StorageError(next.error()));
+        }
+        value.markdownVersion = next.value();
+    }
+
+    // Both row updates in one write: the row either points at the new file with its new
+    // version, or stays exactly as it was.
+    auto saved = m_queue->write([&](SqlConnection &db) {
+        saveProcessed(db, value);
+        updatePlacement(db, value.id, value.markdownPath, value.folder);
+    });
+    if (!saved) {
+        undoFileWrite(file, inPlace, previousText, source.id);
+        return fail(StorageError(saved.error()));
+    }
+    source = value;
+
+    if (oldFile && !inPlace)
+        removeFileQuietly(*oldFile);
+
+    if (auto pruned = pruneRevisions(source.id); !pruned)
+        return fail(StorageError(pruned.error()));
+    return {};
+}
+
+Result<qint64, DatabaseError> SourceRepository::nextVersion(const QString &sourceId,
+                                                            qint64 current) const
+{
+    return m_queue->read([&](SqlConnection &db) {
+        qint64 highest = qMax<qint64>(current, 0);
+        for (const SourceRevision &revision : revisions(db, sourceId))
+            highest = qMax(highest, revision.version);
+        return highest + 1;
+    });
+}
+
+Result<void, DatabaseError> SourceRepository::pruneRevisions(const QString &sourceId) const
+{
+    auto listed = m_queue->read([&](SqlConnection &db) { return revisions(db, sourceId); });
+    if (!listed)
+        return fail(listed.error());
+    const QList<SourceRevision> &all = listed.value();
+    if (all.size() <= revisionLimit)
+        return {};
+    QStringList marks;
+    QVariantList ids;
+    for (qsizetype i = revisionLimit; i < all.size(); ++i) {
+        removeFileQuietly(AppDatabase::dataURL(all[i].snapshotPath));
+        marks.append(QStringLiteral("?"));
+        ids.append(all[i].id);
+    }
+    return m_queue->write([&](SqlConnection &db) {
+        db.execute(QStringLiteral("DELETE FROM source_revision WHERE id IN (%1)")
+                       .arg(marks.join(QStringLiteral(", "))),
+                   ids);
+    });
+}
+
+Result<void, DatabaseError> SourceRepository::deleteRevision(const SourceRevision &revision) const
+{
+    removeFileQuietly(AppDatabase::dataURL(revision.snapshotPath));
+    return m_queue->write([&](SqlConnection &db) {
+        db.execute(QStringLiteral("DELETE FROM source_revision WHERE id = ?"), {revision.id});
+    });
+}
+
+Result<bool, StorageError> SourceRepository::applyCheckboxToggle(const QString &text,
+                                                                 Source &source) const
+{
+    if (!source.markdownPath)
+        return false;
+    const std::optional<QString> current = readUtf8File(AppDatabase::dataURL(*source.markdownPath));
+    if (!current || !markdown::isCheckboxOnlyChange(*current, text))
+        return false;
+
+    const std::optional<Source> stored =
+        m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, source.id); })
+            .valueOr(std::nullopt);
+    const QString target = AppDatabase::dataURL(
+        stored && stored->markdownPath ? *stored->markdownPath : *source.markdownPath);
+    const bool existed = QFileInfo::exists(target);
+    const std::optional<QString> previousText = readUtf8File(target);
+
+    if (auto written = writeTextFileAtomically(target, text); !written)
+        return fail(written.error());
+    setSourceIdAttribute(source.id, target);
+
+    // Ticking a box is no new version: no revision, and version, reason and status stay.
+    Source value = source;
+    value.markdownUpdatedAt = recordrow::now();
+    auto saved = m_queue->write([&](SqlConnection &db) { saveProcessed(db, value); });
+    if (!saved) {
+        undoFileWrite(target, existed, previousText, source.id);
+        return fail(StorageError(saved.error()));
+    }
+    source = value;
+    return true;
+}
+
+void SourceRepository::removeFiles(const Source &source)
+{
+    for (const auto *path :
+         {&source.screenshotPath, &source.filePath, &source.audioPath, &source.markdownPath}) {
+        if (*path)
+            removeFileQuietly(AppDatabase::dataURL(**path));
+    }
+}
+
+} // namespace quorlin::storage

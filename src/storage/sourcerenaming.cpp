@@ -1,0 +1,112 @@
+// Renaming memos and their note files after their titles. The new file is written and the row
+// updated before the old file goes, so a failure always leaves the old file in place.
+
+#include "storage/sourcerepository.h"
+
+#include "markdown/markdowntext.h"
+#include "platform/log.h"
+#include "storage/appdatabase.h"
+#include "storage/databasequeue.h"
+#include "storage/filenames.h"
+#include "storage/markdownfiles.h"
+#include "storage/sourceidattribute.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace quorlin::storage {
+
+Result<std::optional<Source>, DatabaseError> SourceRepository::rename(const QString &id,
+                                                                      const QString &newTitle) const
+{
+    const QString title = newTitle.trimmed();
+    if (title.isEmpty())
+        return std::optional<Source>();
+
+    auto fetched = m_queue->read([&](SqlConnection &db) { return source(db, id); });
+    if (!fetched)
+        return fail(fetched.error());
+    if (!fetched.value())
+        return std::optional<Source>();
+    Source value = *fetched.value();
+
+    // Only a quick memo's text is the user's own writing with the title as its heading.
+    if (value.type == SourceType::note && value.content) {
+        if (auto replaced = markdown::replaceTitleHeading(*value.content, title))
+            value.content = *replaced;
+    }
+    value.title = title;
+    value.titleEdited = true;
+
+    auto updated = m_queue->write([&](SqlConnection &db) {
+        db.execute(QStringLiteral(
+                       "UPDATE source SET title = ?, title_edited = 1, content = ? WHERE id = ?"),
+                   {title, value.content ? QVariant(*value.content) : QVariant(), id});
+    });
+    if (!updated)
+        return fail(updated.error());
+
+    renameMarkdownFile(value);
+    return std::optional<Source>(value);
+}
+
+SourceRepository::RenameOutcome SourceRepository::renameNoteFile(Source &source,
+                                                                 const QString &failureMessage) const
+{
+    if (!source.markdownPath)
+        return RenameOutcome::skipped;
+    const QString oldFile = QDir::cleanPath(AppDatabase::dataURL(*source.markdownPath));
+    if (!QFileInfo::exists(oldFile))
+        return RenameOutcome::skipped;
+    const auto name = cleanFolderName(source.title.value_or(QString()));
+    if (!name)
+        return RenameOutcome::skipped;
+    const QString newFile = pickFreeMarkdownFile(QFileInfo(oldFile).path(), *name, oldFile);
+    if (newFile == oldFile)
+        return RenameOutcome::skipped;
+    const auto text = readUtf8File(oldFile);
+    if (!text)
+        return RenameOutcome::skipped;
+
+    const QString newPath = relativeDataPath(newFile);
+    std::optional<QString> error;
+    if (auto written = writeTextFileAtomically(newFile, *text); !written) {
+        error = written.error().description();
+    } else {
+        setSourceIdAttribute(source.id, newFile);
+        auto updated = m_queue->write([&](SqlConnection &db) {
+            updatePlacement(db, source.id, newPath, source.folder);
+        });
+        if (!updated)
+            error = updated.error().description();
+    }
+    if (error) {
+        removeFileQuietly(newFile);
+        logWarning(failureMessage + source.id + QStringLiteral(": ") + *error);
+        return RenameOutcome::failed;
+    }
+    // Only now that the row points at it does the value carry the new path.
+    source.markdownPath = newPath;
+    removeFileQuietly(oldFile);
+    return RenameOutcome::renamed;
+}
+
+void SourceRepository::renameMarkdownFile(Source &source) const
+{
+    renameNoteFile(source, QStringLiteral("Rename file failed for "));
+}
+
+void SourceRepository::renameFilesByTitle() const
+{
+    const QList<Source> all =
+        m_queue->read([](SqlConnection &db) { return fetchAllNewestFirst(db); }).valueOr({});
+    int renamed = 0;
+    for (Source source : all) {
+        if (renameNoteFile(source, QStringLiteral("Rename failed for ")) == RenameOutcome::renamed)
+            ++renamed;
+    }
+    if (renamed > 0)
+        logInfo(QStringLiteral("Renamed %1 note file(s) by title").arg(renamed));
+}
+
+} // namespace quorlin::storage

@@ -1,0 +1,201 @@
+#include "storage/sourcerepository.h"
+
+#include "storage/recordrow.h"
+#include "storage/sqlconnection.h"
+
+namespace quorlin::storage {
+
+namespace {
+
+// SQLite's "not found" code: nothing in SQLite itself reports it for a statement, so it marks
+// our own missing-record error unambiguously.
+constexpr int recordNotFoundCode = 12;
+
+QList<Source> sources(SqlConnection &db, const QString &sql, const QVariantList &args = {})
+{
+    QList<Source> result;
+    for (const QVariantMap &row : db.queryAll(sql, args))
+        result.append(Source::fromRow(row));
+    return result;
+}
+
+QVariant nullable(const std::optional<QString> &value)
+{
+    return value ? QVariant(*value) : QVariant();
+}
+
+} // namespace
+
+const QStringList &SourceRepository::userContentColumns()
+{
+    static const QStringList columns = {Source::Columns::content, Source::Columns::userNote};
+    return columns;
+}
+
+const QStringList &SourceRepository::placementColumns()
+{
+    static const QStringList columns = {Source::Columns::folder, Source::Columns::markdownPath};
+    return columns;
+}
+
+const QStringList &SourceRepository::titleColumns()
+{
+    static const QStringList columns = {Source::Columns::title, Source::Columns::titleEdited};
+    return columns;
+}
+
+DatabaseError SourceRepository::recordNotFoundError(const QString &id)
+{
+    return DatabaseError(recordNotFoundCode,
+                         QStringLiteral("record not found in table \"source\": id=%1").arg(id));
+}
+
+bool SourceRepository::isRecordNotFound(const DatabaseError &error)
+{
+    return error.code() == recordNotFoundCode;
+}
+
+QList<Source> SourceRepository::fetchAllNewestFirst(SqlConnection &db)
+{
+    return sources(db, QStringLiteral("SELECT * FROM source ORDER BY captured_at DESC"));
+}
+
+QList<Source> SourceRepository::fetchByFolderTest(SqlConnection &db)
+{
+    return sources(db, QStringLiteral(
+                           "SELECT * FROM source WHERE folder IS NOT NULL ORDER BY captured_at DESC"));
+}
+
+QList<Source> SourceRepository::fetchUnfiled(SqlConnection &db, std::optional<int> limit)
+{
+    const QString sql =
+        QStringLiteral("SELECT * FROM source WHERE folder IS NULL ORDER BY captured_at DESC");
+    if (!limit)
+        return sources(db, sql);
+    return sources(db, sql + QStringLiteral(" LIMIT ?"), {*limit});
+}
+
+QList<Source> SourceRepository::fetchCaptured(SqlConnection &db, const QDateTime &from,
+                                              const QDateTime &to, int limit)
+{
+    // Stored times sort as text in time order, so the bounds compare in their stored form.
+    return sources(db,
+                   QStringLiteral("SELECT * FROM source WHERE captured_at >= ? AND captured_at < ? "
+                                  "ORDER BY captured_at DESC LIMIT ?"),
+                   {recordrow::dateTimeText(from), recordrow::dateTimeText(to), limit});
+}
+
+QList<Source> SourceRepository::fetchRecent(SqlConnection &db, int limit)
+{
+    return sources(db, QStringLiteral("SELECT * FROM source ORDER BY captured_at DESC LIMIT ?"),
+                   {limit});
+}
+
+std::optional<Source> SourceRepository::source(SqlConnection &db, const QString &id)
+{
+    const auto row = db.queryOne(QStringLiteral("SELECT * FROM source WHERE id = ?"), {id});
+    if (!row)
+        return std::nullopt;
+    return Source::fromRow(*row);
+}
+
+QList<Source> SourceRepository::fetchPending(SqlConnection &db, int limit)
+{
+    return sources(db,
+                   QStringLiteral("SELECT * FROM source WHERE processing_status = 'pending' "
+                                  "ORDER BY captured_at ASC LIMIT ?"),
+                   {limit});
+}
+
+QList<Source> SourceRepository::fetchProcessing(SqlConnection &db)
+{
+    return sources(db, QStringLiteral("SELECT * FROM source WHERE processing_status = 'processing'"));
+}
+
+bool SourceRepository::isTitleEdited(SqlConnection &db, const QString &id)
+{
+    const QVariant value =
+        db.queryValue(QStringLiteral("SELECT title_edited FROM source WHERE id = ?"), {id});
+    return !value.isNull() && value.toLongLong() != 0;
+}
+
+QList<SourceRevision> SourceRepository::revisions(SqlConnection &db, const QString &sourceId)
+{
+    QList<SourceRevision> result;
+    const auto rows = db.queryAll(
+        QStringLiteral("SELECT * FROM source_revision WHERE source_id = ? ORDER BY created_at DESC"),
+        {sourceId});
+    for (const QVariantMap &row : rows)
+        result.append(SourceRevision::fromRow(row));
+    return result;
+}
+
+void SourceRepository::deleteRow(SqlConnection &db, const QString &id)
+{
+    db.execute(QStringLiteral("DELETE FROM source WHERE id = ?"), {id});
+    // The keyword index has no foreign key to cascade through.
+    db.execute(QStringLiteral("DELETE FROM source_fts WHERE source_id = ?"), {id});
+}
+
+void SourceRepository::updatePlacement(SqlConnection &db, const QString &id,
+                                       const std::optional<QString> &markdownPath,
+                                       const std::optional<QString> &folder)
+{
+    db.execute(QStringLiteral("UPDATE source SET markdown_path = ?, folder = ? WHERE id = ?"),
+               {nullable(markdownPath), nullable(folder), id});
+}
+
+void SourceRepository::setFolder(SqlConnection &db, const std::optional<QString> &folder,
+                                 const QString &id)
+{
+    db.execute(QStringLiteral("UPDATE source SET folder = ? WHERE id = ?"), {nullable(folder), id});
+}
+
+void SourceRepository::setContent(SqlConnection &db, const QString &content, const QString &id)
+{
+    db.execute(QStringLiteral("UPDATE source SET content = ? WHERE id = ?"), {content, id});
+}
+
+void SourceRepository::setMarkdownProgress(SqlConnection &db, qint64 done, qint64 total,
+                                           const QString &id)
+{
+    db.execute(QStringLiteral("UPDATE source SET markdown_progress_done = ?, "
+                              "markdown_progress_total = ? WHERE id = ?"),
+               {done, total, id});
+}
+
+void SourceRepository::savePipeline(SqlConnection &db, Source &source, bool keepUserContent)
+{
+    const bool titleEdited = isTitleEdited(db, source.id);
+    QVariantMap row = source.toRow();
+    QStringList excluded = placementColumns();
+    if (!keepUserContent)
+        excluded += userContentColumns();
+    if (titleEdited)
+        excluded += titleColumns();
+    for (const QString &column : excluded)
+        row.remove(column);
+    // updateRow writes exactly the remaining columns that the table has at this moment.
+    if (!recordrow::updateRow(db, Source::tableName, {Source::Columns::id}, row))
+        throw recordNotFoundError(source.id);
+    if (titleEdited) {
+        // The caller goes on with the user's title, so a later save cannot bring the generated
+        // one back.
+        const QVariant stored =
+            db.queryValue(QStringLiteral("SELECT title FROM source WHERE id = ?"), {source.id});
+        source.title = stored.isNull() ? std::nullopt : std::optional<QString>(stored.toString());
+        source.titleEdited = true;
+    }
+}
+
+void SourceRepository::saveProcessed(SqlConnection &db, Source &source)
+{
+    savePipeline(db, source, false);
+}
+
+void SourceRepository::saveKeepingPlacement(SqlConnection &db, Source &source)
+{
+    savePipeline(db, source, true);
+}
+
+} // namespace quorlin::storage

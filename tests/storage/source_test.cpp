@@ -1,0 +1,250 @@
+#include "sourcefixture.h"
+
+#include "storage/imagemimetype.h"
+#include "storage/recordrow.h"
+#include "storage/sqlconnection.h"
+
+#include <gtest/gtest.h>
+
+namespace quorlin::storage {
+namespace {
+
+class SourceRecordTest : public test::SourceFixture {};
+
+Source fullyPopulated()
+{
+    Source s;
+    s.id = QStringLiteral("0C6E8C8A-9A36-4C1D-9E0F-6A1C2B3D4E5F");
+    s.type = SourceType::screenshot;
+    s.title = QStringLiteral("회의 메모");
+    s.titleEdited = true;
+    s.content = QStringLiteral("본문");
+    s.screenshotPath = QStringLiteral("raw/screenshots/a.png");
+    s.filePath = QStringLiteral("raw/files/b.pdf");
+    s.audioPath = QStringLiteral("raw/c.m4a");
+    s.ocrText = QStringLiteral("ocr");
+    s.transcript = QStringLiteral("transcript");
+    s.userNote = QStringLiteral("user note");
+    s.application = QStringLiteral("Firefox");
+    s.windowTitle = QStringLiteral("Window");
+    s.url = QStringLiteral("https://example.invalid/");
+    s.capturedAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 678), QTimeZone::utc());
+    s.createdAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 6, 1), QTimeZone::utc());
+    s.processingStatus = ProcessingStatus::failed;
+    s.summary = QStringLiteral("summary");
+    s.topics = QStringLiteral("[\"a\",\"b\"]");
+    s.processingAttempts = 3;
+    s.markdownPath = QStringLiteral("notes/Work/회의 메모.md");
+    s.folder = QStringLiteral("Work");
+    s.markdownStatus = MarkdownStatus::processing;
+    s.markdownUpdatedAt = QDateTime(QDate(2026, 1, 3), QTime(0, 0, 0, 5), QTimeZone::utc());
+    s.markdownEdited = true;
+    s.markdownReason = SourceRevisionReason::restore;
+    s.markdownVersion = 7;
+    s.markdownProgressDone = 2;
+    s.markdownProgressTotal = 5;
+    s.markdownError = QStringLiteral("error");
+    return s;
+}
+
+TEST_F(SourceRecordTest, FullAndEmptySourcesRoundTripThroughTheRow)
+{
+    const Source full = fullyPopulated();
+    const Source empty = makeSource();
+    insert(full);
+    insert(empty);
+    EXPECT_EQ(stored(full.id), full);
+    EXPECT_EQ(stored(empty.id), empty);
+
+    // Stored forms: case names, UTC text with milliseconds, 0/1 flags.
+    auto row = m_queue->read([&](SqlConnection &db) {
+        return db.queryOne(QStringLiteral("SELECT * FROM source WHERE id = ?"), {full.id});
+    });
+    ASSERT_TRUE(row.ok() && row.value());
+    const QVariantMap &r = *row.value();
+    EXPECT_EQ(r.value(QStringLiteral("type")).toString(), QStringLiteral("screenshot"));
+    EXPECT_EQ(r.value(QStringLiteral("processing_status")).toString(), QStringLiteral("failed"));
+    EXPECT_EQ(r.value(QStringLiteral("markdown_reason")).toString(), QStringLiteral("restore"));
+    EXPECT_EQ(r.value(QStringLiteral("captured_at")).toString(),
+              QStringLiteral("2026-01-02 03:04:05.678"));
+    EXPECT_EQ(r.value(QStringLiteral("title_edited")).toLongLong(), 1);
+
+    // Saving again updates every field, absent optionals becoming NULL.
+    Source changed = empty;
+    changed.id = full.id;
+    insert(changed);
+    EXPECT_EQ(stored(full.id), changed);
+}
+
+TEST_F(SourceRecordTest, EqualityAndHashCoverEveryField)
+{
+    const Source a = fullyPopulated();
+    Source b = a;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    b.markdownProgressTotal = std::nullopt;
+    EXPECT_NE(a, b);
+    EXPECT_NE(qHash(a), qHash(b));
+}
+
+TEST_F(SourceRecordTest, DefaultTimestampsWithoutMillisecondsAreRead)
+{
+    exec(QStringLiteral("INSERT INTO source (id, type, captured_at) VALUES ('X', 'note', "
+                        "'2026-02-03 04:05:06')"));
+    const auto source = stored(QStringLiteral("X"));
+    ASSERT_TRUE(source);
+    EXPECT_EQ(source->capturedAt, QDateTime(QDate(2026, 2, 3), QTime(4, 5, 6), QTimeZone::utc()));
+    EXPECT_EQ(source->processingStatus, ProcessingStatus::pending);
+    EXPECT_EQ(source->markdownReason, SourceRevisionReason::generation);
+}
+
+TEST_F(SourceRecordTest, UndecodableRowsFailTheFetchWithTheRowAndColumnNamed)
+{
+    insert(makeSource(QStringLiteral("fine")));
+    exec(QStringLiteral("INSERT INTO source (id, type, captured_at, processing_status) VALUES "
+                        "('BAD', 'note', '2026-02-03 04:05:06', 'Pending')"));
+    auto all = m_queue->read([](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); });
+    ASSERT_FALSE(all.ok());
+    EXPECT_TRUE(all.error().message().contains(QStringLiteral("BAD")));
+    EXPECT_TRUE(all.error().message().contains(QStringLiteral("processing_status")));
+
+    // A NULL where a value is required, and an unparsable time, likewise.
+    QVariantMap row = fullyPopulated().toRow();
+    row[QStringLiteral("type")] = QVariant();
+    EXPECT_THROW(Source::fromRow(row), DatabaseError);
+    row = fullyPopulated().toRow();
+    row[QStringLiteral("created_at")] = QStringLiteral("yesterday");
+    EXPECT_THROW(Source::fromRow(row), DatabaseError);
+    row = fullyPopulated().toRow();
+    row.remove(QStringLiteral("markdown_version"));
+    EXPECT_THROW(Source::fromRow(row), DatabaseError);
+}
+
+TEST_F(SourceRecordTest, RevisionRoundTripsAndRejectsUnknownReason)
+{
+    insert(fullyPopulated());
+    SourceRevision revision;
+    revision.id = QStringLiteral("R1");
+    revision.sourceId = fullyPopulated().id;
+    revision.snapshotPath = QStringLiteral(".revisions/notes/x/R1.md");
+    revision.version = 4;
+    revision.reason = SourceRevisionReason::edit;
+    revision.createdAt = at(5, 1, 2, 3);
+    ASSERT_TRUE(m_queue->write([&](SqlConnection &db) { revision.insert(db); }).ok());
+    auto listed = m_queue->read(
+        [&](SqlConnection &db) { return SourceRepository::revisions(db, revision.sourceId); });
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed->size(), 1);
+    EXPECT_EQ(listed->first(), revision);
+
+    QVariantMap row = revision.toRow();
+    row[QStringLiteral("reason")] = QStringLiteral("Edit");
+    EXPECT_THROW(SourceRevision::fromRow(row), DatabaseError);
+}
+
+struct TitleCase {
+    const char *name;
+    std::optional<const char *> title, summary, windowTitle, content;
+    SourceType type;
+    const char *expected;
+};
+
+class DisplayTitleTest : public ::testing::TestWithParam<TitleCase> {};
+
+std::optional<QString> text(std::optional<const char *> value)
+{
+    return value ? std::optional(QString::fromUtf8(*value)) : std::nullopt;
+}
+
+TEST_P(DisplayTitleTest, PicksTheFirstNamingFieldCleanedAndCut)
+{
+    const TitleCase &c = GetParam();
+    Source s;
+    s.type = c.type;
+    s.title = text(c.title);
+    s.summary = text(c.summary);
+    s.windowTitle = text(c.windowTitle);
+    s.content = text(c.content);
+    EXPECT_EQ(s.displayTitle(), QString::fromUtf8(c.expected)) << c.name;
+}
+
+const std::string fortyFive(45, 'a');
+const std::string forty(40, 'b');
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DisplayTitleTest,
+    ::testing::Values(
+        TitleCase{"blank title falls to summary", "   ", "Meeting notes", "Window", {},
+                  SourceType::note, "Meeting notes"},
+        TitleCase{"heading on second line", "\n# Weekly plan", {}, {}, {}, SourceType::note,
+                  "Weekly plan"},
+        TitleCase{"escapes", "Price \\$5 \\q", {}, {}, {}, SourceType::note, "Price $5 \\q"},
+        TitleCase{"long content", {}, {}, {}, fortyFive.c_str(), SourceType::selectedText,
+                  "aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa…"},
+        TitleCase{"exact content", {}, {}, {}, forty.c_str(), SourceType::selectedText,
+                  "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb"},
+        TitleCase{"window title kept raw", {}, "", "**Plan** - Editor", "x", SourceType::selectedText,
+                  "**Plan** - Editor"},
+        TitleCase{"screenshot label", {}, {}, {}, {}, SourceType::screenshot, "스크린샷"},
+        TitleCase{"file label", {}, {}, {}, {}, SourceType::file, "파일"},
+        TitleCase{"text label", {}, {}, {}, "\n \t\n", SourceType::selectedText, "텍스트"},
+        TitleCase{"memo label", {}, {}, {}, {}, SourceType::note, "메모"},
+        TitleCase{"voice label", {}, {}, {}, {}, SourceType::voice, "음성"}));
+
+struct AttachmentCase {
+    std::optional<const char *> screenshot, file, audio;
+    std::optional<Source::AttachmentKind> kind;
+    std::optional<const char *> badge;
+    bool hasImage;
+};
+
+class AttachmentTest : public test::DataRootFixture,
+                       public ::testing::WithParamInterface<AttachmentCase> {};
+
+TEST_P(AttachmentTest, KindBadgeAndImageLocationFollowTheAttachment)
+{
+    const AttachmentCase &c = GetParam();
+    Source s;
+    s.screenshotPath = text(c.screenshot);
+    s.filePath = text(c.file);
+    s.audioPath = text(c.audio);
+    EXPECT_EQ(s.attachmentKind(), c.kind);
+    EXPECT_EQ(s.fileBadge(), text(c.badge));
+    const auto image = s.originalFileURL();
+    EXPECT_EQ(image.has_value(), c.hasImage);
+    if (image) {
+        const QString expected = c.screenshot ? QString::fromUtf8(*c.screenshot)
+                                              : QString::fromUtf8(*c.file);
+        EXPECT_EQ(*image, QDir(AppDatabase::dataRoot()).filePath(expected));
+    }
+}
+
+using Kind = Source::AttachmentKind;
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AttachmentTest,
+    ::testing::Values(
+        AttachmentCase{{}, "raw/files/scan.HEIC", {}, Kind::image, "이미지", false},
+        AttachmentCase{{}, "raw/files/report.pdf", {}, Kind::document, "PDF", false},
+        AttachmentCase{{}, "raw/files/Makefile", {}, Kind::document, "파일", false},
+        AttachmentCase{{}, "raw/files/photo.JPG", {}, Kind::image, "이미지", true},
+        AttachmentCase{"raw/screenshots/s.png", "raw/files/report.pdf", {}, Kind::image, "이미지",
+                       true},
+        AttachmentCase{{}, {}, "raw/v.m4a", Kind::voice, "음성", false},
+        AttachmentCase{{}, {}, {}, std::nullopt, std::nullopt, false}));
+
+TEST(SourceValuesTest, FinishedStatusesAndImageTypes)
+{
+    EXPECT_FALSE(isFinished(MarkdownStatus::pending));
+    EXPECT_FALSE(isFinished(MarkdownStatus::processing));
+    EXPECT_TRUE(isFinished(MarkdownStatus::completed));
+    EXPECT_TRUE(isFinished(MarkdownStatus::failed));
+
+    EXPECT_EQ(imageMimeType(QStringLiteral("a/b.JPEG")), QStringLiteral("image/jpeg"));
+    EXPECT_EQ(imageMimeType(QStringLiteral("b.webp")), QStringLiteral("image/webp"));
+    EXPECT_FALSE(imageMimeType(QStringLiteral("b.heic")));
+    EXPECT_FALSE(imageMimeType(QStringLiteral("png")));
+    EXPECT_EQ(imageFileExtensions().size(), 10);
+}
+
+} // namespace
+} // namespace quorlin::storage

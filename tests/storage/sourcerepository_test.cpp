@@ -1,0 +1,190 @@
+#include "sourcefixture.h"
+
+#include "storage/sqlconnection.h"
+
+#include <gtest/gtest.h>
+
+namespace quorlin::storage {
+namespace {
+
+class SourceRepositoryTest : public test::SourceFixture {
+protected:
+    template <typename F>
+    QStringList ids(F &&query)
+    {
+        auto result = m_queue->read([&](SqlConnection &db) { return query(db); });
+        EXPECT_TRUE(result.ok());
+        QStringList list;
+        for (const Source &source : result.valueOr({}))
+            list.append(source.id);
+        return list;
+    }
+
+    Source stored(const char *id, int day, std::optional<QString> folder = std::nullopt,
+                  ProcessingStatus status = ProcessingStatus::completed)
+    {
+        Source source = makeSource(QString::fromUtf8(id), at(day));
+        source.id = QString::fromUtf8(id);
+        source.folder = std::move(folder);
+        source.processingStatus = status;
+        insert(source);
+        return source;
+    }
+};
+
+TEST_F(SourceRepositoryTest, QueriesFilterOrderAndLimit)
+{
+    stored("A", 1, std::nullopt, ProcessingStatus::pending);
+    stored("B", 3, QStringLiteral("Work"), ProcessingStatus::processing);
+    stored("C", 2, QStringLiteral(""), ProcessingStatus::pending);
+    stored("D", 4, std::nullopt, ProcessingStatus::pending);
+    using R = SourceRepository;
+
+    EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchAllNewestFirst(db); }),
+              (QStringList{"D", "B", "C", "A"}));
+    EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchByFolderTest(db); }),
+              (QStringList{"B", "C"}));
+    EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchUnfiled(db); }), (QStringList{"D", "A"}));
+    EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchUnfiled(db, 1); }), (QStringList{"D"}));
+    EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchRecent(db, 2); }), (QStringList{"D", "B"}));
+    EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchPending(db, 10); }),
+              (QStringList{"A", "C", "D"}));
+    EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchPending(db, 1); }), (QStringList{"A"}));
+    EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchProcessing(db); }), (QStringList{"B"}));
+    // The start of the range is included, its end excluded.
+    EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchCaptured(db, at(2), at(4), 48); }),
+              (QStringList{"B", "C"}));
+    EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchCaptured(db, at(1), at(5), 1); }),
+              (QStringList{"D"}));
+}
+
+TEST_F(SourceRepositoryTest, SingleColumnUpdatesAndUnknownIds)
+{
+    stored("A", 1, QStringLiteral("Work"));
+    ASSERT_TRUE(m_queue->write([](SqlConnection &db) {
+        SourceRepository::setFolder(db, std::nullopt, QStringLiteral("A"));
+        SourceRepository::setContent(db, QString(), QStringLiteral("A"));
+        SourceRepository::setMarkdownProgress(db, 2, 9, QStringLiteral("A"));
+        SourceRepository::updatePlacement(db, QStringLiteral("A"), QStringLiteral("notes/A.md"),
+                                          QStringLiteral("X/Y"));
+        SourceRepository::setFolder(db, QStringLiteral("Z"), QStringLiteral("nobody"));
+    }).ok());
+    const auto a = SourceFixture::stored(QStringLiteral("A"));
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->content, QString()); // never NULL
+    ASSERT_TRUE(a->content.has_value());
+    EXPECT_EQ(a->markdownProgressDone, 2);
+    EXPECT_EQ(a->markdownProgressTotal, 9);
+    EXPECT_EQ(a->markdownPath, QStringLiteral("notes/A.md"));
+    EXPECT_EQ(a->folder, QStringLiteral("X/Y"));
+
+    auto edited = m_queue->read([](SqlConnection &db) {
+        return SourceRepository::isTitleEdited(db, QStringLiteral("nobody"));
+    });
+    ASSERT_TRUE(edited.ok());
+    EXPECT_FALSE(edited.value());
+}
+
+TEST_F(SourceRepositoryTest, DeleteRowClearsTheKeywordIndexEvenWithoutARow)
+{
+    stored("A", 1);
+    exec(QStringLiteral("INSERT INTO source_fts (source_id, text) VALUES ('A', 'hello'), "
+                        "('GHOST', 'boo'), ('B', 'keep')"));
+    ASSERT_TRUE(m_queue->write([](SqlConnection &db) {
+        SourceRepository::deleteRow(db, QStringLiteral("A"));
+        SourceRepository::deleteRow(db, QStringLiteral("GHOST"));
+    }).ok());
+    EXPECT_FALSE(SourceFixture::stored(QStringLiteral("A")));
+    auto left = m_queue->read([](SqlConnection &db) {
+        return db.queryValue(QStringLiteral("SELECT group_concat(source_id) FROM source_fts"));
+    });
+    ASSERT_TRUE(left.ok());
+    EXPECT_EQ(left->toString(), QStringLiteral("B"));
+}
+
+TEST_F(SourceRepositoryTest, PipelineSavesLeaveTheUsersColumnsAlone)
+{
+    Source original = makeSource(QStringLiteral("Generated"));
+    original.content = QStringLiteral("user text");
+    original.userNote = QStringLiteral("user note");
+    original.folder = QStringLiteral("Work");
+    original.markdownPath = QStringLiteral("notes/Work/Generated.md");
+    insert(original);
+
+    Source incoming = original;
+    incoming.content = QStringLiteral("stale content");
+    incoming.userNote = QStringLiteral("stale note");
+    incoming.folder = std::nullopt;
+    incoming.markdownPath = QStringLiteral("notes/elsewhere.md");
+    incoming.summary = QStringLiteral("new summary");
+    incoming.title = QStringLiteral("Better title");
+    incoming.processingStatus = ProcessingStatus::completed;
+
+    Source processed = incoming;
+    ASSERT_TRUE(m_queue->write([&](SqlConnection &db) {
+        SourceRepository::saveProcessed(db, processed);
+    }).ok());
+    auto row = SourceFixture::stored(original.id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->content, original.content);
+    EXPECT_EQ(row->userNote, original.userNote);
+    EXPECT_EQ(row->folder, original.folder);
+    EXPECT_EQ(row->markdownPath, original.markdownPath);
+    EXPECT_EQ(row->summary, QStringLiteral("new summary"));
+    EXPECT_EQ(row->title, QStringLiteral("Better title")); // not the user's yet
+    EXPECT_EQ(row->processingStatus, ProcessingStatus::completed);
+
+    Source kept = incoming;
+    ASSERT_TRUE(m_queue->write([&](SqlConnection &db) {
+        SourceRepository::saveKeepingPlacement(db, kept);
+    }).ok());
+    row = SourceFixture::stored(original.id);
+    EXPECT_EQ(row->content, QStringLiteral("stale content"));
+    EXPECT_EQ(row->userNote, QStringLiteral("stale note"));
+    EXPECT_EQ(row->folder, original.folder);
+    EXPECT_EQ(row->markdownPath, original.markdownPath);
+}
+
+TEST_F(SourceRepositoryTest, PipelineSaveKeepsTheTitleTheUserTyped)
+{
+    Source original = makeSource(QStringLiteral("Mine"));
+    original.titleEdited = true;
+    insert(original);
+
+    for (bool keepContent : {false, true}) {
+        Source generated = original;
+        generated.title = QStringLiteral("Generated");
+        generated.titleEdited = false;
+        generated.summary = QStringLiteral("s");
+        ASSERT_TRUE(m_queue->write([&](SqlConnection &db) {
+            if (keepContent)
+                SourceRepository::saveKeepingPlacement(db, generated);
+            else
+                SourceRepository::saveProcessed(db, generated);
+        }).ok());
+        EXPECT_EQ(generated.title, QStringLiteral("Mine"));
+        EXPECT_TRUE(generated.titleEdited);
+        const auto row = SourceFixture::stored(original.id);
+        EXPECT_EQ(row->title, QStringLiteral("Mine"));
+        EXPECT_TRUE(row->titleEdited);
+        EXPECT_EQ(row->summary, QStringLiteral("s"));
+    }
+}
+
+TEST_F(SourceRepositoryTest, PipelineSaveOfAVanishedSourceInsertsNothing)
+{
+    Source ghost = makeSource(QStringLiteral("Ghost"));
+    Source attempt = ghost;
+    auto saved = m_queue->write([&](SqlConnection &db) { SourceRepository::saveProcessed(db, attempt); });
+    ASSERT_FALSE(saved.ok());
+    EXPECT_TRUE(SourceRepository::isRecordNotFound(saved.error()));
+    EXPECT_EQ(attempt, ghost);
+    EXPECT_FALSE(SourceFixture::stored(ghost.id));
+
+    // A whole-row save inserts it instead.
+    insert(ghost);
+    EXPECT_EQ(SourceFixture::stored(ghost.id), ghost);
+}
+
+} // namespace
+} // namespace quorlin::storage
