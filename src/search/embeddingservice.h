@@ -1,0 +1,81 @@
+#pragma once
+
+#include "search/embeddingerror.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace quorlin::search {
+
+class ModelRunner;
+class Tokenizer;
+
+// The identity every stored vector carries.
+inline constexpr const char *embeddingModelName = "bge-m3";
+inline constexpr const char *sourceVectorVersion = "v3";
+inline constexpr const char *wikiVectorVersion = "v2";
+inline constexpr int embeddingDimensions = 1024;
+
+// The on-device embedding model: loads the model and its tokenizer from the model folder, cuts
+// texts into chunks and turns one text into a vector of embeddingDimensions floats.
+//
+// Files in the model folder: the package "bge-m3-seq512-fp16.pt" as installed, its compiled form
+// "bge-m3-seq512-fp16.compiled.pt" written by load(), "sentencepiece.bpe.model" and
+// "tokenizer.json".
+//
+// States: not loaded (at creation) -> loaded, with no way back. A load that fails after the
+// model is read keeps that model but no tokenizer and stays not loaded; the next load starts
+// over. The service keeps no record of failures.
+//
+// Threads: any thread (locks internally). Calls block; loads run one at a time and a load that
+// waited for another finds the service loaded and returns. chunks() and embed() do not wait for a
+// load in progress: until it has finished they fail with notLoaded.
+class EmbeddingService {
+public:
+    static constexpr int maxPositions = 512;
+
+    // Touches no file. The application passes storage::AppDatabase::modelsDirectory().
+    explicit EmbeddingService(QString modelDirectory);
+    virtual ~EmbeddingService();
+    EmbeddingService(const EmbeddingService &) = delete;
+    EmbeddingService &operator=(const EmbeddingService &) = delete;
+
+    // Makes the model and the tokenizer ready; returns at once when already loaded, without
+    // looking at any file. Compiles the package when there is no compiled form, when the
+    // package changed after the compiled form was written, or when the compiled form fails to
+    // load (it is then deleted and compiled once more). Fails with modelNotFound (the package
+    // path) when neither file exists, modelFailed when compiling or loading fails (no
+    // half-written compiled file stays behind), tokenizerFailed when the tokenizer files are
+    // missing or malformed.
+    virtual Result<void, EmbeddingError> load();
+
+    // The chunks of a text (see chunkText); notLoaded before a successful load, whatever the text.
+    virtual Result<QStringList, EmbeddingError> chunks(const QString &text) const;
+
+    // The vector of one text, exactly embeddingDimensions floats, not normalised. The model
+    // sees the first maxPositions token ids, all unmasked. notLoaded before a successful load;
+    // outputMissing when the model has no numeric "embedding" output of at least
+    // embeddingDimensions values; modelFailed when the run fails.
+    virtual Result<std::vector<float>, EmbeddingError> embed(const QString &text) const;
+
+    bool isLoaded() const;
+    QString modelDirectory() const { return m_modelDirectory; }
+    QString packagePath() const;
+    QString compiledPath() const;
+
+private:
+    Result<void, EmbeddingError> loadModel();
+
+    const QString m_modelDirectory;
+    std::mutex m_loadMutex; // held for a whole load, so loads never overlap
+    mutable std::mutex m_stateMutex;
+    std::shared_ptr<const ModelRunner> m_model;   // guarded by m_stateMutex
+    std::shared_ptr<const Tokenizer> m_tokenizer; // guarded by m_stateMutex
+    bool m_isLoaded = false;                      // guarded by m_stateMutex
+};
+
+} // namespace quorlin::search

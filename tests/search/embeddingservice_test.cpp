@@ -1,0 +1,367 @@
+#include "search/embeddingservice.h"
+
+#include "search/modelrunner.h"
+#include "search/tokenizer.h"
+#include "support/datarootfixture.h"
+#include "testmodels.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::search {
+namespace {
+
+const QString compilingLine = QStringLiteral("[EmbeddingService] Compiling model (one-time)...");
+const QString loadedLine = QStringLiteral("[EmbeddingService] Model loaded successfully");
+const QString stillDownloading =
+    QStringLiteral("검색 모델을 아직 받는 중이에요. 다 받으면 뜻으로도 찾을 수 있어요.");
+
+class EmbeddingServiceTest : public quorlin::test::DataRootFixture {
+protected:
+    void SetUp() override
+    {
+        DataRootFixture::SetUp();
+        test::writeTokenizerFiles(modelsPath());
+    }
+
+    std::unique_ptr<EmbeddingService> service() const
+    {
+        return std::make_unique<EmbeddingService>(modelsPath());
+    }
+
+    void writePackage(const test::TestModelOptions &options = {}) const
+    {
+        test::writeTestModel(service()->packagePath(), options);
+    }
+
+    static void writeGarbage(const QString &path)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(QByteArray(2048, 'z'));
+    }
+
+    static void setModified(const QString &path, const QDateTime &time)
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(time, QFileDevice::FileModificationTime));
+    }
+
+    QStringList folderEntries() const
+    {
+        return QDir(modelsPath()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    // The vector the compiled model gives for exactly these ids, all unmasked.
+    std::vector<float> directRun(const std::vector<std::int32_t> &ids) const
+    {
+        auto runner = ModelRunner::load(service()->compiledPath());
+        EXPECT_TRUE(runner.ok());
+        auto output = (*runner)->run({{QStringLiteral("input_ids"), ids},
+                                      {QStringLiteral("attention_mask"), std::vector<std::int32_t>(ids.size(), 1)}},
+                                     QStringLiteral("embedding"));
+        EXPECT_TRUE(output.ok());
+        return output.ok() ? std::vector<float>(output->values.begin(), output->values.begin() + 1024)
+                           : std::vector<float>{};
+    }
+
+    std::vector<std::int32_t> ids(const QString &text) const
+    {
+        auto tokenizer = Tokenizer::load(modelsPath());
+        EXPECT_TRUE(tokenizer.ok());
+        return (*tokenizer)->encode(text);
+    }
+
+    // A text of at least 600 token ids.
+    QString longText() const
+    {
+        QString text;
+        for (const QString &line : test::trainingLines()) {
+            text += line + QLatin1Char(' ');
+            if (ids(text).size() >= 600)
+                break;
+        }
+        return text;
+    }
+};
+
+TEST_F(EmbeddingServiceTest, NothingWorksBeforeLoad)
+{
+    auto embeddings = service();
+    EXPECT_FALSE(embeddings->isLoaded());
+    for (const QString &text : {QString(), QStringLiteral("오늘 회의")}) {
+        auto chunks = embeddings->chunks(text);
+        ASSERT_FALSE(chunks.ok());
+        EXPECT_EQ(chunks.error().kind(), EmbeddingError::Kind::notLoaded);
+        EXPECT_EQ(chunks.error().description(), stillDownloading);
+        auto vector = embeddings->embed(text);
+        ASSERT_FALSE(vector.ok());
+        EXPECT_EQ(vector.error().kind(), EmbeddingError::Kind::notLoaded);
+    }
+}
+
+TEST_F(EmbeddingServiceTest, MissingModelFailsAndWritesNothing)
+{
+    const QStringList before = folderEntries();
+    auto embeddings = service();
+    auto loaded = embeddings->load();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error().kind(), EmbeddingError::Kind::modelNotFound);
+    EXPECT_EQ(loaded.error().path(), QDir(modelsPath()).filePath(QStringLiteral("bge-m3-seq512-fp16.pt")));
+    EXPECT_EQ(loaded.error().description(), stillDownloading);
+    EXPECT_EQ(folderEntries(), before);
+    EXPECT_FALSE(embeddings->isLoaded());
+}
+
+TEST_F(EmbeddingServiceTest, PackageIsCompiledOnceAndTheCompiledFormServesLaterStarts)
+{
+    writePackage();
+    {
+        test::LogCapture log;
+        auto first = service();
+        ASSERT_TRUE(first->load().ok());
+        EXPECT_TRUE(first->isLoaded());
+        EXPECT_EQ(log.count(compilingLine), 1);
+        EXPECT_EQ(log.count(loadedLine), 1);
+        EXPECT_TRUE(QFile::exists(first->compiledPath()));
+    }
+    {
+        test::LogCapture log;
+        ASSERT_TRUE(service()->load().ok());
+        EXPECT_EQ(log.count(compilingLine), 0);
+        EXPECT_EQ(log.count(loadedLine), 1);
+    }
+    // Only the compiled form left: it loads as it is.
+    QFile::remove(service()->packagePath());
+    {
+        test::LogCapture log;
+        auto onlyCompiled = service();
+        ASSERT_TRUE(onlyCompiled->load().ok());
+        EXPECT_EQ(log.count(compilingLine), 0);
+        EXPECT_EQ(onlyCompiled->embed(QStringLiteral("오늘")).value().size(), 1024u);
+    }
+}
+
+TEST_F(EmbeddingServiceTest, LoadedServiceDoesNotLookAtTheFolderAgain)
+{
+    writePackage();
+    auto embeddings = service();
+    ASSERT_TRUE(embeddings->load().ok());
+    for (const QString &name : folderEntries())
+        QFile::remove(QDir(modelsPath()).filePath(name));
+    test::LogCapture log;
+    EXPECT_TRUE(embeddings->load().ok());
+    EXPECT_TRUE(log.lines().isEmpty());
+    EXPECT_TRUE(embeddings->embed(QStringLiteral("질문")).ok());
+}
+
+TEST_F(EmbeddingServiceTest, ReplacedPackageIsCompiledAgain)
+{
+    struct Case {
+        const char *name;
+        int packageAgeSeconds; // how old the new package's own modification time claims to be
+    };
+    // An unpacked archive keeps its entry's old time; its change time still tells.
+    for (const Case &c : {Case{"copied now", 0}, Case{"unpacked with an old time", 7200}}) {
+        writePackage({.seed = 1});
+        ASSERT_TRUE(service()->load().ok()) << c.name;
+        const auto before = directRun(ids(QStringLiteral("오늘 날씨가 좋다")));
+
+        writePackage({.seed = 2});
+        setModified(service()->compiledPath(), QDateTime::currentDateTime().addSecs(-3600));
+        if (c.packageAgeSeconds)
+            setModified(service()->packagePath(), QDateTime::currentDateTime().addSecs(-c.packageAgeSeconds));
+
+        test::LogCapture log;
+        auto updated = service();
+        ASSERT_TRUE(updated->load().ok()) << c.name;
+        EXPECT_EQ(log.count(compilingLine), 1) << c.name;
+        auto vector = updated->embed(QStringLiteral("오늘 날씨가 좋다"));
+        ASSERT_TRUE(vector.ok());
+        EXPECT_EQ(vector.value(), directRun(ids(QStringLiteral("오늘 날씨가 좋다")))) << c.name;
+        EXPECT_NE(vector.value(), before) << c.name;
+    }
+}
+
+TEST_F(EmbeddingServiceTest, DamagedFiles)
+{
+    struct Case {
+        const char *name;
+        bool package;         // a valid package is present
+        bool damagedPackage;  // the package is garbage
+        bool damagedCompiled; // the compiled form is garbage
+        bool loads;
+    };
+    const Case cases[] = {
+        {"damaged compiled form is rebuilt from the package", true, false, true, true},
+        {"damaged compiled form without a package", false, false, true, false},
+        {"damaged package", false, true, false, false},
+    };
+    for (const Case &c : cases) {
+        for (const QString &name : folderEntries())
+            QFile::remove(QDir(modelsPath()).filePath(name));
+        test::writeTokenizerFiles(modelsPath());
+        auto embeddings = service();
+        if (c.package)
+            writePackage();
+        if (c.damagedPackage)
+            writeGarbage(embeddings->packagePath());
+        if (c.damagedCompiled)
+            writeGarbage(embeddings->compiledPath());
+
+        test::LogCapture log;
+        auto loaded = embeddings->load();
+        EXPECT_EQ(loaded.ok(), c.loads) << c.name;
+        EXPECT_EQ(embeddings->isLoaded(), c.loads) << c.name;
+        if (c.loads) {
+            EXPECT_EQ(log.count(compilingLine), 1) << c.name;
+            EXPECT_TRUE(embeddings->embed(QStringLiteral("메모")).ok()) << c.name;
+        } else {
+            EXPECT_EQ(loaded.error().kind(), EmbeddingError::Kind::modelFailed) << c.name;
+            EXPECT_FALSE(loaded.error().description().isEmpty()) << c.name;
+        }
+        if (c.damagedPackage) {
+            // No compiled form, whole or partial, is left behind.
+            EXPECT_EQ(folderEntries(), (QStringList{QStringLiteral("bge-m3-seq512-fp16.pt"),
+                                                    QStringLiteral("sentencepiece.bpe.model"),
+                                                    QStringLiteral("tokenizer.json")}));
+        }
+    }
+}
+
+TEST_F(EmbeddingServiceTest, TokenizerFailureKeepsTheServiceUnloaded)
+{
+    writePackage();
+    QFile json(QDir(modelsPath()).filePath(QStringLiteral("tokenizer.json")));
+    ASSERT_TRUE(json.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    json.write("{ not json");
+    json.close();
+
+    auto embeddings = service();
+    auto loaded = embeddings->load();
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_EQ(loaded.error().kind(), EmbeddingError::Kind::tokenizerFailed);
+    EXPECT_TRUE(loaded.error().description().contains(QLatin1String("tokenizer.json")));
+    EXPECT_FALSE(embeddings->isLoaded());
+    EXPECT_EQ(embeddings->embed(QStringLiteral("오늘")).error().kind(), EmbeddingError::Kind::notLoaded);
+    EXPECT_EQ(embeddings->chunks(QStringLiteral("오늘")).error().kind(), EmbeddingError::Kind::notLoaded);
+
+    // The next load starts over.
+    test::writeTokenizerFiles(modelsPath());
+    ASSERT_TRUE(embeddings->load().ok());
+    EXPECT_TRUE(embeddings->embed(QStringLiteral("오늘")).ok());
+}
+
+TEST_F(EmbeddingServiceTest, EmbedRunsTheTextsFirst512Ids)
+{
+    writePackage();
+    auto embeddings = service();
+    ASSERT_TRUE(embeddings->load().ok());
+
+    const QString text600 = longText();
+    struct Case {
+        const char *name;
+        QString text;
+        std::vector<std::int32_t> expectedIds;
+    };
+    std::vector<std::int32_t> first512 = ids(text600);
+    ASSERT_GE(first512.size(), 600u);
+    first512.resize(512);
+    const Case cases[] = {
+        {"empty text runs its special tokens", QString(), {0, 2}},
+        {"short question", QStringLiteral("오늘 회의 요약은?"), ids(QStringLiteral("오늘 회의 요약은?"))},
+        {"600 ids are cut to 512", text600, first512},
+    };
+    for (const Case &c : cases) {
+        auto vector = embeddings->embed(c.text);
+        ASSERT_TRUE(vector.ok()) << c.name;
+        ASSERT_EQ(vector->size(), 1024u) << c.name;
+        EXPECT_EQ(vector.value(), directRun(c.expectedIds)) << c.name;
+    }
+}
+
+TEST_F(EmbeddingServiceTest, HalfPrecisionOutputAndPackage)
+{
+    writePackage();
+    auto reference = service();
+    ASSERT_TRUE(reference->load().ok());
+    const QString text = QStringLiteral("프로젝트 일정을 확인했다");
+    const std::vector<float> full = reference->embed(text).value();
+
+    struct Case {
+        const char *name;
+        test::TestModelOptions options;
+    };
+    for (const Case &c : {Case{"float16 output", {.halfOutput = true}}, Case{"float16 package", {.halfWeights = true}}}) {
+        QFile::remove(reference->compiledPath());
+        writePackage(c.options);
+        auto embeddings = service();
+        ASSERT_TRUE(embeddings->load().ok()) << c.name;
+        const std::vector<float> vector = embeddings->embed(text).value();
+        ASSERT_EQ(vector.size(), 1024u);
+        for (std::size_t i = 0; i < vector.size(); ++i) {
+            // Converting a float16 output is exact, so only its own rounding differs.
+            const float tolerance = c.options.halfOutput ? std::abs(full[i]) / 1024.0f + 1e-7f : 1e-6f;
+            ASSERT_NEAR(vector[i], full[i], tolerance) << c.name << " at " << i;
+        }
+    }
+}
+
+TEST_F(EmbeddingServiceTest, UnusableEmbeddingOutput)
+{
+    struct Case {
+        const char *name;
+        test::TestModelOptions options;
+    };
+    for (const Case &c : {Case{"no embedding output", {.outputName = QStringLiteral("vector")}},
+                          Case{"fewer than 1024 values", {.outputSize = 16}}}) {
+        QFile::remove(service()->compiledPath());
+        writePackage(c.options);
+        auto embeddings = service();
+        ASSERT_TRUE(embeddings->load().ok()) << c.name;
+        auto vector = embeddings->embed(QStringLiteral("오늘"));
+        ASSERT_FALSE(vector.ok()) << c.name;
+        EXPECT_EQ(vector.error().kind(), EmbeddingError::Kind::outputMissing) << c.name;
+        EXPECT_EQ(vector.error().description(), QStringLiteral("검색 모델이 결과를 내지 못했어요.")) << c.name;
+    }
+}
+
+TEST_F(EmbeddingServiceTest, ChunksCountTokensWithTheLoadedTokenizer)
+{
+    writePackage();
+    auto embeddings = service();
+    ASSERT_TRUE(embeddings->load().ok());
+    auto tokenizer = Tokenizer::load(modelsPath());
+    ASSERT_TRUE(tokenizer.ok());
+
+    const QStringList lines = test::trainingLines();
+    const QString text = lines.join(QLatin1Char('\n'));
+    auto chunks = embeddings->chunks(text);
+    ASSERT_TRUE(chunks.ok());
+    ASSERT_GT(chunks->size(), 1);
+    QStringList covered;
+    for (const QString &chunk : chunks.value()) {
+        int tokens = 0;
+        for (const QString &line : chunk.split(QLatin1Char('\n'))) {
+            tokens += (*tokenizer)->tokenCount(line);
+            EXPECT_TRUE(lines.contains(line)) << line.toStdString();
+            if (!covered.contains(line))
+                covered.append(line);
+        }
+        EXPECT_LE(tokens, 400);
+    }
+    QStringList distinct = lines;
+    distinct.removeDuplicates();
+    EXPECT_EQ(covered, distinct);
+
+    auto shortText = embeddings->chunks(QStringLiteral("  오늘\n\n 회의  "));
+    ASSERT_TRUE(shortText.ok());
+    EXPECT_EQ(shortText.value(), QStringList{QStringLiteral("오늘\n\n 회의")});
+}
+
+} // namespace
+} // namespace quorlin::search

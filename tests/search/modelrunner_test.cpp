@@ -1,0 +1,152 @@
+#include "search/modelrunner.h"
+
+#include "support/datarootfixture.h"
+#include "testmodels.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+#include <torch/torch.h>
+
+#include <numeric>
+
+namespace quorlin::search {
+namespace {
+
+class ModelRunnerTest : public quorlin::test::DataRootFixture {
+protected:
+    void SetUp() override
+    {
+        DataRootFixture::SetUp();
+        QDir().mkpath(modelsPath());
+    }
+
+    QString path(const QString &name) const { return QDir(modelsPath()).filePath(name); }
+
+    // Writes a package, compiles it and loads the result.
+    std::unique_ptr<ModelRunner> compiled(const QString &stem, const test::TestModelOptions &options)
+    {
+        test::writeTestModel(path(stem + QStringLiteral(".pt")), options);
+        auto result = ModelRunner::compile(path(stem + QStringLiteral(".pt")),
+                                           path(stem + QStringLiteral(".compiled.pt")));
+        EXPECT_TRUE(result.ok()) << result.error().message.toStdString();
+        auto runner = ModelRunner::load(path(stem + QStringLiteral(".compiled.pt")));
+        EXPECT_TRUE(runner.ok()) << runner.error().message.toStdString();
+        return runner.ok() ? std::move(runner).value() : nullptr;
+    }
+
+    static std::vector<ModelInput> inputs(std::vector<std::int32_t> ids, std::vector<std::int32_t> mask)
+    {
+        return {{QStringLiteral("input_ids"), std::move(ids)},
+                {QStringLiteral("attention_mask"), std::move(mask)}};
+    }
+
+    static std::vector<float> embedding(const ModelRunner &runner, const std::vector<ModelInput> &in)
+    {
+        auto output = runner.run(in, QStringLiteral("embedding"));
+        EXPECT_TRUE(output.ok()) << output.error().message.toStdString();
+        return output.ok() ? output->values : std::vector<float>{};
+    }
+};
+
+const std::vector<std::int32_t> someIds{0, 17, 230, 41, 5, 99, 2};
+
+TEST_F(ModelRunnerTest, UnpaddedRunEqualsPaddedMaskedRun)
+{
+    auto runner = compiled(QStringLiteral("m"), {});
+    ASSERT_TRUE(runner);
+    std::vector<std::int32_t> paddedIds = someIds, paddedMask(someIds.size(), 1);
+    paddedIds.resize(512, 0);
+    paddedMask.resize(512, 0);
+
+    const auto unpadded = embedding(*runner, inputs(someIds, std::vector<std::int32_t>(someIds.size(), 1)));
+    const auto padded = embedding(*runner, inputs(paddedIds, paddedMask));
+    ASSERT_EQ(unpadded.size(), 1024u);
+    ASSERT_EQ(padded.size(), 1024u);
+    for (std::size_t i = 0; i < unpadded.size(); ++i)
+        ASSERT_NEAR(unpadded[i], padded[i], 1e-4) << i;
+}
+
+TEST_F(ModelRunnerTest, CompilingHalfPrecisionPackageGivesTheFloatModel)
+{
+    auto full = compiled(QStringLiteral("full"), {});
+    auto half = compiled(QStringLiteral("half"), {.halfWeights = true});
+    ASSERT_TRUE(full && half);
+    const auto in = inputs(someIds, std::vector<std::int32_t>(someIds.size(), 1));
+    const auto expected = embedding(*full, in);
+    const auto actual = embedding(*half, in);
+    ASSERT_EQ(actual.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_NEAR(actual[i], expected[i], 1e-6) << i;
+}
+
+TEST_F(ModelRunnerTest, ReportsElementTypeAndConvertsHalfOutputExactly)
+{
+    auto full = compiled(QStringLiteral("full"), {});
+    auto half = compiled(QStringLiteral("half"), {.halfOutput = true});
+    ASSERT_TRUE(full && half);
+    const auto in = inputs(someIds, std::vector<std::int32_t>(someIds.size(), 1));
+    auto fullOutput = full->run(in, QStringLiteral("embedding"));
+    auto halfOutput = half->run(in, QStringLiteral("embedding"));
+    ASSERT_TRUE(fullOutput.ok() && halfOutput.ok());
+    EXPECT_EQ(fullOutput->elementType, ModelOutput::ElementType::float32);
+    EXPECT_EQ(halfOutput->elementType, ModelOutput::ElementType::float16);
+    EXPECT_EQ(halfOutput->shape, (std::vector<std::int64_t>{1, 1024}));
+
+    std::vector<float> values = fullOutput->values;
+    const auto rounded = torch::from_blob(values.data(), {1024}).to(torch::kHalf).to(torch::kFloat);
+    const std::vector<float> expected(rounded.data_ptr<float>(), rounded.data_ptr<float>() + 1024);
+    EXPECT_EQ(halfOutput->values, expected);
+}
+
+TEST_F(ModelRunnerTest, RunFailures)
+{
+    auto runner = compiled(QStringLiteral("m"), {});
+    ASSERT_TRUE(runner);
+    const std::vector<std::int32_t> ones(someIds.size(), 1);
+
+    auto wrongOutput = runner->run(inputs(someIds, ones), QStringLiteral("vector"));
+    ASSERT_FALSE(wrongOutput.ok());
+    EXPECT_EQ(wrongOutput.error().kind, ModelRunnerError::Kind::outputMissing);
+
+    auto wrongInput = runner->run({{QStringLiteral("ids"), someIds}}, QStringLiteral("embedding"));
+    ASSERT_FALSE(wrongInput.ok());
+    EXPECT_EQ(wrongInput.error().kind, ModelRunnerError::Kind::failed);
+
+    // An id outside the embedding table is the model's failure, not a crash.
+    auto outOfRange = runner->run(inputs({0, test::testVocabularySize + 5, 2}, {1, 1, 1}),
+                                  QStringLiteral("embedding"));
+    ASSERT_FALSE(outOfRange.ok());
+    EXPECT_EQ(outOfRange.error().kind, ModelRunnerError::Kind::failed);
+}
+
+TEST_F(ModelRunnerTest, CorruptPackageLeavesNothingBehind)
+{
+    QFile package(path(QStringLiteral("bad.pt")));
+    ASSERT_TRUE(package.open(QIODevice::WriteOnly));
+    package.write(QByteArray(4096, 'x'));
+    package.close();
+
+    auto result = ModelRunner::compile(package.fileName(), path(QStringLiteral("bad.compiled.pt")));
+    ASSERT_FALSE(result.ok());
+    EXPECT_FALSE(result.error().message.isEmpty());
+    EXPECT_EQ(QDir(modelsPath()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("bad.pt")});
+
+    EXPECT_FALSE(ModelRunner::load(package.fileName()).ok());
+    EXPECT_FALSE(ModelRunner::load(path(QStringLiteral("missing.compiled.pt"))).ok());
+}
+
+TEST_F(ModelRunnerTest, CompileReplacesAnOlderCompiledFile)
+{
+    auto first = compiled(QStringLiteral("m"), {.seed = 1});
+    auto second = compiled(QStringLiteral("m"), {.seed = 2});
+    ASSERT_TRUE(first && second);
+    const auto in = inputs(someIds, std::vector<std::int32_t>(someIds.size(), 1));
+    EXPECT_NE(embedding(*first, in), embedding(*second, in));
+    EXPECT_EQ(QDir(modelsPath()).entryList(QDir::Files | QDir::Hidden),
+              (QStringList{QStringLiteral("m.compiled.pt"), QStringLiteral("m.pt")}));
+}
+
+} // namespace
+} // namespace quorlin::search

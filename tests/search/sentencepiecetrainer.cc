@@ -1,0 +1,14 @@
+// Built as its own module and opened at run time (see sentencepiecetrainer.h); not a .cpp file, so
+// the test executable's source glob leaves it out.
+#include <sentencepiece_trainer.h>
+
+#include <string>
+
+extern "C" __attribute__((visibility("default"))) bool quorlinTrainSentencePiece(const char *arguments,
+                                                                               std::string *error)
+{
+    const auto status = sentencepiece::SentencePieceTrainer::Train(arguments);
+    if (!status.ok() && error)
+        *error = status.ToString();
+    return status.ok();
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+
+// Builders of the real model files the search tests run against: a tiny SentencePiece Unigram
+// model trained here, and tiny TorchScript models with the embedding model's input and output
+// names.
+namespace quorlin::search::test {
+
+// Rows of the test model's embedding table; every id the test tokenizer yields is below it.
+inline constexpr int testVocabularySize = 1000;
+
+// The Korean and English lines the test tokenizer is trained on.
+QStringList trainingLines();
+
+// Writes "sentencepiece.bpe.model" (trained once per process) and a "tokenizer.json" whose
+// "added_tokens" list the XLM-R special tokens into folder.
+void writeTokenizerFiles(const QString &folder);
+
+// The trained model's pieces in SentencePiece's id order ("<unk>", "<s>", "</s>", ...).
+QStringList trainedVocabulary();
+
+struct TestModelOptions {
+    std::uint64_t seed = 7;
+    bool halfWeights = false; // store the weights as float16, as the production package does
+    bool halfOutput = false;  // return the vector as float16
+    QString outputName = QStringLiteral("embedding");
+    int outputSize = 1024;
+};
+
+// Saves a TorchScript model at path: forward(input_ids, attention_mask) embeds the ids, mixes
+// them by one masked self-attention step, mean-pools the unmasked positions and projects to
+// outputSize values, returned in a dict under outputName. Its weights are exactly representable
+// in float16, so the halfWeights variant computes the same function.
+void writeTestModel(const QString &path, const TestModelOptions &options = {});
+
+// Captures Qt log lines while it lives (one at a time).
+class LogCapture {
+public:
+    LogCapture();
+    ~LogCapture();
+    QStringList lines() const;
+    int count(const QString &line) const { return static_cast<int>(lines().count(line)); }
+};
+
+} // namespace quorlin::search::test
