@@ -10,6 +10,7 @@
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
 #include "storage/recordrow.h"
+#include "storage/revisionfiles.h"
 #include "storage/sourceidattribute.h"
 
 #include <QDir>
@@ -18,8 +19,6 @@
 namespace quorlin::storage {
 
 namespace {
-
-constexpr int revisionLimit = 10;
 
 bool sameText(const QString &a, const QString &b)
 {
@@ -164,29 +163,16 @@ Result<void, DatabaseError> SourceRepository::pruneRevisions(const QString &sour
     auto listed = m_queue->read([&](SqlConnection &db) { return revisions(db, sourceId); });
     if (!listed)
         return fail(listed.error());
-    const QList<SourceRevision> &all = listed.value();
-    if (all.size() <= revisionLimit)
-        return {};
-    QStringList marks;
-    QVariantList ids;
-    for (qsizetype i = revisionLimit; i < all.size(); ++i) {
-        removeFileQuietly(AppDatabase::dataURL(all[i].snapshotPath));
-        marks.append(QStringLiteral("?"));
-        ids.append(all[i].id);
-    }
-    return m_queue->write([&](SqlConnection &db) {
-        db.execute(QStringLiteral("DELETE FROM source_revision WHERE id IN (%1)")
-                       .arg(marks.join(QStringLiteral(", "))),
-                   ids);
-    });
+    QList<RevisionFile> files;
+    for (const SourceRevision &revision : listed.value())
+        files.append({revision.id, revision.snapshotPath});
+    return pruneRevisionFiles(*m_queue, SourceRevision::tableName, files);
 }
 
 Result<void, DatabaseError> SourceRepository::deleteRevision(const SourceRevision &revision) const
 {
-    removeFileQuietly(AppDatabase::dataURL(revision.snapshotPath));
-    return m_queue->write([&](SqlConnection &db) {
-        db.execute(QStringLiteral("DELETE FROM source_revision WHERE id = ?"), {revision.id});
-    });
+    return deleteRevisionFile(*m_queue, SourceRevision::tableName,
+                              {revision.id, revision.snapshotPath});
 }
 
 Result<bool, StorageError> SourceRepository::applyCheckboxToggle(const QString &text,

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "platform/result.h"
+#include "storage/databaseerror.h"
+
+#include <QLatin1String>
+#include <QList>
+#include <QString>
+
+namespace quorlin::storage {
+
+class DatabaseQueue;
+
+// Revision rows with snapshot files, shared by note revisions ("source_revision") and page
+// revisions ("wiki_revision"): both tables key rows by "id" and keep the file in
+// "snapshot_path" relative to the data root. Any thread; each call is its own write.
+
+// The part of a revision these helpers need.
+struct RevisionFile {
+    QString id;
+    QString snapshotPath;
+};
+
+// How many revisions a note or page keeps.
+inline constexpr int revisionKeepLimit = 10;
+
+// Keeps the first keep of newestFirst: every later revision loses its snapshot file (failures
+// ignored), then all their rows go in one write. Nothing happens when there are keep or fewer.
+Result<void, DatabaseError> pruneRevisionFiles(DatabaseQueue &queue, QLatin1String table,
+                                               const QList<RevisionFile> &newestFirst,
+                                               int keep = revisionKeepLimit);
+
+// Removes the snapshot file (failure ignored), then the row in a write.
+Result<void, DatabaseError> deleteRevisionFile(DatabaseQueue &queue, QLatin1String table,
+                                               const RevisionFile &revision);
+
+} // namespace quorlin::storage

@@ -1,0 +1,312 @@
+#include "sourcefixture.h"
+
+#include "platform/fileattributes.h"
+#include "storage/sourceidattribute.h"
+#include "storage/sqlconnection.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::storage {
+namespace {
+
+class NoteFilesTest : public test::SourceFixture {
+protected:
+    QList<SourceRevision> revisionsOf(const QString &id)
+    {
+        auto listed = m_queue->read([&](SqlConnection &db) { return SourceRepository::revisions(db, id); });
+        EXPECT_TRUE(listed.ok());
+        return listed.valueOr({});
+    }
+
+    Source write(Source &source, const QString &text,
+                 SourceRevisionReason reason = SourceRevisionReason::generation)
+    {
+        auto written = m_repository->writeMarkdown(text, source, reason);
+        EXPECT_TRUE(written.ok()) << (written.ok() ? "" : written.error().reason().toStdString());
+        return source;
+    }
+
+    static bool attributesWork()
+    {
+        const QString probe = dataPath(QStringLiteral("probe"));
+        writeText(probe, "x");
+        const bool works = platform::FileAttributes::set(probe, QStringLiteral("probe"), "1");
+        QFile::remove(probe);
+        return works;
+    }
+
+    void failSourceUpdates()
+    {
+        exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON source "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }
+};
+
+TEST_F(NoteFilesTest, FirstWriteIsVersionOneTaggedAndWithoutRevision)
+{
+    Source source = makeSource(QStringLiteral("Weekly: plan?"));
+    insert(source);
+    write(source, QStringLiteral("# 계획\n"));
+
+    EXPECT_EQ(source.markdownPath, QStringLiteral("notes/Weekly plan.md"));
+    EXPECT_EQ(source.markdownVersion, 1);
+    EXPECT_EQ(source.markdownStatus, MarkdownStatus::completed);
+    EXPECT_TRUE(source.markdownUpdatedAt.has_value());
+    EXPECT_EQ(stored(source.id), source);
+    EXPECT_EQ(readText(dataPath(*source.markdownPath)), QStringLiteral("# 계획\n"));
+    EXPECT_EQ(source.loadMarkdown(), QStringLiteral("# 계획\n"));
+    EXPECT_TRUE(revisionsOf(source.id).isEmpty());
+    if (attributesWork()) {
+        EXPECT_EQ(sourceIdAttribute(dataPath(*source.markdownPath)), source.id);
+    }
+}
+
+TEST_F(NoteFilesTest, EqualTextWritesNothingAndOnlyStoresTheReason)
+{
+    Source source = makeSource(QStringLiteral("T"));
+    insert(source);
+    write(source, QStringLiteral("caf\u00e9"));
+    const QString path = dataPath(*source.markdownPath);
+    const QDateTime modified = QFileInfo(path).lastModified();
+
+    // The decomposed form of the same text counts as equal.
+    write(source, QStringLiteral("cafe\u0301"), SourceRevisionReason::edit);
+    EXPECT_EQ(readText(path), QStringLiteral("caf\u00e9"));
+    EXPECT_EQ(QFileInfo(path).lastModified(), modified);
+    EXPECT_TRUE(revisionsOf(source.id).isEmpty());
+    EXPECT_EQ(stored(source.id)->markdownReason, SourceRevisionReason::edit);
+    EXPECT_EQ(stored(source.id)->markdownVersion, 1);
+}
+
+TEST_F(NoteFilesTest, ChangedTextSnapshotsTheOldTextWithItsVersionAndReason)
+{
+    Source source = makeSource(QStringLiteral("T"));
+    insert(source);
+    write(source, QStringLiteral("first"));
+    const QDateTime firstTime = *source.markdownUpdatedAt;
+    source.markdownEdited = true;
+    write(source, QStringLiteral("second"), SourceRevisionReason::edit);
+
+    EXPECT_EQ(source.markdownVersion, 2);
+    EXPECT_EQ(source.markdownReason, SourceRevisionReason::edit);
+    const auto revisions = revisionsOf(source.id);
+    ASSERT_EQ(revisions.size(), 1);
+    EXPECT_EQ(revisions[0].version, 1);
+    EXPECT_EQ(revisions[0].reason, SourceRevisionReason::generation);
+    EXPECT_EQ(revisions[0].createdAt, firstTime);
+    EXPECT_EQ(revisions[0].title, QStringLiteral("T"));
+    EXPECT_EQ(revisions[0].snapshotPath,
+              QStringLiteral(".revisions/notes/%1/%2.md").arg(source.id, revisions[0].id));
+    EXPECT_EQ(readDataFile(revisions[0]), QStringLiteral("first"));
+    EXPECT_EQ(stored(source.id)->markdownEdited, true);
+
+    // Restoring writes the snapshot back with its own number, reason and time; the replaced
+    // text becomes a revision in turn.
+    ASSERT_TRUE(m_repository->writeMarkdown(*readDataFile(revisions[0]), source,
+                                            revisions[0].reason, revisions[0].version,
+                                            revisions[0].createdAt).ok());
+    ASSERT_TRUE(m_repository->deleteRevision(revisions[0]).ok());
+    EXPECT_FALSE(QFileInfo::exists(dataPath(revisions[0].snapshotPath)));
+    EXPECT_EQ(source.markdownVersion, 1);
+    EXPECT_EQ(source.markdownUpdatedAt, firstTime);
+    const auto after = revisionsOf(source.id);
+    ASSERT_EQ(after.size(), 1);
+    EXPECT_EQ(after[0].version, 2);
+    EXPECT_EQ(readDataFile(after[0]), QStringLiteral("second"));
+    // The next new text numbers past every revision.
+    write(source, QStringLiteral("third"));
+    EXPECT_EQ(source.markdownVersion, 3);
+}
+
+TEST_F(NoteFilesTest, ReplacingAnEmptyOrUnreadableNoteMakesNoRevision)
+{
+    Source source = makeSource(QStringLiteral("T"));
+    insert(source);
+    write(source, QString());
+    write(source, QStringLiteral("now text"));
+    EXPECT_TRUE(revisionsOf(source.id).isEmpty());
+    EXPECT_EQ(source.markdownVersion, 2);
+
+    // A note file that someone saved in another encoding reads as no text.
+    writeText(dataPath(*source.markdownPath), QByteArray("caf\xe9 - [ ] x", 12));
+    EXPECT_FALSE(source.loadMarkdown().has_value());
+    auto toggled = m_repository->applyCheckboxToggle(QStringLiteral("caf\u00e9 - [x] x"), source);
+    ASSERT_TRUE(toggled.ok());
+    EXPECT_FALSE(toggled.value());
+    write(source, QStringLiteral("replaced"));
+    EXPECT_TRUE(revisionsOf(source.id).isEmpty());
+    EXPECT_EQ(source.loadMarkdown(), QStringLiteral("replaced"));
+}
+
+TEST_F(NoteFilesTest, FileNamesFollowTheFreeNameRuleAndTheTitle)
+{
+    Source first = makeSource(QStringLiteral("T"));
+    Source second = makeSource(QStringLiteral("T"));
+    Source nameless = makeSource(QStringLiteral(" ?* "));
+    insert(first);
+    insert(second);
+    insert(nameless);
+    write(first, QStringLiteral("1"));
+    write(second, QStringLiteral("2"));
+    write(nameless, QStringLiteral("3"));
+    EXPECT_EQ(first.markdownPath, QStringLiteral("notes/T.md"));
+    EXPECT_EQ(second.markdownPath, QStringLiteral("notes/T (2).md"));
+    EXPECT_EQ(nameless.markdownPath, QStringLiteral("notes/%1.md").arg(nameless.id));
+
+    write(second, QStringLiteral("2b"));
+    EXPECT_EQ(second.markdownPath, QStringLiteral("notes/T (2).md"));
+    QFile::remove(dataPath(*first.markdownPath));
+    write(second, QStringLiteral("2c"));
+    EXPECT_EQ(second.markdownPath, QStringLiteral("notes/T.md"));
+    EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("notes/T (2).md"))));
+
+    // A new title moves the note; the old file goes.
+    second.title = QStringLiteral("Renamed");
+    write(second, QStringLiteral("2d"));
+    EXPECT_EQ(second.markdownPath, QStringLiteral("notes/Renamed.md"));
+    EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("notes/T.md"))));
+    EXPECT_EQ(stored(second.id)->markdownPath, QStringLiteral("notes/Renamed.md"));
+}
+
+TEST_F(NoteFilesTest, TheStoredFolderWinsOverTheCallersValue)
+{
+    Source source = makeSource(QStringLiteral("T"));
+    insert(source);
+    write(source, QStringLiteral("1"));
+    ASSERT_TRUE(m_queue->write([&](SqlConnection &db) {
+        SourceRepository::setFolder(db, QStringLiteral("Work/2026"), source.id);
+    }).ok());
+    source.folder = QStringLiteral("Elsewhere");
+    write(source, QStringLiteral("2"));
+    EXPECT_EQ(source.folder, QStringLiteral("Work/2026"));
+    EXPECT_EQ(source.markdownPath, QStringLiteral("notes/Work/2026/T.md"));
+    EXPECT_EQ(stored(source.id)->markdownPath, QStringLiteral("notes/Work/2026/T.md"));
+    EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("notes/T.md"))));
+}
+
+TEST_F(NoteFilesTest, OnlyTheTenNewestRevisionsAreKept)
+{
+    Source source = makeSource(QStringLiteral("T"));
+    insert(source);
+    for (int i = 0; i <= 11; ++i)
+        ASSERT_TRUE(m_repository->writeMarkdown(QString::number(i), source,
+                                                SourceRevisionReason::edit, std::nullopt,
+                                                at(10, 0, i)).ok());
+    const auto revisions = revisionsOf(source.id);
+    ASSERT_EQ(revisions.size(), 10);
+    EXPECT_EQ(readDataFile(revisions.first()), QStringLiteral("10"));
+    EXPECT_EQ(readDataFile(revisions.last()), QStringLiteral("1"));
+    const QDir snapshots(dataPath(QStringLiteral(".revisions/notes/") + source.id));
+    EXPECT_EQ(snapshots.entryList(QDir::Files).size(), 10);
+    EXPECT_EQ(source.markdownVersion, 12);
+}
+
+TEST_F(NoteFilesTest, CheckboxToggleRewritesInPlaceWithoutANewVersion)
+{
+    Source source = makeSource(QStringLiteral("Tasks"));
+    insert(source);
+    write(source, QStringLiteral("# Tasks\n- [ ] one\n- [ ] two"));
+    const auto before = stored(source.id);
+
+    auto added = m_repository->applyCheckboxToggle(QStringLiteral("# Tasks\n- [ ] one\n- [ ] two\n- [ ] three"), source);
+    ASSERT_TRUE(added.ok());
+    EXPECT_FALSE(added.value());
+
+    auto toggled = m_repository->applyCheckboxToggle(QStringLiteral("# Tasks\n- [x] one\n- [ ] two"), source);
+    ASSERT_TRUE(toggled.ok());
+    EXPECT_TRUE(toggled.value());
+    EXPECT_EQ(source.loadMarkdown(), QStringLiteral("# Tasks\n- [x] one\n- [ ] two"));
+    EXPECT_TRUE(revisionsOf(source.id).isEmpty());
+    const auto after = stored(source.id);
+    EXPECT_EQ(after->markdownVersion, before->markdownVersion);
+    EXPECT_EQ(after->markdownPath, before->markdownPath);
+    EXPECT_EQ(after, source);
+
+    Source noFile = makeSource(QStringLiteral("none"));
+    auto refused = m_repository->applyCheckboxToggle(QStringLiteral("- [x] a"), noFile);
+    ASSERT_TRUE(refused.ok());
+    EXPECT_FALSE(refused.value());
+}
+
+TEST_F(NoteFilesTest, FailedRowUpdateLeavesOldFileAndRowAsTheyWere)
+{
+    Source source = makeSource(QStringLiteral("Old"));
+    insert(source);
+    write(source, QStringLiteral("old text"));
+    const Source before = *stored(source.id);
+    failSourceUpdates();
+
+    // A new title would move the note: the new file is removed again.
+    Source renamed = source;
+    renamed.title = QStringLiteral("New");
+    auto moved = m_repository->writeMarkdown(QStringLiteral("new text"), renamed,
+                                             SourceRevisionReason::edit);
+    ASSERT_FALSE(moved.ok());
+    EXPECT_TRUE(moved.error().isDatabase());
+    EXPECT_EQ(renamed.title, QStringLiteral("New"));
+    EXPECT_EQ(renamed.markdownPath, before.markdownPath); // the value is left as it was
+    EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("notes/New.md"))));
+    EXPECT_EQ(readText(dataPath(QStringLiteral("notes/Old.md"))), QStringLiteral("old text"));
+    EXPECT_EQ(stored(source.id), before);
+
+    // Same name: the file was rewritten in place and gets its old text back.
+    auto inPlace = m_repository->writeMarkdown(QStringLiteral("other text"), source,
+                                               SourceRevisionReason::edit);
+    ASSERT_FALSE(inPlace.ok());
+    EXPECT_EQ(readText(dataPath(QStringLiteral("notes/Old.md"))), QStringLiteral("old text"));
+    EXPECT_EQ(stored(source.id), before);
+    if (attributesWork()) {
+        EXPECT_EQ(sourceIdAttribute(dataPath(QStringLiteral("notes/Old.md"))), source.id);
+    }
+}
+
+TEST_F(NoteFilesTest, CheckboxToggleWithFailedRowUpdatePutsTheOldTextBack)
+{
+    Source source = makeSource(QStringLiteral("Tasks"));
+    insert(source);
+    write(source, QStringLiteral("- [ ] a"));
+    failSourceUpdates();
+    auto toggled = m_repository->applyCheckboxToggle(QStringLiteral("- [x] a"), source);
+    ASSERT_FALSE(toggled.ok());
+    EXPECT_EQ(source.loadMarkdown(), QStringLiteral("- [ ] a"));
+}
+
+TEST_F(NoteFilesTest, WritingForADeletedSourceReportsNotFoundAndLeavesNoFile)
+{
+    Source source = makeSource(QStringLiteral("Gone"));
+    auto written = m_repository->writeMarkdown(QStringLiteral("text"), source,
+                                               SourceRevisionReason::generation);
+    ASSERT_FALSE(written.ok());
+    ASSERT_TRUE(written.error().isDatabase());
+    EXPECT_TRUE(SourceRepository::isRecordNotFound(written.error().databaseError()));
+    EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("notes/Gone.md"))));
+    EXPECT_FALSE(stored(source.id));
+}
+
+TEST_F(NoteFilesTest, RemovingFilesKeepsRevisionSnapshots)
+{
+    Source source = makeSource(QStringLiteral("T"));
+    source.type = SourceType::screenshot;
+    source.screenshotPath = QStringLiteral("raw/screenshots/s.png");
+    source.filePath = QStringLiteral("raw/files/f.pdf");
+    writeText(dataPath(*source.screenshotPath), "png");
+    writeText(dataPath(*source.filePath), "pdf");
+    insert(source);
+    write(source, QStringLiteral("1"));
+    write(source, QStringLiteral("2"));
+    const auto revisions = revisionsOf(source.id);
+    ASSERT_EQ(revisions.size(), 1);
+
+    ASSERT_TRUE(m_queue->write([&](SqlConnection &db) { SourceRepository::deleteRow(db, source.id); }).ok());
+    SourceRepository::removeFiles(source);
+    EXPECT_FALSE(QFileInfo::exists(dataPath(*source.screenshotPath)));
+    EXPECT_FALSE(QFileInfo::exists(dataPath(*source.filePath)));
+    EXPECT_FALSE(QFileInfo::exists(dataPath(*source.markdownPath)));
+    EXPECT_TRUE(QFileInfo::exists(dataPath(revisions[0].snapshotPath)));
+    EXPECT_TRUE(revisionsOf(source.id).isEmpty()); // rows went with the source
+}
+
+} // namespace
+} // namespace quorlin::storage

@@ -1,0 +1,161 @@
+#include "sourcefixture.h"
+
+#include "storage/sqlconnection.h"
+
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::storage {
+namespace {
+
+QStringList capturedLog;
+
+void captureMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    capturedLog.append(message);
+}
+
+class SourceRenamingTest : public test::SourceFixture {
+protected:
+    void SetUp() override
+    {
+        SourceFixture::SetUp();
+        capturedLog.clear();
+        m_previousHandler = qInstallMessageHandler(captureMessage);
+    }
+    void TearDown() override
+    {
+        qInstallMessageHandler(m_previousHandler);
+        SourceFixture::TearDown();
+    }
+
+    Source withNote(const QString &title, const QString &text, SourceType type = SourceType::note,
+                    int day = 1)
+    {
+        Source source = makeSource(title, at(day));
+        source.type = type;
+        insert(source);
+        EXPECT_TRUE(m_repository->writeMarkdown(text, source, SourceRevisionReason::generation).ok());
+        return source;
+    }
+
+    std::optional<Source> rename(const QString &id, const QString &title)
+    {
+        auto renamed = m_repository->rename(id, title);
+        EXPECT_TRUE(renamed.ok());
+        return renamed.valueOr(std::nullopt);
+    }
+
+    QtMessageHandler m_previousHandler = nullptr;
+};
+
+TEST_F(SourceRenamingTest, BlankTitleOrUnknownIdChangesNothing)
+{
+    const Source source = withNote(QStringLiteral("Keep"), QStringLiteral("text"));
+    const Source before = *stored(source.id);
+    EXPECT_FALSE(rename(source.id, QStringLiteral("  \n\t ")));
+    EXPECT_FALSE(rename(QStringLiteral("NO-SUCH-ID"), QStringLiteral("Title")));
+    EXPECT_EQ(stored(source.id), before);
+    EXPECT_TRUE(QFileInfo::exists(dataPath(QStringLiteral("notes/Keep.md"))));
+}
+
+TEST_F(SourceRenamingTest, RenameStoresTheUsersTitleAndMovesTheFile)
+{
+    Source memo = makeSource(QStringLiteral("Old"));
+    memo.content = QStringLiteral("\n\n  # Old\nbody");
+    insert(memo);
+    ASSERT_TRUE(m_repository->writeMarkdown(QStringLiteral("# Old\nnote"), memo,
+                                            SourceRevisionReason::generation).ok());
+
+    const auto renamed = rename(memo.id, QStringLiteral("  New  "));
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->title, QStringLiteral("New"));
+    EXPECT_TRUE(renamed->titleEdited);
+    EXPECT_EQ(renamed->content, QStringLiteral("\n\n# New\nbody"));
+    EXPECT_EQ(renamed->markdownPath, QStringLiteral("notes/New.md"));
+    EXPECT_EQ(stored(memo.id), renamed);
+    // The file keeps its text (the heading inside stays until the next write).
+    EXPECT_EQ(readText(dataPath(QStringLiteral("notes/New.md"))), QStringLiteral("# Old\nnote"));
+    EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("notes/Old.md"))));
+}
+
+TEST_F(SourceRenamingTest, OnlyAQuickMemosLeadingFirstLevelHeadingChanges)
+{
+    struct Case {
+        SourceType type;
+        const char *content;
+        const char *expected;
+    } cases[] = {
+        {SourceType::note, "## Sub\nx", "## Sub\nx"},
+        {SourceType::note, "plain\n# Old", "plain\n# Old"},
+        {SourceType::selectedText, "# Old\nx", "# Old\nx"},
+    };
+    for (const Case &c : cases) {
+        Source source = makeSource(QStringLiteral("Old"));
+        source.type = c.type;
+        source.content = QString::fromUtf8(c.content);
+        insert(source);
+        const auto renamed = rename(source.id, QStringLiteral("New"));
+        ASSERT_TRUE(renamed);
+        EXPECT_EQ(stored(source.id)->content, QString::fromUtf8(c.expected)) << c.content;
+        EXPECT_FALSE(renamed->markdownPath.has_value()); // no note file: the row only
+    }
+}
+
+TEST_F(SourceRenamingTest, CollidingTitlesGetTheNextFreeName)
+{
+    withNote(QStringLiteral("T"), QStringLiteral("a"));
+    const Source other = withNote(QStringLiteral("U"), QStringLiteral("b"));
+    const auto renamed = rename(other.id, QStringLiteral("T"));
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->markdownPath, QStringLiteral("notes/T (2).md"));
+
+    // A title that cleans to the current name leaves the file alone.
+    const auto same = rename(other.id, QStringLiteral("T "));
+    EXPECT_EQ(same->markdownPath, QStringLiteral("notes/T (2).md"));
+    EXPECT_TRUE(QFileInfo::exists(dataPath(QStringLiteral("notes/T (2).md"))));
+}
+
+TEST_F(SourceRenamingTest, FailedPlacementUpdateKeepsTheOldFileAndPath)
+{
+    const Source source = withNote(QStringLiteral("Old"), QStringLiteral("text"));
+    exec(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE OF markdown_path ON source "
+                        "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    const auto renamed = rename(source.id, QStringLiteral("New"));
+    ASSERT_TRUE(renamed);
+    // The title is stored; the file and the path the caller sees stay the old ones.
+    EXPECT_EQ(renamed->title, QStringLiteral("New"));
+    EXPECT_EQ(renamed->markdownPath, QStringLiteral("notes/Old.md"));
+    EXPECT_EQ(stored(source.id)->markdownPath, QStringLiteral("notes/Old.md"));
+    EXPECT_TRUE(QFileInfo::exists(dataPath(QStringLiteral("notes/Old.md"))));
+    EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("notes/New.md"))));
+    EXPECT_TRUE(capturedLog.filter(QStringLiteral("[Quorlin] Rename file failed for ") + source.id)
+                    .size() == 1);
+}
+
+TEST_F(SourceRenamingTest, StartupPassRenamesFilesAfterTheirTitles)
+{
+    const Source stale = withNote(QStringLiteral("Before"), QStringLiteral("x"), SourceType::note, 2);
+    const Source fine = withNote(QStringLiteral("Fine"), QStringLiteral("y"), SourceType::note, 1);
+    const Source latin = withNote(QStringLiteral("Latin"), QStringLiteral("z"), SourceType::note, 3);
+    exec(QStringLiteral("UPDATE source SET title = 'After' WHERE id = ?"), {stale.id});
+    exec(QStringLiteral("UPDATE source SET title = 'Other' WHERE id = ?"), {latin.id});
+    writeText(dataPath(*latin.markdownPath), QByteArray("caf\xe9", 4)); // unreadable: skipped
+
+    capturedLog.clear();
+    m_repository->renameFilesByTitle();
+    EXPECT_EQ(stored(stale.id)->markdownPath, QStringLiteral("notes/After.md"));
+    EXPECT_EQ(readText(dataPath(QStringLiteral("notes/After.md"))), QStringLiteral("x"));
+    EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("notes/Before.md"))));
+    EXPECT_EQ(stored(fine.id)->markdownPath, QStringLiteral("notes/Fine.md"));
+    EXPECT_EQ(stored(latin.id)->markdownPath, QStringLiteral("notes/Latin.md"));
+    EXPECT_EQ(capturedLog, QStringList{QStringLiteral("[Quorlin] Renamed 1 note file(s) by title")});
+
+    capturedLog.clear();
+    m_repository->renameFilesByTitle();
+    EXPECT_TRUE(capturedLog.isEmpty());
+}
+
+} // namespace
+} // namespace quorlin::storage
