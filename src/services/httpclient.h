@@ -39,7 +39,9 @@ struct HttpRequest {
     // Sent in this order. Content-Type is added only when set here.
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body; // sent with POST, ignored with GET
-    // Fails the call when no byte arrives for this long; also bounds connecting.
+    // Fails the call when no byte moves for this long; also bounds connecting. libcurl measures
+    // the rate over a window of a few seconds, so a stall is noticed up to about five seconds
+    // after the last byte plus this time.
     int idleTimeoutSeconds = timeouts::chat;
     // A download from this byte offset on ("Range: bytes=<from>-"); none asks for everything.
     std::optional<qint64> rangeFrom;

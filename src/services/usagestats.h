@@ -1,0 +1,135 @@
+#pragma once
+
+#include "services/cancellationtoken.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace quorlin::services {
+
+// Daily counters of named events, one small JSON file per local day ("2025-03-07.json" holding
+// {"question":3,...}) in the folder "usage-stats" of the support folder. Whole past days go to
+// the backend's "functions/v1/usage-report" in one batch, 30 seconds after launch and then every
+// six hours. On unless the user turns it off ("usageStats.enabled"); turning it off deletes the
+// files and the installation's random id ("usageStats.installId"). Nothing is shown to the user,
+// nothing is logged, and every file failure is ignored: the counters are best effort.
+//
+// Threads: any thread. One mutex serialises every read and write of the day files, so two events
+// of one day never lose an increment; the network request runs without it. Records only touch
+// today's file and removal only the days that were sent (all before today), so an event recorded
+// during an upload is never lost.
+class UsageStats {
+public:
+    enum class Event {
+        appOpen,          // "app_open"
+        memoNote,         // "memo_note"
+        memoQuote,        // "memo_quote"
+        memoScreenshot,   // "memo_screenshot"
+        memoImport,       // "memo_import"
+        processFailed,    // "process_failed"
+        question,         // "question"
+        answerNoSource,   // "answer_no_source"
+        sourceOpenBeside, // "source_open_beside"
+        wikiOrganize,     // "wiki_organize"
+        wikiCreated,      // "wiki_created", counted by the number of new pages
+        wikiDropMemo,     // "wiki_drop_memo"
+        wikiOpen,         // "wiki_open"
+        wikiMap,          // "wiki_map"
+        paletteOpen,      // "palette_open"
+        navBack,          // "nav_back"
+        navForward,       // "nav_forward"
+        tabNew,           // "tab_new"
+        splitOpen,        // "split_open"
+        onboardingDone,   // "onboarding_done"
+    };
+    // The stored name of an event (the text in the comments above).
+    static QString eventName(Event event);
+
+    using Clock = std::function<QDateTime()>;
+
+    // folder: where the day files lie; zone: the calendar that gives an instant its local day;
+    // now: the clock. Tests pass a temporary folder, a fixed zone and a settable clock.
+    explicit UsageStats(QString folder, QTimeZone zone = QTimeZone::systemTimeZone(),
+                        Clock now = &QDateTime::currentDateTime);
+    // Stops the upload loop, cancelling an upload in flight.
+    ~UsageStats();
+    UsageStats(const UsageStats &) = delete;
+    UsageStats &operator=(const UsageStats &) = delete;
+
+    // The one instance every caller uses: the support folder's "usage-stats", the system's time
+    // zone and clock. Created on first use.
+    static UsageStats &shared();
+
+    // "usageStats.enabled"; true when absent or not a boolean. Read at every event and upload.
+    static bool isEnabled();
+    // Stores the switch; turning it off deletes the shared instance's files and the install id.
+    static void setEnabled(bool enabled);
+    // What every recording site calls: records amount on the shared instance when enabled and
+    // not under tests; otherwise nothing.
+    static void track(Event event, int amount = 1);
+
+    // Adds count to the event's counter of today's file. A count below 1 changes nothing.
+    void record(Event event, int count);
+    // At launch: records "app_open" (guarded like track) and starts the upload loop.
+    void appDidLaunch();
+    // One upload attempt when enabled and not under tests; blocks until it is over.
+    void uploadPending();
+    // One upload attempt without the switch and test checks (tests call it directly): prunes to
+    // 32 day files, makes the install id on first need, and sends the newest 31 past days, oldest
+    // first. A 200-499 answer deletes the sent days (a refused batch is never retried); a 500 or
+    // higher, or no answer, keeps them.
+    void attemptUpload();
+
+    QString folder() const { return m_folder; }
+    // "%04d-%02d-%02d" of the instant's local date in the zone.
+    QString dayKey(const QDateTime &instant) const;
+    // Every day's counts by day key; a file that cannot be read or decoded counts as empty.
+    QMap<QString, QJsonObject> loadAllDays() const;
+    // Deletes the oldest day files beyond 32.
+    void pruneOldDays();
+    void removeDays(const QStringList &dayKeys);
+    // Deletes the whole folder.
+    void clearAll();
+
+    // "usageStats.installId", made (a random lower-case UUID) and stored when absent.
+    static QString installId();
+    // The four device keys of an upload: "app_version", "build", "os_version", "device".
+    static QJsonObject deviceInfo();
+
+    struct Batch {
+        QByteArray body;      // the upload's JSON, keys sorted
+        QStringList dayKeys;  // the days it holds, oldest first
+    };
+    // The upload of the newest 31 days before today, oldest first; none when no past day waits.
+    std::optional<Batch> buildUploadBody(const QString &installId) const;
+
+private:
+    QString dayPath(const QString &key) const;
+    QStringList dayKeysLocked() const;
+    QJsonObject readDayLocked(const QString &key) const;
+    void runUploadLoop();
+    bool sleepFor(qint64 seconds);
+
+    const QString m_folder;
+    const QTimeZone m_zone;
+    const Clock m_now;
+    mutable std::mutex m_filesMutex; // guards the day files
+
+    std::mutex m_loopMutex;
+    std::condition_variable m_loopWake;
+    bool m_stopping = false; // guarded by m_loopMutex
+    std::thread m_loop;      // guarded by m_loopMutex
+    CancellationToken m_uploadToken;
+};
+
+} // namespace quorlin::services
