@@ -1,10 +1,8 @@
 #include "storage/wiki.h"
 
 #include "storage/appdatabase.h"
+#include "storage/markdownfiles.h"
 #include "storage/recordrow.h"
-
-#include <QFile>
-#include <QStringDecoder>
 
 namespace quorlin::storage {
 
@@ -92,17 +90,7 @@ std::optional<QString> Wiki::loadMarkdown() const
 {
     if (!markdownPath)
         return std::nullopt;
-    QFile file(AppDatabase::dataURL(*markdownPath));
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return readUtf8File(AppDatabase::dataURL(*markdownPath));
 }
 
 size_t qHash(const Wiki &wiki, size_t seed)

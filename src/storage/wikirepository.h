@@ -2,10 +2,13 @@
 
 #include "platform/result.h"
 #include "storage/databaseerror.h"
+#include "storage/storageerror.h"
 #include "storage/wiki.h"
 #include "storage/wikiembeddingrecord.h"
 #include "storage/wikilinks.h"
+#include "storage/wikirevision.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -21,6 +24,11 @@ class SqlConnection;
 
 // The storage face of the topic wiki: pages, memberships of memos, links between pages, page
 // embedding rows, page files with their revisions, wiki folders and merging.
+//
+// Page files lie in data root + "wiki/" + the cleaned folder name, named after the cleaned
+// title ("Topic.md", then "Topic (2).md" on a clash); revision snapshots in
+// ".revisions/wiki/<page id>/<revision id>.md". Files and rows are never changed in one
+// transaction: the file step comes first, the rows follow, an old file is removed last.
 //
 // A small value around the shared queue; it keeps no state and takes no locks, so copies may be
 // used from any thread. The static "bodies" run inside a read or write that the caller opens on
@@ -96,6 +104,72 @@ public:
     // One write per distinct page id, each the member recount. The first failure stops the loop
     // and is returned; recounts already done stay committed.
     Result<void, DatabaseError> refreshMemberCounts(const QStringList &wikiIds) const;
+
+    // ---- Page files and revisions ----
+
+    // Writes the page's text to its file and stores the row, keeping the replaced text as a
+    // revision (none when the old text was empty or missing). The file's folder and the old
+    // file are those of the stored row, not of the caller's copy, which may be old; a title
+    // that cleans to nothing names the file after the page id. Only the columns of the page
+    // text are written (path, status, text time, edited flag, reason, version, updatedAt); a
+    // page that has no row yet is inserted whole.
+    //  - Same text as now (NFC-equal): only the reason, the version (kept), the edited flag
+    //    (when userEdited) and updatedAt change; no file, no revision.
+    //  - version: the version to give the text, else one above the old version and every
+    //    stored revision; time: its markdownUpdatedAt, else now.
+    // On success wiki receives the stored fields. On failure wiki is unchanged and so is the
+    // row; a snapshot already made stays, a new page file is removed again (a file rewritten in
+    // place gets its old text back). A failed pruning is returned after the row was stored.
+    Result<void, StorageError> writeMarkdown(const QString &markdown, Wiki &wiki,
+                                             WikiRevisionReason reason, bool userEdited = false,
+                                             std::optional<qint64> version = std::nullopt,
+                                             std::optional<QDateTime> time = std::nullopt) const;
+    // The page's revisions, newest (by createdAt) first. Body.
+    static QList<WikiRevision> revisions(SqlConnection &db, const QString &wikiId);
+    // Removes the snapshot file (failure ignored), then the row.
+    Result<void, DatabaseError> deleteRevision(const WikiRevision &revision) const;
+    // One above the larger of current (at least 0) and every stored revision's version.
+    Result<qint64, DatabaseError> nextVersion(const QString &wikiId, qint64 current) const;
+    // Keeps the 10 newest revisions: older ones lose their snapshot file, then their rows.
+    Result<void, DatabaseError> pruneRevisions(const QString &wikiId) const;
+    // Removes the page file and the page's revision folder with every snapshot. Never fails.
+    static void removeFiles(const Wiki &wiki);
+    // The pages left in the processing state, for the recovery at launch. Body.
+    static QList<Wiki> fetchProcessing(SqlConnection &db);
+
+    // ---- Wiki folders (one level below "wiki/", named by the stored folder text) ----
+
+    // The folder names in use: distinct non-empty stored folder values. Body.
+    static QStringList distinctFolders(SqlConnection &db);
+    // Moves the page into folder (trimmed of spaces and tabs; blank or none means no folder),
+    // moving its file to a free name there. A missing or unreadable file moves the row only.
+    // Moving to the folder it is in changes nothing. On success wiki receives the changes; on
+    // failure wiki and the row are unchanged and a new file is removed again.
+    Result<void, StorageError> setFolder(const std::optional<QString> &folder, Wiki &wiki) const;
+    // Moves every page whose folder is exactly oldName to newName (trimmed); a blank newName or
+    // oldName itself does nothing. Stops at the first failure; pages moved before it stay.
+    Result<void, StorageError> renameFolder(const QString &oldName, const QString &newName) const;
+    // Takes every page whose folder is exactly name out of its folder. Stops at the first
+    // failure.
+    Result<void, StorageError> removeFolder(const QString &name) const;
+    // Removes folders directly inside "wiki/" whose name no page stores as its folder and that
+    // hold nothing but ".DS_Store". Never fails.
+    void removeEmptyFolders() const;
+    // Start-up: renames page files whose names no longer follow their titles. Failures are
+    // logged and skip the page.
+    void renameFilesByTitle() const;
+
+    // ---- Merging ----
+
+    // Merges page mergedId into targetId: memberships and links move to the target, the merged
+    // page's row goes (with everything hanging from it), the target is recounted and, unless
+    // edited by hand, set pending; then the merged page's files are removed. Returns the memo
+    // ids the target gained. Merging a page into itself returns nothing and changes nothing; a
+    // target that does not exist is an error and changes nothing.
+    Result<QStringList, DatabaseError> merge(const QString &mergedId, const QString &targetId) const;
+    // The row part of merge, inside the caller's write. Throws DatabaseError, also when the
+    // target page does not exist.
+    static QStringList mergeRows(SqlConnection &db, const QString &mergedId, const QString &targetId);
 
 private:
     DatabaseQueue *m_dbQueue;

@@ -8,7 +8,13 @@
 #include "support/datarootfixture.h"
 #include "support/testdatabase.h"
 
+#include "storage/appdatabase.h"
+#include "storage/markdownfiles.h"
+
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QTimeZone>
 
 #include <memory>
@@ -81,6 +87,34 @@ protected:
         return queue().read([&](storage::SqlConnection &db) {
             return db.queryValue(sql, args).toLongLong();
         }).valueOr(-1);
+    }
+
+    // The absolute path of a stored (data-root relative) path.
+    static QString dataPath(const QString &relative)
+    {
+        return storage::AppDatabase::dataURL(relative);
+    }
+    static bool exists(const QString &relative) { return QFileInfo::exists(dataPath(relative)); }
+    static QString textAt(const QString &relative)
+    {
+        return storage::readUtf8File(dataPath(relative)).value_or(QStringLiteral("<unreadable>"));
+    }
+    static void putFile(const QString &relative, const QByteArray &bytes)
+    {
+        QDir().mkpath(QFileInfo(dataPath(relative)).path());
+        QFile file(dataPath(relative));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    // Makes every write of a statement of that kind on table fail, until dropped.
+    void refuse(const QString &event, const QString &table)
+    {
+        ASSERT_TRUE(queue().write([&](storage::SqlConnection &db) {
+            db.executeScript(QStringLiteral("CREATE TEMP TRIGGER refuse_%1_%2 BEFORE %1 ON %2 "
+                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                 .arg(event, table));
+        }).ok());
     }
 
 private:

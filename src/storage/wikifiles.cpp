@@ -1,0 +1,246 @@
+// The page files of WikiRepository: the page write with its revision snapshot, versions,
+// pruning, revision removal and the removal of a page's files. Each database step is its own
+// read or write on the queue; the file step comes before the rows that point at it.
+
+#include "storage/wikirepository.h"
+
+#include "storage/appdatabase.h"
+#include "storage/databasequeue.h"
+#include "storage/filenames.h"
+#include "storage/markdownfiles.h"
+#include "storage/recordrow.h"
+#include "storage/revisionfiles.h"
+#include "storage/sqlconnection.h"
+#include "storage/wikipagefiles.h"
+
+#include <QDir>
+
+namespace quorlin::storage {
+namespace {
+
+bool sameText(const QString &a, const QString &b)
+{
+    return a == b
+        || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
+// The columns the page write owns. Everything else (title, summary, folder, member count, ...)
+// may have been changed by someone else since the caller read its copy.
+QVariantMap pageTextColumns(const Wiki &wiki, bool fileWritten)
+{
+    using C = Wiki::Columns;
+    const QVariantMap all = wiki.toRow();
+    QVariantMap row;
+    for (QLatin1String column : {C::id, C::markdownEdited, C::markdownReason, C::markdownVersion,
+                                 C::updatedAt})
+        row.insert(column, all.value(column));
+    if (fileWritten) {
+        for (QLatin1String column : {C::markdownPath, C::markdownStatus, C::markdownUpdatedAt})
+            row.insert(column, all.value(column));
+    }
+    return row;
+}
+
+// Stores the page-text columns of a page that has a row, or the whole page when it has none.
+void storePageText(SqlConnection &db, const Wiki &wiki, bool hadRow, bool fileWritten)
+{
+    if (!hadRow) {
+        wiki.save(db);
+        return;
+    }
+    // A page deleted while its text was being written is not brought back.
+    recordrow::updateExistingRow(db, Wiki::tableName, {Wiki::Columns::id},
+                                 pageTextColumns(wiki, fileWritten));
+}
+
+} // namespace
+
+QString wikiRevisionFolder(const QString &wikiId)
+{
+    // The id becomes a folder name: one that is not a plain name could reach outside.
+    if (wikiId.isEmpty() || wikiId.contains(QLatin1Char('/')) || wikiId == QLatin1String(".")
+        || wikiId == QLatin1String(".."))
+        return QString();
+    return QDir(AppDatabase::wikiRevisionsDirectory()).filePath(wikiId);
+}
+
+QString wikiPageFileBaseName(const Wiki &wiki)
+{
+    if (const auto name = cleanFolderName(wiki.title))
+        return *name;
+    return cleanFolderName(wiki.id).value_or(QStringLiteral("wiki"));
+}
+
+Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown, Wiki &wiki,
+                                                         WikiRevisionReason reason, bool userEdited,
+                                                         std::optional<qint64> version,
+                                                         std::optional<QDateTime> time) const
+{
+    if (auto folders = AppDatabase::ensureDataFolders(); !folders)
+        return fail(StorageError::file(AppDatabase::dataRoot(), folders.error()));
+
+    const std::optional<Wiki> stored =
+        m_dbQueue->read([&](SqlConnection &db) { return WikiRepository::wiki(db, wiki.id); })
+            .valueOr(std::nullopt);
+    const Wiki &previous = stored ? *stored : wiki;
+    const WikiRevisionReason previousReason = previous.markdownReason;
+    const qint64 previousVersion = previous.markdownVersion;
+    const std::optional<QDateTime> previousTime =
+        stored && stored->markdownUpdatedAt ? stored->markdownUpdatedAt : wiki.markdownUpdatedAt;
+    const std::optional<QString> oldText = previous.loadMarkdown();
+
+    // The caller's value changes only once the row describes it. Its file and folder are the
+    // stored ones: a re-synthesis may hold its copy while the user moves the page.
+    Wiki value = wiki;
+    value.markdownPath = previous.markdownPath;
+    value.folder = previous.folder;
+
+    if (oldText && sameText(*oldText, markdown)) {
+        value.markdownReason = reason;
+        value.markdownVersion = previousVersion;
+        if (userEdited)
+            value.markdownEdited = true;
+        value.updatedAt = recordrow::now();
+        auto saved = m_dbQueue->write([&](SqlConnection &db) {
+            storePageText(db, value, stored.has_value(), false);
+        });
+        if (!saved)
+            return fail(StorageError(saved.error()));
+        wiki = value;
+        return {};
+    }
+
+    if (oldText && !oldText->isEmpty()) {
+        const QString folder = wikiRevisionFolder(wiki.id);
+        if (folder.isEmpty())
+            return fail(StorageError::file(wiki.id, QStringLiteral("not a usable page id")));
+        auto snapshot = writeRevisionSnapshot(folder, *oldText);
+        if (!snapshot)
+            return fail(snapshot.error());
+        WikiRevision revision;
+        revision.id = snapshot->id;
+        revision.wikiId = wiki.id;
+        revision.snapshotPath = relativeDataPath(snapshot->path);
+        revision.version = previousVersion;
+        revision.summary = wiki.summary;
+        revision.reason = previousReason;
+        revision.createdAt = previousTime.value_or(recordrow::now());
+        auto inserted = m_dbQueue->write([&](SqlConnection &db) {
+            recordrow::insertRow(db, WikiRevision::tableName, revision.toRow());
+        });
+        if (!inserted)
+            return fail(StorageError(inserted.error()));
+    }
+
+    const std::optional<QString> oldFile =
+        previous.markdownPath
+            ? std::optional(QDir::cleanPath(AppDatabase::dataURL(*previous.markdownPath)))
+            : std::nullopt;
+    const QString targetFolder = AppDatabase::wikiFolderURL(previous.folder.value_or(QString()));
+    // A folder that cannot be made shows up as the failed write just below.
+    QDir().mkpath(targetFolder);
+    const QString file =
+        pickFreeMarkdownFile(targetFolder, wikiPageFileBaseName(wiki), oldFile.value_or(QString()));
+    const bool inPlace = oldFile && *oldFile == file;
+
+    if (auto written = writeTextFileAtomically(file, markdown); !written)
+        return fail(written.error());
+    // Undoes the file step when the row cannot follow, so no file is left that no row names and
+    // no file holds a text its row does not describe.
+    const auto undoWrite = [&] {
+        if (!inPlace)
+            removeFileQuietly(file);
+        else if (oldText)
+            (void)writeTextFileAtomically(file, *oldText);
+    };
+
+    value.markdownPath = relativeDataPath(file);
+    value.markdownStatus = MarkdownStatus::completed;
+    value.markdownUpdatedAt = time ? *time : recordrow::now();
+    value.markdownReason = reason;
+    if (version) {
+        value.markdownVersion = *version;
+    } else {
+        auto next = nextVersion(wiki.id, previousVersion);
+        if (!next) {
+            undoWrite();
+            return fail(StorageError(next.error()));
+        }
+        value.markdownVersion = next.value();
+    }
+    if (userEdited)
+        value.markdownEdited = true;
+    value.updatedAt = recordrow::now();
+
+    auto saved = m_dbQueue->write([&](SqlConnection &db) {
+        storePageText(db, value, stored.has_value(), true);
+    });
+    if (!saved) {
+        undoWrite();
+        return fail(StorageError(saved.error()));
+    }
+    wiki = value;
+
+    if (oldFile && !inPlace)
+        removeFileQuietly(*oldFile);
+
+    if (auto pruned = pruneRevisions(wiki.id); !pruned)
+        return fail(StorageError(pruned.error()));
+    return {};
+}
+
+QList<WikiRevision> WikiRepository::revisions(SqlConnection &db, const QString &wikiId)
+{
+    QList<WikiRevision> revisions;
+    for (const QVariantMap &row : db.queryAll(QStringLiteral("SELECT * FROM wiki_revision "
+                                                             "WHERE wiki_id = ? ORDER BY created_at DESC"),
+                                              {wikiId}))
+        revisions.append(WikiRevision::fromRow(row));
+    return revisions;
+}
+
+Result<void, DatabaseError> WikiRepository::deleteRevision(const WikiRevision &revision) const
+{
+    return deleteRevisionFile(*m_dbQueue, WikiRevision::tableName,
+                              {revision.id, revision.snapshotPath});
+}
+
+Result<qint64, DatabaseError> WikiRepository::nextVersion(const QString &wikiId, qint64 current) const
+{
+    return m_dbQueue->read([&](SqlConnection &db) {
+        qint64 highest = qMax<qint64>(current, 0);
+        for (const WikiRevision &revision : revisions(db, wikiId))
+            highest = qMax(highest, revision.version);
+        return highest + 1;
+    });
+}
+
+Result<void, DatabaseError> WikiRepository::pruneRevisions(const QString &wikiId) const
+{
+    auto listed = m_dbQueue->read([&](SqlConnection &db) { return revisions(db, wikiId); });
+    if (!listed)
+        return fail(listed.error());
+    QList<RevisionFile> files;
+    for (const WikiRevision &revision : listed.value())
+        files.append({revision.id, revision.snapshotPath});
+    return pruneRevisionFiles(*m_dbQueue, WikiRevision::tableName, files);
+}
+
+void WikiRepository::removeFiles(const Wiki &wiki)
+{
+    if (wiki.markdownPath)
+        removeFileQuietly(AppDatabase::dataURL(*wiki.markdownPath));
+    if (const QString folder = wikiRevisionFolder(wiki.id); !folder.isEmpty())
+        QDir(folder).removeRecursively();
+}
+
+QList<Wiki> WikiRepository::fetchProcessing(SqlConnection &db)
+{
+    QList<Wiki> wikis;
+    for (const QVariantMap &row : db.queryAll(QStringLiteral("SELECT * FROM wiki "
+                                                             "WHERE markdown_status = 'processing'")))
+        wikis.append(Wiki::fromRow(row));
+    return wikis;
+}
+
+} // namespace quorlin::storage

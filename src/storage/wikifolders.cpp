@@ -1,0 +1,209 @@
+// Wiki folders of WikiRepository: moving a page's file between folders, renaming and removing
+// folders, tidying emptied folders, and the start-up rename of page files after their titles.
+
+#include "storage/wikirepository.h"
+
+#include "platform/log.h"
+#include "storage/appdatabase.h"
+#include "storage/databasequeue.h"
+#include "storage/filenames.h"
+#include "storage/markdownfiles.h"
+#include "storage/recordrow.h"
+#include "storage/sqlconnection.h"
+#include "storage/wikipagefiles.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+
+namespace quorlin::storage {
+namespace {
+
+// Spaces and tabs only: a line break in a folder name is kept as the user typed it.
+QString trimSpacesAndTabs(const QString &text)
+{
+    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && blank(text.at(begin)))
+        ++begin;
+    while (end > begin && blank(text.at(end - 1)))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+std::optional<QString> folderValue(const std::optional<QString> &folder)
+{
+    if (!folder)
+        return std::nullopt;
+    const QString trimmed = trimSpacesAndTabs(*folder);
+    if (trimmed.isEmpty())
+        return std::nullopt;
+    return trimmed;
+}
+
+} // namespace
+
+QStringList WikiRepository::distinctFolders(SqlConnection &db)
+{
+    QStringList folders;
+    for (const QVariantMap &row : db.queryAll(QStringLiteral("SELECT DISTINCT folder FROM wiki\n"
+                                                             "WHERE folder IS NOT NULL AND folder <> ''")))
+        folders.append(recordrow::text(row, Wiki::Columns::folder));
+    return folders;
+}
+
+Result<void, StorageError> WikiRepository::setFolder(const std::optional<QString> &folder,
+                                                     Wiki &wiki) const
+{
+    const std::optional<QString> target = folderValue(folder);
+    // An empty stored folder means no folder as well.
+    const std::optional<QString> current =
+        wiki.folder && !wiki.folder->isEmpty() ? wiki.folder : std::nullopt;
+    if (target == current)
+        return {};
+
+    Wiki value = wiki;
+    value.folder = target;
+    const auto save = [&]() -> Result<void, StorageError> {
+        value.updatedAt = recordrow::now();
+        auto saved = m_dbQueue->write([&](SqlConnection &db) { value.save(db); });
+        if (!saved)
+            return fail(StorageError(saved.error()));
+        wiki = value;
+        return {};
+    };
+
+    const QString oldFile =
+        wiki.markdownPath ? QDir::cleanPath(AppDatabase::dataURL(*wiki.markdownPath)) : QString();
+    const std::optional<QString> text =
+        oldFile.isEmpty() ? std::nullopt : readUtf8File(oldFile);
+    // No readable file: the page changes folder in the database only.
+    if (!text)
+        return save();
+
+    const QString targetFolder = AppDatabase::wikiFolderURL(target.value_or(QString()));
+    if (!QDir().mkpath(targetFolder))
+        return fail(StorageError::file(targetFolder, QStringLiteral("cannot create the folder")));
+    const QString file = pickFreeMarkdownFile(targetFolder, wikiPageFileBaseName(wiki), oldFile);
+    if (file == oldFile)
+        return save();
+
+    if (auto written = writeTextFileAtomically(file, *text); !written) {
+        removeFileQuietly(file);
+        return fail(written.error());
+    }
+    value.markdownPath = relativeDataPath(file);
+    if (auto saved = save(); !saved) {
+        removeFileQuietly(file);
+        return saved;
+    }
+    removeFileQuietly(oldFile);
+    removeEmptyFolders();
+    return {};
+}
+
+Result<void, StorageError> WikiRepository::renameFolder(const QString &oldName,
+                                                        const QString &newName) const
+{
+    const QString target = trimSpacesAndTabs(newName);
+    if (target.isEmpty() || target == oldName)
+        return {};
+    auto pages = m_dbQueue->read([](SqlConnection &db) { return fetchAll(db); });
+    if (!pages)
+        return fail(StorageError(pages.error()));
+    for (Wiki &page : pages.value()) {
+        if (page.folder != oldName)
+            continue;
+        if (auto moved = setFolder(target, page); !moved)
+            return moved;
+    }
+    return {};
+}
+
+Result<void, StorageError> WikiRepository::removeFolder(const QString &name) const
+{
+    auto pages = m_dbQueue->read([](SqlConnection &db) { return fetchAll(db); });
+    if (!pages)
+        return fail(StorageError(pages.error()));
+    for (Wiki &page : pages.value()) {
+        if (page.folder != name)
+            continue;
+        if (auto moved = setFolder(std::nullopt, page); !moved)
+            return moved;
+    }
+    return {};
+}
+
+void WikiRepository::removeEmptyFolders() const
+{
+    auto folders = m_dbQueue->read([](SqlConnection &db) { return distinctFolders(db); });
+    if (!folders)
+        return;
+    // Stored values, not their cleaned disk names: an empty "a b" on disk whose page stores
+    // "a/b" goes.
+    const QSet<QString> inUse(folders->cbegin(), folders->cend());
+    const QDir wiki(AppDatabase::wikiDirectory());
+    if (!wiki.exists())
+        return;
+    const QFileInfoList entries =
+        wiki.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        // A link to a folder elsewhere is not ours to empty.
+        if (inUse.contains(entry.fileName()) || !entry.isDir() || entry.isSymLink())
+            continue;
+        QDir folder(entry.filePath());
+        QStringList names =
+            folder.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        names.removeAll(QStringLiteral(".DS_Store"));
+        if (names.isEmpty())
+            folder.removeRecursively();
+    }
+}
+
+void WikiRepository::renameFilesByTitle() const
+{
+    auto pages = m_dbQueue->read([](SqlConnection &db) { return fetchAll(db); });
+    if (!pages)
+        return;
+    int renamed = 0;
+    for (Wiki page : pages.value()) {
+        if (!page.markdownPath)
+            continue;
+        const QString oldFile = QDir::cleanPath(AppDatabase::dataURL(*page.markdownPath));
+        if (!QFileInfo::exists(oldFile))
+            continue;
+        const std::optional<QString> name = cleanFolderName(page.title);
+        if (!name)
+            continue;
+        const QString targetFolder = AppDatabase::wikiFolderURL(page.folder.value_or(QString()));
+        QDir().mkpath(targetFolder);
+        const QString file = pickFreeMarkdownFile(targetFolder, *name, oldFile);
+        if (file == oldFile)
+            continue;
+        const std::optional<QString> text = readUtf8File(oldFile);
+        if (!text)
+            continue;
+
+        Result<void, StorageError> outcome = writeTextFileAtomically(file, *text);
+        if (outcome) {
+            page.markdownPath = relativeDataPath(file);
+            page.updatedAt = recordrow::now();
+            auto saved = m_dbQueue->write([&](SqlConnection &db) { page.save(db); });
+            if (!saved)
+                outcome = fail(StorageError(saved.error()));
+        }
+        if (outcome) {
+            removeFileQuietly(oldFile);
+            ++renamed;
+        } else {
+            removeFileQuietly(file);
+            logWarning(QStringLiteral("Wiki rename failed for %1: %2")
+                        .arg(page.id, outcome.error().description()));
+        }
+    }
+    if (renamed > 0)
+        logInfo(QStringLiteral("Renamed %1 wiki file(s) by title").arg(renamed));
+}
+
+} // namespace quorlin::storage
