@@ -55,22 +55,6 @@ void storePageText(SqlConnection &db, const Wiki &wiki, bool hadRow, bool fileWr
 
 } // namespace
 
-QString wikiRevisionFolder(const QString &wikiId)
-{
-    // The id becomes a folder name: one that is not a plain name could reach outside.
-    if (wikiId.isEmpty() || wikiId.contains(QLatin1Char('/')) || wikiId == QLatin1String(".")
-        || wikiId == QLatin1String(".."))
-        return QString();
-    return QDir(AppDatabase::wikiRevisionsDirectory()).filePath(wikiId);
-}
-
-QString wikiPageFileBaseName(const Wiki &wiki)
-{
-    if (const auto name = cleanFolderName(wiki.title))
-        return *name;
-    return cleanFolderName(wiki.id).value_or(QStringLiteral("wiki"));
-}
-
 Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown, Wiki &wiki,
                                                          WikiRevisionReason reason, bool userEdited,
                                                          std::optional<qint64> version,

@@ -1,0 +1,26 @@
+#include "storage/wikipagefiles.h"
+
+#include "storage/appdatabase.h"
+#include "storage/filenames.h"
+
+#include <QDir>
+
+namespace quorlin::storage {
+
+QString wikiRevisionFolder(const QString &wikiId)
+{
+    // The id becomes a folder name: one that is not a plain name could reach outside.
+    if (wikiId.isEmpty() || wikiId.contains(QLatin1Char('/')) || wikiId == QLatin1String(".")
+        || wikiId == QLatin1String(".."))
+        return QString();
+    return QDir(AppDatabase::wikiRevisionsDirectory()).filePath(wikiId);
+}
+
+QString wikiPageFileBaseName(const Wiki &wiki)
+{
+    if (const auto name = cleanFolderName(wiki.title))
+        return *name;
+    return cleanFolderName(wiki.id).value_or(QStringLiteral("wiki"));
+}
+
+} // namespace quorlin::storage

@@ -1,0 +1,213 @@
+#include "wikifixture.h"
+
+#include <gtest/gtest.h>
+
+namespace quorlin::storage {
+namespace {
+
+class WikiFoldersTest : public test::WikiStoreTest {
+protected:
+    Wiki writtenPage(const QString &id, const QString &title, const QString &text,
+                     const std::optional<QString> &folder = std::nullopt)
+    {
+        Wiki wiki = page(id, title);
+        wiki.folder = folder;
+        save(wiki);
+        EXPECT_TRUE(repository().writeMarkdown(text, wiki, WikiRevisionReason::resynthesis).ok());
+        return wiki;
+    }
+
+    Result<void, StorageError> move(Wiki &wiki, const std::optional<QString> &folder)
+    {
+        return repository().setFolder(folder, wiki);
+    }
+
+    QStringList folders()
+    {
+        QStringList names =
+            queue().read([](SqlConnection &db) { return WikiRepository::distinctFolders(db); }).valueOr({});
+        names.sort();
+        return names;
+    }
+
+    static bool folderOnDisk(const QString &name)
+    {
+        return QFileInfo(QDir(AppDatabase::wikiDirectory()).filePath(name)).isDir();
+    }
+};
+
+TEST_F(WikiFoldersTest, MovingAPageMovesItsFileAndTidiesTheOldFolder)
+{
+    Wiki wiki = writtenPage(QStringLiteral("w"), QStringLiteral("Topic"), QStringLiteral("본문"),
+                            QStringLiteral("Old"));
+    ASSERT_TRUE(move(wiki, QStringLiteral("  a/b\t")).ok());
+    EXPECT_EQ(wiki.folder, QStringLiteral("a/b"));
+    EXPECT_EQ(wiki.markdownPath, QStringLiteral("wiki/a b/Topic.md"));
+    EXPECT_EQ(textAt(*wiki.markdownPath), QStringLiteral("본문"));
+    EXPECT_FALSE(exists(QStringLiteral("wiki/Old/Topic.md")));
+    EXPECT_FALSE(folderOnDisk(QStringLiteral("Old")));
+    EXPECT_EQ(stored(wiki.id), wiki);
+    EXPECT_EQ(folders(), QStringList{QStringLiteral("a/b")});
+
+    // Out of every folder; the emptied "a b" goes although its page stored "a/b".
+    ASSERT_TRUE(move(wiki, QStringLiteral(" ")).ok());
+    EXPECT_EQ(wiki.folder, std::nullopt);
+    EXPECT_EQ(wiki.markdownPath, QStringLiteral("wiki/Topic.md"));
+    EXPECT_FALSE(folderOnDisk(QStringLiteral("a b")));
+}
+
+TEST_F(WikiFoldersTest, MovingToTheSameFolderChangesNothing)
+{
+    Wiki wiki = writtenPage(QStringLiteral("w"), QStringLiteral("Topic"), QStringLiteral("x"),
+                            QStringLiteral("R"));
+    const Wiki before = *stored(wiki.id);
+    ASSERT_TRUE(move(wiki, QStringLiteral(" R ")).ok());
+    Wiki loose = writtenPage(QStringLiteral("l"), QStringLiteral("Loose"), QStringLiteral("y"));
+    const Wiki looseBefore = *stored(loose.id);
+    ASSERT_TRUE(move(loose, QStringLiteral("\t")).ok());
+    EXPECT_EQ(stored(wiki.id), before);
+    EXPECT_EQ(wiki, before);
+    EXPECT_EQ(stored(loose.id), looseBefore);
+}
+
+TEST_F(WikiFoldersTest, MissingOrUnreadableFileMovesTheRowOnly)
+{
+    Wiki missing = page(QStringLiteral("m"), QStringLiteral("Missing"));
+    missing.markdownPath = QStringLiteral("wiki/Missing.md");
+    save(missing);
+    Wiki broken = page(QStringLiteral("b"), QStringLiteral("Broken"));
+    broken.markdownPath = QStringLiteral("wiki/Broken.md");
+    save(broken);
+    putFile(*broken.markdownPath, QByteArray("\xc3\x28", 2));
+
+    for (Wiki *wiki : {&missing, &broken}) {
+        const QDateTime before = wiki->updatedAt;
+        ASSERT_TRUE(move(*wiki, QStringLiteral("R")).ok());
+        EXPECT_EQ(wiki->folder, QStringLiteral("R"));
+        EXPECT_GT(wiki->updatedAt, before);
+        EXPECT_EQ(stored(wiki->id), *wiki);
+    }
+    EXPECT_EQ(broken.markdownPath, QStringLiteral("wiki/Broken.md"));
+    EXPECT_TRUE(exists(QStringLiteral("wiki/Broken.md")));
+}
+
+TEST_F(WikiFoldersTest, MoveIntoAFolderWithTheSameNameTakesTheNextFreeName)
+{
+    writtenPage(QStringLiteral("a"), QStringLiteral("Topic"), QStringLiteral("A"), QStringLiteral("R"));
+    Wiki b = writtenPage(QStringLiteral("b"), QStringLiteral("Topic"), QStringLiteral("B"));
+    ASSERT_TRUE(move(b, QStringLiteral("R")).ok());
+    EXPECT_EQ(b.markdownPath, QStringLiteral("wiki/R/Topic (2).md"));
+    EXPECT_EQ(textAt(QStringLiteral("wiki/R/Topic.md")), QStringLiteral("A"));
+    EXPECT_EQ(textAt(*b.markdownPath), QStringLiteral("B"));
+}
+
+TEST_F(WikiFoldersTest, FailedSaveRemovesTheNewFileAndKeepsTheOld)
+{
+    Wiki wiki = writtenPage(QStringLiteral("w"), QStringLiteral("Topic"), QStringLiteral("text"));
+    const Wiki before = wiki;
+    refuse(QStringLiteral("UPDATE"), QStringLiteral("wiki"));
+    EXPECT_FALSE(move(wiki, QStringLiteral("R")).ok());
+    EXPECT_EQ(wiki, before);
+    EXPECT_EQ(stored(wiki.id), before);
+    EXPECT_FALSE(exists(QStringLiteral("wiki/R/Topic.md")));
+    EXPECT_EQ(textAt(QStringLiteral("wiki/Topic.md")), QStringLiteral("text"));
+}
+
+TEST_F(WikiFoldersTest, RenameAndRemoveFolders)
+{
+    Wiki a = writtenPage(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("Old"));
+    Wiki b = writtenPage(QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("Old"));
+    writtenPage(QStringLiteral("c"), QStringLiteral("C"), QStringLiteral("c"), QStringLiteral("Older"));
+
+    for (const char *blank : {"", " \t", "Old"}) {
+        ASSERT_TRUE(repository().renameFolder(QStringLiteral("Old"), QLatin1String(blank)).ok());
+        EXPECT_EQ(folders(), (QStringList{QStringLiteral("Old"), QStringLiteral("Older")})) << blank;
+    }
+    ASSERT_TRUE(repository().renameFolder(QStringLiteral("Old"), QStringLiteral(" New ")).ok());
+    EXPECT_EQ(folders(), (QStringList{QStringLiteral("New"), QStringLiteral("Older")}));
+    EXPECT_EQ(textAt(QStringLiteral("wiki/New/A.md")), QStringLiteral("a"));
+    EXPECT_EQ(textAt(QStringLiteral("wiki/New/B.md")), QStringLiteral("b"));
+    EXPECT_FALSE(folderOnDisk(QStringLiteral("Old")));
+
+    ASSERT_TRUE(repository().removeFolder(QStringLiteral("New")).ok());
+    EXPECT_EQ(folders(), QStringList{QStringLiteral("Older")});
+    EXPECT_EQ(stored(QStringLiteral("a"))->markdownPath, QStringLiteral("wiki/A.md"));
+    EXPECT_EQ(stored(QStringLiteral("b"))->folder, std::nullopt);
+    EXPECT_TRUE(exists(QStringLiteral("wiki/Older/C.md")));
+}
+
+TEST_F(WikiFoldersTest, OnlyUnusedFoldersWithNothingButDsStoreAreRemoved)
+{
+    Wiki named = page(QStringLiteral("n"), QStringLiteral("N"));
+    named.folder = QStringLiteral("Kept");
+    save(named);
+    putFile(QStringLiteral("wiki/Unused/.DS_Store"), "x");
+    putFile(QStringLiteral("wiki/Busy/notes.txt"), "x");
+    QDir().mkpath(dataPath(QStringLiteral("wiki/Kept")));
+    QDir().mkpath(dataPath(QStringLiteral("wiki/Empty")));
+    putFile(QStringLiteral("wiki/Loose.md"), "x");
+
+    repository().removeEmptyFolders();
+    EXPECT_FALSE(folderOnDisk(QStringLiteral("Unused")));
+    EXPECT_FALSE(folderOnDisk(QStringLiteral("Empty")));
+    EXPECT_TRUE(folderOnDisk(QStringLiteral("Busy")));
+    EXPECT_TRUE(folderOnDisk(QStringLiteral("Kept")));
+    EXPECT_TRUE(exists(QStringLiteral("wiki/Loose.md")));
+}
+
+TEST_F(WikiFoldersTest, StartUpRenamesFilesAfterTheirTitles)
+{
+    struct Case {
+        const char *id;
+        const char *title;
+        const char *file;     // stored path, created unless missing
+        bool missing;
+        const char *expected; // stored path afterwards
+    };
+    const Case cases[] = {
+        {"renamed", "New Title", "wiki/Old Name.md", false, "wiki/New Title.md"},
+        {"foldered", "Plan", "wiki/plan-old.md", false, "wiki/R/Plan.md"},
+        {"right", "Right", "wiki/Right.md", false, "wiki/Right.md"},
+        {"blank", "//", "wiki/blank.md", false, "wiki/blank.md"},
+        {"gone", "Gone", "wiki/gone-old.md", true, "wiki/gone-old.md"},
+    };
+    for (const Case &c : cases) {
+        Wiki wiki = page(QLatin1String(c.id), QString::fromUtf8(c.title));
+        wiki.markdownPath = QLatin1String(c.file);
+        if (QLatin1String(c.id) == QLatin1String("foldered"))
+            wiki.folder = QStringLiteral("R");
+        save(wiki);
+        if (!c.missing)
+            putFile(QLatin1String(c.file), QByteArray(c.id));
+    }
+    repository().renameFilesByTitle();
+    for (const Case &c : cases) {
+        const Wiki wiki = *stored(QLatin1String(c.id));
+        EXPECT_EQ(wiki.markdownPath, QLatin1String(c.expected)) << c.id;
+        if (!c.missing) {
+            EXPECT_EQ(textAt(QLatin1String(c.expected)), QLatin1String(c.id));
+        }
+        if (QLatin1String(c.file) != QLatin1String(c.expected)) {
+            EXPECT_FALSE(exists(QLatin1String(c.file))) << c.id;
+            EXPECT_GT(wiki.updatedAt, at(0));
+        } else {
+            EXPECT_EQ(wiki.updatedAt, at(0)) << c.id;
+        }
+    }
+}
+
+TEST_F(WikiFoldersTest, StartUpRenameKeepsTheOldFileWhenTheRowCannotFollow)
+{
+    Wiki wiki = page(QStringLiteral("w"), QStringLiteral("Fresh"));
+    wiki.markdownPath = QStringLiteral("wiki/Stale.md");
+    save(wiki);
+    putFile(*wiki.markdownPath, "text");
+    refuse(QStringLiteral("UPDATE"), QStringLiteral("wiki"));
+    repository().renameFilesByTitle();
+    EXPECT_EQ(textAt(QStringLiteral("wiki/Stale.md")), QStringLiteral("text"));
+    EXPECT_FALSE(exists(QStringLiteral("wiki/Fresh.md")));
+    EXPECT_EQ(stored(wiki.id), wiki);
+}
+
+} // namespace
+} // namespace quorlin::storage
