@@ -4,6 +4,7 @@
 #include "storage/recordrow.h"
 #include "storage/sqlconnection.h"
 #include "storage/wiki.h"
+#include "storage/wikilinks.h"
 #include "storage/wikirepository.h"
 #include "support/datarootfixture.h"
 #include "support/testdatabase.h"
@@ -87,6 +88,18 @@ protected:
         return queue().read([&](storage::SqlConnection &db) {
             return db.queryValue(sql, args).toLongLong();
         }).valueOr(-1);
+    }
+
+    // Every link between pages, by source then target.
+    QList<storage::WikiWikiLink> allLinks()
+    {
+        return queue().read([](storage::SqlConnection &db) {
+            QList<storage::WikiWikiLink> links;
+            for (const QVariantMap &row : db.queryAll(QStringLiteral(
+                     "SELECT * FROM wiki_wiki_link ORDER BY from_wiki_id, to_wiki_id")))
+                links.append(storage::WikiWikiLink::fromRow(row));
+            return links;
+        }).valueOr({});
     }
 
     // The absolute path of a stored (data-root relative) path.

@@ -47,16 +47,6 @@ protected:
         }).valueOr({});
     }
 
-    QList<WikiWikiLink> allLinks()
-    {
-        return queue().read([](SqlConnection &db) {
-            QList<WikiWikiLink> links;
-            for (const QVariantMap &row : db.queryAll(QStringLiteral(
-                     "SELECT * FROM wiki_wiki_link ORDER BY from_wiki_id, to_wiki_id")))
-                links.append(WikiWikiLink::fromRow(row));
-            return links;
-        }).valueOr({});
-    }
 
     Wiki m_merged;
     Wiki m_target;

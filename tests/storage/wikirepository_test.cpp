@@ -16,16 +16,6 @@ protected:
         }).ok());
     }
 
-    QList<WikiWikiLink> allLinks()
-    {
-        return queue().read([](SqlConnection &db) {
-            QList<WikiWikiLink> links;
-            for (const QVariantMap &row : db.queryAll(QStringLiteral(
-                     "SELECT * FROM wiki_wiki_link ORDER BY from_wiki_id, to_wiki_id")))
-                links.append(WikiWikiLink::fromRow(row));
-            return links;
-        }).valueOr({});
-    }
 };
 
 TEST_F(WikiRepositoryTest, SaveUpdatesEveryColumnOrInserts)
