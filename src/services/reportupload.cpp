@@ -1,5 +1,6 @@
 #include "services/reportupload.h"
 
+#include "platform/settings.h"
 #include "services/backendconfig.h"
 #include "services/httpclient.h"
 
@@ -18,6 +19,17 @@ std::optional<int> postReport(const QString &path, const QByteArray &body,
     if (!answer.ok())
         return std::nullopt;
     return answer->status;
+}
+
+bool isReportSwitchOn(const QString &settingsKey)
+{
+    const QVariant value = platform::Settings::value(settingsKey);
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    // The INI file gives a stored boolean back as its text.
+    if (value.typeId() == QMetaType::QString && value.toString() == QLatin1String("false"))
+        return false;
+    return true;
 }
 
 } // namespace quorlin::services

@@ -19,4 +19,7 @@ namespace quorlin::services {
 std::optional<int> postReport(const QString &path, const QByteArray &body,
                               const CancellationToken &token = {});
 
+// A report switch of the user defaults: on when absent or not a boolean.
+bool isReportSwitchOn(const QString &settingsKey);
+
 } // namespace quorlin::services

@@ -108,13 +108,7 @@ UsageStats &UsageStats::shared()
 
 bool UsageStats::isEnabled()
 {
-    const QVariant value = platform::Settings::value(enabledKey);
-    if (value.typeId() == QMetaType::Bool)
-        return value.toBool();
-    // The INI file gives a stored boolean back as its text.
-    if (value.typeId() == QMetaType::QString && value.toString() == QLatin1String("false"))
-        return false;
-    return true;
+    return isReportSwitchOn(enabledKey);
 }
 
 void UsageStats::setEnabled(bool enabled)

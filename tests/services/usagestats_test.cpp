@@ -3,6 +3,7 @@
 #include "platform/settings.h"
 #include "services/deviceinfo.h"
 #include "support/datarootfixture.h"
+#include "support/scopedbackendenvironment.h"
 #include "support/scriptedhttpserver.h"
 
 #include <QDir>
@@ -31,8 +32,7 @@ protected:
     {
         DataRootFixture::SetUp();
         ASSERT_TRUE(server.start());
-        qputenv("QUORLIN_BACKEND_URL", server.baseUrl().toUtf8());
-        qputenv("QUORLIN_BACKEND_KEY", "public-key");
+        backend.emplace(server.baseUrl());
         folder = QDir(tempPath()).filePath("usage-stats");
         // Seoul time: 2025-03-06 15:30 UTC is already the 7th there.
         now = QDateTime(QDate(2025, 3, 6), QTime(15, 30), Qt::UTC);
@@ -41,8 +41,7 @@ protected:
     void TearDown() override
     {
         stats.reset();
-        qunsetenv("QUORLIN_BACKEND_URL");
-        qunsetenv("QUORLIN_BACKEND_KEY");
+        backend.reset();
         DataRootFixture::TearDown();
     }
 
@@ -77,6 +76,7 @@ protected:
     }
 
     ScriptedHttpServer server;
+    std::optional<test::ScopedBackendEnvironment> backend;
     QString folder;
     QDateTime now;
     std::unique_ptr<UsageStats> stats;
