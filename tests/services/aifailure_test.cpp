@@ -19,6 +19,12 @@ struct DescriptionCase {
     QString expected;
 };
 
+// Names the case in test output instead of dumping its bytes.
+void PrintTo(const DescriptionCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
 class AIFailureDescriptionTest : public ::testing::TestWithParam<DescriptionCase> {};
 
 TEST_P(AIFailureDescriptionTest, GivesTheUsersText)
