@@ -47,6 +47,8 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
         const QList<QByteArray> parts = line.split(' ');
         transfer->response.status = parts.size() > 1 ? parts.at(1).toInt() : 0;
         transfer->response.headers.clear();
+        transfer->response.body.clear();
+        transfer->partialLine.clear();
         return total;
     }
     const qsizetype colon = line.indexOf(':');

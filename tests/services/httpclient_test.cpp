@@ -260,6 +260,11 @@ TEST(HttpClientDownloadTest, RangedDownloadDeliversTheRestInChunks)
         rangeSeen = req.get_header_value("Range");
         res.set_content(file.toStdString(), "application/zip");
     });
+    server.server().Get("/moved", [](const httplib::Request &, httplib::Response &res) {
+        res.status = 302;
+        res.set_header("Location", "/model.zip");
+        res.set_content("moved away", "text/plain");
+    });
     ASSERT_TRUE(server.start());
 
     HttpRequest request = HttpRequest::get(QUrl(server.baseUrl() + "/model.zip"), 5);
@@ -278,6 +283,18 @@ TEST(HttpClientDownloadTest, RangedDownloadDeliversTheRestInChunks)
     EXPECT_TRUE(result->headers.value("content-range").startsWith("bytes 1000-199999/200000"));
     EXPECT_EQ(received, file.mid(1000));
     EXPECT_GE(chunks, 1);
+
+    // Only the final answer's body reaches the handler when a redirect is followed.
+    HttpRequest redirected = HttpRequest::get(QUrl(server.baseUrl() + "/moved"), 5);
+    redirected.followRedirects = true;
+    received.clear();
+    const auto followed = HttpClient().download(redirected, [&](const char *data, qint64 size) {
+        received.append(data, size);
+        return true;
+    });
+    ASSERT_TRUE(followed.ok());
+    EXPECT_EQ(followed->status, 200);
+    EXPECT_EQ(received, file);
 
     // The chunk handler can stop the download; what arrived stands.
     request.rangeFrom.reset();
