@@ -9,17 +9,6 @@
 
 namespace quorlin::storage {
 
-namespace {
-
-bool somethingExistsAt(const QString &path)
-{
-    const QFileInfo info(path);
-    // exists() follows links, so a dangling link must be asked about separately.
-    return info.exists() || info.isSymLink();
-}
-
-} // namespace
-
 Result<void, StorageError> writeTextFileAtomically(const QString &path, const QString &text)
 {
     QSaveFile file(path);
@@ -49,6 +38,13 @@ std::optional<QString> readUtf8File(const QString &path)
     if (decoder.hasError())
         return std::nullopt;
     return text;
+}
+
+bool somethingExistsAt(const QString &path)
+{
+    const QFileInfo info(path);
+    // exists() follows links, so a dangling link must be asked about separately.
+    return info.exists() || info.isSymLink();
 }
 
 void removeFileQuietly(const QString &path)

@@ -21,6 +21,9 @@ Result<void, StorageError> writeTextFileAtomically(const QString &path, const QS
 // The file's text when it can be read and is valid UTF-8; none otherwise.
 std::optional<QString> readUtf8File(const QString &path);
 
+// True when anything (a file, a folder, even a dangling link) is at path.
+bool somethingExistsAt(const QString &path);
+
 // Removes the file at path; a failure (also a missing file) is ignored.
 void removeFileQuietly(const QString &path);
 

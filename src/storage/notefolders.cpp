@@ -1,0 +1,293 @@
+#include "storage/notefolders.h"
+
+#include "platform/filemoves.h"
+#include "storage/appdatabase.h"
+#include "storage/databasequeue.h"
+#include "storage/filenames.h"
+#include "storage/markdownfiles.h"
+#include "storage/sourceidattribute.h"
+#include "storage/sourcerepository.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace quorlin::storage {
+
+namespace {
+
+QStringList components(const QString &path)
+{
+    return path.split(u'/', Qt::SkipEmptyParts);
+}
+
+QString joined(const std::optional<QString> &parent, const QString &name)
+{
+    return parent && !parent->isEmpty() ? *parent + u'/' + name : name;
+}
+
+QString folderDirectory(const std::optional<QString> &path)
+{
+    return AppDatabase::notesFolderURL(path.value_or(QString()));
+}
+
+bool isInFolder(const std::optional<QString> &folder, const QString &path)
+{
+    return folder && (*folder == path || folder->startsWith(path + u'/'));
+}
+
+NoteFolderError fileError(const QString &path, const QString &reason)
+{
+    return StorageError::file(path, reason);
+}
+
+} // namespace
+
+QString NoteFolderError::description() const
+{
+    if (!m_failure)
+        return m_underlying.description();
+    switch (*m_failure) {
+    case Failure::emptyName:
+        return QStringLiteral("폴더 이름으로 쓸 수 없어요.");
+    case Failure::intoItself:
+        return QStringLiteral("폴더를 제 안으로 옮길 수 없어요.");
+    case Failure::missing:
+        return QStringLiteral("그 폴더가 없어요. 파일 관리자에서 옮기거나 지웠을 수 있어요.");
+    }
+    return QString();
+}
+
+QString NoteFolders::leafName(const QString &path)
+{
+    const QStringList parts = components(path);
+    return parts.isEmpty() ? path : parts.last();
+}
+
+std::optional<QString> NoteFolders::parentPath(const QString &path)
+{
+    QStringList parts = components(path);
+    if (parts.size() < 2)
+        return std::nullopt;
+    parts.removeLast();
+    return parts.join(u'/');
+}
+
+std::optional<QString> NoteFolders::relativeFolderPath(const QString &directory)
+{
+    QString notes = QDir::cleanPath(AppDatabase::notesDirectory());
+    if (!notes.endsWith(u'/'))
+        notes += u'/';
+    const QString path = QDir::cleanPath(directory);
+    if (!path.startsWith(notes))
+        return std::nullopt;
+    const QString rest = path.mid(notes.size());
+    if (rest.isEmpty())
+        return std::nullopt;
+    return rest;
+}
+
+QStringList NoteFolders::listFolders()
+{
+    QStringList folders;
+    // Hidden folders are neither listed nor entered.
+    QDirIterator it(AppDatabase::notesDirectory(), QDir::Dirs | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        if (auto path = relativeFolderPath(it.next()))
+            folders.append(*path);
+    }
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+Result<QString, NoteFolderError> NoteFolders::create(const QString &name,
+                                                     const std::optional<QString> &parent)
+{
+    const auto clean = cleanFolderName(name);
+    if (!clean)
+        return fail(NoteFolderError::Failure::emptyName);
+    const QString parentDirectory = folderDirectory(parent);
+    if (!QDir().mkpath(parentDirectory))
+        return fail(fileError(parentDirectory, QStringLiteral("cannot create the folder")));
+    QString candidate = *clean;
+    for (int n = 2; somethingExistsAt(QDir(parentDirectory).filePath(candidate)); ++n)
+        candidate = *clean + u' ' + QString::number(n);
+    if (!QDir(parentDirectory).mkdir(candidate))
+        return fail(fileError(QDir(parentDirectory).filePath(candidate),
+                              QStringLiteral("cannot create the folder")));
+    return joined(parent, candidate);
+}
+
+QStringList NoteFolders::moveSources(const QStringList &ids, const std::optional<QString> &target,
+                                     const SourceRepository &repository)
+{
+    DatabaseQueue &queue = repository.dbQueue();
+    const QString targetDirectory = folderDirectory(target);
+    QDir().mkpath(targetDirectory);
+
+    QStringList failures;
+    for (const QString &id : ids) {
+        auto read = queue.read([&](SqlConnection &db) { return SourceRepository::source(db, id); });
+        if (!read || !read.value()) {
+            failures.append(id);
+            continue;
+        }
+        const Source &source = *read.value();
+        if (source.folder == target)
+            continue;
+
+        const QString oldFile =
+            source.markdownPath ? AppDatabase::dataURL(*source.markdownPath) : QString();
+        if (source.markdownPath && QFileInfo::exists(oldFile)) {
+            const QString stem = QFileInfo(oldFile).completeBaseName();
+            const QString newFile = pickFreeMarkdownFile(targetDirectory, stem);
+            if (!platform::moveNoReplace(oldFile, newFile)) {
+                failures.append(id);
+                continue;
+            }
+            setSourceIdAttribute(id, newFile);
+            auto written = queue.write([&](SqlConnection &db) {
+                SourceRepository::updatePlacement(db, id, relativeDataPath(newFile), target);
+            });
+            if (!written) {
+                platform::moveNoReplace(newFile, oldFile);
+                failures.append(id);
+            }
+        } else {
+            auto written = queue.write(
+                [&](SqlConnection &db) { SourceRepository::setFolder(db, target, id); });
+            if (!written)
+                failures.append(id);
+        }
+    }
+    return failures;
+}
+
+QString NoteFolders::uniqueName(const QString &name, const std::optional<QString> &parent,
+                                const std::optional<QString> &excluding)
+{
+    QString candidate = name;
+    for (int counter = 2;; ++counter) {
+        const QString path = joined(parent, candidate);
+        const bool exists = somethingExistsAt(AppDatabase::notesFolderURL(path));
+        // The folder itself under another capitalisation: free unless a different folder with
+        // exactly that name exists (names differing in case are distinct here).
+        if (excluding && path.toLower() == excluding->toLower() && (!exists || path == *excluding))
+            return path;
+        if (!exists)
+            return path;
+        candidate = name + u' ' + QString::number(counter);
+    }
+}
+
+Result<QString, NoteFolderError> NoteFolders::relocate(const QString &from, const QString &to,
+                                                       const SourceRepository &repository)
+{
+    const QString oldDirectory = AppDatabase::notesFolderURL(from);
+    const QString newDirectory = AppDatabase::notesFolderURL(to);
+    if (!somethingExistsAt(oldDirectory))
+        return fail(NoteFolderError::Failure::missing);
+    const QString newParent = QFileInfo(newDirectory).path();
+    if (!QDir().mkpath(newParent))
+        return fail(fileError(newParent, QStringLiteral("cannot create the folder")));
+    QString reason;
+    if (!platform::moveNoReplace(oldDirectory, newDirectory, &reason))
+        return fail(fileError(newDirectory, reason));
+
+    const QString oldPrefix = QStringLiteral("notes/") + from + u'/';
+    const QString newPrefix = QStringLiteral("notes/") + to + u'/';
+    // All rows are rewritten in one write: a failure anywhere leaves every row as it was, and
+    // only the directory has to be moved back.
+    auto rewritten = repository.dbQueue().write([&](SqlConnection &db) {
+        for (const Source &source : SourceRepository::fetchAllNewestFirst(db)) {
+            if (!isInFolder(source.folder, from))
+                continue;
+            const QString folder = to + source.folder->mid(from.size());
+            std::optional<QString> markdownPath = source.markdownPath;
+            if (markdownPath && markdownPath->startsWith(oldPrefix))
+                markdownPath = newPrefix + markdownPath->mid(oldPrefix.size());
+            SourceRepository::updatePlacement(db, source.id, markdownPath, folder);
+        }
+    });
+    if (!rewritten) {
+        platform::moveNoReplace(newDirectory, oldDirectory);
+        return fail(NoteFolderError(StorageError(rewritten.error())));
+    }
+    return to;
+}
+
+Result<QString, NoteFolderError> NoteFolders::move(const QString &path,
+                                                   const std::optional<QString> &destination,
+                                                   const SourceRepository &repository)
+{
+    const std::optional<QString> into =
+        destination && !destination->isEmpty() ? destination : std::nullopt;
+    const std::optional<QString> currentParent = parentPath(path);
+    if (into) {
+        if (*into == path || into->startsWith(path + u'/'))
+            return fail(NoteFolderError::Failure::intoItself);
+        if (into == currentParent)
+            return path;
+    } else if (!currentParent) {
+        return path;
+    }
+    return relocate(path, uniqueName(leafName(path), into), repository);
+}
+
+Result<QString, NoteFolderError> NoteFolders::rename(const QString &path, const QString &newName,
+                                                     const SourceRepository &repository)
+{
+    const auto clean = cleanFolderName(newName);
+    if (!clean)
+        return fail(NoteFolderError::Failure::emptyName);
+    if (*clean == leafName(path))
+        return path;
+    return relocate(path, uniqueName(*clean, parentPath(path), path), repository);
+}
+
+bool NoteFolders::isEffectivelyEmpty(const QString &directory)
+{
+    QDirIterator it(directory,
+                    QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        it.next();
+        const QFileInfo info = it.fileInfo();
+        if (info.fileName() == QLatin1String(".DS_Store"))
+            continue;
+        // A link is the user's item even when it points at a folder.
+        if (info.isDir() && !info.isSymLink())
+            continue;
+        return false;
+    }
+    return true;
+}
+
+bool NoteFolders::deleteFolder(const QString &path, const SourceRepository &repository)
+{
+    // An empty path names the notes folder itself, which is never deleted.
+    if (components(path).isEmpty())
+        return false;
+    const QList<Source> all =
+        repository.dbQueue()
+            .read([](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); })
+            .valueOr({});
+    QStringList ids;
+    for (const Source &source : all) {
+        if (isInFolder(source.folder, path))
+            ids.append(source.id);
+    }
+    // Memos of nested folders land directly in the parent; failed moves stay and keep the
+    // folder below.
+    moveSources(ids, parentPath(path), repository);
+
+    const QString directory = AppDatabase::notesFolderURL(path);
+    if (!isEffectivelyEmpty(directory))
+        return false;
+    return QDir(directory).removeRecursively();
+}
+
+} // namespace quorlin::storage

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "platform/result.h"
+#include "storage/storageerror.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quorlin::storage {
+
+class SourceRepository;
+
+// The error of a note folder operation: one of the three folder failures, or the underlying
+// file or database error.
+class NoteFolderError : public QuorlinError {
+public:
+    enum class Failure {
+        emptyName,  // the name cleans to nothing
+        intoItself, // a folder moved into itself or one of its descendants
+        missing,    // the folder's directory is not on disk
+    };
+
+    NoteFolderError() = default;
+    NoteFolderError(Failure failure) : m_failure(failure) {} // NOLINT: a failure is an error
+    NoteFolderError(StorageError error) : m_underlying(std::move(error)) {} // NOLINT
+
+    // The folder failure; none for a file or database error.
+    std::optional<Failure> failure() const { return m_failure; }
+    // The file or database error; meaningful only when failure() is none.
+    const StorageError &underlying() const { return m_underlying; }
+
+    QString description() const override;
+
+private:
+    std::optional<Failure> m_failure;
+    StorageError m_underlying;
+};
+
+// Memo folders: real directories under the notes folder, with no table of their own. A folder
+// path is relative to the notes folder, names joined by "/" ("Work/Projects"); the top level has
+// no path (none; an empty path also means the notes folder). Each operation keeps the
+// directories, the note files in them and the rows' folder and markdown_path in step. Every
+// database step is its own read or write; the disk step comes first.
+//
+// Threads: the calling thread (in practice the GUI thread); stateless.
+class NoteFolders {
+public:
+    NoteFolders() = delete;
+
+    // The last non-empty component ("Projects" of "Work/Projects"); the path itself without one.
+    static QString leafName(const QString &path);
+    // All non-empty components but the last; none with fewer than two.
+    static std::optional<QString> parentPath(const QString &path);
+    // The folder path of a directory; none for the notes folder itself or outside it.
+    static std::optional<QString> relativeFolderPath(const QString &directory);
+    // Every folder path on disk (hidden folders skipped), in ascending order.
+    static QStringList listFolders();
+
+    // Creates the folder name (cleaned) in parent, taking "name 2", "name 3", ... when the name
+    // is taken by anything. Returns its path; fails with emptyName or the file error.
+    static Result<QString, NoteFolderError> create(const QString &name,
+                                                   const std::optional<QString> &parent);
+
+    // Files the memos into target (none: the top level), moving their note files along (never
+    // replacing a file: "Idea.md", then "Idea (2).md", ...). Returns the ids that could not be
+    // moved, in input order; their rows and files are as they were.
+    static QStringList moveSources(const QStringList &ids, const std::optional<QString> &target,
+                                   const SourceRepository &repository);
+
+    // The first free folder path for name in parent: name, "name 2", "name 3", ... A path
+    // differing from excluding only in letter case counts as free when nothing else holds it
+    // (the file system tells "work" and "Work" apart).
+    static QString uniqueName(const QString &name, const std::optional<QString> &parent,
+                              const std::optional<QString> &excluding = std::nullopt);
+
+    // Moves the folder's directory from one path to another (never onto anything existing) and
+    // rewrites the affected rows in one write. Fails with missing, the file error (nothing
+    // changed), or the database error (directory moved back, no row changed).
+    static Result<QString, NoteFolderError> relocate(const QString &from, const QString &to,
+                                                     const SourceRepository &repository);
+    // Moves the folder into destination (none: the top level) under a free name. Fails with
+    // intoItself before touching anything, or as relocate.
+    static Result<QString, NoteFolderError> move(const QString &path,
+                                                 const std::optional<QString> &destination,
+                                                 const SourceRepository &repository);
+    // Renames the folder (name cleaned; a change of letter case only is allowed). Fails with
+    // emptyName before touching anything, or as relocate.
+    static Result<QString, NoteFolderError> rename(const QString &path, const QString &newName,
+                                                   const SourceRepository &repository);
+
+    // True when nothing but folders and ".DS_Store" files lies below directory.
+    static bool isEffectivelyEmpty(const QString &directory);
+    // Lifts the folder's memos (those of its sub-folders too) to its parent, then removes the
+    // directory when nothing else is left in it. False when the directory stays (the user's
+    // own files, or notes whose move failed) or could not be removed. Never fails otherwise.
+    static bool deleteFolder(const QString &path, const SourceRepository &repository);
+};
+
+} // namespace quorlin::storage

@@ -1,0 +1,105 @@
+#include "storage/notereconciliation.h"
+
+#include "storage/appdatabase.h"
+#include "storage/databasequeue.h"
+#include "storage/filenames.h"
+#include "storage/notefolders.h"
+#include "storage/sourceidattribute.h"
+#include "storage/sourcerepository.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <QHash>
+#include <QSet>
+
+#include <algorithm>
+
+namespace quorlin::storage {
+
+namespace {
+
+const QLatin1String placeholderSuffix(".md.icloud");
+
+struct NotesScan {
+    QHash<QString, QStringList> pathsById; // stored paths, in scan order
+    QSet<QString> placeholders;            // stored paths of files only in the cloud
+};
+
+NotesScan scanNotesFolder()
+{
+    NotesScan scan;
+    // Hidden files are visited: placeholders are hidden.
+    QDirIterator it(AppDatabase::notesDirectory(), QDir::Files | QDir::Hidden | QDir::System,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QString name = it.fileName();
+        if (name.startsWith(u'.') && name.endsWith(placeholderSuffix)
+            && name.size() > 1 + placeholderSuffix.size()) {
+            const QString realName = name.mid(1, name.size() - 1 - QLatin1String(".icloud").size());
+            scan.placeholders.insert(relativeDataPath(QDir(it.fileInfo().path()).filePath(realName)));
+        } else if (QFileInfo(name).suffix() == QLatin1String("md")) {
+            if (const auto id = sourceIdAttribute(path))
+                scan.pathsById[*id].append(relativeDataPath(path));
+        }
+    }
+    return scan;
+}
+
+} // namespace
+
+NoteReconciliation reconcileNoteFiles(const SourceRepository &repository)
+{
+    DatabaseQueue &queue = repository.dbQueue();
+    const NotesScan scan = scanNotesFolder();
+    const QList<Source> rows =
+        queue.read([](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); })
+            .valueOr({});
+    QSet<QString> rowIds;
+    for (const Source &row : rows)
+        rowIds.insert(row.id);
+
+    NoteReconciliation result;
+    for (const Source &row : rows) {
+        if (const auto tagged = scan.pathsById.constFind(row.id); tagged != scan.pathsById.cend()) {
+            if (row.markdownPath && tagged->contains(*row.markdownPath))
+                continue;
+            QStringList paths = *tagged;
+            std::sort(paths.begin(), paths.end());
+            const QString path = paths.first();
+            const auto folder =
+                NoteFolders::relativeFolderPath(QFileInfo(AppDatabase::dataURL(path)).path());
+            auto written = queue.write([&](SqlConnection &db) {
+                SourceRepository::updatePlacement(db, row.id, path, folder);
+            });
+            if (written)
+                ++result.relinked;
+            continue;
+        }
+        if (row.markdownPath) {
+            const QString file = AppDatabase::dataURL(*row.markdownPath);
+            if (QFileInfo::exists(file)) {
+                // Only a file that belongs to no other memo may take this memo's id; one tagged
+                // with another memo's id is that memo's note, and this memo's own file is gone.
+                const auto owner = sourceIdAttribute(file);
+                if (!owner || *owner == row.id || !rowIds.contains(*owner))
+                    setSourceIdAttribute(row.id, file);
+                else
+                    result.missing.append(row.id);
+            } else if (!scan.placeholders.contains(*row.markdownPath)) {
+                result.missing.append(row.id);
+            }
+            continue;
+        }
+        if (row.folder && !QFileInfo::exists(AppDatabase::notesFolderURL(*row.folder))) {
+            auto cleared = queue.write([&](SqlConnection &db) {
+                SourceRepository::setFolder(db, std::nullopt, row.id);
+            });
+            Q_UNUSED(cleared);
+        }
+    }
+    return result;
+}
+
+} // namespace quorlin::storage
