@@ -202,8 +202,15 @@ Result<HttpResponse, HttpError> perform(Mode mode, const HttpRequest &request,
 
     // An "Expect: 100-continue" round trip only delays larger POST bodies.
     QList<QByteArray> headerLines{QByteArrayLiteral("Expect:")};
-    for (const auto &[name, value] : request.headers)
-        headerLines.append(name + ": " + value);
+    for (const auto &[name, value] : request.headers) {
+        // A line break inside a header would let a value (a token, say) smuggle in more headers.
+        const auto unsafe = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };
+        if (name.isEmpty() || name.contains(':') || std::any_of(name.begin(), name.end(), unsafe)
+            || std::any_of(value.begin(), value.end(), unsafe))
+            return fail(makeError(HttpError::Kind::invalidRequest, QStringLiteral("unsafe header")));
+        // libcurl drops "Name:" with nothing after it; "Name;" sends the header empty.
+        headerLines.append(value.isEmpty() ? name + ';' : name + ": " + value);
+    }
     curl_slist *rawList = nullptr;
     for (const QByteArray &line : headerLines) {
         curl_slist *appended = curl_slist_append(rawList, line.constData());

@@ -72,7 +72,8 @@ struct HttpResponse {
 
 struct HttpError {
     enum class Kind {
-        invalidRequest, // bad URL or scheme, unknown method; nothing was sent
+        invalidRequest, // bad URL or scheme, unknown method, a header with a line break;
+                        // nothing was sent
         network,        // no connection, TLS failure, or the connection dropped mid-answer
         timedOut,       // no byte for idleTimeoutSeconds
         cancelled,      // the cancellation token was set

@@ -220,7 +220,10 @@ TEST_F(HttpClientTest, UnusableRequestsAreRefusedWithoutSending)
 {
     HttpRequest wrongMethod = HttpRequest::get(server.url("/x"), 5);
     wrongMethod.method = "DELETE";
+    HttpRequest injected = HttpRequest::get(server.url("/x"), 5);
+    injected.setHeader("Authorization", "Bearer t\r\nX-Evil: 1");
     const QList<HttpRequest> requests{
+        injected,
         HttpRequest::get(QUrl("ftp://127.0.0.1/file"), 5),
         HttpRequest::get(QUrl("file:///etc/passwd"), 5),
         HttpRequest::get(QUrl(), 5),
