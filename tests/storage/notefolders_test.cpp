@@ -1,6 +1,7 @@
 #include "sourcefixture.h"
 
 #include "storage/notefolders.h"
+#include "storage/notereconciliation.h"
 #include "storage/sqlconnection.h"
 
 #include <QFileInfo>
@@ -231,6 +232,21 @@ TEST_F(NoteFoldersTest, DeleteLiftsMemosAndKeepsFoldersWithForeignFiles)
 
     EXPECT_FALSE(NoteFolders::deleteFolder(QString(), *m_repository));
     EXPECT_TRUE(QFileInfo(notes()).isDir());
+}
+
+TEST_F(NoteFoldersTest, NotesFolderThatCannotBeReadListsNothingAndReportsMissingNotes)
+{
+    const Source source = memo(QStringLiteral("N"), std::nullopt);
+    ASSERT_TRUE(QDir(notes()).removeRecursively());
+    writeText(notes(), "not a folder");
+
+    EXPECT_TRUE(NoteFolders::listFolders().isEmpty());
+    const NoteReconciliation result = reconcileNoteFiles(*m_repository);
+    EXPECT_EQ(result.missing, QStringList{source.id});
+    EXPECT_EQ(result.relinked, 0);
+    const auto created = NoteFolders::create(QStringLiteral("Work"), std::nullopt);
+    ASSERT_FALSE(created.ok());
+    EXPECT_FALSE(created.error().failure()); // the file error, not a folder failure
 }
 
 } // namespace
