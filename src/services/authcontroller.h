@@ -1,0 +1,164 @@
+#pragma once
+
+#include "services/authsession.h"
+#include "services/backendqueries.h"
+#include "services/cancellationtoken.h"
+#include "services/httpclient.h"
+#include "services/planusage.h"
+
+#include <QDateTime>
+#include <QFuture>
+#include <QJsonObject>
+#include <QPromise>
+#include <QObject>
+#include <QString>
+#include <QThreadPool>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorlin::services {
+
+// The one place where the user signs in to the hosted backend (Google through the
+// authorization-code flow with PKCE), stays signed in and signs out; it also deletes the account
+// and loads the plan usage of the account settings.
+//
+// Sign-in: startSignIn() keeps a fresh verifier in the keychain and opens the authorize address
+// in the browser; the browser's callback link ("quorlin://auth/callback?code=...") comes back
+// through handleAuthCallback(), whose code is exchanged for a session that is stored at once.
+// Nothing keeps the session in memory: every step loads the stored item afresh.
+//
+// Every failure ends in lastError, usageError or a returned message, never in an exception.
+// Tokens never reach a log line.
+//
+// Threads: GUI thread only. The network calls run on the controller's own pool and their results
+// come back to the GUI thread; the futures returned are finished there too. tokenProvider() is
+// the one entry for other threads.
+class AuthController : public QObject {
+    Q_OBJECT
+
+public:
+    // The sign-in state, compared by value.
+    struct State {
+        enum class Kind { signedOut, authorizing, signedIn };
+        Kind kind = Kind::signedOut;
+        std::optional<QString> email; // signedIn only
+
+        static State signedOut() { return {Kind::signedOut, std::nullopt}; }
+        static State authorizing() { return {Kind::authorizing, std::nullopt}; }
+        static State signedIn(std::optional<QString> email) { return {Kind::signedIn, std::move(email)}; }
+        bool isSignedIn() const { return kind == Kind::signedIn; }
+        bool operator==(const State &other) const = default;
+    };
+
+    // Opens an address in the user's browser; the production one lives with the application
+    // shell (it needs Qt Gui), tests record the address instead.
+    using BrowserOpener = std::function<void(const QUrl &)>;
+    using Clock = std::function<QDateTime()>;
+
+    // Starts signedIn (with the stored e-mail) when a session is stored, whatever its expiry,
+    // else signedOut. Posts nothing. A null clock reads the system's UTC time.
+    AuthController(BackendConfig config, BrowserOpener opener, AuthKeychain keychain = {},
+                   Clock clock = {}, QObject *parent = nullptr);
+    // Cancels the running network calls and waits for them to return.
+    ~AuthController() override;
+
+    State state() const { return m_state; }
+    bool isWorking() const { return m_isWorking; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    const std::optional<PlanUsage> &usage() const { return m_usage; }
+    bool isLoadingUsage() const { return m_isLoadingUsage; }
+    const std::optional<QString> &usageError() const { return m_usageError; }
+
+    // Stores a new verifier and opens the authorize address; the state becomes authorizing.
+    // When the keychain refuses the verifier, lastError says so and nothing is opened.
+    void startSignIn();
+    // Deletes the verifier; the state becomes signedIn (stored e-mail) or signedOut.
+    void cancelSignIn();
+    // Acts on the sign-in callback link. False, with nothing changed, for any link other than
+    // "quorlin://auth/callback". An error link sets lastError; a link with a code starts its
+    // exchange (finished later on the GUI thread) and gives true at once.
+    bool handleAuthCallback(const QUrl &url);
+    // Deletes the session and the verifier, cancels a running refresh, clears the messages and
+    // the usage, and posts "quorlin.authStateChanged".
+    void signOut();
+    // Deletes the account on the backend, then signs out. Finishes with none on success, else
+    // the message to show; a failure leaves the session and the state alone.
+    QFuture<std::optional<QString>> deleteAccount();
+    // The access token of a session valid for at least another 60 seconds, refreshing it first
+    // when needed; none without one. Concurrent callers share one refresh.
+    QFuture<std::optional<QString>> validSession();
+    // Loads the plan usage into usage/usageError; the future finishes when it has landed. Signed
+    // out or authorizing, it only clears usage.
+    QFuture<void> loadUsage();
+
+    // validSession() for the AI engines' threads (an AIRoute::TokenProvider): blocks the calling
+    // thread until the token (or none) is known. On the GUI thread, which cannot wait for a
+    // refresh, it gives only a token that needs none. Any thread; after the controller is gone
+    // it gives none.
+    std::function<std::optional<QString>()> tokenProvider();
+
+Q_SIGNALS:
+    void stateChanged();
+    void isWorkingChanged();
+    void lastErrorChanged();
+    void usageChanged();
+    void isLoadingUsageChanged();
+    void usageErrorChanged();
+
+private:
+    struct RefreshTask;
+    using TokenCallback = std::function<void(std::optional<QString>)>;
+    using Reply = Result<HttpResponse, HttpError>;
+
+    // validSession() with a callback, run on the GUI thread (at once when no refresh is needed).
+    // A callback still waiting when the controller is destroyed is dropped without a call.
+    void withValidSession(TokenCallback callback);
+    void exchangeAuthCode(const QString &code);
+    void finishExchange(const Reply &reply);
+    void startRefresh(const std::shared_ptr<RefreshTask> &task, const AuthSession &session);
+    void finishRefresh(const std::shared_ptr<RefreshTask> &task, const Reply &reply);
+
+    // Runs work() on the controller's pool, then done(result) on the GUI thread unless the
+    // controller is gone by then.
+    template <typename Work, typename Done>
+    void runInBackground(Work work, Done done);
+    // A request to the authentication service: JSON POST with "apikey" and the 20-second time-out.
+    HttpRequest tokenRequest(const QString &grantType, const QJsonObject &body) const;
+
+    // After a failed sign-in step: authorizing becomes signedOut, the other states stay.
+    void settleAfterFailure();
+    QDateTime now() const;
+
+    void setState(const State &state);
+    void setWorking(bool working);
+    void setLastError(const std::optional<QString> &message);
+    void setUsage(const std::optional<PlanUsage> &usage);
+    void setLoadingUsage(bool loading);
+    void setUsageError(const std::optional<QString> &message);
+
+    BackendQueries m_queries;
+    BrowserOpener m_openBrowser;
+    AuthKeychain m_keychain;
+    Clock m_clock;
+    // Cancelled by the destructor so that the pool's calls end promptly.
+    CancellationToken m_lifetime;
+    QThreadPool m_pool;
+
+    State m_state;
+    bool m_isWorking = false;
+    std::optional<QString> m_lastError;
+    std::shared_ptr<RefreshTask> m_refreshTask;
+    std::optional<PlanUsage> m_usage;
+    bool m_isLoadingUsage = false;
+    std::optional<QString> m_usageError;
+};
+
+// The user-facing message of an authentication error body: the first string among
+// "error_description", "msg", "message", replaced by the sign-up message when "error_code" is
+// "signup_disabled"; none when the body is not a JSON object or holds no such string.
+std::optional<QString> authErrorMessage(const QByteArray &body);
+
+} // namespace quorlin::services

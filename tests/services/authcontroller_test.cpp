@@ -1,0 +1,632 @@
+#include "services/authcontroller.h"
+
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "services/authlink.h"
+#include "services/pkce.h"
+
+#include "authtesting.h"
+#include "support/fakebackendserver.h"
+
+#include <QJsonDocument>
+#include <QSignalSpy>
+#include <QUrlQuery>
+
+#include <gtest/gtest.h>
+
+#include <future>
+#include <mutex>
+#include <thread>
+
+namespace quorlin::services {
+namespace {
+
+using test::FakeBackendServer;
+using State = AuthController::State;
+
+const QDateTime kNow = QDateTime::fromString(QStringLiteral("2030-01-01T00:00:00Z"), Qt::ISODate);
+const std::string kNewAccess = test::makeJwt(R"({"sub":"user-9","email":"new@example.com"})");
+
+QUrl callback(const QString &rest)
+{
+    return QUrl(QStringLiteral("quorlin://auth/callback") + rest);
+}
+
+class AuthControllerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.start());
+        m_config.baseUrl = QUrl(m_server.baseUrl());
+        m_config.publicKey = QStringLiteral("public-key");
+    }
+
+    void TearDown() override
+    {
+        m_controller.reset();
+        testing::removeItems(m_keychain);
+    }
+
+    AuthController &controller()
+    {
+        if (!m_controller) {
+            m_controller = std::make_unique<AuthController>(
+                m_config, [this](const QUrl &url) { m_opened.append(url); }, m_keychain,
+                [this] { return m_now; });
+        }
+        return *m_controller;
+    }
+
+    AuthSession storeSession(qint64 secondsToExpiry,
+                             std::optional<QString> email = QStringLiteral("old@example.com"))
+    {
+        AuthSession session;
+        session.accessToken = QStringLiteral("access-old");
+        session.refreshToken = QStringLiteral("refresh-old");
+        session.expiresAt = m_now.addSecs(secondsToExpiry);
+        session.userId = QStringLiteral("user-1");
+        session.email = std::move(email);
+        EXPECT_TRUE(session.save(m_keychain));
+        return session;
+    }
+
+    std::optional<QString> storedVerifier() const
+    {
+        return platform::readCredential(m_keychain.verifierAccount);
+    }
+
+    // Makes the keychain refuse every save of account.
+    void refuseSaves(const QString &account)
+    {
+        auto save = m_keychain.save;
+        m_keychain.save = [save, account](const QString &value, const QString &target) {
+            return target == account ? false : save(value, target);
+        };
+    }
+
+    // Hands a link with a code to the controller and waits until its exchange has ended.
+    void exchange(const QUrl &link)
+    {
+        QSignalSpy working(&controller(), &AuthController::isWorkingChanged);
+        ASSERT_TRUE(controller().handleAuthCallback(link));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return working.count() == 2; }, 60000));
+    }
+
+    // The "quorlin.authStateChanged" events delivered since the spy was made.
+    static int authEvents(QSignalSpy &spy)
+    {
+        QCoreApplication::sendPostedEvents();
+        int count = 0;
+        for (const QList<QVariant> &arguments : spy) {
+            if (arguments.at(0).toString() == events::authStateChanged)
+                ++count;
+        }
+        return count;
+    }
+
+    FakeBackendServer m_server;
+    BackendConfig m_config;
+    AuthKeychain m_keychain = testing::uniqueKeychain();
+    QDateTime m_now = kNow;
+    QList<QUrl> m_opened;
+    std::unique_ptr<AuthController> m_controller;
+};
+
+TEST_F(AuthControllerTest, InitialStateFollowsTheStoredSession)
+{
+    EXPECT_EQ(controller().state(), State::signedOut());
+    m_controller.reset();
+
+    storeSession(-3600, std::nullopt); // expired sessions count too
+    EXPECT_EQ(controller().state(), State::signedIn(std::nullopt));
+    m_controller.reset();
+
+    ASSERT_TRUE(platform::saveCredential(QStringLiteral("{\"accessToken\":1}"), m_keychain.sessionAccount));
+    EXPECT_EQ(controller().state(), State::signedOut());
+    EXPECT_EQ(controller().lastError(), std::nullopt);
+}
+
+TEST_F(AuthControllerTest, StartSignInKeepsAVerifierAndOpensTheAuthorizeAddress)
+{
+    storeSession(3600);
+    controller().startSignIn();
+
+    EXPECT_EQ(controller().state(), State::authorizing());
+    const std::optional<QString> verifier = storedVerifier();
+    ASSERT_TRUE(verifier);
+    ASSERT_EQ(m_opened.size(), 1);
+    const QUrl url = m_opened.first();
+    EXPECT_EQ(url.path(), QStringLiteral("/auth/v1/authorize"));
+    const QList<QPair<QString, QString>> expected = {
+        {QStringLiteral("provider"), QStringLiteral("google")},
+        {QStringLiteral("redirect_to"), authlink::webCallbackAddress},
+        {QStringLiteral("code_challenge"), pkceChallenge(*verifier)},
+        {QStringLiteral("code_challenge_method"), QStringLiteral("s256")},
+    };
+    EXPECT_EQ(QUrlQuery(url).queryItems(QUrl::FullyDecoded), expected);
+
+    // A second sign-in replaces the verifier.
+    controller().startSignIn();
+    EXPECT_NE(storedVerifier(), verifier);
+}
+
+TEST_F(AuthControllerTest, StartSignInFailuresOpenNothing)
+{
+    refuseSaves(m_keychain.verifierAccount);
+    controller().startSignIn();
+    EXPECT_EQ(controller().lastError(), QStringLiteral("로그인을 준비하지 못했어요."));
+    EXPECT_EQ(controller().state(), State::signedOut());
+    m_controller.reset();
+
+    m_keychain = testing::uniqueKeychain();
+    m_config.baseUrl = QUrl();
+    controller().startSignIn();
+    EXPECT_EQ(controller().lastError(), QStringLiteral("로그인 주소를 만들지 못했어요."));
+    EXPECT_EQ(controller().state(), State::signedOut());
+    EXPECT_TRUE(storedVerifier());
+    EXPECT_TRUE(m_opened.isEmpty());
+}
+
+TEST_F(AuthControllerTest, CancelSignInDropsTheVerifier)
+{
+    controller().startSignIn();
+    controller().cancelSignIn();
+    EXPECT_EQ(controller().state(), State::signedOut());
+    EXPECT_EQ(storedVerifier(), std::nullopt);
+
+    storeSession(3600);
+    controller().startSignIn();
+    controller().cancelSignIn();
+    EXPECT_EQ(controller().state(), State::signedIn(QStringLiteral("old@example.com")));
+}
+
+TEST_F(AuthControllerTest, LinksOtherThanTheCallbackChangeNothing)
+{
+    controller().startSignIn();
+    QSignalSpy errors(&controller(), &AuthController::lastErrorChanged);
+    for (const char *link : {"https://auth/callback?code=c", "auth/callback?code=c",
+                             "quorlin://evil/callback?code=c", "quorlin://auth/other?code=c",
+                             "quorlin://auth/callback/x?error=e", "quorlinx://auth/callback?code=c"}) {
+        SCOPED_TRACE(link);
+        EXPECT_FALSE(controller().handleAuthCallback(QUrl(QString::fromUtf8(link))));
+    }
+    QCoreApplication::sendPostedEvents();
+    EXPECT_EQ(errors.count(), 0);
+    EXPECT_EQ(controller().state(), State::authorizing());
+    EXPECT_TRUE(storedVerifier());
+    EXPECT_TRUE(m_server.requests(FakeBackendServer::pkceGrant).empty());
+}
+
+TEST_F(AuthControllerTest, ErrorLinksSetTheMessageAndSettleTheState)
+{
+    struct Case {
+        const char *link;
+        bool signedInBefore;
+        QString message;
+    };
+    const Case cases[] = {
+        {"?error=access_denied", false, QStringLiteral("access_denied")},
+        {"#error=server_error&error_description=Bad+thing%21", false, QStringLiteral("Bad thing!")},
+        {"?error=x&error_code=signup_disabled&error_description=Signups+off", false,
+         QStringLiteral("지금은 새 계정을 만들 수 없어요.")},
+        {"?error=access_denied&code=c", true, QStringLiteral("access_denied")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.link);
+        m_controller.reset();
+        testing::removeItems(m_keychain);
+        // An error link while signed in (no sign-in started) keeps the session in force.
+        if (c.signedInBefore)
+            storeSession(3600);
+        else
+            controller().startSignIn();
+        EXPECT_TRUE(controller().handleAuthCallback(callback(QString::fromUtf8(c.link))));
+        EXPECT_EQ(controller().lastError(), c.message);
+        EXPECT_EQ(controller().state(), c.signedInBefore
+                      ? State::signedIn(QStringLiteral("old@example.com"))
+                      : State::signedOut());
+    }
+    EXPECT_TRUE(m_server.requests(FakeBackendServer::pkceGrant).empty());
+}
+
+TEST_F(AuthControllerTest, CodeLinkExchangesTheCodeAndStoresTheSession)
+{
+    m_server.setReply(FakeBackendServer::pkceGrant,
+                      {200, test::tokenResponse(kNewAccess, "refresh-new", R"("expires_in":120)")});
+    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+    controller().startSignIn();
+    const QString verifier = *storedVerifier();
+
+    exchange(callback(QStringLiteral("?code=from-query#code=from-fragment")));
+
+    const auto requests = m_server.requests(FakeBackendServer::pkceGrant);
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].header("apikey"), "public-key");
+    EXPECT_EQ(requests[0].header("content-type"), "application/json");
+    const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(requests[0].body)).object();
+    EXPECT_EQ(body.value(QStringLiteral("auth_code")).toString(), QStringLiteral("from-fragment"));
+    EXPECT_EQ(body.value(QStringLiteral("code_verifier")).toString(), verifier);
+
+    EXPECT_EQ(controller().state(), State::signedIn(QStringLiteral("new@example.com")));
+    EXPECT_EQ(controller().lastError(), std::nullopt);
+    EXPECT_FALSE(controller().isWorking());
+    EXPECT_EQ(storedVerifier(), std::nullopt);
+    const std::optional<AuthSession> stored = AuthSession::load(m_keychain);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->accessToken, QString::fromStdString(kNewAccess));
+    EXPECT_EQ(stored->userId, QStringLiteral("user-9"));
+    EXPECT_EQ(stored->expiresAt, kNow.addSecs(120));
+    EXPECT_EQ(authEvents(posted), 1);
+}
+
+TEST_F(AuthControllerTest, FailedExchangesSettleTheStateAndDropTheVerifier)
+{
+    struct Case {
+        const char *name;
+        FakeBackendServer::Reply reply;
+        QString message;
+    };
+    const Case cases[] = {
+        {"signup disabled", {400, R"({"msg":"Signups not allowed","error_code":"signup_disabled"})"},
+         QStringLiteral("지금은 새 계정을 만들 수 없어요.")},
+        {"message only", {400, R"({"msg":"Invalid code"})"}, QStringLiteral("Invalid code")},
+        {"description first", {401, R"({"message":"m","error_description":"d"})"}, QStringLiteral("d")},
+        {"empty 500", {500, ""}, QStringLiteral("로그인을 마치지 못했어요.")},
+        {"no tokens", {200, R"({"user":{"id":"u"}})"}, QStringLiteral("로그인 응답을 읽지 못했어요.")},
+        {"unreadable token, no user id",
+         {200, test::tokenResponse("not-a-jwt", "r", R"("expires_in":"3600")")},
+         QStringLiteral("로그인 응답을 읽지 못했어요.")},
+        {"not json", {200, "<html></html>", "text/html"}, QStringLiteral("로그인 응답을 읽지 못했어요.")},
+    };
+    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_server.setReply(FakeBackendServer::pkceGrant, c.reply);
+        controller().startSignIn();
+        exchange(callback(QStringLiteral("?code=c")));
+        EXPECT_EQ(controller().lastError(), c.message);
+        EXPECT_EQ(controller().state(), State::signedOut());
+        EXPECT_EQ(storedVerifier(), std::nullopt);
+        EXPECT_EQ(AuthSession::load(m_keychain), std::nullopt);
+    }
+    EXPECT_EQ(authEvents(posted), 0);
+
+    // A failed sign-in keeps an earlier session.
+    storeSession(3600);
+    m_server.stop();
+    controller().startSignIn();
+    exchange(callback(QStringLiteral("?code=c")));
+    EXPECT_EQ(controller().lastError(), QStringLiteral("네트워크를 확인해 주세요."));
+    EXPECT_EQ(controller().state(), State::signedOut());
+    EXPECT_EQ(AuthSession::load(m_keychain)->accessToken, QStringLiteral("access-old"));
+}
+
+TEST_F(AuthControllerTest, CodeWithoutVerifierSendsNothing)
+{
+    QSignalSpy working(&controller(), &AuthController::isWorkingChanged);
+    EXPECT_TRUE(controller().handleAuthCallback(callback(QStringLiteral("?code=c"))));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().lastError().has_value(); }, 60000));
+    EXPECT_EQ(controller().lastError(), QStringLiteral("로그인 정보를 찾지 못했어요. 다시 시도해 주세요."));
+    EXPECT_EQ(working.count(), 0);
+    EXPECT_TRUE(m_server.requests(FakeBackendServer::pkceGrant).empty());
+}
+
+TEST_F(AuthControllerTest, LinkWithEmptyCodeLeavesTheStateAlone)
+{
+    controller().startSignIn();
+    EXPECT_TRUE(controller().handleAuthCallback(callback(QStringLiteral("?code=&state=x"))));
+    EXPECT_EQ(controller().lastError(), QStringLiteral("로그인 정보를 읽지 못했어요. 다시 로그인해 주세요."));
+    EXPECT_EQ(controller().state(), State::authorizing());
+}
+
+TEST_F(AuthControllerTest, SessionTheKeychainRefusedIsAFailedSignIn)
+{
+    m_server.setReply(FakeBackendServer::pkceGrant, {200, test::tokenResponse(kNewAccess, "r")});
+    refuseSaves(m_keychain.sessionAccount);
+    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+
+    controller().startSignIn();
+    exchange(callback(QStringLiteral("?code=c")));
+    EXPECT_EQ(controller().state(), State::signedOut());
+    EXPECT_EQ(controller().lastError(), QStringLiteral("로그인 정보를 저장하지 못했어요. 다시 시도해 주세요."));
+    EXPECT_EQ(storedVerifier(), std::nullopt);
+    EXPECT_EQ(authEvents(posted), 0);
+
+    // An earlier session is not replaced by one that was never kept.
+    AuthKeychain real;
+    real.sessionAccount = m_keychain.sessionAccount;
+    real.verifierAccount = m_keychain.verifierAccount;
+    m_keychain.save = real.save;
+    storeSession(3600);
+    refuseSaves(m_keychain.sessionAccount);
+    m_controller.reset();
+    controller().startSignIn();
+    exchange(callback(QStringLiteral("?code=c")));
+    EXPECT_EQ(controller().state(), State::signedOut());
+    EXPECT_EQ(AuthSession::load(m_keychain)->accessToken, QStringLiteral("access-old"));
+    EXPECT_EQ(authEvents(posted), 0);
+}
+
+TEST_F(AuthControllerTest, ValidSessionRefreshesOnlyWhenDue)
+{
+    m_server.setReply(FakeBackendServer::refreshGrant,
+                      {200, test::tokenResponse(kNewAccess, "refresh-new", R"("expires_in":3600)")});
+    struct Case {
+        qint64 secondsToExpiry;
+        bool refreshed;
+    };
+    for (const Case c : {Case{61, false}, Case{59, true}, Case{-600, true}}) {
+        SCOPED_TRACE(c.secondsToExpiry);
+        storeSession(c.secondsToExpiry);
+        const size_t before = m_server.requests(FakeBackendServer::refreshGrant).size();
+        QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+        const QFuture<std::optional<QString>> token = controller().validSession();
+        ASSERT_TRUE(testing::waitFor(token));
+        const auto requests = m_server.requests(FakeBackendServer::refreshGrant);
+        EXPECT_EQ(requests.size() - before, c.refreshed ? 1u : 0u);
+        EXPECT_EQ(token.result(), c.refreshed ? QString::fromStdString(kNewAccess)
+                                              : QStringLiteral("access-old"));
+        if (c.refreshed) {
+            EXPECT_EQ(requests.back().body, R"({"refresh_token":"refresh-old"})");
+            EXPECT_EQ(requests.back().header("apikey"), "public-key");
+            EXPECT_EQ(AuthSession::load(m_keychain)->refreshToken, QStringLiteral("refresh-new"));
+            EXPECT_EQ(controller().state(), State::signedIn(QStringLiteral("new@example.com")));
+        }
+        EXPECT_EQ(authEvents(posted), 0);
+    }
+}
+
+TEST_F(AuthControllerTest, ConcurrentCallersShareOneRefresh)
+{
+    m_server.setReply(FakeBackendServer::refreshGrant, {200, test::tokenResponse(kNewAccess, "r2")});
+    storeSession(10);
+    const QFuture<std::optional<QString>> tokens[] = {
+        controller().validSession(), controller().validSession(), controller().validSession()};
+    for (const auto &token : tokens) {
+        ASSERT_TRUE(testing::waitFor(token));
+        EXPECT_EQ(token.result(), QString::fromStdString(kNewAccess));
+    }
+    EXPECT_EQ(m_server.requests(FakeBackendServer::refreshGrant).size(), 1u);
+}
+
+TEST_F(AuthControllerTest, RefreshRefusedWith400Or401EndsTheSession)
+{
+    for (int status : {400, 401}) {
+        SCOPED_TRACE(status);
+        m_server.setReply(FakeBackendServer::refreshGrant, {status, R"({"msg":"invalid"})"});
+        storeSession(10);
+        m_controller.reset();
+        QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+        const QFuture<std::optional<QString>> tokens[] = {controller().validSession(),
+                                                          controller().validSession()};
+        for (const auto &token : tokens) {
+            ASSERT_TRUE(testing::waitFor(token));
+            EXPECT_EQ(token.result(), std::nullopt);
+        }
+        EXPECT_EQ(AuthSession::load(m_keychain), std::nullopt);
+        EXPECT_EQ(controller().state(), State::signedOut());
+        EXPECT_EQ(controller().lastError(), QStringLiteral("세션이 만료되었어요. 다시 로그인해 주세요."));
+        EXPECT_EQ(authEvents(posted), 1);
+    }
+}
+
+TEST_F(AuthControllerTest, RefreshFailingOtherwiseKeepsTheSession)
+{
+    const AuthSession session = storeSession(10);
+    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+    for (const FakeBackendServer::Reply &reply :
+         {FakeBackendServer::Reply{503, ""}, FakeBackendServer::Reply{200, R"({"access_token":"x"})"}}) {
+        m_server.setReply(FakeBackendServer::refreshGrant, reply);
+        const QFuture<std::optional<QString>> token = controller().validSession();
+        ASSERT_TRUE(testing::waitFor(token));
+        EXPECT_EQ(token.result(), std::nullopt);
+        EXPECT_EQ(AuthSession::load(m_keychain), session);
+        EXPECT_EQ(controller().state(), State::signedIn(QStringLiteral("old@example.com")));
+        EXPECT_EQ(controller().lastError(), std::nullopt);
+    }
+    m_server.stop();
+    const QFuture<std::optional<QString>> offline = controller().validSession();
+    ASSERT_TRUE(testing::waitFor(offline));
+    EXPECT_EQ(offline.result(), std::nullopt);
+    EXPECT_EQ(AuthSession::load(m_keychain), session);
+    EXPECT_EQ(authEvents(posted), 0);
+}
+
+TEST_F(AuthControllerTest, SignOutCancelsTheRunningRefresh)
+{
+    m_server.setReply(FakeBackendServer::refreshGrant, {200, test::tokenResponse(kNewAccess, "r2")});
+    m_server.holdTokenReplies();
+    storeSession(10);
+    const QFuture<std::optional<QString>> token = controller().validSession();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 1; }, 60000));
+
+    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+    controller().signOut();
+    m_server.release();
+    ASSERT_TRUE(testing::waitFor(token));
+    EXPECT_EQ(token.result(), std::nullopt);
+    EXPECT_EQ(AuthSession::load(m_keychain), std::nullopt);
+    EXPECT_EQ(controller().state(), State::signedOut());
+    EXPECT_EQ(authEvents(posted), 1);
+}
+
+TEST_F(AuthControllerTest, SignOutClearsTheSessionAndTheMessages)
+{
+    storeSession(3600);
+    controller().startSignIn();
+    controller().handleAuthCallback(callback(QStringLiteral("?error=e")));
+    ASSERT_TRUE(controller().lastError());
+    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+    controller().signOut();
+    EXPECT_EQ(controller().state(), State::signedOut());
+    EXPECT_EQ(controller().lastError(), std::nullopt);
+    EXPECT_EQ(AuthSession::load(m_keychain), std::nullopt);
+    EXPECT_EQ(storedVerifier(), std::nullopt);
+    EXPECT_EQ(authEvents(posted), 1);
+
+    // No stored session behind a signed-in state: the next token request notices quietly.
+    storeSession(3600);
+    m_controller.reset();
+    ASSERT_TRUE(controller().state().isSignedIn());
+    testing::removeItems(m_keychain);
+    const auto token = controller().validSession();
+    ASSERT_TRUE(testing::waitFor(token));
+    EXPECT_EQ(token.result(), std::nullopt);
+    EXPECT_EQ(controller().state(), State::signedOut());
+    EXPECT_EQ(controller().lastError(), std::nullopt);
+}
+
+TEST_F(AuthControllerTest, DeleteAccount)
+{
+    struct Case {
+        const char *name;
+        FakeBackendServer::Reply reply;
+        std::optional<QString> result;
+    };
+    const Case cases[] = {
+        {"500 without message", {500, ""},
+         QStringLiteral("계정을 지우지 못했어요(500). 잠시 후 다시 시도해 주세요.")},
+        {"refused with message", {403, R"({"message":"no"})"}, QStringLiteral("no")},
+        {"signup code", {400, R"({"msg":"x","error_code":"signup_disabled"})"},
+         QStringLiteral("지금은 새 계정을 만들 수 없어요.")},
+        {"deleted", {204, ""}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        storeSession(3600);
+        m_server.setReply(FakeBackendServer::deleteAccount, c.reply);
+        QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+        const auto result = controller().deleteAccount();
+        ASSERT_TRUE(testing::waitFor(result));
+        EXPECT_EQ(result.result(), c.result);
+        EXPECT_EQ(AuthSession::load(m_keychain).has_value(), c.result.has_value());
+        EXPECT_EQ(controller().state().isSignedIn(), c.result.has_value());
+        EXPECT_EQ(authEvents(posted), c.result ? 0 : 1);
+    }
+    const auto request = m_server.requests(FakeBackendServer::deleteAccount).back();
+    EXPECT_EQ(request.header("authorization"), "Bearer access-old");
+    EXPECT_EQ(request.header("apikey"), "public-key");
+
+    // Without a session, nothing is sent.
+    const auto noSession = controller().deleteAccount();
+    ASSERT_TRUE(testing::waitFor(noSession));
+    EXPECT_EQ(noSession.result(),
+              QStringLiteral("로그인이 만료돼 지우지 못했어요. 다시 로그인한 뒤 시도해 주세요."));
+    EXPECT_EQ(m_server.requests(FakeBackendServer::deleteAccount).size(), 4u);
+
+    storeSession(3600);
+    m_server.stop();
+    const auto offline = controller().deleteAccount();
+    ASSERT_TRUE(testing::waitFor(offline));
+    EXPECT_EQ(offline.result(), QStringLiteral("네트워크가 끊겨 계정을 지우지 못했어요."));
+    EXPECT_TRUE(AuthSession::load(m_keychain));
+}
+
+TEST_F(AuthControllerTest, LoadUsage)
+{
+    // Signed out: nothing is sent.
+    ASSERT_TRUE(testing::waitFor(controller().loadUsage()));
+    EXPECT_EQ(controller().usage(), std::nullopt);
+    EXPECT_TRUE(m_server.requests(FakeBackendServer::plans).empty());
+
+    storeSession(3600);
+    m_controller.reset();
+    m_server.setReply(FakeBackendServer::plans, {200, R"([{"id":"free","name":"무료","monthly_token_limit":100}])"});
+    m_server.setReply(FakeBackendServer::profile, {200, "[]"});
+    m_server.setReply(FakeBackendServer::usageSummary, {200, R"([{"month_tokens":25}])"});
+    QSignalSpy loading(&controller(), &AuthController::isLoadingUsageChanged);
+    ASSERT_TRUE(testing::waitFor(controller().loadUsage()));
+    ASSERT_TRUE(controller().usage());
+    EXPECT_EQ(controller().usage()->monthFraction(), 0.25);
+    EXPECT_EQ(controller().usageError(), std::nullopt);
+    EXPECT_FALSE(controller().isLoadingUsage());
+    EXPECT_EQ(loading.count(), 2);
+    EXPECT_EQ(m_server.requests(FakeBackendServer::profile)[0].param("id"), "eq.user-1");
+    EXPECT_EQ(m_server.requests(FakeBackendServer::plans)[0].header("authorization"), "Bearer access-old");
+
+    m_server.setReply(FakeBackendServer::plans, {401, R"({"message":"JWT expired"})"});
+    ASSERT_TRUE(testing::waitFor(controller().loadUsage()));
+    EXPECT_EQ(controller().usage(), std::nullopt);
+    EXPECT_EQ(controller().usageError(), QStringLiteral("사용량을 읽지 못했어요(401).\n(JWT expired)"));
+
+    // A token that cannot be refreshed.
+    storeSession(10);
+    m_server.setReply(FakeBackendServer::refreshGrant, {503, ""});
+    ASSERT_TRUE(testing::waitFor(controller().loadUsage()));
+    EXPECT_EQ(controller().usageError(), QStringLiteral("로그인 세션을 확인하지 못했어요."));
+
+    // Authorizing: the usage is cleared and nothing is asked.
+    storeSession(3600);
+    m_server.setReply(FakeBackendServer::plans, {200, R"([{"id":"free"}])"});
+    ASSERT_TRUE(testing::waitFor(controller().loadUsage()));
+    ASSERT_TRUE(controller().usage());
+    const size_t asked = m_server.requests(FakeBackendServer::plans).size();
+    controller().startSignIn();
+    ASSERT_TRUE(testing::waitFor(controller().loadUsage()));
+    EXPECT_EQ(controller().usage(), std::nullopt);
+    EXPECT_EQ(m_server.requests(FakeBackendServer::plans).size(), asked);
+}
+
+TEST_F(AuthControllerTest, TokenProviderServesOtherThreads)
+{
+    m_server.setReply(FakeBackendServer::refreshGrant, {200, test::tokenResponse(kNewAccess, "r2")});
+    storeSession(10);
+    const auto provider = controller().tokenProvider();
+    // On the GUI thread it never waits for a refresh.
+    EXPECT_EQ(provider(), std::nullopt);
+
+    // The provider's thread waits for the GUI thread, so the test keeps its event loop running.
+    const auto onOtherThread = [&provider] {
+        std::future<std::optional<QString>> token = std::async(std::launch::async, provider);
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return token.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            60000));
+        return token.get();
+    };
+    EXPECT_EQ(onOtherThread(), QString::fromStdString(kNewAccess));
+    EXPECT_EQ(provider(), QString::fromStdString(kNewAccess));
+    EXPECT_EQ(m_server.requests(FakeBackendServer::refreshGrant).size(), 1u);
+
+    m_controller.reset();
+    EXPECT_EQ(onOtherThread(), std::nullopt);
+}
+
+// Every log line of the process, for checking what the sign-in writes there.
+std::mutex g_logMutex;
+QStringList g_log;
+void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    std::lock_guard lock(g_logMutex);
+    g_log.append(message);
+}
+
+TEST_F(AuthControllerTest, TokensNeverReachTheLog)
+{
+    const std::string access = test::makeJwt(R"({"sub":"u","email":"log@example.com"})");
+    m_server.setReply(FakeBackendServer::pkceGrant,
+                      {200, test::tokenResponse(access, "refresh-secret", R"("expires_in":1)")});
+    m_server.setReply(FakeBackendServer::refreshGrant,
+                      {200, test::tokenResponse(access + "2", "refresh-secret-2")});
+    m_server.setReply(FakeBackendServer::plans, {401, R"({"message":"denied"})"});
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+
+    controller().startSignIn();
+    const QString verifier = *storedVerifier();
+    exchange(callback(QStringLiteral("?code=secret-code")));
+    ASSERT_TRUE(controller().state().isSignedIn());
+    ASSERT_TRUE(testing::waitFor(controller().loadUsage()));
+    controller().signOut();
+    qInstallMessageHandler(previous);
+
+    std::lock_guard lock(g_logMutex);
+    const QString all = g_log.join(QLatin1Char('\n'));
+    EXPECT_TRUE(all.contains(QStringLiteral("[Quorlin][auth] 구글 로그인 log@example.com (keychain 저장=true)")));
+    EXPECT_TRUE(all.contains(QStringLiteral("사용량 조회 실패")));
+    for (const QString &secret : {QString::fromStdString(access), QStringLiteral("refresh-secret"),
+                                  QStringLiteral("secret-code"), verifier}) {
+        EXPECT_FALSE(all.contains(secret)) << secret.toStdString();
+    }
+}
+
+} // namespace
+} // namespace quorlin::services
