@@ -1,3 +1,4 @@
+#include "app/linkrelay.h"
 #include "app/startup.h"
 
 #include <QApplication>
@@ -7,6 +8,12 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorlin"));
     QApplication::setOrganizationName(QStringLiteral("Quorlin"));
+    // Started by the desktop for a "quorlin:" link (the sign-in callback) while the program runs:
+    // hand the link over and end here.
+    if (const auto link = quorlin::app::LinkRelay::linkArgument(QApplication::arguments())) {
+        if (quorlin::app::LinkRelay::sendToRunningInstance(*link))
+            return 0;
+    }
     // The application shell is not built yet: start-up runs once and the program ends.
     return quorlin::app::prepareStartup();
 }
