@@ -1,6 +1,7 @@
 #include "app/linkrelay.h"
 
 #include "platform/log.h"
+#include "services/authcontroller.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -120,6 +121,15 @@ bool LinkRelay::sendToRunningInstance(const QString &link, const QString &server
             return false;
     }
     return socket.readLine() == acknowledgement;
+}
+
+void routeLinksToSignIn(LinkRelay &relay, services::AuthController &auth,
+                        const QStringList &arguments)
+{
+    QObject::connect(&relay, &LinkRelay::linkReceived, &auth,
+                     &services::AuthController::handleAuthCallback);
+    if (const std::optional<QString> link = LinkRelay::linkArgument(arguments))
+        auth.handleAuthCallback(QUrl(*link, QUrl::StrictMode));
 }
 
 } // namespace quorlin::app

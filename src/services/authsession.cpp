@@ -3,6 +3,7 @@
 #include <QJsonDocument>
 #include <QJsonValue>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorlin::services {
@@ -13,6 +14,7 @@ namespace {
 // keychain items, so sessions stored by any version read back alike.
 constexpr double referenceDateUnixSeconds = 978307200.0;
 constexpr double defaultLifetimeSeconds = 3600.0;
+constexpr double maxLifetimeSeconds = 100.0 * 366 * 24 * 3600;
 
 double storedSeconds(const QDateTime &time)
 {
@@ -105,7 +107,10 @@ std::optional<AuthSession> AuthSession::fromTokenResponse(const QJsonObject &res
 
     // Only a JSON number counts; a string of digits is not trusted as a lifetime.
     const QJsonValue expiresIn = response.value(QStringLiteral("expires_in"));
-    const double lifetime = expiresIn.isDouble() ? expiresIn.toDouble() : defaultLifetimeSeconds;
+    double lifetime = expiresIn.isDouble() ? expiresIn.toDouble() : defaultLifetimeSeconds;
+    // A lifetime beyond a century is nonsense from the server; bounding it keeps the arithmetic
+    // below defined.
+    lifetime = std::clamp(lifetime, -maxLifetimeSeconds, maxLifetimeSeconds);
 
     const std::optional<JwtClaims> claims = jwtClaims(*access);
     const QJsonValue userValue = response.value(QStringLiteral("user"));

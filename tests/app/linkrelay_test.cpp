@@ -1,5 +1,7 @@
 #include "app/linkrelay.h"
 
+#include "services/authcontroller.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
@@ -88,6 +90,23 @@ TEST_F(LinkRelayTest, OnlyQuorlinLinksArePassedOn)
     ASSERT_TRUE(received.count() == 1 || received.wait(60000));
     EXPECT_EQ(received.count(), 1);
     EXPECT_EQ(received.at(0).at(0).toUrl(), QUrl(QStringLiteral("quorlin://auth/callback?code=ok")));
+}
+
+TEST_F(LinkRelayTest, LinksReachTheSignIn)
+{
+    services::AuthKeychain keychain;
+    keychain.sessionAccount = QStringLiteral("test_relay_session_") + m_dir.path().section('/', -1);
+    keychain.verifierAccount = QStringLiteral("test_relay_verifier_") + m_dir.path().section('/', -1);
+    services::AuthController auth(services::BackendConfig{}, {}, keychain);
+    LinkRelay running(serverName());
+    ASSERT_TRUE(running.listen());
+
+    // The link of this start itself, then one handed over by a second start.
+    routeLinksToSignIn(running, auth,
+                       {QStringLiteral("quorlin"), QStringLiteral("quorlin://auth/callback?error=first")});
+    EXPECT_EQ(auth.lastError(), QStringLiteral("first"));
+    EXPECT_TRUE(sendFromSecondStart(QStringLiteral("quorlin://auth/callback#error=second")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return auth.lastError() == QStringLiteral("second"); }, 60000));
 }
 
 } // namespace

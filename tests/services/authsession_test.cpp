@@ -115,6 +115,11 @@ TEST(AuthSessionTest, TokenResponseLifetime)
         ASSERT_TRUE(session);
         EXPECT_EQ(session->expiresAt, kNow.addSecs(c.expectedSeconds));
     }
+    const auto absurd = AuthSession::fromTokenResponse(
+        parse(test::tokenResponse("a", "r", user + R"(,"expires_in":1e300)")), kNow);
+    ASSERT_TRUE(absurd);
+    EXPECT_TRUE(absurd->expiresAt.isValid());
+    EXPECT_GT(absurd->expiresAt, kNow.addYears(99));
     const auto halfSecond = AuthSession::fromTokenResponse(
         parse(test::tokenResponse("a", "r", user + R"(,"expires_in":0.5)")), kNow);
     ASSERT_TRUE(halfSecond);
