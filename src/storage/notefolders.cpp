@@ -141,7 +141,9 @@ QStringList NoteFolders::moveSources(const QStringList &ids, const std::optional
 
         const QString oldFile =
             source.markdownPath ? AppDatabase::dataURL(*source.markdownPath) : QString();
-        if (source.markdownPath && QFileInfo::exists(oldFile)) {
+        // Another memo's note at the recorded place stays where it is, with its own tag.
+        if (source.markdownPath && QFileInfo::exists(oldFile)
+            && !carriesOtherSourceId(oldFile, id)) {
             const QString stem = QFileInfo(oldFile).completeBaseName();
             const QString newFile = pickFreeMarkdownFile(targetDirectory, stem);
             if (!platform::moveNoReplace(oldFile, newFile)) {

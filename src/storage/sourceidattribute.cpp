@@ -17,4 +17,10 @@ std::optional<QString> sourceIdAttribute(const QString &path)
     return QString::fromUtf8(*value);
 }
 
+bool carriesOtherSourceId(const QString &path, const QString &id)
+{
+    const std::optional<QString> owner = sourceIdAttribute(path);
+    return owner && *owner != id;
+}
+
 } // namespace quorlin::storage

@@ -22,4 +22,10 @@ void setSourceIdAttribute(const QString &id, const QString &path);
 // reads with replacement characters, so it matches no memo.
 std::optional<QString> sourceIdAttribute(const QString &path);
 
+// True when the file at path carries an id other than id: it is another memo's note, moved onto
+// this memo's recorded place by the user, or written there after this memo's own file was gone.
+// A memo's file operations must not overwrite, re-tag, move or remove such a file; an untagged
+// file (another program's save, a file system without attributes) still counts as the memo's.
+bool carriesOtherSourceId(const QString &path, const QString &id);
+
 } // namespace quorlin::storage

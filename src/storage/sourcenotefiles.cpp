@@ -58,7 +58,13 @@ Result<void, StorageError> SourceRepository::writeMarkdown(const QString &text, 
     const std::optional<QDateTime> previousTime =
         stored && stored->markdownUpdatedAt ? stored->markdownUpdatedAt : source.markdownUpdatedAt;
     const qint64 previousVersion = base.markdownVersion;
-    const std::optional<QString> previousText = base.loadMarkdown();
+    // Another memo's note at the recorded place is neither this note's text nor its file: it is
+    // not snapshotted, not rewritten in place and not removed; this note takes a free name.
+    const bool recordedFileIsOwn =
+        base.markdownPath
+        && !carriesOtherSourceId(AppDatabase::dataURL(*base.markdownPath), source.id);
+    const std::optional<QString> previousText =
+        recordedFileIsOwn ? base.loadMarkdown() : std::nullopt;
 
     // The caller's value changes only once everything it describes is stored.
     Source value = source;
@@ -94,7 +100,7 @@ Result<void, StorageError> SourceRepository::writeMarkdown(const QString &text, 
     // The folder the user filed the memo in wins over the caller's value.
     const std::optional<QString> folderPath = base.folder;
     const std::optional<QString> oldFile =
-        base.markdownPath ? std::optional(QDir::cleanPath(AppDatabase::dataURL(*base.markdownPath)))
+        recordedFileIsOwn ? std::optional(QDir::cleanPath(AppDatabase::dataURL(*base.markdownPath)))
                           : std::nullopt;
     const QString targetFolder = AppDatabase::notesFolderURL(folderPath.value_or(QString()));
     if (!QDir().mkpath(targetFolder))
@@ -189,6 +195,8 @@ Result<bool, StorageError> SourceRepository::applyCheckboxToggle(const QString &
             .valueOr(std::nullopt);
     const QString target = AppDatabase::dataURL(
         stored && stored->markdownPath ? *stored->markdownPath : *source.markdownPath);
+    if (carriesOtherSourceId(target, source.id))
+        return false;
     const bool existed = QFileInfo::exists(target);
     const std::optional<QString> previousText = readUtf8File(target);
 
@@ -212,8 +220,13 @@ void SourceRepository::removeFiles(const Source &source)
 {
     for (const auto *path :
          {&source.screenshotPath, &source.filePath, &source.audioPath, &source.markdownPath}) {
-        if (*path)
-            removeFileQuietly(AppDatabase::dataURL(**path));
+        if (!*path)
+            continue;
+        const QString file = AppDatabase::dataURL(**path);
+        // The note path may name another memo's note by now (this one's file was gone).
+        if (path == &source.markdownPath && carriesOtherSourceId(file, source.id))
+            continue;
+        removeFileQuietly(file);
     }
 }
 

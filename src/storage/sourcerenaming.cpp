@@ -56,7 +56,8 @@ SourceRepository::RenameOutcome SourceRepository::renameNoteFile(Source &source,
     if (!source.markdownPath)
         return RenameOutcome::skipped;
     const QString oldFile = QDir::cleanPath(AppDatabase::dataURL(*source.markdownPath));
-    if (!QFileInfo::exists(oldFile))
+    // Another memo's note at the recorded place is not this memo's file to rename.
+    if (!QFileInfo::exists(oldFile) || carriesOtherSourceId(oldFile, source.id))
         return RenameOutcome::skipped;
     const auto name = cleanFolderName(source.title.value_or(QString()));
     if (!name)

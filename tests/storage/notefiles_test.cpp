@@ -1,6 +1,6 @@
 #include "sourcefixture.h"
 
-#include "platform/fileattributes.h"
+#include "storage/notereconciliation.h"
 #include "storage/sourceidattribute.h"
 #include "storage/sqlconnection.h"
 
@@ -26,15 +26,6 @@ protected:
         auto written = m_repository->writeMarkdown(text, source, reason);
         EXPECT_TRUE(written.ok()) << (written.ok() ? "" : written.error().reason().toStdString());
         return source;
-    }
-
-    static bool attributesWork()
-    {
-        const QString probe = dataPath(QStringLiteral("probe"));
-        writeText(probe, "x");
-        const bool works = platform::FileAttributes::set(probe, QStringLiteral("probe"), "1");
-        QFile::remove(probe);
-        return works;
     }
 
     void failSourceUpdates()
@@ -306,6 +297,42 @@ TEST_F(NoteFilesTest, RemovingFilesKeepsRevisionSnapshots)
     EXPECT_FALSE(QFileInfo::exists(dataPath(*source.markdownPath)));
     EXPECT_TRUE(QFileInfo::exists(dataPath(revisions[0].snapshotPath)));
     EXPECT_TRUE(revisionsOf(source.id).isEmpty()); // rows went with the source
+}
+
+TEST_F(NoteFilesTest, AnotherMemosNoteAtTheRecordedPlaceIsNeverOverwritten)
+{
+    if (!attributesWork())
+        GTEST_SKIP() << "the file system keeps no user attributes";
+    Source a = makeSource(QStringLiteral("A"), at(2));
+    Source b = makeSource(QStringLiteral("B"), at(1));
+    insert(a);
+    insert(b);
+    write(a, QStringLiteral("- [ ] A's only copy"));
+    write(b, QStringLiteral("B's text"));
+    moveNoteOnto(a, b);
+    EXPECT_EQ(reconcileNoteFiles(*m_repository).missing, QStringList{b.id});
+    const QString shared = dataPath(QStringLiteral("notes/B.md"));
+
+    // Ticking a box in what b's row points at is not b's toggle to store in place.
+    Source toggling = *stored(b.id);
+    auto toggled = m_repository->applyCheckboxToggle(QStringLiteral("- [x] A's only copy"), toggling);
+    ASSERT_TRUE(toggled.ok());
+    EXPECT_FALSE(toggled.value());
+
+    // Generating b's note again gives b a file of its own.
+    Source regenerated = *stored(b.id);
+    write(regenerated, QStringLiteral("B regenerated"));
+    EXPECT_EQ(regenerated.markdownPath, QStringLiteral("notes/B (2).md"));
+    EXPECT_EQ(readText(dataPath(*regenerated.markdownPath)), QStringLiteral("B regenerated"));
+    EXPECT_TRUE(revisionsOf(b.id).isEmpty()); // a's text is no revision of b
+
+    // Deleting b afterwards, even with its old value, leaves a's note alone.
+    Source staleB = b;
+    SourceRepository::removeFiles(staleB);
+
+    EXPECT_EQ(readText(shared), QStringLiteral("- [ ] A's only copy"));
+    EXPECT_EQ(sourceIdAttribute(shared), a.id);
+    EXPECT_EQ(stored(a.id)->loadMarkdown(), QStringLiteral("- [ ] A's only copy"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "storage/notefolders.h"
 #include "storage/notereconciliation.h"
+#include "storage/sourceidattribute.h"
 #include "storage/sqlconnection.h"
 
 #include <QFileInfo>
@@ -114,6 +115,21 @@ TEST_F(NoteFoldersTest, MovedFileGoesBackWhenItsRowCannotFollow)
     EXPECT_TRUE(QFileInfo::exists(notes(QStringLiteral("Idea.md"))));
     EXPECT_FALSE(QFileInfo::exists(notes(QStringLiteral("C/Idea.md"))));
     EXPECT_EQ(stored(source.id)->markdownPath, QStringLiteral("notes/Idea.md"));
+}
+
+TEST_F(NoteFoldersTest, MovingAMemoLeavesAnotherMemosNoteAtItsRecordedPlace)
+{
+    if (!attributesWork())
+        GTEST_SKIP() << "the file system keeps no user attributes";
+    const Source a = memo(QStringLiteral("A"), std::nullopt, 2);
+    const Source b = memo(QStringLiteral("B"), std::nullopt, 1);
+    moveNoteOnto(a, b);
+
+    EXPECT_TRUE(NoteFolders::moveSources({b.id}, QStringLiteral("C"), *m_repository).isEmpty());
+    EXPECT_EQ(stored(b.id)->folder, QStringLiteral("C"));
+    EXPECT_FALSE(QFileInfo::exists(notes(QStringLiteral("C/B.md"))));
+    EXPECT_EQ(readText(notes(QStringLiteral("B.md"))), QStringLiteral("A text"));
+    EXPECT_EQ(sourceIdAttribute(notes(QStringLiteral("B.md"))), a.id);
 }
 
 TEST_F(NoteFoldersTest, RelocationRewritesTheRowsOfTheFolderAndItsSubfolders)

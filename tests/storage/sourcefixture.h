@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/fileattributes.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/source.h"
@@ -83,6 +84,24 @@ protected:
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(bytes);
+    }
+
+    // True when the temporary data root keeps user attributes, so note files carry their tag.
+    static bool attributesWork()
+    {
+        const QString probe = dataPath(QStringLiteral("probe"));
+        writeText(probe, "x");
+        const bool works = platform::FileAttributes::set(probe, QStringLiteral("probe"), "1");
+        QFile::remove(probe);
+        return works;
+    }
+
+    // The user moved memo a's note file onto memo b's recorded place in the file manager,
+    // replacing b's file: b's row still names that path, which now holds a's text and a's tag.
+    static void moveNoteOnto(const storage::Source &a, const storage::Source &b)
+    {
+        ASSERT_TRUE(QFile::remove(dataPath(*b.markdownPath)));
+        ASSERT_TRUE(QFile::rename(dataPath(*a.markdownPath), dataPath(*b.markdownPath)));
     }
 
     std::unique_ptr<storage::DatabaseQueue> m_queue;

@@ -1,5 +1,6 @@
 #include "sourcefixture.h"
 
+#include "storage/sourceidattribute.h"
 #include "storage/sqlconnection.h"
 
 #include <QFileInfo>
@@ -155,6 +156,28 @@ TEST_F(SourceRenamingTest, StartupPassRenamesFilesAfterTheirTitles)
     capturedLog.clear();
     m_repository->renameFilesByTitle();
     EXPECT_TRUE(capturedLog.isEmpty());
+}
+
+TEST_F(SourceRenamingTest, AnotherMemosNoteAtTheRecordedPlaceKeepsItsNameAndTag)
+{
+    if (!attributesWork())
+        GTEST_SKIP() << "the file system keeps no user attributes";
+    const Source a = withNote(QStringLiteral("A"), QStringLiteral("A's only copy"), SourceType::note, 2);
+    const Source b = withNote(QStringLiteral("B"), QStringLiteral("B's text"));
+    moveNoteOnto(a, b);
+    const QString shared = dataPath(QStringLiteral("notes/B.md"));
+
+    const auto renamed = rename(b.id, QStringLiteral("New"));
+    ASSERT_TRUE(renamed);
+    EXPECT_EQ(renamed->markdownPath, QStringLiteral("notes/B.md"));
+    exec(QStringLiteral("UPDATE source SET title = 'Other' WHERE id = ?"), {b.id});
+    m_repository->renameFilesByTitle();
+
+    EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("notes/New.md"))));
+    EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("notes/Other.md"))));
+    EXPECT_EQ(readText(shared), QStringLiteral("A's only copy"));
+    EXPECT_EQ(sourceIdAttribute(shared), a.id);
+    EXPECT_EQ(stored(b.id)->markdownPath, QStringLiteral("notes/B.md"));
 }
 
 } // namespace
