@@ -59,20 +59,34 @@ ModelRunner::~ModelRunner() = default;
 void ModelRunner::setThreadCount(int count)
 {
     threadsConfigured = true;
-    at::set_num_threads(count);
-    // LibTorch hands its matrix products to libblas.so.3; OpenBLAS keeps a thread pool of its
-    // own that at::set_num_threads does not reach. The reference BLAS has no threads at all.
+    // LibTorch hands its matrix products, nearly all of a run, to libblas.so.3. OpenBLAS keeps a
+    // pool of its own beside LibTorch's OpenMP pool, and both spin while they wait: with both at
+    // full size they fight over the cores and a 512-token run on 8 cores took 13.9 s instead of
+    // 1.2 s. So OpenBLAS gets the threads and LibTorch's pool one; the reference BLAS has no
+    // threads, and then LibTorch's pool gets them.
     using SetBlasThreads = void (*)(int);
     if (auto setBlasThreads = reinterpret_cast<SetBlasThreads>(
-            dlsym(RTLD_DEFAULT, "openblas_set_num_threads")))
+            dlsym(RTLD_DEFAULT, "openblas_set_num_threads"))) {
         setBlasThreads(count);
+        at::set_num_threads(1);
+    } else {
+        at::set_num_threads(count);
+    }
 }
 
 Result<void, ModelRunnerError> ModelRunner::compile(const QString &packagePath,
                                                     const QString &compiledPath)
 {
     const QFileInfo target(compiledPath);
-    QTemporaryFile partial(target.dir().filePath(QStringLiteral(".%1.XXXXXX").arg(target.fileName())));
+    const QString partialPattern = QStringLiteral(".%1.").arg(target.fileName());
+    // A compile cut short (the application quit during the first start) leaves its temporary
+    // file behind. It is never loaded, but it is as large as the model.
+    QDir folder = target.dir();
+    for (const QString &stale : folder.entryList({partialPattern + QStringLiteral("??????")},
+                                                 QDir::Files | QDir::Hidden))
+        folder.remove(stale);
+
+    QTemporaryFile partial(folder.filePath(partialPattern + QStringLiteral("XXXXXX")));
     if (!partial.open())
         return fail(failure(QStringLiteral("cannot create a temporary file beside %1: %2")
                                 .arg(compiledPath, partial.errorString())));

@@ -42,7 +42,7 @@ public:
     // Loads the package on the CPU, converts it to float32, freezes it in eval mode and writes
     // it to compiledPath through a temporary file in the same folder that is renamed into
     // place, so compiledPath is either the old file, the complete new one, or absent. On
-    // failure no temporary file is left behind.
+    // failure no temporary file is left behind; one left by an interrupted compile is removed.
     static Result<void, ModelRunnerError> compile(const QString &packagePath,
                                                   const QString &compiledPath);
 
@@ -50,7 +50,8 @@ public:
     // number of cores unless setThreadCount() was called before. Never returns null.
     static Result<std::unique_ptr<ModelRunner>, ModelRunnerError> load(const QString &compiledPath);
 
-    // Threads of every model run in this process (LibTorch's intra-op pool and OpenBLAS's).
+    // Threads of every model run in this process: OpenBLAS's pool when libblas.so.3 is
+    // OpenBLAS (LibTorch's own pool then keeps one thread), else LibTorch's intra-op pool.
     static void setThreadCount(int count);
 
     ~ModelRunner();

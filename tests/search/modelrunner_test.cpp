@@ -137,9 +137,14 @@ TEST_F(ModelRunnerTest, CorruptPackageLeavesNothingBehind)
     EXPECT_FALSE(ModelRunner::load(path(QStringLiteral("missing.compiled.pt"))).ok());
 }
 
-TEST_F(ModelRunnerTest, CompileReplacesAnOlderCompiledFile)
+TEST_F(ModelRunnerTest, CompileReplacesAnOlderCompiledFileAndLeftovers)
 {
     auto first = compiled(QStringLiteral("m"), {.seed = 1});
+    // What a compile killed half-way leaves behind.
+    QFile leftover(path(QStringLiteral(".m.compiled.pt.a1B2c3")));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write("half a model");
+    leftover.close();
     auto second = compiled(QStringLiteral("m"), {.seed = 2});
     ASSERT_TRUE(first && second);
     const auto in = inputs(someIds, std::vector<std::int32_t>(someIds.size(), 1));
