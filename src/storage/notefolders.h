@@ -64,8 +64,9 @@ public:
                                                    const std::optional<QString> &parent);
 
     // Files the memos into target (none: the top level), moving their note files along (never
-    // replacing a file: "Idea.md", then "Idea (2).md", ...). Returns the ids that could not be
-    // moved, in input order; their rows and files are as they were.
+    // replacing a file: "Idea.md", then "Idea (2).md", ...). A note file that carries another
+    // memo's id stays where it is; only the folder changes then. Returns the ids that could not
+    // be moved, in input order; their rows and files are as they were.
     static QStringList moveSources(const QStringList &ids, const std::optional<QString> &target,
                                    const SourceRepository &repository);
 

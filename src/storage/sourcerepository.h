@@ -98,6 +98,8 @@ public:
     // and, once the new text is on disk but the rows could not be updated, the new file is
     // removed (or the old text put back when it was rewritten in place); a revision made before
     // the failure stays. A failure of the final pruning is returned although the note is stored.
+    // A file at the recorded path that carries another memo's id is left untouched: the note is
+    // then written under a free name, as if the memo had no file yet.
     Result<void, StorageError> writeMarkdown(const QString &text, Source &source,
                                              SourceRevisionReason reason,
                                              std::optional<qint64> version = std::nullopt,
@@ -110,12 +112,13 @@ public:
     Result<void, DatabaseError> deleteRevision(const SourceRevision &revision) const;
     // Stores a checkbox toggle in place: true when text differs from the note file only in
     // ticked boxes and was written (no revision, version kept, markdownUpdatedAt now); false
-    // when the caller must save it the ordinary way (no path, unreadable file, other change).
+    // when the caller must save it the ordinary way (no path, unreadable file, other change, or
+    // a file that carries another memo's id).
     // Fails with the file or database error once the toggle is recognised; when the row update
     // fails, the file gets its previous text back.
     Result<bool, StorageError> applyCheckboxToggle(const QString &text, Source &source) const;
     // Removes the memo's screenshot, file, audio and note files; never fails. Revision
-    // snapshots and folders stay.
+    // snapshots and folders stay, and so does a note file that carries another memo's id.
     static void removeFiles(const Source &source);
 
     // ---- Renaming --------------------------------------------------------------------------
@@ -125,7 +128,8 @@ public:
     // and nothing changes then either. A failed file rename is logged and leaves the old name.
     Result<std::optional<Source>, DatabaseError> rename(const QString &id,
                                                         const QString &newTitle) const;
-    // Renames the note file after source's title in the folder where it lies (free-name rule).
+    // Renames the note file after source's title in the folder where it lies (free-name rule);
+    // a file that carries another memo's id is not this memo's to rename.
     // source's markdownPath changes only after the row was updated. Never fails; problems are
     // logged and leave the old file and row as they were.
     void renameMarkdownFile(Source &source) const;
