@@ -4,7 +4,6 @@
 #include "search/textchunker.h"
 #include "search/tokenizer.h"
 
-#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
@@ -54,11 +53,4 @@ BENCHMARK(BM_Chunk200KBKorean)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();

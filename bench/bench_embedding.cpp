@@ -7,7 +7,6 @@
 #include "search/modelrunner.h"
 #include "search/tokenizer.h"
 
-#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -155,11 +154,4 @@ BENCHMARK(BM_Embed)->Apply(arguments)->Unit(benchmark::kMillisecond)->UseRealTim
 
 } // namespace
 
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}
+BENCHMARK_MAIN();
