@@ -107,10 +107,14 @@ Result<void, StorageError> SourceRepository::writeMarkdown(const QString &text, 
         return fail(StorageError::file(targetFolder, QStringLiteral("cannot create the folder")));
 
     QString file;
-    if (const auto name = cleanFolderName(source.title.value_or(QString())))
+    if (const auto name = cleanFolderName(source.title.value_or(QString()))) {
         file = pickFreeMarkdownFile(targetFolder, *name, oldFile.value_or(QString()));
-    else
+    } else {
         file = QDir::cleanPath(QDir(targetFolder).filePath(source.id + QStringLiteral(".md")));
+        // The id's own name is taken as it is, unless another memo's note has come to lie there.
+        if (carriesOtherSourceId(file, source.id))
+            file = pickFreeMarkdownFile(targetFolder, source.id);
+    }
     const bool inPlace = oldFile && *oldFile == file;
 
     if (auto written = writeTextFileAtomically(file, text); !written)

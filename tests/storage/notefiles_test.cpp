@@ -335,5 +335,27 @@ TEST_F(NoteFilesTest, AnotherMemosNoteAtTheRecordedPlaceIsNeverOverwritten)
     EXPECT_EQ(stored(a.id)->loadMarkdown(), QStringLiteral("- [ ] A's only copy"));
 }
 
+TEST_F(NoteFilesTest, AnotherMemosNoteAtAnUntitledMemosIdNameIsNeverOverwritten)
+{
+    if (!attributesWork())
+        GTEST_SKIP() << "the file system keeps no user attributes";
+    Source a = makeSource(QStringLiteral("A"), at(2));
+    Source untitled = makeSource(QString(), at(1));
+    insert(a);
+    insert(untitled);
+    write(a, QStringLiteral("A's only copy"));
+    write(untitled, QStringLiteral("untitled text"));
+    ASSERT_EQ(untitled.markdownPath, QStringLiteral("notes/%1.md").arg(untitled.id));
+    moveNoteOnto(a, untitled);
+    reconcileNoteFiles(*m_repository);
+
+    Source regenerated = *stored(untitled.id);
+    write(regenerated, QStringLiteral("regenerated"));
+    EXPECT_EQ(regenerated.markdownPath, QStringLiteral("notes/%1 (2).md").arg(untitled.id));
+    const QString shared = dataPath(*untitled.markdownPath);
+    EXPECT_EQ(readText(shared), QStringLiteral("A's only copy"));
+    EXPECT_EQ(sourceIdAttribute(shared), a.id);
+}
+
 } // namespace
 } // namespace quorlin::storage
