@@ -61,8 +61,8 @@ void ModelRunner::setThreadCount(int count)
     threadsConfigured = true;
     // LibTorch hands its matrix products, nearly all of a run, to libblas.so.3. OpenBLAS keeps a
     // pool of its own beside LibTorch's OpenMP pool, and both spin while they wait: with both at
-    // full size they fight over the cores and a 512-token run on 8 cores took 13.9 s instead of
-    // 1.2 s. So OpenBLAS gets the threads and LibTorch's pool one; the reference BLAS has no
+    // full size they fight over the cores and a run takes many times longer (bench_embedding
+    // shows it). So OpenBLAS gets the threads and LibTorch's pool one; the reference BLAS has no
     // threads, and then LibTorch's pool gets them.
     using SetBlasThreads = void (*)(int);
     if (auto setBlasThreads = reinterpret_cast<SetBlasThreads>(
