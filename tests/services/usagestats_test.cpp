@@ -255,6 +255,15 @@ TEST_F(UsageStatsTest, UnderTestsNothingIsRecordedOrSentEvenWhenOn)
     EXPECT_TRUE(QFile::exists(dayPath("2025-03-01")));
 }
 
+TEST_F(UsageStatsTest, LaunchUnderTestsRecordsNothingAndTheLoopStopsWithTheInstance)
+{
+    stats->appDidLaunch();
+    stats->appDidLaunch(); // a second call starts no second loop
+    stats.reset();         // must return: the loop's 30-second wait ends at once
+    EXPECT_TRUE(dayFiles().isEmpty());
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
 TEST(UsageStatsEventTest, NamesAreTheStoredTexts)
 {
     EXPECT_EQ(UsageStats::eventName(Event::appOpen), QStringLiteral("app_open"));
