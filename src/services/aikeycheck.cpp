@@ -19,7 +19,9 @@ AIKeyCheck::Result outcome(AIKeyCheck::Result::Kind kind, const QString &message
 
 QUrl AIKeyCheck::endpoint()
 {
-    return openAIChatCompletionsUrl();
+    // Read once for the life of the process; the first caller's thread initialises it safely.
+    static const QUrl url = openAIChatCompletionsUrl();
+    return url;
 }
 
 AIKeyCheck::Result AIKeyCheck::check(const QString &key, const QString &modelId)

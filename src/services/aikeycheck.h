@@ -32,7 +32,8 @@ public:
 
     AIKeyCheck() = delete;
 
-    // The OpenAI chat-completions endpoint of the current configuration.
+    // The OpenAI chat-completions endpoint, taken from the configuration at the first call and
+    // kept for the life of the process.
     static QUrl endpoint();
 
     // Sends the check to endpoint() (or the given endpoint) with an idle time-out of 15 seconds
