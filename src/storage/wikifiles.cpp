@@ -63,10 +63,26 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
     if (auto folders = AppDatabase::ensureDataFolders(); !folders)
         return fail(StorageError::file(AppDatabase::dataRoot(), folders.error()));
 
-    const std::optional<Wiki> stored =
-        m_dbQueue->read([&](SqlConnection &db) { return WikiRepository::wiki(db, wiki.id); })
-            .valueOr(std::nullopt);
-    const Wiki &previous = stored ? *stored : wiki;
+    struct StoredState {
+        std::optional<Wiki> row;
+        bool fileIsAnotherPages = false;
+    };
+    const StoredState state =
+        m_dbQueue
+            ->read([&](SqlConnection &db) {
+                StoredState read{WikiRepository::wiki(db, wiki.id)};
+                const Wiki &page = read.row ? *read.row : wiki;
+                read.fileIsAnotherPages =
+                    page.markdownPath && isAnotherPagesFile(db, wiki.id, *page.markdownPath);
+                return read;
+            })
+            .valueOr(StoredState{});
+    const std::optional<Wiki> &stored = state.row;
+    Wiki previous = stored ? *stored : wiki;
+    // A file another page's row names holds that page's text: it is neither this page's old
+    // text nor a name this page may keep, replace or remove.
+    if (state.fileIsAnotherPages)
+        previous.markdownPath.reset();
     const WikiRevisionReason previousReason = previous.markdownReason;
     const qint64 previousVersion = previous.markdownVersion;
     const std::optional<QDateTime> previousTime =

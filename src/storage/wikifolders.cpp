@@ -74,8 +74,19 @@ Result<void, StorageError> WikiRepository::setFolder(const std::optional<QString
         return {};
     };
 
-    const QString oldFile =
-        wiki.markdownPath ? QDir::cleanPath(AppDatabase::dataURL(*wiki.markdownPath)) : QString();
+    // A file another page's row names holds that page's text: the row moves alone.
+    bool fileIsAnotherPages = false;
+    if (wiki.markdownPath) {
+        auto claimed = m_dbQueue->read([&](SqlConnection &db) {
+            return isAnotherPagesFile(db, wiki.id, *wiki.markdownPath);
+        });
+        if (!claimed)
+            return fail(StorageError(claimed.error()));
+        fileIsAnotherPages = claimed.value();
+    }
+    const QString oldFile = wiki.markdownPath && !fileIsAnotherPages
+                                ? QDir::cleanPath(AppDatabase::dataURL(*wiki.markdownPath))
+                                : QString();
     const std::optional<QString> text =
         oldFile.isEmpty() ? std::nullopt : readUtf8File(oldFile);
     // No readable file: the page changes folder in the database only.
@@ -172,6 +183,12 @@ void WikiRepository::renameFilesByTitle() const
             continue;
         const QString oldFile = QDir::cleanPath(AppDatabase::dataURL(*page.markdownPath));
         if (!QFileInfo::exists(oldFile))
+            continue;
+        // A file another page's row names too is left where it is.
+        const auto claimed = m_dbQueue->read([&](SqlConnection &db) {
+            return isAnotherPagesFile(db, page.id, *page.markdownPath);
+        });
+        if (!claimed || claimed.value())
             continue;
         const std::optional<QString> name = cleanFolderName(page.title);
         if (!name)

@@ -2,6 +2,7 @@
 
 #include "storage/appdatabase.h"
 #include "storage/filenames.h"
+#include "storage/sqlconnection.h"
 
 #include <QDir>
 
@@ -21,6 +22,14 @@ QString wikiPageFileBaseName(const Wiki &wiki)
     if (const auto name = cleanFolderName(wiki.title))
         return *name;
     return cleanFolderName(wiki.id).value_or(QStringLiteral("wiki"));
+}
+
+bool isAnotherPagesFile(SqlConnection &db, const QString &wikiId, const QString &storedPath)
+{
+    return db.queryValue(QStringLiteral("SELECT COUNT(*) FROM wiki WHERE markdown_path = ? AND id <> ?"),
+                         {storedPath, wikiId})
+               .toLongLong()
+           > 0;
 }
 
 } // namespace quorlin::storage

@@ -16,4 +16,10 @@ QString wikiRevisionFolder(const QString &wikiId);
 // page id (cleaned the same way, so an odd id cannot reach outside the folder).
 QString wikiPageFileBaseName(const Wiki &wiki);
 
+// True when a page other than wikiId stores storedPath as its file. Two rows can name one file
+// when a page's file was deleted outside the program and another page then took the free name;
+// the file holds that other page's text, so the first page must not read, replace, move or
+// remove it. Runs inside a read or write the caller opens; throws DatabaseError.
+bool isAnotherPagesFile(SqlConnection &db, const QString &wikiId, const QString &storedPath);
+
 } // namespace quorlin::storage

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 namespace quorlin::storage {
 namespace {
 
@@ -222,6 +224,56 @@ TEST_F(WikiFilesTest, WriteWithAnOldCopyFollowsTheStoredRow)
     EXPECT_EQ(row.memberCount, 1) << "columns the write does not own stay as stored";
     EXPECT_EQ(row.markdownPath, QStringLiteral("wiki/R/Topic.md"));
     EXPECT_EQ(row.markdownVersion, 2);
+}
+
+// The user deletes a page's file in the file manager; another page of the same title then takes
+// the free name. The first page's row still names that file, but the file is the other page's.
+TEST_F(WikiFilesTest, FileThatAnotherPageNamesIsNeverTakenOver)
+{
+    struct Case {
+        const char *name;
+        std::function<void(WikiRepository &, Wiki &)> act;
+    };
+    const Case cases[] = {
+        {"page write",
+         [](WikiRepository &repository, Wiki &page) {
+             EXPECT_TRUE(repository.writeMarkdown(QStringLiteral("p new"), page,
+                                                  WikiRevisionReason::resynthesis).ok());
+             EXPECT_EQ(page.markdownPath, QStringLiteral("wiki/Topic (2).md"));
+             EXPECT_EQ(textAt(*page.markdownPath), QStringLiteral("p new"));
+         }},
+        {"folder move",
+         [](WikiRepository &repository, Wiki &page) {
+             EXPECT_TRUE(repository.setFolder(QStringLiteral("R"), page).ok());
+             EXPECT_EQ(page.folder, QStringLiteral("R"));
+             EXPECT_FALSE(exists(QStringLiteral("wiki/R/Topic.md")));
+         }},
+        {"start-up rename",
+         [this](WikiRepository &repository, Wiki &page) {
+             page.title = QStringLiteral("Other");
+             save(page);
+             repository.renameFilesByTitle();
+             EXPECT_FALSE(exists(QStringLiteral("wiki/Other.md")));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(queue().write([](SqlConnection &db) { db.execute(QStringLiteral("DELETE FROM wiki")); }).ok());
+        QDir(AppDatabase::wikiDirectory()).removeRecursively();
+        Wiki deleted = storePage(QStringLiteral("p"), QStringLiteral("Topic"));
+        write(deleted, QStringLiteral("p text"));
+        ASSERT_TRUE(QFile::remove(dataPath(*deleted.markdownPath)));
+        Wiki other = storePage(QStringLiteral("z"), QStringLiteral("Topic"));
+        write(other, QStringLiteral("z text"));
+        ASSERT_EQ(other.markdownPath, deleted.markdownPath);
+
+        c.act(repository(), deleted);
+
+        EXPECT_EQ(textAt(*other.markdownPath), QStringLiteral("z text"));
+        EXPECT_EQ(stored(QStringLiteral("z"))->markdownPath, other.markdownPath);
+        for (const WikiRevision &revision : revisionsOf(QStringLiteral("p")))
+            EXPECT_NE(textAt(revision.snapshotPath), QStringLiteral("z text"));
+    }
 }
 
 TEST_F(WikiFilesTest, FailedSaveAfterTheFileWasWrittenUndoesTheFile)
