@@ -134,5 +134,25 @@ TEST_F(WikiMergeTest, MergingAPageThatNoLongerExistsRecountsTheTarget)
     EXPECT_TRUE(exists(*m_merged.markdownPath));
 }
 
+// The merged page's file was deleted outside the program and the target, of the same title,
+// then took the free name: the merge must not remove the target's file.
+TEST_F(WikiMergeTest, FileThatTheTargetNamesStays)
+{
+    Wiki merged = storePage(QStringLiteral("M2"), QStringLiteral("Topic"));
+    ASSERT_TRUE(repository().writeMarkdown(QStringLiteral("merged text"), merged,
+                                           WikiRevisionReason::resynthesis).ok());
+    ASSERT_TRUE(repository().writeMarkdown(QStringLiteral("merged text 2"), merged,
+                                           WikiRevisionReason::resynthesis).ok());
+    ASSERT_TRUE(QFile::remove(dataPath(*merged.markdownPath)));
+    Wiki target = storePage(QStringLiteral("T2"), QStringLiteral("Topic"));
+    ASSERT_TRUE(repository().writeMarkdown(QStringLiteral("target text"), target,
+                                           WikiRevisionReason::resynthesis).ok());
+    ASSERT_EQ(target.markdownPath, merged.markdownPath);
+
+    ASSERT_TRUE(repository().merge(merged.id, target.id).ok());
+    EXPECT_EQ(textAt(*target.markdownPath), QStringLiteral("target text"));
+    EXPECT_FALSE(QFileInfo::exists(wikiRevisionFolder(merged.id))) << "its snapshots still go";
+}
+
 } // namespace
 } // namespace quorlin::storage
