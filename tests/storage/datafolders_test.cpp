@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 namespace quorlin::storage {
 namespace {
 
@@ -215,6 +217,30 @@ TEST_F(DataFoldersTest, SweepSkipsWhenACatalogueReadFailedOrIsEmpty)
     EXPECT_EQ(sweepOrphansAtStartup(QStringList{"notes/B.md"}, std::nullopt), 0);
     EXPECT_EQ(sweepOrphansAtStartup(QStringList{}, QStringList{}), 0);
     EXPECT_TRUE(QFileInfo::exists(AppDatabase::notesDirectory() + "/A.md"));
+}
+
+// A folder that cannot be listed is passed over and the sweep goes on with the next one.
+TEST_F(DataFoldersTest, SweepGoesOnPastAFolderItCannotList)
+{
+    ASSERT_TRUE(AppDatabase::ensureDataFolders().ok());
+    writeFile(AppDatabase::wikiDirectory() + "/Stray.md", "stray");
+    const QString plainFile = tempPath() + "/notAFolder";
+    writeFile(plainFile, "x");
+    QStringList unlistable{plainFile, tempPath() + "/missing"};
+    const QString locked = AppDatabase::notesDirectory();
+    writeFile(locked + "/Kept.md", "kept");
+    if (geteuid() != 0) { // permissions do not bind the super-user
+        ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
+        unlistable.append(locked);
+    }
+
+    EXPECT_EQ(sweepOrphanFiles({QStringLiteral("notes/Live.md")},
+                               unlistable + QStringList{AppDatabase::wikiDirectory()}),
+              1);
+    QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(readFile(AppDatabase::orphansDirectory() + "/wiki/Stray.md"), "stray");
+    EXPECT_EQ(readFile(plainFile), "x");
+    EXPECT_EQ(readFile(locked + "/Kept.md"), "kept");
 }
 
 TEST_F(DataFoldersTest, ClearQuarantineAddsOwnerWrite)
