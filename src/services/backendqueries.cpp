@@ -14,12 +14,17 @@ namespace {
 const QString planSelect = QStringLiteral(
     "select=id,name,monthly_token_limit,monthly_cost_limit_micros,daily_request_limit");
 
-// The first row of a list reply; an empty row when the value is not a non-empty list of objects.
+// The first row of a list reply; an empty row when the value is not a non-empty list of objects
+// (one element of another type makes the whole list unusable, as with the plans).
 QJsonObject firstRow(const QJsonValue &value)
 {
     const QJsonArray rows = value.toArray();
-    if (!value.isArray() || rows.isEmpty() || !rows.first().isObject())
+    if (!value.isArray() || rows.isEmpty())
         return {};
+    for (const QJsonValue &row : rows) {
+        if (!row.isObject())
+            return {};
+    }
     return rows.first().toObject();
 }
 

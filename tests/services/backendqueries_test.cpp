@@ -129,6 +129,34 @@ TEST_F(BackendQueriesTest, UnusableProfileAndUsageCountAsEmptyRows)
     EXPECT_EQ(usage->monthTokens, 0);
 }
 
+TEST_F(BackendQueriesTest, ListsWithAnElementThatIsNoObjectCountAsEmptyRows)
+{
+    struct Case {
+        const char *name;
+        std::string profile;
+        std::string usage;
+        QString planId;
+        qint64 monthTokens;
+    };
+    const Case cases[] = {
+        {"rows", R"([{"plan_id":"pro"}])", R"([{"month_tokens":10}])", QStringLiteral("pro"), 10},
+        {"profile list with a number", R"([{"plan_id":"pro"},5])", R"([{"month_tokens":10}])",
+         QStringLiteral("free"), 10},
+        {"usage list with a string", R"([{"plan_id":"pro"}])", R"([{"month_tokens":10},"x"])",
+         QStringLiteral("pro"), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        serveUsage(c.profile);
+        m_server.setReply(FakeBackendServer::usageSummary, {200, c.usage});
+        const auto usage = BackendQueries(m_config).fetchPlanUsage(QStringLiteral("t"),
+                                                                   QStringLiteral("u"), kNow);
+        ASSERT_TRUE(usage.ok());
+        EXPECT_EQ(usage->planId, c.planId);
+        EXPECT_EQ(usage->monthTokens, c.monthTokens);
+    }
+}
+
 TEST_F(BackendQueriesTest, NetworkDownIsUnreachable)
 {
     m_server.stop();
