@@ -4,6 +4,7 @@
 #include "support/datarootfixture.h"
 #include "support/scopedbackendenvironment.h"
 #include "support/scriptedhttpserver.h"
+#include "support/scopedtestguardoff.h"
 
 #include <QDir>
 #include <QFile>
@@ -245,6 +246,32 @@ TEST_F(DiagnosticsReporterTest, SwitchOffStoresNothingAndDeletesTheOutbox)
     reporter->handlePayloads({payload});
     reporter->waitForPasses();
     EXPECT_EQ(names().size(), 1);
+}
+
+// Outside tests a delivery starts a pass that sends the outbox, unless the switch is off.
+TEST_F(DiagnosticsReporterTest, OutsideTestsPassesFollowTheSwitch)
+{
+    test::ScopedTestGuardOff live;
+    writeReports(1);
+    platform::Settings::setValue("diagnostics.sendReports", false);
+    reporter->sendPending();
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_EQ(names().size(), 1);
+
+    platform::Settings::setValue("diagnostics.sendReports", true);
+    server.enqueue(reportPath, ScriptedReply::json(200, "{}"));
+    server.enqueue(reportPath, ScriptedReply::json(200, "{}"));
+    DiagnosticPayload payload;
+    payload.hangs = {diagnostic(R"({"id":"hang"})")};
+    reporter->handlePayloads({payload});
+    reporter->waitForPasses();
+
+    const auto requests = server.requests(reportPath);
+    ASSERT_EQ(requests.size(), 2);
+    EXPECT_EQ(requests[0].body, R"({"n":0})");
+    EXPECT_EQ(QJsonDocument::fromJson(requests[1].body).object().value("kind").toString(),
+              QStringLiteral("hang"));
+    EXPECT_TRUE(names().isEmpty());
 }
 
 TEST_F(DiagnosticsReporterTest, GuardedPassSendsNothingUnderTests)

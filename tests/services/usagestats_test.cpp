@@ -5,6 +5,7 @@
 #include "support/datarootfixture.h"
 #include "support/scopedbackendenvironment.h"
 #include "support/scriptedhttpserver.h"
+#include "support/scopedtestguardoff.h"
 
 #include <QDir>
 #include <QFile>
@@ -253,6 +254,29 @@ TEST_F(UsageStatsTest, UnderTestsNothingIsRecordedOrSentEvenWhenOn)
     stats->uploadPending();
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(QFile::exists(dayPath("2025-03-01")));
+}
+
+// Outside tests the switch alone decides: off records and sends nothing, on does both.
+TEST_F(UsageStatsTest, OutsideTestsTheSwitchDecidesWhetherEventsAreRecordedAndSent)
+{
+    test::ScopedTestGuardOff live;
+    const QString sharedFolder = UsageStats::shared().folder();
+    for (const bool enabled : {false, true}) {
+        SCOPED_TRACE(enabled);
+        platform::Settings::setValue("usageStats.enabled", enabled);
+        writeDay("2025-03-01", R"({"question":1})");
+        server.enqueue(reportPath, ScriptedReply::json(200, "{}"));
+
+        UsageStats::track(Event::question);
+        stats->appDidLaunch();
+        stats->uploadPending();
+
+        EXPECT_EQ(QDir(sharedFolder).entryList({"*.json"}).size(), enabled ? 1 : 0);
+        EXPECT_EQ(readDay("2025-03-07").value("app_open").toInt(), enabled ? 1 : 0);
+        EXPECT_EQ(server.requests(reportPath).size(), enabled ? 1 : 0);
+        EXPECT_EQ(QFile::exists(dayPath("2025-03-01")), !enabled);
+    }
+    stats.reset(); // ends the upload loop long before its first upload
 }
 
 TEST_F(UsageStatsTest, LaunchUnderTestsRecordsNothingAndTheLoopStopsWithTheInstance)
