@@ -1,5 +1,7 @@
+#include "services/aikeycheck.h"
 #include "services/aimode.h"
 #include "services/airoute.h"
+#include "services/aiusage.h"
 #include "services/backendconfig.h"
 
 #include "platform/credentialstore.h"
@@ -7,6 +9,7 @@
 #include "support/datarootfixture.h"
 
 #include <QSet>
+#include <QStringList>
 
 #include <gtest/gtest.h>
 
@@ -129,6 +132,43 @@ TEST_F(AIRouteTest, UnusableBaseUrlsAreSkipped)
         qputenv("QUORLIN_OPENAI_BASE_URL", good);
         EXPECT_EQ(openAIBaseUrl(), QUrl(good));
     }
+}
+
+QStringList capturedLogLines;
+
+void captureLogLine(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    capturedLogLines.append(message);
+}
+
+// Keys and tokens meet every path that logs here: unusable addresses that hold them, a request
+// that fails in transport, and a usage line. None may reach the system log.
+TEST_F(AIRouteTest, NoLogLineCarriesAKeyOrToken)
+{
+    const QString secret = QStringLiteral("sk-sekrit-4711");
+    const QByteArray secretBytes = secret.toUtf8();
+    qputenv("QUORLIN_BACKEND_URL", "http://user:" + secretBytes + "@example.com");
+    qputenv("QUORLIN_OPENAI_BASE_URL", "ftp://" + secretBytes + "@127.0.0.1");
+    qputenv("QUORLIN_BACKEND_KEY", secretBytes);
+    platform::Settings::setValue(QStringLiteral("backend.baseURL"),
+                                 QStringLiteral("https://x.example/?key=") + secret);
+    platform::Settings::setValue(QStringLiteral("openAI.baseURL"), QStringLiteral("http://") + secret);
+
+    capturedLogLines.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(&captureLogLine);
+    (void)BackendConfig::current();
+    const AIRoute proxy = AIRoute::proxy([secret] { return std::optional<QString>(secret); });
+    (void)proxy.makeRequest("{}", timeouts::chat);
+    (void)AIRoute::ownKey(secret).makeRequest("{}", timeouts::chat);
+    (void)AIKeyCheck::check(QUrl("http://127.0.0.1:1/v1/chat/completions"), secret,
+                            QStringLiteral("gpt-6-nyra"));
+    logAIUsage(QStringLiteral("chat"), QStringLiteral("low"), {1, 1, 0});
+    qInstallMessageHandler(previous);
+
+    // The unusable addresses and the usage line were logged, so the capture saw them.
+    EXPECT_GE(capturedLogLines.size(), 5);
+    for (const QString &line : std::as_const(capturedLogLines))
+        EXPECT_FALSE(line.contains(secret)) << line.toStdString();
 }
 
 // The mode reads the keychain; the test main runs inside a private keyring.
