@@ -70,6 +70,17 @@ protected:
         return session;
     }
 
+    // A new controller over an empty keychain: signed in with a stored session, or authorizing.
+    void restart(bool signedIn)
+    {
+        m_controller.reset();
+        testing::removeItems(m_keychain);
+        if (signedIn)
+            storeSession(3600);
+        else
+            controller().startSignIn();
+    }
+
     std::optional<QString> storedVerifier() const
     {
         return platform::readCredential(m_keychain.verifierAccount);
@@ -213,13 +224,8 @@ TEST_F(AuthControllerTest, ErrorLinksSetTheMessageAndSettleTheState)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.link);
-        m_controller.reset();
-        testing::removeItems(m_keychain);
         // An error link while signed in (no sign-in started) keeps the session in force.
-        if (c.signedInBefore)
-            storeSession(3600);
-        else
-            controller().startSignIn();
+        restart(c.signedInBefore);
         EXPECT_TRUE(controller().handleAuthCallback(callback(QString::fromUtf8(c.link))));
         EXPECT_EQ(controller().lastError(), c.message);
         EXPECT_EQ(controller().state(), c.signedInBefore
@@ -626,6 +632,79 @@ TEST_F(AuthControllerTest, TokensNeverReachTheLog)
                                   QStringLiteral("secret-code"), verifier}) {
         EXPECT_FALSE(all.contains(secret)) << secret.toStdString();
     }
+}
+
+TEST_F(AuthControllerTest, LinkAndSignOutLogLines)
+{
+    struct Case {
+        const char *link; // empty: sign out instead
+        bool signedInBefore;
+        QString line;
+    };
+    const Case cases[] = {
+        {"?error=access_denied", false, QStringLiteral("[Quorlin][auth] 링크 오류: ? (세션 유지=false)")},
+        {"#error=e&error_code=signup_disabled", true,
+         QStringLiteral("[Quorlin][auth] 링크 오류: signup_disabled (세션 유지=true)")},
+        {"?state=x", true, QStringLiteral("[Quorlin][auth] 코드 없는 링크를 무시함 (세션 유지=true)")},
+        {"?state=x", false, QStringLiteral("[Quorlin][auth] 코드 없는 링크를 무시함 (세션 유지=false)")},
+        {"?code=c", false, QStringLiteral("[Quorlin][auth] 인가 코드 수신, 교환 시작")},
+        {"", true, QStringLiteral("[Quorlin][auth] 로그아웃")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.line.toStdString());
+        restart(c.signedInBefore);
+        {
+            std::lock_guard lock(g_logMutex);
+            g_log.clear();
+        }
+        const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+        if (*c.link)
+            controller().handleAuthCallback(callback(QString::fromUtf8(c.link)));
+        else
+            controller().signOut();
+        qInstallMessageHandler(previous);
+        std::lock_guard lock(g_logMutex);
+        EXPECT_EQ(g_log, QStringList{c.line});
+    }
+}
+
+TEST_F(AuthControllerTest, FailedExchangeLogsItsLine)
+{
+    m_server.setReply(FakeBackendServer::pkceGrant, {400, R"({"msg":"Invalid code"})"});
+    controller().startSignIn();
+    {
+        std::lock_guard lock(g_logMutex);
+        g_log.clear();
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    exchange(callback(QStringLiteral("?code=c")));
+    qInstallMessageHandler(previous);
+    std::lock_guard lock(g_logMutex);
+    EXPECT_EQ(g_log, (QStringList{QStringLiteral("[Quorlin][auth] 인가 코드 수신, 교환 시작"),
+                                  QStringLiteral("[Quorlin][auth] 코드 교환 실패")}));
+}
+
+TEST_F(AuthControllerTest, DestroyedWhileRequestsAreInFlight)
+{
+    m_server.setReply(FakeBackendServer::refreshGrant, {200, test::tokenResponse(kNewAccess, "r2")});
+    m_server.holdTokenReplies();
+    storeSession(10);
+    controller().startSignIn();
+    const QFuture<std::optional<QString>> token = controller().validSession();
+    const QFuture<void> usage = controller().loadUsage();
+    const QFuture<std::optional<QString>> deletion = controller().deleteAccount();
+    ASSERT_TRUE(controller().handleAuthCallback(callback(QStringLiteral("?code=c"))));
+    // The refresh and the exchange wait at the server.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 2; }, 60000));
+
+    m_controller.reset();
+    m_server.release();
+    // The answers that were on their way are dropped; every waiting future ends.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return token.isFinished() && usage.isFinished() && deletion.isFinished(); }, 60000));
+    EXPECT_TRUE(token.isCanceled());
+    EXPECT_TRUE(deletion.isCanceled());
+    EXPECT_EQ(AuthSession::load(m_keychain)->accessToken, QStringLiteral("access-old"));
 }
 
 } // namespace
