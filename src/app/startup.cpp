@@ -11,6 +11,7 @@ namespace {
 // The one database of the process, kept until it ends; the application state takes it over
 // once it exists.
 std::unique_ptr<storage::AppDatabase> database;
+QString movedAsideTo;
 } // namespace
 
 int prepareStartup()
@@ -24,8 +25,14 @@ int prepareStartup()
         return 1;
     }
     database = std::move(opening.database);
+    movedAsideTo = opening.movedAsideTo;
     logInfo(QStringLiteral("Start-up finished"));
     return 0;
+}
+
+QString damagedDatabaseLocation()
+{
+    return movedAsideTo;
 }
 
 } // namespace quorlin::app

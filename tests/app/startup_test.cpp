@@ -4,6 +4,7 @@
 #include "support/datarootfixture.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,22 @@ TEST_F(StartupTest, OpensAndMigratesTheDatabase)
 {
     EXPECT_EQ(prepareStartup(), 0);
     EXPECT_TRUE(QFileInfo(storage::AppDatabase::databaseURL()).isFile());
+    EXPECT_TRUE(damagedDatabaseLocation().isEmpty());
+}
+
+TEST_F(StartupTest, KeepsWhereADamagedDatabaseWasSetAside)
+{
+    ASSERT_TRUE(QDir().mkpath(storage::AppDatabase::supportDirectory()));
+    QFile damaged(storage::AppDatabase::databaseURL());
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write(QByteArray(8192, 'x'));
+    damaged.close();
+
+    EXPECT_EQ(prepareStartup(), 0);
+    const QString location = damagedDatabaseLocation();
+    ASSERT_FALSE(location.isEmpty());
+    EXPECT_TRUE(QFileInfo(location).fileName().startsWith("quorlin-damaged-"));
+    EXPECT_EQ(QFileInfo(location).size(), 8192);
 }
 
 TEST_F(StartupTest, DatabaseThatCannotBeOpenedEndsWithStatusOne)
