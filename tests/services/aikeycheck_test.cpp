@@ -106,6 +106,12 @@ TEST_F(AIKeyCheckTest, DefaultEndpointFollowsTheConfiguredOpenAIBase)
     qunsetenv("QUORLIN_OPENAI_BASE_URL");
     EXPECT_EQ(result.kind, Kind::rejected);
     EXPECT_EQ(server.chatRequests().size(), 1);
+
+    // Made once: a later change of the configuration leaves the endpoint as it was.
+    qputenv("QUORLIN_OPENAI_BASE_URL", "http://127.0.0.1:1");
+    const QUrl kept = AIKeyCheck::endpoint();
+    qunsetenv("QUORLIN_OPENAI_BASE_URL");
+    EXPECT_EQ(kept, server.chatCompletionsUrl());
 }
 
 TEST(AIKeyCheckNetworkTest, NoServerIsInconclusive)
