@@ -582,11 +582,18 @@ TEST_F(AuthControllerTest, TokenProviderServesOtherThreads)
     EXPECT_EQ(provider(), std::nullopt);
 
     // The provider's thread waits for the GUI thread, so the test keeps its event loop running.
-    const auto onOtherThread = [&provider] {
-        std::future<std::optional<QString>> token = std::async(std::launch::async, provider);
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return token.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
-            60000));
+    // A provider that never answers fails the test instead of blocking it: the thread is left
+    // behind rather than joined.
+    const auto onOtherThread = [&provider]() -> std::optional<QString> {
+        auto answer = std::make_shared<std::promise<std::optional<QString>>>();
+        std::future<std::optional<QString>> token = answer->get_future();
+        std::thread([provider, answer] { answer->set_value(provider()); }).detach();
+        if (!QTest::qWaitFor(
+                [&] { return token.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+                60000)) {
+            ADD_FAILURE() << "the token provider did not answer";
+            return QStringLiteral("no answer");
+        }
         return token.get();
     };
     EXPECT_EQ(onOtherThread(), QString::fromStdString(kNewAccess));
