@@ -2,7 +2,7 @@
 
 #include "platform/log.h"
 
-#include <QStringDecoder>
+#include "platform/utf8.h"
 
 #include <libsecret/secret.h>
 
@@ -76,11 +76,7 @@ std::optional<QString> readCredential(const QString &account)
     if (bytes.isEmpty())
         return std::nullopt;
 
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return decodeUtf8Strict(bytes);
 }
 
 bool deleteCredential(const QString &account)

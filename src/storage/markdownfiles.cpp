@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
-#include <QStringDecoder>
+#include "platform/utf8.h"
 #include <QUuid>
 
 namespace quorlin::storage {
@@ -33,11 +33,7 @@ std::optional<QString> readUtf8File(const QString &path)
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return platform::decodeUtf8Strict(bytes);
 }
 
 bool somethingExistsAt(const QString &path)
