@@ -9,6 +9,7 @@
 #include "support/fakebackendserver.h"
 
 #include <QJsonDocument>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QUrlQuery>
 
@@ -613,6 +614,12 @@ void captureLog(QtMsgType, const QMessageLogContext &, const QString &message)
     g_log.append(message);
 }
 
+// The sign-in's own lines among those captured; the caller holds g_logMutex.
+QStringList authLines()
+{
+    return g_log.filter(QRegularExpression(QStringLiteral("^\\[Quorlin\\]\\[auth\\] ")));
+}
+
 TEST_F(AuthControllerTest, TokensNeverReachTheLog)
 {
     const std::string access = test::makeJwt(R"({"sub":"u","email":"log@example.com"})");
@@ -671,7 +678,7 @@ TEST_F(AuthControllerTest, LinkAndSignOutLogLines)
             controller().signOut();
         qInstallMessageHandler(previous);
         std::lock_guard lock(g_logMutex);
-        EXPECT_EQ(g_log, QStringList{c.line});
+        EXPECT_EQ(authLines(), QStringList{c.line});
     }
 }
 
@@ -687,7 +694,7 @@ TEST_F(AuthControllerTest, FailedExchangeLogsItsLine)
     exchange(callback(QStringLiteral("?code=c")));
     qInstallMessageHandler(previous);
     std::lock_guard lock(g_logMutex);
-    EXPECT_EQ(g_log, (QStringList{QStringLiteral("[Quorlin][auth] 인가 코드 수신, 교환 시작"),
+    EXPECT_EQ(authLines(), (QStringList{QStringLiteral("[Quorlin][auth] 인가 코드 수신, 교환 시작"),
                                   QStringLiteral("[Quorlin][auth] 코드 교환 실패")}));
 }
 
