@@ -46,6 +46,18 @@ std::string nativePath(const QString &path)
     return QFile::encodeName(path).toStdString();
 }
 
+void toFloat32(torch::jit::Module &module)
+{
+    const auto convert = [](at::Tensor tensor) {
+        if (tensor.is_floating_point() && tensor.scalar_type() != torch::kFloat)
+            tensor.set_data(tensor.to(torch::kFloat));
+    };
+    for (const at::Tensor &parameter : module.parameters())
+        convert(parameter);
+    for (const at::Tensor &buffer : module.buffers())
+        convert(buffer);
+}
+
 } // namespace
 
 struct ModelRunner::Impl {
@@ -94,8 +106,10 @@ Result<void, ModelRunnerError> ModelRunner::compile(const QString &packagePath,
 
     try {
         torch::jit::Module module = torch::jit::load(nativePath(packagePath), torch::kCPU);
-        // Packages may ship half-precision weights, which most CPU kernels lack.
-        module.to(torch::kFloat);
+        // Packages may ship half-precision weights, which most CPU kernels lack. Module::to()
+        // would cast integer buffers (position and token-type ids) too, and the model would then
+        // fail on every run; only floating-point tensors change.
+        toFloat32(module);
         module.eval();
         torch::jit::Module frozen = torch::jit::freeze(module);
         frozen.save(nativePath(partial.fileName()));

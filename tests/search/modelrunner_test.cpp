@@ -81,6 +81,37 @@ TEST_F(ModelRunnerTest, CompilingHalfPrecisionPackageGivesTheFloatModel)
         ASSERT_NEAR(actual[i], expected[i], 1e-6) << i;
 }
 
+TEST_F(ModelRunnerTest, CompilingKeepsIntegerBuffersIntegers)
+{
+    // Transformer packages carry index tables (position or token-type ids) as integer buffers
+    // beside their half-precision weights; only the weights may become float32.
+    torch::manual_seed(3);
+    const auto table = torch::randn({16, 4}).to(torch::kHalf);
+    torch::jit::Module module("WithIndexBuffer");
+    module.register_parameter("table", table.clone().set_requires_grad(true), false);
+    module.register_buffer("positions", torch::arange(8, torch::kLong).unsqueeze(0));
+    module.define(R"(
+def forward(self, input_ids: Tensor, attention_mask: Tensor) -> Dict[str, Tensor]:
+    n = input_ids.size(1)
+    h = torch.embedding(self.table, input_ids.long()) + torch.embedding(self.table, self.positions[:, :n])
+    return {"embedding": h.sum(1)}
+)");
+    module.save(QFile::encodeName(path(QStringLiteral("idx.pt"))).toStdString());
+
+    auto compiledResult = ModelRunner::compile(path(QStringLiteral("idx.pt")), path(QStringLiteral("idx.compiled.pt")));
+    ASSERT_TRUE(compiledResult.ok()) << compiledResult.error().message.toStdString();
+    auto runner = ModelRunner::load(path(QStringLiteral("idx.compiled.pt")));
+    ASSERT_TRUE(runner.ok()) << runner.error().message.toStdString();
+
+    const std::vector<std::int32_t> ids{3, 9, 1};
+    const auto values = embedding(**runner, inputs(ids, {1, 1, 1}));
+    const auto floats = table.to(torch::kFloat);
+    const auto expected = (floats.index_select(0, torch::tensor({3, 9, 1})) + floats.slice(0, 0, 3)).sum(0);
+    ASSERT_EQ(values.size(), 4u);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        EXPECT_FLOAT_EQ(values[i], expected[static_cast<std::int64_t>(i)].item<float>()) << i;
+}
+
 TEST_F(ModelRunnerTest, ReportsElementTypeAndConvertsHalfOutputExactly)
 {
     auto full = compiled(QStringLiteral("full"), {});
