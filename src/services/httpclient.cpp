@@ -202,6 +202,15 @@ Result<HttpResponse, HttpError> perform(Mode mode, const HttpRequest &request,
 
     // An "Expect: 100-continue" round trip only delays larger POST bodies.
     QList<QByteArray> headerLines{QByteArrayLiteral("Expect:")};
+    // libcurl labels every POST body as a form unless told otherwise; a request that sets no
+    // Content-Type must go out without one.
+    const bool setsContentType = std::any_of(request.headers.begin(), request.headers.end(),
+                                             [](const auto &header) {
+                                                 return header.first.compare("Content-Type",
+                                                                             Qt::CaseInsensitive) == 0;
+                                             });
+    if (method == "POST" && !setsContentType)
+        headerLines.append(QByteArrayLiteral("Content-Type:"));
     for (const auto &[name, value] : request.headers) {
         // A line break inside a header would let a value (a token, say) smuggle in more headers.
         const auto unsafe = [](char c) { return c == '\r' || c == '\n' || c == '\0'; };

@@ -58,6 +58,23 @@ TEST_F(HttpClientTest, GetCarriesNoContentType)
     EXPECT_FALSE(received[0].headers.contains("content-type"));
 }
 
+TEST_F(HttpClientTest, PostWithoutContentTypeCarriesNone)
+{
+    // The account deletion posts with only its credentials; libcurl would label it a form.
+    server.enqueue("/bare", ScriptedReply::json(200, "{}"));
+    HttpRequest request = HttpRequest::postJson(server.url("/bare"), QByteArray(), 5);
+    request.headers.removeIf([](const auto &header) {
+        return header.first.compare("Content-Type", Qt::CaseInsensitive) == 0;
+    });
+    request.setHeader("apikey", "k");
+    ASSERT_TRUE(client.send(request).ok());
+    const auto received = server.requests("/bare");
+    ASSERT_EQ(received.size(), 1);
+    EXPECT_EQ(received[0].method, "POST");
+    EXPECT_FALSE(received[0].headers.contains("content-type"));
+    EXPECT_EQ(received[0].header("apikey"), "k");
+}
+
 TEST_F(HttpClientTest, FailedStatusesAreResponsesWithTheirBody)
 {
     for (int status : {400, 401, 404, 429, 500, 503}) {
