@@ -8,6 +8,7 @@
 #include "storage/appdatabase.h"
 #include "storage/databasemigrator.h"
 #include "support/datarootfixture.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,19 +24,9 @@
 namespace quorlin::storage {
 namespace {
 
-void writeFile(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(bytes);
-}
+using quorlin::test::readFile;
+using quorlin::test::writeFile;
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 QStringList damagedFiles(const QString &folder)
 {

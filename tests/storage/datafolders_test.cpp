@@ -5,6 +5,7 @@
 #include "platform/filemoves.h"
 
 #include "support/datarootfixture.h"
+#include "support/testfiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,19 +20,10 @@
 namespace quorlin::storage {
 namespace {
 
-void writeFile(const QString &path, const QByteArray &content = "x")
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-    file.write(content);
-}
+using quorlin::test::readFile;
+using quorlin::test::writeFile;
 
-QByteArray readFile(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
+
 
 class DataFoldersTest : public test::DataRootFixture {
 protected:
