@@ -2,6 +2,7 @@
 
 #include "storage/appdatabase.h"
 #include "storage/filenames.h"
+#include "storage/markdownfiles.h"
 
 #include "platform/filemoves.h"
 #include "platform/log.h"
@@ -19,13 +20,6 @@ QString join(const QString &folder, const QString &name)
     return folder + QLatin1Char('/') + name;
 }
 
-bool existsAt(const QString &path)
-{
-    // A dangling symbolic link still occupies the name.
-    const QFileInfo info(path);
-    return info.exists() || info.isSymLink();
-}
-
 } // namespace
 
 void clearQuarantine(const QString &path)
@@ -39,7 +33,7 @@ void clearQuarantine(const QString &path)
 
 void moveLegacyItem(const QString &source, const QString &target)
 {
-    if (!existsAt(source) || existsAt(target))
+    if (!somethingExistsAt(source) || somethingExistsAt(target))
         return;
     const QString name = QFileInfo(source).fileName();
     const QString parent = QFileInfo(target).absolutePath();
