@@ -1,5 +1,6 @@
 #include "storage/appdatabase.h"
 #include "storage/filenames.h"
+#include "storage/markdownfiles.h"
 
 #include "platform/testguard.h"
 
@@ -118,7 +119,7 @@ Result<void, QString> AppDatabase::ensureDataFolders()
         wikiRevisionsDirectory(),
     };
     for (const QString &folder : folders) {
-        if (QFileInfo::exists(folder) || QFileInfo(folder).isSymLink())
+        if (somethingExistsAt(folder))
             continue;
         if (!QDir().mkpath(folder))
             return fail(QStringLiteral("Could not create %1").arg(folder));
