@@ -1,6 +1,7 @@
 #include "processing/wordmarkdown.h"
 
 #include "processing/officexml.h"
+#include "processing/textbudget.h"
 #include "processing/ziparchive.h"
 
 #include <QHash>
@@ -26,6 +27,7 @@ struct Conversion {
     QSet<QString> orderedListIds;
     qint64 bodySize = kDefaultBodySize;
     QHash<QString, qint64> counters;
+    TextBudget budget{0};
 };
 
 // A decimal integer with an optional sign, ASCII digits only; nothing on overflow.
@@ -175,12 +177,16 @@ std::optional<qint64> runSize(const OfficeXML &run)
 }
 
 // The size that carries the most characters; sizes inherited from styles are not seen.
-qint64 bodyFontSize(const OfficeXML &body)
+qint64 bodyFontSize(const OfficeXML &body, TextBudget &budget)
 {
     std::map<qint64, qint64> weights;
     for (const OfficeXML *run : body.descendants(u"r")) {
-        if (const std::optional<qint64> size = runSize(*run))
-            weights[*size] += graphemeCount(run->descendantText(u"t"));
+        if (const std::optional<qint64> size = runSize(*run)) {
+            const QString text = run->descendantText(u"t");
+            if (!budget.spend(text.size()))
+                break;
+            weights[*size] += graphemeCount(text);
+        }
     }
     if (weights.empty())
         return kDefaultBodySize;
@@ -283,6 +289,8 @@ std::optional<QString> paragraphMarkdown(const OfficeXML &paragraph, Conversion 
 {
     QString rawText;
     collectText(paragraph, rawText);
+    if (!conversion.budget.spend(rawText.size()))
+        return std::nullopt;
     const QString text = rawText.trimmed();
     if (text.isEmpty())
         return std::nullopt;
@@ -336,7 +344,7 @@ std::optional<QString> paragraphMarkdown(const OfficeXML &paragraph, Conversion 
 }
 
 // Cell paragraphs are joined with a space; they never become headings or list items.
-QString wordTableMarkdown(const OfficeXML &table)
+QString wordTableMarkdown(const OfficeXML &table, TextBudget &budget)
 {
     QList<QStringList> rows;
     for (const OfficeXML *row : table.children(u"tr")) {
@@ -346,6 +354,8 @@ QString wordTableMarkdown(const OfficeXML &table)
             for (const OfficeXML *paragraph : cell->descendants(u"p")) {
                 QString text;
                 collectText(*paragraph, text);
+                if (!budget.spend(text.size()))
+                    return QString();
                 paragraphs.append(text);
             }
             cells.append(paragraphs.join(u' '));
@@ -401,17 +411,22 @@ std::optional<QString> wordMarkdown(const ZipArchive &archive)
     Conversion conversion;
     conversion.styleNames = wordStyleNames(archive);
     conversion.orderedListIds = orderedListIds(archive);
-    conversion.bodySize = bodyFontSize(body);
+    conversion.budget = TextBudget(archive.limits().maxDocumentBytes);
+    conversion.bodySize = bodyFontSize(body, conversion.budget);
 
     QStringList blocks;
     for (const auto &child : body.children()) {
+        if (conversion.budget.isSpent())
+            return std::nullopt;
         if (child->name() == u"p") {
             if (std::optional<QString> block = paragraphMarkdown(*child, conversion))
                 blocks.append(*block);
         } else if (child->name() == u"tbl" && child->child(u"tr")) {
-            blocks.append(wordTableMarkdown(*child));
+            blocks.append(wordTableMarkdown(*child, conversion.budget));
         }
     }
+    if (conversion.budget.isSpent())
+        return std::nullopt;
 
     // Consecutive list items stay together; everything else is a paragraph of its own.
     QString markdown;

@@ -15,8 +15,9 @@ class ZipArchive;
 // numbered list items with indentation, quotes and tables. Inline formatting is dropped and
 // Markdown characters are not escaped, except "|" in table cells.
 //
-// Returns nothing when the document part is missing, unparsable or has no "body"; the text may
-// be empty. Missing "word/styles.xml" or "word/numbering.xml" only lose style names and
+// Returns nothing when the document part is missing, unparsable or has no "body", or when the
+// text copied out of it passes the archive's document cap (nested elements copy their text once
+// per level); the text may be empty. Missing "word/styles.xml" or "word/numbering.xml" only lose style names and
 // numbered lists. Never throws. Any thread.
 std::optional<QString> wordMarkdown(const ZipArchive &archive);
 

@@ -42,6 +42,8 @@ public:
     static std::optional<ZipArchive> open(const QByteArray &data, Limits limits);
     static std::optional<ZipArchive> open(const QByteArray &data) { return open(data, Limits{}); }
 
+    // The caps this archive was opened with; converters bound the text they build by them.
+    const Limits &limits() const { return m_limits; }
     // The complete file bytes, unchanged.
     const QByteArray &data() const { return m_data; }
     // Member name (UTF-8 decoded, invalid bytes as U+FFFD, exact case) to its directory record;

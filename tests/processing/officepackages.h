@@ -78,6 +78,28 @@ inline processing::ZipArchive openPackage(const QList<QPair<QString, QByteArray>
     return *archive;
 }
 
+// Limits small enough that a test can pass them with a few hundred kilobytes of text.
+inline constexpr processing::ZipArchive::Limits kSmallLimits{.maxEntryBytes = 1024 * 1024,
+                                                             .maxDocumentBytes = 1024 * 1024};
+
+inline processing::ZipArchive openSmallPackage(const QList<QPair<QString, QByteArray>> &members)
+{
+    std::optional<processing::ZipArchive> archive =
+        processing::ZipArchive::open(officePackage(members), kSmallLimits);
+    if (!archive) {
+        ADD_FAILURE() << "package not readable";
+        return *processing::ZipArchive::open(ZipWriter().bytes());
+    }
+    return *archive;
+}
+
+// `inner` wrapped in `depth` levels of the element that `open` and `close` begin and end.
+inline QByteArray nestedXml(const QByteArray &open, const QByteArray &inner,
+                            const QByteArray &close, int depth)
+{
+    return open.repeated(depth) + inner + close.repeated(depth);
+}
+
 inline QByteArray presentationSlideXml(const QByteArray &shapes)
 {
     return kXmlDeclaration

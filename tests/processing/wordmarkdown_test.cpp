@@ -235,3 +235,32 @@ TEST(MarkdownTable, writesHeaderSeparatorAndRows)
     EXPECT_EQ(markdownTable({}), "");
     EXPECT_EQ(markdownTable({{}, {}}), "");
 }
+
+// Nested elements make the lookups copy the same text once per level: a cell paragraph inside
+// many paragraphs, or a run inside many runs. A small member must not grow past what the
+// package may hand out.
+TEST(WordMarkdown, textCopiedThroughNestingIsBoundedByTheDocumentBudget)
+{
+    const QByteArray text(64 * 1024, 'a');
+    const auto convertWithin = [](const QByteArray &body) {
+        return wordMarkdown(openSmallPackage({{"word/document.xml", wordDocumentXml(body)}}));
+    };
+
+    const QByteArray deepText = "<w:r><w:t>" + text + "</w:t></w:r>";
+    const QList<QPair<const char *, QByteArray>> amplified = {
+        {"paragraphsInATableCell",
+         wordTable({{nestedXml("<w:p>", deepText, "</w:p>", 100)}})},
+        {"runsInAParagraph",
+         "<w:p>"
+             + nestedXml(R"(<w:r><w:rPr><w:sz w:val="24"/></w:rPr>)",
+                         "<w:t>" + text + "</w:t>", "</w:r>", 100)
+             + "</w:p>"},
+    };
+    for (const auto &[name, body] : amplified)
+        EXPECT_FALSE(convertWithin(body)) << name;
+
+    // The same text without the nesting fits the budget.
+    const std::optional<QString> flat =
+        convertWithin(wordTable({{"<w:p>" + deepText + "</w:p>"}}) + wordParagraph(text));
+    EXPECT_EQ(flat, "| " + text + " |\n| --- |\n\n" + text);
+}
