@@ -1,6 +1,7 @@
 #include "processing/presentationmarkdown.h"
 
 #include "processing/officexml.h"
+#include "processing/textbudget.h"
 #include "processing/wordmarkdown.h"
 #include "processing/ziparchive.h"
 
@@ -27,11 +28,14 @@ QString placeholderType(const OfficeXML &shape)
 
 // One line per non-empty paragraph. Breaks and tabs add nothing, so the words on both sides of
 // a line break run together.
-QStringList paragraphLines(const OfficeXML &shape)
+QStringList paragraphLines(const OfficeXML &shape, TextBudget &budget)
 {
     QStringList lines;
     for (const OfficeXML *paragraph : shape.descendants(u"p")) {
-        const QString line = paragraph->descendantText(u"t").trimmed();
+        const QString text = paragraph->descendantText(u"t");
+        if (!budget.spend(text.size()))
+            break;
+        const QString line = text.trimmed();
         if (!line.isEmpty())
             lines.append(line);
     }
@@ -127,13 +131,15 @@ QStringList slidePaths(const ZipArchive &archive)
     return paths;
 }
 
-SlideText slideText(const OfficeXML &slide)
+SlideText slideText(const OfficeXML &slide, TextBudget &budget)
 {
     SlideText text;
     bool titleTaken = false;
     for (const OfficeXML *shape : slide.descendants(u"sp")) {
+        if (budget.isSpent())
+            break;
         const QString type = placeholderType(*shape);
-        const QStringList lines = paragraphLines(*shape);
+        const QStringList lines = paragraphLines(*shape, budget);
         if ((type == u"title" || type == u"ctrTitle") && !titleTaken) {
             text.title = lines.join(u' ');
             titleTaken = true;
@@ -146,15 +152,18 @@ SlideText slideText(const OfficeXML &slide)
     return text;
 }
 
-QStringList slideTables(const OfficeXML &slide)
+QStringList slideTables(const OfficeXML &slide, TextBudget &budget)
 {
     QStringList tables;
     for (const OfficeXML *table : slide.descendants(u"tbl")) {
         QList<QStringList> rows;
         for (const OfficeXML *row : table->descendants(u"tr")) {
             QStringList cells;
-            for (const OfficeXML *cell : row->descendants(u"tc"))
+            for (const OfficeXML *cell : row->descendants(u"tc")) {
                 cells.append(cell->descendantText(u"t"));
+                if (!budget.spend(cells.last().size()))
+                    return tables;
+            }
             rows.append(cells);
         }
         if (!rows.isEmpty())
@@ -163,7 +172,8 @@ QStringList slideTables(const OfficeXML &slide)
     return tables;
 }
 
-QStringList speakerNotes(const QString &slidePath, const ZipArchive &archive)
+QStringList speakerNotes(const QString &slidePath, const ZipArchive &archive,
+                         TextBudget &budget)
 {
     const qsizetype slash = slidePath.lastIndexOf(u'/');
     const QString folder = slash < 0 ? QString() : slidePath.left(slash);
@@ -191,7 +201,7 @@ QStringList speakerNotes(const QString &slidePath, const ZipArchive &archive)
     QStringList paragraphs;
     for (const OfficeXML *shape : notes->descendants(u"sp")) {
         if (placeholderType(*shape) == u"body")
-            paragraphs += paragraphLines(*shape);
+            paragraphs += paragraphLines(*shape, budget);
     }
     return paragraphs;
 }
@@ -217,12 +227,13 @@ QString resolvePartPath(const QString &target, const QString &baseFolder)
 std::optional<QString> presentationMarkdown(const ZipArchive &archive)
 {
     const QStringList paths = slidePaths(archive);
+    TextBudget budget(archive.limits().maxDocumentBytes);
     QStringList sections;
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const auto slide = OfficeXML::parseMember(archive, paths[i]);
         if (!slide)
             continue;
-        const SlideText text = slideText(*slide);
+        const SlideText text = slideText(*slide, budget);
         QString section = QStringLiteral("## 슬라이드 ") + QString::number(i + 1);
         if (!text.title.isEmpty())
             section += QStringLiteral(" · ") + text.title;
@@ -232,11 +243,13 @@ std::optional<QString> presentationMarkdown(const ZipArchive &archive)
                 items.append(QStringLiteral("- ") + line);
             section += QStringLiteral("\n\n") + items.join(u'\n');
         }
-        for (const QString &table : slideTables(*slide))
+        for (const QString &table : slideTables(*slide, budget))
             section += QStringLiteral("\n\n") + table;
-        const QStringList notes = speakerNotes(paths[i], archive);
+        const QStringList notes = speakerNotes(paths[i], archive, budget);
         if (!notes.isEmpty())
             section += QStringLiteral("\n\n> 발표자 노트: ") + notes.join(u' ');
+        if (budget.isSpent())
+            return std::nullopt;
         sections.append(section);
     }
     if (sections.isEmpty())

@@ -205,3 +205,49 @@ TEST(PresentationMarkdown, resolvesRelativePartPaths)
     for (const auto &[target, base, expected] : cases)
         EXPECT_EQ(resolvePartPath(target, base), expected) << target.toStdString();
 }
+
+// Nested elements make the lookups copy the same text once per level (shapes inside shapes,
+// paragraphs inside paragraphs, tables inside cells). A small member must not grow past what
+// the package may hand out.
+TEST(PresentationMarkdown, textCopiedThroughNestingIsBoundedByTheDocumentBudget)
+{
+    const QByteArray text(64 * 1024, 'a');
+    const QByteArray deepText = "<a:r><a:t>" + text + "</a:t></a:r>";
+    const auto convertWithin = [&](const QByteArray &shapes, const QByteArray &notes) {
+        Members members = listedSlides({"slides/slide1.xml"});
+        members += Members{
+            {"ppt/slides/slide1.xml", presentationSlideXml(shapes)},
+            {"ppt/slides/_rels/slide1.xml.rels",
+             relationshipsXml({{"notesSlide", "../notesSlides/notesSlide1.xml"}})},
+            {"ppt/notesSlides/notesSlide1.xml", presentationSlideXml(notes)},
+        };
+        return presentationMarkdown(openSmallPackage(members));
+    };
+    const QByteArray bodyPlaceholder =
+        R"(<p:sp><p:nvSpPr><p:nvPr><p:ph type="body"/></p:nvPr></p:nvSpPr><p:txBody>)";
+
+    const QList<std::tuple<const char *, QByteArray, QByteArray>> amplified = {
+        {"shapesInShapes",
+         nestedXml("<p:sp><p:txBody>", "<a:p>" + deepText + "</a:p>", "</p:txBody></p:sp>",
+                   100),
+         {}},
+        {"paragraphsInAShape",
+         "<p:sp><p:txBody>" + nestedXml("<a:p>", deepText, "</a:p>", 100)
+             + "</p:txBody></p:sp>",
+         {}},
+        {"tablesInCells",
+         nestedXml("<a:tbl><a:tr><a:tc>", deepText, "</a:tc></a:tr></a:tbl>", 10), {}},
+        {"paragraphsInTheNotes", {},
+         bodyPlaceholder + nestedXml("<a:p>", deepText, "</a:p>", 100) + "</p:txBody></p:sp>"},
+    };
+    for (const auto &[name, shapes, notes] : amplified)
+        EXPECT_FALSE(convertWithin(shapes, notes)) << name;
+
+    // The same text without the nesting fits the budget.
+    const std::optional<QString> flat =
+        convertWithin("<p:sp><p:txBody><a:p>" + deepText + "</a:p></p:txBody></p:sp>"
+                          + "<a:tbl><a:tr><a:tc>" + deepText + "</a:tc></a:tr></a:tbl>",
+                      bodyPlaceholder + "<a:p>" + deepText + "</a:p></p:txBody></p:sp>");
+    EXPECT_EQ(flat, "## 슬라이드 1\n\n- " + text + "\n\n| " + text + " |\n| --- |"
+                        + "\n\n> 발표자 노트: " + text);
+}
