@@ -11,6 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 namespace quorlin::search {
 namespace {
 
@@ -361,6 +364,44 @@ TEST_F(EmbeddingServiceTest, ChunksCountTokensWithTheLoadedTokenizer)
     auto shortText = embeddings->chunks(QStringLiteral("  오늘\n\n 회의  "));
     ASSERT_TRUE(shortText.ok());
     EXPECT_EQ(shortText.value(), QStringList{QStringLiteral("오늘\n\n 회의")});
+}
+
+TEST_F(EmbeddingServiceTest, ConcurrentFirstLoadsAndEmbedsAgree)
+{
+    writePackage();
+    const QStringList texts = test::trainingLines().mid(0, 8);
+    std::vector<std::vector<float>> expected;
+    {
+        auto reference = service();
+        ASSERT_TRUE(reference->load().ok());
+        for (const QString &text : texts)
+            expected.push_back(reference->embed(text).value());
+    }
+    QFile::remove(service()->compiledPath());
+
+    test::LogCapture log;
+    auto embeddings = service();
+    std::atomic<int> failures{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t) {
+        threads.emplace_back([&, t] {
+            if (!embeddings->load().ok())
+                ++failures;
+            for (int round = 0; round < 20; ++round) {
+                const int i = (t + round) % static_cast<int>(texts.size());
+                auto vector = embeddings->embed(texts.at(i));
+                if (!vector.ok() || vector.value() != expected[static_cast<std::size_t>(i)])
+                    ++failures;
+                if (!embeddings->chunks(texts.at(i)).ok())
+                    ++failures;
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(failures.load(), 0);
+    EXPECT_EQ(log.count(compilingLine), 1);
+    EXPECT_EQ(log.count(loadedLine), 1);
 }
 
 } // namespace
