@@ -166,6 +166,33 @@ TEST(TextChunker, LongLineWithoutSentencesIsHalvedAtSpaces)
     }
 }
 
+TEST(TextChunker, PiecesOfLongTexts)
+{
+    const QString opening = lineOf(QStringLiteral("S1"), 20) + QStringLiteral(".");
+    const QString longSentence = lineOf(QStringLiteral("S2"), 500) + QStringLiteral("?");
+    const QString closing = lineOf(QStringLiteral("S3"), 20) + QStringLiteral("!");
+    const QStringList halves = splitInHalves(longSentence, chunkTokenLimit, wordCount);
+    ASSERT_EQ(halves.size(), 2);
+    const QStringList lines = numberedLines(9, 50);
+
+    struct Case {
+        const char *name;
+        QString text;
+        QStringList chunks;
+    };
+    const Case cases[] = {
+        // A sentence over the limit among others is halved; its neighbours stay whole.
+        {"long sentence in a long line", opening + QStringLiteral(" ") + longSentence + QStringLiteral(" ") + closing,
+         {opening + QStringLiteral("\n") + halves[0], halves[1] + QStringLiteral("\n") + closing}},
+        // Ideographic, no-break and em spaces are white space too when lines are trimmed.
+        {"wide white space around lines",
+         QStringLiteral("\u3000") + lines.join(QStringLiteral("\u00a0\n\u3000\u2003")) + QStringLiteral("\u00a0"),
+         {linesJoined(lines, 1, 8), linesJoined(lines, 8, 9)}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(chunkText(c.text, wordCount), c.chunks) << c.name;
+}
+
 TEST(TextChunker, UncuttablePieceFormsAChunkOfItsOwn)
 {
     const QStringList chunks = chunkText(QStringLiteral("a b c\nX\nd e"), wordCount);
