@@ -8,7 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "search/sentencepiecebridge.h"
+#include "search/tokenizerbridge.h"
 
 #include <cstdint>
 #include <dlfcn.h>

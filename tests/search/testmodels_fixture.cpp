@@ -8,7 +8,7 @@
 #include <QMutex>
 #include <QTemporaryDir>
 
-#include "sentencepiecetrainer.h"
+#include "tokenizertrainer.h"
 
 #include <torch/script.h>
 

@@ -1,6 +1,6 @@
-// Built as its own module, never linked into a program: see sentencepiecebridge.h. (Not a .cpp
+// Built as its own module, never linked into a program: see tokenizerbridge.h. (Not a .cpp
 // file, so the search library's source glob leaves it out.)
-#include "search/sentencepiecebridge.h"
+#include "search/tokenizerbridge.h"
 
 #include <sentencepiece_processor.h>
 

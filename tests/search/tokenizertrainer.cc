@@ -1,4 +1,4 @@
-// Built as its own module and opened at run time (see sentencepiecetrainer.h); not a .cpp file, so
+// Built as its own module and opened at run time (see tokenizertrainer.h); not a .cpp file, so
 // the test executable's source glob leaves it out.
 #include <sentencepiece_trainer.h>
 

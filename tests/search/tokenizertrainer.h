@@ -9,7 +9,7 @@ namespace quorlin::search::test {
 
 // Trains a SentencePiece model with the trainer's command-line arguments. The trainer lives in a
 // module of its own, opened privately for the same reason as the tokenizer's bridge
-// (src/search/sentencepiecebridge.h): SentencePiece's bundled protobuf cannot share the global
+// (src/search/tokenizerbridge.h): SentencePiece's bundled protobuf cannot share the global
 // symbol scope with LibTorch's. Returns an empty text on success, else the reason.
 inline QString trainSentencePiece(const QString &arguments)
 {

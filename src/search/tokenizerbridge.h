@@ -1,6 +1,6 @@
 #pragma once
 
-// The C entry points of the SentencePiece bridge module (sentencepiecebridge.cc).
+// The C entry points of the SentencePiece bridge module (tokenizerbridge.cc).
 //
 // Why a bridge: the SentencePiece library bundles its own copy of protobuf and exports those
 // symbols. LibTorch loads the system protobuf, and with both in the process's global symbol scope
