@@ -1,5 +1,6 @@
 #include "services/aikeycheck.h"
 
+#include "support/closedport.h"
 #include "support/fakeopenaiserver.h"
 
 #include <QJsonArray>
@@ -116,12 +117,9 @@ TEST_F(AIKeyCheckTest, DefaultEndpointFollowsTheConfiguredOpenAIBase)
 
 TEST(AIKeyCheckNetworkTest, NoServerIsInconclusive)
 {
-    QUrl endpoint;
-    {
-        FakeOpenAIServer gone;
-        ASSERT_TRUE(gone.start());
-        endpoint = gone.chatCompletionsUrl();
-    }
+    test::ClosedPort closed;
+    ASSERT_TRUE(closed.reserve(0));
+    const QUrl endpoint(closed.baseUrl() + FakeOpenAIServer::chatPath);
     const AIKeyCheck::Result result =
         AIKeyCheck::check(endpoint, QStringLiteral("k"), QStringLiteral("gpt-6-nyra"));
     EXPECT_EQ(result,

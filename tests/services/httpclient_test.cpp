@@ -1,5 +1,6 @@
 #include "services/httpclient.h"
 
+#include "support/closedport.h"
 #include "support/localhttpserver.h"
 #include "support/scriptedhttpserver.h"
 
@@ -257,14 +258,9 @@ TEST_F(HttpClientTest, UnusableRequestsAreRefusedWithoutSending)
 
 TEST(HttpClientNetworkTest, ClosedPortIsANetworkError)
 {
-    int port = 0;
-    {
-        test::LocalHttpServer gone;
-        ASSERT_TRUE(gone.start());
-        port = gone.port();
-    }
-    const auto result = HttpClient().send(
-        HttpRequest::get(QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(port)), 5));
+    test::ClosedPort closed;
+    ASSERT_TRUE(closed.reserve(0));
+    const auto result = HttpClient().send(HttpRequest::get(QUrl(closed.baseUrl() + "/"), 5));
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind, HttpError::Kind::network);
 }

@@ -30,6 +30,7 @@ void LocalHttpServer::stop()
     if (m_thread.joinable()) {
         m_server->stop();
         m_thread.join();
+        m_afterStop.reserve(m_port);
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/closedport.h"
+
 #include <QString>
 
 #include <memory>
@@ -25,6 +27,8 @@ public:
     // Binds and starts listening; returns once the server accepts connections. False when no
     // port could be bound.
     bool start();
+    // Stops serving; until this object is destroyed the port stays reserved and refuses
+    // connections, so a parallel test cannot start a server on it.
     void stop();
 
     int port() const { return m_port; }
@@ -35,6 +39,7 @@ private:
     std::unique_ptr<httplib::Server> m_server;
     std::thread m_thread;
     int m_port = -1;
+    ClosedPort m_afterStop;
 };
 
 } // namespace quorlin::test
