@@ -36,6 +36,12 @@ std::optional<QString> readUtf8File(const QString &path)
     return platform::decodeUtf8Strict(bytes);
 }
 
+bool sameMarkdownText(const QString &a, const QString &b)
+{
+    return a == b
+        || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
+}
+
 bool somethingExistsAt(const QString &path)
 {
     const QFileInfo info(path);

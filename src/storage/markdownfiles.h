@@ -21,6 +21,10 @@ Result<void, StorageError> writeTextFileAtomically(const QString &path, const QS
 // The file's text when it can be read and is valid UTF-8; none otherwise.
 std::optional<QString> readUtf8File(const QString &path);
 
+// True when two Markdown texts are the same text: equal, or equal once both are in Unicode
+// normal form C (an editor may store Korean as decomposed jamo), so no revision is made for them.
+bool sameMarkdownText(const QString &a, const QString &b);
+
 // True when anything (a file, a folder, even a dangling link) is at path.
 bool somethingExistsAt(const QString &path);
 

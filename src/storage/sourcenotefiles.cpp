@@ -20,12 +20,6 @@ namespace quorlin::storage {
 
 namespace {
 
-bool sameText(const QString &a, const QString &b)
-{
-    return a == b
-        || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
-}
-
 // Puts a file back as it was before a write whose rows could not follow. A new file goes; a
 // file rewritten in place gets its previous text back (when that was readable, else the new
 // text stays rather than losing the note altogether).
@@ -69,7 +63,7 @@ Result<void, StorageError> SourceRepository::writeMarkdown(const QString &text, 
     // The caller's value changes only once everything it describes is stored.
     Source value = source;
 
-    if (previousText && sameText(*previousText, text)) {
+    if (previousText && sameMarkdownText(*previousText, text)) {
         value.markdownReason = reason;
         value.markdownVersion = previousVersion;
         auto saved = m_queue->write([&](SqlConnection &db) { saveProcessed(db, value); });

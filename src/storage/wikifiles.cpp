@@ -18,12 +18,6 @@
 namespace quorlin::storage {
 namespace {
 
-bool sameText(const QString &a, const QString &b)
-{
-    return a == b
-        || a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C);
-}
-
 // The columns the page write owns. Everything else (title, summary, folder, member count, ...)
 // may have been changed by someone else since the caller read its copy.
 QVariantMap pageTextColumns(const Wiki &wiki, bool fileWritten)
@@ -95,7 +89,7 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
     value.markdownPath = previous.markdownPath;
     value.folder = previous.folder;
 
-    if (oldText && sameText(*oldText, markdown)) {
+    if (oldText && sameMarkdownText(*oldText, markdown)) {
         value.markdownReason = reason;
         value.markdownVersion = previousVersion;
         if (userEdited)

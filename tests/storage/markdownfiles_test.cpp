@@ -117,3 +117,19 @@ TEST_F(MarkdownFilesTest, SourceIdAttributeRoundTripsAndSurvivesNoAttribute)
 
 } // namespace
 } // namespace quorlin::storage
+
+namespace quorlin::storage {
+namespace {
+
+TEST(SameMarkdownTextTest, ComparesNormalForms)
+{
+    const QString composed = QStringLiteral("한글 메모");
+    const QString decomposed = composed.normalized(QString::NormalizationForm_D);
+    ASSERT_NE(composed, decomposed);
+    EXPECT_TRUE(sameMarkdownText(composed, decomposed));
+    EXPECT_TRUE(sameMarkdownText(QString(), QString()));
+    EXPECT_FALSE(sameMarkdownText(composed, composed + QLatin1Char(' ')));
+}
+
+} // namespace
+} // namespace quorlin::storage
