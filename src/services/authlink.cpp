@@ -1,6 +1,6 @@
 #include "services/authlink.h"
 
-#include <QStringDecoder>
+#include "platform/utf8.h"
 
 #include <optional>
 
@@ -39,11 +39,7 @@ std::optional<QString> percentDecoded(const QString &value)
         bytes.append(static_cast<char>(high * 16 + low));
         i += 2;
     }
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString text = decoder.decode(bytes);
-    if (decoder.hasError())
-        return std::nullopt;
-    return text;
+    return platform::decodeUtf8Strict(bytes);
 }
 
 } // namespace
