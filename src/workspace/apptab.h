@@ -1,0 +1,34 @@
+#pragma once
+
+#include "workspace/approute.h"
+
+#include <QList>
+#include <QString>
+#include <QUuid>
+
+namespace quorlin::workspace {
+
+// One tab of a pane's tab strip: its identity, the route it shows, its caption and the routes it
+// showed before (oldest first; the last is the one shown just before the current route).
+// Identified by id alone: tabs are never compared as values.
+//
+// Any thread (a value); the window model keeps its tabs on the GUI thread.
+struct AppTab {
+    QUuid id;
+    AppRoute route;
+    QString title;
+    QList<AppRoute> backStack;
+
+    // A new tab: a fresh random id, the route's caption (tabTitle) and an empty back stack.
+    explicit AppTab(const AppRoute &route);
+    // A tab rebuilt from its stored fields, taken as they are.
+    AppTab(const QUuid &id, const AppRoute &route, const QString &title,
+           const QList<AppRoute> &backStack);
+
+    // Appends the current route to the back stack, then shows newRoute. The caption stays.
+    void pushRoute(const AppRoute &newRoute);
+    // Empties the back stack, then shows newRoute. The caption stays.
+    void resetRoute(const AppRoute &newRoute);
+};
+
+} // namespace quorlin::workspace

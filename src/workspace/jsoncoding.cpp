@@ -1,0 +1,103 @@
+#include "workspace/jsoncoding.h"
+
+namespace quorlin::workspace::jsoncoding {
+
+namespace {
+
+QString typeName(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Null:
+        return QStringLiteral("null");
+    case QJsonValue::Bool:
+        return QStringLiteral("a boolean");
+    case QJsonValue::Double:
+        return QStringLiteral("a number");
+    case QJsonValue::String:
+        return QStringLiteral("a string");
+    case QJsonValue::Array:
+        return QStringLiteral("an array");
+    case QJsonValue::Object:
+        return QStringLiteral("an object");
+    case QJsonValue::Undefined:
+        break;
+    }
+    return QStringLiteral("nothing");
+}
+
+DecodingError mismatch(const char *expected, const QJsonValue &found, const CodingPath &path)
+{
+    return DecodingError::typeMismatch(
+        path, QStringLiteral("Expected %1 but found %2 instead.")
+                  .arg(QLatin1String(expected), typeName(found)));
+}
+
+} // namespace
+
+CodingPath appended(const CodingPath &path, const QString &key)
+{
+    CodingPath longer = path;
+    longer.append(key);
+    return longer;
+}
+
+CodingPath appended(const CodingPath &path, qsizetype index)
+{
+    return appended(path, QString::number(index));
+}
+
+Result<QJsonObject, DecodingError> object(const QJsonValue &value, const CodingPath &path)
+{
+    if (!value.isObject())
+        return fail(mismatch("an object", value, path));
+    return value.toObject();
+}
+
+Result<QJsonArray, DecodingError> array(const QJsonValue &value, const CodingPath &path)
+{
+    if (!value.isArray())
+        return fail(mismatch("an array", value, path));
+    return value.toArray();
+}
+
+Result<QString, DecodingError> string(const QJsonValue &value, const CodingPath &path)
+{
+    if (!value.isString())
+        return fail(mismatch("a string", value, path));
+    return value.toString();
+}
+
+Result<double, DecodingError> number(const QJsonValue &value, const CodingPath &path)
+{
+    if (!value.isDouble())
+        return fail(mismatch("a number", value, path));
+    return value.toDouble();
+}
+
+Result<QJsonValue, DecodingError> member(const QJsonObject &object, const QString &key,
+                                         const CodingPath &path)
+{
+    const auto found = object.constFind(key);
+    if (found == object.constEnd())
+        return fail(DecodingError::keyNotFound(path, key));
+    return QJsonValue(*found);
+}
+
+Result<QString, DecodingError> singleCase(const QJsonObject &object, const QStringList &caseNames,
+                                          const CodingPath &path)
+{
+    QString found;
+    int count = 0;
+    for (const QString &name : caseNames) {
+        if (object.contains(name)) {
+            found = name;
+            ++count;
+        }
+    }
+    if (count != 1)
+        return fail(DecodingError::typeMismatch(
+            path, QStringLiteral("Invalid number of keys found, expected one.")));
+    return found;
+}
+
+} // namespace quorlin::workspace::jsoncoding

@@ -1,0 +1,196 @@
+#include "workspace/routeref.h"
+
+#include "storage/databasequeue.h"
+#include "storage/sourcerepository.h"
+#include "storage/wikirepository.h"
+#include "workspace/jsoncoding.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include <array>
+
+namespace quorlin::workspace {
+
+namespace {
+
+struct CaseName {
+    AppRoute::Kind kind;
+    QLatin1String name;
+};
+
+constexpr std::array<CaseName, 8> caseNames{{
+    {AppRoute::Kind::home, QLatin1String("home")},
+    {AppRoute::Kind::compose, QLatin1String("compose")},
+    {AppRoute::Kind::chat, QLatin1String("chat")},
+    {AppRoute::Kind::convos, QLatin1String("convos")},
+    {AppRoute::Kind::memories, QLatin1String("memories")},
+    {AppRoute::Kind::source, QLatin1String("source")},
+    {AppRoute::Kind::wiki, QLatin1String("wiki")},
+    {AppRoute::Kind::wikiDetail, QLatin1String("wikiDetail")},
+}};
+
+QLatin1String nameOf(AppRoute::Kind kind)
+{
+    for (const CaseName &entry : caseNames) {
+        if (entry.kind == kind)
+            return entry.name;
+    }
+    return QLatin1String("home");
+}
+
+const QStringList &allNames()
+{
+    static const QStringList names = [] {
+        QStringList list;
+        for (const CaseName &entry : caseNames)
+            list.append(entry.name);
+        return list;
+    }();
+    return names;
+}
+
+bool hasPayload(AppRoute::Kind kind)
+{
+    return kind != AppRoute::Kind::home && kind != AppRoute::Kind::convos
+        && kind != AppRoute::Kind::wiki;
+}
+
+// A stored folder path may only name a place inside the notes folder: relative, and made of
+// real names. Anything else is treated as a vanished folder rather than handed to the disk.
+bool isSafeRelativePath(const QString &path)
+{
+    const QStringList parts = path.split(u'/');
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+RouteRef::RouteRef(Kind kind, const QString &text)
+    : m_kind(kind), m_text(hasPayload(kind) ? text : QString())
+{
+}
+
+RouteRef RouteRef::fromRoute(const AppRoute &route)
+{
+    switch (route.kind()) {
+    case Kind::compose:
+    case Kind::chat:
+        return RouteRef(route.kind(), route.text());
+    case Kind::memories:
+        return RouteRef(Kind::memories, route.libraryItem()->id());
+    case Kind::source:
+        return RouteRef(Kind::source, route.sourceRecord()->id);
+    case Kind::wikiDetail:
+        return RouteRef(Kind::wikiDetail, route.wikiRecord()->id);
+    case Kind::home:
+    case Kind::convos:
+    case Kind::wiki:
+        break;
+    }
+    return RouteRef(route.kind(), QString());
+}
+
+LibraryItem RouteRef::resolveLibraryItem(const QString &id, const QString &notesFolder)
+{
+    const std::optional<LibraryItem> item = LibraryItem::fromId(id);
+    if (!item)
+        return LibraryItem::all();
+    if (item->kind != LibraryItem::Kind::folder)
+        return *item;
+    if (item->path.isEmpty())
+        return QFileInfo::exists(notesFolder) ? *item : LibraryItem::all();
+    if (!isSafeRelativePath(item->path))
+        return LibraryItem::all();
+    return QFileInfo::exists(QDir(notesFolder).filePath(item->path)) ? *item : LibraryItem::all();
+}
+
+std::optional<AppRoute> RouteRef::resolveWithoutRecords(const QString &notesFolder) const
+{
+    switch (m_kind) {
+    case Kind::home:
+        return AppRoute::home();
+    case Kind::compose:
+        return AppRoute::compose(m_text);
+    case Kind::chat:
+        return AppRoute::chat(m_text);
+    case Kind::convos:
+        return AppRoute::convos();
+    case Kind::memories:
+        return AppRoute::memories(resolveLibraryItem(m_text, notesFolder));
+    case Kind::wiki:
+        return AppRoute::wiki();
+    case Kind::source:
+    case Kind::wikiDetail:
+        break;
+    }
+    return std::nullopt;
+}
+
+std::optional<AppRoute> RouteRef::resolve(const storage::SourceRepository &sources,
+                                          const storage::WikiRepository &wikis,
+                                          const QString &notesFolder) const
+{
+    if (m_kind == Kind::source) {
+        auto read = sources.dbQueue().read([&](storage::SqlConnection &db) {
+            return storage::SourceRepository::source(db, m_text);
+        });
+        if (!read.ok() || !read.value())
+            return std::nullopt;
+        return AppRoute::source(*read.value());
+    }
+    if (m_kind == Kind::wikiDetail) {
+        auto read = wikis.dbQueue().read([&](storage::SqlConnection &db) {
+            return storage::WikiRepository::wiki(db, m_text);
+        });
+        if (!read.ok() || !read.value())
+            return std::nullopt;
+        return AppRoute::wikiDetail(*read.value());
+    }
+    return resolveWithoutRecords(notesFolder);
+}
+
+QJsonObject RouteRef::toJson() const
+{
+    QJsonObject payload;
+    if (hasPayload(m_kind))
+        payload.insert(QStringLiteral("_0"), m_text);
+    return QJsonObject{{nameOf(m_kind), payload}};
+}
+
+Result<RouteRef, DecodingError> RouteRef::fromJson(const QJsonValue &value, const CodingPath &path)
+{
+    using namespace jsoncoding;
+    auto object = jsoncoding::object(value, path);
+    if (!object)
+        return fail(object.error());
+    auto name = singleCase(*object, allNames(), path);
+    if (!name)
+        return fail(name.error());
+    const CodingPath casePath = appended(path, *name);
+    auto content = jsoncoding::object(object->value(*name), casePath);
+    if (!content)
+        return fail(content.error());
+
+    Kind kind = Kind::home;
+    for (const CaseName &entry : caseNames) {
+        if (entry.name == *name)
+            kind = entry.kind;
+    }
+    if (!hasPayload(kind))
+        return RouteRef(kind, QString());
+    const QString key = QStringLiteral("_0");
+    auto raw = member(*content, key, casePath);
+    if (!raw)
+        return fail(raw.error());
+    auto text = string(*raw, appended(casePath, key));
+    if (!text)
+        return fail(text.error());
+    return RouteRef(kind, *text);
+}
+
+} // namespace quorlin::workspace
