@@ -55,10 +55,10 @@ public:
         enum class Kind { leaf, split };
 
         Kind kind = Kind::leaf;
-        PaneId pane;               // leaf only
+        PaneId pane;                            // leaf only
         SplitAxis axis = SplitAxis::horizontal; // split only
-        QList<Layout> children;    // split only
-        QList<double> fractions;   // split only
+        QList<Layout> children;                 // split only
+        QList<double> fractions;                // split only
 
         static Layout leaf(const PaneId &pane);
         static Layout split(SplitAxis axis, QList<Layout> children, QList<double> fractions);
