@@ -23,7 +23,8 @@
 //
 // Invariants:
 //   1. signedIn is entered only with a session the keychain accepted (an exchange whose session
-//      could not be stored is a failed sign-in) or after a successful refresh.
+//      could not be stored is a failed sign-in) or after a successful refresh, whose new session
+//      the keychain accepted too (one it refused is a failed refresh: no token, a message).
 //   2. A failed sign-in step never gives up an earlier session: only authorizing falls back.
 //   3. At most one refresh runs; m_refreshTask names it and every caller that finds a session
 //      due joins it. signOut() cancels it, and a cancelled refresh writes nothing.
@@ -369,10 +370,15 @@ void AuthController::finishRefresh(const std::shared_ptr<RefreshTask> &task, con
             const std::optional<QJsonObject> object = jsonObject(response.body);
             const std::optional<AuthSession> session =
                 object ? AuthSession::fromTokenResponse(*object, now()) : std::nullopt;
-            if (session) {
-                (void)session->save(m_keychain);
+            if (session && session->save(m_keychain)) {
                 setState(State::signedIn(session->email));
                 token = session->accessToken;
+            } else if (session) {
+                // The service may have spent the stored refresh token on this answer: a session
+                // the keychain did not keep is lost at the next request, so the refresh fails
+                // here, where the user can still be told, instead of handing out its token.
+                setLastError(msgSessionNotKept);
+                logAuth(QStringLiteral("세션 갱신 실패 (keychain 저장=false)"));
             }
         } else if (response.status == 400 || response.status == 401) {
             m_keychain.remove(m_keychain.sessionAccount);

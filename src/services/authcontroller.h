@@ -88,7 +88,9 @@ public:
     // the message to show; a failure leaves the session and the state alone.
     QFuture<std::optional<QString>> deleteAccount();
     // The access token of a session valid for at least another 60 seconds, refreshing it first
-    // when needed; none without one. Concurrent callers share one refresh.
+    // when needed; none without one. Concurrent callers share one refresh. A refreshed session
+    // that the keychain refuses to keep gives none, is logged and sets lastError; the stored
+    // session and the state stay as they were.
     QFuture<std::optional<QString>> validSession();
     // Loads the plan usage into usage/usageError; the future finishes when it has landed. Signed
     // out or authorizing, it only clears usage.

@@ -698,6 +698,33 @@ TEST_F(AuthControllerTest, FailedExchangeLogsItsLine)
                                   QStringLiteral("[Quorlin][auth] 코드 교환 실패")}));
 }
 
+TEST_F(AuthControllerTest, RefreshedSessionTheKeychainRefusedIsAFailedRefresh)
+{
+    m_server.setReply(FakeBackendServer::refreshGrant, {200, test::tokenResponse(kNewAccess, "r2")});
+    const AuthSession session = storeSession(10);
+    refuseSaves(m_keychain.sessionAccount);
+    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+    {
+        std::lock_guard lock(g_logMutex);
+        g_log.clear();
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    const QFuture<std::optional<QString>> tokens[] = {controller().validSession(),
+                                                      controller().validSession()};
+    for (const auto &token : tokens) {
+        ASSERT_TRUE(testing::waitFor(token));
+        EXPECT_EQ(token.result(), std::nullopt);
+    }
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(AuthSession::load(m_keychain), session);
+    EXPECT_EQ(controller().state(), State::signedIn(QStringLiteral("old@example.com")));
+    EXPECT_EQ(controller().lastError(), QStringLiteral("로그인 정보를 저장하지 못했어요. 다시 시도해 주세요."));
+    EXPECT_EQ(authEvents(posted), 0);
+    std::lock_guard lock(g_logMutex);
+    EXPECT_EQ(authLines(), QStringList{QStringLiteral("[Quorlin][auth] 세션 갱신 실패 (keychain 저장=false)")});
+}
+
 TEST_F(AuthControllerTest, DestroyedWhileRequestsAreInFlight)
 {
     m_server.setReply(FakeBackendServer::refreshGrant, {200, test::tokenResponse(kNewAccess, "r2")});
