@@ -2,7 +2,7 @@
 
 // Inputs the search benchmarks build for themselves: Korean prose and a tokenizer trained on it.
 
-#include "../tests/search/tokenizertrainer.h"
+#include "tokenizertrainer.h"
 
 #include <QDir>
 #include <QFile>

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "search/sentencepiecebridgepath.h"
 #include "search/tokenizerbridge.h"
 
 #include <cstdint>
@@ -71,9 +72,11 @@ const Bridge &bridge()
 {
     static const Bridge opened = [] {
         Bridge b;
-        void *handle = dlopen(QUORLIN_SENTENCEPIECE_BRIDGE, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        const QString path = sentencePieceBridgePath();
+        void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
         if (!handle) {
-            b.error = QStringLiteral("cannot open the SentencePiece bridge: %1").arg(QString::fromLocal8Bit(dlerror()));
+            b.error = QStringLiteral("cannot open the SentencePiece bridge %1: %2")
+                          .arg(path, QString::fromLocal8Bit(dlerror()));
             return b;
         }
         b.load = reinterpret_cast<QuorlinSentencePieceLoad>(dlsym(handle, quorlinSentencePieceLoadName));

@@ -6,6 +6,7 @@
 #include "platform/threading.h"
 #include "services/authlink.h"
 #include "services/pkce.h"
+#include "services/runinbackground.h"
 
 #include <QCoreApplication>
 #include <QJsonDocument>
@@ -23,7 +24,8 @@
 //
 // Invariants:
 //   1. signedIn is entered only with a session the keychain accepted (an exchange whose session
-//      could not be stored is a failed sign-in) or after a successful refresh.
+//      could not be stored is a failed sign-in) or after a successful refresh, whose new session
+//      the keychain accepted too (one it refused is a failed refresh: no token, a message).
 //   2. A failed sign-in step never gives up an earlier session: only authorizing falls back.
 //   3. At most one refresh runs; m_refreshTask names it and every caller that finds a session
 //      due joins it. signOut() cancels it, and a cancelled refresh writes nothing.
@@ -44,10 +46,6 @@ const QString msgUnreadableAnswer = QStringLiteral("로그인 응답을 읽지 �
 const QString msgExchangeRefused = QStringLiteral("로그인을 마치지 못했어요.");
 const QString msgSessionNotKept = QStringLiteral("로그인 정보를 저장하지 못했어요. 다시 시도해 주세요.");
 const QString msgSessionExpired = QStringLiteral("세션이 만료되었어요. 다시 로그인해 주세요.");
-const QString msgUsageNoSession = QStringLiteral("로그인 세션을 확인하지 못했어요.");
-const QString msgDeleteNoSession =
-    QStringLiteral("로그인이 만료돼 지우지 못했어요. 다시 로그인한 뒤 시도해 주세요.");
-const QString msgDeleteNetwork = QStringLiteral("네트워크가 끊겨 계정을 지우지 못했어요.");
 
 QString flag(bool value)
 {
@@ -141,22 +139,9 @@ QDateTime AuthController::now() const
     return m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
 }
 
-template <typename Work, typename Done>
-void AuthController::runInBackground(Work work, Done done)
+std::optional<AuthSession> AuthController::storedSession() const
 {
-    QPointer<AuthController> self(this);
-    m_pool.start([self, work = std::move(work), done = std::move(done)]() mutable {
-        auto result = work();
-        // The result goes back through the application object, which outlives every
-        // controller; the pointer is checked there, on the GUI thread.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [self, done = std::move(done), result = std::move(result)]() mutable {
-                if (self)
-                    done(std::move(result));
-            },
-            Qt::QueuedConnection);
-    });
+    return AuthSession::load(m_keychain);
 }
 
 HttpRequest AuthController::tokenRequest(const QString &grantType, const QJsonObject &body) const
@@ -259,8 +244,9 @@ void AuthController::exchangeAuthCode(const QString &code)
     const HttpRequest request = tokenRequest(
         QStringLiteral("pkce"),
         {{QStringLiteral("auth_code"), code}, {QStringLiteral("code_verifier"), *verifier}});
-    runInBackground([request, cancel = m_lifetime] { return HttpClient().send(request, cancel); },
-                    [this](const Reply &reply) { finishExchange(reply); });
+    runInBackground(
+        m_pool, this, [request, cancel = m_lifetime] { return HttpClient().send(request, cancel); },
+        [this](const Reply &reply) { finishExchange(reply); });
 }
 
 void AuthController::finishExchange(const Reply &reply)
@@ -309,10 +295,9 @@ void AuthController::signOut()
     m_keychain.remove(m_keychain.sessionAccount);
     m_keychain.remove(m_keychain.verifierAccount);
     setLastError(std::nullopt);
-    setUsage(std::nullopt);
-    setUsageError(std::nullopt);
     setState(State::signedOut());
     logAuth(QStringLiteral("로그아웃"));
+    Q_EMIT signedOut();
     platform::EventBus::instance().post(events::authStateChanged);
 }
 
@@ -355,8 +340,9 @@ void AuthController::startRefresh(const std::shared_ptr<RefreshTask> &task, cons
 {
     const HttpRequest request = tokenRequest(QStringLiteral("refresh_token"),
                                              {{QStringLiteral("refresh_token"), session.refreshToken}});
-    runInBackground([request, cancel = task->cancel] { return HttpClient().send(request, cancel); },
-                    [this, task](const Reply &reply) { finishRefresh(task, reply); });
+    runInBackground(
+        m_pool, this, [request, cancel = task->cancel] { return HttpClient().send(request, cancel); },
+        [this, task](const Reply &reply) { finishRefresh(task, reply); });
 }
 
 void AuthController::finishRefresh(const std::shared_ptr<RefreshTask> &task, const Reply &reply)
@@ -369,10 +355,15 @@ void AuthController::finishRefresh(const std::shared_ptr<RefreshTask> &task, con
             const std::optional<QJsonObject> object = jsonObject(response.body);
             const std::optional<AuthSession> session =
                 object ? AuthSession::fromTokenResponse(*object, now()) : std::nullopt;
-            if (session) {
-                (void)session->save(m_keychain);
+            if (session && session->save(m_keychain)) {
                 setState(State::signedIn(session->email));
                 token = session->accessToken;
+            } else if (session) {
+                // The service may have spent the stored refresh token on this answer: a session
+                // the keychain did not keep is lost at the next request, so the refresh fails
+                // here, where the user can still be told, instead of handing out its token.
+                setLastError(msgSessionNotKept);
+                logAuth(QStringLiteral("세션 갱신 실패 (keychain 저장=false)"));
             }
         } else if (response.status == 400 || response.status == 401) {
             m_keychain.remove(m_keychain.sessionAccount);
@@ -390,86 +381,6 @@ void AuthController::finishRefresh(const std::shared_ptr<RefreshTask> &task, con
     waiters.swap(task->waiters);
     for (TokenCallback &waiter : waiters)
         waiter(token);
-}
-
-QFuture<std::optional<QString>> AuthController::deleteAccount()
-{
-    Q_ASSERT(isGuiThread());
-    auto promise = std::make_shared<QPromise<std::optional<QString>>>();
-    promise->start();
-    QFuture<std::optional<QString>> future = promise->future();
-    auto answer = [promise](std::optional<QString> message) {
-        promise->addResult(std::move(message));
-        promise->finish();
-    };
-    withValidSession([this, answer](std::optional<QString> token) {
-        if (!token) {
-            answer(msgDeleteNoSession);
-            return;
-        }
-        HttpRequest request;
-        request.method = "POST";
-        request.url = m_queries.config().endpoint(backendpaths::deleteAccount);
-        request.idleTimeoutSeconds = timeouts::accountDeletion;
-        request.setHeader("Authorization", "Bearer " + token->toUtf8());
-        request.setHeader("apikey", m_queries.config().publicKey.toUtf8());
-        runInBackground([request, cancel = m_lifetime] { return HttpClient().send(request, cancel); },
-                        [this, answer](const Reply &reply) {
-                            if (!reply.ok()) {
-                                answer(msgDeleteNetwork);
-                            } else if (reply.value().isSuccess()) {
-                                signOut();
-                                answer(std::nullopt);
-                            } else {
-                                answer(authErrorMessage(reply.value().body)
-                                           .value_or(QStringLiteral("계정을 지우지 못했어요(%1). 잠시 후 "
-                                                                    "다시 시도해 주세요.")
-                                                         .arg(reply.value().status)));
-                            }
-                        });
-    });
-    return future;
-}
-
-QFuture<void> AuthController::loadUsage()
-{
-    Q_ASSERT(isGuiThread());
-    auto done = std::make_shared<QPromise<void>>();
-    done->start();
-    QFuture<void> future = done->future();
-
-    const std::optional<AuthSession> session = AuthSession::load(m_keychain);
-    if (!m_state.isSignedIn() || !session) {
-        setUsage(std::nullopt);
-        done->finish();
-        return future;
-    }
-    withValidSession([this, done, userId = session->userId](std::optional<QString> token) {
-        if (!token) {
-            setUsageError(msgUsageNoSession);
-            done->finish();
-            return;
-        }
-        setLoadingUsage(true);
-        runInBackground(
-            [queries = m_queries, token = *token, userId, at = now(), cancel = m_lifetime] {
-                return queries.fetchPlanUsage(token, userId, at, cancel);
-            },
-            [this, done](const Result<PlanUsage, PlanUsageError> &result) {
-                if (result.ok()) {
-                    setUsage(result.value());
-                    setUsageError(std::nullopt);
-                } else {
-                    const QString description = result.error().description();
-                    setUsage(std::nullopt);
-                    setUsageError(description);
-                    logAuth(QStringLiteral("사용량 조회 실패: ") + description);
-                }
-                setLoadingUsage(false);
-                done->finish();
-            });
-    });
-    return future;
 }
 
 std::function<std::optional<QString>()> AuthController::tokenProvider()
@@ -530,30 +441,6 @@ void AuthController::setLastError(const std::optional<QString> &message)
         return;
     m_lastError = message;
     Q_EMIT lastErrorChanged();
-}
-
-void AuthController::setUsage(const std::optional<PlanUsage> &usage)
-{
-    if (m_usage == usage)
-        return;
-    m_usage = usage;
-    Q_EMIT usageChanged();
-}
-
-void AuthController::setLoadingUsage(bool loading)
-{
-    if (m_isLoadingUsage == loading)
-        return;
-    m_isLoadingUsage = loading;
-    Q_EMIT isLoadingUsageChanged();
-}
-
-void AuthController::setUsageError(const std::optional<QString> &message)
-{
-    if (m_usageError == message)
-        return;
-    m_usageError = message;
-    Q_EMIT usageErrorChanged();
 }
 
 } // namespace quorlin::services

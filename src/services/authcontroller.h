@@ -4,7 +4,6 @@
 #include "services/backendqueries.h"
 #include "services/cancellationtoken.h"
 #include "services/httpclient.h"
-#include "services/planusage.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -22,15 +21,15 @@
 namespace quorlin::services {
 
 // The one place where the user signs in to the hosted backend (Google through the
-// authorization-code flow with PKCE), stays signed in and signs out; it also deletes the account
-// and loads the plan usage of the account settings.
+// authorization-code flow with PKCE), stays signed in and signs out. Account deletion
+// (AccountDeletion) and the plan usage (PlanUsageLoader) build on its valid session.
 //
 // Sign-in: startSignIn() keeps a fresh verifier in the keychain and opens the authorize address
 // in the browser; the browser's callback link ("quorlin://auth/callback?code=...") comes back
 // through handleAuthCallback(), whose code is exchanged for a session that is stored at once.
 // Nothing keeps the session in memory: every step loads the stored item afresh.
 //
-// Every failure ends in lastError, usageError or a returned message, never in an exception.
+// Every failure ends in lastError or a returned value, never in an exception.
 // Tokens never reach a log line.
 //
 // Threads: GUI thread only. The network calls run on the controller's own pool and their results
@@ -68,9 +67,8 @@ public:
     State state() const { return m_state; }
     bool isWorking() const { return m_isWorking; }
     const std::optional<QString> &lastError() const { return m_lastError; }
-    const std::optional<PlanUsage> &usage() const { return m_usage; }
-    bool isLoadingUsage() const { return m_isLoadingUsage; }
-    const std::optional<QString> &usageError() const { return m_usageError; }
+    // The session in the keychain, read afresh; none when nothing valid is stored.
+    std::optional<AuthSession> storedSession() const;
 
     // Stores a new verifier and opens the authorize address; the state becomes authorizing.
     // When the keychain refuses the verifier, lastError says so and nothing is opened.
@@ -81,18 +79,18 @@ public:
     // "quorlin://auth/callback". An error link sets lastError; a link with a code starts its
     // exchange (finished later on the GUI thread) and gives true at once.
     bool handleAuthCallback(const QUrl &url);
-    // Deletes the session and the verifier, cancels a running refresh, clears the messages and
-    // the usage, and posts "quorlin.authStateChanged".
+    // Deletes the session and the verifier, cancels a running refresh, clears the message,
+    // emits signedOut and posts "quorlin.authStateChanged".
     void signOut();
-    // Deletes the account on the backend, then signs out. Finishes with none on success, else
-    // the message to show; a failure leaves the session and the state alone.
-    QFuture<std::optional<QString>> deleteAccount();
     // The access token of a session valid for at least another 60 seconds, refreshing it first
-    // when needed; none without one. Concurrent callers share one refresh.
+    // when needed; none without one. Concurrent callers share one refresh. A refreshed session
+    // that the keychain refuses to keep gives none, is logged and sets lastError; the stored
+    // session and the state stay as they were.
     QFuture<std::optional<QString>> validSession();
-    // Loads the plan usage into usage/usageError; the future finishes when it has landed. Signed
-    // out or authorizing, it only clears usage.
-    QFuture<void> loadUsage();
+    // validSession() with a callback, run on the GUI thread (at once when no refresh is needed).
+    // A callback still waiting when the controller is destroyed is dropped without a call.
+    using TokenCallback = std::function<void(std::optional<QString>)>;
+    void withValidSession(TokenCallback callback);
 
     // validSession() for the AI engines' threads (an AIRoute::TokenProvider): blocks the calling
     // thread until the token (or none) is known. On the GUI thread, which cannot wait for a
@@ -104,27 +102,18 @@ Q_SIGNALS:
     void stateChanged();
     void isWorkingChanged();
     void lastErrorChanged();
-    void usageChanged();
-    void isLoadingUsageChanged();
-    void usageErrorChanged();
+    // signOut() has removed the session; what was shown for the account goes with it.
+    void signedOut();
 
 private:
     struct RefreshTask;
-    using TokenCallback = std::function<void(std::optional<QString>)>;
     using Reply = Result<HttpResponse, HttpError>;
 
-    // validSession() with a callback, run on the GUI thread (at once when no refresh is needed).
-    // A callback still waiting when the controller is destroyed is dropped without a call.
-    void withValidSession(TokenCallback callback);
     void exchangeAuthCode(const QString &code);
     void finishExchange(const Reply &reply);
     void startRefresh(const std::shared_ptr<RefreshTask> &task, const AuthSession &session);
     void finishRefresh(const std::shared_ptr<RefreshTask> &task, const Reply &reply);
 
-    // Runs work() on the controller's pool, then done(result) on the GUI thread unless the
-    // controller is gone by then.
-    template <typename Work, typename Done>
-    void runInBackground(Work work, Done done);
     // A request to the authentication service: JSON POST with "apikey" and the 20-second time-out.
     HttpRequest tokenRequest(const QString &grantType, const QJsonObject &body) const;
 
@@ -135,9 +124,6 @@ private:
     void setState(const State &state);
     void setWorking(bool working);
     void setLastError(const std::optional<QString> &message);
-    void setUsage(const std::optional<PlanUsage> &usage);
-    void setLoadingUsage(bool loading);
-    void setUsageError(const std::optional<QString> &message);
 
     BackendQueries m_queries;
     BrowserOpener m_openBrowser;
@@ -151,9 +137,6 @@ private:
     bool m_isWorking = false;
     std::optional<QString> m_lastError;
     std::shared_ptr<RefreshTask> m_refreshTask;
-    std::optional<PlanUsage> m_usage;
-    bool m_isLoadingUsage = false;
-    std::optional<QString> m_usageError;
 };
 
 // The user-facing message of an authentication error body: the first string among

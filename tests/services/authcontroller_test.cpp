@@ -5,8 +5,7 @@
 #include "services/authlink.h"
 #include "services/pkce.h"
 
-#include "authtesting.h"
-#include "support/fakebackendserver.h"
+#include "authfixture.h"
 
 #include <QJsonDocument>
 #include <QRegularExpression>
@@ -25,104 +24,11 @@ namespace {
 using test::FakeBackendServer;
 using State = AuthController::State;
 
-const QDateTime kNow = QDateTime::fromString(QStringLiteral("2030-01-01T00:00:00Z"), Qt::ISODate);
-const std::string kNewAccess = test::makeJwt(R"({"sub":"user-9","email":"new@example.com"})");
+using testing::callback;
+using testing::kNewAccess;
+using testing::kNow;
 
-QUrl callback(const QString &rest)
-{
-    return QUrl(QStringLiteral("quorlin://auth/callback") + rest);
-}
-
-class AuthControllerTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_server.start());
-        m_config.baseUrl = QUrl(m_server.baseUrl());
-        m_config.publicKey = QStringLiteral("public-key");
-    }
-
-    void TearDown() override
-    {
-        m_controller.reset();
-        testing::removeItems(m_keychain);
-    }
-
-    AuthController &controller()
-    {
-        if (!m_controller) {
-            m_controller = std::make_unique<AuthController>(
-                m_config, [this](const QUrl &url) { m_opened.append(url); }, m_keychain,
-                [this] { return m_now; });
-        }
-        return *m_controller;
-    }
-
-    AuthSession storeSession(qint64 secondsToExpiry,
-                             std::optional<QString> email = QStringLiteral("old@example.com"))
-    {
-        AuthSession session;
-        session.accessToken = QStringLiteral("access-old");
-        session.refreshToken = QStringLiteral("refresh-old");
-        session.expiresAt = m_now.addSecs(secondsToExpiry);
-        session.userId = QStringLiteral("user-1");
-        session.email = std::move(email);
-        EXPECT_TRUE(session.save(m_keychain));
-        return session;
-    }
-
-    // A new controller over an empty keychain: signed in with a stored session, or authorizing.
-    void restart(bool signedIn)
-    {
-        m_controller.reset();
-        testing::removeItems(m_keychain);
-        if (signedIn)
-            storeSession(3600);
-        else
-            controller().startSignIn();
-    }
-
-    std::optional<QString> storedVerifier() const
-    {
-        return platform::readCredential(m_keychain.verifierAccount);
-    }
-
-    // Makes the keychain refuse every save of account.
-    void refuseSaves(const QString &account)
-    {
-        auto save = m_keychain.save;
-        m_keychain.save = [save, account](const QString &value, const QString &target) {
-            return target == account ? false : save(value, target);
-        };
-    }
-
-    // Hands a link with a code to the controller and waits until its exchange has ended.
-    void exchange(const QUrl &link)
-    {
-        QSignalSpy working(&controller(), &AuthController::isWorkingChanged);
-        ASSERT_TRUE(controller().handleAuthCallback(link));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return working.count() == 2; }, 60000));
-    }
-
-    // The "quorlin.authStateChanged" events delivered since the spy was made.
-    static int authEvents(QSignalSpy &spy)
-    {
-        QCoreApplication::sendPostedEvents();
-        int count = 0;
-        for (const QList<QVariant> &arguments : spy) {
-            if (arguments.at(0).toString() == events::authStateChanged)
-                ++count;
-        }
-        return count;
-    }
-
-    FakeBackendServer m_server;
-    BackendConfig m_config;
-    AuthKeychain m_keychain = testing::uniqueKeychain();
-    QDateTime m_now = kNow;
-    QList<QUrl> m_opened;
-    std::unique_ptr<AuthController> m_controller;
-};
+class AuthControllerTest : public testing::AuthFixture {};
 
 TEST_F(AuthControllerTest, InitialStateFollowsTheStoredSession)
 {
@@ -483,97 +389,6 @@ TEST_F(AuthControllerTest, SignOutClearsTheSessionAndTheMessages)
     EXPECT_EQ(controller().lastError(), std::nullopt);
 }
 
-TEST_F(AuthControllerTest, DeleteAccount)
-{
-    struct Case {
-        const char *name;
-        FakeBackendServer::Reply reply;
-        std::optional<QString> result;
-    };
-    const Case cases[] = {
-        {"500 without message", {500, ""},
-         QStringLiteral("계정을 지우지 못했어요(500). 잠시 후 다시 시도해 주세요.")},
-        {"refused with message", {403, R"({"message":"no"})"}, QStringLiteral("no")},
-        {"signup code", {400, R"({"msg":"x","error_code":"signup_disabled"})"},
-         QStringLiteral("지금은 새 계정을 만들 수 없어요.")},
-        {"deleted", {204, ""}, std::nullopt},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        storeSession(3600);
-        m_server.setReply(FakeBackendServer::deleteAccount, c.reply);
-        QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
-        const auto result = controller().deleteAccount();
-        ASSERT_TRUE(testing::waitFor(result));
-        EXPECT_EQ(result.result(), c.result);
-        EXPECT_EQ(AuthSession::load(m_keychain).has_value(), c.result.has_value());
-        EXPECT_EQ(controller().state().isSignedIn(), c.result.has_value());
-        EXPECT_EQ(authEvents(posted), c.result ? 0 : 1);
-    }
-    const auto request = m_server.requests(FakeBackendServer::deleteAccount).back();
-    EXPECT_EQ(request.header("authorization"), "Bearer access-old");
-    EXPECT_EQ(request.header("apikey"), "public-key");
-
-    // Without a session, nothing is sent.
-    const auto noSession = controller().deleteAccount();
-    ASSERT_TRUE(testing::waitFor(noSession));
-    EXPECT_EQ(noSession.result(),
-              QStringLiteral("로그인이 만료돼 지우지 못했어요. 다시 로그인한 뒤 시도해 주세요."));
-    EXPECT_EQ(m_server.requests(FakeBackendServer::deleteAccount).size(), 4u);
-
-    storeSession(3600);
-    m_server.stop();
-    const auto offline = controller().deleteAccount();
-    ASSERT_TRUE(testing::waitFor(offline));
-    EXPECT_EQ(offline.result(), QStringLiteral("네트워크가 끊겨 계정을 지우지 못했어요."));
-    EXPECT_TRUE(AuthSession::load(m_keychain));
-}
-
-TEST_F(AuthControllerTest, LoadUsage)
-{
-    // Signed out: nothing is sent.
-    ASSERT_TRUE(testing::waitFor(controller().loadUsage()));
-    EXPECT_EQ(controller().usage(), std::nullopt);
-    EXPECT_TRUE(m_server.requests(FakeBackendServer::plans).empty());
-
-    storeSession(3600);
-    m_controller.reset();
-    m_server.setReply(FakeBackendServer::plans, {200, R"([{"id":"free","name":"무료","monthly_token_limit":100}])"});
-    m_server.setReply(FakeBackendServer::profile, {200, "[]"});
-    m_server.setReply(FakeBackendServer::usageSummary, {200, R"([{"month_tokens":25}])"});
-    QSignalSpy loading(&controller(), &AuthController::isLoadingUsageChanged);
-    ASSERT_TRUE(testing::waitFor(controller().loadUsage()));
-    ASSERT_TRUE(controller().usage());
-    EXPECT_EQ(controller().usage()->monthFraction(), 0.25);
-    EXPECT_EQ(controller().usageError(), std::nullopt);
-    EXPECT_FALSE(controller().isLoadingUsage());
-    EXPECT_EQ(loading.count(), 2);
-    EXPECT_EQ(m_server.requests(FakeBackendServer::profile)[0].param("id"), "eq.user-1");
-    EXPECT_EQ(m_server.requests(FakeBackendServer::plans)[0].header("authorization"), "Bearer access-old");
-
-    m_server.setReply(FakeBackendServer::plans, {401, R"({"message":"JWT expired"})"});
-    ASSERT_TRUE(testing::waitFor(controller().loadUsage()));
-    EXPECT_EQ(controller().usage(), std::nullopt);
-    EXPECT_EQ(controller().usageError(), QStringLiteral("사용량을 읽지 못했어요(401).\n(JWT expired)"));
-
-    // A token that cannot be refreshed.
-    storeSession(10);
-    m_server.setReply(FakeBackendServer::refreshGrant, {503, ""});
-    ASSERT_TRUE(testing::waitFor(controller().loadUsage()));
-    EXPECT_EQ(controller().usageError(), QStringLiteral("로그인 세션을 확인하지 못했어요."));
-
-    // Authorizing: the usage is cleared and nothing is asked.
-    storeSession(3600);
-    m_server.setReply(FakeBackendServer::plans, {200, R"([{"id":"free"}])"});
-    ASSERT_TRUE(testing::waitFor(controller().loadUsage()));
-    ASSERT_TRUE(controller().usage());
-    const size_t asked = m_server.requests(FakeBackendServer::plans).size();
-    controller().startSignIn();
-    ASSERT_TRUE(testing::waitFor(controller().loadUsage()));
-    EXPECT_EQ(controller().usage(), std::nullopt);
-    EXPECT_EQ(m_server.requests(FakeBackendServer::plans).size(), asked);
-}
-
 TEST_F(AuthControllerTest, TokenProviderServesOtherThreads)
 {
     m_server.setReply(FakeBackendServer::refreshGrant, {200, test::tokenResponse(kNewAccess, "r2")});
@@ -634,7 +449,7 @@ TEST_F(AuthControllerTest, TokensNeverReachTheLog)
     const QString verifier = *storedVerifier();
     exchange(callback(QStringLiteral("?code=secret-code")));
     ASSERT_TRUE(controller().state().isSignedIn());
-    ASSERT_TRUE(testing::waitFor(controller().loadUsage()));
+    ASSERT_TRUE(testing::waitFor(usageLoader().loadUsage()));
     controller().signOut();
     qInstallMessageHandler(previous);
 
@@ -698,6 +513,33 @@ TEST_F(AuthControllerTest, FailedExchangeLogsItsLine)
                                   QStringLiteral("[Quorlin][auth] 코드 교환 실패")}));
 }
 
+TEST_F(AuthControllerTest, RefreshedSessionTheKeychainRefusedIsAFailedRefresh)
+{
+    m_server.setReply(FakeBackendServer::refreshGrant, {200, test::tokenResponse(kNewAccess, "r2")});
+    const AuthSession session = storeSession(10);
+    refuseSaves(m_keychain.sessionAccount);
+    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+    {
+        std::lock_guard lock(g_logMutex);
+        g_log.clear();
+    }
+    const QtMessageHandler previous = qInstallMessageHandler(captureLog);
+    const QFuture<std::optional<QString>> tokens[] = {controller().validSession(),
+                                                      controller().validSession()};
+    for (const auto &token : tokens) {
+        ASSERT_TRUE(testing::waitFor(token));
+        EXPECT_EQ(token.result(), std::nullopt);
+    }
+    qInstallMessageHandler(previous);
+
+    EXPECT_EQ(AuthSession::load(m_keychain), session);
+    EXPECT_EQ(controller().state(), State::signedIn(QStringLiteral("old@example.com")));
+    EXPECT_EQ(controller().lastError(), QStringLiteral("로그인 정보를 저장하지 못했어요. 다시 시도해 주세요."));
+    EXPECT_EQ(authEvents(posted), 0);
+    std::lock_guard lock(g_logMutex);
+    EXPECT_EQ(authLines(), QStringList{QStringLiteral("[Quorlin][auth] 세션 갱신 실패 (keychain 저장=false)")});
+}
+
 TEST_F(AuthControllerTest, DestroyedWhileRequestsAreInFlight)
 {
     m_server.setReply(FakeBackendServer::refreshGrant, {200, test::tokenResponse(kNewAccess, "r2")});
@@ -705,8 +547,8 @@ TEST_F(AuthControllerTest, DestroyedWhileRequestsAreInFlight)
     storeSession(10);
     controller().startSignIn();
     const QFuture<std::optional<QString>> token = controller().validSession();
-    const QFuture<void> usage = controller().loadUsage();
-    const QFuture<std::optional<QString>> deletion = controller().deleteAccount();
+    const QFuture<void> usage = usageLoader().loadUsage();
+    const QFuture<std::optional<QString>> deletion = this->deletion().deleteAccount();
     ASSERT_TRUE(controller().handleAuthCallback(callback(QStringLiteral("?code=c"))));
     // The refresh and the exchange wait at the server.
     ASSERT_TRUE(QTest::qWaitFor([&] { return m_server.heldCount() == 2; }, 60000));

@@ -1,5 +1,4 @@
-// Built as its own module and opened at run time (see tokenizertrainer.h); not a .cpp file, so
-// the test executable's source glob leaves it out.
+// Built as its own module and opened at run time (see tokenizertrainer.h).
 #include <sentencepiece_trainer.h>
 
 #include <string>

@@ -1,0 +1,73 @@
+# cmake -DBUILD_DIR=... -DPROBE=... -DBINDIR=... -DMODULEDIR=... -DBRIDGE=... -DDATADIR=...
+#       -P installtest.cmake
+#
+# Installs the build into a fresh temporary prefix, checks that the program, the bridge module and
+# the desktop entry are in place, starts the installed program once on a temporary data root, and
+# runs the probe from the installed bin folder: it must load a tokenizer through the installed
+# bridge (never the build tree's). The prefix is removed afterwards, pass or fail.
+cmake_minimum_required(VERSION 3.25)
+
+set(base "$ENV{TMPDIR}")
+if(base STREQUAL "")
+  set(base /tmp)
+endif()
+string(RANDOM LENGTH 10 suffix)
+set(prefix "${base}/quorlin-install-${suffix}")
+file(MAKE_DIRECTORY "${prefix}")
+file(REAL_PATH "${prefix}" prefix)
+
+set(failures "")
+macro(fail reason)
+  string(APPEND failures "\n  ${reason}")
+endmacro()
+
+execute_process(COMMAND ${CMAKE_COMMAND} --install "${BUILD_DIR}" --prefix "${prefix}"
+  RESULT_VARIABLE installed OUTPUT_VARIABLE install_output ERROR_VARIABLE install_output)
+if(NOT installed EQUAL 0)
+  fail("cmake --install failed: ${install_output}")
+endif()
+
+set(program "${prefix}/${BINDIR}/quorlin")
+set(bridge "${prefix}/${MODULEDIR}/${BRIDGE}")
+set(desktop "${prefix}/${DATADIR}/applications/quorlin.desktop")
+foreach(path IN ITEMS "${program}" "${bridge}" "${desktop}")
+  if(NOT EXISTS "${path}")
+    fail("not installed: ${path}")
+  endif()
+endforeach()
+
+if(failures STREQUAL "")
+  # The installed program runs start-up on a data root of its own and ends.
+  execute_process(COMMAND ${CMAKE_COMMAND} -E env
+      QUORLIN_DATA_ROOT=${prefix}/run QUORLIN_MODELS_DIR=${prefix}/run/models
+      QT_QPA_PLATFORM=offscreen "${program}"
+    RESULT_VARIABLE started OUTPUT_VARIABLE start_output ERROR_VARIABLE start_output
+    TIMEOUT 120)
+  if(NOT started EQUAL 0)
+    fail("the installed program failed (${started}): ${start_output}")
+  endif()
+
+  # The probe lives in the installed bin folder, as the program does, outside the build tree.
+  file(COPY "${PROBE}" DESTINATION "${prefix}/${BINDIR}")
+  get_filename_component(probe_name "${PROBE}" NAME)
+  execute_process(COMMAND "${prefix}/${BINDIR}/${probe_name}"
+    RESULT_VARIABLE probed OUTPUT_VARIABLE probe_output ERROR_VARIABLE probe_output
+    TIMEOUT 120)
+  if(NOT probed EQUAL 0)
+    fail("the probe could not load a tokenizer (${probed}): ${probe_output}")
+  endif()
+  file(REAL_PATH "${bridge}" bridge)
+  string(FIND "${probe_output}" "bridge: ${bridge}\n" at)
+  if(at EQUAL -1)
+    fail("the probe did not use the installed bridge ${bridge}: ${probe_output}")
+  endif()
+  if(NOT probe_output MATCHES "ids: 0 [0-9 ]+ 2")
+    fail("unexpected encoding: ${probe_output}")
+  endif()
+endif()
+
+file(REMOVE_RECURSE "${prefix}")
+if(NOT failures STREQUAL "")
+  message(FATAL_ERROR "installed layout:${failures}")
+endif()
+message(STATUS "installed program and tokenizer bridge work from ${prefix}")

@@ -1,0 +1,39 @@
+# cmake -DCHECKER=checklayers.cmake -DSOURCE_ROOT=fixture/src -P checklayers_selftest.cmake
+#
+# Runs the layer checker over the fixture tree and passes only when it fails with exactly the
+# faults planted there: an upward include, a same-layer include, an include written with spaces
+# and angle brackets, and two sideways includes from a .cc file. The fixture's allowed includes
+# (lower layers, the own folder, one ui/ folder using another, Qt, relative paths, main.cpp)
+# must not be reported.
+cmake_minimum_required(VERSION 3.25)
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} -DSOURCE_ROOT=${SOURCE_ROOT} -P ${CHECKER}
+  RESULT_VARIABLE result
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE output)
+
+if(result EQUAL 0)
+  message(FATAL_ERROR "the checker passed a tree with upward includes:\n${output}")
+endif()
+
+set(expected
+  "storage/upward.h: #include \"services/httpclient.h\""
+  "search/samelayer.cpp: #include \"services/backendconfig.h\""
+  "platform/spaced.cpp: #  include <markdown/markdowntext.h>"
+  "chat/sideways.cc: #include \"processing/ziparchive.h\""
+  "chat/sideways.cc: #include \"wiki/synthesis.h\"")
+foreach(fault IN LISTS expected)
+  string(FIND "${output}" "layer violation: ${fault}" at)
+  if(at EQUAL -1)
+    message(FATAL_ERROR "the checker missed '${fault}':\n${output}")
+  endif()
+endforeach()
+
+string(REGEX MATCHALL "layer violation: " reported "${output}")
+list(LENGTH reported count)
+list(LENGTH expected wanted)
+if(NOT count EQUAL wanted)
+  message(FATAL_ERROR "the checker reported ${count} faults, the fixture holds ${wanted}:\n${output}")
+endif()
+message(STATUS "the checker caught the ${wanted} planted faults and nothing else")

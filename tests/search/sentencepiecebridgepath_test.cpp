@@ -1,0 +1,64 @@
+#include "search/sentencepiecebridgepath.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::search {
+namespace {
+
+const QString kModuleName = QStringLiteral("libquorlin_sentencepiece.so");
+
+// An installed layout in a temporary folder, outside the build tree: <root>/bin holds the
+// program, the module belongs in the private module folder beside it.
+class SentencePieceBridgePathTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        ASSERT_TRUE(QDir(m_root.path()).mkpath(QStringLiteral("bin")));
+        m_bin = QDir(m_root.path()).filePath(QStringLiteral("bin"));
+    }
+
+    QTemporaryDir m_root;
+    QString m_bin;
+};
+
+TEST_F(SentencePieceBridgePathTest, InstalledProgramUsesTheModuleBesideIt)
+{
+    const QString path = sentencePieceBridgePath(m_bin);
+    EXPECT_TRUE(path.startsWith(m_root.path() + QLatin1Char('/'))) << path.toStdString();
+    EXPECT_FALSE(path.startsWith(m_bin + QLatin1Char('/'))) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QStringLiteral("/quorlin/") + kModuleName)) << path.toStdString();
+
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    QFile module(path);
+    ASSERT_TRUE(module.open(QIODevice::WriteOnly));
+    module.close();
+    EXPECT_EQ(sentencePieceBridgePath(m_bin), path);
+}
+
+TEST_F(SentencePieceBridgePathTest, InstalledProgramNeverFallsBackToTheBuildTree)
+{
+    // Nothing is installed: the path names where the module is missing, so the load error does.
+    const QString path = sentencePieceBridgePath(m_bin);
+    EXPECT_TRUE(path.startsWith(m_root.path() + QLatin1Char('/'))) << path.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_NE(path, sentencePieceBridgePath());
+}
+
+TEST_F(SentencePieceBridgePathTest, ProgramsOfTheBuildTreeUseTheBuiltModule)
+{
+    // This test program runs from the build tree, where no installed layout exists.
+    const QString path = sentencePieceBridgePath();
+    EXPECT_EQ(path, sentencePieceBridgePath(QCoreApplication::applicationDirPath()));
+    EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
+    EXPECT_TRUE(path.endsWith(QLatin1Char('/') + kModuleName)) << path.toStdString();
+}
+
+} // namespace
+} // namespace quorlin::search
