@@ -1,5 +1,6 @@
 #include "app/linkrelay.h"
 #include "app/startup.h"
+#include "platform/log.h"
 
 #include <QApplication>
 
@@ -9,10 +10,23 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Quorlin"));
     QApplication::setOrganizationName(QStringLiteral("Quorlin"));
     // Started by the desktop for a "quorlin:" link (the sign-in callback) while the program runs:
-    // hand the link over and end here.
+    // hand the link over and end here. Whatever becomes of the link, a running instance means
+    // this start must not become a second one.
     if (const auto link = quorlin::app::LinkRelay::linkArgument(QApplication::arguments())) {
-        if (quorlin::app::LinkRelay::sendToRunningInstance(*link))
+        using Delivery = quorlin::app::LinkRelay::Delivery;
+        switch (quorlin::app::LinkRelay::sendToRunningInstance(*link)) {
+        case Delivery::accepted:
             return 0;
+        case Delivery::refused:
+            quorlin::logWarning(QStringLiteral("Quorlin is already running and refused the link"));
+            return 1;
+        case Delivery::unanswered:
+            quorlin::logWarning(
+                QStringLiteral("Quorlin is already running but did not take the link"));
+            return 1;
+        case Delivery::noInstance:
+            break;
+        }
     }
     // The application shell is not built yet: start-up runs once and the program ends.
     return quorlin::app::prepareStartup();

@@ -13,7 +13,8 @@ namespace {
 
 constexpr int connectMsecs = 1000;
 constexpr int deliveryMsecs = 3000;
-const QByteArray acknowledgement = QByteArrayLiteral("ok\n");
+const QByteArray acceptedAnswer = QByteArrayLiteral("ok\n");
+const QByteArray refusedAnswer = QByteArrayLiteral("refused\n");
 
 bool isAppLink(const QString &text)
 {
@@ -86,41 +87,57 @@ void LinkRelay::acceptConnections()
 
 void LinkRelay::readLink(QLocalSocket *socket)
 {
+    // One line per connection: once answered, whatever else arrives is left unread.
+    if (socket->state() != QLocalSocket::ConnectedState)
+        return;
     if (!socket->canReadLine()) {
-        // A sender that never ends its line is not allowed to fill the memory.
-        if (socket->bytesAvailable() > maxLinkBytes)
-            socket->abort();
+        // A sender that never ends its line is not allowed to fill the memory; it is still told
+        // that the link was refused, so it does not take itself for the only instance.
+        if (socket->bytesAvailable() > maxLinkBytes) {
+            logInfo(QStringLiteral("Link relay refused a message longer than a link"));
+            socket->write(refusedAnswer);
+            socket->disconnectFromServer();
+        }
         return;
     }
     const QByteArray line = socket->readLine(maxLinkBytes + 2).trimmed();
-    socket->write(acknowledgement);
-    socket->disconnectFromServer();
-
     const QString text = QString::fromUtf8(line);
     const QUrl link(text, QUrl::StrictMode);
     // The link may carry a sign-in code, so it is never written to the log.
-    if (line.size() > maxLinkBytes || !isAppLink(text) || !link.isValid()) {
-        logInfo(QStringLiteral("Link relay ignored a message that is not a quorlin link"));
+    const bool isAccepted = line.size() <= maxLinkBytes && isAppLink(text) && link.isValid();
+    socket->write(isAccepted ? acceptedAnswer : refusedAnswer);
+    socket->disconnectFromServer();
+    if (!isAccepted) {
+        logInfo(QStringLiteral("Link relay refused a message that is not a quorlin link"));
         return;
     }
     Q_EMIT linkReceived(link);
 }
 
-bool LinkRelay::sendToRunningInstance(const QString &link, const QString &serverName)
+LinkRelay::Delivery LinkRelay::sendToRunningInstance(const QString &link,
+                                                     const QString &serverName)
 {
     QLocalSocket socket;
     socket.connectToServer(serverName);
     if (!socket.waitForConnected(connectMsecs))
-        return false;
-    socket.write(link.toUtf8() + '\n');
+        return Delivery::noInstance;
+    // The running instance would refuse it after reading its first maxLinkBytes; deciding here
+    // spares writing a line of any length into a socket that is about to close.
+    const QByteArray line = link.toUtf8();
+    if (line.size() > maxLinkBytes || line.contains('\n'))
+        return Delivery::refused;
+    socket.write(line + '\n');
     if (!socket.waitForBytesWritten(deliveryMsecs))
-        return false;
+        return Delivery::unanswered;
     // The running instance answers once it has read the whole line.
     while (!socket.canReadLine()) {
         if (!socket.waitForReadyRead(deliveryMsecs))
-            return false;
+            return Delivery::unanswered;
     }
-    return socket.readLine() == acknowledgement;
+    const QByteArray answer = socket.readLine();
+    if (answer == acceptedAnswer)
+        return Delivery::accepted;
+    return answer == refusedAnswer ? Delivery::refused : Delivery::unanswered;
 }
 
 void routeLinksToSignIn(LinkRelay &relay, services::AuthController &auth,

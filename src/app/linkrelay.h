@@ -23,7 +23,8 @@ namespace quorlin::app {
 //
 // The socket lies in the user's runtime folder and only the user may connect. Whatever arrives
 // is still untrusted: only one line of at most maxLinkBytes that parses as a "quorlin:" link is
-// passed on, and its receiver (the sign-in controller) checks the link itself.
+// passed on, and its receiver (the sign-in controller) checks the link itself. Every line gets an
+// answer, "ok" or "refused", so the second start always knows that an instance is running.
 //
 // Threads: GUI thread only.
 class LinkRelay : public QObject {
@@ -47,10 +48,21 @@ public:
     bool listen();
     bool isListening() const;
 
-    // The second start's half: delivers link to the running instance. True once the running
-    // instance has taken it; false when no instance answers (then this start is the only one).
-    // Blocks for at most a few seconds; call it before any window exists.
-    static bool sendToRunningInstance(const QString &link, const QString &serverName = defaultServerName());
+    // What became of a link handed to the running instance.
+    enum class Delivery {
+        accepted,   // the running instance took the link
+        refused,    // the running instance answered that it will not take it (not a valid
+                    // "quorlin:" link, or longer than maxLinkBytes)
+        noInstance, // nobody listens: this start is the only instance
+        unanswered, // an instance listens but gave no answer in time
+    };
+
+    // The second start's half: delivers link to the running instance. Only noInstance lets this
+    // start carry on as the instance; with any other outcome an instance is already running, and
+    // a start that carried on would be a second one beside it. Blocks for at most a few seconds;
+    // call it before any window exists.
+    static Delivery sendToRunningInstance(const QString &link,
+                                          const QString &serverName = defaultServerName());
 
 Q_SIGNALS:
     // A link of the "quorlin" scheme that another start of the program handed over.

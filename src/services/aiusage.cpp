@@ -70,10 +70,16 @@ QString formatAIUsageLine(const QString &label, const QString &effort, const AIU
 
 void logAIUsage(const QString &label, const QString &effort, const AIUsage &usage)
 {
+    logAIUsage(label, effort, usage, storage::AppDatabase::reportsDirectory());
+}
+
+void logAIUsage(const QString &label, const QString &effort, const AIUsage &usage,
+                const QString &reportsFolder)
+{
     const QString line = formatAIUsageLine(label, effort, usage);
     logInfo(line);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss"));
-    appendAIUsageTrace(stamp + QLatin1Char('\t') + line + QLatin1Char('\n'));
+    appendAIUsageTrace(stamp + QLatin1Char('\t') + line + QLatin1Char('\n'), reportsFolder);
 }
 
 void appendAIUsageTrace(const QString &text)

@@ -34,6 +34,9 @@ QString formatAIUsageLine(const QString &label, const QString &effort, const AIU
 // Writes "[Quorlin] " + the usage line to the system log and appends the record
 // "MM-dd HH:mm:ss\t<usage line>\n" (local time) to the trace file. Never fails toward the caller.
 void logAIUsage(const QString &label, const QString &effort, const AIUsage &usage);
+// The same, with the trace file in the given reports folder.
+void logAIUsage(const QString &label, const QString &effort, const AIUsage &usage,
+                const QString &reportsFolder);
 
 // Appends text to "usage.log" in reportsFolder (by default the reports folder of the data
 // locations), creating the folder and the file when missing. Every error is ignored: the trace

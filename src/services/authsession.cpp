@@ -15,6 +15,9 @@ namespace {
 constexpr double referenceDateUnixSeconds = 978307200.0;
 constexpr double defaultLifetimeSeconds = 3600.0;
 constexpr double maxLifetimeSeconds = 100.0 * 366 * 24 * 3600;
+// Every expiry the program writes lies within a century of now; a stored one far beyond that is
+// a damaged item, bounded so that the conversion to milliseconds below stays defined.
+constexpr double maxStoredSeconds = 2 * maxLifetimeSeconds;
 
 double storedSeconds(const QDateTime &time)
 {
@@ -23,6 +26,7 @@ double storedSeconds(const QDateTime &time)
 
 QDateTime fromStoredSeconds(double seconds)
 {
+    seconds = std::clamp(seconds, -maxStoredSeconds, maxStoredSeconds);
     const double msecs = std::round((seconds + referenceDateUnixSeconds) * 1000.0);
     return QDateTime::fromMSecsSinceEpoch(static_cast<qint64>(msecs), Qt::UTC);
 }

@@ -31,8 +31,12 @@ struct Transfer {
 
     HttpResponse response;
     QByteArray partialLine;
+    // partialLine holds no line break before this offset, so a search need not look there again;
+    // without it a line arriving in many chunks would be rescanned from its start each time.
+    qsizetype scannedUpTo = 0;
     bool stoppedByCaller = false;
     bool tooLarge = false;
+    bool lineTooLong = false;
     bool cancelled = false;
 };
 
@@ -49,6 +53,7 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
         transfer->response.headers.clear();
         transfer->response.body.clear();
         transfer->partialLine.clear();
+        transfer->scannedUpTo = 0;
         return total;
     }
     const qsizetype colon = line.indexOf(':');
@@ -58,24 +63,44 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
     return total;
 }
 
-// Splits the bytes received so far into lines and hands out each complete one.
+// Splits the bytes received so far into lines and hands out each complete one. False when the
+// caller stopped or a line passed maxStreamLineBytes (lineTooLong set); nothing is kept then.
 bool deliverLines(Transfer *transfer)
 {
+    QByteArray &pending = transfer->partialLine;
     qsizetype start = 0;
     while (true) {
-        const qsizetype end = transfer->partialLine.indexOf('\n', start);
+        const qsizetype end = pending.indexOf('\n', std::max(start, transfer->scannedUpTo));
         if (end < 0)
             break;
-        QByteArray line = transfer->partialLine.mid(start, end - start);
-        if (line.endsWith('\r'))
-            line.chop(1);
+        qsizetype length = end - start;
+        if (length > 0 && pending.at(end - 1) == '\r')
+            --length;
+        if (length > maxStreamLineBytes) {
+            transfer->lineTooLong = true;
+            break;
+        }
+        const QByteArray line = pending.mid(start, length);
         start = end + 1;
         if (!(*transfer->onLine)(line)) {
-            transfer->partialLine.clear();
+            pending.clear();
+            transfer->scannedUpTo = 0;
             return false;
         }
     }
-    transfer->partialLine.remove(0, start);
+    if (!transfer->lineTooLong) {
+        pending.remove(0, start);
+        transfer->scannedUpTo = pending.size();
+        // A "\r" at the end may still be the first half of a "\r\n" line break.
+        const qsizetype unfinished = pending.endsWith('\r') ? pending.size() - 1 : pending.size();
+        if (unfinished > maxStreamLineBytes)
+            transfer->lineTooLong = true;
+    }
+    if (transfer->lineTooLong) {
+        pending.clear();
+        transfer->scannedUpTo = 0;
+        return false;
+    }
     return true;
 }
 
@@ -111,7 +136,7 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
     case Mode::lines:
         transfer->partialLine.append(data, qsizetype(total));
         if (!deliverLines(transfer)) {
-            transfer->stoppedByCaller = true;
+            transfer->stoppedByCaller = !transfer->lineTooLong;
             return abortTransfer;
         }
         return total;
@@ -158,6 +183,16 @@ Result<HttpResponse, HttpError> perform(Mode mode, const HttpRequest &request,
     if (!request.url.isValid() || request.url.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
         return fail(makeError(HttpError::Kind::invalidRequest, QStringLiteral("unsupported URL")));
+    // libcurl's own parser decides now, before anything is sent, whether it can use the URL.
+    const QByteArray url = request.url.toEncoded();
+    {
+        CURLU *parsed = curl_url();
+        const CURLUcode parseCode =
+            parsed ? curl_url_set(parsed, CURLUPART_URL, url.constData(), 0) : CURLUE_OUT_OF_MEMORY;
+        curl_url_cleanup(parsed);
+        if (parseCode != CURLUE_OK)
+            return fail(makeError(HttpError::Kind::invalidRequest, QStringLiteral("unsupported URL")));
+    }
     const QByteArray method = request.method.toUpper();
     if (method != "GET" && method != "POST")
         return fail(makeError(HttpError::Kind::invalidRequest, QStringLiteral("unsupported method")));
@@ -169,7 +204,6 @@ Result<HttpResponse, HttpError> perform(Mode mode, const HttpRequest &request,
         return fail(makeError(HttpError::Kind::network, QStringLiteral("libcurl unavailable")));
     CURL *e = easy.get();
 
-    const QByteArray url = request.url.toEncoded();
     char errorText[CURL_ERROR_SIZE] = {};
     curl_easy_setopt(e, CURLOPT_URL, url.constData());
     curl_easy_setopt(e, CURLOPT_ERRORBUFFER, errorText);
@@ -270,6 +304,10 @@ Result<HttpResponse, HttpError> perform(Mode mode, const HttpRequest &request,
         return fail(makeError(HttpError::Kind::cancelled, QStringLiteral("cancelled")));
     if (transfer.tooLarge)
         return fail(makeError(HttpError::Kind::tooLarge, QStringLiteral("response body too large")));
+    if (transfer.lineTooLong)
+        return fail(makeError(HttpError::Kind::tooLarge,
+                              QStringLiteral("stream line longer than %1 bytes")
+                                  .arg(maxStreamLineBytes)));
     // The caller, or the cap of an error body, ended the transfer on purpose: what arrived stands.
     if (transfer.stoppedByCaller || transfer.response.bodyTruncated)
         return std::move(transfer.response);
@@ -290,15 +328,12 @@ Result<HttpResponse, HttpError> perform(Mode mode, const HttpRequest &request,
 
     const QString detail = errorText[0] ? QString::fromUtf8(errorText)
                                         : QString::fromUtf8(curl_easy_strerror(code));
-    switch (code) {
-    case CURLE_OPERATION_TIMEDOUT:
+    // The request was handed to libcurl after every check of invalidRequest passed, so what
+    // fails now (an answer that is not HTTP, which libcurl reports as an unsupported protocol, a
+    // redirect to an unusable address) happened on the wire.
+    if (code == CURLE_OPERATION_TIMEDOUT)
         return fail(makeError(HttpError::Kind::timedOut, detail));
-    case CURLE_UNSUPPORTED_PROTOCOL:
-    case CURLE_URL_MALFORMAT:
-        return fail(makeError(HttpError::Kind::invalidRequest, detail));
-    default:
-        return fail(makeError(HttpError::Kind::network, detail));
-    }
+    return fail(makeError(HttpError::Kind::network, detail));
 }
 
 } // namespace

@@ -32,6 +32,9 @@ inline constexpr int reportUpload = 20;
 inline constexpr qint64 maxErrorBodyBytes = 64 * 1024;
 // The largest successful body kept by send(); a bigger answer fails with tooLarge.
 inline constexpr qint64 defaultMaxBodyBytes = 16 * 1024 * 1024;
+// The longest line stream() delivers, without its line break; a longer one fails the call with
+// tooLarge. Server-sent events are a few kilobytes, so a longer line is a broken or hostile peer.
+inline constexpr qsizetype maxStreamLineBytes = 1024 * 1024;
 
 struct HttpRequest {
     QByteArray method = "GET"; // "GET" or "POST"
@@ -73,11 +76,13 @@ struct HttpResponse {
 struct HttpError {
     enum class Kind {
         invalidRequest, // bad URL or scheme, unknown method, a header with a line break;
-                        // nothing was sent
-        network,        // no connection, TLS failure, or the connection dropped mid-answer
+                        // decided before the transfer, so nothing was sent
+        network,        // no connection, TLS failure, the connection dropped mid-answer, or an
+                        // answer that is not HTTP (the request may have arrived)
         timedOut,       // no byte for idleTimeoutSeconds
         cancelled,      // the cancellation token was set
-        tooLarge,       // a successful body passed maxBodyBytes
+        tooLarge,       // a successful body passed maxBodyBytes, or a streamed line passed
+                        // maxStreamLineBytes
     };
     Kind kind = Kind::network;
     // libcurl's English explanation, for log lines; never contains headers or bodies.
@@ -111,7 +116,8 @@ public:
     // arrives (empty lines included; a last line without a line break is delivered at the end).
     // Otherwise onLine is never called and the (capped) error body is in the response. A
     // connection dropped mid-stream is an HttpError of kind network, after the lines that did
-    // arrive were delivered.
+    // arrive were delivered. A line longer than maxStreamLineBytes ends the call with tooLarge
+    // at once (the lines before it were delivered, it is not).
     Result<HttpResponse, HttpError> stream(const HttpRequest &request, const LineHandler &onLine,
                                            const CancellationToken &token = {}) const;
 

@@ -16,14 +16,16 @@
 namespace quorlin::app {
 namespace {
 
+using Delivery = LinkRelay::Delivery;
+
 class LinkRelayTest : public ::testing::Test {
 protected:
     QString serverName() const { return m_dir.path() + QStringLiteral("/links"); }
 
     // The second start's call blocks, so it runs on its own thread while this one serves.
-    bool sendFromSecondStart(const QString &link)
+    LinkRelay::Delivery sendFromSecondStart(const QString &link)
     {
-        std::future<bool> sent = std::async(std::launch::async, [link, name = serverName()] {
+        std::future<LinkRelay::Delivery> sent = std::async(std::launch::async, [link, name = serverName()] {
             return LinkRelay::sendToRunningInstance(link, name);
         });
         EXPECT_TRUE(QTest::qWaitFor(
@@ -50,7 +52,7 @@ TEST_F(LinkRelayTest, SecondStartHandsItsLinkToTheRunningInstance)
     QSignalSpy received(&running, &LinkRelay::linkReceived);
 
     const QString link = QStringLiteral("quorlin://auth/callback?code=abc#x=%2B");
-    EXPECT_TRUE(sendFromSecondStart(link));
+    EXPECT_EQ(sendFromSecondStart(link), Delivery::accepted);
     ASSERT_TRUE(received.count() == 1 || received.wait(60000));
     EXPECT_EQ(received.at(0).at(0).toUrl(), QUrl(link));
 
@@ -66,7 +68,8 @@ TEST_F(LinkRelayTest, SecondStartHandsItsLinkToTheRunningInstance)
 
 TEST_F(LinkRelayTest, WithoutARunningInstanceNothingIsDelivered)
 {
-    EXPECT_FALSE(LinkRelay::sendToRunningInstance(QStringLiteral("quorlin://auth/callback"), serverName()));
+    EXPECT_EQ(LinkRelay::sendToRunningInstance(QStringLiteral("quorlin://auth/callback"), serverName()),
+              Delivery::noInstance);
 
     // A socket file left by an instance that crashed does not block the next one.
     QFile stale(serverName());
@@ -82,14 +85,56 @@ TEST_F(LinkRelayTest, OnlyQuorlinLinksArePassedOn)
     ASSERT_TRUE(running.listen());
     QSignalSpy received(&running, &LinkRelay::linkReceived);
 
-    EXPECT_TRUE(sendFromSecondStart(QStringLiteral("https://example.com/?code=1")));
-    EXPECT_TRUE(sendFromSecondStart(QStringLiteral("quorlin://auth/callback?code=%zz bad")));
-    // A line longer than any link is cut off without an answer.
-    EXPECT_FALSE(sendFromSecondStart(QStringLiteral("quorlin:") + QString(LinkRelay::maxLinkBytes + 10, QLatin1Char('a'))));
-    EXPECT_TRUE(sendFromSecondStart(QStringLiteral("quorlin://auth/callback?code=ok")));
-    ASSERT_TRUE(received.count() == 1 || received.wait(60000));
-    EXPECT_EQ(received.count(), 1);
-    EXPECT_EQ(received.at(0).at(0).toUrl(), QUrl(QStringLiteral("quorlin://auth/callback?code=ok")));
+    // Every line is answered, so a second start never takes itself for the only instance.
+    const struct {
+        QString link;
+        Delivery expected;
+    } cases[] = {
+        {QStringLiteral("https://example.com/?code=1"), Delivery::refused},
+        {QStringLiteral("quorlin://auth/callback?code=%zz bad"), Delivery::refused},
+        {QStringLiteral("quorlin:") + QString(10 * 1024, QLatin1Char('a')), Delivery::refused},
+        {QStringLiteral("quorlin:") + QString(LinkRelay::maxLinkBytes - 8, QLatin1Char('a')),
+         Delivery::accepted},
+        {QStringLiteral("quorlin://auth/callback?code=ok"), Delivery::accepted},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link.left(40).toStdString());
+        EXPECT_EQ(sendFromSecondStart(c.link), c.expected);
+    }
+    ASSERT_TRUE(received.count() == 2 || received.wait(60000));
+    EXPECT_EQ(received.count(), 2);
+    EXPECT_EQ(received.at(1).at(0).toUrl(), QUrl(QStringLiteral("quorlin://auth/callback?code=ok")));
+}
+
+// Another sender than the program's own second start: a line that never ends within the cap is
+// refused with an answer instead of the connection being cut.
+TEST_F(LinkRelayTest, OverlongLineFromAnySenderIsRefusedWithAnAnswer)
+{
+    LinkRelay running(serverName());
+    ASSERT_TRUE(running.listen());
+    QSignalSpy received(&running, &LinkRelay::linkReceived);
+
+    for (const QByteArray &line : {QByteArray("quorlin:") + QByteArray(10 * 1024, 'a') + '\n',
+                                   QByteArray("quorlin:") + QByteArray(10 * 1024, 'a')}) {
+        std::future<QByteArray> answer = std::async(std::launch::async, [line, name = serverName()] {
+            QLocalSocket socket;
+            socket.connectToServer(name);
+            if (!socket.waitForConnected(5000))
+                return QByteArray("no connection");
+            socket.write(line);
+            socket.waitForBytesWritten(5000);
+            while (!socket.canReadLine()) {
+                if (!socket.waitForReadyRead(5000))
+                    return QByteArray("no answer");
+            }
+            return socket.readLine();
+        });
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return answer.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
+            60000));
+        EXPECT_EQ(answer.get(), QByteArray("refused\n"));
+    }
+    EXPECT_EQ(received.count(), 0);
 }
 
 TEST_F(LinkRelayTest, LinksReachTheSignIn)
@@ -105,7 +150,8 @@ TEST_F(LinkRelayTest, LinksReachTheSignIn)
     routeLinksToSignIn(running, auth,
                        {QStringLiteral("quorlin"), QStringLiteral("quorlin://auth/callback?error=first")});
     EXPECT_EQ(auth.lastError(), QStringLiteral("first"));
-    EXPECT_TRUE(sendFromSecondStart(QStringLiteral("quorlin://auth/callback#error=second")));
+    EXPECT_EQ(sendFromSecondStart(QStringLiteral("quorlin://auth/callback#error=second")),
+              Delivery::accepted);
     ASSERT_TRUE(QTest::qWaitFor([&] { return auth.lastError() == QStringLiteral("second"); }, 60000));
 }
 

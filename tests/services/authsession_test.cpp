@@ -84,6 +84,38 @@ TEST(AuthSessionTest, NullEmailLoadsAsNoEmail)
     EXPECT_EQ(session->expiresAt.toMSecsSinceEpoch(), 978307200500);
 }
 
+// A damaged item's expiry far outside any real date is bounded, never converted blindly.
+TEST(AuthSessionTest, HugeStoredExpiryIsClampedToAValidDate)
+{
+    const struct {
+        const char *expiresAt;
+        bool isFuture;
+    } cases[] = {
+        {"1e300", true},
+        {"1.7976931348623157e308", true},
+        {"9.3e15", true},
+        {"-1e300", false},
+        {"-9.3e15", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.expiresAt);
+        const QByteArray json = QByteArray(R"({"accessToken":"a","refreshToken":"r","expiresAt":)")
+            + c.expiresAt + R"(,"userId":"u"})";
+        const auto session = AuthSession::fromJson(json);
+        ASSERT_TRUE(session);
+        ASSERT_TRUE(session->expiresAt.isValid());
+        if (c.isFuture) {
+            EXPECT_GT(session->expiresAt, kNow.addYears(150));
+            EXPECT_FALSE(session->isDueForRefresh(kNow));
+        } else {
+            EXPECT_LT(session->expiresAt, kNow.addYears(-150));
+            EXPECT_TRUE(session->isDueForRefresh(kNow));
+        }
+        // The clamped session stores and loads back as the same date.
+        EXPECT_EQ(AuthSession::fromJson(session->toJson())->expiresAt, session->expiresAt);
+    }
+}
+
 TEST(AuthSessionTest, RefreshIsDueFromSixtySecondsBeforeExpiry)
 {
     AuthSession session = sampleSession(std::nullopt);

@@ -2,6 +2,7 @@
 
 #include "support/closedport.h"
 #include "support/localhttpserver.h"
+#include "support/rawtcpserver.h"
 #include "support/scriptedhttpserver.h"
 
 #include <httplib.h>
@@ -146,6 +147,47 @@ TEST_F(HttpClientTest, StreamDeliversEveryLineInOrder)
     EXPECT_EQ(lines, (QList<QByteArray>{"a", "last"}));
 }
 
+// A line that never ends must not hold the call until the idle time-out, which bytes that keep
+// coming never trigger, nor grow without bound.
+TEST_F(HttpClientTest, StreamLineLongerThanItsCapEndsTheStream)
+{
+    const struct {
+        qsizetype lineBytes;
+        bool fits;
+    } cases[] = {
+        {maxStreamLineBytes, true},
+        {maxStreamLineBytes + 1, false},
+        {8 * maxStreamLineBytes, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.lineBytes);
+        // The line's end comes only after a stall the client must not wait for.
+        ScriptedReply reply = ScriptedReply::events({"after"}, ScriptedReply::Ending::stall);
+        reply.body = "first\n" + QByteArray(c.lineBytes, 'a');
+        if (c.fits) {
+            reply.body += "\n";
+            reply.ending = ScriptedReply::Ending::complete;
+        }
+        server.enqueue("/sse", reply);
+        QList<qsizetype> lineSizes;
+        const auto result = client.stream(HttpRequest::postJson(server.url("/sse"), "{}", 60),
+                                          [&](const QByteArray &line) {
+                                              lineSizes.append(line.size());
+                                              return true;
+                                          });
+        EXPECT_EQ(lineSizes.value(0), 5);
+        if (c.fits) {
+            ASSERT_TRUE(result.ok()) << result.error().detail.toStdString();
+            EXPECT_EQ(lineSizes.value(1), c.lineBytes);
+        } else {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error().kind, HttpError::Kind::tooLarge);
+            EXPECT_TRUE(result.error().detail.contains(QStringLiteral("line")));
+            EXPECT_EQ(lineSizes.size(), 1);
+        }
+    }
+}
+
 TEST_F(HttpClientTest, StreamStopsWhenTheHandlerSaysSo)
 {
     server.enqueue("/sse", ScriptedReply::events({"one", "two", "three"},
@@ -254,6 +296,37 @@ TEST_F(HttpClientTest, UnusableRequestsAreRefusedWithoutSending)
         EXPECT_EQ(result.error().kind, HttpError::Kind::invalidRequest);
     }
     EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// invalidRequest promises that nothing left: an answer that is not HTTP arrives after the
+// request went out, so it is a network failure whatever libcurl calls it.
+TEST(HttpClientNetworkTest, AnswerThatIsNotHttpIsANetworkErrorNotAnInvalidRequest)
+{
+    const QList<QByteArray> replies{
+        "HELLO\r\n\r\n",
+        "SSH-2.0-OpenSSH_9.2\r\n",
+        "HTTP/1.1 abc\r\n\r\n",
+        QByteArray("\x16\x03\x01\x00\x02\x02\x28", 7),
+    };
+    for (const QByteArray &reply : replies) {
+        SCOPED_TRACE(reply.toStdString());
+        test::RawTcpServer raw(reply);
+        ASSERT_TRUE(raw.start());
+        const auto result = HttpClient().send(HttpRequest::get(QUrl(raw.baseUrl() + "/x"), 5));
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind, HttpError::Kind::network);
+        EXPECT_EQ(raw.requestCount(), 1);
+
+        int lines = 0;
+        const auto streamed = HttpClient().stream(
+            HttpRequest::get(QUrl(raw.baseUrl() + "/x"), 5), [&](const QByteArray &) {
+                ++lines;
+                return true;
+            });
+        ASSERT_FALSE(streamed.ok());
+        EXPECT_EQ(streamed.error().kind, HttpError::Kind::network);
+        EXPECT_EQ(lines, 0);
+    }
 }
 
 TEST(HttpClientNetworkTest, ClosedPortIsANetworkError)

@@ -73,4 +73,46 @@ QByteArray FakeOpenAIServer::errorBody(const QString &message, const QString &co
     return compact(QJsonObject{{QStringLiteral("error"), error}});
 }
 
+ScriptedReply FakeOpenAIServer::streamedAnswer(const QStringList &deltas,
+                                               ScriptedReply::Ending ending)
+{
+    QList<QByteArray> events;
+    for (const QString &delta : deltas)
+        events.append(deltaEvent(delta));
+    if (ending == ScriptedReply::Ending::complete) {
+        events.append(usageEvent(12, 34, 5));
+        events.append(done);
+    }
+    return ScriptedReply::events(events, ending);
+}
+
+ScriptedReply FakeOpenAIServer::trickle(const QStringList &deltas, int delayMilliseconds,
+                                        ScriptedReply::Ending ending)
+{
+    ScriptedReply reply = streamedAnswer(deltas, ending);
+    reply.eventDelayMilliseconds = delayMilliseconds;
+    return reply;
+}
+
+ScriptedReply FakeOpenAIServer::rawStream(const QByteArray &text)
+{
+    ScriptedReply reply = ScriptedReply::json(200, text);
+    reply.contentType = "text/event-stream";
+    return reply;
+}
+
+ScriptedReply FakeOpenAIServer::jsonError(int status, const QString &message, const QString &code)
+{
+    return ScriptedReply::json(status, errorBody(message, code));
+}
+
+ScriptedReply FakeOpenAIServer::htmlError(int status)
+{
+    ScriptedReply reply = ScriptedReply::json(
+        status, "<html><head><title>502 Bad Gateway</title></head><body><h1>Bad Gateway</h1>"
+                "<p>{\"error\":\"not json\"}</p></body></html>");
+    reply.contentType = "text/html";
+    return reply;
+}
+
 } // namespace quorlin::test

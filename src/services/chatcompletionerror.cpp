@@ -1,0 +1,44 @@
+#include "services/chatcompletionerror.h"
+
+namespace quorlin::services {
+
+namespace {
+
+QString transferDescription(const HttpError &error)
+{
+    switch (error.kind) {
+    case HttpError::Kind::invalidRequest:
+        return QStringLiteral("AI 서버 주소를 쓸 수 없어요.");
+    case HttpError::Kind::network:
+        return QStringLiteral("AI 서버에 연결하지 못했어요. 네트워크를 확인해 주세요.");
+    case HttpError::Kind::timedOut:
+        return QStringLiteral("AI 서버의 응답 시간이 초과되었어요.");
+    case HttpError::Kind::cancelled:
+        return QStringLiteral("요청이 취소되었어요.");
+    case HttpError::Kind::tooLarge:
+        return QStringLiteral("AI 응답이 너무 커서 읽지 못했어요.");
+    }
+    return QStringLiteral("AI 서버에 연결하지 못했어요.");
+}
+
+} // namespace
+
+bool ChatCompletionError::isCancelled() const
+{
+    const HttpError *transfer = as<HttpError>();
+    return transfer && transfer->kind == HttpError::Kind::cancelled;
+}
+
+QString ChatCompletionError::description() const
+{
+    if (const HttpError *transfer = as<HttpError>())
+        return transferDescription(*transfer);
+    return std::visit([](const auto &error) -> QString {
+        if constexpr (std::is_same_v<std::decay_t<decltype(error)>, HttpError>)
+            return QString();
+        else
+            return error.description();
+    }, m_cause);
+}
+
+} // namespace quorlin::services
