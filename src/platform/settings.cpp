@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QMutex>
 #include <QSettings>
@@ -25,6 +26,18 @@ std::unique_ptr<QSettings> open()
 
 } // namespace
 
+SettingsNotifier &SettingsNotifier::instance()
+{
+    static SettingsNotifier *notifier = [] {
+        auto *created = new SettingsNotifier;
+        // Created on first use, possibly by a worker; its receivers mostly live on the GUI thread.
+        if (auto *app = QCoreApplication::instance(); app && created->thread() != app->thread())
+            created->moveToThread(app->thread());
+        return created;
+    }();
+    return *notifier;
+}
+
 QVariant Settings::value(const QString &key, const QVariant &defaultValue)
 {
     return open()->value(key, defaultValue);
@@ -32,12 +45,15 @@ QVariant Settings::value(const QString &key, const QVariant &defaultValue)
 
 void Settings::setValue(const QString &key, const QVariant &value)
 {
+    // The QSettings object is gone (and its write flushed) before observers read the key.
     open()->setValue(key, value);
+    Q_EMIT notifier().changed(key);
 }
 
 void Settings::remove(const QString &key)
 {
     open()->remove(key);
+    Q_EMIT notifier().changed(key);
 }
 
 bool Settings::contains(const QString &key)
