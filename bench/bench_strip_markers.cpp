@@ -50,30 +50,45 @@ QString regexBaselineStrip(const QString &text)
         QRegularExpression(
             QStringLiteral(R"((?<![\w_])(_)(?![\s_])(.+?)(?<![\s_])(_)(?![\w_]))"), options),
     };
-    QList<std::pair<qsizetype, qsizetype>> markers; // location, length
-    QList<std::pair<qsizetype, qsizetype>> codeRanges;
+    // Every group became a span, content included, as the highlighter still does.
+    using Span = MarkdownHighlighter::Span;
+    using Style = MarkdownHighlighter::Style;
+    using Kind = MarkdownHighlighter::StyleKind;
+    QList<Span> spans;
+    auto add = [&spans](const QRegularExpressionMatch &match, int group, Style style) {
+        if (match.capturedLength(group) > 0)
+            spans.append({match.capturedStart(group), match.capturedLength(group), style});
+    };
+    QList<Span> codeRanges;
     for (auto it = code.globalMatch(text); it.hasNext();) {
         const auto match = it.next();
-        markers.append({match.capturedStart(1), 1});
-        markers.append({match.capturedStart(3), 1});
-        codeRanges.append({match.capturedStart(0), match.capturedEnd(0)});
+        add(match, 1, Style::of(Kind::marker));
+        add(match, 2, Style::of(Kind::code));
+        add(match, 3, Style::of(Kind::marker));
+        codeRanges.append({match.capturedStart(0), match.capturedLength(0), Style::of(Kind::code)});
     }
     for (const QRegularExpression &rule : rules) {
         for (auto it = rule.globalMatch(text); it.hasNext();) {
             const auto match = it.next();
-            if (std::any_of(codeRanges.cbegin(), codeRanges.cend(), [&](const auto &c) {
-                    return match.capturedStart(0) < c.second && c.first < match.capturedEnd(0);
+            if (std::any_of(codeRanges.cbegin(), codeRanges.cend(), [&](const Span &c) {
+                    return match.capturedStart(0) < c.end() && c.location < match.capturedEnd(0);
                 }))
                 continue;
-            markers.append({match.capturedStart(1), match.capturedLength(1)});
-            markers.append({match.capturedStart(3), match.capturedLength(3)});
+            add(match, 1, Style::of(Kind::marker));
+            add(match, 2, Style::of(Kind::italic));
+            add(match, 3, Style::of(Kind::marker));
         }
     }
+    QList<Span> markers;
+    for (const Span &span : spans) {
+        if (span.style.kind == Kind::marker)
+            markers.append(span);
+    }
     std::stable_sort(markers.begin(), markers.end(),
-                     [](const auto &a, const auto &b) { return a.first > b.first; });
+                     [](const Span &a, const Span &b) { return a.location > b.location; });
     QString result = text;
-    for (const auto &[location, length] : markers)
-        result.remove(location, length);
+    for (const Span &span : markers)
+        result.remove(span.location, span.length);
     return result;
 }
 

@@ -3,6 +3,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace quorlin::markdown {
@@ -83,60 +84,68 @@ void addGroup(QList<Span> &out, const QRegularExpressionMatch &match, int group,
 //   underscore      (?<![\w_])(_)(?![\s_])(.+?)(?<![\s_])(_)(?![\w_])
 // A lazy match from an opener ends at the first closer after at least one code point of content,
 // provided no line feed comes before it. Whether a position can close depends only on its
-// neighbours, so the next closer after every position is found once from the right, and each
-// opener is then settled in constant time.
+// neighbours, and openers are tried left to right, so the searches for the next closer and the
+// next line feed only ever move forwards: each character is looked at a bounded number of times.
 class EmphasisScanner {
 public:
     enum class Rule { bold, strikethrough, starItalic, underscoreItalic };
 
-    struct Match {
-        qsizetype open = 0;
-        qsizetype close = 0;
-        qsizetype delimiterLength = 0;
-    };
-
     explicit EmphasisScanner(QStringView text) : m_text(text) {}
 
-    QList<Match> matches(Rule rule) const
+    // Calls visit(open, close, delimiterLength) for each match of the rule, left to right: the
+    // opening delimiter starts at open, the closing one at close.
+    template <typename Visit>
+    void forEachMatch(Rule rule, const Visit &visit) const
     {
         const qsizetype n = m_text.size();
         const qsizetype delimiter = rule == Rule::bold || rule == Rule::strikethrough ? 2 : 1;
-        // nextCloser[c][i]: the first closer at or after i, for delimiter character c (bold has
-        // two); n when there is none.
-        const QList<QChar> characters = rule == Rule::bold ? QList<QChar>{u'*', u'_'}
-                                        : rule == Rule::strikethrough ? QList<QChar>{u'~'}
-                                        : rule == Rule::starItalic    ? QList<QChar>{u'*'}
-                                                                      : QList<QChar>{u'_'};
-        std::vector<std::vector<qsizetype>> nextCloser;
-        for (const QChar c : characters) {
-            std::vector<qsizetype> next(n + 1, n);
-            for (qsizetype i = n - 1; i >= 0; --i)
-                next[i] = closes(rule, c, i) ? i : next[i + 1];
-            nextCloser.push_back(std::move(next));
-        }
-        std::vector<qsizetype> nextLineFeed(n + 1, n);
-        for (qsizetype i = n - 1; i >= 0; --i)
-            nextLineFeed[i] = m_text[i] == u'\n' ? i : nextLineFeed[i + 1];
+        // Bold opens with "**" or "__" and closes with the same pair: one search per character.
+        const std::array<QChar, 2> characters = rule == Rule::bold ? std::array<QChar, 2>{u'*', u'_'}
+                                                : rule == Rule::strikethrough
+                                                    ? std::array<QChar, 2>{u'~', u'~'}
+                                                : rule == Rule::starItalic
+                                                    ? std::array<QChar, 2>{u'*', u'*'}
+                                                    : std::array<QChar, 2>{u'_', u'_'};
+        // nextCloser[k]: the first closer of characters[k] at or after the last position asked
+        // for (n when none); nextLineFeed likewise. Positions asked for never decrease.
+        std::array<qsizetype, 2> nextCloser = {-1, -1};
+        qsizetype nextLineFeed = -1;
+        auto firstCloserFrom = [&](int kind, qsizetype from) {
+            if (nextCloser[kind] < from) {
+                qsizetype at = from;
+                while (at < n && !closes(rule, characters[kind], at))
+                    ++at;
+                nextCloser[kind] = at;
+            }
+            return nextCloser[kind];
+        };
+        auto firstLineFeedFrom = [&](qsizetype from) {
+            if (nextLineFeed < from) {
+                qsizetype at = from;
+                while (at < n && m_text[at] != u'\n')
+                    ++at;
+                nextLineFeed = at;
+            }
+            return nextLineFeed;
+        };
 
-        QList<Match> found;
         qsizetype at = 0;
         while (at < n) {
-            const qsizetype kind = characters.indexOf(m_text[at]);
+            const int kind = m_text[at] == characters[0] ? 0 : m_text[at] == characters[1] ? 1 : -1;
             if (kind < 0 || !opens(rule, at)) {
                 ++at;
                 continue;
             }
             const qsizetype contentStart = at + delimiter;
-            const qsizetype earliestClose = contentStart + codePointLength(contentStart);
-            const qsizetype close = earliestClose <= n ? nextCloser[kind][earliestClose] : n;
-            if (close >= n || nextLineFeed[contentStart] < close) {
+            const qsizetype close =
+                firstCloserFrom(kind, contentStart + codePointLength(contentStart));
+            if (close >= n || firstLineFeedFrom(contentStart) < close) {
                 ++at;
                 continue;
             }
-            found.append({at, close, delimiter});
+            visit(at, close, delimiter);
             at = close + delimiter;
         }
-        return found;
     }
 
 private:
@@ -328,15 +337,14 @@ QList<Span> MarkdownHighlighter::inlineSpans(const QString &text, qsizetype star
     };
     const EmphasisScanner scanner(range);
     for (const auto &[rule, kind] : rules) {
-        for (const EmphasisScanner::Match &match : scanner.matches(rule)) {
-            const qsizetype end = match.close + match.delimiterLength;
-            if (overlapsCode(start + match.open, end - match.open))
-                continue;
-            const qsizetype contentStart = match.open + match.delimiterLength;
-            result.append({start + match.open, match.delimiterLength, Style::of(StyleKind::marker)});
-            result.append({start + contentStart, match.close - contentStart, Style::of(kind)});
-            result.append({start + match.close, match.delimiterLength, Style::of(StyleKind::marker)});
-        }
+        scanner.forEachMatch(rule, [&](qsizetype open, qsizetype close, qsizetype delimiter) {
+            if (overlapsCode(start + open, close + delimiter - open))
+                return;
+            const qsizetype contentStart = open + delimiter;
+            result.append({start + open, delimiter, Style::of(StyleKind::marker)});
+            result.append({start + contentStart, close - contentStart, Style::of(kind)});
+            result.append({start + close, delimiter, Style::of(StyleKind::marker)});
+        });
     }
     return result;
 }
@@ -350,22 +358,24 @@ QString MarkdownHighlighter::stripMarkers(const QString &text)
     }
     if (markers.isEmpty())
         return text;
-    std::stable_sort(markers.begin(), markers.end(),
-                     [](const Span &a, const Span &b) { return a.location < b.location; });
 
-    // Marker ranges do not overlap, so the text is copied once around them.
+    // Marker ranges do not overlap, so the characters they cover are marked and the rest copied
+    // once.
+    std::vector<bool> removed(size_t(text.size()), false);
     bool disjoint = true;
-    for (qsizetype i = 1; i < markers.size() && disjoint; ++i)
-        disjoint = markers[i - 1].end() <= markers[i].location;
+    for (const Span &span : markers) {
+        for (qsizetype i = span.location; i < span.end() && disjoint; ++i) {
+            disjoint = !removed[size_t(i)];
+            removed[size_t(i)] = true;
+        }
+    }
     if (disjoint) {
         QString result;
         result.reserve(text.size());
-        qsizetype kept = 0;
-        for (const Span &span : markers) {
-            result.append(QStringView(text).sliced(kept, span.location - kept));
-            kept = span.end();
+        for (qsizetype i = 0; i < text.size(); ++i) {
+            if (!removed[size_t(i)])
+                result.append(text[i]);
         }
-        result.append(QStringView(text).sliced(kept));
         return result;
     }
 
