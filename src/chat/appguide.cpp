@@ -1,10 +1,10 @@
 #include "chat/appguide.h"
 
+#include "platform/graphemes.h"
 #include "platform/threading.h"
 
 #include <QRegularExpression>
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 namespace quorlin::chat {
 
@@ -51,13 +51,7 @@ const GuidePatterns &patterns()
 // long question costs no more than a short one.
 bool hasAtMostCharacters(const QString &text, int limit)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int count = 0;
-    while (finder.toNextBoundary() != -1) {
-        if (++count > limit)
-            return false;
-    }
-    return true;
+    return platform::graphemePrefixLength(text, limit) == text.size();
 }
 
 const QString &noShortcutText()

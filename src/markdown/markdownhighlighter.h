@@ -47,10 +47,12 @@ public:
     static QList<Span> lineSpans(const QString &text, qsizetype lineStart, qsizetype lineLength);
 
     // Inline code, bold, strikethrough and italics within the range. Code wins: an emphasis
-    // match that touches a code span is skipped; other matches may overlap each other.
+    // match that touches a code span is skipped; other matches may overlap each other. Time is
+    // linear in the length of the range.
     static QList<Span> inlineSpans(const QString &text, qsizetype start, qsizetype length);
 
-    // The text without the ranges of its marker and list-marker spans. Never fails.
+    // The text without the ranges of its marker and list-marker spans. Never fails; time is
+    // linear in the length of the text.
     static QString stripMarkers(const QString &text);
 };
 

@@ -2,9 +2,9 @@
 
 #include "markdown/markdownhighlighter.h"
 #include "markdown/richmemodocument.h"
+#include "platform/graphemes.h"
 
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 namespace quorlin::markdown {
 
@@ -51,15 +51,8 @@ qsizetype prefixLengthOfCharacters(const QString &text, int count)
 {
     if (count <= 0)
         return text.isEmpty() ? -1 : 0;
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    int seen = 0;
-    qsizetype position = 0;
-    while ((position = finder.toNextBoundary()) != -1) {
-        ++seen;
-        if (seen == count)
-            return position < text.size() ? position : -1;
-    }
-    return -1;
+    const qsizetype length = platform::graphemePrefixLength(text, count);
+    return length < text.size() ? length : -1;
 }
 
 bool hasCheckbox(const QString &line)

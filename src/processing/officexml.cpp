@@ -143,7 +143,14 @@ QList<const OfficeXML *> OfficeXML::children(QStringView name) const
 QList<const OfficeXML *> OfficeXML::descendants(QStringView name) const
 {
     QList<const OfficeXML *> found;
-    collectDescendants(name, found);
+    collectDescendants(name, false, found);
+    return found;
+}
+
+QList<const OfficeXML *> OfficeXML::outermostDescendants(QStringView name) const
+{
+    QList<const OfficeXML *> found;
+    collectDescendants(name, true, found);
     return found;
 }
 
@@ -155,12 +162,16 @@ QString OfficeXML::descendantText(QStringView name) const
     return text;
 }
 
-void OfficeXML::collectDescendants(QStringView name, QList<const OfficeXML *> &into) const
+void OfficeXML::collectDescendants(QStringView name, bool outermostOnly,
+                                   QList<const OfficeXML *> &into) const
 {
     for (const auto &element : m_children) {
-        if (element->m_name == name)
+        if (element->m_name == name) {
             into.append(element.get());
-        element->collectDescendants(name, into);
+            if (outermostOnly)
+                continue;
+        }
+        element->collectDescendants(name, outermostOnly, into);
     }
 }
 

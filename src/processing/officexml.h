@@ -23,10 +23,12 @@ class OfficeXML {
 public:
     // Bounds that keep a crafted member from exhausting the stack (the lookups recurse) or
     // memory; real Office parts stay far below them. A member past either bound parses to
-    // nothing.
+    // nothing. A node costs about 120 bytes of tree, so the node cap keeps one tree under about
+    // 200 MB; a part with that many nodes holds more text than a conversion may take anyway
+    // (TextBudget), at some 20 nodes per paragraph.
     struct Limits {
         int maxDepth = 512;
-        qint64 maxNodes = 4'000'000; // elements plus attributes
+        qint64 maxNodes = 1'500'000; // elements plus attributes
     };
 
     // Parses the bytes of one XML member. Returns the root element, or nullptr when the XML is
@@ -55,12 +57,17 @@ public:
     QList<const OfficeXML *> children(QStringView name) const;
     // All elements below this one named `name`, depth-first pre-order.
     QList<const OfficeXML *> descendants(QStringView name) const;
+    // All elements below this one named `name` that lie inside no other element of that name
+    // below this one, depth-first pre-order. Their subtrees do not overlap, so collecting text
+    // from each copies every text node once however deep the elements nest.
+    QList<const OfficeXML *> outermostDescendants(QStringView name) const;
     // The text of every descendant named `name` (usually "t"), joined without separator.
     QString descendantText(QStringView name) const;
 
 private:
     explicit OfficeXML(QString name) : m_name(std::move(name)) {}
-    void collectDescendants(QStringView name, QList<const OfficeXML *> &into) const;
+    void collectDescendants(QStringView name, bool outermostOnly,
+                            QList<const OfficeXML *> &into) const;
 
     QString m_name;
     QList<QPair<QString, QString>> m_attributes;

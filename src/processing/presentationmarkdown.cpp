@@ -27,11 +27,11 @@ QString placeholderType(const OfficeXML &shape)
 }
 
 // One line per non-empty paragraph. Breaks and tabs add nothing, so the words on both sides of
-// a line break run together.
+// a line break run together. A paragraph nested in another is part of the outer one's line.
 QStringList paragraphLines(const OfficeXML &shape, TextBudget &budget)
 {
     QStringList lines;
-    for (const OfficeXML *paragraph : shape.descendants(u"p")) {
+    for (const OfficeXML *paragraph : shape.outermostDescendants(u"p")) {
         const QString text = paragraph->descendantText(u"t");
         if (!budget.spend(text.size()))
             break;
@@ -135,7 +135,7 @@ SlideText slideText(const OfficeXML &slide, TextBudget &budget)
 {
     SlideText text;
     bool titleTaken = false;
-    for (const OfficeXML *shape : slide.descendants(u"sp")) {
+    for (const OfficeXML *shape : slide.outermostDescendants(u"sp")) {
         if (budget.isSpent())
             break;
         const QString type = placeholderType(*shape);
@@ -155,11 +155,12 @@ SlideText slideText(const OfficeXML &slide, TextBudget &budget)
 QStringList slideTables(const OfficeXML &slide, TextBudget &budget)
 {
     QStringList tables;
-    for (const OfficeXML *table : slide.descendants(u"tbl")) {
+    // Outermost elements only: a table nested in a cell is part of that cell's text.
+    for (const OfficeXML *table : slide.outermostDescendants(u"tbl")) {
         QList<QStringList> rows;
-        for (const OfficeXML *row : table->descendants(u"tr")) {
+        for (const OfficeXML *row : table->outermostDescendants(u"tr")) {
             QStringList cells;
-            for (const OfficeXML *cell : row->descendants(u"tc")) {
+            for (const OfficeXML *cell : row->outermostDescendants(u"tc")) {
                 cells.append(cell->descendantText(u"t"));
                 if (!budget.spend(cells.last().size()))
                     return tables;
@@ -199,7 +200,7 @@ QStringList speakerNotes(const QString &slidePath, const ZipArchive &archive,
 
     // Only the body placeholder holds the notes; the slide image and number are left out.
     QStringList paragraphs;
-    for (const OfficeXML *shape : notes->descendants(u"sp")) {
+    for (const OfficeXML *shape : notes->outermostDescendants(u"sp")) {
         if (placeholderType(*shape) == u"body")
             paragraphs += paragraphLines(*shape, budget);
     }
@@ -227,13 +228,16 @@ QString resolvePartPath(const QString &target, const QString &baseFolder)
 std::optional<QString> presentationMarkdown(const ZipArchive &archive)
 {
     const QStringList paths = slidePaths(archive);
-    TextBudget budget(archive.limits().maxDocumentBytes);
+    TextBudget budget = TextBudget::forDocument(archive.limits().maxDocumentBytes);
     QStringList sections;
     for (qsizetype i = 0; i < paths.size(); ++i) {
-        const auto slide = OfficeXML::parseMember(archive, paths[i]);
+        auto slide = OfficeXML::parseMember(archive, paths[i]);
         if (!slide)
             continue;
         const SlideText text = slideText(*slide, budget);
+        const QStringList tables = slideTables(*slide, budget);
+        // The notes part is parsed after the slide's tree is gone: one tree at a time.
+        slide.reset();
         QString section = QStringLiteral("## 슬라이드 ") + QString::number(i + 1);
         if (!text.title.isEmpty())
             section += QStringLiteral(" · ") + text.title;
@@ -243,7 +247,7 @@ std::optional<QString> presentationMarkdown(const ZipArchive &archive)
                 items.append(QStringLiteral("- ") + line);
             section += QStringLiteral("\n\n") + items.join(u'\n');
         }
-        for (const QString &table : slideTables(*slide, budget))
+        for (const QString &table : tables)
             section += QStringLiteral("\n\n") + table;
         const QStringList notes = speakerNotes(paths[i], archive, budget);
         if (!notes.isEmpty())

@@ -14,8 +14,9 @@ class ZipArchive;
 //
 // An unreadable slide loses only its own section (later slides keep their numbers); unreadable
 // relationships or notes lose only the notes line. Returns nothing when no slide is found or
-// none can be read, or when the text copied out of the slides passes the archive's document cap
-// (nested elements copy their text once per level). Never throws. Any thread.
+// none can be read, or when the text read out of the slides and notes passes the conversion's
+// text budget (TextBudget). Each text node is read once however deep shapes, paragraphs or
+// tables nest, and one part is parsed at a time. Never throws. Any thread.
 std::optional<QString> presentationMarkdown(const ZipArchive &archive);
 
 // Resolves a relationship target against the folder of the part that names it: a leading "/"

@@ -1,12 +1,12 @@
 #include "processing/wordmarkdown.h"
 
+#include "platform/graphemes.h"
 #include "processing/officexml.h"
 #include "processing/textbudget.h"
 #include "processing/ziparchive.h"
 
 #include <QHash>
 #include <QSet>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <limits>
@@ -72,15 +72,6 @@ QString fromCodePoints(const QList<uint> &codePoints)
     return text;
 }
 
-qsizetype graphemeCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
 QString trimSpacesAndTabs(QStringView text)
 {
     qsizetype start = 0;
@@ -118,6 +109,18 @@ void collectText(const OfficeXML &element, QString &into)
         return;
     for (const auto &child : element.children())
         collectText(*child, into);
+}
+
+// Calls visit(run, text) for every text element below `element`, with the run that most
+// closely encloses it (nullptr outside any run). Each text is seen once however deep runs nest.
+template <typename Visit>
+void forEachRunText(const OfficeXML &element, const OfficeXML *run, const Visit &visit)
+{
+    for (const auto &child : element.children()) {
+        if (child->name() == u"t")
+            visit(run, child->text());
+        forEachRunText(*child, child->name() == u"r" ? child.get() : run, visit);
+    }
 }
 
 QHash<QString, QString> wordStyleNames(const ZipArchive &archive)
@@ -180,14 +183,14 @@ std::optional<qint64> runSize(const OfficeXML &run)
 qint64 bodyFontSize(const OfficeXML &body, TextBudget &budget)
 {
     std::map<qint64, qint64> weights;
-    for (const OfficeXML *run : body.descendants(u"r")) {
+    forEachRunText(body, nullptr, [&](const OfficeXML *run, const QString &text) {
+        if (!run || budget.isSpent())
+            return;
         if (const std::optional<qint64> size = runSize(*run)) {
-            const QString text = run->descendantText(u"t");
-            if (!budget.spend(text.size()))
-                break;
-            weights[*size] += graphemeCount(text);
+            if (budget.spend(text.size()))
+                weights[*size] += platform::graphemeCount(text);
         }
-    }
+    });
     if (weights.empty())
         return kDefaultBodySize;
     return std::max_element(weights.begin(), weights.end(),
@@ -261,13 +264,18 @@ std::optional<QString> typedListItem(const QString &rawText)
 std::optional<int> fontSizeHeadingLevel(const OfficeXML &paragraph, const QString &text,
                                         qint64 bodySize)
 {
-    if (graphemeCount(text) > kMaxFontHeadingLength || text.endsWith(u'.'))
+    if (platform::graphemePrefixLength(text, kMaxFontHeadingLength) < text.size()
+        || text.endsWith(u'.'))
         return std::nullopt;
+    // The runs that hold text themselves, in order (a run appears again after a nested one).
+    QList<const OfficeXML *> runs;
+    forEachRunText(paragraph, nullptr, [&runs](const OfficeXML *run, const QString &runText) {
+        if (run && !runText.isEmpty() && (runs.isEmpty() || runs.last() != run))
+            runs.append(run);
+    });
     std::optional<qint64> smallest;
     bool allBold = true;
-    for (const OfficeXML *run : paragraph.descendants(u"r")) {
-        if (run->descendantText(u"t").isEmpty())
-            continue;
+    for (const OfficeXML *run : runs) {
         const std::optional<qint64> size = runSize(*run);
         if (!size)
             return std::nullopt;
@@ -351,7 +359,8 @@ QString wordTableMarkdown(const OfficeXML &table, TextBudget &budget)
         QStringList cells;
         for (const OfficeXML *cell : row->children(u"tc")) {
             QStringList paragraphs;
-            for (const OfficeXML *paragraph : cell->descendants(u"p")) {
+            // A paragraph nested in another is part of the outer one's text.
+            for (const OfficeXML *paragraph : cell->outermostDescendants(u"p")) {
                 QString text;
                 collectText(*paragraph, text);
                 if (!budget.spend(text.size()))
@@ -400,6 +409,11 @@ QString markdownTable(const QList<QStringList> &rows)
 
 std::optional<QString> wordMarkdown(const ZipArchive &archive)
 {
+    // Styles and numbering first, so that only one part's tree is held at a time.
+    Conversion conversion;
+    conversion.styleNames = wordStyleNames(archive);
+    conversion.orderedListIds = orderedListIds(archive);
+
     const auto root = OfficeXML::parseMember(archive, QStringLiteral("word/document.xml"));
     if (!root)
         return std::nullopt;
@@ -408,10 +422,7 @@ std::optional<QString> wordMarkdown(const ZipArchive &archive)
         return std::nullopt;
     const OfficeXML &body = *bodies.first();
 
-    Conversion conversion;
-    conversion.styleNames = wordStyleNames(archive);
-    conversion.orderedListIds = orderedListIds(archive);
-    conversion.budget = TextBudget(archive.limits().maxDocumentBytes);
+    conversion.budget = TextBudget::forDocument(archive.limits().maxDocumentBytes);
     conversion.bodySize = bodyFontSize(body, conversion.budget);
 
     QStringList blocks;

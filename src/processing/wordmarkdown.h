@@ -15,10 +15,11 @@ class ZipArchive;
 // numbered list items with indentation, quotes and tables. Inline formatting is dropped and
 // Markdown characters are not escaped, except "|" in table cells.
 //
-// Returns nothing when the document part is missing, unparsable or has no "body", or when the
-// text copied out of it passes the archive's document cap (nested elements copy their text once
-// per level); the text may be empty. Missing "word/styles.xml" or "word/numbering.xml" only lose style names and
-// numbered lists. Never throws. Any thread.
+// Returns nothing when the document part is missing, unparsable or has no "body", or when its
+// text passes the conversion's text budget (TextBudget); the text may be empty. Each text node
+// is read once per pass however deep its paragraphs or runs nest. The parts are parsed one at a
+// time. Missing "word/styles.xml" or "word/numbering.xml" only lose style names and numbered
+// lists. Never throws. Any thread.
 std::optional<QString> wordMarkdown(const ZipArchive &archive);
 
 // Writes rows of cell texts as a Markdown table: the first row is the header, at most 30

@@ -1,7 +1,8 @@
 #include "search/textchunker.h"
 
+#include "platform/graphemes.h"
+
 #include <QStringView>
-#include <QTextBoundaryFinder>
 
 #include <vector>
 
@@ -21,13 +22,7 @@ bool isLineBreak(QChar c)
 // Offsets of the grapheme-cluster boundaries of text, from 0 to text.size().
 std::vector<qsizetype> clusterBoundaries(const QString &text)
 {
-    std::vector<qsizetype> bounds{0};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    for (qsizetype at = finder.toNextBoundary(); at > 0; at = finder.toNextBoundary())
-        bounds.push_back(at);
-    if (bounds.back() != text.size())
-        bounds.push_back(text.size());
-    return bounds;
+    return platform::graphemeBoundaries(text);
 }
 
 bool isTerminator(QStringView cluster)

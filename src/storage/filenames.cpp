@@ -1,11 +1,11 @@
 #include "storage/filenames.h"
 
+#include "platform/graphemes.h"
 #include "storage/appdatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTextBoundaryFinder>
 
 namespace quorlin::storage {
 
@@ -69,11 +69,12 @@ QString truncateUTF8(const QString &text, int maxBytes)
     if (text.toUtf8().size() <= maxBytes)
         return trimSpacesAndDots(text);
     // Keep the longest run of whole grapheme clusters from the start that fits.
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    const std::vector<qsizetype> boundaries = platform::graphemeBoundaries(text);
     qsizetype kept = 0;
     qsizetype bytes = 0;
     qsizetype start = 0;
-    for (qsizetype next = finder.toNextBoundary(); next > 0; next = finder.toNextBoundary()) {
+    for (size_t i = 1; i < boundaries.size(); ++i) {
+        const qsizetype next = boundaries[i];
         const qsizetype clusterBytes = text.mid(start, next - start).toUtf8().size();
         if (bytes + clusterBytes > maxBytes)
             break;

@@ -46,6 +46,8 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"HowToAtThirteenCharacters", u"도움말 좀 보여줄래요??", none},
         // Two family emoji are 22 UTF-16 units but two characters: still a short question.
         DecisionCase{"HowToCountsGraphemes", u"도움말 👨‍👩‍👧‍👦👨‍👩‍👧‍👦", guideOnly},
+        // Twelve characters: two whole flags after the boy, not a half flag on each side.
+        DecisionCase{"HowToCountsFlagsWhole", u"도움말 👦🇰🇷🇰🇷 보여줘?", guideOnly},
         DecisionCase{"HowToOnlyAtTheStart", u"정말 사용법", none},
         DecisionCase{"LongHowToFallsThrough", u"사용법이 궁금한데 빠른 메모는 어떻게 써", besideSources},
         DecisionCase{"LongHowToWithoutFeature", u"사용법 좀 아주 자세히 알려줄 수 있을까요", none},

@@ -41,6 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         // Hangul syllables and a family emoji count as one character each.
         PreviewCase{"가나다라", 3, false, "가나다…"},
         PreviewCase{"👨‍👩‍👧👨‍👩‍👧", 1, false, "👨‍👩‍👧…"},
+        // Flags pair their indicators from the start of their own run, not of the text.
+        PreviewCase{"👦🇰🇷🇰🇷", 2, false, "👦🇰🇷…"},
         PreviewCase{"   ", 40, true, ""}));
 
 struct UnescapeCase {

@@ -3,6 +3,7 @@
 #include "processing/ziparchive.h"
 
 #include "officepackages.h"
+#include "support/peakmemory.h"
 
 #include <gtest/gtest.h>
 
@@ -206,10 +207,10 @@ TEST(PresentationMarkdown, resolvesRelativePartPaths)
         EXPECT_EQ(resolvePartPath(target, base), expected) << target.toStdString();
 }
 
-// Nested elements make the lookups copy the same text once per level (shapes inside shapes,
-// paragraphs inside paragraphs, tables inside cells). A small member must not grow past what
-// the package may hand out.
-TEST(PresentationMarkdown, textCopiedThroughNestingIsBoundedByTheDocumentBudget)
+// Nested elements once made the lookups copy the same text once per level (shapes inside
+// shapes, paragraphs inside paragraphs, tables inside cells). The text is read once however deep
+// it nests.
+TEST(PresentationMarkdown, textNestedInShapesParagraphsOrTablesIsReadOnce)
 {
     const QByteArray text(64 * 1024, 'a');
     const QByteArray deepText = "<a:r><a:t>" + text + "</a:t></a:r>";
@@ -240,10 +241,14 @@ TEST(PresentationMarkdown, textCopiedThroughNestingIsBoundedByTheDocumentBudget)
         {"paragraphsInTheNotes", {},
          bodyPlaceholder + nestedXml("<a:p>", deepText, "</a:p>", 100) + "</p:txBody></p:sp>"},
     };
-    for (const auto &[name, shapes, notes] : amplified)
-        EXPECT_FALSE(convertWithin(shapes, notes)) << name;
+    const QString line = QStringLiteral("## 슬라이드 1\n\n- ") + text;
+    const QList<QString> expected = {line, line, "## 슬라이드 1\n\n| " + text + " |\n| --- |",
+                                     "## 슬라이드 1\n\n> 발표자 노트: " + text};
+    for (qsizetype i = 0; i < amplified.size(); ++i) {
+        const auto &[name, shapes, notes] = amplified[i];
+        EXPECT_EQ(convertWithin(shapes, notes), expected[i]) << name;
+    }
 
-    // The same text without the nesting fits the budget.
     const std::optional<QString> flat =
         convertWithin("<p:sp><p:txBody><a:p>" + deepText + "</a:p></p:txBody></p:sp>"
                           + "<a:tbl><a:tr><a:tc>" + deepText + "</a:tc></a:tr></a:tbl>",
@@ -251,3 +256,25 @@ TEST(PresentationMarkdown, textCopiedThroughNestingIsBoundedByTheDocumentBudget)
     EXPECT_EQ(flat, "## 슬라이드 1\n\n- " + text + "\n\n| " + text + " |\n| --- |"
                         + "\n\n> 발표자 노트: " + text);
 }
+
+namespace {
+
+// 400 nested paragraphs around one 600 000-character run in one slide shape (a member of under a
+// kilobyte once deflated) once built 240 million characters and gigabytes of memory.
+TEST(PresentationMarkdown, deeplyNestedParagraphsStayWithinBoundedMemory)
+{
+    const QByteArray text(600'000, 'a');
+    const QByteArray shape = "<p:sp><p:txBody>"
+                             + nestedXml("<a:p>", "<a:r><a:t>" + text + "</a:t></a:r>", "</a:p>",
+                                         400)
+                             + "</p:txBody></p:sp>";
+    Members members = listedSlides({"slides/slide1.xml"});
+    members.append({"ppt/slides/slide1.xml", presentationSlideXml(shape)});
+    const quorlin::processing::ZipArchive archive = openPackage(members);
+
+    const PeakMemoryProbe probe;
+    EXPECT_EQ(presentationMarkdown(archive), "## 슬라이드 1\n\n- " + QString::fromLatin1(text));
+    EXPECT_LT(probe.growth(), 64LL * 1024 * 1024);
+}
+
+} // namespace

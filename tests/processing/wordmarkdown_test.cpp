@@ -3,11 +3,14 @@
 #include "processing/ziparchive.h"
 
 #include "officepackages.h"
+#include "processing/textbudget.h"
+#include "support/peakmemory.h"
 
 #include <gtest/gtest.h>
 
 using quorlin::processing::markdownTable;
 using quorlin::processing::wordMarkdown;
+namespace processing = quorlin::processing;
 using namespace quorlin::test;
 
 namespace {
@@ -236,10 +239,10 @@ TEST(MarkdownTable, writesHeaderSeparatorAndRows)
     EXPECT_EQ(markdownTable({{}, {}}), "");
 }
 
-// Nested elements make the lookups copy the same text once per level: a cell paragraph inside
-// many paragraphs, or a run inside many runs. A small member must not grow past what the
-// package may hand out.
-TEST(WordMarkdown, textCopiedThroughNestingIsBoundedByTheDocumentBudget)
+// Nested elements once made the lookups copy the same text once per level: a cell paragraph
+// inside many paragraphs, or a run inside many runs. The text is read once however deep it
+// nests.
+TEST(WordMarkdown, textNestedInParagraphsOrRunsIsReadOnce)
 {
     const QByteArray text(64 * 1024, 'a');
     const auto convertWithin = [](const QByteArray &body) {
@@ -256,11 +259,71 @@ TEST(WordMarkdown, textCopiedThroughNestingIsBoundedByTheDocumentBudget)
                          "<w:t>" + text + "</w:t>", "</w:r>", 100)
              + "</w:p>"},
     };
-    for (const auto &[name, body] : amplified)
-        EXPECT_FALSE(convertWithin(body)) << name;
+    const QList<QString> expected = {"| " + text + " |\n| --- |", text};
+    for (qsizetype i = 0; i < amplified.size(); ++i)
+        EXPECT_EQ(convertWithin(amplified[i].second), expected[i]) << amplified[i].first;
 
-    // The same text without the nesting fits the budget.
     const std::optional<QString> flat =
         convertWithin(wordTable({{"<w:p>" + deepText + "</w:p>"}}) + wordParagraph(text));
     EXPECT_EQ(flat, "| " + text + " |\n| --- |\n\n" + text);
+}
+
+// A table cell holding 400 nested paragraphs around one 600 000-character run (a member of
+// under a kilobyte once deflated) once built 240 million characters and gigabytes of memory.
+TEST(WordMarkdown, deeplyNestedParagraphsStayWithinBoundedMemory)
+{
+    const QByteArray text(600'000, 'a');
+    const QByteArray run = R"(<w:r><w:rPr><w:sz w:val="24"/></w:rPr><w:t>)" + text + "</w:t></w:r>";
+    const QList<QPair<const char *, QByteArray>> crafted = {
+        {"paragraphsInATableCell", wordTable({{nestedXml("<w:p>", run, "</w:p>", 400)}})},
+        {"runsInAParagraph",
+         "<w:p>" + nestedXml(R"(<w:r><w:rPr><w:sz w:val="24"/></w:rPr>)", run, "</w:r>", 400)
+             + "</w:p>"},
+    };
+    const QList<QString> expected = {"| " + QString::fromLatin1(text) + " |\n| --- |",
+                                     QString::fromLatin1(text)};
+    for (qsizetype i = 0; i < crafted.size(); ++i) {
+        const processing::ZipArchive archive =
+            openPackage({{"word/document.xml", wordDocumentXml(crafted[i].second)}});
+        const PeakMemoryProbe probe;
+        EXPECT_EQ(wordMarkdown(archive), expected[i]) << crafted[i].first;
+        EXPECT_LT(probe.growth(), 64LL * 1024 * 1024) << crafted[i].first;
+    }
+}
+
+// A document whose text passes the per-document budget gives nothing; one just under it converts.
+TEST(WordMarkdown, textPastTheDocumentBudgetGivesNothing)
+{
+    const qint64 budget = processing::TextBudget::kDocumentCharacters;
+    const auto convertParagraphs = [](qint64 characters) {
+        const QByteArray paragraph = wordParagraph(QByteArray(64 * 1024, 'b'));
+        return wordMarkdown(openPackage(
+            {{"word/document.xml",
+              wordDocumentXml(paragraph.repeated(characters / (64 * 1024)))}}));
+    };
+    const std::optional<QString> under = convertParagraphs(budget - 64 * 1024);
+    ASSERT_TRUE(under);
+    EXPECT_EQ(under->count(u'b'), budget - 64 * 1024);
+    EXPECT_FALSE(convertParagraphs(budget + 64 * 1024));
+}
+
+// 3.5 million empty elements in each of the three parts: the parts are refused (too many
+// nodes) one at a time, so memory stays bounded and the result is nothing or a short text.
+TEST(WordMarkdown, partsFullOfEmptyElementsStayWithinBoundedMemory)
+{
+    const QByteArray empties = QByteArray("<w:p/>").repeated(3'500'000);
+    const QByteArray namespaces =
+        R"( xmlns:w="http://schemas.openxmlformats.org/wordprocessingml/2006/main">)";
+    const processing::ZipArchive archive = openPackage({
+        {"word/document.xml", wordDocumentXml(empties)},
+        {"word/styles.xml", kXmlDeclaration + "<w:styles" + namespaces + empties + "</w:styles>"},
+        {"word/numbering.xml",
+         kXmlDeclaration + "<w:numbering" + namespaces + empties + "</w:numbering>"},
+    });
+    const PeakMemoryProbe probe;
+    const std::optional<QString> markdown = wordMarkdown(archive);
+    EXPECT_TRUE(!markdown || markdown->size() < 1000);
+    // One part's refused tree at the node cap is some 230 MB; all three parts held together
+    // once took 860 MiB.
+    EXPECT_LT(probe.growth(), 300LL * 1024 * 1024);
 }

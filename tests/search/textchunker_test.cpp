@@ -193,6 +193,15 @@ TEST(TextChunker, PiecesOfLongTexts)
         EXPECT_EQ(chunkText(c.text, wordCount), c.chunks) << c.name;
 }
 
+TEST(TextChunker, HalvesNeverSplitAFlag)
+{
+    // Indicators pair from the start of their run: after the boy come three whole flags.
+    const auto units = [](const QString &text) { return int(text.size()); };
+    const QStringList expected = {QStringLiteral("👦"), QStringLiteral("🇰🇷"), QStringLiteral("🇰🇷"),
+                                  QStringLiteral("🇯🇵")};
+    EXPECT_EQ(splitInHalves(QStringLiteral("👦🇰🇷🇰🇷🇯🇵"), 4, units), expected);
+}
+
 TEST(TextChunker, UncuttablePieceFormsAChunkOfItsOwn)
 {
     const QStringList chunks = chunkText(QStringLiteral("a b c\nX\nd e"), wordCount);

@@ -111,6 +111,9 @@ TEST(TruncateUtf8Test, CutsOnCharacterBoundaries)
     EXPECT_EQ(truncateUTF8(combining, 90), QString(89, QLatin1Char('a')));
     const QString flag = QString(176, QLatin1Char('b')) + QString::fromUtf8("\xF0\x9F\x87\xB0\xF0\x9F\x87\xB7");
     EXPECT_EQ(truncateUTF8(flag, 180), QString(176, QLatin1Char('b')));
+    // Flags after another emoji stay whole as well.
+    const QString flags = QString(171, QLatin1Char('b')) + QStringLiteral("👦🇰🇷🇰🇷");
+    EXPECT_EQ(truncateUTF8(flags, 183), QString(171, QLatin1Char('b')) + QStringLiteral("👦🇰🇷"));
     EXPECT_EQ(cleanFolderName(syllables)->toUtf8().size(), 180);
 }
 
