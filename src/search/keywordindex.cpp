@@ -60,14 +60,16 @@ KeywordIndex::SearchTerms KeywordIndex::searchTerms(const QString &query)
 {
     SearchTerms result;
     QSet<QString> longSeen;
-    for (const QString &term : queryTerms(query)) {
+    QStringList terms = queryTermsInTextOrder(query);
+    terms = terms.first(std::min(terms.size(), maxSearchTerms));
+    for (const QString &term : std::as_const(terms)) {
         const QList<qsizetype> bounds = graphemes::boundaries(term);
         const qsizetype length = bounds.size() - 1;
         if (length == 2)
             result.shortTerms.append(term);
         // The term, then shorter and shorter prefixes down to 3 characters; the 2-character
         // beginning of a longer term is not searched.
-        for (qsizetype n = length; n >= 3; --n) {
+        for (qsizetype n = std::min(length, maxVariantLength); n >= 3; --n) {
             const QString variant = term.left(bounds.at(n));
             if (!longSeen.contains(variant)) {
                 longSeen.insert(variant);
@@ -76,7 +78,7 @@ KeywordIndex::SearchTerms KeywordIndex::searchTerms(const QString &query)
         }
     }
     std::sort(result.longTerms.begin(), result.longTerms.end(), codePointLess);
-    // queryTerms gives them distinct and in order already.
+    std::sort(result.shortTerms.begin(), result.shortTerms.end(), codePointLess);
     return result;
 }
 

@@ -32,6 +32,13 @@ public:
     explicit KeywordIndex(storage::DatabaseQueue &dbQueue) : m_dbQueue(&dbQueue) {}
     storage::DatabaseQueue &dbQueue() const { return *m_dbQueue; }
 
+    // Bounds on what one query searches. Each two-character term costs a LIKE over every row,
+    // and each character of a long term adds a phrase to the match expression, so a pasted page
+    // of text would otherwise hold the database for tens of seconds. A question has far fewer
+    // terms, and a word is far shorter: within the bounds nothing changes.
+    static constexpr qsizetype maxSearchTerms = 16;
+    static constexpr qsizetype maxVariantLength = 32;
+
     // What a query is searched by.
     struct SearchTerms {
         QStringList longTerms;  // every term and its prefixes of 3 or more characters, distinct
@@ -53,7 +60,9 @@ public:
     static QStringList keywordSearch(storage::SqlConnection &db, const QStringList &longTerms,
                                      int limit, const QStringList &shortTerms);
 
-    // The search terms of queryTerms(query).
+    // The search terms of the first maxSearchTerms terms of the query, in text order. A longer
+    // term is searched by its prefixes of maxVariantLength characters and less (every text
+    // containing the term contains those).
     static SearchTerms searchTerms(const QString &query);
     // The FTS5 expression of the long terms: each in double quotes (any double quote removed),
     // sorted by code point, joined by " OR ". Empty for no term.

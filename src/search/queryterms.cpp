@@ -81,6 +81,13 @@ QString withoutParticle(const QString &word)
 
 QStringList queryTerms(const QString &text)
 {
+    QStringList terms = queryTermsInTextOrder(text);
+    std::sort(terms.begin(), terms.end(), codePointLess);
+    return terms;
+}
+
+QStringList queryTermsInTextOrder(const QString &text)
+{
     QStringList terms;
     QSet<QString> seen;
     for (const QString &word : words(text.normalized(QString::NormalizationForm_C))) {
@@ -90,7 +97,6 @@ QStringList queryTerms(const QString &text)
         seen.insert(term);
         terms.append(term);
     }
-    std::sort(terms.begin(), terms.end(), codePointLess);
     return terms;
 }
 

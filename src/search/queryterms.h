@@ -16,6 +16,8 @@ namespace quorlin::search {
 // as composed. Every term consists only of letters and digits (a character counts as the class
 // of its first code point, so combining marks stay with their letter). Never fails.
 QStringList queryTerms(const QString &text);
+// The same terms in the order in which they first occur in text.
+QStringList queryTermsInTextOrder(const QString &text);
 
 // True when term is one of the fixed stop words or begins with one: its prefixes of
 // (length - 1) down to 2 characters are tested too, so "메모장" is one through "메모".

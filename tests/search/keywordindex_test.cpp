@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace quorlin::search {
@@ -31,7 +32,7 @@ protected:
     QStringList search(const QString &query, int limit = 10)
     {
         auto result = m_index->search(query, limit);
-        EXPECT_TRUE(result.ok()) << query.toStdString() << ": "
+        EXPECT_TRUE(result.ok()) << query.left(40).toStdString() << ": "
                                  << (result.ok() ? "" : result.error().message().toStdString());
         return result.valueOr({});
     }
@@ -181,23 +182,42 @@ TEST_F(KeywordIndexTest, HostileQueriesGiveResultsNotErrors)
     }).valueOr(0) == 2) << "nothing was dropped";
 }
 
-TEST_F(KeywordIndexTest, VeryLongQueriesStillRun)
+TEST_F(KeywordIndexTest, LongQueriesAreSearchedByTheirFirstTermsAndShortPrefixes)
+{
+    // Twenty terms: the first sixteen in the order written are searched.
+    QStringList written;
+    for (int i = 0; i < 20; ++i)
+        written.append(QStringLiteral("t%1").arg(QChar(u'z' - i)) + QStringLiteral("q"));
+    const KeywordIndex::SearchTerms capped = KeywordIndex::searchTerms(written.join(QLatin1Char(' ')));
+    QStringList expected = written.first(KeywordIndex::maxSearchTerms);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(capped.longTerms, expected);
+
+    // A word of 5 000 letters: prefixes of 32 characters and less.
+    const QString word = QStringLiteral("abc") + QString(4997, QLatin1Char('d'));
+    const KeywordIndex::SearchTerms prefixes = KeywordIndex::searchTerms(word);
+    EXPECT_EQ(prefixes.longTerms.size(), KeywordIndex::maxVariantLength - 2);
+    EXPECT_EQ(prefixes.longTerms.last(), word.left(KeywordIndex::maxVariantLength));
+
+    index(QStringLiteral("A"), QStringLiteral("가나 회의 abc ") + word);
+    index(QStringLiteral("B"), QStringLiteral("abcd"));
+    EXPECT_EQ(search(word), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    QString page;
+    for (int i = 0; page.size() < 5000; ++i)
+        page += QStringLiteral("회의 w%1x ").arg(i);
+    EXPECT_EQ(search(page), QStringList{QStringLiteral("A")});
+}
+
+TEST_F(KeywordIndexTest, ManyShortTermsStayWithinSqliteDepthLimit)
 {
     index(QStringLiteral("A"), QStringLiteral("가나 회의 abc"));
-    // A single word of 5 000 letters: thousands of prefixes.
-    EXPECT_EQ(search(QStringLiteral("abc") + QString(4997, QLatin1Char('d'))), QStringList{QStringLiteral("A")});
-    // About 1 700 distinct two-syllable words: one LIKE per word in one sum, deeper than SQLite
-    // allows a flat sum to nest.
-    QString many;
-    for (char16_t syllable = 0xAC00; many.size() < 5000; syllable += 7)
-        many += QChar(syllable) + QString(QChar(char16_t(syllable + 1))) + QLatin1Char(' ');
-    EXPECT_EQ(KeywordIndex::searchTerms(many).shortTerms.size() > 1000, true);
-    EXPECT_EQ(search(many + QStringLiteral(" 회의")), QStringList{QStringLiteral("A")});
-    // Thousands of distinct long words in one match expression.
-    QString words;
-    for (int i = 0; words.size() < 5000; ++i)
-        words += QStringLiteral("w%1x ").arg(i);
-    EXPECT_TRUE(search(words + QStringLiteral("abc")).contains(QStringLiteral("A")));
+    // About 1 700 distinct two-syllable words: one LIKE each in one sum, deeper than SQLite lets
+    // a flat sum nest.
+    QStringList shortTerms;
+    for (char16_t syllable = 0xAC00; shortTerms.size() < 1700; syllable += 5)
+        shortTerms.append(QString(QChar(syllable)) + QChar(char16_t(syllable + 1)));
+    shortTerms.append(QStringLiteral("회의"));
+    EXPECT_EQ(keywordSearch({}, shortTerms), QStringList{QStringLiteral("A")});
 }
 
 } // namespace

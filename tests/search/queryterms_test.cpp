@@ -50,6 +50,12 @@ TEST(QueryTermsTest, WordsBecomeTerms)
     }
 }
 
+TEST(QueryTermsTest, TextOrderKeepsFirstOccurrences)
+{
+    EXPECT_EQ(queryTermsInTextOrder(QStringLiteral("Report와 회의록을 budget, report")),
+              (QStringList{QStringLiteral("report"), QStringLiteral("회의록"), QStringLiteral("budget")}));
+}
+
 TEST(QueryTermsTest, StopWordsIncludeTheirLongerForms)
 {
     struct Case {
