@@ -1,0 +1,170 @@
+#include "storage/embeddingrepository.h"
+
+#include "storage/databasequeue.h"
+#include "storage/sqlconnection.h"
+#include "storage/vectordata.h"
+
+#include <QHash>
+
+namespace quorlin::storage {
+
+namespace {
+
+QList<EmbeddingRecord> decode(const QList<QVariantMap> &rows)
+{
+    QList<EmbeddingRecord> records;
+    records.reserve(rows.size());
+    for (const QVariantMap &row : rows)
+        records.append(EmbeddingRecord::fromRow(row));
+    return records;
+}
+
+// Sums in 32-bit floats into a copy of the first vector, then scales once by the reciprocal of
+// the count, so the result is bit for bit the same wherever it is computed.
+std::optional<QList<float>> meanOf(const QList<EmbeddingRecord> &records)
+{
+    if (records.isEmpty())
+        return std::nullopt;
+    QList<float> sum = floatsFromVectorData(records.first());
+    int counted = 1;
+    for (qsizetype i = 1; i < records.size(); ++i) {
+        const QList<float> values = floatsFromVectorData(records.at(i));
+        if (values.size() != sum.size())
+            continue;
+        for (qsizetype k = 0; k < values.size(); ++k)
+            sum[k] += values.at(k);
+        ++counted;
+    }
+    if (counted >= 2) {
+        const float reciprocal = 1.0f / float(counted);
+        for (float &value : sum)
+            value *= reciprocal;
+    }
+    return sum;
+}
+
+// Keeps, per source, the rows of the wanted version, or of the version of the source's first
+// row when it has none of the wanted one.
+QList<EmbeddingRecord> preferVersion(const QList<EmbeddingRecord> &records, const QString &version)
+{
+    QHash<QString, QString> chosen;
+    for (const EmbeddingRecord &record : records) {
+        if (record.embeddingVersion == version)
+            chosen.insert(record.sourceId, version);
+        else if (!chosen.contains(record.sourceId))
+            chosen.insert(record.sourceId, record.embeddingVersion);
+    }
+    QList<EmbeddingRecord> kept;
+    kept.reserve(records.size());
+    for (const EmbeddingRecord &record : records) {
+        if (record.embeddingVersion == chosen.value(record.sourceId))
+            kept.append(record);
+    }
+    return kept;
+}
+
+} // namespace
+
+void EmbeddingRepository::deleteChunks(SqlConnection &db, const QString &sourceId)
+{
+    db.execute(QStringLiteral("DELETE FROM embedding WHERE source_id = ?"), {sourceId});
+}
+
+qint64 EmbeddingRepository::chunkCount(SqlConnection &db, const QString &sourceId,
+                                       const QString &model, const QString &version)
+{
+    const QVariant count = db.queryValue(
+        QStringLiteral("SELECT COUNT(*) FROM embedding\n"
+                       "WHERE source_id = ? AND embedding_model = ? AND embedding_version = ?"),
+        {sourceId, model, version});
+    return count.isNull() ? 0 : count.toLongLong();
+}
+
+QList<EmbeddingRecord> EmbeddingRepository::records(SqlConnection &db, const QString &sourceId)
+{
+    return decode(db.queryAll(
+        QStringLiteral("SELECT * FROM embedding WHERE source_id = ? ORDER BY chunk_index ASC"),
+        {sourceId}));
+}
+
+QList<EmbeddingRecord> EmbeddingRepository::recordsOfModel(SqlConnection &db, const QString &model)
+{
+    return decode(
+        db.queryAll(QStringLiteral("SELECT * FROM embedding WHERE embedding_model = ?"), {model}));
+}
+
+QList<Source> EmbeddingRepository::sourcesMissingEmbeddings(SqlConnection &db,
+                                                            const QString &model,
+                                                            const QString &version, qint64 limit)
+{
+    const QList<QVariantMap> rows = db.queryAll(
+        QStringLiteral("SELECT s.* FROM source s\n"
+                       "LEFT JOIN embedding e ON e.source_id = s.id\n"
+                       "    AND e.embedding_model = ? AND e.embedding_version = ?\n"
+                       "WHERE e.id IS NULL AND s.processing_status = 'completed'\n"
+                       "LIMIT ?"),
+        {model, version, limit});
+    QList<Source> sources;
+    sources.reserve(rows.size());
+    for (const QVariantMap &row : rows)
+        sources.append(Source::fromRow(row));
+    return sources;
+}
+
+Result<void, DatabaseError> EmbeddingRepository::save(const EmbeddingRecord &record) const
+{
+    return m_dbQueue->write([&](SqlConnection &db) { record.save(db); });
+}
+
+Result<void, DatabaseError> EmbeddingRepository::deleteChunks(const QString &sourceId) const
+{
+    return m_dbQueue->write([&](SqlConnection &db) { deleteChunks(db, sourceId); });
+}
+
+Result<qint64, DatabaseError> EmbeddingRepository::chunkCount(const QString &sourceId,
+                                                              const QString &model,
+                                                              const QString &version) const
+{
+    return m_dbQueue->read(
+        [&](SqlConnection &db) { return chunkCount(db, sourceId, model, version); });
+}
+
+Result<QList<EmbeddingRecord>, DatabaseError>
+EmbeddingRepository::records(const QString &sourceId) const
+{
+    return m_dbQueue->read([&](SqlConnection &db) { return records(db, sourceId); });
+}
+
+Result<QList<EmbeddingRecord>, DatabaseError>
+EmbeddingRepository::recordsOfModel(const QString &model) const
+{
+    return m_dbQueue->read([&](SqlConnection &db) { return recordsOfModel(db, model); });
+}
+
+Result<std::optional<QList<float>>, DatabaseError>
+EmbeddingRepository::meanVector(const QString &sourceId) const
+{
+    auto rows = records(sourceId);
+    if (!rows.ok())
+        return fail(rows.error());
+    return meanOf(rows.value());
+}
+
+Result<QList<EmbeddingRecord>, DatabaseError>
+EmbeddingRepository::embeddings(const QString &model, const QString &version) const
+{
+    auto rows = recordsOfModel(model);
+    if (!rows.ok())
+        return fail(rows.error());
+    return preferVersion(rows.value(), version);
+}
+
+Result<QList<Source>, DatabaseError>
+EmbeddingRepository::sourcesMissingEmbeddings(const QString &model, const QString &version,
+                                              qint64 limit) const
+{
+    return m_dbQueue->read(
+        [&](SqlConnection &db) { return sourcesMissingEmbeddings(db, model, version, limit); });
+}
+
+} // namespace quorlin::storage
