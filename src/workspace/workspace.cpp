@@ -35,6 +35,9 @@ void Workspace::setScreenWindow(const WindowId &id, std::shared_ptr<ScreenWindow
 
 void Workspace::adoptWindow(std::unique_ptr<WindowTabs> window, const WindowId &id)
 {
+    Q_ASSERT(window);
+    if (!window)
+        return;
     WindowTabs *adopted = window.release();
     adopted->setParent(this);
     QPointer<Workspace> workspace(this);

@@ -64,7 +64,7 @@ public:
 
     // Makes window part of the workspace under id (replacing, and deleting later, a window held
     // under the same id): installs its onChange, records its leaves in paneOwner, then calls
-    // onChange.
+    // onChange. A null window is a programmer error and changes nothing.
     void adoptWindow(std::unique_ptr<WindowTabs> window, const WindowId &id);
     // Counts "tab_new" (always, even for an unknown window), then opens a home tab after the
     // active tab of the window's active pane.
