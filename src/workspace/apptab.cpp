@@ -1,5 +1,6 @@
 #include "workspace/apptab.h"
 
+#include "workspace/routeref.h"
 #include "workspace/tabtitle.h"
 
 namespace quorlin::workspace {
@@ -25,6 +26,19 @@ void AppTab::resetRoute(const AppRoute &newRoute)
 {
     backStack.clear();
     route = newRoute;
+}
+
+void AppTab::revisit(const AppRoute &newRoute)
+{
+    const RouteRef place = RouteRef::fromRoute(newRoute);
+    if (RouteRef::fromRoute(route) == place)
+        return;
+    if (!backStack.isEmpty() && RouteRef::fromRoute(backStack.last()) == place)
+        backStack.removeLast();
+    else
+        backStack.append(route);
+    route = newRoute;
+    title = tabTitle(newRoute);
 }
 
 } // namespace quorlin::workspace

@@ -29,6 +29,11 @@ struct AppTab {
     void pushRoute(const AppRoute &newRoute);
     // Empties the back stack, then shows newRoute. The caption stays.
     void resetRoute(const AppRoute &newRoute);
+    // Moves the tab to a route taken from the window history, keeping the back stack in step:
+    // nothing when the tab already shows that place (same RouteRef); going to the place shown
+    // just before (the back stack's last route) pops it; anywhere else pushes the current route.
+    // The caption becomes the new route's tabTitle.
+    void revisit(const AppRoute &newRoute);
 };
 
 } // namespace quorlin::workspace
