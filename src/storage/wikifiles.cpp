@@ -220,10 +220,17 @@ Result<void, DatabaseError> WikiRepository::pruneRevisions(const QString &wikiId
     return pruneRevisionFiles(*m_dbQueue, WikiRevision::tableName, files);
 }
 
-void WikiRepository::removeFiles(const Wiki &wiki)
+void WikiRepository::removeFiles(const Wiki &wiki) const
 {
-    if (wiki.markdownPath)
-        removeFileQuietly(AppDatabase::dataURL(*wiki.markdownPath));
+    if (wiki.markdownPath) {
+        // With a file deleted outside the program, another page of the same title may have
+        // taken the free name: the file then holds that page's text.
+        const auto claimed = m_dbQueue->read([&](SqlConnection &db) {
+            return isAnotherPagesFile(db, wiki.id, *wiki.markdownPath);
+        });
+        if (claimed && !claimed.value())
+            removeFileQuietly(AppDatabase::dataURL(*wiki.markdownPath));
+    }
     if (const QString folder = wikiRevisionFolder(wiki.id); !folder.isEmpty())
         QDir(folder).removeRecursively();
 }

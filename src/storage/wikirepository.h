@@ -133,7 +133,9 @@ public:
     // Keeps the 10 newest revisions: older ones lose their snapshot file, then their rows.
     Result<void, DatabaseError> pruneRevisions(const QString &wikiId) const;
     // Removes the page file and the page's revision folder with every snapshot. Never fails.
-    static void removeFiles(const Wiki &wiki);
+    // A file that another page's row names too is that page's text and stays, as it does when
+    // that cannot be read. Call it once the page's row is gone (deleteWiki, merge).
+    void removeFiles(const Wiki &wiki) const;
     // The pages left in the processing state, for the recovery at launch. Body.
     static QList<Wiki> fetchProcessing(SqlConnection &db);
 
