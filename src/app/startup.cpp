@@ -2,6 +2,9 @@
 
 #include "platform/log.h"
 #include "storage/appdatabase.h"
+#include "storage/revisionfiles.h"
+#include "storage/sourcerevision.h"
+#include "storage/wikirevision.h"
 
 #include <memory>
 
@@ -12,6 +15,24 @@ namespace {
 // once it exists.
 std::unique_ptr<storage::AppDatabase> database;
 QString movedAsideTo;
+// A process stopped between removing a snapshot file and its row leaves a revision that
+// cannot be opened; nothing else writes yet, so such rows can go before the history shows them.
+void forgetRevisionsWithoutSnapshots()
+{
+    const QString dataRoot = storage::AppDatabase::dataRoot();
+    for (QLatin1String table : {storage::SourceRevision::tableName, storage::WikiRevision::tableName}) {
+        const auto removed =
+            storage::removeRevisionsWithoutSnapshots(database->dbQueue(), table, dataRoot);
+        if (!removed)
+            logWarning(QStringLiteral("Revisions without snapshot not checked in %1: %2")
+                           .arg(table, removed.error().description()));
+        else if (removed.value() > 0)
+            logInfo(QStringLiteral("Removed %1 %2 rows whose snapshot file is gone")
+                        .arg(removed.value())
+                        .arg(table));
+    }
+}
+
 } // namespace
 
 int prepareStartup()
@@ -26,6 +47,7 @@ int prepareStartup()
     }
     database = std::move(opening.database);
     movedAsideTo = opening.movedAsideTo;
+    forgetRevisionsWithoutSnapshots();
     logInfo(QStringLiteral("Start-up finished"));
     return 0;
 }

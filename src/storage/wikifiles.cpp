@@ -15,6 +15,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace quorlin::storage {
 namespace {
 
@@ -188,8 +190,11 @@ QList<WikiRevision> WikiRepository::revisions(SqlConnection &db, const QString &
     QList<WikiRevision> revisions;
     for (const QVariantMap &row : db.queryAll(QStringLiteral("SELECT * FROM wiki_revision "
                                                              "WHERE wiki_id = ? ORDER BY created_at DESC"),
-                                              {wikiId}))
-        revisions.append(WikiRevision::fromRow(row));
+                                              {wikiId})) {
+        WikiRevision revision = WikiRevision::fromRow(row);
+        if (hasSnapshotFile(AppDatabase::dataRoot(), revision.snapshotPath))
+            revisions.append(revision);
+    }
     return revisions;
 }
 
@@ -202,10 +207,12 @@ Result<void, DatabaseError> WikiRepository::deleteRevision(const WikiRevision &r
 Result<qint64, DatabaseError> WikiRepository::nextVersion(const QString &wikiId, qint64 current) const
 {
     return m_dbQueue->read([&](SqlConnection &db) {
-        qint64 highest = qMax<qint64>(current, 0);
-        for (const WikiRevision &revision : revisions(db, wikiId))
-            highest = qMax(highest, revision.version);
-        return highest + 1;
+        // Every row counts, also one the listing leaves out, so no number is given twice.
+        const qint64 highest =
+            db.queryValue(QStringLiteral("SELECT MAX(version) FROM wiki_revision WHERE wiki_id = ?"),
+                          {wikiId})
+                .toLongLong();
+        return std::max({current, highest, qint64(0)}) + 1;
     });
 }
 

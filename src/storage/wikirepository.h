@@ -124,7 +124,8 @@ public:
                                              WikiRevisionReason reason, bool userEdited = false,
                                              std::optional<qint64> version = std::nullopt,
                                              std::optional<QDateTime> time = std::nullopt) const;
-    // The page's revisions, newest (by createdAt) first. Body.
+    // The page's revisions, newest (by createdAt) first; one whose snapshot file is gone cannot
+    // be opened and is left out (start-up removes its row). Body.
     static QList<WikiRevision> revisions(SqlConnection &db, const QString &wikiId);
     // Removes the snapshot file (failure ignored), then the row.
     Result<void, DatabaseError> deleteRevision(const WikiRevision &revision) const;

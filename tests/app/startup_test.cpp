@@ -1,6 +1,9 @@
 #include "app/startup.h"
 
 #include "storage/appdatabase.h"
+#include "storage/sourcerepository.h"
+#include "storage/sqlconnection.h"
+#include "storage/wikirepository.h"
 #include "support/datarootfixture.h"
 
 #include <QDir>
@@ -34,6 +37,54 @@ TEST_F(StartupTest, KeepsWhereADamagedDatabaseWasSetAside)
     ASSERT_FALSE(location.isEmpty());
     EXPECT_TRUE(QFileInfo(location).fileName().startsWith("quorlin-damaged-"));
     EXPECT_EQ(QFileInfo(location).size(), 8192);
+}
+
+// A process stopped between removing a snapshot file and its row left a revision that cannot
+// be opened; the next start forgets it, for notes and pages alike.
+TEST_F(StartupTest, RemovesRevisionsWhoseSnapshotFileIsGone)
+{
+    using namespace storage;
+    {
+        auto opened = AppDatabase::openDefault();
+        ASSERT_TRUE(opened.ok());
+        DatabaseQueue &queue = opened.value()->dbQueue();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        Source note;
+        note.id = QStringLiteral("N");
+        note.type = SourceType::note;
+        note.capturedAt = now;
+        note.createdAt = now;
+        ASSERT_TRUE(queue.write([&](SqlConnection &db) { note.save(db); }).ok());
+        Wiki page;
+        page.id = QStringLiteral("P");
+        page.title = QStringLiteral("Page");
+        page.topicSlug = QStringLiteral("page");
+        page.createdAt = now;
+        page.updatedAt = now;
+        for (const QString &text : {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}) {
+            ASSERT_TRUE(SourceRepository(queue).writeMarkdown(text, note, SourceRevisionReason::edit).ok());
+            ASSERT_TRUE(WikiRepository(queue).writeMarkdown(text, page, WikiRevisionReason::edit).ok());
+        }
+        for (const char *table : {"source_revision", "wiki_revision"}) {
+            const auto path = queue.read([&](SqlConnection &db) {
+                return db.queryValue(QStringLiteral("SELECT snapshot_path FROM %1 LIMIT 1").arg(table)).toString();
+            });
+            ASSERT_TRUE(path.ok());
+            ASSERT_TRUE(QFile::remove(QDir(AppDatabase::dataRoot()).filePath(path.value())));
+        }
+    }
+
+    ASSERT_EQ(prepareStartup(), 0);
+
+    auto connection = SqlConnection::open(AppDatabase::databaseURL());
+    ASSERT_TRUE(connection.ok());
+    for (const char *table : {"source_revision", "wiki_revision"}) {
+        const QList<QVariantMap> rows = connection.value()->queryAll(
+            QStringLiteral("SELECT snapshot_path FROM %1").arg(table));
+        ASSERT_EQ(rows.size(), 1) << table;
+        EXPECT_TRUE(QFileInfo::exists(QDir(AppDatabase::dataRoot())
+                                          .filePath(rows[0].value("snapshot_path").toString())));
+    }
 }
 
 TEST_F(StartupTest, DatabaseThatCannotBeOpenedEndsWithStatusOne)
