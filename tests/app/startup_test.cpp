@@ -5,6 +5,8 @@
 #include "storage/sqlconnection.h"
 #include "storage/wikirepository.h"
 #include "support/datarootfixture.h"
+#include "support/readonlydatabasefiles.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -93,6 +95,20 @@ TEST_F(StartupTest, DatabaseThatCannotBeOpenedEndsWithStatusOne)
     EXPECT_EQ(prepareStartup(), 1);
     // Nothing was moved aside: the blocking folder is still where it was.
     EXPECT_TRUE(QFileInfo(storage::AppDatabase::databaseURL() + "/blocked").isDir());
+}
+
+// Every write would fail later on; start-up ends at once instead and leaves the file alone.
+TEST_F(StartupTest, DatabaseThatCanOnlyBeReadEndsWithStatusOne)
+{
+    ASSERT_TRUE(storage::AppDatabase::openDefault().ok());
+    const QByteArray before = test::readFile(storage::AppDatabase::databaseURL());
+    test::ReadOnlyDatabaseFiles readOnly(storage::AppDatabase::databaseURL());
+
+    EXPECT_EQ(prepareStartup(), 1);
+    EXPECT_EQ(test::readFile(storage::AppDatabase::databaseURL()), before);
+    EXPECT_EQ(QDir(storage::AppDatabase::supportDirectory())
+                  .entryList({QStringLiteral("quorlin-damaged-*")}, QDir::Files),
+              QStringList());
 }
 
 } // namespace
