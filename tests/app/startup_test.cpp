@@ -6,6 +6,7 @@
 #include "storage/wikirepository.h"
 #include "support/datarootfixture.h"
 #include "support/readonlydatabasefiles.h"
+#include "support/testdatabase.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -24,6 +25,7 @@ TEST_F(StartupTest, OpensAndMigratesTheDatabase)
     EXPECT_EQ(prepareStartup(), 0);
     EXPECT_TRUE(QFileInfo(storage::AppDatabase::databaseURL()).isFile());
     EXPECT_TRUE(damagedDatabaseLocation().isEmpty());
+    EXPECT_FALSE(databaseDamageFound().result().has_value());
 }
 
 TEST_F(StartupTest, KeepsWhereADamagedDatabaseWasSetAside)
@@ -39,6 +41,32 @@ TEST_F(StartupTest, KeepsWhereADamagedDatabaseWasSetAside)
     ASSERT_FALSE(location.isEmpty());
     EXPECT_TRUE(QFileInfo(location).fileName().startsWith("quorlin-damaged-"));
     EXPECT_EQ(QFileInfo(location).size(), 8192);
+}
+
+// A page damaged on disk in an already migrated database goes unseen by the opening. Start-up
+// carries on; its check finds the damage for the main window's notice and moves nothing.
+TEST_F(StartupTest, ReportsAPageDamagedOnDiskAndMovesNothing)
+{
+    const QString path = storage::AppDatabase::databaseURL();
+    {
+        auto opened = storage::AppDatabase::openDefault();
+        ASSERT_TRUE(opened.ok());
+        ASSERT_TRUE(opened.value()->dbQueue().write([](storage::SqlConnection &db) {
+            db.execute(QStringLiteral("INSERT INTO source (id, type, captured_at) VALUES ('m', 'note', '2025')"));
+        }).ok());
+    }
+    ASSERT_TRUE(test::damageTablePage(path, QStringLiteral("source")));
+    const QByteArray damaged = test::readFile(path);
+
+    ASSERT_EQ(prepareStartup(), 0);
+    EXPECT_TRUE(damagedDatabaseLocation().isEmpty());
+    const std::optional<storage::DatabaseError> found = databaseDamageFound().result();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(found->isCorruption());
+    EXPECT_EQ(test::readFile(path), damaged);
+    EXPECT_EQ(QDir(storage::AppDatabase::supportDirectory())
+                  .entryList({QStringLiteral("quorlin-damaged-*")}, QDir::Files),
+              QStringList());
 }
 
 // A process stopped between removing a snapshot file and its row left a revision that cannot
