@@ -16,11 +16,17 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 
 namespace quorlin::storage {
 namespace {
 
 enum class Kind { note, page };
+
+void PrintTo(Kind kind, std::ostream *out)
+{
+    *out << (kind == Kind::note ? "note" : "page");
+}
 
 class RevisionFilesTest : public test::DataRootFixture, public ::testing::WithParamInterface<Kind> {
 protected:
