@@ -4,6 +4,9 @@
 #include "storage/databasequeue.h"
 #include "storage/markdownfiles.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace quorlin::storage {
 
 Result<void, DatabaseError> pruneRevisionFiles(DatabaseQueue &queue, QLatin1String table,
@@ -32,6 +35,33 @@ Result<void, DatabaseError> deleteRevisionFile(DatabaseQueue &queue, QLatin1Stri
     return queue.write([&](SqlConnection &db) {
         db.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(SqlConnection::quoteIdentifier(table)),
                    {revision.id});
+    });
+}
+
+bool hasSnapshotFile(const QString &dataRoot, const QString &snapshotPath)
+{
+    return QFileInfo(QDir(dataRoot).filePath(snapshotPath)).isFile();
+}
+
+Result<int, DatabaseError> removeRevisionsWithoutSnapshots(DatabaseQueue &queue, QLatin1String table,
+                                                           const QString &dataRoot)
+{
+    // The rows are read and deleted in one write, so no revision made meanwhile is judged on a
+    // stale list.
+    return queue.write([&](SqlConnection &db) {
+        const QString quoted = SqlConnection::quoteIdentifier(table);
+        int removed = 0;
+        for (const QVariantMap &row :
+             db.queryAll(QStringLiteral("SELECT id, snapshot_path FROM %1").arg(quoted))) {
+            const QString snapshotPath = row.value(QStringLiteral("snapshot_path")).toString();
+            const QFileInfo file(QDir(dataRoot).filePath(snapshotPath));
+            if (file.isFile() || !file.dir().exists())
+                continue;
+            db.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(quoted),
+                       {row.value(QStringLiteral("id"))});
+            removed += db.changes();
+        }
+        return removed;
     });
 }
 

@@ -34,4 +34,16 @@ Result<void, DatabaseError> pruneRevisionFiles(DatabaseQueue &queue, QLatin1Stri
 Result<void, DatabaseError> deleteRevisionFile(DatabaseQueue &queue, QLatin1String table,
                                                const RevisionFile &revision);
 
+// True when a file is at the snapshot path, taken relative to dataRoot (an absolute path as it
+// is). A row without one cannot be opened: the listings leave it out.
+bool hasSnapshotFile(const QString &dataRoot, const QString &snapshotPath);
+
+// Start-up: deletes, in one write, the rows of table whose snapshot file is missing while the
+// folder meant to hold it is there, as a process stopped between removing a snapshot file and
+// its row leaves them. A row whose folder is missing as well stays, since the whole data root
+// may be out of reach (an unmounted drive); the listings skip it all the same. Returns how many
+// rows went; on failure none did.
+Result<int, DatabaseError> removeRevisionsWithoutSnapshots(DatabaseQueue &queue, QLatin1String table,
+                                                           const QString &dataRoot);
+
 } // namespace quorlin::storage

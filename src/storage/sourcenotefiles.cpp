@@ -16,6 +16,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace quorlin::storage {
 
 namespace {
@@ -155,10 +157,12 @@ Result<qint64, DatabaseError> SourceRepository::nextVersion(const QString &sourc
                                                             qint64 current) const
 {
     return m_queue->read([&](SqlConnection &db) {
-        qint64 highest = qMax<qint64>(current, 0);
-        for (const SourceRevision &revision : revisions(db, sourceId))
-            highest = qMax(highest, revision.version);
-        return highest + 1;
+        // Every row counts, also one the listing leaves out, so no number is given twice.
+        const qint64 highest =
+            db.queryValue(QStringLiteral("SELECT MAX(version) FROM source_revision WHERE source_id = ?"),
+                          {sourceId})
+                .toLongLong();
+        return std::max({current, highest, qint64(0)}) + 1;
     });
 }
 

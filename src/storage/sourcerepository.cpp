@@ -1,6 +1,8 @@
 #include "storage/sourcerepository.h"
 
+#include "storage/appdatabase.h"
 #include "storage/recordrow.h"
+#include "storage/revisionfiles.h"
 #include "storage/sqlconnection.h"
 
 namespace quorlin::storage {
@@ -125,8 +127,11 @@ QList<SourceRevision> SourceRepository::revisions(SqlConnection &db, const QStri
     const auto rows = db.queryAll(
         QStringLiteral("SELECT * FROM source_revision WHERE source_id = ? ORDER BY created_at DESC"),
         {sourceId});
-    for (const QVariantMap &row : rows)
-        result.append(SourceRevision::fromRow(row));
+    for (const QVariantMap &row : rows) {
+        SourceRevision revision = SourceRevision::fromRow(row);
+        if (hasSnapshotFile(AppDatabase::dataRoot(), revision.snapshotPath))
+            result.append(revision);
+    }
     return result;
 }
 

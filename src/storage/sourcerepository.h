@@ -64,7 +64,8 @@ public:
     static QList<Source> fetchProcessing(SqlConnection &db);
     // The stored title_edited flag; false without a row or with NULL.
     static bool isTitleEdited(SqlConnection &db, const QString &id);
-    // The revisions of a source, created_at descending.
+    // The revisions of a source, created_at descending; one whose snapshot file is gone cannot
+    // be opened and is left out (start-up removes its row).
     static QList<SourceRevision> revisions(SqlConnection &db, const QString &sourceId);
 
     // ---- Row operations (inside a write) ---------------------------------------------------

@@ -180,6 +180,13 @@ Result<std::unique_ptr<SqlConnection>, DatabaseError> SqlConnection::open(const 
         sqlite3_close_v2(db);
         return fail(error);
     }
+    // SQLite quietly falls back to reading when the file cannot be opened for writing (mode
+    // 0444, a read-only medium); every later write would fail, so that is no usable opening.
+    if (sqlite3_db_readonly(db, "main") == 1) {
+        sqlite3_close_v2(db);
+        return fail(DatabaseError(SQLITE_READONLY,
+                                  QStringLiteral("the database file can only be read: %1").arg(path)));
+    }
     sqlite3_extended_result_codes(db, 1);
     return std::unique_ptr<SqlConnection>(new SqlConnection(db, path));
 }

@@ -64,8 +64,10 @@ private:
 // Methods throw DatabaseError (see SqlStatement).
 class SqlConnection {
 public:
-    // Opens (creating when missing) the database file at path. Fails with SQLite's error; a
-    // file that is not a database usually opens fine and fails on its first read instead.
+    // Opens (creating when missing) the database file at path for reading and writing. Fails
+    // with SQLite's error, or with SQLITE_READONLY when the file can only be read (the file is
+    // left as it is); a file that is not a database usually opens fine and fails on its first
+    // read instead.
     static Result<std::unique_ptr<SqlConnection>, DatabaseError> open(const QString &path);
     ~SqlConnection();
     SqlConnection(const SqlConnection &) = delete;

@@ -15,6 +15,8 @@
 
 #include <QDir>
 
+#include <algorithm>
+
 namespace quorlin::storage {
 namespace {
 
@@ -188,8 +190,11 @@ QList<WikiRevision> WikiRepository::revisions(SqlConnection &db, const QString &
     QList<WikiRevision> revisions;
     for (const QVariantMap &row : db.queryAll(QStringLiteral("SELECT * FROM wiki_revision "
                                                              "WHERE wiki_id = ? ORDER BY created_at DESC"),
-                                              {wikiId}))
-        revisions.append(WikiRevision::fromRow(row));
+                                              {wikiId})) {
+        WikiRevision revision = WikiRevision::fromRow(row);
+        if (hasSnapshotFile(AppDatabase::dataRoot(), revision.snapshotPath))
+            revisions.append(revision);
+    }
     return revisions;
 }
 
@@ -202,10 +207,12 @@ Result<void, DatabaseError> WikiRepository::deleteRevision(const WikiRevision &r
 Result<qint64, DatabaseError> WikiRepository::nextVersion(const QString &wikiId, qint64 current) const
 {
     return m_dbQueue->read([&](SqlConnection &db) {
-        qint64 highest = qMax<qint64>(current, 0);
-        for (const WikiRevision &revision : revisions(db, wikiId))
-            highest = qMax(highest, revision.version);
-        return highest + 1;
+        // Every row counts, also one the listing leaves out, so no number is given twice.
+        const qint64 highest =
+            db.queryValue(QStringLiteral("SELECT MAX(version) FROM wiki_revision WHERE wiki_id = ?"),
+                          {wikiId})
+                .toLongLong();
+        return std::max({current, highest, qint64(0)}) + 1;
     });
 }
 
@@ -220,10 +227,17 @@ Result<void, DatabaseError> WikiRepository::pruneRevisions(const QString &wikiId
     return pruneRevisionFiles(*m_dbQueue, WikiRevision::tableName, files);
 }
 
-void WikiRepository::removeFiles(const Wiki &wiki)
+void WikiRepository::removeFiles(const Wiki &wiki) const
 {
-    if (wiki.markdownPath)
-        removeFileQuietly(AppDatabase::dataURL(*wiki.markdownPath));
+    if (wiki.markdownPath) {
+        // With a file deleted outside the program, another page of the same title may have
+        // taken the free name: the file then holds that page's text.
+        const auto claimed = m_dbQueue->read([&](SqlConnection &db) {
+            return isAnotherPagesFile(db, wiki.id, *wiki.markdownPath);
+        });
+        if (claimed && !claimed.value())
+            removeFileQuietly(AppDatabase::dataURL(*wiki.markdownPath));
+    }
     if (const QString folder = wikiRevisionFolder(wiki.id); !folder.isEmpty())
         QDir(folder).removeRecursively();
 }

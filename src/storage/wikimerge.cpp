@@ -5,7 +5,6 @@
 #include "storage/databasequeue.h"
 #include "storage/recordrow.h"
 #include "storage/sqlconnection.h"
-#include "storage/wikipagefiles.h"
 
 namespace quorlin::storage {
 
@@ -20,18 +19,9 @@ Result<QStringList, DatabaseError> WikiRepository::merge(const QString &mergedId
     auto moved = m_dbQueue->write([&](SqlConnection &db) { return mergeRows(db, mergedId, targetId); });
     if (!moved)
         return fail(moved.error());
-    if (std::optional<Wiki> page = merged.value()) {
-        // With the merged row gone, a row that still names its file is another page's, whose
-        // text that file now holds; only the revision folder goes then.
-        if (page->markdownPath) {
-            const auto claimed = m_dbQueue->read([&](SqlConnection &db) {
-                return isAnotherPagesFile(db, mergedId, *page->markdownPath);
-            });
-            if (!claimed || claimed.value())
-                page->markdownPath.reset();
-        }
+    // A file another page's row still names stays: removeFiles leaves it.
+    if (const std::optional<Wiki> &page = merged.value())
         removeFiles(*page);
-    }
     return moved;
 }
 

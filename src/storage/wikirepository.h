@@ -124,7 +124,8 @@ public:
                                              WikiRevisionReason reason, bool userEdited = false,
                                              std::optional<qint64> version = std::nullopt,
                                              std::optional<QDateTime> time = std::nullopt) const;
-    // The page's revisions, newest (by createdAt) first. Body.
+    // The page's revisions, newest (by createdAt) first; one whose snapshot file is gone cannot
+    // be opened and is left out (start-up removes its row). Body.
     static QList<WikiRevision> revisions(SqlConnection &db, const QString &wikiId);
     // Removes the snapshot file (failure ignored), then the row.
     Result<void, DatabaseError> deleteRevision(const WikiRevision &revision) const;
@@ -133,7 +134,9 @@ public:
     // Keeps the 10 newest revisions: older ones lose their snapshot file, then their rows.
     Result<void, DatabaseError> pruneRevisions(const QString &wikiId) const;
     // Removes the page file and the page's revision folder with every snapshot. Never fails.
-    static void removeFiles(const Wiki &wiki);
+    // A file that another page's row names too is that page's text and stays, as it does when
+    // that cannot be read. Call it once the page's row is gone (deleteWiki, merge).
+    void removeFiles(const Wiki &wiki) const;
     // The pages left in the processing state, for the recovery at launch. Body.
     static QList<Wiki> fetchProcessing(SqlConnection &db);
 

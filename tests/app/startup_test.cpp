@@ -1,7 +1,13 @@
 #include "app/startup.h"
 
 #include "storage/appdatabase.h"
+#include "storage/sourcerepository.h"
+#include "storage/sqlconnection.h"
+#include "storage/wikirepository.h"
 #include "support/datarootfixture.h"
+#include "support/readonlydatabasefiles.h"
+#include "support/testdatabase.h"
+#include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,6 +25,7 @@ TEST_F(StartupTest, OpensAndMigratesTheDatabase)
     EXPECT_EQ(prepareStartup(), 0);
     EXPECT_TRUE(QFileInfo(storage::AppDatabase::databaseURL()).isFile());
     EXPECT_TRUE(damagedDatabaseLocation().isEmpty());
+    EXPECT_FALSE(databaseDamageFound().result().has_value());
 }
 
 TEST_F(StartupTest, KeepsWhereADamagedDatabaseWasSetAside)
@@ -36,12 +43,100 @@ TEST_F(StartupTest, KeepsWhereADamagedDatabaseWasSetAside)
     EXPECT_EQ(QFileInfo(location).size(), 8192);
 }
 
+// A page damaged on disk in an already migrated database goes unseen by the opening. Start-up
+// carries on; its check finds the damage for the main window's notice and moves nothing.
+TEST_F(StartupTest, ReportsAPageDamagedOnDiskAndMovesNothing)
+{
+    const QString path = storage::AppDatabase::databaseURL();
+    {
+        auto opened = storage::AppDatabase::openDefault();
+        ASSERT_TRUE(opened.ok());
+        ASSERT_TRUE(opened.value()->dbQueue().write([](storage::SqlConnection &db) {
+            db.execute(QStringLiteral("INSERT INTO source (id, type, captured_at) VALUES ('m', 'note', '2025')"));
+        }).ok());
+    }
+    ASSERT_TRUE(test::damageTablePage(path, QStringLiteral("source")));
+    const QByteArray damaged = test::readFile(path);
+
+    ASSERT_EQ(prepareStartup(), 0);
+    EXPECT_TRUE(damagedDatabaseLocation().isEmpty());
+    const std::optional<storage::DatabaseError> found = databaseDamageFound().result();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_TRUE(found->isCorruption());
+    EXPECT_EQ(test::readFile(path), damaged);
+    EXPECT_EQ(QDir(storage::AppDatabase::supportDirectory())
+                  .entryList({QStringLiteral("quorlin-damaged-*")}, QDir::Files),
+              QStringList());
+}
+
+// A process stopped between removing a snapshot file and its row left a revision that cannot
+// be opened; the next start forgets it, for notes and pages alike.
+TEST_F(StartupTest, RemovesRevisionsWhoseSnapshotFileIsGone)
+{
+    using namespace storage;
+    {
+        auto opened = AppDatabase::openDefault();
+        ASSERT_TRUE(opened.ok());
+        DatabaseQueue &queue = opened.value()->dbQueue();
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        Source note;
+        note.id = QStringLiteral("N");
+        note.type = SourceType::note;
+        note.capturedAt = now;
+        note.createdAt = now;
+        ASSERT_TRUE(queue.write([&](SqlConnection &db) { note.save(db); }).ok());
+        Wiki page;
+        page.id = QStringLiteral("P");
+        page.title = QStringLiteral("Page");
+        page.topicSlug = QStringLiteral("page");
+        page.createdAt = now;
+        page.updatedAt = now;
+        for (const QString &text : {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}) {
+            ASSERT_TRUE(SourceRepository(queue).writeMarkdown(text, note, SourceRevisionReason::edit).ok());
+            ASSERT_TRUE(WikiRepository(queue).writeMarkdown(text, page, WikiRevisionReason::edit).ok());
+        }
+        for (const char *table : {"source_revision", "wiki_revision"}) {
+            const auto path = queue.read([&](SqlConnection &db) {
+                return db.queryValue(QStringLiteral("SELECT snapshot_path FROM %1 LIMIT 1").arg(table)).toString();
+            });
+            ASSERT_TRUE(path.ok());
+            ASSERT_TRUE(QFile::remove(QDir(AppDatabase::dataRoot()).filePath(path.value())));
+        }
+    }
+
+    ASSERT_EQ(prepareStartup(), 0);
+
+    auto connection = SqlConnection::open(AppDatabase::databaseURL());
+    ASSERT_TRUE(connection.ok());
+    for (const char *table : {"source_revision", "wiki_revision"}) {
+        const QList<QVariantMap> rows = connection.value()->queryAll(
+            QStringLiteral("SELECT snapshot_path FROM %1").arg(table));
+        ASSERT_EQ(rows.size(), 1) << table;
+        EXPECT_TRUE(QFileInfo::exists(QDir(AppDatabase::dataRoot())
+                                          .filePath(rows[0].value("snapshot_path").toString())));
+    }
+}
+
 TEST_F(StartupTest, DatabaseThatCannotBeOpenedEndsWithStatusOne)
 {
     ASSERT_TRUE(QDir().mkpath(storage::AppDatabase::databaseURL() + "/blocked"));
     EXPECT_EQ(prepareStartup(), 1);
     // Nothing was moved aside: the blocking folder is still where it was.
     EXPECT_TRUE(QFileInfo(storage::AppDatabase::databaseURL() + "/blocked").isDir());
+}
+
+// Every write would fail later on; start-up ends at once instead and leaves the file alone.
+TEST_F(StartupTest, DatabaseThatCanOnlyBeReadEndsWithStatusOne)
+{
+    ASSERT_TRUE(storage::AppDatabase::openDefault().ok());
+    const QByteArray before = test::readFile(storage::AppDatabase::databaseURL());
+    test::ReadOnlyDatabaseFiles readOnly(storage::AppDatabase::databaseURL());
+
+    EXPECT_EQ(prepareStartup(), 1);
+    EXPECT_EQ(test::readFile(storage::AppDatabase::databaseURL()), before);
+    EXPECT_EQ(QDir(storage::AppDatabase::supportDirectory())
+                  .entryList({QStringLiteral("quorlin-damaged-*")}, QDir::Files),
+              QStringList());
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "storage/appdatabase.h"
 #include "storage/databasemigrator.h"
 #include "support/datarootfixture.h"
+#include "support/readonlydatabasefiles.h"
 #include "support/testfiles.h"
 
 #include <QDir>
@@ -204,6 +205,52 @@ TEST_F(AppDatabaseTest, UnwritableSupportFolderIsNotMistakenForDamage)
     ASSERT_TRUE(opening.error.has_value());
     EXPECT_FALSE(AppDatabase::isDatabaseCorruption(*opening.error));
     EXPECT_TRUE(QDir(supportPath()).isEmpty());
+}
+
+// A migrated file that can only be read opens without a word, and every later write would
+// fail: it counts as a database that cannot be opened, and stays as it is.
+TEST_F(AppDatabaseTest, ReadOnlyFileCountsAsNotOpened)
+{
+    struct Case {
+        const char *name;
+        std::function<std::unique_ptr<quorlin::test::ReadOnlyDatabaseFiles>(const QString &)> makeReadOnly;
+    };
+    const Case cases[] = {
+        {"mode 0444",
+         [](const QString &path) {
+             QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+             return nullptr;
+         }},
+        // The same as SQLite sees it where the mode binds nobody (tests running as root).
+        {"opened for reading only",
+         [](const QString &path) { return std::make_unique<quorlin::test::ReadOnlyDatabaseFiles>(path); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
+        QDir(supportPath()).removeRecursively();
+        {
+            auto opened = AppDatabase::openDefault();
+            ASSERT_TRUE(opened.ok());
+            ASSERT_TRUE(opened.value()->dbQueue().write([](SqlConnection &db) {
+                db.execute(QStringLiteral("INSERT INTO source (id, type, captured_at) VALUES ('kept', 'note', '2024-01-01')"));
+            }).ok());
+        }
+        const QByteArray before = readFile(databasePath());
+        const auto readOnly = c.makeReadOnly(databasePath());
+        if (!readOnly && geteuid() == 0)
+            continue; // file modes do not bind the super-user
+
+        auto opening = AppDatabase::openDatabaseRecovering(databasePath());
+        EXPECT_EQ(opening.database, nullptr);
+        EXPECT_TRUE(opening.movedAsideTo.isEmpty());
+        ASSERT_TRUE(opening.error.has_value());
+        EXPECT_EQ(opening.error->primaryCode(), SQLITE_READONLY);
+        EXPECT_FALSE(AppDatabase::isDatabaseCorruption(*opening.error));
+        EXPECT_EQ(readFile(databasePath()), before);
+        EXPECT_TRUE(damagedFiles(supportPath()).isEmpty());
+    }
+    QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
 }
 
 TEST_F(AppDatabaseTest, MigrationFailingHalfWayKeepsTheFileInPlace)

@@ -131,6 +131,11 @@ TEST_F(SourceRecordTest, RevisionRoundTripsAndRejectsUnknownReason)
     revision.reason = SourceRevisionReason::edit;
     revision.createdAt = at(5, 1, 2, 3);
     ASSERT_TRUE(m_queue->write([&](SqlConnection &db) { revision.insert(db); }).ok());
+    // The listing shows only revisions whose snapshot can be opened.
+    QDir().mkpath(QFileInfo(dataPath(revision.snapshotPath)).path());
+    QFile snapshot(dataPath(revision.snapshotPath));
+    ASSERT_TRUE(snapshot.open(QIODevice::WriteOnly));
+    snapshot.close();
     auto listed = m_queue->read(
         [&](SqlConnection &db) { return SourceRepository::revisions(db, revision.sourceId); });
     ASSERT_TRUE(listed.ok());

@@ -255,6 +255,13 @@ TEST_F(WikiFilesTest, FileThatAnotherPageNamesIsNeverTakenOver)
              repository.renameFilesByTitle();
              EXPECT_FALSE(exists(QStringLiteral("wiki/Other.md")));
          }},
+        {"page delete",
+         [this](WikiRepository &repository, Wiki &page) {
+             ASSERT_TRUE(queue().write([&](SqlConnection &db) {
+                 return WikiRepository::deleteWiki(db, page);
+             }).valueOr(false));
+             repository.removeFiles(page);
+         }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -308,8 +315,8 @@ TEST_F(WikiFilesTest, RemovingFilesTakesThePageFileAndItsRevisionFolder)
     Wiki lone = storePage(QStringLiteral("lone"), QStringLiteral("Lone"));
     write(lone, QStringLiteral("only"));
 
-    WikiRepository::removeFiles(wiki);
-    WikiRepository::removeFiles(lone);
+    repository().removeFiles(wiki);
+    repository().removeFiles(lone);
     EXPECT_FALSE(exists(QStringLiteral("wiki/Topic.md")));
     EXPECT_FALSE(exists(QStringLiteral("wiki/Lone.md")));
     EXPECT_FALSE(QFileInfo::exists(wikiRevisionFolder(wiki.id)));
@@ -318,7 +325,7 @@ TEST_F(WikiFilesTest, RemovingFilesTakesThePageFileAndItsRevisionFolder)
     // An id that is not a plain name never reaches outside the page's own folder.
     for (const char *id : {"..", ".", ""}) {
         Wiki odd = page(QLatin1String(id));
-        WikiRepository::removeFiles(odd);
+        repository().removeFiles(odd);
         EXPECT_TRUE(QFileInfo::exists(AppDatabase::wikiRevisionsDirectory())) << id;
     }
 }
