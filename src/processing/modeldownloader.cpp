@@ -25,6 +25,7 @@ const QString stagingName = QStringLiteral(".staging");
 const QString packageSuffix = QStringLiteral(".pt");
 const QString compiledSuffix = QStringLiteral(".compiled.pt");
 constexpr qint64 hashChunkBytes = 4194304;
+constexpr int manifestTimeoutSeconds = 60;
 // unzip needs far less than this; a hung tool must not hold the installer for ever.
 constexpr int unzipTimeoutMilliseconds = 30 * 60 * 1000;
 
@@ -96,6 +97,18 @@ ModelDownloader::ModelDownloader(QString modelsFolder, SpaceProbe space,
                                  services::CancellationToken token)
     : m_modelsFolder(std::move(modelsFolder)), m_space(std::move(space)), m_token(std::move(token))
 {
+}
+
+Result<ModelManifest, ModelInstallError> ModelDownloader::fetchManifest(
+    const QUrl &url, const services::CancellationToken &token)
+{
+    services::HttpRequest request = services::HttpRequest::get(url, manifestTimeoutSeconds);
+    request.setHeader("Cache-Control", "no-cache");
+    request.setHeader("Pragma", "no-cache");
+    const auto response = services::HttpClient().send(request, token);
+    if (!response)
+        return fail(ModelInstallError::network(response.error().detail));
+    return ModelManifest::parse(response->body);
 }
 
 std::optional<QString> ModelDownloader::readVersionMarker(const QString &folder,

@@ -30,6 +30,11 @@ namespace quorlin::processing {
 // progress handler is called on the calling thread.
 class ModelDownloader {
 public:
+    // The names the installer's callers know these types by.
+    using Manifest = ModelManifest;
+    using Bundle = ModelBundle;
+    using Failure = ModelInstallError;
+
     // The overall fraction of this run's download, 0 to 1.
     using ProgressHandler = std::function<void(double fraction)>;
     // Runs once the embedding model is in place, before any reranker byte is requested.
@@ -47,6 +52,12 @@ public:
     // the token stops a download in progress (network error, the partial archive kept).
     explicit ModelDownloader(QString modelsFolder, SpaceProbe space = {},
                              services::CancellationToken token = {});
+
+    // Fetches the manifest at url (see modelManifestUrl()), never from a cache, within 60
+    // seconds of silence. The status is not looked at: an error page fails as a manifest that
+    // is not JSON (invalidManifest). Transport failures give network.
+    static Result<ModelManifest, ModelInstallError> fetchManifest(
+        const QUrl &url, const services::CancellationToken &token = {});
 
     // The trimmed text of folder/markerName; nothing when missing or not UTF-8.
     static std::optional<QString> readVersionMarker(const QString &folder,

@@ -1,7 +1,6 @@
 #include "processing/modelmanifest.h"
 
 #include "platform/log.h"
-#include "services/httpclient.h"
 
 #include <QHostAddress>
 #include <QJsonDocument>
@@ -14,8 +13,6 @@
 namespace quorlin::processing {
 
 namespace {
-
-constexpr int manifestTimeoutSeconds = 60;
 
 Result<QString, ModelInstallError> stringField(const QJsonObject &object, const QString &key)
 {
@@ -96,18 +93,6 @@ Result<ModelManifest, ModelInstallError> ModelManifest::parse(const QByteArray &
         return fail(ModelInstallError::invalidManifest(QStringLiteral("\"reranker\" is not an object")));
     }
     return manifest;
-}
-
-Result<ModelManifest, ModelInstallError> ModelManifest::fetch(const QUrl &url,
-                                                              const services::CancellationToken &token)
-{
-    services::HttpRequest request = services::HttpRequest::get(url, manifestTimeoutSeconds);
-    request.setHeader("Cache-Control", "no-cache");
-    request.setHeader("Pragma", "no-cache");
-    const auto response = services::HttpClient().send(request, token);
-    if (!response)
-        return fail(ModelInstallError::network(response.error().detail));
-    return parse(response->body);
 }
 
 QUrl modelManifestUrl()

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "processing/modelinstallerror.h"
-#include "services/cancellationtoken.h"
 
 #include <QByteArray>
 #include <QString>
@@ -30,12 +29,6 @@ struct ModelManifest {
     // are ignored. Anything else, including a size below 1 (a broken manifest would otherwise
     // end the install without installing anything), fails with invalidManifest.
     static Result<ModelManifest, ModelInstallError> parse(const QByteArray &json);
-
-    // Fetches the manifest at url, never from a cache, within 60 seconds of silence. The status
-    // is not looked at: an error page fails as a manifest that is not JSON. Transport failures
-    // give network.
-    static Result<ModelManifest, ModelInstallError> fetch(const QUrl &url,
-                                                          const services::CancellationToken &token = {});
 };
 
 // Where the manifest is fetched: the environment variable "QUORLIN_MODEL_MANIFEST_URL" when it

@@ -1,3 +1,4 @@
+#include "processing/modeldownloader.h"
 #include "processing/modelmanifest.h"
 
 #include "support/closedport.h"
@@ -79,17 +80,17 @@ TEST(ModelManifestTest, FetchesFromTheServerAndFailsOnErrorPagesAndNoServer)
     FakeModelServer server;
     ASSERT_TRUE(server.start());
     server.setManifest(validManifest);
-    const auto fetched = ModelManifest::fetch(server.url("/manifest.json"));
+    const auto fetched = ModelDownloader::fetchManifest(server.url("/manifest.json"));
     ASSERT_TRUE(fetched.ok()) << fetched.error().detail().toStdString();
     EXPECT_EQ(fetched->model.version, "bge-m3-v1");
 
-    const auto missing = ModelManifest::fetch(server.url("/other.json"));
+    const auto missing = ModelDownloader::fetchManifest(server.url("/other.json"));
     ASSERT_FALSE(missing.ok());
     EXPECT_EQ(missing.error().kind(), ModelInstallError::Kind::invalidManifest);
 
     quorlin::test::ClosedPort closed;
     ASSERT_TRUE(closed.reserve(0));
-    const auto unreachable = ModelManifest::fetch(QUrl(closed.baseUrl() + "/manifest.json"));
+    const auto unreachable = ModelDownloader::fetchManifest(QUrl(closed.baseUrl() + "/manifest.json"));
     ASSERT_FALSE(unreachable.ok());
     EXPECT_EQ(unreachable.error().kind(), ModelInstallError::Kind::network);
 }
