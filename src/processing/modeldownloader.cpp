@@ -284,7 +284,7 @@ Result<void, ModelInstallError> ModelDownloader::download(const ModelBundle &bun
 
     std::optional<ModelInstallError> refused;
     const auto onHead = [&](const services::HttpResponse &head) {
-        if (head.status == 206 && offset > 0
+        if (head.status == 206
             && rangeStart(head.headers.value("content-range")) == offset)
             return true;
         if (head.status == 200) {

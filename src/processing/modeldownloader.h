@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/diskspace.h"
 #include "processing/modelinstallerror.h"
 #include "processing/modelmanifest.h"
 #include "services/cancellationtoken.h"
@@ -48,9 +49,10 @@ public:
     static constexpr qint64 spaceMargin = 314572800;
     static constexpr int downloadIdleTimeoutSeconds = 60;
 
-    // Touches no file. The application passes the models folder and platform::availableBytes;
-    // the token stops a download in progress (network error, the partial archive kept).
-    explicit ModelDownloader(QString modelsFolder, SpaceProbe space = {},
+    // Touches no file. space defaults to the volume's real free space (statvfs); an empty probe
+    // skips the free-space rule. The token stops a download in progress (network error, the
+    // partial archive kept).
+    explicit ModelDownloader(QString modelsFolder, SpaceProbe space = &platform::availableBytes,
                              services::CancellationToken token = {});
 
     // Fetches the manifest at url (see modelManifestUrl()), never from a cache, within 60

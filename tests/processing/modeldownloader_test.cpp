@@ -254,7 +254,7 @@ TEST_F(ModelDownloaderTest, AStalledTransferEndsWhenCancelledAndKeepsItsBytes)
 {
     m_server.setBehaviours({Behaviour::stallHalfway});
     quorlin::services::CancellationToken token;
-    ModelDownloader downloader(m_models, {}, token);
+    ModelDownloader downloader(m_models, &quorlin::platform::availableBytes, token);
     std::thread canceller([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         token.cancel();
