@@ -28,6 +28,7 @@ struct Transfer {
     const CancellationToken *token = nullptr;
     const HttpClient::LineHandler *onLine = nullptr;
     const HttpClient::ChunkHandler *onChunk = nullptr;
+    const HttpClient::HeadHandler *onHead = nullptr;
 
     HttpResponse response;
     QByteArray partialLine;
@@ -35,6 +36,7 @@ struct Transfer {
     // without it a line arriving in many chunks would be rescanned from its start each time.
     qsizetype scannedUpTo = 0;
     bool stoppedByCaller = false;
+    bool headDelivered = false; // onHead has seen the current answer's status and headers
     bool tooLarge = false;
     bool lineTooLong = false;
     bool cancelled = false;
@@ -54,6 +56,7 @@ size_t onHeader(char *data, size_t size, size_t count, void *user)
         transfer->response.body.clear();
         transfer->partialLine.clear();
         transfer->scannedUpTo = 0;
+        transfer->headDelivered = false;
         return total;
     }
     const qsizetype colon = line.indexOf(':');
@@ -141,6 +144,13 @@ size_t onBody(char *data, size_t size, size_t count, void *user)
         }
         return total;
     case Mode::chunks:
+        if (!transfer->headDelivered) {
+            transfer->headDelivered = true;
+            if (transfer->onHead && !(*transfer->onHead)(response)) {
+                transfer->stoppedByCaller = true;
+                return abortTransfer;
+            }
+        }
         if (!(*transfer->onChunk)(data, qint64(total))) {
             transfer->stoppedByCaller = true;
             return abortTransfer;
@@ -171,7 +181,8 @@ HttpError makeError(HttpError::Kind kind, const QString &detail)
 Result<HttpResponse, HttpError> perform(Mode mode, const HttpRequest &request,
                                         const CancellationToken &token,
                                         const HttpClient::LineHandler *onLine,
-                                        const HttpClient::ChunkHandler *onChunk)
+                                        const HttpClient::ChunkHandler *onChunk,
+                                        const HttpClient::HeadHandler *onHead = nullptr)
 {
     Transfer transfer;
     transfer.mode = mode;
@@ -179,6 +190,7 @@ Result<HttpResponse, HttpError> perform(Mode mode, const HttpRequest &request,
     transfer.token = &token;
     transfer.onLine = onLine;
     transfer.onChunk = onChunk;
+    transfer.onHead = onHead;
     const QString scheme = request.url.scheme().toLower();
     if (!request.url.isValid() || request.url.host().isEmpty()
         || (scheme != QLatin1String("http") && scheme != QLatin1String("https")))
@@ -387,6 +399,14 @@ Result<HttpResponse, HttpError> HttpClient::download(const HttpRequest &request,
                                                      const CancellationToken &token) const
 {
     return perform(Mode::chunks, request, token, nullptr, &onChunk);
+}
+
+Result<HttpResponse, HttpError> HttpClient::download(const HttpRequest &request,
+                                                     const HeadHandler &onHead,
+                                                     const ChunkHandler &onChunk,
+                                                     const CancellationToken &token) const
+{
+    return perform(Mode::chunks, request, token, nullptr, &onChunk, &onHead);
 }
 
 } // namespace quorlin::services

@@ -107,6 +107,9 @@ public:
     // Chunk callback of download(): the next bytes of the body in order. Return false to stop;
     // the call then returns the response as success.
     using ChunkHandler = std::function<bool(const char *data, qint64 size)>;
+    // Head callback of download(): the status and headers of a 2xx answer (body still empty).
+    // Return false to refuse the body; the call then returns the response as success.
+    using HeadHandler = std::function<bool(const HttpResponse &head)>;
 
     // Sends the request and reads the whole body into the response.
     Result<HttpResponse, HttpError> send(const HttpRequest &request,
@@ -125,6 +128,14 @@ public:
     // server that honours the range answers 206 (see the "content-range" header); a 200 means
     // the whole body comes from byte 0.
     Result<HttpResponse, HttpError> download(const HttpRequest &request,
+                                             const ChunkHandler &onChunk,
+                                             const CancellationToken &token = {}) const;
+
+    // Like download(), but calls onHead once for a 2xx answer before its first chunk, so the
+    // caller can decide from the status and "content-range" where the bytes belong. An answer
+    // without body bytes never reaches onHead.
+    Result<HttpResponse, HttpError> download(const HttpRequest &request,
+                                             const HeadHandler &onHead,
                                              const ChunkHandler &onChunk,
                                              const CancellationToken &token = {}) const;
 };

@@ -398,5 +398,60 @@ TEST(HttpClientDownloadTest, RangedDownloadDeliversTheRestInChunks)
     EXPECT_LT(kept, file.size());
 }
 
+TEST(HttpClientDownloadTest, HeadHandlerSeesTheFinalAnswerBeforeAnyChunkAndCanRefuseIt)
+{
+    const QByteArray file(100000, 'z');
+    test::LocalHttpServer server;
+    server.server().Get("/model.zip", [&](const httplib::Request &, httplib::Response &res) {
+        res.set_content(file.toStdString(), "application/zip");
+    });
+    server.server().Get("/moved", [](const httplib::Request &, httplib::Response &res) {
+        res.status = 302;
+        res.set_header("Location", "/model.zip");
+        res.set_content("moved away", "text/plain");
+    });
+    ASSERT_TRUE(server.start());
+
+    QList<int> heads;
+    QByteArray rangeSeen;
+    qint64 received = 0;
+    const auto onHead = [&](const HttpResponse &head) {
+        EXPECT_EQ(received, 0);
+        heads.append(head.status);
+        rangeSeen = head.headers.value("content-range");
+        return true;
+    };
+    const auto onChunk = [&](const char *, qint64 size) {
+        received += size;
+        return true;
+    };
+    HttpRequest request = HttpRequest::get(QUrl(server.baseUrl() + "/model.zip"), 5);
+    request.rangeFrom = 10;
+    const auto accepted = HttpClient().download(request, onHead, onChunk);
+    ASSERT_TRUE(accepted.ok());
+    EXPECT_EQ(heads, QList<int>{206});
+    EXPECT_TRUE(rangeSeen.startsWith("bytes 10-"));
+    EXPECT_EQ(received, file.size() - 10);
+
+    // A redirect's own answer never reaches the handler, only the final one.
+    HttpRequest redirected = HttpRequest::get(QUrl(server.baseUrl() + "/moved"), 5);
+    redirected.followRedirects = true;
+    heads.clear();
+    received = 0;
+    ASSERT_TRUE(HttpClient().download(redirected, onHead, onChunk).ok());
+    EXPECT_EQ(heads, QList<int>{200});
+    EXPECT_EQ(received, file.size());
+
+    received = 0;
+    const auto refused = HttpClient().download(
+        request, [](const HttpResponse &) { return false; },
+        [&](const char *, qint64 size) {
+            received += size;
+            return true;
+        });
+    ASSERT_TRUE(refused.ok());
+    EXPECT_EQ(received, 0);
+}
+
 } // namespace
 } // namespace quorlin::services

@@ -20,7 +20,26 @@ void put32(QByteArray &out, quint32 value)
     out.append(bytes, 4);
 }
 
+// CRC-32 (the zip polynomial, bit by bit: test archives are small).
+quint32 crcOf(const QByteArray &content)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : content) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 } // namespace
+
+ZipWriter::Entry &ZipWriter::addSymlink(const QString &name, const QString &target)
+{
+    Entry &entry = addStored(name, target.toUtf8());
+    entry.unixMode = 0120777;
+    return entry;
+}
 
 ZipWriter::Entry &ZipWriter::addStored(const QString &name, const QByteArray &content)
 {
@@ -29,6 +48,7 @@ ZipWriter::Entry &ZipWriter::addStored(const QString &name, const QByteArray &co
     entry.payload = content;
     entry.method = 0;
     entry.uncompressedSize = quint32(content.size());
+    entry.crc32 = crcOf(content);
     return addRaw(entry);
 }
 
@@ -39,6 +59,7 @@ ZipWriter::Entry &ZipWriter::addDeflated(const QString &name, const QByteArray &
     entry.payload = rawDeflate(content);
     entry.method = 8;
     entry.uncompressedSize = quint32(content.size());
+    entry.crc32 = crcOf(content);
     return addRaw(entry);
 }
 
@@ -60,7 +81,7 @@ QByteArray ZipWriter::bytes() const
         put16(out, entry.method);
         put16(out, 0); // time
         put16(out, 0); // date
-        put32(out, 0); // CRC-32, never checked by the reader
+        put32(out, entry.crc32);
         put32(out, entry.compressedSize.value_or(quint32(entry.payload.size())));
         put32(out, entry.uncompressedSize);
         put16(out, quint16(entry.name.size()));
@@ -74,13 +95,13 @@ QByteArray ZipWriter::bytes() const
     for (qsizetype i = 0; i < m_entries.size(); ++i) {
         const Entry &entry = m_entries[i];
         put32(out, 0x02014B50);
-        put16(out, 20); // version made by
+        put16(out, entry.unixMode ? quint16(0x0300 | 20) : quint16(20)); // made by (Unix)
         put16(out, 20); // version needed
         put16(out, 0);  // flags
         put16(out, entry.method);
         put16(out, 0); // time
         put16(out, 0); // date
-        put32(out, 0); // CRC-32
+        put32(out, entry.crc32);
         put32(out, entry.compressedSize.value_or(quint32(entry.payload.size())));
         put32(out, entry.uncompressedSize);
         put16(out, quint16(entry.name.size()));
@@ -88,7 +109,7 @@ QByteArray ZipWriter::bytes() const
         put16(out, 0); // comment length
         put16(out, 0); // disk start
         put16(out, 0); // internal attributes
-        put32(out, 0); // external attributes
+        put32(out, entry.unixMode << 16); // external attributes
         put32(out, entry.localHeaderOffset.value_or(offsets[i]));
         out += entry.name;
         out += entry.centralExtra;

@@ -22,10 +22,15 @@ public:
         std::optional<quint32> localHeaderOffset; // default: where the header really is
         QByteArray localExtra;
         QByteArray centralExtra;
+        quint32 crc32 = 0; // the reader ignores it; the unzip tool checks it
+        // Unix mode bits (for example 0120777 for a symbolic link); 0 writes no Unix attributes.
+        quint32 unixMode = 0;
     };
 
     Entry &addStored(const QString &name, const QByteArray &content);
     Entry &addDeflated(const QString &name, const QByteArray &content);
+    // A symbolic link named name that points at target, as unzip restores it on Unix.
+    Entry &addSymlink(const QString &name, const QString &target);
     // A member with hand-made fields (for example method 12 or a garbage stream).
     Entry &addRaw(Entry entry);
 
