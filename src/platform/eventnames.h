@@ -42,11 +42,17 @@ inline const QString closeTab = QStringLiteral("closeTab");
 inline const QString cycleTab = QStringLiteral("cycleTab");
 inline const QString authStateChanged = QStringLiteral("quorlin.authStateChanged");
 
-// The events after which the memo library, the tab titles and the sidebar refresh.
+// The events after which any view derived from the library (memos, wiki pages, conversations,
+// folders, pending deletions) refreshes; views subscribe to the whole list, in this order.
 inline const QStringList libraryChangeNotifications = {
-    chatResponseCompleted, conversationDeleted, sourceDeleted, conversationRenamed,
-    pendingDeletionsChanged, noteFoldersChanged, wikiUpdated, sourceSaved, sourceRenamed,
-    sourceProcessed,
+    sourceSaved, sourceProcessed, wikiUpdated, chatResponseCompleted, conversationDeleted,
+    conversationRenamed, noteFoldersChanged, sourceRenamed, sourceDeleted, pendingDeletionsChanged,
+};
+
+// The folder tree's selection of the list above: conversations do not change folders.
+inline const QStringList folderTreeChangeNotifications = {
+    sourceSaved, sourceProcessed, wikiUpdated, noteFoldersChanged, sourceRenamed, sourceDeleted,
+    pendingDeletionsChanged,
 };
 
 // User-info keys.

@@ -74,6 +74,26 @@ Result<double, DecodingError> number(const QJsonValue &value, const CodingPath &
     return value.toDouble();
 }
 
+Result<QUuid, DecodingError> uuid(const QJsonValue &value, const CodingPath &path)
+{
+    auto text = string(value, path);
+    if (!text)
+        return fail(text.error());
+    // QUuid also takes braces and returns the nil UUID for text it cannot read; the stored form
+    // is exactly the 36 characters, and the nil UUID only when it is written out.
+    static const QString nil = QStringLiteral("00000000-0000-0000-0000-000000000000");
+    const QUuid id = text->size() == 36 ? QUuid::fromString(*text) : QUuid();
+    if (id.isNull() && text->compare(nil, Qt::CaseInsensitive) != 0)
+        return fail(DecodingError::dataCorrupted(
+            path, QStringLiteral("Attempted to decode UUID from invalid UUID string.")));
+    return id;
+}
+
+QString uuidText(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
 Result<QJsonValue, DecodingError> member(const QJsonObject &object, const QString &key,
                                          const CodingPath &path)
 {

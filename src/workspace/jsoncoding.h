@@ -8,6 +8,7 @@
 #include <QJsonValue>
 #include <QString>
 #include <QStringList>
+#include <QUuid>
 
 // Readers shared by the stored forms of routes and pane layouts. Each returns the value or a
 // DecodingError at the given path; none of them changes anything. Pure; any thread.
@@ -22,6 +23,12 @@ Result<QJsonObject, DecodingError> object(const QJsonValue &value, const CodingP
 Result<QJsonArray, DecodingError> array(const QJsonValue &value, const CodingPath &path);
 Result<QString, DecodingError> string(const QJsonValue &value, const CodingPath &path);
 Result<double, DecodingError> number(const QJsonValue &value, const CodingPath &path);
+
+// A UUID stored as its 36-character text: read in either case, never with braces (the nil UUID
+// only when written out); dataCorrupted otherwise.
+Result<QUuid, DecodingError> uuid(const QJsonValue &value, const CodingPath &path);
+// The stored text of id: 36 characters, upper-case hexadecimal digits.
+QString uuidText(const QUuid &id);
 
 // The member key of object (at path); keyNotFound when it is absent.
 Result<QJsonValue, DecodingError> member(const QJsonObject &object, const QString &key,

@@ -6,12 +6,11 @@ namespace quorlin::workspace {
 
 namespace {
 const QString rawKey = QStringLiteral("raw");
-constexpr QLatin1String nilUuid{"00000000-0000-0000-0000-000000000000"};
 } // namespace
 
 QJsonObject PaneId::toJson() const
 {
-    return QJsonObject{{rawKey, raw.toString(QUuid::WithoutBraces).toUpper()}};
+    return QJsonObject{{rawKey, jsoncoding::uuidText(raw)}};
 }
 
 Result<PaneId, DecodingError> PaneId::fromJson(const QJsonValue &value, const CodingPath &path)
@@ -23,17 +22,10 @@ Result<PaneId, DecodingError> PaneId::fromJson(const QJsonValue &value, const Co
     auto member = jsoncoding::member(*object, rawKey, path);
     if (!member)
         return fail(member.error());
-    const CodingPath rawPath = appended(path, rawKey);
-    auto text = string(*member, rawPath);
-    if (!text)
-        return fail(text.error());
-    // QUuid also takes braces and returns the nil UUID for text it cannot read; the stored form
-    // is exactly the 36 characters, and the nil UUID only when it is written out.
-    const QUuid uuid = text->size() == 36 ? QUuid::fromString(*text) : QUuid();
-    if (uuid.isNull() && text->compare(nilUuid, Qt::CaseInsensitive) != 0)
-        return fail(DecodingError::dataCorrupted(
-            rawPath, QStringLiteral("Attempted to decode UUID from invalid UUID string.")));
-    return PaneId(uuid);
+    auto id = uuid(*member, appended(path, rawKey));
+    if (!id)
+        return fail(id.error());
+    return PaneId(*id);
 }
 
 } // namespace quorlin::workspace

@@ -23,6 +23,8 @@ struct TabState {
     RouteRef route;
     QList<RouteRef> backStack; // oldest first
     QString title;             // the caption as it was shown
+
+    friend bool operator==(const TabState &, const TabState &) = default;
 };
 
 // One pane: its id is the id of its leaf in the window's layout.
@@ -30,6 +32,8 @@ struct PaneState {
     QUuid id;
     QList<TabState> tabs;           // strip order
     std::optional<QUuid> activeTab; // absent when the pane has no active tab
+
+    friend bool operator==(const PaneState &, const PaneState &) = default;
 };
 
 struct WindowState {
@@ -38,6 +42,8 @@ struct WindowState {
     PaneTree::Layout layout;
     QList<PaneState> panes; // depth-first order of the layout's leaves
     QUuid activePane;
+
+    friend bool operator==(const WindowState &, const WindowState &) = default;
 };
 
 } // namespace quorlin::workspace

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/logcapture.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -37,13 +39,6 @@ struct TestModelOptions {
 // in float16, so the halfWeights variant computes the same function.
 void writeTestModel(const QString &path, const TestModelOptions &options = {});
 
-// Captures Qt log lines while it lives (one at a time).
-class LogCapture {
-public:
-    LogCapture();
-    ~LogCapture();
-    QStringList lines() const;
-    int count(const QString &line) const { return static_cast<int>(lines().count(line)); }
-};
+using quorlin::test::LogCapture;
 
 } // namespace quorlin::search::test

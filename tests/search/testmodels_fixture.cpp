@@ -5,7 +5,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QMutex>
 #include <QTemporaryDir>
 
 #include "tokenizertrainer.h"
@@ -58,20 +57,6 @@ void writeFile(const QString &path, const QByteArray &bytes)
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size())
         throw std::runtime_error(("cannot write " + path).toStdString());
-}
-
-QStringList capturedLines;
-QMutex capturedMutex;
-QtMessageHandler previousHandler = nullptr;
-
-void captureMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
-{
-    {
-        QMutexLocker lock(&capturedMutex);
-        capturedLines.append(message);
-    }
-    if (previousHandler)
-        previousHandler(type, context, message);
 }
 
 } // namespace
@@ -161,26 +146,6 @@ def forward(self, input_ids: Tensor, attention_mask: Tensor) -> Dict[str, Tensor
                       .arg(options.outputName, result)
                       .toStdString());
     module.save(QFile::encodeName(path).toStdString());
-}
-
-LogCapture::LogCapture()
-{
-    QMutexLocker lock(&capturedMutex);
-    capturedLines.clear();
-    previousHandler = qInstallMessageHandler(captureMessage);
-}
-
-LogCapture::~LogCapture()
-{
-    qInstallMessageHandler(previousHandler);
-    QMutexLocker lock(&capturedMutex);
-    capturedLines.clear();
-}
-
-QStringList LogCapture::lines() const
-{
-    QMutexLocker lock(&capturedMutex);
-    return capturedLines;
 }
 
 } // namespace quorlin::search::test

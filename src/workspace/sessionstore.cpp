@@ -1,0 +1,85 @@
+#include "workspace/sessionstore.h"
+
+#include "platform/filemoves.h"
+#include "platform/log.h"
+#include "platform/threading.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+namespace quorlin::workspace {
+
+SessionStore::SessionStore(QString filePath, platform::DelayedCalls &calls, QObject *parent)
+    : QObject(parent), m_filePath(std::move(filePath)), m_coalescer(saveDelay, calls)
+{
+}
+
+void SessionStore::schedule(std::function<SessionSnapshot()> build)
+{
+    Q_ASSERT(isGuiThread());
+    // The snapshot is built when the save runs, so it holds the state after the whole burst.
+    m_coalescer.schedule(this, [this, build = std::move(build), path = m_filePath] {
+        write(build(), path);
+    });
+}
+
+void SessionStore::flush(const SessionSnapshot &snapshot)
+{
+    Q_ASSERT(isGuiThread());
+    m_coalescer.cancel();
+    write(snapshot, m_filePath);
+}
+
+bool SessionStore::write(const SessionSnapshot &snapshot, const QString &path)
+{
+    const std::optional<QByteArray> bytes = snapshot.encoded();
+    if (!bytes) {
+        logWarning(QStringLiteral("Session not saved: the snapshot holds a number that is not "
+                                  "finite"));
+        return false;
+    }
+    if (!setAsideUnusableFile(path))
+        return false;
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
+        logWarning(QStringLiteral("Session not saved to %1: %2").arg(path, file.errorString()));
+        return false;
+    }
+    return true;
+}
+
+bool SessionStore::setAsideUnusableFile(const QString &path)
+{
+    if (m_checkedExistingFile)
+        return true;
+    QFile file(path);
+    if (!file.exists()) {
+        m_checkedExistingFile = true;
+        return true;
+    }
+    if (file.open(QIODevice::ReadOnly)) {
+        const auto snapshot = SessionSnapshot::decode(file.readAll());
+        if (snapshot && snapshot->version == SessionSnapshot::currentVersion) {
+            m_checkedExistingFile = true;
+            return true;
+        }
+    }
+    file.close();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString aside = path + QStringLiteral(".unreadable-") + stamp;
+    QString error;
+    if (!platform::moveNoReplace(path, aside, &error)) {
+        // Writing now would lose what the file holds; the next save tries again.
+        logWarning(QStringLiteral("Session not saved: the unreadable session file could not be "
+                                  "set aside (%1)")
+                       .arg(error));
+        return false;
+    }
+    logWarning(QStringLiteral("Session file could not be read; kept as %1").arg(aside));
+    m_checkedExistingFile = true;
+    return true;
+}
+
+} // namespace quorlin::workspace
