@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include "platform/log.h"
+#include "services/diagnosticsreporter.h"
+#include "services/usagestats.h"
 #include "storage/appdatabase.h"
 
 #include <memory>
@@ -14,11 +16,16 @@ std::unique_ptr<storage::AppDatabase> database;
 QString movedAsideTo;
 } // namespace
 
-int prepareStartup()
+Result<storage::DataLocations, QString> dataLocationsFromEnvironment()
+{
+    return storage::DataLocations::fromEnvironment();
+}
+
+int prepareStartup(const storage::DataLocations &locations)
 {
     // Migrates, or sets a damaged file aside and starts a fresh one; only a database that
     // cannot be opened at all stops the program.
-    auto opening = storage::AppDatabase::openDatabaseRecovering(storage::AppDatabase::databaseURL());
+    auto opening = storage::AppDatabase::openDatabaseRecovering(locations);
     if (!opening.database) {
         logWarning(QStringLiteral("Cannot open the database, quitting: ")
                    + (opening.error ? opening.error->description() : QString()));
@@ -26,6 +33,9 @@ int prepareStartup()
     }
     database = std::move(opening.database);
     movedAsideTo = opening.movedAsideTo;
+    // The counters and the report outbox live in the support folder of these locations.
+    services::UsageStats::startShared(locations.supportDirectory());
+    services::DiagnosticsReporter::startShared(locations.supportDirectory());
     logInfo(QStringLiteral("Start-up finished"));
     return 0;
 }

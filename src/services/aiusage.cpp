@@ -1,7 +1,6 @@
 #include "services/aiusage.h"
 
 #include "platform/log.h"
-#include "storage/appdatabase.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -68,21 +67,20 @@ QString formatAIUsageLine(const QString &label, const QString &effort, const AIU
              QString::number(share));
 }
 
-void logAIUsage(const QString &label, const QString &effort, const AIUsage &usage)
+void logAIUsage(const QString &label, const QString &effort, const AIUsage &usage,
+                const QString &reportsFolder)
 {
     const QString line = formatAIUsageLine(label, effort, usage);
     logInfo(line);
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("MM-dd HH:mm:ss"));
-    appendAIUsageTrace(stamp + QLatin1Char('\t') + line + QLatin1Char('\n'));
-}
-
-void appendAIUsageTrace(const QString &text)
-{
-    appendAIUsageTrace(text, storage::AppDatabase::reportsDirectory());
+    appendAIUsageTrace(stamp + QLatin1Char('\t') + line + QLatin1Char('\n'), reportsFolder);
 }
 
 void appendAIUsageTrace(const QString &text, const QString &reportsFolder)
 {
+    // A relative empty folder would put the trace wherever the process was started.
+    if (reportsFolder.isEmpty())
+        return;
     QDir().mkpath(reportsFolder);
     const QByteArray path =
         QFile::encodeName(QDir(reportsFolder).filePath(QStringLiteral("usage.log")));

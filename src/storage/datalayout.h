@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/datalocations.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -21,18 +23,20 @@ void moveLegacyItem(const QString &source, const QString &target);
 
 // Moves the older flat layout (everything directly in the data root) into the current one.
 // Running it again moves nothing.
-void migrateLegacyLayout();
+void migrateLegacyLayout(const DataLocations &locations);
 
 // Moves every file lying directly in one of folders whose stored path is not in referenced to
-// ".orphans/<folder name>/<file name>", never overwriting a file already there. Sub-folders and
+// locations' ".orphans/<folder name>/<file name>", never overwriting a file already there. Sub-folders and
 // ".DS_Store" stay. Returns the number of files moved aside.
-int sweepOrphanFiles(const QSet<QString> &referenced, const QStringList &folders);
+int sweepOrphanFiles(const DataLocations &locations, const QSet<QString> &referenced,
+                     const QStringList &folders);
 
 // The start-up sweep of the notes and wiki folders. sourcePaths and wikiPaths are the stored
 // Markdown paths read from the two tables; none means that read failed, and then nothing is swept
 // (a failed read must never send live notes aside). An empty catalogue is not swept either.
 // Returns the number of files moved aside.
-int sweepOrphansAtStartup(const std::optional<QStringList> &sourcePaths,
+int sweepOrphansAtStartup(const DataLocations &locations,
+                          const std::optional<QStringList> &sourcePaths,
                           const std::optional<QStringList> &wikiPaths);
 
 } // namespace quorlin::storage

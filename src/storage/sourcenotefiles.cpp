@@ -5,7 +5,6 @@
 #include "storage/sourcerepository.h"
 
 #include "markdown/markdowntext.h"
-#include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
@@ -41,8 +40,8 @@ Result<void, StorageError> SourceRepository::writeMarkdown(const QString &text, 
                                                            std::optional<qint64> version,
                                                            std::optional<QDateTime> updatedAt) const
 {
-    if (auto folders = AppDatabase::ensureDataFolders(); !folders)
-        return fail(StorageError::file(AppDatabase::dataRoot(), folders.error()));
+    if (auto folders = m_locations.ensureFolders(); !folders)
+        return fail(StorageError::file(m_locations.dataRoot(), folders.error()));
 
     const std::optional<Source> stored =
         m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, source.id); })
@@ -56,9 +55,9 @@ Result<void, StorageError> SourceRepository::writeMarkdown(const QString &text, 
     // not snapshotted, not rewritten in place and not removed; this note takes a free name.
     const bool recordedFileIsOwn =
         base.markdownPath
-        && !carriesOtherSourceId(AppDatabase::dataURL(*base.markdownPath), source.id);
+        && !carriesOtherSourceId(m_locations.resolve(*base.markdownPath), source.id);
     const std::optional<QString> previousText =
-        recordedFileIsOwn ? base.loadMarkdown() : std::nullopt;
+        recordedFileIsOwn ? base.loadMarkdown(m_locations) : std::nullopt;
 
     // The caller's value changes only once everything it describes is stored.
     Source value = source;
@@ -74,14 +73,14 @@ Result<void, StorageError> SourceRepository::writeMarkdown(const QString &text, 
     }
 
     if (previousText && !previousText->isEmpty()) {
-        const QString folder = QDir(AppDatabase::noteRevisionsDirectory()).filePath(source.id);
+        const QString folder = QDir(m_locations.noteRevisionsDirectory()).filePath(source.id);
         auto snapshot = writeRevisionSnapshot(folder, *previousText);
         if (!snapshot)
             return fail(snapshot.error());
         SourceRevision revision;
         revision.id = snapshot->id;
         revision.sourceId = source.id;
-        revision.snapshotPath = relativeDataPath(snapshot->path);
+        revision.snapshotPath = m_locations.storedPath(snapshot->path);
         revision.version = previousVersion;
         revision.reason = previousReason;
         revision.title = source.title;
@@ -94,9 +93,9 @@ Result<void, StorageError> SourceRepository::writeMarkdown(const QString &text, 
     // The folder the user filed the memo in wins over the caller's value.
     const std::optional<QString> folderPath = base.folder;
     const std::optional<QString> oldFile =
-        recordedFileIsOwn ? std::optional(QDir::cleanPath(AppDatabase::dataURL(*base.markdownPath)))
+        recordedFileIsOwn ? std::optional(QDir::cleanPath(m_locations.resolve(*base.markdownPath)))
                           : std::nullopt;
-    const QString targetFolder = AppDatabase::notesFolderURL(folderPath.value_or(QString()));
+    const QString targetFolder = m_locations.notesFolder(folderPath.value_or(QString()));
     if (!QDir().mkpath(targetFolder))
         return fail(StorageError::file(targetFolder, QStringLiteral("cannot create the folder")));
 
@@ -115,7 +114,7 @@ Result<void, StorageError> SourceRepository::writeMarkdown(const QString &text, 
         return fail(written.error());
     setSourceIdAttribute(source.id, file);
 
-    value.markdownPath = relativeDataPath(file);
+    value.markdownPath = m_locations.storedPath(file);
     value.folder = folderPath;
     value.markdownStatus = MarkdownStatus::completed;
     value.markdownUpdatedAt = updatedAt ? *updatedAt : recordrow::now();
@@ -170,12 +169,12 @@ Result<void, DatabaseError> SourceRepository::pruneRevisions(const QString &sour
     QList<RevisionFile> files;
     for (const SourceRevision &revision : listed.value())
         files.append({revision.id, revision.snapshotPath});
-    return pruneRevisionFiles(*m_queue, SourceRevision::tableName, files);
+    return pruneRevisionFiles(*m_queue, m_locations, SourceRevision::tableName, files);
 }
 
 Result<void, DatabaseError> SourceRepository::deleteRevision(const SourceRevision &revision) const
 {
-    return deleteRevisionFile(*m_queue, SourceRevision::tableName,
+    return deleteRevisionFile(*m_queue, m_locations, SourceRevision::tableName,
                               {revision.id, revision.snapshotPath});
 }
 
@@ -184,14 +183,14 @@ Result<bool, StorageError> SourceRepository::applyCheckboxToggle(const QString &
 {
     if (!source.markdownPath)
         return false;
-    const std::optional<QString> current = readUtf8File(AppDatabase::dataURL(*source.markdownPath));
+    const std::optional<QString> current = readUtf8File(m_locations.resolve(*source.markdownPath));
     if (!current || !markdown::isCheckboxOnlyChange(*current, text))
         return false;
 
     const std::optional<Source> stored =
         m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, source.id); })
             .valueOr(std::nullopt);
-    const QString target = AppDatabase::dataURL(
+    const QString target = m_locations.resolve(
         stored && stored->markdownPath ? *stored->markdownPath : *source.markdownPath);
     if (carriesOtherSourceId(target, source.id))
         return false;
@@ -214,13 +213,13 @@ Result<bool, StorageError> SourceRepository::applyCheckboxToggle(const QString &
     return true;
 }
 
-void SourceRepository::removeFiles(const Source &source)
+void SourceRepository::removeFiles(const Source &source) const
 {
     for (const auto *path :
          {&source.screenshotPath, &source.filePath, &source.audioPath, &source.markdownPath}) {
         if (!*path)
             continue;
-        const QString file = AppDatabase::dataURL(**path);
+        const QString file = m_locations.resolve(**path);
         // The note path may name another memo's note by now (this one's file was gone).
         if (path == &source.markdownPath && carriesOtherSourceId(file, source.id))
             continue;

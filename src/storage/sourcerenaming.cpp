@@ -5,7 +5,6 @@
 
 #include "markdown/markdowntext.h"
 #include "platform/log.h"
-#include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
@@ -55,7 +54,7 @@ SourceRepository::RenameOutcome SourceRepository::renameNoteFile(Source &source,
 {
     if (!source.markdownPath)
         return RenameOutcome::skipped;
-    const QString oldFile = QDir::cleanPath(AppDatabase::dataURL(*source.markdownPath));
+    const QString oldFile = QDir::cleanPath(m_locations.resolve(*source.markdownPath));
     // Another memo's note at the recorded place is not this memo's file to rename.
     if (!QFileInfo::exists(oldFile) || carriesOtherSourceId(oldFile, source.id))
         return RenameOutcome::skipped;
@@ -69,7 +68,7 @@ SourceRepository::RenameOutcome SourceRepository::renameNoteFile(Source &source,
     if (!text)
         return RenameOutcome::skipped;
 
-    const QString newPath = relativeDataPath(newFile);
+    const QString newPath = m_locations.storedPath(newFile);
     std::optional<QString> error;
     if (auto written = writeTextFileAtomically(newFile, *text); !written) {
         error = written.error().description();

@@ -2,6 +2,7 @@
 
 #include "platform/result.h"
 #include "storage/databaseerror.h"
+#include "storage/datalocations.h"
 #include "storage/source.h"
 #include "storage/sourcerevision.h"
 #include "storage/storageerror.h"
@@ -30,9 +31,14 @@ class SqlConnection;
 // Nothing orders two file operations on the same memo; callers do not run them concurrently.
 class SourceRepository {
 public:
-    explicit SourceRepository(DatabaseQueue &queue) : m_queue(&queue) {}
+    // locations: where the note files and revision snapshots lie.
+    SourceRepository(DatabaseQueue &queue, DataLocations locations)
+        : m_queue(&queue), m_locations(std::move(locations))
+    {
+    }
 
     DatabaseQueue &dbQueue() const { return *m_queue; }
+    const DataLocations &locations() const { return m_locations; }
 
     // What the user wrote into a memo: "content", "user_note".
     static const QStringList &userContentColumns();
@@ -119,7 +125,7 @@ public:
     Result<bool, StorageError> applyCheckboxToggle(const QString &text, Source &source) const;
     // Removes the memo's screenshot, file, audio and note files; never fails. Revision
     // snapshots and folders stay, and so does a note file that carries another memo's id.
-    static void removeFiles(const Source &source);
+    void removeFiles(const Source &source) const;
 
     // ---- Renaming --------------------------------------------------------------------------
     // Stores newTitle (trimmed) as the user's title, replaces a quick memo's leading "# "
@@ -143,6 +149,7 @@ private:
     static void savePipeline(SqlConnection &db, Source &source, bool keepUserContent);
 
     DatabaseQueue *m_queue;
+    DataLocations m_locations;
 };
 
 } // namespace quorlin::storage

@@ -4,7 +4,6 @@
 
 #include "storage/wikirepository.h"
 
-#include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
@@ -54,8 +53,8 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
                                                          std::optional<qint64> version,
                                                          std::optional<QDateTime> time) const
 {
-    if (auto folders = AppDatabase::ensureDataFolders(); !folders)
-        return fail(StorageError::file(AppDatabase::dataRoot(), folders.error()));
+    if (auto folders = m_locations.ensureFolders(); !folders)
+        return fail(StorageError::file(m_locations.dataRoot(), folders.error()));
 
     struct StoredState {
         std::optional<Wiki> row;
@@ -81,7 +80,7 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
     const qint64 previousVersion = previous.markdownVersion;
     const std::optional<QDateTime> previousTime =
         stored && stored->markdownUpdatedAt ? stored->markdownUpdatedAt : wiki.markdownUpdatedAt;
-    const std::optional<QString> oldText = previous.loadMarkdown();
+    const std::optional<QString> oldText = previous.loadMarkdown(m_locations);
 
     // The caller's value changes only once the row describes it. Its file and folder are the
     // stored ones: a re-synthesis may hold its copy while the user moves the page.
@@ -105,7 +104,7 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
     }
 
     if (oldText && !oldText->isEmpty()) {
-        const QString folder = wikiRevisionFolder(wiki.id);
+        const QString folder = wikiRevisionFolder(m_locations, wiki.id);
         if (folder.isEmpty())
             return fail(StorageError::file(wiki.id, QStringLiteral("not a usable page id")));
         auto snapshot = writeRevisionSnapshot(folder, *oldText);
@@ -114,7 +113,7 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
         WikiRevision revision;
         revision.id = snapshot->id;
         revision.wikiId = wiki.id;
-        revision.snapshotPath = relativeDataPath(snapshot->path);
+        revision.snapshotPath = m_locations.storedPath(snapshot->path);
         revision.version = previousVersion;
         revision.summary = wiki.summary;
         revision.reason = previousReason;
@@ -128,9 +127,9 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
 
     const std::optional<QString> oldFile =
         previous.markdownPath
-            ? std::optional(QDir::cleanPath(AppDatabase::dataURL(*previous.markdownPath)))
+            ? std::optional(QDir::cleanPath(m_locations.resolve(*previous.markdownPath)))
             : std::nullopt;
-    const QString targetFolder = AppDatabase::wikiFolderURL(previous.folder.value_or(QString()));
+    const QString targetFolder = m_locations.wikiFolder(previous.folder.value_or(QString()));
     // A folder that cannot be made shows up as the failed write just below.
     QDir().mkpath(targetFolder);
     const QString file =
@@ -148,7 +147,7 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
             (void)writeTextFileAtomically(file, *oldText);
     };
 
-    value.markdownPath = relativeDataPath(file);
+    value.markdownPath = m_locations.storedPath(file);
     value.markdownStatus = MarkdownStatus::completed;
     value.markdownUpdatedAt = time ? *time : recordrow::now();
     value.markdownReason = reason;
@@ -195,7 +194,7 @@ QList<WikiRevision> WikiRepository::revisions(SqlConnection &db, const QString &
 
 Result<void, DatabaseError> WikiRepository::deleteRevision(const WikiRevision &revision) const
 {
-    return deleteRevisionFile(*m_dbQueue, WikiRevision::tableName,
+    return deleteRevisionFile(*m_dbQueue, m_locations, WikiRevision::tableName,
                               {revision.id, revision.snapshotPath});
 }
 
@@ -217,14 +216,14 @@ Result<void, DatabaseError> WikiRepository::pruneRevisions(const QString &wikiId
     QList<RevisionFile> files;
     for (const WikiRevision &revision : listed.value())
         files.append({revision.id, revision.snapshotPath});
-    return pruneRevisionFiles(*m_dbQueue, WikiRevision::tableName, files);
+    return pruneRevisionFiles(*m_dbQueue, m_locations, WikiRevision::tableName, files);
 }
 
-void WikiRepository::removeFiles(const Wiki &wiki)
+void WikiRepository::removeFiles(const Wiki &wiki) const
 {
     if (wiki.markdownPath)
-        removeFileQuietly(AppDatabase::dataURL(*wiki.markdownPath));
-    if (const QString folder = wikiRevisionFolder(wiki.id); !folder.isEmpty())
+        removeFileQuietly(m_locations.resolve(*wiki.markdownPath));
+    if (const QString folder = wikiRevisionFolder(m_locations, wiki.id); !folder.isEmpty())
         QDir(folder).removeRecursively();
 }
 

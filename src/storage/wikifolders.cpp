@@ -4,7 +4,6 @@
 #include "storage/wikirepository.h"
 
 #include "platform/log.h"
-#include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
@@ -85,7 +84,7 @@ Result<void, StorageError> WikiRepository::setFolder(const std::optional<QString
         fileIsAnotherPages = claimed.value();
     }
     const QString oldFile = wiki.markdownPath && !fileIsAnotherPages
-                                ? QDir::cleanPath(AppDatabase::dataURL(*wiki.markdownPath))
+                                ? QDir::cleanPath(m_locations.resolve(*wiki.markdownPath))
                                 : QString();
     const std::optional<QString> text =
         oldFile.isEmpty() ? std::nullopt : readUtf8File(oldFile);
@@ -93,7 +92,7 @@ Result<void, StorageError> WikiRepository::setFolder(const std::optional<QString
     if (!text)
         return save();
 
-    const QString targetFolder = AppDatabase::wikiFolderURL(target.value_or(QString()));
+    const QString targetFolder = m_locations.wikiFolder(target.value_or(QString()));
     if (!QDir().mkpath(targetFolder))
         return fail(StorageError::file(targetFolder, QStringLiteral("cannot create the folder")));
     const QString file = pickFreeMarkdownFile(targetFolder, wikiPageFileBaseName(wiki), oldFile);
@@ -104,7 +103,7 @@ Result<void, StorageError> WikiRepository::setFolder(const std::optional<QString
         removeFileQuietly(file);
         return fail(written.error());
     }
-    value.markdownPath = relativeDataPath(file);
+    value.markdownPath = m_locations.storedPath(file);
     if (auto saved = save(); !saved) {
         removeFileQuietly(file);
         return saved;
@@ -154,7 +153,7 @@ void WikiRepository::removeEmptyFolders() const
     // Stored values, not their cleaned disk names: an empty "a b" on disk whose page stores
     // "a/b" goes.
     const QSet<QString> inUse(folders->cbegin(), folders->cend());
-    const QDir wiki(AppDatabase::wikiDirectory());
+    const QDir wiki(m_locations.wikiDirectory());
     if (!wiki.exists())
         return;
     const QFileInfoList entries =
@@ -181,7 +180,7 @@ void WikiRepository::renameFilesByTitle() const
     for (Wiki page : pages.value()) {
         if (!page.markdownPath)
             continue;
-        const QString oldFile = QDir::cleanPath(AppDatabase::dataURL(*page.markdownPath));
+        const QString oldFile = QDir::cleanPath(m_locations.resolve(*page.markdownPath));
         if (!QFileInfo::exists(oldFile))
             continue;
         // A file another page's row names too is left where it is.
@@ -193,7 +192,7 @@ void WikiRepository::renameFilesByTitle() const
         const std::optional<QString> name = cleanFolderName(page.title);
         if (!name)
             continue;
-        const QString targetFolder = AppDatabase::wikiFolderURL(page.folder.value_or(QString()));
+        const QString targetFolder = m_locations.wikiFolder(page.folder.value_or(QString()));
         QDir().mkpath(targetFolder);
         const QString file = pickFreeMarkdownFile(targetFolder, *name, oldFile);
         if (file == oldFile)
@@ -204,7 +203,7 @@ void WikiRepository::renameFilesByTitle() const
 
         Result<void, StorageError> outcome = writeTextFileAtomically(file, *text);
         if (outcome) {
-            page.markdownPath = relativeDataPath(file);
+            page.markdownPath = m_locations.storedPath(file);
             page.updatedAt = recordrow::now();
             auto saved = m_dbQueue->write([&](SqlConnection &db) { page.save(db); });
             if (!saved)

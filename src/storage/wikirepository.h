@@ -2,6 +2,7 @@
 
 #include "platform/result.h"
 #include "storage/databaseerror.h"
+#include "storage/datalocations.h"
 #include "storage/storageerror.h"
 #include "storage/wiki.h"
 #include "storage/wikiembeddingrecord.h"
@@ -36,8 +37,13 @@ class SqlConnection;
 // a write rolls back). The member functions open their own reads and writes.
 class WikiRepository {
 public:
-    explicit WikiRepository(DatabaseQueue &dbQueue) : m_dbQueue(&dbQueue) {}
+    // locations: where the page files and revision snapshots lie.
+    WikiRepository(DatabaseQueue &dbQueue, DataLocations locations)
+        : m_dbQueue(&dbQueue), m_locations(std::move(locations))
+    {
+    }
     DatabaseQueue &dbQueue() const { return *m_dbQueue; }
+    const DataLocations &locations() const { return m_locations; }
 
     // ---- Pages (bodies) ----
 
@@ -133,7 +139,7 @@ public:
     // Keeps the 10 newest revisions: older ones lose their snapshot file, then their rows.
     Result<void, DatabaseError> pruneRevisions(const QString &wikiId) const;
     // Removes the page file and the page's revision folder with every snapshot. Never fails.
-    static void removeFiles(const Wiki &wiki);
+    void removeFiles(const Wiki &wiki) const;
     // The pages left in the processing state, for the recovery at launch. Body.
     static QList<Wiki> fetchProcessing(SqlConnection &db);
 
@@ -173,6 +179,7 @@ public:
 
 private:
     DatabaseQueue *m_dbQueue;
+    DataLocations m_locations;
 };
 
 } // namespace quorlin::storage

@@ -47,7 +47,7 @@ TEST_F(NoteFilesTest, FirstWriteIsVersionOneTaggedAndWithoutRevision)
     EXPECT_TRUE(source.markdownUpdatedAt.has_value());
     EXPECT_EQ(stored(source.id), source);
     EXPECT_EQ(readText(dataPath(*source.markdownPath)), QStringLiteral("# 계획\n"));
-    EXPECT_EQ(source.loadMarkdown(), QStringLiteral("# 계획\n"));
+    EXPECT_EQ(source.loadMarkdown(locations()), QStringLiteral("# 계획\n"));
     EXPECT_TRUE(revisionsOf(source.id).isEmpty());
     if (attributesWork()) {
         EXPECT_EQ(sourceIdAttribute(dataPath(*source.markdownPath)), source.id);
@@ -90,12 +90,12 @@ TEST_F(NoteFilesTest, ChangedTextSnapshotsTheOldTextWithItsVersionAndReason)
     EXPECT_EQ(revisions[0].title, QStringLiteral("T"));
     EXPECT_EQ(revisions[0].snapshotPath,
               QStringLiteral(".revisions/notes/%1/%2.md").arg(source.id, revisions[0].id));
-    EXPECT_EQ(readDataFile(revisions[0]), QStringLiteral("first"));
+    EXPECT_EQ(readDataFile(revisions[0], locations()), QStringLiteral("first"));
     EXPECT_EQ(stored(source.id)->markdownEdited, true);
 
     // Restoring writes the snapshot back with its own number, reason and time; the replaced
     // text becomes a revision in turn.
-    ASSERT_TRUE(m_repository->writeMarkdown(*readDataFile(revisions[0]), source,
+    ASSERT_TRUE(m_repository->writeMarkdown(*readDataFile(revisions[0], locations()), source,
                                             revisions[0].reason, revisions[0].version,
                                             revisions[0].createdAt).ok());
     ASSERT_TRUE(m_repository->deleteRevision(revisions[0]).ok());
@@ -105,7 +105,7 @@ TEST_F(NoteFilesTest, ChangedTextSnapshotsTheOldTextWithItsVersionAndReason)
     const auto after = revisionsOf(source.id);
     ASSERT_EQ(after.size(), 1);
     EXPECT_EQ(after[0].version, 2);
-    EXPECT_EQ(readDataFile(after[0]), QStringLiteral("second"));
+    EXPECT_EQ(readDataFile(after[0], locations()), QStringLiteral("second"));
     // The next new text numbers past every revision.
     write(source, QStringLiteral("third"));
     EXPECT_EQ(source.markdownVersion, 3);
@@ -122,13 +122,13 @@ TEST_F(NoteFilesTest, ReplacingAnEmptyOrUnreadableNoteMakesNoRevision)
 
     // A note file that someone saved in another encoding reads as no text.
     writeText(dataPath(*source.markdownPath), QByteArray("caf\xe9 - [ ] x", 12));
-    EXPECT_FALSE(source.loadMarkdown().has_value());
+    EXPECT_FALSE(source.loadMarkdown(locations()).has_value());
     auto toggled = m_repository->applyCheckboxToggle(QStringLiteral("caf\u00e9 - [x] x"), source);
     ASSERT_TRUE(toggled.ok());
     EXPECT_FALSE(toggled.value());
     write(source, QStringLiteral("replaced"));
     EXPECT_TRUE(revisionsOf(source.id).isEmpty());
-    EXPECT_EQ(source.loadMarkdown(), QStringLiteral("replaced"));
+    EXPECT_EQ(source.loadMarkdown(locations()), QStringLiteral("replaced"));
 }
 
 TEST_F(NoteFilesTest, FileNamesFollowTheFreeNameRuleAndTheTitle)
@@ -187,8 +187,8 @@ TEST_F(NoteFilesTest, OnlyTheTenNewestRevisionsAreKept)
                                                 at(10, 0, i)).ok());
     const auto revisions = revisionsOf(source.id);
     ASSERT_EQ(revisions.size(), 10);
-    EXPECT_EQ(readDataFile(revisions.first()), QStringLiteral("10"));
-    EXPECT_EQ(readDataFile(revisions.last()), QStringLiteral("1"));
+    EXPECT_EQ(readDataFile(revisions.first(), locations()), QStringLiteral("10"));
+    EXPECT_EQ(readDataFile(revisions.last(), locations()), QStringLiteral("1"));
     const QDir snapshots(dataPath(QStringLiteral(".revisions/notes/") + source.id));
     EXPECT_EQ(snapshots.entryList(QDir::Files).size(), 10);
     EXPECT_EQ(source.markdownVersion, 12);
@@ -208,7 +208,7 @@ TEST_F(NoteFilesTest, CheckboxToggleRewritesInPlaceWithoutANewVersion)
     auto toggled = m_repository->applyCheckboxToggle(QStringLiteral("# Tasks\n- [x] one\n- [ ] two"), source);
     ASSERT_TRUE(toggled.ok());
     EXPECT_TRUE(toggled.value());
-    EXPECT_EQ(source.loadMarkdown(), QStringLiteral("# Tasks\n- [x] one\n- [ ] two"));
+    EXPECT_EQ(source.loadMarkdown(locations()), QStringLiteral("# Tasks\n- [x] one\n- [ ] two"));
     EXPECT_TRUE(revisionsOf(source.id).isEmpty());
     const auto after = stored(source.id);
     EXPECT_EQ(after->markdownVersion, before->markdownVersion);
@@ -261,7 +261,7 @@ TEST_F(NoteFilesTest, CheckboxToggleWithFailedRowUpdatePutsTheOldTextBack)
     failSourceUpdates();
     auto toggled = m_repository->applyCheckboxToggle(QStringLiteral("- [x] a"), source);
     ASSERT_FALSE(toggled.ok());
-    EXPECT_EQ(source.loadMarkdown(), QStringLiteral("- [ ] a"));
+    EXPECT_EQ(source.loadMarkdown(locations()), QStringLiteral("- [ ] a"));
 }
 
 TEST_F(NoteFilesTest, WritingForADeletedSourceReportsNotFoundAndLeavesNoFile)
@@ -291,7 +291,7 @@ TEST_F(NoteFilesTest, RemovingFilesKeepsRevisionSnapshots)
     ASSERT_EQ(revisions.size(), 1);
 
     ASSERT_TRUE(m_queue->write([&](SqlConnection &db) { SourceRepository::deleteRow(db, source.id); }).ok());
-    SourceRepository::removeFiles(source);
+    m_repository->removeFiles(source);
     EXPECT_FALSE(QFileInfo::exists(dataPath(*source.screenshotPath)));
     EXPECT_FALSE(QFileInfo::exists(dataPath(*source.filePath)));
     EXPECT_FALSE(QFileInfo::exists(dataPath(*source.markdownPath)));
@@ -328,11 +328,11 @@ TEST_F(NoteFilesTest, AnotherMemosNoteAtTheRecordedPlaceIsNeverOverwritten)
 
     // Deleting b afterwards, even with its old value, leaves a's note alone.
     Source staleB = b;
-    SourceRepository::removeFiles(staleB);
+    m_repository->removeFiles(staleB);
 
     EXPECT_EQ(readText(shared), QStringLiteral("- [ ] A's only copy"));
     EXPECT_EQ(sourceIdAttribute(shared), a.id);
-    EXPECT_EQ(stored(a.id)->loadMarkdown(), QStringLiteral("- [ ] A's only copy"));
+    EXPECT_EQ(stored(a.id)->loadMarkdown(locations()), QStringLiteral("- [ ] A's only copy"));
 }
 
 TEST_F(NoteFilesTest, AnotherMemosNoteAtAnUntitledMemosIdNameIsNeverOverwritten)

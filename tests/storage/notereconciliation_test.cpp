@@ -34,18 +34,18 @@ protected:
         return source;
     }
 
-    static QString notes(const QString &relative)
+    QString notes(const QString &relative)
     {
-        return QDir(AppDatabase::notesDirectory()).filePath(relative);
+        return QDir(locations().notesDirectory()).filePath(relative);
     }
 
-    static void move(const QString &from, const QString &to)
+    void move(const QString &from, const QString &to)
     {
         QDir().mkpath(QFileInfo(notes(to)).path());
         ASSERT_TRUE(platform::moveNoReplace(notes(from), notes(to)));
     }
 
-    static void copyKeepingAttributes(const QString &from, const QString &to)
+    void copyKeepingAttributes(const QString &from, const QString &to)
     {
         ASSERT_TRUE(QFile::copy(notes(from), notes(to)));
         setSourceIdAttribute(*sourceIdAttribute(notes(from)), notes(to));

@@ -25,9 +25,9 @@ protected:
             .valueOr({});
     }
 
-    static int snapshotFiles(const QString &wikiId)
+    int snapshotFiles(const QString &wikiId)
     {
-        return int(QDir(wikiRevisionFolder(wikiId)).entryList(QDir::Files).size());
+        return int(QDir(wikiRevisionFolder(locations(), wikiId)).entryList(QDir::Files).size());
     }
 };
 
@@ -240,13 +240,13 @@ TEST_F(WikiFilesTest, FileThatAnotherPageNamesIsNeverTakenOver)
              EXPECT_TRUE(repository.writeMarkdown(QStringLiteral("p new"), page,
                                                   WikiRevisionReason::resynthesis).ok());
              EXPECT_EQ(page.markdownPath, QStringLiteral("wiki/Topic (2).md"));
-             EXPECT_EQ(textAt(*page.markdownPath), QStringLiteral("p new"));
+             EXPECT_EQ(readUtf8File(repository.locations().resolve(*page.markdownPath)), QStringLiteral("p new"));
          }},
         {"folder move",
          [](WikiRepository &repository, Wiki &page) {
              EXPECT_TRUE(repository.setFolder(QStringLiteral("R"), page).ok());
              EXPECT_EQ(page.folder, QStringLiteral("R"));
-             EXPECT_FALSE(exists(QStringLiteral("wiki/R/Topic.md")));
+             EXPECT_FALSE(QFileInfo::exists(repository.locations().resolve(QStringLiteral("wiki/R/Topic.md"))));
          }},
         {"start-up rename",
          [this](WikiRepository &repository, Wiki &page) {
@@ -259,7 +259,7 @@ TEST_F(WikiFilesTest, FileThatAnotherPageNamesIsNeverTakenOver)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(queue().write([](SqlConnection &db) { db.execute(QStringLiteral("DELETE FROM wiki")); }).ok());
-        QDir(AppDatabase::wikiDirectory()).removeRecursively();
+        QDir(locations().wikiDirectory()).removeRecursively();
         Wiki deleted = storePage(QStringLiteral("p"), QStringLiteral("Topic"));
         write(deleted, QStringLiteral("p text"));
         ASSERT_TRUE(QFile::remove(dataPath(*deleted.markdownPath)));
@@ -308,18 +308,18 @@ TEST_F(WikiFilesTest, RemovingFilesTakesThePageFileAndItsRevisionFolder)
     Wiki lone = storePage(QStringLiteral("lone"), QStringLiteral("Lone"));
     write(lone, QStringLiteral("only"));
 
-    WikiRepository::removeFiles(wiki);
-    WikiRepository::removeFiles(lone);
+    repository().removeFiles(wiki);
+    repository().removeFiles(lone);
     EXPECT_FALSE(exists(QStringLiteral("wiki/Topic.md")));
     EXPECT_FALSE(exists(QStringLiteral("wiki/Lone.md")));
-    EXPECT_FALSE(QFileInfo::exists(wikiRevisionFolder(wiki.id)));
-    EXPECT_TRUE(QFileInfo::exists(AppDatabase::wikiRevisionsDirectory()));
+    EXPECT_FALSE(QFileInfo::exists(wikiRevisionFolder(locations(), wiki.id)));
+    EXPECT_TRUE(QFileInfo::exists(locations().wikiRevisionsDirectory()));
 
     // An id that is not a plain name never reaches outside the page's own folder.
     for (const char *id : {"..", ".", ""}) {
         Wiki odd = page(QLatin1String(id));
-        WikiRepository::removeFiles(odd);
-        EXPECT_TRUE(QFileInfo::exists(AppDatabase::wikiRevisionsDirectory())) << id;
+        repository().removeFiles(odd);
+        EXPECT_TRUE(QFileInfo::exists(locations().wikiRevisionsDirectory())) << id;
     }
 }
 

@@ -30,9 +30,9 @@ protected:
         return names;
     }
 
-    static bool folderOnDisk(const QString &name)
+    bool folderOnDisk(const QString &name)
     {
-        return QFileInfo(QDir(AppDatabase::wikiDirectory()).filePath(name)).isDir();
+        return QFileInfo(QDir(locations().wikiDirectory()).filePath(name)).isDir();
     }
 };
 

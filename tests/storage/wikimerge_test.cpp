@@ -63,7 +63,7 @@ TEST_F(WikiMergeTest, MembersAndLinksMoveAndTheMergedPageGoes)
     link("M", "T", 1.0, WikiLinkKind::comembership);
     link("T", "M", 1.0, WikiLinkKind::comembership);
     const QString mergedFile = *m_merged.markdownPath;
-    ASSERT_TRUE(QFileInfo::exists(wikiRevisionFolder(QStringLiteral("M"))));
+    ASSERT_TRUE(QFileInfo::exists(wikiRevisionFolder(locations(), QStringLiteral("M"))));
 
     const auto moved = repository().merge(QStringLiteral("M"), QStringLiteral("T"));
     ASSERT_TRUE(moved.ok()) << moved.error().message().toStdString();
@@ -83,7 +83,7 @@ TEST_F(WikiMergeTest, MembersAndLinksMoveAndTheMergedPageGoes)
     EXPECT_GT(target.updatedAt, m_target.updatedAt);
     EXPECT_EQ(countRows(QStringLiteral("SELECT COUNT(*) FROM wiki_revision")), 0);
     EXPECT_FALSE(exists(mergedFile));
-    EXPECT_FALSE(QFileInfo::exists(wikiRevisionFolder(QStringLiteral("M"))));
+    EXPECT_FALSE(QFileInfo::exists(wikiRevisionFolder(locations(), QStringLiteral("M"))));
 }
 
 TEST_F(WikiMergeTest, EditedTargetKeepsItsStatus)
@@ -151,7 +151,7 @@ TEST_F(WikiMergeTest, FileThatTheTargetNamesStays)
 
     ASSERT_TRUE(repository().merge(merged.id, target.id).ok());
     EXPECT_EQ(textAt(*target.markdownPath), QStringLiteral("target text"));
-    EXPECT_FALSE(QFileInfo::exists(wikiRevisionFolder(merged.id))) << "its snapshots still go";
+    EXPECT_FALSE(QFileInfo::exists(wikiRevisionFolder(locations(), merged.id))) << "its snapshots still go";
 }
 
 } // namespace
