@@ -174,9 +174,8 @@ Source Source::fromRow(const QVariantMap &row)
         s.markdownError = optionalText(row, Columns::markdownError);
         return s;
     } catch (const DatabaseError &error) {
-        throw DatabaseError(error.code(), QStringLiteral("source row %1: %2")
-                                              .arg(row.value(QString(Columns::id)).toString(),
-                                                   error.message()));
+        throw error.withContext(
+            QStringLiteral("source row %1").arg(row.value(QString(Columns::id)).toString()));
     }
 }
 

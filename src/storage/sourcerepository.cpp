@@ -7,10 +7,6 @@ namespace quorlin::storage {
 
 namespace {
 
-// SQLite's "not found" code: nothing in SQLite itself reports it for a statement, so it marks
-// our own missing-record error unambiguously.
-constexpr int recordNotFoundCode = 12;
-
 QList<Source> sources(SqlConnection &db, const QString &sql, const QVariantList &args = {})
 {
     QList<Source> result;
@@ -42,17 +38,6 @@ const QStringList &SourceRepository::titleColumns()
 {
     static const QStringList columns = {Source::Columns::title, Source::Columns::titleEdited};
     return columns;
-}
-
-DatabaseError SourceRepository::recordNotFoundError(const QString &id)
-{
-    return DatabaseError(recordNotFoundCode,
-                         QStringLiteral("record not found in table \"source\": id=%1").arg(id));
-}
-
-bool SourceRepository::isRecordNotFound(const DatabaseError &error)
-{
-    return error.code() == recordNotFoundCode;
 }
 
 QList<Source> SourceRepository::fetchAllNewestFirst(SqlConnection &db)
@@ -177,7 +162,8 @@ void SourceRepository::savePipeline(SqlConnection &db, Source &source, bool keep
         row.remove(column);
     // updateRow writes exactly the remaining columns that the table has at this moment.
     if (!recordrow::updateRow(db, Source::tableName, {Source::Columns::id}, row))
-        throw recordNotFoundError(source.id);
+        throw DatabaseError::notFound(
+            QStringLiteral("record not found in table \"source\": id=%1").arg(source.id));
     if (titleEdited) {
         // The caller goes on with the user's title, so a later save cannot bring the generated
         // one back.

@@ -47,10 +47,6 @@ public:
     // "title", "title_edited".
     static const QStringList &titleColumns();
 
-    // The error of a pipeline save whose row no longer exists, and its test.
-    static DatabaseError recordNotFoundError(const QString &id);
-    static bool isRecordNotFound(const DatabaseError &error);
-
     // ---- Row operations (inside a read) ----------------------------------------------------
     // All ordered by captured_at, newest first, unless stated otherwise.
     static QList<Source> fetchAllNewestFirst(SqlConnection &db);

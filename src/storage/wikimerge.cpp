@@ -42,7 +42,8 @@ QStringList WikiRepository::mergeRows(SqlConnection &db, const QString &mergedId
     // before anything changes, so the merged page survives.
     std::optional<Wiki> target = wiki(db, targetId);
     if (!target)
-        throw DatabaseError(0, QStringLiteral("merge target wiki page not found: %1").arg(targetId));
+        throw DatabaseError::notFound(
+            QStringLiteral("merge target wiki page not found: %1").arg(targetId));
 
     QStringList movedSourceIds;
     for (const QVariantMap &row : db.queryAll(QStringLiteral("SELECT * FROM note_wiki_link WHERE wiki_id = ?"),

@@ -271,7 +271,7 @@ TEST_F(NoteFilesTest, WritingForADeletedSourceReportsNotFoundAndLeavesNoFile)
                                                SourceRevisionReason::generation);
     ASSERT_FALSE(written.ok());
     ASSERT_TRUE(written.error().isDatabase());
-    EXPECT_TRUE(SourceRepository::isRecordNotFound(written.error().databaseError()));
+    EXPECT_TRUE(written.error().databaseError().isNotFound());
     EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("notes/Gone.md"))));
     EXPECT_FALSE(stored(source.id));
 }

@@ -177,7 +177,7 @@ TEST_F(SourceRepositoryTest, PipelineSaveOfAVanishedSourceInsertsNothing)
     Source attempt = ghost;
     auto saved = m_queue->write([&](SqlConnection &db) { SourceRepository::saveProcessed(db, attempt); });
     ASSERT_FALSE(saved.ok());
-    EXPECT_TRUE(SourceRepository::isRecordNotFound(saved.error()));
+    EXPECT_TRUE(saved.error().isNotFound());
     EXPECT_EQ(attempt, ghost);
     EXPECT_FALSE(SourceFixture::stored(ghost.id));
 
