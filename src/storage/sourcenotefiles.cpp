@@ -8,6 +8,7 @@
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
+#include "storage/notefilewriter.h"
 #include "storage/recordrow.h"
 #include "storage/revisionfiles.h"
 #include "storage/sourceidattribute.h"
@@ -40,114 +41,86 @@ Result<void, StorageError> SourceRepository::writeMarkdown(const QString &text, 
                                                            std::optional<qint64> version,
                                                            std::optional<QDateTime> updatedAt) const
 {
-    if (auto folders = m_locations.ensureFolders(); !folders)
-        return fail(StorageError::file(m_locations.dataRoot(), folders.error()));
-
-    const std::optional<Source> stored =
-        m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, source.id); })
-            .valueOr(std::nullopt);
-    const Source &base = stored ? *stored : source;
-    const SourceRevisionReason previousReason = base.markdownReason;
-    const std::optional<QDateTime> previousTime =
-        stored && stored->markdownUpdatedAt ? stored->markdownUpdatedAt : source.markdownUpdatedAt;
-    const qint64 previousVersion = base.markdownVersion;
-    // Another memo's note at the recorded place is neither this note's text nor its file: it is
-    // not snapshotted, not rewritten in place and not removed; this note takes a free name.
-    const bool recordedFileIsOwn =
-        base.markdownPath
-        && !carriesOtherSourceId(m_locations.resolve(*base.markdownPath), source.id);
-    const std::optional<QString> previousText =
-        recordedFileIsOwn ? base.loadMarkdown(m_locations) : std::nullopt;
-
     // The caller's value changes only once everything it describes is stored.
     Source value = source;
+    std::optional<Source> stored;
 
-    if (previousText && sameMarkdownText(*previousText, text)) {
-        value.markdownReason = reason;
-        value.markdownVersion = previousVersion;
-        auto saved = m_queue->write([&](SqlConnection &db) { saveProcessed(db, value); });
-        if (!saved)
-            return fail(StorageError(saved.error()));
-        source = value;
-        return {};
-    }
-
-    if (previousText && !previousText->isEmpty()) {
-        const QString folder = QDir(m_locations.noteRevisionsDirectory()).filePath(source.id);
-        auto snapshot = writeRevisionSnapshot(folder, *previousText);
-        if (!snapshot)
-            return fail(snapshot.error());
-        SourceRevision revision;
-        revision.id = snapshot->id;
-        revision.sourceId = source.id;
-        revision.snapshotPath = m_locations.storedPath(snapshot->path);
-        revision.version = previousVersion;
-        revision.reason = previousReason;
-        revision.title = source.title;
-        revision.createdAt = previousTime.value_or(recordrow::now());
-        auto inserted = m_queue->write([&](SqlConnection &db) { revision.insert(db); });
-        if (!inserted)
-            return fail(StorageError(inserted.error()));
-    }
-
-    // The folder the user filed the memo in wins over the caller's value.
-    const std::optional<QString> folderPath = base.folder;
-    const std::optional<QString> oldFile =
-        recordedFileIsOwn ? std::optional(QDir::cleanPath(m_locations.resolve(*base.markdownPath)))
-                          : std::nullopt;
-    const QString targetFolder = m_locations.notesFolder(folderPath.value_or(QString()));
-    if (!QDir().mkpath(targetFolder))
-        return fail(StorageError::file(targetFolder, QStringLiteral("cannot create the folder")));
-
-    QString file;
-    if (const auto name = cleanFolderName(source.title.value_or(QString()))) {
-        file = pickFreeMarkdownFile(targetFolder, *name, oldFile.value_or(QString()));
-    } else {
-        file = QDir::cleanPath(QDir(targetFolder).filePath(source.id + QStringLiteral(".md")));
-        // The id's own name is taken as it is, unless another memo's note has come to lie there.
-        if (carriesOtherSourceId(file, source.id))
-            file = pickFreeMarkdownFile(targetFolder, source.id);
-    }
-    const bool inPlace = oldFile && *oldFile == file;
-
-    if (auto written = writeTextFileAtomically(file, text); !written)
-        return fail(written.error());
-    setSourceIdAttribute(source.id, file);
-
-    value.markdownPath = m_locations.storedPath(file);
-    value.folder = folderPath;
-    value.markdownStatus = MarkdownStatus::completed;
-    value.markdownUpdatedAt = updatedAt ? *updatedAt : recordrow::now();
-    value.markdownReason = reason;
-    if (version) {
-        value.markdownVersion = *version;
-    } else {
-        auto next = nextVersion(source.id, previousVersion);
-        if (!next) {
-            undoFileWrite(file, inPlace, previousText, source.id);
-            return fail(StorageError(next.error()));
+    NoteFileWriter::Policy policy;
+    policy.readStored = [&](SqlConnection &db) {
+        stored = SourceRepository::source(db, source.id);
+        const Source &base = stored ? *stored : source;
+        NoteFileWriter::StoredFile file;
+        file.hasRow = stored.has_value();
+        file.version = base.markdownVersion;
+        // Another memo's note at the recorded place is neither this note's text nor its file: it
+        // is not snapshotted, not rewritten in place and not removed; this note takes a free name.
+        if (base.markdownPath) {
+            const QString path = QDir::cleanPath(m_locations.resolve(*base.markdownPath));
+            if (!carriesOtherSourceId(path, source.id))
+                file.file = path;
         }
-        value.markdownVersion = next.value();
-    }
-
-    // Both row updates in one write: the row either points at the new file with its new
-    // version, or stays exactly as it was.
-    auto saved = m_queue->write([&](SqlConnection &db) {
+        return file;
+    };
+    policy.saveSameText = [&](SqlConnection &db, const NoteFileWriter::StoredFile &file) {
+        value.markdownReason = reason;
+        value.markdownVersion = file.version;
+        saveProcessed(db, value);
+    };
+    policy.revisionFolder = [&]() -> Result<QString, StorageError> {
+        return QDir(m_locations.noteRevisionsDirectory()).filePath(source.id);
+    };
+    policy.insertRevision = [&](SqlConnection &db, const RevisionSnapshotFile &snapshot,
+                                const NoteFileWriter::StoredFile &file) {
+        const Source &base = stored ? *stored : source;
+        SourceRevision revision;
+        revision.id = snapshot.id;
+        revision.sourceId = source.id;
+        revision.snapshotPath = m_locations.storedPath(snapshot.path);
+        revision.version = file.version;
+        revision.reason = base.markdownReason;
+        revision.title = source.title;
+        const std::optional<QDateTime> previousTime =
+            stored && stored->markdownUpdatedAt ? stored->markdownUpdatedAt : source.markdownUpdatedAt;
+        revision.createdAt = previousTime.value_or(recordrow::now());
+        revision.insert(db);
+    };
+    policy.chooseFile = [&](const NoteFileWriter::StoredFile &file) -> Result<QString, StorageError> {
+        // The folder the user filed the memo in wins over the caller's value.
+        const QString targetFolder =
+            m_locations.notesFolder((stored ? stored->folder : source.folder).value_or(QString()));
+        if (!QDir().mkpath(targetFolder))
+            return fail(StorageError::file(targetFolder, QStringLiteral("cannot create the folder")));
+        if (const auto name = cleanFolderName(source.title.value_or(QString())))
+            return pickFreeMarkdownFile(targetFolder, *name, file.file.value_or(QString()));
+        const QString named = QDir::cleanPath(QDir(targetFolder).filePath(source.id + QStringLiteral(".md")));
+        // The id's own name is taken as it is, unless another memo's note has come to lie there.
+        if (carriesOtherSourceId(named, source.id))
+            return pickFreeMarkdownFile(targetFolder, source.id);
+        return named;
+    };
+    policy.tagFile = [&](const QString &file) { setSourceIdAttribute(source.id, file); };
+    policy.version = version;
+    policy.nextVersion = [&](qint64 current) { return nextVersion(source.id, current); };
+    policy.saveRow = [&](SqlConnection &db, const QString &file, qint64 newVersion) {
+        value.markdownPath = m_locations.storedPath(file);
+        value.folder = stored ? stored->folder : source.folder;
+        value.markdownStatus = MarkdownStatus::completed;
+        value.markdownUpdatedAt = updatedAt ? *updatedAt : recordrow::now();
+        value.markdownReason = reason;
+        value.markdownVersion = newVersion;
+        // Both row updates in one write: the row either points at the new file with its new
+        // version, or stays exactly as it was.
         saveProcessed(db, value);
         updatePlacement(db, value.id, value.markdownPath, value.folder);
-    });
-    if (!saved) {
-        undoFileWrite(file, inPlace, previousText, source.id);
-        return fail(StorageError(saved.error()));
-    }
-    source = value;
+    };
+    policy.prune = [&] { return pruneRevisions(source.id); };
+    Source committed = source;
+    policy.rowSaved = [&] { committed = value; };
 
-    if (oldFile && !inPlace)
-        removeFileQuietly(*oldFile);
-
-    if (auto pruned = pruneRevisions(source.id); !pruned)
-        return fail(StorageError(pruned.error()));
-    return {};
+    Result<void, StorageError> written = NoteFileWriter(*m_queue, m_locations).write(text, policy);
+    // The rows may be stored although the pruning after them failed.
+    source = committed;
+    return written;
 }
 
 Result<qint64, DatabaseError> SourceRepository::nextVersion(const QString &sourceId,
@@ -187,9 +160,11 @@ Result<bool, StorageError> SourceRepository::applyCheckboxToggle(const QString &
     if (!current || !markdown::isCheckboxOnlyChange(*current, text))
         return false;
 
-    const std::optional<Source> stored =
-        m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, source.id); })
-            .valueOr(std::nullopt);
+    // A failed read is no answer: the toggle is not written over a row that may have moved.
+    auto read = m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, source.id); });
+    if (!read)
+        return fail(StorageError(read.error()));
+    const std::optional<Source> &stored = read.value();
     const QString target = m_locations.resolve(
         stored && stored->markdownPath ? *stored->markdownPath : *source.markdownPath);
     if (carriesOtherSourceId(target, source.id))

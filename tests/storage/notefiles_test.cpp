@@ -4,6 +4,9 @@
 #include "storage/sourceidattribute.h"
 #include "storage/sqlconnection.h"
 
+#include "support/testfiles.h"
+
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -111,7 +114,9 @@ TEST_F(NoteFilesTest, ChangedTextSnapshotsTheOldTextWithItsVersionAndReason)
     EXPECT_EQ(source.markdownVersion, 3);
 }
 
-TEST_F(NoteFilesTest, ReplacingAnEmptyOrUnreadableNoteMakesNoRevision)
+// An empty note leaves nothing to keep; a note another editor saved in a legacy encoding (here
+// Latin-1, then EUC-KR Korean) is kept byte for byte as a revision before it is replaced.
+TEST_F(NoteFilesTest, EmptyNoteMakesNoRevisionAndALegacyEncodedNoteIsKeptAsItsBytes)
 {
     Source source = makeSource(QStringLiteral("T"));
     insert(source);
@@ -127,8 +132,20 @@ TEST_F(NoteFilesTest, ReplacingAnEmptyOrUnreadableNoteMakesNoRevision)
     ASSERT_TRUE(toggled.ok());
     EXPECT_FALSE(toggled.value());
     write(source, QStringLiteral("replaced"));
-    EXPECT_TRUE(revisionsOf(source.id).isEmpty());
+    QList<SourceRevision> revisions = revisionsOf(source.id);
+    ASSERT_EQ(revisions.size(), 1);
+    EXPECT_EQ(test::readFile(dataPath(revisions[0].snapshotPath)), QByteArray("caf\xe9 - [ ] x", 12));
+    EXPECT_TRUE(revisions[0].snapshotPath.endsWith(".md"));
+    EXPECT_EQ(revisions[0].version, 2);
     EXPECT_EQ(source.loadMarkdown(locations()), QStringLiteral("replaced"));
+
+    const QByteArray eucKr("\xc7\xd1\xb1\xdb \xb8\xde\xb8\xf0", 9); // "한글 메모"
+    writeText(dataPath(*source.markdownPath), eucKr);
+    write(source, QStringLiteral("다시"));
+    revisions = revisionsOf(source.id);
+    ASSERT_EQ(revisions.size(), 2);
+    EXPECT_EQ(test::readFile(dataPath(revisions[0].snapshotPath)), eucKr);
+    EXPECT_EQ(source.loadMarkdown(locations()), QStringLiteral("다시"));
 }
 
 TEST_F(NoteFilesTest, FileNamesFollowTheFreeNameRuleAndTheTitle)
@@ -355,6 +372,49 @@ TEST_F(NoteFilesTest, AnotherMemosNoteAtAnUntitledMemosIdNameIsNeverOverwritten)
     const QString shared = dataPath(*untitled.markdownPath);
     EXPECT_EQ(readText(shared), QStringLiteral("A's only copy"));
     EXPECT_EQ(sourceIdAttribute(shared), a.id);
+}
+
+// A read of the stored row that fails is no "row missing": writing on would save the caller's
+// old copy over what others changed. The write fails, the file and the row stay as they were.
+TEST_F(NoteFilesTest, FailedReadOfTheStoredRowFailsTheWriteAndTouchesNothing)
+{
+    Source source = makeSource(QStringLiteral("Read"));
+    insert(source);
+    write(source, QStringLiteral("kept"));
+    const QString file = dataPath(*source.markdownPath);
+    const auto notesListing = [&] {
+        QStringList names;
+        QDirIterator it(locations().dataRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << it.next();
+        names.sort();
+        return names;
+    };
+    const QStringList before = notesListing();
+
+    // Another writer renamed the memo, and a column of its row no longer decodes.
+    exec(QStringLiteral("UPDATE source SET title = 'Other', captured_at = 'no time' WHERE id = ?"),
+         {source.id});
+    Source copy = source;
+    auto written = m_repository->writeMarkdown(QStringLiteral("new"), copy,
+                                               SourceRevisionReason::edit);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(copy, source);
+    EXPECT_EQ(readText(file), QStringLiteral("kept"));
+    EXPECT_EQ(notesListing(), before);
+    const QVariant title = m_queue->read([&](SqlConnection &db) {
+        return db.queryValue(QStringLiteral("SELECT title FROM source WHERE id = ?"), {source.id});
+    }).valueOr(QVariant());
+    EXPECT_EQ(title.toString(), QStringLiteral("Other"));
+
+    // A closed queue: the same, with the closed kind.
+    m_queue->close();
+    written = m_repository->writeMarkdown(QStringLiteral("new"), copy, SourceRevisionReason::edit);
+    ASSERT_FALSE(written.ok());
+    ASSERT_TRUE(written.error().isDatabase());
+    EXPECT_TRUE(written.error().databaseError().isClosed());
+    EXPECT_EQ(readText(file), QStringLiteral("kept"));
+    EXPECT_EQ(notesListing(), before);
 }
 
 } // namespace

@@ -94,7 +94,8 @@ TEST_F(WikiFilesTest, ChangedTextKeepsTheOldOneAsARevision)
     EXPECT_EQ(textAt(*wiki.markdownPath), QStringLiteral("second"));
 }
 
-TEST_F(WikiFilesTest, EmptyOrUnreadableOldFileMakesNoRevision)
+// An empty old file leaves nothing to keep; one that is not UTF-8 is kept as its bytes.
+TEST_F(WikiFilesTest, EmptyOldFileMakesNoRevisionAndANonUtf8OneIsKeptAsItsBytes)
 {
     for (const QByteArray &old : {QByteArray(), QByteArray("\xff\xfe broken", 9)}) {
         Wiki wiki = page(QStringLiteral("w%1").arg(old.size()), QStringLiteral("T%1").arg(old.size()));
@@ -102,7 +103,15 @@ TEST_F(WikiFilesTest, EmptyOrUnreadableOldFileMakesNoRevision)
         save(wiki);
         putFile(*wiki.markdownPath, old);
         write(wiki, QStringLiteral("new"));
-        EXPECT_TRUE(revisionsOf(wiki.id).isEmpty());
+        const QList<WikiRevision> revisions = revisionsOf(wiki.id);
+        if (old.isEmpty()) {
+            EXPECT_TRUE(revisions.isEmpty());
+        } else {
+            ASSERT_EQ(revisions.size(), 1);
+            QFile snapshot(dataPath(revisions[0].snapshotPath));
+            ASSERT_TRUE(snapshot.open(QIODevice::ReadOnly));
+            EXPECT_EQ(snapshot.readAll(), old);
+        }
         EXPECT_EQ(textAt(*wiki.markdownPath), QStringLiteral("new"));
     }
 }
@@ -333,6 +342,39 @@ TEST_F(WikiFilesTest, ProcessingPagesAreListed)
     ASSERT_TRUE(listed.ok());
     ASSERT_EQ(listed->size(), 1);
     EXPECT_EQ(listed->first(), busy);
+}
+
+// A read of the stored page that fails is no "page missing": the write would save the caller's
+// old copy over columns others changed (or bring a deleted page back). It fails instead, and the
+// file and the row stay as they were.
+TEST_F(WikiFilesTest, FailedReadOfTheStoredPageFailsTheWriteAndTouchesNothing)
+{
+    Wiki wiki = storePage(QStringLiteral("w"), QStringLiteral("Topic"));
+    write(wiki, QStringLiteral("kept"));
+    const QString file = *wiki.markdownPath;
+
+    // The user renamed the page meanwhile, and one column of its row no longer decodes.
+    ASSERT_TRUE(queue().write([&](SqlConnection &db) {
+        db.execute(QStringLiteral("UPDATE wiki SET title = 'Renamed', summary = 'theirs', "
+                                  "created_at = 'no time' WHERE id = 'w'"));
+    }).ok());
+    Wiki copy = wiki;
+    auto written = repository().writeMarkdown(QStringLiteral("new"), copy,
+                                              WikiRevisionReason::resynthesis);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(copy, wiki);
+    EXPECT_EQ(textAt(file), QStringLiteral("kept"));
+    EXPECT_TRUE(revisionsOf(wiki.id).isEmpty());
+    EXPECT_EQ(countRows(QStringLiteral("SELECT COUNT(*) FROM wiki WHERE title = 'Renamed' "
+                                       "AND summary = 'theirs'")),
+              1);
+
+    queue().close();
+    written = repository().writeMarkdown(QStringLiteral("new"), copy, WikiRevisionReason::resynthesis);
+    ASSERT_FALSE(written.ok());
+    ASSERT_TRUE(written.error().isDatabase());
+    EXPECT_TRUE(written.error().databaseError().isClosed());
+    EXPECT_EQ(textAt(file), QStringLiteral("kept"));
 }
 
 } // namespace
