@@ -4,6 +4,7 @@
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
+#include "storage/notefilewriter.h"
 #include "storage/sourceidattribute.h"
 #include "storage/sourcerepository.h"
 
@@ -148,18 +149,16 @@ QStringList NoteFolders::moveSources(const QStringList &ids, const std::optional
             && !carriesOtherSourceId(oldFile, id)) {
             const QString stem = QFileInfo(oldFile).completeBaseName();
             const QString newFile = pickFreeMarkdownFile(targetDirectory, stem);
-            if (!platform::moveNoReplace(oldFile, newFile)) {
+            auto moved = NoteFileWriter(queue, locations)
+                             .relocate(
+                                 oldFile, newFile,
+                                 [&](const QString &file) { setSourceIdAttribute(id, file); },
+                                 [&](SqlConnection &db) {
+                                     SourceRepository::updatePlacement(
+                                         db, id, locations.storedPath(newFile), target);
+                                 });
+            if (!moved)
                 failures.append(id);
-                continue;
-            }
-            setSourceIdAttribute(id, newFile);
-            auto written = queue.write([&](SqlConnection &db) {
-                SourceRepository::updatePlacement(db, id, locations.storedPath(newFile), target);
-            });
-            if (!written) {
-                platform::moveNoReplace(newFile, oldFile);
-                failures.append(id);
-            }
         } else {
             auto written = queue.write(
                 [&](SqlConnection &db) { SourceRepository::setFolder(db, target, id); });

@@ -1,5 +1,5 @@
-// Renaming memos and their note files after their titles. The new file is written and the row
-// updated before the old file goes, so a failure always leaves the old file in place.
+// Renaming memos and their note files after their titles. The file moves without replacing
+// anything, then the row follows; when the row cannot, the file moves back.
 
 #include "storage/sourcerepository.h"
 
@@ -8,6 +8,7 @@
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
+#include "storage/notefilewriter.h"
 #include "storage/sourceidattribute.h"
 
 #include <QDir>
@@ -69,25 +70,19 @@ SourceRepository::RenameOutcome SourceRepository::renameNoteFile(Source &source,
         return RenameOutcome::skipped;
 
     const QString newPath = m_locations.storedPath(newFile);
-    std::optional<QString> error;
-    if (auto written = writeTextFileAtomically(newFile, *text); !written) {
-        error = written.error().description();
-    } else {
-        setSourceIdAttribute(source.id, newFile);
-        auto updated = m_queue->write([&](SqlConnection &db) {
-            updatePlacement(db, source.id, newPath, source.folder);
-        });
-        if (!updated)
-            error = updated.error().description();
-    }
-    if (error) {
-        removeFileQuietly(newFile);
-        logWarning(failureMessage + source.id + QStringLiteral(": ") + *error);
+    auto moved = NoteFileWriter(*m_queue, m_locations)
+                     .relocate(
+                         oldFile, newFile,
+                         [&](const QString &file) { setSourceIdAttribute(source.id, file); },
+                         [&](SqlConnection &db) {
+                             updatePlacement(db, source.id, newPath, source.folder);
+                         });
+    if (!moved) {
+        logWarning(failureMessage + source.id + QStringLiteral(": ") + moved.error().description());
         return RenameOutcome::failed;
     }
     // Only now that the row points at it does the value carry the new path.
     source.markdownPath = newPath;
-    removeFileQuietly(oldFile);
     return RenameOutcome::renamed;
 }
 

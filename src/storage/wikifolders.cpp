@@ -7,6 +7,7 @@
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
+#include "storage/notefilewriter.h"
 #include "storage/recordrow.h"
 #include "storage/sqlconnection.h"
 #include "storage/wikipagefiles.h"
@@ -99,16 +100,13 @@ Result<void, StorageError> WikiRepository::setFolder(const std::optional<QString
     if (file == oldFile)
         return save();
 
-    if (auto written = writeTextFileAtomically(file, *text); !written) {
-        removeFileQuietly(file);
-        return fail(written.error());
-    }
     value.markdownPath = m_locations.storedPath(file);
-    if (auto saved = save(); !saved) {
-        removeFileQuietly(file);
-        return saved;
-    }
-    removeFileQuietly(oldFile);
+    value.updatedAt = recordrow::now();
+    auto moved = NoteFileWriter(*m_dbQueue, m_locations)
+                     .relocate(oldFile, file, {}, [&](SqlConnection &db) { value.save(db); });
+    if (!moved)
+        return moved;
+    wiki = value;
     removeEmptyFolders();
     return {};
 }
@@ -201,22 +199,15 @@ void WikiRepository::renameFilesByTitle() const
         if (!text)
             continue;
 
-        Result<void, StorageError> outcome = writeTextFileAtomically(file, *text);
-        if (outcome) {
-            page.markdownPath = m_locations.storedPath(file);
-            page.updatedAt = recordrow::now();
-            auto saved = m_dbQueue->write([&](SqlConnection &db) { page.save(db); });
-            if (!saved)
-                outcome = fail(StorageError(saved.error()));
-        }
-        if (outcome) {
-            removeFileQuietly(oldFile);
+        page.markdownPath = m_locations.storedPath(file);
+        page.updatedAt = recordrow::now();
+        auto outcome = NoteFileWriter(*m_dbQueue, m_locations)
+                           .relocate(oldFile, file, {}, [&](SqlConnection &db) { page.save(db); });
+        if (outcome)
             ++renamed;
-        } else {
-            removeFileQuietly(file);
+        else
             logWarning(QStringLiteral("Wiki rename failed for %1: %2")
-                        .arg(page.id, outcome.error().description()));
-        }
+                           .arg(page.id, outcome.error().description()));
     }
     if (renamed > 0)
         logInfo(QStringLiteral("Renamed %1 wiki file(s) by title").arg(renamed));
