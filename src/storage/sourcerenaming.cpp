@@ -1,5 +1,4 @@
-// Renaming memos and their note files after their titles. The file moves without replacing
-// anything, then the row follows; when the row cannot, the file moves back.
+#include "storage/sourcerenaming.h"
 
 #include "storage/sourcerepository.h"
 
@@ -16,14 +15,19 @@
 
 namespace quorlin::storage {
 
-Result<std::optional<Source>, DatabaseError> SourceRepository::rename(const QString &id,
+SourceRenaming::SourceRenaming(const SourceRepository &repository)
+    : m_queue(&repository.dbQueue()), m_locations(repository.locations())
+{
+}
+
+Result<std::optional<Source>, DatabaseError> SourceRenaming::rename(const QString &id,
                                                                       const QString &newTitle) const
 {
     const QString title = newTitle.trimmed();
     if (title.isEmpty())
         return std::optional<Source>();
 
-    auto fetched = m_queue->read([&](SqlConnection &db) { return source(db, id); });
+    auto fetched = m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, id); });
     if (!fetched)
         return fail(fetched.error());
     if (!fetched.value())
@@ -50,7 +54,7 @@ Result<std::optional<Source>, DatabaseError> SourceRepository::rename(const QStr
     return std::optional<Source>(value);
 }
 
-SourceRepository::RenameOutcome SourceRepository::renameNoteFile(Source &source,
+SourceRenaming::RenameOutcome SourceRenaming::renameNoteFile(Source &source,
                                                                  const QString &failureMessage) const
 {
     if (!source.markdownPath)
@@ -75,7 +79,7 @@ SourceRepository::RenameOutcome SourceRepository::renameNoteFile(Source &source,
                          oldFile, newFile,
                          [&](const QString &file) { setSourceIdAttribute(source.id, file); },
                          [&](SqlConnection &db) {
-                             updatePlacement(db, source.id, newPath, source.folder);
+                             SourceRepository::updatePlacement(db, source.id, newPath, source.folder);
                          });
     if (!moved) {
         logWarning(failureMessage + source.id + QStringLiteral(": ") + moved.error().description());
@@ -86,15 +90,15 @@ SourceRepository::RenameOutcome SourceRepository::renameNoteFile(Source &source,
     return RenameOutcome::renamed;
 }
 
-void SourceRepository::renameMarkdownFile(Source &source) const
+void SourceRenaming::renameMarkdownFile(Source &source) const
 {
     renameNoteFile(source, QStringLiteral("Rename file failed for "));
 }
 
-void SourceRepository::renameFilesByTitle() const
+void SourceRenaming::renameFilesByTitle() const
 {
     const QList<Source> all =
-        m_queue->read([](SqlConnection &db) { return fetchAllNewestFirst(db); }).valueOr({});
+        m_queue->read([](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); }).valueOr({});
     int renamed = 0;
     for (Source source : all) {
         if (renameNoteFile(source, QStringLiteral("Rename failed for ")) == RenameOutcome::renamed)

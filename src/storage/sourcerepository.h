@@ -123,25 +123,7 @@ public:
     // snapshots and folders stay, and so does a note file that carries another memo's id.
     void removeFiles(const Source &source) const;
 
-    // ---- Renaming --------------------------------------------------------------------------
-    // Stores newTitle (trimmed) as the user's title, replaces a quick memo's leading "# "
-    // heading, and renames the note file after it. None when the trimmed title is empty or no
-    // such source exists; nothing changes then. Fails only with the read's or update's error,
-    // and nothing changes then either. A failed file rename is logged and leaves the old name.
-    Result<std::optional<Source>, DatabaseError> rename(const QString &id,
-                                                        const QString &newTitle) const;
-    // Renames the note file after source's title in the folder where it lies (free-name rule);
-    // a file that carries another memo's id is not this memo's to rename.
-    // source's markdownPath changes only after the row was updated. Never fails; problems are
-    // logged and leave the old file and row as they were.
-    void renameMarkdownFile(Source &source) const;
-    // The start-up pass: renames every note file whose name no longer matches its title.
-    // Never fails; problems are logged.
-    void renameFilesByTitle() const;
-
 private:
-    enum class RenameOutcome { skipped, renamed, failed };
-    RenameOutcome renameNoteFile(Source &source, const QString &failureMessage) const;
     static void savePipeline(SqlConnection &db, Source &source, bool keepUserContent);
 
     DatabaseQueue *m_queue;

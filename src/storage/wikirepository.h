@@ -24,7 +24,8 @@ class DatabaseQueue;
 class SqlConnection;
 
 // The storage face of the topic wiki: pages, memberships of memos, links between pages, page
-// embedding rows, page files with their revisions, wiki folders and merging.
+// files with their revisions and wiki folders. Page embedding rows are WikiEmbeddings', merging
+// is WikiMerge's.
 //
 // Page files lie in data root + "wiki/" + the cleaned folder name, named after the cleaned
 // title ("Topic.md", then "Topic (2).md" on a clash); revision snapshots in
@@ -81,29 +82,8 @@ public:
     static void replaceSimilarityLinks(SqlConnection &db, const QString &wikiId,
                                        const QList<QPair<QString, double>> &relatedIds);
 
-    // ---- Page embedding rows (bodies) ----
-
-    // Deletes every embedding row of the page (whatever its model and version), then inserts one
-    // row per vector with chunk indexes 0..n-1 in the given order. Run it inside one write, so a
-    // failure keeps the rows the page had.
-    static void replaceEmbeddings(SqlConnection &db, const QString &wikiId,
-                                  const QList<QList<float>> &records, const QString &model,
-                                  const QString &version);
-    // The pages that have a page file but no embedding row of that model and version.
-    static QList<Wiki> wikisMissingEmbeddings(SqlConnection &db, const QString &model,
-                                              const QString &version);
-    static qint64 embeddingCount(SqlConnection &db, const QString &wikiId, const QString &model,
-                                 const QString &version);
-    // Every embedding row of that model and version, all pages together, in SQLite's order.
-    static QList<WikiEmbeddingRecord> embeddings(SqlConnection &db, const QString &model,
-                                                 const QString &version);
-
     // ---- Own accesses ----
 
-    // Page id → mean of its vectors of that model and version (one read). The first vector of a
-    // page fixes the length; vectors of another length are left out of the mean.
-    Result<QHash<QString, QList<float>>, DatabaseError>
-    embeddingVectorsByWiki(const QString &model, const QString &version) const;
     // Every link, one per unordered pair of pages (the one read first, with its own direction,
     // weight and kind). One read.
     Result<QList<WikiWikiLink>, DatabaseError> linkedWikiIds() const;
@@ -164,18 +144,6 @@ public:
     // Start-up: renames page files whose names no longer follow their titles. Failures are
     // logged and skip the page.
     void renameFilesByTitle() const;
-
-    // ---- Merging ----
-
-    // Merges page mergedId into targetId: memberships and links move to the target, the merged
-    // page's row goes (with everything hanging from it), the target is recounted and, unless
-    // edited by hand, set pending; then the merged page's files are removed. Returns the memo
-    // ids the target gained. Merging a page into itself returns nothing and changes nothing; a
-    // target that does not exist is an error and changes nothing.
-    Result<QStringList, DatabaseError> merge(const QString &mergedId, const QString &targetId) const;
-    // The row part of merge, inside the caller's write. Throws DatabaseError, also when the
-    // target page does not exist.
-    static QStringList mergeRows(SqlConnection &db, const QString &mergedId, const QString &targetId);
 
 private:
     DatabaseQueue *m_dbQueue;
