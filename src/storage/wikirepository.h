@@ -24,8 +24,8 @@ class DatabaseQueue;
 class SqlConnection;
 
 // The storage face of the topic wiki: pages, memberships of memos, links between pages, page
-// files with their revisions and wiki folders. Page embedding rows are WikiEmbeddings', merging
-// is WikiMerge's.
+// files with their revisions. Wiki folders are WikiFolders', page embedding rows
+// WikiEmbeddings', merging WikiMerge's.
 //
 // Page files lie in data root + "wiki/" + the cleaned folder name, named after the cleaned
 // title ("Topic.md", then "Topic (2).md" on a clash); revision snapshots in
@@ -122,28 +122,6 @@ public:
     void removeFiles(const Wiki &wiki) const;
     // The pages left in the processing state, for the recovery at launch. Body.
     static QList<Wiki> fetchProcessing(SqlConnection &db);
-
-    // ---- Wiki folders (one level below "wiki/", named by the stored folder text) ----
-
-    // The folder names in use: distinct non-empty stored folder values. Body.
-    static QStringList distinctFolders(SqlConnection &db);
-    // Moves the page into folder (trimmed of spaces and tabs; blank or none means no folder),
-    // moving its file to a free name there. A missing or unreadable file moves the row only.
-    // Moving to the folder it is in changes nothing. On success wiki receives the changes; on
-    // failure wiki and the row are unchanged and a new file is removed again.
-    Result<void, StorageError> setFolder(const std::optional<QString> &folder, Wiki &wiki) const;
-    // Moves every page whose folder is exactly oldName to newName (trimmed); a blank newName or
-    // oldName itself does nothing. Stops at the first failure; pages moved before it stay.
-    Result<void, StorageError> renameFolder(const QString &oldName, const QString &newName) const;
-    // Takes every page whose folder is exactly name out of its folder. Stops at the first
-    // failure.
-    Result<void, StorageError> removeFolder(const QString &name) const;
-    // Removes folders directly inside "wiki/" whose name no page stores as its folder and that
-    // hold nothing but ".DS_Store". Never fails.
-    void removeEmptyFolders() const;
-    // Start-up: renames page files whose names no longer follow their titles. Failures are
-    // logged and skip the page.
-    void renameFilesByTitle() const;
 
 private:
     DatabaseQueue *m_dbQueue;

@@ -1,3 +1,4 @@
+#include "storage/wikifolders.h"
 #include "storage/wikipagefiles.h"
 #include "wikifixture.h"
 
@@ -187,7 +188,7 @@ TEST_F(WikiFilesTest, FileNamesFollowTitleFolderAndFreeNameRule)
     EXPECT_EQ(a.markdownPath, QStringLiteral("wiki/Research/Topic.md"));
     EXPECT_EQ(b.markdownPath, QStringLiteral("wiki/Research/Topic (2).md"));
 
-    ASSERT_TRUE(repository().setFolder(std::nullopt, a).ok());
+    ASSERT_TRUE(WikiFolders(repository()).setFolder(std::nullopt, a).ok());
     EXPECT_EQ(a.markdownPath, QStringLiteral("wiki/Topic.md"));
     write(b, QStringLiteral("B2"));
     EXPECT_EQ(b.markdownPath, QStringLiteral("wiki/Research/Topic.md"));
@@ -212,7 +213,7 @@ TEST_F(WikiFilesTest, WriteWithAnOldCopyFollowsTheStoredRow)
     write(fresh, QStringLiteral("v1"));
     const Wiki oldCopy = fresh;
 
-    ASSERT_TRUE(repository().setFolder(QStringLiteral("R"), fresh).ok());
+    ASSERT_TRUE(WikiFolders(repository()).setFolder(QStringLiteral("R"), fresh).ok());
     Wiki other = storePage(QStringLiteral("q"), QStringLiteral("Topic"));
     write(other, QStringLiteral("other page"));
     ASSERT_EQ(other.markdownPath, QStringLiteral("wiki/Topic.md"));
@@ -253,7 +254,7 @@ TEST_F(WikiFilesTest, FileThatAnotherPageNamesIsNeverTakenOver)
          }},
         {"folder move",
          [](WikiRepository &repository, Wiki &page) {
-             EXPECT_TRUE(repository.setFolder(QStringLiteral("R"), page).ok());
+             EXPECT_TRUE(WikiFolders(repository).setFolder(QStringLiteral("R"), page).ok());
              EXPECT_EQ(page.folder, QStringLiteral("R"));
              EXPECT_FALSE(QFileInfo::exists(repository.locations().resolve(QStringLiteral("wiki/R/Topic.md"))));
          }},
@@ -261,7 +262,7 @@ TEST_F(WikiFilesTest, FileThatAnotherPageNamesIsNeverTakenOver)
          [this](WikiRepository &repository, Wiki &page) {
              page.title = QStringLiteral("Other");
              save(page);
-             repository.renameFilesByTitle();
+             WikiFolders(repository).renameFilesByTitle();
              EXPECT_FALSE(exists(QStringLiteral("wiki/Other.md")));
          }},
     };
