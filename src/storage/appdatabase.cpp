@@ -30,7 +30,7 @@ Result<std::unique_ptr<AppDatabase>, DatabaseError> AppDatabase::open(const QStr
 Result<std::unique_ptr<AppDatabase>, DatabaseError>
 AppDatabase::openDefault(const DataLocations &locations)
 {
-    migrateLegacyLayout(locations);
+    DataLayout(locations).migrateLegacyLayout();
     const QString folder = locations.supportDirectory();
     if (!QDir().mkpath(folder))
         return fail(DatabaseError(SQLITE_CANTOPEN,

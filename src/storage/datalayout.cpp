@@ -21,7 +21,7 @@ QString join(const QString &folder, const QString &name)
 
 } // namespace
 
-void clearQuarantine(const QString &path)
+void DataLayout::clearQuarantine(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return;
@@ -30,7 +30,7 @@ void clearQuarantine(const QString &path)
         QFile::setPermissions(path, permissions | QFileDevice::WriteOwner);
 }
 
-void moveLegacyItem(const QString &source, const QString &target)
+void DataLayout::moveLegacyItem(const QString &source, const QString &target)
 {
     if (!somethingExistsAt(source) || somethingExistsAt(target))
         return;
@@ -46,8 +46,9 @@ void moveLegacyItem(const QString &source, const QString &target)
     logInfo(QStringLiteral("Layout migration failed for %1: %2").arg(name, error));
 }
 
-void migrateLegacyLayout(const DataLocations &locations)
+void DataLayout::migrateLegacyLayout() const
 {
+    const DataLocations &locations = m_locations;
     const QString root = locations.dataRoot();
     const QString support = locations.supportDirectory();
 
@@ -84,9 +85,9 @@ void migrateLegacyLayout(const DataLocations &locations)
     }
 }
 
-int sweepOrphanFiles(const DataLocations &locations, const QSet<QString> &referenced,
-                     const QStringList &folders)
+int DataLayout::sweepOrphanFiles(const QSet<QString> &referenced, const QStringList &folders) const
 {
+    const DataLocations &locations = m_locations;
     const QString orphans = locations.orphansDirectory();
     int moved = 0;
     for (const QString &folder : folders) {
@@ -123,10 +124,10 @@ int sweepOrphanFiles(const DataLocations &locations, const QSet<QString> &refere
     return moved;
 }
 
-int sweepOrphansAtStartup(const DataLocations &locations,
-                          const std::optional<QStringList> &sourcePaths,
-                          const std::optional<QStringList> &wikiPaths)
+int DataLayout::sweepOrphansAtStartup(const std::optional<QStringList> &sourcePaths,
+                                      const std::optional<QStringList> &wikiPaths) const
 {
+    const DataLocations &locations = m_locations;
     if (!sourcePaths || !wikiPaths) {
         logInfo(QStringLiteral("Skip orphan sweep: the catalogue could not be read"));
         return 0;
@@ -143,7 +144,7 @@ int sweepOrphansAtStartup(const DataLocations &locations,
         return 0;
     }
     const int moved =
-        sweepOrphanFiles(locations, referenced, {locations.notesDirectory(), locations.wikiDirectory()});
+        sweepOrphanFiles(referenced, {locations.notesDirectory(), locations.wikiDirectory()});
     if (moved > 0)
         logInfo(QStringLiteral("Orphan sweep: %1개를 .orphans 로 옮김").arg(moved));
     return moved;

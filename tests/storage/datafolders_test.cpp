@@ -154,7 +154,7 @@ TEST_F(DataFoldersTest, LegacyLayoutMovesOnceAndNeverMerges)
     writeFile(root() + "/answer.md", "report");
     writeFile(root() + "/audio/.DS_Store");
 
-    migrateLegacyLayout(locations());
+    DataLayout(locations()).migrateLegacyLayout();
 
     EXPECT_EQ(readFile(locations().databaseFile()), "db");
     EXPECT_FALSE(QFileInfo::exists(root() + "/quorlin.db"));
@@ -165,7 +165,7 @@ TEST_F(DataFoldersTest, LegacyLayoutMovesOnceAndNeverMerges)
     EXPECT_FALSE(QFileInfo::exists(root() + "/audio"));
 
     // Running again changes nothing.
-    migrateLegacyLayout(locations());
+    DataLayout(locations()).migrateLegacyLayout();
     EXPECT_EQ(readFile(root() + "/markdowns/A.md"), "legacy");
     EXPECT_EQ(readFile(locations().databaseFile()), "db");
 }
@@ -174,7 +174,7 @@ TEST_F(DataFoldersTest, AudioFolderWithUserFilesStays)
 {
     writeFile(root() + "/audio/.DS_Store");
     writeFile(root() + "/audio/voice.m4a");
-    migrateLegacyLayout(locations());
+    DataLayout(locations()).migrateLegacyLayout();
     EXPECT_TRUE(QFileInfo::exists(root() + "/audio/voice.m4a"));
 }
 
@@ -182,7 +182,7 @@ TEST_F(DataFoldersTest, LegacyMoveNeverReplacesAnEmptyTargetFolder)
 {
     QDir().mkpath(root() + "/wiki");
     writeFile(root() + "/wiki_markdowns/P.md", "page");
-    migrateLegacyLayout(locations());
+    DataLayout(locations()).migrateLegacyLayout();
     EXPECT_EQ(readFile(root() + "/wiki_markdowns/P.md"), "page");
     EXPECT_TRUE(QDir(root() + "/wiki").isEmpty());
 }
@@ -197,7 +197,7 @@ TEST_F(DataFoldersTest, SweepMovesOnlyUnreferencedTopLevelFiles)
     writeFile(notes + "/Work/Inner.md", "inner");
     writeFile(locations().wikiDirectory() + "/Page.md", "page");
 
-    const int moved = sweepOrphansAtStartup(locations(), QStringList{"notes/Live.md"}, QStringList{});
+    const int moved = DataLayout(locations()).sweepOrphansAtStartup(QStringList{"notes/Live.md"}, QStringList{});
     EXPECT_EQ(moved, 2);
     EXPECT_EQ(readFile(notes + "/Live.md"), "live");
     EXPECT_EQ(readFile(locations().orphansDirectory() + "/notes/Stray.md"), "stray");
@@ -207,7 +207,7 @@ TEST_F(DataFoldersTest, SweepMovesOnlyUnreferencedTopLevelFiles)
 
     // A second stray of the same name never overwrites the first one set aside.
     writeFile(notes + "/Stray.md", "second");
-    EXPECT_EQ(sweepOrphansAtStartup(locations(), QStringList{"notes/Live.md"}, QStringList{}), 0);
+    EXPECT_EQ(DataLayout(locations()).sweepOrphansAtStartup(QStringList{"notes/Live.md"}, QStringList{}), 0);
     EXPECT_EQ(readFile(notes + "/Stray.md"), "second");
     EXPECT_EQ(readFile(locations().orphansDirectory() + "/notes/Stray.md"), "stray");
 }
@@ -216,9 +216,9 @@ TEST_F(DataFoldersTest, SweepSkipsWhenACatalogueReadFailedOrIsEmpty)
 {
     ASSERT_TRUE(locations().ensureFolders().ok());
     writeFile(locations().notesDirectory() + "/A.md");
-    EXPECT_EQ(sweepOrphansAtStartup(locations(), std::nullopt, QStringList{"wiki/P.md"}), 0);
-    EXPECT_EQ(sweepOrphansAtStartup(locations(), QStringList{"notes/B.md"}, std::nullopt), 0);
-    EXPECT_EQ(sweepOrphansAtStartup(locations(), QStringList{}, QStringList{}), 0);
+    EXPECT_EQ(DataLayout(locations()).sweepOrphansAtStartup(std::nullopt, QStringList{"wiki/P.md"}), 0);
+    EXPECT_EQ(DataLayout(locations()).sweepOrphansAtStartup(QStringList{"notes/B.md"}, std::nullopt), 0);
+    EXPECT_EQ(DataLayout(locations()).sweepOrphansAtStartup(QStringList{}, QStringList{}), 0);
     EXPECT_TRUE(QFileInfo::exists(locations().notesDirectory() + "/A.md"));
 }
 
@@ -237,7 +237,7 @@ TEST_F(DataFoldersTest, SweepGoesOnPastAFolderItCannotList)
         unlistable.append(locked);
     }
 
-    EXPECT_EQ(sweepOrphanFiles(locations(), {QStringLiteral("notes/Live.md")},
+    EXPECT_EQ(DataLayout(locations()).sweepOrphanFiles({QStringLiteral("notes/Live.md")},
                                unlistable + QStringList{locations().wikiDirectory()}),
               1);
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
@@ -251,11 +251,11 @@ TEST_F(DataFoldersTest, ClearQuarantineAddsOwnerWrite)
     const QString path = tempPath() + "/ro.txt";
     writeFile(path);
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
-    clearQuarantine(path);
+    DataLayout::clearQuarantine(path);
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                           | QFileDevice::ReadGroup | QFileDevice::WriteGroup),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
-    clearQuarantine(tempPath() + "/missing.txt"); // nothing happens
+    DataLayout::clearQuarantine(tempPath() + "/missing.txt"); // nothing happens
 }
 
 TEST_F(DataFoldersTest, MoveNoReplaceRefusesExistingTargets)
