@@ -161,7 +161,7 @@ QStringList NoteFolders::moveSources(const QStringList &ids, const std::optional
                 failures.append(id);
         } else {
             auto written = queue.write(
-                [&](SqlConnection &db) { SourceRepository::setFolder(db, target, id); });
+                [&](SqlConnection &db) { SourceRepository::setFolder(db, id, target); });
             if (!written)
                 failures.append(id);
         }

@@ -94,7 +94,7 @@ NoteReconciliation reconcileNoteFiles(const SourceRepository &repository)
         }
         if (row.folder && !QFileInfo::exists(locations.notesFolder(*row.folder))) {
             auto cleared = queue.write([&](SqlConnection &db) {
-                SourceRepository::setFolder(db, std::nullopt, row.id);
+                SourceRepository::setFolder(db, row.id, std::nullopt);
             });
             Q_UNUSED(cleared);
         }

@@ -1,6 +1,4 @@
-// The note file of a memo and its revisions: writing, versioning, pruning, checkbox toggles and
-// removing a deleted memo's files. Each database step is its own read or write on the queue;
-// the file step always comes before the rows that point at it.
+#include "storage/sourcenotefiles.h"
 
 #include "storage/sourcerepository.h"
 
@@ -36,7 +34,12 @@ void undoFileWrite(const QString &file, bool inPlace, const std::optional<QStrin
 
 } // namespace
 
-Result<void, StorageError> SourceRepository::writeMarkdown(const QString &text, Source &source,
+SourceNoteFiles::SourceNoteFiles(const SourceRepository &repository)
+    : m_queue(&repository.dbQueue()), m_locations(repository.locations())
+{
+}
+
+Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, Source &source,
                                                            SourceRevisionReason reason,
                                                            std::optional<qint64> version,
                                                            std::optional<QDateTime> updatedAt) const
@@ -64,7 +67,7 @@ Result<void, StorageError> SourceRepository::writeMarkdown(const QString &text, 
     policy.saveSameText = [&](SqlConnection &db, const NoteFileWriter::StoredFile &file) {
         value.markdownReason = reason;
         value.markdownVersion = file.version;
-        saveProcessed(db, value);
+        SourceRepository::saveProcessed(db, value);
     };
     policy.revisionFolder = [&]() -> Result<QString, StorageError> {
         return QDir(m_locations.noteRevisionsDirectory()).filePath(source.id);
@@ -110,8 +113,8 @@ Result<void, StorageError> SourceRepository::writeMarkdown(const QString &text, 
         value.markdownVersion = newVersion;
         // Both row updates in one write: the row either points at the new file with its new
         // version, or stays exactly as it was.
-        saveProcessed(db, value);
-        updatePlacement(db, value.id, value.markdownPath, value.folder);
+        SourceRepository::saveProcessed(db, value);
+        SourceRepository::updatePlacement(db, value.id, value.markdownPath, value.folder);
     };
     policy.prune = [&] { return pruneRevisions(source.id); };
     Source committed = source;
@@ -123,20 +126,20 @@ Result<void, StorageError> SourceRepository::writeMarkdown(const QString &text, 
     return written;
 }
 
-Result<qint64, DatabaseError> SourceRepository::nextVersion(const QString &sourceId,
+Result<qint64, DatabaseError> SourceNoteFiles::nextVersion(const QString &sourceId,
                                                             qint64 current) const
 {
     return m_queue->read([&](SqlConnection &db) {
         qint64 highest = qMax<qint64>(current, 0);
-        for (const SourceRevision &revision : revisions(db, sourceId))
+        for (const SourceRevision &revision : SourceRepository::revisions(db, sourceId))
             highest = qMax(highest, revision.version);
         return highest + 1;
     });
 }
 
-Result<void, DatabaseError> SourceRepository::pruneRevisions(const QString &sourceId) const
+Result<void, DatabaseError> SourceNoteFiles::pruneRevisions(const QString &sourceId) const
 {
-    auto listed = m_queue->read([&](SqlConnection &db) { return revisions(db, sourceId); });
+    auto listed = m_queue->read([&](SqlConnection &db) { return SourceRepository::revisions(db, sourceId); });
     if (!listed)
         return fail(listed.error());
     QList<RevisionFile> files;
@@ -145,13 +148,13 @@ Result<void, DatabaseError> SourceRepository::pruneRevisions(const QString &sour
     return pruneRevisionFiles(*m_queue, m_locations, SourceRevision::tableName, files);
 }
 
-Result<void, DatabaseError> SourceRepository::deleteRevision(const SourceRevision &revision) const
+Result<void, DatabaseError> SourceNoteFiles::deleteRevision(const SourceRevision &revision) const
 {
     return deleteRevisionFile(*m_queue, m_locations, SourceRevision::tableName,
                               {revision.id, revision.snapshotPath});
 }
 
-Result<bool, StorageError> SourceRepository::applyCheckboxToggle(const QString &text,
+Result<bool, StorageError> SourceNoteFiles::applyCheckboxToggle(const QString &text,
                                                                  Source &source) const
 {
     if (!source.markdownPath)
@@ -179,7 +182,7 @@ Result<bool, StorageError> SourceRepository::applyCheckboxToggle(const QString &
     // Ticking a box is no new version: no revision, and version, reason and status stay.
     Source value = source;
     value.markdownUpdatedAt = recordrow::now();
-    auto saved = m_queue->write([&](SqlConnection &db) { saveProcessed(db, value); });
+    auto saved = m_queue->write([&](SqlConnection &db) { SourceRepository::saveProcessed(db, value); });
     if (!saved) {
         undoFileWrite(target, existed, previousText, source.id);
         return fail(StorageError(saved.error()));
@@ -188,7 +191,7 @@ Result<bool, StorageError> SourceRepository::applyCheckboxToggle(const QString &
     return true;
 }
 
-void SourceRepository::removeFiles(const Source &source) const
+void SourceNoteFiles::removeFiles(const Source &source) const
 {
     for (const auto *path :
          {&source.screenshotPath, &source.filePath, &source.audioPath, &source.markdownPath}) {

@@ -130,19 +130,19 @@ void SourceRepository::updatePlacement(SqlConnection &db, const QString &id,
                {nullable(markdownPath), nullable(folder), id});
 }
 
-void SourceRepository::setFolder(SqlConnection &db, const std::optional<QString> &folder,
-                                 const QString &id)
+void SourceRepository::setFolder(SqlConnection &db, const QString &id,
+                                 const std::optional<QString> &folder)
 {
     db.execute(QStringLiteral("UPDATE source SET folder = ? WHERE id = ?"), {nullable(folder), id});
 }
 
-void SourceRepository::setContent(SqlConnection &db, const QString &content, const QString &id)
+void SourceRepository::setContent(SqlConnection &db, const QString &id, const QString &content)
 {
     db.execute(QStringLiteral("UPDATE source SET content = ? WHERE id = ?"), {content, id});
 }
 
-void SourceRepository::setMarkdownProgress(SqlConnection &db, qint64 done, qint64 total,
-                                           const QString &id)
+void SourceRepository::setMarkdownProgress(SqlConnection &db, const QString &id, qint64 done,
+                                           qint64 total)
 {
     db.execute(QStringLiteral("UPDATE source SET markdown_progress_done = ?, "
                               "markdown_progress_total = ? WHERE id = ?"),

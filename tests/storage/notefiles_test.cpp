@@ -1,3 +1,4 @@
+#include "storage/sourcenotefiles.h"
 #include "sourcefixture.h"
 
 #include "storage/notereconciliation.h"
@@ -26,7 +27,7 @@ protected:
     Source write(Source &source, const QString &text,
                  SourceRevisionReason reason = SourceRevisionReason::generation)
     {
-        auto written = m_repository->writeMarkdown(text, source, reason);
+        auto written = SourceNoteFiles(*m_repository).writeMarkdown(text, source, reason);
         EXPECT_TRUE(written.ok()) << (written.ok() ? "" : written.error().reason().toStdString());
         return source;
     }
@@ -98,10 +99,10 @@ TEST_F(NoteFilesTest, ChangedTextSnapshotsTheOldTextWithItsVersionAndReason)
 
     // Restoring writes the snapshot back with its own number, reason and time; the replaced
     // text becomes a revision in turn.
-    ASSERT_TRUE(m_repository->writeMarkdown(*readDataFile(revisions[0], locations()), source,
+    ASSERT_TRUE(SourceNoteFiles(*m_repository).writeMarkdown(*readDataFile(revisions[0], locations()), source,
                                             revisions[0].reason, revisions[0].version,
                                             revisions[0].createdAt).ok());
-    ASSERT_TRUE(m_repository->deleteRevision(revisions[0]).ok());
+    ASSERT_TRUE(SourceNoteFiles(*m_repository).deleteRevision(revisions[0]).ok());
     EXPECT_FALSE(QFileInfo::exists(dataPath(revisions[0].snapshotPath)));
     EXPECT_EQ(source.markdownVersion, 1);
     EXPECT_EQ(source.markdownUpdatedAt, firstTime);
@@ -128,7 +129,7 @@ TEST_F(NoteFilesTest, EmptyNoteMakesNoRevisionAndALegacyEncodedNoteIsKeptAsItsBy
     // A note file that someone saved in another encoding reads as no text.
     writeText(dataPath(*source.markdownPath), QByteArray("caf\xe9 - [ ] x", 12));
     EXPECT_FALSE(source.loadMarkdown(locations()).has_value());
-    auto toggled = m_repository->applyCheckboxToggle(QStringLiteral("caf\u00e9 - [x] x"), source);
+    auto toggled = SourceNoteFiles(*m_repository).applyCheckboxToggle(QStringLiteral("caf\u00e9 - [x] x"), source);
     ASSERT_TRUE(toggled.ok());
     EXPECT_FALSE(toggled.value());
     write(source, QStringLiteral("replaced"));
@@ -184,7 +185,7 @@ TEST_F(NoteFilesTest, TheStoredFolderWinsOverTheCallersValue)
     insert(source);
     write(source, QStringLiteral("1"));
     ASSERT_TRUE(m_queue->write([&](SqlConnection &db) {
-        SourceRepository::setFolder(db, QStringLiteral("Work/2026"), source.id);
+        SourceRepository::setFolder(db, source.id, QStringLiteral("Work/2026"));
     }).ok());
     source.folder = QStringLiteral("Elsewhere");
     write(source, QStringLiteral("2"));
@@ -199,7 +200,7 @@ TEST_F(NoteFilesTest, OnlyTheTenNewestRevisionsAreKept)
     Source source = makeSource(QStringLiteral("T"));
     insert(source);
     for (int i = 0; i <= 11; ++i)
-        ASSERT_TRUE(m_repository->writeMarkdown(QString::number(i), source,
+        ASSERT_TRUE(SourceNoteFiles(*m_repository).writeMarkdown(QString::number(i), source,
                                                 SourceRevisionReason::edit, std::nullopt,
                                                 at(10, 0, i)).ok());
     const auto revisions = revisionsOf(source.id);
@@ -218,11 +219,11 @@ TEST_F(NoteFilesTest, CheckboxToggleRewritesInPlaceWithoutANewVersion)
     write(source, QStringLiteral("# Tasks\n- [ ] one\n- [ ] two"));
     const auto before = stored(source.id);
 
-    auto added = m_repository->applyCheckboxToggle(QStringLiteral("# Tasks\n- [ ] one\n- [ ] two\n- [ ] three"), source);
+    auto added = SourceNoteFiles(*m_repository).applyCheckboxToggle(QStringLiteral("# Tasks\n- [ ] one\n- [ ] two\n- [ ] three"), source);
     ASSERT_TRUE(added.ok());
     EXPECT_FALSE(added.value());
 
-    auto toggled = m_repository->applyCheckboxToggle(QStringLiteral("# Tasks\n- [x] one\n- [ ] two"), source);
+    auto toggled = SourceNoteFiles(*m_repository).applyCheckboxToggle(QStringLiteral("# Tasks\n- [x] one\n- [ ] two"), source);
     ASSERT_TRUE(toggled.ok());
     EXPECT_TRUE(toggled.value());
     EXPECT_EQ(source.loadMarkdown(locations()), QStringLiteral("# Tasks\n- [x] one\n- [ ] two"));
@@ -233,7 +234,7 @@ TEST_F(NoteFilesTest, CheckboxToggleRewritesInPlaceWithoutANewVersion)
     EXPECT_EQ(after, source);
 
     Source noFile = makeSource(QStringLiteral("none"));
-    auto refused = m_repository->applyCheckboxToggle(QStringLiteral("- [x] a"), noFile);
+    auto refused = SourceNoteFiles(*m_repository).applyCheckboxToggle(QStringLiteral("- [x] a"), noFile);
     ASSERT_TRUE(refused.ok());
     EXPECT_FALSE(refused.value());
 }
@@ -249,7 +250,7 @@ TEST_F(NoteFilesTest, FailedRowUpdateLeavesOldFileAndRowAsTheyWere)
     // A new title would move the note: the new file is removed again.
     Source renamed = source;
     renamed.title = QStringLiteral("New");
-    auto moved = m_repository->writeMarkdown(QStringLiteral("new text"), renamed,
+    auto moved = SourceNoteFiles(*m_repository).writeMarkdown(QStringLiteral("new text"), renamed,
                                              SourceRevisionReason::edit);
     ASSERT_FALSE(moved.ok());
     EXPECT_TRUE(moved.error().isDatabase());
@@ -260,7 +261,7 @@ TEST_F(NoteFilesTest, FailedRowUpdateLeavesOldFileAndRowAsTheyWere)
     EXPECT_EQ(stored(source.id), before);
 
     // Same name: the file was rewritten in place and gets its old text back.
-    auto inPlace = m_repository->writeMarkdown(QStringLiteral("other text"), source,
+    auto inPlace = SourceNoteFiles(*m_repository).writeMarkdown(QStringLiteral("other text"), source,
                                                SourceRevisionReason::edit);
     ASSERT_FALSE(inPlace.ok());
     EXPECT_EQ(readText(dataPath(QStringLiteral("notes/Old.md"))), QStringLiteral("old text"));
@@ -276,7 +277,7 @@ TEST_F(NoteFilesTest, CheckboxToggleWithFailedRowUpdatePutsTheOldTextBack)
     insert(source);
     write(source, QStringLiteral("- [ ] a"));
     failSourceUpdates();
-    auto toggled = m_repository->applyCheckboxToggle(QStringLiteral("- [x] a"), source);
+    auto toggled = SourceNoteFiles(*m_repository).applyCheckboxToggle(QStringLiteral("- [x] a"), source);
     ASSERT_FALSE(toggled.ok());
     EXPECT_EQ(source.loadMarkdown(locations()), QStringLiteral("- [ ] a"));
 }
@@ -284,7 +285,7 @@ TEST_F(NoteFilesTest, CheckboxToggleWithFailedRowUpdatePutsTheOldTextBack)
 TEST_F(NoteFilesTest, WritingForADeletedSourceReportsNotFoundAndLeavesNoFile)
 {
     Source source = makeSource(QStringLiteral("Gone"));
-    auto written = m_repository->writeMarkdown(QStringLiteral("text"), source,
+    auto written = SourceNoteFiles(*m_repository).writeMarkdown(QStringLiteral("text"), source,
                                                SourceRevisionReason::generation);
     ASSERT_FALSE(written.ok());
     ASSERT_TRUE(written.error().isDatabase());
@@ -308,7 +309,7 @@ TEST_F(NoteFilesTest, RemovingFilesKeepsRevisionSnapshots)
     ASSERT_EQ(revisions.size(), 1);
 
     ASSERT_TRUE(m_queue->write([&](SqlConnection &db) { SourceRepository::deleteRow(db, source.id); }).ok());
-    m_repository->removeFiles(source);
+    SourceNoteFiles(*m_repository).removeFiles(source);
     EXPECT_FALSE(QFileInfo::exists(dataPath(*source.screenshotPath)));
     EXPECT_FALSE(QFileInfo::exists(dataPath(*source.filePath)));
     EXPECT_FALSE(QFileInfo::exists(dataPath(*source.markdownPath)));
@@ -332,7 +333,7 @@ TEST_F(NoteFilesTest, AnotherMemosNoteAtTheRecordedPlaceIsNeverOverwritten)
 
     // Ticking a box in what b's row points at is not b's toggle to store in place.
     Source toggling = *stored(b.id);
-    auto toggled = m_repository->applyCheckboxToggle(QStringLiteral("- [x] A's only copy"), toggling);
+    auto toggled = SourceNoteFiles(*m_repository).applyCheckboxToggle(QStringLiteral("- [x] A's only copy"), toggling);
     ASSERT_TRUE(toggled.ok());
     EXPECT_FALSE(toggled.value());
 
@@ -345,7 +346,7 @@ TEST_F(NoteFilesTest, AnotherMemosNoteAtTheRecordedPlaceIsNeverOverwritten)
 
     // Deleting b afterwards, even with its old value, leaves a's note alone.
     Source staleB = b;
-    m_repository->removeFiles(staleB);
+    SourceNoteFiles(*m_repository).removeFiles(staleB);
 
     EXPECT_EQ(readText(shared), QStringLiteral("- [ ] A's only copy"));
     EXPECT_EQ(sourceIdAttribute(shared), a.id);
@@ -396,7 +397,7 @@ TEST_F(NoteFilesTest, FailedReadOfTheStoredRowFailsTheWriteAndTouchesNothing)
     exec(QStringLiteral("UPDATE source SET title = 'Other', captured_at = 'no time' WHERE id = ?"),
          {source.id});
     Source copy = source;
-    auto written = m_repository->writeMarkdown(QStringLiteral("new"), copy,
+    auto written = SourceNoteFiles(*m_repository).writeMarkdown(QStringLiteral("new"), copy,
                                                SourceRevisionReason::edit);
     ASSERT_FALSE(written.ok());
     EXPECT_EQ(copy, source);
@@ -409,7 +410,7 @@ TEST_F(NoteFilesTest, FailedReadOfTheStoredRowFailsTheWriteAndTouchesNothing)
 
     // A closed queue: the same, with the closed kind.
     m_queue->close();
-    written = m_repository->writeMarkdown(QStringLiteral("new"), copy, SourceRevisionReason::edit);
+    written = SourceNoteFiles(*m_repository).writeMarkdown(QStringLiteral("new"), copy, SourceRevisionReason::edit);
     ASSERT_FALSE(written.ok());
     ASSERT_TRUE(written.error().isDatabase());
     EXPECT_TRUE(written.error().databaseError().isClosed());

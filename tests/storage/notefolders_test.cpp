@@ -1,3 +1,4 @@
+#include "storage/sourcenotefiles.h"
 #include "sourcefixture.h"
 
 #include "storage/notefolders.h"
@@ -32,10 +33,10 @@ protected:
         if (folder) {
             makeFolder(*folder);
             EXPECT_TRUE(m_queue->write([&](SqlConnection &db) {
-                SourceRepository::setFolder(db, folder, source.id);
+                SourceRepository::setFolder(db, source.id, folder);
             }).ok());
         }
-        EXPECT_TRUE(m_repository->writeMarkdown(title + QStringLiteral(" text"), source,
+        EXPECT_TRUE(SourceNoteFiles(*m_repository).writeMarkdown(title + QStringLiteral(" text"), source,
                                                 SourceRevisionReason::generation).ok());
         return source;
     }

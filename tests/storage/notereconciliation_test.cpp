@@ -1,3 +1,4 @@
+#include "storage/sourcenotefiles.h"
 #include "sourcefixture.h"
 
 #include "platform/fileattributes.h"
@@ -30,7 +31,7 @@ protected:
     {
         Source source = makeSource(title, at(day));
         insert(source);
-        EXPECT_TRUE(m_repository->writeMarkdown(title, source, SourceRevisionReason::generation).ok());
+        EXPECT_TRUE(SourceNoteFiles(*m_repository).writeMarkdown(title, source, SourceRevisionReason::generation).ok());
         return source;
     }
 

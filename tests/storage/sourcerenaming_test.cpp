@@ -1,3 +1,4 @@
+#include "storage/sourcenotefiles.h"
 #include "storage/sourcerenaming.h"
 #include "sourcefixture.h"
 
@@ -38,7 +39,7 @@ protected:
         Source source = makeSource(title, at(day));
         source.type = type;
         insert(source);
-        EXPECT_TRUE(m_repository->writeMarkdown(text, source, SourceRevisionReason::generation).ok());
+        EXPECT_TRUE(SourceNoteFiles(*m_repository).writeMarkdown(text, source, SourceRevisionReason::generation).ok());
         return source;
     }
 
@@ -67,7 +68,7 @@ TEST_F(SourceRenamingTest, RenameStoresTheUsersTitleAndMovesTheFile)
     Source memo = makeSource(QStringLiteral("Old"));
     memo.content = QStringLiteral("\n\n  # Old\nbody");
     insert(memo);
-    ASSERT_TRUE(m_repository->writeMarkdown(QStringLiteral("# Old\nnote"), memo,
+    ASSERT_TRUE(SourceNoteFiles(*m_repository).writeMarkdown(QStringLiteral("# Old\nnote"), memo,
                                             SourceRevisionReason::generation).ok());
 
     const auto renamed = rename(memo.id, QStringLiteral("  New  "));
