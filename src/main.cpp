@@ -28,6 +28,14 @@ int main(int argc, char *argv[])
             break;
         }
     }
+    // Built once and handed to everything that touches a file; bad locations end the program
+    // before anything is created.
+    const auto locations = quorlin::app::dataLocationsFromEnvironment();
+    if (!locations) {
+        quorlin::logWarning(QStringLiteral("Cannot use the data folders, quitting: ")
+                            + locations.error());
+        return 1;
+    }
     // The application shell is not built yet: start-up runs once and the program ends.
-    return quorlin::app::prepareStartup();
+    return quorlin::app::prepareStartup(locations.value());
 }

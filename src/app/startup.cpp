@@ -1,6 +1,8 @@
 #include "app/startup.h"
 
 #include "platform/log.h"
+#include "services/diagnosticsreporter.h"
+#include "services/usagestats.h"
 #include "storage/appdatabase.h"
 #include "storage/databaseintegrity.h"
 #include "storage/revisionfiles.h"
@@ -22,9 +24,8 @@ QFuture<std::optional<storage::DatabaseError>> integrityCheck;
 
 // A process stopped between removing a snapshot file and its row leaves a revision that
 // cannot be opened; nothing else writes yet, so such rows can go before the history shows them.
-void forgetRevisionsWithoutSnapshots()
+void forgetRevisionsWithoutSnapshots(const QString &dataRoot)
 {
-    const QString dataRoot = storage::AppDatabase::dataRoot();
     for (QLatin1String table : {storage::SourceRevision::tableName, storage::WikiRevision::tableName}) {
         const auto removed =
             storage::removeRevisionsWithoutSnapshots(database->dbQueue(), table, dataRoot);
@@ -63,11 +64,16 @@ void startIntegrityCheck()
 
 } // namespace
 
-int prepareStartup()
+Result<storage::DataLocations, QString> dataLocationsFromEnvironment()
+{
+    return storage::DataLocations::fromEnvironment();
+}
+
+int prepareStartup(const storage::DataLocations &locations)
 {
     // Migrates, or sets a damaged file aside and starts a fresh one; only a database that
     // cannot be opened at all stops the program.
-    auto opening = storage::AppDatabase::openDatabaseRecovering(storage::AppDatabase::databaseURL());
+    auto opening = storage::AppDatabase::openDatabaseRecovering(locations);
     if (!opening.database) {
         logWarning(QStringLiteral("Cannot open the database, quitting: ")
                    + (opening.error ? opening.error->description() : QString()));
@@ -78,8 +84,11 @@ int prepareStartup()
         database->close();
     database = std::move(opening.database);
     movedAsideTo = opening.movedAsideTo;
-    forgetRevisionsWithoutSnapshots();
+    forgetRevisionsWithoutSnapshots(locations.dataRoot());
     startIntegrityCheck();
+    // The counters and the report outbox live in the support folder of these locations.
+    services::UsageStats::startShared(locations.supportDirectory());
+    services::DiagnosticsReporter::startShared(locations.supportDirectory());
     logInfo(QStringLiteral("Start-up finished"));
     return 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/databaseerror.h"
+#include "storage/datalocations.h"
 
 #include <QFuture>
 #include <QString>
@@ -9,12 +10,17 @@
 
 namespace quorlin::app {
 
-// The start-up that runs before any window exists: opens the database (see
-// AppDatabase::openDatabaseRecovering), removes revision rows whose snapshot file is gone and
-// starts the check of the database's pages (see databaseDamageFound()).
-// Returns the process exit status: 0 when the program may go on, non-zero for the one fatal
-// case (a database that cannot be opened).
-int prepareStartup();
+// The data locations of this run, built from the environment and the standard folders. Fails
+// with one readable reason (a relative path in a variable, a data root that is a file, an
+// unreadable model folder) before anything is created.
+Result<storage::DataLocations, QString> dataLocationsFromEnvironment();
+
+// The start-up that runs before any window exists, over the locations the caller built once:
+// opens the database (see AppDatabase::openDatabaseRecovering), removes revision rows whose
+// snapshot file is gone and starts the check of the database's pages (see databaseDamageFound()).
+// Returns the process exit status: 0 when the program may go on, non-zero for the fatal cases (a
+// database that cannot be opened).
+int prepareStartup(const storage::DataLocations &locations);
 
 // Where start-up set a damaged database file aside, for the main window's notice; empty when
 // the database opened as it was.

@@ -38,7 +38,7 @@ class EmbeddingService {
 public:
     static constexpr int maxPositions = 512;
 
-    // Touches no file. The application passes storage::AppDatabase::modelsDirectory().
+    // Touches no file. The application passes the model folder of its DataLocations.
     explicit EmbeddingService(QString modelDirectory);
     virtual ~EmbeddingService();
     EmbeddingService(const EmbeddingService &) = delete;

@@ -1,7 +1,6 @@
 #include "services/aiusage.h"
 
 #include "platform/log.h"
-#include "storage/appdatabase.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -68,11 +67,6 @@ QString formatAIUsageLine(const QString &label, const QString &effort, const AIU
              QString::number(share));
 }
 
-void logAIUsage(const QString &label, const QString &effort, const AIUsage &usage)
-{
-    logAIUsage(label, effort, usage, storage::AppDatabase::reportsDirectory());
-}
-
 void logAIUsage(const QString &label, const QString &effort, const AIUsage &usage,
                 const QString &reportsFolder)
 {
@@ -82,13 +76,11 @@ void logAIUsage(const QString &label, const QString &effort, const AIUsage &usag
     appendAIUsageTrace(stamp + QLatin1Char('\t') + line + QLatin1Char('\n'), reportsFolder);
 }
 
-void appendAIUsageTrace(const QString &text)
-{
-    appendAIUsageTrace(text, storage::AppDatabase::reportsDirectory());
-}
-
 void appendAIUsageTrace(const QString &text, const QString &reportsFolder)
 {
+    // A relative empty folder would put the trace wherever the process was started.
+    if (reportsFolder.isEmpty())
+        return;
     QDir().mkpath(reportsFolder);
     const QByteArray path =
         QFile::encodeName(QDir(reportsFolder).filePath(QStringLiteral("usage.log")));

@@ -32,16 +32,14 @@ std::optional<AIUsage> parseAIUsage(const QJsonObject &reply);
 QString formatAIUsageLine(const QString &label, const QString &effort, const AIUsage &usage);
 
 // Writes "[Quorlin] " + the usage line to the system log and appends the record
-// "MM-dd HH:mm:ss\t<usage line>\n" (local time) to the trace file. Never fails toward the caller.
-void logAIUsage(const QString &label, const QString &effort, const AIUsage &usage);
-// The same, with the trace file in the given reports folder.
+// "MM-dd HH:mm:ss\t<usage line>\n" (local time) to the trace file in reportsFolder (the reports
+// folder of the data locations the caller was given). Never fails toward the caller.
 void logAIUsage(const QString &label, const QString &effort, const AIUsage &usage,
                 const QString &reportsFolder);
 
-// Appends text to "usage.log" in reportsFolder (by default the reports folder of the data
-// locations), creating the folder and the file when missing. Every error is ignored: the trace
-// is lost and the AI call goes on. An existing file is never truncated.
-void appendAIUsageTrace(const QString &text);
+// Appends text to "usage.log" in reportsFolder, creating the folder and the file when missing.
+// Every error is ignored: the trace is lost and the AI call goes on. An existing file is never
+// truncated. An empty reportsFolder writes nothing.
 void appendAIUsageTrace(const QString &text, const QString &reportsFolder);
 
 } // namespace quorlin::services

@@ -1,7 +1,6 @@
 #include "services/crashmarkersource.h"
 
 #include "services/deviceinfo.h"
-#include "storage/appdatabase.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -100,9 +99,9 @@ QString signalName(int signalNumber)
 
 CrashMarkerSource::CrashMarkerSource(QString markerPath) : m_markerPath(std::move(markerPath)) {}
 
-QString CrashMarkerSource::defaultMarkerPath()
+QString CrashMarkerSource::markerPathIn(const QString &supportFolder)
 {
-    return QDir(storage::AppDatabase::supportDirectory()).filePath(QStringLiteral("crash-marker"));
+    return QDir(supportFolder).filePath(QStringLiteral("crash-marker"));
 }
 
 void CrashMarkerSource::installHandler(const QString &path)

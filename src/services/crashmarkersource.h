@@ -15,10 +15,11 @@ namespace quorlin::services {
 // Threads: subscribe() and takeMarker() from any thread; the handler is process-wide.
 class CrashMarkerSource : public DiagnosticSource {
 public:
-    explicit CrashMarkerSource(QString markerPath = defaultMarkerPath());
+    // markerPath: where the handler leaves its marker (see markerPathIn()).
+    explicit CrashMarkerSource(QString markerPath);
 
-    // "crash-marker" in the support folder.
-    static QString defaultMarkerPath();
+    // "crash-marker" in supportFolder, the support folder of the data locations.
+    static QString markerPathIn(const QString &supportFolder);
 
     // Installs the handler for this run, then delivers the crash of an earlier run, if any, at
     // once on the calling thread.

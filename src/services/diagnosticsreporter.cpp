@@ -4,7 +4,6 @@
 #include "platform/testguard.h"
 #include "services/backendconfig.h"
 #include "services/reportupload.h"
-#include "storage/appdatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +14,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 namespace quorlin::services {
 
@@ -48,11 +49,24 @@ DiagnosticsReporter::~DiagnosticsReporter()
     m_passes.waitForDone();
 }
 
-DiagnosticsReporter &DiagnosticsReporter::shared()
+namespace {
+std::mutex sharedMutex;
+std::unique_ptr<DiagnosticsReporter> sharedInstance; // guarded by sharedMutex
+} // namespace
+
+DiagnosticsReporter &DiagnosticsReporter::startShared(const QString &supportFolder)
 {
-    static DiagnosticsReporter instance(QDir(storage::AppDatabase::supportDirectory())
-                                            .filePath(QStringLiteral("diagnostics-outbox")));
-    return instance;
+    auto instance = std::make_unique<DiagnosticsReporter>(
+        QDir(supportFolder).filePath(QStringLiteral("diagnostics-outbox")));
+    std::lock_guard lock(sharedMutex);
+    sharedInstance.swap(instance);
+    return *sharedInstance;
+}
+
+DiagnosticsReporter *DiagnosticsReporter::shared()
+{
+    std::lock_guard lock(sharedMutex);
+    return sharedInstance.get();
 }
 
 bool DiagnosticsReporter::isEnabled()
@@ -64,7 +78,8 @@ void DiagnosticsReporter::setEnabled(bool enabled)
 {
     platform::Settings::setValue(enabledKey, enabled);
     if (!enabled)
-        removeOutbox(shared().outboxFolder());
+        if (DiagnosticsReporter *reporter = shared())
+            removeOutbox(reporter->outboxFolder());
 }
 
 void DiagnosticsReporter::removeOutbox(const QString &folder)

@@ -52,8 +52,12 @@ public:
     DiagnosticsReporter(const DiagnosticsReporter &) = delete;
     DiagnosticsReporter &operator=(const DiagnosticsReporter &) = delete;
 
-    // The one instance: the support folder's "diagnostics-outbox". Created on first use.
-    static DiagnosticsReporter &shared();
+    // Makes the one instance: supportFolder's "diagnostics-outbox" (the support folder of the
+    // data locations). Start-up calls it once; a later call replaces the instance (each test
+    // hands in its own folder), so nobody may keep the returned reference across such a call.
+    static DiagnosticsReporter &startShared(const QString &supportFolder);
+    // The instance startShared() made; null before it was called. Not owned.
+    static DiagnosticsReporter *shared();
 
     // "diagnostics.sendReports"; true when absent or not a boolean.
     static bool isEnabled();

@@ -5,7 +5,6 @@
 #include "services/backendconfig.h"
 #include "services/deviceinfo.h"
 #include "services/reportupload.h"
-#include "storage/appdatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,6 +14,8 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <cmath>
 #include <ctime>
 
@@ -99,11 +100,24 @@ UsageStats::~UsageStats()
         m_loop.join();
 }
 
-UsageStats &UsageStats::shared()
+namespace {
+std::mutex sharedMutex;
+std::unique_ptr<UsageStats> sharedInstance; // guarded by sharedMutex
+} // namespace
+
+UsageStats &UsageStats::startShared(const QString &supportFolder)
 {
-    static UsageStats instance(
-        QDir(storage::AppDatabase::supportDirectory()).filePath(QStringLiteral("usage-stats")));
-    return instance;
+    auto instance =
+        std::make_unique<UsageStats>(QDir(supportFolder).filePath(QStringLiteral("usage-stats")));
+    std::lock_guard lock(sharedMutex);
+    sharedInstance.swap(instance);
+    return *sharedInstance;
+}
+
+UsageStats *UsageStats::shared()
+{
+    std::lock_guard lock(sharedMutex);
+    return sharedInstance.get();
 }
 
 bool UsageStats::isEnabled()
@@ -115,15 +129,18 @@ void UsageStats::setEnabled(bool enabled)
 {
     platform::Settings::setValue(enabledKey, enabled);
     if (!enabled) {
-        shared().clearAll();
+        if (UsageStats *stats = shared())
+            stats->clearAll();
         platform::Settings::remove(installIdKey);
     }
 }
 
 void UsageStats::track(Event event, int amount)
 {
-    if (isEnabled() && !isRunningTests())
-        shared().record(event, amount);
+    if (!isEnabled() || isRunningTests())
+        return;
+    if (UsageStats *stats = shared())
+        stats->record(event, amount);
 }
 
 QString UsageStats::dayKey(const QDateTime &instant) const

@@ -66,9 +66,13 @@ public:
     UsageStats(const UsageStats &) = delete;
     UsageStats &operator=(const UsageStats &) = delete;
 
-    // The one instance every caller uses: the support folder's "usage-stats", the system's time
-    // zone and clock. Created on first use.
-    static UsageStats &shared();
+    // Makes the one instance every caller uses: supportFolder's "usage-stats" (the support
+    // folder of the data locations), the system's time zone and clock. Start-up calls it once;
+    // a later call replaces the instance (each test hands in its own folder), so nobody may
+    // keep the returned reference across such a call.
+    static UsageStats &startShared(const QString &supportFolder);
+    // The instance startShared() made; null before it was called. Not owned.
+    static UsageStats *shared();
 
     // "usageStats.enabled"; true when absent or not a boolean. Read at every event and upload.
     static bool isEnabled();

@@ -27,17 +27,18 @@ Result<std::unique_ptr<AppDatabase>, DatabaseError> AppDatabase::open(const QStr
     return std::unique_ptr<AppDatabase>(new AppDatabase(std::move(queue).value()));
 }
 
-Result<std::unique_ptr<AppDatabase>, DatabaseError> AppDatabase::openDefault()
+Result<std::unique_ptr<AppDatabase>, DatabaseError>
+AppDatabase::openDefault(const DataLocations &locations)
 {
-    migrateLegacyLayout();
-    const QString folder = QFileInfo(databaseURL()).absolutePath();
+    DataLayout(locations).migrateLegacyLayout();
+    const QString folder = locations.supportDirectory();
     if (!QDir().mkpath(folder))
         return fail(DatabaseError(SQLITE_CANTOPEN,
                                   QStringLiteral("cannot create the folder %1").arg(folder)));
-    const auto folders = ensureDataFolders();
+    const auto folders = locations.ensureFolders();
     if (!folders.ok())
         logInfo(QStringLiteral("Data folders not ready (DB still opens): ") + folders.error());
-    return open(databaseURL());
+    return open(locations.databaseFile());
 }
 
 QString AppDatabase::damagedFileName(const QDateTime &time)
@@ -53,10 +54,20 @@ bool AppDatabase::isDatabaseCorruption(const QuorlinError &error)
     return database && database->isCorruption();
 }
 
+AppDatabase::Opening AppDatabase::openDatabaseRecovering(const DataLocations &locations)
+{
+    return openRecovering(locations.databaseFile(), [&] { return openDefault(locations); });
+}
+
 AppDatabase::Opening AppDatabase::openDatabaseRecovering(const QString &path)
 {
-    const bool isDefault = QDir::cleanPath(path) == QDir::cleanPath(databaseURL());
-    const auto attempt = [&] { return isDefault ? openDefault() : open(path); };
+    return openRecovering(path, [&] { return open(path); });
+}
+
+AppDatabase::Opening AppDatabase::openRecovering(
+    const QString &path,
+    const std::function<Result<std::unique_ptr<AppDatabase>, DatabaseError>()> &attempt)
+{
 
     auto first = attempt();
     if (first.ok())
@@ -116,15 +127,15 @@ void removeEntry(const QFileInfo &entry)
 
 } // namespace
 
-void AppDatabase::eraseAllLocalData(AppDatabase *database)
+void AppDatabase::eraseAllLocalData(const DataLocations &locations, AppDatabase *database)
 {
     // Stop the writers and close the connection first, so nothing writes a row or a file back
     // after the folders are emptied.
     if (database)
         database->close();
 
-    const QString models = QDir::cleanPath(modelsDirectory());
-    for (const QString &folder : {dataRoot(), supportDirectory()}) {
+    const QString models = QDir::cleanPath(locations.modelsDirectory());
+    for (const QString &folder : {locations.dataRoot(), locations.supportDirectory()}) {
         if (QDir::cleanPath(folder) == models)
             continue;
         const QFileInfoList entries = QDir(folder).entryInfoList(

@@ -6,13 +6,27 @@
 
 namespace quorlin::storage {
 
-// A failure reported by SQLite (or by the queue itself), with SQLite's primary result code.
+// A failure reported by SQLite (with its result code) or by the storage layer itself (with a
+// kind of its own and no SQLite code).
 class DatabaseError : public QuorlinError {
 public:
+    enum class Kind {
+        sqlite,       // SQLite reported it; code() says what
+        notFound,     // the row an operation needs does not exist
+        closed,       // the database was closed (see DatabaseQueue::close)
+        invalidValue, // a stored value could not be decoded
+    };
+
     DatabaseError() = default;
+    // An error SQLite reported, with its result code.
     DatabaseError(int code, QString message) : m_code(code), m_message(std::move(message)) {}
 
-    // SQLite's result code (extended codes are kept); 0 for errors of our own making.
+    static DatabaseError notFound(QString message);
+    static DatabaseError closed();
+    static DatabaseError invalidValue(QString message);
+
+    Kind kind() const { return m_kind; }
+    // SQLite's result code (extended codes are kept); 0 for errors of our own kinds.
     int code() const { return m_code; }
     int primaryCode() const { return m_code & 0xff; }
     QString message() const { return m_message; }
@@ -20,10 +34,18 @@ public:
     bool isCorruption() const;
     // True for a foreign-key, unique or check violation (including those raised by triggers).
     bool isConstraint() const;
+    bool isNotFound() const { return m_kind == Kind::notFound; }
+    bool isClosed() const { return m_kind == Kind::closed; }
+
+    // The same error (kind and code kept) with context + ": " before its message.
+    DatabaseError withContext(const QString &context) const;
 
     QString description() const override;
 
 private:
+    DatabaseError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}
+
+    Kind m_kind = Kind::sqlite;
     int m_code = 0;
     QString m_message;
 };

@@ -2,8 +2,6 @@
 
 #include "platform/log.h"
 
-#include <sqlite3.h>
-
 namespace quorlin::storage {
 
 DatabaseQueue::DatabaseQueue(std::unique_ptr<SqlConnection> connection)
@@ -26,23 +24,26 @@ void DatabaseQueue::rollback()
 
 DatabaseError DatabaseQueue::closedError()
 {
-    return DatabaseError(SQLITE_MISUSE, QStringLiteral("the database is closed"));
+    return DatabaseError::closed();
 }
 
 void DatabaseQueue::close()
 {
+    assertNotNested();
     std::unique_lock lock(m_mutex);
     m_connection.reset();
 }
 
 bool DatabaseQueue::isOpen() const
 {
+    assertNotNested();
     std::unique_lock lock(m_mutex);
     return m_connection != nullptr;
 }
 
 QString DatabaseQueue::path() const
 {
+    assertNotNested();
     std::unique_lock lock(m_mutex);
     return m_connection ? m_connection->path() : QString();
 }

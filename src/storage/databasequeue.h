@@ -4,6 +4,9 @@
 #include "storage/databaseerror.h"
 #include "storage/sqlconnection.h"
 
+#include <QtGlobal>
+
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -17,12 +20,14 @@ namespace quorlin::storage {
 //
 // Threads: any thread. read() and write() run fn under the queue's mutex, so calls from
 // different threads are serialised. fn must not call back into the queue (it receives the
-// connection instead); a nested call is a programmer error.
+// connection instead): a nested call would wait for itself forever, so it fails an assertion in
+// debug builds (the queue remembers which thread holds it).
 //
 // Invariants:
 //  1. Outside read()/write() no transaction is open on the connection.
 //  2. A write() is one transaction: committed when fn returns, rolled back when fn throws.
 //  3. After close() every call fails with a "closed" DatabaseError and nothing reaches the file.
+//  4. m_holder is the id of the thread running fn, and the default id while none is.
 class DatabaseQueue {
 public:
     explicit DatabaseQueue(std::unique_ptr<SqlConnection> connection);
@@ -39,7 +44,9 @@ public:
     template <typename F>
     ResultOf<F> read(F &&fn)
     {
+        assertNotNested();
         std::unique_lock lock(m_mutex);
+        const HolderMark mark(m_holder);
         if (!m_connection)
             return fail(closedError());
         try {
@@ -56,7 +63,9 @@ public:
     template <typename F>
     ResultOf<F> write(F &&fn)
     {
+        assertNotNested();
         std::unique_lock lock(m_mutex);
+        const HolderMark mark(m_holder);
         if (!m_connection)
             return fail(closedError());
         try {
@@ -89,8 +98,31 @@ public:
     bool isOpen() const;
     // The path of the database file (empty once closed).
     QString path() const;
+    // True while the calling thread runs a function inside read() or write().
+    bool isHeldByCurrentThread() const { return m_holder.load() == std::this_thread::get_id(); }
 
 private:
+    // Records the running thread as the holder for the lifetime of one call.
+    class HolderMark {
+    public:
+        explicit HolderMark(std::atomic<std::thread::id> &holder) : m_holder(holder)
+        {
+            m_holder.store(std::this_thread::get_id());
+        }
+        ~HolderMark() { m_holder.store(std::thread::id()); }
+        HolderMark(const HolderMark &) = delete;
+        HolderMark &operator=(const HolderMark &) = delete;
+
+    private:
+        std::atomic<std::thread::id> &m_holder;
+    };
+
+    void assertNotNested() const
+    {
+        Q_ASSERT_X(!isHeldByCurrentThread(), "DatabaseQueue",
+                   "nested call from the thread that holds the queue");
+    }
+
     template <typename F>
     ResultOf<F> invoke(F &fn)
     {
@@ -104,6 +136,7 @@ private:
     void rollback();
     static DatabaseError closedError();
 
+    std::atomic<std::thread::id> m_holder; // the thread running fn, see invariant 4
     mutable std::mutex m_mutex;
     std::unique_ptr<SqlConnection> m_connection; // guarded by m_mutex
 };

@@ -1,6 +1,5 @@
 #include "storage/datalayout.h"
 
-#include "storage/appdatabase.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
 
@@ -22,7 +21,7 @@ QString join(const QString &folder, const QString &name)
 
 } // namespace
 
-void clearQuarantine(const QString &path)
+void DataLayout::clearQuarantine(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return;
@@ -31,7 +30,7 @@ void clearQuarantine(const QString &path)
         QFile::setPermissions(path, permissions | QFileDevice::WriteOwner);
 }
 
-void moveLegacyItem(const QString &source, const QString &target)
+void DataLayout::moveLegacyItem(const QString &source, const QString &target)
 {
     if (!somethingExistsAt(source) || somethingExistsAt(target))
         return;
@@ -47,29 +46,30 @@ void moveLegacyItem(const QString &source, const QString &target)
     logInfo(QStringLiteral("Layout migration failed for %1: %2").arg(name, error));
 }
 
-void migrateLegacyLayout()
+void DataLayout::migrateLegacyLayout() const
 {
-    const QString root = AppDatabase::dataRoot();
-    const QString support = AppDatabase::supportDirectory();
+    const DataLocations &locations = m_locations;
+    const QString root = locations.dataRoot();
+    const QString support = locations.supportDirectory();
 
     QDir().mkpath(support);
     for (const char *name : {"quorlin.db", "quorlin.db-wal", "quorlin.db-shm"})
         moveLegacyItem(join(root, QLatin1String(name)), join(support, QLatin1String(name)));
 
-    QDir().mkpath(AppDatabase::rawDirectory());
-    QDir().mkpath(AppDatabase::revisionsDirectory());
+    QDir().mkpath(locations.rawDirectory());
+    QDir().mkpath(locations.revisionsDirectory());
     const std::pair<const char *, QString> folderMoves[] = {
-        {"screenshots", AppDatabase::screenshotsDirectory()},
-        {"files", AppDatabase::filesDirectory()},
-        {"markdowns", AppDatabase::notesDirectory()},
-        {"wiki_markdowns", AppDatabase::wikiDirectory()},
-        {"source_revisions", AppDatabase::noteRevisionsDirectory()},
-        {"wiki_revisions", AppDatabase::wikiRevisionsDirectory()},
+        {"screenshots", locations.screenshotsDirectory()},
+        {"files", locations.filesDirectory()},
+        {"markdowns", locations.notesDirectory()},
+        {"wiki_markdowns", locations.wikiDirectory()},
+        {"source_revisions", locations.noteRevisionsDirectory()},
+        {"wiki_revisions", locations.wikiRevisionsDirectory()},
     };
     for (const auto &[name, target] : folderMoves)
         moveLegacyItem(join(root, QLatin1String(name)), target);
 
-    const QString reports = AppDatabase::reportsDirectory();
+    const QString reports = locations.reportsDirectory();
     QDir().mkpath(reports);
     for (const char *name : {"fact-preservation.md", "retrieval.md", "answer.md", "screenshot.md"})
         moveLegacyItem(join(root, QLatin1String(name)), join(reports, QLatin1String(name)));
@@ -85,9 +85,10 @@ void migrateLegacyLayout()
     }
 }
 
-int sweepOrphanFiles(const QSet<QString> &referenced, const QStringList &folders)
+int DataLayout::sweepOrphanFiles(const QSet<QString> &referenced, const QStringList &folders) const
 {
-    const QString orphans = AppDatabase::orphansDirectory();
+    const DataLocations &locations = m_locations;
+    const QString orphans = locations.orphansDirectory();
     int moved = 0;
     for (const QString &folder : folders) {
         QDir dir(folder);
@@ -106,7 +107,7 @@ int sweepOrphanFiles(const QSet<QString> &referenced, const QStringList &folders
             const QString path = join(folder, name);
             if (QFileInfo(path).isDir())
                 continue;
-            if (referenced.contains(relativeDataPath(path)))
+            if (referenced.contains(locations.storedPath(path)))
                 continue;
             const QString targetFolder = join(orphans, folderName);
             QString error;
@@ -123,9 +124,10 @@ int sweepOrphanFiles(const QSet<QString> &referenced, const QStringList &folders
     return moved;
 }
 
-int sweepOrphansAtStartup(const std::optional<QStringList> &sourcePaths,
-                          const std::optional<QStringList> &wikiPaths)
+int DataLayout::sweepOrphansAtStartup(const std::optional<QStringList> &sourcePaths,
+                                      const std::optional<QStringList> &wikiPaths) const
 {
+    const DataLocations &locations = m_locations;
     if (!sourcePaths || !wikiPaths) {
         logInfo(QStringLiteral("Skip orphan sweep: the catalogue could not be read"));
         return 0;
@@ -142,7 +144,7 @@ int sweepOrphansAtStartup(const std::optional<QStringList> &sourcePaths,
         return 0;
     }
     const int moved =
-        sweepOrphanFiles(referenced, {AppDatabase::notesDirectory(), AppDatabase::wikiDirectory()});
+        sweepOrphanFiles(referenced, {locations.notesDirectory(), locations.wikiDirectory()});
     if (moved > 0)
         logInfo(QStringLiteral("Orphan sweep: %1개를 .orphans 로 옮김").arg(moved));
     return moved;

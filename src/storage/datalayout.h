@@ -1,38 +1,49 @@
 #pragma once
 
+#include "storage/datalocations.h"
+
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
 #include <optional>
 
-// Housekeeping of the data folders. None of these fail their caller: each file operation is
-// either ignored or logs one line with the item's name and the error, and leaves the item where
-// it was. They touch only the file system and hold no locks.
 namespace quorlin::storage {
 
-// Makes a captured or imported file readable and writable by its owner before another program
-// opens it: adds the owner-write bit when missing (Linux has no quarantine attribute to clear).
-void clearQuarantine(const QString &path);
+// Housekeeping of the data folders of one DataLocations. None of these fail their caller: each
+// file operation is either ignored or logs one line with the item's name and the error, and
+// leaves the item where it was. They touch only the file system and hold no locks; any thread.
+class DataLayout {
+public:
+    explicit DataLayout(DataLocations locations) : m_locations(std::move(locations)) {}
 
-// Moves source to target when source exists and nothing is at target (never merging or
-// replacing), creating target's parent first; logs the move or its failure.
-void moveLegacyItem(const QString &source, const QString &target);
+    // Makes a captured or imported file readable and writable by its owner before another
+    // program opens it: adds the owner-write bit when missing (Linux has no quarantine
+    // attribute to clear).
+    static void clearQuarantine(const QString &path);
 
-// Moves the older flat layout (everything directly in the data root) into the current one.
-// Running it again moves nothing.
-void migrateLegacyLayout();
+    // Moves source to target when source exists and nothing is at target (never merging or
+    // replacing), creating target's parent first; logs the move or its failure.
+    static void moveLegacyItem(const QString &source, const QString &target);
 
-// Moves every file lying directly in one of folders whose stored path is not in referenced to
-// ".orphans/<folder name>/<file name>", never overwriting a file already there. Sub-folders and
-// ".DS_Store" stay. Returns the number of files moved aside.
-int sweepOrphanFiles(const QSet<QString> &referenced, const QStringList &folders);
+    // Moves the older flat layout (everything directly in the data root) into the current one.
+    // Running it again moves nothing.
+    void migrateLegacyLayout() const;
 
-// The start-up sweep of the notes and wiki folders. sourcePaths and wikiPaths are the stored
-// Markdown paths read from the two tables; none means that read failed, and then nothing is swept
-// (a failed read must never send live notes aside). An empty catalogue is not swept either.
-// Returns the number of files moved aside.
-int sweepOrphansAtStartup(const std::optional<QStringList> &sourcePaths,
-                          const std::optional<QStringList> &wikiPaths);
+    // Moves every file lying directly in one of folders whose stored path is not in referenced
+    // to ".orphans/<folder name>/<file name>", never overwriting a file already there.
+    // Sub-folders and ".DS_Store" stay. Returns the number of files moved aside.
+    int sweepOrphanFiles(const QSet<QString> &referenced, const QStringList &folders) const;
+
+    // The start-up sweep of the notes and wiki folders. sourcePaths and wikiPaths are the
+    // stored Markdown paths read from the two tables; none means that read failed, and then
+    // nothing is swept (a failed read must never send live notes aside). An empty catalogue is
+    // not swept either. Returns the number of files moved aside.
+    int sweepOrphansAtStartup(const std::optional<QStringList> &sourcePaths,
+                              const std::optional<QStringList> &wikiPaths) const;
+
+private:
+    DataLocations m_locations;
+};
 
 } // namespace quorlin::storage

@@ -1,7 +1,6 @@
 #include "storage/filenames.h"
 
 #include "platform/graphemes.h"
-#include "storage/appdatabase.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -104,9 +103,8 @@ std::optional<QString> cleanFolderName(const QString &title)
     return cleaned;
 }
 
-QString relativeDataPath(const QString &path)
+QString relativeDataPath(const QString &path, const QString &root)
 {
-    const QString root = AppDatabase::dataRoot();
     if (auto relative = relativeTo(path, root))
         return *relative;
     if (auto relative = relativeTo(canonicalPath(path), canonicalPath(root)))

@@ -20,9 +20,9 @@ std::optional<QString> cleanFolderName(const QString &title);
 // (grapheme clusters) from the end, then trimmed of spaces and dots at both ends.
 QString truncateUTF8(const QString &text, int maxBytes);
 
-// The stored form of a file path: relative to the data root without a leading slash
-// ("notes/Work/Meeting.md"), or the full path when the file lies outside the data root. A data
-// root reached through a symbolic link is recognised by comparing canonical paths as well.
-QString relativeDataPath(const QString &path);
+// The stored form of a file path: relative to root (the data root) without a leading slash
+// ("notes/Work/Meeting.md"), or the full path when the file lies outside root. A root reached
+// through a symbolic link is recognised by comparing canonical paths as well.
+QString relativeDataPath(const QString &path, const QString &root);
 
 } // namespace quorlin::storage

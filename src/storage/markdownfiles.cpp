@@ -11,10 +11,14 @@ namespace quorlin::storage {
 
 Result<void, StorageError> writeTextFileAtomically(const QString &path, const QString &text)
 {
+    return writeFileAtomically(path, text.toUtf8());
+}
+
+Result<void, StorageError> writeFileAtomically(const QString &path, const QByteArray &bytes)
+{
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return fail(StorageError::file(path, file.errorString()));
-    const QByteArray bytes = text.toUtf8();
     if (file.write(bytes) != bytes.size()) {
         const QString reason = file.errorString();
         file.cancelWriting();
@@ -27,13 +31,21 @@ Result<void, StorageError> writeTextFileAtomically(const QString &path, const QS
 
 std::optional<QString> readUtf8File(const QString &path)
 {
+    const std::optional<QByteArray> bytes = readFileBytes(path);
+    if (!bytes)
+        return std::nullopt;
+    return platform::decodeUtf8Strict(*bytes);
+}
+
+std::optional<QByteArray> readFileBytes(const QString &path)
+{
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return std::nullopt;
-    return platform::decodeUtf8Strict(bytes);
+    return bytes;
 }
 
 bool sameMarkdownText(const QString &a, const QString &b)
@@ -70,12 +82,18 @@ QString pickFreeMarkdownFile(const QString &folder, const QString &name, const Q
 Result<RevisionSnapshotFile, StorageError> writeRevisionSnapshot(const QString &folder,
                                                                  const QString &text)
 {
+    return writeRevisionSnapshot(folder, text.toUtf8());
+}
+
+Result<RevisionSnapshotFile, StorageError> writeRevisionSnapshot(const QString &folder,
+                                                                 const QByteArray &bytes)
+{
     if (!somethingExistsAt(folder) && !QDir().mkpath(folder))
         return fail(StorageError::file(folder, QStringLiteral("cannot create the folder")));
     RevisionSnapshotFile snapshot;
     snapshot.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     snapshot.path = QDir(folder).filePath(snapshot.id + QStringLiteral(".md"));
-    if (auto written = writeTextFileAtomically(snapshot.path, text); !written)
+    if (auto written = writeFileAtomically(snapshot.path, bytes); !written)
         return fail(written.error());
     return snapshot;
 }

@@ -17,9 +17,13 @@ namespace quorlin::storage {
 // path, so a reader never sees half a text. The replacement is a new inode: set extended
 // attributes afterwards. Fails with the path and the reason; an existing file is then unchanged.
 Result<void, StorageError> writeTextFileAtomically(const QString &path, const QString &text);
+// The same for bytes written as they are.
+Result<void, StorageError> writeFileAtomically(const QString &path, const QByteArray &bytes);
 
 // The file's text when it can be read and is valid UTF-8; none otherwise.
 std::optional<QString> readUtf8File(const QString &path);
+// The file's bytes when it can be read; none otherwise.
+std::optional<QByteArray> readFileBytes(const QString &path);
 
 // True when two Markdown texts are the same text: equal, or equal once both are in Unicode
 // normal form C (an editor may store Korean as decomposed jamo), so no revision is made for them.
@@ -49,5 +53,8 @@ struct RevisionSnapshotFile {
 // folder or file that could not be made; a folder created before a failed write stays.
 Result<RevisionSnapshotFile, StorageError> writeRevisionSnapshot(const QString &folder,
                                                                  const QString &text);
+// The same with the bytes kept as they are (a note another editor saved in a legacy encoding).
+Result<RevisionSnapshotFile, StorageError> writeRevisionSnapshot(const QString &folder,
+                                                                 const QByteArray &bytes);
 
 } // namespace quorlin::storage

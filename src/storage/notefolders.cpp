@@ -1,10 +1,10 @@
 #include "storage/notefolders.h"
 
 #include "platform/filemoves.h"
-#include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
+#include "storage/notefilewriter.h"
 #include "storage/sourceidattribute.h"
 #include "storage/sourcerepository.h"
 
@@ -28,9 +28,9 @@ QString joined(const std::optional<QString> &parent, const QString &name)
     return parent && !parent->isEmpty() ? *parent + u'/' + name : name;
 }
 
-QString folderDirectory(const std::optional<QString> &path)
+QString folderDirectory(const DataLocations &locations, const std::optional<QString> &path)
 {
-    return AppDatabase::notesFolderURL(path.value_or(QString()));
+    return locations.notesFolder(path.value_or(QString()));
 }
 
 bool isInFolder(const std::optional<QString> &folder, const QString &path)
@@ -75,9 +75,10 @@ std::optional<QString> NoteFolders::parentPath(const QString &path)
     return parts.join(u'/');
 }
 
-std::optional<QString> NoteFolders::relativeFolderPath(const QString &directory)
+std::optional<QString> NoteFolders::relativeFolderPath(const DataLocations &locations,
+                                                      const QString &directory)
 {
-    QString notes = QDir::cleanPath(AppDatabase::notesDirectory());
+    QString notes = QDir::cleanPath(locations.notesDirectory());
     if (!notes.endsWith(u'/'))
         notes += u'/';
     const QString path = QDir::cleanPath(directory);
@@ -89,27 +90,28 @@ std::optional<QString> NoteFolders::relativeFolderPath(const QString &directory)
     return rest;
 }
 
-QStringList NoteFolders::listFolders()
+QStringList NoteFolders::listFolders(const DataLocations &locations)
 {
     QStringList folders;
     // Hidden folders are neither listed nor entered.
-    QDirIterator it(AppDatabase::notesDirectory(), QDir::Dirs | QDir::NoDotAndDotDot,
+    QDirIterator it(locations.notesDirectory(), QDir::Dirs | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
-        if (auto path = relativeFolderPath(it.next()))
+        if (auto path = relativeFolderPath(locations, it.next()))
             folders.append(*path);
     }
     std::sort(folders.begin(), folders.end());
     return folders;
 }
 
-Result<QString, NoteFolderError> NoteFolders::create(const QString &name,
+Result<QString, NoteFolderError> NoteFolders::create(const DataLocations &locations,
+                                                     const QString &name,
                                                      const std::optional<QString> &parent)
 {
     const auto clean = cleanFolderName(name);
     if (!clean)
         return fail(NoteFolderError::Failure::emptyName);
-    const QString parentDirectory = folderDirectory(parent);
+    const QString parentDirectory = folderDirectory(locations, parent);
     if (!QDir().mkpath(parentDirectory))
         return fail(fileError(parentDirectory, QStringLiteral("cannot create the folder")));
     QString candidate = *clean;
@@ -125,7 +127,8 @@ QStringList NoteFolders::moveSources(const QStringList &ids, const std::optional
                                      const SourceRepository &repository)
 {
     DatabaseQueue &queue = repository.dbQueue();
-    const QString targetDirectory = folderDirectory(target);
+    const DataLocations &locations = repository.locations();
+    const QString targetDirectory = folderDirectory(locations, target);
     QDir().mkpath(targetDirectory);
 
     QStringList failures;
@@ -140,27 +143,25 @@ QStringList NoteFolders::moveSources(const QStringList &ids, const std::optional
             continue;
 
         const QString oldFile =
-            source.markdownPath ? AppDatabase::dataURL(*source.markdownPath) : QString();
+            source.markdownPath ? locations.resolve(*source.markdownPath) : QString();
         // Another memo's note at the recorded place stays where it is, with its own tag.
         if (source.markdownPath && QFileInfo::exists(oldFile)
             && !carriesOtherSourceId(oldFile, id)) {
             const QString stem = QFileInfo(oldFile).completeBaseName();
             const QString newFile = pickFreeMarkdownFile(targetDirectory, stem);
-            if (!platform::moveNoReplace(oldFile, newFile)) {
+            auto moved = NoteFileWriter(queue, locations)
+                             .relocate(
+                                 oldFile, newFile,
+                                 [&](const QString &file) { setSourceIdAttribute(id, file); },
+                                 [&](SqlConnection &db) {
+                                     SourceRepository::updatePlacement(
+                                         db, id, locations.storedPath(newFile), target);
+                                 });
+            if (!moved)
                 failures.append(id);
-                continue;
-            }
-            setSourceIdAttribute(id, newFile);
-            auto written = queue.write([&](SqlConnection &db) {
-                SourceRepository::updatePlacement(db, id, relativeDataPath(newFile), target);
-            });
-            if (!written) {
-                platform::moveNoReplace(newFile, oldFile);
-                failures.append(id);
-            }
         } else {
             auto written = queue.write(
-                [&](SqlConnection &db) { SourceRepository::setFolder(db, target, id); });
+                [&](SqlConnection &db) { SourceRepository::setFolder(db, id, target); });
             if (!written)
                 failures.append(id);
         }
@@ -168,13 +169,14 @@ QStringList NoteFolders::moveSources(const QStringList &ids, const std::optional
     return failures;
 }
 
-QString NoteFolders::uniqueName(const QString &name, const std::optional<QString> &parent,
+QString NoteFolders::uniqueName(const DataLocations &locations, const QString &name,
+                                const std::optional<QString> &parent,
                                 const std::optional<QString> &excluding)
 {
     QString candidate = name;
     for (int counter = 2;; ++counter) {
         const QString path = joined(parent, candidate);
-        const bool exists = somethingExistsAt(AppDatabase::notesFolderURL(path));
+        const bool exists = somethingExistsAt(locations.notesFolder(path));
         // The folder itself under another capitalisation: free unless a different folder with
         // exactly that name exists (names differing in case are distinct here).
         if (excluding && path.toLower() == excluding->toLower() && (!exists || path == *excluding))
@@ -188,8 +190,9 @@ QString NoteFolders::uniqueName(const QString &name, const std::optional<QString
 Result<QString, NoteFolderError> NoteFolders::relocate(const QString &from, const QString &to,
                                                        const SourceRepository &repository)
 {
-    const QString oldDirectory = AppDatabase::notesFolderURL(from);
-    const QString newDirectory = AppDatabase::notesFolderURL(to);
+    const DataLocations &locations = repository.locations();
+    const QString oldDirectory = locations.notesFolder(from);
+    const QString newDirectory = locations.notesFolder(to);
     if (!somethingExistsAt(oldDirectory))
         return fail(NoteFolderError::Failure::missing);
     const QString newParent = QFileInfo(newDirectory).path();
@@ -236,7 +239,7 @@ Result<QString, NoteFolderError> NoteFolders::move(const QString &path,
     } else if (!currentParent) {
         return path;
     }
-    return relocate(path, uniqueName(leafName(path), into), repository);
+    return relocate(path, uniqueName(repository.locations(), leafName(path), into), repository);
 }
 
 Result<QString, NoteFolderError> NoteFolders::rename(const QString &path, const QString &newName,
@@ -247,7 +250,8 @@ Result<QString, NoteFolderError> NoteFolders::rename(const QString &path, const 
         return fail(NoteFolderError::Failure::emptyName);
     if (*clean == leafName(path))
         return path;
-    return relocate(path, uniqueName(*clean, parentPath(path), path), repository);
+    return relocate(path, uniqueName(repository.locations(), *clean, parentPath(path), path),
+                    repository);
 }
 
 bool NoteFolders::isEffectivelyEmpty(const QString &directory)
@@ -286,7 +290,7 @@ bool NoteFolders::deleteFolder(const QString &path, const SourceRepository &repo
     // folder below.
     moveSources(ids, parentPath(path), repository);
 
-    const QString directory = AppDatabase::notesFolderURL(path);
+    const QString directory = repository.locations().notesFolder(path);
     if (!isEffectivelyEmpty(directory))
         return false;
     return QDir(directory).removeRecursively();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/result.h"
+#include "storage/datalocations.h"
 #include "storage/storageerror.h"
 
 #include <QString>
@@ -54,13 +55,15 @@ public:
     // All non-empty components but the last; none with fewer than two.
     static std::optional<QString> parentPath(const QString &path);
     // The folder path of a directory; none for the notes folder itself or outside it.
-    static std::optional<QString> relativeFolderPath(const QString &directory);
+    static std::optional<QString> relativeFolderPath(const DataLocations &locations,
+                                                     const QString &directory);
     // Every folder path on disk (hidden folders skipped), in ascending order.
-    static QStringList listFolders();
+    static QStringList listFolders(const DataLocations &locations);
 
     // Creates the folder name (cleaned) in parent, taking "name 2", "name 3", ... when the name
     // is taken by anything. Returns its path; fails with emptyName or the file error.
-    static Result<QString, NoteFolderError> create(const QString &name,
+    static Result<QString, NoteFolderError> create(const DataLocations &locations,
+                                                   const QString &name,
                                                    const std::optional<QString> &parent);
 
     // Files the memos into target (none: the top level), moving their note files along (never
@@ -73,7 +76,8 @@ public:
     // The first free folder path for name in parent: name, "name 2", "name 3", ... A path
     // differing from excluding only in letter case counts as free when nothing else holds it
     // (the file system tells "work" and "Work" apart).
-    static QString uniqueName(const QString &name, const std::optional<QString> &parent,
+    static QString uniqueName(const DataLocations &locations, const QString &name,
+                              const std::optional<QString> &parent,
                               const std::optional<QString> &excluding = std::nullopt);
 
     // Moves the folder's directory from one path to another (never onto anything existing) and

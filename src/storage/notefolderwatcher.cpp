@@ -1,7 +1,6 @@
 #include "storage/notefolderwatcher.h"
 
 #include "platform/threading.h"
-#include "storage/appdatabase.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -18,8 +17,9 @@ constexpr int latencyMs = 300;
 constexpr int debounceMs = 400;
 } // namespace
 
-NoteFolderWatcher::NoteFolderWatcher(std::function<void()> onChange, QObject *parent)
-    : QObject(parent), m_onChange(std::move(onChange))
+NoteFolderWatcher::NoteFolderWatcher(QString notesFolder, std::function<void()> onChange,
+                                     QObject *parent)
+    : QObject(parent), m_notesFolder(std::move(notesFolder)), m_onChange(std::move(onChange))
 {
     m_latency.setSingleShot(true);
     m_latency.setInterval(latencyMs);
@@ -43,7 +43,7 @@ void NoteFolderWatcher::start()
     Q_ASSERT(isGuiThread());
     if (m_watcher)
         return;
-    QDir().mkpath(AppDatabase::notesDirectory());
+    QDir().mkpath(m_notesFolder);
     m_watcher = new QFileSystemWatcher(this);
     connect(m_watcher, &QFileSystemWatcher::directoryChanged, this,
             &NoteFolderWatcher::folderChanged);
@@ -84,7 +84,7 @@ void NoteFolderWatcher::folderChanged()
 void NoteFolderWatcher::syncWatchedDirectories()
 {
     QSet<QString> wanted;
-    const QString notes = AppDatabase::notesDirectory();
+    const QString notes = m_notesFolder;
     if (QFileInfo(notes).isDir()) {
         wanted.insert(notes);
         QDirIterator it(notes, QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot,

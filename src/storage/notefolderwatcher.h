@@ -23,7 +23,9 @@ class NoteFolderWatcher : public QObject {
     Q_OBJECT
 
 public:
-    explicit NoteFolderWatcher(std::function<void()> onChange, QObject *parent = nullptr);
+    // notesFolder: the folder to watch with its sub-folders.
+    NoteFolderWatcher(QString notesFolder, std::function<void()> onChange,
+                      QObject *parent = nullptr);
     ~NoteFolderWatcher() override;
 
     // Creates the notes folder when missing (failure ignored) and starts watching it. Does
@@ -42,6 +44,7 @@ private:
     void folderChanged();
     void syncWatchedDirectories();
 
+    QString m_notesFolder;
     std::function<void()> m_onChange;
     QFileSystemWatcher *m_watcher = nullptr; // owned (child); null before start()
     QTimer m_latency;

@@ -1,6 +1,5 @@
 #include "storage/notereconciliation.h"
 
-#include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/notefolders.h"
@@ -26,11 +25,11 @@ struct NotesScan {
     QSet<QString> placeholders;            // stored paths of files only in the cloud
 };
 
-NotesScan scanNotesFolder()
+NotesScan scanNotesFolder(const DataLocations &locations)
 {
     NotesScan scan;
     // Hidden files are visited: placeholders are hidden.
-    QDirIterator it(AppDatabase::notesDirectory(), QDir::Files | QDir::Hidden | QDir::System,
+    QDirIterator it(locations.notesDirectory(), QDir::Files | QDir::Hidden | QDir::System,
                     QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = it.next();
@@ -38,10 +37,10 @@ NotesScan scanNotesFolder()
         if (name.startsWith(u'.') && name.endsWith(placeholderSuffix)
             && name.size() > 1 + placeholderSuffix.size()) {
             const QString realName = name.mid(1, name.size() - 1 - QLatin1String(".icloud").size());
-            scan.placeholders.insert(relativeDataPath(QDir(it.fileInfo().path()).filePath(realName)));
+            scan.placeholders.insert(locations.storedPath(QDir(it.fileInfo().path()).filePath(realName)));
         } else if (QFileInfo(name).suffix() == QLatin1String("md")) {
             if (const auto id = sourceIdAttribute(path))
-                scan.pathsById[*id].append(relativeDataPath(path));
+                scan.pathsById[*id].append(locations.storedPath(path));
         }
     }
     return scan;
@@ -52,7 +51,8 @@ NotesScan scanNotesFolder()
 NoteReconciliation reconcileNoteFiles(const SourceRepository &repository)
 {
     DatabaseQueue &queue = repository.dbQueue();
-    const NotesScan scan = scanNotesFolder();
+    const DataLocations &locations = repository.locations();
+    const NotesScan scan = scanNotesFolder(locations);
     const QList<Source> rows =
         queue.read([](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); })
             .valueOr({});
@@ -69,7 +69,7 @@ NoteReconciliation reconcileNoteFiles(const SourceRepository &repository)
             std::sort(paths.begin(), paths.end());
             const QString path = paths.first();
             const auto folder =
-                NoteFolders::relativeFolderPath(QFileInfo(AppDatabase::dataURL(path)).path());
+                NoteFolders::relativeFolderPath(locations, QFileInfo(locations.resolve(path)).path());
             auto written = queue.write([&](SqlConnection &db) {
                 SourceRepository::updatePlacement(db, row.id, path, folder);
             });
@@ -78,7 +78,7 @@ NoteReconciliation reconcileNoteFiles(const SourceRepository &repository)
             continue;
         }
         if (row.markdownPath) {
-            const QString file = AppDatabase::dataURL(*row.markdownPath);
+            const QString file = locations.resolve(*row.markdownPath);
             if (QFileInfo::exists(file)) {
                 // Only a file that belongs to no other memo may take this memo's id; one tagged
                 // with another memo's id is that memo's note, and this memo's own file is gone.
@@ -92,9 +92,9 @@ NoteReconciliation reconcileNoteFiles(const SourceRepository &repository)
             }
             continue;
         }
-        if (row.folder && !QFileInfo::exists(AppDatabase::notesFolderURL(*row.folder))) {
+        if (row.folder && !QFileInfo::exists(locations.notesFolder(*row.folder))) {
             auto cleared = queue.write([&](SqlConnection &db) {
-                SourceRepository::setFolder(db, std::nullopt, row.id);
+                SourceRepository::setFolder(db, row.id, std::nullopt);
             });
             Q_UNUSED(cleared);
         }

@@ -60,7 +60,7 @@ QString whereKey(const QStringList &keyColumns)
 
 DatabaseError decodingError(QLatin1String column, const QString &problem)
 {
-    return DatabaseError(0, QStringLiteral("cannot decode column \"%1\": %2").arg(column, problem));
+    return DatabaseError::invalidValue(QStringLiteral("cannot decode column \"%1\": %2").arg(column, problem));
 }
 
 QString text(const QVariantMap &row, QLatin1String column)
@@ -202,8 +202,8 @@ void updateExistingRow(SqlConnection &db, QLatin1String table, const QStringList
     QStringList key;
     for (const QString &column : keyColumns)
         key.append(column + QLatin1Char('=') + row.value(column).toString());
-    throw DatabaseError(0, QStringLiteral("record not found in table \"%1\": %2")
-                               .arg(table, key.join(QStringLiteral(", "))));
+    throw DatabaseError::notFound(QStringLiteral("record not found in table \"%1\": %2")
+                                      .arg(table, key.join(QStringLiteral(", "))));
 }
 
 void insertRow(SqlConnection &db, QLatin1String table, const QVariantMap &row)

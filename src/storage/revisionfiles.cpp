@@ -1,6 +1,5 @@
 #include "storage/revisionfiles.h"
 
-#include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/markdownfiles.h"
 
@@ -9,7 +8,8 @@
 
 namespace quorlin::storage {
 
-Result<void, DatabaseError> pruneRevisionFiles(DatabaseQueue &queue, QLatin1String table,
+Result<void, DatabaseError> pruneRevisionFiles(DatabaseQueue &queue, const DataLocations &locations,
+                                               QLatin1String table,
                                                const QList<RevisionFile> &newestFirst, int keep)
 {
     if (newestFirst.size() <= keep)
@@ -17,7 +17,7 @@ Result<void, DatabaseError> pruneRevisionFiles(DatabaseQueue &queue, QLatin1Stri
     QStringList marks;
     QVariantList ids;
     for (qsizetype i = keep; i < newestFirst.size(); ++i) {
-        removeFileQuietly(AppDatabase::dataURL(newestFirst[i].snapshotPath));
+        removeFileQuietly(locations.resolve(newestFirst[i].snapshotPath));
         marks.append(QStringLiteral("?"));
         ids.append(newestFirst[i].id);
     }
@@ -28,10 +28,11 @@ Result<void, DatabaseError> pruneRevisionFiles(DatabaseQueue &queue, QLatin1Stri
     });
 }
 
-Result<void, DatabaseError> deleteRevisionFile(DatabaseQueue &queue, QLatin1String table,
+Result<void, DatabaseError> deleteRevisionFile(DatabaseQueue &queue, const DataLocations &locations,
+                                               QLatin1String table,
                                                const RevisionFile &revision)
 {
-    removeFileQuietly(AppDatabase::dataURL(revision.snapshotPath));
+    removeFileQuietly(locations.resolve(revision.snapshotPath));
     return queue.write([&](SqlConnection &db) {
         db.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(SqlConnection::quoteIdentifier(table)),
                    {revision.id});

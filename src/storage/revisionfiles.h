@@ -2,6 +2,7 @@
 
 #include "platform/result.h"
 #include "storage/databaseerror.h"
+#include "storage/datalocations.h"
 
 #include <QLatin1String>
 #include <QList>
@@ -26,12 +27,14 @@ inline constexpr int revisionKeepLimit = 10;
 
 // Keeps the first keep of newestFirst: every later revision loses its snapshot file (failures
 // ignored), then all their rows go in one write. Nothing happens when there are keep or fewer.
-Result<void, DatabaseError> pruneRevisionFiles(DatabaseQueue &queue, QLatin1String table,
+Result<void, DatabaseError> pruneRevisionFiles(DatabaseQueue &queue, const DataLocations &locations,
+                                               QLatin1String table,
                                                const QList<RevisionFile> &newestFirst,
                                                int keep = revisionKeepLimit);
 
 // Removes the snapshot file (failure ignored), then the row in a write.
-Result<void, DatabaseError> deleteRevisionFile(DatabaseQueue &queue, QLatin1String table,
+Result<void, DatabaseError> deleteRevisionFile(DatabaseQueue &queue, const DataLocations &locations,
+                                               QLatin1String table,
                                                const RevisionFile &revision);
 
 // True when a file is at the snapshot path, taken relative to dataRoot (an absolute path as it

@@ -1,7 +1,6 @@
 #include "storage/source.h"
 
 #include "markdown/markdowntext.h"
-#include "storage/appdatabase.h"
 #include "storage/imagemimetype.h"
 #include "storage/markdownfiles.h"
 #include "storage/recordrow.h"
@@ -175,9 +174,8 @@ Source Source::fromRow(const QVariantMap &row)
         s.markdownError = optionalText(row, Columns::markdownError);
         return s;
     } catch (const DatabaseError &error) {
-        throw DatabaseError(error.code(), QStringLiteral("source row %1: %2")
-                                              .arg(row.value(QString(Columns::id)).toString(),
-                                                   error.message()));
+        throw error.withContext(
+            QStringLiteral("source row %1").arg(row.value(QString(Columns::id)).toString()));
     }
 }
 
@@ -266,20 +264,20 @@ std::optional<QString> Source::fileBadge() const
     return std::nullopt;
 }
 
-std::optional<QString> Source::originalFileURL() const
+std::optional<QString> Source::originalFileURL(const DataLocations &locations) const
 {
     if (screenshotPath)
-        return AppDatabase::dataURL(*screenshotPath);
+        return locations.resolve(*screenshotPath);
     if (filePath && imageMimeType(*filePath))
-        return AppDatabase::dataURL(*filePath);
+        return locations.resolve(*filePath);
     return std::nullopt;
 }
 
-std::optional<QString> Source::loadMarkdown() const
+std::optional<QString> Source::loadMarkdown(const DataLocations &locations) const
 {
     if (!markdownPath)
         return std::nullopt;
-    return readUtf8File(AppDatabase::dataURL(*markdownPath));
+    return readUtf8File(locations.resolve(*markdownPath));
 }
 
 size_t qHash(const Source &s, size_t seed)
@@ -305,9 +303,10 @@ size_t qHash(const Source &s, size_t seed)
     return hashOptional(s.markdownError, seed);
 }
 
-std::optional<QString> readDataFile(const SourceRevision &revision)
+std::optional<QString> readDataFile(const SourceRevision &revision,
+                                    const DataLocations &locations)
 {
-    return readUtf8File(AppDatabase::dataURL(revision.snapshotPath));
+    return readUtf8File(locations.resolve(revision.snapshotPath));
 }
 
 } // namespace quorlin::storage

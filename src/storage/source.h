@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/datalocations.h"
 #include "storage/markdownstatus.h"
 #include "storage/sourcerevision.h"
 
@@ -129,14 +130,14 @@ struct Source {
     std::optional<AttachmentKind> attachmentKind() const;
     // "이미지", an upper-case extension such as "PDF", "파일" or "음성"; none without attachment.
     std::optional<QString> fileBadge() const;
-    // The full path of the captured image shown on the original tab: the screenshot, or an
-    // imported file of a kind the AI model accepts as an image; none otherwise. The file need
-    // not exist.
-    std::optional<QString> originalFileURL() const;
+    // The full path (under locations' data root) of the captured image shown on the original
+    // tab: the screenshot, or an imported file of a kind the AI model accepts as an image; none
+    // otherwise. The file need not exist.
+    std::optional<QString> originalFileURL(const DataLocations &locations) const;
 
-    // The note's text: the file at data root + markdownPath read as UTF-8; none without a path
-    // or when the file cannot be read or is not valid UTF-8.
-    std::optional<QString> loadMarkdown() const;
+    // The note's text: the file at locations' data root + markdownPath read as UTF-8; none
+    // without a path or when the file cannot be read or is not valid UTF-8.
+    std::optional<QString> loadMarkdown(const DataLocations &locations) const;
 
     bool operator==(const Source &other) const = default;
 };
@@ -145,6 +146,7 @@ size_t qHash(const Source &source, size_t seed = 0);
 
 // The stored text of a revision's snapshot (data root + snapshotPath) read as UTF-8; none when it
 // cannot be read.
-std::optional<QString> readDataFile(const SourceRevision &revision);
+std::optional<QString> readDataFile(const SourceRevision &revision,
+                                    const DataLocations &locations);
 
 } // namespace quorlin::storage

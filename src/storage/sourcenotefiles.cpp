@@ -1,14 +1,12 @@
-// The note file of a memo and its revisions: writing, versioning, pruning, checkbox toggles and
-// removing a deleted memo's files. Each database step is its own read or write on the queue;
-// the file step always comes before the rows that point at it.
+#include "storage/sourcenotefiles.h"
 
 #include "storage/sourcerepository.h"
 
 #include "markdown/markdowntext.h"
-#include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
+#include "storage/notefilewriter.h"
 #include "storage/recordrow.h"
 #include "storage/revisionfiles.h"
 #include "storage/sourceidattribute.h"
@@ -38,122 +36,99 @@ void undoFileWrite(const QString &file, bool inPlace, const std::optional<QStrin
 
 } // namespace
 
-Result<void, StorageError> SourceRepository::writeMarkdown(const QString &text, Source &source,
+SourceNoteFiles::SourceNoteFiles(const SourceRepository &repository)
+    : m_queue(&repository.dbQueue()), m_locations(repository.locations())
+{
+}
+
+Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, Source &source,
                                                            SourceRevisionReason reason,
                                                            std::optional<qint64> version,
                                                            std::optional<QDateTime> updatedAt) const
 {
-    if (auto folders = AppDatabase::ensureDataFolders(); !folders)
-        return fail(StorageError::file(AppDatabase::dataRoot(), folders.error()));
-
-    const std::optional<Source> stored =
-        m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, source.id); })
-            .valueOr(std::nullopt);
-    const Source &base = stored ? *stored : source;
-    const SourceRevisionReason previousReason = base.markdownReason;
-    const std::optional<QDateTime> previousTime =
-        stored && stored->markdownUpdatedAt ? stored->markdownUpdatedAt : source.markdownUpdatedAt;
-    const qint64 previousVersion = base.markdownVersion;
-    // Another memo's note at the recorded place is neither this note's text nor its file: it is
-    // not snapshotted, not rewritten in place and not removed; this note takes a free name.
-    const bool recordedFileIsOwn =
-        base.markdownPath
-        && !carriesOtherSourceId(AppDatabase::dataURL(*base.markdownPath), source.id);
-    const std::optional<QString> previousText =
-        recordedFileIsOwn ? base.loadMarkdown() : std::nullopt;
-
     // The caller's value changes only once everything it describes is stored.
     Source value = source;
+    std::optional<Source> stored;
 
-    if (previousText && sameMarkdownText(*previousText, text)) {
-        value.markdownReason = reason;
-        value.markdownVersion = previousVersion;
-        auto saved = m_queue->write([&](SqlConnection &db) { saveProcessed(db, value); });
-        if (!saved)
-            return fail(StorageError(saved.error()));
-        source = value;
-        return {};
-    }
-
-    if (previousText && !previousText->isEmpty()) {
-        const QString folder = QDir(AppDatabase::noteRevisionsDirectory()).filePath(source.id);
-        auto snapshot = writeRevisionSnapshot(folder, *previousText);
-        if (!snapshot)
-            return fail(snapshot.error());
-        SourceRevision revision;
-        revision.id = snapshot->id;
-        revision.sourceId = source.id;
-        revision.snapshotPath = relativeDataPath(snapshot->path);
-        revision.version = previousVersion;
-        revision.reason = previousReason;
-        revision.title = source.title;
-        revision.createdAt = previousTime.value_or(recordrow::now());
-        auto inserted = m_queue->write([&](SqlConnection &db) { revision.insert(db); });
-        if (!inserted)
-            return fail(StorageError(inserted.error()));
-    }
-
-    // The folder the user filed the memo in wins over the caller's value.
-    const std::optional<QString> folderPath = base.folder;
-    const std::optional<QString> oldFile =
-        recordedFileIsOwn ? std::optional(QDir::cleanPath(AppDatabase::dataURL(*base.markdownPath)))
-                          : std::nullopt;
-    const QString targetFolder = AppDatabase::notesFolderURL(folderPath.value_or(QString()));
-    if (!QDir().mkpath(targetFolder))
-        return fail(StorageError::file(targetFolder, QStringLiteral("cannot create the folder")));
-
-    QString file;
-    if (const auto name = cleanFolderName(source.title.value_or(QString()))) {
-        file = pickFreeMarkdownFile(targetFolder, *name, oldFile.value_or(QString()));
-    } else {
-        file = QDir::cleanPath(QDir(targetFolder).filePath(source.id + QStringLiteral(".md")));
-        // The id's own name is taken as it is, unless another memo's note has come to lie there.
-        if (carriesOtherSourceId(file, source.id))
-            file = pickFreeMarkdownFile(targetFolder, source.id);
-    }
-    const bool inPlace = oldFile && *oldFile == file;
-
-    if (auto written = writeTextFileAtomically(file, text); !written)
-        return fail(written.error());
-    setSourceIdAttribute(source.id, file);
-
-    value.markdownPath = relativeDataPath(file);
-    value.folder = folderPath;
-    value.markdownStatus = MarkdownStatus::completed;
-    value.markdownUpdatedAt = updatedAt ? *updatedAt : recordrow::now();
-    value.markdownReason = reason;
-    if (version) {
-        value.markdownVersion = *version;
-    } else {
-        auto next = nextVersion(source.id, previousVersion);
-        if (!next) {
-            undoFileWrite(file, inPlace, previousText, source.id);
-            return fail(StorageError(next.error()));
+    NoteFileWriter::Policy policy;
+    policy.readStored = [&](SqlConnection &db) {
+        stored = SourceRepository::source(db, source.id);
+        const Source &base = stored ? *stored : source;
+        NoteFileWriter::StoredFile file;
+        file.hasRow = stored.has_value();
+        file.version = base.markdownVersion;
+        // Another memo's note at the recorded place is neither this note's text nor its file: it
+        // is not snapshotted, not rewritten in place and not removed; this note takes a free name.
+        if (base.markdownPath) {
+            const QString path = QDir::cleanPath(m_locations.resolve(*base.markdownPath));
+            if (!carriesOtherSourceId(path, source.id))
+                file.file = path;
         }
-        value.markdownVersion = next.value();
-    }
+        return file;
+    };
+    policy.saveSameText = [&](SqlConnection &db, const NoteFileWriter::StoredFile &file) {
+        value.markdownReason = reason;
+        value.markdownVersion = file.version;
+        SourceRepository::saveProcessed(db, value);
+    };
+    policy.revisionFolder = [&]() -> Result<QString, StorageError> {
+        return QDir(m_locations.noteRevisionsDirectory()).filePath(source.id);
+    };
+    policy.insertRevision = [&](SqlConnection &db, const RevisionSnapshotFile &snapshot,
+                                const NoteFileWriter::StoredFile &file) {
+        const Source &base = stored ? *stored : source;
+        SourceRevision revision;
+        revision.id = snapshot.id;
+        revision.sourceId = source.id;
+        revision.snapshotPath = m_locations.storedPath(snapshot.path);
+        revision.version = file.version;
+        revision.reason = base.markdownReason;
+        revision.title = source.title;
+        const std::optional<QDateTime> previousTime =
+            stored && stored->markdownUpdatedAt ? stored->markdownUpdatedAt : source.markdownUpdatedAt;
+        revision.createdAt = previousTime.value_or(recordrow::now());
+        revision.insert(db);
+    };
+    policy.chooseFile = [&](const NoteFileWriter::StoredFile &file) -> Result<QString, StorageError> {
+        // The folder the user filed the memo in wins over the caller's value.
+        const QString targetFolder =
+            m_locations.notesFolder((stored ? stored->folder : source.folder).value_or(QString()));
+        if (!QDir().mkpath(targetFolder))
+            return fail(StorageError::file(targetFolder, QStringLiteral("cannot create the folder")));
+        if (const auto name = cleanFolderName(source.title.value_or(QString())))
+            return pickFreeMarkdownFile(targetFolder, *name, file.file.value_or(QString()));
+        const QString named = QDir::cleanPath(QDir(targetFolder).filePath(source.id + QStringLiteral(".md")));
+        // The id's own name is taken as it is, unless another memo's note has come to lie there.
+        if (carriesOtherSourceId(named, source.id))
+            return pickFreeMarkdownFile(targetFolder, source.id);
+        return named;
+    };
+    policy.tagFile = [&](const QString &file) { setSourceIdAttribute(source.id, file); };
+    policy.version = version;
+    policy.nextVersion = [&](qint64 current) { return nextVersion(source.id, current); };
+    policy.saveRow = [&](SqlConnection &db, const QString &file, qint64 newVersion) {
+        value.markdownPath = m_locations.storedPath(file);
+        value.folder = stored ? stored->folder : source.folder;
+        value.markdownStatus = MarkdownStatus::completed;
+        value.markdownUpdatedAt = updatedAt ? *updatedAt : recordrow::now();
+        value.markdownReason = reason;
+        value.markdownVersion = newVersion;
+        // Both row updates in one write: the row either points at the new file with its new
+        // version, or stays exactly as it was.
+        SourceRepository::saveProcessed(db, value);
+        SourceRepository::updatePlacement(db, value.id, value.markdownPath, value.folder);
+    };
+    policy.prune = [&] { return pruneRevisions(source.id); };
+    Source committed = source;
+    policy.rowSaved = [&] { committed = value; };
 
-    // Both row updates in one write: the row either points at the new file with its new
-    // version, or stays exactly as it was.
-    auto saved = m_queue->write([&](SqlConnection &db) {
-        saveProcessed(db, value);
-        updatePlacement(db, value.id, value.markdownPath, value.folder);
-    });
-    if (!saved) {
-        undoFileWrite(file, inPlace, previousText, source.id);
-        return fail(StorageError(saved.error()));
-    }
-    source = value;
-
-    if (oldFile && !inPlace)
-        removeFileQuietly(*oldFile);
-
-    if (auto pruned = pruneRevisions(source.id); !pruned)
-        return fail(StorageError(pruned.error()));
-    return {};
+    Result<void, StorageError> written = NoteFileWriter(*m_queue, m_locations).write(text, policy);
+    // The rows may be stored although the pruning after them failed.
+    source = committed;
+    return written;
 }
 
-Result<qint64, DatabaseError> SourceRepository::nextVersion(const QString &sourceId,
+Result<qint64, DatabaseError> SourceNoteFiles::nextVersion(const QString &sourceId,
                                                             qint64 current) const
 {
     return m_queue->read([&](SqlConnection &db) {
@@ -166,36 +141,38 @@ Result<qint64, DatabaseError> SourceRepository::nextVersion(const QString &sourc
     });
 }
 
-Result<void, DatabaseError> SourceRepository::pruneRevisions(const QString &sourceId) const
+Result<void, DatabaseError> SourceNoteFiles::pruneRevisions(const QString &sourceId) const
 {
-    auto listed = m_queue->read([&](SqlConnection &db) { return revisions(db, sourceId); });
+    auto listed = m_queue->read([&](SqlConnection &db) { return SourceRepository::revisions(db, sourceId, m_locations.dataRoot()); });
     if (!listed)
         return fail(listed.error());
     QList<RevisionFile> files;
     for (const SourceRevision &revision : listed.value())
         files.append({revision.id, revision.snapshotPath});
-    return pruneRevisionFiles(*m_queue, SourceRevision::tableName, files);
+    return pruneRevisionFiles(*m_queue, m_locations, SourceRevision::tableName, files);
 }
 
-Result<void, DatabaseError> SourceRepository::deleteRevision(const SourceRevision &revision) const
+Result<void, DatabaseError> SourceNoteFiles::deleteRevision(const SourceRevision &revision) const
 {
-    return deleteRevisionFile(*m_queue, SourceRevision::tableName,
+    return deleteRevisionFile(*m_queue, m_locations, SourceRevision::tableName,
                               {revision.id, revision.snapshotPath});
 }
 
-Result<bool, StorageError> SourceRepository::applyCheckboxToggle(const QString &text,
+Result<bool, StorageError> SourceNoteFiles::applyCheckboxToggle(const QString &text,
                                                                  Source &source) const
 {
     if (!source.markdownPath)
         return false;
-    const std::optional<QString> current = readUtf8File(AppDatabase::dataURL(*source.markdownPath));
+    const std::optional<QString> current = readUtf8File(m_locations.resolve(*source.markdownPath));
     if (!current || !markdown::isCheckboxOnlyChange(*current, text))
         return false;
 
-    const std::optional<Source> stored =
-        m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, source.id); })
-            .valueOr(std::nullopt);
-    const QString target = AppDatabase::dataURL(
+    // A failed read is no answer: the toggle is not written over a row that may have moved.
+    auto read = m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, source.id); });
+    if (!read)
+        return fail(StorageError(read.error()));
+    const std::optional<Source> &stored = read.value();
+    const QString target = m_locations.resolve(
         stored && stored->markdownPath ? *stored->markdownPath : *source.markdownPath);
     if (carriesOtherSourceId(target, source.id))
         return false;
@@ -209,7 +186,7 @@ Result<bool, StorageError> SourceRepository::applyCheckboxToggle(const QString &
     // Ticking a box is no new version: no revision, and version, reason and status stay.
     Source value = source;
     value.markdownUpdatedAt = recordrow::now();
-    auto saved = m_queue->write([&](SqlConnection &db) { saveProcessed(db, value); });
+    auto saved = m_queue->write([&](SqlConnection &db) { SourceRepository::saveProcessed(db, value); });
     if (!saved) {
         undoFileWrite(target, existed, previousText, source.id);
         return fail(StorageError(saved.error()));
@@ -218,13 +195,13 @@ Result<bool, StorageError> SourceRepository::applyCheckboxToggle(const QString &
     return true;
 }
 
-void SourceRepository::removeFiles(const Source &source)
+void SourceNoteFiles::removeFiles(const Source &source) const
 {
     for (const auto *path :
          {&source.screenshotPath, &source.filePath, &source.audioPath, &source.markdownPath}) {
         if (!*path)
             continue;
-        const QString file = AppDatabase::dataURL(**path);
+        const QString file = m_locations.resolve(**path);
         // The note path may name another memo's note by now (this one's file was gone).
         if (path == &source.markdownPath && carriesOtherSourceId(file, source.id))
             continue;

@@ -1,14 +1,13 @@
-// Renaming memos and their note files after their titles. The new file is written and the row
-// updated before the old file goes, so a failure always leaves the old file in place.
+#include "storage/sourcerenaming.h"
 
 #include "storage/sourcerepository.h"
 
 #include "markdown/markdowntext.h"
 #include "platform/log.h"
-#include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
+#include "storage/notefilewriter.h"
 #include "storage/sourceidattribute.h"
 
 #include <QDir>
@@ -16,14 +15,19 @@
 
 namespace quorlin::storage {
 
-Result<std::optional<Source>, DatabaseError> SourceRepository::rename(const QString &id,
+SourceRenaming::SourceRenaming(const SourceRepository &repository)
+    : m_queue(&repository.dbQueue()), m_locations(repository.locations())
+{
+}
+
+Result<std::optional<Source>, DatabaseError> SourceRenaming::rename(const QString &id,
                                                                       const QString &newTitle) const
 {
     const QString title = newTitle.trimmed();
     if (title.isEmpty())
         return std::optional<Source>();
 
-    auto fetched = m_queue->read([&](SqlConnection &db) { return source(db, id); });
+    auto fetched = m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, id); });
     if (!fetched)
         return fail(fetched.error());
     if (!fetched.value())
@@ -50,12 +54,12 @@ Result<std::optional<Source>, DatabaseError> SourceRepository::rename(const QStr
     return std::optional<Source>(value);
 }
 
-SourceRepository::RenameOutcome SourceRepository::renameNoteFile(Source &source,
+SourceRenaming::RenameOutcome SourceRenaming::renameNoteFile(Source &source,
                                                                  const QString &failureMessage) const
 {
     if (!source.markdownPath)
         return RenameOutcome::skipped;
-    const QString oldFile = QDir::cleanPath(AppDatabase::dataURL(*source.markdownPath));
+    const QString oldFile = QDir::cleanPath(m_locations.resolve(*source.markdownPath));
     // Another memo's note at the recorded place is not this memo's file to rename.
     if (!QFileInfo::exists(oldFile) || carriesOtherSourceId(oldFile, source.id))
         return RenameOutcome::skipped;
@@ -69,38 +73,32 @@ SourceRepository::RenameOutcome SourceRepository::renameNoteFile(Source &source,
     if (!text)
         return RenameOutcome::skipped;
 
-    const QString newPath = relativeDataPath(newFile);
-    std::optional<QString> error;
-    if (auto written = writeTextFileAtomically(newFile, *text); !written) {
-        error = written.error().description();
-    } else {
-        setSourceIdAttribute(source.id, newFile);
-        auto updated = m_queue->write([&](SqlConnection &db) {
-            updatePlacement(db, source.id, newPath, source.folder);
-        });
-        if (!updated)
-            error = updated.error().description();
-    }
-    if (error) {
-        removeFileQuietly(newFile);
-        logWarning(failureMessage + source.id + QStringLiteral(": ") + *error);
+    const QString newPath = m_locations.storedPath(newFile);
+    auto moved = NoteFileWriter(*m_queue, m_locations)
+                     .relocate(
+                         oldFile, newFile,
+                         [&](const QString &file) { setSourceIdAttribute(source.id, file); },
+                         [&](SqlConnection &db) {
+                             SourceRepository::updatePlacement(db, source.id, newPath, source.folder);
+                         });
+    if (!moved) {
+        logWarning(failureMessage + source.id + QStringLiteral(": ") + moved.error().description());
         return RenameOutcome::failed;
     }
     // Only now that the row points at it does the value carry the new path.
     source.markdownPath = newPath;
-    removeFileQuietly(oldFile);
     return RenameOutcome::renamed;
 }
 
-void SourceRepository::renameMarkdownFile(Source &source) const
+void SourceRenaming::renameMarkdownFile(Source &source) const
 {
     renameNoteFile(source, QStringLiteral("Rename file failed for "));
 }
 
-void SourceRepository::renameFilesByTitle() const
+void SourceRenaming::renameFilesByTitle() const
 {
     const QList<Source> all =
-        m_queue->read([](SqlConnection &db) { return fetchAllNewestFirst(db); }).valueOr({});
+        m_queue->read([](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); }).valueOr({});
     int renamed = 0;
     for (Source source : all) {
         if (renameNoteFile(source, QStringLiteral("Rename failed for ")) == RenameOutcome::renamed)

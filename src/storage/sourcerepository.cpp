@@ -9,10 +9,6 @@ namespace quorlin::storage {
 
 namespace {
 
-// SQLite's "not found" code: nothing in SQLite itself reports it for a statement, so it marks
-// our own missing-record error unambiguously.
-constexpr int recordNotFoundCode = 12;
-
 QList<Source> sources(SqlConnection &db, const QString &sql, const QVariantList &args = {})
 {
     QList<Source> result;
@@ -44,17 +40,6 @@ const QStringList &SourceRepository::titleColumns()
 {
     static const QStringList columns = {Source::Columns::title, Source::Columns::titleEdited};
     return columns;
-}
-
-DatabaseError SourceRepository::recordNotFoundError(const QString &id)
-{
-    return DatabaseError(recordNotFoundCode,
-                         QStringLiteral("record not found in table \"source\": id=%1").arg(id));
-}
-
-bool SourceRepository::isRecordNotFound(const DatabaseError &error)
-{
-    return error.code() == recordNotFoundCode;
 }
 
 QList<Source> SourceRepository::fetchAllNewestFirst(SqlConnection &db)
@@ -121,7 +106,8 @@ bool SourceRepository::isTitleEdited(SqlConnection &db, const QString &id)
     return !value.isNull() && value.toLongLong() != 0;
 }
 
-QList<SourceRevision> SourceRepository::revisions(SqlConnection &db, const QString &sourceId)
+QList<SourceRevision> SourceRepository::revisions(SqlConnection &db, const QString &sourceId,
+                                                  const QString &dataRoot)
 {
     QList<SourceRevision> result;
     const auto rows = db.queryAll(
@@ -129,7 +115,7 @@ QList<SourceRevision> SourceRepository::revisions(SqlConnection &db, const QStri
         {sourceId});
     for (const QVariantMap &row : rows) {
         SourceRevision revision = SourceRevision::fromRow(row);
-        if (hasSnapshotFile(AppDatabase::dataRoot(), revision.snapshotPath))
+        if (hasSnapshotFile(dataRoot, revision.snapshotPath))
             result.append(revision);
     }
     return result;
@@ -150,19 +136,19 @@ void SourceRepository::updatePlacement(SqlConnection &db, const QString &id,
                {nullable(markdownPath), nullable(folder), id});
 }
 
-void SourceRepository::setFolder(SqlConnection &db, const std::optional<QString> &folder,
-                                 const QString &id)
+void SourceRepository::setFolder(SqlConnection &db, const QString &id,
+                                 const std::optional<QString> &folder)
 {
     db.execute(QStringLiteral("UPDATE source SET folder = ? WHERE id = ?"), {nullable(folder), id});
 }
 
-void SourceRepository::setContent(SqlConnection &db, const QString &content, const QString &id)
+void SourceRepository::setContent(SqlConnection &db, const QString &id, const QString &content)
 {
     db.execute(QStringLiteral("UPDATE source SET content = ? WHERE id = ?"), {content, id});
 }
 
-void SourceRepository::setMarkdownProgress(SqlConnection &db, qint64 done, qint64 total,
-                                           const QString &id)
+void SourceRepository::setMarkdownProgress(SqlConnection &db, const QString &id, qint64 done,
+                                           qint64 total)
 {
     db.execute(QStringLiteral("UPDATE source SET markdown_progress_done = ?, "
                               "markdown_progress_total = ? WHERE id = ?"),
@@ -182,7 +168,8 @@ void SourceRepository::savePipeline(SqlConnection &db, Source &source, bool keep
         row.remove(column);
     // updateRow writes exactly the remaining columns that the table has at this moment.
     if (!recordrow::updateRow(db, Source::tableName, {Source::Columns::id}, row))
-        throw recordNotFoundError(source.id);
+        throw DatabaseError::notFound(
+            QStringLiteral("record not found in table \"source\": id=%1").arg(source.id));
     if (titleEdited) {
         // The caller goes on with the user's title, so a later save cannot bring the generated
         // one back.

@@ -2,6 +2,7 @@
 
 #include "platform/result.h"
 #include "storage/databaseerror.h"
+#include "storage/datalocations.h"
 #include "storage/source.h"
 #include "storage/sourcerevision.h"
 #include "storage/storageerror.h"
@@ -18,21 +19,25 @@ namespace quorlin::storage {
 class DatabaseQueue;
 class SqlConnection;
 
-// The one component that reads and writes rows of table "source", and the memo's files.
+// The one component that reads and writes rows of table "source". The memo's note files are
+// SourceNoteFiles', renaming them SourceRenaming's.
 //
 // Row operations are static and take the connection of a read or write that the caller opened
 // (several may share one); they throw DatabaseError, which the queue turns into the failed
-// Result (a write is then rolled back). File operations open their own reads and writes on the
-// queue: disk and rows are never changed in one transaction. The file step comes first, then
-// the rows; an old file is removed last and its failure ignored.
+// Result (a write is then rolled back). Row setters take the id first, then the values.
 //
-// Threads: any thread. The value holds only a reference to the shared queue and takes no locks.
-// Nothing orders two file operations on the same memo; callers do not run them concurrently.
+// Threads: any thread. The value holds only a reference to the shared queue and the locations,
+// and takes no locks.
 class SourceRepository {
 public:
-    explicit SourceRepository(DatabaseQueue &queue) : m_queue(&queue) {}
+    // locations: where the note files and revision snapshots lie.
+    SourceRepository(DatabaseQueue &queue, DataLocations locations)
+        : m_queue(&queue), m_locations(std::move(locations))
+    {
+    }
 
     DatabaseQueue &dbQueue() const { return *m_queue; }
+    const DataLocations &locations() const { return m_locations; }
 
     // What the user wrote into a memo: "content", "user_note".
     static const QStringList &userContentColumns();
@@ -40,10 +45,6 @@ public:
     static const QStringList &placementColumns();
     // "title", "title_edited".
     static const QStringList &titleColumns();
-
-    // The error of a pipeline save whose row no longer exists, and its test.
-    static DatabaseError recordNotFoundError(const QString &id);
-    static bool isRecordNotFound(const DatabaseError &error);
 
     // ---- Row operations (inside a read) ----------------------------------------------------
     // All ordered by captured_at, newest first, unless stated otherwise.
@@ -66,7 +67,8 @@ public:
     static bool isTitleEdited(SqlConnection &db, const QString &id);
     // The revisions of a source, created_at descending; one whose snapshot file is gone cannot
     // be opened and is left out (start-up removes its row).
-    static QList<SourceRevision> revisions(SqlConnection &db, const QString &sourceId);
+    static QList<SourceRevision> revisions(SqlConnection &db, const QString &sourceId,
+                                          const QString &dataRoot);
 
     // ---- Row operations (inside a write) ---------------------------------------------------
     // Deletes the row and its keyword-index rows ("source_fts"); revisions, embeddings and wiki
@@ -76,9 +78,9 @@ public:
     static void updatePlacement(SqlConnection &db, const QString &id,
                                 const std::optional<QString> &markdownPath,
                                 const std::optional<QString> &folder);
-    static void setFolder(SqlConnection &db, const std::optional<QString> &folder, const QString &id);
-    static void setContent(SqlConnection &db, const QString &content, const QString &id);
-    static void setMarkdownProgress(SqlConnection &db, qint64 done, qint64 total, const QString &id);
+    static void setFolder(SqlConnection &db, const QString &id, const std::optional<QString> &folder);
+    static void setContent(SqlConnection &db, const QString &id, const QString &content);
+    static void setMarkdownProgress(SqlConnection &db, const QString &id, qint64 done, qint64 total);
 
     // Pipeline saves: update every column except the user's content and the placement (and
     // except the title while the stored row says the user set it). The column list is read from
@@ -90,60 +92,12 @@ public:
     // The same, but content and user_note are written as well.
     static void saveKeepingPlacement(SqlConnection &db, Source &source);
 
-    // ---- Note files and revisions ------------------------------------------------------------
-    // Writes text as the memo's note: an unchanged text (canonically equivalent) only stores the
-    // reason; otherwise the replaced non-empty text becomes a revision, the note file is written
-    // (named after the title, in the stored folder) and tagged, and the row is updated. version
-    // and updatedAt, when given, are used as they are (restoring a revision); else the next
-    // version and now. On success source holds what was stored. On failure source is unchanged
-    // and, once the new text is on disk but the rows could not be updated, the new file is
-    // removed (or the old text put back when it was rewritten in place); a revision made before
-    // the failure stays. A failure of the final pruning is returned although the note is stored.
-    // A file at the recorded path that carries another memo's id is left untouched: the note is
-    // then written under a free name, as if the memo had no file yet.
-    Result<void, StorageError> writeMarkdown(const QString &text, Source &source,
-                                             SourceRevisionReason reason,
-                                             std::optional<qint64> version = std::nullopt,
-                                             std::optional<QDateTime> updatedAt = std::nullopt) const;
-    // One more than the greater of current and the source's highest revision version; at least 1.
-    Result<qint64, DatabaseError> nextVersion(const QString &sourceId, qint64 current) const;
-    // Keeps the 10 newest revisions; older ones lose their file (failures ignored) and row.
-    Result<void, DatabaseError> pruneRevisions(const QString &sourceId) const;
-    // Removes the snapshot file (failure ignored) and the row.
-    Result<void, DatabaseError> deleteRevision(const SourceRevision &revision) const;
-    // Stores a checkbox toggle in place: true when text differs from the note file only in
-    // ticked boxes and was written (no revision, version kept, markdownUpdatedAt now); false
-    // when the caller must save it the ordinary way (no path, unreadable file, other change, or
-    // a file that carries another memo's id).
-    // Fails with the file or database error once the toggle is recognised; when the row update
-    // fails, the file gets its previous text back.
-    Result<bool, StorageError> applyCheckboxToggle(const QString &text, Source &source) const;
-    // Removes the memo's screenshot, file, audio and note files; never fails. Revision
-    // snapshots and folders stay, and so does a note file that carries another memo's id.
-    static void removeFiles(const Source &source);
-
-    // ---- Renaming --------------------------------------------------------------------------
-    // Stores newTitle (trimmed) as the user's title, replaces a quick memo's leading "# "
-    // heading, and renames the note file after it. None when the trimmed title is empty or no
-    // such source exists; nothing changes then. Fails only with the read's or update's error,
-    // and nothing changes then either. A failed file rename is logged and leaves the old name.
-    Result<std::optional<Source>, DatabaseError> rename(const QString &id,
-                                                        const QString &newTitle) const;
-    // Renames the note file after source's title in the folder where it lies (free-name rule);
-    // a file that carries another memo's id is not this memo's to rename.
-    // source's markdownPath changes only after the row was updated. Never fails; problems are
-    // logged and leave the old file and row as they were.
-    void renameMarkdownFile(Source &source) const;
-    // The start-up pass: renames every note file whose name no longer matches its title.
-    // Never fails; problems are logged.
-    void renameFilesByTitle() const;
 
 private:
-    enum class RenameOutcome { skipped, renamed, failed };
-    RenameOutcome renameNoteFile(Source &source, const QString &failureMessage) const;
     static void savePipeline(SqlConnection &db, Source &source, bool keepUserContent);
 
     DatabaseQueue *m_queue;
+    DataLocations m_locations;
 };
 
 } // namespace quorlin::storage

@@ -45,9 +45,8 @@ SourceRevision SourceRevision::fromRow(const QVariantMap &row)
         revision.createdAt = dateTime(row, Columns::createdAt);
         return revision;
     } catch (const DatabaseError &error) {
-        throw DatabaseError(error.code(), QStringLiteral("source_revision row %1: %2")
-                                              .arg(row.value(QString(Columns::id)).toString(),
-                                                   error.message()));
+        throw error.withContext(QStringLiteral("source_revision row %1")
+                                    .arg(row.value(QString(Columns::id)).toString()));
     }
 }
 

@@ -1,6 +1,5 @@
 #include "storage/wiki.h"
 
-#include "storage/appdatabase.h"
 #include "storage/markdownfiles.h"
 #include "storage/recordrow.h"
 
@@ -86,11 +85,11 @@ void Wiki::save(SqlConnection &db) const
     recordrow::saveRow(db, tableName, {Columns::id}, toRow());
 }
 
-std::optional<QString> Wiki::loadMarkdown() const
+std::optional<QString> Wiki::loadMarkdown(const DataLocations &locations) const
 {
     if (!markdownPath)
         return std::nullopt;
-    return readUtf8File(AppDatabase::dataURL(*markdownPath));
+    return readUtf8File(locations.resolve(*markdownPath));
 }
 
 size_t qHash(const Wiki &wiki, size_t seed)

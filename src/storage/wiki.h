@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/datalocations.h"
 #include "storage/markdownstatus.h"
 
 #include <QDateTime>
@@ -78,9 +79,9 @@ struct Wiki {
     // when there is none. Throws DatabaseError (a failed constraint included).
     void save(SqlConnection &db) const;
 
-    // The page's text: the file at data root + markdownPath read as UTF-8. None without a
-    // path, or when the file cannot be read or is not valid UTF-8. Touches files only.
-    std::optional<QString> loadMarkdown() const;
+    // The page's text: the file at locations' data root + markdownPath read as UTF-8. None
+    // without a path, or when the file cannot be read or is not valid UTF-8. Touches files only.
+    std::optional<QString> loadMarkdown(const DataLocations &locations) const;
 
     bool operator==(const Wiki &other) const = default;
 };

@@ -1,5 +1,5 @@
-// The page embedding rows of WikiRepository and the mean page vectors built from them.
-#include "storage/wikirepository.h"
+// The page embedding rows and the mean page vectors built from them.
+#include "storage/wikiembeddings.h"
 
 #include "storage/databasequeue.h"
 #include "storage/recordrow.h"
@@ -10,7 +10,7 @@
 
 namespace quorlin::storage {
 
-void WikiRepository::replaceEmbeddings(SqlConnection &db, const QString &wikiId,
+void WikiEmbeddings::replaceEmbeddings(SqlConnection &db, const QString &wikiId,
                                        const QList<QList<float>> &records, const QString &model,
                                        const QString &version)
 {
@@ -29,7 +29,7 @@ void WikiRepository::replaceEmbeddings(SqlConnection &db, const QString &wikiId,
     }
 }
 
-QList<Wiki> WikiRepository::wikisMissingEmbeddings(SqlConnection &db, const QString &model,
+QList<Wiki> WikiEmbeddings::wikisMissingEmbeddings(SqlConnection &db, const QString &model,
                                                     const QString &version)
 {
     const QList<QVariantMap> rows = db.queryAll(
@@ -45,7 +45,7 @@ QList<Wiki> WikiRepository::wikisMissingEmbeddings(SqlConnection &db, const QStr
     return wikis;
 }
 
-qint64 WikiRepository::embeddingCount(SqlConnection &db, const QString &wikiId,
+qint64 WikiEmbeddings::embeddingCount(SqlConnection &db, const QString &wikiId,
                                       const QString &model, const QString &version)
 {
     const QVariant count = db.queryValue(
@@ -55,7 +55,7 @@ qint64 WikiRepository::embeddingCount(SqlConnection &db, const QString &wikiId,
     return count.isNull() ? 0 : count.toLongLong();
 }
 
-QList<WikiEmbeddingRecord> WikiRepository::embeddings(SqlConnection &db, const QString &model,
+QList<WikiEmbeddingRecord> WikiEmbeddings::embeddings(SqlConnection &db, const QString &model,
                                                       const QString &version)
 {
     const QList<QVariantMap> rows = db.queryAll(
@@ -70,9 +70,9 @@ QList<WikiEmbeddingRecord> WikiRepository::embeddings(SqlConnection &db, const Q
 }
 
 Result<QHash<QString, QList<float>>, DatabaseError>
-WikiRepository::embeddingVectorsByWiki(const QString &model, const QString &version) const
+WikiEmbeddings::meanVectorsByWiki(DatabaseQueue &queue, const QString &model, const QString &version)
 {
-    auto records = m_dbQueue->read([&](SqlConnection &db) { return embeddings(db, model, version); });
+    auto records = queue.read([&](SqlConnection &db) { return embeddings(db, model, version); });
     if (!records.ok())
         return fail(records.error());
 

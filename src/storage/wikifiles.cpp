@@ -4,10 +4,10 @@
 
 #include "storage/wikirepository.h"
 
-#include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
+#include "storage/notefilewriter.h"
 #include "storage/recordrow.h"
 #include "storage/revisionfiles.h"
 #include "storage/sqlconnection.h"
@@ -56,143 +56,96 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
                                                          std::optional<qint64> version,
                                                          std::optional<QDateTime> time) const
 {
-    if (auto folders = AppDatabase::ensureDataFolders(); !folders)
-        return fail(StorageError::file(AppDatabase::dataRoot(), folders.error()));
-
-    struct StoredState {
-        std::optional<Wiki> row;
-        bool fileIsAnotherPages = false;
-    };
-    const StoredState state =
-        m_dbQueue
-            ->read([&](SqlConnection &db) {
-                StoredState read{WikiRepository::wiki(db, wiki.id)};
-                const Wiki &page = read.row ? *read.row : wiki;
-                read.fileIsAnotherPages =
-                    page.markdownPath && isAnotherPagesFile(db, wiki.id, *page.markdownPath);
-                return read;
-            })
-            .valueOr(StoredState{});
-    const std::optional<Wiki> &stored = state.row;
-    Wiki previous = stored ? *stored : wiki;
-    // A file another page's row names holds that page's text: it is neither this page's old
-    // text nor a name this page may keep, replace or remove.
-    if (state.fileIsAnotherPages)
-        previous.markdownPath.reset();
-    const WikiRevisionReason previousReason = previous.markdownReason;
-    const qint64 previousVersion = previous.markdownVersion;
-    const std::optional<QDateTime> previousTime =
-        stored && stored->markdownUpdatedAt ? stored->markdownUpdatedAt : wiki.markdownUpdatedAt;
-    const std::optional<QString> oldText = previous.loadMarkdown();
-
     // The caller's value changes only once the row describes it. Its file and folder are the
     // stored ones: a re-synthesis may hold its copy while the user moves the page.
     Wiki value = wiki;
-    value.markdownPath = previous.markdownPath;
-    value.folder = previous.folder;
+    std::optional<Wiki> stored;
+    Wiki previous = wiki;
 
-    if (oldText && sameMarkdownText(*oldText, markdown)) {
+    NoteFileWriter::Policy policy;
+    policy.readStored = [&](SqlConnection &db) {
+        stored = WikiRepository::wiki(db, wiki.id);
+        previous = stored ? *stored : wiki;
+        // A file another page's row names holds that page's text: it is neither this page's old
+        // text nor a name this page may keep, replace or remove.
+        if (previous.markdownPath && isAnotherPagesFile(db, wiki.id, *previous.markdownPath))
+            previous.markdownPath.reset();
+        value.markdownPath = previous.markdownPath;
+        value.folder = previous.folder;
+        NoteFileWriter::StoredFile file;
+        file.hasRow = stored.has_value();
+        file.version = previous.markdownVersion;
+        if (previous.markdownPath)
+            file.file = QDir::cleanPath(m_locations.resolve(*previous.markdownPath));
+        return file;
+    };
+    policy.saveSameText = [&](SqlConnection &db, const NoteFileWriter::StoredFile &file) {
         value.markdownReason = reason;
-        value.markdownVersion = previousVersion;
+        value.markdownVersion = file.version;
         if (userEdited)
             value.markdownEdited = true;
         value.updatedAt = recordrow::now();
-        auto saved = m_dbQueue->write([&](SqlConnection &db) {
-            storePageText(db, value, stored.has_value(), false);
-        });
-        if (!saved)
-            return fail(StorageError(saved.error()));
-        wiki = value;
-        return {};
-    }
-
-    if (oldText && !oldText->isEmpty()) {
-        const QString folder = wikiRevisionFolder(wiki.id);
+        storePageText(db, value, file.hasRow, false);
+    };
+    policy.revisionFolder = [&]() -> Result<QString, StorageError> {
+        const QString folder = wikiRevisionFolder(m_locations, wiki.id);
         if (folder.isEmpty())
             return fail(StorageError::file(wiki.id, QStringLiteral("not a usable page id")));
-        auto snapshot = writeRevisionSnapshot(folder, *oldText);
-        if (!snapshot)
-            return fail(snapshot.error());
-        WikiRevision revision;
-        revision.id = snapshot->id;
-        revision.wikiId = wiki.id;
-        revision.snapshotPath = relativeDataPath(snapshot->path);
-        revision.version = previousVersion;
-        revision.summary = wiki.summary;
-        revision.reason = previousReason;
-        revision.createdAt = previousTime.value_or(recordrow::now());
-        auto inserted = m_dbQueue->write([&](SqlConnection &db) {
-            recordrow::insertRow(db, WikiRevision::tableName, revision.toRow());
-        });
-        if (!inserted)
-            return fail(StorageError(inserted.error()));
-    }
-
-    const std::optional<QString> oldFile =
-        previous.markdownPath
-            ? std::optional(QDir::cleanPath(AppDatabase::dataURL(*previous.markdownPath)))
-            : std::nullopt;
-    const QString targetFolder = AppDatabase::wikiFolderURL(previous.folder.value_or(QString()));
-    // A folder that cannot be made shows up as the failed write just below.
-    QDir().mkpath(targetFolder);
-    const QString file =
-        pickFreeMarkdownFile(targetFolder, wikiPageFileBaseName(wiki), oldFile.value_or(QString()));
-    const bool inPlace = oldFile && *oldFile == file;
-
-    if (auto written = writeTextFileAtomically(file, markdown); !written)
-        return fail(written.error());
-    // Undoes the file step when the row cannot follow, so no file is left that no row names and
-    // no file holds a text its row does not describe.
-    const auto undoWrite = [&] {
-        if (!inPlace)
-            removeFileQuietly(file);
-        else if (oldText)
-            (void)writeTextFileAtomically(file, *oldText);
+        return folder;
     };
-
-    value.markdownPath = relativeDataPath(file);
-    value.markdownStatus = MarkdownStatus::completed;
-    value.markdownUpdatedAt = time ? *time : recordrow::now();
-    value.markdownReason = reason;
-    if (version) {
-        value.markdownVersion = *version;
-    } else {
-        auto next = nextVersion(wiki.id, previousVersion);
-        if (!next) {
-            undoWrite();
-            return fail(StorageError(next.error()));
-        }
-        value.markdownVersion = next.value();
-    }
-    if (userEdited)
-        value.markdownEdited = true;
-    value.updatedAt = recordrow::now();
-
-    auto saved = m_dbQueue->write([&](SqlConnection &db) {
+    policy.insertRevision = [&](SqlConnection &db, const RevisionSnapshotFile &snapshot,
+                                const NoteFileWriter::StoredFile &file) {
+        WikiRevision revision;
+        revision.id = snapshot.id;
+        revision.wikiId = wiki.id;
+        revision.snapshotPath = m_locations.storedPath(snapshot.path);
+        revision.version = file.version;
+        revision.summary = wiki.summary;
+        revision.reason = previous.markdownReason;
+        const std::optional<QDateTime> previousTime =
+            stored && stored->markdownUpdatedAt ? stored->markdownUpdatedAt : wiki.markdownUpdatedAt;
+        revision.createdAt = previousTime.value_or(recordrow::now());
+        recordrow::insertRow(db, WikiRevision::tableName, revision.toRow());
+    };
+    policy.chooseFile = [&](const NoteFileWriter::StoredFile &file) -> Result<QString, StorageError> {
+        const QString targetFolder = m_locations.wikiFolder(previous.folder.value_or(QString()));
+        // A folder that cannot be made shows up as the failed write right after.
+        QDir().mkpath(targetFolder);
+        return pickFreeMarkdownFile(targetFolder, wikiPageFileBaseName(wiki),
+                                    file.file.value_or(QString()));
+    };
+    policy.version = version;
+    policy.nextVersion = [&](qint64 current) { return nextVersion(wiki.id, current); };
+    policy.saveRow = [&](SqlConnection &db, const QString &file, qint64 newVersion) {
+        value.markdownPath = m_locations.storedPath(file);
+        value.markdownStatus = MarkdownStatus::completed;
+        value.markdownUpdatedAt = time ? *time : recordrow::now();
+        value.markdownReason = reason;
+        value.markdownVersion = newVersion;
+        if (userEdited)
+            value.markdownEdited = true;
+        value.updatedAt = recordrow::now();
         storePageText(db, value, stored.has_value(), true);
-    });
-    if (!saved) {
-        undoWrite();
-        return fail(StorageError(saved.error()));
-    }
-    wiki = value;
+    };
+    policy.prune = [&] { return pruneRevisions(wiki.id); };
+    Wiki committed = wiki;
+    policy.rowSaved = [&] { committed = value; };
 
-    if (oldFile && !inPlace)
-        removeFileQuietly(*oldFile);
-
-    if (auto pruned = pruneRevisions(wiki.id); !pruned)
-        return fail(StorageError(pruned.error()));
-    return {};
+    Result<void, StorageError> written = NoteFileWriter(*m_dbQueue, m_locations).write(markdown, policy);
+    // The row may be stored although the pruning after it failed.
+    wiki = committed;
+    return written;
 }
 
-QList<WikiRevision> WikiRepository::revisions(SqlConnection &db, const QString &wikiId)
+QList<WikiRevision> WikiRepository::revisions(SqlConnection &db, const QString &wikiId,
+                                              const QString &dataRoot)
 {
     QList<WikiRevision> revisions;
     for (const QVariantMap &row : db.queryAll(QStringLiteral("SELECT * FROM wiki_revision "
                                                              "WHERE wiki_id = ? ORDER BY created_at DESC"),
                                               {wikiId})) {
         WikiRevision revision = WikiRevision::fromRow(row);
-        if (hasSnapshotFile(AppDatabase::dataRoot(), revision.snapshotPath))
+        if (hasSnapshotFile(dataRoot, revision.snapshotPath))
             revisions.append(revision);
     }
     return revisions;
@@ -200,7 +153,7 @@ QList<WikiRevision> WikiRepository::revisions(SqlConnection &db, const QString &
 
 Result<void, DatabaseError> WikiRepository::deleteRevision(const WikiRevision &revision) const
 {
-    return deleteRevisionFile(*m_dbQueue, WikiRevision::tableName,
+    return deleteRevisionFile(*m_dbQueue, m_locations, WikiRevision::tableName,
                               {revision.id, revision.snapshotPath});
 }
 
@@ -218,13 +171,13 @@ Result<qint64, DatabaseError> WikiRepository::nextVersion(const QString &wikiId,
 
 Result<void, DatabaseError> WikiRepository::pruneRevisions(const QString &wikiId) const
 {
-    auto listed = m_dbQueue->read([&](SqlConnection &db) { return revisions(db, wikiId); });
+    auto listed = m_dbQueue->read([&](SqlConnection &db) { return revisions(db, wikiId, m_locations.dataRoot()); });
     if (!listed)
         return fail(listed.error());
     QList<RevisionFile> files;
     for (const WikiRevision &revision : listed.value())
         files.append({revision.id, revision.snapshotPath});
-    return pruneRevisionFiles(*m_dbQueue, WikiRevision::tableName, files);
+    return pruneRevisionFiles(*m_dbQueue, m_locations, WikiRevision::tableName, files);
 }
 
 void WikiRepository::removeFiles(const Wiki &wiki) const
@@ -236,9 +189,9 @@ void WikiRepository::removeFiles(const Wiki &wiki) const
             return isAnotherPagesFile(db, wiki.id, *wiki.markdownPath);
         });
         if (claimed && !claimed.value())
-            removeFileQuietly(AppDatabase::dataURL(*wiki.markdownPath));
+            removeFileQuietly(m_locations.resolve(*wiki.markdownPath));
     }
-    if (const QString folder = wikiRevisionFolder(wiki.id); !folder.isEmpty())
+    if (const QString folder = wikiRevisionFolder(m_locations, wiki.id); !folder.isEmpty())
         QDir(folder).removeRecursively();
 }
 

@@ -1,13 +1,10 @@
-// Wiki folders of WikiRepository: moving a page's file between folders, renaming and removing
-// folders, tidying emptied folders, and the start-up rename of page files after their titles.
-
-#include "storage/wikirepository.h"
+#include "storage/wikifolders.h"
 
 #include "platform/log.h"
-#include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
+#include "storage/notefilewriter.h"
 #include "storage/recordrow.h"
 #include "storage/sqlconnection.h"
 #include "storage/wikipagefiles.h"
@@ -44,7 +41,7 @@ std::optional<QString> folderValue(const std::optional<QString> &folder)
 
 } // namespace
 
-QStringList WikiRepository::distinctFolders(SqlConnection &db)
+QStringList WikiFolders::distinctFolders(SqlConnection &db)
 {
     QStringList folders;
     for (const QVariantMap &row : db.queryAll(QStringLiteral("SELECT DISTINCT folder FROM wiki\n"
@@ -53,7 +50,7 @@ QStringList WikiRepository::distinctFolders(SqlConnection &db)
     return folders;
 }
 
-Result<void, StorageError> WikiRepository::setFolder(const std::optional<QString> &folder,
+Result<void, StorageError> WikiFolders::setFolder(const std::optional<QString> &folder,
                                                      Wiki &wiki) const
 {
     const std::optional<QString> target = folderValue(folder);
@@ -67,7 +64,7 @@ Result<void, StorageError> WikiRepository::setFolder(const std::optional<QString
     value.folder = target;
     const auto save = [&]() -> Result<void, StorageError> {
         value.updatedAt = recordrow::now();
-        auto saved = m_dbQueue->write([&](SqlConnection &db) { value.save(db); });
+        auto saved = m_repository.dbQueue().write([&](SqlConnection &db) { value.save(db); });
         if (!saved)
             return fail(StorageError(saved.error()));
         wiki = value;
@@ -77,7 +74,7 @@ Result<void, StorageError> WikiRepository::setFolder(const std::optional<QString
     // A file another page's row names holds that page's text: the row moves alone.
     bool fileIsAnotherPages = false;
     if (wiki.markdownPath) {
-        auto claimed = m_dbQueue->read([&](SqlConnection &db) {
+        auto claimed = m_repository.dbQueue().read([&](SqlConnection &db) {
             return isAnotherPagesFile(db, wiki.id, *wiki.markdownPath);
         });
         if (!claimed)
@@ -85,7 +82,7 @@ Result<void, StorageError> WikiRepository::setFolder(const std::optional<QString
         fileIsAnotherPages = claimed.value();
     }
     const QString oldFile = wiki.markdownPath && !fileIsAnotherPages
-                                ? QDir::cleanPath(AppDatabase::dataURL(*wiki.markdownPath))
+                                ? QDir::cleanPath(m_repository.locations().resolve(*wiki.markdownPath))
                                 : QString();
     const std::optional<QString> text =
         oldFile.isEmpty() ? std::nullopt : readUtf8File(oldFile);
@@ -93,34 +90,31 @@ Result<void, StorageError> WikiRepository::setFolder(const std::optional<QString
     if (!text)
         return save();
 
-    const QString targetFolder = AppDatabase::wikiFolderURL(target.value_or(QString()));
+    const QString targetFolder = m_repository.locations().wikiFolder(target.value_or(QString()));
     if (!QDir().mkpath(targetFolder))
         return fail(StorageError::file(targetFolder, QStringLiteral("cannot create the folder")));
     const QString file = pickFreeMarkdownFile(targetFolder, wikiPageFileBaseName(wiki), oldFile);
     if (file == oldFile)
         return save();
 
-    if (auto written = writeTextFileAtomically(file, *text); !written) {
-        removeFileQuietly(file);
-        return fail(written.error());
-    }
-    value.markdownPath = relativeDataPath(file);
-    if (auto saved = save(); !saved) {
-        removeFileQuietly(file);
-        return saved;
-    }
-    removeFileQuietly(oldFile);
+    value.markdownPath = m_repository.locations().storedPath(file);
+    value.updatedAt = recordrow::now();
+    auto moved = NoteFileWriter(m_repository.dbQueue(), m_repository.locations())
+                     .relocate(oldFile, file, {}, [&](SqlConnection &db) { value.save(db); });
+    if (!moved)
+        return moved;
+    wiki = value;
     removeEmptyFolders();
     return {};
 }
 
-Result<void, StorageError> WikiRepository::renameFolder(const QString &oldName,
+Result<void, StorageError> WikiFolders::renameFolder(const QString &oldName,
                                                         const QString &newName) const
 {
     const QString target = trimSpacesAndTabs(newName);
     if (target.isEmpty() || target == oldName)
         return {};
-    auto pages = m_dbQueue->read([](SqlConnection &db) { return fetchAll(db); });
+    auto pages = m_repository.dbQueue().read([](SqlConnection &db) { return WikiRepository::fetchAll(db); });
     if (!pages)
         return fail(StorageError(pages.error()));
     for (Wiki &page : pages.value()) {
@@ -132,9 +126,9 @@ Result<void, StorageError> WikiRepository::renameFolder(const QString &oldName,
     return {};
 }
 
-Result<void, StorageError> WikiRepository::removeFolder(const QString &name) const
+Result<void, StorageError> WikiFolders::removeFolder(const QString &name) const
 {
-    auto pages = m_dbQueue->read([](SqlConnection &db) { return fetchAll(db); });
+    auto pages = m_repository.dbQueue().read([](SqlConnection &db) { return WikiRepository::fetchAll(db); });
     if (!pages)
         return fail(StorageError(pages.error()));
     for (Wiki &page : pages.value()) {
@@ -146,15 +140,15 @@ Result<void, StorageError> WikiRepository::removeFolder(const QString &name) con
     return {};
 }
 
-void WikiRepository::removeEmptyFolders() const
+void WikiFolders::removeEmptyFolders() const
 {
-    auto folders = m_dbQueue->read([](SqlConnection &db) { return distinctFolders(db); });
+    auto folders = m_repository.dbQueue().read([](SqlConnection &db) { return distinctFolders(db); });
     if (!folders)
         return;
     // Stored values, not their cleaned disk names: an empty "a b" on disk whose page stores
     // "a/b" goes.
     const QSet<QString> inUse(folders->cbegin(), folders->cend());
-    const QDir wiki(AppDatabase::wikiDirectory());
+    const QDir wiki(m_repository.locations().wikiDirectory());
     if (!wiki.exists())
         return;
     const QFileInfoList entries =
@@ -172,20 +166,20 @@ void WikiRepository::removeEmptyFolders() const
     }
 }
 
-void WikiRepository::renameFilesByTitle() const
+void WikiFolders::renameFilesByTitle() const
 {
-    auto pages = m_dbQueue->read([](SqlConnection &db) { return fetchAll(db); });
+    auto pages = m_repository.dbQueue().read([](SqlConnection &db) { return WikiRepository::fetchAll(db); });
     if (!pages)
         return;
     int renamed = 0;
     for (Wiki page : pages.value()) {
         if (!page.markdownPath)
             continue;
-        const QString oldFile = QDir::cleanPath(AppDatabase::dataURL(*page.markdownPath));
+        const QString oldFile = QDir::cleanPath(m_repository.locations().resolve(*page.markdownPath));
         if (!QFileInfo::exists(oldFile))
             continue;
         // A file another page's row names too is left where it is.
-        const auto claimed = m_dbQueue->read([&](SqlConnection &db) {
+        const auto claimed = m_repository.dbQueue().read([&](SqlConnection &db) {
             return isAnotherPagesFile(db, page.id, *page.markdownPath);
         });
         if (!claimed || claimed.value())
@@ -193,7 +187,7 @@ void WikiRepository::renameFilesByTitle() const
         const std::optional<QString> name = cleanFolderName(page.title);
         if (!name)
             continue;
-        const QString targetFolder = AppDatabase::wikiFolderURL(page.folder.value_or(QString()));
+        const QString targetFolder = m_repository.locations().wikiFolder(page.folder.value_or(QString()));
         QDir().mkpath(targetFolder);
         const QString file = pickFreeMarkdownFile(targetFolder, *name, oldFile);
         if (file == oldFile)
@@ -202,22 +196,15 @@ void WikiRepository::renameFilesByTitle() const
         if (!text)
             continue;
 
-        Result<void, StorageError> outcome = writeTextFileAtomically(file, *text);
-        if (outcome) {
-            page.markdownPath = relativeDataPath(file);
-            page.updatedAt = recordrow::now();
-            auto saved = m_dbQueue->write([&](SqlConnection &db) { page.save(db); });
-            if (!saved)
-                outcome = fail(StorageError(saved.error()));
-        }
-        if (outcome) {
-            removeFileQuietly(oldFile);
+        page.markdownPath = m_repository.locations().storedPath(file);
+        page.updatedAt = recordrow::now();
+        auto outcome = NoteFileWriter(m_repository.dbQueue(), m_repository.locations())
+                           .relocate(oldFile, file, {}, [&](SqlConnection &db) { page.save(db); });
+        if (outcome)
             ++renamed;
-        } else {
-            removeFileQuietly(file);
+        else
             logWarning(QStringLiteral("Wiki rename failed for %1: %2")
-                        .arg(page.id, outcome.error().description()));
-        }
+                           .arg(page.id, outcome.error().description()));
     }
     if (renamed > 0)
         logInfo(QStringLiteral("Renamed %1 wiki file(s) by title").arg(renamed));

@@ -1,6 +1,6 @@
 // Merging one wiki page into another: the rows in one write, then the merged page's files.
 
-#include "storage/wikirepository.h"
+#include "storage/wikimerge.h"
 
 #include "storage/databasequeue.h"
 #include "storage/recordrow.h"
@@ -8,31 +8,32 @@
 
 namespace quorlin::storage {
 
-Result<QStringList, DatabaseError> WikiRepository::merge(const QString &mergedId,
+Result<QStringList, DatabaseError> WikiMerge::merge(const QString &mergedId,
                                                          const QString &targetId) const
 {
     if (mergedId == targetId)
         return QStringList();
-    auto merged = m_dbQueue->read([&](SqlConnection &db) { return wiki(db, mergedId); });
+    auto merged = m_repository.dbQueue().read([&](SqlConnection &db) { return WikiRepository::wiki(db, mergedId); });
     if (!merged)
         return fail(merged.error());
-    auto moved = m_dbQueue->write([&](SqlConnection &db) { return mergeRows(db, mergedId, targetId); });
+    auto moved = m_repository.dbQueue().write([&](SqlConnection &db) { return mergeRows(db, mergedId, targetId); });
     if (!moved)
         return fail(moved.error());
     // A file another page's row still names stays: removeFiles leaves it.
     if (const std::optional<Wiki> &page = merged.value())
-        removeFiles(*page);
+        m_repository.removeFiles(*page);
     return moved;
 }
 
-QStringList WikiRepository::mergeRows(SqlConnection &db, const QString &mergedId,
+QStringList WikiMerge::mergeRows(SqlConnection &db, const QString &mergedId,
                                       const QString &targetId)
 {
     // Without a target the merged page's members and links would go with its row: refuse
     // before anything changes, so the merged page survives.
-    std::optional<Wiki> target = wiki(db, targetId);
+    std::optional<Wiki> target = WikiRepository::wiki(db, targetId);
     if (!target)
-        throw DatabaseError(0, QStringLiteral("merge target wiki page not found: %1").arg(targetId));
+        throw DatabaseError::notFound(
+            QStringLiteral("merge target wiki page not found: %1").arg(targetId));
 
     QStringList movedSourceIds;
     for (const QVariantMap &row : db.queryAll(QStringLiteral("SELECT * FROM note_wiki_link WHERE wiki_id = ?"),

@@ -1,6 +1,5 @@
 #include "storage/wikipagefiles.h"
 
-#include "storage/appdatabase.h"
 #include "storage/filenames.h"
 #include "storage/sqlconnection.h"
 
@@ -8,13 +7,13 @@
 
 namespace quorlin::storage {
 
-QString wikiRevisionFolder(const QString &wikiId)
+QString wikiRevisionFolder(const DataLocations &locations, const QString &wikiId)
 {
     // The id becomes a folder name: one that is not a plain name could reach outside.
     if (wikiId.isEmpty() || wikiId.contains(QLatin1Char('/')) || wikiId == QLatin1String(".")
         || wikiId == QLatin1String(".."))
         return QString();
-    return QDir(AppDatabase::wikiRevisionsDirectory()).filePath(wikiId);
+    return QDir(locations.wikiRevisionsDirectory()).filePath(wikiId);
 }
 
 QString wikiPageFileBaseName(const Wiki &wiki)

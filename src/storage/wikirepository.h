@@ -2,6 +2,7 @@
 
 #include "platform/result.h"
 #include "storage/databaseerror.h"
+#include "storage/datalocations.h"
 #include "storage/storageerror.h"
 #include "storage/wiki.h"
 #include "storage/wikiembeddingrecord.h"
@@ -23,7 +24,8 @@ class DatabaseQueue;
 class SqlConnection;
 
 // The storage face of the topic wiki: pages, memberships of memos, links between pages, page
-// embedding rows, page files with their revisions, wiki folders and merging.
+// files with their revisions. Wiki folders are WikiFolders', page embedding rows
+// WikiEmbeddings', merging WikiMerge's.
 //
 // Page files lie in data root + "wiki/" + the cleaned folder name, named after the cleaned
 // title ("Topic.md", then "Topic (2).md" on a clash); revision snapshots in
@@ -36,8 +38,13 @@ class SqlConnection;
 // a write rolls back). The member functions open their own reads and writes.
 class WikiRepository {
 public:
-    explicit WikiRepository(DatabaseQueue &dbQueue) : m_dbQueue(&dbQueue) {}
+    // locations: where the page files and revision snapshots lie.
+    WikiRepository(DatabaseQueue &dbQueue, DataLocations locations)
+        : m_dbQueue(&dbQueue), m_locations(std::move(locations))
+    {
+    }
     DatabaseQueue &dbQueue() const { return *m_dbQueue; }
+    const DataLocations &locations() const { return m_locations; }
 
     // ---- Pages (bodies) ----
 
@@ -75,29 +82,8 @@ public:
     static void replaceSimilarityLinks(SqlConnection &db, const QString &wikiId,
                                        const QList<QPair<QString, double>> &relatedIds);
 
-    // ---- Page embedding rows (bodies) ----
-
-    // Deletes every embedding row of the page (whatever its model and version), then inserts one
-    // row per vector with chunk indexes 0..n-1 in the given order. Run it inside one write, so a
-    // failure keeps the rows the page had.
-    static void replaceEmbeddings(SqlConnection &db, const QString &wikiId,
-                                  const QList<QList<float>> &records, const QString &model,
-                                  const QString &version);
-    // The pages that have a page file but no embedding row of that model and version.
-    static QList<Wiki> wikisMissingEmbeddings(SqlConnection &db, const QString &model,
-                                              const QString &version);
-    static qint64 embeddingCount(SqlConnection &db, const QString &wikiId, const QString &model,
-                                 const QString &version);
-    // Every embedding row of that model and version, all pages together, in SQLite's order.
-    static QList<WikiEmbeddingRecord> embeddings(SqlConnection &db, const QString &model,
-                                                 const QString &version);
-
     // ---- Own accesses ----
 
-    // Page id → mean of its vectors of that model and version (one read). The first vector of a
-    // page fixes the length; vectors of another length are left out of the mean.
-    Result<QHash<QString, QList<float>>, DatabaseError>
-    embeddingVectorsByWiki(const QString &model, const QString &version) const;
     // Every link, one per unordered pair of pages (the one read first, with its own direction,
     // weight and kind). One read.
     Result<QList<WikiWikiLink>, DatabaseError> linkedWikiIds() const;
@@ -126,7 +112,8 @@ public:
                                              std::optional<QDateTime> time = std::nullopt) const;
     // The page's revisions, newest (by createdAt) first; one whose snapshot file is gone cannot
     // be opened and is left out (start-up removes its row). Body.
-    static QList<WikiRevision> revisions(SqlConnection &db, const QString &wikiId);
+    static QList<WikiRevision> revisions(SqlConnection &db, const QString &wikiId,
+                                        const QString &dataRoot);
     // Removes the snapshot file (failure ignored), then the row.
     Result<void, DatabaseError> deleteRevision(const WikiRevision &revision) const;
     // One above the larger of current (at least 0) and every stored revision's version.
@@ -140,42 +127,9 @@ public:
     // The pages left in the processing state, for the recovery at launch. Body.
     static QList<Wiki> fetchProcessing(SqlConnection &db);
 
-    // ---- Wiki folders (one level below "wiki/", named by the stored folder text) ----
-
-    // The folder names in use: distinct non-empty stored folder values. Body.
-    static QStringList distinctFolders(SqlConnection &db);
-    // Moves the page into folder (trimmed of spaces and tabs; blank or none means no folder),
-    // moving its file to a free name there. A missing or unreadable file moves the row only.
-    // Moving to the folder it is in changes nothing. On success wiki receives the changes; on
-    // failure wiki and the row are unchanged and a new file is removed again.
-    Result<void, StorageError> setFolder(const std::optional<QString> &folder, Wiki &wiki) const;
-    // Moves every page whose folder is exactly oldName to newName (trimmed); a blank newName or
-    // oldName itself does nothing. Stops at the first failure; pages moved before it stay.
-    Result<void, StorageError> renameFolder(const QString &oldName, const QString &newName) const;
-    // Takes every page whose folder is exactly name out of its folder. Stops at the first
-    // failure.
-    Result<void, StorageError> removeFolder(const QString &name) const;
-    // Removes folders directly inside "wiki/" whose name no page stores as its folder and that
-    // hold nothing but ".DS_Store". Never fails.
-    void removeEmptyFolders() const;
-    // Start-up: renames page files whose names no longer follow their titles. Failures are
-    // logged and skip the page.
-    void renameFilesByTitle() const;
-
-    // ---- Merging ----
-
-    // Merges page mergedId into targetId: memberships and links move to the target, the merged
-    // page's row goes (with everything hanging from it), the target is recounted and, unless
-    // edited by hand, set pending; then the merged page's files are removed. Returns the memo
-    // ids the target gained. Merging a page into itself returns nothing and changes nothing; a
-    // target that does not exist is an error and changes nothing.
-    Result<QStringList, DatabaseError> merge(const QString &mergedId, const QString &targetId) const;
-    // The row part of merge, inside the caller's write. Throws DatabaseError, also when the
-    // target page does not exist.
-    static QStringList mergeRows(SqlConnection &db, const QString &mergedId, const QString &targetId);
-
 private:
     DatabaseQueue *m_dbQueue;
+    DataLocations m_locations;
 };
 
 } // namespace quorlin::storage

@@ -22,21 +22,21 @@ using StartupTest = quorlin::test::DataRootFixture;
 
 TEST_F(StartupTest, OpensAndMigratesTheDatabase)
 {
-    EXPECT_EQ(prepareStartup(), 0);
-    EXPECT_TRUE(QFileInfo(storage::AppDatabase::databaseURL()).isFile());
+    EXPECT_EQ(prepareStartup(locations()), 0);
+    EXPECT_TRUE(QFileInfo(locations().databaseFile()).isFile());
     EXPECT_TRUE(damagedDatabaseLocation().isEmpty());
     EXPECT_FALSE(databaseDamageFound().result().has_value());
 }
 
 TEST_F(StartupTest, KeepsWhereADamagedDatabaseWasSetAside)
 {
-    ASSERT_TRUE(QDir().mkpath(storage::AppDatabase::supportDirectory()));
-    QFile damaged(storage::AppDatabase::databaseURL());
+    ASSERT_TRUE(QDir().mkpath(locations().supportDirectory()));
+    QFile damaged(locations().databaseFile());
     ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
     damaged.write(QByteArray(8192, 'x'));
     damaged.close();
 
-    EXPECT_EQ(prepareStartup(), 0);
+    EXPECT_EQ(prepareStartup(locations()), 0);
     const QString location = damagedDatabaseLocation();
     ASSERT_FALSE(location.isEmpty());
     EXPECT_TRUE(QFileInfo(location).fileName().startsWith("quorlin-damaged-"));
@@ -47,9 +47,9 @@ TEST_F(StartupTest, KeepsWhereADamagedDatabaseWasSetAside)
 // carries on; its check finds the damage for the main window's notice and moves nothing.
 TEST_F(StartupTest, ReportsAPageDamagedOnDiskAndMovesNothing)
 {
-    const QString path = storage::AppDatabase::databaseURL();
+    const QString path = locations().databaseFile();
     {
-        auto opened = storage::AppDatabase::openDefault();
+        auto opened = storage::AppDatabase::openDefault(locations());
         ASSERT_TRUE(opened.ok());
         ASSERT_TRUE(opened.value()->dbQueue().write([](storage::SqlConnection &db) {
             db.execute(QStringLiteral("INSERT INTO source (id, type, captured_at) VALUES ('m', 'note', '2025')"));
@@ -58,13 +58,13 @@ TEST_F(StartupTest, ReportsAPageDamagedOnDiskAndMovesNothing)
     ASSERT_TRUE(test::damageTablePage(path, QStringLiteral("source")));
     const QByteArray damaged = test::readFile(path);
 
-    ASSERT_EQ(prepareStartup(), 0);
+    ASSERT_EQ(prepareStartup(locations()), 0);
     EXPECT_TRUE(damagedDatabaseLocation().isEmpty());
     const std::optional<storage::DatabaseError> found = databaseDamageFound().result();
     ASSERT_TRUE(found.has_value());
     EXPECT_TRUE(found->isCorruption());
     EXPECT_EQ(test::readFile(path), damaged);
-    EXPECT_EQ(QDir(storage::AppDatabase::supportDirectory())
+    EXPECT_EQ(QDir(locations().supportDirectory())
                   .entryList({QStringLiteral("quorlin-damaged-*")}, QDir::Files),
               QStringList());
 }
@@ -75,7 +75,7 @@ TEST_F(StartupTest, RemovesRevisionsWhoseSnapshotFileIsGone)
 {
     using namespace storage;
     {
-        auto opened = AppDatabase::openDefault();
+        auto opened = AppDatabase::openDefault(locations());
         ASSERT_TRUE(opened.ok());
         DatabaseQueue &queue = opened.value()->dbQueue();
         const QDateTime now = QDateTime::currentDateTimeUtc();
@@ -92,21 +92,21 @@ TEST_F(StartupTest, RemovesRevisionsWhoseSnapshotFileIsGone)
         page.createdAt = now;
         page.updatedAt = now;
         for (const QString &text : {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}) {
-            ASSERT_TRUE(SourceRepository(queue).writeMarkdown(text, note, SourceRevisionReason::edit).ok());
-            ASSERT_TRUE(WikiRepository(queue).writeMarkdown(text, page, WikiRevisionReason::edit).ok());
+            ASSERT_TRUE(SourceRepository(queue, locations()).writeMarkdown(text, note, SourceRevisionReason::edit).ok());
+            ASSERT_TRUE(WikiRepository(queue, locations()).writeMarkdown(text, page, WikiRevisionReason::edit).ok());
         }
         for (const char *table : {"source_revision", "wiki_revision"}) {
             const auto path = queue.read([&](SqlConnection &db) {
                 return db.queryValue(QStringLiteral("SELECT snapshot_path FROM %1 LIMIT 1").arg(table)).toString();
             });
             ASSERT_TRUE(path.ok());
-            ASSERT_TRUE(QFile::remove(QDir(AppDatabase::dataRoot()).filePath(path.value())));
+            ASSERT_TRUE(QFile::remove(locations().resolve(path.value())));
         }
     }
 
-    ASSERT_EQ(prepareStartup(), 0);
+    ASSERT_EQ(prepareStartup(locations()), 0);
 
-    auto connection = SqlConnection::open(AppDatabase::databaseURL());
+    auto connection = SqlConnection::open(locations().databaseFile());
     ASSERT_TRUE(connection.ok());
     for (const char *table : {"source_revision", "wiki_revision"}) {
         const QList<QVariantMap> rows = connection.value()->queryAll(
@@ -119,22 +119,37 @@ TEST_F(StartupTest, RemovesRevisionsWhoseSnapshotFileIsGone)
 
 TEST_F(StartupTest, DatabaseThatCannotBeOpenedEndsWithStatusOne)
 {
-    ASSERT_TRUE(QDir().mkpath(storage::AppDatabase::databaseURL() + "/blocked"));
-    EXPECT_EQ(prepareStartup(), 1);
+    ASSERT_TRUE(QDir().mkpath(locations().databaseFile() + "/blocked"));
+    EXPECT_EQ(prepareStartup(locations()), 1);
     // Nothing was moved aside: the blocking folder is still where it was.
-    EXPECT_TRUE(QFileInfo(storage::AppDatabase::databaseURL() + "/blocked").isDir());
+    EXPECT_TRUE(QFileInfo(locations().databaseFile() + "/blocked").isDir());
+}
+
+// The program builds its locations once from the environment; a relative path there ends the
+// start before anything is opened or created.
+TEST_F(StartupTest, LocationsComeFromTheEnvironmentAndBadOnesAreRefused)
+{
+    const auto built = dataLocationsFromEnvironment();
+    ASSERT_TRUE(built.ok());
+    EXPECT_EQ(built.value(), locations());
+
+    qputenv("QUORLIN_DATA_ROOT", "not/absolute");
+    const auto refused = dataLocationsFromEnvironment();
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().contains(QLatin1String("QUORLIN_DATA_ROOT")));
+    EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("not")));
 }
 
 // Every write would fail later on; start-up ends at once instead and leaves the file alone.
 TEST_F(StartupTest, DatabaseThatCanOnlyBeReadEndsWithStatusOne)
 {
-    ASSERT_TRUE(storage::AppDatabase::openDefault().ok());
-    const QByteArray before = test::readFile(storage::AppDatabase::databaseURL());
-    test::ReadOnlyDatabaseFiles readOnly(storage::AppDatabase::databaseURL());
+    ASSERT_TRUE(storage::AppDatabase::openDefault(locations()).ok());
+    const QByteArray before = test::readFile(locations().databaseFile());
+    test::ReadOnlyDatabaseFiles readOnly(locations().databaseFile());
 
-    EXPECT_EQ(prepareStartup(), 1);
-    EXPECT_EQ(test::readFile(storage::AppDatabase::databaseURL()), before);
-    EXPECT_EQ(QDir(storage::AppDatabase::supportDirectory())
+    EXPECT_EQ(prepareStartup(locations()), 1);
+    EXPECT_EQ(test::readFile(locations().databaseFile()), before);
+    EXPECT_EQ(QDir(locations().supportDirectory())
                   .entryList({QStringLiteral("quorlin-damaged-*")}, QDir::Files),
               QStringList());
 }

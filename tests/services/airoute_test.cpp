@@ -162,7 +162,7 @@ TEST_F(AIRouteTest, NoLogLineCarriesAKeyOrToken)
     (void)AIRoute::ownKey(secret).makeRequest("{}", timeouts::chat);
     (void)AIKeyCheck::check(QUrl("http://127.0.0.1:1/v1/chat/completions"), secret,
                             QStringLiteral("gpt-6-nyra"));
-    logAIUsage(QStringLiteral("chat"), QStringLiteral("low"), {1, 1, 0});
+    logAIUsage(QStringLiteral("chat"), QStringLiteral("low"), {1, 1, 0}, QString());
     qInstallMessageHandler(previous);
 
     // The unusable addresses and the usage line were logged, so the capture saw them.

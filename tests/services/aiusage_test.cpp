@@ -67,7 +67,7 @@ TEST(AIUsageTest, LineGivesTheTruncatedReasoningShare)
 
 class AIUsageTraceTest : public test::DataRootFixture {
 protected:
-    QString reports() const { return storage::AppDatabase::reportsDirectory(); }
+    QString reports() const { return locations().reportsDirectory(); }
     QString tracePath() const { return QDir(reports()).filePath("usage.log"); }
     QByteArray trace() const
     {
@@ -79,7 +79,7 @@ protected:
 TEST_F(AIUsageTraceTest, FirstRecordCreatesTheFolderAndTheFile)
 {
     ASSERT_FALSE(QDir(reports()).exists());
-    logAIUsage("markdown", "low", {10, 4, 2});
+    logAIUsage("markdown", "low", {10, 4, 2}, reports());
     const QString text = QString::fromUtf8(trace());
     const QRegularExpression record(
         "^\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\tusage markdown effort=low prompt=10 completion=4 "
@@ -95,8 +95,8 @@ TEST_F(AIUsageTraceTest, RecordsAreAppendedNeverReplacingTheFile)
     existing.write("earlier\n");
     existing.close();
 
-    appendAIUsageTrace("one\n");
-    appendAIUsageTrace("zwei 둘\n");
+    appendAIUsageTrace("one\n", reports());
+    appendAIUsageTrace("zwei 둘\n", reports());
     EXPECT_EQ(QString::fromUtf8(trace()), QStringLiteral("earlier\none\nzwei 둘\n"));
 }
 
@@ -106,12 +106,13 @@ TEST_F(AIUsageTraceTest, ConcurrentWritersNeverLoseOrSplitALine)
     constexpr int linesEach = 200;
     std::vector<std::thread> threads;
     for (int w = 0; w < writers; ++w) {
-        threads.emplace_back([w] {
+        threads.emplace_back([w, folder = reports()] {
             for (int i = 0; i < linesEach; ++i)
                 appendAIUsageTrace(QStringLiteral("writer %1 line %2 %3\n")
                                        .arg(w)
                                        .arg(i)
-                                       .arg(QString(200, QLatin1Char('x'))));
+                                       .arg(QString(200, QLatin1Char('x'))),
+                                   folder);
         });
     }
     for (std::thread &thread : threads)
@@ -132,7 +133,7 @@ TEST_F(AIUsageTraceTest, UnwritablePlacesAreIgnoredAndKeepWhatIsThere)
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.write("keep");
     blocker.close();
-    logAIUsage("chat", "low", {1, 1, 0});
+    logAIUsage("chat", "low", {1, 1, 0}, reports());
     QFile check(reports());
     ASSERT_TRUE(check.open(QIODevice::ReadOnly));
     EXPECT_EQ(check.readAll(), "keep");
@@ -141,7 +142,7 @@ TEST_F(AIUsageTraceTest, UnwritablePlacesAreIgnoredAndKeepWhatIsThere)
     // "usage.log" is a folder: it cannot be opened and must not be replaced.
     ASSERT_TRUE(QFile::remove(reports()));
     ASSERT_TRUE(QDir().mkpath(tracePath()));
-    appendAIUsageTrace("lost\n");
+    appendAIUsageTrace("lost\n", reports());
     EXPECT_TRUE(QFileInfo(tracePath()).isDir());
 }
 

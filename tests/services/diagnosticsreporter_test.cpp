@@ -228,7 +228,7 @@ TEST_F(DiagnosticsReporterTest, NoAnswerKeepsEveryReport)
 TEST_F(DiagnosticsReporterTest, SwitchOffStoresNothingAndDeletesTheOutbox)
 {
     EXPECT_TRUE(DiagnosticsReporter::isEnabled());
-    DiagnosticsReporter &shared = DiagnosticsReporter::shared();
+    DiagnosticsReporter &shared = DiagnosticsReporter::startShared(locations().supportDirectory());
     DiagnosticPayload payload;
     payload.crashes = {diagnostic("{}")};
     shared.handlePayloads({payload});

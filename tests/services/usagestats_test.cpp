@@ -230,7 +230,7 @@ TEST_F(UsageStatsTest, SwitchIsOnUnlessStoredOff)
 
 TEST_F(UsageStatsTest, TurningItOffDeletesTheCountersAndTheId)
 {
-    UsageStats &shared = UsageStats::shared();
+    UsageStats &shared = UsageStats::startShared(locations().supportDirectory());
     QDir().mkpath(shared.folder());
     QFile day(QDir(shared.folder()).filePath("2025-03-01.json"));
     ASSERT_TRUE(day.open(QIODevice::WriteOnly));
@@ -248,9 +248,10 @@ TEST_F(UsageStatsTest, TurningItOffDeletesTheCountersAndTheId)
 
 TEST_F(UsageStatsTest, UnderTestsNothingIsRecordedOrSentEvenWhenOn)
 {
+    const QString sharedFolder = UsageStats::startShared(locations().supportDirectory()).folder();
     writeDay("2025-03-01", R"({"question":1})");
     UsageStats::track(Event::question);
-    EXPECT_TRUE(QDir(UsageStats::shared().folder()).entryList({"*.json"}).isEmpty());
+    EXPECT_TRUE(QDir(sharedFolder).entryList({"*.json"}).isEmpty());
     stats->uploadPending();
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(QFile::exists(dayPath("2025-03-01")));
@@ -260,7 +261,7 @@ TEST_F(UsageStatsTest, UnderTestsNothingIsRecordedOrSentEvenWhenOn)
 TEST_F(UsageStatsTest, OutsideTestsTheSwitchDecidesWhetherEventsAreRecordedAndSent)
 {
     test::ScopedTestGuardOff live;
-    const QString sharedFolder = UsageStats::shared().folder();
+    const QString sharedFolder = UsageStats::startShared(locations().supportDirectory()).folder();
     for (const bool enabled : {false, true}) {
         SCOPED_TRACE(enabled);
         platform::Settings::setValue("usageStats.enabled", enabled);

@@ -36,8 +36,8 @@ QStringList damagedFiles(const QString &folder)
 
 class AppDatabaseTest : public quorlin::test::DataRootFixture {
 protected:
-    QString databasePath() const { return AppDatabase::databaseURL(); }
-    QString supportPath() const { return AppDatabase::supportDirectory(); }
+    QString databasePath() const { return locations().databaseFile(); }
+    QString supportPath() const { return locations().supportDirectory(); }
 
     static qint64 sourceCount(AppDatabase &database)
     {
@@ -51,25 +51,25 @@ protected:
 
 TEST_F(AppDatabaseTest, FirstLaunchCreatesFoldersAndAFullyMigratedFile)
 {
-    auto opening = AppDatabase::openDatabaseRecovering(databasePath());
+    auto opening = AppDatabase::openDatabaseRecovering(locations());
     ASSERT_NE(opening.database, nullptr);
     EXPECT_TRUE(opening.movedAsideTo.isEmpty());
     EXPECT_FALSE(opening.error.has_value());
     EXPECT_TRUE(QFileInfo(databasePath()).isFile());
-    EXPECT_TRUE(QFileInfo(AppDatabase::notesDirectory()).isDir());
+    EXPECT_TRUE(QFileInfo(locations().notesDirectory()).isDir());
     EXPECT_EQ(DatabaseMigrator::appliedIdentifiers(opening.database->dbQueue()).valueOr({}).size(), 23);
     EXPECT_EQ(sourceCount(*opening.database), 0);
 }
 
 TEST_F(AppDatabaseTest, DatabaseOfTheOlderFlatLayoutIsMovedIntoSupportAndKept)
 {
-    const QString legacy = QDir(AppDatabase::dataRoot()).filePath(QStringLiteral("quorlin.db"));
-    QDir().mkpath(AppDatabase::dataRoot());
+    const QString legacy = QDir(locations().dataRoot()).filePath(QStringLiteral("quorlin.db"));
+    QDir().mkpath(locations().dataRoot());
     ASSERT_TRUE(test::buildLegacyDatabase(legacy, QStringLiteral("v11-source-revision")));
     ASSERT_TRUE(test::runOnFile(legacy, QStringLiteral(
         "INSERT INTO source (id, type, captured_at) VALUES ('old', 'note', '2024-01-01')")));
 
-    auto opened = AppDatabase::openDefault();
+    auto opened = AppDatabase::openDefault(locations());
     ASSERT_TRUE(opened.ok());
     EXPECT_FALSE(QFileInfo::exists(legacy));
     EXPECT_EQ(sourceCount(*opened.value()), 1);
@@ -89,7 +89,7 @@ TEST_F(AppDatabaseTest, DamagedFileIsSetAsideWithItsCompanions)
         }
 
         const QDateTime before = QDateTime::currentDateTimeUtc();
-        auto opening = AppDatabase::openDatabaseRecovering(databasePath());
+        auto opening = AppDatabase::openDatabaseRecovering(locations());
         ASSERT_NE(opening.database, nullptr);
         ASSERT_TRUE(opening.error.has_value());
         EXPECT_EQ(opening.error->primaryCode(), SQLITE_NOTADB);
@@ -139,7 +139,7 @@ TEST_F(AppDatabaseTest, WriteAheadLogOfADamagedFileIsSetAsideUnchanged)
     main.close();
     const QByteArray damaged = readFile(databasePath());
 
-    auto opening = AppDatabase::openDatabaseRecovering(databasePath());
+    auto opening = AppDatabase::openDatabaseRecovering(locations());
     ASSERT_NE(opening.database, nullptr);
     ASSERT_FALSE(opening.movedAsideTo.isEmpty());
     EXPECT_EQ(readFile(opening.movedAsideTo), damaged);
@@ -178,7 +178,7 @@ TEST_F(AppDatabaseTest, FailureThatIsNotDamageMovesNothing)
         QFile::remove(supportPath());
         c.arrange(databasePath());
 
-        auto opening = AppDatabase::openDatabaseRecovering(databasePath());
+        auto opening = AppDatabase::openDatabaseRecovering(locations());
         EXPECT_EQ(opening.database, nullptr);
         EXPECT_TRUE(opening.movedAsideTo.isEmpty());
         ASSERT_TRUE(opening.error.has_value());
@@ -198,7 +198,7 @@ TEST_F(AppDatabaseTest, UnwritableSupportFolderIsNotMistakenForDamage)
         GTEST_SKIP() << "file permissions do not bind the super-user";
     ASSERT_TRUE(QDir().mkpath(supportPath()));
     QFile::setPermissions(supportPath(), QFile::ReadOwner | QFile::ExeOwner);
-    auto opening = AppDatabase::openDatabaseRecovering(databasePath());
+    auto opening = AppDatabase::openDatabaseRecovering(locations());
     QFile::setPermissions(supportPath(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     EXPECT_EQ(opening.database, nullptr);
     EXPECT_TRUE(opening.movedAsideTo.isEmpty());
@@ -261,7 +261,7 @@ TEST_F(AppDatabaseTest, MigrationFailingHalfWayKeepsTheFileInPlace)
         "ALTER TABLE wiki ADD COLUMN markdown_version INTEGER;"
         "INSERT INTO source (id, type, captured_at) VALUES ('kept', 'note', '2024-01-01');")));
 
-    auto opening = AppDatabase::openDatabaseRecovering(databasePath());
+    auto opening = AppDatabase::openDatabaseRecovering(locations());
     EXPECT_EQ(opening.database, nullptr);
     EXPECT_TRUE(opening.movedAsideTo.isEmpty());
     ASSERT_TRUE(opening.error.has_value());
@@ -309,35 +309,34 @@ class EraseTest : public AppDatabaseTest {
 protected:
     void placeModelsInSupport()
     {
-        qputenv("QUORLIN_MODELS_DIR", (supportPath() + "/Models").toUtf8());
-        AppDatabase::resetLocationsForTesting();
+        setLocations(DataLocations(locations().dataRoot(), supportPath(), supportPath() + "/Models"));
     }
 };
 
 TEST_F(EraseTest, EmptiesDataRootAndSupportButKeepsModelsAndTheFoldersThemselves)
 {
     placeModelsInSupport();
-    auto opened = AppDatabase::openDefault();
+    auto opened = AppDatabase::openDefault(locations());
     ASSERT_TRUE(opened.ok());
-    writeFile(AppDatabase::notesDirectory() + "/Work/Meeting.md", "# 회의");
-    writeFile(AppDatabase::dataRoot() + "/.hidden", "h");
+    writeFile(locations().notesDirectory() + "/Work/Meeting.md", "# 회의");
+    writeFile(locations().dataRoot() + "/.hidden", "h");
     writeFile(supportPath() + "/session.json", "{}");
-    writeFile(AppDatabase::modelsDirectory() + "/model.pt", "weights");
+    writeFile(locations().modelsDirectory() + "/model.pt", "weights");
     writeFile(supportPath() + "/ModelsBackup/old.pt", "old weights");
     // A link to a folder outside: the link goes, what it points to stays.
     QTemporaryDir outside;
     writeFile(outside.path() + "/precious.txt", "keep");
-    ASSERT_TRUE(QFile::link(outside.path(), AppDatabase::dataRoot() + "/linked"));
+    ASSERT_TRUE(QFile::link(outside.path(), locations().dataRoot() + "/linked"));
     platform::Settings::setValue(QStringLiteral("appearanceMode"), QStringLiteral("dark"));
 
-    AppDatabase::eraseAllLocalData(opened.value().get());
+    AppDatabase::eraseAllLocalData(locations(), opened.value().get());
 
-    EXPECT_TRUE(QFileInfo(AppDatabase::dataRoot()).isDir());
-    EXPECT_TRUE(QDir(AppDatabase::dataRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
+    EXPECT_TRUE(QFileInfo(locations().dataRoot()).isDir());
+    EXPECT_TRUE(QDir(locations().dataRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                         QDir::NoDotAndDotDot).isEmpty());
     EXPECT_EQ(QDir(supportPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
               (QStringList{"Models", "ModelsBackup"}));
-    EXPECT_EQ(readFile(AppDatabase::modelsDirectory() + "/model.pt"), "weights");
+    EXPECT_EQ(readFile(locations().modelsDirectory() + "/model.pt"), "weights");
     EXPECT_EQ(readFile(outside.path() + "/precious.txt"), "keep");
     EXPECT_FALSE(platform::Settings::contains(QStringLiteral("appearanceMode")));
 }
@@ -346,7 +345,7 @@ TEST_F(EraseTest, EmptiesDataRootAndSupportButKeepsModelsAndTheFoldersThemselves
 // while the queue is still open, then the connection is closed.
 TEST_F(EraseTest, StopsWritersAndClosesTheDatabaseBeforeRemovingFiles)
 {
-    auto opened = AppDatabase::openDefault();
+    auto opened = AppDatabase::openDefault(locations());
     ASSERT_TRUE(opened.ok());
     AppDatabase &database = *opened.value();
     QStringList stops;
@@ -359,7 +358,7 @@ TEST_F(EraseTest, StopsWritersAndClosesTheDatabaseBeforeRemovingFiles)
         EXPECT_TRUE(QFileInfo::exists(databasePath()));
     });
 
-    AppDatabase::eraseAllLocalData(&database);
+    AppDatabase::eraseAllLocalData(locations(), &database);
 
     EXPECT_EQ(stops, (QStringList{"second", "first"}));
     EXPECT_FALSE(database.dbQueue().isOpen());
@@ -379,7 +378,7 @@ TEST_F(EraseTest, RemovesTheSessionAndAIKeyButNotTheSignInVerifier)
     ASSERT_TRUE(platform::saveCredential(QStringLiteral("sk-test"), openAIKeyAccount));
     ASSERT_TRUE(platform::saveCredential(QStringLiteral("verifier"), pkceVerifierAccount));
 
-    AppDatabase::eraseAllLocalData(nullptr);
+    AppDatabase::eraseAllLocalData(locations(), nullptr);
 
     EXPECT_FALSE(platform::readCredential(sessionAccount).has_value());
     EXPECT_FALSE(platform::readCredential(openAIKeyAccount).has_value());

@@ -17,9 +17,9 @@ namespace {
 class DatabaseIntegrityTest : public quorlin::test::DataRootFixture {
 protected:
     // A migrated database at the default place with a memo in it, closed again.
-    static void makeDatabaseWithAMemo()
+    void makeDatabaseWithAMemo() const
     {
-        auto opened = AppDatabase::openDefault();
+        auto opened = AppDatabase::openDefault(locations());
         ASSERT_TRUE(opened.ok());
         ASSERT_TRUE(opened.value()->dbQueue().write([](SqlConnection &db) {
             db.execute(QStringLiteral("INSERT INTO source (id, type, captured_at) VALUES ('m', 'note', '2025-01-01')"));
@@ -30,7 +30,7 @@ protected:
 TEST_F(DatabaseIntegrityTest, SoundDatabasePasses)
 {
     makeDatabaseWithAMemo();
-    auto opened = AppDatabase::open(AppDatabase::databaseURL());
+    auto opened = AppDatabase::open(locations().databaseFile());
     ASSERT_TRUE(opened.ok());
     const auto checked = checkDatabaseIntegrity(opened.value()->dbQueue());
     EXPECT_TRUE(checked.ok()) << checked.error().message().toStdString();
@@ -39,11 +39,11 @@ TEST_F(DatabaseIntegrityTest, SoundDatabasePasses)
 TEST_F(DatabaseIntegrityTest, DamagedPageOfAMigratedDatabaseIsFoundAndNothingMoves)
 {
     makeDatabaseWithAMemo();
-    ASSERT_TRUE(quorlin::test::damageTablePage(AppDatabase::databaseURL(), QStringLiteral("source")));
-    const QByteArray damaged = quorlin::test::readFile(AppDatabase::databaseURL());
+    ASSERT_TRUE(quorlin::test::damageTablePage(locations().databaseFile(), QStringLiteral("source")));
+    const QByteArray damaged = quorlin::test::readFile(locations().databaseFile());
 
     // The damage goes unseen by the opening: nothing there reads the memos.
-    auto opening = AppDatabase::openDatabaseRecovering(AppDatabase::databaseURL());
+    auto opening = AppDatabase::openDatabaseRecovering(locations());
     ASSERT_NE(opening.database, nullptr);
     EXPECT_TRUE(opening.movedAsideTo.isEmpty());
 
@@ -52,8 +52,8 @@ TEST_F(DatabaseIntegrityTest, DamagedPageOfAMigratedDatabaseIsFoundAndNothingMov
     EXPECT_TRUE(checked.error().isCorruption()) << checked.error().message().toStdString();
     EXPECT_FALSE(checked.error().message().isEmpty());
 
-    EXPECT_EQ(quorlin::test::readFile(AppDatabase::databaseURL()), damaged);
-    EXPECT_EQ(QDir(AppDatabase::supportDirectory()).entryList({QStringLiteral("quorlin-damaged-*")}),
+    EXPECT_EQ(quorlin::test::readFile(locations().databaseFile()), damaged);
+    EXPECT_EQ(QDir(locations().supportDirectory()).entryList({QStringLiteral("quorlin-damaged-*")}),
               QStringList());
     // The rest of the database still serves.
     EXPECT_TRUE(opening.database->dbQueue().write([](SqlConnection &db) {
@@ -65,7 +65,7 @@ TEST_F(DatabaseIntegrityTest, DamagedPageOfAMigratedDatabaseIsFoundAndNothingMov
 TEST_F(DatabaseIntegrityTest, ClosedQueueIsNoDamage)
 {
     makeDatabaseWithAMemo();
-    auto opened = AppDatabase::open(AppDatabase::databaseURL());
+    auto opened = AppDatabase::open(locations().databaseFile());
     ASSERT_TRUE(opened.ok());
     opened.value()->close();
     const auto checked = checkDatabaseIntegrity(opened.value()->dbQueue());

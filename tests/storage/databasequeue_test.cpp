@@ -118,9 +118,61 @@ TEST_F(DatabaseQueueTest, ClosedQueueRefusesCalls)
     auto result = m_queue->write([](SqlConnection &db) {
         db.execute(QStringLiteral("INSERT INTO item (id) VALUES ('a')"));
     });
-    EXPECT_FALSE(result.ok());
-    EXPECT_FALSE(m_queue->read([](SqlConnection &) { return 1; }).ok());
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().isClosed());
+    EXPECT_FALSE(result.error().isNotFound());
+    EXPECT_EQ(result.error().code(), 0);
+    const auto read = m_queue->read([](SqlConnection &) { return 1; });
+    ASSERT_FALSE(read.ok());
+    EXPECT_TRUE(read.error().isClosed());
 }
+
+// Errors of the storage's own making carry a kind of their own, never a borrowed SQLite code,
+// and keep it when context is added.
+TEST_F(DatabaseQueueTest, OwnErrorKindsAreNamedAndSQLiteErrorsKeepTheirCodes)
+{
+    const auto sqlite = m_queue->read([](SqlConnection &db) {
+        return db.queryValue(QStringLiteral("SELECT * FROM missing_table"));
+    });
+    ASSERT_FALSE(sqlite.ok());
+    EXPECT_EQ(sqlite.error().kind(), DatabaseError::Kind::sqlite);
+    EXPECT_NE(sqlite.error().code(), 0);
+    EXPECT_FALSE(sqlite.error().isNotFound() || sqlite.error().isClosed());
+
+    const DatabaseError notFound = DatabaseError::notFound(QStringLiteral("row x"));
+    EXPECT_TRUE(notFound.withContext(QStringLiteral("source")).isNotFound());
+    EXPECT_FALSE(notFound.isClosed() || notFound.isCorruption() || notFound.isConstraint());
+    EXPECT_EQ(notFound.code(), 0);
+}
+
+// The queue knows which thread holds it, so a nested call (which would wait for itself) is caught
+// by an assertion in debug builds; the mark is cleared however fn ends.
+TEST_F(DatabaseQueueTest, HolderIsTheThreadRunningTheFunctionOnly)
+{
+    EXPECT_FALSE(m_queue->isHeldByCurrentThread());
+    bool heldInside = false;
+    bool heldByOther = true;
+    ASSERT_TRUE(m_queue->read([&](SqlConnection &) {
+        heldInside = m_queue->isHeldByCurrentThread();
+        std::thread([&] { heldByOther = m_queue->isHeldByCurrentThread(); }).join();
+    }).ok());
+    EXPECT_TRUE(heldInside);
+    EXPECT_FALSE(heldByOther);
+    EXPECT_FALSE(m_queue->write([](SqlConnection &db) {
+        db.execute(QStringLiteral("INSERT INTO nowhere VALUES (1)"));
+    }).ok());
+    EXPECT_FALSE(m_queue->isHeldByCurrentThread());
+}
+
+#ifndef QT_NO_DEBUG
+TEST_F(DatabaseQueueTest, NestedCallFailsAnAssertionInsteadOfDeadlocking)
+{
+    EXPECT_DEATH((void)m_queue->read([&](SqlConnection &) {
+        return m_queue->read([](SqlConnection &) { return 1; }).ok();
+    }),
+                 "nested call");
+}
+#endif
 
 } // namespace
 } // namespace quorlin::storage

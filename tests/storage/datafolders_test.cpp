@@ -27,55 +27,66 @@ using quorlin::test::writeFile;
 
 class DataFoldersTest : public test::DataRootFixture {
 protected:
-    QString root() const { return AppDatabase::dataRoot(); }
+    QString root() const { return locations().dataRoot(); }
 };
 
 TEST_F(DataFoldersTest, LocationsFollowTheEnvironment)
 {
-    EXPECT_EQ(AppDatabase::dataRoot(), dataRootPath() + "/data");
-    EXPECT_EQ(AppDatabase::supportDirectory(), dataRootPath() + "/support");
-    EXPECT_EQ(AppDatabase::modelsDirectory(), modelsPath());
-    EXPECT_EQ(AppDatabase::databaseURL(), dataRootPath() + "/support/quorlin.db");
-    EXPECT_EQ(AppDatabase::noteRevisionsDirectory(), dataRootPath() + "/data/.revisions/notes");
-    EXPECT_EQ(AppDatabase::notesFolderURL(QString()), root() + "/notes");
-    EXPECT_EQ(AppDatabase::notesFolderURL("Work/Plans"), root() + "/notes/Work/Plans");
-    EXPECT_EQ(AppDatabase::wikiFolderURL("a/b"), root() + "/wiki/a b");
-    EXPECT_EQ(AppDatabase::wikiFolderURL("  "), root() + "/wiki");
+    const auto fromEnvironment = DataLocations::fromEnvironment();
+    ASSERT_TRUE(fromEnvironment.ok()) << fromEnvironment.error().toStdString();
+    EXPECT_EQ(fromEnvironment.value(), locations());
+    EXPECT_EQ(locations().dataRoot(), dataRootPath() + "/data");
+    EXPECT_EQ(locations().supportDirectory(), dataRootPath() + "/support");
+    EXPECT_EQ(locations().modelsDirectory(), modelsPath());
+    EXPECT_EQ(locations().databaseFile(), dataRootPath() + "/support/quorlin.db");
+    EXPECT_EQ(locations().noteRevisionsDirectory(), dataRootPath() + "/data/.revisions/notes");
+    EXPECT_EQ(locations().notesFolder(QString()), root() + "/notes");
+    EXPECT_EQ(locations().notesFolder("Work/Plans"), root() + "/notes/Work/Plans");
+    EXPECT_EQ(locations().wikiFolder("a/b"), root() + "/wiki/a b");
+    EXPECT_EQ(locations().wikiFolder("  "), root() + "/wiki");
 }
 
-TEST_F(DataFoldersTest, EmptyVariablesCountAsUnsetAndTestsGetASandbox)
+// Tests get no sandbox of their own any more: empty variables mean the user's standard folders,
+// and the model folder never moves with the data root.
+TEST_F(DataFoldersTest, EmptyVariablesCountAsUnset)
 {
     qputenv("QUORLIN_DATA_ROOT", "");
     qputenv("QUORLIN_MODELS_DIR", "");
-    AppDatabase::resetLocationsForTesting();
-    const QString sandbox = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation)
-                            + "/Quorlin-tests/" + QString::number(QCoreApplication::applicationPid());
-    EXPECT_EQ(AppDatabase::baseOverride(), QDir::cleanPath(sandbox));
-    EXPECT_EQ(AppDatabase::dataRoot(), QDir::cleanPath(sandbox) + "/data");
-    // The model folder never moves with the data root or the sandbox.
-    EXPECT_TRUE(AppDatabase::modelsDirectory().endsWith("/Quorlin/Models"));
-    EXPECT_FALSE(AppDatabase::modelsDirectory().contains("Quorlin-tests"));
+    const auto standard = DataLocations::fromEnvironment();
+    ASSERT_TRUE(standard.ok()) << standard.error().toStdString();
+    EXPECT_EQ(standard->dataRoot(),
+              QDir::cleanPath(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation)
+                              + "/Quorlin"));
+    const QString support = QDir::cleanPath(
+        QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + "/Quorlin");
+    EXPECT_EQ(standard->supportDirectory(), support);
+    EXPECT_EQ(standard->modelsDirectory(), support + "/Models");
+
+    qputenv("QUORLIN_DATA_ROOT", dataRootPath().toUtf8());
+    const auto overridden = DataLocations::fromEnvironment();
+    ASSERT_TRUE(overridden.ok());
+    EXPECT_EQ(overridden->modelsDirectory(), support + "/Models");
 }
 
 TEST_F(DataFoldersTest, EnsureDataFoldersCreatesTheLayoutAndStopsAtTheFirstFailure)
 {
-    ASSERT_TRUE(AppDatabase::ensureDataFolders().ok());
-    for (const QString &folder : {AppDatabase::screenshotsDirectory(), AppDatabase::filesDirectory(),
-                                  AppDatabase::notesDirectory(), AppDatabase::wikiDirectory(),
-                                  AppDatabase::noteRevisionsDirectory(),
-                                  AppDatabase::wikiRevisionsDirectory(), AppDatabase::supportDirectory()})
+    ASSERT_TRUE(locations().ensureFolders().ok());
+    for (const QString &folder : {locations().screenshotsDirectory(), locations().filesDirectory(),
+                                  locations().notesDirectory(), locations().wikiDirectory(),
+                                  locations().noteRevisionsDirectory(),
+                                  locations().wikiRevisionsDirectory(), locations().supportDirectory()})
         EXPECT_TRUE(QFileInfo(folder).isDir()) << folder.toStdString();
-    EXPECT_FALSE(QFileInfo::exists(AppDatabase::reportsDirectory()));
-    EXPECT_FALSE(QFileInfo::exists(AppDatabase::orphansDirectory()));
+    EXPECT_FALSE(QFileInfo::exists(locations().reportsDirectory()));
+    EXPECT_FALSE(QFileInfo::exists(locations().orphansDirectory()));
 
     // A plain file where "raw" should be counts as present; its children then cannot be made.
-    QDir(AppDatabase::rawDirectory()).removeRecursively();
-    QDir(AppDatabase::notesDirectory()).removeRecursively();
-    writeFile(AppDatabase::rawDirectory());
-    auto result = AppDatabase::ensureDataFolders();
+    QDir(locations().rawDirectory()).removeRecursively();
+    QDir(locations().notesDirectory()).removeRecursively();
+    writeFile(locations().rawDirectory());
+    auto result = locations().ensureFolders();
     ASSERT_FALSE(result.ok());
     EXPECT_TRUE(result.error().contains("screenshots"));
-    EXPECT_FALSE(QFileInfo::exists(AppDatabase::notesDirectory()));
+    EXPECT_FALSE(QFileInfo::exists(locations().notesDirectory()));
 }
 
 TEST(CleanFolderNameTest, Cases)
@@ -119,22 +130,22 @@ TEST(TruncateUtf8Test, CutsOnCharacterBoundaries)
 
 TEST_F(DataFoldersTest, RelativeDataPath)
 {
-    ASSERT_TRUE(AppDatabase::ensureDataFolders().ok());
-    EXPECT_EQ(relativeDataPath(root() + "/notes/A.md"), "notes/A.md");
+    ASSERT_TRUE(locations().ensureFolders().ok());
+    EXPECT_EQ(locations().storedPath(root() + "/notes/A.md"), "notes/A.md");
     // A sibling whose name merely begins with the root's name is outside.
     const QString sibling = root() + "x/notes/A.md";
-    EXPECT_EQ(relativeDataPath(sibling), sibling);
-    EXPECT_EQ(AppDatabase::dataURL("notes/A.md"), root() + "/notes/A.md");
+    EXPECT_EQ(locations().storedPath(sibling), sibling);
+    EXPECT_EQ(locations().resolve("notes/A.md"), root() + "/notes/A.md");
     // An absolute stored path (a file outside the data root) is read as it is.
-    EXPECT_EQ(AppDatabase::dataURL("/elsewhere/B.md"), "/elsewhere/B.md");
+    EXPECT_EQ(locations().resolve("/elsewhere/B.md"), "/elsewhere/B.md");
 }
 
 TEST_F(DataFoldersTest, RelativeDataPathThroughSymbolicLink)
 {
-    ASSERT_TRUE(AppDatabase::ensureDataFolders().ok());
+    ASSERT_TRUE(locations().ensureFolders().ok());
     const QString link = tempPath() + "/linked";
     ASSERT_TRUE(QFile::link(root(), link));
-    EXPECT_EQ(relativeDataPath(link + "/notes/Work/New.md"), "notes/Work/New.md");
+    EXPECT_EQ(locations().storedPath(link + "/notes/Work/New.md"), "notes/Work/New.md");
 }
 
 TEST_F(DataFoldersTest, LegacyLayoutMovesOnceAndNeverMerges)
@@ -146,27 +157,27 @@ TEST_F(DataFoldersTest, LegacyLayoutMovesOnceAndNeverMerges)
     writeFile(root() + "/answer.md", "report");
     writeFile(root() + "/audio/.DS_Store");
 
-    migrateLegacyLayout();
+    DataLayout(locations()).migrateLegacyLayout();
 
-    EXPECT_EQ(readFile(AppDatabase::databaseURL()), "db");
+    EXPECT_EQ(readFile(locations().databaseFile()), "db");
     EXPECT_FALSE(QFileInfo::exists(root() + "/quorlin.db"));
-    EXPECT_EQ(readFile(AppDatabase::screenshotsDirectory() + "/s.png"), "png");
-    EXPECT_EQ(readFile(AppDatabase::reportsDirectory() + "/answer.md"), "report");
+    EXPECT_EQ(readFile(locations().screenshotsDirectory() + "/s.png"), "png");
+    EXPECT_EQ(readFile(locations().reportsDirectory() + "/answer.md"), "report");
     EXPECT_EQ(readFile(root() + "/markdowns/A.md"), "legacy");
     EXPECT_FALSE(QFileInfo::exists(root() + "/notes/A.md"));
     EXPECT_FALSE(QFileInfo::exists(root() + "/audio"));
 
     // Running again changes nothing.
-    migrateLegacyLayout();
+    DataLayout(locations()).migrateLegacyLayout();
     EXPECT_EQ(readFile(root() + "/markdowns/A.md"), "legacy");
-    EXPECT_EQ(readFile(AppDatabase::databaseURL()), "db");
+    EXPECT_EQ(readFile(locations().databaseFile()), "db");
 }
 
 TEST_F(DataFoldersTest, AudioFolderWithUserFilesStays)
 {
     writeFile(root() + "/audio/.DS_Store");
     writeFile(root() + "/audio/voice.m4a");
-    migrateLegacyLayout();
+    DataLayout(locations()).migrateLegacyLayout();
     EXPECT_TRUE(QFileInfo::exists(root() + "/audio/voice.m4a"));
 }
 
@@ -174,66 +185,66 @@ TEST_F(DataFoldersTest, LegacyMoveNeverReplacesAnEmptyTargetFolder)
 {
     QDir().mkpath(root() + "/wiki");
     writeFile(root() + "/wiki_markdowns/P.md", "page");
-    migrateLegacyLayout();
+    DataLayout(locations()).migrateLegacyLayout();
     EXPECT_EQ(readFile(root() + "/wiki_markdowns/P.md"), "page");
     EXPECT_TRUE(QDir(root() + "/wiki").isEmpty());
 }
 
 TEST_F(DataFoldersTest, SweepMovesOnlyUnreferencedTopLevelFiles)
 {
-    ASSERT_TRUE(AppDatabase::ensureDataFolders().ok());
-    const QString notes = AppDatabase::notesDirectory();
+    ASSERT_TRUE(locations().ensureFolders().ok());
+    const QString notes = locations().notesDirectory();
     writeFile(notes + "/Live.md", "live");
     writeFile(notes + "/Stray.md", "stray");
     writeFile(notes + "/.DS_Store");
     writeFile(notes + "/Work/Inner.md", "inner");
-    writeFile(AppDatabase::wikiDirectory() + "/Page.md", "page");
+    writeFile(locations().wikiDirectory() + "/Page.md", "page");
 
-    const int moved = sweepOrphansAtStartup(QStringList{"notes/Live.md"}, QStringList{});
+    const int moved = DataLayout(locations()).sweepOrphansAtStartup(QStringList{"notes/Live.md"}, QStringList{});
     EXPECT_EQ(moved, 2);
     EXPECT_EQ(readFile(notes + "/Live.md"), "live");
-    EXPECT_EQ(readFile(AppDatabase::orphansDirectory() + "/notes/Stray.md"), "stray");
-    EXPECT_EQ(readFile(AppDatabase::orphansDirectory() + "/wiki/Page.md"), "page");
+    EXPECT_EQ(readFile(locations().orphansDirectory() + "/notes/Stray.md"), "stray");
+    EXPECT_EQ(readFile(locations().orphansDirectory() + "/wiki/Page.md"), "page");
     EXPECT_TRUE(QFileInfo::exists(notes + "/.DS_Store"));
     EXPECT_TRUE(QFileInfo::exists(notes + "/Work/Inner.md"));
 
     // A second stray of the same name never overwrites the first one set aside.
     writeFile(notes + "/Stray.md", "second");
-    EXPECT_EQ(sweepOrphansAtStartup(QStringList{"notes/Live.md"}, QStringList{}), 0);
+    EXPECT_EQ(DataLayout(locations()).sweepOrphansAtStartup(QStringList{"notes/Live.md"}, QStringList{}), 0);
     EXPECT_EQ(readFile(notes + "/Stray.md"), "second");
-    EXPECT_EQ(readFile(AppDatabase::orphansDirectory() + "/notes/Stray.md"), "stray");
+    EXPECT_EQ(readFile(locations().orphansDirectory() + "/notes/Stray.md"), "stray");
 }
 
 TEST_F(DataFoldersTest, SweepSkipsWhenACatalogueReadFailedOrIsEmpty)
 {
-    ASSERT_TRUE(AppDatabase::ensureDataFolders().ok());
-    writeFile(AppDatabase::notesDirectory() + "/A.md");
-    EXPECT_EQ(sweepOrphansAtStartup(std::nullopt, QStringList{"wiki/P.md"}), 0);
-    EXPECT_EQ(sweepOrphansAtStartup(QStringList{"notes/B.md"}, std::nullopt), 0);
-    EXPECT_EQ(sweepOrphansAtStartup(QStringList{}, QStringList{}), 0);
-    EXPECT_TRUE(QFileInfo::exists(AppDatabase::notesDirectory() + "/A.md"));
+    ASSERT_TRUE(locations().ensureFolders().ok());
+    writeFile(locations().notesDirectory() + "/A.md");
+    EXPECT_EQ(DataLayout(locations()).sweepOrphansAtStartup(std::nullopt, QStringList{"wiki/P.md"}), 0);
+    EXPECT_EQ(DataLayout(locations()).sweepOrphansAtStartup(QStringList{"notes/B.md"}, std::nullopt), 0);
+    EXPECT_EQ(DataLayout(locations()).sweepOrphansAtStartup(QStringList{}, QStringList{}), 0);
+    EXPECT_TRUE(QFileInfo::exists(locations().notesDirectory() + "/A.md"));
 }
 
 // A folder that cannot be listed is passed over and the sweep goes on with the next one.
 TEST_F(DataFoldersTest, SweepGoesOnPastAFolderItCannotList)
 {
-    ASSERT_TRUE(AppDatabase::ensureDataFolders().ok());
-    writeFile(AppDatabase::wikiDirectory() + "/Stray.md", "stray");
+    ASSERT_TRUE(locations().ensureFolders().ok());
+    writeFile(locations().wikiDirectory() + "/Stray.md", "stray");
     const QString plainFile = tempPath() + "/notAFolder";
     writeFile(plainFile, "x");
     QStringList unlistable{plainFile, tempPath() + "/missing"};
-    const QString locked = AppDatabase::notesDirectory();
+    const QString locked = locations().notesDirectory();
     writeFile(locked + "/Kept.md", "kept");
     if (geteuid() != 0) { // permissions do not bind the super-user
         ASSERT_TRUE(QFile::setPermissions(locked, QFileDevice::WriteOwner));
         unlistable.append(locked);
     }
 
-    EXPECT_EQ(sweepOrphanFiles({QStringLiteral("notes/Live.md")},
-                               unlistable + QStringList{AppDatabase::wikiDirectory()}),
+    EXPECT_EQ(DataLayout(locations()).sweepOrphanFiles({QStringLiteral("notes/Live.md")},
+                               unlistable + QStringList{locations().wikiDirectory()}),
               1);
     QFile::setPermissions(locked, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    EXPECT_EQ(readFile(AppDatabase::orphansDirectory() + "/wiki/Stray.md"), "stray");
+    EXPECT_EQ(readFile(locations().orphansDirectory() + "/wiki/Stray.md"), "stray");
     EXPECT_EQ(readFile(plainFile), "x");
     EXPECT_EQ(readFile(locked + "/Kept.md"), "kept");
 }
@@ -243,11 +254,11 @@ TEST_F(DataFoldersTest, ClearQuarantineAddsOwnerWrite)
     const QString path = tempPath() + "/ro.txt";
     writeFile(path);
     ASSERT_TRUE(QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
-    clearQuarantine(path);
+    DataLayout::clearQuarantine(path);
     EXPECT_EQ(QFile::permissions(path) & (QFileDevice::ReadOwner | QFileDevice::WriteOwner
                                           | QFileDevice::ReadGroup | QFileDevice::WriteGroup),
               QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup);
-    clearQuarantine(tempPath() + "/missing.txt"); // nothing happens
+    DataLayout::clearQuarantine(tempPath() + "/missing.txt"); // nothing happens
 }
 
 TEST_F(DataFoldersTest, MoveNoReplaceRefusesExistingTargets)

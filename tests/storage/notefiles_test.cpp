@@ -1,9 +1,13 @@
+#include "storage/sourcenotefiles.h"
 #include "sourcefixture.h"
 
 #include "storage/notereconciliation.h"
 #include "storage/sourceidattribute.h"
 #include "storage/sqlconnection.h"
 
+#include "support/testfiles.h"
+
+#include <QDirIterator>
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
@@ -15,7 +19,7 @@ class NoteFilesTest : public test::SourceFixture {
 protected:
     QList<SourceRevision> revisionsOf(const QString &id)
     {
-        auto listed = m_queue->read([&](SqlConnection &db) { return SourceRepository::revisions(db, id); });
+        auto listed = m_queue->read([&](SqlConnection &db) { return SourceRepository::revisions(db, id, locations().dataRoot()); });
         EXPECT_TRUE(listed.ok());
         return listed.valueOr({});
     }
@@ -23,7 +27,7 @@ protected:
     Source write(Source &source, const QString &text,
                  SourceRevisionReason reason = SourceRevisionReason::generation)
     {
-        auto written = m_repository->writeMarkdown(text, source, reason);
+        auto written = SourceNoteFiles(*m_repository).writeMarkdown(text, source, reason);
         EXPECT_TRUE(written.ok()) << (written.ok() ? "" : written.error().reason().toStdString());
         return source;
     }
@@ -47,7 +51,7 @@ TEST_F(NoteFilesTest, FirstWriteIsVersionOneTaggedAndWithoutRevision)
     EXPECT_TRUE(source.markdownUpdatedAt.has_value());
     EXPECT_EQ(stored(source.id), source);
     EXPECT_EQ(readText(dataPath(*source.markdownPath)), QStringLiteral("# 계획\n"));
-    EXPECT_EQ(source.loadMarkdown(), QStringLiteral("# 계획\n"));
+    EXPECT_EQ(source.loadMarkdown(locations()), QStringLiteral("# 계획\n"));
     EXPECT_TRUE(revisionsOf(source.id).isEmpty());
     if (attributesWork()) {
         EXPECT_EQ(sourceIdAttribute(dataPath(*source.markdownPath)), source.id);
@@ -90,28 +94,30 @@ TEST_F(NoteFilesTest, ChangedTextSnapshotsTheOldTextWithItsVersionAndReason)
     EXPECT_EQ(revisions[0].title, QStringLiteral("T"));
     EXPECT_EQ(revisions[0].snapshotPath,
               QStringLiteral(".revisions/notes/%1/%2.md").arg(source.id, revisions[0].id));
-    EXPECT_EQ(readDataFile(revisions[0]), QStringLiteral("first"));
+    EXPECT_EQ(readDataFile(revisions[0], locations()), QStringLiteral("first"));
     EXPECT_EQ(stored(source.id)->markdownEdited, true);
 
     // Restoring writes the snapshot back with its own number, reason and time; the replaced
     // text becomes a revision in turn.
-    ASSERT_TRUE(m_repository->writeMarkdown(*readDataFile(revisions[0]), source,
+    ASSERT_TRUE(SourceNoteFiles(*m_repository).writeMarkdown(*readDataFile(revisions[0], locations()), source,
                                             revisions[0].reason, revisions[0].version,
                                             revisions[0].createdAt).ok());
-    ASSERT_TRUE(m_repository->deleteRevision(revisions[0]).ok());
+    ASSERT_TRUE(SourceNoteFiles(*m_repository).deleteRevision(revisions[0]).ok());
     EXPECT_FALSE(QFileInfo::exists(dataPath(revisions[0].snapshotPath)));
     EXPECT_EQ(source.markdownVersion, 1);
     EXPECT_EQ(source.markdownUpdatedAt, firstTime);
     const auto after = revisionsOf(source.id);
     ASSERT_EQ(after.size(), 1);
     EXPECT_EQ(after[0].version, 2);
-    EXPECT_EQ(readDataFile(after[0]), QStringLiteral("second"));
+    EXPECT_EQ(readDataFile(after[0], locations()), QStringLiteral("second"));
     // The next new text numbers past every revision.
     write(source, QStringLiteral("third"));
     EXPECT_EQ(source.markdownVersion, 3);
 }
 
-TEST_F(NoteFilesTest, ReplacingAnEmptyOrUnreadableNoteMakesNoRevision)
+// An empty note leaves nothing to keep; a note another editor saved in a legacy encoding (here
+// Latin-1, then EUC-KR Korean) is kept byte for byte as a revision before it is replaced.
+TEST_F(NoteFilesTest, EmptyNoteMakesNoRevisionAndALegacyEncodedNoteIsKeptAsItsBytes)
 {
     Source source = makeSource(QStringLiteral("T"));
     insert(source);
@@ -122,13 +128,25 @@ TEST_F(NoteFilesTest, ReplacingAnEmptyOrUnreadableNoteMakesNoRevision)
 
     // A note file that someone saved in another encoding reads as no text.
     writeText(dataPath(*source.markdownPath), QByteArray("caf\xe9 - [ ] x", 12));
-    EXPECT_FALSE(source.loadMarkdown().has_value());
-    auto toggled = m_repository->applyCheckboxToggle(QStringLiteral("caf\u00e9 - [x] x"), source);
+    EXPECT_FALSE(source.loadMarkdown(locations()).has_value());
+    auto toggled = SourceNoteFiles(*m_repository).applyCheckboxToggle(QStringLiteral("caf\u00e9 - [x] x"), source);
     ASSERT_TRUE(toggled.ok());
     EXPECT_FALSE(toggled.value());
     write(source, QStringLiteral("replaced"));
-    EXPECT_TRUE(revisionsOf(source.id).isEmpty());
-    EXPECT_EQ(source.loadMarkdown(), QStringLiteral("replaced"));
+    QList<SourceRevision> revisions = revisionsOf(source.id);
+    ASSERT_EQ(revisions.size(), 1);
+    EXPECT_EQ(test::readFile(dataPath(revisions[0].snapshotPath)), QByteArray("caf\xe9 - [ ] x", 12));
+    EXPECT_TRUE(revisions[0].snapshotPath.endsWith(".md"));
+    EXPECT_EQ(revisions[0].version, 2);
+    EXPECT_EQ(source.loadMarkdown(locations()), QStringLiteral("replaced"));
+
+    const QByteArray eucKr("\xc7\xd1\xb1\xdb \xb8\xde\xb8\xf0", 9); // "한글 메모"
+    writeText(dataPath(*source.markdownPath), eucKr);
+    write(source, QStringLiteral("다시"));
+    revisions = revisionsOf(source.id);
+    ASSERT_EQ(revisions.size(), 2);
+    EXPECT_EQ(test::readFile(dataPath(revisions[0].snapshotPath)), eucKr);
+    EXPECT_EQ(source.loadMarkdown(locations()), QStringLiteral("다시"));
 }
 
 TEST_F(NoteFilesTest, FileNamesFollowTheFreeNameRuleAndTheTitle)
@@ -167,7 +185,7 @@ TEST_F(NoteFilesTest, TheStoredFolderWinsOverTheCallersValue)
     insert(source);
     write(source, QStringLiteral("1"));
     ASSERT_TRUE(m_queue->write([&](SqlConnection &db) {
-        SourceRepository::setFolder(db, QStringLiteral("Work/2026"), source.id);
+        SourceRepository::setFolder(db, source.id, QStringLiteral("Work/2026"));
     }).ok());
     source.folder = QStringLiteral("Elsewhere");
     write(source, QStringLiteral("2"));
@@ -182,13 +200,13 @@ TEST_F(NoteFilesTest, OnlyTheTenNewestRevisionsAreKept)
     Source source = makeSource(QStringLiteral("T"));
     insert(source);
     for (int i = 0; i <= 11; ++i)
-        ASSERT_TRUE(m_repository->writeMarkdown(QString::number(i), source,
+        ASSERT_TRUE(SourceNoteFiles(*m_repository).writeMarkdown(QString::number(i), source,
                                                 SourceRevisionReason::edit, std::nullopt,
                                                 at(10, 0, i)).ok());
     const auto revisions = revisionsOf(source.id);
     ASSERT_EQ(revisions.size(), 10);
-    EXPECT_EQ(readDataFile(revisions.first()), QStringLiteral("10"));
-    EXPECT_EQ(readDataFile(revisions.last()), QStringLiteral("1"));
+    EXPECT_EQ(readDataFile(revisions.first(), locations()), QStringLiteral("10"));
+    EXPECT_EQ(readDataFile(revisions.last(), locations()), QStringLiteral("1"));
     const QDir snapshots(dataPath(QStringLiteral(".revisions/notes/") + source.id));
     EXPECT_EQ(snapshots.entryList(QDir::Files).size(), 10);
     EXPECT_EQ(source.markdownVersion, 12);
@@ -201,14 +219,14 @@ TEST_F(NoteFilesTest, CheckboxToggleRewritesInPlaceWithoutANewVersion)
     write(source, QStringLiteral("# Tasks\n- [ ] one\n- [ ] two"));
     const auto before = stored(source.id);
 
-    auto added = m_repository->applyCheckboxToggle(QStringLiteral("# Tasks\n- [ ] one\n- [ ] two\n- [ ] three"), source);
+    auto added = SourceNoteFiles(*m_repository).applyCheckboxToggle(QStringLiteral("# Tasks\n- [ ] one\n- [ ] two\n- [ ] three"), source);
     ASSERT_TRUE(added.ok());
     EXPECT_FALSE(added.value());
 
-    auto toggled = m_repository->applyCheckboxToggle(QStringLiteral("# Tasks\n- [x] one\n- [ ] two"), source);
+    auto toggled = SourceNoteFiles(*m_repository).applyCheckboxToggle(QStringLiteral("# Tasks\n- [x] one\n- [ ] two"), source);
     ASSERT_TRUE(toggled.ok());
     EXPECT_TRUE(toggled.value());
-    EXPECT_EQ(source.loadMarkdown(), QStringLiteral("# Tasks\n- [x] one\n- [ ] two"));
+    EXPECT_EQ(source.loadMarkdown(locations()), QStringLiteral("# Tasks\n- [x] one\n- [ ] two"));
     EXPECT_TRUE(revisionsOf(source.id).isEmpty());
     const auto after = stored(source.id);
     EXPECT_EQ(after->markdownVersion, before->markdownVersion);
@@ -216,7 +234,7 @@ TEST_F(NoteFilesTest, CheckboxToggleRewritesInPlaceWithoutANewVersion)
     EXPECT_EQ(after, source);
 
     Source noFile = makeSource(QStringLiteral("none"));
-    auto refused = m_repository->applyCheckboxToggle(QStringLiteral("- [x] a"), noFile);
+    auto refused = SourceNoteFiles(*m_repository).applyCheckboxToggle(QStringLiteral("- [x] a"), noFile);
     ASSERT_TRUE(refused.ok());
     EXPECT_FALSE(refused.value());
 }
@@ -232,7 +250,7 @@ TEST_F(NoteFilesTest, FailedRowUpdateLeavesOldFileAndRowAsTheyWere)
     // A new title would move the note: the new file is removed again.
     Source renamed = source;
     renamed.title = QStringLiteral("New");
-    auto moved = m_repository->writeMarkdown(QStringLiteral("new text"), renamed,
+    auto moved = SourceNoteFiles(*m_repository).writeMarkdown(QStringLiteral("new text"), renamed,
                                              SourceRevisionReason::edit);
     ASSERT_FALSE(moved.ok());
     EXPECT_TRUE(moved.error().isDatabase());
@@ -243,7 +261,7 @@ TEST_F(NoteFilesTest, FailedRowUpdateLeavesOldFileAndRowAsTheyWere)
     EXPECT_EQ(stored(source.id), before);
 
     // Same name: the file was rewritten in place and gets its old text back.
-    auto inPlace = m_repository->writeMarkdown(QStringLiteral("other text"), source,
+    auto inPlace = SourceNoteFiles(*m_repository).writeMarkdown(QStringLiteral("other text"), source,
                                                SourceRevisionReason::edit);
     ASSERT_FALSE(inPlace.ok());
     EXPECT_EQ(readText(dataPath(QStringLiteral("notes/Old.md"))), QStringLiteral("old text"));
@@ -259,19 +277,19 @@ TEST_F(NoteFilesTest, CheckboxToggleWithFailedRowUpdatePutsTheOldTextBack)
     insert(source);
     write(source, QStringLiteral("- [ ] a"));
     failSourceUpdates();
-    auto toggled = m_repository->applyCheckboxToggle(QStringLiteral("- [x] a"), source);
+    auto toggled = SourceNoteFiles(*m_repository).applyCheckboxToggle(QStringLiteral("- [x] a"), source);
     ASSERT_FALSE(toggled.ok());
-    EXPECT_EQ(source.loadMarkdown(), QStringLiteral("- [ ] a"));
+    EXPECT_EQ(source.loadMarkdown(locations()), QStringLiteral("- [ ] a"));
 }
 
 TEST_F(NoteFilesTest, WritingForADeletedSourceReportsNotFoundAndLeavesNoFile)
 {
     Source source = makeSource(QStringLiteral("Gone"));
-    auto written = m_repository->writeMarkdown(QStringLiteral("text"), source,
+    auto written = SourceNoteFiles(*m_repository).writeMarkdown(QStringLiteral("text"), source,
                                                SourceRevisionReason::generation);
     ASSERT_FALSE(written.ok());
     ASSERT_TRUE(written.error().isDatabase());
-    EXPECT_TRUE(SourceRepository::isRecordNotFound(written.error().databaseError()));
+    EXPECT_TRUE(written.error().databaseError().isNotFound());
     EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("notes/Gone.md"))));
     EXPECT_FALSE(stored(source.id));
 }
@@ -291,7 +309,7 @@ TEST_F(NoteFilesTest, RemovingFilesKeepsRevisionSnapshots)
     ASSERT_EQ(revisions.size(), 1);
 
     ASSERT_TRUE(m_queue->write([&](SqlConnection &db) { SourceRepository::deleteRow(db, source.id); }).ok());
-    SourceRepository::removeFiles(source);
+    SourceNoteFiles(*m_repository).removeFiles(source);
     EXPECT_FALSE(QFileInfo::exists(dataPath(*source.screenshotPath)));
     EXPECT_FALSE(QFileInfo::exists(dataPath(*source.filePath)));
     EXPECT_FALSE(QFileInfo::exists(dataPath(*source.markdownPath)));
@@ -315,7 +333,7 @@ TEST_F(NoteFilesTest, AnotherMemosNoteAtTheRecordedPlaceIsNeverOverwritten)
 
     // Ticking a box in what b's row points at is not b's toggle to store in place.
     Source toggling = *stored(b.id);
-    auto toggled = m_repository->applyCheckboxToggle(QStringLiteral("- [x] A's only copy"), toggling);
+    auto toggled = SourceNoteFiles(*m_repository).applyCheckboxToggle(QStringLiteral("- [x] A's only copy"), toggling);
     ASSERT_TRUE(toggled.ok());
     EXPECT_FALSE(toggled.value());
 
@@ -328,11 +346,11 @@ TEST_F(NoteFilesTest, AnotherMemosNoteAtTheRecordedPlaceIsNeverOverwritten)
 
     // Deleting b afterwards, even with its old value, leaves a's note alone.
     Source staleB = b;
-    SourceRepository::removeFiles(staleB);
+    SourceNoteFiles(*m_repository).removeFiles(staleB);
 
     EXPECT_EQ(readText(shared), QStringLiteral("- [ ] A's only copy"));
     EXPECT_EQ(sourceIdAttribute(shared), a.id);
-    EXPECT_EQ(stored(a.id)->loadMarkdown(), QStringLiteral("- [ ] A's only copy"));
+    EXPECT_EQ(stored(a.id)->loadMarkdown(locations()), QStringLiteral("- [ ] A's only copy"));
 }
 
 TEST_F(NoteFilesTest, AnotherMemosNoteAtAnUntitledMemosIdNameIsNeverOverwritten)
@@ -355,6 +373,49 @@ TEST_F(NoteFilesTest, AnotherMemosNoteAtAnUntitledMemosIdNameIsNeverOverwritten)
     const QString shared = dataPath(*untitled.markdownPath);
     EXPECT_EQ(readText(shared), QStringLiteral("A's only copy"));
     EXPECT_EQ(sourceIdAttribute(shared), a.id);
+}
+
+// A read of the stored row that fails is no "row missing": writing on would save the caller's
+// old copy over what others changed. The write fails, the file and the row stay as they were.
+TEST_F(NoteFilesTest, FailedReadOfTheStoredRowFailsTheWriteAndTouchesNothing)
+{
+    Source source = makeSource(QStringLiteral("Read"));
+    insert(source);
+    write(source, QStringLiteral("kept"));
+    const QString file = dataPath(*source.markdownPath);
+    const auto notesListing = [&] {
+        QStringList names;
+        QDirIterator it(locations().dataRoot(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            names << it.next();
+        names.sort();
+        return names;
+    };
+    const QStringList before = notesListing();
+
+    // Another writer renamed the memo, and a column of its row no longer decodes.
+    exec(QStringLiteral("UPDATE source SET title = 'Other', captured_at = 'no time' WHERE id = ?"),
+         {source.id});
+    Source copy = source;
+    auto written = SourceNoteFiles(*m_repository).writeMarkdown(QStringLiteral("new"), copy,
+                                               SourceRevisionReason::edit);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(copy, source);
+    EXPECT_EQ(readText(file), QStringLiteral("kept"));
+    EXPECT_EQ(notesListing(), before);
+    const QVariant title = m_queue->read([&](SqlConnection &db) {
+        return db.queryValue(QStringLiteral("SELECT title FROM source WHERE id = ?"), {source.id});
+    }).valueOr(QVariant());
+    EXPECT_EQ(title.toString(), QStringLiteral("Other"));
+
+    // A closed queue: the same, with the closed kind.
+    m_queue->close();
+    written = SourceNoteFiles(*m_repository).writeMarkdown(QStringLiteral("new"), copy, SourceRevisionReason::edit);
+    ASSERT_FALSE(written.ok());
+    ASSERT_TRUE(written.error().isDatabase());
+    EXPECT_TRUE(written.error().databaseError().isClosed());
+    EXPECT_EQ(readText(file), QStringLiteral("kept"));
+    EXPECT_EQ(notesListing(), before);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "storage/sourcenotefiles.h"
 #include "sourcefixture.h"
 
 #include "storage/notefolders.h"
@@ -16,13 +17,13 @@ using Failure = NoteFolderError::Failure;
 
 class NoteFoldersTest : public test::SourceFixture {
 protected:
-    static QString notes(const QString &relative = QString())
+    QString notes(const QString &relative = QString())
     {
-        return relative.isEmpty() ? AppDatabase::notesDirectory()
-                                  : QDir(AppDatabase::notesDirectory()).filePath(relative);
+        return relative.isEmpty() ? locations().notesDirectory()
+                                  : QDir(locations().notesDirectory()).filePath(relative);
     }
 
-    static void makeFolder(const QString &path) { ASSERT_TRUE(QDir().mkpath(notes(path))); }
+    void makeFolder(const QString &path) { ASSERT_TRUE(QDir().mkpath(notes(path))); }
 
     // A memo with a note file in folder (none: the top level).
     Source memo(const QString &title, std::optional<QString> folder, int day = 1)
@@ -32,10 +33,10 @@ protected:
         if (folder) {
             makeFolder(*folder);
             EXPECT_TRUE(m_queue->write([&](SqlConnection &db) {
-                SourceRepository::setFolder(db, folder, source.id);
+                SourceRepository::setFolder(db, source.id, folder);
             }).ok());
         }
-        EXPECT_TRUE(m_repository->writeMarkdown(title + QStringLiteral(" text"), source,
+        EXPECT_TRUE(SourceNoteFiles(*m_repository).writeMarkdown(title + QStringLiteral(" text"), source,
                                                 SourceRevisionReason::generation).ok());
         return source;
     }
@@ -55,30 +56,30 @@ TEST_F(NoteFoldersTest, PathHelpers)
     EXPECT_EQ(NoteFolders::parentPath(QStringLiteral("a//b")), QStringLiteral("a"));
     EXPECT_FALSE(NoteFolders::parentPath(QStringLiteral("Work")));
 
-    EXPECT_FALSE(NoteFolders::relativeFolderPath(notes()));
-    EXPECT_FALSE(NoteFolders::relativeFolderPath(notes() + QStringLiteral("/")));
-    EXPECT_FALSE(NoteFolders::relativeFolderPath(AppDatabase::dataRoot()));
-    EXPECT_FALSE(NoteFolders::relativeFolderPath(notes() + QStringLiteral("-other/x")));
-    EXPECT_EQ(NoteFolders::relativeFolderPath(notes(QStringLiteral("Work/Projects/"))),
+    EXPECT_FALSE(NoteFolders::relativeFolderPath(locations(), notes()));
+    EXPECT_FALSE(NoteFolders::relativeFolderPath(locations(), notes() + QStringLiteral("/")));
+    EXPECT_FALSE(NoteFolders::relativeFolderPath(locations(), locations().dataRoot()));
+    EXPECT_FALSE(NoteFolders::relativeFolderPath(locations(), notes() + QStringLiteral("-other/x")));
+    EXPECT_EQ(NoteFolders::relativeFolderPath(locations(), notes(QStringLiteral("Work/Projects/"))),
               QStringLiteral("Work/Projects"));
 }
 
 TEST_F(NoteFoldersTest, CreateTakesTheNextFreeNameAndListsSorted)
 {
-    EXPECT_EQ(NoteFolders::create(QStringLiteral("Work"), std::nullopt).valueOr({}),
+    EXPECT_EQ(NoteFolders::create(locations(), QStringLiteral("Work"), std::nullopt).valueOr({}),
               QStringLiteral("Work"));
-    EXPECT_EQ(NoteFolders::create(QStringLiteral(" Work "), std::nullopt).valueOr({}),
+    EXPECT_EQ(NoteFolders::create(locations(), QStringLiteral(" Work "), std::nullopt).valueOr({}),
               QStringLiteral("Work 2"));
     writeText(notes(QStringLiteral("Work 3")), "a plain file blocks the name");
-    EXPECT_EQ(NoteFolders::create(QStringLiteral("Work"), std::nullopt).valueOr({}),
+    EXPECT_EQ(NoteFolders::create(locations(), QStringLiteral("Work"), std::nullopt).valueOr({}),
               QStringLiteral("Work 4"));
-    EXPECT_EQ(NoteFolders::create(QStringLiteral("회의/메모"), QStringLiteral("Work")).valueOr({}),
+    EXPECT_EQ(NoteFolders::create(locations(), QStringLiteral("회의/메모"), QStringLiteral("Work")).valueOr({}),
               QStringLiteral("Work/회의 메모"));
     makeFolder(QStringLiteral(".hidden/inner"));
 
-    EXPECT_EQ(failureOf(NoteFolders::create(QStringLiteral(" ?*/ "), std::nullopt)),
+    EXPECT_EQ(failureOf(NoteFolders::create(locations(), QStringLiteral(" ?*/ "), std::nullopt)),
               Failure::emptyName);
-    EXPECT_EQ(NoteFolders::listFolders(),
+    EXPECT_EQ(NoteFolders::listFolders(locations()),
               (QStringList{"Work", "Work 2", "Work 4", "Work/회의 메모"}));
 }
 
@@ -256,11 +257,11 @@ TEST_F(NoteFoldersTest, NotesFolderThatCannotBeReadListsNothingAndReportsMissing
     ASSERT_TRUE(QDir(notes()).removeRecursively());
     writeText(notes(), "not a folder");
 
-    EXPECT_TRUE(NoteFolders::listFolders().isEmpty());
+    EXPECT_TRUE(NoteFolders::listFolders(locations()).isEmpty());
     const NoteReconciliation result = reconcileNoteFiles(*m_repository);
     EXPECT_EQ(result.missing, QStringList{source.id});
     EXPECT_EQ(result.relinked, 0);
-    const auto created = NoteFolders::create(QStringLiteral("Work"), std::nullopt);
+    const auto created = NoteFolders::create(locations(), QStringLiteral("Work"), std::nullopt);
     ASSERT_FALSE(created.ok());
     EXPECT_FALSE(created.error().failure()); // the file error, not a folder failure
 }

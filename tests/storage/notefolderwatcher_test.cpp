@@ -22,13 +22,13 @@ protected:
     void SetUp() override
     {
         DataRootFixture::SetUp();
-        m_watcher = std::make_unique<NoteFolderWatcher>([this] { ++m_runs; });
+        m_watcher = std::make_unique<NoteFolderWatcher>(locations().notesDirectory(), [this] { ++m_runs; });
     }
 
-    static QString notes(const QString &relative = QString())
+    QString notes(const QString &relative = QString())
     {
-        return relative.isEmpty() ? AppDatabase::notesDirectory()
-                                  : QDir(AppDatabase::notesDirectory()).filePath(relative);
+        return relative.isEmpty() ? locations().notesDirectory()
+                                  : QDir(locations().notesDirectory()).filePath(relative);
     }
 
     bool waitForRuns(int runs)

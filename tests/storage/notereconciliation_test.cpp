@@ -1,3 +1,4 @@
+#include "storage/sourcenotefiles.h"
 #include "sourcefixture.h"
 
 #include "platform/fileattributes.h"
@@ -30,22 +31,22 @@ protected:
     {
         Source source = makeSource(title, at(day));
         insert(source);
-        EXPECT_TRUE(m_repository->writeMarkdown(title, source, SourceRevisionReason::generation).ok());
+        EXPECT_TRUE(SourceNoteFiles(*m_repository).writeMarkdown(title, source, SourceRevisionReason::generation).ok());
         return source;
     }
 
-    static QString notes(const QString &relative)
+    QString notes(const QString &relative)
     {
-        return QDir(AppDatabase::notesDirectory()).filePath(relative);
+        return QDir(locations().notesDirectory()).filePath(relative);
     }
 
-    static void move(const QString &from, const QString &to)
+    void move(const QString &from, const QString &to)
     {
         QDir().mkpath(QFileInfo(notes(to)).path());
         ASSERT_TRUE(platform::moveNoReplace(notes(from), notes(to)));
     }
 
-    static void copyKeepingAttributes(const QString &from, const QString &to)
+    void copyKeepingAttributes(const QString &from, const QString &to)
     {
         ASSERT_TRUE(QFile::copy(notes(from), notes(to)));
         setSourceIdAttribute(*sourceIdAttribute(notes(from)), notes(to));

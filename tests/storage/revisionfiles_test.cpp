@@ -33,7 +33,7 @@ protected:
     void SetUp() override
     {
         DataRootFixture::SetUp();
-        ASSERT_TRUE(AppDatabase::ensureDataFolders().ok());
+        ASSERT_TRUE(locations().ensureFolders().ok());
         m_queue = test::openMigratedTestDatabase(tempPath());
         ASSERT_NE(m_queue, nullptr);
     }
@@ -94,10 +94,10 @@ protected:
             ->read([&](SqlConnection &db) {
                 QStringList paths;
                 if (isNote()) {
-                    for (const SourceRevision &revision : SourceRepository::revisions(db, id))
+                    for (const SourceRevision &revision : SourceRepository::revisions(db, id, locations().dataRoot()))
                         paths.append(revision.snapshotPath);
                 } else {
-                    for (const WikiRevision &revision : WikiRepository::revisions(db, id))
+                    for (const WikiRevision &revision : WikiRepository::revisions(db, id, locations().dataRoot()))
                         paths.append(revision.snapshotPath);
                 }
                 return paths;
@@ -105,9 +105,9 @@ protected:
             .valueOr({QStringLiteral("<read failed>")});
     }
 
-    static QString dataPath(const QString &relative)
+    QString dataPath(const QString &relative) const
     {
-        return QDir(AppDatabase::dataRoot()).filePath(relative);
+        return locations().resolve(relative);
     }
 
     std::unique_ptr<DatabaseQueue> m_queue;
@@ -140,13 +140,13 @@ TEST_P(RevisionFilesTest, StartUpSweepRemovesOnlyRowsWhoseSnapshotIsGone)
     EXPECT_EQ(unreachable.value(), 0);
     EXPECT_EQ(storedSnapshots(damaged), damagedBefore);
 
-    const auto swept = removeRevisionsWithoutSnapshots(*m_queue, table(), AppDatabase::dataRoot());
+    const auto swept = removeRevisionsWithoutSnapshots(*m_queue, table(), locations().dataRoot());
     ASSERT_TRUE(swept.ok());
     EXPECT_EQ(swept.value(), 1);
     EXPECT_EQ(storedSnapshots(damaged), QStringList{damagedBefore[0]});
     EXPECT_EQ(storedSnapshots(intact), intactBefore);
 
-    const auto again = removeRevisionsWithoutSnapshots(*m_queue, table(), AppDatabase::dataRoot());
+    const auto again = removeRevisionsWithoutSnapshots(*m_queue, table(), locations().dataRoot());
     ASSERT_TRUE(again.ok());
     EXPECT_EQ(again.value(), 0);
 }

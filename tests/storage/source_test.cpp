@@ -137,7 +137,7 @@ TEST_F(SourceRecordTest, RevisionRoundTripsAndRejectsUnknownReason)
     ASSERT_TRUE(snapshot.open(QIODevice::WriteOnly));
     snapshot.close();
     auto listed = m_queue->read(
-        [&](SqlConnection &db) { return SourceRepository::revisions(db, revision.sourceId); });
+        [&](SqlConnection &db) { return SourceRepository::revisions(db, revision.sourceId, locations().dataRoot()); });
     ASSERT_TRUE(listed.ok());
     ASSERT_EQ(listed->size(), 1);
     EXPECT_EQ(listed->first(), revision);
@@ -215,12 +215,12 @@ TEST_P(AttachmentTest, KindBadgeAndImageLocationFollowTheAttachment)
     s.audioPath = text(c.audio);
     EXPECT_EQ(s.attachmentKind(), c.kind);
     EXPECT_EQ(s.fileBadge(), text(c.badge));
-    const auto image = s.originalFileURL();
+    const auto image = s.originalFileURL(locations());
     EXPECT_EQ(image.has_value(), c.hasImage);
     if (image) {
         const QString expected = c.screenshot ? QString::fromUtf8(*c.screenshot)
                                               : QString::fromUtf8(*c.file);
-        EXPECT_EQ(*image, QDir(AppDatabase::dataRoot()).filePath(expected));
+        EXPECT_EQ(*image, QDir(locations().dataRoot()).filePath(expected));
     }
 }
 

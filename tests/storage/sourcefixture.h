@@ -25,10 +25,10 @@ protected:
     void SetUp() override
     {
         DataRootFixture::SetUp();
-        ASSERT_TRUE(storage::AppDatabase::ensureDataFolders().ok());
+        ASSERT_TRUE(locations().ensureFolders().ok());
         m_queue = openMigratedTestDatabase(tempPath());
         ASSERT_NE(m_queue, nullptr);
-        m_repository = std::make_unique<storage::SourceRepository>(*m_queue);
+        m_repository = std::make_unique<storage::SourceRepository>(*m_queue, locations());
     }
 
     static QDateTime at(int day, int hour = 12, int minute = 0, int ms = 0)
@@ -67,9 +67,9 @@ protected:
         ASSERT_TRUE(m_queue->write([&](storage::SqlConnection &db) { db.execute(sql, args); }).ok());
     }
 
-    static QString dataPath(const QString &relative)
+    QString dataPath(const QString &relative)
     {
-        return QDir(storage::AppDatabase::dataRoot()).filePath(relative);
+        return QDir(locations().dataRoot()).filePath(relative);
     }
 
     static QString readText(const QString &path)
@@ -87,7 +87,7 @@ protected:
     }
 
     // True when the temporary data root keeps user attributes, so note files carry their tag.
-    static bool attributesWork()
+    bool attributesWork()
     {
         const QString probe = dataPath(QStringLiteral("probe"));
         writeText(probe, "x");
@@ -98,7 +98,7 @@ protected:
 
     // The user moved memo a's note file onto memo b's recorded place in the file manager,
     // replacing b's file: b's row still names that path, which now holds a's text and a's tag.
-    static void moveNoteOnto(const storage::Source &a, const storage::Source &b)
+    void moveNoteOnto(const storage::Source &a, const storage::Source &b)
     {
         ASSERT_TRUE(QFile::remove(dataPath(*b.markdownPath)));
         ASSERT_TRUE(QFile::rename(dataPath(*a.markdownPath), dataPath(*b.markdownPath)));

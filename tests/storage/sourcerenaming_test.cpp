@@ -1,3 +1,5 @@
+#include "storage/sourcenotefiles.h"
+#include "storage/sourcerenaming.h"
 #include "sourcefixture.h"
 
 #include "storage/sourceidattribute.h"
@@ -37,13 +39,13 @@ protected:
         Source source = makeSource(title, at(day));
         source.type = type;
         insert(source);
-        EXPECT_TRUE(m_repository->writeMarkdown(text, source, SourceRevisionReason::generation).ok());
+        EXPECT_TRUE(SourceNoteFiles(*m_repository).writeMarkdown(text, source, SourceRevisionReason::generation).ok());
         return source;
     }
 
     std::optional<Source> rename(const QString &id, const QString &title)
     {
-        auto renamed = m_repository->rename(id, title);
+        auto renamed = SourceRenaming(*m_repository).rename(id, title);
         EXPECT_TRUE(renamed.ok());
         return renamed.valueOr(std::nullopt);
     }
@@ -66,7 +68,7 @@ TEST_F(SourceRenamingTest, RenameStoresTheUsersTitleAndMovesTheFile)
     Source memo = makeSource(QStringLiteral("Old"));
     memo.content = QStringLiteral("\n\n  # Old\nbody");
     insert(memo);
-    ASSERT_TRUE(m_repository->writeMarkdown(QStringLiteral("# Old\nnote"), memo,
+    ASSERT_TRUE(SourceNoteFiles(*m_repository).writeMarkdown(QStringLiteral("# Old\nnote"), memo,
                                             SourceRevisionReason::generation).ok());
 
     const auto renamed = rename(memo.id, QStringLiteral("  New  "));
@@ -145,7 +147,7 @@ TEST_F(SourceRenamingTest, StartupPassRenamesFilesAfterTheirTitles)
     writeText(dataPath(*latin.markdownPath), QByteArray("caf\xe9", 4)); // unreadable: skipped
 
     capturedLog.clear();
-    m_repository->renameFilesByTitle();
+    SourceRenaming(*m_repository).renameFilesByTitle();
     EXPECT_EQ(stored(stale.id)->markdownPath, QStringLiteral("notes/After.md"));
     EXPECT_EQ(readText(dataPath(QStringLiteral("notes/After.md"))), QStringLiteral("x"));
     EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("notes/Before.md"))));
@@ -154,7 +156,7 @@ TEST_F(SourceRenamingTest, StartupPassRenamesFilesAfterTheirTitles)
     EXPECT_EQ(capturedLog, QStringList{QStringLiteral("[Quorlin] Renamed 1 note file(s) by title")});
 
     capturedLog.clear();
-    m_repository->renameFilesByTitle();
+    SourceRenaming(*m_repository).renameFilesByTitle();
     EXPECT_TRUE(capturedLog.isEmpty());
 }
 
@@ -171,7 +173,7 @@ TEST_F(SourceRenamingTest, AnotherMemosNoteAtTheRecordedPlaceKeepsItsNameAndTag)
     ASSERT_TRUE(renamed);
     EXPECT_EQ(renamed->markdownPath, QStringLiteral("notes/B.md"));
     exec(QStringLiteral("UPDATE source SET title = 'Other' WHERE id = ?"), {b.id});
-    m_repository->renameFilesByTitle();
+    SourceRenaming(*m_repository).renameFilesByTitle();
 
     EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("notes/New.md"))));
     EXPECT_FALSE(QFileInfo::exists(dataPath(QStringLiteral("notes/Other.md"))));

@@ -62,12 +62,12 @@ TEST_F(SourceRepositoryTest, SingleColumnUpdatesAndUnknownIds)
 {
     stored("A", 1, QStringLiteral("Work"));
     ASSERT_TRUE(m_queue->write([](SqlConnection &db) {
-        SourceRepository::setFolder(db, std::nullopt, QStringLiteral("A"));
-        SourceRepository::setContent(db, QString(), QStringLiteral("A"));
-        SourceRepository::setMarkdownProgress(db, 2, 9, QStringLiteral("A"));
+        SourceRepository::setFolder(db, QStringLiteral("A"), std::nullopt);
+        SourceRepository::setContent(db, QStringLiteral("A"), QString());
+        SourceRepository::setMarkdownProgress(db, QStringLiteral("A"), 2, 9);
         SourceRepository::updatePlacement(db, QStringLiteral("A"), QStringLiteral("notes/A.md"),
                                           QStringLiteral("X/Y"));
-        SourceRepository::setFolder(db, QStringLiteral("Z"), QStringLiteral("nobody"));
+        SourceRepository::setFolder(db, QStringLiteral("nobody"), QStringLiteral("Z"));
     }).ok());
     const auto a = SourceFixture::stored(QStringLiteral("A"));
     ASSERT_TRUE(a);
@@ -177,7 +177,7 @@ TEST_F(SourceRepositoryTest, PipelineSaveOfAVanishedSourceInsertsNothing)
     Source attempt = ghost;
     auto saved = m_queue->write([&](SqlConnection &db) { SourceRepository::saveProcessed(db, attempt); });
     ASSERT_FALSE(saved.ok());
-    EXPECT_TRUE(SourceRepository::isRecordNotFound(saved.error()));
+    EXPECT_TRUE(saved.error().isNotFound());
     EXPECT_EQ(attempt, ghost);
     EXPECT_FALSE(SourceFixture::stored(ghost.id));
 

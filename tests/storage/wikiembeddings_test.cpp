@@ -1,3 +1,4 @@
+#include "storage/wikiembeddings.h"
 #include "storage/vectordata.h"
 #include "wikifixture.h"
 
@@ -15,7 +16,7 @@ protected:
                                         const QString &version = QStringLiteral("v2"))
     {
         return queue().write([&](SqlConnection &db) {
-            WikiRepository::replaceEmbeddings(db, wikiId, vectors, model, version);
+            WikiEmbeddings::replaceEmbeddings(db, wikiId, vectors, model, version);
         });
     }
 
@@ -35,7 +36,7 @@ protected:
     qint64 embeddingCount(const QString &wikiId, const QString &version = QStringLiteral("v2"))
     {
         return queue().read([&](SqlConnection &db) {
-            return WikiRepository::embeddingCount(db, wikiId, QStringLiteral("bge-m3"), version);
+            return WikiEmbeddings::embeddingCount(db, wikiId, QStringLiteral("bge-m3"), version);
         }).valueOr(-1);
     }
 };
@@ -119,7 +120,7 @@ TEST_F(WikiEmbeddingsTest, PagesMissingVectorsHaveAFileAndNoRowOfThatVersion)
         }
     }
     const auto missing = queue().read([](SqlConnection &db) {
-        return WikiRepository::wikisMissingEmbeddings(db, QStringLiteral("bge-m3"), QStringLiteral("v2"));
+        return WikiEmbeddings::wikisMissingEmbeddings(db, QStringLiteral("bge-m3"), QStringLiteral("v2"));
     });
     ASSERT_TRUE(missing.ok());
     QStringList ids;

@@ -1,3 +1,4 @@
+#include "storage/wikifolders.h"
 #include "storage/wikipagefiles.h"
 #include "wikifixture.h"
 
@@ -21,13 +22,13 @@ protected:
 
     QList<WikiRevision> revisionsOf(const QString &wikiId)
     {
-        return queue().read([&](SqlConnection &db) { return WikiRepository::revisions(db, wikiId); })
+        return queue().read([&](SqlConnection &db) { return WikiRepository::revisions(db, wikiId, locations().dataRoot()); })
             .valueOr({});
     }
 
-    static int snapshotFiles(const QString &wikiId)
+    int snapshotFiles(const QString &wikiId)
     {
-        return int(QDir(wikiRevisionFolder(wikiId)).entryList(QDir::Files).size());
+        return int(QDir(wikiRevisionFolder(locations(), wikiId)).entryList(QDir::Files).size());
     }
 };
 
@@ -94,7 +95,8 @@ TEST_F(WikiFilesTest, ChangedTextKeepsTheOldOneAsARevision)
     EXPECT_EQ(textAt(*wiki.markdownPath), QStringLiteral("second"));
 }
 
-TEST_F(WikiFilesTest, EmptyOrUnreadableOldFileMakesNoRevision)
+// An empty old file leaves nothing to keep; one that is not UTF-8 is kept as its bytes.
+TEST_F(WikiFilesTest, EmptyOldFileMakesNoRevisionAndANonUtf8OneIsKeptAsItsBytes)
 {
     for (const QByteArray &old : {QByteArray(), QByteArray("\xff\xfe broken", 9)}) {
         Wiki wiki = page(QStringLiteral("w%1").arg(old.size()), QStringLiteral("T%1").arg(old.size()));
@@ -102,7 +104,15 @@ TEST_F(WikiFilesTest, EmptyOrUnreadableOldFileMakesNoRevision)
         save(wiki);
         putFile(*wiki.markdownPath, old);
         write(wiki, QStringLiteral("new"));
-        EXPECT_TRUE(revisionsOf(wiki.id).isEmpty());
+        const QList<WikiRevision> revisions = revisionsOf(wiki.id);
+        if (old.isEmpty()) {
+            EXPECT_TRUE(revisions.isEmpty());
+        } else {
+            ASSERT_EQ(revisions.size(), 1);
+            QFile snapshot(dataPath(revisions[0].snapshotPath));
+            ASSERT_TRUE(snapshot.open(QIODevice::ReadOnly));
+            EXPECT_EQ(snapshot.readAll(), old);
+        }
         EXPECT_EQ(textAt(*wiki.markdownPath), QStringLiteral("new"));
     }
 }
@@ -178,7 +188,7 @@ TEST_F(WikiFilesTest, FileNamesFollowTitleFolderAndFreeNameRule)
     EXPECT_EQ(a.markdownPath, QStringLiteral("wiki/Research/Topic.md"));
     EXPECT_EQ(b.markdownPath, QStringLiteral("wiki/Research/Topic (2).md"));
 
-    ASSERT_TRUE(repository().setFolder(std::nullopt, a).ok());
+    ASSERT_TRUE(WikiFolders(repository()).setFolder(std::nullopt, a).ok());
     EXPECT_EQ(a.markdownPath, QStringLiteral("wiki/Topic.md"));
     write(b, QStringLiteral("B2"));
     EXPECT_EQ(b.markdownPath, QStringLiteral("wiki/Research/Topic.md"));
@@ -203,7 +213,7 @@ TEST_F(WikiFilesTest, WriteWithAnOldCopyFollowsTheStoredRow)
     write(fresh, QStringLiteral("v1"));
     const Wiki oldCopy = fresh;
 
-    ASSERT_TRUE(repository().setFolder(QStringLiteral("R"), fresh).ok());
+    ASSERT_TRUE(WikiFolders(repository()).setFolder(QStringLiteral("R"), fresh).ok());
     Wiki other = storePage(QStringLiteral("q"), QStringLiteral("Topic"));
     write(other, QStringLiteral("other page"));
     ASSERT_EQ(other.markdownPath, QStringLiteral("wiki/Topic.md"));
@@ -240,19 +250,19 @@ TEST_F(WikiFilesTest, FileThatAnotherPageNamesIsNeverTakenOver)
              EXPECT_TRUE(repository.writeMarkdown(QStringLiteral("p new"), page,
                                                   WikiRevisionReason::resynthesis).ok());
              EXPECT_EQ(page.markdownPath, QStringLiteral("wiki/Topic (2).md"));
-             EXPECT_EQ(textAt(*page.markdownPath), QStringLiteral("p new"));
+             EXPECT_EQ(readUtf8File(repository.locations().resolve(*page.markdownPath)), QStringLiteral("p new"));
          }},
         {"folder move",
          [](WikiRepository &repository, Wiki &page) {
-             EXPECT_TRUE(repository.setFolder(QStringLiteral("R"), page).ok());
+             EXPECT_TRUE(WikiFolders(repository).setFolder(QStringLiteral("R"), page).ok());
              EXPECT_EQ(page.folder, QStringLiteral("R"));
-             EXPECT_FALSE(exists(QStringLiteral("wiki/R/Topic.md")));
+             EXPECT_FALSE(QFileInfo::exists(repository.locations().resolve(QStringLiteral("wiki/R/Topic.md"))));
          }},
         {"start-up rename",
          [this](WikiRepository &repository, Wiki &page) {
              page.title = QStringLiteral("Other");
              save(page);
-             repository.renameFilesByTitle();
+             WikiFolders(repository).renameFilesByTitle();
              EXPECT_FALSE(exists(QStringLiteral("wiki/Other.md")));
          }},
         {"page delete",
@@ -266,7 +276,7 @@ TEST_F(WikiFilesTest, FileThatAnotherPageNamesIsNeverTakenOver)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_TRUE(queue().write([](SqlConnection &db) { db.execute(QStringLiteral("DELETE FROM wiki")); }).ok());
-        QDir(AppDatabase::wikiDirectory()).removeRecursively();
+        QDir(locations().wikiDirectory()).removeRecursively();
         Wiki deleted = storePage(QStringLiteral("p"), QStringLiteral("Topic"));
         write(deleted, QStringLiteral("p text"));
         ASSERT_TRUE(QFile::remove(dataPath(*deleted.markdownPath)));
@@ -319,14 +329,14 @@ TEST_F(WikiFilesTest, RemovingFilesTakesThePageFileAndItsRevisionFolder)
     repository().removeFiles(lone);
     EXPECT_FALSE(exists(QStringLiteral("wiki/Topic.md")));
     EXPECT_FALSE(exists(QStringLiteral("wiki/Lone.md")));
-    EXPECT_FALSE(QFileInfo::exists(wikiRevisionFolder(wiki.id)));
-    EXPECT_TRUE(QFileInfo::exists(AppDatabase::wikiRevisionsDirectory()));
+    EXPECT_FALSE(QFileInfo::exists(wikiRevisionFolder(locations(), wiki.id)));
+    EXPECT_TRUE(QFileInfo::exists(locations().wikiRevisionsDirectory()));
 
     // An id that is not a plain name never reaches outside the page's own folder.
     for (const char *id : {"..", ".", ""}) {
         Wiki odd = page(QLatin1String(id));
         repository().removeFiles(odd);
-        EXPECT_TRUE(QFileInfo::exists(AppDatabase::wikiRevisionsDirectory())) << id;
+        EXPECT_TRUE(QFileInfo::exists(locations().wikiRevisionsDirectory())) << id;
     }
 }
 
@@ -340,6 +350,39 @@ TEST_F(WikiFilesTest, ProcessingPagesAreListed)
     ASSERT_TRUE(listed.ok());
     ASSERT_EQ(listed->size(), 1);
     EXPECT_EQ(listed->first(), busy);
+}
+
+// A read of the stored page that fails is no "page missing": the write would save the caller's
+// old copy over columns others changed (or bring a deleted page back). It fails instead, and the
+// file and the row stay as they were.
+TEST_F(WikiFilesTest, FailedReadOfTheStoredPageFailsTheWriteAndTouchesNothing)
+{
+    Wiki wiki = storePage(QStringLiteral("w"), QStringLiteral("Topic"));
+    write(wiki, QStringLiteral("kept"));
+    const QString file = *wiki.markdownPath;
+
+    // The user renamed the page meanwhile, and one column of its row no longer decodes.
+    ASSERT_TRUE(queue().write([&](SqlConnection &db) {
+        db.execute(QStringLiteral("UPDATE wiki SET title = 'Renamed', summary = 'theirs', "
+                                  "created_at = 'no time' WHERE id = 'w'"));
+    }).ok());
+    Wiki copy = wiki;
+    auto written = repository().writeMarkdown(QStringLiteral("new"), copy,
+                                              WikiRevisionReason::resynthesis);
+    ASSERT_FALSE(written.ok());
+    EXPECT_EQ(copy, wiki);
+    EXPECT_EQ(textAt(file), QStringLiteral("kept"));
+    EXPECT_TRUE(revisionsOf(wiki.id).isEmpty());
+    EXPECT_EQ(countRows(QStringLiteral("SELECT COUNT(*) FROM wiki WHERE title = 'Renamed' "
+                                       "AND summary = 'theirs'")),
+              1);
+
+    queue().close();
+    written = repository().writeMarkdown(QStringLiteral("new"), copy, WikiRevisionReason::resynthesis);
+    ASSERT_FALSE(written.ok());
+    ASSERT_TRUE(written.error().isDatabase());
+    EXPECT_TRUE(written.error().databaseError().isClosed());
+    EXPECT_EQ(textAt(file), QStringLiteral("kept"));
 }
 
 } // namespace

@@ -31,7 +31,7 @@ protected:
         DataRootFixture::SetUp();
         m_queue = openMigratedTestDatabase(tempPath());
         ASSERT_TRUE(m_queue);
-        m_repository = std::make_unique<storage::WikiRepository>(*m_queue);
+        m_repository = std::make_unique<storage::WikiRepository>(*m_queue, locations());
     }
 
     storage::DatabaseQueue &queue() { return *m_queue; }
@@ -103,16 +103,16 @@ protected:
     }
 
     // The absolute path of a stored (data-root relative) path.
-    static QString dataPath(const QString &relative)
+    QString dataPath(const QString &relative)
     {
-        return storage::AppDatabase::dataURL(relative);
+        return locations().resolve(relative);
     }
-    static bool exists(const QString &relative) { return QFileInfo::exists(dataPath(relative)); }
-    static QString textAt(const QString &relative)
+    bool exists(const QString &relative) { return QFileInfo::exists(dataPath(relative)); }
+    QString textAt(const QString &relative)
     {
         return storage::readUtf8File(dataPath(relative)).value_or(QStringLiteral("<unreadable>"));
     }
-    static void putFile(const QString &relative, const QByteArray &bytes)
+    void putFile(const QString &relative, const QByteArray &bytes)
     {
         QDir().mkpath(QFileInfo(dataPath(relative)).path());
         QFile file(dataPath(relative));

@@ -1,3 +1,4 @@
+#include "storage/wikifolders.h"
 #include "wikifixture.h"
 
 #include <gtest/gtest.h>
@@ -19,20 +20,20 @@ protected:
 
     Result<void, StorageError> move(Wiki &wiki, const std::optional<QString> &folder)
     {
-        return repository().setFolder(folder, wiki);
+        return WikiFolders(repository()).setFolder(folder, wiki);
     }
 
     QStringList folders()
     {
         QStringList names =
-            queue().read([](SqlConnection &db) { return WikiRepository::distinctFolders(db); }).valueOr({});
+            queue().read([](SqlConnection &db) { return WikiFolders::distinctFolders(db); }).valueOr({});
         names.sort();
         return names;
     }
 
-    static bool folderOnDisk(const QString &name)
+    bool folderOnDisk(const QString &name)
     {
-        return QFileInfo(QDir(AppDatabase::wikiDirectory()).filePath(name)).isDir();
+        return QFileInfo(QDir(locations().wikiDirectory()).filePath(name)).isDir();
     }
 };
 
@@ -120,16 +121,16 @@ TEST_F(WikiFoldersTest, RenameAndRemoveFolders)
     writtenPage(QStringLiteral("c"), QStringLiteral("C"), QStringLiteral("c"), QStringLiteral("Older"));
 
     for (const char *blank : {"", " \t", "Old"}) {
-        ASSERT_TRUE(repository().renameFolder(QStringLiteral("Old"), QLatin1String(blank)).ok());
+        ASSERT_TRUE(WikiFolders(repository()).renameFolder(QStringLiteral("Old"), QLatin1String(blank)).ok());
         EXPECT_EQ(folders(), (QStringList{QStringLiteral("Old"), QStringLiteral("Older")})) << blank;
     }
-    ASSERT_TRUE(repository().renameFolder(QStringLiteral("Old"), QStringLiteral(" New ")).ok());
+    ASSERT_TRUE(WikiFolders(repository()).renameFolder(QStringLiteral("Old"), QStringLiteral(" New ")).ok());
     EXPECT_EQ(folders(), (QStringList{QStringLiteral("New"), QStringLiteral("Older")}));
     EXPECT_EQ(textAt(QStringLiteral("wiki/New/A.md")), QStringLiteral("a"));
     EXPECT_EQ(textAt(QStringLiteral("wiki/New/B.md")), QStringLiteral("b"));
     EXPECT_FALSE(folderOnDisk(QStringLiteral("Old")));
 
-    ASSERT_TRUE(repository().removeFolder(QStringLiteral("New")).ok());
+    ASSERT_TRUE(WikiFolders(repository()).removeFolder(QStringLiteral("New")).ok());
     EXPECT_EQ(folders(), QStringList{QStringLiteral("Older")});
     EXPECT_EQ(stored(QStringLiteral("a"))->markdownPath, QStringLiteral("wiki/A.md"));
     EXPECT_EQ(stored(QStringLiteral("b"))->folder, std::nullopt);
@@ -147,7 +148,7 @@ TEST_F(WikiFoldersTest, OnlyUnusedFoldersWithNothingButDsStoreAreRemoved)
     QDir().mkpath(dataPath(QStringLiteral("wiki/Empty")));
     putFile(QStringLiteral("wiki/Loose.md"), "x");
 
-    repository().removeEmptyFolders();
+    WikiFolders(repository()).removeEmptyFolders();
     EXPECT_FALSE(folderOnDisk(QStringLiteral("Unused")));
     EXPECT_FALSE(folderOnDisk(QStringLiteral("Empty")));
     EXPECT_TRUE(folderOnDisk(QStringLiteral("Busy")));
@@ -180,7 +181,7 @@ TEST_F(WikiFoldersTest, StartUpRenamesFilesAfterTheirTitles)
         if (!c.missing)
             putFile(QLatin1String(c.file), QByteArray(c.id));
     }
-    repository().renameFilesByTitle();
+    WikiFolders(repository()).renameFilesByTitle();
     for (const Case &c : cases) {
         const Wiki wiki = *stored(QLatin1String(c.id));
         EXPECT_EQ(wiki.markdownPath, QLatin1String(c.expected)) << c.id;
@@ -203,7 +204,7 @@ TEST_F(WikiFoldersTest, StartUpRenameKeepsTheOldFileWhenTheRowCannotFollow)
     save(wiki);
     putFile(*wiki.markdownPath, "text");
     refuse(QStringLiteral("UPDATE"), QStringLiteral("wiki"));
-    repository().renameFilesByTitle();
+    WikiFolders(repository()).renameFilesByTitle();
     EXPECT_EQ(textAt(QStringLiteral("wiki/Stale.md")), QStringLiteral("text"));
     EXPECT_FALSE(exists(QStringLiteral("wiki/Fresh.md")));
     EXPECT_EQ(stored(wiki.id), wiki);

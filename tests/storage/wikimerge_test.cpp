@@ -1,3 +1,4 @@
+#include "storage/wikimerge.h"
 #include "storage/wikipagefiles.h"
 #include "wikifixture.h"
 
@@ -63,9 +64,9 @@ TEST_F(WikiMergeTest, MembersAndLinksMoveAndTheMergedPageGoes)
     link("M", "T", 1.0, WikiLinkKind::comembership);
     link("T", "M", 1.0, WikiLinkKind::comembership);
     const QString mergedFile = *m_merged.markdownPath;
-    ASSERT_TRUE(QFileInfo::exists(wikiRevisionFolder(QStringLiteral("M"))));
+    ASSERT_TRUE(QFileInfo::exists(wikiRevisionFolder(locations(), QStringLiteral("M"))));
 
-    const auto moved = repository().merge(QStringLiteral("M"), QStringLiteral("T"));
+    const auto moved = WikiMerge(repository()).merge(QStringLiteral("M"), QStringLiteral("T"));
     ASSERT_TRUE(moved.ok()) << moved.error().message().toStdString();
     EXPECT_EQ(moved.value(), QStringList{QStringLiteral("s1")});
 
@@ -83,7 +84,7 @@ TEST_F(WikiMergeTest, MembersAndLinksMoveAndTheMergedPageGoes)
     EXPECT_GT(target.updatedAt, m_target.updatedAt);
     EXPECT_EQ(countRows(QStringLiteral("SELECT COUNT(*) FROM wiki_revision")), 0);
     EXPECT_FALSE(exists(mergedFile));
-    EXPECT_FALSE(QFileInfo::exists(wikiRevisionFolder(QStringLiteral("M"))));
+    EXPECT_FALSE(QFileInfo::exists(wikiRevisionFolder(locations(), QStringLiteral("M"))));
 }
 
 TEST_F(WikiMergeTest, EditedTargetKeepsItsStatus)
@@ -92,7 +93,7 @@ TEST_F(WikiMergeTest, EditedTargetKeepsItsStatus)
     m_target.markdownStatus = MarkdownStatus::completed;
     save(m_target);
     member("s3", "M", std::nullopt, 1);
-    ASSERT_TRUE(repository().merge(QStringLiteral("M"), QStringLiteral("T")).ok());
+    ASSERT_TRUE(WikiMerge(repository()).merge(QStringLiteral("M"), QStringLiteral("T")).ok());
     const Wiki target = *stored(QStringLiteral("T"));
     EXPECT_EQ(target.markdownStatus, MarkdownStatus::completed);
     EXPECT_EQ(target.memberCount, 1);
@@ -105,16 +106,16 @@ TEST_F(WikiMergeTest, BadMergesChangeNothing)
     const Wiki mergedBefore = *stored(QStringLiteral("M"));
     const Wiki targetBefore = *stored(QStringLiteral("T"));
 
-    const auto self = repository().merge(QStringLiteral("M"), QStringLiteral("M"));
+    const auto self = WikiMerge(repository()).merge(QStringLiteral("M"), QStringLiteral("M"));
     ASSERT_TRUE(self.ok());
     EXPECT_TRUE(self->isEmpty());
 
-    const auto intoMissing = repository().merge(QStringLiteral("M"), QStringLiteral("gone"));
+    const auto intoMissing = WikiMerge(repository()).merge(QStringLiteral("M"), QStringLiteral("gone"));
     EXPECT_FALSE(intoMissing.ok());
 
     // A failing write commits nothing and removes no file.
     refuse(QStringLiteral("DELETE"), QStringLiteral("wiki"));
-    EXPECT_FALSE(repository().merge(QStringLiteral("M"), QStringLiteral("T")).ok());
+    EXPECT_FALSE(WikiMerge(repository()).merge(QStringLiteral("M"), QStringLiteral("T")).ok());
 
     EXPECT_EQ(stored(QStringLiteral("M")), mergedBefore);
     EXPECT_EQ(stored(QStringLiteral("T")), targetBefore);
@@ -127,7 +128,7 @@ TEST_F(WikiMergeTest, BadMergesChangeNothing)
 TEST_F(WikiMergeTest, MergingAPageThatNoLongerExistsRecountsTheTarget)
 {
     member("s1", "T", std::nullopt, 1);
-    const auto moved = repository().merge(QStringLiteral("vanished"), QStringLiteral("T"));
+    const auto moved = WikiMerge(repository()).merge(QStringLiteral("vanished"), QStringLiteral("T"));
     ASSERT_TRUE(moved.ok());
     EXPECT_TRUE(moved->isEmpty());
     EXPECT_EQ(stored(QStringLiteral("T"))->memberCount, 1);
@@ -149,9 +150,9 @@ TEST_F(WikiMergeTest, FileThatTheTargetNamesStays)
                                            WikiRevisionReason::resynthesis).ok());
     ASSERT_EQ(target.markdownPath, merged.markdownPath);
 
-    ASSERT_TRUE(repository().merge(merged.id, target.id).ok());
+    ASSERT_TRUE(WikiMerge(repository()).merge(merged.id, target.id).ok());
     EXPECT_EQ(textAt(*target.markdownPath), QStringLiteral("target text"));
-    EXPECT_FALSE(QFileInfo::exists(wikiRevisionFolder(merged.id))) << "its snapshots still go";
+    EXPECT_FALSE(QFileInfo::exists(wikiRevisionFolder(locations(), merged.id))) << "its snapshots still go";
 }
 
 } // namespace

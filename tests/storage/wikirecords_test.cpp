@@ -1,3 +1,4 @@
+#include "storage/wikiembeddings.h"
 #include "storage/wikiembeddingrecord.h"
 #include "storage/wikilinks.h"
 #include "storage/wikirevision.h"
@@ -198,7 +199,7 @@ TEST_F(WikiRecordsTest, RevisionAndEmbeddingRowsRoundTrip)
     const auto back = queue().read([](SqlConnection &db) {
         return std::make_pair(
             WikiRevision::fromRow(*db.queryOne(QStringLiteral("SELECT * FROM wiki_revision"))),
-            WikiRepository::embeddings(db, QStringLiteral("bge-m3"), QStringLiteral("v2")));
+            WikiEmbeddings::embeddings(db, QStringLiteral("bge-m3"), QStringLiteral("v2")));
     });
     ASSERT_TRUE(back.ok());
     EXPECT_EQ(back->first, revision);

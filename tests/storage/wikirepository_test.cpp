@@ -1,3 +1,4 @@
+#include "storage/wikiembeddings.h"
 #include "storage/vectordata.h"
 #include "storage/wikilinks.h"
 #include "wikifixture.h"
@@ -57,7 +58,7 @@ TEST_F(WikiRepositoryTest, FetchAllNewestChangeFirstAndDeleteCascades)
     ASSERT_TRUE(queue().write([](SqlConnection &db) {
         NoteWikiLink::save(db, QStringLiteral("s"), QStringLiteral("old"), 0.5);
         WikiWikiLink::save(db, QStringLiteral("new"), QStringLiteral("old"), 1.0, WikiLinkKind::comembership);
-        WikiRepository::replaceEmbeddings(db, QStringLiteral("old"), {{1.0f}}, QStringLiteral("m"), QStringLiteral("v"));
+        WikiEmbeddings::replaceEmbeddings(db, QStringLiteral("old"), {{1.0f}}, QStringLiteral("m"), QStringLiteral("v"));
     }).ok());
     const auto all = queue().read([](SqlConnection &db) { return WikiRepository::fetchAll(db); });
     ASSERT_TRUE(all.ok());
@@ -256,17 +257,17 @@ TEST_F(WikiRepositoryTest, MeanVectorsPerPage)
     for (const Case &c : cases) {
         storePage(QLatin1String(c.page));
         ASSERT_TRUE(queue().write([&](SqlConnection &db) {
-            WikiRepository::replaceEmbeddings(db, QLatin1String(c.page), c.vectors,
+            WikiEmbeddings::replaceEmbeddings(db, QLatin1String(c.page), c.vectors,
                                               QStringLiteral("bge-m3"), QStringLiteral("v2"));
         }).ok());
     }
     storePage(QStringLiteral("other"));
     ASSERT_TRUE(queue().write([](SqlConnection &db) {
-        WikiRepository::replaceEmbeddings(db, QStringLiteral("other"), {{9, 9}}, QStringLiteral("bge-m3"),
+        WikiEmbeddings::replaceEmbeddings(db, QStringLiteral("other"), {{9, 9}}, QStringLiteral("bge-m3"),
                                           QStringLiteral("v1"));
     }).ok());
 
-    const auto means = repository().embeddingVectorsByWiki(QStringLiteral("bge-m3"), QStringLiteral("v2"));
+    const auto means = WikiEmbeddings::meanVectorsByWiki(queue(), QStringLiteral("bge-m3"), QStringLiteral("v2"));
     ASSERT_TRUE(means.ok());
     EXPECT_EQ(means->size(), cases.size());
     EXPECT_FALSE(means->contains(QStringLiteral("other")));

@@ -1,7 +1,6 @@
 #include "support/datarootfixture.h"
 
 #include "platform/settings.h"
-#include "storage/appdatabase.h"
 
 #include <QDir>
 
@@ -35,8 +34,7 @@ void DataRootFixture::SetUp()
     qputenv("QUORLIN_DATA_ROOT", dataRootPath().toUtf8());
     qputenv("QUORLIN_MODELS_DIR", modelsPath().toUtf8());
     platform::Settings::setStorageFolder(settingsPath());
-    // The locations are computed once per process; each test has its own.
-    storage::AppDatabase::resetLocationsForTesting();
+    m_locations = storage::DataLocations::underBase(dataRootPath(), modelsPath());
 }
 
 void DataRootFixture::TearDown()
@@ -50,7 +48,6 @@ void DataRootFixture::TearDown()
         qputenv("QUORLIN_MODELS_DIR", m_oldModels);
     else
         qunsetenv("QUORLIN_MODELS_DIR");
-    storage::AppDatabase::resetLocationsForTesting();
 }
 
 } // namespace quorlin::test
