@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "storage/appdatabase.h"
+#include "storage/sourcenotefiles.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
 #include "storage/wikirepository.h"
@@ -92,7 +93,7 @@ TEST_F(StartupTest, RemovesRevisionsWhoseSnapshotFileIsGone)
         page.createdAt = now;
         page.updatedAt = now;
         for (const QString &text : {QStringLiteral("one"), QStringLiteral("two"), QStringLiteral("three")}) {
-            ASSERT_TRUE(SourceRepository(queue, locations()).writeMarkdown(text, note, SourceRevisionReason::edit).ok());
+            ASSERT_TRUE(SourceNoteFiles(SourceRepository(queue, locations())).writeMarkdown(text, note, SourceRevisionReason::edit).ok());
             ASSERT_TRUE(WikiRepository(queue, locations()).writeMarkdown(text, page, WikiRevisionReason::edit).ok());
         }
         for (const char *table : {"source_revision", "wiki_revision"}) {
@@ -112,7 +113,7 @@ TEST_F(StartupTest, RemovesRevisionsWhoseSnapshotFileIsGone)
         const QList<QVariantMap> rows = connection.value()->queryAll(
             QStringLiteral("SELECT snapshot_path FROM %1").arg(table));
         ASSERT_EQ(rows.size(), 1) << table;
-        EXPECT_TRUE(QFileInfo::exists(QDir(AppDatabase::dataRoot())
+        EXPECT_TRUE(QFileInfo::exists(QDir(locations().dataRoot())
                                           .filePath(rows[0].value("snapshot_path").toString())));
     }
 }

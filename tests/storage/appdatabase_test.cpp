@@ -230,7 +230,7 @@ TEST_F(AppDatabaseTest, ReadOnlyFileCountsAsNotOpened)
         QFile::setPermissions(databasePath(), QFile::ReadOwner | QFile::WriteOwner);
         QDir(supportPath()).removeRecursively();
         {
-            auto opened = AppDatabase::openDefault();
+            auto opened = AppDatabase::openDefault(locations());
             ASSERT_TRUE(opened.ok());
             ASSERT_TRUE(opened.value()->dbQueue().write([](SqlConnection &db) {
                 db.execute(QStringLiteral("INSERT INTO source (id, type, captured_at) VALUES ('kept', 'note', '2024-01-01')"));

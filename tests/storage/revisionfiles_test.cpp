@@ -4,6 +4,7 @@
 
 #include "storage/appdatabase.h"
 #include "storage/revisionfiles.h"
+#include "storage/sourcenotefiles.h"
 #include "storage/sourcerepository.h"
 #include "storage/wikirepository.h"
 #include "support/datarootfixture.h"
@@ -56,7 +57,7 @@ protected:
             source.createdAt = now;
             EXPECT_TRUE(m_queue->write([&](SqlConnection &db) { source.save(db); }).ok());
             for (const QString &text : texts)
-                EXPECT_TRUE(SourceRepository(*m_queue).writeMarkdown(text, source, SourceRevisionReason::edit).ok());
+                EXPECT_TRUE(SourceNoteFiles(SourceRepository(*m_queue, locations())).writeMarkdown(text, source, SourceRevisionReason::edit).ok());
         } else {
             Wiki page;
             page.id = id;
@@ -65,7 +66,7 @@ protected:
             page.createdAt = now;
             page.updatedAt = now;
             for (const QString &text : texts)
-                EXPECT_TRUE(WikiRepository(*m_queue).writeMarkdown(text, page, WikiRevisionReason::edit).ok());
+                EXPECT_TRUE(WikiRepository(*m_queue, locations()).writeMarkdown(text, page, WikiRevisionReason::edit).ok());
         }
         return id;
     }

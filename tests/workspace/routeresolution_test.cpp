@@ -27,8 +27,8 @@ protected:
         DataRootFixture::SetUp();
         m_queue = test::openMigratedTestDatabase(tempPath());
         ASSERT_NE(m_queue, nullptr);
-        m_sources = std::make_unique<storage::SourceRepository>(*m_queue);
-        m_wikis = std::make_unique<storage::WikiRepository>(*m_queue);
+        m_sources = std::make_unique<storage::SourceRepository>(*m_queue, locations());
+        m_wikis = std::make_unique<storage::WikiRepository>(*m_queue, locations());
         m_notes = QDir(tempPath()).filePath(QStringLiteral("workspace-notes"));
         ASSERT_TRUE(QDir().mkpath(m_notes));
     }

@@ -10,6 +10,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 #include <QSignalSpy>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -322,6 +323,8 @@ TEST_F(WorkspaceUsageTest, DefaultRecorderCountsOnTheSharedCounters)
 {
     test::ScopedTestGuardOff live;
     QTemporaryDir notes;
+    services::UsageStats &stats =
+        services::UsageStats::startShared(QDir(notes.path()).filePath(QStringLiteral("support")));
     Workspace workspace(notes.path());
     WindowTabs &window = *workspace.window(WindowId::main());
     PaneTabs &pane = *window.activePaneTabs();
@@ -332,7 +335,7 @@ TEST_F(WorkspaceUsageTest, DefaultRecorderCountsOnTheSharedCounters)
     ASSERT_TRUE(window.goBack());
     ASSERT_TRUE(window.goForward());
 
-    const auto days = services::UsageStats::shared().loadAllDays();
+    const auto days = stats.loadAllDays();
     ASSERT_EQ(days.size(), 1);
     const QJsonObject counts = days.first();
     EXPECT_EQ(counts.value("tab_new").toInt(), 1);
