@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QImage>
+#include <QImageWriter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -69,6 +70,36 @@ TEST_F(ImageDataURLTest, LargeImagesShrinkToPngAndOthersKeepTheirBytes)
             const QImage sent = QImage::fromData(bytes, "PNG");
             EXPECT_EQ(sent.size(), c.sent);
         }
+    }
+}
+
+TEST_F(ImageDataURLTest, ShrunkImagesAreSentUpright)
+{
+    // A photo stored 3000 x 2000 whose EXIF orientation turns it upright by a quarter turn.
+    for (const auto tag : {QImageIOHandler::TransformationRotate90,
+                           QImageIOHandler::TransformationRotate270}) {
+        SCOPED_TRACE(int(tag));
+        QImage stored(3000, 2000, QImage::Format_RGB32);
+        stored.fill(Qt::white);
+        for (int y = 0; y < 60; ++y) // a dark block at the stored top-left corner
+            for (int x = 0; x < 60; ++x)
+                stored.setPixelColor(x, y, Qt::black);
+        QImageWriter writer(path(QStringLiteral("portrait.jpg")));
+        writer.setTransformation(tag);
+        ASSERT_TRUE(writer.write(stored));
+
+        const auto url = imageDataURL(path(QStringLiteral("portrait.jpg")));
+        ASSERT_TRUE(url.has_value());
+        const auto [mime, bytes] = parts(*url);
+        EXPECT_EQ(mime, QStringLiteral("image/png"));
+        const QImage sent = QImage::fromData(bytes, "PNG");
+        EXPECT_EQ(sent.size(), QSize(1024, 1536));
+        // A quarter turn to the right moves the corner to the top right, to the left to the
+        // bottom left.
+        const QPoint corner = tag == QImageIOHandler::TransformationRotate90 ? QPoint(1020, 3)
+                                                                            : QPoint(3, 1532);
+        EXPECT_LT(qGray(sent.pixel(corner)), 100);
+        EXPECT_GT(qGray(sent.pixel(QPoint(3, 3))) + qGray(sent.pixel(QPoint(1020, 1532))), 400);
     }
 }
 

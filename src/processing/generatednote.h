@@ -1,0 +1,31 @@
+#pragma once
+
+#include "platform/result.h"
+#include "processing/markdowngeneratorerror.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quorlin::processing {
+
+// The note the AI model wrote for one source.
+//
+// Threads: a plain value.
+struct GeneratedNote {
+    std::optional<QString> title;   // trimmed; absent when missing, not text or blank; never cut
+    std::optional<QString> summary; // same rules as title
+    QStringList tags;               // each trimmed, blank ones dropped, in the reply's order
+    QString markdown;               // the whole note, trimmed; never empty
+
+    friend bool operator==(const GeneratedNote &, const GeneratedNote &) = default;
+};
+
+// Reads a JSON-mode reply strictly: the content, trimmed, must be exactly one JSON object (code
+// fences or prose around it fail) whose "markdown" is text that is not blank. "title" and
+// "summary" are kept when they are non-blank text; "tags" only when it is a list made only of
+// text. Any other reply fails with MarkdownGeneratorError::invalidResponse.
+Result<GeneratedNote, MarkdownGeneratorError> parseGeneratedNote(const QString &content);
+
+} // namespace quorlin::processing

@@ -1,0 +1,23 @@
+#include "processing/markdowngeneratorerror.h"
+
+namespace quorlin::processing {
+
+QString MarkdownGeneratorError::description() const
+{
+    switch (m_kind) {
+    case Kind::emptyInput:
+        return QStringLiteral("정리할 내용이 없어요.");
+    case Kind::invalidResponse:
+        return QStringLiteral("AI 응답을 해석하지 못했어요.");
+    case Kind::truncatedResponse:
+        return QStringLiteral("AI 응답이 중간에 끊겨 정리본을 만들지 못했어요.");
+    }
+    return QStringLiteral("AI 응답을 해석하지 못했어요.");
+}
+
+size_t qHash(const MarkdownGeneratorError &error, size_t seed)
+{
+    return ::qHash(int(error.kind()), seed);
+}
+
+} // namespace quorlin::processing

@@ -1,0 +1,190 @@
+#include "processing/notegenerator.h"
+
+#include "processing/noteprompt.h"
+#include "services/aiusage.h"
+#include "storage/imagedataurl.h"
+
+#include <QDir>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace quorlin::processing {
+
+using services::AIFailure;
+using storage::Source;
+using storage::SourceType;
+
+namespace {
+
+bool hasText(const std::optional<QString> &value)
+{
+    return value && !value->isEmpty();
+}
+
+QJsonObject message(const QString &role, const QJsonValue &content)
+{
+    return QJsonObject{{QStringLiteral("role"), role}, {QStringLiteral("content"), content}};
+}
+
+// The first of a reply's "choices" when it is a non-empty list of objects only.
+std::optional<QJsonObject> firstChoice(const QJsonObject &reply)
+{
+    const QJsonValue value = reply.value(QStringLiteral("choices"));
+    if (!value.isArray())
+        return std::nullopt;
+    const QJsonArray choices = value.toArray();
+    if (choices.isEmpty() ||
+        !std::all_of(choices.begin(), choices.end(), [](const QJsonValue &v) { return v.isObject(); }))
+        return std::nullopt;
+    return choices.first().toObject();
+}
+
+} // namespace
+
+NoteGenerator::NoteGenerator(services::AIRoute route, QString dataRoot, QString reportsFolder,
+                             QString model)
+    : m_route(std::move(route)), m_dataRoot(std::move(dataRoot)),
+      m_reportsFolder(std::move(reportsFolder)), m_model(std::move(model))
+{
+}
+
+QString NoteGenerator::noteHeader(const Source &source)
+{
+    QStringList lines{QStringLiteral("[Context]")};
+    if (source.application)
+        lines.append(QStringLiteral("App: ") + *source.application);
+    if (source.windowTitle)
+        lines.append(QStringLiteral("Window: ") + *source.windowTitle);
+    if (source.url)
+        lines.append(QStringLiteral("URL: ") + *source.url);
+    lines.append(QStringLiteral("Captured: ") +
+                 source.capturedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
+    QString header = lines.join(QLatin1Char('\n'));
+    if (hasText(source.userNote))
+        header += QStringLiteral("\n\n[User Note]\n") + *source.userNote;
+    return header;
+}
+
+QString NoteGenerator::noteBody(const Source &source)
+{
+    QStringList blocks;
+    if (hasText(source.content))
+        blocks.append(QStringLiteral("[Content]\n") + *source.content);
+    if (hasText(source.ocrText))
+        blocks.append(QStringLiteral("[OCR]\n") + *source.ocrText);
+    if (hasText(source.transcript))
+        blocks.append(QStringLiteral("[Transcript]\n") + *source.transcript);
+    return blocks.join(QStringLiteral("\n\n"));
+}
+
+std::optional<QString> NoteGenerator::noteImageDataURL(const Source &source) const
+{
+    std::optional<QString> path;
+    if (source.type == SourceType::screenshot)
+        path = source.screenshotPath;
+    else if (source.type == SourceType::file)
+        path = source.filePath;
+    if (!path || path->isEmpty())
+        return std::nullopt;
+    return storage::imageDataURL(QDir(m_dataRoot).filePath(*path));
+}
+
+QJsonValue NoteGenerator::userContent(const QString &text, const std::optional<QString> &imageDataURL)
+{
+    if (!imageDataURL)
+        return text;
+    QJsonArray parts;
+    if (!text.isEmpty())
+        parts.append(QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                                 {QStringLiteral("text"), text}});
+    parts.append(QJsonObject{
+        {QStringLiteral("type"), QStringLiteral("image_url")},
+        {QStringLiteral("image_url"), QJsonObject{{QStringLiteral("url"), *imageDataURL}}}});
+    return parts;
+}
+
+QByteArray NoteGenerator::requestBody(const QJsonArray &messages) const
+{
+    const QJsonObject body{
+        {QStringLiteral("model"), m_model},
+        {QStringLiteral("messages"), messages},
+        {QStringLiteral("stream"), false},
+        {QStringLiteral("reasoning_effort"), reasoningEffort},
+        {QStringLiteral("response_format"),
+         QJsonObject{{QStringLiteral("type"), QStringLiteral("json_object")}}},
+        {QStringLiteral("max_completion_tokens"), maxCompletionTokens},
+    };
+    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+}
+
+Result<GeneratedNote, NoteGenerationError>
+NoteGenerator::generate(const Source &source, const ProgressHandler &progress,
+                        const services::CancellationToken &token) const
+{
+    // Only a note written in parts reports progress.
+    Q_UNUSED(progress);
+    return generateSingle(noteHeader(source), noteBody(source).trimmed(), noteImageDataURL(source),
+                          token);
+}
+
+Result<GeneratedNote, NoteGenerationError>
+NoteGenerator::generateSingle(const QString &header, const QString &body,
+                              const std::optional<QString> &image,
+                              const services::CancellationToken &token) const
+{
+    if (header.isEmpty() && body.isEmpty() && !image)
+        return fail(NoteGenerationError(MarkdownGeneratorError::emptyInput()));
+
+    QStringList text;
+    for (const QString &part : {header, body}) {
+        if (!part.isEmpty())
+            text.append(part);
+    }
+    const QJsonArray messages{
+        message(QStringLiteral("system"), noteSystemPrompt()),
+        message(QStringLiteral("user"), userContent(text.join(QStringLiteral("\n\n")), image)),
+    };
+    const auto content = complete(messages, token);
+    if (!content.ok())
+        return fail(content.error());
+    auto note = parseGeneratedNote(content.value());
+    if (!note.ok())
+        return fail(NoteGenerationError(note.error()));
+    return std::move(note).value();
+}
+
+Result<QString, NoteGenerationError>
+NoteGenerator::complete(const QJsonArray &messages, const services::CancellationToken &token) const
+{
+    const auto request = m_route.makeRequest(requestBody(messages), m_idleTimeoutSeconds);
+    if (!request.ok())
+        return fail(NoteGenerationError(request.error()));
+
+    const auto response = m_http.send(request.value(), token);
+    if (!response.ok())
+        return fail(NoteGenerationError(response.error()));
+    if (!response->isSuccess())
+        return fail(NoteGenerationError(
+            AIFailure::parse(response->status, response->body, m_route.isProxied())));
+
+    const QJsonDocument document = QJsonDocument::fromJson(response->body);
+    if (!document.isObject())
+        return fail(NoteGenerationError(MarkdownGeneratorError::invalidResponse()));
+    const QJsonObject reply = document.object();
+    const std::optional<QJsonObject> choice = firstChoice(reply);
+    const QJsonValue messageValue = choice ? choice->value(QStringLiteral("message")) : QJsonValue();
+    const QJsonValue content = messageValue.toObject().value(QStringLiteral("content"));
+    if (!messageValue.isObject() || !content.isString())
+        return fail(NoteGenerationError(MarkdownGeneratorError::invalidResponse()));
+
+    if (const std::optional<services::AIUsage> usage = services::parseAIUsage(reply))
+        services::logAIUsage(usageLabel, reasoningEffort, *usage, m_reportsFolder);
+    if (choice->value(QStringLiteral("finish_reason")) == QJsonValue(QStringLiteral("length")))
+        return fail(NoteGenerationError(MarkdownGeneratorError::truncatedResponse()));
+    return content.toString();
+}
+
+} // namespace quorlin::processing

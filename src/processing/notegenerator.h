@@ -1,0 +1,92 @@
+#pragma once
+
+#include "processing/markdowngenerator.h"
+#include "services/airoute.h"
+#include "services/backendconfig.h"
+#include "services/httpclient.h"
+
+#include <QJsonArray>
+#include <QJsonValue>
+#include <QString>
+
+#include <optional>
+
+namespace quorlin::processing {
+
+// Writes the note of one source with a non-streamed chat-completions request in JSON mode over
+// the route it was made with, and reads the reply strictly (parseGeneratedNote). Holds only its
+// configuration: every call builds its inputs from the source it is given. The application
+// builds a new one whenever the AI route changes; a call in flight finishes on the old one.
+//
+// Nothing is retried or logged here (retry and back-off belong to the processing queue); every
+// failure is returned: AIRouteError::unauthorized before anything is sent, HttpError for the
+// transfer (idle time-out timeouts::generation), AIFailure for an error status, and
+// MarkdownGeneratorError for an unusable reply or one cut off at the token limit.
+//
+// Threads: any thread, concurrently; each call blocks its thread until the reply is complete,
+// so never call it on the GUI thread.
+class NoteGenerator : public MarkdownGenerator {
+public:
+    static constexpr int maxCompletionTokens = 16000;
+    // The label of the usage trace and the fixed effort of every note request.
+    static inline const QString usageLabel = QStringLiteral("markdown");
+    static inline const QString reasoningEffort = QStringLiteral("low");
+
+    // dataRoot resolves the sources' stored image paths; reportsFolder receives "usage.log".
+    NoteGenerator(services::AIRoute route, QString dataRoot, QString reportsFolder,
+                  QString model = services::aiModelId);
+
+    // timeouts::generation by default; set it before the object is shared between threads.
+    void setIdleTimeoutSeconds(int seconds) { m_idleTimeoutSeconds = seconds; }
+
+    // The note of source in one request over its header, body and image. The progress handler
+    // is called only by a note written in parts, which this generator does not do yet.
+    Result<GeneratedNote, NoteGenerationError>
+    generate(const storage::Source &source, const ProgressHandler &progress = {},
+             const services::CancellationToken &token = {}) const override;
+
+    // One request: the system prompt, then a user message of header and body joined with a
+    // blank line (an empty one left out) and the image, if any. Fails with
+    // MarkdownGeneratorError::emptyInput, sending nothing, when all three are empty.
+    Result<GeneratedNote, NoteGenerationError>
+    generateSingle(const QString &header, const QString &body, const std::optional<QString> &image,
+                   const services::CancellationToken &token = {}) const;
+
+    // Sends messages and returns "choices"[0]."message"."content" exactly as received. The
+    // usage of the reply is traced under "markdown" before "finish_reason" "length" fails the
+    // call with truncatedResponse, so cut-off replies are traced too.
+    Result<QString, NoteGenerationError> complete(const QJsonArray &messages,
+                                                  const services::CancellationToken &token = {}) const;
+
+    // The compact request body with exactly "model", "messages", "stream": false,
+    // "reasoning_effort": "low", "response_format": {"type": "json_object"} and
+    // "max_completion_tokens": 16000.
+    QByteArray requestBody(const QJsonArray &messages) const;
+
+    // "[Context]" then the lines "App: ", "Window: ", "URL: " (each when set, even when empty)
+    // and always "Captured: yyyy-MM-dd HH:mm" in local time; then, when the user note is
+    // non-empty, a blank line and "[User Note]" with the note. Never empty.
+    static QString noteHeader(const storage::Source &source);
+    // "[Content]", "[OCR]" and "[Transcript]" blocks, each when its field is non-empty, joined
+    // with a blank line. Possibly empty.
+    static QString noteBody(const storage::Source &source);
+    // The data URL of a screenshot's image or an imported image file, resolved against the data
+    // root; none for other types and for files that are not a supported, readable image.
+    std::optional<QString> noteImageDataURL(const storage::Source &source) const;
+    // The text itself without an image; with one, the parts {"type": "text", ...} (left out
+    // when the text is empty) and {"type": "image_url", "image_url": {"url": ...}}.
+    static QJsonValue userContent(const QString &text, const std::optional<QString> &imageDataURL);
+
+    const services::AIRoute &route() const { return m_route; }
+    const QString &model() const { return m_model; }
+
+private:
+    services::AIRoute m_route;
+    QString m_dataRoot;
+    QString m_reportsFolder;
+    QString m_model;
+    int m_idleTimeoutSeconds = services::timeouts::generation;
+    services::HttpClient m_http;
+};
+
+} // namespace quorlin::processing

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "storage/source.h"
+
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace tesseract {
+class TessBaseAPI;
+}
+
+namespace quorlin::processing {
+
+// True when the path's extension, in any letter case, is one of storage::imageFileExtensions()
+// (HEIC included, although the AI model is not sent those). The file is not read.
+bool isImageFile(const QString &path);
+
+// Reads the text in an image on the device with Tesseract 5: languages "kor+eng" (Korean
+// first), the LSTM engine and automatic page segmentation. The image is loaded with its EXIF
+// orientation applied and flattened onto white, so transparent screenshots read as shown.
+//
+// Recognition takes seconds on a large image: call it from a worker thread (the processing
+// queue's), never from the GUI thread.
+//
+// Threads: confined to the thread that uses it; one engine is loaded on first use and kept for
+// the object's lifetime. Separate objects may run on separate threads at once.
+class TextRecognizer {
+public:
+    TextRecognizer();
+    ~TextRecognizer();
+    TextRecognizer(const TextRecognizer &) = delete;
+    TextRecognizer &operator=(const TextRecognizer &) = delete;
+
+    // The recognised lines joined with "\n" and trimmed at both ends; none when the file cannot
+    // be loaded as an image, the engine fails (logged as "OCR failed: ...") or no text is found.
+    std::optional<QString> recognize(const QString &path);
+
+private:
+    bool ensureEngine();
+
+    std::unique_ptr<tesseract::TessBaseAPI> m_api;
+    bool m_engineFailed = false;
+};
+
+// recognize() of a recogniser made for this one call. Any thread but the GUI thread.
+std::optional<QString> recognizeText(const QString &path);
+
+// The recognised text of a source's image: a screenshot's screenshotPath or an imported file's
+// filePath, resolved against dataRoot; none for other types, a missing path, or a file that is
+// not an image (a PDF, an Office document). Any thread but the GUI thread.
+std::optional<QString> imageText(const storage::Source &source, const QString &dataRoot);
+
+} // namespace quorlin::processing

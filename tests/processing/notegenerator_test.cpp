@@ -1,0 +1,422 @@
+#include "processing/notegenerator.h"
+
+#include "processing/noteprompt.h"
+#include "support/fakeopenaiserver.h"
+#include "support/scopedbackendenvironment.h"
+#include "support/testfiles.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::processing {
+namespace {
+
+using services::AIFailure;
+using services::AIRoute;
+using services::AIRouteError;
+using services::HttpError;
+using storage::Source;
+using storage::SourceType;
+using test::FakeOpenAIServer;
+using test::ScriptedReply;
+
+// A whole reply with the given content; finish_reason is left out when none.
+QByteArray replyBody(const QString &content, const std::optional<QString> &finishReason = QStringLiteral("stop"))
+{
+    QJsonObject choice{
+        {QStringLiteral("index"), 0},
+        {QStringLiteral("message"), QJsonObject{{QStringLiteral("role"), QStringLiteral("assistant")},
+                                                {QStringLiteral("content"), content}}},
+    };
+    if (finishReason)
+        choice.insert(QStringLiteral("finish_reason"), *finishReason);
+    const QJsonObject reply{
+        {QStringLiteral("choices"), QJsonArray{choice}},
+        {QStringLiteral("usage"), QJsonObject{{QStringLiteral("prompt_tokens"), 100},
+                                              {QStringLiteral("completion_tokens"), 40}}},
+    };
+    return QJsonDocument(reply).toJson(QJsonDocument::Compact);
+}
+
+QString noteJson(const QJsonObject &object)
+{
+    return QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Compact));
+}
+
+const QString simpleNote = QStringLiteral(
+    R"({"title":"회의 정리","summary":"3시 회의.","tags":["회의"],"markdown":"# 회의 정리\n\n- 3시"})");
+
+class NoteGeneratorTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(server.start());
+        ASSERT_TRUE(dataRoot.isValid());
+        ASSERT_TRUE(reports.isValid());
+    }
+
+    AIRoute ownKeyRoute() const
+    {
+        AIRoute route;
+        route.endpoint = server.chatCompletionsUrl();
+        route.authorize = AIRoute::ownKeyAuthorization(QStringLiteral("sk-test"));
+        return route;
+    }
+    NoteGenerator generator(const AIRoute &route) const
+    {
+        return NoteGenerator(route, dataRoot.path(), reports.path());
+    }
+    NoteGenerator generator() const { return generator(ownKeyRoute()); }
+
+    static Source memo()
+    {
+        Source source;
+        source.id = QStringLiteral("0C1D2E3F-0000-0000-0000-00000000000A");
+        source.type = SourceType::selectedText;
+        source.content = QStringLiteral("회의는 3시");
+        source.capturedAt = QDateTime(QDate(2026, 5, 4), QTime(9, 7)); // local time
+        return source;
+    }
+
+    // The decoded body of the only request so far.
+    QJsonObject onlyRequestBody() const
+    {
+        const QList<test::ReceivedRequest> requests = server.chatRequests();
+        EXPECT_EQ(requests.size(), 1);
+        if (requests.isEmpty())
+            return {};
+        return QJsonDocument::fromJson(requests.first().body).object();
+    }
+    static QJsonValue userMessageContent(const QJsonObject &body)
+    {
+        return body.value(QStringLiteral("messages")).toArray().at(1).toObject().value(
+            QStringLiteral("content"));
+    }
+
+    QString usageLog() const
+    {
+        return QString::fromUtf8(test::readFile(QDir(reports.path()).filePath(QStringLiteral("usage.log"))));
+    }
+
+    // A PNG of the given size written under the data root at relativePath.
+    void writePng(const QString &relativePath, int width = 40, int height = 30) const
+    {
+        QImage image(width, height, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "PNG");
+        test::writeFile(QDir(dataRoot.path()).filePath(relativePath), bytes);
+    }
+
+    FakeOpenAIServer server;
+    QTemporaryDir dataRoot;
+    QTemporaryDir reports;
+};
+
+TEST_F(NoteGeneratorTest, SendsOneJsonModeRequestAndReadsTheNote)
+{
+    server.enqueueChat(ScriptedReply::json(200, replyBody(simpleNote)));
+    Source source = memo();
+    source.userNote = QStringLiteral("중요");
+    const auto note = generator().generate(source);
+    ASSERT_TRUE(note.ok()) << note.error().description().toStdString();
+    EXPECT_EQ(note->title, QStringLiteral("회의 정리"));
+    EXPECT_EQ(note->summary, QStringLiteral("3시 회의."));
+    EXPECT_EQ(note->tags, QStringList{QStringLiteral("회의")});
+    EXPECT_EQ(note->markdown, QStringLiteral("# 회의 정리\n\n- 3시"));
+
+    const test::ReceivedRequest request = server.chatRequests().at(0);
+    EXPECT_EQ(request.method, "POST");
+    EXPECT_EQ(request.header("authorization"), "Bearer sk-test");
+    EXPECT_EQ(request.header("content-type"), "application/json");
+    const QJsonObject body = onlyRequestBody();
+    QStringList keys = body.keys();
+    keys.sort();
+    EXPECT_EQ(keys, (QStringList{"max_completion_tokens", "messages", "model", "reasoning_effort",
+                                 "response_format", "stream"}));
+    EXPECT_EQ(body.value("model").toString(), QStringLiteral("gpt-6-nyra"));
+    EXPECT_EQ(body.value("stream"), QJsonValue(false));
+    EXPECT_EQ(body.value("reasoning_effort").toString(), QStringLiteral("low"));
+    EXPECT_EQ(body.value("response_format").toObject(),
+              (QJsonObject{{QStringLiteral("type"), QStringLiteral("json_object")}}));
+    EXPECT_EQ(body.value("max_completion_tokens").toInt(), 16000);
+
+    const QJsonArray messages = body.value("messages").toArray();
+    ASSERT_EQ(messages.size(), 2);
+    EXPECT_EQ(messages.at(0).toObject(),
+              (QJsonObject{{QStringLiteral("role"), QStringLiteral("system")},
+                           {QStringLiteral("content"), noteSystemPrompt()}}));
+    EXPECT_EQ(messages.at(1).toObject().value("role").toString(), QStringLiteral("user"));
+    EXPECT_EQ(userMessageContent(body),
+              QJsonValue(QStringLiteral("[Context]\nCaptured: 2026-05-04 09:07\n\n"
+                                        "[User Note]\n중요\n\n[Content]\n회의는 3시")));
+
+    EXPECT_TRUE(usageLog().contains(
+        QStringLiteral("usage markdown effort=low prompt=100 completion=40 reasoning=0")));
+}
+
+TEST_F(NoteGeneratorTest, HeaderAndBodyBlocks)
+{
+    Source source = memo();
+    source.type = SourceType::screenshot;
+    source.application = QString(""); // set but empty: the label alone
+    source.url = QStringLiteral("https://example.com");
+    source.userNote = QString("");     // empty: no block
+    source.content = QString("");
+    source.ocrText = QStringLiteral("인식된 글자");
+    source.transcript = QStringLiteral("말한 내용");
+    EXPECT_EQ(NoteGenerator::noteHeader(source),
+              QStringLiteral("[Context]\nApp: \nURL: https://example.com\nCaptured: 2026-05-04 09:07"));
+    EXPECT_EQ(NoteGenerator::noteBody(source),
+              QStringLiteral("[OCR]\n인식된 글자\n\n[Transcript]\n말한 내용"));
+
+    source.windowTitle = QStringLiteral("창");
+    source.application = std::nullopt;
+    EXPECT_EQ(NoteGenerator::noteHeader(source),
+              QStringLiteral("[Context]\nWindow: 창\nURL: https://example.com\nCaptured: 2026-05-04 09:07"));
+}
+
+TEST_F(NoteGeneratorTest, SourceWithNothingButContextIsStillSent)
+{
+    server.enqueueChat(ScriptedReply::json(200, replyBody(simpleNote)));
+    Source source = memo();
+    source.content = std::nullopt;
+    ASSERT_TRUE(generator().generate(source).ok());
+    EXPECT_EQ(userMessageContent(onlyRequestBody()),
+              QJsonValue(QStringLiteral("[Context]\nCaptured: 2026-05-04 09:07")));
+}
+
+TEST_F(NoteGeneratorTest, EmptyInputSendsNothing)
+{
+    const auto result = generator().generateSingle(QString(), QString(), std::nullopt);
+    ASSERT_FALSE(result.ok());
+    ASSERT_NE(result.error().as<MarkdownGeneratorError>(), nullptr);
+    EXPECT_EQ(*result.error().as<MarkdownGeneratorError>(), MarkdownGeneratorError::emptyInput());
+    EXPECT_EQ(result.error().description(), QStringLiteral("정리할 내용이 없어요."));
+    EXPECT_TRUE(server.chatRequests().isEmpty());
+}
+
+TEST_F(NoteGeneratorTest, ImagesTravelAsContentParts)
+{
+    writePng(QStringLiteral("screenshots/shot.png"));
+    test::writeFile(QDir(dataRoot.path()).filePath(QStringLiteral("files/report.pdf")), "%PDF-1.4");
+
+    struct Case {
+        const char *name;
+        SourceType type;
+        QString screenshotPath;
+        QString filePath;
+        bool expectImage;
+    };
+    const Case cases[] = {
+        {"screenshot with its image", SourceType::screenshot, "screenshots/shot.png", {}, true},
+        {"screenshot whose file is missing", SourceType::screenshot, "screenshots/gone.png", {}, false},
+        {"imported image file", SourceType::file, {}, "screenshots/shot.png", true},
+        {"imported PDF", SourceType::file, {}, "files/report.pdf", false},
+        {"memo ignores a stray path", SourceType::note, "screenshots/shot.png", {}, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueueChat(ScriptedReply::json(200, replyBody(simpleNote)));
+        Source source = memo();
+        source.type = c.type;
+        if (!c.screenshotPath.isEmpty())
+            source.screenshotPath = c.screenshotPath;
+        if (!c.filePath.isEmpty())
+            source.filePath = c.filePath;
+        ASSERT_TRUE(generator().generate(source).ok());
+        const QJsonObject body = QJsonDocument::fromJson(server.chatRequests().last().body).object();
+        const QJsonValue content = userMessageContent(body);
+        if (!c.expectImage) {
+            EXPECT_TRUE(content.isString());
+            continue;
+        }
+        const QJsonArray parts = content.toArray();
+        ASSERT_EQ(parts.size(), 2);
+        EXPECT_EQ(parts.at(0).toObject(),
+                  (QJsonObject{{QStringLiteral("type"), QStringLiteral("text")},
+                               {QStringLiteral("text"),
+                                QStringLiteral("[Context]\nCaptured: 2026-05-04 09:07\n\n"
+                                               "[Content]\n회의는 3시")}}));
+        const QJsonObject image = parts.at(1).toObject();
+        EXPECT_EQ(image.keys(), (QStringList{"image_url", "type"}));
+        EXPECT_EQ(image.value("type").toString(), QStringLiteral("image_url"));
+        EXPECT_EQ(image.value("image_url").toObject().keys(), QStringList{"url"});
+        EXPECT_TRUE(image.value("image_url").toObject().value("url").toString().startsWith(
+            QStringLiteral("data:image/png;base64,iVBOR")));
+    }
+}
+
+TEST_F(NoteGeneratorTest, ImageWithoutTextIsTheImagePartAlone)
+{
+    const QJsonValue content =
+        NoteGenerator::userContent(QString(), QStringLiteral("data:image/png;base64,AAAA"));
+    ASSERT_TRUE(content.isArray());
+    ASSERT_EQ(content.toArray().size(), 1);
+    EXPECT_EQ(content.toArray().at(0).toObject().value("type").toString(), QStringLiteral("image_url"));
+}
+
+TEST_F(NoteGeneratorTest, RepliesAreReadStrictly)
+{
+    const QString sixtyCharacters = QString(60, QChar(u'가'));
+    struct Case {
+        const char *name;
+        QString content;
+        std::optional<GeneratedNote> expected; // none: invalidResponse
+    };
+    const Case cases[] = {
+        {"code fence", QStringLiteral("```json\n") + simpleNote + QStringLiteral("\n```"), std::nullopt},
+        {"prose before", QStringLiteral("Here is the note: ") + simpleNote, std::nullopt},
+        {"not JSON", QStringLiteral("# 회의"), std::nullopt},
+        {"an array", QStringLiteral("[") + simpleNote + QStringLiteral("]"), std::nullopt},
+        {"blank markdown", QStringLiteral(R"({"title":"t","markdown":" \n\t "})"), std::nullopt},
+        {"no markdown", QStringLiteral(R"({"title":"t"})"), std::nullopt},
+        {"markdown not text", QStringLiteral(R"({"markdown":["# a"]})"), std::nullopt},
+        {"surrounding blanks are fine", QStringLiteral("\n  ") + simpleNote + QStringLiteral("\n\n"),
+         GeneratedNote{QStringLiteral("회의 정리"), QStringLiteral("3시 회의."),
+                       {QStringLiteral("회의")}, QStringLiteral("# 회의 정리\n\n- 3시")}},
+        {"only markdown", QStringLiteral(R"({"markdown":"\n# 제목\n"})"),
+         GeneratedNote{std::nullopt, std::nullopt, {}, QStringLiteral("# 제목")}},
+        {"blank or non-text title and summary",
+         QStringLiteral(R"({"title":"  ","summary":3,"markdown":"# a"})"),
+         GeneratedNote{std::nullopt, std::nullopt, {}, QStringLiteral("# a")}},
+        {"tags of mixed types", QStringLiteral(R"({"tags":["a",1],"markdown":"# a"})"),
+         GeneratedNote{std::nullopt, std::nullopt, {}, QStringLiteral("# a")}},
+        {"tags not a list", QStringLiteral(R"({"tags":"a, b","markdown":"# a"})"),
+         GeneratedNote{std::nullopt, std::nullopt, {}, QStringLiteral("# a")}},
+        {"padded and empty tags", QStringLiteral(R"({"tags":["  단어 ",""," "],"markdown":"# a"})"),
+         GeneratedNote{std::nullopt, std::nullopt, {QStringLiteral("단어")}, QStringLiteral("# a")}},
+        {"long title stays whole",
+         noteJson(QJsonObject{{"title", QStringLiteral(" ") + sixtyCharacters}, {"markdown", "# a"}}),
+         GeneratedNote{sixtyCharacters, std::nullopt, {}, QStringLiteral("# a")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.enqueueChat(ScriptedReply::json(200, replyBody(c.content)));
+        const auto note = generator().generate(memo());
+        if (!c.expected) {
+            ASSERT_FALSE(note.ok());
+            ASSERT_NE(note.error().as<MarkdownGeneratorError>(), nullptr);
+            EXPECT_EQ(*note.error().as<MarkdownGeneratorError>(),
+                      MarkdownGeneratorError::invalidResponse());
+            EXPECT_EQ(note.error().description(), QStringLiteral("AI 응답을 해석하지 못했어요."));
+        } else {
+            ASSERT_TRUE(note.ok()) << note.error().description().toStdString();
+            EXPECT_EQ(note.value(), *c.expected);
+        }
+    }
+}
+
+TEST_F(NoteGeneratorTest, UnreadableCompletionBodiesAreInvalidResponses)
+{
+    const QByteArray bodies[] = {
+        "not json",
+        "[]",
+        R"({"choices":[]})",
+        R"({"choices":{"message":{"content":"x"}}})",
+        R"({"choices":["x"]})",
+        R"({"choices":[{"message":"x"}]})",
+        R"({"choices":[{"message":{"content":null}}]})",
+        R"({"choices":[{"message":{"content":{"markdown":"# a"}}}]})",
+    };
+    for (const QByteArray &body : bodies) {
+        SCOPED_TRACE(body.toStdString());
+        server.enqueueChat(ScriptedReply::json(200, body));
+        const auto note = generator().generate(memo());
+        ASSERT_FALSE(note.ok());
+        ASSERT_NE(note.error().as<MarkdownGeneratorError>(), nullptr);
+        EXPECT_EQ(*note.error().as<MarkdownGeneratorError>(), MarkdownGeneratorError::invalidResponse());
+    }
+}
+
+TEST_F(NoteGeneratorTest, FinishReasonLengthIsTruncatedButItsUsageIsTraced)
+{
+    server.enqueueChat(ScriptedReply::json(200, replyBody(simpleNote, QStringLiteral("length"))));
+    const auto cut = generator().generate(memo());
+    ASSERT_FALSE(cut.ok());
+    ASSERT_NE(cut.error().as<MarkdownGeneratorError>(), nullptr);
+    EXPECT_EQ(*cut.error().as<MarkdownGeneratorError>(), MarkdownGeneratorError::truncatedResponse());
+    EXPECT_EQ(cut.error().description(),
+              QStringLiteral("AI 응답이 중간에 끊겨 정리본을 만들지 못했어요."));
+    EXPECT_TRUE(usageLog().contains(QStringLiteral("usage markdown effort=low")));
+
+    // No finish_reason, or another one, is accepted; complete() hands the content back untrimmed.
+    server.enqueueChat(ScriptedReply::json(200, replyBody(simpleNote, std::nullopt)));
+    EXPECT_TRUE(generator().generate(memo()).ok());
+    server.enqueueChat(ScriptedReply::json(200, replyBody(QStringLiteral(" raw \n"), QStringLiteral("content_filter"))));
+    const auto raw = generator().complete(QJsonArray{});
+    ASSERT_TRUE(raw.ok());
+    EXPECT_EQ(raw.value(), QStringLiteral(" raw \n"));
+}
+
+TEST_F(NoteGeneratorTest, ErrorStatusesAndRoutes)
+{
+    test::ScopedBackendEnvironment backend(server.baseUrl());
+    const AIRoute proxy =
+        AIRoute::proxy([] { return std::optional<QString>(QStringLiteral("session-token")); });
+    ASSERT_EQ(proxy.endpoint, server.url(FakeOpenAIServer::proxyPath));
+
+    server.enqueueChat(FakeOpenAIServer::jsonError(429, QStringLiteral("Rate limit"),
+                                                   QStringLiteral("rate_limit_exceeded")));
+    server.enqueueProxy(FakeOpenAIServer::htmlError(502));
+    const auto ownKeyFailure = generator().generate(memo());
+    const auto proxyFailure = generator(proxy).generate(memo());
+    ASSERT_FALSE(ownKeyFailure.ok());
+    ASSERT_FALSE(proxyFailure.ok());
+    const AIFailure *own = ownKeyFailure.error().as<AIFailure>();
+    const AIFailure *proxied = proxyFailure.error().as<AIFailure>();
+    ASSERT_NE(own, nullptr);
+    ASSERT_NE(proxied, nullptr);
+    EXPECT_EQ(own->status, 429);
+    EXPECT_EQ(own->code, QStringLiteral("rate_limit_exceeded"));
+    EXPECT_FALSE(own->isProxied);
+    EXPECT_EQ(proxied->status, 502);
+    EXPECT_TRUE(proxied->isProxied);
+
+    // Both routes send the same body; only the endpoint and the Authorization value differ.
+    ASSERT_EQ(server.chatRequests().size(), 1);
+    ASSERT_EQ(server.proxyRequests().size(), 1);
+    EXPECT_EQ(server.chatRequests().at(0).body, server.proxyRequests().at(0).body);
+    EXPECT_EQ(server.proxyRequests().at(0).header("authorization"), "Bearer session-token");
+}
+
+TEST_F(NoteGeneratorTest, NoCredentialSendsNothing)
+{
+    test::ScopedBackendEnvironment backend(server.baseUrl());
+    const AIRoute signedOut = AIRoute::proxy([] { return std::optional<QString>(); });
+    const auto result = generator(signedOut).generate(memo());
+    ASSERT_FALSE(result.ok());
+    ASSERT_NE(result.error().as<AIRouteError>(), nullptr);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+TEST_F(NoteGeneratorTest, SilentServerTimesOutAndCancellationStops)
+{
+    ScriptedReply silent = ScriptedReply::json(200, replyBody(simpleNote));
+    silent.stallBeforeAnswer = true;
+    server.enqueueChat(silent);
+    NoteGenerator quick = generator();
+    quick.setIdleTimeoutSeconds(1);
+    const auto timedOut = quick.generate(memo());
+    ASSERT_FALSE(timedOut.ok());
+    ASSERT_NE(timedOut.error().as<HttpError>(), nullptr);
+    EXPECT_EQ(timedOut.error().as<HttpError>()->kind, HttpError::Kind::timedOut);
+
+    services::CancellationToken token;
+    token.cancel();
+    server.enqueueChat(silent);
+    const auto cancelled = generator().generate(memo(), {}, token);
+    ASSERT_FALSE(cancelled.ok());
+    EXPECT_TRUE(cancelled.error().isCancelled());
+}
+
+} // namespace
+} // namespace quorlin::processing
