@@ -152,6 +152,16 @@ QString cleanRewrittenQuery(const QString &reply, const QString &question)
     return query;
 }
 
+std::optional<QString> previousQuestionInConversation(const storage::MessageRepository &messages,
+                                                      const QString &conversationId,
+                                                      const QString &question)
+{
+    const auto stored = messages.recentMessages(conversationId, historyLimit);
+    if (!stored)
+        return std::nullopt;
+    return previousUserQuestion(stored.value(), question);
+}
+
 bool isFollowUpQuestion(const QString &question)
 {
     for (const QString &cue : followUpCues()) {

@@ -38,6 +38,12 @@ QString cleanRewrittenQuery(const QString &reply, const QString &question);
 // or has no query terms at all. Pure; any thread.
 bool isFollowUpQuestion(const QString &question);
 
+// previousUserQuestion() over the conversation's newest 6 messages; a failed read counts as no
+// messages. One database read; any thread but the GUI thread.
+std::optional<QString> previousQuestionInConversation(const storage::MessageRepository &messages,
+                                                      const QString &conversationId,
+                                                      const QString &question);
+
 // The search query without a rewrite: the previous question, trimmed, + " " + question when
 // question is a follow-up and the previous one is not blank; question otherwise. Pure.
 QString composeFollowUpQuery(const QString &question,

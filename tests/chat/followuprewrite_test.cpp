@@ -207,6 +207,23 @@ TEST_F(FollowUpRequestTest, FailuresGiveNoRewriteAndTheQuestionStands)
     EXPECT_EQ(rewriteFollowUp(client(), messages(), question, conversationId), question);
 }
 
+TEST_F(FollowUpRequestTest, PreviousQuestionComesFromTheNewestSixMessages)
+{
+    const QString question = QStringLiteral("그건 얼마였지?");
+    store(1, MessageRole::user, QStringLiteral("너무 오래된 질문"));
+    store(2, MessageRole::assistant, QStringLiteral("답 1"));
+    store(3, MessageRole::assistant, QStringLiteral("답 2"));
+    store(4, MessageRole::assistant, QStringLiteral("답 3"));
+    store(5, MessageRole::assistant, QStringLiteral("답 4"));
+    store(6, MessageRole::assistant, QStringLiteral("답 5"));
+    store(7, MessageRole::user, question);
+    EXPECT_EQ(previousQuestionInConversation(messages(), conversationId, question), std::nullopt);
+    store(8, MessageRole::user, QStringLiteral("제주 숙소"));
+    store(9, MessageRole::user, question);
+    EXPECT_EQ(previousQuestionInConversation(messages(), conversationId, question),
+              QStringLiteral("제주 숙소"));
+}
+
 TEST_F(FollowUpRequestTest, UnreadableHistorySendsNothing)
 {
     store(1, MessageRole::user, QStringLiteral("이전 질문"));
@@ -218,6 +235,8 @@ TEST_F(FollowUpRequestTest, UnreadableHistorySendsNothing)
     EXPECT_EQ(rewriteFollowUp(client(), messages(), QStringLiteral("그건?"), conversationId),
               std::nullopt);
     EXPECT_TRUE(server.chatRequests().isEmpty());
+    EXPECT_EQ(previousQuestionInConversation(messages(), conversationId, QStringLiteral("그건?")),
+              std::nullopt);
 }
 
 TEST_F(FollowUpRequestTest, TitleRequestAndItsFailure)
