@@ -1,0 +1,266 @@
+#include "chat/answermarkers.h"
+
+#include "platform/graphemes.h"
+
+#include <QRegularExpression>
+
+#include <utility>
+#include <vector>
+
+namespace quorlin::chat {
+
+namespace {
+
+const QRegularExpression &usedLinePattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("<<\\s*used\\s*:([^>]*)>>"),
+        QRegularExpression::CaseInsensitiveOption
+            | QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+const QRegularExpression &usedItemPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral("(WIKI|MEMO|W|M)\\s*(\\d+)"),
+        QRegularExpression::CaseInsensitiveOption
+            | QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+const QRegularExpression &bracketNumberPattern()
+{
+    static const QRegularExpression pattern(QStringLiteral("\\s?\\[\\d+\\]"),
+                                            QRegularExpression::UseUnicodePropertiesOption);
+    return pattern;
+}
+
+// The text from its first character that is not white space or a line break.
+QStringView restOf(const QString &text)
+{
+    qsizetype start = 0;
+    while (start < text.size() && text.at(start).isSpace())
+        ++start;
+    return QStringView(text).mid(start);
+}
+
+// Whether text begins with prefix as whole characters (the cluster does not go on past it).
+bool beginsWithCharacters(QStringView text, QStringView prefix)
+{
+    if (!text.startsWith(prefix))
+        return false;
+    if (text.size() == prefix.size())
+        return true;
+    return platform::graphemePrefixLength(text, platform::graphemeCount(prefix)) == prefix.size();
+}
+
+bool isIdentifierCharacter(QChar c)
+{
+    return c.unicode() < 128 && (c.isLetterOrNumber() || c == u'_');
+}
+
+qsizetype lineEnd(const QString &text, qsizetype from)
+{
+    const qsizetype end = text.indexOf(u'\n', from);
+    return end < 0 ? text.size() : end;
+}
+
+// The opening fence of a code block on the line starting at lineStart: the fence character and
+// its run length, or a zero length when the line opens none.
+std::pair<QChar, qsizetype> fenceAt(const QString &text, qsizetype lineStart, qsizetype end)
+{
+    qsizetype i = lineStart;
+    while (i < end && i - lineStart < 3 && text.at(i) == u' ')
+        ++i;
+    if (i >= end || (text.at(i) != u'`' && text.at(i) != u'~'))
+        return {QChar(), 0};
+    const QChar fence = text.at(i);
+    qsizetype run = 0;
+    while (i + run < end && text.at(i + run) == fence)
+        ++run;
+    return {fence, run >= 3 ? run : 0};
+}
+
+bool closesFence(const QString &text, qsizetype lineStart, qsizetype end, QChar fence,
+                 qsizetype length)
+{
+    const auto [c, run] = fenceAt(text, lineStart, end);
+    if (run < length || c != fence)
+        return false;
+    qsizetype i = lineStart;
+    while (text.at(i) != fence)
+        ++i;
+    for (i += run; i < end; ++i) {
+        if (!text.at(i).isSpace())
+            return false;
+    }
+    return true;
+}
+
+// The ranges [begin, end) of fenced code blocks and inline code spans, in text order. An
+// unclosed fence runs to the end; an unmatched backtick run is plain text.
+std::vector<std::pair<qsizetype, qsizetype>> codeRanges(const QString &text)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    qsizetype proseStart = 0;
+    const auto addInlineSpans = [&](qsizetype from, qsizetype to) {
+        qsizetype i = from;
+        while (i < to) {
+            if (text.at(i) != u'`') {
+                ++i;
+                continue;
+            }
+            qsizetype run = 0;
+            while (i + run < to && text.at(i + run) == u'`')
+                ++run;
+            qsizetype j = i + run;
+            qsizetype close = -1;
+            while (j < to) {
+                if (text.at(j) != u'`') {
+                    ++j;
+                    continue;
+                }
+                qsizetype other = 0;
+                while (j + other < to && text.at(j + other) == u'`')
+                    ++other;
+                if (other == run) {
+                    close = j + other;
+                    break;
+                }
+                j += other;
+            }
+            if (close < 0) {
+                i += run;
+                continue;
+            }
+            ranges.emplace_back(i, close);
+            i = close;
+        }
+    };
+
+    qsizetype line = 0;
+    while (line < text.size()) {
+        qsizetype end = lineEnd(text, line);
+        const auto [fence, length] = fenceAt(text, line, end);
+        if (length == 0) {
+            line = end + 1;
+            continue;
+        }
+        addInlineSpans(proseStart, line);
+        const qsizetype blockStart = line;
+        qsizetype blockEnd = text.size();
+        for (line = end + 1; line < text.size(); line = end + 1) {
+            end = lineEnd(text, line);
+            if (closesFence(text, line, end, fence, length)) {
+                blockEnd = end;
+                break;
+            }
+        }
+        ranges.emplace_back(blockStart, blockEnd);
+        line = blockEnd + 1;
+        proseStart = std::min(line, text.size());
+    }
+    if (proseStart < text.size())
+        addInlineSpans(proseStart, text.size());
+    return ranges;
+}
+
+} // namespace
+
+QString noMemoryMarker()
+{
+    return QStringLiteral("💡 기억에 관련 정보가 없어");
+}
+
+bool startsWithNoMemoryMarker(const QString &text)
+{
+    return beginsWithCharacters(restOf(text), noMemoryMarker());
+}
+
+QString stripNoMemoryMarker(const QString &text)
+{
+    if (!startsWithNoMemoryMarker(text))
+        return text;
+    const QStringView rest = restOf(text);
+    const qsizetype lineFeed = rest.indexOf(u'\n');
+    if (lineFeed < 0)
+        return QString();
+    return rest.mid(lineFeed + 1).trimmed().toString();
+}
+
+std::optional<QList<UsedSource>> parseUsedSources(const QString &answer)
+{
+    const QRegularExpression &line = usedLinePattern();
+    if (!line.isValid())
+        return std::nullopt;
+    QString itemList;
+    bool found = false;
+    for (auto it = line.globalMatch(answer); it.hasNext();) {
+        itemList = it.next().captured(1);
+        found = true;
+    }
+    if (!found)
+        return std::nullopt;
+
+    QList<UsedSource> items;
+    const QRegularExpression &item = usedItemPattern();
+    for (auto it = item.globalMatch(itemList); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        bool ok = false;
+        const qint64 number = match.captured(2).toLongLong(&ok);
+        if (!ok)
+            continue; // too large, or digits of another script
+        const bool wiki = match.captured(1).toUpper().startsWith(u'W');
+        items.append(UsedSource{wiki ? UsedSource::Kind::wiki : UsedSource::Kind::memo, number});
+    }
+    return items;
+}
+
+QString stripUsedMarkers(const QString &text)
+{
+    QString result = text;
+    if (usedLinePattern().isValid())
+        result.remove(usedLinePattern());
+
+    const qsizetype open = result.lastIndexOf(QStringLiteral("<<"));
+    if (open >= 0) {
+        QString tail = result.mid(open).toLower();
+        tail.remove(u' ');
+        const QString start = QStringLiteral("<<used");
+        if (!tail.contains(QStringLiteral(">>"))
+            && (tail.startsWith(start) || start.startsWith(tail)))
+            result.truncate(open);
+    } else if (result.endsWith(u'<')) {
+        result.chop(1);
+    }
+    return removeBracketNumbers(result);
+}
+
+QString removeBracketNumbers(const QString &text)
+{
+    const QRegularExpression &pattern = bracketNumberPattern();
+    const auto code = codeRanges(text);
+    auto nextCode = code.begin();
+    QString result;
+    result.reserve(text.size());
+    qsizetype copied = 0;
+    for (auto it = pattern.globalMatch(text); it.hasNext();) {
+        const QRegularExpressionMatch match = it.next();
+        const qsizetype begin = match.capturedStart();
+        const qsizetype end = match.capturedEnd();
+        while (nextCode != code.end() && nextCode->second <= begin)
+            ++nextCode;
+        if (nextCode != code.end() && nextCode->first < end)
+            continue; // touches code
+        const qsizetype bracket = text.lastIndexOf(u'[', end - 1);
+        if (bracket > 0 && isIdentifierCharacter(text.at(bracket - 1)))
+            continue; // an index such as arr[0]
+        result += QStringView(text).mid(copied, begin - copied);
+        copied = end;
+    }
+    result += QStringView(text).mid(copied);
+    return result.trimmed();
+}
+
+} // namespace quorlin::chat

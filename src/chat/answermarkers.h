@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+#include <optional>
+
+namespace quorlin::chat {
+
+// The two lines the answer prompt asks the model to write, read back here: a first line that
+// says no saved memory was relevant, and a last line "<<used: WIKI 1, MEMO 3>>" naming the
+// sources the answer used. Every function here is pure; any thread.
+
+// "💡 기억에 관련 정보가 없어", 15 characters: the no-memory line begins with it.
+QString noMemoryMarker();
+
+// True when text, after leading white space and line breaks, begins with the marker.
+bool startsWithNoMemoryMarker(const QString &text);
+
+// Without the no-memory line: everything after its line feed, trimmed at both ends; the empty
+// text when the answer was that line alone. Text without the marker comes back unchanged.
+QString stripNoMemoryMarker(const QString &text);
+
+// One source named by the used-source line: a wiki or a memo and its 1-based label number.
+struct UsedSource {
+    enum class Kind { wiki, memo };
+    Kind kind = Kind::memo;
+    qint64 number = 0;
+
+    bool operator==(const UsedSource &other) const = default;
+};
+
+// The items of the last used-source line of answer, in order ("WIKI 2", "w2", "memo 1", "M1"
+// in any case); items whose number does not fit 64 bits are left out. None when the answer has
+// no such line; an empty list when the line names nothing readable.
+std::optional<QList<UsedSource>> parseUsedSources(const QString &answer);
+
+// The text to show and store: every used-source line removed, an unfinished one at the end cut
+// off (a stream stopped in the middle of "<<used: …"), a lone trailing "<" dropped, then
+// removeBracketNumbers.
+QString stripUsedMarkers(const QString &text);
+
+// Removes source numbers such as " [1]" (with one white-space character before them) from
+// prose, then trims white space and line breaks at both ends. Code is left alone: nothing
+// inside fenced blocks or inline code spans changes, and a bracket right after an identifier
+// character (ASCII letter, digit or underscore, as in arr[0]) is an index, not a source number.
+QString removeBracketNumbers(const QString &text);
+
+} // namespace quorlin::chat

@@ -1,0 +1,245 @@
+#include "chat/answermarkers.h"
+#include "chat/chatreference.h"
+#include "chat/nomemorystreamgate.h"
+
+#include <QHash>
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace quorlin::chat {
+namespace {
+
+const QString markerLine = QStringLiteral("💡 기억에 관련 정보가 없어 일반 지식으로 답변합니다.");
+
+// Runs deltas through a fresh gate and returns what each one showed, then what finish gave.
+QStringList gateOutputs(const QStringList &deltas)
+{
+    NoMemoryStreamGate gate;
+    QStringList shown;
+    for (const QString &delta : deltas)
+        shown.append(gate.filter(delta));
+    shown.append(gate.finish());
+    return shown;
+}
+
+TEST(NoMemoryMarker, DetectAndStrip)
+{
+    EXPECT_EQ(noMemoryMarker().size(), 16); // the bulb is two UTF-16 units
+    EXPECT_TRUE(startsWithNoMemoryMarker(markerLine));
+    EXPECT_TRUE(startsWithNoMemoryMarker(QStringLiteral(" \n\u2028") + markerLine));
+    EXPECT_FALSE(startsWithNoMemoryMarker(QStringLiteral("답: ") + markerLine));
+    EXPECT_FALSE(startsWithNoMemoryMarker(QStringLiteral("💡 기억에")));
+
+    EXPECT_EQ(stripNoMemoryMarker(markerLine + QStringLiteral("\n\n  파리는 프랑스의 수도예요. \n")),
+              QStringLiteral("파리는 프랑스의 수도예요."));
+    EXPECT_EQ(stripNoMemoryMarker(QStringLiteral("\n") + markerLine), QString());
+    const QString plain = QStringLiteral("  그대로 둡니다 ");
+    EXPECT_EQ(stripNoMemoryMarker(plain), plain);
+}
+
+TEST(NoMemoryStreamGate, HoldsAndReleasesAsTheOpeningIsSettled)
+{
+    struct Case {
+        const char *name;
+        QStringList deltas;
+        QStringList shown; // one per delta, then finish
+    };
+    const Case cases[] = {
+        {"marker over several deltas",
+         {"💡 기억에 ", "관련 정보가 없어 일반", " 지식으로 답변합니다.", "\n\n 본문", " 이어짐"},
+         {"", "", "", "본문", " 이어짐", ""}},
+        {"line break held, released with text",
+         {"\n", "안녕하세요", "!"},
+         {"", "\n안녕하세요", "!", ""}},
+        {"bulb and another word released at once",
+         {"💡 팁: ", "이렇게"},
+         {"💡 팁: ", "이렇게", ""}},
+        {"only the marker line",
+         {"💡 기억에 관련 정보가 없어 ", "일반 지식으로 답변합니다."},
+         {"", "", ""}},
+        {"short answer ends while held",
+         {"💡"},
+         {"", "💡"}},
+        {"ordinary first delta",
+         {"서울은", " 수도"},
+         {"서울은", " 수도", ""}},
+        {"long ordinary first delta",
+         {"이 답변은 마커와 상관없는 충분히 긴 문장입니다"},
+         {"이 답변은 마커와 상관없는 충분히 긴 문장입니다", ""}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(gateOutputs(c.deltas), c.shown) << c.name;
+}
+
+TEST(NoMemoryStreamGate, ForwardSkipsEmptyTextAndFinishIsOnce)
+{
+    NoMemoryStreamGate gate;
+    QStringList handed;
+    const auto handler = [&](const QString &text) { handed.append(text); };
+    gate.forward(QStringLiteral("💡 기억"), handler);
+    EXPECT_TRUE(handed.isEmpty());
+    gate.forward(QStringLiteral("할 점"), handler);
+    EXPECT_EQ(handed, QStringList{QStringLiteral("💡 기억할 점")});
+    EXPECT_EQ(gate.finish(), QString());
+    EXPECT_EQ(gate.finish(), QString());
+}
+
+TEST(NoMemoryStreamGate, DeltasFromAnotherThreadThenFinish)
+{
+    NoMemoryStreamGate gate;
+    QString shown;
+    std::thread stream([&] {
+        for (int i = 0; i < 2000; ++i)
+            shown += gate.filter(QStringLiteral("가"));
+    });
+    stream.join();
+    shown += gate.finish();
+    EXPECT_EQ(shown, QString(2000, u'가'));
+}
+
+TEST(UsedSources, ParseTheLastLine)
+{
+    using K = UsedSource::Kind;
+    EXPECT_EQ(parseUsedSources(QStringLiteral("답변")), std::nullopt);
+    EXPECT_EQ(parseUsedSources(QStringLiteral("답\n<<used: WIKI 2, M1, memo 1, w 3>>")),
+              (QList<UsedSource>{{K::wiki, 2}, {K::memo, 1}, {K::memo, 1}, {K::wiki, 3}}));
+    EXPECT_EQ(parseUsedSources(QStringLiteral("<<used: MEMO 9>> 중간 << USED : wiki 1 >>")),
+              (QList<UsedSource>{{K::wiki, 1}}));
+    EXPECT_EQ(parseUsedSources(QStringLiteral("<<used: 없음>>")), QList<UsedSource>{});
+    // A number beyond 64 bits is left out; the rest still counts.
+    EXPECT_EQ(parseUsedSources(QStringLiteral("<<used: MEMO 99999999999999999999999, MEMO 2>>")),
+              (QList<UsedSource>{{K::memo, 2}}));
+}
+
+QList<ChatReference> refs(ChatReferenceKind kind, const QStringList &ids)
+{
+    QList<ChatReference> list;
+    for (const QString &id : ids)
+        list.append({kind, id, QStringLiteral("제목 ") + id, 0.5f});
+    return list;
+}
+
+TEST(UsedSources, ReferencesByLabel)
+{
+    const auto wikis = refs(ChatReferenceKind::wiki, {"W1", "W2"});
+    const auto notes = refs(ChatReferenceKind::memo, {"N1", "N2", "N3"});
+    struct Case {
+        const char *answer;
+        QStringList ids;
+    };
+    const Case cases[] = {
+        {"답\n<<used: WIKI 2, M1, memo 1>>", {"W2", "N1"}},
+        {"<<used: MEMO 3, WIKI 1>>", {"W1", "N3"}},
+        {"<<used: WIKI 3>>", {}},
+        {"<<used: MEMO 0, MEMO -1, MEMO 4, MEMO 9223372036854775807>>", {}},
+        {"<<used: 없음>>", {}},
+        {"마커 없음", {"W1", "W2", "N1"}},
+    };
+    for (const Case &c : cases) {
+        QStringList ids;
+        for (const ChatReference &reference :
+             usedReferences(QString::fromUtf8(c.answer), wikis, notes))
+            ids.append(reference.id);
+        EXPECT_EQ(ids, c.ids) << c.answer;
+    }
+}
+
+TEST(ChatReferences, AttachmentsFirstAndNoMemoryAnswersCiteNothingElse)
+{
+    QList<search::WikiSearchResult> wikis(1);
+    wikis[0].wiki.id = QStringLiteral("W1");
+    wikis[0].wiki.title = QStringLiteral("리뉴얼 위키");
+    wikis[0].score = 0.8f;
+    QList<search::SearchResult> notes(2);
+    notes[0].source.id = QStringLiteral("N1");
+    notes[0].source.title = QStringLiteral("견적서");
+    notes[0].score = 0.6f;
+    notes[1].source.id = QStringLiteral("A1");
+    notes[1].source.title = QStringLiteral("첨부 파일");
+    notes[1].score = 0.4f;
+    const QList<ChatAttachment> attachments{
+        {QStringLiteral("A1"), QStringLiteral("첨부.pdf"), QStringLiteral("본문"), std::nullopt}};
+
+    const auto list = chatReferences(QStringLiteral("답\n<<used: MEMO 2, MEMO 1, WIKI 1>>"),
+                                     wikis, notes, attachments);
+    const QList<ChatReference> expected{
+        {ChatReferenceKind::memo, QStringLiteral("A1"), QStringLiteral("첨부.pdf"), 1.0f},
+        {ChatReferenceKind::wiki, QStringLiteral("W1"), QStringLiteral("리뉴얼 위키"), 0.8f},
+        {ChatReferenceKind::memo, QStringLiteral("N1"), QStringLiteral("견적서"), 0.6f},
+    };
+    EXPECT_EQ(list, expected);
+    EXPECT_EQ(storedReferenceList(list), QStringLiteral("memo:A1,wiki:W1,memo:N1"));
+    EXPECT_EQ(storedReferenceList({}), std::nullopt);
+
+    EXPECT_EQ(chatReferences(markerLine + QStringLiteral("\n답 <<used: WIKI 1>>"), wikis, notes,
+                             attachments),
+              expected.mid(0, 1));
+    EXPECT_TRUE(chatReferences(markerLine, wikis, notes, {}).isEmpty());
+}
+
+TEST(ChatReferences, EqualityAndHashTreatSignedZeroAlike)
+{
+    const ChatReference a{ChatReferenceKind::memo, QStringLiteral("x"), QStringLiteral("t"), 0.0f};
+    ChatReference b = a;
+    b.score = -0.0f;
+    EXPECT_EQ(a, b);
+    EXPECT_EQ(qHash(a), qHash(b));
+    b.kind = ChatReferenceKind::wiki;
+    EXPECT_NE(a, b);
+    QSet<ChatReference> set{a, b};
+    EXPECT_EQ(set.size(), 2);
+}
+
+TEST(StripUsedMarkers, DisplayText)
+{
+    struct Case {
+        const char *name;
+        const char *text;
+        const char *shown;
+    };
+    const Case cases[] = {
+        {"final line", "답입니다.\n<<used: WIKI 1, MEMO 3>>", "답입니다."},
+        {"two markers", "앞 <<used: M1>> 뒤\n<<USED: w2>>", "앞  뒤"},
+        {"unfinished at the end", "답입니다.\n<< use", "답입니다."},
+        {"bare opening", "답입니다. <<", "답입니다."},
+        {"unfinished with items", "답입니다.\n<<used: WIKI 1, MEM", "답입니다."},
+        {"single less-than", "답입니다. \n<", "답입니다."},
+        {"less-than with text kept", "a < b 입니다", "a < b 입니다"},
+        {"other double angle kept", "x << 2 는 시프트", "x << 2 는 시프트"},
+        {"bracket number with space", "서울이 수도예요 [1]. 맞아요[12]!", "서울이 수도예요. 맞아요!"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(stripUsedMarkers(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown))
+            << c.name;
+}
+
+TEST(RemoveBracketNumbers, CodeIsLeftAlone)
+{
+    struct Case {
+        const char *name;
+        const char *text;
+        const char *result;
+    };
+    const Case cases[] = {
+        {"indexes after identifiers", "Use arr[0] and a[12], m_x[3].", "Use arr[0] and a[12], m_x[3]."},
+        {"inline code", "값은 `list [1]` 입니다 [2]", "값은 `list [1]` 입니다"},
+        {"double backtick span", "``a ` [1]`` 끝 [3]", "``a ` [1]`` 끝"},
+        {"unmatched backtick is prose", "`열림 [1]", "`열림"},
+        {"fenced block",
+         "설명 [1]\n```python\nx = [1]\nprint(x [2])\n```\n끝 [2]",
+         "설명\n```python\nx = [1]\nprint(x [2])\n```\n끝"},
+        {"tilde fence left open",
+         "보기\n~~~\n[1] 첫 줄\n",
+         "보기\n~~~\n[1] 첫 줄"},
+        {"Korean citation without space", "수도입니다[1].", "수도입니다."},
+        {"trimmed", "  [1] 문장 \n", "문장"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(removeBracketNumbers(QString::fromUtf8(c.text)), QString::fromUtf8(c.result))
+            << c.name;
+}
+
+} // namespace
+} // namespace quorlin::chat
