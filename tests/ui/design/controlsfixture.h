@@ -11,8 +11,6 @@
 #include <QImage>
 #include <QWidget>
 
-#include <iostream>
-
 namespace quorlin::ui::design::test {
 
 // DesignFixture with instant animations, and helpers to look at what a control drew.
@@ -60,14 +58,10 @@ protected:
     {
         const QRgb a = qPremultiply(actual.rgba());
         const QRgb e = qPremultiply(expected.rgba());
-        const bool close = std::abs(qRed(a) - qRed(e)) <= tolerance &&
+        return std::abs(qRed(a) - qRed(e)) <= tolerance &&
                            std::abs(qGreen(a) - qGreen(e)) <= tolerance &&
                            std::abs(qBlue(a) - qBlue(e)) <= tolerance &&
                            std::abs(qAlpha(a) - qAlpha(e)) <= tolerance;
-        if (!close)
-            std::cerr << "colour " << qPrintable(actual.name(QColor::HexArgb)) << " expected "
-                      << qPrintable(expected.name(QColor::HexArgb)) << "\n";
-        return close;
     }
 
     static QColor rgba(const QColor &color, qreal alpha)
