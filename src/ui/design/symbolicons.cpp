@@ -18,13 +18,16 @@ namespace {
 struct SymbolEntry {
     const char *symbol;
     const char *iconName;
+    // Drawn as a filled disc with the icon cut out of it, as the filled-circle symbols look;
+    // tinting a multi-colour theme icon would flood its inner glyph instead.
+    bool knockedOutOfDisc = false;
 };
 
 // One row per symbol a screen names; the icon names are freedesktop names that Breeze carries.
 constexpr SymbolEntry symbolTable[] = {
     {"arrow.counterclockwise", "edit-undo"},
     {"arrow.down", "arrow-down"},
-    {"arrow.down.circle.fill", "download"},
+    {"arrow.down.circle.fill", "arrow-down", true},
     {"arrow.down.doc", "document-import"},
     {"arrow.left", "arrow-left"},
     {"arrow.right", "arrow-right"},
@@ -37,7 +40,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"bubble.left", "dialog-messages"},
     {"calendar", "view-calendar"},
     {"checkmark", "checkmark"},
-    {"checkmark.circle.fill", "emblem-success"},
+    {"checkmark.circle.fill", "checkmark", true},
     {"chevron.down", "go-down"},
     {"chevron.left", "go-previous"},
     {"chevron.right", "go-next"},
@@ -71,7 +74,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"person.crop.circle.badge.exclamationmark", "im-user-offline"},
     {"photo", "image-x-generic"},
     {"plus", "list-add"},
-    {"plus.circle.fill", "list-add"},
+    {"plus.circle.fill", "list-add", true},
     {"plus.square.on.square", "tab-new"},
     {"point.3.connected.trianglepath.dotted", "network-connect"},
     {"sidebar.left", "view-left-close"},
@@ -91,15 +94,15 @@ constexpr SymbolEntry symbolTable[] = {
     {"tray", "mail-folder-inbox"},
     {"waveform", "view-media-visualization"},
     {"xmark", "window-close"},
-    {"xmark.circle.fill", "edit-clear"},
+    {"xmark.circle.fill", "window-close", true},
 };
 
-const QHash<QString, QString> &symbolMap()
+const QHash<QString, const SymbolEntry *> &symbolMap()
 {
-    static const QHash<QString, QString> map = [] {
-        QHash<QString, QString> result;
+    static const QHash<QString, const SymbolEntry *> map = [] {
+        QHash<QString, const SymbolEntry *> result;
         for (const SymbolEntry &entry : symbolTable)
-            result.insert(QString::fromLatin1(entry.symbol), QString::fromLatin1(entry.iconName));
+            result.insert(QString::fromLatin1(entry.symbol), &entry);
         return result;
     }();
     return map;
@@ -162,7 +165,8 @@ QPixmap fallbackPixmap(qreal side, const QColor &color, qreal dpr)
 
 QString SymbolIcons::themeIconName(const QString &symbol)
 {
-    return symbolMap().value(symbol);
+    const SymbolEntry *entry = symbolMap().value(symbol);
+    return entry ? QString::fromLatin1(entry->iconName) : QString();
 }
 
 QStringList SymbolIcons::symbolNames()
@@ -191,6 +195,21 @@ QPixmap SymbolIcons::pixmap(const QString &symbol, qreal side, const QColor &col
     pixmap.setDevicePixelRatio(dpr);
     pixmap.fill(Qt::transparent);
     QPainter painter(&pixmap);
+    const SymbolEntry *entry = symbolMap().value(symbol);
+    if (entry && entry->knockedOutOfDisc) {
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(color);
+        painter.drawEllipse(QRectF(0, 0, side, side));
+        // The glyph at 60 % of the disc, cut out so the background shows through.
+        const qreal inner = side * 0.6;
+        const qreal offset = (side - inner) / 2;
+        const int innerPixels = std::max(1, int(std::ceil(inner * dpr)));
+        QPixmap glyph = icon.pixmap(QSize(innerPixels, innerPixels));
+        painter.setCompositionMode(QPainter::CompositionMode_DestinationOut);
+        painter.drawPixmap(QRectF(offset, offset, inner, inner), glyph, QRectF(glyph.rect()));
+        return pixmap;
+    }
     icon.paint(&painter, QRect(0, 0, int(std::ceil(side)), int(std::ceil(side))));
     // Keep the icon's shape (its alpha) and replace every colour with the tint.
     painter.setCompositionMode(QPainter::CompositionMode_SourceIn);

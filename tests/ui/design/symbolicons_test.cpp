@@ -71,5 +71,23 @@ TEST_F(SymbolIconsTest, UnknownSymbolDrawsFallbackAndWarnsOncePerName)
     EXPECT_EQ(SymbolIcons::warningCount(), before + 3);
 }
 
+TEST_F(SymbolIconsTest, FilledCircleSymbolsCutTheirGlyphOutOfADisc)
+{
+    const QColor tint(0x5BD97A);
+    for (const char *name : {"checkmark.circle.fill", "xmark.circle.fill", "plus.circle.fill",
+                             "arrow.down.circle.fill"}) {
+        SCOPED_TRACE(name);
+        const QImage image = SymbolIcons::pixmap(QLatin1String(name), 40, tint).toImage();
+        // Solid tint between the rim and the glyph, the background showing through the glyph.
+        EXPECT_EQ(image.pixelColor(20, 3).rgba(), tint.rgba());
+        EXPECT_EQ(image.pixelColor(0, 0).alpha(), 0);
+        int cutOut = 0;
+        for (int x = 12; x < 28; ++x)
+            for (int y = 12; y < 28; ++y)
+                cutOut += image.pixelColor(x, y).alpha() < 40 ? 1 : 0;
+        EXPECT_GT(cutOut, 4);
+    }
+}
+
 } // namespace
 } // namespace quorlin::ui::design
