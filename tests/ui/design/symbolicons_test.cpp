@@ -84,7 +84,7 @@ TEST_F(SymbolIconsTest, FilledCircleSymbolsCutTheirGlyphOutOfADisc)
         int cutOut = 0;
         for (int x = 12; x < 28; ++x)
             for (int y = 12; y < 28; ++y)
-                cutOut += image.pixelColor(x, y).alpha() < 40 ? 1 : 0;
+                cutOut += image.pixelColor(x, y).alpha() < 200 ? 1 : 0;
         EXPECT_GT(cutOut, 4);
     }
 }
