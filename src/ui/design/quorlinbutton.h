@@ -20,7 +20,10 @@ struct QuorlinButtonStyle {
     static QuorlinButtonStyle solid(qreal size) { return {Kind::solid, size, {}}; }
     static QuorlinButtonStyle outline(qreal size) { return {Kind::outline, size, {}}; }
     static QuorlinButtonStyle danger(qreal size) { return {Kind::danger, size, {}}; }
-    static QuorlinButtonStyle text(qreal size, AdaptiveColor tint) { return {Kind::text, size, tint}; }
+    static QuorlinButtonStyle text(qreal size, AdaptiveColor tint)
+    {
+        return {Kind::text, size, tint};
+    }
 };
 
 // A push button drawn in one of the four styles: solid (accent fill), danger (danger fill),

@@ -118,8 +118,8 @@ void QuorlinSegmentedControl::layoutSegments()
 QSize QuorlinSegmentedControl::sizeHint() const
 {
     int width = 0;
-    int height = int(std::ceil(textmetrics::naturalSize(designFont(labelSize), QString()).height())) +
-                 2 * labelPaddingY;
+    const qreal line = textmetrics::naturalSize(designFont(labelSize), QString()).height();
+    int height = int(std::ceil(line)) + 2 * labelPaddingY;
     for (const QRect &rect : m_rects) {
         width += rect.width();
         height = std::max(height, rect.height());

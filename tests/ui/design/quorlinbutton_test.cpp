@@ -161,7 +161,8 @@ TEST_F(QuorlinButtonTest, ClickInThePaddingCountsAndLongLabelsWrap)
 {
     for (const QuorlinButtonStyle style :
          {QuorlinButtonStyle::solid(12.5), QuorlinButtonStyle::outline(12.5),
-          QuorlinButtonStyle::danger(12.5), QuorlinButtonStyle::text(12.5, AppTheme::textPrimary)}) {
+          QuorlinButtonStyle::danger(12.5),
+          QuorlinButtonStyle::text(12.5, AppTheme::textPrimary)}) {
         SCOPED_TRACE(int(style.kind));
         QuorlinButton &button = make(style);
         QSignalSpy clicked(&button, &QAbstractButton::clicked);

@@ -50,7 +50,8 @@ TEST_F(QuorlinEmptyStateTest, TileTitleAndMessageLook)
               AppTheme::textPrimary.current());
     // Centred horizontally.
     EXPECT_EQ(tile->geometry().center().x(), state.rect().center().x());
-    EXPECT_LE(std::abs(state.messageView()->geometry().center().x() - state.rect().center().x()), 1);
+    const int messageCentre = state.messageView()->geometry().center().x();
+    EXPECT_LE(std::abs(messageCentre - state.rect().center().x()), 1);
 }
 
 TEST_F(QuorlinEmptyStateTest, MessageWrapsWithinThreeTwentyAtTwentyPointFifteenLines)
@@ -99,7 +100,8 @@ TEST_F(QuorlinEmptyStateTest, LongTitleWrapsAtTheFullWidth)
         "제목이 아주 길어도 잘리지 않고 여러 줄로 이어집니다.");
     QuorlinEmptyState &state = make({500, 600}, nullptr, title);
     EXPECT_GT(state.titleLabel()->width(), 320);
-    EXPECT_GT(state.titleLabel()->height(), 2 * QFontMetrics(state.titleLabel()->font()).height() - 2);
+    const int line = QFontMetrics(state.titleLabel()->font()).height();
+    EXPECT_GT(state.titleLabel()->height(), 2 * line - 2);
 }
 
 } // namespace

@@ -74,7 +74,8 @@ TEST_F(QuorlinIconButtonTest, TintAndActiveColours)
     EXPECT_EQ(QuorlinIconMenuLabel::symbolColor(IconButtonTint::secondary, true), accent);
     EXPECT_EQ(QuorlinIconMenuLabel::symbolColor(IconButtonTint::secondary, false), secondary);
     EXPECT_TRUE(near(symbolColourOf(make(IconButtonSize::regular)), secondary, 6));
-    EXPECT_TRUE(near(symbolColourOf(make(IconButtonSize::regular, IconButtonTint::accent)), accent, 6));
+    QuorlinIconButton &accented = make(IconButtonSize::regular, IconButtonTint::accent);
+    EXPECT_TRUE(near(symbolColourOf(accented), accent, 6));
     QuorlinIconButton &active = make(IconButtonSize::small, IconButtonTint::secondary, true);
     EXPECT_TRUE(near(symbolColourOf(active), accent, 6));
     // A new accent redraws it.
@@ -89,7 +90,8 @@ TEST_F(QuorlinIconButtonTest, TooltipAndAccessibleName)
     EXPECT_EQ(plain.toolTip(), QStringLiteral("새 탭"));
     EXPECT_EQ(plain.accessibleName(), QStringLiteral("새 탭"));
     QuorlinIconButton &helped =
-        make(IconButtonSize::small, IconButtonTint::secondary, false, QStringLiteral("새 탭 (Ctrl+T)"));
+        make(IconButtonSize::small, IconButtonTint::secondary, false,
+             QStringLiteral("새 탭 (Ctrl+T)"));
     EXPECT_EQ(helped.toolTip(), QStringLiteral("새 탭 (Ctrl+T)"));
     EXPECT_EQ(helped.accessibleName(), QStringLiteral("새 탭"));
 }
@@ -122,7 +124,8 @@ TEST_F(QuorlinIconButtonTest, HighlightOnAnyWidgetAndTransparentFill)
         new QuorlinHoverHighlight(&row, 6, [] { return AppTheme::rowHoverFill.current(); });
     auto *clear = new QWidget;
     clear->resize(40, 20);
-    auto *clearHighlight = new QuorlinHoverHighlight(clear, 6, [] { return QColor(Qt::transparent); });
+    auto *clearHighlight =
+        new QuorlinHoverHighlight(clear, 6, [] { return QColor(Qt::transparent); });
     hover(row, true);
     hover(*clear, true);
     EXPECT_TRUE(highlight->isHovering());

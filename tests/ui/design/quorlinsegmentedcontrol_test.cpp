@@ -45,7 +45,8 @@ TEST_F(QuorlinSegmentedControlTest, SelectsByValueAndEveryPressWritesTheValue)
     EXPECT_EQ(m_control.selectedIndex(), -1);
     for (int i = 0; i < 3; ++i)
         EXPECT_FALSE(near(fillOf(i), selectedFill)) << i;
-    QTest::mouseClick(&m_control, Qt::LeftButton, {}, m_control.segmentRect(2).topLeft() + QPoint(1, 1));
+    QTest::mouseClick(&m_control, Qt::LeftButton, {},
+                      m_control.segmentRect(2).topLeft() + QPoint(1, 1));
     EXPECT_EQ(m_control.selectedIndex(), 2);
     EXPECT_TRUE(near(fillOf(2), selectedFill));
 
