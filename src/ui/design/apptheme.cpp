@@ -81,4 +81,23 @@ qreal AppTheme::lineHeight(qreal multiple, qreal fontSize)
     return std::max<qreal>(0, multiple * fontSize - natural);
 }
 
+namespace {
+bool instantAnimationsOn = false; // GUI thread only
+} // namespace
+
+int AppTheme::durationMs(const Animation &animation)
+{
+    return instantAnimationsOn ? 0 : animation.durationMs;
+}
+
+void AppTheme::setInstantAnimations(bool instant)
+{
+    instantAnimationsOn = instant;
+}
+
+bool AppTheme::instantAnimations()
+{
+    return instantAnimationsOn;
+}
+
 } // namespace quorlin::ui::design

@@ -141,6 +141,12 @@ public:
     // QTextBlockFormat::setLineHeight with LineDistanceHeight): max(0, multiple × fontSize − the
     // line spacing of the system font at fontSize). Never negative. GUI thread.
     static qreal lineHeight(qreal multiple, qreal fontSize);
+
+    // The duration to animate with: the animation's own, or 0 while instant animations are on.
+    static int durationMs(const Animation &animation);
+    // Makes every animation of the shared controls take 0 s (GUI tests; off by default).
+    static void setInstantAnimations(bool instant);
+    static bool instantAnimations();
 };
 
 } // namespace quorlin::ui::design

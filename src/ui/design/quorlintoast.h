@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QWidget>
+
+namespace quorlin::ui::design {
+
+// The one transient notice: a dark capsule with an optional status symbol (a check in the
+// toast green for success, a cross in the danger red for failure) and a white message that
+// wraps without a line limit. It only draws: no timer, no dismissal, no animation, and it takes
+// no mouse input, so clicks and hover reach what lies beneath. Where it stands and how long it
+// stays belong to the host.
+//
+// Threads: GUI thread only.
+class QuorlinToast : public QWidget {
+    Q_OBJECT
+
+public:
+    enum class Kind { success, failure };
+
+    QuorlinToast(const QString &message, bool showsCheck, Kind kind, QWidget *parent = nullptr);
+
+    const QString &message() const { return m_message; }
+    bool showsCheck() const { return m_showsCheck; }
+    Kind kind() const { return m_kind; }
+    // The status symbol's name and colour for a kind.
+    static QString symbolName(Kind kind);
+    static QColor symbolColor(Kind kind);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    qreal leadingWidth() const;
+
+    QString m_message;
+    bool m_showsCheck;
+    Kind m_kind;
+};
+
+} // namespace quorlin::ui::design
