@@ -1,10 +1,11 @@
 #include "search/vectorset.h"
 
 #include <QThread>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
+#include <latch>
 
 namespace quorlin::search {
 
@@ -16,6 +17,19 @@ constexpr qsizetype lanes = 16;
 
 // Below this many floats a scan is faster on the calling thread than on a team of threads.
 constexpr qsizetype floatsPerThread = qsizetype(1) << 20;
+
+// Threads that stay between searches: starting threads per search costs more than a scan of
+// ten thousand rows (each new thread also clears the process's large static thread-local block).
+QThreadPool &scanPool()
+{
+    static QThreadPool *pool = [] {
+        auto *created = new QThreadPool;
+        created->setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        created->setExpiryTimeout(-1);
+        return created;
+    }();
+    return *pool;
+}
 
 } // namespace
 
@@ -57,147 +71,177 @@ float cosineSimilarity(const std::vector<float> &query, const QList<float> &row)
                             row.size(), sumOfSquares(row.constData(), row.size()));
 }
 
-std::shared_ptr<const VectorSet::Block> VectorSet::makeBlock(const QString &ownerId,
-                                                             const QList<const VectorRow *> &rows)
+std::shared_ptr<const VectorSet::Segment> VectorSet::makeSegment(const QList<const VectorRow *> &rows)
 {
-    auto block = std::make_shared<Block>();
-    block->ownerId = ownerId;
+    auto segment = std::make_shared<Segment>();
     qsizetype total = 0;
     for (const VectorRow *row : rows)
         total += row->values.size();
-    block->values.reserve(static_cast<std::size_t>(total));
+    const auto count = static_cast<std::size_t>(rows.size());
+    segment->owners.reserve(count);
+    segment->chunkIndexes.reserve(count);
+    segment->offsets.reserve(count + 1);
+    segment->sumSquares.reserve(count);
+    segment->values.reserve(static_cast<std::size_t>(total));
     for (const VectorRow *row : rows) {
-        block->chunkIndexes.push_back(row->chunkIndex);
-        block->offsets.push_back(static_cast<qsizetype>(block->values.size()));
-        block->sumSquares.push_back(sumOfSquares(row->values.constData(), row->values.size()));
-        block->values.insert(block->values.end(), row->values.begin(), row->values.end());
+        segment->owners.push_back(row->ownerId);
+        segment->chunkIndexes.push_back(row->chunkIndex);
+        segment->offsets.push_back(static_cast<qsizetype>(segment->values.size()));
+        segment->sumSquares.push_back(sumOfSquares(row->values.constData(), row->values.size()));
+        segment->values.insert(segment->values.end(), row->values.begin(), row->values.end());
     }
-    block->offsets.push_back(static_cast<qsizetype>(block->values.size()));
-    return block;
+    segment->offsets.push_back(static_cast<qsizetype>(segment->values.size()));
+    return segment;
 }
 
-void VectorSet::index()
+void VectorSet::addSegment(std::shared_ptr<const Segment> segment)
 {
-    m_rowStarts.clear();
-    m_positions.clear();
-    m_rowCount = 0;
-    m_rowStarts.reserve(m_blocks.size());
-    m_positions.reserve(static_cast<qsizetype>(m_blocks.size()));
-    for (std::size_t i = 0; i < m_blocks.size(); ++i) {
-        m_rowStarts.push_back(m_rowCount);
-        m_positions.insert(m_blocks[i]->ownerId, static_cast<qsizetype>(i));
-        m_rowCount += static_cast<qsizetype>(m_blocks[i]->chunkIndexes.size());
-    }
+    const auto index = static_cast<qsizetype>(m_segments.size());
+    const auto rows = static_cast<qsizetype>(segment->owners.size());
+    for (qsizetype r = 0; r < rows; ++r)
+        m_owners[segment->owners[static_cast<std::size_t>(r)]].append({index, r});
+    m_live.emplace_back(static_cast<std::size_t>(rows), std::uint8_t(1));
+    m_liveRows += rows;
+    m_segments.push_back(std::move(segment));
 }
-
-namespace {
-
-// Rows grouped by owner, owners in order of their first row.
-QList<QPair<QString, QList<const VectorRow *>>> groupByOwner(const QList<VectorRow> &rows)
-{
-    QList<QPair<QString, QList<const VectorRow *>>> groups;
-    QHash<QString, qsizetype> positions;
-    for (const VectorRow &row : rows) {
-        auto found = positions.constFind(row.ownerId);
-        if (found == positions.constEnd()) {
-            positions.insert(row.ownerId, groups.size());
-            groups.append({row.ownerId, {&row}});
-        } else {
-            groups[*found].second.append(&row);
-        }
-    }
-    return groups;
-}
-
-} // namespace
 
 std::shared_ptr<const VectorSet> VectorSet::fromRows(const QList<VectorRow> &rows)
 {
     auto set = std::make_shared<VectorSet>();
-    for (const auto &[ownerId, ownerRows] : groupByOwner(rows))
-        set->m_blocks.push_back(makeBlock(ownerId, ownerRows));
-    set->index();
+    QList<const VectorRow *> pointers;
+    pointers.reserve(rows.size());
+    for (const VectorRow &row : rows)
+        pointers.append(&row);
+    if (!pointers.isEmpty())
+        set->addSegment(makeSegment(pointers));
     return set;
+}
+
+std::shared_ptr<const VectorSet> VectorSet::compacted() const
+{
+    // Rebuilt from the live rows, segment by segment in row order, so each owner's rows keep
+    // their order.
+    QList<VectorRow> rows;
+    rows.reserve(m_liveRows);
+    for (std::size_t s = 0; s < m_segments.size(); ++s) {
+        const Segment &segment = *m_segments[s];
+        for (std::size_t r = 0; r < segment.owners.size(); ++r) {
+            if (!m_live[s][r])
+                continue;
+            const float *begin = segment.values.data() + segment.offsets[r];
+            rows.append({segment.owners[r], segment.chunkIndexes[r],
+                         QList<float>(begin, segment.values.data() + segment.offsets[r + 1])});
+        }
+    }
+    return fromRows(rows);
 }
 
 std::shared_ptr<const VectorSet> VectorSet::withOwnersReplaced(const QStringList &ownerIds,
                                                                const QList<VectorRow> &rows) const
 {
-    QHash<QString, std::shared_ptr<const Block>> replacements;
-    for (const auto &[ownerId, ownerRows] : groupByOwner(rows))
-        if (ownerIds.contains(ownerId))
-            replacements.insert(ownerId, makeBlock(ownerId, ownerRows));
-
-    auto set = std::make_shared<VectorSet>();
-    set->m_blocks.reserve(m_blocks.size() + static_cast<std::size_t>(replacements.size()));
-    for (const auto &block : m_blocks) {
-        if (!ownerIds.contains(block->ownerId)) {
-            set->m_blocks.push_back(block);
-        } else if (auto replacement = replacements.take(block->ownerId)) {
-            set->m_blocks.push_back(std::move(replacement));
-        }
+    auto set = std::make_shared<VectorSet>(*this);
+    for (const QString &ownerId : ownerIds) {
+        const auto places = set->m_owners.take(ownerId);
+        for (const Place &place : places)
+            set->m_live[static_cast<std::size_t>(place.segment)][static_cast<std::size_t>(place.row)] = 0;
+        set->m_liveRows -= places.size();
+        set->m_deadRows += places.size();
     }
-    // Owners new to the set, in the order asked.
-    for (const QString &ownerId : ownerIds)
-        if (auto replacement = replacements.take(ownerId))
-            set->m_blocks.push_back(std::move(replacement));
-    set->index();
+    QList<const VectorRow *> added;
+    for (const VectorRow &row : rows)
+        if (ownerIds.contains(row.ownerId))
+            added.append(&row);
+    if (!added.isEmpty())
+        set->addSegment(makeSegment(added));
+
+    // Small segments scatter the scan and dead rows cost memory: past these bounds one copy of
+    // the live rows makes the set flat again.
+    constexpr qsizetype maxSegments = 16;
+    if (set->segmentCount() > maxSegments || set->m_deadRows > std::max<qsizetype>(set->m_liveRows / 4, 64))
+        return set->compacted();
     return set;
 }
 
 QHash<QString, OwnerScores> VectorSet::score(const std::vector<float> &query, float minScore) const
 {
     QHash<QString, OwnerScores> scores;
-    if (m_rowCount == 0)
+    if (m_liveRows == 0)
         return scores;
     const auto queryCount = static_cast<qsizetype>(query.size());
     const float querySumSquares = sumOfSquares(query.data(), queryCount);
 
-    // Every row's similarity first, blocks split among threads; then one pass in row order
-    // applies the minimum and the overwrite rule exactly as a scan row by row would.
-    std::vector<float> similarities(static_cast<std::size_t>(m_rowCount));
-    const auto scoreBlocks = [&](std::size_t first, std::size_t last) {
-        for (std::size_t b = first; b < last; ++b) {
-            const Block &block = *m_blocks[b];
-            float *out = similarities.data() + m_rowStarts[b];
-            for (std::size_t r = 0; r < block.chunkIndexes.size(); ++r) {
-                const qsizetype begin = block.offsets[r];
+    // Every row's similarity first, rows split among threads in contiguous ranges; then one pass
+    // in row order applies the minimum and the overwrite rule as a scan row by row would.
+    struct Range {
+        std::size_t segment;
+        std::size_t first;
+        std::size_t last;
+    };
+    std::vector<std::vector<float>> similarities(m_segments.size());
+    qsizetype totalRows = 0;
+    for (std::size_t s = 0; s < m_segments.size(); ++s) {
+        similarities[s].resize(m_segments[s]->owners.size());
+        totalRows += static_cast<qsizetype>(m_segments[s]->owners.size());
+    }
+    const qsizetype floats = totalRows * std::max<qsizetype>(queryCount, 1);
+    const auto threadCount = static_cast<std::size_t>(
+        std::clamp<qsizetype>(floats / floatsPerThread, 1, scanPool().maxThreadCount() + 1));
+    const std::size_t rowsPerThread = static_cast<std::size_t>(totalRows) / threadCount + 1;
+    std::vector<std::vector<Range>> work(threadCount);
+    {
+        std::size_t thread = 0;
+        std::size_t filled = 0;
+        for (std::size_t s = 0; s < m_segments.size(); ++s) {
+            const std::size_t rows = m_segments[s]->owners.size();
+            std::size_t first = 0;
+            while (first < rows) {
+                const std::size_t last = std::min(rows, first + (rowsPerThread - filled));
+                work[thread].push_back({s, first, last});
+                filled += last - first;
+                first = last;
+                if (filled >= rowsPerThread && thread + 1 < threadCount) {
+                    ++thread;
+                    filled = 0;
+                }
+            }
+        }
+    }
+    const auto scoreRanges = [&](const std::vector<Range> &ranges) {
+        for (const Range &range : ranges) {
+            const Segment &segment = *m_segments[range.segment];
+            float *out = similarities[range.segment].data();
+            for (std::size_t r = range.first; r < range.last; ++r) {
+                const qsizetype begin = segment.offsets[r];
                 out[r] = cosineSimilarity(query.data(), queryCount, querySumSquares,
-                                          block.values.data() + begin, block.offsets[r + 1] - begin,
-                                          block.sumSquares[r]);
+                                          segment.values.data() + begin,
+                                          segment.offsets[r + 1] - begin, segment.sumSquares[r]);
             }
         }
     };
-    const qsizetype floats = m_rowCount * std::max<qsizetype>(queryCount, 1);
-    const auto threadCount = static_cast<std::size_t>(
-        std::clamp<qsizetype>(floats / floatsPerThread, 1, std::max(1, QThread::idealThreadCount())));
-    if (threadCount == 1) {
-        scoreBlocks(0, m_blocks.size());
-    } else {
-        std::vector<std::thread> threads;
-        const std::size_t per = (m_blocks.size() + threadCount - 1) / threadCount;
-        for (std::size_t first = per; first < m_blocks.size(); first += per)
-            threads.emplace_back(scoreBlocks, first, std::min(m_blocks.size(), first + per));
-        scoreBlocks(0, std::min(per, m_blocks.size()));
-        for (std::thread &thread : threads)
-            thread.join();
-    }
+    std::latch done(static_cast<std::ptrdiff_t>(threadCount - 1));
+    for (std::size_t t = 1; t < threadCount; ++t)
+        scanPool().start([&, t] {
+            scoreRanges(work[t]);
+            done.count_down();
+        });
+    scoreRanges(work[0]);
+    done.wait();
 
-    for (std::size_t b = 0; b < m_blocks.size(); ++b) {
-        const Block &block = *m_blocks[b];
-        const float *blockScores = similarities.data() + m_rowStarts[b];
-        OwnerScores *owner = nullptr;
-        for (std::size_t r = 0; r < block.chunkIndexes.size(); ++r) {
-            const float s = blockScores[r];
-            if (s < minScore)
+    for (std::size_t s = 0; s < m_segments.size(); ++s) {
+        const Segment &segment = *m_segments[s];
+        const std::vector<std::uint8_t> &live = m_live[s];
+        const std::vector<float> &segmentScores = similarities[s];
+        for (std::size_t r = 0; r < segment.owners.size(); ++r) {
+            const float value = segmentScores[r];
+            if (value < minScore || !live[r])
                 continue;
-            if (!owner) {
-                owner = &scores[block.ownerId];
-                owner->best = s;
-            } else if (s > owner->best) {
-                owner->best = s;
+            auto found = scores.find(segment.owners[r]);
+            if (found == scores.end()) {
+                found = scores.insert(segment.owners[r], OwnerScores{value, {}});
+            } else if (value > found->best) {
+                found->best = value;
             }
-            owner->chunkScores.insert(block.chunkIndexes[r], s);
+            found->chunkScores.insert(segment.chunkIndexes[r], value);
         }
     }
     return scores;

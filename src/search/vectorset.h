@@ -5,6 +5,7 @@
 #include <QMap>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -34,47 +35,55 @@ struct OwnerScores {
     QMap<qint64, float> chunkScores;
 };
 
-// An immutable set of chunk vectors grouped by owner, each owner's rows contiguous with their
-// sums of squares computed once. Changing an owner makes a new set that shares every other
-// owner's rows, so a search holding a set always reads one whole generation of it.
+// An immutable set of chunk vectors with their owners (sources or pages). Rows live in a few
+// large segments, each one flat array of floats scanned front to back, with every row's sum of
+// squares computed once. Replacing owners makes a new set that shares the segments: the old rows
+// are marked dead and the new ones go into a small segment of their own; when small segments or
+// dead rows pile up, the live rows are copied into one segment again. A search holding a set so
+// always reads one whole generation of it.
 //
 // Threads: any thread (immutable once made).
 class VectorSet {
 public:
     VectorSet() = default;
 
-    // The rows grouped by owner, owners and rows in the order given.
+    // The rows in the order given.
     static std::shared_ptr<const VectorSet> fromRows(const QList<VectorRow> &rows);
 
     // A new set in which each named owner has exactly its rows in rows (none: the owner is
-    // gone); other owners are shared with this set.
+    // gone); other owners keep theirs.
     std::shared_ptr<const VectorSet> withOwnersReplaced(const QStringList &ownerIds,
                                                         const QList<VectorRow> &rows) const;
 
-    qsizetype rowCount() const { return m_rowCount; }
-    qsizetype ownerCount() const { return static_cast<qsizetype>(m_blocks.size()); }
-    bool contains(const QString &ownerId) const { return m_positions.contains(ownerId); }
+    qsizetype rowCount() const { return m_liveRows; }
+    qsizetype segmentCount() const { return static_cast<qsizetype>(m_segments.size()); }
+    bool contains(const QString &ownerId) const { return m_owners.contains(ownerId); }
 
     // Owner id -> its scores, for every owner with at least one row whose similarity to the
     // query is at least minScore. Large sets are scanned on several threads.
     QHash<QString, OwnerScores> score(const std::vector<float> &query, float minScore) const;
 
 private:
-    struct Block {
-        QString ownerId;
+    struct Segment {
+        std::vector<QString> owners;      // per row
         std::vector<qint64> chunkIndexes; // per row
         std::vector<qsizetype> offsets;   // per row, then the end of the last row
         std::vector<float> sumSquares;    // per row
         std::vector<float> values;        // the rows one after another
     };
-    static std::shared_ptr<const Block> makeBlock(const QString &ownerId,
-                                                  const QList<const VectorRow *> &rows);
-    void index();
+    struct Place {
+        qsizetype segment;
+        qsizetype row;
+    };
+    static std::shared_ptr<const Segment> makeSegment(const QList<const VectorRow *> &rows);
+    void addSegment(std::shared_ptr<const Segment> segment);
+    std::shared_ptr<const VectorSet> compacted() const;
 
-    std::vector<std::shared_ptr<const Block>> m_blocks;
-    std::vector<qsizetype> m_rowStarts; // per block: the number of rows of the blocks before it
-    QHash<QString, qsizetype> m_positions;
-    qsizetype m_rowCount = 0;
+    std::vector<std::shared_ptr<const Segment>> m_segments;
+    std::vector<std::vector<std::uint8_t>> m_live; // per segment, per row: 1 unless replaced
+    QHash<QString, QList<Place>> m_owners;        // each owner's live rows, in row order
+    qsizetype m_liveRows = 0;
+    qsizetype m_deadRows = 0;
 };
 
 } // namespace quorlin::search

@@ -212,6 +212,53 @@ TEST(CosineTest, RuleOfTheLengthsAndTheDenominator)
     EXPECT_NEAR(cosineSimilarity(a, b), expected / std::sqrt(aa) / std::sqrt(bb), 1e-5);
 }
 
+// Many replacements (new segments, dead rows, compaction) score as a set made afresh.
+TEST(VectorSetTest, ReplacementsScoreAsAFreshSet)
+{
+    std::mt19937 random(5);
+    std::normal_distribution<float> normal;
+    const auto vector = [&] {
+        QList<float> values(24);
+        for (float &value : values)
+            value = normal(random);
+        return values;
+    };
+    QMap<QString, QList<VectorRow>> byOwner;
+    QList<VectorRow> rows;
+    for (int o = 0; o < 40; ++o)
+        for (int c = 0; c < 3; ++c)
+            byOwner[QStringLiteral("O%1").arg(o)].append({QStringLiteral("O%1").arg(o), c, vector()});
+    for (const auto &ownerRows : byOwner)
+        rows.append(ownerRows);
+    auto set = VectorSet::fromRows(rows);
+    std::vector<float> query(24);
+    for (float &value : query)
+        value = normal(random);
+
+    for (int round = 0; round < 60; ++round) {
+        const QString owner = QStringLiteral("O%1").arg((round * 7) % 45); // some owners are new
+        QList<VectorRow> replacement;
+        for (int c = 0; c < round % 4; ++c) // none: the owner is gone
+            replacement.append({owner, c, vector()});
+        byOwner[owner] = replacement;
+        set = set->withOwnersReplaced({owner}, replacement);
+        EXPECT_LE(set->segmentCount(), 17);
+
+        QList<VectorRow> all;
+        for (const auto &ownerRows : byOwner)
+            all.append(ownerRows);
+        const auto fresh = VectorSet::fromRows(all)->score(query, 0.0f);
+        const auto replaced = set->score(query, 0.0f);
+        ASSERT_EQ(replaced.keys().size(), fresh.keys().size()) << "round " << round;
+        for (auto it = fresh.cbegin(); it != fresh.cend(); ++it) {
+            ASSERT_TRUE(replaced.contains(it.key())) << "round " << round;
+            EXPECT_EQ(replaced.value(it.key()).best, it->best);
+            EXPECT_EQ(replaced.value(it.key()).chunkScores, it->chunkScores);
+        }
+        EXPECT_EQ(set->rowCount(), all.size());
+    }
+}
+
 TEST_F(VectorSearchEngineTest, FusesVectorAndKeywordListsWithRanks)
 {
     for (const char *id : {"A", "B", "C"})
