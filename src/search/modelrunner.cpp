@@ -12,6 +12,7 @@
 #include <torch/csrc/jit/api/module.h>
 #include <torch/script.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
@@ -151,9 +152,13 @@ Result<ModelOutput, ModelRunnerError> ModelRunner::run(const std::vector<ModelIn
         torch::jit::Kwargs kwargs;
         for (const ModelInput &input : inputs) {
             const auto length = static_cast<std::int64_t>(input.values.size());
+            const std::int64_t rows = std::max<std::int64_t>(input.rows, 1);
+            if (length % rows != 0)
+                return fail(failure(QStringLiteral("the input \"%1\" has %2 values, not %3 equal rows")
+                                        .arg(input.name).arg(length).arg(rows)));
             kwargs.emplace(input.name.toStdString(),
                            torch::tensor(c10::ArrayRef<std::int32_t>(input.values), torch::kInt32)
-                               .reshape({1, length}));
+                               .reshape({rows, length / rows}));
         }
         const c10::IValue result = d->module.forward({}, kwargs);
         if (!result.isGenericDict())

@@ -19,10 +19,11 @@ struct ModelRunnerError {
     QString message;
 };
 
-// One named input of shape [1, values.size()], 32-bit integers.
+// One named input of shape [rows, values.size() / rows], 32-bit integers, row-major.
 struct ModelInput {
     QString name;
     std::vector<std::int32_t> values;
+    std::int64_t rows = 1; // values.size() must be a multiple of it
 };
 
 // One named output, its values converted to float in storage (row-major) order.

@@ -39,6 +39,17 @@ struct TestModelOptions {
 // in float16, so the halfWeights variant computes the same function.
 void writeTestModel(const QString &path, const TestModelOptions &options = {});
 
+struct TestRerankerOptions {
+    std::uint64_t seed = 11;
+    QString outputName = QStringLiteral("score");
+    bool failing = false; // every run fails (an id past the table)
+};
+
+// Saves a tiny cross-encoder at path: forward(ids, mask) embeds the ids and their positions (256
+// of them), mixes them by one self-attention step over the unmasked positions, mean-pools those
+// and projects to one value per row: a dict holding a [rows, 1] tensor under outputName.
+void writeTestReranker(const QString &path, const TestRerankerOptions &options = {});
+
 using quorlin::test::LogCapture;
 
 } // namespace quorlin::search::test

@@ -148,4 +148,29 @@ def forward(self, input_ids: Tensor, attention_mask: Tensor) -> Dict[str, Tensor
     module.save(QFile::encodeName(path).toStdString());
 }
 
+void writeTestReranker(const QString &path, const TestRerankerOptions &options)
+{
+    torch::manual_seed(options.seed);
+    torch::jit::Module module("TestReranker");
+    module.register_parameter("table", torch::randn({testVocabularySize, 16}), false);
+    module.register_parameter("positions", torch::randn({256, 16}) * 0.1, false);
+    module.register_parameter("head", torch::randn({16, 1}), false);
+    // An id far past the table fails inside the run, as a broken model would.
+    const QString shift = options.failing ? QStringLiteral(" + 100000") : QString();
+    module.define(QStringLiteral(R"(
+def forward(self, ids: Tensor, mask: Tensor) -> Dict[str, Tensor]:
+    width = ids.size(1)
+    h = torch.embedding(self.table, ids.long()%1) + self.positions[:width].unsqueeze(0)
+    m = mask.to(h.dtype)
+    scores = torch.matmul(h, h.transpose(1, 2)) * 0.25 + (1.0 - m).unsqueeze(1) * -10000.0
+    h = h + torch.matmul(torch.softmax(scores, dim=-1), h)
+    w = m.unsqueeze(-1)
+    pooled = (h * w).sum(1) / w.sum(1).clamp(min=1.0)
+    return {"%2": torch.matmul(pooled, self.head)}
+)")
+                      .arg(shift, options.outputName)
+                      .toStdString());
+    module.save(QFile::encodeName(path).toStdString());
+}
+
 } // namespace quorlin::search::test

@@ -1,0 +1,212 @@
+#include "search/rerankerservice.h"
+
+#include "platform/log.h"
+#include "search/tokenizer.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <functional>
+#include <utility>
+
+namespace quorlin::search {
+
+namespace {
+
+const QString packageFileName = QStringLiteral("bge-reranker-seq256-fp16.pt");
+const QString compiledFileName = QStringLiteral("bge-reranker-seq256-fp16.compiled.pt");
+const QString markerFileName = QStringLiteral(".reranker-version");
+const QString scoreOutput = QStringLiteral("score");
+
+// An update replaces the package; a compiled form older than it would keep the old model. The
+// status-change time counts too, because unpacking restores the packed file's modification time.
+bool packageChangedSince(const QFileInfo &package, const QFileInfo &compiled)
+{
+    const QDateTime changed = std::max(package.lastModified(), package.metadataChangeTime());
+    return changed > compiled.lastModified();
+}
+
+} // namespace
+
+RerankerService::RerankerService(QString modelDirectory) : m_modelDirectory(std::move(modelDirectory)) {}
+
+RerankerService::~RerankerService() = default;
+
+QString RerankerService::packagePath() const
+{
+    return QDir(m_modelDirectory).filePath(packageFileName);
+}
+
+QString RerankerService::compiledPath() const
+{
+    return QDir(m_modelDirectory).filePath(compiledFileName);
+}
+
+QString RerankerService::markerPath() const
+{
+    return QDir(m_modelDirectory).filePath(markerFileName);
+}
+
+bool RerankerService::isLoaded() const
+{
+    std::lock_guard lock(m_stateMutex);
+    return m_isLoaded;
+}
+
+void RerankerService::load()
+{
+    std::lock_guard loadLock(m_loadMutex);
+    if (isLoaded())
+        return;
+    const QFileInfo package(packagePath());
+    const QFileInfo compiled(compiledPath());
+    if (!package.exists() && !compiled.exists())
+        return;
+
+    const auto unavailable = [this](const QString &reason) {
+        logInfo(QStringLiteral("Reranker unavailable: ") + reason);
+        discardInstall();
+    };
+    if (package.exists() && (!compiled.exists() || packageChangedSince(package, compiled))) {
+        logInfo(QStringLiteral("Compiling reranker (one-time)..."));
+        // Written beside the target and renamed over it, so no half-written model stays.
+        auto result = ModelRunner::compile(package.filePath(), compiled.filePath());
+        if (!result.ok())
+            return unavailable(result.error().message);
+    }
+    auto runner = ModelRunner::load(compiled.filePath());
+    if (!runner.ok())
+        return unavailable(runner.error().message);
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_model = std::move(runner).value();
+    }
+    auto tokenizer = Tokenizer::load(m_modelDirectory);
+    if (!tokenizer.ok())
+        return unavailable(tokenizer.error().message);
+    {
+        std::lock_guard lock(m_stateMutex);
+        m_tokenizer = std::move(tokenizer).value();
+        m_isLoaded = true;
+    }
+    logInfo(QStringLiteral("Reranker loaded"));
+}
+
+void RerankerService::discardInstall()
+{
+    if (!QFileInfo::exists(markerPath()))
+        return;
+    QFile::remove(markerPath());
+    logInfo(QStringLiteral("Reranker install discarded — 다음 실행에 다시 받습니다"));
+}
+
+std::vector<std::int32_t> rerankPair(const std::vector<std::int32_t> &question,
+                                     const std::vector<std::int32_t> &passage)
+{
+    std::vector<std::int32_t> pair = question;
+    pair.push_back(RerankerService::separatorId);
+    if (!passage.empty())
+        pair.insert(pair.end(), passage.begin() + 1, passage.end());
+    if (pair.size() > static_cast<std::size_t>(RerankerService::maxSequenceLength)) {
+        pair.resize(RerankerService::maxSequenceLength - 1);
+        pair.push_back(RerankerService::separatorId);
+    }
+    return pair;
+}
+
+std::vector<ModelInput> rerankBatchInputs(const std::vector<std::vector<std::int32_t>> &sequences,
+                                          int width)
+{
+    const auto columns = static_cast<std::size_t>(std::max(width, 1));
+    const std::size_t cells = columns * RerankerService::batchSize;
+    ModelInput ids{QStringLiteral("ids"), std::vector<std::int32_t>(cells, RerankerService::paddingId),
+                   RerankerService::batchSize};
+    ModelInput mask{QStringLiteral("mask"), std::vector<std::int32_t>(cells, 0),
+                    RerankerService::batchSize};
+    const std::size_t rows = std::min<std::size_t>(sequences.size(), RerankerService::batchSize);
+    for (std::size_t r = 0; r < rows; ++r) {
+        const std::size_t length = std::min(sequences[r].size(), columns);
+        std::copy_n(sequences[r].begin(), length, ids.values.begin() + static_cast<std::ptrdiff_t>(r * columns));
+        std::fill_n(mask.values.begin() + static_cast<std::ptrdiff_t>(r * columns), length, 1);
+    }
+    return {std::move(ids), std::move(mask)};
+}
+
+std::optional<std::vector<float>> RerankerService::rerank(const QString &query,
+                                                          const QList<RerankCandidate> &candidates)
+{
+    load();
+    std::shared_ptr<const ModelRunner> model;
+    std::shared_ptr<const Tokenizer> tokenizer;
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (!m_isLoaded)
+            return std::nullopt;
+        model = m_model;
+        tokenizer = m_tokenizer;
+    }
+    if (!model || !tokenizer || candidates.isEmpty())
+        return std::nullopt;
+
+    const std::vector<std::int32_t> question = tokenizer->encode(query);
+    std::vector<std::vector<std::int32_t>> pairs;
+    pairs.reserve(static_cast<std::size_t>(candidates.size()));
+    for (const RerankCandidate &candidate : candidates)
+        pairs.push_back(rerankPair(question, tokenizer->encode(candidate.text)));
+
+    std::vector<float> scores;
+    scores.reserve(pairs.size());
+    for (std::size_t first = 0; first < pairs.size(); first += batchSize) {
+        const std::vector<std::vector<std::int32_t>> batch(
+            pairs.begin() + static_cast<std::ptrdiff_t>(first),
+            pairs.begin() + static_cast<std::ptrdiff_t>(std::min(pairs.size(), first + batchSize)));
+        // Padding costs as much as tokens on a CPU; the mask keeps it out of every real row.
+        std::size_t width = 1;
+        for (const auto &sequence : batch)
+            width = std::max(width, sequence.size());
+        auto output = model->run(rerankBatchInputs(batch, static_cast<int>(width)), scoreOutput);
+        if (!output.ok()) {
+            if (output.error().kind == ModelRunnerError::Kind::outputMissing)
+                return std::nullopt;
+            logInfo(QStringLiteral("Rerank failed: ") + output.error().message);
+            return std::nullopt;
+        }
+        // Row r's score is the element [r, 0]; a one-dimensional output holds it at [r].
+        const std::vector<std::int64_t> &shape = output->shape;
+        std::int64_t stride = 1;
+        for (std::size_t d = 1; d < shape.size(); ++d)
+            stride *= shape[d];
+        if (shape.empty() || shape[0] < static_cast<std::int64_t>(batch.size()) || stride < 1)
+            return std::nullopt;
+        for (std::size_t r = 0; r < batch.size(); ++r)
+            scores.push_back(output->values[r * static_cast<std::size_t>(stride)]);
+    }
+    return scores;
+}
+
+int rerankCutoff(const std::vector<float> &scores, int minKeep, int maxKeep)
+{
+    const int n = static_cast<int>(scores.size());
+    if (minKeep >= n)
+        return n;
+    std::vector<float> sorted = scores;
+    std::sort(sorted.begin(), sorted.end(), std::greater<float>());
+    const int end = std::min(n, maxKeep);
+    if (end == minKeep)
+        return minKeep;
+    float best = 0;
+    int cut = end;
+    for (int i = minKeep; i < end; ++i) {
+        const float gap = sorted[static_cast<std::size_t>(i - 1)] - sorted[static_cast<std::size_t>(i)];
+        if (gap > best) {
+            best = gap;
+            cut = i;
+        }
+    }
+    return best >= 3.0f ? cut : end;
+}
+
+} // namespace quorlin::search

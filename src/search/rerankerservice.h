@@ -1,0 +1,106 @@
+#pragma once
+
+#include "search/modelrunner.h"
+
+#include <QList>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+namespace quorlin::search {
+
+class Tokenizer;
+
+// One passage to score; id is the caller's key and is not read here.
+struct RerankCandidate {
+    QString id;
+    QString text;
+};
+
+// What the chat engine holds: scores for candidates, or none when it cannot rerank.
+class Reranker {
+public:
+    virtual ~Reranker() = default;
+    // One score per candidate, in candidate order (higher is better), or none.
+    virtual std::optional<std::vector<float>> rerank(const QString &query,
+                                                     const QList<RerankCandidate> &candidates) = 0;
+};
+
+// The on-device cross-encoder: scores question-passage pairs in batches of batchSize.
+//
+// Files in the model folder: the package "bge-reranker-seq256-fp16.pt" as installed, its
+// compiled form "bge-reranker-seq256-fp16.compiled.pt" written on first use, the install marker
+// ".reranker-version" and the tokenizer files the embedding model uses too. The model's
+// forward(ids, mask) takes two [rows, width] integer tensors (ids padded with paddingId, mask 1
+// on tokens) and returns a dict whose "score" holds row r's score at [r, 0].
+//
+// States: not loaded (at creation) -> loaded, with no way back. A load that finds no files
+// stays not loaded silently; a load that fails logs, removes the install marker and stays not
+// loaded; every later rerank tries again.
+//
+// Threads: any thread (locks internally). Loads run one at a time; reranks may run together.
+class RerankerService : public Reranker {
+public:
+    static constexpr int batchSize = 8;
+    static constexpr int maxSequenceLength = 256;
+    static constexpr std::int32_t separatorId = 2;
+    static constexpr std::int32_t paddingId = 1;
+
+    // Touches no file. The application passes the model folder of its data locations.
+    explicit RerankerService(QString modelDirectory);
+    ~RerankerService() override;
+    RerankerService(const RerankerService &) = delete;
+    RerankerService &operator=(const RerankerService &) = delete;
+
+    // Makes the service ready when the model files are there and load; returns at once when
+    // already loaded. Compiles the package when there is no compiled form or the package changed
+    // after it was written. Never fails: see the states above.
+    void load();
+    // Removes the install marker so that the installer fetches the reranker again at the next
+    // launch; the model files stay. Nothing happens when there is no marker.
+    void discardInstall();
+
+    // Loads first. None when not loaded, when there are no candidates, when the model gives no
+    // "score" output with a value per row, or when a run fails (one log line; scores of earlier
+    // batches are dropped). Each batch runs only as wide as its longest pair: the mask hides the
+    // padding, so the scores equal a run padded to maxSequenceLength.
+    std::optional<std::vector<float>> rerank(const QString &query,
+                                             const QList<RerankCandidate> &candidates) override;
+
+    bool isLoaded() const;
+    QString packagePath() const;
+    QString compiledPath() const;
+    QString markerPath() const;
+
+private:
+    const QString m_modelDirectory;
+    std::mutex m_loadMutex; // held for a whole load, so loads never overlap
+    mutable std::mutex m_stateMutex;
+    std::shared_ptr<const ModelRunner> m_model;   // guarded by m_stateMutex
+    std::shared_ptr<const Tokenizer> m_tokenizer; // guarded by m_stateMutex
+    bool m_isLoaded = false;                      // guarded by m_stateMutex
+};
+
+// The pair a question and a passage are scored as: the question's encoding, separatorId, the
+// passage's encoding without its start id; past maxSequenceLength ids, the first
+// maxSequenceLength - 1 and separatorId (the question stays whole, the passage's tail goes).
+std::vector<std::int32_t> rerankPair(const std::vector<std::int32_t> &question,
+                                     const std::vector<std::int32_t> &passage);
+
+// The "ids" and "mask" inputs of one batch: batchSize rows of width columns; row r holds
+// sequence r (cut at width) padded with paddingId under mask 0; rows past the sequences are all
+// padding. At most batchSize sequences.
+std::vector<ModelInput> rerankBatchInputs(const std::vector<std::vector<std::int32_t>> &sequences,
+                                          int width);
+
+// How many of the highest-scored items to keep: the cut falls at the largest drop between
+// neighbours among the drops after item minKeep up to item min(n, maxKeep) - 1 (the first of
+// equal drops), when that drop is at least 3.0; else min(n, maxKeep). n when minKeep >= n.
+// Needs 1 <= minKeep <= maxKeep. Pure.
+int rerankCutoff(const std::vector<float> &scores, int minKeep, int maxKeep);
+
+} // namespace quorlin::search

@@ -1,0 +1,315 @@
+#include "search/vectorsearchengine.h"
+
+#include "platform/log.h"
+#include "search/embeddingservice.h"
+#include "search/rankfusion.h"
+#include "storage/databasequeue.h"
+#include "storage/embeddingrecord.h"
+#include "storage/sqlconnection.h"
+#include "storage/wikiembeddingrecord.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace quorlin::search {
+
+using storage::DatabaseError;
+using storage::SqlConnection;
+
+namespace {
+
+const QString modelName = QString::fromLatin1(embeddingModelName);
+const QString noteVersion = QString::fromLatin1(sourceVectorVersion);
+const QString wikiVersion = QString::fromLatin1(wikiVectorVersion);
+
+VectorRow rowOf(const storage::EmbeddingRecord &record)
+{
+    return {record.sourceId, record.chunkIndex, storage::floatsFromVectorData(record)};
+}
+
+VectorRow rowOf(const storage::WikiEmbeddingRecord &record)
+{
+    return {record.wikiId, record.chunkIndex, storage::floatsFromVectorData(record)};
+}
+
+// A source's rows as the full read ranks them: those of the asked version, else those of the
+// version of its first row.
+QList<VectorRow> noteRows(SqlConnection &db, const QString &sourceId)
+{
+    QList<storage::EmbeddingRecord> records;
+    for (const QVariantMap &row : db.queryAll(
+             QStringLiteral("SELECT * FROM embedding WHERE source_id = ? AND embedding_model = ? "
+                            "ORDER BY rowid"),
+             {sourceId, modelName}))
+        records.append(storage::EmbeddingRecord::fromRow(row));
+    if (records.isEmpty())
+        return {};
+    const bool hasAsked = std::any_of(records.cbegin(), records.cend(), [](const auto &record) {
+        return record.embeddingVersion == noteVersion;
+    });
+    const QString version = hasAsked ? noteVersion : records.first().embeddingVersion;
+    QList<VectorRow> rows;
+    for (const storage::EmbeddingRecord &record : records)
+        if (record.embeddingVersion == version)
+            rows.append(rowOf(record));
+    return rows;
+}
+
+QList<VectorRow> wikiRows(SqlConnection &db, const QString &wikiId)
+{
+    QList<VectorRow> rows;
+    for (const QVariantMap &row : db.queryAll(
+             QStringLiteral("SELECT * FROM wiki_embedding WHERE wiki_id = ? AND embedding_model = ? "
+                            "AND embedding_version = ? ORDER BY rowid"),
+             {wikiId, modelName, wikiVersion}))
+        rows.append(rowOf(storage::WikiEmbeddingRecord::fromRow(row)));
+    return rows;
+}
+
+} // namespace
+
+VectorSearchEngine::VectorSearchEngine(EmbeddingService &embeddingService,
+                                       storage::DatabaseQueue &dbQueue, NoteText noteText)
+    : m_embeddingService(&embeddingService),
+      m_embeddingRepository(dbQueue),
+      m_sourceRepository(dbQueue),
+      m_wikiRepository(dbQueue),
+      m_keywordIndex(dbQueue),
+      m_noteText(std::move(noteText)),
+      m_noteVectors(
+          [repository = m_embeddingRepository]() -> Result<QList<VectorRow>, DatabaseError> {
+              auto records = repository.embeddings(modelName, noteVersion);
+              if (!records.ok())
+                  return fail(records.error());
+              QList<VectorRow> rows;
+              rows.reserve(records->size());
+              for (const storage::EmbeddingRecord &record : records.value())
+                  rows.append(rowOf(record));
+              return rows;
+          },
+          [queue = &dbQueue](const QStringList &ids) {
+              return queue->read([&](SqlConnection &db) {
+                  QList<VectorRow> rows;
+                  for (const QString &id : ids)
+                      rows.append(noteRows(db, id));
+                  return rows;
+              });
+          }),
+      m_wikiVectors(
+          [queue = &dbQueue]() {
+              return queue->read([](SqlConnection &db) {
+                  QList<VectorRow> rows;
+                  for (const storage::WikiEmbeddingRecord &record :
+                       storage::WikiRepository::embeddings(db, modelName, wikiVersion))
+                      rows.append(rowOf(record));
+                  return rows;
+              });
+          },
+          [queue = &dbQueue](const QStringList &ids) {
+              return queue->read([&](SqlConnection &db) {
+                  QList<VectorRow> rows;
+                  for (const QString &id : ids)
+                      rows.append(wikiRows(db, id));
+                  return rows;
+              });
+          })
+{
+}
+
+void VectorSearchEngine::noteVectorsReplacing(const QString &sourceId)
+{
+    m_noteVectors.ownerReplacing(sourceId);
+}
+
+void VectorSearchEngine::noteVectorsReplaced(const QString &sourceId)
+{
+    m_noteVectors.ownerReplaced(sourceId);
+}
+
+void VectorSearchEngine::wikiVectorsReplacing(const QString &wikiId)
+{
+    m_wikiVectors.ownerReplacing(wikiId);
+}
+
+void VectorSearchEngine::wikiVectorsReplaced(const QString &wikiId)
+{
+    m_wikiVectors.ownerReplaced(wikiId);
+}
+
+std::optional<std::vector<float>> VectorSearchEngine::queryEmbedding(const QString &query) const
+{
+    const QString without = QStringLiteral("검색 모델 없이 낱말로만 찾는다: ");
+    auto loaded = m_embeddingService->load();
+    if (!loaded.ok()) {
+        logInfo(without + loaded.error().description());
+        return std::nullopt;
+    }
+    auto vector = m_embeddingService->embed(query);
+    if (!vector.ok()) {
+        logInfo(without + vector.error().description());
+        return std::nullopt;
+    }
+    return std::move(vector).value();
+}
+
+Result<QList<SearchResult>, DatabaseError>
+VectorSearchEngine::searchNotes(const QString &query, int limit, float minScore)
+{
+    const std::optional<std::vector<float>> q = queryEmbedding(query);
+    QHash<QString, OwnerScores> scores;
+    std::shared_ptr<const VectorSet> vectors;
+    if (q) {
+        auto set = m_noteVectors.current();
+        if (!set.ok())
+            return fail(set.error());
+        vectors = set.value();
+        scores = vectors->score(*q, minScore);
+    }
+
+    QHash<QString, float> best;
+    best.reserve(scores.size());
+    for (auto it = scores.cbegin(); it != scores.cend(); ++it)
+        best.insert(it.key(), it->best);
+    QStringList vectorList;
+    for (const auto &entry : rankedEntries(best, -1))
+        vectorList.append(entry.first);
+    const QStringList keywordList = m_keywordIndex.search(query, 2 * std::max(limit, 0)).valueOr({});
+
+    const auto taken = rankedEntries(reciprocalRankFusion(vectorList, keywordList, rankFusionK),
+                                     std::max(limit, 0));
+    if (taken.isEmpty())
+        return QList<SearchResult>{};
+
+    // One read for all the sources; a failed read leaves every entry out, as failed single reads
+    // would.
+    auto sources = m_sourceRepository.dbQueue().read([&](SqlConnection &db) {
+        QList<std::optional<storage::Source>> rows;
+        for (const auto &entry : taken)
+            rows.append(storage::SourceRepository::source(db, entry.first));
+        return rows;
+    });
+    QList<SearchResult> results;
+    if (!sources.ok())
+        return results;
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        const QString &id = taken[i].first;
+        const std::optional<storage::Source> &source = sources->at(i);
+        if (!source) {
+            // Its rows went with it (cascading key); the next search no longer needs to scan them.
+            if (vectors && vectors->contains(id))
+                m_noteVectors.ownerReplaced(id);
+            continue;
+        }
+        SearchResult result;
+        result.source = *source;
+        result.rank = static_cast<int>(i + 1);
+        result.keywordOnly = !q;
+        const auto found = scores.constFind(id);
+        result.score = found != scores.cend() ? found->best : minScore;
+        if (found != scores.cend())
+            result.chunkScores = found->chunkScores;
+        results.append(std::move(result));
+    }
+    return results;
+}
+
+Result<QList<WikiSearchResult>, DatabaseError>
+VectorSearchEngine::searchWikis(const QString &query, int limit, float minScore)
+{
+    const std::optional<std::vector<float>> q = queryEmbedding(query);
+    if (!q)
+        return QList<WikiSearchResult>{};
+    auto set = m_wikiVectors.current();
+    if (!set.ok())
+        return fail(set.error());
+    const std::shared_ptr<const VectorSet> vectors = set.value();
+    if (vectors->rowCount() == 0)
+        return QList<WikiSearchResult>{};
+
+    const QHash<QString, OwnerScores> scores = vectors->score(*q, minScore);
+    QHash<QString, float> best;
+    for (auto it = scores.cbegin(); it != scores.cend(); ++it)
+        best.insert(it.key(), it->best);
+    const auto taken = rankedEntries(best, std::max(limit, 0));
+    if (taken.isEmpty())
+        return QList<WikiSearchResult>{};
+
+    auto wikis = m_wikiRepository.dbQueue().read([&](SqlConnection &db) {
+        QList<std::optional<storage::Wiki>> rows;
+        for (const auto &entry : taken)
+            rows.append(storage::WikiRepository::wiki(db, entry.first));
+        return rows;
+    });
+    QList<WikiSearchResult> results;
+    if (!wikis.ok())
+        return results;
+    for (qsizetype i = 0; i < taken.size(); ++i) {
+        const QString &id = taken[i].first;
+        if (!wikis->at(i)) {
+            m_wikiVectors.ownerReplaced(id);
+            continue;
+        }
+        results.append({*wikis->at(i), taken[i].second, static_cast<int>(i + 1),
+                        scores.value(id).chunkScores});
+    }
+    return results;
+}
+
+std::optional<QList<ScoredNote::Piece>> VectorSearchEngine::pieces(
+    const QString &text, const QMap<qint64, float> &chunkScores,
+    const std::function<Result<qint64, DatabaseError>()> &storedCount) const
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    if (!m_embeddingService->load().ok())
+        return std::nullopt;
+    auto chunks = m_embeddingService->chunks(text);
+    if (!chunks.ok())
+        return std::nullopt;
+    const qsizetype chunkCount = chunks->size();
+    const auto count = storedCount();
+    if (count.ok() && count.value() > 0) {
+        if (count.value() != chunkCount)
+            return std::nullopt;
+    } else if (chunkScores.isEmpty() || chunkScores.lastKey() >= chunkCount) {
+        return std::nullopt;
+    }
+    QList<ScoredNote::Piece> result;
+    result.reserve(chunkCount);
+    for (qsizetype i = 0; i < chunkCount; ++i) {
+        const auto score = chunkScores.constFind(i);
+        result.append({i, chunks->at(i),
+                       score != chunkScores.cend() ? std::optional<float>(*score) : std::nullopt});
+    }
+    return result;
+}
+
+std::optional<QList<ScoredNote::Piece>>
+VectorSearchEngine::notePieces(const SearchResult &result, const std::optional<QString> &markdown) const
+{
+    if (result.chunkScores.isEmpty())
+        return std::nullopt;
+    const QString id = result.source.id;
+    return pieces(m_noteText(result.source, markdown), result.chunkScores, [&] {
+        return m_embeddingRepository.chunkCount(id, modelName, noteVersion);
+    });
+}
+
+std::optional<QList<ScoredNote::Piece>>
+VectorSearchEngine::wikiPieces(const WikiSearchResult &result, const std::optional<QString> &markdown) const
+{
+    if (result.chunkScores.isEmpty() || !markdown || markdown->isEmpty())
+        return std::nullopt;
+    QStringList parts;
+    for (const QString &part : {result.wiki.title, result.wiki.summary.value_or(QString()), *markdown})
+        if (!part.isEmpty())
+            parts.append(part);
+    const QString id = result.wiki.id;
+    return pieces(parts.join(QLatin1Char('\n')), result.chunkScores, [&] {
+        return m_wikiRepository.dbQueue().read([&](SqlConnection &db) {
+            return storage::WikiRepository::embeddingCount(db, id, modelName, wikiVersion);
+        });
+    });
+}
+
+} // namespace quorlin::search

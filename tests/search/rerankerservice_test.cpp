@@ -1,0 +1,262 @@
+#include "search/rerankerservice.h"
+
+#include "search/modelrunner.h"
+#include "search/tokenizer.h"
+#include "support/datarootfixture.h"
+#include "testmodels.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+namespace quorlin::search {
+namespace {
+
+const QString compilingLine = QStringLiteral("[Quorlin] Compiling reranker (one-time)...");
+const QString loadedLine = QStringLiteral("[Quorlin] Reranker loaded");
+const QString unavailablePrefix = QStringLiteral("[Quorlin] Reranker unavailable: ");
+const QString discardedLine = QStringLiteral("[Quorlin] Reranker install discarded — 다음 실행에 다시 받습니다");
+const QString failedPrefix = QStringLiteral("[Quorlin] Rerank failed: ");
+
+std::vector<std::int32_t> run(std::int32_t first, int count)
+{
+    std::vector<std::int32_t> ids(static_cast<std::size_t>(count));
+    std::iota(ids.begin(), ids.end(), first);
+    return ids;
+}
+
+int linesStartingWith(const test::LogCapture &log, const QString &prefix)
+{
+    int count = 0;
+    for (const QString &line : log.lines())
+        count += line.startsWith(prefix) ? 1 : 0;
+    return count;
+}
+
+TEST(RerankPairTest, QuestionStaysWholeAndThePassageTailIsCut)
+{
+    const std::vector<std::int32_t> question = run(100, 10);
+    const std::vector<std::int32_t> passage = run(500, 400);
+    const auto pair = rerankPair(question, passage);
+    ASSERT_EQ(pair.size(), 256u);
+    EXPECT_TRUE(std::equal(question.begin(), question.end(), pair.begin()));
+    EXPECT_EQ(pair[10], 2);
+    EXPECT_EQ(pair[11], 501); // the passage from its second id on
+    EXPECT_EQ(pair[254], 501 + 243);
+    EXPECT_EQ(pair[255], 2);
+
+    EXPECT_EQ(rerankPair({0, 7, 2}, {0, 9, 2}), (std::vector<std::int32_t>{0, 7, 2, 2, 9, 2}));
+    EXPECT_EQ(rerankPair({0, 7, 2}, {}), (std::vector<std::int32_t>{0, 7, 2, 2}));
+    const auto exactlyFull = rerankPair({0, 7, 2}, run(10, 253));
+    ASSERT_EQ(exactlyFull.size(), 256u); // fits: not cut
+    EXPECT_EQ(exactlyFull.back(), 262);
+}
+
+TEST(RerankBatchInputsTest, RowsArePaddedAndMasked)
+{
+    const auto inputs = rerankBatchInputs({{0, 5, 2}, {0, 2}}, 4);
+    ASSERT_EQ(inputs.size(), 2u);
+    EXPECT_EQ(inputs[0].name, "ids");
+    EXPECT_EQ(inputs[1].name, "mask");
+    EXPECT_EQ(inputs[0].rows, 8);
+    std::vector<std::int32_t> ids(32, 1), mask(32, 0);
+    for (std::size_t c : {0u, 1u, 2u})
+        mask[c] = 1;
+    ids[0] = 0, ids[1] = 5, ids[2] = 2;
+    ids[4] = 0, ids[5] = 2, mask[4] = 1, mask[5] = 1;
+    EXPECT_EQ(inputs[0].values, ids);
+    EXPECT_EQ(inputs[1].values, mask);
+}
+
+TEST(RerankCutoffTest, CutsAtTheLargestDropOfAtLeastThree)
+{
+    struct Case {
+        std::vector<float> scores;
+        int expected;
+    };
+    const Case cases[] = {
+        {{9.0f, 8.5f, 2.0f, 1.5f, 1.0f}, 2},
+        {{5, 4, 3, 2}, 4},
+        {{10, 9, 5, 1}, 2},
+        {{10, 9, 5.5f, 5, 0}, 4},
+        {{1.5f, 10, 0.5f}, 3}, // drops after sorting: 8.5 (before the 2nd, not examined), 1
+        {{-5, 7, 0.4f, 10, 6, 5, 4, 3, 2, 1, 0.5f, 9, 8, -6, 7.5f, 6.5f, 5.5f, 4.5f}, 12},
+        {{3}, 1},
+        {{3, 1}, 2},
+        {{}, 0},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rerankCutoff(c.scores, 2, 12), c.expected) << c.scores.size() << " scores";
+    // Fourteen scores falling by 1, then 0.5, 0.4, -5, -6: the drop after the twelfth is not
+    // examined.
+    std::vector<float> falling;
+    for (int s = 10; s >= -3; --s)
+        falling.push_back(float(s));
+    falling.insert(falling.end(), {0.5f, 0.4f, -5.0f, -6.0f});
+    EXPECT_EQ(rerankCutoff(falling, 2, 12), 12);
+    std::vector<float> cliff = {10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0, -1, -20};
+    EXPECT_EQ(rerankCutoff(cliff, 2, 12), 12);
+    EXPECT_EQ(rerankCutoff({10, 9, 8}, 3, 12), 3);
+}
+
+class RerankerServiceTest : public quorlin::test::DataRootFixture {
+protected:
+    void SetUp() override
+    {
+        DataRootFixture::SetUp();
+        test::writeTokenizerFiles(modelsPath());
+    }
+
+    void writePackage(const test::TestRerankerOptions &options = {}) const
+    {
+        test::writeTestReranker(RerankerService(modelsPath()).packagePath(), options);
+    }
+
+    void writeMarker() const
+    {
+        QFile marker(RerankerService(modelsPath()).markerPath());
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.write("1\n");
+    }
+
+    static QList<RerankCandidate> candidates(int count)
+    {
+        const QStringList lines = test::trainingLines();
+        QList<RerankCandidate> list;
+        for (int i = 0; i < count; ++i) {
+            // Lengths from one line to many, so batches mix short and long pairs (some cut).
+            QString text;
+            for (int l = 0; l <= (i * 7) % 40; ++l)
+                text += lines.at((i + l) % lines.size()) + QLatin1Char(' ');
+            list.append({QString::number(i), text});
+        }
+        return list;
+    }
+};
+
+TEST_F(RerankerServiceTest, TrimmedBatchesScoreAsThePaddedRun)
+{
+    writePackage();
+    writeMarker();
+    RerankerService reranker(modelsPath());
+    test::LogCapture log;
+    const QString question = QStringLiteral("오늘 회의에서 검색 모델을");
+    const auto list = candidates(20);
+    const auto scores = reranker.rerank(question, list);
+    ASSERT_TRUE(scores.has_value());
+    ASSERT_EQ(scores->size(), 20u);
+    EXPECT_EQ(log.count(compilingLine), 1);
+    EXPECT_EQ(log.count(loadedLine), 1);
+    EXPECT_TRUE(QFileInfo::exists(reranker.compiledPath()));
+    EXPECT_TRUE(QFileInfo::exists(reranker.markerPath()));
+
+    // The design's run: every batch of 8 at the full 256 columns.
+    auto tokenizer = Tokenizer::load(modelsPath());
+    auto model = ModelRunner::load(reranker.compiledPath());
+    ASSERT_TRUE(tokenizer.ok() && model.ok());
+    std::vector<std::vector<std::int32_t>> pairs;
+    for (const RerankCandidate &candidate : list)
+        pairs.push_back(rerankPair((*tokenizer)->encode(question), (*tokenizer)->encode(candidate.text)));
+    std::size_t longest = 0;
+    for (std::size_t first = 0; first < pairs.size(); first += 8) {
+        const std::vector<std::vector<std::int32_t>> batch(
+            pairs.begin() + first, pairs.begin() + std::min(pairs.size(), first + 8));
+        for (const auto &pair : batch)
+            longest = std::max(longest, pair.size());
+        auto padded = (*model)->run(rerankBatchInputs(batch, 256), QStringLiteral("score"));
+        ASSERT_TRUE(padded.ok());
+        for (std::size_t r = 0; r < batch.size(); ++r)
+            EXPECT_NEAR(scores->at(first + r), padded->values[r], 1e-4) << "candidate " << first + r;
+    }
+    EXPECT_EQ(longest, 256u); // the test covers a cut pair
+    // Candidate order, whatever the batch: one candidate alone scores the same.
+    const auto alone = reranker.rerank(question, {list[13]});
+    ASSERT_TRUE(alone.has_value());
+    EXPECT_NEAR(alone->at(0), scores->at(13), 1e-4);
+
+    // A later service loads the compiled form without compiling.
+    RerankerService later(modelsPath());
+    later.load();
+    EXPECT_TRUE(later.isLoaded());
+    EXPECT_EQ(log.count(compilingLine), 1);
+}
+
+TEST_F(RerankerServiceTest, NoFilesOrNoCandidatesGiveNoScoresSilently)
+{
+    RerankerService reranker(modelsPath());
+    test::LogCapture log;
+    EXPECT_EQ(reranker.rerank(QStringLiteral("질문"), candidates(3)), std::nullopt);
+    EXPECT_FALSE(reranker.isLoaded());
+    EXPECT_TRUE(log.lines().isEmpty());
+
+    writePackage();
+    EXPECT_EQ(reranker.rerank(QStringLiteral("질문"), {}), std::nullopt);
+    EXPECT_TRUE(reranker.isLoaded()); // a later rerank loads again
+}
+
+TEST_F(RerankerServiceTest, FailedLoadsLogAndDiscardTheInstall)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const RerankerService &)> prepare;
+    };
+    const Case cases[] = {
+        {"damaged package",
+         [](const RerankerService &s) {
+             QFile file(s.packagePath());
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(4096, 'x'));
+         }},
+        {"tokenizer files missing",
+         [this](const RerankerService &) {
+             writePackage();
+             QFile::remove(QDir(modelsPath()).filePath(QStringLiteral("tokenizer.json")));
+         }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(modelsPath()).removeRecursively();
+        QDir().mkpath(modelsPath());
+        test::writeTokenizerFiles(modelsPath());
+        RerankerService reranker(modelsPath());
+        c.prepare(reranker);
+        writeMarker();
+        test::LogCapture log;
+        EXPECT_EQ(reranker.rerank(QStringLiteral("질문"), candidates(2)), std::nullopt);
+        EXPECT_FALSE(reranker.isLoaded());
+        EXPECT_EQ(linesStartingWith(log, unavailablePrefix), 1);
+        EXPECT_EQ(log.count(discardedLine), 1);
+        EXPECT_FALSE(QFileInfo::exists(reranker.markerPath()));
+        EXPECT_TRUE(QFileInfo::exists(reranker.packagePath()));
+        // Tried again on the next rerank; no marker left to discard.
+        EXPECT_EQ(reranker.rerank(QStringLiteral("질문"), candidates(2)), std::nullopt);
+        EXPECT_EQ(linesStartingWith(log, unavailablePrefix), 2);
+        EXPECT_EQ(log.count(discardedLine), 1);
+    }
+}
+
+TEST_F(RerankerServiceTest, AModelWithoutScoreOrThatFailsGivesNoScores)
+{
+    writePackage({.outputName = QStringLiteral("logits")});
+    RerankerService withoutScore(modelsPath());
+    {
+        test::LogCapture log;
+        EXPECT_EQ(withoutScore.rerank(QStringLiteral("질문"), candidates(9)), std::nullopt);
+        EXPECT_TRUE(withoutScore.isLoaded());
+        EXPECT_EQ(linesStartingWith(log, failedPrefix), 0);
+    }
+
+    QDir(modelsPath()).remove(QStringLiteral("bge-reranker-seq256-fp16.compiled.pt"));
+    writePackage({.failing = true});
+    RerankerService failing(modelsPath());
+    test::LogCapture log;
+    EXPECT_EQ(failing.rerank(QStringLiteral("질문"), candidates(9)), std::nullopt);
+    EXPECT_EQ(linesStartingWith(log, failedPrefix), 1);
+}
+
+} // namespace
+} // namespace quorlin::search
