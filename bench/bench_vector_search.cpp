@@ -117,8 +117,11 @@ Corpus &corpus(int rows)
     }
     c.query = randomVector(random);
     c.service = std::make_unique<FixedQueryService>(c.query);
+    const QString root = c.folder.path();
     c.engine = std::make_unique<search::VectorSearchEngine>(
         *c.service, *c.queue,
+        storage::DataLocations(root + QStringLiteral("/data"), root + QStringLiteral("/support"),
+                               root + QStringLiteral("/models")),
         [](const storage::Source &, const std::optional<QString> &markdown) { return markdown.value_or(QString()); });
     return c;
 }

@@ -7,6 +7,7 @@
 #include "storage/embeddingrecord.h"
 #include "storage/sqlconnection.h"
 #include "storage/wikiembeddingrecord.h"
+#include "storage/wikiembeddings.h"
 
 #include <algorithm>
 #include <utility>
@@ -69,11 +70,12 @@ QList<VectorRow> wikiRows(SqlConnection &db, const QString &wikiId)
 } // namespace
 
 VectorSearchEngine::VectorSearchEngine(EmbeddingService &embeddingService,
-                                       storage::DatabaseQueue &dbQueue, NoteText noteText)
+                                       storage::DatabaseQueue &dbQueue,
+                                       const storage::DataLocations &locations, NoteText noteText)
     : m_embeddingService(&embeddingService),
       m_embeddingRepository(dbQueue),
-      m_sourceRepository(dbQueue),
-      m_wikiRepository(dbQueue),
+      m_sourceRepository(dbQueue, locations),
+      m_wikiRepository(dbQueue, locations),
       m_keywordIndex(dbQueue),
       m_noteText(std::move(noteText)),
       m_noteVectors(
@@ -100,7 +102,7 @@ VectorSearchEngine::VectorSearchEngine(EmbeddingService &embeddingService,
               return queue->read([](SqlConnection &db) {
                   QList<VectorRow> rows;
                   for (const storage::WikiEmbeddingRecord &record :
-                       storage::WikiRepository::embeddings(db, modelName, wikiVersion))
+                       storage::WikiEmbeddings::embeddings(db, modelName, wikiVersion))
                       rows.append(rowOf(record));
                   return rows;
               });
@@ -307,7 +309,7 @@ VectorSearchEngine::wikiPieces(const WikiSearchResult &result, const std::option
     const QString id = result.wiki.id;
     return pieces(parts.join(QLatin1Char('\n')), result.chunkScores, [&] {
         return m_wikiRepository.dbQueue().read([&](SqlConnection &db) {
-            return storage::WikiRepository::embeddingCount(db, id, modelName, wikiVersion);
+            return storage::WikiEmbeddings::embeddingCount(db, id, modelName, wikiVersion);
         });
     });
 }

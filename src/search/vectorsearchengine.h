@@ -47,7 +47,7 @@ public:
         std::function<QString(const storage::Source &source, const std::optional<QString> &markdown)>;
 
     VectorSearchEngine(EmbeddingService &embeddingService, storage::DatabaseQueue &dbQueue,
-                       NoteText noteText);
+                       const storage::DataLocations &locations, NoteText noteText);
 
     // The query's vector, or none when the model cannot be loaded or the embedding fails (one log
     // line "[Quorlin] 검색 모델 없이 낱말로만 찾는다: " with the reason).

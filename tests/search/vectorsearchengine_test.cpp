@@ -7,6 +7,7 @@
 #include "storage/databasequeue.h"
 #include "storage/embeddingrecord.h"
 #include "storage/sqlconnection.h"
+#include "storage/wikiembeddings.h"
 #include "support/datarootfixture.h"
 #include "support/testdatabase.h"
 #include "testmodels.h"
@@ -65,7 +66,7 @@ protected:
     std::unique_ptr<VectorSearchEngine> makeEngine(EmbeddingService &service)
     {
         return std::make_unique<VectorSearchEngine>(
-            service, *m_queue, [](const storage::Source &source, const std::optional<QString> &markdown) {
+            service, *m_queue, locations(), [](const storage::Source &source, const std::optional<QString> &markdown) {
                 return markdown.value_or(source.content.value_or(QString()));
             });
     }
@@ -116,7 +117,7 @@ protected:
     void replaceWikiVectors(const QString &wikiId, const QList<QList<float>> &vectors)
     {
         ASSERT_TRUE(m_queue->write([&](SqlConnection &db) {
-            storage::WikiRepository::replaceEmbeddings(db, wikiId, vectors, QStringLiteral("bge-m3"),
+            storage::WikiEmbeddings::replaceEmbeddings(db, wikiId, vectors, QStringLiteral("bge-m3"),
                                                        QStringLiteral("v2"));
         }).ok());
     }
