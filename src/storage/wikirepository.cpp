@@ -1,10 +1,18 @@
 #include "storage/wikirepository.h"
 
 #include "storage/databasequeue.h"
+#include "storage/filenames.h"
+#include "storage/markdownfiles.h"
+#include "storage/notefilewriter.h"
 #include "storage/recordrow.h"
+#include "storage/revisionfiles.h"
 #include "storage/sqlconnection.h"
+#include "storage/wikipagefiles.h"
 
+#include <QDir>
 #include <QSet>
+
+#include <algorithm>
 
 namespace quorlin::storage {
 namespace {
@@ -25,6 +33,36 @@ QStringList columnTexts(const QList<QVariantMap> &rows, QLatin1String column)
     for (const QVariantMap &row : rows)
         texts.append(recordrow::text(row, column));
     return texts;
+}
+
+
+// The columns the page write owns. Everything else (title, summary, folder, member count, ...)
+// may have been changed by someone else since the caller read its copy.
+QVariantMap pageTextColumns(const Wiki &wiki, bool fileWritten)
+{
+    using C = Wiki::Columns;
+    const QVariantMap all = wiki.toRow();
+    QVariantMap row;
+    for (QLatin1String column : {C::id, C::markdownEdited, C::markdownReason, C::markdownVersion,
+                                 C::updatedAt})
+        row.insert(column, all.value(column));
+    if (fileWritten) {
+        for (QLatin1String column : {C::markdownPath, C::markdownStatus, C::markdownUpdatedAt})
+            row.insert(column, all.value(column));
+    }
+    return row;
+}
+
+// Stores the page-text columns of a page that has a row, or the whole page when it has none.
+void storePageText(SqlConnection &db, const Wiki &wiki, bool hadRow, bool fileWritten)
+{
+    if (!hadRow) {
+        wiki.save(db);
+        return;
+    }
+    // A page deleted while its text was being written is not brought back.
+    recordrow::updateExistingRow(db, Wiki::tableName, {Wiki::Columns::id},
+                                 pageTextColumns(wiki, fileWritten));
 }
 
 } // namespace
@@ -167,6 +205,163 @@ Result<void, DatabaseError> WikiRepository::refreshMemberCounts(const QStringLis
             return result;
     }
     return {};
+}
+
+// ---- Page files: the page write with its revision snapshot, versions, pruning, revision
+// removal and the removal of a page's files. Each database step is its own read or write on the
+// queue; the file step comes before the rows that point at it.
+
+Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown, Wiki &wiki,
+                                                         WikiRevisionReason reason, bool userEdited,
+                                                         std::optional<qint64> version,
+                                                         std::optional<QDateTime> time) const
+{
+    // The caller's value changes only once the row describes it. Its file and folder are the
+    // stored ones: a re-synthesis may hold its copy while the user moves the page.
+    Wiki value = wiki;
+    std::optional<Wiki> stored;
+    Wiki previous = wiki;
+
+    NoteFileWriter::Policy policy;
+    policy.readStored = [&](SqlConnection &db) {
+        stored = WikiRepository::wiki(db, wiki.id);
+        previous = stored ? *stored : wiki;
+        // A file another page's row names holds that page's text: it is neither this page's old
+        // text nor a name this page may keep, replace or remove.
+        if (previous.markdownPath && isAnotherPagesFile(db, wiki.id, *previous.markdownPath))
+            previous.markdownPath.reset();
+        value.markdownPath = previous.markdownPath;
+        value.folder = previous.folder;
+        NoteFileWriter::StoredFile file;
+        file.hasRow = stored.has_value();
+        file.version = previous.markdownVersion;
+        if (previous.markdownPath)
+            file.file = QDir::cleanPath(m_locations.resolve(*previous.markdownPath));
+        return file;
+    };
+    policy.saveSameText = [&](SqlConnection &db, const NoteFileWriter::StoredFile &file) {
+        value.markdownReason = reason;
+        value.markdownVersion = file.version;
+        if (userEdited)
+            value.markdownEdited = true;
+        value.updatedAt = recordrow::now();
+        storePageText(db, value, file.hasRow, false);
+    };
+    policy.revisionFolder = [&]() -> Result<QString, StorageError> {
+        const QString folder = wikiRevisionFolder(m_locations, wiki.id);
+        if (folder.isEmpty())
+            return fail(StorageError::file(wiki.id, QStringLiteral("not a usable page id")));
+        return folder;
+    };
+    policy.insertRevision = [&](SqlConnection &db, const RevisionSnapshotFile &snapshot,
+                                const NoteFileWriter::StoredFile &file) {
+        WikiRevision revision;
+        revision.id = snapshot.id;
+        revision.wikiId = wiki.id;
+        revision.snapshotPath = m_locations.storedPath(snapshot.path);
+        revision.version = file.version;
+        revision.summary = wiki.summary;
+        revision.reason = previous.markdownReason;
+        const std::optional<QDateTime> previousTime =
+            stored && stored->markdownUpdatedAt ? stored->markdownUpdatedAt : wiki.markdownUpdatedAt;
+        revision.createdAt = previousTime.value_or(recordrow::now());
+        recordrow::insertRow(db, WikiRevision::tableName, revision.toRow());
+    };
+    policy.chooseFile = [&](const NoteFileWriter::StoredFile &file) -> Result<QString, StorageError> {
+        const QString targetFolder = m_locations.wikiFolder(previous.folder.value_or(QString()));
+        // A folder that cannot be made shows up as the failed write right after.
+        QDir().mkpath(targetFolder);
+        return pickFreeMarkdownFile(targetFolder, wikiPageFileBaseName(wiki),
+                                    file.file.value_or(QString()));
+    };
+    policy.version = version;
+    policy.nextVersion = [&](qint64 current) { return nextVersion(wiki.id, current); };
+    policy.saveRow = [&](SqlConnection &db, const QString &file, qint64 newVersion) {
+        value.markdownPath = m_locations.storedPath(file);
+        value.markdownStatus = MarkdownStatus::completed;
+        value.markdownUpdatedAt = time ? *time : recordrow::now();
+        value.markdownReason = reason;
+        value.markdownVersion = newVersion;
+        if (userEdited)
+            value.markdownEdited = true;
+        value.updatedAt = recordrow::now();
+        storePageText(db, value, stored.has_value(), true);
+    };
+    policy.prune = [&] { return pruneRevisions(wiki.id); };
+    Wiki committed = wiki;
+    policy.rowSaved = [&] { committed = value; };
+
+    Result<void, StorageError> written = NoteFileWriter(*m_dbQueue, m_locations).write(markdown, policy);
+    // The row may be stored although the pruning after it failed.
+    wiki = committed;
+    return written;
+}
+
+QList<WikiRevision> WikiRepository::revisions(SqlConnection &db, const QString &wikiId,
+                                              const QString &dataRoot)
+{
+    QList<WikiRevision> revisions;
+    for (const QVariantMap &row : db.queryAll(QStringLiteral("SELECT * FROM wiki_revision "
+                                                             "WHERE wiki_id = ? ORDER BY created_at DESC"),
+                                              {wikiId})) {
+        WikiRevision revision = WikiRevision::fromRow(row);
+        if (hasSnapshotFile(dataRoot, revision.snapshotPath))
+            revisions.append(revision);
+    }
+    return revisions;
+}
+
+Result<void, DatabaseError> WikiRepository::deleteRevision(const WikiRevision &revision) const
+{
+    return deleteRevisionFile(*m_dbQueue, m_locations, WikiRevision::tableName,
+                              {revision.id, revision.snapshotPath});
+}
+
+Result<qint64, DatabaseError> WikiRepository::nextVersion(const QString &wikiId, qint64 current) const
+{
+    return m_dbQueue->read([&](SqlConnection &db) {
+        // Every row counts, also one the listing leaves out, so no number is given twice.
+        const qint64 highest =
+            db.queryValue(QStringLiteral("SELECT MAX(version) FROM wiki_revision WHERE wiki_id = ?"),
+                          {wikiId})
+                .toLongLong();
+        return std::max({current, highest, qint64(0)}) + 1;
+    });
+}
+
+Result<void, DatabaseError> WikiRepository::pruneRevisions(const QString &wikiId) const
+{
+    auto listed = m_dbQueue->read([&](SqlConnection &db) { return revisions(db, wikiId, m_locations.dataRoot()); });
+    if (!listed)
+        return fail(listed.error());
+    QList<RevisionFile> files;
+    for (const WikiRevision &revision : listed.value())
+        files.append({revision.id, revision.snapshotPath});
+    return pruneRevisionFiles(*m_dbQueue, m_locations, WikiRevision::tableName, files);
+}
+
+void WikiRepository::removeFiles(const Wiki &wiki) const
+{
+    if (wiki.markdownPath) {
+        // With a file deleted outside the program, another page of the same title may have
+        // taken the free name: the file then holds that page's text.
+        const auto claimed = m_dbQueue->read([&](SqlConnection &db) {
+            return isAnotherPagesFile(db, wiki.id, *wiki.markdownPath);
+        });
+        if (claimed && !claimed.value())
+            removeFileQuietly(m_locations.resolve(*wiki.markdownPath));
+    }
+    if (const QString folder = wikiRevisionFolder(m_locations, wiki.id); !folder.isEmpty())
+        QDir(folder).removeRecursively();
+}
+
+QList<Wiki> WikiRepository::fetchProcessing(SqlConnection &db)
+{
+    QList<Wiki> wikis;
+    for (const QVariantMap &row : db.queryAll(QStringLiteral("SELECT * FROM wiki "
+                                                             "WHERE markdown_status = 'processing'")))
+        wikis.append(Wiki::fromRow(row));
+    return wikis;
 }
 
 } // namespace quorlin::storage

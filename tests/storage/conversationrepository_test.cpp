@@ -25,7 +25,8 @@ TEST_F(ConversationRepositoryTest, UpdateOfAMissingConversationFailsAndInsertsNo
 {
     const Conversation gone{QStringLiteral("gone"), QStringLiteral("제목"), at(0), at(0)};
     const auto result = conversations().update(gone);
-    EXPECT_FALSE(result.ok());
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().isNotFound());
     EXPECT_TRUE(conversations().all()->isEmpty());
 
     // Save in the same case puts it back.
