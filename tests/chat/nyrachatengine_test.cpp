@@ -8,6 +8,8 @@
 #include "search/vectorsearchengine.h"
 #include "storage/chatfixture.h"
 #include "storage/embeddingrecord.h"
+#include "storage/wikiembeddings.h"
+#include "storage/wikilinks.h"
 #include "support/fakeopenaiserver.h"
 #include "../search/testmodels.h"
 
@@ -30,14 +32,17 @@ using storage::SqlConnection;
 using test::FakeOpenAIServer;
 
 // The real service (tokenizer, chunks), every query embedded as e1 so that a note's score is
-// the cosine its stored vector was given.
+// the cosine its stored vector was given; the queries in unmatched are orthogonal to every note.
 class FixedQueryService : public search::EmbeddingService {
 public:
     using EmbeddingService::EmbeddingService;
-    Result<std::vector<float>, search::EmbeddingError> embed(const QString &) const override
+    Result<std::vector<float>, search::EmbeddingError> embed(const QString &text) const override
     {
+        if (unmatched.contains(text))
+            return std::vector<float>{0.0f, 0.0f, 1.0f, 0.0f};
         return std::vector<float>{1.0f, 0.0f, 0.0f, 0.0f};
     }
+    QStringList unmatched;
 };
 
 QList<float> atCosine(float s)
@@ -133,6 +138,30 @@ protected:
         }).ok());
     }
 
+    // A page with its file and one vector at the given cosine; members are source ids.
+    void addWiki(const QString &id, float cosine, const QStringList &members)
+    {
+        storage::Wiki wiki;
+        wiki.id = id;
+        wiki.title = QStringLiteral("페이지 ") + id;
+        wiki.topicSlug = id.toLower();
+        wiki.markdownPath = QStringLiteral("wiki/%1.md").arg(id);
+        wiki.createdAt = april;
+        wiki.updatedAt = april;
+        const QString path = QDir(locations().dataRoot()).filePath(*wiki.markdownPath);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("alpha 위키 본문");
+        ASSERT_TRUE(queue().write([&](SqlConnection &db) {
+            wiki.save(db);
+            storage::WikiEmbeddings::replaceEmbeddings(db, id, {atCosine(cosine)},
+                                                       QStringLiteral("bge-m3"), QStringLiteral("v2"));
+            for (const QString &member : members)
+                storage::NoteWikiLink::save(db, member, id, std::nullopt);
+        }).ok());
+    }
+
     static QStringList ids(const QList<SearchResult> &notes)
     {
         QStringList list;
@@ -161,6 +190,44 @@ TEST_F(NyraChatEngineTest, ThresholdPathKeepsNotesNearTheLeaderWithTheirPassages
     EXPECT_TRUE(result.value().notePassages.contains("A"));
     EXPECT_FALSE(result.value().notePassages.contains("B"));
     EXPECT_TRUE(result.value().wikiResults.isEmpty());
+}
+
+TEST_F(NyraChatEngineTest, WikisNearTheBestStayAndTheirWeakMembersGo)
+{
+    addSource("N1", "alpha 첫째", 0.78f);
+    addSource("N3", "alpha 셋째", 0.69f);
+    addSource("N4", "alpha 넷째", 0.69f);
+    addWiki("W1", 0.80f, {"N3"});
+    addWiki("W2", 0.72f, {"N1"});
+    addWiki("W3", 0.69f, {});
+    const auto result = engine()->retrieve(QStringLiteral("alpha"), std::nullopt);
+    ASSERT_TRUE(result.ok());
+    QStringList wikis;
+    for (const auto &wiki : result.value().wikiResults)
+        wikis.append(wiki.wiki.id);
+    EXPECT_EQ(wikis, (QStringList{"W1", "W2"})); // threshold 0.70
+    // N3 is W1's member below 0.80 - 0.1; N1 is a member above it; N4 is no member.
+    QStringList kept = ids(result.value().noteResults);
+    kept.sort();
+    EXPECT_EQ(kept, (QStringList{"N1", "N4"}));
+    EXPECT_TRUE(result.value().wikiPassages.contains("W1"));
+}
+
+TEST_F(NyraChatEngineTest, PlainQuestionThatFindsNothingIsRetriedWithThePreviousOne)
+{
+    addSource("A", "제주 숙소 예약", 0.90f);
+    storage::Message previous;
+    previous.id = QStringLiteral("P1");
+    previous.conversationId = conversationId;
+    previous.content = QStringLiteral("제주 숙소 예약");
+    previous.createdAt = now.addSecs(-60);
+    ASSERT_TRUE(messages().save(previous).ok());
+    // The rewrite request fails (the fake server answers 404), so the query is the question,
+    // which finds nothing; "제주 숙소 예약 금액" finds A.
+    m_service->unmatched = {QStringLiteral("금액")};
+    const auto result = engine()->gatherSources(QStringLiteral("금액"), conversationId);
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(ids(result.value().noteResults), QStringList{"A"});
 }
 
 TEST_F(NyraChatEngineTest, RerankerOrdersAndCutsFromFourNotesOn)
