@@ -1,0 +1,1 @@
+#include "wiki/wikirouter.h"
