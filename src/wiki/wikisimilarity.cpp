@@ -28,13 +28,25 @@ WikiSimilarityMap similarWikiMap(const QHash<QString, QList<float>> &pageVectors
     if (keys.size() < 2)
         return map;
 
-    // Recorded similarities per page position, in pair order.
+    // Each page's norm is computed once; a pair then costs one dot product.
     const qsizetype n = keys.size();
+    QList<QList<float>> vectors;
+    QList<float> norms;
+    for (const QString &key : keys) {
+        vectors.append(pageVectors.value(key));
+        const QList<float> &v = vectors.last();
+        norms.append(std::sqrt(search::sumOfSquares(v.constData(), v.size())));
+    }
+    // Recorded similarities per page position, in pair order.
     QList<QList<QPair<qsizetype, float>>> recorded(n);
     for (qsizetype i = 0; i < n; ++i) {
-        const QList<float> &a = pageVectors[keys.at(i)];
+        const QList<float> &a = vectors.at(i);
         for (qsizetype j = i + 1; j < n; ++j) {
-            const float sim = singleCosine(a, pageVectors[keys.at(j)]);
+            const QList<float> &b = vectors.at(j);
+            float sim = 0.0f;
+            const float normProduct = norms.at(i) * norms.at(j);
+            if (!a.isEmpty() && a.size() == b.size() && normProduct > 0.0f)
+                sim = search::dotProduct(a.constData(), b.constData(), a.size()) / normProduct;
             recorded[i].append({j, sim});
             recorded[j].append({i, sim});
         }
