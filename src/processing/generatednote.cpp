@@ -60,4 +60,15 @@ Result<GeneratedNote, MarkdownGeneratorError> parseGeneratedNote(const QString &
     return note;
 }
 
+MergedSummary parseMergedSummary(const QString &content)
+{
+    const QJsonDocument document = QJsonDocument::fromJson(content.trimmed().toUtf8());
+    if (!document.isObject())
+        return {};
+    const QJsonObject reply = document.object();
+    return MergedSummary{trimmedText(reply.value(QStringLiteral("title"))),
+                         trimmedText(reply.value(QStringLiteral("summary"))),
+                         tagsOf(reply.value(QStringLiteral("tags")))};
+}
+
 } // namespace quorlin::processing

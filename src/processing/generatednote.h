@@ -28,4 +28,18 @@ struct GeneratedNote {
 // text. Any other reply fails with MarkdownGeneratorError::invalidResponse.
 Result<GeneratedNote, MarkdownGeneratorError> parseGeneratedNote(const QString &content);
 
+// What the final request of a note written in parts gives for the whole note.
+struct MergedSummary {
+    std::optional<QString> title;   // same rules as GeneratedNote
+    std::optional<QString> summary;
+    QStringList tags;
+
+    friend bool operator==(const MergedSummary &, const MergedSummary &) = default;
+};
+
+// Reads the final request's reply leniently: content that is not one JSON object gives an empty
+// summary (no title, summary or tags) rather than an error, so the parts already written still
+// make a note. The fields follow parseGeneratedNote's rules.
+MergedSummary parseMergedSummary(const QString &content);
+
 } // namespace quorlin::processing

@@ -1,6 +1,8 @@
 #include "processing/notegenerator.h"
 
 #include "processing/noteprompt.h"
+#include "processing/partialnote.h"
+#include "processing/textparts.h"
 #include "services/aiusage.h"
 #include "storage/imagedataurl.h"
 
@@ -44,10 +46,18 @@ std::optional<QJsonObject> firstChoice(const QJsonObject &reply)
 
 } // namespace
 
-NoteGenerator::NoteGenerator(services::AIRoute route, QString dataRoot, QString reportsFolder,
-                             QString model)
+NoteGenerator::NoteGenerator(services::AIRoute route, QString dataRoot, QString notesFolder,
+                             QString reportsFolder, QString model)
     : m_route(std::move(route)), m_dataRoot(std::move(dataRoot)),
-      m_reportsFolder(std::move(reportsFolder)), m_model(std::move(model))
+      m_notesFolder(std::move(notesFolder)), m_reportsFolder(std::move(reportsFolder)),
+      m_model(std::move(model))
+{
+}
+
+NoteGenerator::NoteGenerator(services::AIRoute route, const storage::DataLocations &locations,
+                             QString model)
+    : NoteGenerator(std::move(route), locations.dataRoot(), locations.notesDirectory(),
+                    locations.reportsDirectory(), std::move(model))
 {
 }
 
@@ -124,10 +134,84 @@ Result<GeneratedNote, NoteGenerationError>
 NoteGenerator::generate(const Source &source, const ProgressHandler &progress,
                         const services::CancellationToken &token) const
 {
-    // Only a note written in parts reports progress.
-    Q_UNUSED(progress);
-    return generateSingle(noteHeader(source), noteBody(source).trimmed(), noteImageDataURL(source),
-                          token);
+    const QString header = noteHeader(source);
+    const QString body = noteBody(source).trimmed();
+    const std::optional<QString> image = noteImageDataURL(source);
+    const QStringList parts = splitIntoParts(body, partCharacters);
+    if (parts.size() >= 2)
+        return generateInParts(source.id, header, parts, image, progress, token);
+    return generateSingle(header, body, image, token);
+}
+
+Result<GeneratedNote, NoteGenerationError>
+NoteGenerator::generateInParts(const QString &sourceId, const QString &header,
+                               const QStringList &parts, const std::optional<QString> &image,
+                               const ProgressHandler &progress,
+                               const services::CancellationToken &token) const
+{
+    const qsizetype total = parts.size();
+    PartialNote partial{partialNoteFingerprint(header, parts), {}, {}};
+    // A stored note counts only for this very input; one with more sections than parts cannot
+    // have come from it either.
+    if (std::optional<PartialNote> stored = loadPartialNote(m_notesFolder, sourceId);
+        stored && stored->fingerprint == partial.fingerprint &&
+        stored->bodies.size() == stored->summaries.size() && stored->bodies.size() <= total)
+        partial = std::move(*stored);
+
+    const auto report = [&] {
+        if (progress)
+            progress(int(partial.bodies.size()), int(total));
+    };
+    report();
+    for (qsizetype i = partial.bodies.size(); i < total; ++i) {
+        const QJsonArray messages{
+            message(QStringLiteral("system"), partSystemPrompt(int(i), int(total))),
+            message(QStringLiteral("user"),
+                    userContent(header + QStringLiteral("\n\n") + parts.at(i),
+                                i == 0 ? image : std::nullopt)),
+        };
+        const auto content = complete(messages, token);
+        if (!content.ok())
+            return fail(content.error());
+        const auto note = parseGeneratedNote(content.value());
+        if (!note.ok())
+            return fail(NoteGenerationError(note.error()));
+        partial.bodies.append(note->markdown);
+        partial.summaries.append(note->summary.value_or(QString()));
+        savePartialNote(partial, m_notesFolder, sourceId);
+        report();
+    }
+
+    const auto merged = mergePartSummaries(partial.summaries, token);
+    if (!merged.ok())
+        return fail(merged.error());
+
+    GeneratedNote note;
+    note.title = merged->title;
+    note.summary = merged->summary;
+    note.tags = merged->tags;
+    const QString body = partial.bodies.join(QStringLiteral("\n\n"));
+    note.markdown = note.title ? QStringLiteral("# ") + *note.title + QStringLiteral("\n\n") + body
+                               : body;
+    removePartialNote(m_notesFolder, sourceId);
+    return note;
+}
+
+Result<MergedSummary, NoteGenerationError>
+NoteGenerator::mergePartSummaries(const QStringList &summaries,
+                                  const services::CancellationToken &token) const
+{
+    QStringList lines;
+    for (qsizetype i = 0; i < summaries.size(); ++i)
+        lines.append(QStringLiteral("Part %1: ").arg(i + 1) + summaries.at(i));
+    const QJsonArray messages{
+        message(QStringLiteral("system"), mergeSystemPrompt()),
+        message(QStringLiteral("user"), lines.join(QLatin1Char('\n'))),
+    };
+    const auto content = complete(messages, token);
+    if (!content.ok())
+        return fail(content.error());
+    return parseMergedSummary(content.value());
 }
 
 Result<GeneratedNote, NoteGenerationError>

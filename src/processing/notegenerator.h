@@ -4,6 +4,7 @@
 #include "services/airoute.h"
 #include "services/backendconfig.h"
 #include "services/httpclient.h"
+#include "storage/datalocations.h"
 
 #include <QJsonArray>
 #include <QJsonValue>
@@ -17,6 +18,11 @@ namespace quorlin::processing {
 // the route it was made with, and reads the reply strictly (parseGeneratedNote). Holds only its
 // configuration: every call builds its inputs from the source it is given. The application
 // builds a new one whenever the AI route changes; a call in flight finishes on the old one.
+//
+// A body longer than partCharacters is written in parts (generateInParts): one request per part,
+// then one over the part summaries. The finished parts are kept in the notes folder
+// (partialnote.h) so that a failed run resumes where it stopped; that file is the only thing
+// the generator writes besides the usage trace.
 //
 // Nothing is retried or logged here (retry and back-off belong to the processing queue); every
 // failure is returned: AIRouteError::unauthorized before anything is sent, HttpError for the
@@ -32,15 +38,22 @@ public:
     static inline const QString usageLabel = QStringLiteral("markdown");
     static inline const QString reasoningEffort = QStringLiteral("low");
 
-    // dataRoot resolves the sources' stored image paths; reportsFolder receives "usage.log".
-    NoteGenerator(services::AIRoute route, QString dataRoot, QString reportsFolder,
+    // The longest part, in characters, of a body written in parts.
+    static constexpr int partCharacters = 5000;
+
+    // dataRoot resolves the sources' stored image paths; notesFolder holds the partial notes of
+    // long bodies; reportsFolder receives "usage.log".
+    NoteGenerator(services::AIRoute route, QString dataRoot, QString notesFolder,
+                  QString reportsFolder, QString model = services::aiModelId);
+    // The data root, notes folder and reports folder of locations.
+    NoteGenerator(services::AIRoute route, const storage::DataLocations &locations,
                   QString model = services::aiModelId);
 
     // timeouts::generation by default; set it before the object is shared between threads.
     void setIdleTimeoutSeconds(int seconds) { m_idleTimeoutSeconds = seconds; }
 
-    // The note of source in one request over its header, body and image. The progress handler
-    // is called only by a note written in parts, which this generator does not do yet.
+    // The note of source over its header, body (trimmed) and image: in one request when the
+    // body fits one part, else in parts with progress reported as (parts done, parts).
     Result<GeneratedNote, NoteGenerationError>
     generate(const storage::Source &source, const ProgressHandler &progress = {},
              const services::CancellationToken &token = {}) const override;
@@ -51,6 +64,25 @@ public:
     Result<GeneratedNote, NoteGenerationError>
     generateSingle(const QString &header, const QString &body, const std::optional<QString> &image,
                    const services::CancellationToken &token = {}) const;
+
+    // One request per part not yet in the source's partial note, each saved as soon as it is
+    // read (a failed save is logged and the run goes on), then the final request over the
+    // summaries. The image goes only with part 0, so a resumed run never sends it. progress gets
+    // (done, total) before the first request and after every part. The note is the sections
+    // joined with a blank line, under "# " + title when the final request gave one; its title,
+    // summary and tags are the final request's. The partial note is removed before returning.
+    // A failed part or final request ends the run with its error; an unreadable final reply
+    // only leaves the note without title, summary and tags.
+    Result<GeneratedNote, NoteGenerationError>
+    generateInParts(const QString &sourceId, const QString &header, const QStringList &parts,
+                    const std::optional<QString> &image, const ProgressHandler &progress = {},
+                    const services::CancellationToken &token = {}) const;
+
+    // The final request: one line "Part <n>: <summary>" per part (an empty summary keeps its
+    // line), read by parseMergedSummary.
+    Result<MergedSummary, NoteGenerationError>
+    mergePartSummaries(const QStringList &summaries,
+                       const services::CancellationToken &token = {}) const;
 
     // Sends messages and returns "choices"[0]."message"."content" exactly as received. The
     // usage of the reply is traced under "markdown" before "finish_reason" "length" fails the
@@ -79,10 +111,12 @@ public:
 
     const services::AIRoute &route() const { return m_route; }
     const QString &model() const { return m_model; }
+    const QString &notesFolder() const { return m_notesFolder; }
 
 private:
     services::AIRoute m_route;
     QString m_dataRoot;
+    QString m_notesFolder;
     QString m_reportsFolder;
     QString m_model;
     int m_idleTimeoutSeconds = services::timeouts::generation;

@@ -73,7 +73,49 @@ Also:
 5. The summary is the only short field; the markdown must be complete.
 )";
 
+const char partContract[] = R"(
+
+Respond with a SINGLE JSON object with exactly these keys:
+{
+  "summary": "1-2 sentences describing what THIS PART contains",
+  "markdown": "the complete note for THIS PART in Markdown"
+}
+)";
+
+const char partClosing[] = R"(
+Also:
+1. Output ONLY the JSON object. No prose or code fences around it.
+2. Do NOT write an H1 title. Start at H2 (##) — the parts are joined into one document.
+3. Do NOT introduce, summarize, or refer to other parts. Cover only what is here.
+4. Match the language of the source.
+5. Inside "markdown", do not wrap the whole note in a code block.
+)";
+
+const char mergePrompt[] = R"(You are given the part summaries of one long note, in order.
+Respond with a SINGLE JSON object with exactly these keys:
+{
+  "title": "a concise title for the WHOLE note, at most 40 characters, no trailing period, plain text without Markdown symbols",
+  "summary": "1-2 sentences covering the whole note",
+  "tags": ["2-5 relevant keywords"]
+}
+Output ONLY the JSON object. Match the language of the summaries. Do not state anything that is not in the summaries.)";
+
 } // namespace
+
+QString partSystemPrompt(int index, int count)
+{
+    return QStringLiteral("The user's captured memory is too long for one pass, so it arrives in parts. "
+                          "You are given PART %1 of %2. Convert ONLY this part.")
+               .arg(index + 1)
+               .arg(count) +
+           QString::fromUtf8(partContract) + noteEditorRules() + QString::fromUtf8(partClosing);
+}
+
+const QString &mergeSystemPrompt()
+{
+    static const QString prompt = QString::fromUtf8(mergePrompt);
+    return prompt;
+}
 
 const QString &noteEditorRules()
 {

@@ -18,4 +18,13 @@ const QString &noteEditorRules();
 // "summary", "tags", "markdown"), the editor rules and the closing list.
 const QString &noteSystemPrompt();
 
+// The system prompt of part index (from 0) of count in a note written in parts: convert only
+// this part into "summary" and "markdown", no H1, no reference to other parts, then the editor
+// rules. Nothing about images, also for the part that carries one.
+QString partSystemPrompt(int index, int count);
+
+// The system prompt of the final request over the part summaries: "title", "summary" and
+// "tags" for the whole note.
+const QString &mergeSystemPrompt();
+
 } // namespace quorlin::processing

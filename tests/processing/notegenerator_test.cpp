@@ -1,6 +1,9 @@
 #include "processing/notegenerator.h"
 
 #include "processing/noteprompt.h"
+#include "processing/partialnote.h"
+#include "processing/textparts.h"
+#include "support/logcapture.h"
 #include "support/fakeopenaiserver.h"
 #include "support/scopedbackendenvironment.h"
 #include "support/testfiles.h"
@@ -13,6 +16,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quorlin::processing {
 namespace {
@@ -70,9 +75,10 @@ protected:
     }
     NoteGenerator generator(const AIRoute &route) const
     {
-        return NoteGenerator(route, dataRoot.path(), reports.path());
+        return NoteGenerator(route, dataRoot.path(), notesFolder(), reports.path());
     }
     NoteGenerator generator() const { return generator(ownKeyRoute()); }
+    QString notesFolder() const { return QDir(dataRoot.path()).filePath(QStringLiteral("notes")); }
 
     static Source memo()
     {
@@ -418,5 +424,259 @@ TEST_F(NoteGeneratorTest, SilentServerTimesOutAndCancellationStops)
     EXPECT_TRUE(cancelled.error().isCancelled());
 }
 
+// Notes written in parts: a source whose body has `count` paragraphs of 3000 characters, each
+// its own part, so part i's text holds the letter 'a' + i.
+class NoteInPartsTest : public NoteGeneratorTest {
+protected:
+    static Source longSource(int count)
+    {
+        Source source = memo();
+        QStringList paragraphs;
+        for (int i = 0; i < count; ++i)
+            paragraphs.append(QString(3000, QChar(u'a' + i)));
+        source.content = paragraphs.join(QStringLiteral("\n\n"));
+        return source;
+    }
+    static QStringList partsOf(const Source &source)
+    {
+        return splitIntoParts(NoteGenerator::noteBody(source).trimmed(), NoteGenerator::partCharacters);
+    }
+    static QString fingerprintOf(const Source &source)
+    {
+        return partialNoteFingerprint(NoteGenerator::noteHeader(source), partsOf(source));
+    }
+    static ScriptedReply partReply(int index, const std::optional<QString> &summary = std::nullopt)
+    {
+        QJsonObject object{{QStringLiteral("markdown"), QStringLiteral("## 부분 %1").arg(index + 1)},
+                           {QStringLiteral("title"), QStringLiteral("무시됨")},
+                           {QStringLiteral("tags"), QJsonArray{QStringLiteral("무시")}}};
+        object.insert(QStringLiteral("summary"), summary.value_or(QStringLiteral("요약 %1").arg(index + 1)));
+        return ScriptedReply::json(200, replyBody(noteJson(object)));
+    }
+    static ScriptedReply finalReply(const QString &content = QStringLiteral(
+                                        R"({"title":" 긴 글 ","summary":"전체 요약.","tags":["긴","글"]})"))
+    {
+        return ScriptedReply::json(200, replyBody(content));
+    }
+    QString partialFile(const Source &source) const
+    {
+        return *partialNotePath(notesFolder(), source.id);
+    }
+    static QJsonArray messagesOf(const test::ReceivedRequest &request)
+    {
+        return QJsonDocument::fromJson(request.body).object().value(QStringLiteral("messages")).toArray();
+    }
+    // The text of a request's user message, with or without an image part.
+    static QString userText(const test::ReceivedRequest &request)
+    {
+        const QJsonValue content = messagesOf(request).at(1).toObject().value(QStringLiteral("content"));
+        return content.isString() ? content.toString()
+                                  : content.toArray().at(0).toObject().value(QStringLiteral("text")).toString();
+    }
+    static bool hasImage(const test::ReceivedRequest &request)
+    {
+        return messagesOf(request).at(1).toObject().value(QStringLiteral("content")).isArray();
+    }
+};
+
+TEST_F(NoteInPartsTest, OnePartUpToFiveThousandCharacters)
+{
+    Source source = memo();
+    source.content = QString(5000 - 10, QChar(u'가')); // "[Content]\n" makes it 5000
+    ASSERT_EQ(NoteGenerator::noteBody(source).size(), 5000);
+    server.enqueueChat(ScriptedReply::json(200, replyBody(simpleNote)));
+    int calls = 0;
+    ASSERT_TRUE(generator().generate(source, [&](int, int) { ++calls; }).ok());
+    EXPECT_EQ(calls, 0);
+    ASSERT_EQ(server.chatRequests().size(), 1);
+    EXPECT_EQ(messagesOf(server.chatRequests().at(0)).at(0).toObject().value("content").toString(),
+              noteSystemPrompt());
+}
+
+TEST_F(NoteInPartsTest, FreshRunSendsEachPartThenTheSummaries)
+{
+    writePng(QStringLiteral("screenshots/shot.png"));
+    Source source = longSource(3);
+    source.type = SourceType::screenshot;
+    source.screenshotPath = QStringLiteral("screenshots/shot.png");
+    const QStringList parts = partsOf(source);
+    ASSERT_EQ(parts.size(), 3);
+
+    server.enqueueChat(partReply(0));
+    server.enqueueChat(partReply(1, QString())); // no summary: its line stays, empty
+    server.enqueueChat(partReply(2));
+    server.enqueueChat(finalReply());
+    QList<std::pair<int, int>> progress;
+    const auto note = generator().generate(source, [&](int done, int total) {
+        progress.append({done, total});
+    });
+    ASSERT_TRUE(note.ok()) << note.error().description().toStdString();
+
+    EXPECT_EQ(note->title, QStringLiteral("긴 글"));
+    EXPECT_EQ(note->summary, QStringLiteral("전체 요약."));
+    EXPECT_EQ(note->tags, (QStringList{QStringLiteral("긴"), QStringLiteral("글")}));
+    EXPECT_EQ(note->markdown, QStringLiteral("# 긴 글\n\n## 부분 1\n\n## 부분 2\n\n## 부분 3"));
+    EXPECT_EQ(progress, (QList<std::pair<int, int>>{{0, 3}, {1, 3}, {2, 3}, {3, 3}}));
+
+    const QList<test::ReceivedRequest> requests = server.chatRequests();
+    ASSERT_EQ(requests.size(), 4);
+    const QString header = NoteGenerator::noteHeader(source);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(messagesOf(requests.at(i)).at(0).toObject().value("content").toString(),
+                  partSystemPrompt(i, 3));
+        EXPECT_EQ(userText(requests.at(i)), header + QStringLiteral("\n\n") + parts.at(i));
+        EXPECT_EQ(hasImage(requests.at(i)), i == 0);
+    }
+    EXPECT_TRUE(partSystemPrompt(1, 3).contains(QStringLiteral("You are given PART 2 of 3. Convert ONLY this part.")));
+    EXPECT_TRUE(partSystemPrompt(1, 3).contains(noteEditorRules()));
+    const QJsonObject finalBody = QJsonDocument::fromJson(requests.at(3).body).object();
+    EXPECT_EQ(finalBody.value("response_format").toObject().value("type").toString(), QStringLiteral("json_object"));
+    const QJsonArray finalMessages = finalBody.value("messages").toArray();
+    EXPECT_EQ(finalMessages.at(0).toObject().value("content").toString(), mergeSystemPrompt());
+    EXPECT_EQ(finalMessages.at(1).toObject().value("content"),
+              QJsonValue(QStringLiteral("Part 1: 요약 1\nPart 2: \nPart 3: 요약 3")));
+
+    EXPECT_FALSE(QFile::exists(partialFile(source)));
+    EXPECT_EQ(usageLog().count(QStringLiteral("usage markdown effort=low")), 4);
+}
+
+TEST_F(NoteInPartsTest, FailedRunResumesAfterItsLastSavedPart)
+{
+    writePng(QStringLiteral("screenshots/shot.png"));
+    Source source = longSource(4);
+    source.type = SourceType::screenshot;
+    source.screenshotPath = QStringLiteral("screenshots/shot.png");
+
+    // Parts 1 and 2 are written, part 3 meets a server error.
+    server.enqueueChat(partReply(0));
+    server.enqueueChat(partReply(1));
+    server.enqueueChat(FakeOpenAIServer::jsonError(500, QStringLiteral("boom"), QString()));
+    const auto failed = generator().generate(source);
+    ASSERT_FALSE(failed.ok());
+    ASSERT_NE(failed.error().as<AIFailure>(), nullptr);
+    EXPECT_EQ(failed.error().as<AIFailure>()->status, 500);
+    const std::optional<PartialNote> saved = loadPartialNote(notesFolder(), source.id);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(*saved, (PartialNote{fingerprintOf(source), {"## 부분 1", "## 부분 2"}, {"요약 1", "요약 2"}}));
+
+    // The final request fails next: all four parts are kept.
+    server.enqueueChat(partReply(2));
+    server.enqueueChat(partReply(3));
+    server.enqueueChat(FakeOpenAIServer::jsonError(429, QStringLiteral("slow down"), QString()));
+    QList<std::pair<int, int>> progress;
+    const auto record = [&](int done, int total) { progress.append({done, total}); };
+    ASSERT_FALSE(generator().generate(source, record).ok());
+    EXPECT_EQ(progress, (QList<std::pair<int, int>>{{2, 4}, {3, 4}, {4, 4}}));
+    QList<test::ReceivedRequest> requests = server.chatRequests().mid(3);
+    ASSERT_EQ(requests.size(), 3);
+    const QString header = NoteGenerator::noteHeader(source);
+    EXPECT_EQ(userText(requests.at(0)), header + QStringLiteral("\n\n") + partsOf(source).at(2));
+    EXPECT_EQ(userText(requests.at(1)), header + QStringLiteral("\n\n") + partsOf(source).at(3));
+    EXPECT_FALSE(hasImage(requests.at(0)));
+    EXPECT_FALSE(hasImage(requests.at(1)));
+    EXPECT_EQ(loadPartialNote(notesFolder(), source.id)->bodies.size(), 4);
+
+    // Every part is done: only the final request is sent.
+    server.enqueueChat(finalReply());
+    progress.clear();
+    const auto note = generator().generate(source, record);
+    ASSERT_TRUE(note.ok());
+    EXPECT_EQ(progress, (QList<std::pair<int, int>>{{4, 4}}));
+    ASSERT_EQ(server.chatRequests().size(), 7);
+    EXPECT_EQ(messagesOf(server.chatRequests().at(6)).at(0).toObject().value("content").toString(),
+              mergeSystemPrompt());
+    EXPECT_EQ(note->markdown,
+              QStringLiteral("# 긴 글\n\n## 부분 1\n\n## 부분 2\n\n## 부분 3\n\n## 부분 4"));
+    EXPECT_FALSE(QFile::exists(partialFile(source)));
+}
+
+TEST_F(NoteInPartsTest, StoredNotesForOtherInputsAreIgnoredAndOverwritten)
+{
+    const Source source = longSource(3);
+    const QString fingerprint = fingerprintOf(source);
+    const QString other = partialNoteFingerprint(QStringLiteral("h"), {QStringLiteral("x")});
+    const auto json = [](const QString &fp, const QStringList &bodies, const QStringList &summaries) {
+        return PartialNote{fp, bodies, summaries};
+    };
+    struct Case {
+        const char *name;
+        QByteArray bytes;
+    } cases[] = {
+        {"not JSON", "{garbage\x01"},
+        {"truncated", encodePartialNote(json(fingerprint, {"## 옛 1"}, {"옛"})).chopped(5)},
+        {"other input", encodePartialNote(json(other, {"## 옛 1"}, {"옛"}))},
+        {"three bodies, two summaries", encodePartialNote(json(fingerprint, {"## 옛 1", "## 옛 2", "## 옛 3"}, {"옛", "옛"}))},
+        {"more bodies than parts", encodePartialNote(json(fingerprint, {"1", "2", "3", "4"}, {"1", "2", "3", "4"}))},
+        {"no summaries key", QJsonDocument(QJsonObject{{"fingerprint", fingerprint},
+                                                       {"bodies", QJsonArray{"## 옛 1"}}}).toJson()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        test::writeFile(partialFile(source), c.bytes);
+        const qsizetype before = server.chatRequests().size();
+        server.enqueueChat(partReply(0));
+        server.enqueueChat(FakeOpenAIServer::jsonError(500, QStringLiteral("boom"), QString()));
+        QList<std::pair<int, int>> progress;
+        ASSERT_FALSE(generator().generate(source, [&](int d, int t) { progress.append({d, t}); }).ok());
+        EXPECT_EQ(server.chatRequests().size() - before, 2);
+        EXPECT_EQ(progress.first(), (std::pair<int, int>{0, 3}));
+        EXPECT_EQ(loadPartialNote(notesFolder(), source.id),
+                  (PartialNote{fingerprint, {"## 부분 1"}, {"요약 1"}}));
+    }
+
+    // An edited user note is another input too.
+    Source edited = source;
+    edited.userNote = QStringLiteral("고침");
+    EXPECT_NE(fingerprintOf(edited), fingerprint);
+}
+
+TEST_F(NoteInPartsTest, UnreadableFinalReplyLeavesTheJoinedSections)
+{
+    const Source source = longSource(2);
+    for (const QString &reply : {QStringLiteral("이건 JSON이 아니다"), QStringLiteral("[1,2]"),
+                                 QStringLiteral(R"({"summary":"  ","tags":["a",1]})")}) {
+        SCOPED_TRACE(reply.toStdString());
+        server.enqueueChat(partReply(0));
+        server.enqueueChat(partReply(1));
+        server.enqueueChat(finalReply(reply));
+        const auto note = generator().generate(source);
+        ASSERT_TRUE(note.ok());
+        EXPECT_EQ(*note, (GeneratedNote{std::nullopt, std::nullopt, {}, QStringLiteral("## 부분 1\n\n## 부분 2")}));
+        EXPECT_FALSE(QFile::exists(partialFile(source)));
+    }
+}
+
+TEST_F(NoteInPartsTest, UnreadablePartReplyEndsTheRun)
+{
+    const Source source = longSource(2);
+    server.enqueueChat(partReply(0));
+    server.enqueueChat(ScriptedReply::json(200, replyBody(QStringLiteral(R"({"summary":"s"})"))));
+    const auto result = generator().generate(source);
+    ASSERT_FALSE(result.ok());
+    ASSERT_NE(result.error().as<MarkdownGeneratorError>(), nullptr);
+    EXPECT_EQ(*result.error().as<MarkdownGeneratorError>(), MarkdownGeneratorError::invalidResponse());
+    EXPECT_EQ(loadPartialNote(notesFolder(), source.id)->bodies, QStringList{"## 부분 1"});
+}
+
+TEST_F(NoteInPartsTest, UnwritableNotesFolderIsLoggedAndTheRunGoesOn)
+{
+    const Source source = longSource(2);
+    test::writeFile(notesFolder(), "a file, not a folder");
+    server.enqueueChat(partReply(0));
+    server.enqueueChat(partReply(1));
+    server.enqueueChat(finalReply());
+    test::LogCapture log;
+    const auto note = generator().generate(source);
+    ASSERT_TRUE(note.ok());
+    EXPECT_EQ(note->title, QStringLiteral("긴 글"));
+    const QString prefix = QStringLiteral("[Quorlin] 중간 결과를 저장하지 못했습니다 ") + source.id + QStringLiteral(": ");
+    const QStringList lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const QString &line) { return line.startsWith(prefix); }),
+              2);
+}
+
 } // namespace
 } // namespace quorlin::processing
+
