@@ -98,7 +98,7 @@ double statusKilobytes(const char *key)
 struct Fixture {
     Fixture()
     {
-        const QString corpus = bench::koreanText(100 * 1024);
+        const QString corpus = bench::koreanText(200 * 1024);
         const QString error = bench::writeTokenizer(folder.path(), corpus, 2000);
         if (!error.isEmpty())
             qFatal("tokenizer training failed: %s", qPrintable(error));

@@ -46,11 +46,11 @@ void logLine(const QString &message)
 
 bool processorHasBfloat16()
 {
+    // /proc files report no size, so they are read whole rather than line by line to an end.
     QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
     if (!cpuinfo.open(QIODevice::ReadOnly))
         return false;
-    while (!cpuinfo.atEnd()) {
-        const QByteArray line = cpuinfo.readLine();
+    for (const QByteArray &line : cpuinfo.readAll().split('\n')) {
         if (!line.startsWith("flags"))
             continue;
         const QList<QByteArray> flags = line.simplified().split(' ');

@@ -26,12 +26,14 @@ protected:
 
     QString path(const QString &name) const { return QDir(modelsPath()).filePath(name); }
 
-    // Writes a package, compiles it and loads the result.
+    // Writes a package, compiles it in float32 (the exact path, whatever this processor
+    // prefers) and loads the result.
     std::unique_ptr<ModelRunner> compiled(const QString &stem, const test::TestModelOptions &options)
     {
         test::writeTestModel(path(stem + QStringLiteral(".pt")), options);
         auto result = ModelRunner::compile(path(stem + QStringLiteral(".pt")),
-                                           path(stem + QStringLiteral(".compiled.pt")));
+                                           path(stem + QStringLiteral(".compiled.pt")),
+                                           ModelPrecision::float32);
         EXPECT_TRUE(result.ok()) << result.error().message.toStdString();
         auto runner = ModelRunner::load(path(stem + QStringLiteral(".compiled.pt")));
         EXPECT_TRUE(runner.ok()) << runner.error().message.toStdString();
@@ -100,7 +102,8 @@ def forward(self, input_ids: Tensor, attention_mask: Tensor) -> Dict[str, Tensor
 )");
     module.save(QFile::encodeName(path(QStringLiteral("idx.pt"))).toStdString());
 
-    auto compiledResult = ModelRunner::compile(path(QStringLiteral("idx.pt")), path(QStringLiteral("idx.compiled.pt")));
+    auto compiledResult = ModelRunner::compile(path(QStringLiteral("idx.pt")), path(QStringLiteral("idx.compiled.pt")),
+                                               ModelPrecision::float32);
     ASSERT_TRUE(compiledResult.ok()) << compiledResult.error().message.toStdString();
     auto runner = ModelRunner::load(path(QStringLiteral("idx.compiled.pt")));
     ASSERT_TRUE(runner.ok()) << runner.error().message.toStdString();
