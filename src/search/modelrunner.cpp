@@ -173,9 +173,16 @@ void ModelRunner::useThreadsFor(std::int64_t tokens) const
         reinterpret_cast<SetBlasThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
     static const auto getBlasThreads =
         reinterpret_cast<GetBlasThreads>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
+    // OMP_THREAD_LIMIT caps OpenMP's teams below what LibTorch is told; LibTorch's bfloat16
+    // kernels split their work by the count they were told, and the parts meant for the missing
+    // threads would stay uncomputed (garbage vectors). So LibTorch never gets more than the limit.
+    using GetThreadLimit = int (*)();
+    static const auto getThreadLimit =
+        reinterpret_cast<GetThreadLimit>(dlsym(RTLD_DEFAULT, "omp_get_thread_limit"));
+    const int torchLimit = getThreadLimit ? std::max(1, getThreadLimit()) : count;
     const bool blasComputes = setBlasThreads && d->precision == ModelPrecision::float32;
     const int blasThreads = blasComputes ? count : 1;
-    const int torchThreads = blasComputes ? 1 : count;
+    const int torchThreads = blasComputes ? 1 : std::min(count, torchLimit);
     if (setBlasThreads && (!getBlasThreads || getBlasThreads() != blasThreads))
         setBlasThreads(blasThreads);
     if (at::get_num_threads() != torchThreads)
