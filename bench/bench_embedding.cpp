@@ -1,19 +1,29 @@
-// EmbeddingService::embed on a model of the production shape (24 layers, hidden size 1024, 16
+// The embedding model's runs on a model of the production shape (24 layers, hidden size 1024, 16
 // heads, feed-forward 4096, masked attention; a small vocabulary) with random weights, built
-// here: a 512-token chunk and a 16-token question, at 2 threads and at every core.
+// here, compiled once in float32 and once in the precision this machine prefers ("auto":
+// bfloat16 where the processor has it). Each run uses the runner's thread policy.
+//   Chunk512/fp32, Chunk512/auto        one 512-token chunk
+//   Question16/fp32, Question16/auto    one 16-token question
+//   IndexChunks32/auto                  32 different chunks one after another, as the processing
+//                                       queue embeds a note: ms per chunk and resident memory
+// The start-up's heap setting (retainModelSizedHeapBlocks) is made before anything is loaded.
 
 #include "benchcorpus.h"
-#include "search/embeddingservice.h"
+#include "platform/heapretention.h"
 #include "search/modelrunner.h"
 #include "search/tokenizer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
-#include <QThread>
+#include <QFile>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 #include <torch/script.h>
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -72,49 +82,85 @@ def forward(self, input_ids: Tensor, attention_mask: Tensor) -> Dict[str, Tensor
     module.save(QFile::encodeName(path).toStdString());
 }
 
+// Kilobytes of a "VmRSS" or "VmHWM" line of /proc/self/status.
+double statusKilobytes(const char *key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(key))
+            return line.mid(static_cast<qsizetype>(std::strlen(key)) + 1).simplified().split(' ').value(0).toDouble();
+    }
+    return 0;
+}
+
 struct Fixture {
     Fixture()
     {
-        const QString corpus = bench::koreanText(100 * 1024);
+        const QString corpus = bench::koreanText(200 * 1024);
         const QString error = bench::writeTokenizer(folder.path(), corpus, 2000);
         if (!error.isEmpty())
             qFatal("tokenizer training failed: %s", qPrintable(error));
-        writeProductionShapedPackage(service.packagePath());
+        const QString package = QDir(folder.path()).filePath(QStringLiteral("model.pt"));
+        writeProductionShapedPackage(package);
+        fp32 = compiledRunner(package, QStringLiteral("fp32"), search::ModelPrecision::float32);
+        automatic = compiledRunner(package, QStringLiteral("auto"), search::ModelRunner::preferredPrecision());
+        std::fprintf(stderr, "auto precision: %s\n",
+                     search::ModelRunner::preferredPrecision() == search::ModelPrecision::bfloat16 ? "bf16" : "fp32");
 
-        QElapsedTimer timer;
-        timer.start();
-        auto loaded = service.load();
-        if (!loaded.ok())
-            qFatal("%s", qPrintable(loaded.error().description()));
-        std::fprintf(stderr, "compile and load: %lld ms\n", static_cast<long long>(timer.elapsed()));
-
+        // 33 different windows of 512 ids over the corpus: the first is the chunk, the others
+        // the indexing run's chunks; the question is the first 16.
         auto tokenizer = search::Tokenizer::load(folder.path());
-        const QStringList lines = corpus.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        // The chunk: enough prose for more than 512 ids (embed keeps the first 512).
-        for (const QString &line : lines) {
-            chunk += line + QLatin1Char('\n');
-            if ((*tokenizer)->tokenCount(chunk) > 600)
-                break;
-        }
-        // The question: words added one at a time until the encoding holds exactly 16 ids.
-        for (const QString &word : lines.join(QLatin1Char(' ')).split(QLatin1Char(' '))) {
-            const QString longer = question.isEmpty() ? word : question + QLatin1Char(' ') + word;
-            if ((*tokenizer)->tokenCount(longer) <= 16)
-                question = longer;
-            if ((*tokenizer)->tokenCount(question) == 16)
-                break;
-        }
+        if (!tokenizer.ok())
+            qFatal("%s", qPrintable(tokenizer.error().message));
+        const std::vector<std::int32_t> ids = (*tokenizer)->encode(corpus);
+        if (ids.size() < 33 * 512)
+            qFatal("the corpus gives only %zu ids", ids.size());
+        for (std::size_t i = 0; i < 33; ++i)
+            chunks.emplace_back(ids.begin() + static_cast<std::ptrdiff_t>(i * 512),
+                                ids.begin() + static_cast<std::ptrdiff_t>((i + 1) * 512));
+        question.assign(ids.begin(), ids.begin() + 16);
+
         // The first runs let the TorchScript executor profile and optimise both shapes.
         for (int i = 0; i < 2; ++i) {
-            (void)service.embed(chunk);
-            (void)service.embed(question);
+            for (const auto *runner : {fp32.get(), automatic.get()}) {
+                (void)embed(*runner, chunks.front());
+                (void)embed(*runner, question);
+            }
         }
     }
 
+    std::unique_ptr<search::ModelRunner> compiledRunner(const QString &package, const QString &name,
+                                                       search::ModelPrecision precision)
+    {
+        const QString compiled = QDir(folder.path()).filePath(name + QStringLiteral(".compiled.pt"));
+        QElapsedTimer timer;
+        timer.start();
+        auto result = search::ModelRunner::compile(package, compiled, precision);
+        if (!result.ok())
+            qFatal("%s", qPrintable(result.error().message));
+        auto runner = search::ModelRunner::load(compiled);
+        if (!runner.ok())
+            qFatal("%s", qPrintable(runner.error().message));
+        std::fprintf(stderr, "compile and load %s: %lld ms\n", qPrintable(name),
+                     static_cast<long long>(timer.elapsed()));
+        return std::move(runner).value();
+    }
+
+    static Result<search::ModelOutput, search::ModelRunnerError> embed(const search::ModelRunner &runner,
+                                                                       const std::vector<std::int32_t> &ids)
+    {
+        return runner.run({{QStringLiteral("input_ids"), ids},
+                           {QStringLiteral("attention_mask"), std::vector<std::int32_t>(ids.size(), 1)}},
+                          QStringLiteral("embedding"));
+    }
+
     QTemporaryDir folder;
-    search::EmbeddingService service{folder.path()};
-    QString chunk;
-    QString question;
+    std::unique_ptr<search::ModelRunner> fp32;
+    std::unique_ptr<search::ModelRunner> automatic;
+    std::vector<std::vector<std::int32_t>> chunks;
+    std::vector<std::int32_t> question;
 };
 
 Fixture &fixture()
@@ -123,35 +169,80 @@ Fixture &fixture()
     return f;
 }
 
-void BM_Embed(benchmark::State &state)
+void runOne(benchmark::State &state, bool automatic, bool chunk)
 {
     Fixture &f = fixture();
-    const int tokens = static_cast<int>(state.range(0));
-    search::ModelRunner::setThreadCount(static_cast<int>(state.range(1)));
-    const QString &text = tokens == 512 ? f.chunk : f.question;
-    (void)f.service.embed(text); // settles the new thread pool size
+    const search::ModelRunner &runner = automatic ? *f.automatic : *f.fp32;
+    const std::vector<std::int32_t> &ids = chunk ? f.chunks.front() : f.question;
     for (auto _ : state) {
-        auto vector = f.service.embed(text);
+        auto vector = Fixture::embed(runner, ids);
         if (!vector.ok())
-            state.SkipWithError(qPrintable(vector.error().description()));
+            state.SkipWithError(qPrintable(vector.error().message));
         benchmark::DoNotOptimize(vector);
     }
-    state.counters["tokens/s"] =
-        benchmark::Counter(static_cast<double>(tokens) * static_cast<double>(state.iterations()),
-                           benchmark::Counter::kIsRate);
+    state.counters["tokens/s"] = benchmark::Counter(
+        static_cast<double>(ids.size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }
 
-void arguments(benchmark::internal::Benchmark *b)
+void indexChunks(benchmark::State &state)
 {
-    const int cores = QThread::idealThreadCount();
-    for (const int tokens : {512, 16}) {
-        for (const int threads : {2, cores})
-            b->Args({tokens, threads});
+    Fixture &f = fixture();
+    const double residentBefore = statusKilobytes("VmRSS:");
+    double cosineToFloat = 1;
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state) {
+        for (std::size_t i = 1; i < f.chunks.size(); ++i) {
+            auto vector = Fixture::embed(*f.automatic, f.chunks[i]);
+            if (!vector.ok())
+                state.SkipWithError(qPrintable(vector.error().message));
+            benchmark::DoNotOptimize(vector);
+        }
     }
-    b->ArgNames({"tokens", "threads"});
+    state.counters["ms/chunk"] =
+        static_cast<double>(timer.elapsed()) / (32.0 * static_cast<double>(state.iterations()));
+    // The automatic vector against the float32 one, over the same chunks (outside the timing).
+    for (std::size_t i = 1; i < f.chunks.size(); i += 8) {
+        const auto a = Fixture::embed(*f.automatic, f.chunks[i]);
+        const auto b = Fixture::embed(*f.fp32, f.chunks[i]);
+        if (!a.ok() || !b.ok())
+            continue;
+        double dot = 0, aa = 0, bb = 0;
+        for (std::size_t k = 0; k < a->values.size(); ++k) {
+            dot += double(a->values[k]) * b->values[k];
+            aa += double(a->values[k]) * a->values[k];
+            bb += double(b->values[k]) * b->values[k];
+        }
+        cosineToFloat = std::min(cosineToFloat, dot / std::sqrt(aa * bb));
+    }
+    state.counters["minCosineToFp32"] = cosineToFloat;
+    state.counters["rssBeforeMB"] = residentBefore / 1024.0;
+    state.counters["rssAfterMB"] = statusKilobytes("VmRSS:") / 1024.0;
+    state.counters["peakRssMB"] = statusKilobytes("VmHWM:") / 1024.0;
 }
-BENCHMARK(BM_Embed)->Apply(arguments)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    quorlin::retainModelSizedHeapBlocks();
+    benchmark::Initialize(&argc, argv);
+    // Few iterations: one float32 chunk takes about a second, and the machine is shared.
+    const auto registerRun = [](const char *name, bool automatic, bool chunk, int iterations) {
+        benchmark::RegisterBenchmark(name, runOne, automatic, chunk)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(iterations);
+    };
+    registerRun("Chunk512/fp32", false, true, 5);
+    registerRun("Chunk512/auto", true, true, 5);
+    registerRun("Question16/fp32", false, false, 20);
+    registerRun("Question16/auto", true, false, 20);
+    benchmark::RegisterBenchmark("IndexChunks32/auto", indexChunks)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,11 +1,14 @@
 #include "app/linkrelay.h"
 #include "app/startup.h"
+#include "platform/heapretention.h"
 #include "platform/log.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // Before any model is loaded, so the model's working memory stays mapped between runs.
+    quorlin::retainModelSizedHeapBlocks();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorlin"));
     QApplication::setOrganizationName(QStringLiteral("Quorlin"));

@@ -97,7 +97,10 @@ Result<void, EmbeddingError> EmbeddingService::loadModel()
         return fail(EmbeddingError::modelNotFound(package.filePath()));
 
     bool compiledNow = false;
-    if (hasPackage && (!compiled.exists() || packageChangedSince(package, compiled))) {
+    // A compiled file of the other precision (another processor, an override, an older runner)
+    // is compiled again for this machine.
+    if (hasPackage && (!compiled.exists() || packageChangedSince(package, compiled)
+                       || !ModelRunner::isCompiledForThisMachine(compiled.filePath()))) {
         auto result = compilePackage(package.filePath(), compiled.filePath());
         if (!result.ok())
             return result;

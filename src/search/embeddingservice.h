@@ -45,7 +45,8 @@ public:
     EmbeddingService &operator=(const EmbeddingService &) = delete;
 
     // Makes the model and the tokenizer ready; returns at once when already loaded, without
-    // looking at any file. Compiles the package when there is no compiled form, when the
+    // looking at any file. Compiles the package when there is no compiled form, when it is of
+    // another precision than this machine runs (see ModelRunner::preferredPrecision()), when the
     // package changed after the compiled form was written, or when the compiled form fails to
     // load (it is then deleted and compiled once more). Fails with modelNotFound (the package
     // path) when neither file exists, modelFailed when compiling or loading fails (no

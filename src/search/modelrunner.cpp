@@ -2,6 +2,8 @@
 // to compile and clash with Qt's keyword macros, so everything else sees modelrunner.h only.
 #include "search/modelrunner.h"
 
+#include "platform/log.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <QThread>
 
 #include <ATen/Parallel.h>
+#include <caffe2/serialize/inline_container.h>
 #include <torch/csrc/jit/api/module.h>
 #include <torch/script.h>
 
@@ -18,13 +21,80 @@
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <mutex>
 #include <string>
 
 namespace quorlin::search {
 
 namespace {
 
-std::atomic<bool> threadsConfigured{false};
+// The threads setThreadCount() fixed; 0 while the policy decides per run.
+std::atomic<int> fixedThreads{0};
+
+// The name of the record in a compiled file that holds its precision.
+const std::string precisionRecord = "quorlin_precision";
+
+const char *precisionName(ModelPrecision precision)
+{
+    return precision == ModelPrecision::bfloat16 ? "bf16" : "fp32";
+}
+
+void logLine(const QString &message)
+{
+    logWithPrefix(QStringLiteral("[ModelRunner] "), message);
+}
+
+bool processorHasBfloat16()
+{
+    // /proc files report no size, so they are read whole rather than line by line to an end.
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    if (!cpuinfo.open(QIODevice::ReadOnly))
+        return false;
+    for (const QByteArray &line : cpuinfo.readAll().split('\n')) {
+        if (!line.startsWith("flags"))
+            continue;
+        const QList<QByteArray> flags = line.simplified().split(' ');
+        return flags.contains("avx512_bf16") || flags.contains("amx_bf16");
+    }
+    return false;
+}
+
+// A positive integer, or nullopt for an empty or junk value.
+std::optional<int> threadOverride(const QString &value)
+{
+    bool isNumber = false;
+    const int count = value.trimmed().toInt(&isNumber);
+    if (!isNumber || count <= 0)
+        return std::nullopt;
+    return count;
+}
+
+// QUORLIN_MODEL_THREADS, read once: a junk value is reported once, not on every run.
+const QString &threadOverrideFromEnvironment()
+{
+    static const QString value = [] {
+        const QString text = qEnvironmentVariable("QUORLIN_MODEL_THREADS");
+        if (!text.isEmpty() && !threadOverride(text))
+            logLine(QStringLiteral("QUORLIN_MODEL_THREADS=\"%1\" is not a positive number; ignored")
+                        .arg(text));
+        return text;
+    }();
+    return value;
+}
+
+// LibTorch's inter-op pool serves only models that fork work, which ours never do; one thread
+// there keeps an idle pool from competing with the compute threads. It can be set only once.
+void configurePoolsOnce()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        try {
+            at::set_num_interop_threads(1);
+        } catch (const c10::Error &) {
+            // Already started by someone else: it keeps its size.
+        }
+    });
+}
 
 ModelRunnerError failure(const QString &message)
 {
@@ -47,11 +117,11 @@ std::string nativePath(const QString &path)
     return QFile::encodeName(path).toStdString();
 }
 
-void toFloat32(torch::jit::Module &module)
+void convertWeights(torch::jit::Module &module, c10::ScalarType type)
 {
-    const auto convert = [](at::Tensor tensor) {
-        if (tensor.is_floating_point() && tensor.scalar_type() != torch::kFloat)
-            tensor.set_data(tensor.to(torch::kFloat));
+    const auto convert = [type](at::Tensor tensor) {
+        if (tensor.is_floating_point() && tensor.scalar_type() != type)
+            tensor.set_data(tensor.to(type));
     };
     for (const at::Tensor &parameter : module.parameters())
         convert(parameter);
@@ -63,6 +133,7 @@ void toFloat32(torch::jit::Module &module)
 
 struct ModelRunner::Impl {
     torch::jit::Module module;
+    ModelPrecision precision = ModelPrecision::float32;
 };
 
 ModelRunner::ModelRunner(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
@@ -71,24 +142,106 @@ ModelRunner::~ModelRunner() = default;
 
 void ModelRunner::setThreadCount(int count)
 {
-    threadsConfigured = true;
-    // LibTorch hands its matrix products, nearly all of a run, to libblas.so.3. OpenBLAS keeps a
-    // pool of its own beside LibTorch's OpenMP pool, and both spin while they wait: with both at
-    // full size they fight over the cores and a run takes many times longer (bench_embedding
-    // shows it). So OpenBLAS gets the threads and LibTorch's pool one; the reference BLAS has no
-    // threads, and then LibTorch's pool gets them.
+    fixedThreads = std::max(count, 0);
+}
+
+int ModelRunner::threadsFor(std::int64_t tokens, int cores, const QString &override)
+{
+    cores = std::max(cores, 1);
+    if (const auto count = threadOverride(override))
+        return std::min(*count, cores);
+    if (tokens < 64)
+        return std::min(2, cores);
+    return std::max(1, std::min(4, cores / 2));
+}
+
+void ModelRunner::useThreadsFor(std::int64_t tokens) const
+{
+    configurePoolsOnce();
+    const int fixed = fixedThreads;
+    const int count = fixed > 0 ? fixed
+                                : threadsFor(tokens, QThread::idealThreadCount(),
+                                             threadOverrideFromEnvironment());
+    // float32 products go to libblas.so.3. OpenBLAS keeps a pool of its own beside LibTorch's
+    // OpenMP pool and both spin while they wait, so only one of them may have the threads:
+    // OpenBLAS for float32, LibTorch's pool (which drives oneDNN) for bfloat16 and when the
+    // BLAS is the single-threaded reference one. Both are changed only when they differ, and
+    // LibTorch's count belongs to the calling thread.
     using SetBlasThreads = void (*)(int);
-    if (auto setBlasThreads = reinterpret_cast<SetBlasThreads>(
-            dlsym(RTLD_DEFAULT, "openblas_set_num_threads"))) {
-        setBlasThreads(count);
-        at::set_num_threads(1);
-    } else {
-        at::set_num_threads(count);
+    using GetBlasThreads = int (*)();
+    static const auto setBlasThreads =
+        reinterpret_cast<SetBlasThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
+    static const auto getBlasThreads =
+        reinterpret_cast<GetBlasThreads>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
+    // OMP_THREAD_LIMIT caps OpenMP's teams below what LibTorch is told; LibTorch's bfloat16
+    // kernels split their work by the count they were told, and the parts meant for the missing
+    // threads would stay uncomputed (garbage vectors). So LibTorch never gets more than the limit.
+    using GetThreadLimit = int (*)();
+    static const auto getThreadLimit =
+        reinterpret_cast<GetThreadLimit>(dlsym(RTLD_DEFAULT, "omp_get_thread_limit"));
+    const int torchLimit = getThreadLimit ? std::max(1, getThreadLimit()) : count;
+    const bool blasComputes = setBlasThreads && d->precision == ModelPrecision::float32;
+    const int blasThreads = blasComputes ? count : 1;
+    const int torchThreads = blasComputes ? 1 : std::min(count, torchLimit);
+    if (setBlasThreads && (!getBlasThreads || getBlasThreads() != blasThreads))
+        setBlasThreads(blasThreads);
+    if (at::get_num_threads() != torchThreads)
+        at::set_num_threads(torchThreads);
+}
+
+ModelPrecision ModelRunner::precisionFor(const QString &override, bool processorHasBfloat16)
+{
+    const ModelPrecision native = processorHasBfloat16 ? ModelPrecision::bfloat16 : ModelPrecision::float32;
+    const QString wanted = override.trimmed().toLower();
+    if (wanted.isEmpty())
+        return native;
+    if (wanted == QLatin1String("fp32"))
+        return ModelPrecision::float32;
+    if (wanted == QLatin1String("bf16")) {
+        if (processorHasBfloat16)
+            return ModelPrecision::bfloat16;
+        logLine(QStringLiteral("QUORLIN_MODEL_PRECISION=bf16, but the processor has no bfloat16 "
+                               "arithmetic; using fp32"));
+        return ModelPrecision::float32;
+    }
+    logLine(QStringLiteral("QUORLIN_MODEL_PRECISION=\"%1\" is neither fp32 nor bf16; ignored").arg(override));
+    return native;
+}
+
+ModelPrecision ModelRunner::preferredPrecision()
+{
+    static const ModelPrecision precision =
+        precisionFor(qEnvironmentVariable("QUORLIN_MODEL_PRECISION"), processorHasBfloat16());
+    return precision;
+}
+
+std::optional<ModelPrecision> ModelRunner::compiledPrecision(const QString &compiledPath)
+{
+    try {
+        caffe2::serialize::PyTorchStreamReader reader(nativePath(compiledPath));
+        const std::string record = "extra/" + precisionRecord;
+        if (!reader.hasRecord(record))
+            return std::nullopt;
+        const auto [data, size] = reader.getRecord(record);
+        const std::string name(static_cast<const char *>(data.get()), size);
+        if (name == precisionName(ModelPrecision::float32))
+            return ModelPrecision::float32;
+        if (name == precisionName(ModelPrecision::bfloat16))
+            return ModelPrecision::bfloat16;
+        return std::nullopt;
+    } catch (const std::exception &) {
+        return std::nullopt;
     }
 }
 
+bool ModelRunner::isCompiledForThisMachine(const QString &compiledPath)
+{
+    return compiledPrecision(compiledPath) == preferredPrecision();
+}
+
 Result<void, ModelRunnerError> ModelRunner::compile(const QString &packagePath,
-                                                    const QString &compiledPath)
+                                                    const QString &compiledPath,
+                                                    ModelPrecision precision)
 {
     const QFileInfo target(compiledPath);
     const QString partialPattern = QStringLiteral(".%1.").arg(target.fileName());
@@ -107,13 +260,14 @@ Result<void, ModelRunnerError> ModelRunner::compile(const QString &packagePath,
 
     try {
         torch::jit::Module module = torch::jit::load(nativePath(packagePath), torch::kCPU);
-        // Packages may ship half-precision weights, which most CPU kernels lack. Module::to()
-        // would cast integer buffers (position and token-type ids) too, and the model would then
-        // fail on every run; only floating-point tensors change.
-        toFloat32(module);
+        // Packages may ship half-precision weights, which most CPU kernels lack; bfloat16 ones
+        // run on oneDNN where the processor has bfloat16 arithmetic. Module::to() would cast
+        // integer buffers (position and token-type ids) too, and the model would then fail on
+        // every run; only floating-point tensors change.
+        convertWeights(module, precision == ModelPrecision::bfloat16 ? torch::kBFloat16 : torch::kFloat);
         module.eval();
         torch::jit::Module frozen = torch::jit::freeze(module);
-        frozen.save(nativePath(partial.fileName()));
+        frozen.save(nativePath(partial.fileName()), {{precisionRecord, precisionName(precision)}});
     } catch (const c10::Error &error) {
         return fail(failure(messageOf(error)));
     } catch (const std::exception &error) {
@@ -130,11 +284,12 @@ Result<void, ModelRunnerError> ModelRunner::compile(const QString &packagePath,
 
 Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::load(const QString &compiledPath)
 {
-    if (!threadsConfigured)
-        setThreadCount(QThread::idealThreadCount());
     auto impl = std::make_unique<Impl>();
     try {
-        impl->module = torch::jit::load(nativePath(compiledPath), torch::kCPU);
+        torch::jit::ExtraFilesMap extra{{precisionRecord, std::string()}};
+        impl->module = torch::jit::load(nativePath(compiledPath), torch::kCPU, extra);
+        if (extra[precisionRecord] == precisionName(ModelPrecision::bfloat16))
+            impl->precision = ModelPrecision::bfloat16;
         impl->module.eval();
     } catch (const c10::Error &error) {
         return fail(failure(messageOf(error)));
@@ -150,6 +305,7 @@ Result<ModelOutput, ModelRunnerError> ModelRunner::run(const std::vector<ModelIn
     try {
         c10::InferenceMode inference;
         torch::jit::Kwargs kwargs;
+        std::int64_t tokens = 0;
         for (const ModelInput &input : inputs) {
             const auto length = static_cast<std::int64_t>(input.values.size());
             const std::int64_t rows = std::max<std::int64_t>(input.rows, 1);
@@ -159,7 +315,9 @@ Result<ModelOutput, ModelRunnerError> ModelRunner::run(const std::vector<ModelIn
             kwargs.emplace(input.name.toStdString(),
                            torch::tensor(c10::ArrayRef<std::int32_t>(input.values), torch::kInt32)
                                .reshape({rows, length / rows}));
+            tokens = std::max(tokens, length / rows);
         }
+        useThreadsFor(tokens);
         const c10::IValue result = d->module.forward({}, kwargs);
         if (!result.isGenericDict())
             return fail(missing(QStringLiteral("the model returned no dict of outputs")));
@@ -176,6 +334,9 @@ Result<ModelOutput, ModelRunnerError> ModelRunner::run(const std::vector<ModelIn
         case torch::kHalf:
             output.elementType = ModelOutput::ElementType::float16;
             break;
+        case torch::kBFloat16:
+            output.elementType = ModelOutput::ElementType::bfloat16;
+            break;
         case torch::kFloat:
             output.elementType = ModelOutput::ElementType::float32;
             break;
@@ -184,7 +345,7 @@ Result<ModelOutput, ModelRunnerError> ModelRunner::run(const std::vector<ModelIn
             break;
         }
         output.shape = tensor.sizes().vec();
-        // Half to float is exact, so converting in bulk loses nothing.
+        // float16 and bfloat16 to float are exact, so converting in bulk loses nothing.
         const torch::Tensor floats = tensor.to(torch::kFloat).contiguous();
         const float *begin = floats.data_ptr<float>();
         output.values.assign(begin, begin + floats.numel());

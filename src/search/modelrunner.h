@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace quorlin::search {
@@ -26,33 +27,61 @@ struct ModelInput {
     std::int64_t rows = 1; // values.size() must be a multiple of it
 };
 
-// One named output, its values converted to float in storage (row-major) order.
+// One named output, its values converted to float in storage (row-major) order; elementType is
+// the type the model returned them in.
 struct ModelOutput {
-    enum class ElementType { float16, float32, other };
+    enum class ElementType { float16, bfloat16, float32, other };
     ElementType elementType = ElementType::float32;
     std::vector<std::int64_t> shape;
     std::vector<float> values;
 };
 
+// The arithmetic a compiled model runs in.
+enum class ModelPrecision { float32, bfloat16 };
+
 // A TorchScript model on the CPU, the one place that talks to LibTorch. A package is the model
-// file as downloaded; compile() turns it into the float32, frozen file that load() reads.
+// file as downloaded; compile() turns it into the frozen file of one precision that load() reads.
 // Its forward(...) takes the inputs by name and returns a dict keyed by output name.
 // A loaded runner is immutable: any thread may call run(), also at the same time.
 class ModelRunner {
 public:
-    // Loads the package on the CPU, converts it to float32, freezes it in eval mode and writes
-    // it to compiledPath through a temporary file in the same folder that is renamed into
-    // place, so compiledPath is either the old file, the complete new one, or absent. On
-    // failure no temporary file is left behind; one left by an interrupted compile is removed.
+    // Loads the package on the CPU, converts its floating-point weights to precision, freezes
+    // it in eval mode and writes it, with the precision recorded inside, to compiledPath through
+    // a temporary file in the same folder that is renamed into place, so compiledPath is either
+    // the old file, the complete new one, or absent. On failure no temporary file is left
+    // behind; one left by an interrupted compile is removed.
     static Result<void, ModelRunnerError> compile(const QString &packagePath,
-                                                  const QString &compiledPath);
+                                                  const QString &compiledPath,
+                                                  ModelPrecision precision = preferredPrecision());
 
-    // Loads a compiled model. The first load in the process sets the thread count from the
-    // number of cores unless setThreadCount() was called before. Never returns null.
+    // The precision recorded in a compiled file; nullopt when the file is missing, unreadable or
+    // was written by a runner that recorded none. Reads only the record, not the model.
+    static std::optional<ModelPrecision> compiledPrecision(const QString &compiledPath);
+
+    // True when compiledPath exists and was compiled in preferredPrecision(): a file of the
+    // other precision, or from an older runner, is to be compiled again.
+    static bool isCompiledForThisMachine(const QString &compiledPath);
+
+    // bfloat16 when the processor has bfloat16 arithmetic (avx512_bf16 or amx_bf16), else
+    // float32. QUORLIN_MODEL_PRECISION set to "fp32" or "bf16" overrides it; bf16 on a processor
+    // without it falls back to float32, and any other value is ignored, each with one log line.
+    static ModelPrecision preferredPrecision();
+
+    // The rule behind preferredPrecision(), with the override and the processor given.
+    static ModelPrecision precisionFor(const QString &override, bool processorHasBfloat16);
+
+    // Loads a compiled model. Never returns null.
     static Result<std::unique_ptr<ModelRunner>, ModelRunnerError> load(const QString &compiledPath);
 
-    // Threads of every model run in this process: OpenBLAS's pool when libblas.so.3 is
-    // OpenBLAS (LibTorch's own pool then keeps one thread), else LibTorch's intra-op pool.
+    // Threads for one run over rows of the given number of tokens on a processor of the given
+    // cores: 2 for inputs under 64 tokens (matrix products of few rows gain nothing from more),
+    // else at most 4 or half the cores, whichever is smaller; never more than the cores and never
+    // fewer than 1. A positive integer override (QUORLIN_MODEL_THREADS) replaces the rule, capped
+    // at the cores; an empty override is no override, any other is ignored with one log line.
+    static int threadsFor(std::int64_t tokens, int cores, const QString &override);
+
+    // Fixes the threads of every later run in this process, whatever the input's length (the
+    // benchmarks compare thread counts with it). count <= 0 returns to the policy.
     static void setThreadCount(int count);
 
     ~ModelRunner();
@@ -67,6 +96,7 @@ public:
 private:
     struct Impl;
     explicit ModelRunner(std::unique_ptr<Impl> impl);
+    void useThreadsFor(std::int64_t tokens) const;
     std::unique_ptr<Impl> d;
 };
 

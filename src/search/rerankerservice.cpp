@@ -70,7 +70,8 @@ void RerankerService::load()
         logInfo(QStringLiteral("Reranker unavailable: ") + reason);
         discardInstall();
     };
-    if (package.exists() && (!compiled.exists() || packageChangedSince(package, compiled))) {
+    if (package.exists() && (!compiled.exists() || packageChangedSince(package, compiled)
+                             || !ModelRunner::isCompiledForThisMachine(compiled.filePath()))) {
         logInfo(QStringLiteral("Compiling reranker (one-time)..."));
         // Written beside the target and renamed over it, so no half-written model stays.
         auto result = ModelRunner::compile(package.filePath(), compiled.filePath());

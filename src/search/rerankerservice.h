@@ -57,8 +57,9 @@ public:
     RerankerService &operator=(const RerankerService &) = delete;
 
     // Makes the service ready when the model files are there and load; returns at once when
-    // already loaded. Compiles the package when there is no compiled form or the package changed
-    // after it was written. Never fails: see the states above.
+    // already loaded. Compiles the package when there is no compiled form, when it is of another
+    // precision than this machine runs, or when the package changed after it was written. Never
+    // fails: see the states above.
     void load();
     // Removes the install marker so that the installer fetches the reranker again at the next
     // launch; the model files stay. Nothing happens when there is no marker.

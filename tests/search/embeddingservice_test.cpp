@@ -149,6 +149,23 @@ TEST_F(EmbeddingServiceTest, PackageIsCompiledOnceAndTheCompiledFormServesLaterS
     }
 }
 
+TEST_F(EmbeddingServiceTest, CompiledFileOfAnotherPrecisionIsCompiledAgain)
+{
+    writePackage();
+    const ModelPrecision other = ModelRunner::preferredPrecision() == ModelPrecision::float32
+                                     ? ModelPrecision::bfloat16
+                                     : ModelPrecision::float32;
+    const auto embeddings = service();
+    ASSERT_TRUE(ModelRunner::compile(embeddings->packagePath(), embeddings->compiledPath(), other).ok());
+    // Newer than the package, so only its precision can call for the compile.
+    setModified(embeddings->compiledPath(), QDateTime::currentDateTime().addSecs(3600));
+
+    test::LogCapture log;
+    ASSERT_TRUE(embeddings->load().ok());
+    EXPECT_EQ(log.count(compilingLine), 1);
+    EXPECT_EQ(ModelRunner::compiledPrecision(embeddings->compiledPath()), ModelRunner::preferredPrecision());
+}
+
 TEST_F(EmbeddingServiceTest, LoadedServiceDoesNotLookAtTheFolderAgain)
 {
     writePackage();

@@ -7,8 +7,10 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <torch/script.h>
 #include <torch/torch.h>
 
+#include <cmath>
 #include <numeric>
 
 namespace quorlin::search {
@@ -24,12 +26,14 @@ protected:
 
     QString path(const QString &name) const { return QDir(modelsPath()).filePath(name); }
 
-    // Writes a package, compiles it and loads the result.
+    // Writes a package, compiles it in float32 (the exact path, whatever this processor
+    // prefers) and loads the result.
     std::unique_ptr<ModelRunner> compiled(const QString &stem, const test::TestModelOptions &options)
     {
         test::writeTestModel(path(stem + QStringLiteral(".pt")), options);
         auto result = ModelRunner::compile(path(stem + QStringLiteral(".pt")),
-                                           path(stem + QStringLiteral(".compiled.pt")));
+                                           path(stem + QStringLiteral(".compiled.pt")),
+                                           ModelPrecision::float32);
         EXPECT_TRUE(result.ok()) << result.error().message.toStdString();
         auto runner = ModelRunner::load(path(stem + QStringLiteral(".compiled.pt")));
         EXPECT_TRUE(runner.ok()) << runner.error().message.toStdString();
@@ -98,7 +102,8 @@ def forward(self, input_ids: Tensor, attention_mask: Tensor) -> Dict[str, Tensor
 )");
     module.save(QFile::encodeName(path(QStringLiteral("idx.pt"))).toStdString());
 
-    auto compiledResult = ModelRunner::compile(path(QStringLiteral("idx.pt")), path(QStringLiteral("idx.compiled.pt")));
+    auto compiledResult = ModelRunner::compile(path(QStringLiteral("idx.pt")), path(QStringLiteral("idx.compiled.pt")),
+                                               ModelPrecision::float32);
     ASSERT_TRUE(compiledResult.ok()) << compiledResult.error().message.toStdString();
     auto runner = ModelRunner::load(path(QStringLiteral("idx.compiled.pt")));
     ASSERT_TRUE(runner.ok()) << runner.error().message.toStdString();
@@ -182,6 +187,124 @@ TEST_F(ModelRunnerTest, CompileReplacesAnOlderCompiledFileAndLeftovers)
     EXPECT_NE(embedding(*first, in), embedding(*second, in));
     EXPECT_EQ(QDir(modelsPath()).entryList(QDir::Files | QDir::Hidden),
               (QStringList{QStringLiteral("m.compiled.pt"), QStringLiteral("m.pt")}));
+}
+
+double cosine(const std::vector<float> &a, const std::vector<float> &b)
+{
+    double dot = 0, aa = 0, bb = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        dot += double(a[i]) * b[i];
+        aa += double(a[i]) * a[i];
+        bb += double(b[i]) * b[i];
+    }
+    return dot / std::sqrt(aa * bb);
+}
+
+TEST_F(ModelRunnerTest, BfloatModelStaysCloseToTheFloatOneAndHandsOutFloats)
+{
+    for (const bool halfWeights : {false, true}) {
+        SCOPED_TRACE(halfWeights ? "half package" : "float package");
+        const QString package = path(QStringLiteral("p.pt"));
+        test::writeTestModel(package, {.seed = 5, .halfWeights = halfWeights});
+        ASSERT_TRUE(ModelRunner::compile(package, path(QStringLiteral("f.compiled.pt")), ModelPrecision::float32).ok());
+        ASSERT_TRUE(ModelRunner::compile(package, path(QStringLiteral("b.compiled.pt")), ModelPrecision::bfloat16).ok());
+        EXPECT_EQ(ModelRunner::compiledPrecision(path(QStringLiteral("f.compiled.pt"))), ModelPrecision::float32);
+        EXPECT_EQ(ModelRunner::compiledPrecision(path(QStringLiteral("b.compiled.pt"))), ModelPrecision::bfloat16);
+        auto full = ModelRunner::load(path(QStringLiteral("f.compiled.pt")));
+        auto brain = ModelRunner::load(path(QStringLiteral("b.compiled.pt")));
+        ASSERT_TRUE(full.ok() && brain.ok());
+
+        const std::vector<std::vector<std::int32_t>> texts{
+            someIds, {0, 5, 2}, {0, 900, 901, 902, 903, 2}, std::vector<std::int32_t>(300, 77)};
+        for (const auto &ids : texts) {
+            const auto in = inputs(ids, std::vector<std::int32_t>(ids.size(), 1));
+            auto output = (*brain)->run(in, QStringLiteral("embedding"));
+            ASSERT_TRUE(output.ok()) << output.error().message.toStdString();
+            EXPECT_EQ(output->elementType, ModelOutput::ElementType::bfloat16);
+            EXPECT_EQ(output->shape, (std::vector<std::int64_t>{1, 1024}));
+            EXPECT_GE(cosine(output->values, embedding(**full, in)), 0.999) << ids.size() << " ids";
+        }
+    }
+}
+
+TEST_F(ModelRunnerTest, FloatCompileGivesExactlyTheUncompiledModelsVector)
+{
+    // The float32 path must not change a vector already stored: it equals the package's own run.
+    const QString package = path(QStringLiteral("p.pt"));
+    test::writeTestModel(package, {.seed = 9});
+    ASSERT_TRUE(ModelRunner::compile(package, path(QStringLiteral("f.compiled.pt")), ModelPrecision::float32).ok());
+    auto runner = ModelRunner::load(path(QStringLiteral("f.compiled.pt")));
+    ASSERT_TRUE(runner.ok());
+    const auto in = inputs(someIds, std::vector<std::int32_t>(someIds.size(), 1));
+
+    torch::jit::Module original = torch::jit::load(QFile::encodeName(package).toStdString());
+    original.eval();
+    torch::jit::Kwargs kwargs{
+        {"input_ids", torch::tensor(c10::ArrayRef<std::int32_t>(someIds), torch::kInt32).unsqueeze(0)},
+        {"attention_mask", torch::ones({1, static_cast<std::int64_t>(someIds.size())}, torch::kInt32)}};
+    c10::InferenceMode inference;
+    const auto expected = original.forward({}, kwargs).toGenericDict().at("embedding").toTensor().contiguous();
+    EXPECT_EQ(embedding(**runner, in),
+              std::vector<float>(expected.data_ptr<float>(), expected.data_ptr<float>() + expected.numel()));
+}
+
+TEST_F(ModelRunnerTest, CompiledPrecisionOfFilesWithoutARecord)
+{
+    // A file compiled by the earlier runner: a frozen model saved without the record.
+    test::writeTestModel(path(QStringLiteral("old.compiled.pt")), {});
+    EXPECT_EQ(ModelRunner::compiledPrecision(path(QStringLiteral("old.compiled.pt"))), std::nullopt);
+    EXPECT_FALSE(ModelRunner::isCompiledForThisMachine(path(QStringLiteral("old.compiled.pt"))));
+    EXPECT_EQ(ModelRunner::compiledPrecision(path(QStringLiteral("missing.pt"))), std::nullopt);
+    QFile garbage(path(QStringLiteral("garbage.pt")));
+    ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
+    garbage.write(QByteArray(1000, 'q'));
+    garbage.close();
+    EXPECT_EQ(ModelRunner::compiledPrecision(garbage.fileName()), std::nullopt);
+
+    ASSERT_TRUE(ModelRunner::compile(path(QStringLiteral("old.compiled.pt")), path(QStringLiteral("new.compiled.pt"))).ok());
+    EXPECT_TRUE(ModelRunner::isCompiledForThisMachine(path(QStringLiteral("new.compiled.pt"))));
+}
+
+TEST(ModelThreadPolicy, ThreadsForAnInput)
+{
+    struct Case {
+        std::int64_t tokens;
+        int cores;
+        QString override;
+        int threads;
+    };
+    const Case cases[] = {
+        {16, 8, {}, 2},     {63, 8, {}, 2},        {64, 8, {}, 4},      {512, 8, {}, 4},
+        {512, 32, {}, 4},   {512, 6, {}, 3},       {512, 2, {}, 1},     {16, 1, {}, 1},
+        {512, 1, {}, 1},    {512, 0, {}, 1},       {16, 8, "6", 6},     {512, 8, " 3 ", 3},
+        {512, 8, "64", 8},  {512, 8, "0", 4},      {512, 8, "-2", 4},   {16, 8, "many", 2},
+        {512, 8, "2.5", 4}, {16, 8, "", 2},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(ModelRunner::threadsFor(c.tokens, c.cores, c.override), c.threads)
+            << c.tokens << " tokens, " << c.cores << " cores, override \"" << c.override.toStdString() << '"';
+}
+
+TEST(ModelPrecisionChoice, OverrideAndProcessor)
+{
+    using P = ModelPrecision;
+    struct Case {
+        QString override;
+        bool hasBfloat16;
+        P precision;
+        bool logged;
+    };
+    const Case cases[] = {
+        {{}, true, P::bfloat16, false},     {{}, false, P::float32, false},
+        {"fp32", true, P::float32, false},  {"BF16", true, P::bfloat16, false},
+        {"bf16", false, P::float32, true},  {"fp16", true, P::bfloat16, true},
+        {"fast", false, P::float32, true},
+    };
+    for (const Case &c : cases) {
+        test::LogCapture log;
+        EXPECT_EQ(ModelRunner::precisionFor(c.override, c.hasBfloat16), c.precision) << c.override.toStdString();
+        EXPECT_EQ(log.lines().size(), c.logged ? 1 : 0) << c.override.toStdString();
+    }
 }
 
 } // namespace
