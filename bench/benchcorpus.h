@@ -71,7 +71,7 @@ inline QString writeTokenizer(const QString &folder, const QString &corpus, int 
     input.write(corpus.toUtf8());
     input.close();
     const QString prefix = work.filePath(QStringLiteral("spm"));
-    const QString error = search::test::trainSentencePiece(
+    const QString error = search::test::trainTokenizer(
         QStringLiteral("--input=%1 --model_prefix=%2 --model_type=unigram --vocab_size=%3 "
                        "--hard_vocab_limit=false --character_coverage=1.0")
             .arg(input.fileName(), prefix)

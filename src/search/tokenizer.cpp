@@ -8,7 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include "search/sentencepiecebridgepath.h"
+#include "search/tokenizerbridgepath.h"
 #include "search/tokenizerbridge.h"
 
 #include <cstdint>
@@ -72,10 +72,10 @@ const Bridge &bridge()
 {
     static const Bridge opened = [] {
         Bridge b;
-        const QString path = sentencePieceBridgePath();
+        const QString path = tokenizerBridgePath();
         void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
         if (!handle) {
-            b.error = QStringLiteral("cannot open the SentencePiece bridge %1: %2")
+            b.error = QStringLiteral("cannot open the tokenizer bridge %1: %2")
                           .arg(path, QString::fromLocal8Bit(dlerror()));
             return b;
         }
@@ -83,7 +83,7 @@ const Bridge &bridge()
         b.encode = reinterpret_cast<QuorlinSentencePieceEncode>(dlsym(handle, quorlinSentencePieceEncodeName));
         b.free = reinterpret_cast<QuorlinSentencePieceFree>(dlsym(handle, quorlinSentencePieceFreeName));
         if (!b.load || !b.encode || !b.free)
-            b.error = QStringLiteral("the SentencePiece bridge lacks its entry points");
+            b.error = QStringLiteral("the tokenizer bridge lacks its entry points");
         return b;
     }();
     return opened;

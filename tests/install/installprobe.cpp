@@ -1,8 +1,8 @@
 // Started from an installed bin folder by installtest.cmake: trains a tiny tokenizer, loads it
-// through the SentencePiece bridge the program finds beside itself, and prints the bridge's path
+// through the tokenizer bridge the program finds beside itself, and prints the bridge's path
 // and the encoded ids. Exits non-zero, with the reason on stderr, when any step fails.
 
-#include "search/sentencepiecebridgepath.h"
+#include "search/tokenizerbridgepath.h"
 #include "search/tokenizer.h"
 #include "tokenizertrainer.h"
 
@@ -44,7 +44,7 @@ int main(int argc, char *argv[])
         corpus += "오늘 회의에서 새 계획을 정했다\nthe notes keep every captured page\n";
     if (!writeFile(dir.filePath(QStringLiteral("corpus.txt")), corpus))
         return failWith(QStringLiteral("cannot write the corpus"));
-    const QString error = test::trainSentencePiece(
+    const QString error = test::trainTokenizer(
         QStringLiteral("--input=%1 --model_prefix=%2 --model_type=unigram --vocab_size=40 "
                        "--hard_vocab_limit=false --character_coverage=1.0 --num_threads=1 "
                        "--minloglevel=1")
@@ -59,7 +59,7 @@ int main(int argc, char *argv[])
                    R"({"id":2,"content":"</s>"},{"id":3,"content":"<unk>"}]})"))
         return failWith(QStringLiteral("cannot write tokenizer.json"));
 
-    std::printf("bridge: %s\n", qPrintable(sentencePieceBridgePath()));
+    std::printf("bridge: %s\n", qPrintable(tokenizerBridgePath()));
     auto tokenizer = Tokenizer::load(folder.path());
     if (!tokenizer.ok())
         return failWith(tokenizer.error().message);

@@ -36,7 +36,7 @@ const TrainedTokenizer &trainedTokenizer()
                                             "--vocab_size=400 --hard_vocab_limit=false "
                                             "--character_coverage=1.0 --num_threads=1")
                                  .arg(corpus.fileName(), prefix);
-        const QString error = trainSentencePiece(args);
+        const QString error = trainTokenizer(args);
         if (!error.isEmpty())
             throw std::runtime_error(error.toStdString());
         QFile model(prefix + QStringLiteral(".model"));

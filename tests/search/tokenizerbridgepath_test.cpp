@@ -1,4 +1,4 @@
-#include "search/sentencepiecebridgepath.h"
+#include "search/tokenizerbridgepath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -11,11 +11,11 @@
 namespace quorlin::search {
 namespace {
 
-const QString kModuleName = QStringLiteral("libquorlin_sentencepiece.so");
+const QString kModuleName = QStringLiteral("libquorlin_tokenizer_bridge.so");
 
 // An installed layout in a temporary folder, outside the build tree: <root>/bin holds the
 // program, the module belongs in the private module folder beside it.
-class SentencePieceBridgePathTest : public ::testing::Test {
+class TokenizerBridgePathTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -28,9 +28,9 @@ protected:
     QString m_bin;
 };
 
-TEST_F(SentencePieceBridgePathTest, InstalledProgramUsesTheModuleBesideIt)
+TEST_F(TokenizerBridgePathTest, InstalledProgramUsesTheModuleBesideIt)
 {
-    const QString path = sentencePieceBridgePath(m_bin);
+    const QString path = tokenizerBridgePath(m_bin);
     EXPECT_TRUE(path.startsWith(m_root.path() + QLatin1Char('/'))) << path.toStdString();
     EXPECT_FALSE(path.startsWith(m_bin + QLatin1Char('/'))) << path.toStdString();
     EXPECT_TRUE(path.endsWith(QStringLiteral("/quorlin/") + kModuleName)) << path.toStdString();
@@ -39,23 +39,23 @@ TEST_F(SentencePieceBridgePathTest, InstalledProgramUsesTheModuleBesideIt)
     QFile module(path);
     ASSERT_TRUE(module.open(QIODevice::WriteOnly));
     module.close();
-    EXPECT_EQ(sentencePieceBridgePath(m_bin), path);
+    EXPECT_EQ(tokenizerBridgePath(m_bin), path);
 }
 
-TEST_F(SentencePieceBridgePathTest, InstalledProgramNeverFallsBackToTheBuildTree)
+TEST_F(TokenizerBridgePathTest, InstalledProgramNeverFallsBackToTheBuildTree)
 {
     // Nothing is installed: the path names where the module is missing, so the load error does.
-    const QString path = sentencePieceBridgePath(m_bin);
+    const QString path = tokenizerBridgePath(m_bin);
     EXPECT_TRUE(path.startsWith(m_root.path() + QLatin1Char('/'))) << path.toStdString();
     EXPECT_FALSE(QFileInfo::exists(path));
-    EXPECT_NE(path, sentencePieceBridgePath());
+    EXPECT_NE(path, tokenizerBridgePath());
 }
 
-TEST_F(SentencePieceBridgePathTest, ProgramsOfTheBuildTreeUseTheBuiltModule)
+TEST_F(TokenizerBridgePathTest, ProgramsOfTheBuildTreeUseTheBuiltModule)
 {
     // This test program runs from the build tree, where no installed layout exists.
-    const QString path = sentencePieceBridgePath();
-    EXPECT_EQ(path, sentencePieceBridgePath(QCoreApplication::applicationDirPath()));
+    const QString path = tokenizerBridgePath();
+    EXPECT_EQ(path, tokenizerBridgePath(QCoreApplication::applicationDirPath()));
     EXPECT_TRUE(QFileInfo(path).isFile()) << path.toStdString();
     EXPECT_TRUE(path.endsWith(QLatin1Char('/') + kModuleName)) << path.toStdString();
 }

@@ -1,4 +1,4 @@
-#include "search/sentencepiecebridgepath.h"
+#include "search/tokenizerbridgepath.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,25 +19,25 @@ bool isInside(const QString &path, const QString &folder)
 
 } // namespace
 
-QString sentencePieceBridgePath(const QString &executableDirectory)
+QString tokenizerBridgePath(const QString &executableDirectory)
 {
     const QString installed = QDir::cleanPath(
-        QDir(executableDirectory).filePath(QStringLiteral(QUORLIN_SENTENCEPIECE_BRIDGE_FROM_BINDIR)));
+        QDir(executableDirectory).filePath(QStringLiteral(QUORLIN_TOKENIZER_BRIDGE_FROM_BINDIR)));
     if (QFileInfo::exists(installed))
         return installed;
     // The build-tree location is used only by programs of that build tree (the tests, the
     // benchmarks, scripts/run): an installed program never reaches back into a build folder.
     if (isInside(executableDirectory, QStringLiteral(QUORLIN_BUILD_TREE)))
-        return QStringLiteral(QUORLIN_SENTENCEPIECE_BRIDGE_IN_BUILD_TREE);
+        return QStringLiteral(QUORLIN_TOKENIZER_BRIDGE_IN_BUILD_TREE);
     return installed;
 }
 
-QString sentencePieceBridgePath()
+QString tokenizerBridgePath()
 {
     const QString folder = QCoreApplication::instance()
                                ? QCoreApplication::applicationDirPath()
                                : QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
-    return sentencePieceBridgePath(folder);
+    return tokenizerBridgePath(folder);
 }
 
 } // namespace quorlin::search

@@ -3,7 +3,7 @@
 
 #include <string>
 
-extern "C" __attribute__((visibility("default"))) bool quorlinTrainSentencePiece(const char *arguments,
+extern "C" __attribute__((visibility("default"))) bool quorlinTrainTokenizer(const char *arguments,
                                                                                std::string *error)
 {
     const auto status = sentencepiece::SentencePieceTrainer::Train(arguments);
