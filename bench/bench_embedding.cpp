@@ -9,6 +9,7 @@
 // The start-up's heap setting (retainModelSizedHeapBlocks) is made before anything is loaded.
 
 #include "benchcorpus.h"
+#include "productionshape.h"
 #include "platform/heapretention.h"
 #include "search/modelrunner.h"
 #include "search/tokenizer.h"
@@ -29,57 +30,14 @@ namespace {
 
 using namespace quorlin;
 
-constexpr int layers = 24;
-constexpr int hidden = 1024;
-constexpr int feedForward = 4096;
-constexpr int vocabulary = 2048;
-
-// Saves the package as the installer would: float16 weights, forward(input_ids, attention_mask)
-// returning the normalised first position under "embedding".
+// Saves the package as the installer would: forward(input_ids, attention_mask) returning the
+// normalised first position under "embedding".
 void writeProductionShapedPackage(const QString &path)
 {
-    torch::manual_seed(1);
-    torch::jit::Module module("ProductionShape");
-    auto weight = [](std::vector<std::int64_t> shape) {
-        return (torch::randn(shape) * 0.02).to(torch::kHalf);
-    };
-    auto stacked = [](std::int64_t size, float value) {
-        return torch::full({layers, size}, value).to(torch::kHalf);
-    };
-    module.register_parameter("word", weight({vocabulary, hidden}), false);
-    module.register_parameter("position", weight({514, hidden}), false);
-    module.register_parameter("norm_w", torch::ones({hidden}).to(torch::kHalf), false);
-    module.register_parameter("norm_b", torch::zeros({hidden}).to(torch::kHalf), false);
-    module.register_parameter("qkv_w", weight({layers, 3 * hidden, hidden}), false);
-    module.register_parameter("qkv_b", stacked(3 * hidden, 0), false);
-    module.register_parameter("out_w", weight({layers, hidden, hidden}), false);
-    module.register_parameter("out_b", stacked(hidden, 0), false);
-    module.register_parameter("up_w", weight({layers, feedForward, hidden}), false);
-    module.register_parameter("up_b", stacked(feedForward, 0), false);
-    module.register_parameter("down_w", weight({layers, hidden, feedForward}), false);
-    module.register_parameter("down_b", stacked(hidden, 0), false);
-    module.register_parameter("ln1_w", stacked(hidden, 1), false);
-    module.register_parameter("ln1_b", stacked(hidden, 0), false);
-    module.register_parameter("ln2_w", stacked(hidden, 1), false);
-    module.register_parameter("ln2_b", stacked(hidden, 0), false);
-    module.define(R"(
-def forward(self, input_ids: Tensor, attention_mask: Tensor) -> Dict[str, Tensor]:
-    length = input_ids.size(1)
-    positions = torch.arange(length).unsqueeze(0) + 2
-    x = torch.embedding(self.word, input_ids.long()) + torch.embedding(self.position, positions)
-    x = torch.layer_norm(x, [1024], self.norm_w, self.norm_b, 1e-5)
-    bias = (1.0 - attention_mask.to(x.dtype)).unsqueeze(1).unsqueeze(2) * -10000.0
-    for i in range(24):
-        qkv = torch.linear(x, self.qkv_w[i], self.qkv_b[i]).view(1, length, 3, 16, 64).permute(2, 0, 3, 1, 4)
-        scores = torch.matmul(qkv[0], qkv[1].transpose(-1, -2)) * 0.125 + bias
-        context = torch.matmul(torch.softmax(scores, -1), qkv[2]).transpose(1, 2).reshape(1, length, 1024)
-        x = torch.layer_norm(x + torch.linear(context, self.out_w[i], self.out_b[i]), [1024], self.ln1_w[i], self.ln1_b[i], 1e-5)
-        h = torch.gelu(torch.linear(x, self.up_w[i], self.up_b[i]))
-        x = torch.layer_norm(x + torch.linear(h, self.down_w[i], self.down_b[i]), [1024], self.ln2_w[i], self.ln2_b[i], 1e-5)
-    first = x[:, 0]
-    return {"embedding": first / torch.sqrt((first * first).sum(-1, keepdim=True))}
-)");
-    module.save(QFile::encodeName(path).toStdString());
+    bench::writeProductionShapedEncoder(
+        path, {"ProductionShape", 1, 514, "input_ids", "attention_mask", {},
+               "    first = x[:, 0]\n"
+               "    return {\"embedding\": first / torch.sqrt((first * first).sum(-1, keepdim=True))}\n"});
 }
 
 // Kilobytes of a "VmRSS" or "VmHWM" line of /proc/self/status.

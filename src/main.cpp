@@ -2,6 +2,7 @@
 #include "app/startup.h"
 #include "platform/heapretention.h"
 #include "platform/log.h"
+#include "storage/datalocations.h"
 
 #include <QApplication>
 
@@ -33,7 +34,7 @@ int main(int argc, char *argv[])
     }
     // Built once and handed to everything that touches a file; bad locations end the program
     // before anything is created.
-    const auto locations = quorlin::app::dataLocationsFromEnvironment();
+    const auto locations = quorlin::storage::DataLocations::fromEnvironment();
     if (!locations) {
         quorlin::logWarning(QStringLiteral("Cannot use the data folders, quitting: ")
                             + locations.error());

@@ -64,11 +64,6 @@ void startIntegrityCheck()
 
 } // namespace
 
-Result<storage::DataLocations, QString> dataLocationsFromEnvironment()
-{
-    return storage::DataLocations::fromEnvironment();
-}
-
 int prepareStartup(const storage::DataLocations &locations)
 {
     // Migrates, or sets a damaged file aside and starts a fresh one; only a database that

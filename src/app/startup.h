@@ -10,11 +10,6 @@
 
 namespace quorlin::app {
 
-// The data locations of this run, built from the environment and the standard folders. Fails
-// with one readable reason (a relative path in a variable, a data root that is a file, an
-// unreadable model folder) before anything is created.
-Result<storage::DataLocations, QString> dataLocationsFromEnvironment();
-
 // The start-up that runs before any window exists, over the locations the caller built once:
 // opens the database (see AppDatabase::openDatabaseRecovering), removes revision rows whose
 // snapshot file is gone and starts the check of the database's pages (see databaseDamageFound()).

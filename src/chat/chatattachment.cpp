@@ -1,10 +1,10 @@
 #include "chat/chatattachment.h"
 
+#include "platform/graphemes.h"
 #include "storage/imagedataurl.h"
 #include "storage/source.h"
 
 #include <QDir>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 
@@ -15,30 +15,6 @@ namespace {
 const QString entryHeader = QStringLiteral("[붙인 파일] ");
 const QString entrySeparator = QStringLiteral("\n\n");
 constexpr int reservePerEntry = 16;
-
-qsizetype characterCount(const QString &text)
-{
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() != -1)
-        ++count;
-    return count;
-}
-
-// The first count characters (grapheme clusters) of text; the whole text when it is shorter.
-QString leadingCharacters(const QString &text, qsizetype count)
-{
-    if (count <= 0)
-        return {};
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype seen = 0;
-    qsizetype position = 0;
-    while ((position = finder.toNextBoundary()) != -1) {
-        if (++seen == count)
-            return text.left(position);
-    }
-    return text;
-}
 
 bool hasText(const std::optional<QString> &text)
 {
@@ -84,20 +60,20 @@ QString attachmentsText(const QList<ChatAttachment> &attachments, int budget)
 
     qsizetype remaining = budget;
     for (const ChatAttachment *attachment : taken)
-        remaining -= characterCount(attachment->title) + reservePerEntry;
+        remaining -= platform::graphemeCount(attachment->title) + reservePerEntry;
     const qsizetype share = std::max<qsizetype>(remaining, 0) / n;
     const QString mark = attachmentLongTextMark();
-    const qsizetype markLength = characterCount(mark);
+    const qsizetype markLength = platform::graphemeCount(mark);
 
     QStringList entries;
     for (const ChatAttachment *attachment : taken) {
         QString body;
         if (remaining >= n) {
             const QString &text = *attachment->text;
-            if (characterCount(text) <= share)
+            if (platform::graphemeCount(text) <= share)
                 body = text;
             else
-                body = leadingCharacters(text, share - markLength) + mark;
+                body = text.left(platform::graphemePrefixLength(text, share - markLength)) + mark;
         }
         entries.append(entryHeader + attachment->title + QStringLiteral("\n") + body);
     }

@@ -167,11 +167,8 @@ Result<void, ModelInstallError> ModelDownloader::installAll(const ModelManifest 
             onEmbeddingReady();
         if (!rerankerNeeded)
             return {};
+        // The component install makes the folder and checks the space itself.
         const qint64 b = manifest.reranker->bytes;
-        if (auto created = createModelsFolder(); !created)
-            return created;
-        if (auto space = checkSpace(2 * b + spaceMargin); !space)
-            return space;
         return installReranker(*manifest.reranker, rerankerMarker, progress, 0, b, b);
     }
 

@@ -26,15 +26,6 @@ void logLine(const QString &message)
     logWithPrefix(QStringLiteral("[EmbeddingService] "), message);
 }
 
-// A model update replaces the package; the compiled form must never outlive the package it came
-// from. The status-change time counts too, because unpacking an archive restores the packed
-// file's old modification time but not its change time.
-bool packageChangedSince(const QFileInfo &package, const QFileInfo &compiled)
-{
-    const QDateTime changed = std::max(package.lastModified(), package.metadataChangeTime());
-    return changed > compiled.lastModified();
-}
-
 Result<void, EmbeddingError> compilePackage(const QString &packagePath, const QString &compiledPath)
 {
     logLine(QStringLiteral("Compiling model (one-time)..."));
@@ -99,8 +90,7 @@ Result<void, EmbeddingError> EmbeddingService::loadModel()
     bool compiledNow = false;
     // A compiled file of the other precision (another processor, an override, an older runner)
     // is compiled again for this machine.
-    if (hasPackage && (!compiled.exists() || packageChangedSince(package, compiled)
-                       || !ModelRunner::isCompiledForThisMachine(compiled.filePath()))) {
+    if (ModelRunner::needsCompiling(package.filePath(), compiled.filePath())) {
         auto result = compilePackage(package.filePath(), compiled.filePath());
         if (!result.ok())
             return result;

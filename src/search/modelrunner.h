@@ -62,6 +62,12 @@ public:
     // other precision, or from an older runner, is to be compiled again.
     static bool isCompiledForThisMachine(const QString &compiledPath);
 
+    // True when the package at packagePath exists and the compiled form at compiledPath must be
+    // made (again): it is missing, older than the package (an update replaced it; the
+    // status-change time counts, because unpacking restores the packed file's modification time),
+    // or not compiled for this machine.
+    static bool needsCompiling(const QString &packagePath, const QString &compiledPath);
+
     // bfloat16 when the processor has bfloat16 arithmetic (avx512_bf16 or amx_bf16), else
     // float32. QUORLIN_MODEL_PRECISION set to "fp32" or "bf16" overrides it; bf16 on a processor
     // without it falls back to float32, and any other value is ignored, each with one log line.

@@ -21,14 +21,6 @@ const QString compiledFileName = QStringLiteral("bge-reranker-seq256-fp16.compil
 const QString markerFileName = QStringLiteral(".reranker-version");
 const QString scoreOutput = QStringLiteral("score");
 
-// An update replaces the package; a compiled form older than it would keep the old model. The
-// status-change time counts too, because unpacking restores the packed file's modification time.
-bool packageChangedSince(const QFileInfo &package, const QFileInfo &compiled)
-{
-    const QDateTime changed = std::max(package.lastModified(), package.metadataChangeTime());
-    return changed > compiled.lastModified();
-}
-
 } // namespace
 
 RerankerService::RerankerService(QString modelDirectory) : m_modelDirectory(std::move(modelDirectory)) {}
@@ -70,8 +62,7 @@ void RerankerService::load()
         logInfo(QStringLiteral("Reranker unavailable: ") + reason);
         discardInstall();
     };
-    if (package.exists() && (!compiled.exists() || packageChangedSince(package, compiled)
-                             || !ModelRunner::isCompiledForThisMachine(compiled.filePath()))) {
+    if (ModelRunner::needsCompiling(package.filePath(), compiled.filePath())) {
         logInfo(QStringLiteral("Compiling reranker (one-time)..."));
         // Written beside the target and renamed over it, so no half-written model stays.
         auto result = ModelRunner::compile(package.filePath(), compiled.filePath());

@@ -19,12 +19,6 @@ bool isLineBreak(QChar c)
     return (u >= 0x000A && u <= 0x000D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
 }
 
-// Offsets of the grapheme-cluster boundaries of text, from 0 to text.size().
-std::vector<qsizetype> clusterBoundaries(const QString &text)
-{
-    return platform::graphemeBoundaries(text);
-}
-
 bool isTerminator(QStringView cluster)
 {
     return cluster == u"." || cluster == u"!" || cluster == u"?" || cluster == u"\u3002";
@@ -141,7 +135,7 @@ QStringList chunkText(const QString &text, const TokenCounter &tokenCount)
 QStringList splitSentences(const QString &line)
 {
     QStringList sentences;
-    const std::vector<qsizetype> bounds = clusterBoundaries(line);
+    const std::vector<qsizetype> bounds = platform::graphemeBoundaries(line);
     qsizetype start = 0;
     for (std::size_t i = 1; i < bounds.size(); ++i) {
         const QStringView cluster = QStringView(line).mid(bounds[i - 1], bounds[i] - bounds[i - 1]);
@@ -160,7 +154,7 @@ QStringList splitSentences(const QString &line)
 
 QStringList splitInHalves(const QString &text, int limit, const TokenCounter &tokenCount)
 {
-    const std::vector<qsizetype> bounds = clusterBoundaries(text);
+    const std::vector<qsizetype> bounds = platform::graphemeBoundaries(text);
     const std::size_t clusters = bounds.size() - 1;
     if (clusters < 2 || tokenCount(text) <= limit)
         return {text};

@@ -48,28 +48,27 @@ void DataLayout::moveLegacyItem(const QString &source, const QString &target)
 
 void DataLayout::migrateLegacyLayout() const
 {
-    const DataLocations &locations = m_locations;
-    const QString root = locations.dataRoot();
-    const QString support = locations.supportDirectory();
+    const QString root = m_locations.dataRoot();
+    const QString support = m_locations.supportDirectory();
 
     QDir().mkpath(support);
     for (const char *name : {"quorlin.db", "quorlin.db-wal", "quorlin.db-shm"})
         moveLegacyItem(join(root, QLatin1String(name)), join(support, QLatin1String(name)));
 
-    QDir().mkpath(locations.rawDirectory());
-    QDir().mkpath(locations.revisionsDirectory());
+    QDir().mkpath(m_locations.rawDirectory());
+    QDir().mkpath(m_locations.revisionsDirectory());
     const std::pair<const char *, QString> folderMoves[] = {
-        {"screenshots", locations.screenshotsDirectory()},
-        {"files", locations.filesDirectory()},
-        {"markdowns", locations.notesDirectory()},
-        {"wiki_markdowns", locations.wikiDirectory()},
-        {"source_revisions", locations.noteRevisionsDirectory()},
-        {"wiki_revisions", locations.wikiRevisionsDirectory()},
+        {"screenshots", m_locations.screenshotsDirectory()},
+        {"files", m_locations.filesDirectory()},
+        {"markdowns", m_locations.notesDirectory()},
+        {"wiki_markdowns", m_locations.wikiDirectory()},
+        {"source_revisions", m_locations.noteRevisionsDirectory()},
+        {"wiki_revisions", m_locations.wikiRevisionsDirectory()},
     };
     for (const auto &[name, target] : folderMoves)
         moveLegacyItem(join(root, QLatin1String(name)), target);
 
-    const QString reports = locations.reportsDirectory();
+    const QString reports = m_locations.reportsDirectory();
     QDir().mkpath(reports);
     for (const char *name : {"fact-preservation.md", "retrieval.md", "answer.md", "screenshot.md"})
         moveLegacyItem(join(root, QLatin1String(name)), join(reports, QLatin1String(name)));
@@ -87,8 +86,7 @@ void DataLayout::migrateLegacyLayout() const
 
 int DataLayout::sweepOrphanFiles(const QSet<QString> &referenced, const QStringList &folders) const
 {
-    const DataLocations &locations = m_locations;
-    const QString orphans = locations.orphansDirectory();
+    const QString orphans = m_locations.orphansDirectory();
     int moved = 0;
     for (const QString &folder : folders) {
         QDir dir(folder);
@@ -107,7 +105,7 @@ int DataLayout::sweepOrphanFiles(const QSet<QString> &referenced, const QStringL
             const QString path = join(folder, name);
             if (QFileInfo(path).isDir())
                 continue;
-            if (referenced.contains(locations.storedPath(path)))
+            if (referenced.contains(m_locations.storedPath(path)))
                 continue;
             const QString targetFolder = join(orphans, folderName);
             QString error;
@@ -127,7 +125,6 @@ int DataLayout::sweepOrphanFiles(const QSet<QString> &referenced, const QStringL
 int DataLayout::sweepOrphansAtStartup(const std::optional<QStringList> &sourcePaths,
                                       const std::optional<QStringList> &wikiPaths) const
 {
-    const DataLocations &locations = m_locations;
     if (!sourcePaths || !wikiPaths) {
         logInfo(QStringLiteral("Skip orphan sweep: the catalogue could not be read"));
         return 0;
@@ -144,7 +141,7 @@ int DataLayout::sweepOrphansAtStartup(const std::optional<QStringList> &sourcePa
         return 0;
     }
     const int moved =
-        sweepOrphanFiles(referenced, {locations.notesDirectory(), locations.wikiDirectory()});
+        sweepOrphanFiles(referenced, {m_locations.notesDirectory(), m_locations.wikiDirectory()});
     if (moved > 0)
         logInfo(QStringLiteral("Orphan sweep: %1개를 .orphans 로 옮김").arg(moved));
     return moved;

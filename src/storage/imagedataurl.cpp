@@ -1,5 +1,7 @@
 #include "storage/imagedataurl.h"
 
+#include "storage/markdownfiles.h"
+
 #include "storage/imagemimetype.h"
 
 #include <QBuffer>
@@ -52,13 +54,10 @@ std::optional<QString> imageDataURL(const QString &path)
         if (!png.isEmpty())
             return dataURL(QStringLiteral("image/png"), png);
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<QByteArray> bytes = readFileBytes(path);
+    if (!bytes)
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return dataURL(*mime, bytes);
+    return dataURL(*mime, *bytes);
 }
 
 } // namespace quorlin::storage

@@ -3,11 +3,10 @@
 #include "platform/filemoves.h"
 #include "platform/log.h"
 #include "platform/threading.h"
+#include "storage/markdownfiles.h"
 
 #include <QDateTime>
-#include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 namespace quorlin::workspace {
 
@@ -42,9 +41,8 @@ bool SessionStore::write(const SessionSnapshot &snapshot, const QString &path)
     }
     if (!setAsideUnusableFile(path))
         return false;
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(*bytes) != bytes->size() || !file.commit()) {
-        logWarning(QStringLiteral("Session not saved to %1: %2").arg(path, file.errorString()));
+    if (auto written = storage::writeFileAtomically(path, *bytes); !written) {
+        logWarning(QStringLiteral("Session not saved to %1: %2").arg(path, written.error().reason()));
         return false;
     }
     return true;
@@ -54,19 +52,10 @@ bool SessionStore::setAsideUnusableFile(const QString &path)
 {
     if (m_checkedExistingFile)
         return true;
-    QFile file(path);
-    if (!file.exists()) {
+    if (!QFileInfo::exists(path) || readSessionFile(path)) {
         m_checkedExistingFile = true;
         return true;
     }
-    if (file.open(QIODevice::ReadOnly)) {
-        const auto snapshot = SessionSnapshot::decode(file.readAll());
-        if (snapshot && snapshot->version == SessionSnapshot::currentVersion) {
-            m_checkedExistingFile = true;
-            return true;
-        }
-    }
-    file.close();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     const QString aside = path + QStringLiteral(".unreadable-") + stamp;
     QString error;

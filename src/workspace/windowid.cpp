@@ -1,5 +1,6 @@
 #include "workspace/windowid.h"
 
+#include "workspace/jsoncoding.h"
 #include "workspace/paneid.h"
 
 namespace quorlin::workspace {
@@ -12,7 +13,7 @@ const WindowId &WindowId::main()
 
 QString WindowId::text() const
 {
-    return raw.toString(QUuid::WithoutBraces).toUpper();
+    return jsoncoding::uuidText(raw);
 }
 
 QJsonObject WindowId::toJson() const

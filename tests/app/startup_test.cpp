@@ -130,12 +130,12 @@ TEST_F(StartupTest, DatabaseThatCannotBeOpenedEndsWithStatusOne)
 // start before anything is opened or created.
 TEST_F(StartupTest, LocationsComeFromTheEnvironmentAndBadOnesAreRefused)
 {
-    const auto built = dataLocationsFromEnvironment();
+    const auto built = storage::DataLocations::fromEnvironment();
     ASSERT_TRUE(built.ok());
     EXPECT_EQ(built.value(), locations());
 
     qputenv("QUORLIN_DATA_ROOT", "not/absolute");
-    const auto refused = dataLocationsFromEnvironment();
+    const auto refused = storage::DataLocations::fromEnvironment();
     ASSERT_FALSE(refused.ok());
     EXPECT_TRUE(refused.error().contains(QLatin1String("QUORLIN_DATA_ROOT")));
     EXPECT_FALSE(QFileInfo::exists(QDir::current().filePath("not")));
