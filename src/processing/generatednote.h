@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/result.h"
-#include "processing/markdowngeneratorerror.h"
+#include "services/markdowngeneratorerror.h"
 
 #include <QString>
 #include <QStringList>
@@ -9,6 +9,8 @@
 #include <optional>
 
 namespace quorlin::processing {
+
+using services::MarkdownGeneratorError;
 
 // The note the AI model wrote for one source.
 //

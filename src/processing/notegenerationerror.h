@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/result.h"
-#include "processing/markdowngeneratorerror.h"
+#include "services/markdowngeneratorerror.h"
 #include "services/aifailure.h"
 #include "services/airoute.h"
 #include "services/httpclient.h"
@@ -9,6 +9,8 @@
 #include <variant>
 
 namespace quorlin::processing {
+
+using services::MarkdownGeneratorError;
 
 // Why generating a note failed, keeping the original error so the processing queue can classify
 // it: the route could not authorise the request (nothing was sent), the transfer failed

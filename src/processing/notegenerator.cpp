@@ -2,7 +2,7 @@
 
 #include "processing/noteprompt.h"
 #include "processing/partialnote.h"
-#include "processing/textparts.h"
+#include "markdown/textparts.h"
 #include "services/aiusage.h"
 #include "storage/imagedataurl.h"
 
@@ -15,6 +15,7 @@
 
 namespace quorlin::processing {
 
+using markdown::splitIntoParts;
 using services::AIFailure;
 using storage::Source;
 using storage::SourceType;

@@ -2,7 +2,7 @@
 
 #include "processing/noteprompt.h"
 #include "processing/partialnote.h"
-#include "processing/textparts.h"
+#include "markdown/textparts.h"
 #include "support/logcapture.h"
 #include "support/fakeopenaiserver.h"
 #include "support/scopedbackendenvironment.h"
@@ -22,6 +22,7 @@
 namespace quorlin::processing {
 namespace {
 
+using markdown::splitIntoParts;
 using services::AIFailure;
 using services::AIRoute;
 using services::AIRouteError;

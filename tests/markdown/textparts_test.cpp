@@ -1,10 +1,10 @@
-#include "processing/textparts.h"
+#include "markdown/textparts.h"
 
 #include "platform/graphemes.h"
 
 #include <gtest/gtest.h>
 
-namespace quorlin::processing {
+namespace quorlin::markdown {
 namespace {
 
 QString repeated(const QString &unit, int count)
@@ -106,4 +106,4 @@ TEST(ParagraphsTest, OnlyLoneLineFeedsSeparate)
 }
 
 } // namespace
-} // namespace quorlin::processing
+} // namespace quorlin::markdown

@@ -1,8 +1,8 @@
-#include "processing/textparts.h"
+#include "markdown/textparts.h"
 
 #include "platform/graphemes.h"
 
-namespace quorlin::processing {
+namespace quorlin::markdown {
 
 namespace {
 
@@ -105,4 +105,4 @@ QStringList splitIntoParts(const QString &text, int maxChars)
     return result;
 }
 
-} // namespace quorlin::processing
+} // namespace quorlin::markdown

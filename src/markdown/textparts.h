@@ -8,7 +8,7 @@
 // line feed nor a space, so CRLF text is cut only at spaces or at the window's end.
 //
 // Pure functions; any thread.
-namespace quorlin::processing {
+namespace quorlin::markdown {
 
 // The trimmed text as one part when it has at most maxChars characters; otherwise its
 // paragraphs packed greedily into parts of at most maxChars (joined with a blank line, which
@@ -25,4 +25,4 @@ QStringList paragraphs(const QString &text);
 // blank ones dropped.
 QStringList splitLongParagraph(const QString &paragraph, int maxChars);
 
-} // namespace quorlin::processing
+} // namespace quorlin::markdown

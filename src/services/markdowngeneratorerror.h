@@ -4,7 +4,7 @@
 
 #include <QHashFunctions>
 
-namespace quorlin::processing {
+namespace quorlin::services {
 
 // Why the note generator (or the wiki synthesis, for its own empty input) made no note; the
 // description is the Korean text shown to the user on the source.
@@ -37,4 +37,4 @@ private:
 
 size_t qHash(const MarkdownGeneratorError &error, size_t seed = 0);
 
-} // namespace quorlin::processing
+} // namespace quorlin::services

@@ -1,6 +1,6 @@
-#include "processing/markdowngeneratorerror.h"
+#include "services/markdowngeneratorerror.h"
 
-namespace quorlin::processing {
+namespace quorlin::services {
 
 QString MarkdownGeneratorError::description() const
 {
@@ -20,4 +20,4 @@ size_t qHash(const MarkdownGeneratorError &error, size_t seed)
     return ::qHash(int(error.kind()), seed);
 }
 
-} // namespace quorlin::processing
+} // namespace quorlin::services
