@@ -368,6 +368,8 @@ TEST_F(TabMovesTest, MovesWithBadInputChangeNothing)
 
     EXPECT_EQ(stateOf(*m_workspace), before);
     EXPECT_EQ(m_workspace->windows().size(), 3);
+    // Only the direct split is counted, before it finds no pane; refused drops count nothing.
+    EXPECT_EQ(m_usage.events, QList<Event>{Event::splitOpen});
 }
 
 } // namespace
