@@ -179,10 +179,12 @@ public:
     // Rebuilds the windows of snapshot, resolving stored routes through resolve, and returns the
     // restored windows other than the main one (also stored in pendingReopen). When no saved
     // window is the main window, the first one rebuilt becomes it. Frames wait in pendingFrames.
-    // The drafts are restored whenever the version is 1, and compose tabs of windows that cannot
-    // be rebuilt are added at the end of the main window's active pane so their drafts stay
-    // reachable; when no window can be rebuilt the current windows stay and the list is empty.
-    // Another version changes nothing and gives an empty list.
+    // A saved window that cannot be rebuilt, or that repeats the id or a pane of an earlier one,
+    // is dropped. The drafts are restored whenever the version is 1, and the compose tabs of
+    // dropped windows are added at the end of the main window's active pane (unless that pane
+    // already shows the same tab or draft) so their drafts stay reachable; when no window can be
+    // rebuilt the current windows stay and the list is empty. Another version changes nothing
+    // and gives an empty list. Adopting the windows runs onChange; install it afterwards.
     QList<WindowId> restore(const SessionSnapshot &snapshot,
                             const WindowTabs::RouteResolver &resolve);
     // The drafts the snapshot saves and a restore refills; the shared store unless replaced.
