@@ -33,9 +33,30 @@ void PaddedLabel::setText(const QString &text)
     update();
 }
 
+PaddedLabel::Look PaddedLabel::oneLine(qreal fontSize, QFont::Weight weight, AdaptiveColor color,
+                                       qreal tracking)
+{
+    Look look;
+    look.fontSize = fontSize;
+    look.weight = weight;
+    look.singleLine = true;
+    look.textColor = [color] { return color.current(); };
+    look.tracking = tracking;
+    return look;
+}
+
+void PaddedLabel::setLook(Look look)
+{
+    m_look = std::move(look);
+    updateGeometry();
+    update();
+}
+
 QFont PaddedLabel::font() const
 {
-    return designFont(m_look.fontSize, m_look.weight);
+    QFont font = designFont(m_look.fontSize, m_look.weight);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, m_look.tracking);
+    return font;
 }
 
 QString PaddedLabel::shownText() const
