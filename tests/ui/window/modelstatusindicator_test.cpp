@@ -81,7 +81,7 @@ TEST_F(ModelStatusIndicatorTest, ReadyShowsOnlyTheTooltip)
     }
 }
 
-TEST_F(ModelStatusIndicatorTest, BecomingReadyClosesTheOpenPopoverAndDropsAPendingOne)
+TEST_F(ModelStatusIndicatorTest, BecomingReadyClosesTheOpenPopover)
 {
     ModelStatusIndicator &badge = make(ModelStatus::downloading(0.2));
     hover(true);
@@ -92,12 +92,16 @@ TEST_F(ModelStatusIndicatorTest, BecomingReadyClosesTheOpenPopoverAndDropsAPendi
     EXPECT_EQ(badge.detail()->shownPercent(), QStringLiteral("45%"));
     badge.setStatus(ModelStatus::ready());
     EXPECT_FALSE(badge.showsDetail());
+}
 
-    badge.setStatus(ModelStatus::loading());
-    hover(false);
+// A wait that began while loading must not open a popover once the models are ready.
+TEST_F(ModelStatusIndicatorTest, PendingOpenIsDroppedWhenTheModelsBecomeReady)
+{
+    ModelStatusIndicator &badge = make(ModelStatus::loading());
     hover(true);
     m_clock.advance(100ms);
     badge.setStatus(ModelStatus::ready());
+    EXPECT_EQ(m_clock.waitingCount(), 0);
     m_clock.advance(1s);
     EXPECT_FALSE(badge.showsDetail());
 }
