@@ -4,6 +4,7 @@
 #include "ui/design/designfont.h"
 #include "ui/design/textmetrics.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -56,6 +57,10 @@ QFont PaddedLabel::font() const
 {
     QFont font = designFont(m_look.fontSize, m_look.weight);
     font.setLetterSpacing(QFont::AbsoluteSpacing, m_look.tracking);
+    // Qt 6.4 cannot ask a font for tabular figures; the fixed-pitch face has them.
+    if (m_look.monospacedDigits)
+        font.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                          font.family()});
     return font;
 }
 

@@ -27,6 +27,8 @@ public:
         std::function<QColor()> fill;   // empty: none
         std::function<QColor()> border; // empty: none; a 1-point stroke centred on the edge
         qreal tracking = 0;             // extra space after each character, in points
+        // Set in the system's fixed-pitch font, so changing figures (a percentage) do not shift.
+        bool monospacedDigits = false;
     };
 
     PaddedLabel(const QString &text, Look look, QWidget *parent = nullptr);

@@ -260,6 +260,7 @@ ModelStatusDetail::ModelStatusDetail(const ModelStatus &status,
     m_bar = new ProgressBar(m_progress);
     design::PaddedLabel::Look percentLook =
         design::PaddedLabel::oneLine(11.5, AppTheme::bodyWeight, AppTheme::textTertiary);
+    percentLook.monospacedDigits = true;
     m_percent = new design::PaddedLabel(QString(), percentLook);
     auto *progress = new QVBoxLayout(m_progress);
     progress->setContentsMargins(0, 0, 0, 0);
