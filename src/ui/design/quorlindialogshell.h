@@ -20,7 +20,8 @@ class SymbolView;
 // Pressing on the header row (title and keycap included) hands the drag to the window manager
 // through QWindow::startSystemMove, so the user moves the dialog's window by its header; the
 // content and the footer never move the window. The shell fills whatever size its window gives
-// it and handles no keys.
+// it and handles no keys. Hosted in a frameless window with a translucent background, the
+// rounded corners show the desktop behind them.
 //
 // Threads: GUI thread only.
 class QuorlinDialogShell : public QWidget {
