@@ -138,6 +138,18 @@ void X11TestClient::fakeKey(quint8 type, quint32 keysym)
     sync();
 }
 
+void X11TestClient::grabKey(quint16 modifiers, quint32 keysym)
+{
+    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(m_connection);
+    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keysym);
+    if (codes)
+        xcb_grab_key(m_connection, 1, m_root, modifiers, codes[0], XCB_GRAB_MODE_ASYNC,
+                     XCB_GRAB_MODE_ASYNC);
+    std::free(codes);
+    xcb_key_symbols_free(symbols);
+    sync();
+}
+
 void X11TestClient::sync()
 {
     std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));

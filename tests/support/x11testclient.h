@@ -59,6 +59,10 @@ public:
     void pressKey(quint32 keysym);
     void releaseKey(quint32 keysym);
 
+    // Grabs the key of keysym with modifiers (X11 mask) on the root window, as another program
+    // holding a global shortcut does.
+    void grabKey(quint16 modifiers, quint32 keysym);
+
     // Waits until the server has handled every request sent so far.
     void sync();
 
