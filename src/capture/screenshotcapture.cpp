@@ -51,4 +51,10 @@ void ScreenshotCapture::capture(QObject *context,
     });
 }
 
+void ScreenshotCapture::discard(const CapturedScreenshot &screenshot) const
+{
+    if (!screenshot.savedPath.isEmpty())
+        QFile::remove(m_locations.resolve(screenshot.savedPath));
+}
+
 } // namespace quorlin::capture

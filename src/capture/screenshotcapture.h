@@ -37,6 +37,10 @@ public:
     void capture(QObject *context,
                  std::function<void(std::optional<CapturedScreenshot>)> done) const;
 
+    // Removes the file of a capture that will not be shown; its path resolves under the data
+    // root this capture writes to.
+    void discard(const CapturedScreenshot &screenshot) const;
+
 private:
     storage::DataLocations m_locations;
     RegionPicker &m_picker;

@@ -1,7 +1,6 @@
 #include "support/x11testclient.h"
 
 #include <QMutexLocker>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -17,13 +16,6 @@
 #include <unistd.h>
 
 namespace quorlin::test {
-
-bool processEventsUntil(const std::function<bool()> &done, int polls)
-{
-    for (int i = 0; i < polls && !done(); ++i)
-        QTest::qWait(10);
-    return done();
-}
 
 X11TestClient::X11TestClient()
 {

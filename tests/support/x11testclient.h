@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/eventpolls.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -15,10 +17,6 @@
 struct xcb_connection_t;
 
 namespace quorlin::test {
-
-// Runs the event loop in short turns until done() holds, for at most polls turns (counted, not
-// timed). Returns done()'s last value.
-bool processEventsUntil(const std::function<bool()> &done, int polls = 500);
 
 // Another program on the test's X server: its own xcb connection, so what the code under test
 // sees comes through the server exactly as from a foreign client. It makes top-level windows,
