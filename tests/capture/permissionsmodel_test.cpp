@@ -1,4 +1,5 @@
 #include "capture/permissionsmodel.h"
+#include "permissionfakes.h"
 #include "capture/relaunch.h"
 
 #include "platform/eventbus.h"
@@ -20,23 +21,11 @@ namespace {
 
 using platform::Settings;
 
-class FakeProbe : public PermissionProbe {
-public:
-    QSet<Permission> granted;
-    QList<Permission> requests;
-    bool isGranted(Permission permission) override { return granted.contains(permission); }
-    void request(Permission permission) override { requests.append(permission); }
-};
+using fakes::FakeProbe;
 
-class ScriptedPresenter : public PermissionAlertPresenter {
+class ScriptedPresenter : public fakes::ScriptedPresenter {
 public:
-    int answer = 2;
-    QList<PermissionAlert> shown;
-    int present(const PermissionAlert &alert) override
-    {
-        shown.append(alert);
-        return answer;
-    }
+    ScriptedPresenter() { answer = 2; } // "나중에" of the three-button alert
 };
 
 // The events posted on the bus, in order, as (name, user info).
