@@ -27,17 +27,22 @@ ReplyPtr<Reply> own(Reply *reply)
     return ReplyPtr<Reply>(reply, &std::free);
 }
 
-// The property's bytes, or none when it is missing or of another type than expected.
+// The property's bytes, or none when it is missing or of another type than expected
+// (XCB_GET_PROPERTY_TYPE_ANY takes any type).
 std::optional<QByteArray> readProperty(xcb_connection_t *connection, xcb_window_t window,
-                                       xcb_atom_t property, xcb_atom_t type)
+                                       xcb_atom_t property, xcb_atom_t type,
+                                       xcb_atom_t *actualType = nullptr)
 {
-    if (property == XCB_ATOM_NONE || type == XCB_ATOM_NONE)
+    if (property == XCB_ATOM_NONE)
         return std::nullopt;
     // 1 MiB of 32-bit units: far beyond any title or client list.
     const auto cookie = xcb_get_property(connection, 0, window, property, type, 0, 1 << 18);
     auto reply = own(xcb_get_property_reply(connection, cookie, nullptr));
-    if (!reply || reply->type != type)
+    if (!reply || reply->type == XCB_ATOM_NONE
+        || (type != XCB_GET_PROPERTY_TYPE_ANY && reply->type != type))
         return std::nullopt;
+    if (actualType)
+        *actualType = reply->type;
     const int length = xcb_get_property_value_length(reply.get());
     return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
 }
@@ -123,8 +128,12 @@ std::optional<X11Window> X11Desktop::describe(quint32 id) const
 
     if (auto name = readProperty(m_connection, id, atoms.netWmName, atoms.utf8String))
         window.title = QString::fromUtf8(*name);
-    else if (auto legacy = readProperty(m_connection, id, XCB_ATOM_WM_NAME, XCB_ATOM_STRING))
-        window.title = QString::fromLatin1(*legacy);
+    else if (xcb_atom_t type = XCB_ATOM_NONE;
+             auto legacy = readProperty(m_connection, id, XCB_ATOM_WM_NAME,
+                                        XCB_GET_PROPERTY_TYPE_ANY, &type))
+        // WM_NAME is Latin-1 by definition, but some programs write UTF-8 and say so.
+        window.title = type == atoms.utf8String ? QString::fromUtf8(*legacy)
+                                                : QString::fromLatin1(*legacy);
 
     // WM_CLASS holds two zero-terminated strings: the instance name, then the class name.
     if (auto wmClass = readProperty(m_connection, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
