@@ -2,6 +2,7 @@
 
 #include "platform/threading.h"
 #include "platform/x11desktop.h"
+#include "platform/x11selectionrequest.h"
 #include "platform/x11selectionwatch.h"
 
 #include <QClipboard>
@@ -29,24 +30,24 @@ std::unique_ptr<QMimeData> snapshot(const QMimeData *source)
     return copy;
 }
 
-// One copy fallback in flight: counts the polls and notices the owner change. Lives as a child
-// of the caller's context, so it ends with it.
-class PendingCopy : public QObject {
+// One read in flight: first the request for PRIMARY, then, when that gives no text, the copy
+// fallback. Both phases poll on the same rhythm and give up after the same count, so a program
+// that never answers cannot hold the read. Lives as a child of the caller's context, so it ends
+// with it.
+class PendingRead : public QObject {
 public:
-    PendingCopy(QObject *context, CapturedText known,
+    PendingRead(QObject *context, platform::X11Desktop desktop, CapturedText known,
                 std::function<void(std::optional<CapturedText>)> done)
-        : QObject(context), m_known(std::move(known)), m_done(std::move(done))
+        : QObject(context), m_desktop(desktop), m_known(std::move(known)), m_done(std::move(done))
     {
-        m_saved = snapshot(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
-        connect(&m_timer, &QTimer::timeout, this, &PendingCopy::poll);
+        connect(&m_timer, &QTimer::timeout, this, &PendingRead::poll);
     }
 
-    void start(const platform::X11Desktop &desktop)
+    void start()
     {
-        // Watching begins before the keystroke, so only the copy it causes counts.
-        m_watch = platform::X11SelectionWatch::clipboard();
-        if (!m_watch || !desktop.sendCopyKeystroke()) {
-            finish(std::nullopt);
+        m_primary = platform::X11SelectionRequest::primaryText();
+        if (!m_primary || m_primary->poll()) {
+            primaryAnswered();
             return;
         }
         m_timer.start(SelectedTextReader::pollInterval);
@@ -56,11 +57,43 @@ private:
     void poll()
     {
         m_waited += SelectedTextReader::pollInterval;
-        if (m_watch->hasChanged()) {
+        const bool givesUp = m_waited >= SelectedTextReader::waitLimit;
+        if (m_primary) {
+            if (m_primary->poll())
+                primaryAnswered();
+            else if (givesUp)
+                startCopy(); // the owner of PRIMARY never answered: as if it held nothing
+        } else if (m_watch->hasChanged()) {
             takeCopy();
-        } else if (m_waited >= SelectedTextReader::waitLimit) {
+        } else if (givesUp) {
             finish(std::nullopt); // nothing was copied, so there is nothing to restore
         }
+    }
+
+    void primaryAnswered()
+    {
+        const QString text = m_primary ? m_primary->text() : QString();
+        if (!text.isEmpty()) {
+            CapturedText result = m_known;
+            result.content = text;
+            finish(result);
+            return;
+        }
+        startCopy();
+    }
+
+    void startCopy()
+    {
+        m_primary.reset();
+        m_saved = snapshot(QGuiApplication::clipboard()->mimeData(QClipboard::Clipboard));
+        // Watching begins before the keystroke, so only the copy it causes counts.
+        m_watch = platform::X11SelectionWatch::clipboard();
+        if (!m_watch || !m_desktop.sendCopyKeystroke()) {
+            finish(std::nullopt);
+            return;
+        }
+        m_waited = 0;
+        m_timer.start(SelectedTextReader::pollInterval);
     }
 
     void takeCopy()
@@ -82,17 +115,20 @@ private:
     void finish(std::optional<CapturedText> result)
     {
         m_timer.stop();
+        m_primary.reset();
         m_watch.reset();
         auto done = std::move(m_done);
         deleteLater();
         done(std::move(result));
     }
 
+    platform::X11Desktop m_desktop;
     CapturedText m_known;
     std::function<void(std::optional<CapturedText>)> m_done;
+    std::unique_ptr<platform::X11SelectionRequest> m_primary; // while PRIMARY is asked
+    std::unique_ptr<platform::X11SelectionWatch> m_watch;     // while the copy is awaited
     std::unique_ptr<QMimeData> m_saved;
     QTimer m_timer;
-    std::unique_ptr<platform::X11SelectionWatch> m_watch;
     int m_waited = 0;
 };
 
@@ -112,14 +148,8 @@ void SelectedTextReader::read(QObject *context,
         known.application = active->windowClass;
         known.windowTitle = active->title;
     }
-    const QString primary = QGuiApplication::clipboard()->text(QClipboard::Selection);
-    if (!primary.isEmpty()) {
-        known.content = primary;
-        done(known);
-        return;
-    }
-    auto *pending = new PendingCopy(context, known, std::move(done));
-    pending->start(*desktop);
+    auto *pending = new PendingRead(context, *desktop, known, std::move(done));
+    pending->start();
 }
 
 } // namespace quorlin::capture

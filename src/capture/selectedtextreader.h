@@ -23,8 +23,8 @@ public:
     static constexpr int waitLimit = 250;
 
     // Starts a read and returns at once; done runs on context's thread (never after it is gone).
-    // The class and title are read first. Then PRIMARY when it is not empty (spaces count);
-    // else the copy fallback: a snapshot of every CLIPBOARD format, Ctrl+C, and the polls until
+    // The class and title are read first. Then PRIMARY when it is not empty (spaces count); its
+    // owner gets the same polls to answer, else it counts as empty. Then the copy fallback: a snapshot of every CLIPBOARD format, Ctrl+C, and the polls until
     // CLIPBOARD changes owner. No change: done(nullopt), clipboard untouched. A change: its
     // plain text (an empty text counts; none when it has no text), then the snapshot restored,
     // or the clipboard left without owner when the snapshot was empty. Off X11: done(nullopt).

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <memory>
 
 namespace quorlin::platform {
+
+class X11PrivateConnection;
 
 // Notices when the CLIPBOARD selection gets an owner again, the same one included: a program
 // that already owned it and copies anew takes it again with a new time, which the owner's
@@ -21,10 +25,10 @@ public:
     bool hasChanged();
 
 private:
-    struct Connection;
-    explicit X11SelectionWatch(std::unique_ptr<Connection> connection);
+    X11SelectionWatch(std::unique_ptr<X11PrivateConnection> connection, quint8 firstEvent);
 
-    std::unique_ptr<Connection> m_connection;
+    std::unique_ptr<X11PrivateConnection> m_connection;
+    quint8 m_firstEvent;
     bool m_changed = false;
 };
 

@@ -116,6 +116,17 @@ TEST_F(SelectedTextReaderX11Test, CopyOutcomes)
     }
 }
 
+TEST_F(SelectedTextReaderX11Test, APrimaryOwnerThatNeverAnswersIsPassedOverForTheCopy)
+{
+    client.setIgnoresPrimaryRequests(true);
+    client.serve(QStringLiteral("never sent"), Contents{{utf8, "before"}},
+                 Contents{{utf8, "copied"}});
+    const std::optional<CapturedText> text = read();
+    ASSERT_TRUE(text.has_value());
+    EXPECT_EQ(text->content, QStringLiteral("copied"));
+    EXPECT_EQ(client.copyKeystrokes(), 1);
+}
+
 TEST_F(SelectedTextReaderX11Test, AProgramThatNeverCopiesLeavesTheClipboardAlone)
 {
     client.serve(std::nullopt, Contents{{utf8, "before"}}, std::nullopt);

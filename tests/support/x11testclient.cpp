@@ -234,6 +234,8 @@ void X11TestClient::run()
 void X11TestClient::answer(const void *rawRequest)
 {
     const auto *request = static_cast<const xcb_selection_request_event_t *>(rawRequest);
+    if (request->selection == XCB_ATOM_PRIMARY && m_ignoresPrimary)
+        return;
     const xcb_atom_t property = request->property ? request->property : request->target;
     std::optional<Contents> contents;
     {

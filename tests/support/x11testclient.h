@@ -76,6 +76,8 @@ public:
 
     // The focused window serve() made (0 before).
     quint32 servingWindow() const { return m_servingWindow; }
+    // Leaves requests for PRIMARY unanswered, as a hung program would.
+    void setIgnoresPrimaryRequests(bool ignores) { m_ignoresPrimary = ignores; }
     int copyKeystrokes() const { return m_copies.load(); }
     // The modifier mask of the last Ctrl+C (X11's state field: Shift 1, Control 4, Mod1 8).
     quint16 lastCopyState() const { return m_lastCopyState.load(); }
@@ -98,6 +100,7 @@ private:
     std::optional<Contents> m_clipboard; // guarded by m_mutex
     std::optional<Contents> m_copyResult;
     std::atomic<int> m_copies{0};
+    std::atomic<bool> m_ignoresPrimary{false};
     std::atomic<quint16> m_lastCopyState{0};
 };
 
