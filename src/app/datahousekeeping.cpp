@@ -1,0 +1,57 @@
+#include "app/datahousekeeping.h"
+
+#include "storage/datalayout.h"
+#include "storage/databasequeue.h"
+#include "storage/notereconciliation.h"
+#include "storage/sourcerenaming.h"
+#include "storage/wikifolders.h"
+
+namespace quorlin::app {
+
+namespace {
+
+template <typename Record>
+QStringList markdownPaths(const QList<Record> &records)
+{
+    QStringList paths;
+    for (const Record &record : records)
+        if (record.markdownPath && !record.markdownPath->isEmpty())
+            paths.append(*record.markdownPath);
+    return paths;
+}
+
+} // namespace
+
+std::optional<QStringList> storedNotePaths(const storage::SourceRepository &sources)
+{
+    auto read = sources.dbQueue().read([](storage::SqlConnection &db) {
+        return markdownPaths(storage::SourceRepository::fetchAllNewestFirst(db));
+    });
+    if (!read)
+        return std::nullopt;
+    return read.value();
+}
+
+std::optional<QStringList> storedWikiPaths(const storage::WikiRepository &wikis)
+{
+    auto read = wikis.dbQueue().read([](storage::SqlConnection &db) {
+        return markdownPaths(storage::WikiRepository::fetchAll(db));
+    });
+    if (!read)
+        return std::nullopt;
+    return read.value();
+}
+
+void tidyDataFolders(const storage::SourceRepository &sources, const storage::WikiRepository &wikis,
+                     const std::function<void()> &purgeDropStaging)
+{
+    if (purgeDropStaging)
+        purgeDropStaging();
+    [[maybe_unused]] const storage::NoteReconciliation reconciled = storage::reconcileNoteFiles(sources);
+    storage::SourceRenaming(sources).renameFilesByTitle();
+    storage::WikiFolders(wikis).renameFilesByTitle();
+    storage::DataLayout(sources.locations())
+        .sweepOrphansAtStartup(storedNotePaths(sources), storedWikiPaths(wikis));
+}
+
+} // namespace quorlin::app

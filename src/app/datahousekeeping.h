@@ -1,0 +1,32 @@
+#pragma once
+
+#include "storage/sourcerepository.h"
+#include "storage/wikirepository.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+
+namespace quorlin::app {
+
+// The tidying of the data folders that the start-up bootstrap runs before it makes the
+// processing queue, in this order: purgeDropStaging (old dropped-file copies), the note files
+// matched with their rows (files moved or renamed outside the program), note and wiki files
+// renamed after their titles, and the files no row refers to moved aside to ".orphans".
+//
+// The sweep's catalogue is every stored Markdown path of both tables. When either read fails
+// nothing is swept: a partial catalogue would send live notes aside. An empty catalogue is not
+// swept either. Every step logs its own problems; none stops the others.
+//
+// Threads: any thread but the GUI thread's event loop should not wait on it (it reads and
+// writes files and the database); the bootstrap runs it on a worker.
+void tidyDataFolders(const storage::SourceRepository &sources, const storage::WikiRepository &wikis,
+                     const std::function<void()> &purgeDropStaging);
+
+// The stored Markdown paths of every memo and every wiki page; none for a table whose read
+// failed.
+std::optional<QStringList> storedNotePaths(const storage::SourceRepository &sources);
+std::optional<QStringList> storedWikiPaths(const storage::WikiRepository &wikis);
+
+} // namespace quorlin::app
