@@ -1,7 +1,6 @@
 #include "app/linkrelay.h"
 
 #include "platform/log.h"
-#include "services/authcontroller.h"
 
 #include <QLocalServer>
 #include <QLocalSocket>
@@ -138,15 +137,6 @@ LinkRelay::Delivery LinkRelay::sendToRunningInstance(const QString &link,
     if (answer == acceptedAnswer)
         return Delivery::accepted;
     return answer == refusedAnswer ? Delivery::refused : Delivery::unanswered;
-}
-
-void routeLinksToSignIn(LinkRelay &relay, services::AuthController &auth,
-                        const QStringList &arguments)
-{
-    QObject::connect(&relay, &LinkRelay::linkReceived, &auth,
-                     &services::AuthController::handleAuthCallback);
-    if (const std::optional<QString> link = LinkRelay::linkArgument(arguments))
-        auth.handleAuthCallback(QUrl(*link, QUrl::StrictMode));
 }
 
 } // namespace quorlin::app

@@ -10,10 +10,6 @@
 class QLocalServer;
 class QLocalSocket;
 
-namespace quorlin::services {
-class AuthController;
-}
-
 namespace quorlin::app {
 
 // Keeps one running instance for the "quorlin" links. The desktop entry registers the program as
@@ -75,11 +71,5 @@ private:
     QString m_serverName;
     QLocalServer *m_server = nullptr; // child of this
 };
-
-// Sends every link the relay receives, and the link this start itself was given (arguments as
-// from QCoreApplication::arguments()), to the sign-in controller. The connection ends with either
-// object.
-void routeLinksToSignIn(LinkRelay &relay, services::AuthController &auth,
-                        const QStringList &arguments);
 
 } // namespace quorlin::app

@@ -1,6 +1,5 @@
 #include "app/linkrelay.h"
 
-#include "services/authcontroller.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -135,24 +134,6 @@ TEST_F(LinkRelayTest, OverlongLineFromAnySenderIsRefusedWithAnAnswer)
         EXPECT_EQ(answer.get(), QByteArray("refused\n"));
     }
     EXPECT_EQ(received.count(), 0);
-}
-
-TEST_F(LinkRelayTest, LinksReachTheSignIn)
-{
-    services::AuthKeychain keychain;
-    keychain.sessionAccount = QStringLiteral("test_relay_session_") + m_dir.path().section('/', -1);
-    keychain.verifierAccount = QStringLiteral("test_relay_verifier_") + m_dir.path().section('/', -1);
-    services::AuthController auth(services::BackendConfig{}, {}, keychain);
-    LinkRelay running(serverName());
-    ASSERT_TRUE(running.listen());
-
-    // The link of this start itself, then one handed over by a second start.
-    routeLinksToSignIn(running, auth,
-                       {QStringLiteral("quorlin"), QStringLiteral("quorlin://auth/callback?error=first")});
-    EXPECT_EQ(auth.lastError(), QStringLiteral("first"));
-    EXPECT_EQ(sendFromSecondStart(QStringLiteral("quorlin://auth/callback#error=second")),
-              Delivery::accepted);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return auth.lastError() == QStringLiteral("second"); }, 60000));
 }
 
 } // namespace

@@ -1,0 +1,209 @@
+#include "app/appdelegate.h"
+
+#include "app/datahousekeeping.h"
+#include "app/linkrelay.h"
+#include "app/searchmodeltask.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/log.h"
+#include "platform/threading.h"
+#include "services/authcontroller.h"
+#include "services/crashmarkersource.h"
+#include "services/diagnosticsreporter.h"
+#include "services/usagestats.h"
+
+#include <QFutureWatcher>
+#include <QGuiApplication>
+#include <QUrl>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace quorlin::app {
+
+AppDelegate::AppDelegate(LaunchState &state, std::unique_ptr<BootstrapEngines> engines,
+                         Services services, Hooks hooks, QObject *parent)
+    : QObject(parent), m_state(state), m_engines(std::move(engines)),
+      m_services(std::move(services)), m_hooks(std::move(hooks))
+{
+    Q_ASSERT(isGuiThread());
+    // The process lives on without windows: the tray and the global shortcuts keep working.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                &AppDelegate::handleApplicationState);
+}
+
+AppDelegate::~AppDelegate()
+{
+    // The housekeeping worker and the model task use the state's database and embedding
+    // service; both finish before this returns.
+    m_housekeeping.waitForFinished();
+    delete m_modelTask;
+}
+
+void AppDelegate::finishLaunching()
+{
+    Q_ASSERT(isGuiThread());
+    if (m_hooks.startUpdater)
+        m_hooks.startUpdater();
+
+    if (m_services.diagnostics) {
+        // Files the crash of the last run, if any, and arms the handler for this one.
+        m_crashMarkers = std::make_unique<services::CrashMarkerSource>(m_services.crashMarkerPath);
+        m_services.diagnostics->subscribe(*m_crashMarkers);
+        m_services.diagnostics->sendPendingInBackground();
+    }
+
+    if (m_services.usage)
+        m_services.usage->appDidLaunch();
+
+    if (m_hooks.restoreSession)
+        m_hooks.restoreSession();
+    // After the restore, so that restoring schedules no save.
+    if (m_hooks.saveSessionOnChange)
+        m_hooks.saveSessionOnChange();
+    if (m_hooks.applyAppearance)
+        m_hooks.applyAppearance();
+    if (m_hooks.startCapture) {
+        m_hooks.startCapture();
+        logInfo(QStringLiteral("Coordinator initialized, shortcuts registered"));
+    }
+
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
+            [this](const QString &name) {
+                if ((name == events::aiSettingsChanged
+                     || name == events::authStateChanged)
+                    && m_services.reconfigureAI)
+                    m_services.reconfigureAI();
+            });
+
+    QMetaObject::invokeMethod(this, &AppDelegate::bootstrapServices, Qt::QueuedConnection);
+}
+
+void AppDelegate::handleUrl(const QString &link)
+{
+    Q_ASSERT(isGuiThread());
+    const QUrl url(link, QUrl::StrictMode);
+    if (link.isEmpty() || !url.isValid()) {
+        logAuth(QStringLiteral("URL 이벤트를 해석하지 못함"));
+        return;
+    }
+    // Scheme and host only: the path and the query carry the sign-in code.
+    logAuth(QStringLiteral("URL 수신: ") + (url.scheme().isEmpty() ? QStringLiteral("?") : url.scheme())
+            + QStringLiteral("://") + url.host());
+    // The controller ignores links that are not its callback; the rest runs for every link.
+    m_state.auth().handleAuthCallback(url);
+    if (m_state.isOnboardingPresented())
+        return;
+    m_state.requestAccountSettings();
+    platform::EventBus::instance().post(events::openMemoryWindow);
+}
+
+void AppDelegate::takeLinks(LinkRelay &relay, const QStringList &arguments)
+{
+    connect(&relay, &LinkRelay::linkReceived, this,
+            [this](const QUrl &link) { handleUrl(link.toString(QUrl::FullyEncoded)); });
+    if (const std::optional<QString> link = LinkRelay::linkArgument(arguments))
+        handleUrl(*link);
+}
+
+void AppDelegate::saveSession()
+{
+    Q_ASSERT(isGuiThread());
+    if (m_hooks.saveSession)
+        m_hooks.saveSession();
+}
+
+void AppDelegate::handleApplicationState(Qt::ApplicationState state)
+{
+    if (state == Qt::ApplicationInactive)
+        saveSession();
+}
+
+void AppDelegate::prepareToQuit()
+{
+    Q_ASSERT(isGuiThread());
+    if (m_quitting)
+        return;
+    m_quitting = true;
+    saveSession();
+    if (m_modelTask)
+        m_modelTask->stop();
+    m_engines->stop();
+}
+
+void AppDelegate::whenFinished(const QFuture<void> &future, void (AppDelegate::*next)())
+{
+    // A watcher, unlike a continuation, also reports a future that was cancelled (an engine that
+    // refused work after it stopped), so the bootstrap never stalls on one.
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, next] {
+        watcher->deleteLater();
+        (this->*next)();
+    });
+    watcher->setFuture(future);
+}
+
+void AppDelegate::bootstrapServices()
+{
+    if (m_quitting)
+        return;
+    if (m_state.modelStatus() != ModelStatus::loading())
+        m_state.setModelStatus(ModelStatus::loading());
+
+    ModelStatusAccess access{
+        [this] { return m_state.modelStatus(); },
+        [this](const ModelStatus &status) { m_state.setModelStatus(status); },
+        [this](const QString &reason) { m_state.setModelFailureReason(reason); }};
+    m_modelTask = new SearchModelTask(
+        access, m_services.installer, m_state.embeddingService(),
+        m_services.clock ? *m_services.clock : platform::DelayedCalls::system(),
+        [this] { m_engines->backfillAfterModelLoad(); }, this);
+
+    // Files and rows of a large library take a while: off the GUI thread, in the order the
+    // steps need.
+    m_housekeeping = QtConcurrent::run([sources = m_state.sourceRepository(),
+                                        wikis = m_state.wikiRepository(),
+                                        purge = m_hooks.purgeDropStaging] {
+        tidyDataFolders(sources, wikis, purge);
+    });
+    whenFinished(m_housekeeping, &AppDelegate::continueAfterHousekeeping);
+}
+
+void AppDelegate::continueAfterHousekeeping()
+{
+    if (m_quitting)
+        return;
+    m_engines->createProcessingQueue();
+    // The model task starts only now, after the housekeeping and the queue.
+    m_modelTask->start();
+    whenFinished(m_engines->recoverProcessing(), &AppDelegate::continueAfterQueueRecovery);
+}
+
+void AppDelegate::continueAfterQueueRecovery()
+{
+    if (m_quitting)
+        return;
+    if (m_hooks.startNoteFolders)
+        m_hooks.startNoteFolders();
+    m_engines->publishProcessingQueue();
+    // New captures wake the queue from now on.
+    if (m_hooks.handQueueToCapture)
+        m_hooks.handQueueToCapture();
+    m_engines->createSearchAndWiki();
+    whenFinished(m_engines->recoverWiki(), &AppDelegate::continueAfterWikiRecovery);
+}
+
+void AppDelegate::continueAfterWikiRecovery()
+{
+    if (m_quitting)
+        return;
+    m_engines->publishSearchAndWiki();
+    // All three consumers exist now: the note generator, the wiki synthesizer, the chat engine.
+    if (m_services.reconfigureAI)
+        m_services.reconfigureAI();
+    m_engines->startProcessingRound();
+    m_engines->backfillWikiEmbeddings();
+    Q_EMIT bootstrapFinished();
+}
+
+} // namespace quorlin::app

@@ -1,0 +1,128 @@
+#pragma once
+
+#include "app/bootstrapengines.h"
+#include "app/launchstate.h"
+#include "app/modelinstaller.h"
+#include "platform/delayedcalls.h"
+
+#include <QFuture>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+namespace quorlin::services {
+class CrashMarkerSource;
+class DiagnosticsReporter;
+class UsageStats;
+} // namespace quorlin::services
+
+namespace quorlin::app {
+
+class LinkRelay;
+class SearchModelTask;
+
+// The owner of the launch: made once the QApplication exists, it runs the nine launch steps,
+// takes the "quorlin" links, saves the session when the program turns inactive or quits, and
+// starts the bootstrap that brings up the models and the engines.
+//
+// Launch (finishLaunching), strictly in this order:
+//   1 updater (a hook; none yet)       2 crash reports of the last run filed, outbox sent
+//   3 usage: application opened        4 session restored (hook)
+//   5 session saved on change (hook)   6 appearance (hook)
+//   7 capture coordinator (hook) and its log line
+//   8 "aiSettingsChanged" and "quorlin.authStateChanged" rebuild the AI engines
+//   9 the bootstrap, queued: it runs once finishLaunching has returned.
+//
+// Bootstrap: model status loading; the model task made; the data folders tidied on a worker;
+// then the processing queue, and only now the model task starts; the queue's recovery; the
+// note folders and the queue handed out; search engine and re-synthesizer with the wiki's
+// recovery; the AI engines rebuilt; a processing round and the backfills. No step waits on
+// the GUI thread: each hop comes back by a queued call.
+//
+// The workspace and the capture sit beside or above this layer, so their steps are hooks that
+// the program fills.
+//
+// Threads: GUI thread only (asserted).
+class AppDelegate : public QObject {
+    Q_OBJECT
+
+public:
+    struct Hooks {
+        std::function<void()> startUpdater;
+        std::function<void()> restoreSession;
+        std::function<void()> saveSessionOnChange;
+        std::function<void()> applyAppearance;
+        // Makes and starts the capture coordinator; empty while there is none.
+        std::function<void()> startCapture;
+        // Writes the session file at once.
+        std::function<void()> saveSession;
+        // The bootstrap's: old dropped-file copies purged (on a worker), the note folders
+        // watched, the new queue handed to the capture coordinator.
+        std::function<void()> purgeDropStaging;
+        std::function<void()> startNoteFolders;
+        std::function<void()> handQueueToCapture;
+    };
+
+    struct Services {
+        // The shared instances (null: the step is skipped).
+        services::UsageStats *usage = nullptr;
+        services::DiagnosticsReporter *diagnostics = nullptr;
+        // Where the crash handler leaves its marker (CrashMarkerSource::markerPathIn).
+        QString crashMarkerPath;
+        // Rebuilds the three AI consumers over the current route (AIWiring::reconfigureAI).
+        std::function<void()> reconfigureAI;
+        // The model installer and the clock its retries wait on.
+        std::shared_ptr<ModelInstaller> installer;
+        platform::DelayedCalls *clock = nullptr; // null: the Qt timers
+    };
+
+    // state must outlive the delegate; the engines are the delegate's.
+    AppDelegate(LaunchState &state, std::unique_ptr<BootstrapEngines> engines, Services services,
+                Hooks hooks, QObject *parent = nullptr);
+    ~AppDelegate() override;
+
+    // The nine launch steps; returns with the bootstrap queued. Call once.
+    void finishLaunching();
+
+    // A "quorlin" link, relayed by another start or given to this one: logged by scheme and host
+    // only (its path and query carry the sign-in code), handed to the sign-in controller, and,
+    // unless the onboarding is shown (it shows the sign-in itself), the account settings are
+    // requested and "openMemoryWindow" is posted. A text that is no URL logs one line only.
+    void handleUrl(const QString &link);
+    // Every link relay receives from now on, and the first "quorlin:" argument of this start.
+    void takeLinks(LinkRelay &relay, const QStringList &arguments);
+
+    // Writes the session file at once (the program turned inactive, or quits).
+    void saveSession();
+    void handleApplicationState(Qt::ApplicationState state);
+    // At quit (aboutToQuit): the session saved, the model download stopped, the queue stopped.
+    void prepareToQuit();
+
+    // The model task, once the bootstrap made it; null before.
+    SearchModelTask *modelTask() const { return m_modelTask; }
+
+Q_SIGNALS:
+    // The bootstrap's last step ran (the model task and the backfills may still run).
+    void bootstrapFinished();
+
+private:
+    void bootstrapServices();
+    void whenFinished(const QFuture<void> &future, void (AppDelegate::*next)());
+    void continueAfterHousekeeping();
+    void continueAfterQueueRecovery();
+    void continueAfterWikiRecovery();
+
+    LaunchState &m_state;
+    std::unique_ptr<BootstrapEngines> m_engines;
+    Services m_services;
+    Hooks m_hooks;
+    std::unique_ptr<services::CrashMarkerSource> m_crashMarkers;
+    SearchModelTask *m_modelTask = nullptr; // child of this
+    QFuture<void> m_housekeeping;
+    bool m_quitting = false;
+};
+
+} // namespace quorlin::app

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "app/modelstatus.h"
+#include "storage/sourcerepository.h"
+#include "storage/wikirepository.h"
+
+#include <QString>
+
+namespace quorlin::search {
+class EmbeddingService;
+}
+namespace quorlin::services {
+class AuthController;
+}
+
+namespace quorlin::app {
+
+// What the launch sequence and the start-up bootstrap read and write of the application state:
+// the sign-in controller, the onboarding flag and the main window's request, the model status,
+// and the repositories and embedding service the bootstrap hands to the engines.
+//
+// Threads: GUI thread only.
+class LaunchState {
+public:
+    virtual ~LaunchState() = default;
+
+    virtual services::AuthController &auth() const = 0;
+    virtual bool isOnboardingPresented() const = 0;
+    // Leaves the main window the request to show the account settings page; an equal request
+    // already waiting is not written again.
+    virtual void requestAccountSettings() = 0;
+
+    virtual ModelStatus modelStatus() const = 0;
+    virtual void setModelStatus(const ModelStatus &status) = 0;
+    virtual void setModelFailureReason(const QString &reason) = 0;
+
+    virtual const storage::SourceRepository &sourceRepository() const = 0;
+    virtual const storage::WikiRepository &wikiRepository() const = 0;
+    virtual search::EmbeddingService &embeddingService() const = 0;
+};
+
+} // namespace quorlin::app

@@ -1,0 +1,371 @@
+#include "app/appdelegate.h"
+
+#include "app/linkrelay.h"
+#include "app/searchmodeltask.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "scriptedembeddingservice.h"
+#include "scriptedinstaller.h"
+#include "services/authcontroller.h"
+#include "services/crashmarkersource.h"
+#include "services/diagnosticsreporter.h"
+#include "services/usagestats.h"
+#include "storage/databasequeue.h"
+#include "support/closedport.h"
+#include "support/datarootfixture.h"
+#include "support/logcapture.h"
+#include "support/manualdelayedcalls.h"
+#include "support/scopedbackendenvironment.h"
+#include "support/scopedtestguardoff.h"
+#include "support/testdatabase.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <future>
+
+namespace quorlin::app {
+namespace {
+
+using testing::ScriptedEmbeddingService;
+using testing::ScriptedInstaller;
+
+// The state the delegate reads and writes, over a real database and sign-in controller.
+class RecordingState : public LaunchState {
+public:
+    RecordingState(storage::DatabaseQueue &queue, const storage::DataLocations &locations,
+                   const QString &keychainTag)
+        : m_sources(queue, locations), m_wikis(queue, locations),
+          m_embedding(locations.modelsDirectory())
+    {
+        services::AuthKeychain keychain;
+        keychain.sessionAccount = QStringLiteral("test_delegate_session_") + keychainTag;
+        keychain.verifierAccount = QStringLiteral("test_delegate_verifier_") + keychainTag;
+        m_auth = std::make_unique<services::AuthController>(services::BackendConfig{},
+                                                            services::AuthController::BrowserOpener{},
+                                                            keychain);
+    }
+
+    services::AuthController &auth() const override { return *m_auth; }
+    bool isOnboardingPresented() const override { return onboarding; }
+    void requestAccountSettings() override { ++accountRequests; }
+    ModelStatus modelStatus() const override { return status; }
+    void setModelStatus(const ModelStatus &next) override
+    {
+        status = next;
+        statuses.append(next);
+    }
+    void setModelFailureReason(const QString &reason) override { failureReason = reason; }
+    const storage::SourceRepository &sourceRepository() const override { return m_sources; }
+    const storage::WikiRepository &wikiRepository() const override { return m_wikis; }
+    search::EmbeddingService &embeddingService() const override { return m_embedding; }
+
+    bool onboarding = false;
+    int accountRequests = 0;
+    ModelStatus status;
+    QList<ModelStatus> statuses;
+    std::optional<QString> failureReason;
+
+private:
+    storage::SourceRepository m_sources;
+    storage::WikiRepository m_wikis;
+    mutable ScriptedEmbeddingService m_embedding;
+    std::unique_ptr<services::AuthController> m_auth;
+};
+
+// Engines that only record the bootstrap's calls, with the installer's state at queue creation.
+class RecordingEngines : public BootstrapEngines {
+public:
+    RecordingEngines(QStringList &steps, const ScriptedInstaller &installer)
+        : m_steps(steps), m_installer(installer)
+    {
+    }
+    void createProcessingQueue() override
+    {
+        m_steps.append(QStringLiteral("createProcessingQueue"));
+        installerIdleAtQueue = m_installer.calls().isEmpty();
+    }
+    QFuture<void> recoverProcessing() override { return step("recoverProcessing"); }
+    void publishProcessingQueue() override { step("publishProcessingQueue"); }
+    void createSearchAndWiki() override { step("createSearchAndWiki"); }
+    QFuture<void> recoverWiki() override { return step("recoverWiki"); }
+    void publishSearchAndWiki() override { step("publishSearchAndWiki"); }
+    void startProcessingRound() override { step("startProcessingRound"); }
+    void backfillWikiEmbeddings() override { step("backfillWikiEmbeddings"); }
+    void backfillAfterModelLoad() override { step("backfillAfterModelLoad"); }
+    void stop() override { step("stop"); }
+
+    bool installerIdleAtQueue = false;
+
+private:
+    QFuture<void> step(const char *name)
+    {
+        m_steps.append(QLatin1String(name));
+        return QtFuture::makeReadyFuture();
+    }
+
+    QStringList &m_steps;
+    const ScriptedInstaller &m_installer;
+};
+
+class AppDelegateTest : public test::DataRootFixture {
+protected:
+    void SetUp() override
+    {
+        DataRootFixture::SetUp();
+        ASSERT_TRUE(locations().ensureFolders().ok());
+        queue = test::openMigratedTestDatabase(locations().supportDirectory());
+        ASSERT_TRUE(queue);
+        state = std::make_unique<RecordingState>(*queue, locations(),
+                                                 tempPath().section(QLatin1Char('/'), -1));
+        installer = std::make_shared<ScriptedInstaller>();
+    }
+
+    void TearDown() override
+    {
+        delegate.reset();
+        services::CrashMarkerSource::removeHandler();
+        DataRootFixture::TearDown();
+    }
+
+    // Every hook records its name in steps.
+    AppDelegate::Hooks recordingHooks()
+    {
+        const auto record = [this](const char *name) {
+            return [this, name] { steps.append(QLatin1String(name)); };
+        };
+        AppDelegate::Hooks hooks;
+        hooks.startUpdater = record("updater");
+        hooks.restoreSession = record("restoreSession");
+        hooks.saveSessionOnChange = record("saveSessionOnChange");
+        hooks.applyAppearance = record("appearance");
+        hooks.startCapture = record("capture");
+        hooks.saveSession = record("saveSession");
+        hooks.purgeDropStaging = [this] { purges.fetchAndAddRelaxed(1); };
+        hooks.startNoteFolders = record("startNoteFolders");
+        hooks.handQueueToCapture = record("handQueueToCapture");
+        return hooks;
+    }
+
+    void makeDelegate(AppDelegate::Services services = {})
+    {
+        services.reconfigureAI = [this] { steps.append(QStringLiteral("reconfigureAI")); };
+        services.installer = installer;
+        services.clock = &clock;
+        auto owned = std::make_unique<RecordingEngines>(steps, *installer);
+        engines = owned.get();
+        delegate = std::make_unique<AppDelegate>(*state, std::move(owned), std::move(services),
+                                                 recordingHooks());
+    }
+
+    // Runs the event loop until the bootstrap and the model task are over; the long bound only
+    // keeps a broken test from hanging the run.
+    bool runBootstrap()
+    {
+        QSignalSpy bootstrapped(delegate.get(), &AppDelegate::bootstrapFinished);
+        if (!QTest::qWaitFor([&] { return bootstrapped.count() > 0 && delegate->modelTask(); }, 30000))
+            return false;
+        QSignalSpy modelsDone(delegate->modelTask(), &SearchModelTask::finished);
+        return QTest::qWaitFor([&] { return state->status == ModelStatus::ready()
+                                            || state->status == ModelStatus::failed(); },
+                               30000);
+    }
+
+    std::unique_ptr<storage::DatabaseQueue> queue;
+    std::unique_ptr<RecordingState> state;
+    std::shared_ptr<ScriptedInstaller> installer;
+    test::ManualDelayedCalls clock;
+    QStringList steps;
+    QAtomicInt purges;
+    RecordingEngines *engines = nullptr;
+    std::unique_ptr<AppDelegate> delegate;
+};
+
+TEST_F(AppDelegateTest, LaunchRunsItsNineStepsInOrderAndQueuesTheBootstrap)
+{
+    test::ClosedPort closed;
+    ASSERT_TRUE(closed.reserve(0));
+    test::ScopedBackendEnvironment backend(closed.baseUrl());
+    test::ScopedTestGuardOff guardOff;
+    const QString support = locations().supportDirectory();
+    {
+        QFile marker(services::CrashMarkerSource::markerPathIn(support));
+        ASSERT_TRUE(marker.open(QIODevice::WriteOnly));
+        marker.write("signal=11\ntime=1700000000\n");
+    }
+    services::DiagnosticsReporter diagnostics(QDir(support).filePath(QStringLiteral("outbox")));
+    services::UsageStats usage(QDir(support).filePath(QStringLiteral("usage")));
+    AppDelegate::Services services;
+    services.diagnostics = &diagnostics;
+    services.usage = &usage;
+    services.crashMarkerPath = services::CrashMarkerSource::markerPathIn(support);
+    services.reconfigureAI = [this] { steps.append(QStringLiteral("reconfigureAI")); };
+    services.installer = installer;
+    services.clock = &clock;
+
+    // Steps 2 and 3 leave their marks before the session is restored (step 4), not before the
+    // updater (step 1).
+    QStringList seenAtUpdater;
+    QStringList seenAtRestore;
+    const auto marks = [&] {
+        QStringList seen;
+        if (!services::DiagnosticsReporter::outboxFiles(diagnostics.outboxFolder()).isEmpty())
+            seen.append(QStringLiteral("crash filed"));
+        for (const QJsonObject &day : usage.loadAllDays())
+            if (day.value(QStringLiteral("app_open")).toInt() == 1)
+                seen.append(QStringLiteral("app_open"));
+        return seen;
+    };
+    AppDelegate::Hooks hooks = recordingHooks();
+    hooks.startUpdater = [&] {
+        steps.append(QStringLiteral("updater"));
+        seenAtUpdater = marks();
+    };
+    hooks.restoreSession = [&] {
+        steps.append(QStringLiteral("restoreSession"));
+        seenAtRestore = marks();
+    };
+    auto owned = std::make_unique<RecordingEngines>(steps, *installer);
+    delegate = std::make_unique<AppDelegate>(*state, std::move(owned), services, hooks);
+
+    test::LogCapture log;
+    delegate->finishLaunching();
+    EXPECT_EQ(steps, (QStringList{"updater", "restoreSession", "saveSessionOnChange", "appearance",
+                                  "capture"}));
+    EXPECT_TRUE(seenAtUpdater.isEmpty());
+    EXPECT_EQ(seenAtRestore, (QStringList{"crash filed", "app_open"}));
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Coordinator initialized, shortcuts registered")), 1);
+    // The bootstrap waits for the event loop: nothing of it ran inside finishLaunching.
+    EXPECT_EQ(state->status, ModelStatus::idle());
+
+    // Step 8: both events rebuild the AI engines.
+    steps.clear();
+    platform::EventBus::instance().post(events::aiSettingsChanged);
+    platform::EventBus::instance().post(events::authStateChanged);
+    platform::EventBus::instance().post(events::sourceSaved);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return steps.count(QStringLiteral("reconfigureAI")) >= 2; }, 30000));
+    EXPECT_EQ(steps.mid(0, 2), (QStringList{"reconfigureAI", "reconfigureAI"}));
+    delegate.reset(); // stops the usage upload loop's user before the counters go
+}
+
+TEST_F(AppDelegateTest, BootstrapTidiesThenMakesTheEnginesInOrder)
+{
+    makeDelegate();
+    delegate->finishLaunching();
+    steps.clear();
+    ASSERT_TRUE(runBootstrap());
+    EXPECT_EQ(purges.loadRelaxed(), 1);
+    // The model task started after the queue existed; its backfill came once the model loaded.
+    EXPECT_TRUE(engines->installerIdleAtQueue);
+    QStringList bootstrapSteps = steps;
+    bootstrapSteps.removeAll(QStringLiteral("backfillAfterModelLoad"));
+    EXPECT_EQ(bootstrapSteps,
+              (QStringList{"createProcessingQueue", "recoverProcessing", "startNoteFolders",
+                           "publishProcessingQueue", "handQueueToCapture", "createSearchAndWiki",
+                           "recoverWiki", "publishSearchAndWiki", "reconfigureAI",
+                           "startProcessingRound", "backfillWikiEmbeddings"}));
+    EXPECT_EQ(steps.count(QStringLiteral("backfillAfterModelLoad")), 1);
+    EXPECT_EQ(state->statuses.first(), ModelStatus::loading());
+    EXPECT_EQ(state->status, ModelStatus::ready());
+    EXPECT_EQ(installer->calls(), (QStringList{"fetch", "install"}));
+}
+
+TEST_F(AppDelegateTest, QuitSavesTheSessionAndStopsTheEnginesOnce)
+{
+    makeDelegate();
+    delegate->finishLaunching();
+    ASSERT_TRUE(runBootstrap());
+    steps.clear();
+    delegate->handleApplicationState(Qt::ApplicationActive);
+    EXPECT_TRUE(steps.isEmpty());
+    delegate->handleApplicationState(Qt::ApplicationInactive);
+    EXPECT_EQ(steps, QStringList{"saveSession"});
+    steps.clear();
+    delegate->prepareToQuit();
+    delegate->prepareToQuit();
+    EXPECT_EQ(steps, (QStringList{"saveSession", "stop"}));
+}
+
+// Quitting before the bootstrap ran: nothing is made afterwards.
+TEST_F(AppDelegateTest, QuitBeforeTheBootstrapMakesNoEngine)
+{
+    makeDelegate();
+    delegate->finishLaunching();
+    delegate->prepareToQuit();
+    QTest::qWait(0);
+    EXPECT_FALSE(delegate->modelTask());
+    EXPECT_EQ(steps.mid(5), (QStringList{"saveSession", "stop"}));
+}
+
+TEST_F(AppDelegateTest, LinksAreLoggedByHostOnlyAndRequestTheAccountPage)
+{
+    struct Case {
+        const char *link;
+        bool onboarding;
+        QStringList lines;
+        bool requests;
+        std::optional<QString> authError; // what the sign-in controller made of it
+    };
+    const QString unparsed = QStringLiteral("[Quorlin][auth] URL 이벤트를 해석하지 못함");
+    const Case cases[] = {
+        {"quorlin://auth/callback?error=denied&code=secret", false,
+         {"[Quorlin][auth] URL 수신: quorlin://auth"}, true, QStringLiteral("denied")},
+        {"quorlin://auth/callback?error=later", true, {"[Quorlin][auth] URL 수신: quorlin://auth"},
+         false, QStringLiteral("later")},
+        {"mailto:someone", false, {"[Quorlin][auth] URL 수신: mailto://"}, true, std::nullopt},
+        {"no-scheme/path", false, {"[Quorlin][auth] URL 수신: ?://"}, true, std::nullopt},
+        {"", false, {unparsed}, false, std::nullopt},
+        {"quorlin://a b/%zz", false, {unparsed}, false, std::nullopt},
+    };
+    makeDelegate();
+    QSignalSpy posts(&platform::EventBus::instance(), &platform::EventBus::posted);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.link);
+        state->onboarding = c.onboarding;
+        state->accountRequests = 0;
+        posts.clear();
+        test::LogCapture log;
+        delegate->handleUrl(QString::fromUtf8(c.link));
+        QTest::qWait(0);
+        QStringList authLines = log.lines().filter(QStringLiteral("[auth] URL"));
+        EXPECT_EQ(authLines, c.lines);
+        for (const QString &line : log.lines())
+            EXPECT_FALSE(line.contains(QStringLiteral("secret"))) << line.toStdString();
+        EXPECT_EQ(state->accountRequests, c.requests ? 1 : 0);
+        int opens = 0;
+        for (const auto &post : posts)
+            opens += post.at(0).toString() == events::openMemoryWindow;
+        EXPECT_EQ(opens, c.requests ? 1 : 0);
+        if (c.authError) {
+            EXPECT_EQ(state->auth().lastError(), c.authError);
+        }
+    }
+}
+
+// The link this start was given and one relayed by a second start both reach the sign-in.
+TEST_F(AppDelegateTest, RelayedAndArgumentLinksReachTheSignIn)
+{
+    makeDelegate();
+    LinkRelay relay(QDir(tempPath()).filePath(QStringLiteral("links")));
+    ASSERT_TRUE(relay.listen());
+    delegate->takeLinks(relay, {QStringLiteral("quorlin"),
+                                QStringLiteral("quorlin://auth/callback?error=first")});
+    EXPECT_EQ(state->auth().lastError(), QStringLiteral("first"));
+    std::future<LinkRelay::Delivery> sent = std::async(std::launch::async, [&] {
+        return LinkRelay::sendToRunningInstance(QStringLiteral("quorlin://auth/callback#error=second"),
+                                                QDir(tempPath()).filePath(QStringLiteral("links")));
+    });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return state->auth().lastError() == QStringLiteral("second"); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+    EXPECT_EQ(sent.get(), LinkRelay::Delivery::accepted);
+    EXPECT_EQ(state->accountRequests, 2);
+}
+
+} // namespace
+} // namespace quorlin::app
