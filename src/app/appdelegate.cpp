@@ -25,6 +25,7 @@ AppDelegate::AppDelegate(LaunchState &state, std::unique_ptr<BootstrapEngines> e
       m_services(std::move(services)), m_hooks(std::move(hooks))
 {
     Q_ASSERT(isGuiThread());
+    Q_ASSERT(m_services.installer);
     // The process lives on without windows: the tray and the global shortcuts keep working.
     QGuiApplication::setQuitOnLastWindowClosed(false);
     if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance()))

@@ -74,7 +74,7 @@ public:
         QString crashMarkerPath;
         // Rebuilds the three AI consumers over the current route (AIWiring::reconfigureAI).
         std::function<void()> reconfigureAI;
-        // The model installer and the clock its retries wait on.
+        // The model installer (required) and the clock its retries wait on.
         std::shared_ptr<ModelInstaller> installer;
         platform::DelayedCalls *clock = nullptr; // null: the Qt timers
     };
