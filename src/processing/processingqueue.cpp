@@ -132,8 +132,11 @@ void ProcessingQueue::stop()
         waiter->finish();
     for (const Promise &waiter : m_backfillWaiters)
         waiter->finish();
+    for (const Promise &waiter : m_settledWaiters)
+        waiter->finish();
     m_driveWaiters.clear();
     m_backfillWaiters.clear();
+    m_settledWaiters.clear();
     m_retryCall.reset();
 }
 
@@ -318,6 +321,24 @@ QFuture<void> ProcessingQueue::networkChanged(bool isOnline)
     });
 }
 
+QFuture<void> ProcessingQueue::settled()
+{
+    return post([this](const Promise &promise) {
+        m_settledWaiters.push_back(promise);
+        finishSettledIfIdle();
+    });
+}
+
+void ProcessingQueue::finishSettledIfIdle()
+{
+    if (m_isProcessing || m_backfillRunning)
+        return;
+    std::vector<Promise> waiters;
+    waiters.swap(m_settledWaiters);
+    for (const Promise &waiter : waiters)
+        waiter->finish();
+}
+
 // ---- Passes -----------------------------------------------------------------------------------
 
 void ProcessingQueue::startDrive(const Promise &waiter)
@@ -368,7 +389,10 @@ void ProcessingQueue::endPass()
 {
     m_batch.clear();
     m_attempted.clear();
-    (void)backfillEmbeddings();
+    // Started here rather than posted, so that nobody sees the queue idle in between.
+    auto unobserved = std::make_shared<QPromise<void>>();
+    unobserved->start();
+    startBackfill(unobserved);
     if (m_rerunRequested) {
         m_rerunRequested = false;
         checkInvariants();
@@ -382,6 +406,7 @@ void ProcessingQueue::endPass()
     checkInvariants();
     for (const Promise &waiter : waiters)
         waiter->finish();
+    finishSettledIfIdle();
 }
 
 void ProcessingQueue::scheduleRetry()
@@ -472,6 +497,7 @@ void ProcessingQueue::endBackfill()
     checkInvariants();
     for (const Promise &waiter : waiters)
         waiter->finish();
+    finishSettledIfIdle();
 }
 
 // ---- Recovery -----------------------------------------------------------------------------------

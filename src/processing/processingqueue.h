@@ -131,6 +131,10 @@ public:
     // What the network monitor reports; exposed so the wake-up can be driven without a monitor.
     QFuture<void> networkChanged(bool isOnline);
 
+    // Finishes once neither a pass nor a backfill runs (at once when idle); a timer that is
+    // armed does not count. For shutdown diagnostics and tests.
+    QFuture<void> settled();
+
     // Stops for good: cancels the note request in flight (its source goes back to pending with
     // the attempt given back), the timer and the monitor, and returns once the queue's thread
     // has ended. Every later call does nothing. Call it on the thread that created the queue.
@@ -166,6 +170,7 @@ private:
     void backfillStart();
     void backfillStep();
     void endBackfill();
+    void finishSettledIfIdle();
     void recover();
     void resetForRetry(const QString &sourceId);
     void process(storage::Source source, bool force);
@@ -212,6 +217,7 @@ private:
     QSet<QString> m_backfillAttempted;
     QList<storage::Source> m_backfillBatch;
     std::vector<Promise> m_backfillWaiters;
+    std::vector<Promise> m_settledWaiters;
 };
 
 } // namespace quorlin::processing
