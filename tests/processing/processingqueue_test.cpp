@@ -3,7 +3,10 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "support/closedport.h"
+#include "platform/settings.h"
+#include "services/usagestats.h"
 #include "support/logcapture.h"
+#include "support/scopedtestguardoff.h"
 #include "support/testfiles.h"
 
 #include <QCoreApplication>
@@ -79,6 +82,52 @@ TEST_F(ProcessingQueueTest, ProcessesOneSourceIntoNoteKeywordEntryAndVectors)
     // Nothing pending: no timer, and the step starts over.
     EXPECT_EQ(m_calls.waitingCount(), 0);
     EXPECT_EQ(queue().state().retryRound, 0);
+}
+
+TEST_F(ProcessingQueueTest, StartIsWrittenBeforeGenerationAndProgressIsClearedAfter)
+{
+    addSource(a, QStringLiteral("긴 메모"), 0, [](Source &s) { s.processingAttempts = 1; });
+    auto generator = std::make_shared<ScriptedGenerator>();
+    std::optional<Source> seen;
+    generator->during = [&](const Source &, const MarkdownGenerator::ProgressHandler &progress) {
+        progress(1, 3);
+        seen = row(a);
+    };
+
+    queue().setMarkdownGenerator(generator);
+    settle();
+
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->processingStatus, ProcessingStatus::processing);
+    EXPECT_EQ(seen->markdownStatus, MarkdownStatus::processing);
+    EXPECT_EQ(seen->processingAttempts, 2);
+    EXPECT_EQ(seen->markdownProgressDone, 1);
+    EXPECT_EQ(seen->markdownProgressTotal, 3);
+    const Source done = row(a);
+    EXPECT_EQ(done.processingStatus, ProcessingStatus::completed);
+    EXPECT_FALSE(done.markdownProgressDone.has_value());
+    EXPECT_FALSE(done.markdownProgressTotal.has_value());
+}
+
+TEST_F(ProcessingQueueTest, ImageTextIsRecognisedOnlyWhenMissing)
+{
+    addSource(a, QString(), 0, [](Source &s) {
+        s.type = storage::SourceType::screenshot;
+        s.content.reset();
+        s.screenshotPath = QStringLiteral("raw/screenshots/a.png");
+    });
+    addSource(b, QString(), 1, [](Source &s) {
+        s.type = storage::SourceType::screenshot;
+        s.content.reset();
+        s.ocrText = QStringLiteral("이미 읽은 글자");
+    });
+
+    queue().setMarkdownGenerator(std::make_shared<ScriptedGenerator>());
+    settle();
+
+    EXPECT_EQ(m_recognised, QStringList{a});
+    EXPECT_EQ(row(a).ocrText, QStringLiteral("화면에서 읽은 글자"));
+    EXPECT_EQ(row(b).ocrText, QStringLiteral("이미 읽은 글자"));
 }
 
 TEST_F(ProcessingQueueTest, TitleTypedByTheUserIsKeptAndMissingTitleLeavesItEmpty)
@@ -217,6 +266,25 @@ TEST_F(ProcessingQueueTest, ServerDownAtTheThirdAttemptWaitsWithoutCountingIt)
     EXPECT_EQ(waiting.markdownError, QStringLiteral("네트워크가 끊겨 정리본을 만들지 못했어요."));
     EXPECT_EQ(queue().state().temporaryFailures.value(a), 0);
     EXPECT_EQ(m_calls.waitingCount(), 1); // the back-off timer waits for the server
+}
+
+TEST_F(ProcessingQueueTest, EveryFailureCountsAProcessFailedEventWhenUsageIsOn)
+{
+    quorlin::test::ScopedTestGuardOff live;
+    services::UsageStats &stats = services::UsageStats::startShared(locations().supportDirectory());
+    addSource(a, QStringLiteral("메모"));
+    auto generator = std::make_shared<ScriptedGenerator>();
+    generator->failAlways({a}, offline()); // waiting failures count too
+    queue().setMarkdownGenerator(generator).waitForFinished();
+    queue().kick().waitForFinished();
+    platform::Settings::setValue(QStringLiteral("usageStats.enabled"), false);
+    queue().kick().waitForFinished();
+
+    int recorded = 0;
+    for (const QJsonObject &day : stats.loadAllDays())
+        recorded += day.value(QStringLiteral("process_failed")).toInt();
+    EXPECT_EQ(recorded, 2);
+    EXPECT_EQ(generator->calls().size(), 3);
 }
 
 TEST_F(ProcessingQueueTest, PayloadTooLargeUsesAnAttemptEachTimeAndFailsOnTheThird)

@@ -15,9 +15,11 @@ namespace quorlin::processing::test {
 
 using storage::SqlConnection;
 
-GenerationResult ScriptedGenerator::generate(const storage::Source &source, const ProgressHandler &,
+GenerationResult ScriptedGenerator::generate(const storage::Source &source, const ProgressHandler &progress,
                                              const services::CancellationToken &) const
 {
+    if (during)
+        during(source, progress);
     std::lock_guard lock(m_mutex);
     m_calls.append(source.id);
     if (!m_script.empty()) {
@@ -118,6 +120,12 @@ ProcessingQueue &ProcessingQueueTest::queue()
             auto monitor = std::make_unique<ManualNetworkMonitor>(m_startOnline);
             m_monitor = monitor.get();
             return monitor;
+        };
+        options.imageText = [this](const storage::Source &source) -> std::optional<QString> {
+            m_recognised.append(source.id);
+            if (source.type != storage::SourceType::screenshot)
+                return std::nullopt;
+            return QStringLiteral("화면에서 읽은 글자");
         };
         // Written on the queue's thread, read once it has settled.
         options.vectorsReplaced = [this](const QString &id) { m_replacedVectors.append(id); };

@@ -36,6 +36,8 @@ public:
     // Every call for these ids fails with this error (after the script is used up).
     void failAlways(const QStringList &ids, const NoteGenerationError &error);
     QStringList calls() const;
+    // Runs inside every call, on the queue's thread, before it answers.
+    std::function<void(const storage::Source &, const ProgressHandler &)> during;
 
 private:
     mutable std::mutex m_mutex;
@@ -103,6 +105,7 @@ protected:
     int m_monitorsMade = 0;
     bool m_startOnline = true;
     QStringList m_replacedVectors;
+    QStringList m_recognised; // ids the image text was asked for
 };
 
 } // namespace quorlin::processing::test
