@@ -13,6 +13,8 @@
 // spread, with the machine's one-minute load average before and after (load1_before,
 // load1_after) and its core count, since other work on the machine slows the models. The
 // target is a median under 2500 ms.
+// QuestionToRequestNoReranker: the same without a reranker (the term-coverage path), which shows
+// what the rerank of the candidates costs.
 
 #include "benchcorpus.h"
 #include "productionshape.h"
@@ -122,10 +124,14 @@ struct Fixture {
         services::AIRoute route;
         route.endpoint = QUrl(QStringLiteral("http://127.0.0.1:9/v1/chat/completions"));
         route.authorize = services::AIRoute::ownKeyAuthorization(QStringLiteral("sk-bench"));
-        engine = std::make_unique<chat::NyraChatEngine>(
-            *search, database->dbQueue(), *locations,
-            services::ChatCompletionsClient(route, locations->reportsDirectory()), reranker.get(),
-            processing::sourcePromptText, [] { return chat::AppGuideShortcutTexts{}; });
+        const auto makeEngine = [&](search::Reranker *used) {
+            return std::make_unique<chat::NyraChatEngine>(
+                *search, database->dbQueue(), *locations,
+                services::ChatCompletionsClient(route, locations->reportsDirectory()), used,
+                processing::sourcePromptText, [] { return chat::AppGuideShortcutTexts{}; });
+        };
+        engine = makeEngine(reranker.get());
+        engineWithoutReranker = makeEngine(nullptr);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         check(storage::ConversationRepository(database->dbQueue()).save({conversationId, QStringLiteral("벤치"), now, now}).ok(),
               "conversation");
@@ -188,6 +194,7 @@ struct Fixture {
     std::unique_ptr<search::RerankerService> reranker;
     std::unique_ptr<search::VectorSearchEngine> search;
     std::unique_ptr<chat::NyraChatEngine> engine;
+    std::unique_ptr<chat::NyraChatEngine> engineWithoutReranker;
 };
 
 Fixture &fixture()
@@ -196,14 +203,15 @@ Fixture &fixture()
     return f;
 }
 
-void questionToRequest(benchmark::State &state)
+void questionToRequest(benchmark::State &state, bool rerank)
 {
     Fixture &f = fixture();
+    chat::NyraChatEngine &engine = rerank ? *f.engine : *f.engineWithoutReranker;
     search::ModelRunner::setThreadCount(QThread::idealThreadCount());
     const double loadBefore = loadAverage();
     qsizetype notes = 0;
     for (auto _ : state) {
-        auto context = f.engine->prepareAnswer(question, conversationId, {});
+        auto context = engine.prepareAnswer(question, conversationId, {});
         if (!context.ok()) {
             state.SkipWithError("prepareAnswer failed");
             break;
@@ -218,13 +226,13 @@ void questionToRequest(benchmark::State &state)
     state.counters["load1_after"] = loadAverage();
 }
 
-BENCHMARK(questionToRequest)
-    ->Name("QuestionToRequest")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(1)
-    ->Repetitions(5)
-    ->ReportAggregatesOnly(true);
+void fiveRuns(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK_CAPTURE(questionToRequest, reranked, true)->Name("QuestionToRequest")->Apply(fiveRuns);
+BENCHMARK_CAPTURE(questionToRequest, coverage, false)->Name("QuestionToRequestNoReranker")->Apply(fiveRuns);
 
 } // namespace
 
