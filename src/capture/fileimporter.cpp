@@ -4,6 +4,7 @@
 #include "platform/eventnames.h"
 #include "platform/log.h"
 #include "platform/naturalorder.h"
+#include "platform/threading.h"
 #include "platform/utf8.h"
 #include "processing/documenttext.h"
 #include "processing/officexml.h"
@@ -310,10 +311,14 @@ ImportableScan FileImporter::collectImportable(const QStringList &paths, int lim
     return scan;
 }
 
-Result<Source, FileImportError> FileImporter::importFile(const QString &path,
+Result<Source, FileImportError> FileImporter::importFile(const QString &givenPath,
                                                          const storage::SourceRepository &repository,
                                                          const WakeQueue &wakeQueue)
 {
+    // Copies, PDF pages and Office conversions take seconds on large files.
+    Q_ASSERT(!isGuiThread());
+    // A folder (an RTFD package) may come with a trailing "/", which would leave it no name.
+    const QString path = QDir::cleanPath(givenPath);
     const QString extension = storage::pathExtension(path);
     const QString lower = extension.toLower();
     if (storage::isPdfFile(path))

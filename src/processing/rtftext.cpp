@@ -24,6 +24,10 @@ struct GroupState {
     Destination destination = Destination::text;
     int unicodeFallback = 1; // \ucN: characters that stand in for each \uN
     int font = -1;           // \fN in effect; -1 = the document's default font (\deffN)
+    // Word marks runs of double-byte text with \dbch and names their font with \afN, which
+    // may differ from the \fN of the run's single-byte text.
+    bool doubleByte = false;
+    int associatedFont = -1;
 };
 
 // Destinations whose text is not part of the document body.
@@ -89,7 +93,12 @@ private:
     bool inText() const { return m_groups.back().destination == Destination::text; }
     int codePage() const
     {
-        const int font = m_groups.back().font >= 0 ? m_groups.back().font : m_defaultFont;
+        const GroupState &group = m_groups.back();
+        if (group.doubleByte && group.associatedFont >= 0) {
+            if (const int page = m_fontCodePages.value(group.associatedFont, 0))
+                return page;
+        }
+        const int font = group.font >= 0 ? group.font : m_defaultFont;
         const int page = m_fontCodePages.value(font, 0);
         return page != 0 ? page : m_documentCodePage;
     }
@@ -339,6 +348,15 @@ void RtfReader::controlWord(const QByteArray &word, std::optional<qint64> parame
     }
     if (word == "f" && parameter) {
         current.font = int(std::clamp<qint64>(*parameter, 0, std::numeric_limits<int>::max()));
+        return;
+    }
+    if (word == "af" && parameter) {
+        current.associatedFont =
+            int(std::clamp<qint64>(*parameter, 0, std::numeric_limits<int>::max()));
+        return;
+    }
+    if (word == "dbch" || word == "loch" || word == "hich") {
+        current.doubleByte = word == "dbch";
         return;
     }
     if (word == "deff" && parameter) {

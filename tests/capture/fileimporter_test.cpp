@@ -287,9 +287,10 @@ TEST_F(FileImporterTest, RtfdPackageIsCopiedWhole)
 {
     writeInbox(QStringLiteral("Letter.rtfd/TXT.rtf"), R"({\rtf1 package text})");
     writeInbox(QStringLiteral("Letter.rtfd/picture.png"), pngBytes());
-    const auto result = import(inbox(QStringLiteral("Letter.rtfd")));
+    const auto result = import(inbox(QStringLiteral("Letter.rtfd/")));
     ASSERT_TRUE(result.ok()) << result.error().logText().toStdString();
     EXPECT_EQ(result.value().application, QStringLiteral("RTFD"));
+    EXPECT_EQ(result.value().windowTitle, QStringLiteral("Letter.rtfd"));
     EXPECT_EQ(result.value().content, QStringLiteral("package text"));
     const QString copy = locations().resolve(*result.value().filePath);
     EXPECT_EQ(readFile(copy + QStringLiteral("/TXT.rtf")), R"({\rtf1 package text})");

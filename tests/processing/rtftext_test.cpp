@@ -75,6 +75,10 @@ TEST(RtfTextTest, HexBytesDecodeInTheCodePageInEffect)
          u"한"},
         {"font table without entry groups",
          R"({\rtf1{\fonttbl\f0\fcharset0 Arial;\f1\fcharset129 Gulim;}\f1\'b1\'db})", u"글"},
+        {"double-byte runs use their associated font",
+         R"({\rtf1\ansi\ansicpg1252{\fonttbl{\f0\fcharset0 Calibri;}{\f13\fcharset129 Malgun;}})"
+         R"(\f0\dbch\af13 \'c7\'d1\loch caf\'e9})",
+         u"한café"},
         {"font code page is scoped to the group",
          R"({\rtf1{\fonttbl{\f1\fcharset129{\*\panose 0}Gulim;}}{\f1\'c7\'d1}\'e9})", u"한é"},
     };
