@@ -109,6 +109,30 @@ TEST(RtfTextTest, DestinationsOutsideTheBodyAddNothing)
         EXPECT_EQ(read(c.rtf), QString::fromUtf16(c.text)) << c.name;
 }
 
+TEST(RtfTextTest, ReadsWhatWordProcessorsWrite)
+{
+    // A macOS text editor: Korean in the font's code page, an emoji as a surrogate pair with no
+    // fallback, a line ended by a backslash before the line break.
+    const QByteArray textEdit = R"({\rtf1\ansi\ansicpg949\cocoartf2761
+\cocoatextscaling0\cocoaplatform0{\fonttbl\f0\fnil\fcharset129 AppleSDGothicNeo-Regular;}
+{\colortbl;\red255\green255\blue255;}
+{\*\expandedcolortbl;;}
+\paperw11900\paperh16840\margl1440\margr1440\vieww11520\viewh8400\viewkind0
+\pard\tx566\tx1133\pardirnatural\partightenfactor0
+
+\f0\fs24 \cf0 \'c7\'d1\'b1\'db \uc0\u55357 \u56832 \
+second line})";
+    EXPECT_EQ(rtfText(textEdit), QString::fromUtf16(u"한글 \U0001F600\nsecond line"));
+
+    // Word: its Unicode alternative of a run sits in an ignorable group next to the code-page
+    // run, so the text is read once.
+    const QByteArray word =
+        R"({\rtf1\ansi\ansicpg949\uc1\deff0{\fonttbl{\f0\froman\fcharset129 Batang;}})"
+        R"({\*\generator Microsoft Word 11.0;}\pard\plain )"
+        R"({\upr{\'c7\'d1}{\*\ud{\u54620\'c7\'d1}}}\par})";
+    EXPECT_EQ(rtfText(word), QString::fromUtf16(u"한\n"));
+}
+
 TEST(RtfTextTest, RefusesWhatIsNotRtf)
 {
     EXPECT_EQ(read(""), std::nullopt);
