@@ -1,6 +1,7 @@
 #include "app/appstate.h"
 
 #include "appstatefixture.h"
+#include "scriptedchatengine.h"
 
 #include <QSignalSpy>
 
@@ -85,10 +86,14 @@ TEST_F(AppStateTest, ValueSettersAnnounceOnlyChanges)
 TEST_F(AppStateTest, EnginesAndFailuresAlwaysAnnounce)
 {
     AppState &s = state();
+    const auto engine = std::make_shared<test::ScriptedChatEngine>(test::ScriptedChatEngine::Script());
     QSignalSpy engines(&s, &AppState::chatEngineChanged);
-    s.setChatEngine(nullptr);
-    s.setChatEngine(nullptr);
+    s.setChatEngine(engine);
+    s.setChatEngine(engine);
     EXPECT_EQ(engines.count(), 2);
+    s.setChatEngine(nullptr);
+    s.setChatEngine(nullptr);
+    EXPECT_EQ(engines.count(), 4);
 
     QSignalSpy failures(&s, &AppState::chatFailuresChanged);
     s.setChatFailures({});
