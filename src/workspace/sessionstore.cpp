@@ -24,10 +24,15 @@ void SessionStore::schedule(std::function<SessionSnapshot()> build)
     });
 }
 
+void SessionStore::cancel()
+{
+    m_coalescer.cancel();
+}
+
 void SessionStore::flush(const SessionSnapshot &snapshot)
 {
     Q_ASSERT(isGuiThread());
-    m_coalescer.cancel();
+    cancel();
     write(snapshot, m_filePath);
 }
 

@@ -38,6 +38,8 @@ public:
     // Replaces any pending save by one that calls build when it runs, 0.4 s from now, and writes
     // its snapshot. Returns at once.
     void schedule(std::function<SessionSnapshot()> build);
+    // Drops the pending save, if any: nothing is written for it.
+    void cancel();
     // Cancels the pending save and writes snapshot now.
     void flush(const SessionSnapshot &snapshot);
 

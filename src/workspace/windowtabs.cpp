@@ -42,15 +42,8 @@ std::unique_ptr<WindowTabs> WindowTabs::restore(const WindowState &state,
             continue;
         QList<AppTab> tabs;
         for (const TabState &tabState : paneState.tabs) {
-            const std::optional<AppRoute> route = resolve(tabState.route);
-            if (!route)
-                continue;
-            QList<AppRoute> backStack;
-            for (const RouteRef &stored : tabState.backStack) {
-                if (std::optional<AppRoute> back = resolve(stored))
-                    backStack.append(*back);
-            }
-            tabs.append(AppTab(tabState.id, *route, tabState.title, backStack));
+            if (std::optional<AppTab> tab = restoreTab(tabState, resolve))
+                tabs.append(*tab);
         }
         if (tabs.isEmpty())
             continue;
@@ -74,6 +67,19 @@ std::unique_ptr<WindowTabs> WindowTabs::restore(const WindowState &state,
         window->adoptPane(pane);
     window->recordHistory();
     return window;
+}
+
+std::optional<AppTab> WindowTabs::restoreTab(const TabState &state, const RouteResolver &resolve)
+{
+    const std::optional<AppRoute> route = resolve(state.route);
+    if (!route)
+        return std::nullopt;
+    QList<AppRoute> backStack;
+    for (const RouteRef &stored : state.backStack) {
+        if (std::optional<AppRoute> back = resolve(stored))
+            backStack.append(*back);
+    }
+    return AppTab(state.id, *route, state.title, backStack);
 }
 
 WindowState WindowTabs::windowState(const QUuid &id, const std::optional<QRectF> &frame) const

@@ -65,6 +65,10 @@ public:
                                                const RouteResolver &resolve,
                                                const QString &notesFolder);
 
+    // A saved tab with its route and back stack resolved through resolve: none when the route
+    // gives none; back-stack entries that give none are left out.
+    static std::optional<AppTab> restoreTab(const TabState &state, const RouteResolver &resolve);
+
     // The saved form: layout from the root, a PaneState per leaf in depth-first order (a leaf
     // without a pane is left out) with its tabs in strip order, and the active pane.
     WindowState windowState(const QUuid &id, const std::optional<QRectF> &frame) const;

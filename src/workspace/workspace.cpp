@@ -11,7 +11,8 @@
 
 namespace quorlin::workspace {
 
-Workspace::Workspace(const QString &notesFolder, QObject *parent) : QObject(parent)
+Workspace::Workspace(const QString &notesFolder, QObject *parent)
+    : QObject(parent), m_notesFolder(notesFolder)
 {
     Q_ASSERT(isGuiThread());
     // One active home tab; the group makes the only tab active.
@@ -134,6 +135,8 @@ void Workspace::settlePane(const PaneId &pane, const WindowId &id)
 
 void Workspace::forgetPane(const PaneId &pane)
 {
+    m_strips.remove(pane);
+    Q_EMIT stripsChanged();
     m_contents.remove(pane);
     Q_EMIT contentsChanged();
     m_paneOwner.remove(pane);
@@ -173,8 +176,7 @@ void Workspace::closeWindow(const WindowId &id)
 
 QList<WindowId> Workspace::windowOrder() const
 {
-    const QList<const ScreenWindow *> onScreen = m_screenWindows ? m_screenWindows()
-                                                                 : QList<const ScreenWindow *>();
+    const QList<const ScreenWindow *> onScreen = screenWindows();
     struct Ranked {
         WindowId id;
         qsizetype rank;
@@ -197,6 +199,11 @@ QList<WindowId> Workspace::windowOrder() const
     for (const Ranked &entry : std::as_const(ranked))
         order.append(entry.id);
     return order;
+}
+
+QList<const ScreenWindow *> Workspace::screenWindows() const
+{
+    return m_screenWindows ? m_screenWindows() : QList<const ScreenWindow *>();
 }
 
 void Workspace::notifyChange()

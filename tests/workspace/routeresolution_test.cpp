@@ -1,10 +1,4 @@
-#include "routefixtures.h"
-#include "storage/databasequeue.h"
-#include "storage/sourcerepository.h"
-#include "storage/sqlconnection.h"
-#include "storage/wikirepository.h"
-#include "support/datarootfixture.h"
-#include "support/testdatabase.h"
+#include "recordsfixture.h"
 #include "workspace/routeref.h"
 
 #include <QDir>
@@ -19,20 +13,9 @@ namespace {
 
 using Kind = RouteRef::Kind;
 
-// A migrated database with both repositories, and a notes folder of the test's own making.
-class RouteResolutionTest : public test::DataRootFixture {
+// Route resolution over the records of a migrated database.
+class RouteResolutionTest : public test::RecordsFixture {
 protected:
-    void SetUp() override
-    {
-        DataRootFixture::SetUp();
-        m_queue = test::openMigratedTestDatabase(tempPath());
-        ASSERT_NE(m_queue, nullptr);
-        m_sources = std::make_unique<storage::SourceRepository>(*m_queue, locations());
-        m_wikis = std::make_unique<storage::WikiRepository>(*m_queue, locations());
-        m_notes = QDir(tempPath()).filePath(QStringLiteral("workspace-notes"));
-        ASSERT_TRUE(QDir().mkpath(m_notes));
-    }
-
     std::optional<AppRoute> resolve(const RouteRef &ref) const
     {
         return ref.resolve(*m_sources, *m_wikis, m_notes);
@@ -42,26 +25,6 @@ protected:
     {
         ASSERT_TRUE(QDir(m_notes).mkpath(relative));
     }
-
-    void store(const storage::Source &memo) const
-    {
-        ASSERT_TRUE(m_queue->write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
-    }
-
-    void store(const storage::Wiki &page) const
-    {
-        ASSERT_TRUE(m_queue->write([&](storage::SqlConnection &db) { page.save(db); }).ok());
-    }
-
-    void execute(const QString &sql) const
-    {
-        ASSERT_TRUE(m_queue->write([&](storage::SqlConnection &db) { db.execute(sql, {}); }).ok());
-    }
-
-    std::unique_ptr<storage::DatabaseQueue> m_queue;
-    std::unique_ptr<storage::SourceRepository> m_sources;
-    std::unique_ptr<storage::WikiRepository> m_wikis;
-    QString m_notes;
 };
 
 // Both resolutions treat library items alike, so each case runs through both.

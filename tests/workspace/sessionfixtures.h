@@ -73,4 +73,23 @@ inline workspace::SessionSnapshot exampleSession()
     return snapshot;
 }
 
+// A saved tab showing a chat, which resolves without records.
+inline workspace::TabState chatTabState(const QString &conversation)
+{
+    return {QUuid::createUuid(), workspace::RouteRef(workspace::RouteRef::Kind::chat, conversation),
+            {}, conversation};
+}
+
+// A saved window of one pane holding tabs, the first one active.
+inline workspace::WindowState singlePaneWindow(const QUuid &id,
+                                               const QList<workspace::TabState> &tabs,
+                                               const std::optional<QRectF> &frame = std::nullopt)
+{
+    using namespace workspace;
+    const QUuid pane = QUuid::createUuid();
+    return {id, frame, PaneTree::Layout::leaf(PaneId(pane)),
+            {{pane, tabs, tabs.isEmpty() ? std::nullopt : std::optional<QUuid>(tabs.first().id)}},
+            pane};
+}
+
 } // namespace quorlin::test

@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <string>
+#include <utility>
 
 namespace quorlin::test {
 
@@ -33,6 +34,8 @@ struct ChangeCounter {
     {
         return [this] { ++calls; };
     }
+    // The calls so far, starting the count again.
+    int take() { return std::exchange(calls, 0); }
 };
 
 // Collects the usage events a window or workspace counts.

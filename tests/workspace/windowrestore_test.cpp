@@ -1,10 +1,4 @@
-#include "routefixtures.h"
-#include "storage/databasequeue.h"
-#include "storage/sourcerepository.h"
-#include "storage/sqlconnection.h"
-#include "storage/wikirepository.h"
-#include "support/datarootfixture.h"
-#include "support/testdatabase.h"
+#include "recordsfixture.h"
 #include "windowfixtures.h"
 #include "workspace/windowid.h"
 #include "workspace/windowtabs.h"
@@ -42,24 +36,12 @@ PaneTree::Layout twoPanes()
 
 // Windows restored through the real resolver over a migrated database: memo "live" is stored,
 // memo "gone" was stored and then deleted.
-class WindowRestoreTest : public test::DataRootFixture {
+class WindowRestoreTest : public test::RecordsFixture {
 protected:
     void SetUp() override
     {
-        DataRootFixture::SetUp();
-        m_queue = test::openMigratedTestDatabase(tempPath());
-        ASSERT_NE(m_queue, nullptr);
-        m_sources = std::make_unique<storage::SourceRepository>(*m_queue, locations());
-        m_wikis = std::make_unique<storage::WikiRepository>(*m_queue, locations());
-        m_notes = QDir(tempPath()).filePath(QStringLiteral("notes"));
-        ASSERT_TRUE(QDir().mkpath(m_notes));
-        for (const char *id : {"live", "gone"}) {
-            const storage::Source memo = test::memoRecord(id, QStringLiteral("회의 %1").arg(id));
-            ASSERT_TRUE(m_queue->write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
-        }
-        ASSERT_TRUE(m_queue->write([](storage::SqlConnection &db) {
-            db.execute(QStringLiteral("DELETE FROM source WHERE id = 'gone'"), {});
-        }).ok());
+        RecordsFixture::SetUp();
+        storeLiveAndGoneMemos();
     }
 
     std::unique_ptr<WindowTabs> restore(const WindowState &state)
@@ -70,10 +52,6 @@ protected:
         return WindowTabs::restore(state, resolve, m_notes);
     }
 
-    std::unique_ptr<storage::DatabaseQueue> m_queue;
-    std::unique_ptr<storage::SourceRepository> m_sources;
-    std::unique_ptr<storage::WikiRepository> m_wikis;
-    QString m_notes;
 };
 
 TEST_F(WindowRestoreTest, WindowsThatCannotBeRebuiltGiveNone)

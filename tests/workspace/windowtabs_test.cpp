@@ -27,12 +27,7 @@ protected:
         return window;
     }
 
-    int takeChanges()
-    {
-        const int calls = m_changes.calls;
-        m_changes.calls = 0;
-        return calls;
-    }
+    int takeChanges() { return m_changes.take(); }
 
     QTemporaryDir m_notes;
     test::ChangeCounter m_changes;

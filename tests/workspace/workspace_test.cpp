@@ -2,6 +2,7 @@
 #include "support/datarootfixture.h"
 #include "support/scopedtestguardoff.h"
 #include "windowfixtures.h"
+#include "workspacefixture.h"
 #include "workspace/windowid.h"
 #include "workspace/workspace.h"
 
@@ -25,39 +26,7 @@ using test::chatTab;
 using test::groupOf;
 using test::strip;
 
-// A workspace with its change calls and usage events collected, and helpers to add torn-off
-// windows to it.
-class WorkspaceTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        m_workspace = std::make_unique<Workspace>(m_notes.path());
-        m_workspace->setOnChange(m_changes.callback());
-        m_workspace->setUsageRecorder(m_usage.recorder());
-    }
-
-    WindowTabs &mainWindow() const { return *m_workspace->window(WindowId::main()); }
-
-    // A torn-off window holding group, adopted under a fresh id.
-    WindowId addWindow(const TabGroup &group)
-    {
-        const WindowId id = WindowId::create();
-        m_workspace->adoptWindow(std::make_unique<WindowTabs>(group, m_notes.path()), id);
-        return id;
-    }
-
-    int takeChanges()
-    {
-        const int calls = m_changes.calls;
-        m_changes.calls = 0;
-        return calls;
-    }
-
-    QTemporaryDir m_notes;
-    test::ChangeCounter m_changes;
-    test::UsageLog m_usage;
-    std::unique_ptr<Workspace> m_workspace;
-};
+using WorkspaceTest = test::WorkspaceFixture;
 
 TEST_F(WorkspaceTest, StartsWithTheMainWindowShowingOneHomeTab)
 {

@@ -4,6 +4,7 @@
 #include "ui/design/designfont.h"
 #include "ui/design/textmetrics.h"
 
+#include <QFontDatabase>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -33,9 +34,34 @@ void PaddedLabel::setText(const QString &text)
     update();
 }
 
+PaddedLabel::Look PaddedLabel::oneLine(qreal fontSize, QFont::Weight weight, AdaptiveColor color,
+                                       qreal tracking)
+{
+    Look look;
+    look.fontSize = fontSize;
+    look.weight = weight;
+    look.singleLine = true;
+    look.textColor = [color] { return color.current(); };
+    look.tracking = tracking;
+    return look;
+}
+
+void PaddedLabel::setLook(Look look)
+{
+    m_look = std::move(look);
+    updateGeometry();
+    update();
+}
+
 QFont PaddedLabel::font() const
 {
-    return designFont(m_look.fontSize, m_look.weight);
+    QFont font = designFont(m_look.fontSize, m_look.weight);
+    font.setLetterSpacing(QFont::AbsoluteSpacing, m_look.tracking);
+    // Qt 6.4 cannot ask a font for tabular figures; the fixed-pitch face has them.
+    if (m_look.monospacedDigits)
+        font.setFamilies({QFontDatabase::systemFont(QFontDatabase::FixedFont).family(),
+                          font.family()});
+    return font;
 }
 
 QString PaddedLabel::shownText() const

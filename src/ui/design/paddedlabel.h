@@ -26,13 +26,22 @@ public:
         std::function<QColor()> textColor;
         std::function<QColor()> fill;   // empty: none
         std::function<QColor()> border; // empty: none; a 1-point stroke centred on the edge
+        qreal tracking = 0;             // extra space after each character, in points
+        // Set in the system's fixed-pitch font, so changing figures (a percentage) do not shift.
+        bool monospacedDigits = false;
     };
 
     PaddedLabel(const QString &text, Look look, QWidget *parent = nullptr);
 
+    // The look of plain one-line text: no padding, fill or border, elided when too narrow.
+    static Look oneLine(qreal fontSize, QFont::Weight weight, AdaptiveColor color,
+                        qreal tracking = 0);
+
     const QString &text() const { return m_text; }
     void setText(const QString &text);
     const Look &look() const { return m_look; }
+    // Replaces the look (a footer hint turning into an error, for example).
+    void setLook(Look look);
     // The text as drawn in the current width (elided for a one-line label).
     QString shownText() const;
 

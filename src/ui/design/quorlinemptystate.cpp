@@ -3,15 +3,12 @@
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/spacedtext.h"
 #include "ui/design/symbolicons.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -47,69 +44,6 @@ private:
 
 } // namespace
 
-// The message: centred lines at least 20.15 points apart (the font's own spacing when that is
-// larger), wrapping within 320 points or the width offered when less.
-class EmptyStateMessage : public QWidget {
-public:
-    EmptyStateMessage(const QString &text, QWidget *parent) : QWidget(parent)
-    {
-        m_document.setDocumentMargin(0);
-        m_document.setDefaultFont(designFont(13));
-        QTextCursor cursor(&m_document);
-        QTextBlockFormat block;
-        block.setAlignment(Qt::AlignHCenter);
-        block.setLineHeight(QuorlinEmptyState::messageLineHeight, QTextBlockFormat::MinimumHeight);
-        cursor.setBlockFormat(block);
-        cursor.insertText(text);
-        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        policy.setHeightForWidth(true);
-        setSizePolicy(policy);
-        setMaximumWidth(QuorlinEmptyState::messageMaxWidth);
-    }
-
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        layoutAt(width);
-        return int(std::ceil(m_document.size().height()));
-    }
-    QSize sizeHint() const override
-    {
-        return QSize(QuorlinEmptyState::messageMaxWidth,
-                     heightForWidth(QuorlinEmptyState::messageMaxWidth));
-    }
-    // Height follows the width (heightForWidth); the minimum is only a floor for layouts.
-    QSize minimumSizeHint() const override
-    {
-        return QSize(40, heightForWidth(QuorlinEmptyState::messageMaxWidth));
-    }
-    int lineCount() const
-    {
-        layoutAt(width());
-        return m_document.firstBlock().layout()->lineCount();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        layoutAt(width());
-        QPainter painter(this);
-        QAbstractTextDocumentLayout::PaintContext context;
-        context.palette.setColor(QPalette::Text, AppTheme::textSecondary.current());
-        m_document.documentLayout()->draw(&painter, context);
-    }
-
-private:
-    void layoutAt(int width) const
-    {
-        const qreal textWidth = std::min(width, QuorlinEmptyState::messageMaxWidth);
-        if (m_document.textWidth() != textWidth)
-            m_document.setTextWidth(textWidth);
-    }
-
-    mutable QTextDocument m_document;
-};
-
 QuorlinEmptyState::QuorlinEmptyState(const QString &systemImage, const QString &title,
                                      const QString &message, QWidget *actions, QWidget *parent)
     : QWidget(parent), m_actions(actions)
@@ -119,7 +53,11 @@ QuorlinEmptyState::QuorlinEmptyState(const QString &systemImage, const QString &
     m_title->setFont(designFont(15, AppTheme::emphasisWeight));
     m_title->setAlignment(Qt::AlignHCenter);
     m_title->setWordWrap(true);
-    m_message = new EmptyStateMessage(message, this);
+    // Centred lines at least 20.15 points apart, wrapping within 320 points or the width
+    // offered when less.
+    m_message = new SpacedText(message, designFont(13), messageLineHeight,
+                               [] { return AppTheme::textSecondary.current(); },
+                               Qt::AlignHCenter, messageMaxWidth, this);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, bottomPadding);

@@ -6,7 +6,7 @@ class QLabel;
 
 namespace quorlin::ui::design {
 
-class EmptyStateMessage;
+class SpacedText;
 
 // The placeholder a screen shows when it has nothing to list: a symbol on a soft 56-point tile,
 // a title, a message of at most 320 points wide with 20.15-point lines, and optional actions,
@@ -38,7 +38,7 @@ public:
 private:
     QWidget *m_tile = nullptr;
     QLabel *m_title = nullptr;
-    EmptyStateMessage *m_message = nullptr;
+    SpacedText *m_message = nullptr;
     QWidget *m_actions = nullptr;
 };
 

@@ -1,0 +1,238 @@
+#include "ui/design/quorlindialogshell.h"
+
+#include "ui/design/accentcolorstore.h"
+#include "ui/design/appearance.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/quorlinhairline.h"
+#include "ui/design/quorlinlabels.h"
+#include "ui/design/symbolview.h"
+
+#include <QHBoxLayout>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace quorlin::ui::design {
+
+namespace {
+
+constexpr QMargins barPadding{14, 11, 14, 11}; // header row and footer alike
+
+QPainterPath cardPath(const QRectF &rect, qreal inset)
+{
+    QPainterPath path;
+    const QRectF box = rect.adjusted(inset, inset, -inset, -inset);
+    path.addRoundedRect(box, QuorlinDialogShell::cornerRadius - inset,
+                        QuorlinDialogShell::cornerRadius - inset);
+    return path;
+}
+
+// The header row: the handle of the window drag. Its children take no mouse input, so a press
+// anywhere on it (title and keycap included) lands here.
+class DialogHeaderRow : public QWidget {
+public:
+    DialogHeaderRow(std::function<void()> onPress, QWidget *parent)
+        : QWidget(parent), m_onPress(std::move(onPress))
+    {
+        setCursor(Qt::OpenHandCursor);
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    }
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        // The window manager wants the move started while the button is down.
+        if (event->button() == Qt::LeftButton) {
+            m_onPress();
+            event->accept();
+            return;
+        }
+        QWidget::mousePressEvent(event);
+    }
+
+private:
+    std::function<void()> m_onPress;
+};
+
+// Holds the content at the top at its natural height (the whole height when it asks to
+// expand), whatever the room; what does not fit is cut off by this frame.
+class ContentFrame : public QWidget {
+public:
+    ContentFrame(QWidget *content, QWidget *parent) : QWidget(parent), m_content(content)
+    {
+        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        if (m_content)
+            m_content->setParent(this);
+    }
+
+    QSize sizeHint() const override { return m_content ? m_content->sizeHint() : QSize(); }
+    QSize minimumSizeHint() const override { return QSize(0, 0); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        if (!m_content)
+            return;
+        int natural = m_content->hasHeightForWidth() ? m_content->heightForWidth(width())
+                                                     : m_content->sizeHint().height();
+        natural = std::max(natural, m_content->minimumSizeHint().height());
+        const bool expands = m_content->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag;
+        m_content->setGeometry(0, 0, width(), expands ? std::max(natural, height()) : natural);
+    }
+
+private:
+    QWidget *m_content;
+};
+
+// The border stroked over everything the shell holds.
+class CardBorder : public QWidget {
+public:
+    explicit CardBorder(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPen pen(AppTheme::dialogBorder.current(), QuorlinDialogShell::borderWidth);
+        pen.setCapStyle(Qt::FlatCap);
+        pen.setJoinStyle(Qt::MiterJoin);
+        painter.setPen(pen);
+        painter.drawPath(cardPath(QRectF(rect()), QuorlinDialogShell::borderWidth / 2));
+    }
+};
+
+PaddedLabel::Look hintLook(bool isError)
+{
+    PaddedLabel::Look look;
+    look.fontSize = QuorlinDialogFooter::hintSize;
+    look.weight = isError ? AppTheme::emphasisWeight : AppTheme::bodyWeight;
+    look.singleLine = true;
+    look.textColor = [isError] {
+        return isError ? AppTheme::danger.toColor() : AppTheme::textTertiary.current();
+    };
+    return look;
+}
+
+} // namespace
+
+QuorlinDialogShell::QuorlinDialogShell(const QString &iconSystemName, const QString &title,
+                                       const QString &keycap, QWidget *content, QWidget *footer,
+                                       QWidget *parent)
+    : QWidget(parent), m_content(content), m_footer(footer)
+{
+    m_header = new DialogHeaderRow([this] { startMove(); }, this);
+    const AdaptiveColor accent{AppTheme::accent(), AppTheme::accent()};
+    auto *icon = new SymbolView(iconSystemName, 14, accent);
+    icon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // The accent is live: repaint the icon in the new one.
+    connect(&AccentColorStore::shared(), &AccentColorStore::hexChanged, icon, [icon] {
+        icon->setColor({AppTheme::accent(), AppTheme::accent()});
+    });
+    auto *titleLabel = new PaddedLabel(
+        title, PaddedLabel::oneLine(12.5, AppTheme::sectionWeight, AppTheme::textPrimary));
+    m_keycap = new QuorlinKeycap(keycap);
+    m_keycap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+
+    auto *headerLayout = new QHBoxLayout(m_header);
+    headerLayout->setContentsMargins(barPadding);
+    headerLayout->setSpacing(8);
+    headerLayout->addWidget(icon, 0, Qt::AlignVCenter);
+    headerLayout->addWidget(titleLabel, 1, Qt::AlignVCenter);
+    headerLayout->addWidget(m_keycap, 0, Qt::AlignVCenter);
+
+    m_contentArea = new ContentFrame(content, this);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    column->addWidget(m_header);
+    column->addWidget(new QuorlinHairline);
+    column->addWidget(m_contentArea, 1);
+    column->addWidget(new QuorlinHairline);
+    if (m_footer) {
+        m_footer->setSizePolicy(m_footer->sizePolicy().horizontalPolicy(), QSizePolicy::Fixed);
+        column->addWidget(m_footer);
+    }
+
+    m_border = new CardBorder(this);
+    m_border->raise();
+    connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
+}
+
+void QuorlinDialogShell::setSystemMove(SystemMove move)
+{
+    m_move = std::move(move);
+}
+
+void QuorlinDialogShell::startMove()
+{
+    QWindow *handle = window()->windowHandle();
+    if (!handle)
+        return;
+    if (m_move)
+        m_move(handle);
+    else
+        handle->startSystemMove();
+}
+
+void QuorlinDialogShell::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(cardPath(QRectF(rect()), 0), AppTheme::raisedSurface.current());
+}
+
+void QuorlinDialogShell::resizeEvent(QResizeEvent *event)
+{
+    m_border->setGeometry(rect());
+    m_border->raise();
+    QWidget::resizeEvent(event);
+}
+
+QuorlinDialogFooter::QuorlinDialogFooter(const QString &hint, bool isError, QWidget *buttons,
+                                         QWidget *parent)
+    : QWidget(parent), m_isError(isError), m_buttons(buttons)
+{
+    m_icon = new SymbolView(QStringLiteral("exclamationmark.circle.fill"), 12,
+                            {AppTheme::danger, AppTheme::danger});
+    m_hint = new PaddedLabel(hint, hintLook(isError));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(barPadding);
+    row->setSpacing(8);
+    row->addWidget(m_icon, 0, Qt::AlignVCenter);
+    row->addWidget(m_hint, 1, Qt::AlignVCenter);
+    if (m_buttons) {
+        m_buttons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+        row->addWidget(m_buttons, 0, Qt::AlignVCenter);
+    }
+    applyLook();
+}
+
+void QuorlinDialogFooter::setError(bool isError)
+{
+    if (isError == m_isError)
+        return;
+    m_isError = isError;
+    applyLook();
+}
+
+void QuorlinDialogFooter::setHint(const QString &hint)
+{
+    m_hint->setText(hint);
+}
+
+void QuorlinDialogFooter::applyLook()
+{
+    m_icon->setVisible(m_isError);
+    m_hint->setLook(hintLook(m_isError));
+}
+
+} // namespace quorlin::ui::design

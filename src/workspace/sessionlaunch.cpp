@@ -1,0 +1,50 @@
+#include "workspace/sessionlaunch.h"
+
+#include "workspace/routeref.h"
+
+#include <QPointer>
+
+namespace quorlin::workspace {
+
+WindowTabs::RouteResolver recordRouteResolver(const storage::SourceRepository &sources,
+                                              const storage::WikiRepository &wikis,
+                                              const QString &notesFolder)
+{
+    return [&sources, &wikis, notesFolder](const RouteRef &ref) {
+        return ref.resolve(sources, wikis, notesFolder);
+    };
+}
+
+QList<WindowId> restoreSessionFile(Workspace &workspace, const QString &path,
+                                   const WindowTabs::RouteResolver &resolve)
+{
+    const std::optional<SessionSnapshot> snapshot = readSessionFile(path);
+    if (!snapshot)
+        return {};
+    return workspace.restore(*snapshot, resolve);
+}
+
+void saveSessionOnChange(Workspace &workspace, SessionStore &store)
+{
+    QPointer<Workspace> guardedWorkspace(&workspace);
+    QPointer<SessionStore> guardedStore(&store);
+    const auto scheduleSave = [guardedWorkspace, guardedStore] {
+        if (!guardedWorkspace || !guardedStore)
+            return;
+        guardedStore->schedule([guardedWorkspace] {
+            // The pending save is cancelled when the workspace goes, so it is still here.
+            Q_ASSERT(guardedWorkspace);
+            return guardedWorkspace->snapshot();
+        });
+    };
+    workspace.setOnChange(scheduleSave);
+    workspace.composerDrafts().setOnChange(scheduleSave);
+    QObject::connect(&workspace, &QObject::destroyed, &store, &SessionStore::cancel);
+}
+
+void saveSession(const Workspace &workspace, SessionStore &store)
+{
+    store.flush(workspace.snapshot());
+}
+
+} // namespace quorlin::workspace

@@ -1,0 +1,168 @@
+// Draws the dialog shell, a settings card, every model badge, the model popover and the sign-in
+// button in both schemes, for looking at by eye. The pictures are written only when
+// QUORLIN_SHOTS_DIR names a folder; the test itself checks that each one was drawn.
+#include "support/manualdelayedcalls.h"
+#include "ui/design/controlsfixture.h"
+#include "ui/design/designfont.h"
+#include "ui/design/quorlinbutton.h"
+#include "ui/design/quorlindialogshell.h"
+#include "ui/design/quorlinpageheader.h"
+#include "ui/design/quorlinsettings.h"
+#include "ui/window/googlesigninbutton.h"
+#include "ui/window/modelstatusindicator.h"
+
+#include <QDir>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::ui::window {
+namespace {
+
+using app::ModelStatus;
+using namespace design;
+
+class ScreenshotsTest : public test::ControlsFixture {
+protected:
+    // The widget shown at its size, drawn on the scheme's window colour with a margin around.
+    static QImage shot(QWidget &widget, QSize size)
+    {
+        widget.resize(size);
+        widget.show();
+        QCoreApplication::processEvents();
+        const int margin = 16;
+        QImage picture(size + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(Appearance::palette(Appearance::shared().scheme()).color(QPalette::Window));
+        widget.render(&picture, QPoint(margin, margin), QRegion(), QWidget::DrawChildren);
+        widget.hide();
+        return picture;
+    }
+
+    static std::unique_ptr<QWidget> page()
+    {
+        auto widget = std::make_unique<QWidget>();
+        widget->setPalette(Appearance::palette(Appearance::shared().scheme()));
+        widget->setAutoFillBackground(true);
+        return widget;
+    }
+
+    static QLabel *caption(const QString &text)
+    {
+        auto *label = new QLabel(text);
+        label->setFont(designFont(12));
+        QPalette palette = label->palette();
+        palette.setColor(QPalette::WindowText, AppTheme::textSecondary.current());
+        label->setPalette(palette);
+        return label;
+    }
+};
+
+TEST_F(ScreenshotsTest, ControlsInBothSchemes)
+{
+    const QString folder = qEnvironmentVariable("QUORLIN_SHOTS_DIR");
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().apply(mode);
+        const QString scheme =
+            mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
+        SCOPED_TRACE(scheme.toStdString());
+        std::vector<std::pair<QString, QImage>> shots;
+
+        // The dialog shell without a shortcut and with an error in its footer.
+        auto *editor = new QPlainTextEdit(QStringLiteral("오늘 읽은 책에서 기억하고 싶은 문장"));
+        editor->setFrameShape(QFrame::NoFrame);
+        auto *buttons = new QWidget;
+        auto *buttonRow = new QHBoxLayout(buttons);
+        buttonRow->setContentsMargins(0, 0, 0, 0);
+        buttonRow->setSpacing(8);
+        buttonRow->addWidget(
+            new QuorlinButton(QStringLiteral("취소"), QuorlinButtonStyle::outline(12.5)));
+        buttonRow->addWidget(
+            new QuorlinButton(QStringLiteral("저장"), QuorlinButtonStyle::solid(12.5)));
+        QuorlinDialogShell shell(
+            QStringLiteral("square.and.pencil"), QStringLiteral("새 메모"),
+            QStringLiteral("단축키 없음"), editor,
+            new QuorlinDialogFooter(QStringLiteral("저장하지 못했어요"), true, buttons));
+        shell.setAttribute(Qt::WA_TranslucentBackground);
+        shots.emplace_back(QStringLiteral("dialog-shell"), shot(shell, QSize(440, 260)));
+
+        // A settings card: a toggle on and one off.
+        std::unique_ptr<QWidget> settings = page();
+        auto *settingsColumn = new QVBoxLayout(settings.get());
+        settingsColumn->setContentsMargins(20, 20, 20, 20);
+        settingsColumn->addWidget(new QuorlinSettingsSection(
+            QStringLiteral("검색"),
+            {new QuorlinSettingsRow(QStringLiteral("뜻으로 찾기"),
+                                    QStringLiteral("기기 안의 모델로 메모를 뜻으로 찾아요. 처음 "
+                                                   "한 번은 모델을 받아야 해요."),
+                                    true, new QuorlinToggle(true)),
+             new QuorlinSettingsRow(QStringLiteral("위키 자동 연결"), {}, false,
+                                    new QuorlinToggle(false))}));
+        settingsColumn->addStretch();
+        shots.emplace_back(QStringLiteral("settings-card"), shot(*settings, QSize(460, 230)));
+
+        // Every badge, with the status line beside it.
+        quorlin::test::ManualDelayedCalls clock;
+        std::unique_ptr<QWidget> badges = page();
+        auto *badgeColumn = new QVBoxLayout(badges.get());
+        for (const ModelStatus &status :
+             {ModelStatus::downloading(0.45), ModelStatus::refining(0.8), ModelStatus::idle(),
+              ModelStatus::loading(), ModelStatus::ready(), ModelStatus::failed()}) {
+            auto *row = new QHBoxLayout;
+            auto *badge = new ModelStatusIndicator(clock);
+            badge->setStatus(status);
+            row->addWidget(badge);
+            row->addWidget(caption(status.displayText()));
+            row->addStretch();
+            badgeColumn->addLayout(row);
+        }
+        shots.emplace_back(QStringLiteral("model-badges"), shot(*badges, QSize(300, 200)));
+
+        // The popover at 45 %.
+        ModelStatusDetail detail(ModelStatus::downloading(0.45), std::nullopt);
+        shots.emplace_back(QStringLiteral("model-popover"), shot(detail, detail.size()));
+
+        // The sign-in button, enabled and disabled.
+        std::unique_ptr<QWidget> signIn = page();
+        auto *signInColumn = new QVBoxLayout(signIn.get());
+        signInColumn->setSpacing(12);
+        auto *enabled = new GoogleSignInButton(QStringLiteral("Google 계정으로 계속"), false);
+        auto *disabled = new GoogleSignInButton(QStringLiteral("Google 계정으로 계속"), false);
+        disabled->setEnabled(false);
+        signInColumn->addWidget(enabled, 0, Qt::AlignLeft);
+        signInColumn->addWidget(disabled, 0, Qt::AlignLeft);
+        signInColumn->addWidget(
+            new GoogleSignInButton(QStringLiteral("Google 계정으로 계속"), true));
+        shots.emplace_back(QStringLiteral("sign-in-button"), shot(*signIn, QSize(320, 170)));
+
+        // A page header in a window wider than its column.
+        std::unique_ptr<QWidget> header = page();
+        auto *headerColumn = new QVBoxLayout(header.get());
+        headerColumn->setContentsMargins(0, 0, 0, 0);
+        headerColumn->addWidget(new QuorlinPageHeader(
+            QStringLiteral("대화"), QStringLiteral("대화 24개"), 920, nullptr,
+            {new QuorlinButton(QStringLiteral("새 대화"), QuorlinButtonStyle::solid(12.5))}));
+        headerColumn->addStretch();
+        shots.emplace_back(QStringLiteral("page-header"), shot(*header, QSize(1300, 110)));
+
+        for (const auto &[name, picture] : shots) {
+            SCOPED_TRACE(name.toStdString());
+            // Something was drawn beyond the plain background.
+            const QColor background = picture.pixelColor(0, 0);
+            bool drawn = false;
+            for (int y = 0; y < picture.height() && !drawn; y += 3)
+                for (int x = 0; x < picture.width() && !drawn; x += 3)
+                    drawn = picture.pixelColor(x, y) != background;
+            EXPECT_TRUE(drawn);
+            if (!folder.isEmpty())
+                picture.save(QDir(folder).filePath(name + QLatin1Char('-') + scheme +
+                                                   QStringLiteral(".png")));
+        }
+    }
+}
+
+} // namespace
+} // namespace quorlin::ui::window
