@@ -13,15 +13,24 @@ function(quorlin_module name)
   target_link_libraries(${target_name} PUBLIC ${M_PUBLIC_DEPS} PRIVATE ${M_PRIVATE_DEPS})
 endfunction()
 
-# quorlin_test(<folder> [GUI] SOURCES ... DEPS ...)
+# quorlin_test(<folder> [GUI | X11 <suffix>] SOURCES ... DEPS ...)
 # One GoogleTest executable per tested folder (tests_<folder>) from the files listed; each test
-# case becomes its own CTest test, so cases run in separate processes.
+# case becomes its own CTest test, so cases run in separate processes. X11 makes a second
+# executable of the folder (tests_<folder>_<suffix>) whose main starts a private Xvfb per
+# process and runs on the xcb platform.
 function(quorlin_test name)
-  cmake_parse_arguments(T "GUI" "" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "GUI" "X11" "SOURCES;DEPS" ${ARGN})
   if(NOT T_SOURCES)
     message(FATAL_ERROR "quorlin_test(${name}) lists no SOURCES")
   endif()
   string(REPLACE "/" "_" target_name "tests_${name}")
+  if(T_X11)
+    string(APPEND target_name "_${T_X11}")
+    add_executable(${target_name} ${T_SOURCES})
+    target_link_libraries(${target_name} PRIVATE quorlin_test_main_x11 ${T_DEPS})
+    gtest_discover_tests(${target_name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+    return()
+  endif()
   add_executable(${target_name} ${T_SOURCES})
   if(T_GUI)
     target_link_libraries(${target_name} PRIVATE quorlin_test_main_gui)

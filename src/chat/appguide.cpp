@@ -126,8 +126,7 @@ QString AppGuide::text(const QString &screenCaptureText, const QString &quickMem
             + quickMemoText
             + QStringLiteral(
                 " — 어느 앱 위에서나 작은 메모 창이 열린다. 미리 다른 앱에서 선택해 둔 글은 "
-                "인용으로 들어가고, 브라우저에서 온 것이면 페이지 주소도 함께 들어간다. 서식 없는 "
-                "일반 텍스트다.\n"
+                "인용으로 들어간다. 서식 없는 일반 텍스트다.\n"
                 "- 새 메모: 앱 안에서 Ctrl+Shift+N 을 누르면 새 탭에 열린다. 위의 서식 막대로 "
                 "제목, 굵게, 기울임, 취소선, 목록, 체크리스트, 인용을 넣고, 줄 첫머리에 \"- \", "
                 "\"1. \", \"[] \", \"# \" 을 쳐도 서식이 된다.\n"

@@ -41,6 +41,8 @@ inline const QString newTab = QStringLiteral("newTab");
 inline const QString closeTab = QStringLiteral("closeTab");
 inline const QString cycleTab = QStringLiteral("cycleTab");
 inline const QString authStateChanged = QStringLiteral("quorlin.authStateChanged");
+// Opens the program's settings on the section named by keys::section ("permissions", ...).
+inline const QString openSettings = QStringLiteral("openSettings");
 
 // The events after which any view derived from the library (memos, wiki pages, conversations,
 // folders, pending deletions) refreshes; views subscribe to the whole list, in this order.
@@ -67,6 +69,7 @@ inline const QString message = QStringLiteral("message");
 inline const QString names = QStringLiteral("names");
 inline const QString id = QStringLiteral("id");
 inline const QString title = QStringLiteral("title");
+inline const QString section = QStringLiteral("section");
 } // namespace keys
 
 } // namespace quorlin::events

@@ -165,5 +165,15 @@ TEST(AppGuideText, DescribesTheLinuxApplication)
         EXPECT_TRUE(text.contains(QString::fromUtf8(linuxFact))) << linuxFact;
 }
 
+// Linux gives no general way to read the address of the page a selection came from, so the
+// guide must not promise one.
+TEST(AppGuideText, PromisesNoPageAddressForQuotedSelections)
+{
+    const QString text = AppGuide::text(QStringLiteral("Alt+Shift+C"),
+                                        QStringLiteral("Alt+Shift+M"), QStringLiteral("단축키 없음"));
+    EXPECT_TRUE(text.contains(QStringLiteral("미리 다른 앱에서 선택해 둔 글은 인용으로 들어간다.")));
+    EXPECT_FALSE(text.contains(QStringLiteral("페이지 주소")));
+}
+
 } // namespace
 } // namespace quorlin::chat

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "platform/shortcutnames.h"
+
+#include <QAbstractNativeEventFilter>
+#include <QHash>
+#include <QKeySequence>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+
+namespace quorlin::platform {
+
+// System-wide keyboard shortcuts: each named shortcut's key combination (the user's own, kept in
+// the user defaults under settingsKey(name), or the name's default) is grabbed on the X11 root
+// window, so it reaches the program whichever window has the focus. The handler runs when the
+// key is released. NumLock and CapsLock do not matter: every combination is grabbed with and
+// without them. A combination that another program holds already is logged once and left out;
+// the other shortcuts still work.
+//
+// GUI thread only. Without an X11 connection nothing is grabbed and no handler ever runs; the
+// stored combinations can still be read and written.
+class GlobalShortcuts : public QObject, public QAbstractNativeEventFilter {
+    Q_OBJECT
+
+public:
+    explicit GlobalShortcuts(QObject *parent = nullptr);
+    ~GlobalShortcuts() override;
+
+    // "globalShortcut." + the name.
+    static QString settingsKey(const GlobalShortcutName &name);
+    // The combination the name has now: the stored one (an empty sequence when the user removed
+    // it), else the default.
+    static QKeySequence keys(const GlobalShortcutName &name);
+    // Stores keys (an empty sequence: no shortcut) or returns the name to its default. A live
+    // GlobalShortcuts grabs the new combination at once.
+    static void setKeys(const GlobalShortcutName &name, const QKeySequence &keys);
+    static void reset(const GlobalShortcutName &name);
+
+    // Sets the name's handler (replacing an earlier one) and grabs its combination. A name
+    // without a combination gets no grab until one is stored.
+    void onKeyUp(const GlobalShortcutName &name, std::function<void()> handler);
+
+    // True while the name's combination is grabbed in full.
+    bool isGrabbed(const QString &name) const;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
+
+private:
+    struct Grab;
+    void regrab(const QString &name);
+    void ungrab(const QString &name);
+
+    QHash<QString, GlobalShortcutName> m_names;
+    QHash<QString, std::function<void()>> m_handlers;
+    QHash<QString, QList<Grab>> m_grabs;
+    QString m_pressed; // the shortcut whose key is down, until its release
+};
+
+} // namespace quorlin::platform

@@ -1,0 +1,133 @@
+#include "platform/globalshortcuts.h"
+
+#include "support/datarootfixture.h"
+#include "support/logcapture.h"
+#include "support/x11testclient.h"
+
+#include <X11/keysym.h>
+#include <xcb/xproto.h>
+
+#include <gtest/gtest.h>
+
+#include <initializer_list>
+
+namespace quorlin::platform {
+namespace {
+
+using test::X11TestClient;
+
+class GlobalShortcutsTest : public test::DataRootFixture {
+protected:
+    // Types keys as a user would: modifiers down, the key down and up, modifiers up; then lets
+    // the program handle what arrived.
+    void type(std::initializer_list<quint32> modifiers, quint32 key)
+    {
+        for (quint32 modifier : modifiers)
+            keyboard.pressKey(modifier);
+        keyboard.pressKey(key);
+        keyboard.releaseKey(key);
+        for (quint32 modifier : modifiers)
+            keyboard.releaseKey(modifier);
+        settle();
+    }
+
+    // A few counted turns of the event loop after a round trip to the server.
+    void settle()
+    {
+        keyboard.sync();
+        test::processEventsUntil([] { return false; }, 5);
+    }
+
+    void listen(GlobalShortcuts &shortcuts)
+    {
+        for (const GlobalShortcutName &name : shortcuts::all())
+            shortcuts.onKeyUp(name, [this, name] { fired.append(name.name); });
+    }
+
+    X11TestClient keyboard;
+    QStringList fired;
+};
+
+TEST_F(GlobalShortcutsTest, DefaultsFireOnReleaseWhateverTheLockKeys)
+{
+    GlobalShortcuts shortcuts;
+    listen(shortcuts);
+    EXPECT_TRUE(shortcuts.isGrabbed(QStringLiteral("rememberContext")));
+    EXPECT_FALSE(shortcuts.isGrabbed(QStringLiteral("openMemory"))); // no default
+
+    keyboard.pressKey(XK_Alt_L);
+    keyboard.pressKey(XK_Shift_L);
+    keyboard.pressKey(XK_c);
+    settle();
+    EXPECT_TRUE(fired.isEmpty()) << "fired on press";
+    // Modifiers let go before the key still count.
+    keyboard.releaseKey(XK_Shift_L);
+    keyboard.releaseKey(XK_Alt_L);
+    keyboard.releaseKey(XK_c);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !fired.isEmpty(); }));
+    EXPECT_EQ(fired, QStringList{QStringLiteral("rememberContext")});
+
+    // NumLock on, then CapsLock on as well.
+    type({}, XK_Num_Lock);
+    type({XK_Alt_L, XK_Shift_L}, XK_m);
+    type({}, XK_Caps_Lock);
+    type({XK_Alt_L, XK_Shift_L}, XK_c);
+    type({}, XK_Caps_Lock);
+    type({}, XK_Num_Lock);
+    // Other combinations of the same key are not ours.
+    type({XK_Alt_L}, XK_c);
+    type({XK_Control_L, XK_Alt_L, XK_Shift_L}, XK_c);
+    EXPECT_EQ(fired, (QStringList{QStringLiteral("rememberContext"), QStringLiteral("quickMemory"),
+                                  QStringLiteral("rememberContext")}));
+}
+
+TEST_F(GlobalShortcutsTest, StoringAShortcutRegrabsIt)
+{
+    GlobalShortcuts shortcuts;
+    listen(shortcuts);
+    GlobalShortcuts::setKeys(shortcuts::openMemory(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
+    GlobalShortcuts::setKeys(shortcuts::rememberContext(), QKeySequence(Qt::META | Qt::Key_F5));
+    GlobalShortcuts::setKeys(shortcuts::quickMemory(), QKeySequence());
+    EXPECT_EQ(GlobalShortcuts::keys(shortcuts::quickMemory()), QKeySequence());
+
+    type({XK_Alt_L, XK_Shift_L}, XK_c); // the old combination is let go
+    type({XK_Alt_L, XK_Shift_L}, XK_m); // removed
+    type({XK_Control_L, XK_Alt_L}, XK_k);
+    type({XK_Super_L}, XK_F5);
+    EXPECT_EQ(fired, (QStringList{QStringLiteral("openMemory"), QStringLiteral("rememberContext")}));
+
+    GlobalShortcuts::reset(shortcuts::quickMemory());
+    EXPECT_EQ(GlobalShortcuts::keys(shortcuts::quickMemory()), shortcuts::quickMemory().defaultKeys);
+    type({XK_Alt_L, XK_Shift_L}, XK_m);
+    EXPECT_EQ(fired.last(), QStringLiteral("quickMemory"));
+}
+
+TEST_F(GlobalShortcutsTest, AKeyHeldByAnotherProgramIsLoggedOnceAndTheOthersStillWork)
+{
+    X11TestClient other;
+    other.grabKey(XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT, XK_m);
+    test::LogCapture log;
+    GlobalShortcuts shortcuts;
+    listen(shortcuts);
+
+    EXPECT_FALSE(shortcuts.isGrabbed(QStringLiteral("quickMemory")));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("quickMemory")).size(), 1) << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral(
+                  "[Quorlin] Global shortcut quickMemory: Alt+Shift+M is already taken by another program")),
+              1);
+    type({XK_Alt_L, XK_Shift_L}, XK_m);
+    type({XK_Alt_L, XK_Shift_L}, XK_c);
+    EXPECT_EQ(fired, QStringList{QStringLiteral("rememberContext")});
+}
+
+TEST_F(GlobalShortcutsTest, AHandlerMayDestroyTheShortcuts)
+{
+    auto shortcuts = std::make_unique<GlobalShortcuts>();
+    shortcuts->onKeyUp(shortcuts::rememberContext(), [&] { shortcuts.reset(); });
+    type({XK_Alt_L, XK_Shift_L}, XK_c);
+    EXPECT_EQ(shortcuts, nullptr);
+    type({XK_Alt_L, XK_Shift_L}, XK_c); // nothing grabbed any more, nothing to crash on
+}
+
+} // namespace
+} // namespace quorlin::platform
