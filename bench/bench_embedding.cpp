@@ -30,16 +30,6 @@ namespace {
 
 using namespace quorlin;
 
-// Saves the package as the installer would: forward(input_ids, attention_mask) returning the
-// normalised first position under "embedding".
-void writeProductionShapedPackage(const QString &path)
-{
-    bench::writeProductionShapedEncoder(
-        path, {"ProductionShape", 1, 514, "input_ids", "attention_mask", {},
-               "    first = x[:, 0]\n"
-               "    return {\"embedding\": first / torch.sqrt((first * first).sum(-1, keepdim=True))}\n"});
-}
-
 // Kilobytes of a "VmRSS" or "VmHWM" line of /proc/self/status.
 double statusKilobytes(const char *key)
 {
@@ -61,7 +51,7 @@ struct Fixture {
         if (!error.isEmpty())
             qFatal("tokenizer training failed: %s", qPrintable(error));
         const QString package = QDir(folder.path()).filePath(QStringLiteral("model.pt"));
-        writeProductionShapedPackage(package);
+        bench::writeProductionShapedEmbeddingModel(package);
         fp32 = compiledRunner(package, QStringLiteral("fp32"), search::ModelPrecision::float32);
         automatic = compiledRunner(package, QStringLiteral("auto"), search::ModelRunner::preferredPrecision());
         std::fprintf(stderr, "auto precision: %s\n",

@@ -33,17 +33,6 @@ constexpr int hidden = bench::encoderWidth;
 constexpr int feedForward = bench::encoderFeedForward;
 constexpr int candidateCount = 48;
 
-// forward(ids, mask) returning one relevance score per row under "score", from the first position.
-void writeProductionShapedPackage(const QString &path)
-{
-    bench::writeProductionShapedEncoder(
-        path, {"RerankerShape", 2, 258, "ids", "mask",
-               [](torch::jit::Module &module) {
-                   module.register_parameter("head_w", bench::randomHalf({1, hidden}), false);
-               },
-               "    return {\"score\": torch.matmul(x[:, 0], self.head_w.t())}\n"});
-}
-
 // Multiply-adds count twice: the projections and feed-forward per token, attention per pair of
 // positions in a row.
 double batchFlops(int width)
@@ -61,7 +50,7 @@ struct Fixture {
         const QString error = bench::writeTokenizer(folder.path(), corpus, 2000);
         if (!error.isEmpty())
             qFatal("tokenizer training failed: %s", qPrintable(error));
-        writeProductionShapedPackage(service.packagePath());
+        bench::writeProductionShapedReranker(service.packagePath());
         QElapsedTimer timer;
         timer.start();
         service.load();

@@ -86,4 +86,26 @@ inline void writeProductionShapedEncoder(const QString &path, const EncoderShape
     module.save(QFile::encodeName(path).toStdString());
 }
 
+// The embedding package as the installer leaves it: forward(input_ids, attention_mask)
+// returning the normalised first position under "embedding".
+inline void writeProductionShapedEmbeddingModel(const QString &path)
+{
+    writeProductionShapedEncoder(
+        path, {"ProductionShape", 1, 514, "input_ids", "attention_mask", {},
+               "    first = x[:, 0]\n"
+               "    return {\"embedding\": first / torch.sqrt((first * first).sum(-1, keepdim=True))}\n"});
+}
+
+// The reranker package: forward(ids, mask) returning one relevance score per row under "score",
+// from the first position.
+inline void writeProductionShapedReranker(const QString &path)
+{
+    writeProductionShapedEncoder(
+        path, {"RerankerShape", 2, 258, "ids", "mask",
+               [](torch::jit::Module &module) {
+                   module.register_parameter("head_w", randomHalf({1, encoderWidth}), false);
+               },
+               "    return {\"score\": torch.matmul(x[:, 0], self.head_w.t())}\n"});
+}
+
 } // namespace quorlin::bench

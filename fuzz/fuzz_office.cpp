@@ -1,9 +1,12 @@
-// libFuzzer entry point for the Office document readers: the bytes are opened as a zip package
-// and converted as a Word document and as a presentation, and every member (and the input
-// itself) is parsed as Office XML. Any crash, sanitizer report or leak is a finding.
+// libFuzzer entry point for the document readers: the bytes are opened as a zip package and
+// converted as a Word document, a presentation and an OpenDocument text, and every member (and
+// the input itself) is parsed as Office XML; the input is also read as RTF, as WordprocessingML
+// and as an OpenDocument body. Any crash, sanitizer report or leak is a finding.
 
+#include "processing/markuptext.h"
 #include "processing/officexml.h"
 #include "processing/presentationmarkdown.h"
+#include "processing/rtftext.h"
 #include "processing/wordmarkdown.h"
 #include "processing/ziparchive.h"
 
@@ -22,9 +25,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (const std::optional<ZipArchive> archive = ZipArchive::open(bytes, limits)) {
         (void)wordMarkdown(*archive);
         (void)presentationMarkdown(*archive);
+        (void)openDocumentText(*archive);
         for (auto it = archive->entries().cbegin(); it != archive->entries().cend(); ++it)
             (void)OfficeXML::parseMember(*archive, it.key());
     }
     (void)OfficeXML::parse(bytes);
+    (void)rtfText(bytes);
+    (void)wordMLText(bytes);
+    (void)openDocumentContentText(bytes);
     return 0;
 }

@@ -1,3 +1,4 @@
+#include "app/appstate.h"
 #include "app/linkrelay.h"
 #include "app/startup.h"
 #include "platform/heapretention.h"
@@ -40,6 +41,8 @@ int main(int argc, char *argv[])
                             + locations.error());
         return 1;
     }
-    // The application shell is not built yet: start-up runs once and the program ends.
-    return quorlin::app::prepareStartup(locations.value());
+    // The application shell is not built yet: the state is built once and the program ends. A
+    // database that cannot be opened ends the process inside, after its alert.
+    const auto state = quorlin::app::makeAppState(locations.value());
+    return state ? 0 : 1;
 }

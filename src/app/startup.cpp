@@ -1,6 +1,10 @@
 #include "app/startup.h"
 
+#include "app/appstate.h"
+#include "app/browseropener.h"
 #include "platform/log.h"
+#include "search/embeddingservice.h"
+#include "services/authcontroller.h"
 #include "services/diagnosticsreporter.h"
 #include "services/usagestats.h"
 #include "storage/appdatabase.h"
@@ -9,26 +13,25 @@
 #include "storage/sourcerevision.h"
 #include "storage/wikirevision.h"
 
+#include <QMessageBox>
+#include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <memory>
+#include <cstdlib>
 
 namespace quorlin::app {
 
 namespace {
-// The one database of the process, kept until it ends; the application state takes it over
-// once it exists.
-std::unique_ptr<storage::AppDatabase> database;
 QString movedAsideTo;
 QFuture<std::optional<storage::DatabaseError>> integrityCheck;
 
 // A process stopped between removing a snapshot file and its row leaves a revision that
 // cannot be opened; nothing else writes yet, so such rows can go before the history shows them.
-void forgetRevisionsWithoutSnapshots(const QString &dataRoot)
+void forgetRevisionsWithoutSnapshots(storage::AppDatabase &database, const QString &dataRoot)
 {
     for (QLatin1String table : {storage::SourceRevision::tableName, storage::WikiRevision::tableName}) {
         const auto removed =
-            storage::removeRevisionsWithoutSnapshots(database->dbQueue(), table, dataRoot);
+            storage::removeRevisionsWithoutSnapshots(database.dbQueue(), table, dataRoot);
         if (!removed)
             logWarning(QStringLiteral("Revisions without snapshot not checked in %1: %2")
                            .arg(table, removed.error().description()));
@@ -42,9 +45,9 @@ void forgetRevisionsWithoutSnapshots(const QString &dataRoot)
 // A page damaged on disk goes unseen by the opening, which reads only the schema; SQLite's quick
 // check reads every page, off the GUI thread. Damage is only reported: the file is in use now,
 // so nothing is moved while the program runs.
-void startIntegrityCheck()
+void startIntegrityCheck(storage::AppDatabase &database)
 {
-    storage::DatabaseQueue *queue = &database->dbQueue();
+    storage::DatabaseQueue *queue = &database.dbQueue();
     integrityCheck = QtConcurrent::run([queue]() -> std::optional<storage::DatabaseError> {
         const auto checked = storage::checkDatabaseIntegrity(*queue);
         if (checked)
@@ -59,33 +62,64 @@ void startIntegrityCheck()
         return checked.error();
     });
     // Closing the database waits for the check, so the connection never closes under it.
-    database->addStopHook([check = integrityCheck]() mutable { check.waitForFinished(); });
+    database.addStopHook([check = integrityCheck]() mutable { check.waitForFinished(); });
 }
 
 } // namespace
 
-int prepareStartup(const storage::DataLocations &locations)
+FatalStorageFailure FatalStorageFailure::system()
+{
+    FatalStorageFailure failure;
+    failure.showAlert = [](const QString &message, const QString &informative, const QString &button) {
+        QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorlin"), message);
+        box.setInformativeText(informative);
+        box.addButton(button, QMessageBox::AcceptRole);
+        box.exec();
+    };
+    failure.exit = [](int status) { std::exit(status); };
+    return failure;
+}
+
+QString fatalStorageInformativeText(bool movedAside, const std::optional<QString> &errorDescription)
+{
+    return QStringLiteral("저장소를 열지 못했어요. 디스크 여유 공간과 폴더 권한을 확인한 뒤 다시 열어 "
+                          "주세요. ")
+           + (movedAside ? QStringLiteral("망가진 파일은 옆에 옮겨 두었어요.")
+                         : QStringLiteral("기존 기록은 지우거나 옮기지 않았어요."))
+           + QStringLiteral("\n\n") + errorDescription.value_or(QString());
+}
+
+std::unique_ptr<AppState> makeAppState(const storage::DataLocations &locations,
+                                       const FatalStorageFailure &failure)
 {
     // Migrates, or sets a damaged file aside and starts a fresh one; only a database that
     // cannot be opened at all stops the program.
     auto opening = storage::AppDatabase::openDatabaseRecovering(locations);
-    if (!opening.database) {
-        logWarning(QStringLiteral("Cannot open the database, quitting: ")
-                   + (opening.error ? opening.error->description() : QString()));
-        return 1;
-    }
-    // Only tests start up twice in one process: the earlier database's check ends first.
-    if (database)
-        database->close();
-    database = std::move(opening.database);
     movedAsideTo = opening.movedAsideTo;
-    forgetRevisionsWithoutSnapshots(locations.dataRoot());
-    startIntegrityCheck();
+    if (!opening.database) {
+        const std::optional<QString> reason =
+            opening.error ? std::optional<QString>(opening.error->description()) : std::nullopt;
+        logWarning(QStringLiteral("Cannot open the database, quitting: ") + reason.value_or(QString()));
+        failure.showAlert(QStringLiteral("Quorlin 를 열 수 없어요"),
+                          fatalStorageInformativeText(!opening.movedAsideTo.isEmpty(), reason),
+                          QStringLiteral("종료"));
+        failure.exit(1);
+        return nullptr;
+    }
+    storage::AppDatabase &database = *opening.database;
+    forgetRevisionsWithoutSnapshots(database, locations.dataRoot());
+    startIntegrityCheck(database);
     // The counters and the report outbox live in the support folder of these locations.
     services::UsageStats::startShared(locations.supportDirectory());
     services::DiagnosticsReporter::startShared(locations.supportDirectory());
+
+    auto embeddingService = std::make_unique<search::EmbeddingService>(locations.modelsDirectory());
+    auto auth = std::make_unique<services::AuthController>(services::BackendConfig::current(),
+                                                           &openInBrowser);
+    auto state = std::make_unique<AppState>(std::move(opening.database), locations,
+                                            std::move(embeddingService), std::move(auth));
     logInfo(QStringLiteral("Start-up finished"));
-    return 0;
+    return state;
 }
 
 QString damagedDatabaseLocation()

@@ -104,8 +104,7 @@ NyraChatEngine::prepareAnswer(const QString &question, const QString &conversati
 }
 
 Result<QString, services::ChatCompletionError>
-NyraChatEngine::streamAnswer(const QJsonArray &messages,
-                             const services::ChatCompletionsClient::DeltaHandler &onDelta,
+NyraChatEngine::streamAnswer(const QJsonArray &messages, const DeltaHandler &onDelta,
                              const services::CancellationToken &token) const
 {
     return m_client.streamAnswer(messages, onDelta, token);

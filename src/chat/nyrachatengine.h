@@ -2,6 +2,7 @@
 
 #include "chat/appguide.h"
 #include "chat/chatattachment.h"
+#include "chat/chatengineprotocol.h"
 #include "chat/chatprompt.h"
 #include "chat/querydaterange.h"
 #include "chat/termcoverage.h"
@@ -41,17 +42,6 @@ struct RetrievalResult {
     PassageMap notePassages;
 };
 
-// Everything one answer needs: the retrieval, the numbered sources text and the request's
-// messages.
-struct AnswerContext {
-    QList<search::WikiSearchResult> wikiResults;
-    QList<search::SearchResult> noteResults;
-    PassageMap wikiPassages;
-    PassageMap notePassages;
-    QString sourcesText;
-    QJsonArray messages;
-};
-
 // Fixed limits of the answer pipeline.
 namespace answerlimits {
 inline constexpr int wikiSearchLimit = 8;
@@ -79,7 +69,7 @@ inline constexpr int carryOverAtMost = 2;
 // It holds no state between questions: every call reads the repositories and the search anew.
 // Threads: any thread but the GUI thread (every call blocks on the database, the models or the
 // network); calls may overlap. The search engine, the queue and the reranker must outlive it.
-class NyraChatEngine {
+class NyraChatEngine : public ChatEngineProtocol {
 public:
     // The current texts of the three global shortcuts for the guide. They live on the GUI
     // thread, so the application's function hops there and back.
@@ -101,16 +91,16 @@ public:
     // with the error of a wiki or note search, or of the prompt history read.
     Result<AnswerContext, storage::DatabaseError>
     prepareAnswer(const QString &question, const QString &conversationId,
-                  const QList<ChatAttachment> &attachments) const;
+                  const QList<ChatAttachment> &attachments) const override;
 
     // Streams the answer to messages; see ChatCompletionsClient::streamAnswer.
     Result<QString, services::ChatCompletionError>
-    streamAnswer(const QJsonArray &messages, const services::ChatCompletionsClient::DeltaHandler &onDelta,
-                 const services::CancellationToken &token = {}) const;
+    streamAnswer(const QJsonArray &messages, const DeltaHandler &onDelta,
+                 const services::CancellationToken &token = {}) const override;
 
     // A short title for a conversation that starts with question, or none.
     std::optional<QString> generateTitle(const QString &question,
-                                         const services::CancellationToken &token = {}) const;
+                                         const services::CancellationToken &token = {}) const override;
 
     // The standalone search query of a follow-up question, or none.
     std::optional<QString> rewriteFollowUp(const QString &question,

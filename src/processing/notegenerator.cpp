@@ -3,20 +3,15 @@
 #include "processing/noteprompt.h"
 #include "processing/partialnote.h"
 #include "markdown/textparts.h"
-#include "services/aiusage.h"
 #include "storage/imagedataurl.h"
 
 #include <QDir>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
-
-#include <algorithm>
 
 namespace quorlin::processing {
 
 using markdown::splitIntoParts;
-using services::AIFailure;
 using storage::Source;
 using storage::SourceType;
 
@@ -32,26 +27,13 @@ QJsonObject message(const QString &role, const QJsonValue &content)
     return QJsonObject{{QStringLiteral("role"), role}, {QStringLiteral("content"), content}};
 }
 
-// The first of a reply's "choices" when it is a non-empty list of objects only.
-std::optional<QJsonObject> firstChoice(const QJsonObject &reply)
-{
-    const QJsonValue value = reply.value(QStringLiteral("choices"));
-    if (!value.isArray())
-        return std::nullopt;
-    const QJsonArray choices = value.toArray();
-    if (choices.isEmpty() ||
-        !std::all_of(choices.begin(), choices.end(), [](const QJsonValue &v) { return v.isObject(); }))
-        return std::nullopt;
-    return choices.first().toObject();
-}
-
 } // namespace
 
 NoteGenerator::NoteGenerator(services::AIRoute route, QString dataRoot, QString notesFolder,
                              QString reportsFolder, QString model)
-    : m_route(std::move(route)), m_dataRoot(std::move(dataRoot)),
-      m_notesFolder(std::move(notesFolder)), m_reportsFolder(std::move(reportsFolder)),
-      m_model(std::move(model))
+    : m_dataRoot(std::move(dataRoot)), m_notesFolder(std::move(notesFolder)),
+      m_completions(std::move(route), std::move(model), reasoningEffort, usageLabel,
+                    std::move(reportsFolder))
 {
 }
 
@@ -119,16 +101,7 @@ QJsonValue NoteGenerator::userContent(const QString &text, const std::optional<Q
 
 QByteArray NoteGenerator::requestBody(const QJsonArray &messages) const
 {
-    const QJsonObject body{
-        {QStringLiteral("model"), m_model},
-        {QStringLiteral("messages"), messages},
-        {QStringLiteral("stream"), false},
-        {QStringLiteral("reasoning_effort"), reasoningEffort},
-        {QStringLiteral("response_format"),
-         QJsonObject{{QStringLiteral("type"), QStringLiteral("json_object")}}},
-        {QStringLiteral("max_completion_tokens"), maxCompletionTokens},
-    };
-    return QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return m_completions.requestBody(messages);
 }
 
 Result<GeneratedNote, NoteGenerationError>
@@ -244,32 +217,7 @@ NoteGenerator::generateSingle(const QString &header, const QString &body,
 Result<QString, NoteGenerationError>
 NoteGenerator::complete(const QJsonArray &messages, const services::CancellationToken &token) const
 {
-    const auto request = m_route.makeRequest(requestBody(messages), m_idleTimeoutSeconds);
-    if (!request.ok())
-        return fail(NoteGenerationError(request.error()));
-
-    const auto response = m_http.send(request.value(), token);
-    if (!response.ok())
-        return fail(NoteGenerationError(response.error()));
-    if (!response->isSuccess())
-        return fail(NoteGenerationError(
-            AIFailure::parse(response->status, response->body, m_route.isProxied())));
-
-    const QJsonDocument document = QJsonDocument::fromJson(response->body);
-    if (!document.isObject())
-        return fail(NoteGenerationError(MarkdownGeneratorError::invalidResponse()));
-    const QJsonObject reply = document.object();
-    const std::optional<QJsonObject> choice = firstChoice(reply);
-    const QJsonValue messageValue = choice ? choice->value(QStringLiteral("message")) : QJsonValue();
-    const QJsonValue content = messageValue.toObject().value(QStringLiteral("content"));
-    if (!messageValue.isObject() || !content.isString())
-        return fail(NoteGenerationError(MarkdownGeneratorError::invalidResponse()));
-
-    if (const std::optional<services::AIUsage> usage = services::parseAIUsage(reply))
-        services::logAIUsage(usageLabel, reasoningEffort, *usage, m_reportsFolder);
-    if (choice->value(QStringLiteral("finish_reason")) == QJsonValue(QStringLiteral("length")))
-        return fail(NoteGenerationError(MarkdownGeneratorError::truncatedResponse()));
-    return content.toString();
+    return m_completions.complete(messages, token);
 }
 
 } // namespace quorlin::processing

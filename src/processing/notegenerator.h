@@ -4,6 +4,7 @@
 #include "services/airoute.h"
 #include "services/backendconfig.h"
 #include "services/httpclient.h"
+#include "services/jsoncompletionclient.h"
 #include "storage/datalocations.h"
 
 #include <QJsonArray>
@@ -25,15 +26,13 @@ namespace quorlin::processing {
 // the generator writes besides the usage trace.
 //
 // Nothing is retried or logged here (retry and back-off belong to the processing queue); every
-// failure is returned: AIRouteError::unauthorized before anything is sent, HttpError for the
-// transfer (idle time-out timeouts::generation), AIFailure for an error status, and
-// MarkdownGeneratorError for an unusable reply or one cut off at the token limit.
+// failure of the request is returned as services::JsonCompletionClient gives it.
 //
 // Threads: any thread, concurrently; each call blocks its thread until the reply is complete,
 // so never call it on the GUI thread.
 class NoteGenerator : public MarkdownGenerator {
 public:
-    static constexpr int maxCompletionTokens = 16000;
+    static constexpr int maxCompletionTokens = services::JsonCompletionClient::maxCompletionTokens;
     // The label of the usage trace and the fixed effort of every note request.
     static inline const QString usageLabel = QStringLiteral("markdown");
     static inline const QString reasoningEffort = QStringLiteral("low");
@@ -50,7 +49,7 @@ public:
                   QString model = services::aiModelId);
 
     // timeouts::generation by default; set it before the object is shared between threads.
-    void setIdleTimeoutSeconds(int seconds) { m_idleTimeoutSeconds = seconds; }
+    void setIdleTimeoutSeconds(int seconds) { m_completions.setIdleTimeoutSeconds(seconds); }
 
     // The note of source over its header, body (trimmed) and image: in one request when the
     // body fits one part, else in parts with progress reported as (parts done, parts).
@@ -109,18 +108,14 @@ public:
     // when the text is empty) and {"type": "image_url", "image_url": {"url": ...}}.
     static QJsonValue userContent(const QString &text, const std::optional<QString> &imageDataURL);
 
-    const services::AIRoute &route() const { return m_route; }
-    const QString &model() const { return m_model; }
+    const services::AIRoute &route() const { return m_completions.route(); }
+    const QString &model() const { return m_completions.model(); }
     const QString &notesFolder() const { return m_notesFolder; }
 
 private:
-    services::AIRoute m_route;
     QString m_dataRoot;
     QString m_notesFolder;
-    QString m_reportsFolder;
-    QString m_model;
-    int m_idleTimeoutSeconds = services::timeouts::generation;
-    services::HttpClient m_http;
+    services::JsonCompletionClient m_completions;
 };
 
 } // namespace quorlin::processing

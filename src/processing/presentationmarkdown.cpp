@@ -1,5 +1,6 @@
 #include "processing/presentationmarkdown.h"
 
+#include "platform/naturalorder.h"
 #include "processing/officexml.h"
 #include "processing/textbudget.h"
 #include "processing/wordmarkdown.h"
@@ -42,49 +43,6 @@ QStringList paragraphLines(const OfficeXML &shape, TextBudget &budget)
     return lines;
 }
 
-bool isAsciiDigit(QChar c)
-{
-    return c >= u'0' && c <= u'9';
-}
-
-// Finder-like order: case-insensitive, runs of digits compared by value, so slide2 comes before
-// slide10. Done by hand because QCollator's numeric mode is ignored in the C locale.
-int compareNatural(QStringView a, QStringView b)
-{
-    qsizetype i = 0;
-    qsizetype j = 0;
-    while (i < a.size() && j < b.size()) {
-        if (isAsciiDigit(a[i]) && isAsciiDigit(b[j])) {
-            const qsizetype runA = i;
-            const qsizetype runB = j;
-            while (i < a.size() && isAsciiDigit(a[i]))
-                ++i;
-            while (j < b.size() && isAsciiDigit(b[j]))
-                ++j;
-            QStringView digitsA = a.mid(runA, i - runA);
-            QStringView digitsB = b.mid(runB, j - runB);
-            while (digitsA.size() > 1 && digitsA.front() == u'0')
-                digitsA = digitsA.mid(1);
-            while (digitsB.size() > 1 && digitsB.front() == u'0')
-                digitsB = digitsB.mid(1);
-            if (digitsA.size() != digitsB.size())
-                return digitsA.size() < digitsB.size() ? -1 : 1;
-            if (const int order = digitsA.compare(digitsB))
-                return order;
-            continue;
-        }
-        const QChar foldedA = a[i].toCaseFolded();
-        const QChar foldedB = b[j].toCaseFolded();
-        if (foldedA != foldedB)
-            return foldedA < foldedB ? -1 : 1;
-        ++i;
-        ++j;
-    }
-    if (i < a.size())
-        return 1;
-    return j < b.size() ? -1 : 0;
-}
-
 QStringList slidePaths(const ZipArchive &archive)
 {
     QHash<QString, QString> targets;
@@ -118,16 +76,13 @@ QStringList slidePaths(const ZipArchive &archive)
     if (!paths.isEmpty())
         return paths;
 
-    // No usable presentation part: take the slide files in natural order, with code-point order
-    // breaking ties so the result never depends on hashing.
+    // No usable presentation part: take the slide files in natural order (slide2 before
+    // slide10), which is total, so the result never depends on hashing.
     for (auto it = archive.entries().cbegin(); it != archive.entries().cend(); ++it) {
         if (it.key().startsWith(u"ppt/slides/slide") && it.key().endsWith(u".xml"))
             paths.append(it.key());
     }
-    std::sort(paths.begin(), paths.end(), [](const QString &a, const QString &b) {
-        const int order = compareNatural(a, b);
-        return order != 0 ? order < 0 : a < b;
-    });
+    std::sort(paths.begin(), paths.end(), platform::NaturalOrder());
     return paths;
 }
 

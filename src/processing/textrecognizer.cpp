@@ -43,11 +43,6 @@ QString takeText(char *text)
 
 } // namespace
 
-bool isImageFile(const QString &path)
-{
-    return storage::imageFileExtensions().contains(QFileInfo(path).suffix().toLower());
-}
-
 TextRecognizer::TextRecognizer() = default;
 TextRecognizer::~TextRecognizer()
 {

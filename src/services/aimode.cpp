@@ -20,10 +20,9 @@ QString description(AIMode mode)
                           "저장·검색은 그대로 돼요.");
 }
 
-AIMode currentAIMode(bool isSignedIn)
+AIMode currentAIMode(bool isSignedIn, const QString &keyAccount)
 {
-    const std::optional<QString> key =
-        platform::readCredential(platform::credentials::openAIKeyAccount);
+    const std::optional<QString> key = platform::readCredential(keyAccount);
     if (key && !key->isEmpty())
         return AIMode::ownKey;
     return isSignedIn ? AIMode::account : AIMode::none;

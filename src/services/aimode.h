@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/credentialstore.h"
+
 #include <QString>
 
 namespace quorlin::services {
@@ -14,10 +16,11 @@ enum class AIMode {
 // The Korean description of a mode for the AI settings section.
 QString description(AIMode mode);
 
-// Reads the stored own key (credential "openai_api_key") on every call: a value of at least one
-// character, blanks included, means ownKey; otherwise account when signed in, else none. A
-// keychain read that fails counts as no key. Blocks on the Secret Service: call it off the GUI
-// thread or accept a short wait.
-AIMode currentAIMode(bool isSignedIn);
+// Reads the stored own key (credential keyAccount, "openai_api_key" in the program) on every call:
+// a value of at least one character, blanks included, means ownKey; otherwise account when
+// signed in, else none. A keychain read that fails counts as no key. Blocks on the Secret
+// Service: call it off the GUI thread or accept a short wait.
+AIMode currentAIMode(bool isSignedIn,
+                     const QString &keyAccount = platform::credentials::openAIKeyAccount);
 
 } // namespace quorlin::services

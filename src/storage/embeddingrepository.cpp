@@ -1,6 +1,7 @@
 #include "storage/embeddingrepository.h"
 
 #include "storage/databasequeue.h"
+#include "storage/recordrow.h"
 #include "storage/sqlconnection.h"
 #include "storage/vectordata.h"
 
@@ -109,6 +110,40 @@ QList<Source> EmbeddingRepository::sourcesMissingEmbeddings(SqlConnection &db,
     for (const QVariantMap &row : rows)
         sources.append(Source::fromRow(row));
     return sources;
+}
+
+QList<Source> EmbeddingRepository::sourcesNeedingEmbeddings(SqlConnection &db,
+                                                            const QString &model,
+                                                            const QString &version, qint64 limit,
+                                                            const QStringList &excluding)
+{
+    const QList<QVariantMap> rows = db.queryAll(
+        QStringLiteral("SELECT s.* FROM source s\n"
+                       "WHERE s.processing_status = 'completed'\n"
+                       "  AND s.id NOT IN (SELECT value FROM json_each(?))\n"
+                       "  AND NOT EXISTS (\n"
+                       "    SELECT 1 FROM embedding e WHERE e.source_id = s.id\n"
+                       "      AND e.embedding_model = ? AND e.embedding_version = ?\n"
+                       "    GROUP BY e.source_id\n"
+                       "    HAVING MIN(e.chunk_index) = 0\n"
+                       "       AND MAX(e.chunk_index) = COUNT(*) - 1\n"
+                       "       AND COUNT(DISTINCT e.chunk_index) = COUNT(*)\n"
+                       "       AND SUM(length(e.vector) != e.dimensions * 4) = 0)\n"
+                       "LIMIT ?"),
+        {recordrow::jsonArrayText(excluding), model, version, limit});
+    QList<Source> sources;
+    sources.reserve(rows.size());
+    for (const QVariantMap &row : rows)
+        sources.append(Source::fromRow(row));
+    return sources;
+}
+
+void EmbeddingRepository::replaceChunks(SqlConnection &db, const QString &sourceId,
+                                        const QList<EmbeddingRecord> &records)
+{
+    deleteChunks(db, sourceId);
+    for (const EmbeddingRecord &record : records)
+        record.save(db);
 }
 
 Result<void, DatabaseError> EmbeddingRepository::save(const EmbeddingRecord &record) const

@@ -23,9 +23,10 @@ class SqlConnection;
 // throw DatabaseError (the queue turns it into the failed Result; a write rolls back). Each
 // member function is one read or one write of its own and returns the database error unchanged.
 //
-// Replacing a source's vectors is not one transaction (deleteChunks, then one save per chunk):
-// a reader in between may see some of the new rows. Readers that care compare chunkCount() with
-// the number of chunks they expect.
+// Replacing a source's vectors through deleteChunks and one save per chunk is not one
+// transaction: a reader in between may see some of the new rows. replaceChunks is, and the
+// processing queue uses it; readers of other writers compare chunkCount() with the number of
+// chunks they expect.
 class EmbeddingRepository {
 public:
     explicit EmbeddingRepository(DatabaseQueue &dbQueue) : m_dbQueue(&dbQueue) {}
@@ -46,6 +47,17 @@ public:
     // do not count), at most limit, in SQLite's order.
     static QList<Source> sourcesMissingEmbeddings(SqlConnection &db, const QString &model,
                                                   const QString &version, qint64 limit);
+    // What the embedding backfill takes up: the completed sources, other than those in
+    // excluding, that have no row of that model and version, or whose rows of it are damaged
+    // (chunk indexes that are not exactly 0..n-1, or a blob whose length is not dimensions
+    // floats), at most limit, in SQLite's order.
+    static QList<Source> sourcesNeedingEmbeddings(SqlConnection &db, const QString &model,
+                                                  const QString &version, qint64 limit,
+                                                  const QStringList &excluding);
+    // Replaces every row of the source with records in one transaction: the old rows stay
+    // unless all the new ones are stored.
+    static void replaceChunks(SqlConnection &db, const QString &sourceId,
+                              const QList<EmbeddingRecord> &records);
 
     // ---- Own reads and writes ----
 

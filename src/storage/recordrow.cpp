@@ -2,6 +2,8 @@
 
 #include "storage/sqlconnection.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QSet>
 
 namespace quorlin::storage::recordrow {
@@ -145,6 +147,12 @@ std::optional<QDateTime> dateTimeFromText(const QString &text)
 QDateTime now()
 {
     return QDateTime::currentDateTimeUtc();
+}
+
+QString jsonArrayText(const QStringList &values)
+{
+    return QString::fromUtf8(
+        QJsonDocument(QJsonArray::fromStringList(values)).toJson(QJsonDocument::Compact));
 }
 
 QVariant stored(const std::optional<QString> &value)

@@ -49,6 +49,10 @@ std::optional<QDateTime> dateTimeFromText(const QString &text);
 // Now, cut to whole milliseconds, so a value read back equals the value written.
 QDateTime now();
 
+// The compact JSON array of values, bound as one parameter and read back in SQL with
+// "json_each(?)", so a list of ids of any length needs one placeholder.
+QString jsonArrayText(const QStringList &values);
+
 // Stored values of optional fields: NULL when absent.
 QVariant stored(const std::optional<QString> &value);
 QVariant stored(const std::optional<double> &value);

@@ -126,17 +126,6 @@ bool isFinished(MarkdownStatus status)
     return status == MarkdownStatus::completed || status == MarkdownStatus::failed;
 }
 
-const QSet<QString> &imageFileExtensions()
-{
-    static const QSet<QString> extensions = {
-        QStringLiteral("png"),  QStringLiteral("jpg"), QStringLiteral("jpeg"),
-        QStringLiteral("heic"), QStringLiteral("heif"), QStringLiteral("gif"),
-        QStringLiteral("webp"), QStringLiteral("tiff"), QStringLiteral("tif"),
-        QStringLiteral("bmp"),
-    };
-    return extensions;
-}
-
 Source Source::fromRow(const QVariantMap &row)
 {
     using namespace recordrow;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/datalocations.h"
+#include "storage/filetypes.h"
 #include "storage/markdownstatus.h"
 #include "storage/sourcerevision.h"
 
@@ -34,10 +35,6 @@ std::optional<ProcessingStatus> processingStatusFromName(const QString &name);
 
 // True for completed and failed: no more work will change the text.
 bool isFinished(MarkdownStatus status);
-
-// The ten lower-case extensions of image files: png, jpg, jpeg, heic, heif, gif, webp, tiff,
-// tif, bmp. Built once on first use; any thread.
-const QSet<QString> &imageFileExtensions();
 
 // One captured item and its note (table "source"), also the memo model that every layer passes
 // around. A plain value: equal only when every field is; code that needs identity compares id.

@@ -94,6 +94,17 @@ QList<Source> SourceRepository::fetchPending(SqlConnection &db, int limit)
                    {limit});
 }
 
+QList<Source> SourceRepository::fetchPending(SqlConnection &db, int limit,
+                                            const QStringList &excluding)
+{
+    // One JSON parameter instead of one per id: the list has no bound on its length.
+    return sources(db,
+                   QStringLiteral("SELECT * FROM source WHERE processing_status = 'pending' "
+                                  "AND id NOT IN (SELECT value FROM json_each(?)) "
+                                  "ORDER BY captured_at ASC LIMIT ?"),
+                   {recordrow::jsonArrayText(excluding), limit});
+}
+
 QList<Source> SourceRepository::fetchProcessing(SqlConnection &db)
 {
     return sources(db, QStringLiteral("SELECT * FROM source WHERE processing_status = 'processing'"));

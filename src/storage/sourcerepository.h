@@ -61,6 +61,9 @@ public:
     static std::optional<Source> source(SqlConnection &db, const QString &id);
     // Pending sources, oldest capture first.
     static QList<Source> fetchPending(SqlConnection &db, int limit);
+    // The same, leaving out the ids in excluding (any number of them), so that a caller that
+    // walks the pending rows in batches reaches the ones behind those it already took.
+    static QList<Source> fetchPending(SqlConnection &db, int limit, const QStringList &excluding);
     // Sources left in processing (in no particular order).
     static QList<Source> fetchProcessing(SqlConnection &db);
     // The stored title_edited flag; false without a row or with NULL.

@@ -1,5 +1,7 @@
 #include "app/startup.h"
 
+#include "app/appstate.h"
+
 #include "storage/appdatabase.h"
 #include "storage/sourcenotefiles.h"
 #include "storage/sourcerepository.h"
@@ -19,12 +21,37 @@
 namespace quorlin::app {
 namespace {
 
-using StartupTest = quorlin::test::DataRootFixture;
+// Records the fatal alert and the exit status instead of showing and exiting.
+class StartupTest : public quorlin::test::DataRootFixture {
+protected:
+    struct Alert {
+        QString message;
+        QString informative;
+        QString button;
+    };
+
+    std::unique_ptr<AppState> start()
+    {
+        FatalStorageFailure failure;
+        failure.showAlert = [this](const QString &message, const QString &informative,
+                                   const QString &button) {
+            m_alerts.append({message, informative, button});
+        };
+        failure.exit = [this](int status) { m_exits.append(status); };
+        return makeAppState(locations(), failure);
+    }
+
+    QList<Alert> m_alerts;
+    QList<int> m_exits;
+};
 
 TEST_F(StartupTest, OpensAndMigratesTheDatabase)
 {
-    EXPECT_EQ(prepareStartup(locations()), 0);
+    const auto state = start();
+    ASSERT_NE(state, nullptr);
     EXPECT_TRUE(QFileInfo(locations().databaseFile()).isFile());
+    EXPECT_TRUE(m_alerts.isEmpty());
+    EXPECT_TRUE(m_exits.isEmpty());
     EXPECT_TRUE(damagedDatabaseLocation().isEmpty());
     EXPECT_FALSE(databaseDamageFound().result().has_value());
 }
@@ -37,7 +64,9 @@ TEST_F(StartupTest, KeepsWhereADamagedDatabaseWasSetAside)
     damaged.write(QByteArray(8192, 'x'));
     damaged.close();
 
-    EXPECT_EQ(prepareStartup(locations()), 0);
+    const auto state = start();
+    ASSERT_NE(state, nullptr);
+    EXPECT_TRUE(m_alerts.isEmpty());
     const QString location = damagedDatabaseLocation();
     ASSERT_FALSE(location.isEmpty());
     EXPECT_TRUE(QFileInfo(location).fileName().startsWith("quorlin-damaged-"));
@@ -59,7 +88,8 @@ TEST_F(StartupTest, ReportsAPageDamagedOnDiskAndMovesNothing)
     ASSERT_TRUE(test::damageTablePage(path, QStringLiteral("source")));
     const QByteArray damaged = test::readFile(path);
 
-    ASSERT_EQ(prepareStartup(locations()), 0);
+    const auto state = start();
+    ASSERT_NE(state, nullptr);
     EXPECT_TRUE(damagedDatabaseLocation().isEmpty());
     const std::optional<storage::DatabaseError> found = databaseDamageFound().result();
     ASSERT_TRUE(found.has_value());
@@ -105,7 +135,7 @@ TEST_F(StartupTest, RemovesRevisionsWhoseSnapshotFileIsGone)
         }
     }
 
-    ASSERT_EQ(prepareStartup(locations()), 0);
+    ASSERT_NE(start(), nullptr);
 
     auto connection = SqlConnection::open(locations().databaseFile());
     ASSERT_TRUE(connection.ok());
@@ -118,12 +148,38 @@ TEST_F(StartupTest, RemovesRevisionsWhoseSnapshotFileIsGone)
     }
 }
 
-TEST_F(StartupTest, DatabaseThatCannotBeOpenedEndsWithStatusOne)
+// A folder where the file should be: the alert says nothing was touched, the process ends with
+// status 1, and nothing is moved.
+TEST_F(StartupTest, DatabaseThatCannotBeOpenedShowsTheAlertAndEndsWithStatusOne)
 {
     ASSERT_TRUE(QDir().mkpath(locations().databaseFile() + "/blocked"));
-    EXPECT_EQ(prepareStartup(locations()), 1);
+    EXPECT_EQ(start(), nullptr);
+    ASSERT_EQ(m_alerts.size(), 1);
+    EXPECT_EQ(m_alerts[0].message, QStringLiteral("Quorlin 를 열 수 없어요"));
+    EXPECT_EQ(m_alerts[0].button, QStringLiteral("종료"));
+    EXPECT_TRUE(m_alerts[0].informative.startsWith(
+        QStringLiteral("저장소를 열지 못했어요. 디스크 여유 공간과 폴더 권한을 확인한 뒤 다시 열어 "
+                       "주세요. 기존 기록은 지우거나 옮기지 않았어요.\n\n")));
+    EXPECT_GT(m_alerts[0].informative.size(),
+              fatalStorageInformativeText(false, std::nullopt).size());
+    EXPECT_EQ(m_exits, QList<int>{1});
+    EXPECT_TRUE(damagedDatabaseLocation().isEmpty());
     // Nothing was moved aside: the blocking folder is still where it was.
     EXPECT_TRUE(QFileInfo(locations().databaseFile() + "/blocked").isDir());
+    EXPECT_EQ(QDir(locations().supportDirectory())
+                  .entryList({QStringLiteral("quorlin-damaged-*")}, QDir::AllEntries),
+              QStringList());
+}
+
+TEST(FatalStorageTextTest, SaysWhatWasTouchedAndEndsWithTheError)
+{
+    const QString head = QStringLiteral(
+        "저장소를 열지 못했어요. 디스크 여유 공간과 폴더 권한을 확인한 뒤 다시 열어 주세요. ");
+    EXPECT_EQ(fatalStorageInformativeText(true, QStringLiteral("disk I/O error")),
+              head + QStringLiteral("망가진 파일은 옆에 옮겨 두었어요.\n\ndisk I/O error"));
+    // Without an error value the text ends with the two line feeds.
+    EXPECT_EQ(fatalStorageInformativeText(false, std::nullopt),
+              head + QStringLiteral("기존 기록은 지우거나 옮기지 않았어요.\n\n"));
 }
 
 // The program builds its locations once from the environment; a relative path there ends the
@@ -148,7 +204,8 @@ TEST_F(StartupTest, DatabaseThatCanOnlyBeReadEndsWithStatusOne)
     const QByteArray before = test::readFile(locations().databaseFile());
     test::ReadOnlyDatabaseFiles readOnly(locations().databaseFile());
 
-    EXPECT_EQ(prepareStartup(locations()), 1);
+    EXPECT_EQ(start(), nullptr);
+    EXPECT_EQ(m_exits, QList<int>{1});
     EXPECT_EQ(test::readFile(locations().databaseFile()), before);
     EXPECT_EQ(QDir(locations().supportDirectory())
                   .entryList({QStringLiteral("quorlin-damaged-*")}, QDir::Files),

@@ -152,4 +152,28 @@ inline QByteArray presentationXml(int slideCount)
     return xml + R"(</p:sldIdLst><p:sldSz cx="12192000" cy="6858000"/></p:presentation>)";
 }
 
+// The bytes of a whole .docx whose body is bodyInner (wordParagraph() and friends).
+inline QByteArray wordFile(const QByteArray &bodyInner)
+{
+    return officePackage({{QStringLiteral("word/document.xml"), wordDocumentXml(bodyInner)}});
+}
+
+// The bytes of a whole .pptx with one slide per title, in order.
+inline QByteArray presentationFile(const QList<QByteArray> &slideTitles)
+{
+    QList<QPair<QString, QByteArray>> members;
+    QList<QPair<QByteArray, QByteArray>> relationships;
+    for (qsizetype i = 0; i < slideTitles.size(); ++i) {
+        const QByteArray name = "slides/slide" + QByteArray::number(i + 1) + ".xml";
+        relationships.append(qMakePair(QByteArray("slide"), name));
+        members.append({QString::fromLatin1("ppt/" + name),
+                        presentationSlideXml(presentationShape("title", {slideTitles[i]}))});
+    }
+    members.append({QStringLiteral("ppt/presentation.xml"),
+                    presentationXml(int(slideTitles.size()))});
+    members.append({QStringLiteral("ppt/_rels/presentation.xml.rels"),
+                    relationshipsXml(relationships)});
+    return officePackage(members);
+}
+
 } // namespace quorlin::test

@@ -1,10 +1,12 @@
 #include "sourcefixture.h"
 #include "storage/embeddingrepository.h"
+#include "storage/sqlconnection.h"
 #include "storage/vectordata.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace quorlin::storage {
 namespace {
@@ -235,6 +237,67 @@ TEST_F(EmbeddingRepositoryTest, SourcesMissingEmbeddingsListsCompletedSourcesWit
     auto limited = m_embeddings->sourcesMissingEmbeddings(model, QStringLiteral("v3"), 1);
     ASSERT_TRUE(limited.ok());
     EXPECT_EQ(limited->size(), 1);
+}
+
+// What the backfill takes up: no rows of the version, or rows that cannot be a whole set.
+TEST_F(EmbeddingRepositoryTest, SourcesNeedingEmbeddingsFindsMissingAndDamagedRows)
+{
+    struct Case {
+        const char *name;
+        std::function<void(const QString &id)> rows;
+        bool needed;
+    };
+    const std::vector<Case> cases = {
+        {"whole set", [&](const QString &id) { save(id, {1}, 0); save(id, {1}, 1); }, false},
+        {"no rows", [](const QString &) {}, true},
+        {"other version only", [&](const QString &id) { save(id, {1}, 0, QStringLiteral("v2")); }, true},
+        {"first chunk missing", [&](const QString &id) { save(id, {1}, 1); save(id, {1}, 2); }, true},
+        {"gap", [&](const QString &id) { save(id, {1}, 0); save(id, {1}, 2); }, true},
+        {"index twice", [&](const QString &id) { save(id, {1}, 0); save(id, {1}, 0); save(id, {1}, 1); }, true},
+        {"short blob", [&](const QString &id) {
+             EmbeddingRecord record = EmbeddingRecord::make(id, {1, 2}, model, QStringLiteral("v3"), 0);
+             record.vector.chop(2);
+             EXPECT_TRUE(m_embeddings->save(record).ok());
+         }, true},
+    };
+    QStringList expected;
+    for (const Case &c : cases) {
+        const Source source = storedSource();
+        c.rows(source.id);
+        if (c.needed)
+            expected.append(source.id);
+    }
+    const Source pending = storedSource(ProcessingStatus::pending); // never taken up
+    expected.sort();
+
+    const auto needing = [&](const QStringList &excluding) {
+        auto listed = m_queue->read([&](SqlConnection &db) {
+            return EmbeddingRepository::sourcesNeedingEmbeddings(db, model, QStringLiteral("v3"), 50, excluding);
+        });
+        EXPECT_TRUE(listed.ok());
+        return listed.ok() ? ids(listed.value()) : QStringList();
+    };
+    EXPECT_EQ(needing({}), expected);
+    EXPECT_EQ(needing(expected.mid(1)), expected.mid(0, 1));
+}
+
+TEST_F(EmbeddingRepositoryTest, ReplaceChunksIsAllOrNothing)
+{
+    const Source source = storedSource();
+    save(source.id, {1}, 0);
+    save(source.id, {1}, 1);
+    const QList<EmbeddingRecord> fresh = {EmbeddingRecord::make(source.id, {2}, model, QStringLiteral("v3"), 0),
+                                          EmbeddingRecord::make(QStringLiteral("no such source"), {2}, model,
+                                                                QStringLiteral("v3"), 1)};
+
+    auto refused = m_queue->write([&](SqlConnection &db) { EmbeddingRepository::replaceChunks(db, source.id, fresh); });
+
+    EXPECT_FALSE(refused.ok()); // the second row breaks the foreign key
+    EXPECT_EQ(count(source.id), 2);
+    auto replaced = m_queue->write(
+        [&](SqlConnection &db) { EmbeddingRepository::replaceChunks(db, source.id, fresh.mid(0, 1)); });
+    EXPECT_TRUE(replaced.ok());
+    EXPECT_EQ(count(source.id), 1);
 }
 
 TEST_F(EmbeddingRepositoryTest, DatabaseErrorsReachTheCaller)

@@ -50,6 +50,10 @@ TEST_F(SourceRepositoryTest, QueriesFilterOrderAndLimit)
     EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchPending(db, 10); }),
               (QStringList{"A", "C", "D"}));
     EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchPending(db, 1); }), (QStringList{"A"}));
+    // Leaving out ids already taken reaches the rows behind them.
+    EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchPending(db, 1, {"A", "x\"'"}); }), (QStringList{"C"}));
+    EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchPending(db, 10, {}); }),
+              (QStringList{"A", "C", "D"}));
     EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchProcessing(db); }), (QStringList{"B"}));
     // The start of the range is included, its end excluded.
     EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchCaptured(db, at(2), at(4), 48); }),

@@ -1,10 +1,8 @@
-#include "services/chatcompletionerror.h"
+#include "services/airequesterror.h"
 
 namespace quorlin::services {
 
-namespace {
-
-QString transferDescription(const HttpError &error)
+QString aiTransferDescription(const HttpError &error)
 {
     switch (error.kind) {
     case HttpError::Kind::invalidRequest:
@@ -19,26 +17,6 @@ QString transferDescription(const HttpError &error)
         return QStringLiteral("AI 응답이 너무 커서 읽지 못했어요.");
     }
     return QStringLiteral("AI 서버에 연결하지 못했어요.");
-}
-
-} // namespace
-
-bool ChatCompletionError::isCancelled() const
-{
-    const HttpError *transfer = as<HttpError>();
-    return transfer && transfer->kind == HttpError::Kind::cancelled;
-}
-
-QString ChatCompletionError::description() const
-{
-    if (const HttpError *transfer = as<HttpError>())
-        return transferDescription(*transfer);
-    return std::visit([](const auto &error) -> QString {
-        if constexpr (std::is_same_v<std::decay_t<decltype(error)>, HttpError>)
-            return QString();
-        else
-            return error.description();
-    }, m_cause);
 }
 
 } // namespace quorlin::services

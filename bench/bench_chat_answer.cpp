@@ -1,0 +1,239 @@
+// Time from a question to its request being ready to send: NyraChatEngine::prepareAnswer (note
+// and wiki retrieval with the query embedding, date range, rerank of the candidates, passages,
+// the sources text and the messages) over 10 000 processed sources, then encoding the request's
+// messages. The conversation is new, so no follow-up rewrite is asked for; nothing is sent.
+//
+// Sources are processed as the queue leaves them: a note file, the keyword entry of their
+// searchable text and one vector per chunk of it. The models have the production shape (see
+// productionshape.h) with random weights, so one source in a hundred gets vectors near the
+// question's (cosine about 0.6) and the rest random ones: a few hundred candidates reach the
+// reranker's cut-off, as a real library gives.
+//
+// QuestionToRequest: all cores; five runs of one question each, reported as mean, median and
+// spread, with the machine's one-minute load average before and after (load1_before,
+// load1_after) and its core count, since other work on the machine slows the models. The
+// target is a median under 2500 ms.
+// QuestionToRequestNoReranker: the same without a reranker (the term-coverage path), which shows
+// what the rerank of the candidates costs.
+
+#include "benchcorpus.h"
+#include "productionshape.h"
+#include "chat/nyrachatengine.h"
+#include "processing/sourcetext.h"
+#include "search/embeddingservice.h"
+#include "search/keywordindex.h"
+#include "search/modelrunner.h"
+#include "search/rerankerservice.h"
+#include "search/vectorsearchengine.h"
+#include "storage/appdatabase.h"
+#include "storage/conversationrepository.h"
+#include "storage/embeddingrecord.h"
+#include "storage/sqlconnection.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QThread>
+#include <QTimeZone>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+using namespace quorlin;
+
+constexpr int sourceCount = 10000;
+const QString question = QStringLiteral("지난 분기 회의에서 정한 프로젝트 일정을 알려줘");
+const QString conversationId = QStringLiteral("BENCH-CONVERSATION");
+
+// The first number of /proc/loadavg: runnable tasks averaged over the last minute.
+double loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    return file.readAll().split(' ').value(0).toDouble();
+}
+
+std::vector<float> normalised(std::vector<float> v)
+{
+    double sum = 0;
+    for (float x : v)
+        sum += double(x) * x;
+    const float scale = sum > 0 ? float(1.0 / std::sqrt(sum)) : 1.0f;
+    for (float &x : v)
+        x *= scale;
+    return v;
+}
+
+// A unit vector at cosine `closeness` to the unit vector near (0 gives an unrelated one).
+std::vector<float> vectorNear(const std::vector<float> &near, float closeness, std::mt19937 &random)
+{
+    std::normal_distribution<float> normal;
+    std::vector<float> noise(near.size());
+    for (float &x : noise)
+        x = normal(random);
+    noise = normalised(std::move(noise));
+    std::vector<float> v(near.size());
+    const float rest = std::sqrt(1.0f - closeness * closeness);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = closeness * near[i] + rest * noise[i];
+    return normalised(std::move(v));
+}
+
+void check(bool ok, const char *what)
+{
+    if (!ok) {
+        std::fprintf(stderr, "setup failed: %s\n", what);
+        std::abort();
+    }
+}
+
+struct Fixture {
+    Fixture()
+    {
+        const QString base = folder.path();
+        locations = std::make_unique<storage::DataLocations>(
+            storage::DataLocations::underBase(base, base + QStringLiteral("/models")));
+        check(QDir().mkpath(locations->supportDirectory()) && QDir().mkpath(locations->notesDirectory())
+                  && QDir().mkpath(locations->modelsDirectory()),
+              "folders");
+        auto opened = storage::AppDatabase::open(locations->databaseFile());
+        check(opened.ok(), "database");
+        database = std::move(opened).value();
+
+        const QString corpus = bench::koreanText(3 * 1024 * 1024);
+        check(bench::writeTokenizer(locations->modelsDirectory(), corpus, 2000).isEmpty(), "tokenizer");
+        embedding = std::make_unique<search::EmbeddingService>(locations->modelsDirectory());
+        bench::writeProductionShapedEmbeddingModel(embedding->packagePath());
+        reranker = std::make_unique<search::RerankerService>(locations->modelsDirectory());
+        bench::writeProductionShapedReranker(reranker->packagePath());
+        search::ModelRunner::setThreadCount(QThread::idealThreadCount());
+        check(embedding->load().ok(), "embedding model");
+
+        fill(corpus);
+
+        search = std::make_unique<search::VectorSearchEngine>(*embedding, database->dbQueue(), *locations,
+                                                              processing::sourcePromptText);
+        services::AIRoute route;
+        route.endpoint = QUrl(QStringLiteral("http://127.0.0.1:9/v1/chat/completions"));
+        route.authorize = services::AIRoute::ownKeyAuthorization(QStringLiteral("sk-bench"));
+        const auto makeEngine = [&](search::Reranker *used) {
+            return std::make_unique<chat::NyraChatEngine>(
+                *search, database->dbQueue(), *locations,
+                services::ChatCompletionsClient(route, locations->reportsDirectory()), used,
+                processing::sourcePromptText, [] { return chat::AppGuideShortcutTexts{}; });
+        };
+        engine = makeEngine(reranker.get());
+        engineWithoutReranker = makeEngine(nullptr);
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        check(storage::ConversationRepository(database->dbQueue()).save({conversationId, QStringLiteral("벤치"), now, now}).ok(),
+              "conversation");
+
+        // The first question loads the reranker and reads every vector into memory.
+        QElapsedTimer timer;
+        timer.start();
+        auto warm = engine->prepareAnswer(question, conversationId, {});
+        check(warm.ok(), "first question");
+        std::fprintf(stderr, "first question (loads): %lld ms, %lld notes in the sources\n",
+                     static_cast<long long>(timer.elapsed()), static_cast<long long>(warm->noteResults.size()));
+    }
+
+    // Every source processed: its note file, keyword entry and chunk vectors.
+    void fill(const QString &corpus)
+    {
+        const QStringList paragraphs = corpus.split(QStringLiteral("\n\n"), Qt::SkipEmptyParts);
+        const std::vector<float> query = normalised(embedding->embed(question).value());
+        std::mt19937 random(30);
+        QElapsedTimer timer;
+        timer.start();
+        const QDateTime first(QDate(2025, 1, 1), QTime(9, 0), QTimeZone::utc());
+        auto written = database->dbQueue().write([&](storage::SqlConnection &db) {
+            for (int i = 0; i < sourceCount; ++i) {
+                storage::Source source;
+                source.id = QStringLiteral("SRC-%1").arg(i, 6, 10, QLatin1Char('0'));
+                source.type = storage::SourceType::selectedText;
+                source.content = paragraphs.at(i % paragraphs.size());
+                source.title = QStringLiteral("메모 %1").arg(i);
+                source.capturedAt = first.addSecs(qint64(i) * 3600);
+                source.createdAt = source.capturedAt;
+                source.processingStatus = storage::ProcessingStatus::completed;
+                source.markdownStatus = storage::MarkdownStatus::completed;
+                source.markdownPath = QStringLiteral("notes/%1.md").arg(source.id);
+                const QString note = QStringLiteral("# ") + *source.title + QStringLiteral("\n\n") + *source.content;
+                QFile file(locations->resolve(*source.markdownPath));
+                check(file.open(QIODevice::WriteOnly), "note file");
+                file.write(note.toUtf8());
+                source.save(db);
+                const QString text = processing::sourcePromptText(source, note);
+                search::KeywordIndex::index(db, source.id, text);
+                const QStringList chunks = embedding->chunks(text).value();
+                const bool related = i % 100 == 0;
+                for (qsizetype c = 0; c < chunks.size(); ++c) {
+                    const std::vector<float> v = related ? vectorNear(query, 0.6f, random) : vectorNear(query, 0.0f, random);
+                    storage::EmbeddingRecord::make(source.id, QList<float>(v.begin(), v.end()),
+                                                   QStringLiteral("bge-m3"), QStringLiteral("v3"), c)
+                        .save(db);
+                }
+            }
+        });
+        check(written.ok(), "sources");
+        std::fprintf(stderr, "%d sources processed in %lld ms\n", sourceCount, static_cast<long long>(timer.elapsed()));
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<storage::DataLocations> locations;
+    std::unique_ptr<storage::AppDatabase> database;
+    std::unique_ptr<search::EmbeddingService> embedding;
+    std::unique_ptr<search::RerankerService> reranker;
+    std::unique_ptr<search::VectorSearchEngine> search;
+    std::unique_ptr<chat::NyraChatEngine> engine;
+    std::unique_ptr<chat::NyraChatEngine> engineWithoutReranker;
+};
+
+Fixture &fixture()
+{
+    static Fixture f;
+    return f;
+}
+
+void questionToRequest(benchmark::State &state, bool rerank)
+{
+    Fixture &f = fixture();
+    chat::NyraChatEngine &engine = rerank ? *f.engine : *f.engineWithoutReranker;
+    search::ModelRunner::setThreadCount(QThread::idealThreadCount());
+    const double loadBefore = loadAverage();
+    qsizetype notes = 0;
+    for (auto _ : state) {
+        auto context = engine.prepareAnswer(question, conversationId, {});
+        if (!context.ok()) {
+            state.SkipWithError("prepareAnswer failed");
+            break;
+        }
+        const QByteArray body = QJsonDocument(context->messages).toJson(QJsonDocument::Compact);
+        benchmark::DoNotOptimize(body.data());
+        notes = context->noteResults.size();
+    }
+    state.counters["notes"] = double(notes);
+    state.counters["cores"] = QThread::idealThreadCount();
+    state.counters["load1_before"] = loadBefore;
+    state.counters["load1_after"] = loadAverage();
+}
+
+void fiveRuns(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
+}
+
+BENCHMARK_CAPTURE(questionToRequest, reranked, true)->Name("QuestionToRequest")->Apply(fiveRuns);
+BENCHMARK_CAPTURE(questionToRequest, coverage, false)->Name("QuestionToRequestNoReranker")->Apply(fiveRuns);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,72 @@
+#include "app/aiwiring.h"
+
+#include "app/appstate.h"
+#include "platform/log.h"
+#include "platform/threading.h"
+#include "services/aimode.h"
+#include "services/authcontroller.h"
+
+namespace quorlin::app {
+
+AIWiring::AIWiring(AppState &state, std::unique_ptr<AIConsumerFactory> consumers, QString keyAccount)
+    : m_state(state), m_consumers(std::move(consumers)), m_keyAccount(std::move(keyAccount))
+{
+}
+
+AIWiring::~AIWiring() = default;
+
+std::optional<services::AIRoute> AIWiring::currentAIRoute() const
+{
+    Q_ASSERT(isGuiThread());
+    const bool signedIn = m_state.auth().state().isSignedIn();
+    switch (services::currentAIMode(signedIn, m_keyAccount)) {
+    case services::AIMode::ownKey: {
+        // Read again: the key may have been removed since the mode was decided.
+        const std::optional<QString> key = platform::readCredential(m_keyAccount);
+        if (!key || key->isEmpty())
+            return std::nullopt;
+        return services::AIRoute::ownKey(*key);
+    }
+    case services::AIMode::account:
+        return services::AIRoute::proxy(m_state.auth().tokenProvider());
+    case services::AIMode::none:
+        break;
+    }
+    return std::nullopt;
+}
+
+void AIWiring::reconfigureAI()
+{
+    Q_ASSERT(isGuiThread());
+    if (const auto &queue = m_state.processingQueue())
+        m_consumers->configureNoteGenerator(queue, currentAIRoute());
+    configureWikiSynthesizer();
+    const std::shared_ptr<search::VectorSearchEngine> searchEngine = m_state.searchEngine();
+    if (!searchEngine)
+        return;
+    const std::optional<services::AIRoute> route = currentAIRoute();
+    if (!route) {
+        m_state.setChatEngine(nullptr);
+        logInfo(QStringLiteral("Chat engine unavailable — 키도 로그인도 없음"));
+        return;
+    }
+    m_state.setChatEngine(m_consumers->makeChatEngine(*route, searchEngine));
+    logInfo(QStringLiteral("Chat engine → ")
+            + (route->isProxied() ? QStringLiteral("Quorlin 프록시")
+                                  : QStringLiteral("OpenAI 직통(BYOK)")));
+}
+
+void AIWiring::configureWikiSynthesizer()
+{
+    const std::shared_ptr<wiki::WikiResynthesizer> resynthesizer = m_state.wikiResynthesizer();
+    if (!resynthesizer)
+        return;
+    const std::optional<services::AIRoute> route = currentAIRoute();
+    const bool hasSynthesizer = route.has_value();
+    const bool becameAvailable = hasSynthesizer && !m_hadWikiSynthesizer && m_hadWikiSynthesizerKnown;
+    m_hadWikiSynthesizer = hasSynthesizer;
+    m_hadWikiSynthesizerKnown = true;
+    m_consumers->configureWikiSynthesizer(resynthesizer, route, becameAvailable);
+}
+
+} // namespace quorlin::app

@@ -1,0 +1,182 @@
+#include "app/answertask.h"
+
+#include "app/chatfailuretext.h"
+#include "chat/answermarkers.h"
+#include "chat/chatengineprotocol.h"
+#include "chat/chatreference.h"
+#include "chat/nomemorystreamgate.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/graphemes.h"
+#include "platform/log.h"
+#include "storage/conversationrepository.h"
+#include "storage/messagerepository.h"
+
+#include <QUuid>
+
+namespace quorlin::app {
+
+namespace {
+
+// The title a question gives before the engine names the conversation: its first 40
+// characters as the user sees them.
+QString fallbackTitle(const QString &question)
+{
+    return question.left(platform::graphemePrefixLength(question, 40));
+}
+
+const QString warningPrefix = QStringLiteral("⚠️");
+const QString stopMarker = QStringLiteral("\n\n_(중지됨)_");
+
+} // namespace
+
+AnswerTask::AnswerTask(Input input, ToState toState)
+    : m_in(std::move(input)), m_toState(std::move(toState))
+{
+}
+
+void AnswerTask::run()
+{
+    if (!m_in.engine) {
+        ChatFailure failure;
+        failure.message = noChatEngineMessage();
+        failure.query = m_in.question;
+        failure.attachments = m_in.attachments;
+        failure.attachmentURLs = m_in.attachmentURLs;
+        failure.userMessageId = m_in.userMessageId;
+        recordFailure(std::move(failure));
+        return;
+    }
+    if (!m_in.attachmentURLs.isEmpty())
+        importAttachments();
+
+    const chat::ChatEngineProtocol &engine = *m_in.engine;
+    auto prepared = engine.prepareAnswer(m_in.question, m_in.conversationId, m_in.attachments);
+    if (!prepared.ok()) {
+        endWithError(prepared.error(), false);
+        return;
+    }
+    const chat::AnswerContext &context = prepared.value();
+
+    chat::NoMemoryStreamGate gate;
+    const auto show = [this](const QString &text) {
+        m_shown += text;
+        m_toState([id = m_in.id, conversationId = m_in.conversationId, text](AppState &state) {
+            state.appendAnswerText(conversationId, id, text);
+        });
+    };
+    const auto streamed = engine.streamAnswer(
+        context.messages, [&](const QString &delta) { gate.forward(delta, show); }, m_in.token);
+    if (!streamed.ok()) {
+        endWithError(streamed.error(), streamed.error().isCancelled());
+        return;
+    }
+    if (const QString rest = gate.finish(); !rest.isEmpty())
+        show(rest);
+
+    const QString &answer = streamed.value();
+    const QList<chat::ChatReference> references = engine.references(answer, context, m_in.attachments);
+    if (references.isEmpty() && m_in.recordUsage)
+        m_in.recordUsage(services::UsageStats::Event::answerNoSource);
+    saveAndFinish(chat::stripUsedMarkers(chat::stripNoMemoryMarker(answer)),
+                  chat::storedReferenceList(references));
+}
+
+void AnswerTask::importAttachments()
+{
+    QStringList importedIds;
+    for (const QUrl &file : std::as_const(m_in.attachmentURLs)) {
+        auto imported = m_in.importFile
+                            ? m_in.importFile(file, m_in.processingQueue)
+                            : Result<storage::Source, QString>(fail(QStringLiteral("no importer")));
+        if (!imported.ok()) {
+            logWarning(QStringLiteral("Chat attachment import failed: ") + imported.error());
+            continue;
+        }
+        importedIds.append(imported->id);
+        // A memo with neither an image nor any text stays imported and linked but is not sent.
+        if (auto attachment = chat::ChatAttachment::fromSource(imported.value(), m_in.dataRoot))
+            m_in.attachments.append(std::move(*attachment));
+    }
+    if (!m_in.userMessageId || importedIds.isEmpty())
+        return;
+    (void)storage::MessageRepository(*m_in.dbQueue).updateSourceIds(importedIds, *m_in.userMessageId);
+    m_toState([conversationId = m_in.conversationId, messageId = *m_in.userMessageId](AppState &) {
+        platform::EventBus::instance().post(events::chatAttachmentsLinked,
+                                            {{events::keys::conversationId, conversationId},
+                                             {events::keys::messageId, messageId}});
+    });
+}
+
+void AnswerTask::endWithError(const QuorlinError &error, bool isCancellation)
+{
+    if (isCancellation || m_in.token.isCancelled()) {
+        const QString partial = chat::stripUsedMarkers(m_shown);
+        if (partial.isEmpty())
+            finish();
+        else
+            saveAndFinish(partial + stopMarker, std::nullopt);
+        return;
+    }
+    ChatFailure failure;
+    failure.message = chatFailureMessage(error);
+    failure.query = m_in.question;
+    // The files are memos now: a retry sends these and imports nothing again.
+    failure.attachments = m_in.attachments;
+    failure.needsNewChat = chatFailureNeedsNewChat(error);
+    recordFailure(std::move(failure));
+}
+
+void AnswerTask::saveAndFinish(const QString &text, const std::optional<QString> &sourceIds)
+{
+    storage::Message message;
+    message.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    message.conversationId = m_in.conversationId;
+    message.role = storage::MessageRole::assistant;
+    message.content = text;
+    message.sourceIds = sourceIds;
+    message.createdAt = QDateTime::currentDateTimeUtc();
+    if (const auto saved = storage::MessageRepository(*m_in.dbQueue).save(message); !saved.ok())
+        logWarning(QStringLiteral("Failed to save assistant message: ") + saved.error().description());
+    retitle(text);
+    finish();
+}
+
+// The first exchange names the conversation; later answers only move it up the list. Failures
+// here only leave the title as it was.
+void AnswerTask::retitle(const QString &storedText)
+{
+    const storage::ConversationRepository conversations(*m_in.dbQueue);
+    const auto messages = storage::MessageRepository(*m_in.dbQueue).messages(m_in.conversationId);
+    std::optional<QString> title;
+    if (!messages.ok() || messages->size() <= 2) {
+        title = fallbackTitle(m_in.question);
+        if (!storedText.startsWith(warningPrefix))
+            title = m_in.engine->generateTitle(m_in.question, m_in.token).value_or(*title);
+    }
+    const auto found = conversations.fetch(m_in.conversationId);
+    if (!found.ok() || !found.value())
+        return;
+    storage::Conversation conversation = *found.value();
+    if (title)
+        conversation.title = *title;
+    conversation.updatedAt = QDateTime::currentDateTimeUtc();
+    (void)conversations.update(conversation);
+}
+
+void AnswerTask::recordFailure(ChatFailure failure)
+{
+    m_toState([id = m_in.id, conversationId = m_in.conversationId,
+               failure = std::move(failure)](AppState &state) {
+        state.recordChatFailure(conversationId, id, failure);
+    });
+}
+
+void AnswerTask::finish()
+{
+    m_toState([id = m_in.id, conversationId = m_in.conversationId](AppState &state) {
+        state.finishAnswer(conversationId, id);
+    });
+}
+
+} // namespace quorlin::app

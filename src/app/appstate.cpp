@@ -1,0 +1,396 @@
+#include "app/appstate.h"
+
+#include "app/answertask.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/graphemes.h"
+#include "platform/log.h"
+#include "platform/threading.h"
+#include "search/embeddingservice.h"
+#include "services/authcontroller.h"
+#include "storage/appdatabase.h"
+
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace quorlin::app {
+
+namespace {
+
+// Stores value and announces it through emitChanged unless it equals the stored one.
+template <typename T, typename Emit>
+void assignAnnouncing(T &field, const T &value, Emit emitChanged)
+{
+    Q_ASSERT(isGuiThread());
+    if (field == value)
+        return;
+    field = value;
+    emitChanged();
+}
+
+} // namespace
+
+AppState::AppState(std::unique_ptr<storage::AppDatabase> database,
+                   const storage::DataLocations &locations,
+                   std::unique_ptr<search::EmbeddingService> embeddingService,
+                   std::unique_ptr<services::AuthController> auth, QObject *parent)
+    : QObject(parent), m_database(std::move(database)), m_locations(locations),
+      m_sourceRepository(m_database->dbQueue(), locations),
+      m_embeddingRepository(m_database->dbQueue()),
+      m_embeddingService(std::move(embeddingService)),
+      m_conversationRepository(m_database->dbQueue()), m_messageRepository(m_database->dbQueue()),
+      m_wikiRepository(m_database->dbQueue(), locations), m_auth(std::move(auth)),
+      m_recordUsage([](services::UsageStats::Event event) { services::UsageStats::track(event); })
+{
+    Q_ASSERT(isGuiThread());
+}
+
+AppState::~AppState()
+{
+    // The workers never wait for this thread, so waiting for them here cannot deadlock; their
+    // queued calls to this object are dropped with it.
+    for (const GenerationTask &task : std::as_const(m_generationTasks))
+        task.token.cancel();
+    for (GenerationTask &task : m_generationTasks)
+        task.future.waitForFinished();
+    // Stops the database's own background work (its page check) before the file closes.
+    m_database->close();
+}
+
+const std::shared_ptr<processing::ProcessingQueue> &AppState::processingQueue() const
+{
+    return m_processingQueue;
+}
+
+void AppState::setProcessingQueue(std::shared_ptr<processing::ProcessingQueue> queue)
+{
+    Q_ASSERT(isGuiThread());
+    m_processingQueue = std::move(queue);
+    Q_EMIT processingQueueChanged();
+}
+
+const std::shared_ptr<chat::ChatEngineProtocol> &AppState::chatEngine() const
+{
+    return m_chatEngine;
+}
+
+void AppState::setChatEngine(std::shared_ptr<chat::ChatEngineProtocol> engine)
+{
+    Q_ASSERT(isGuiThread());
+    m_chatEngine = std::move(engine);
+    Q_EMIT chatEngineChanged();
+}
+
+const std::shared_ptr<search::VectorSearchEngine> &AppState::searchEngine() const
+{
+    return m_searchEngine;
+}
+
+void AppState::setSearchEngine(std::shared_ptr<search::VectorSearchEngine> engine)
+{
+    Q_ASSERT(isGuiThread());
+    m_searchEngine = std::move(engine);
+    Q_EMIT searchEngineChanged();
+}
+
+const std::shared_ptr<wiki::WikiResynthesizer> &AppState::wikiResynthesizer() const
+{
+    return m_wikiResynthesizer;
+}
+
+void AppState::setWikiResynthesizer(std::shared_ptr<wiki::WikiResynthesizer> resynthesizer)
+{
+    Q_ASSERT(isGuiThread());
+    m_wikiResynthesizer = std::move(resynthesizer);
+    Q_EMIT wikiResynthesizerChanged();
+}
+
+const QSet<QString> &AppState::pendingConversations() const
+{
+    return m_pendingConversations;
+}
+
+void AppState::setPendingConversations(const QSet<QString> &ids)
+{
+    assignAnnouncing(m_pendingConversations, ids, [this] { Q_EMIT pendingConversationsChanged(); });
+}
+
+const std::optional<QString> &AppState::pendingChatPrefill() const
+{
+    return m_pendingChatPrefill;
+}
+
+void AppState::setPendingChatPrefill(const std::optional<QString> &text)
+{
+    assignAnnouncing(m_pendingChatPrefill, text, [this] { Q_EMIT pendingChatPrefillChanged(); });
+}
+
+const std::optional<QString> &AppState::pendingLibrarySearch() const
+{
+    return m_pendingLibrarySearch;
+}
+
+void AppState::setPendingLibrarySearch(const std::optional<QString> &text)
+{
+    assignAnnouncing(m_pendingLibrarySearch, text, [this] { Q_EMIT pendingLibrarySearchChanged(); });
+}
+
+const std::optional<QString> &AppState::pendingChatQuestion() const
+{
+    return m_pendingChatQuestion;
+}
+
+void AppState::setPendingChatQuestion(const std::optional<QString> &question)
+{
+    assignAnnouncing(m_pendingChatQuestion, question, [this] { Q_EMIT pendingChatQuestionChanged(); });
+}
+
+const QList<QUrl> &AppState::pendingChatAttachments() const
+{
+    return m_pendingChatAttachments;
+}
+
+void AppState::setPendingChatAttachments(const QList<QUrl> &files)
+{
+    assignAnnouncing(m_pendingChatAttachments, files, [this] { Q_EMIT pendingChatAttachmentsChanged(); });
+}
+
+bool AppState::startMemoSelection() const
+{
+    return m_startMemoSelection;
+}
+
+void AppState::setStartMemoSelection(bool start)
+{
+    assignAnnouncing(m_startMemoSelection, start, [this] { Q_EMIT startMemoSelectionChanged(); });
+}
+
+const std::optional<QString> &AppState::pendingWikiId() const
+{
+    return m_pendingWikiId;
+}
+
+void AppState::setPendingWikiId(const std::optional<QString> &id)
+{
+    assignAnnouncing(m_pendingWikiId, id, [this] { Q_EMIT pendingWikiIdChanged(); });
+}
+
+const std::optional<QString> &AppState::pendingWikiFolder() const
+{
+    return m_pendingWikiFolder;
+}
+
+void AppState::setPendingWikiFolder(const std::optional<QString> &folder)
+{
+    assignAnnouncing(m_pendingWikiFolder, folder, [this] { Q_EMIT pendingWikiFolderChanged(); });
+}
+
+const std::optional<AppRequest> &AppState::pendingRequest() const
+{
+    return m_pendingRequest;
+}
+
+void AppState::setPendingRequest(const std::optional<AppRequest> &request)
+{
+    assignAnnouncing(m_pendingRequest, request, [this] { Q_EMIT pendingRequestChanged(); });
+}
+
+const ModelStatus &AppState::modelStatus() const
+{
+    return m_modelStatus;
+}
+
+void AppState::setModelStatus(const ModelStatus &status)
+{
+    assignAnnouncing(m_modelStatus, status, [this] { Q_EMIT modelStatusChanged(); });
+}
+
+const std::optional<QString> &AppState::modelFailureReason() const
+{
+    return m_modelFailureReason;
+}
+
+void AppState::setModelFailureReason(const std::optional<QString> &reason)
+{
+    assignAnnouncing(m_modelFailureReason, reason, [this] { Q_EMIT modelFailureReasonChanged(); });
+}
+
+const QMap<QString, QString> &AppState::streamingText() const
+{
+    return m_streamingText;
+}
+
+void AppState::setStreamingText(const QMap<QString, QString> &texts)
+{
+    assignAnnouncing(m_streamingText, texts, [this] { Q_EMIT streamingTextChanged(); });
+}
+
+const QMap<QString, GenerationTask> &AppState::generationTasks() const
+{
+    return m_generationTasks;
+}
+
+void AppState::setGenerationTasks(const QMap<QString, GenerationTask> &tasks)
+{
+    assignAnnouncing(m_generationTasks, tasks, [this] { Q_EMIT generationTasksChanged(); });
+}
+
+bool AppState::isOnboardingPresented() const
+{
+    return m_isOnboardingPresented;
+}
+
+void AppState::setOnboardingPresented(bool presented)
+{
+    assignAnnouncing(m_isOnboardingPresented, presented, [this] { Q_EMIT onboardingPresentedChanged(); });
+}
+
+const QMap<QString, ChatFailure> &AppState::chatFailures() const
+{
+    return m_chatFailures;
+}
+
+void AppState::setChatFailures(const QMap<QString, ChatFailure> &failures)
+{
+    Q_ASSERT(isGuiThread());
+    m_chatFailures = failures;
+    Q_EMIT chatFailuresChanged();
+}
+
+void AppState::setAttachmentImport(AttachmentImport importFile)
+{
+    Q_ASSERT(isGuiThread());
+    m_importFile = std::move(importFile);
+}
+
+void AppState::setUsageRecorder(UsageRecorder recordUsage)
+{
+    Q_ASSERT(isGuiThread());
+    m_recordUsage = std::move(recordUsage);
+}
+
+void AppState::startAnswer(const QString &question, const QString &conversationId,
+                           const QList<QUrl> &attachmentURLs,
+                           const std::optional<QString> &userMessageId)
+{
+    beginAnswer(question, conversationId, {}, attachmentURLs, userMessageId);
+}
+
+void AppState::retryAnswer(const QString &conversationId, const QString &query)
+{
+    const ChatFailure failure = m_chatFailures.value(conversationId);
+    beginAnswer(query, conversationId, failure.attachments, failure.attachmentURLs,
+                failure.userMessageId);
+}
+
+void AppState::stopAnswer(const QString &conversationId)
+{
+    Q_ASSERT(isGuiThread());
+    if (const auto task = m_generationTasks.constFind(conversationId); task != m_generationTasks.constEnd())
+        task->token.cancel();
+}
+
+void AppState::beginAnswer(const QString &question, const QString &conversationId,
+                           const QList<chat::ChatAttachment> &attachments,
+                           const QList<QUrl> &attachmentURLs,
+                           const std::optional<QString> &userMessageId)
+{
+    Q_ASSERT(isGuiThread());
+    // A second task for one conversation would interleave its text with the first and leave one
+    // of them without a handle to stop it.
+    if (m_generationTasks.contains(conversationId) || m_pendingConversations.contains(conversationId)) {
+        logInfo(QStringLiteral("Answer already running for conversation %1; new request ignored")
+                    .arg(conversationId));
+        return;
+    }
+    m_chatFailures.remove(conversationId);
+    Q_EMIT chatFailuresChanged();
+    m_pendingConversations.insert(conversationId);
+    Q_EMIT pendingConversationsChanged();
+    m_streamingText.insert(conversationId, QString());
+    Q_EMIT streamingTextChanged();
+    applyProvisionalTitle(conversationId, question);
+
+    GenerationTask task;
+    task.id = ++m_lastTaskId;
+    AnswerTask::Input input;
+    input.id = task.id;
+    input.question = question;
+    input.conversationId = conversationId;
+    input.attachments = attachments;
+    input.attachmentURLs = attachmentURLs;
+    input.userMessageId = userMessageId;
+    input.engine = m_chatEngine;
+    input.processingQueue = m_processingQueue;
+    input.importFile = m_importFile;
+    input.recordUsage = m_recordUsage;
+    input.dbQueue = &m_database->dbQueue();
+    input.dataRoot = m_locations.dataRoot();
+    input.token = task.token;
+    // Queued calls run in the order they were made and are dropped with this object; the
+    // destructor waits for the worker, so the pointer never outlives the state.
+    AnswerTask::ToState toState = [self = this](std::function<void(AppState &)> step) {
+        QMetaObject::invokeMethod(self, [self, step = std::move(step)] { step(*self); },
+                                  Qt::QueuedConnection);
+    };
+    task.future = QtConcurrent::run(QThreadPool::globalInstance(),
+                                    [answer = std::make_shared<AnswerTask>(std::move(input),
+                                                                           std::move(toState))] {
+                                        answer->run();
+                                    });
+    m_generationTasks.insert(conversationId, task);
+    Q_EMIT generationTasksChanged();
+}
+
+void AppState::applyProvisionalTitle(const QString &conversationId, const QString &question)
+{
+    const auto found = m_conversationRepository.fetch(conversationId);
+    if (!found.ok() || !found.value() || found.value()->title != QStringLiteral("새 대화"))
+        return;
+    storage::Conversation conversation = *found.value();
+    conversation.title = question.left(platform::graphemePrefixLength(question, 40));
+    conversation.updatedAt = QDateTime::currentDateTimeUtc();
+    (void)m_conversationRepository.update(conversation);
+    platform::EventBus::instance().post(events::conversationRenamed,
+                                        {{events::keys::conversationId, conversationId}});
+}
+
+bool AppState::ownsAnswer(const QString &conversationId, quint64 taskId) const
+{
+    const auto task = m_generationTasks.constFind(conversationId);
+    return task != m_generationTasks.constEnd() && task->id == taskId;
+}
+
+void AppState::appendAnswerText(const QString &conversationId, quint64 taskId, const QString &text)
+{
+    if (!ownsAnswer(conversationId, taskId))
+        return;
+    m_streamingText[conversationId] += text;
+    Q_EMIT streamingTextChanged();
+}
+
+void AppState::recordChatFailure(const QString &conversationId, quint64 taskId,
+                                 const ChatFailure &failure)
+{
+    if (!ownsAnswer(conversationId, taskId))
+        return;
+    m_chatFailures.insert(conversationId, failure);
+    Q_EMIT chatFailuresChanged();
+    finishAnswer(conversationId, taskId);
+}
+
+void AppState::finishAnswer(const QString &conversationId, quint64 taskId)
+{
+    if (!ownsAnswer(conversationId, taskId))
+        return;
+    m_pendingConversations.remove(conversationId);
+    Q_EMIT pendingConversationsChanged();
+    m_streamingText.remove(conversationId);
+    Q_EMIT streamingTextChanged();
+    m_generationTasks.remove(conversationId);
+    Q_EMIT generationTasksChanged();
+    platform::EventBus::instance().post(events::chatResponseCompleted,
+                                        {{events::keys::conversationId, conversationId}});
+}
+
+} // namespace quorlin::app

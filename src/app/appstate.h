@@ -1,0 +1,268 @@
+#pragma once
+
+#include "app/apprequest.h"
+#include "app/modelstatus.h"
+#include "chat/chatattachment.h"
+#include "platform/result.h"
+#include "services/cancellationtoken.h"
+#include "services/usagestats.h"
+#include "storage/conversationrepository.h"
+#include "storage/datalocations.h"
+#include "storage/embeddingrepository.h"
+#include "storage/messagerepository.h"
+#include "storage/source.h"
+#include "storage/sourcerepository.h"
+#include "storage/wikirepository.h"
+
+#include <QFuture>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorlin::chat {
+class ChatEngineProtocol;
+}
+namespace quorlin::processing {
+class ProcessingQueue;
+}
+namespace quorlin::search {
+class EmbeddingService;
+class VectorSearchEngine;
+} // namespace quorlin::search
+namespace quorlin::services {
+class AuthController;
+}
+namespace quorlin::storage {
+class AppDatabase;
+}
+namespace quorlin::wiki {
+class WikiResynthesizer;
+}
+
+namespace quorlin::app {
+
+class AnswerTask;
+
+// Imports one attached file as a memo: copies it under the data root, saves the memo and wakes
+// queue when there is one. The saved memo, or why the file could not be imported. Called on
+// the answer's worker thread; must not wait for the GUI thread.
+using AttachmentImport = std::function<Result<storage::Source, QString>(
+    const QUrl &file, const std::shared_ptr<processing::ProcessingQueue> &queue)>;
+
+// Counts one usage event; the program's records on the shared counters when they are on.
+using UsageRecorder = std::function<void(services::UsageStats::Event)>;
+
+// The last failed answer of a conversation, kept so that the chat view can show it and retry.
+// A value; any thread.
+struct ChatFailure {
+    QString message;                         // the Korean text shown to the user
+    QString query;                           // the question that failed
+    QList<chat::ChatAttachment> attachments; // attachments already imported as memos
+    QList<QUrl> attachmentURLs;              // attached files not imported yet
+    std::optional<QString> userMessageId;    // the user message they still have to be linked to
+    bool needsNewChat = false;               // the conversation has grown too long
+
+    bool operator==(const ChatFailure &other) const = default;
+};
+
+// The running answer of one conversation: its cancellation token and the worker's future. Two
+// handles are equal when they belong to the same start, whatever the future's state.
+struct GenerationTask {
+    quint64 id = 0;
+    services::CancellationToken token;
+    QFuture<void> future;
+
+    bool operator==(const GenerationTask &other) const { return id == other.id; }
+};
+
+// The central state of the running application, created once by makeAppState() and handed to
+// every window: the database with its repositories, the embedding service, the sign-in
+// controller, the engines the start-up bootstrap makes later (null until then), requests one
+// screen leaves for another, the state of the on-device models and the per-conversation state
+// of chat answers.
+//
+// Every observed field has a getter, a setter and one change signal. The setters of the value
+// fields store an equal value silently; the four engine setters and setChatFailures() always
+// announce. Changes the answer flow makes in place always announce.
+//
+// Threads: GUI thread only (asserted). Background work comes back with a queued call before it
+// reads or writes anything here.
+class AppState : public QObject {
+    Q_OBJECT
+
+public:
+    // Takes over the open database (whose queue every repository holds), the embedding service
+    // (nothing loaded yet) and the sign-in controller.
+    AppState(std::unique_ptr<storage::AppDatabase> database, const storage::DataLocations &locations,
+             std::unique_ptr<search::EmbeddingService> embeddingService,
+             std::unique_ptr<services::AuthController> auth, QObject *parent = nullptr);
+    // Stops every running answer and waits for its worker, so that none outlives the database.
+    ~AppState() override;
+    AppState(const AppState &) = delete;
+    AppState &operator=(const AppState &) = delete;
+
+    // ---- Fixed for the life of the state ----
+    const storage::DataLocations &locations() const { return m_locations; }
+    storage::AppDatabase &database() const { return *m_database; }
+    const storage::SourceRepository &sourceRepository() const { return m_sourceRepository; }
+    const storage::EmbeddingRepository &embeddingRepository() const { return m_embeddingRepository; }
+    search::EmbeddingService &embeddingService() const { return *m_embeddingService; }
+    const storage::ConversationRepository &conversationRepository() const { return m_conversationRepository; }
+    const storage::MessageRepository &messageRepository() const { return m_messageRepository; }
+    const storage::WikiRepository &wikiRepository() const { return m_wikiRepository; }
+    services::AuthController &auth() const { return *m_auth; }
+
+    // ---- Engines: null until the bootstrap (or the AI wiring) sets them; always announce ----
+    const std::shared_ptr<processing::ProcessingQueue> &processingQueue() const;
+    void setProcessingQueue(std::shared_ptr<processing::ProcessingQueue> queue);
+    const std::shared_ptr<chat::ChatEngineProtocol> &chatEngine() const;
+    void setChatEngine(std::shared_ptr<chat::ChatEngineProtocol> engine);
+    const std::shared_ptr<search::VectorSearchEngine> &searchEngine() const;
+    void setSearchEngine(std::shared_ptr<search::VectorSearchEngine> engine);
+    const std::shared_ptr<wiki::WikiResynthesizer> &wikiResynthesizer() const;
+    void setWikiResynthesizer(std::shared_ptr<wiki::WikiResynthesizer> resynthesizer);
+
+    // ---- Values: an equal value is stored without a signal ----
+    // Conversations whose answer is being produced.
+    const QSet<QString> &pendingConversations() const;
+    void setPendingConversations(const QSet<QString> &ids);
+    // Text for the home page's input.
+    const std::optional<QString> &pendingChatPrefill() const;
+    void setPendingChatPrefill(const std::optional<QString> &text);
+    // Text the memo library is to search for.
+    const std::optional<QString> &pendingLibrarySearch() const;
+    void setPendingLibrarySearch(const std::optional<QString> &text);
+    // The question the next chat view sends, with its files.
+    const std::optional<QString> &pendingChatQuestion() const;
+    void setPendingChatQuestion(const std::optional<QString> &question);
+    const QList<QUrl> &pendingChatAttachments() const;
+    void setPendingChatAttachments(const QList<QUrl> &files);
+    // Asks the memo library to enter multi-selection.
+    bool startMemoSelection() const;
+    void setStartMemoSelection(bool start);
+    // The wiki page the main window is to open, and the folder the wiki list is to show.
+    const std::optional<QString> &pendingWikiId() const;
+    void setPendingWikiId(const std::optional<QString> &id);
+    const std::optional<QString> &pendingWikiFolder() const;
+    void setPendingWikiFolder(const std::optional<QString> &folder);
+    // A request for the main window.
+    const std::optional<AppRequest> &pendingRequest() const;
+    void setPendingRequest(const std::optional<AppRequest> &request);
+    // The on-device models, and why they failed (shown with the status).
+    const ModelStatus &modelStatus() const;
+    void setModelStatus(const ModelStatus &status);
+    const std::optional<QString> &modelFailureReason() const;
+    void setModelFailureReason(const std::optional<QString> &reason);
+    // The answer text streamed so far, per conversation.
+    const QMap<QString, QString> &streamingText() const;
+    void setStreamingText(const QMap<QString, QString> &texts);
+    // The running answer, per conversation.
+    const QMap<QString, GenerationTask> &generationTasks() const;
+    void setGenerationTasks(const QMap<QString, GenerationTask> &tasks);
+    // The onboarding sheet is shown.
+    bool isOnboardingPresented() const;
+    void setOnboardingPresented(bool presented);
+
+    // ---- Always announces ----
+    // The last failed answer, per conversation.
+    const QMap<QString, ChatFailure> &chatFailures() const;
+    void setChatFailures(const QMap<QString, ChatFailure> &failures);
+
+    // ---- Chat answers ----
+    // How attached files become memos, and how usage is counted; set once before the first
+    // answer (without an importer every attached file fails to import).
+    void setAttachmentImport(AttachmentImport importFile);
+    void setUsageRecorder(UsageRecorder recordUsage);
+
+    // Starts the answer to question in conversationId, right after the chat view saved the
+    // user's message (userMessageId) with its attached files: clears the conversation's failure,
+    // marks it pending with an empty streamed text, gives a conversation still titled "새 대화"
+    // the question's first 40 characters ("conversationRenamed"), and runs the answer on a
+    // worker. Refused, with one log line, while the conversation already has an answer pending.
+    // Every started answer ends with one "chatResponseCompleted".
+    void startAnswer(const QString &question, const QString &conversationId,
+                     const QList<QUrl> &attachmentURLs, const std::optional<QString> &userMessageId);
+    // Asks query again with what the conversation's recorded failure kept (its attachments,
+    // files still to import and user message); refused like startAnswer while pending.
+    void retryAnswer(const QString &conversationId, const QString &query);
+    // Cancels the conversation's running answer, which then stores what was shown so far (with
+    // the stop mark) and finishes. Does nothing without one.
+    void stopAnswer(const QString &conversationId);
+
+Q_SIGNALS:
+    void processingQueueChanged();
+    void chatEngineChanged();
+    void searchEngineChanged();
+    void wikiResynthesizerChanged();
+    void pendingConversationsChanged();
+    void pendingChatPrefillChanged();
+    void pendingLibrarySearchChanged();
+    void pendingChatQuestionChanged();
+    void pendingChatAttachmentsChanged();
+    void startMemoSelectionChanged();
+    void pendingWikiIdChanged();
+    void pendingWikiFolderChanged();
+    void pendingRequestChanged();
+    void modelStatusChanged();
+    void modelFailureReasonChanged();
+    void streamingTextChanged();
+    void generationTasksChanged();
+    void onboardingPresentedChanged();
+    void chatFailuresChanged();
+
+private:
+    friend class AnswerTask;
+
+    void beginAnswer(const QString &question, const QString &conversationId,
+                     const QList<chat::ChatAttachment> &attachments,
+                     const QList<QUrl> &attachmentURLs, const std::optional<QString> &userMessageId);
+    void applyProvisionalTitle(const QString &conversationId, const QString &question);
+    // The steps an answer task takes on this thread; each does nothing unless the task (by id)
+    // still owns the conversation's handle, so a late call never revives a finished answer.
+    bool ownsAnswer(const QString &conversationId, quint64 taskId) const;
+    void appendAnswerText(const QString &conversationId, quint64 taskId, const QString &text);
+    void recordChatFailure(const QString &conversationId, quint64 taskId, const ChatFailure &failure);
+    void finishAnswer(const QString &conversationId, quint64 taskId);
+
+    // Declared first so that it is destroyed last: every repository holds its queue.
+    std::unique_ptr<storage::AppDatabase> m_database;
+    storage::DataLocations m_locations;
+    storage::SourceRepository m_sourceRepository;
+    storage::EmbeddingRepository m_embeddingRepository;
+    std::unique_ptr<search::EmbeddingService> m_embeddingService;
+    storage::ConversationRepository m_conversationRepository;
+    storage::MessageRepository m_messageRepository;
+    storage::WikiRepository m_wikiRepository;
+    std::shared_ptr<processing::ProcessingQueue> m_processingQueue;
+    std::shared_ptr<chat::ChatEngineProtocol> m_chatEngine;
+    std::shared_ptr<search::VectorSearchEngine> m_searchEngine;
+    std::shared_ptr<wiki::WikiResynthesizer> m_wikiResynthesizer;
+    QSet<QString> m_pendingConversations;
+    std::optional<QString> m_pendingChatPrefill;
+    std::optional<QString> m_pendingLibrarySearch;
+    std::optional<QString> m_pendingChatQuestion;
+    QList<QUrl> m_pendingChatAttachments;
+    bool m_startMemoSelection = false;
+    std::optional<QString> m_pendingWikiId;
+    std::optional<QString> m_pendingWikiFolder;
+    std::optional<AppRequest> m_pendingRequest;
+    ModelStatus m_modelStatus;
+    std::optional<QString> m_modelFailureReason;
+    QMap<QString, QString> m_streamingText;
+    QMap<QString, GenerationTask> m_generationTasks;
+    std::unique_ptr<services::AuthController> m_auth;
+    bool m_isOnboardingPresented = false;
+    QMap<QString, ChatFailure> m_chatFailures;
+    AttachmentImport m_importFile;
+    UsageRecorder m_recordUsage;
+    quint64 m_lastTaskId = 0;
+};
+
+} // namespace quorlin::app

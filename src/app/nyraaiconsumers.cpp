@@ -1,0 +1,61 @@
+#include "app/nyraaiconsumers.h"
+
+#include "chat/nyrachatengine.h"
+#include "processing/sourcetext.h"
+#include "search/rerankerservice.h"
+#include "search/vectorsearchengine.h"
+#include "services/backendconfig.h"
+#include "services/chatcompletions.h"
+
+namespace quorlin::app {
+
+namespace {
+
+// The chat engine refers to its search engine and reranker without owning them; this keeps
+// them together for as long as anyone holds the engine.
+struct ChatEngineParts {
+    std::shared_ptr<search::VectorSearchEngine> searchEngine;
+    std::unique_ptr<search::RerankerService> reranker;
+    std::unique_ptr<chat::NyraChatEngine> engine;
+};
+
+chat::AppGuideShortcutTexts defaultShortcutTexts()
+{
+    return chat::AppGuide::shortcutTexts(
+        [](const platform::GlobalShortcutName &name) { return name.defaultKeys; });
+}
+
+} // namespace
+
+NyraAIConsumers::NyraAIConsumers(storage::DatabaseQueue &dbQueue, storage::DataLocations locations,
+                                 ShortcutTexts shortcutTexts)
+    : m_dbQueue(dbQueue), m_locations(std::move(locations)),
+      m_shortcutTexts(shortcutTexts ? std::move(shortcutTexts) : ShortcutTexts(&defaultShortcutTexts))
+{
+}
+
+void NyraAIConsumers::configureNoteGenerator(const std::shared_ptr<processing::ProcessingQueue> &,
+                                             const std::optional<services::AIRoute> &)
+{
+}
+
+void NyraAIConsumers::configureWikiSynthesizer(const std::shared_ptr<wiki::WikiResynthesizer> &,
+                                               const std::optional<services::AIRoute> &, bool)
+{
+}
+
+std::shared_ptr<chat::ChatEngineProtocol>
+NyraAIConsumers::makeChatEngine(const services::AIRoute &route,
+                                const std::shared_ptr<search::VectorSearchEngine> &searchEngine)
+{
+    auto parts = std::make_shared<ChatEngineParts>();
+    parts->searchEngine = searchEngine;
+    parts->reranker = std::make_unique<search::RerankerService>(m_locations.modelsDirectory());
+    parts->engine = std::make_unique<chat::NyraChatEngine>(
+        *searchEngine, m_dbQueue, m_locations,
+        services::ChatCompletionsClient(route, m_locations.reportsDirectory(), services::aiModelId),
+        parts->reranker.get(), &processing::sourcePromptText, m_shortcutTexts);
+    return std::shared_ptr<chat::ChatEngineProtocol>(parts, parts->engine.get());
+}
+
+} // namespace quorlin::app

@@ -1,0 +1,347 @@
+#include "capture/fileimporter.h"
+
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/log.h"
+#include "platform/naturalorder.h"
+#include "platform/threading.h"
+#include "platform/utf8.h"
+#include "processing/documenttext.h"
+#include "processing/officexml.h"
+#include "processing/pdftext.h"
+#include "services/usagestats.h"
+#include "storage/databasequeue.h"
+#include "storage/filetypes.h"
+#include "storage/recordrow.h"
+#include "storage/sourcerepository.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QUuid>
+
+#include <algorithm>
+#include <optional>
+
+namespace quorlin::capture {
+
+namespace {
+
+using storage::Source;
+
+// A copy in "raw/files" that is removed again unless the import commits to it, so a failure
+// after the copy leaves no file that no row refers to.
+class StoredCopy {
+public:
+    StoredCopy(QString absolutePath, QString storedPath)
+        : m_absolutePath(std::move(absolutePath)), m_storedPath(std::move(storedPath))
+    {
+    }
+    ~StoredCopy()
+    {
+        if (m_committed)
+            return;
+        if (QFileInfo(m_absolutePath).isDir())
+            QDir(m_absolutePath).removeRecursively();
+        else
+            QFile::remove(m_absolutePath);
+    }
+    StoredCopy(const StoredCopy &) = delete;
+    StoredCopy &operator=(const StoredCopy &) = delete;
+
+    const QString &storedPath() const { return m_storedPath; }
+    void commit() { m_committed = true; }
+
+private:
+    QString m_absolutePath;
+    QString m_storedPath;
+    bool m_committed = false;
+};
+
+// Copies a folder (an RTFD package) file by file; symbolic links inside are not followed.
+bool copyFolder(const QString &from, const QString &to, QString *error)
+{
+    if (!QDir().mkdir(to)) {
+        *error = QStringLiteral("Cannot create folder %1").arg(to);
+        return false;
+    }
+    const QFileInfoList entries = QDir(from).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks);
+    for (const QFileInfo &entry : entries) {
+        const QString target = QDir(to).filePath(entry.fileName());
+        if (entry.isDir()) {
+            if (!copyFolder(entry.filePath(), target, error))
+                return false;
+        } else if (!QFile::copy(entry.filePath(), target)) {
+            *error = QStringLiteral("Cannot copy %1").arg(entry.filePath());
+            return false;
+        }
+    }
+    return true;
+}
+
+// The chosen file copied into "raw/files" under a new UUID name with its extension as written.
+Result<std::unique_ptr<StoredCopy>, FileImportError>
+copyIntoStore(const QString &path, const storage::DataLocations &locations)
+{
+    const QString extension = storage::pathExtension(path);
+    QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    if (!extension.isEmpty())
+        name += QLatin1Char('.') + extension;
+
+    const auto failed = [](const QString &reason) {
+        logWarning(QStringLiteral("File copy failed: ") + reason);
+        return fail(FileImportError::copyFailed(reason));
+    };
+    if (const Result<void, QString> folders = locations.ensureFolders(); !folders)
+        return failed(folders.error());
+
+    const QString target = QDir(locations.filesDirectory()).filePath(name);
+    const QFileInfo source(path);
+    QString reason;
+    bool copied = false;
+    if (source.isDir()) {
+        copied = copyFolder(path, target, &reason);
+        if (!copied)
+            QDir(target).removeRecursively();
+    } else {
+        QFile file(path);
+        copied = file.copy(target);
+        if (!copied)
+            reason = QStringLiteral("%1 → %2: %3").arg(path, target, file.errorString());
+    }
+    if (!copied)
+        return failed(reason);
+    return std::make_unique<StoredCopy>(target, locations.storedPath(target));
+}
+
+Source newFileSource(const QString &path, const QString &storedPath, const QString &kind,
+                     std::optional<QString> content)
+{
+    Source source;
+    source.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    source.type = storage::SourceType::file;
+    source.titleEdited = false;
+    source.content = std::move(content);
+    source.filePath = storedPath;
+    source.application = kind;
+    source.windowTitle = QFileInfo(path).fileName();
+    source.capturedAt = storage::recordrow::now();
+    source.createdAt = storage::recordrow::now();
+    source.processingStatus = storage::ProcessingStatus::pending;
+    source.markdownStatus = storage::MarkdownStatus::pending;
+    source.processingAttempts = 0;
+    source.markdownVersion = 0;
+    source.markdownEdited = false;
+    source.markdownReason = storage::SourceRevisionReason::generation;
+    return source;
+}
+
+// Writes the row and, once it is stored, keeps the copy and announces the new source.
+Result<Source, FileImportError> store(Source source, StoredCopy &copy,
+                                      const storage::SourceRepository &repository,
+                                      const WakeQueue &wakeQueue, const QString &logLine)
+{
+    const auto written =
+        repository.dbQueue().write([&](storage::SqlConnection &db) { source.save(db); });
+    if (!written)
+        return fail(FileImportError::database(written.error()));
+    copy.commit();
+
+    services::UsageStats::track(services::UsageStats::Event::memoImport);
+    platform::EventBus::instance().post(events::sourceSaved);
+    if (wakeQueue)
+        wakeQueue();
+    logInfo(logLine);
+    return source;
+}
+
+std::optional<QString> readUtf8(const QString &path, QString *reason)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
+        return std::nullopt;
+    }
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) {
+        *reason = file.errorString();
+        return std::nullopt;
+    }
+    std::optional<QString> text = platform::decodeUtf8Strict(bytes);
+    if (!text)
+        *reason = QStringLiteral("The file “%1” is not UTF-8 text.").arg(QFileInfo(path).fileName());
+    return text;
+}
+
+Result<Source, FileImportError> importPdf(const QString &path,
+                                          const storage::SourceRepository &repository,
+                                          const WakeQueue &wakeQueue)
+{
+    auto copy = copyIntoStore(path, repository.locations());
+    if (!copy)
+        return fail(copy.error());
+    const QString name = QFileInfo(path).fileName();
+    const std::optional<processing::PdfContent> pdf = processing::readPdf(path);
+    if (!pdf)
+        return fail(FileImportError::readFailed(QStringLiteral("Cannot open PDF: ") + name));
+    return store(newFileSource(path, (*copy)->storedPath(), QStringLiteral("PDF"), pdf->text),
+                 **copy, repository, wakeQueue,
+                 QStringLiteral("Imported PDF: %1 (%2 pages)").arg(name).arg(pdf->pageCount));
+}
+
+Result<Source, FileImportError> importDocument(const QString &path, const QString &kind,
+                                               const storage::SourceRepository &repository,
+                                               const WakeQueue &wakeQueue)
+{
+    const QString name = QFileInfo(path).fileName();
+    std::optional<QString> text = processing::extractDocumentText(path);
+    if (!text || text->trimmed().isEmpty())
+        return fail(FileImportError::readFailed(QStringLiteral("Cannot read document: ") + name));
+    auto copy = copyIntoStore(path, repository.locations());
+    if (!copy)
+        return fail(copy.error());
+    return store(newFileSource(path, (*copy)->storedPath(), kind, std::move(text)), **copy,
+                 repository, wakeQueue, QStringLiteral("Imported %1: %2").arg(kind, name));
+}
+
+Result<Source, FileImportError> importText(const QString &path,
+                                           const storage::SourceRepository &repository,
+                                           const WakeQueue &wakeQueue)
+{
+    auto copy = copyIntoStore(path, repository.locations());
+    if (!copy)
+        return fail(copy.error());
+    QString reason;
+    std::optional<QString> text = readUtf8(path, &reason);
+    if (!text)
+        return fail(FileImportError::readFailed(QStringLiteral("Cannot read text file: ") + reason));
+    const QString kind = storage::pathExtension(path).toUpper();
+    return store(newFileSource(path, (*copy)->storedPath(), kind, std::move(text)), **copy,
+                 repository, wakeQueue,
+                 QStringLiteral("Imported text file: ") + QFileInfo(path).fileName());
+}
+
+Result<Source, FileImportError> importImage(const QString &path,
+                                            const storage::SourceRepository &repository,
+                                            const WakeQueue &wakeQueue)
+{
+    auto copy = copyIntoStore(path, repository.locations());
+    if (!copy)
+        return fail(copy.error());
+    return store(newFileSource(path, (*copy)->storedPath(), QStringLiteral("Image"), std::nullopt),
+                 **copy, repository, wakeQueue,
+                 QStringLiteral("Imported image: ") + QFileInfo(path).fileName());
+}
+
+// Regular files below folder at any depth: hidden entries and symbolic links are left out, and
+// RTFD packages are not entered (a package is one document, not a folder of files).
+QStringList regularFilesBelow(const QString &folder)
+{
+    QStringList files;
+    QStringList pending = {folder};
+    while (!pending.isEmpty()) {
+        const QString current = pending.takeLast();
+        const QFileInfoList entries = QDir(current).entryInfoList(
+            QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
+        for (const QFileInfo &entry : entries) {
+            if (entry.isSymLink())
+                continue;
+            if (entry.isDir()) {
+                if (storage::pathExtension(entry.fileName()).toLower() != QLatin1String("rtfd"))
+                    pending.append(entry.filePath());
+            } else if (entry.isFile()) {
+                files.append(entry.filePath());
+            }
+        }
+    }
+    return files;
+}
+
+bool isListableFolder(const QFileInfo &info)
+{
+    return info.isDir() && info.isReadable() && info.isExecutable();
+}
+
+} // namespace
+
+const QSet<QString> &FileImporter::legacyPresentationExtensions()
+{
+    static const QSet<QString> extensions = {QStringLiteral("ppt"), QStringLiteral("pps")};
+    return extensions;
+}
+
+bool FileImporter::isImportable(const QString &path)
+{
+    return processing::isSupportedDocument(path) || storage::isImageFile(path);
+}
+
+ImportableScan FileImporter::collectImportable(const QStringList &paths, int limit)
+{
+    ImportableScan scan;
+    const auto judge = [&](const QString &file) {
+        if (isImportable(file)) {
+            if (scan.files.size() < limit)
+                scan.files.append(file);
+            else
+                scan.reachedLimit = true;
+            return;
+        }
+        ++scan.skippedCount;
+        const QString extension = storage::pathExtension(file).toLower();
+        if (legacyPresentationExtensions().contains(extension))
+            ++scan.legacyPresentationCount;
+        if (processing::spreadsheetExtensions().contains(extension))
+            ++scan.spreadsheetCount;
+    };
+
+    for (const QString &path : paths) {
+        const QFileInfo info(path);
+        if (!info.exists())
+            continue;
+        if (!isListableFolder(info)) {
+            judge(path);
+            continue;
+        }
+        QStringList files = regularFilesBelow(path);
+        std::sort(files.begin(), files.end(), platform::NaturalOrder());
+        for (const QString &file : files)
+            judge(file);
+    }
+    return scan;
+}
+
+Result<Source, FileImportError> FileImporter::importFile(const QString &givenPath,
+                                                         const storage::SourceRepository &repository,
+                                                         const WakeQueue &wakeQueue)
+{
+    // Copies, PDF pages and Office conversions take seconds on large files.
+    Q_ASSERT(!isGuiThread());
+    // A folder (an RTFD package) may come with a trailing "/", which would leave it no name.
+    const QString path = QDir::cleanPath(givenPath);
+    const QString extension = storage::pathExtension(path);
+    const QString lower = extension.toLower();
+    if (storage::isPdfFile(path))
+        return importPdf(path, repository, wakeQueue);
+    switch (processing::officeKind(path)) {
+    case processing::OfficeKind::word:
+        return importDocument(path, QStringLiteral("Word"), repository, wakeQueue);
+    case processing::OfficeKind::presentation:
+        return importDocument(path, QStringLiteral("PowerPoint"), repository, wakeQueue);
+    case processing::OfficeKind::other:
+        break;
+    }
+    if (processing::importableExtensions().contains(lower))
+        return importDocument(path, extension.toUpper(), repository, wakeQueue);
+    if (processing::spreadsheetExtensions().contains(lower))
+        return fail(FileImportError::unsupportedType(extension));
+    if (legacyPresentationExtensions().contains(lower))
+        return fail(FileImportError::legacyOffice(extension));
+    if (storage::isPlainTextFile(path))
+        return importText(path, repository, wakeQueue);
+    if (storage::isImageFile(path))
+        return importImage(path, repository, wakeQueue);
+    return fail(FileImportError::unsupportedType(extension));
+}
+
+} // namespace quorlin::capture

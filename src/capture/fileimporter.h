@@ -1,0 +1,82 @@
+#pragma once
+
+#include "capture/fileimporterror.h"
+#include "platform/result.h"
+#include "storage/source.h"
+
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+namespace quorlin::storage {
+class SourceRepository;
+}
+
+namespace quorlin::capture {
+
+// What a scan of dropped or chosen files and folders found.
+struct ImportableScan {
+    QStringList files;                // importable files in walk order, at most the limit
+    int skippedCount = 0;             // regular files found that are not importable
+    bool reachedLimit = false;        // an importable file was left out because files was full
+    int legacyPresentationCount = 0;  // skipped "ppt" and "pps" files
+    int spreadsheetCount = 0;         // skipped spreadsheets
+
+    friend bool operator==(const ImportableScan &, const ImportableScan &) = default;
+};
+
+// Wakes the processing queue after a save without waiting for it; empty when there is none.
+using WakeQueue = std::function<void()>;
+
+// Turns files the user dropped or chose into sources of type file: a copy under "raw/files",
+// the text where the kind has one, a new row, "sourceSaved", and a wake of the processing
+// queue, which then writes the note.
+//
+// Threads: any thread. importFile() blocks on file copies, text extraction and the database:
+// call it from a worker thread, never the GUI thread. collectImportable() reads only file
+// metadata.
+class FileImporter {
+public:
+    // "ppt", "pps": never imported, legacyOffice.
+    static const QSet<QString> &legacyPresentationExtensions();
+
+    // Whether a file can be imported: a document extractDocumentText may read (PDF, text and
+    // Markdown, Word, PowerPoint, the rich-text family) or an image, by its extension in any
+    // letter case. importFile() accepts exactly these.
+    static bool isImportable(const QString &path);
+
+    // Which of the given files and folders can be imported, in the given order. A folder is
+    // walked at any depth (hidden entries skipped, symbolic links not followed, RTFD packages
+    // not entered) and its regular files are judged in natural order of their full paths; a
+    // folder that cannot be listed is judged as a file itself; a path at which nothing exists
+    // is skipped without being counted. Never fails.
+    static ImportableScan collectImportable(const QStringList &paths, int limit);
+
+    // Imports one file and returns the row exactly as written. By the first rule that matches
+    // (extensions in any letter case):
+    //  1. PDF: content is its text, none without a text layer; application "PDF".
+    //  2. Word / PowerPoint packages: content as converted; application "Word" / "PowerPoint".
+    //  3. "doc", "rtf", "rtfd", "odt", "wordml": content as read; application the extension as
+    //     written, upper-cased.
+    //  4. spreadsheets: unsupportedType;  5. "ppt", "pps": legacyOffice.
+    //  6. plain text and Markdown: the whole file as UTF-8 (possibly empty); application the
+    //     extension upper-cased.
+    //  7. images: no content; application "Image".
+    //  8. anything else: unsupportedType.
+    // The file is copied to "raw/files/" + an upper-case UUID + "." + its extension as written
+    // (no dot without one) and the row's filePath refers to the copy; windowTitle is the file's
+    // name. After the write: the "memo_import" usage event, "sourceSaved" (observers get it on
+    // the GUI thread), wakeQueue when set, and a log line.
+    //
+    // Errors (nothing is posted, recorded or woken, and no copy is left in "raw/files"):
+    // unsupportedType and legacyOffice before anything is touched; readFailed for a document
+    // without text (before the copy), a PDF that cannot be opened or text that is not UTF-8;
+    // copyFailed when the copy cannot be made; database when the row cannot be written.
+    static Result<storage::Source, FileImportError>
+    importFile(const QString &path, const storage::SourceRepository &repository,
+               const WakeQueue &wakeQueue = {});
+};
+
+} // namespace quorlin::capture

@@ -1,0 +1,338 @@
+#include "capture/memocomposermodel.h"
+
+#include "capture/composerdrafts.h"
+#include "capture/dialogescaperelay.h"
+#include "chat/chatattachmentchips.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/log.h"
+#include "platform/threading.h"
+#include "services/usagestats.h"
+#include "storage/databasequeue.h"
+#include "storage/recordrow.h"
+
+#include <QStringList>
+#include <QUuid>
+#include <QtConcurrent>
+
+namespace quorlin::capture {
+
+namespace {
+
+// The folder of the next compose tab; GUI thread only.
+std::optional<QString> &pendingFolder()
+{
+    static std::optional<QString> folder;
+    return folder;
+}
+
+void postCaptureSaved(const QString &message)
+{
+    platform::EventBus::instance().post(events::captureSaved, {{events::keys::message, message}});
+}
+
+} // namespace
+
+const QString MemoComposerModel::saveFailedMessage =
+    QStringLiteral("저장하지 못했어요. 다시 눌러 주세요.");
+const QString MemoComposerModel::discardMessage =
+    QStringLiteral("저장하지 않고 닫으면 되돌릴 수 없어요.");
+
+MemoComposerModel::MemoComposerModel(Setup setup, QObject *parent)
+    : QObject(parent), m_setup(std::move(setup)), m_escape(m_setup.escape)
+{
+    Q_ASSERT(isGuiThread());
+    Q_ASSERT(m_setup.repository);
+    if (m_escape) {
+        // Every rise of the count is one Escape; the starting value never is.
+        connect(m_escape, &DialogEscapeRelay::pressed, this, [this] {
+            if (m_onScreen)
+                requestClose();
+        });
+    }
+}
+
+std::optional<QString> MemoComposerModel::pendingNewMemoFolder()
+{
+    Q_ASSERT(isGuiThread());
+    return pendingFolder();
+}
+
+void MemoComposerModel::setPendingNewMemoFolder(const std::optional<QString> &folder)
+{
+    Q_ASSERT(isGuiThread());
+    pendingFolder() = folder;
+}
+
+ComposerDrafts &MemoComposerModel::drafts() const
+{
+    return m_setup.drafts ? *m_setup.drafts : ComposerDrafts::shared();
+}
+
+bool MemoComposerModel::canSave() const
+{
+    return isQuoteShown() || !m_attachments.isEmpty() || !trimmedText().isEmpty();
+}
+
+QString MemoComposerModel::discardTitle() const
+{
+    if (!trimmedText().isEmpty())
+        return QStringLiteral("작성 중인 메모를 버릴까요?");
+    if (m_attachments.isEmpty())
+        return QStringLiteral("가져온 인용을 버릴까요?");
+    return QStringLiteral("가져온 파일 %1개를 버릴까요?").arg(m_attachments.size());
+}
+
+void MemoComposerModel::restoreDraft()
+{
+    ComposerDrafts::Draft draft = drafts().draft(m_setup.draftId);
+    if (m_setup.chrome == ComposerChrome::tab && draft.text.trimmed().isEmpty()
+        && draft.attachments.isEmpty() && !draft.folder && pendingFolder()) {
+        const std::optional<QString> folder = std::exchange(pendingFolder(), std::nullopt);
+        drafts().setFolder(m_setup.draftId, folder);
+    }
+    // The draft's values are taken as they are: writing them back would only store them again.
+    m_onScreen = false;
+    setNoteText(draft.text);
+    setAttachments(draft.attachments);
+    setQuoteCleared(draft.quoteCleared);
+    m_onScreen = true;
+}
+
+void MemoComposerModel::setNoteText(const QString &text)
+{
+    if (text == m_noteText)
+        return;
+    m_noteText = text;
+    if (m_onScreen)
+        drafts().setText(m_setup.draftId, text);
+    Q_EMIT noteTextChanged();
+}
+
+void MemoComposerModel::setAttachments(const QList<QUrl> &attachments)
+{
+    if (attachments == m_attachments)
+        return;
+    m_attachments = attachments;
+    if (m_onScreen)
+        drafts().setAttachments(m_setup.draftId, attachments);
+    Q_EMIT attachmentsChanged();
+}
+
+void MemoComposerModel::setQuoteCleared(bool cleared)
+{
+    if (cleared == m_quoteCleared)
+        return;
+    m_quoteCleared = cleared;
+    if (m_onScreen)
+        drafts().setQuoteCleared(m_setup.draftId, cleared);
+    Q_EMIT quoteClearedChanged();
+}
+
+void MemoComposerModel::setSaveError(const std::optional<QString> &error)
+{
+    if (error == m_saveError)
+        return;
+    m_saveError = error;
+    Q_EMIT saveErrorChanged();
+}
+
+void MemoComposerModel::setShowsDiscardConfirm(bool shows)
+{
+    if (shows == m_showsDiscardConfirm)
+        return;
+    m_showsDiscardConfirm = shows;
+    Q_EMIT showsDiscardConfirmChanged();
+}
+
+bool MemoComposerModel::addFiles(const QList<QUrl> &urls)
+{
+    QList<QUrl> attachments = m_attachments;
+    const bool anyNew = chat::ChatAttachmentChips::add(urls, attachments);
+    setAttachments(attachments);
+    return anyNew;
+}
+
+void MemoComposerModel::setDropTargeted(bool targeted, bool ownDragInFlight)
+{
+    const bool isTarget = targeted && !ownDragInFlight;
+    if (isTarget == m_isDropTarget)
+        return;
+    m_isDropTarget = isTarget;
+    Q_EMIT isDropTargetChanged();
+}
+
+void MemoComposerModel::removeAttachment(const QUrl &url)
+{
+    QList<QUrl> attachments = m_attachments;
+    attachments.removeAll(url);
+    setAttachments(attachments);
+}
+
+void MemoComposerModel::clearQuote()
+{
+    setQuoteCleared(true);
+}
+
+void MemoComposerModel::requestClose()
+{
+    if (canSave())
+        setShowsDiscardConfirm(true);
+    else if (m_setup.dismiss)
+        m_setup.dismiss();
+}
+
+void MemoComposerModel::confirmDiscard()
+{
+    setShowsDiscardConfirm(false);
+    if (m_setup.dismiss)
+        m_setup.dismiss();
+}
+
+void MemoComposerModel::cancelDiscard()
+{
+    setShowsDiscardConfirm(false);
+}
+
+storage::Source MemoComposerModel::newMemo() const
+{
+    const QString text = trimmedText();
+    storage::Source source;
+    source.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    source.titleEdited = false;
+    if (isQuoteShown()) {
+        source.type = storage::SourceType::selectedText;
+        source.content = m_setup.quote->content;
+        if (!text.isEmpty())
+            source.userNote = text;
+        source.application = m_setup.quote->application;
+        source.windowTitle = m_setup.quote->windowTitle;
+        source.url = m_setup.quote->url;
+    } else {
+        source.type = storage::SourceType::note;
+        source.content = text;
+    }
+    source.capturedAt = storage::recordrow::now();
+    source.createdAt = storage::recordrow::now();
+    source.processingStatus = storage::ProcessingStatus::pending;
+    source.processingAttempts = 0;
+    source.markdownStatus = storage::MarkdownStatus::pending;
+    source.markdownEdited = false;
+    source.markdownReason = storage::SourceRevisionReason::generation;
+    source.markdownVersion = 0;
+    return source;
+}
+
+void MemoComposerModel::finish(const std::optional<storage::Source> &saved)
+{
+    drafts().removeDraft(m_setup.draftId);
+    if (m_setup.chrome == ComposerChrome::tab) {
+        if (m_setup.onSaved)
+            m_setup.onSaved(saved);
+    } else if (m_setup.dismiss) {
+        m_setup.dismiss();
+    }
+}
+
+QFuture<void> MemoComposerModel::save()
+{
+    Q_ASSERT(isGuiThread());
+    if (!canSave())
+        return QtFuture::makeReadyFuture();
+    setSaveError(std::nullopt);
+    const std::optional<QString> folder = drafts().draft(m_setup.draftId).folder;
+    const QList<QUrl> attachments = m_attachments;
+    storage::SourceRepository &repository = *m_setup.repository;
+
+    if (trimmedText().isEmpty() && !isQuoteShown()) {
+        QFuture<void> imports = importAttachments(attachments, repository, m_setup.wakeQueue,
+                                                  folder, std::nullopt);
+        finish(std::nullopt);
+        return imports;
+    }
+
+    const bool quoted = isQuoteShown();
+    storage::Source memo = newMemo();
+    const auto written =
+        repository.dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); });
+    if (!written) {
+        logInfo(QStringLiteral("Failed to save quick note: ") + written.error().description());
+        setSaveError(saveFailedMessage);
+        // The tab has no footer to show the message in; a toast tells the user instead.
+        if (m_setup.chrome == ComposerChrome::tab)
+            platform::EventBus::instance().post(events::showFailureToast,
+                                                {{events::keys::message, saveFailedMessage}});
+        return QtFuture::makeReadyFuture();
+    }
+
+    services::UsageStats::track(quoted ? services::UsageStats::Event::memoQuote
+                                       : services::UsageStats::Event::memoNote);
+    if (folder) {
+        // Filing is best effort: the memo is saved either way and stays unfiled on failure.
+        (void)repository.dbQueue().write([&](storage::SqlConnection &db) {
+            storage::SourceRepository::setFolder(db, memo.id, folder);
+        });
+        memo.folder = folder;
+    }
+    if (m_setup.wakeQueue)
+        m_setup.wakeQueue();
+    platform::EventBus::instance().post(events::sourceSaved);
+
+    const QString toast =
+        quoted ? QStringLiteral("저장했어요 · 인용") : QStringLiteral("저장했어요");
+    QFuture<void> imports = QtFuture::makeReadyFuture();
+    if (!attachments.isEmpty())
+        imports = importAttachments(attachments, repository, m_setup.wakeQueue, folder, toast);
+    else
+        postCaptureSaved(toast);
+    finish(memo);
+    return imports;
+}
+
+QString MemoComposerModel::attachmentToast(const std::optional<QString> &message, int imported,
+                                           int total)
+{
+    QStringList parts;
+    if (message)
+        parts.append(*message);
+    if (imported >= 1)
+        parts.append(QStringLiteral("파일 %1개").arg(imported));
+    const QString joined = parts.join(QStringLiteral(" · "));
+    QString text;
+    if (joined.isEmpty())
+        text = QStringLiteral("파일을 가져오지 못했어요");
+    else
+        text = message ? joined : QStringLiteral("저장했어요 · ") + joined;
+    const int failed = total - imported;
+    if (failed > 0)
+        text += QStringLiteral(" · %1개는 못 읽었어요").arg(failed);
+    return text;
+}
+
+QFuture<void> MemoComposerModel::importAttachments(const QList<QUrl> &urls,
+                                                   const storage::SourceRepository &repository,
+                                                   const WakeQueue &wakeQueue,
+                                                   const std::optional<QString> &folder,
+                                                   const std::optional<QString> &message)
+{
+    // Everything is copied: the composer that started the import may be gone before it ends.
+    return QtConcurrent::run([urls, repository, wakeQueue, folder, message] {
+        int imported = 0;
+        for (const QUrl &url : urls) {
+            const auto result = FileImporter::importFile(url.toLocalFile(), repository, wakeQueue);
+            if (!result) {
+                logInfo(QStringLiteral("Attachment import failed: ") + result.error().logText());
+                continue;
+            }
+            if (folder) {
+                (void)repository.dbQueue().write([&](storage::SqlConnection &db) {
+                    storage::SourceRepository::setFolder(db, result.value().id, folder);
+                });
+            }
+            ++imported;
+        }
+        postCaptureSaved(attachmentToast(message, imported, int(urls.size())));
+    });
+}
+
+} // namespace quorlin::capture

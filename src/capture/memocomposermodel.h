@@ -1,0 +1,157 @@
+#pragma once
+
+#include "capture/capturedvalues.h"
+#include "capture/fileimporter.h"
+#include "storage/source.h"
+#include "storage/sourcerepository.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+namespace quorlin::capture {
+
+class ComposerDrafts;
+class DialogEscapeRelay;
+
+// Which frame a memo composer is shown in: the quick-note popup or a compose tab of a pane.
+enum class ComposerChrome { popup, tab };
+
+// The state and rules of one memo composer, without its widgets: what was typed, whether the
+// quote was removed, the attached files, the last save error, the drop highlight and the
+// discard confirmation; the draft it writes through to; the save that writes a memo row and
+// imports the attached files; and when closing must ask first.
+//
+// GUI thread only. The memo row is written on the GUI thread (one short write on the database
+// queue); attached files are imported on a worker thread by importAttachments(), which outlives
+// the composer.
+class MemoComposerModel : public QObject {
+    Q_OBJECT
+
+public:
+    struct Setup {
+        ComposerChrome chrome = ComposerChrome::popup;
+        QString draftId;                   // the key of this composer's draft
+        std::optional<CapturedText> quote; // the popup's quoted selection; never in a tab
+        storage::SourceRepository *repository = nullptr; // must outlive the composer
+        WakeQueue wakeQueue;               // the processing queue; empty when there is none
+        DialogEscapeRelay *escape = nullptr; // the popup's relay; null in a tab
+        // The tab's continuation: the saved memo, or none after a save of files only.
+        std::function<void(const std::optional<storage::Source> &)> onSaved;
+        std::function<void()> dismiss;     // closes the composer
+        ComposerDrafts *drafts = nullptr;  // null for ComposerDrafts::shared()
+    };
+
+    // "저장하지 못했어요. 다시 눌러 주세요.": the failed save's message.
+    static const QString saveFailedMessage;
+    // "저장하지 않고 닫으면 되돌릴 수 없어요.": the discard confirmation's message.
+    static const QString discardMessage;
+
+    explicit MemoComposerModel(Setup setup, QObject *parent = nullptr);
+
+    // The folder the next compose tab opened with an empty draft files its memo into. Set by
+    // the memo library and the sidebar before they post "requestNewMemo". GUI thread only.
+    static std::optional<QString> pendingNewMemoFolder();
+    static void setPendingNewMemoFolder(const std::optional<QString> &folder);
+
+    ComposerChrome chrome() const { return m_setup.chrome; }
+    const QString &draftId() const { return m_setup.draftId; }
+    const std::optional<CapturedText> &quote() const { return m_setup.quote; }
+
+    const QString &noteText() const { return m_noteText; }
+    bool quoteCleared() const { return m_quoteCleared; }
+    const QList<QUrl> &attachments() const { return m_attachments; }
+    const std::optional<QString> &saveError() const { return m_saveError; }
+    bool isDropTarget() const { return m_isDropTarget; }
+    bool showsDiscardConfirm() const { return m_showsDiscardConfirm; }
+
+    // A quote was given and not removed.
+    bool isQuoteShown() const { return m_setup.quote.has_value() && !m_quoteCleared; }
+    // The quote is shown, a file is attached, or the text has more than white space.
+    bool canSave() const;
+    // "작성 중인 메모를 버릴까요?" with text; else "가져온 인용을 버릴까요?" without files; else
+    // "가져온 파일 N개를 버릴까요?".
+    QString discardTitle() const;
+
+    // When the composer comes on screen: the fields are read from the draft (in a tab, an empty
+    // draft without folder first takes pendingNewMemoFolder and clears it). From then on every
+    // change of the text, the attachments or the quote's removal is written to the draft, and
+    // the escape relay's presses count.
+    void restoreDraft();
+
+    void setNoteText(const QString &text);
+    // Files dropped or pasted: see chat::ChatAttachmentChips::add. Returns whether any of them
+    // was not attached before (accepted or refused alike).
+    bool addFiles(const QList<QUrl> &urls);
+    // A drag hovers over the composer (or left it). Files of the program's own drags (memos,
+    // folders) are no drop: ownDragInFlight keeps the highlight off.
+    void setDropTargeted(bool targeted, bool ownDragInFlight);
+    void removeAttachment(const QUrl &url);
+    // The quote's "지우기"; nothing brings the quote back but a restored draft.
+    void clearQuote();
+    // The popup's "닫기", and every Escape: ask first when there is something to lose, else
+    // dismiss at once.
+    void requestClose();
+    // The confirmation's "버리기" (dismiss without saving) and "계속 쓰기" (back to writing).
+    void confirmDiscard();
+    void cancelDiscard();
+
+    // Saves: files only import their files; otherwise one memo row (a note, or selected text
+    // with the quote) is written, filed into the draft's folder, announced, and then the files
+    // are imported. Afterwards the draft is removed and the tab moves on (onSaved) or the popup
+    // closes (dismiss). A failed row write sets saveError, and in a tab, which has no footer to
+    // show it, also posts "showFailureToast"; nothing else happens and the draft stays.
+    // Returns the attachment import when one was started, else a finished future.
+    QFuture<void> save();
+
+    // Imports files one after another on a worker thread, files each into folder when given,
+    // and posts one "captureSaved" with the summary when all are done: the message (the memo's
+    // toast, when the save wrote one), "파일 N개" for the files read, "파일을 가져오지 못했어요"
+    // when there is nothing to say, and " · N개는 못 읽었어요" for the files that failed. Holds
+    // copies of everything it needs, so the composer may close at once. The repository's
+    // database queue must outlive it.
+    static QFuture<void> importAttachments(const QList<QUrl> &urls,
+                                           const storage::SourceRepository &repository,
+                                           const WakeQueue &wakeQueue,
+                                           const std::optional<QString> &folder,
+                                           const std::optional<QString> &message);
+
+    // The toast text of importAttachments() for `imported` of `total` files read.
+    static QString attachmentToast(const std::optional<QString> &message, int imported, int total);
+
+Q_SIGNALS:
+    void noteTextChanged();
+    void quoteClearedChanged();
+    void attachmentsChanged();
+    void saveErrorChanged();
+    void isDropTargetChanged();
+    void showsDiscardConfirmChanged();
+
+private:
+    ComposerDrafts &drafts() const;
+    QString trimmedText() const { return m_noteText.trimmed(); }
+    void setAttachments(const QList<QUrl> &attachments);
+    void setQuoteCleared(bool cleared);
+    void setSaveError(const std::optional<QString> &error);
+    void setShowsDiscardConfirm(bool shows);
+    void finish(const std::optional<storage::Source> &saved);
+    storage::Source newMemo() const;
+
+    Setup m_setup;
+    QPointer<DialogEscapeRelay> m_escape;
+    bool m_onScreen = false;
+    QString m_noteText;
+    bool m_quoteCleared = false;
+    QList<QUrl> m_attachments;
+    std::optional<QString> m_saveError;
+    bool m_isDropTarget = false;
+    bool m_showsDiscardConfirm = false;
+};
+
+} // namespace quorlin::capture

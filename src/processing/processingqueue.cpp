@@ -1,0 +1,675 @@
+#include "processing/processingqueue.h"
+
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/log.h"
+#include "processing/textrecognizer.h"
+#include "services/usagestats.h"
+#include "storage/appdatabase.h"
+#include "storage/databasequeue.h"
+#include "storage/sourcenotefiles.h"
+
+#include <QMetaObject>
+#include <QObject>
+
+#include <algorithm>
+
+// States of the queue (all on its own thread):
+//
+//            kick / retry / network back
+//   idle ───────────────────────────────► driving ──► pass step ──► pass step ... ─┐
+//    ▲                                       ▲                                       │
+//    │      rerun requested: another pass    └───────────────────────────────────────┤
+//    │                                                                               │
+//    └──── scheduleRetry (arm the timer unless nothing waits), waiters finished ◄────┘
+//
+// The backfill runs the same way beside it (idle ↔ running, one source per step), its steps
+// interleaved with the pass steps in the order they were posted.
+//
+// Invariants (checkInvariants):
+//  1. rerunRequested implies isProcessing.
+//  2. Outside a drive there is no batch, no attempted id and no waiter.
+//  3. An armed timer implies retryRound >= 1 (arming raises it).
+//  4. Outside a backfill run there is no backfill batch, attempted id, rerun or waiter.
+//
+// A source's processing status under the queue:
+//   pending ─► processing ─► completed            (note written, indexed)
+//                        ├─► pending               (waiting/temporary failure, or < 3 attempts)
+//                        └─► failed                (3 attempts)
+//   processing at launch ─► pending (< 3 attempts) or failed (crashMessage)
+//   any ─ retry ─► pending, attempts 0
+
+namespace quorlin::processing {
+
+using storage::MarkdownStatus;
+using storage::ProcessingStatus;
+using storage::Source;
+using storage::SourceRepository;
+using storage::SqlConnection;
+
+const QString ProcessingQueue::crashMessage = QStringLiteral(
+    "정리하는 도중에 앱이 여러 번 멈췄어요. 다시 해 보려면 '다시 정리' 를 눌러 주세요.");
+const QString ProcessingQueue::noTextMessage = QStringLiteral(
+    "이 파일에서 글자를 찾지 못했어요. 스캔한 PDF 나 이미지라면 글자가 그림으로 들어 있을 수 있어요.");
+
+// Holds the queue for the database's stop hook, which may outlive it.
+struct ProcessingQueue::StopAnchor {
+    std::mutex mutex;
+    ProcessingQueue *queue = nullptr; // guarded by mutex
+};
+
+std::chrono::seconds ProcessingQueue::retryDelay(int round)
+{
+    const std::chrono::seconds delay = std::chrono::seconds(120) * (1 << std::min(std::max(round, 0), 4));
+    return std::min(delay, std::chrono::seconds(1800));
+}
+
+ProcessingQueue::ProcessingQueue(SourceRepository repository,
+                                 search::EmbeddingService &embeddingService,
+                                 storage::DatabaseQueue &dbQueue, Options options)
+    : m_repository(std::move(repository)),
+      m_dbQueue(&dbQueue),
+      m_indexer(embeddingService, dbQueue, m_repository.locations(), std::move(options.vectorsReplaced)),
+      m_delayedCalls(options.delayedCalls ? options.delayedCalls : &platform::DelayedCalls::system()),
+      m_makeNetworkMonitor(options.makeNetworkMonitor ? std::move(options.makeNetworkMonitor)
+                                                      : &platform::NetworkMonitor::createSystem),
+      m_imageText(std::move(options.imageText)),
+      m_context(new QObject),
+      m_stopAnchor(std::make_shared<StopAnchor>())
+{
+    if (!m_imageText) {
+        const QString dataRoot = m_repository.locations().dataRoot();
+        m_imageText = [dataRoot](const Source &source) { return imageText(source, dataRoot); };
+    }
+    m_stopAnchor->queue = this;
+    m_thread.setObjectName(QStringLiteral("ProcessingQueue"));
+    m_context->moveToThread(&m_thread);
+    // Deferred deletions still run when the thread's loop has ended: the context, its timers and
+    // any request still posted to it go with the thread.
+    QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
+    m_thread.start();
+}
+
+ProcessingQueue::ProcessingQueue(SourceRepository repository,
+                                 search::EmbeddingService &embeddingService,
+                                 storage::DatabaseQueue &dbQueue)
+    : ProcessingQueue(std::move(repository), embeddingService, dbQueue, Options())
+{
+}
+
+ProcessingQueue::~ProcessingQueue()
+{
+    {
+        std::lock_guard lock(m_stopAnchor->mutex);
+        m_stopAnchor->queue = nullptr;
+    }
+    stop();
+}
+
+void ProcessingQueue::registerStopHook(storage::AppDatabase &database)
+{
+    database.addStopHook([anchor = m_stopAnchor] {
+        std::lock_guard lock(anchor->mutex);
+        if (anchor->queue)
+            anchor->queue->stop();
+    });
+}
+
+void ProcessingQueue::stop()
+{
+    {
+        std::lock_guard lock(m_postMutex);
+        if (m_stopped)
+            return;
+        m_stopped = true;
+    }
+    m_stopToken.cancel();
+    m_monitor.reset();
+    m_thread.quit();
+    m_thread.wait();
+    // The thread is gone: its state may be touched here.
+    for (const Promise &waiter : m_driveWaiters)
+        waiter->finish();
+    for (const Promise &waiter : m_backfillWaiters)
+        waiter->finish();
+    for (const Promise &waiter : m_settledWaiters)
+        waiter->finish();
+    m_driveWaiters.clear();
+    m_backfillWaiters.clear();
+    m_settledWaiters.clear();
+    m_retryCall.reset();
+}
+
+// ---- Posting --------------------------------------------------------------------------------
+
+QFuture<void> ProcessingQueue::post(std::function<void(const Promise &)> work)
+{
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    QFuture<void> future = promise->future();
+    std::lock_guard lock(m_postMutex);
+    if (m_stopped) {
+        promise->finish();
+        return future;
+    }
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, promise, work = std::move(work)] {
+            if (m_stopToken.isCancelled()) {
+                promise->finish();
+                return;
+            }
+            work(promise);
+        },
+        Qt::QueuedConnection);
+    return future;
+}
+
+QFuture<void> ProcessingQueue::postSimple(std::function<void()> work)
+{
+    return post([work = std::move(work)](const Promise &promise) {
+        work();
+        promise->finish();
+    });
+}
+
+bool ProcessingQueue::postStep(std::function<void()> step)
+{
+    std::lock_guard lock(m_postMutex);
+    if (m_stopped)
+        return false;
+    QMetaObject::invokeMethod(
+        m_context,
+        [this, step = std::move(step)] {
+            if (!m_stopToken.isCancelled())
+                step();
+        },
+        Qt::QueuedConnection);
+    return true;
+}
+
+ProcessingQueue::State ProcessingQueue::state() const
+{
+    Q_ASSERT(QThread::currentThread() != &m_thread);
+    State copy;
+    {
+        // The context is valid while the queue has not stopped; the lock keeps stop() out.
+        std::unique_lock lock(m_postMutex);
+        if (m_stopped)
+            return copy;
+        lock.unlock();
+        QMetaObject::invokeMethod(
+            m_context,
+            [&] {
+                copy.isProcessing = m_isProcessing;
+                copy.rerunRequested = m_rerunRequested;
+                copy.hasGenerator = m_generator != nullptr;
+                copy.wasOnline = m_wasOnline;
+                copy.isRetryArmed = m_retryCall != nullptr;
+                copy.retryRound = m_retryRound;
+                copy.temporaryFailures = m_temporaryFailures;
+            },
+            Qt::BlockingQueuedConnection);
+    }
+    return copy;
+}
+
+void ProcessingQueue::checkInvariants() const
+{
+#ifndef NDEBUG
+    Q_ASSERT(!m_rerunRequested || m_isProcessing);
+    Q_ASSERT(m_isProcessing || (m_batch.isEmpty() && m_attempted.isEmpty() && m_driveWaiters.empty()));
+    Q_ASSERT(!m_retryCall || m_retryRound >= 1);
+    Q_ASSERT(m_backfillRunning
+             || (m_backfillBatch.isEmpty() && m_backfillAttempted.isEmpty() && !m_backfillRerun
+                 && m_backfillWaiters.empty()));
+#endif
+}
+
+// ---- Public entry points ----------------------------------------------------------------------
+
+QFuture<void> ProcessingQueue::recoverInterruptedSources()
+{
+    return postSimple([this] { recover(); });
+}
+
+void ProcessingQueue::startNetworkMonitor()
+{
+    if (m_monitor)
+        return;
+    {
+        std::lock_guard lock(m_postMutex);
+        if (m_stopped)
+            return;
+    }
+    m_monitor = m_makeNetworkMonitor();
+    // The handler only posts; the monitor dies in stop() before the queue does.
+    m_monitor->start([this](bool isOnline) { (void)networkChanged(isOnline); });
+}
+
+QFuture<void> ProcessingQueue::setMarkdownGenerator(std::shared_ptr<const MarkdownGenerator> generator)
+{
+    return post([this, generator = std::move(generator)](const Promise &promise) {
+        m_generator = generator;
+        startDrive(promise);
+    });
+}
+
+QFuture<void> ProcessingQueue::kick()
+{
+    return post([this](const Promise &promise) { startDrive(promise); });
+}
+
+QFuture<void> ProcessingQueue::retry(const QString &sourceId)
+{
+    return post([this, sourceId](const Promise &promise) {
+        m_retryRound = 0;
+        std::optional<Source> source = readSource(sourceId);
+        if (!source) {
+            promise->finish();
+            return;
+        }
+        source->processingAttempts = 0;
+        source->processingStatus = ProcessingStatus::pending;
+        source->markdownStatus = MarkdownStatus::pending;
+        source->markdownError.reset();
+        m_temporaryFailures.remove(sourceId);
+        save(*source);
+        startDrive(promise);
+    });
+}
+
+QFuture<void> ProcessingQueue::reindex(const QString &sourceId)
+{
+    return postSimple([this, sourceId] {
+        if (std::optional<Source> source = readSource(sourceId))
+            m_indexer.index(*source);
+    });
+}
+
+QFuture<void> ProcessingQueue::reprocess(const QString &sourceId, const QString &content)
+{
+    return postSimple([this, sourceId, content] {
+        std::optional<Source> source = readSource(sourceId);
+        if (!source)
+            return;
+        source->content = content;
+        source->markdownStatus = MarkdownStatus::pending;
+        (void)m_dbQueue->write(
+            [&](SqlConnection &db) { SourceRepository::saveKeepingPlacement(db, *source); });
+        process(*source, true);
+    });
+}
+
+QFuture<void> ProcessingQueue::backfillEmbeddings()
+{
+    return post([this](const Promise &promise) { startBackfill(promise); });
+}
+
+QFuture<void> ProcessingQueue::networkChanged(bool isOnline)
+{
+    return post([this, isOnline](const Promise &promise) {
+        if (isOnline && !m_wasOnline) {
+            logInfo(QStringLiteral("Network back — retrying pending sources"));
+            m_retryRound = 0;
+            m_wasOnline = true;
+            startDrive(promise);
+            return;
+        }
+        m_wasOnline = isOnline;
+        promise->finish();
+    });
+}
+
+QFuture<void> ProcessingQueue::settled()
+{
+    return post([this](const Promise &promise) {
+        m_settledWaiters.push_back(promise);
+        finishSettledIfIdle();
+    });
+}
+
+void ProcessingQueue::finishSettledIfIdle()
+{
+    if (m_isProcessing || m_backfillRunning)
+        return;
+    std::vector<Promise> waiters;
+    waiters.swap(m_settledWaiters);
+    for (const Promise &waiter : waiters)
+        waiter->finish();
+}
+
+// ---- Passes -----------------------------------------------------------------------------------
+
+void ProcessingQueue::startDrive(const Promise &waiter)
+{
+    m_driveWaiters.push_back(waiter);
+    if (m_isProcessing) {
+        m_rerunRequested = true;
+        checkInvariants();
+        return;
+    }
+    m_isProcessing = true;
+    m_rerunRequested = false;
+    checkInvariants();
+    postStep([this] { passStep(); });
+}
+
+void ProcessingQueue::passStep()
+{
+    if (m_batch.isEmpty()) {
+        if (!m_generator) {
+            endPass();
+            return;
+        }
+        // Sources tried in this pass are left out of the read itself: filtering them out of the
+        // oldest ten would end the pass while untried sources wait behind ten that failed.
+        const QStringList attempted(m_attempted.cbegin(), m_attempted.cend());
+        auto pending = m_dbQueue->read([&](SqlConnection &db) {
+            return SourceRepository::fetchPending(db, pendingBatchSize, attempted);
+        });
+        if (!pending) {
+            logInfo(QStringLiteral("ProcessingQueue fetch error: ") + pending.error().description());
+            endPass();
+            return;
+        }
+        if (pending->isEmpty()) {
+            endPass();
+            return;
+        }
+        m_batch = std::move(pending).value();
+    }
+    Source source = m_batch.takeFirst();
+    m_attempted.insert(source.id);
+    process(std::move(source), false);
+    postStep([this] { passStep(); });
+}
+
+void ProcessingQueue::endPass()
+{
+    m_batch.clear();
+    m_attempted.clear();
+    // Started here rather than posted, so that nobody sees the queue idle in between.
+    auto unobserved = std::make_shared<QPromise<void>>();
+    unobserved->start();
+    startBackfill(unobserved);
+    if (m_rerunRequested) {
+        m_rerunRequested = false;
+        checkInvariants();
+        postStep([this] { passStep(); });
+        return;
+    }
+    scheduleRetry();
+    m_isProcessing = false;
+    std::vector<Promise> waiters;
+    waiters.swap(m_driveWaiters);
+    checkInvariants();
+    for (const Promise &waiter : waiters)
+        waiter->finish();
+    finishSettledIfIdle();
+}
+
+void ProcessingQueue::scheduleRetry()
+{
+    if (m_retryCall) {
+        m_retryCall->cancel();
+        m_retryCall.reset();
+    }
+    bool hasPending = false;
+    if (m_generator) {
+        auto pending = m_dbQueue->read(
+            [](SqlConnection &db) { return SourceRepository::fetchPending(db, 1); });
+        hasPending = pending.ok() && !pending->isEmpty();
+    }
+    if (!hasPending) {
+        m_retryRound = 0;
+        checkInvariants();
+        return;
+    }
+    const std::chrono::seconds delay = retryDelay(m_retryRound);
+    ++m_retryRound;
+    const quint64 callId = ++m_retryCallId;
+    // The call dies with the context, which goes with the queue's thread.
+    m_retryCall = m_delayedCalls->callLater(delay, m_context, [this, callId] {
+        (void)post([this, callId](const Promise &promise) {
+            if (m_retryCallId == callId)
+                m_retryCall.reset();
+            startDrive(promise);
+        });
+    });
+    checkInvariants();
+}
+
+// ---- Backfill ---------------------------------------------------------------------------------
+
+void ProcessingQueue::startBackfill(const Promise &waiter)
+{
+    m_backfillWaiters.push_back(waiter);
+    if (m_backfillRunning) {
+        m_backfillRerun = true;
+        return;
+    }
+    m_backfillRunning = true;
+    checkInvariants();
+    postStep([this] { backfillStart(); });
+}
+
+void ProcessingQueue::backfillStart()
+{
+    m_backfillAttempted.clear();
+    m_backfillBatch.clear();
+    if (!m_indexer.loadModelForBackfill()) {
+        endBackfill();
+        return;
+    }
+    postStep([this] { backfillStep(); });
+}
+
+void ProcessingQueue::backfillStep()
+{
+    if (m_backfillBatch.isEmpty()) {
+        const QStringList attempted(m_backfillAttempted.cbegin(), m_backfillAttempted.cend());
+        std::optional<QList<Source>> batch = m_indexer.backfillBatch(attempted);
+        if (!batch || batch->isEmpty()) {
+            endBackfill();
+            return;
+        }
+        m_backfillBatch = std::move(*batch);
+    }
+    const Source source = m_backfillBatch.takeFirst();
+    m_backfillAttempted.insert(source.id);
+    m_indexer.index(source);
+    postStep([this] { backfillStep(); });
+}
+
+void ProcessingQueue::endBackfill()
+{
+    m_backfillBatch.clear();
+    m_backfillAttempted.clear();
+    if (m_backfillRerun) {
+        m_backfillRerun = false;
+        postStep([this] { backfillStart(); });
+        return;
+    }
+    m_backfillRunning = false;
+    std::vector<Promise> waiters;
+    waiters.swap(m_backfillWaiters);
+    checkInvariants();
+    for (const Promise &waiter : waiters)
+        waiter->finish();
+    finishSettledIfIdle();
+}
+
+// ---- Recovery -----------------------------------------------------------------------------------
+
+void ProcessingQueue::recover()
+{
+    auto interrupted = m_dbQueue->read([](SqlConnection &db) { return SourceRepository::fetchProcessing(db); });
+    if (!interrupted || interrupted->isEmpty())
+        return;
+    for (Source source : interrupted.value()) {
+        source.markdownProgressDone.reset();
+        source.markdownProgressTotal.reset();
+        if (source.processingAttempts < maxAttempts) {
+            source.processingStatus = ProcessingStatus::pending;
+            source.markdownStatus = MarkdownStatus::pending;
+        } else {
+            source.processingStatus = ProcessingStatus::failed;
+            source.markdownStatus = MarkdownStatus::failed;
+            source.markdownError = crashMessage;
+        }
+        save(source);
+    }
+    logInfo(QStringLiteral("Recovered %1 interrupted source(s)").arg(interrupted->size()));
+}
+
+// ---- One source -----------------------------------------------------------------------------------
+
+std::optional<Source> ProcessingQueue::readSource(const QString &sourceId)
+{
+    auto read = m_dbQueue->read([&](SqlConnection &db) { return SourceRepository::source(db, sourceId); });
+    if (!read)
+        return std::nullopt;
+    return std::move(read).value();
+}
+
+void ProcessingQueue::save(Source &source)
+{
+    // Every save is one update of its own; a failed one leaves the copy to carry on.
+    (void)m_dbQueue->write([&](SqlConnection &db) { SourceRepository::saveProcessed(db, source); });
+}
+
+void ProcessingQueue::process(Source source, bool force)
+{
+    const std::shared_ptr<const MarkdownGenerator> generator = m_generator;
+    if (!generator)
+        return;
+
+    // The user's own note is kept: only what search reads of it is rebuilt.
+    if (!force && source.markdownEdited && source.loadMarkdown(m_repository.locations())) {
+        source.processingStatus = ProcessingStatus::completed;
+        source.markdownStatus = MarkdownStatus::completed;
+        source.markdownError.reset();
+        save(source);
+        m_indexer.index(source);
+        return;
+    }
+
+    source.processingStatus = ProcessingStatus::processing;
+    source.markdownStatus = MarkdownStatus::processing;
+    ++source.processingAttempts;
+    if (!source.ocrText) {
+        if (std::optional<QString> text = m_imageText(source))
+            source.ocrText = text;
+    }
+    save(source); // W1
+
+    const QString id = source.id;
+    storage::DatabaseQueue *dbQueue = m_dbQueue;
+    const MarkdownGenerator::ProgressHandler progress = [dbQueue, id](int done, int total) {
+        (void)dbQueue->write(
+            [&](SqlConnection &db) { SourceRepository::setMarkdownProgress(db, id, done, total); });
+    };
+    auto note = generator->generate(source, progress, m_stopToken); // W2 inside
+    if (!note) {
+        const NoteGenerationError &error = note.error();
+        if (const auto *reply = error.as<MarkdownGeneratorError>();
+            reply && reply->kind() == MarkdownGeneratorError::Kind::emptyInput) {
+            source.processingStatus = ProcessingStatus::completed;
+            source.markdownStatus = MarkdownStatus::completed;
+            source.markdownError = noTextMessage;
+            save(source); // W3
+            return;
+        }
+        if (error.isCancelled()) {
+            giveBackCancelled(source);
+            return;
+        }
+        logInfo(QStringLiteral("Processing error for source ") + id + QStringLiteral(": ")
+                + failureDescription(error));
+        handleProcessingFailure(source, error);
+        return;
+    }
+
+    // A title the user typed while the note was being written wins over the generated one.
+    source.markdownEdited = false;
+    std::optional<Source> stored = readSource(id);
+    if (stored && stored->titleEdited) {
+        source.title = stored->title;
+        source.titleEdited = true;
+    } else {
+        source.title = note->title;
+    }
+
+    auto written = storage::SourceNoteFiles(m_repository)
+                       .writeMarkdown(note->markdown, source, storage::SourceRevisionReason::generation);
+    // A failed pruning of old revisions comes back as a failure although the note and its row
+    // are stored (the row then says completed); that note stands.
+    if (!written && source.markdownStatus != MarkdownStatus::completed) {
+        logInfo(QStringLiteral("Processing error for source ") + id + QStringLiteral(": ")
+                + failureDescription(written.error()));
+        handleProcessingFailure(source, written.error());
+        return;
+    }
+    // An unchanged text only stores the reason, so the status is set here as well. (W4)
+    source.markdownStatus = MarkdownStatus::completed;
+
+    source.summary = note->summary;
+    source.topics = topicsJSON(note->tags);
+    source.markdownError.reset();
+    source.markdownProgressDone.reset();
+    source.markdownProgressTotal.reset();
+    save(source); // W5
+
+    m_temporaryFailures.remove(id);
+    m_indexer.index(source);
+
+    source.processingStatus = ProcessingStatus::completed;
+    save(source); // W6
+    logInfo(QStringLiteral("Processed source ") + id + QStringLiteral(": completed (Nyra)"));
+    platform::EventBus::instance().post(
+        events::sourceProcessed, {{events::keys::title, source.displayTitle()}, {events::keys::id, id}});
+}
+
+void ProcessingQueue::handleProcessingFailure(Source &source, const ProcessingFailure &failure)
+{
+    services::UsageStats::track(services::UsageStats::Event::processFailed);
+    source.markdownError = processingErrorMessage(failure);
+    source.markdownProgressDone.reset();
+    source.markdownProgressTotal.reset();
+
+    if (isTemporaryFailure(failure)) {
+        const int count = m_temporaryFailures.value(source.id, 0) + (isWaitingFailure(failure) ? 0 : 1);
+        m_temporaryFailures.insert(source.id, count);
+        if (count <= maxTemporaryRetries) {
+            source.processingAttempts = std::max<qint64>(0, source.processingAttempts - 1);
+            source.processingStatus = ProcessingStatus::pending;
+            source.markdownStatus = MarkdownStatus::pending;
+            save(source);
+            return;
+        }
+        logInfo(QStringLiteral("Source %1: 일시적 실패 %2회 — 더는 되돌리지 않는다").arg(source.id).arg(count));
+    }
+
+    if (source.processingAttempts < maxAttempts) {
+        source.processingStatus = ProcessingStatus::pending;
+        source.markdownStatus = MarkdownStatus::pending;
+    } else {
+        source.processingStatus = ProcessingStatus::failed;
+        source.markdownStatus = MarkdownStatus::failed;
+        logInfo(QStringLiteral("Source %1 marked as failed after %2 attempts").arg(source.id).arg(maxAttempts));
+    }
+    save(source);
+}
+
+void ProcessingQueue::giveBackCancelled(Source &source)
+{
+    // Stopped at quit: not a failure of the source. It waits, as it was, for the next launch.
+    source.processingAttempts = std::max<qint64>(0, source.processingAttempts - 1);
+    source.processingStatus = ProcessingStatus::pending;
+    source.markdownStatus = MarkdownStatus::pending;
+    save(source);
+    logInfo(QStringLiteral("Processing of source %1 stopped at quit").arg(source.id));
+}
+
+} // namespace quorlin::processing

@@ -1,0 +1,223 @@
+#pragma once
+
+#include "platform/delayedcalls.h"
+#include "platform/networkmonitor.h"
+#include "processing/markdowngenerator.h"
+#include "processing/processingfailure.h"
+#include "processing/sourceindexer.h"
+#include "services/cancellationtoken.h"
+#include "storage/source.h"
+#include "storage/sourcerepository.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QPromise>
+#include <QSet>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
+
+class QObject;
+
+namespace quorlin::search {
+class EmbeddingService;
+}
+namespace quorlin::storage {
+class AppDatabase;
+class DatabaseQueue;
+} // namespace quorlin::storage
+
+namespace quorlin::processing {
+
+// The one background worker that turns saved sources into notes, keyword entries and vectors.
+// It takes the pending sources from the database itself, oldest capture first, one at a time,
+// so at most one note request of a pass is in flight; failures are recorded on the source row
+// (markdownError and the statuses), never returned. Sources that could not be done are tried
+// again by a back-off timer (120 s doubling to 1800 s), when the network comes back, and
+// whenever something new is saved.
+//
+// Every public function posts its work to the queue's own thread and returns a future that
+// finishes when that work is over (kick: when the passes it started or joined have ended). Nobody
+// needs to wait for one: the work is done either way. The queue's state lives on its thread only.
+// A pass runs one source per step and other requests (reindex, reprocess, regenerate, backfill
+// steps) run between its steps, so a user's request waits at most for the source in progress.
+//
+// Threads: construct, startNetworkMonitor, stop and destroy on one thread (the GUI thread);
+// every other function from any thread. The repository's queue, the embedding service and the
+// delayed calls must outlive the queue (or its stop()).
+class ProcessingQueue {
+public:
+    static constexpr int maxAttempts = 3;
+    static constexpr int maxTemporaryRetries = 5;
+    static constexpr int pendingBatchSize = 10;
+
+    // "정리하는 도중에 앱이 여러 번 멈췄어요. ..." given by the start-up recovery to a source
+    // that was interrupted on its last allowed attempt.
+    static const QString crashMessage;
+    // Stored on a source whose text the generator found nothing in.
+    static const QString noTextMessage;
+
+    // The back-off of round n: 120 s × 2^min(n, 4), at most 1800 s.
+    static std::chrono::seconds retryDelay(int round);
+
+    struct Options {
+        // The clock of the back-off timer; null for the Qt timers.
+        platform::DelayedCalls *delayedCalls = nullptr;
+        // Makes the monitor startNetworkMonitor() starts; empty for the system's.
+        std::function<std::unique_ptr<platform::NetworkMonitor>()> makeNetworkMonitor;
+        // Told after the queue replaced a source's vectors (the vector search's cache).
+        SourceIndexer::VectorsReplaced vectorsReplaced;
+        // The recognised text of a source's image; empty for imageText() over the data root.
+        std::function<std::optional<QString>(const storage::Source &)> imageText;
+    };
+
+    // Builds the keyword index and the embedding rows over dbQueue. Starts the queue's (idle)
+    // thread and nothing else.
+    ProcessingQueue(storage::SourceRepository repository, search::EmbeddingService &embeddingService,
+                    storage::DatabaseQueue &dbQueue, Options options);
+    // The same with the Qt timers, the system's network monitor and no vector observer.
+    ProcessingQueue(storage::SourceRepository repository, search::EmbeddingService &embeddingService,
+                    storage::DatabaseQueue &dbQueue);
+    // stop(), then waits for nothing more.
+    ~ProcessingQueue();
+    ProcessingQueue(const ProcessingQueue &) = delete;
+    ProcessingQueue &operator=(const ProcessingQueue &) = delete;
+
+    // Makes database.close() (erasing all local data) stop the queue first. Safe whichever of the
+    // two goes first.
+    void registerStopHook(storage::AppDatabase &database);
+
+    // Once, right after creation: sources a previous run left in processing go back to pending
+    // with their progress cleared, or to failed with crashMessage once 3 attempts were made.
+    QFuture<void> recoverInterruptedSources();
+
+    // Starts watching the network; when it comes back after being offline, the back-off step
+    // resets and a pass starts. A second call does nothing.
+    void startNetworkMonitor();
+
+    // The note generator of the current AI route, or null without one (sources then wait,
+    // pending and uncounted, and no timer is armed). Then kicks.
+    QFuture<void> setMarkdownGenerator(std::shared_ptr<const MarkdownGenerator> generator);
+
+    // Starts a pass over the pending sources unless one is running, in which case one more pass
+    // follows it. Called after every saved source, by the timer and by the network wake-up.
+    QFuture<void> kick();
+
+    // A fresh start for one source (attempts 0, pending, no error; progress kept), the back-off
+    // step reset, then a pass. Unknown ids and failed reads are ignored.
+    QFuture<void> retry(const QString &sourceId);
+
+    // The keyword entry and vectors rebuilt from the source's current note, without a new note
+    // (after the user edited it). Unknown ids are ignored.
+    QFuture<void> reindex(const QString &sourceId);
+
+    // Stores content as the source's text and writes a new note for it at once, outside any
+    // pass and even when the user had edited the note. Unknown ids are ignored.
+    QFuture<void> reprocess(const QString &sourceId, const QString &content);
+
+    // Computes the vectors of completed sources that have none of the current model and version,
+    // or damaged ones. Started after every pass and by the application once the embedding model
+    // has loaded. A request while one runs makes it run once more after.
+    QFuture<void> backfillEmbeddings();
+
+    // What the network monitor reports; exposed so the wake-up can be driven without a monitor.
+    QFuture<void> networkChanged(bool isOnline);
+
+    // Finishes once neither a pass nor a backfill runs (at once when idle); a timer that is
+    // armed does not count. For shutdown diagnostics and tests.
+    QFuture<void> settled();
+
+    // Stops for good: cancels the note request in flight (its source goes back to pending with
+    // the attempt given back), the timer and the monitor, and returns once the queue's thread
+    // has ended. Every later call does nothing. Call it on the thread that created the queue.
+    void stop();
+
+    // A copy of the queue's state, for diagnostics and tests; blocks until the queue's thread
+    // answers. Not from the queue's own thread.
+    struct State {
+        bool isProcessing = false;
+        bool rerunRequested = false;
+        bool hasGenerator = false;
+        bool wasOnline = true;
+        bool isRetryArmed = false;
+        int retryRound = 0;
+        QHash<QString, int> temporaryFailures;
+    };
+    State state() const;
+
+private:
+    using Promise = std::shared_ptr<QPromise<void>>;
+
+    // Posting to the queue's thread; refused (the promise finished at once) after stop().
+    QFuture<void> post(std::function<void(const Promise &)> work);
+    QFuture<void> postSimple(std::function<void()> work);
+    bool postStep(std::function<void()> step);
+
+    // ---- On the queue's thread only ----
+    void startDrive(const Promise &waiter);
+    void passStep();
+    void endPass();
+    void scheduleRetry();
+    void startBackfill(const Promise &waiter);
+    void backfillStart();
+    void backfillStep();
+    void endBackfill();
+    void finishSettledIfIdle();
+    void recover();
+    void resetForRetry(const QString &sourceId);
+    void process(storage::Source source, bool force);
+    void handleProcessingFailure(storage::Source &source, const ProcessingFailure &failure);
+    void giveBackCancelled(storage::Source &source);
+    void save(storage::Source &source);
+    std::optional<storage::Source> readSource(const QString &sourceId);
+    void checkInvariants() const;
+
+    storage::SourceRepository m_repository;
+    storage::DatabaseQueue *m_dbQueue;
+    SourceIndexer m_indexer;
+    platform::DelayedCalls *m_delayedCalls;
+    std::function<std::unique_ptr<platform::NetworkMonitor>()> m_makeNetworkMonitor;
+    std::function<std::optional<QString>(const storage::Source &)> m_imageText;
+    services::CancellationToken m_stopToken;
+
+    QThread m_thread;
+    QObject *m_context; // lives on m_thread; deleted there when it finishes
+
+    mutable std::mutex m_postMutex;
+    bool m_stopped = false; // guarded by m_postMutex
+
+    // Owned by the creating thread.
+    std::unique_ptr<platform::NetworkMonitor> m_monitor;
+    struct StopAnchor;
+    std::shared_ptr<StopAnchor> m_stopAnchor;
+
+    // ---- State of the queue's thread ----
+    std::shared_ptr<const MarkdownGenerator> m_generator;
+    QHash<QString, int> m_temporaryFailures;
+    bool m_isProcessing = false;
+    bool m_rerunRequested = false;
+    bool m_wasOnline = true;
+    int m_retryRound = 0;
+    std::shared_ptr<platform::DelayedCalls::Call> m_retryCall;
+    quint64 m_retryCallId = 0;
+    QSet<QString> m_attempted;        // ids tried in the current pass
+    QList<storage::Source> m_batch;   // the rest of the current pass's batch
+    std::vector<Promise> m_driveWaiters;
+
+    bool m_backfillRunning = false;
+    bool m_backfillRerun = false;
+    QSet<QString> m_backfillAttempted;
+    QList<storage::Source> m_backfillBatch;
+    std::vector<Promise> m_backfillWaiters;
+    std::vector<Promise> m_settledWaiters;
+};
+
+} // namespace quorlin::processing

@@ -1,0 +1,377 @@
+#include "capture/fileimporter.h"
+
+#include "capturefixture.h"
+#include "platform/eventnames.h"
+#include "processing/officepackages.h"
+#include "support/logcapture.h"
+#include "support/pdffiles.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QRegularExpression>
+#include <QtConcurrent>
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using namespace quorlin;
+using namespace quorlin::test;
+using capture::FileImporter;
+using capture::FileImportError;
+using capture::ImportableScan;
+using Kind = FileImportError::Kind;
+
+namespace {
+
+QByteArray pngBytes()
+{
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::red);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
+
+class FileImporterTest : public CaptureFixture {
+protected:
+    // Imports on a worker thread, as the application does, and delivers what it posted.
+    Result<storage::Source, FileImportError> import(const QString &path, bool withQueue = true)
+    {
+        const storage::SourceRepository &repository = *m_repository;
+        const capture::WakeQueue wake = withQueue ? wakeCounter() : capture::WakeQueue();
+        auto result = QtConcurrent::run([&] {
+                          return FileImporter::importFile(path, repository, wake);
+                      }).result();
+        deliverEvents();
+        return result;
+    }
+
+    // Nothing was stored, posted or woken.
+    void expectNothingWritten()
+    {
+        EXPECT_EQ(rowCount(), 0);
+        EXPECT_EQ(storedFiles(), QStringList());
+        EXPECT_EQ(eventNames(), QStringList());
+        EXPECT_EQ(m_wakes, 0);
+    }
+};
+
+TEST_F(FileImporterTest, EachKindIsStoredWithItsRowAndCopy)
+{
+    writeTextPdf(inbox(QStringLiteral("paper.pdf")), {QStringLiteral("논문 요약")});
+    writeInbox(QStringLiteral("report.docx"), wordFile(wordParagraph("보고서")));
+    writeInbox(QStringLiteral("deck.ppsx"), presentationFile({"발표"}));
+    writeInbox(QStringLiteral("letter.rtf"), R"({\rtf1\ansi\uc1 \u54200?\u51648?\par})");
+    writeInbox(QStringLiteral("notes.md"), "# 메모\n");
+    writeInbox(QStringLiteral("SHOUT.MD"), "big");
+    writeInbox(QStringLiteral("empty.txt"), QByteArray());
+    writeInbox(QStringLiteral("photo.jpg"), pngBytes());
+    writeInbox(QStringLiteral("Scan.PNG"), pngBytes());
+
+    const struct {
+        const char *name;
+        const char *application;
+        std::optional<QString> content;
+    } cases[] = {
+        {"paper.pdf", "PDF", QStringLiteral("논문 요약")},
+        {"report.docx", "Word", QStringLiteral("보고서")},
+        {"deck.ppsx", "PowerPoint", std::nullopt /* checked below */},
+        {"letter.rtf", "RTF", QStringLiteral("편지\n")},
+        {"notes.md", "MD", QStringLiteral("# 메모\n")},
+        // Markdown in capitals is text too: the scan and the import share one table.
+        {"SHOUT.MD", "MD", QStringLiteral("big")},
+        {"empty.txt", "TXT", QString()},
+        {"photo.jpg", "Image", std::nullopt},
+        {"Scan.PNG", "Image", std::nullopt},
+    };
+    int imported = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString name = QString::fromLatin1(c.name);
+        const auto result = import(inbox(name));
+        ASSERT_TRUE(result.ok()) << result.error().logText().toStdString();
+        ++imported;
+        const storage::Source &source = result.value();
+
+        EXPECT_EQ(source.type, storage::SourceType::file);
+        EXPECT_EQ(source.application, QString::fromLatin1(c.application));
+        EXPECT_EQ(source.windowTitle, name);
+        EXPECT_EQ(source.title, std::nullopt);
+        EXPECT_EQ(source.folder, std::nullopt);
+        EXPECT_EQ(source.processingStatus, storage::ProcessingStatus::pending);
+        EXPECT_EQ(source.markdownStatus, storage::MarkdownStatus::pending);
+        if (name == u"deck.ppsx") {
+            EXPECT_TRUE(source.content && source.content->contains(u"발표"));
+        } else {
+            EXPECT_EQ(source.content, c.content);
+        }
+
+        // The copy: an upper-case UUID with the extension as written, bytes unchanged.
+        const QString extension = name.mid(name.lastIndexOf(u'.') + 1);
+        ASSERT_TRUE(source.filePath);
+        EXPECT_TRUE(QRegularExpression(QStringLiteral("^raw/files/[0-9A-F]{8}(-[0-9A-F]{4}){3}-"
+                                                      "[0-9A-F]{12}\\.")
+                                       + QRegularExpression::escape(extension) + u'$')
+                        .match(*source.filePath)
+                        .hasMatch())
+            << source.filePath->toStdString();
+        EXPECT_EQ(readFile(locations().resolve(*source.filePath)), readFile(inbox(name)));
+
+        EXPECT_EQ(stored(source.id), source) << "returned exactly as written";
+        EXPECT_EQ(m_wakes, imported);
+        ASSERT_EQ(m_events.size(), imported);
+        EXPECT_EQ(m_events.back().name, events::sourceSaved);
+        EXPECT_TRUE(m_events.back().userInfo.isEmpty());
+        EXPECT_TRUE(m_events.back().onGuiThread);
+    }
+    EXPECT_EQ(rowCount(), imported);
+    EXPECT_EQ(storedFiles().size(), imported);
+}
+
+TEST_F(FileImporterTest, LogsTheKindsLine)
+{
+    writeTextPdf(inbox(QStringLiteral("two.pdf")), {QStringLiteral("a"), QStringLiteral("b")});
+    const QByteArray content =
+        R"(<office:document-content xmlns:office="urn:oasis:names:tc:opendocument:xmlns:office:1.0")"
+        R"( xmlns:text="urn:oasis:names:tc:opendocument:xmlns:text:1.0"><office:body>)"
+        R"(<office:text><text:p>x</text:p></office:text></office:body></office:document-content>)";
+    writeInbox(QStringLiteral("a.odt"), officePackage({{QStringLiteral("content.xml"), content}}));
+    writeInbox(QStringLiteral("t.txt"), "t");
+    writeInbox(QStringLiteral("i.png"), pngBytes());
+    LogCapture log;
+    for (const QString name : {"two.pdf", "a.odt", "t.txt", "i.png"})
+        ASSERT_TRUE(import(inbox(name)).ok()) << name.toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Imported PDF: two.pdf (2 pages)")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Imported ODT: a.odt")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Imported text file: t.txt")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Imported image: i.png")), 1);
+}
+
+TEST_F(FileImporterTest, RefusedFilesLeaveNothingBehind)
+{
+    writeInbox(QStringLiteral("data.CSV"), "a,b\n");
+    writeInbox(QStringLiteral("book.xlsx"), wordFile(wordParagraph("cells")));
+    writeInbox(QStringLiteral("slides.PPT"), "legacy");
+    writeInbox(QStringLiteral("show.pps"), "legacy");
+    writeInbox(QStringLiteral("README"), "no extension");
+    writeInbox(QStringLiteral("archive.zip"), "PK");
+    writeInbox(QStringLiteral("blank.docx"), wordFile(wordParagraph("  ")));
+    writeInbox(QStringLiteral("scan.rtf"), R"({\rtf1{\pict 00}\par})");
+    writeInbox(QStringLiteral("legacy.doc"), "\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+
+    const struct {
+        const char *name;
+        Kind kind;
+        const char *text;
+    } cases[] = {
+        {"data.CSV", Kind::unsupportedType, "CSV"},
+        {"book.xlsx", Kind::unsupportedType, "xlsx"},
+        {"slides.PPT", Kind::legacyOffice, "PPT"},
+        {"show.pps", Kind::legacyOffice, "pps"},
+        {"README", Kind::unsupportedType, ""},
+        {"archive.zip", Kind::unsupportedType, "zip"},
+        {"blank.docx", Kind::readFailed, "Cannot read document: blank.docx"},
+        {"scan.rtf", Kind::readFailed, "Cannot read document: scan.rtf"},
+        {"legacy.doc", Kind::readFailed, "Cannot read document: legacy.doc"},
+        // A file that is gone by the time it is imported.
+        {"missing.pdf", Kind::copyFailed, nullptr},
+        {"missing.txt", Kind::copyFailed, nullptr},
+        {"missing.png", Kind::copyFailed, nullptr},
+        {"missing.docx", Kind::readFailed, "Cannot read document: missing.docx"},
+    };
+    for (const auto &c : cases) {
+        const auto result = import(inbox(QString::fromLatin1(c.name)));
+        ASSERT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(result.error().kind(), c.kind) << c.name;
+        if (c.text) {
+            EXPECT_EQ(result.error().text(), QString::fromUtf8(c.text)) << c.name;
+        }
+    }
+    expectNothingWritten();
+}
+
+TEST_F(FileImporterTest, PdfWithoutTextIsImportedWithoutContent)
+{
+    writeTextPdf(inbox(QStringLiteral("scan.pdf")), {QString()});
+    const auto result = import(inbox(QStringLiteral("scan.pdf")));
+    ASSERT_TRUE(result.ok());
+    EXPECT_EQ(result.value().content, std::nullopt);
+    EXPECT_EQ(result.value().application, QStringLiteral("PDF"));
+    EXPECT_EQ(storedFiles().size(), 1);
+}
+
+TEST_F(FileImporterTest, ImportWithoutQueueStillAnnounces)
+{
+    writeInbox(QStringLiteral("a.txt"), "a");
+    ASSERT_TRUE(import(inbox(QStringLiteral("a.txt")), /*withQueue=*/false).ok());
+    EXPECT_EQ(eventNames(), QStringList{events::sourceSaved});
+    EXPECT_EQ(rowCount(), 1);
+}
+
+// A failed copy used to be logged and the row written anyway: an image then had neither file
+// nor content. Now the import fails and writes nothing.
+TEST_F(FileImporterTest, FailedCopyWritesNothing)
+{
+    ASSERT_TRUE(QDir(locations().filesDirectory()).removeRecursively());
+    writeFile(locations().filesDirectory(), "a plain file where the folder belongs");
+    writeInbox(QStringLiteral("photo.png"), pngBytes());
+    writeInbox(QStringLiteral("notes.txt"), "text");
+    writeTextPdf(inbox(QStringLiteral("paper.pdf")), {QStringLiteral("text")});
+    writeInbox(QStringLiteral("report.docx"), wordFile(wordParagraph("text")));
+
+    LogCapture log;
+    for (const QString name : {"photo.png", "notes.txt", "paper.pdf", "report.docx"}) {
+        const auto result = import(inbox(name));
+        ASSERT_FALSE(result.ok()) << name.toStdString();
+        EXPECT_EQ(result.error().kind(), Kind::copyFailed) << name.toStdString();
+    }
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_EQ(eventNames(), QStringList());
+    EXPECT_EQ(m_wakes, 0);
+    int copyLines = 0;
+    for (const QString &line : log.lines())
+        copyLines += line.startsWith(QStringLiteral("[Quorlin] File copy failed: ")) ? 1 : 0;
+    EXPECT_EQ(copyLines, 4);
+}
+
+// Failures after the copy used to leave the copy in "raw/files" with no row referring to it.
+TEST_F(FileImporterTest, FailureAfterTheCopyRemovesIt)
+{
+    writeInbox(QStringLiteral("broken.pdf"), "%PDF-1.4 nothing else");
+    writeInbox(QStringLiteral("locked.pdf"), passwordProtectedPdf());
+    writeInbox(QStringLiteral("latin1.txt"), "caf\xE9");
+    const struct {
+        const char *name;
+        const char *text;
+    } cases[] = {
+        {"broken.pdf", "Cannot open PDF: broken.pdf"},
+        {"locked.pdf", "Cannot open PDF: locked.pdf"},
+        {"latin1.txt", nullptr},
+    };
+    for (const auto &c : cases) {
+        const auto result = import(inbox(QString::fromLatin1(c.name)));
+        ASSERT_FALSE(result.ok()) << c.name;
+        EXPECT_EQ(result.error().kind(), Kind::readFailed) << c.name;
+        if (c.text) {
+            EXPECT_EQ(result.error().text(), QString::fromLatin1(c.text));
+        } else {
+            EXPECT_TRUE(result.error().text().startsWith(u"Cannot read text file: "))
+                << result.error().text().toStdString();
+        }
+    }
+    expectNothingWritten();
+}
+
+TEST_F(FileImporterTest, FailedDatabaseWriteRemovesTheCopy)
+{
+    writeInbox(QStringLiteral("a.txt"), "a");
+    writeInbox(QStringLiteral("b.png"), pngBytes());
+    m_queue->close();
+    for (const QString name : {"a.txt", "b.png"}) {
+        const auto result = import(inbox(name));
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind(), Kind::database);
+        ASSERT_TRUE(result.error().databaseError());
+        EXPECT_TRUE(result.error().databaseError()->isClosed());
+    }
+    EXPECT_EQ(storedFiles(), QStringList());
+    EXPECT_EQ(eventNames(), QStringList());
+    EXPECT_EQ(m_wakes, 0);
+}
+
+TEST_F(FileImporterTest, RtfdPackageIsCopiedWhole)
+{
+    writeInbox(QStringLiteral("Letter.rtfd/TXT.rtf"), R"({\rtf1 package text})");
+    writeInbox(QStringLiteral("Letter.rtfd/picture.png"), pngBytes());
+    const auto result = import(inbox(QStringLiteral("Letter.rtfd/")));
+    ASSERT_TRUE(result.ok()) << result.error().logText().toStdString();
+    EXPECT_EQ(result.value().application, QStringLiteral("RTFD"));
+    EXPECT_EQ(result.value().windowTitle, QStringLiteral("Letter.rtfd"));
+    EXPECT_EQ(result.value().content, QStringLiteral("package text"));
+    const QString copy = locations().resolve(*result.value().filePath);
+    EXPECT_EQ(readFile(copy + QStringLiteral("/TXT.rtf")), R"({\rtf1 package text})");
+    EXPECT_EQ(readFile(copy + QStringLiteral("/picture.png")), pngBytes());
+}
+
+class FileScanTest : public CaptureFixture {};
+
+TEST_F(FileScanTest, FolderIsWalkedInNaturalOrder)
+{
+    for (const QString name : {"b.pdf", "a.txt", "img10.png", "img2.png", ".hidden.md",
+                               "sheet.xlsx", "old.ppt"})
+        writeInbox(QStringLiteral("drop/") + name, "x");
+    const ImportableScan scan = FileImporter::collectImportable({inbox(QStringLiteral("drop"))}, 500);
+    EXPECT_EQ(scan.files, QStringList({inbox(QStringLiteral("drop/a.txt")),
+                                       inbox(QStringLiteral("drop/b.pdf")),
+                                       inbox(QStringLiteral("drop/img2.png")),
+                                       inbox(QStringLiteral("drop/img10.png"))}));
+    EXPECT_EQ(scan.skippedCount, 2);
+    EXPECT_EQ(scan.spreadsheetCount, 1);
+    EXPECT_EQ(scan.legacyPresentationCount, 1);
+    EXPECT_FALSE(scan.reachedLimit);
+}
+
+TEST_F(FileScanTest, NestedHiddenAndLinkedEntries)
+{
+    writeInbox(QStringLiteral("tree/a.md"), "x");
+    writeInbox(QStringLiteral("tree/B/c.txt"), "x");
+    writeInbox(QStringLiteral("tree/b2.txt"), "x");
+    writeInbox(QStringLiteral("tree/z.TXT"), "x");
+    writeInbox(QStringLiteral("tree/.git/config.txt"), "x");
+    writeInbox(QStringLiteral("tree/Doc.rtfd/TXT.rtf"), "x");
+    writeInbox(QStringLiteral("elsewhere/linked.txt"), "x");
+    ASSERT_TRUE(QFile::link(inbox(QStringLiteral("elsewhere/linked.txt")),
+                            inbox(QStringLiteral("tree/link.txt"))));
+    ASSERT_TRUE(QFile::link(inbox(QStringLiteral("elsewhere")), inbox(QStringLiteral("tree/dir"))));
+
+    const ImportableScan scan = FileImporter::collectImportable({inbox(QStringLiteral("tree"))}, 500);
+    // Subfolder files interleave with the folder's own by full path; hidden folders, links and
+    // the RTFD package's insides are neither returned nor counted.
+    EXPECT_EQ(scan.files, QStringList({inbox(QStringLiteral("tree/a.md")),
+                                       inbox(QStringLiteral("tree/B/c.txt")),
+                                       inbox(QStringLiteral("tree/b2.txt")),
+                                       inbox(QStringLiteral("tree/z.TXT"))}));
+    EXPECT_EQ(scan.skippedCount, 0);
+}
+
+TEST_F(FileScanTest, GivenOrderLimitAndMissingPaths)
+{
+    writeInbox(QStringLiteral("z.txt"), "x");
+    writeInbox(QStringLiteral("a.pdf"), "x");
+    writeInbox(QStringLiteral("m.png"), "x");
+    writeInbox(QStringLiteral("late.csv"), "x");
+    writeInbox(QStringLiteral("late.pps"), "x");
+    const ImportableScan scan = FileImporter::collectImportable(
+        {inbox(QStringLiteral("z.txt")), inbox(QStringLiteral("gone.txt")),
+         inbox(QStringLiteral("a.pdf")), inbox(QStringLiteral("m.png")),
+         inbox(QStringLiteral("late.csv")), inbox(QStringLiteral("late.pps"))},
+        2);
+    EXPECT_EQ(scan.files, QStringList({inbox(QStringLiteral("z.txt")), inbox(QStringLiteral("a.pdf"))}));
+    EXPECT_TRUE(scan.reachedLimit);
+    // Files past the limit are still judged and counted.
+    EXPECT_EQ(scan.skippedCount, 2);
+    EXPECT_EQ(scan.spreadsheetCount, 1);
+    EXPECT_EQ(scan.legacyPresentationCount, 1);
+
+    EXPECT_EQ(FileImporter::collectImportable({inbox(QStringLiteral("gone"))}, 10), ImportableScan());
+    EXPECT_EQ(FileImporter::collectImportable({}, 10), ImportableScan());
+}
+
+TEST_F(FileScanTest, FolderThatCannotBeListedIsJudgedAsItself)
+{
+    if (getuid() == 0)
+        GTEST_SKIP() << "permissions do not bind the superuser";
+    writeInbox(QStringLiteral("locked/inside.txt"), "x");
+    QFile::setPermissions(inbox(QStringLiteral("locked")), QFileDevice::WriteOwner);
+    const ImportableScan scan = FileImporter::collectImportable({inbox(QStringLiteral("locked"))}, 10);
+    QFile::setPermissions(inbox(QStringLiteral("locked")),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    EXPECT_EQ(scan.files, QStringList());
+    EXPECT_EQ(scan.skippedCount, 1);
+}
+
+} // namespace

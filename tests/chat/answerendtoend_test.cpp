@@ -1,0 +1,195 @@
+#include "chat/answermarkers.h"
+#include "chat/chatreference.h"
+#include "chat/nomemorystreamgate.h"
+#include "chat/nyrachatengine.h"
+#include "processing/notegenerator.h"
+#include "processing/processingqueue.h"
+#include "processing/sourcetext.h"
+#include "search/embeddingservice.h"
+#include "search/vectorsearchengine.h"
+#include "storage/appdatabase.h"
+#include "storage/conversationrepository.h"
+#include "storage/messagerepository.h"
+#include "storage/sourcerepository.h"
+#include "support/datarootfixture.h"
+#include "support/fakeopenaiserver.h"
+#include "support/manualdelayedcalls.h"
+#include "../search/testmodels.h"
+
+#include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTimeZone>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::chat {
+namespace {
+
+using quorlin::test::FakeOpenAIServer;
+using quorlin::test::ScriptedReply;
+using storage::Message;
+using storage::MessageRole;
+using storage::Source;
+
+const QString meetingId = QStringLiteral("E2E00000-0000-0000-0000-000000000001");
+const QString catId = QStringLiteral("E2E00000-0000-0000-0000-000000000002");
+const QString tripId = QStringLiteral("E2E00000-0000-0000-0000-000000000003");
+const QString conversationId = QStringLiteral("E2E-CONVERSATION");
+
+QByteArray noteReply(const QString &title, const QString &markdown)
+{
+    const QJsonObject note{{QStringLiteral("title"), title},
+                           {QStringLiteral("summary"), title},
+                           {QStringLiteral("tags"), QJsonArray{title}},
+                           {QStringLiteral("markdown"), markdown}};
+    return FakeOpenAIServer::completion(QString::fromUtf8(QJsonDocument(note).toJson(QJsonDocument::Compact)));
+}
+
+// Captures become notes through the real queue (note requests to the fake server, the tiny
+// embedding model, the keyword index); then a question is answered by the real engine over
+// the same database and its answer stored as the application stores it.
+class AnswerEndToEndTest : public quorlin::test::DataRootFixture {
+protected:
+    void SetUp() override
+    {
+        DataRootFixture::SetUp();
+        ASSERT_TRUE(QDir().mkpath(locations().supportDirectory()));
+        auto opened = storage::AppDatabase::open(locations().databaseFile());
+        ASSERT_TRUE(opened.ok());
+        m_database = std::move(opened).value();
+        ASSERT_TRUE(m_server.start());
+        search::test::writeTokenizerFiles(modelsPath());
+        search::test::writeTestModel(QDir(modelsPath()).filePath(QStringLiteral("bge-m3-seq512-fp16.pt")));
+        m_embedding = std::make_unique<search::EmbeddingService>(modelsPath());
+        m_search = std::make_unique<search::VectorSearchEngine>(*m_embedding, db(), locations(),
+                                                                processing::sourcePromptText);
+        processing::ProcessingQueue::Options options;
+        options.delayedCalls = &m_calls;
+        options.vectorsReplaced = [search = m_search.get()](const QString &id) { search->noteVectorsReplaced(id); };
+        m_queue = std::make_unique<processing::ProcessingQueue>(
+            storage::SourceRepository(db(), locations()), *m_embedding, db(), std::move(options));
+    }
+
+    void TearDown() override
+    {
+        m_queue.reset();
+        m_search.reset();
+        m_database.reset();
+        DataRootFixture::TearDown();
+    }
+
+    storage::DatabaseQueue &db() { return m_database->dbQueue(); }
+
+    services::AIRoute route() const
+    {
+        services::AIRoute made;
+        made.endpoint = m_server.chatCompletionsUrl();
+        made.authorize = services::AIRoute::ownKeyAuthorization(QStringLiteral("sk-test"));
+        return made;
+    }
+
+    void capture(const QString &id, const QString &text, int minutes)
+    {
+        Source source;
+        source.id = id;
+        source.type = storage::SourceType::selectedText;
+        source.content = text;
+        source.capturedAt = QDateTime(QDate(2026, 4, 20), QTime(9, 0), QTimeZone::utc()).addSecs(minutes * 60);
+        source.createdAt = source.capturedAt;
+        ASSERT_TRUE(db().write([&](storage::SqlConnection &c) { source.save(c); }).ok());
+    }
+
+    quorlin::test::FakeOpenAIServer m_server;
+    quorlin::test::ManualDelayedCalls m_calls;
+    std::unique_ptr<storage::AppDatabase> m_database;
+    std::unique_ptr<search::EmbeddingService> m_embedding;
+    std::unique_ptr<search::VectorSearchEngine> m_search;
+    std::unique_ptr<processing::ProcessingQueue> m_queue;
+};
+
+TEST_F(AnswerEndToEndTest, AWholeQuestionIsAnsweredFromProcessedSourcesAndStoredWithThem)
+{
+    capture(meetingId, QStringLiteral("계약 검토 회의는 화요일 오후 3시, 본사 회의실"), 0);
+    capture(catId, QStringLiteral("고양이 사료 주문: 연어맛 2kg"), 1);
+    capture(tripId, QStringLiteral("제주 여행 항공권 예약 번호 KX123"), 2);
+    m_server.enqueueChat(ScriptedReply::json(200, noteReply(QStringLiteral("계약 검토 회의"),
+        QStringLiteral("# 계약 검토 회의\n\n- 화요일 오후 3시\n- 본사 회의실"))));
+    m_server.enqueueChat(ScriptedReply::json(200, noteReply(QStringLiteral("고양이 사료"),
+        QStringLiteral("# 고양이 사료\n\n- 연어맛 2kg 주문"))));
+    m_server.enqueueChat(ScriptedReply::json(200, noteReply(QStringLiteral("제주 여행"),
+        QStringLiteral("# 제주 여행\n\n- 항공권 예약 번호 KX123"))));
+
+    m_queue->setMarkdownGenerator(std::make_shared<processing::NoteGenerator>(route(), locations()));
+    m_queue->settled().waitForFinished();
+    for (const QString &id : {meetingId, catId, tripId}) {
+        auto stored = db().read([&](storage::SqlConnection &c) { return storage::SourceRepository::source(c, id); });
+        ASSERT_TRUE(stored.ok() && stored->has_value());
+        EXPECT_EQ((*stored)->processingStatus, storage::ProcessingStatus::completed) << id.toStdString();
+    }
+
+    // The question, as the chat view stores it before asking.
+    const QDateTime asked(QDate(2026, 4, 21), QTime(8, 0), QTimeZone::utc());
+    ASSERT_TRUE(storage::ConversationRepository(db()).save({conversationId, QStringLiteral("회의"), asked, asked}).ok());
+    const QString question = QStringLiteral("계약 검토 회의는 언제야?");
+    Message user;
+    user.id = QStringLiteral("USER-1");
+    user.conversationId = conversationId;
+    user.role = MessageRole::user;
+    user.content = question;
+    user.createdAt = asked;
+    ASSERT_TRUE(storage::MessageRepository(db()).save(user).ok());
+
+    NyraChatEngine engine(*m_search, db(), locations(),
+                          services::ChatCompletionsClient(route(), locations().reportsDirectory()), nullptr,
+                          processing::sourcePromptText,
+                          [] { return AppGuideShortcutTexts{"Alt+Shift+C", "Alt+Shift+M", QString()}; });
+    engine.setClock([asked] { return asked; }, QueryCalendar{QTimeZone::utc(), Qt::Monday});
+
+    auto context = engine.prepareAnswer(question, conversationId, {});
+    ASSERT_TRUE(context.ok()) << context.error().description().toStdString();
+    qsizetype meetingNumber = -1;
+    for (qsizetype i = 0; i < context->noteResults.size(); ++i) {
+        if (context->noteResults[i].source.id == meetingId)
+            meetingNumber = i + 1;
+    }
+    ASSERT_GT(meetingNumber, 0) << "the meeting note was not retrieved";
+    EXPECT_TRUE(context->sourcesText.contains(QStringLiteral("화요일 오후 3시")));
+
+    m_server.enqueueChat(FakeOpenAIServer::streamedAnswer(
+        {QStringLiteral("계약 검토 회의는 화요일 오후 3시에 본사 회의실에서 열려요."),
+         QStringLiteral("\n<<used: MEMO %1>>").arg(meetingNumber)}));
+    NoMemoryStreamGate gate;
+    QString shown;
+    auto answer = engine.streamAnswer(context->messages, [&](const QString &delta) {
+        gate.forward(delta, [&](const QString &text) { shown += text; });
+    });
+    ASSERT_TRUE(answer.ok()) << answer.error().description().toStdString();
+    shown += gate.finish();
+
+    const QList<ChatReference> references =
+        chatReferences(*answer, context->wikiResults, context->noteResults, {});
+    Message reply;
+    reply.id = QStringLiteral("ASSISTANT-1");
+    reply.conversationId = conversationId;
+    reply.role = MessageRole::assistant;
+    reply.content = stripUsedMarkers(stripNoMemoryMarker(shown));
+    reply.sourceIds = storedReferenceList(references);
+    reply.createdAt = asked.addSecs(5);
+    ASSERT_TRUE(storage::MessageRepository(db()).save(reply).ok());
+
+    auto stored = storage::MessageRepository(db()).messages(conversationId);
+    ASSERT_TRUE(stored.ok());
+    ASSERT_EQ(stored->size(), 2);
+    EXPECT_EQ(stored->last().content, QStringLiteral("계약 검토 회의는 화요일 오후 3시에 본사 회의실에서 열려요."));
+    EXPECT_EQ(stored->last().sourceIds, QStringLiteral("memo:") + meetingId);
+
+    // The request carried the question and the processed note as its source.
+    const QByteArray sent = m_server.chatRequests().last().body;
+    EXPECT_TRUE(sent.contains(QStringLiteral("화요일 오후 3시").toUtf8()));
+    EXPECT_TRUE(sent.contains(QStringLiteral("\"stream\":true").toUtf8()));
+}
+
+} // namespace
+} // namespace quorlin::chat

@@ -1,0 +1,630 @@
+#include "processingqueuefixture.h"
+
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "support/closedport.h"
+#include "platform/settings.h"
+#include "services/usagestats.h"
+#include "support/logcapture.h"
+#include "support/scopedtestguardoff.h"
+#include "support/testfiles.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::processing::test {
+namespace {
+
+int processedEvents(const QSignalSpy &spy)
+{
+    int count = 0;
+    for (const QList<QVariant> &event : spy)
+        count += event.at(0).toString() == events::sourceProcessed;
+    return count;
+}
+
+using namespace std::chrono_literals;
+using quorlin::test::LogCapture;
+using storage::MarkdownStatus;
+using storage::ProcessingStatus;
+using storage::Source;
+
+const QString a = QStringLiteral("A0000000-0000-0000-0000-000000000001");
+const QString b = QStringLiteral("B0000000-0000-0000-0000-000000000002");
+
+QString sourceId(int n)
+{
+    return QStringLiteral("C0000000-0000-0000-0000-%1").arg(n, 12, 10, QLatin1Char('0'));
+}
+
+// ---- One source end to end --------------------------------------------------------------------
+
+TEST_F(ProcessingQueueTest, ProcessesOneSourceIntoNoteKeywordEntryAndVectors)
+{
+    installModel();
+    addSource(a, QStringLiteral("다음 주 화요일 3시에 계약 검토 회의"));
+    enqueueNote(QStringLiteral("계약 검토 회의"), QStringLiteral("# 계약 검토 회의\n\n- 화요일 3시"),
+                {QStringLiteral("회의"), QStringLiteral("계약")}, QStringLiteral("화요일 회의."));
+    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+    LogCapture log;
+
+    queue().setMarkdownGenerator(realGenerator());
+    settle();
+
+    const Source done = row(a);
+    EXPECT_EQ(done.processingStatus, ProcessingStatus::completed);
+    EXPECT_EQ(done.markdownStatus, MarkdownStatus::completed);
+    EXPECT_EQ(done.processingAttempts, 1);
+    EXPECT_EQ(done.title, QStringLiteral("계약 검토 회의"));
+    EXPECT_EQ(done.summary, QStringLiteral("화요일 회의."));
+    EXPECT_EQ(done.topics, QStringLiteral(R"(["회의","계약"])"));
+    EXPECT_FALSE(done.markdownError.has_value());
+    EXPECT_FALSE(done.markdownProgressTotal.has_value());
+    EXPECT_EQ(done.markdownVersion, 1);
+    EXPECT_EQ(done.loadMarkdown(locations()), QStringLiteral("# 계약 검토 회의\n\n- 화요일 3시"));
+    ASSERT_TRUE(keywordText(a).has_value());
+    EXPECT_TRUE(keywordText(a)->contains(QStringLiteral("화요일 3시")));
+    EXPECT_GE(embeddingCount(a), 1);
+    EXPECT_EQ(m_replacedVectors, QStringList{a});
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Processed source ") + a + QStringLiteral(": completed (Nyra)")), 1);
+
+    QCoreApplication::processEvents();
+    ASSERT_EQ(posted.count(), 1);
+    EXPECT_EQ(posted.at(0).at(0).toString(), events::sourceProcessed);
+    const QVariantMap info = posted.at(0).at(1).toMap();
+    EXPECT_EQ(info.value(QStringLiteral("title")).toString(), QStringLiteral("계약 검토 회의"));
+    EXPECT_EQ(info.value(QStringLiteral("id")).toString(), a);
+    // Nothing pending: no timer, and the step starts over.
+    EXPECT_EQ(m_calls.waitingCount(), 0);
+    EXPECT_EQ(queue().state().retryRound, 0);
+}
+
+TEST_F(ProcessingQueueTest, StartIsWrittenBeforeGenerationAndProgressIsClearedAfter)
+{
+    addSource(a, QStringLiteral("긴 메모"), 0, [](Source &s) { s.processingAttempts = 1; });
+    auto generator = std::make_shared<ScriptedGenerator>();
+    std::optional<Source> seen;
+    generator->during = [&](const Source &, const MarkdownGenerator::ProgressHandler &progress) {
+        progress(1, 3);
+        seen = row(a);
+    };
+
+    queue().setMarkdownGenerator(generator);
+    settle();
+
+    ASSERT_TRUE(seen.has_value());
+    EXPECT_EQ(seen->processingStatus, ProcessingStatus::processing);
+    EXPECT_EQ(seen->markdownStatus, MarkdownStatus::processing);
+    EXPECT_EQ(seen->processingAttempts, 2);
+    EXPECT_EQ(seen->markdownProgressDone, 1);
+    EXPECT_EQ(seen->markdownProgressTotal, 3);
+    const Source done = row(a);
+    EXPECT_EQ(done.processingStatus, ProcessingStatus::completed);
+    EXPECT_FALSE(done.markdownProgressDone.has_value());
+    EXPECT_FALSE(done.markdownProgressTotal.has_value());
+}
+
+TEST_F(ProcessingQueueTest, ImageTextIsRecognisedOnlyWhenMissing)
+{
+    addSource(a, QString(), 0, [](Source &s) {
+        s.type = storage::SourceType::screenshot;
+        s.content.reset();
+        s.screenshotPath = QStringLiteral("raw/screenshots/a.png");
+    });
+    addSource(b, QString(), 1, [](Source &s) {
+        s.type = storage::SourceType::screenshot;
+        s.content.reset();
+        s.ocrText = QStringLiteral("이미 읽은 글자");
+    });
+
+    queue().setMarkdownGenerator(std::make_shared<ScriptedGenerator>());
+    settle();
+
+    EXPECT_EQ(m_recognised, QStringList{a});
+    EXPECT_EQ(row(a).ocrText, QStringLiteral("화면에서 읽은 글자"));
+    EXPECT_EQ(row(b).ocrText, QStringLiteral("이미 읽은 글자"));
+}
+
+TEST_F(ProcessingQueueTest, TitleTypedByTheUserIsKeptAndMissingTitleLeavesItEmpty)
+{
+    addSource(a, QStringLiteral("첫째"), 0, [](Source &s) {
+        s.title = QStringLiteral("내가 붙인 제목");
+        s.titleEdited = true;
+    });
+    addSource(b, QStringLiteral("둘째"), 1, [](Source &s) { s.title = QStringLiteral("옛 제목"); });
+    enqueueNote(QStringLiteral("AI 제목"), QStringLiteral("# 본문"));
+    enqueueNote(QString(), QStringLiteral("제목 없는 본문"));
+
+    queue().setMarkdownGenerator(realGenerator());
+    settle();
+
+    EXPECT_EQ(row(a).title, QStringLiteral("내가 붙인 제목"));
+    EXPECT_TRUE(row(a).titleEdited);
+    EXPECT_FALSE(row(b).title.has_value());
+    EXPECT_EQ(row(b).processingStatus, ProcessingStatus::completed);
+}
+
+TEST_F(ProcessingQueueTest, EditedNoteIsOnlyReindexedUnlessForced)
+{
+    installModel();
+    const QString relative = QStringLiteral("notes/내 노트.md");
+    quorlin::test::writeFile(QDir(locations().dataRoot()).filePath(relative), QByteArray("사용자가 고친 노트 본문"));
+    addSource(a, QStringLiteral("원문"), 0, [&](Source &s) {
+        s.markdownPath = relative;
+        s.markdownEdited = true;
+        s.processingAttempts = 2;
+    });
+    auto generator = std::make_shared<ScriptedGenerator>();
+
+    queue().setMarkdownGenerator(generator);
+    settle();
+
+    EXPECT_TRUE(generator->calls().isEmpty());
+    Source kept = row(a);
+    EXPECT_EQ(kept.processingStatus, ProcessingStatus::completed);
+    EXPECT_EQ(kept.processingAttempts, 2);
+    EXPECT_EQ(kept.loadMarkdown(locations()), QStringLiteral("사용자가 고친 노트 본문"));
+    ASSERT_TRUE(keywordText(a).has_value());
+    EXPECT_TRUE(keywordText(a)->contains(QStringLiteral("사용자가 고친")));
+    EXPECT_GE(embeddingCount(a), 1);
+
+    // Changing the text asks for a new note, over the user's.
+    queue().reprocess(a, QStringLiteral("새 원문")).waitForFinished();
+    EXPECT_EQ(generator->calls(), QStringList{a});
+    Source redone = row(a);
+    EXPECT_EQ(redone.content, QStringLiteral("새 원문"));
+    EXPECT_FALSE(redone.markdownEdited);
+    EXPECT_EQ(redone.loadMarkdown(locations()), plainNote().markdown);
+    EXPECT_EQ(revisionCount(a), 1); // the user's text was kept as a revision
+}
+
+TEST_F(ProcessingQueueTest, ReindexReadsTheEditedNote)
+{
+    installModel();
+    addSource(a, QStringLiteral("원문"));
+    queue().setMarkdownGenerator(std::make_shared<ScriptedGenerator>());
+    settle();
+    const Source done = row(a);
+    quorlin::test::writeFile(locations().resolve(*done.markdownPath), QByteArray("손으로 바꾼 낱말들"));
+
+    queue().reindex(a).waitForFinished();
+    queue().reindex(QStringLiteral("없는 아이디")).waitForFinished();
+
+    EXPECT_TRUE(keywordText(a)->contains(QStringLiteral("손으로 바꾼")));
+    EXPECT_EQ(m_replacedVectors.count(a), 2);
+}
+
+TEST_F(ProcessingQueueTest, EmptyInputCompletesWithTheNoTextMessageAndNoNote)
+{
+    addSource(a, QString(), 0, [](Source &s) { s.content.reset(); });
+    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+    auto generator = std::make_shared<ScriptedGenerator>();
+    generator->enqueue(fail(NoteGenerationError(MarkdownGeneratorError::emptyInput())));
+
+    queue().setMarkdownGenerator(generator);
+    settle();
+
+    const Source done = row(a);
+    EXPECT_EQ(done.processingStatus, ProcessingStatus::completed);
+    EXPECT_EQ(done.markdownStatus, MarkdownStatus::completed);
+    EXPECT_EQ(done.markdownError, ProcessingQueue::noTextMessage);
+    EXPECT_EQ(done.processingAttempts, 1);
+    EXPECT_FALSE(done.markdownPath.has_value());
+    EXPECT_EQ(generator->calls(), QStringList{a}); // tried once, not again as pending
+    QCoreApplication::processEvents();
+    EXPECT_EQ(processedEvents(posted), 0);
+}
+
+TEST_F(ProcessingQueueTest, WithoutModelTheSourceCompletesAndTheBackfillAddsVectorsLater)
+{
+    addSource(a, QStringLiteral("모델 없이 정리되는 메모"));
+    addSource(b, QString(), 1, [](Source &s) {
+        s.content.reset();
+        s.processingStatus = ProcessingStatus::completed; // nothing to index, ever
+    });
+    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+
+    queue().setMarkdownGenerator(std::make_shared<ScriptedGenerator>());
+    settle();
+
+    EXPECT_EQ(row(a).processingStatus, ProcessingStatus::completed);
+    EXPECT_TRUE(keywordText(a).has_value());
+    EXPECT_EQ(embeddingCount(a), 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(processedEvents(posted), 1);
+
+    installModel();
+    queue().backfillEmbeddings().waitForFinished();
+    EXPECT_GE(embeddingCount(a), 1);
+    EXPECT_EQ(embeddingCount(b), 0);
+    EXPECT_FALSE(keywordText(b).has_value());
+}
+
+// ---- Failures ---------------------------------------------------------------------------------
+
+TEST_F(ProcessingQueueTest, ServerDownAtTheThirdAttemptWaitsWithoutCountingIt)
+{
+    quorlin::test::ClosedPort closed;
+    ASSERT_TRUE(closed.reserve(0));
+    addSource(a, QStringLiteral("메모"), 0, [](Source &s) { s.processingAttempts = 2; });
+    services::AIRoute route;
+    route.endpoint = QUrl(closed.baseUrl() + QStringLiteral("/v1/chat/completions"));
+    route.authorize = services::AIRoute::ownKeyAuthorization(QStringLiteral("sk-test"));
+
+    queue().setMarkdownGenerator(std::make_shared<NoteGenerator>(route, locations()));
+    settle();
+
+    const Source waiting = row(a);
+    EXPECT_EQ(waiting.processingStatus, ProcessingStatus::pending);
+    EXPECT_EQ(waiting.markdownStatus, MarkdownStatus::pending);
+    EXPECT_EQ(waiting.processingAttempts, 2);
+    EXPECT_EQ(waiting.markdownError, QStringLiteral("네트워크가 끊겨 정리본을 만들지 못했어요."));
+    EXPECT_EQ(queue().state().temporaryFailures.value(a), 0);
+    EXPECT_EQ(m_calls.waitingCount(), 1); // the back-off timer waits for the server
+}
+
+TEST_F(ProcessingQueueTest, EveryFailureCountsAProcessFailedEventWhenUsageIsOn)
+{
+    quorlin::test::ScopedTestGuardOff live;
+    services::UsageStats &stats = services::UsageStats::startShared(locations().supportDirectory());
+    addSource(a, QStringLiteral("메모"));
+    auto generator = std::make_shared<ScriptedGenerator>();
+    generator->failAlways({a}, offline()); // waiting failures count too
+    queue().setMarkdownGenerator(generator).waitForFinished();
+    queue().kick().waitForFinished();
+    platform::Settings::setValue(QStringLiteral("usageStats.enabled"), false);
+    queue().kick().waitForFinished();
+
+    int recorded = 0;
+    for (const QJsonObject &day : stats.loadAllDays())
+        recorded += day.value(QStringLiteral("process_failed")).toInt();
+    EXPECT_EQ(recorded, 2);
+    EXPECT_EQ(generator->calls().size(), 3);
+}
+
+TEST_F(ProcessingQueueTest, PayloadTooLargeUsesAnAttemptEachTimeAndFailsOnTheThird)
+{
+    addSource(a, QStringLiteral("아주 긴 메모"));
+    for (int i = 0; i < 3; ++i)
+        m_server.enqueueChat(quorlin::test::FakeOpenAIServer::jsonError(413, QStringLiteral("too big"),
+                                                                         QStringLiteral("payload_too_large")));
+    LogCapture log;
+    queue().setMarkdownGenerator(realGenerator()).waitForFinished();
+    EXPECT_EQ(row(a).processingStatus, ProcessingStatus::pending);
+    EXPECT_EQ(row(a).processingAttempts, 1);
+    queue().kick().waitForFinished();
+    queue().kick().waitForFinished();
+    settle();
+
+    const Source failed = row(a);
+    EXPECT_EQ(m_server.chatRequests().size(), 3);
+    EXPECT_EQ(failed.processingStatus, ProcessingStatus::failed);
+    EXPECT_EQ(failed.markdownStatus, MarkdownStatus::failed);
+    EXPECT_EQ(failed.processingAttempts, 3);
+    ASSERT_TRUE(failed.markdownError.has_value());
+    EXPECT_FALSE(failed.markdownError->isEmpty());
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Source ") + a + QStringLiteral(" marked as failed after 3 attempts")), 1);
+    // A failed source is no longer waited for.
+    EXPECT_EQ(m_calls.waitingCount(), 0);
+}
+
+TEST_F(ProcessingQueueTest, SixTimeOutsInARowGiveTheAttemptBackFiveTimes)
+{
+    addSource(a, QStringLiteral("메모"));
+    auto generator = std::make_shared<ScriptedGenerator>();
+    for (int i = 0; i < 6; ++i)
+        generator->enqueue(fail(timedOut()));
+    LogCapture log;
+
+    queue().setMarkdownGenerator(generator).waitForFinished();
+    for (int i = 1; i < 6; ++i) {
+        EXPECT_EQ(row(a).processingAttempts, 0) << i;
+        EXPECT_EQ(queue().state().temporaryFailures.value(a), i);
+        queue().kick().waitForFinished();
+    }
+    settle();
+
+    const Source judged = row(a);
+    EXPECT_EQ(generator->calls().size(), 6);
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Source ") + a + QStringLiteral(": 일시적 실패 6회 — 더는 되돌리지 않는다")), 1);
+    EXPECT_EQ(judged.processingAttempts, 1);
+    EXPECT_EQ(judged.processingStatus, ProcessingStatus::pending);
+    EXPECT_EQ(judged.markdownError, QStringLiteral("네트워크가 끊겨 정리본을 만들지 못했어요."));
+}
+
+TEST_F(ProcessingQueueTest, ASuccessfulNoteClearsTheTemporaryCount)
+{
+    addSource(a, QStringLiteral("메모"));
+    auto generator = std::make_shared<ScriptedGenerator>();
+    generator->enqueue(fail(aiStatus(503)));
+    queue().setMarkdownGenerator(generator).waitForFinished();
+    EXPECT_EQ(queue().state().temporaryFailures.value(a), 1);
+    queue().kick().waitForFinished();
+    EXPECT_EQ(row(a).processingStatus, ProcessingStatus::completed);
+    EXPECT_FALSE(queue().state().temporaryFailures.contains(a));
+}
+
+TEST_F(ProcessingQueueTest, WithoutGeneratorSourcesWaitUncountedAndNoTimerSpins)
+{
+    addSource(a, QStringLiteral("메모"));
+    queue().kick().waitForFinished();
+
+    EXPECT_EQ(row(a).processingStatus, ProcessingStatus::pending);
+    EXPECT_EQ(row(a).processingAttempts, 0);
+    EXPECT_EQ(m_calls.waitingCount(), 0);
+    EXPECT_EQ(queue().state().retryRound, 0);
+
+    auto generator = std::make_shared<ScriptedGenerator>();
+    queue().setMarkdownGenerator(generator).waitForFinished();
+    EXPECT_EQ(generator->calls(), QStringList{a});
+    EXPECT_EQ(row(a).processingStatus, ProcessingStatus::completed);
+}
+
+// ---- Passes and back-off ------------------------------------------------------------------------
+
+// Regression: the ten oldest pending sources all failing used to end the pass before the ones
+// behind them were tried.
+TEST_F(ProcessingQueueTest, PassTriesSourcesBehindTenThatFailedInIt)
+{
+    QStringList failing;
+    for (int i = 0; i < 12; ++i) {
+        addSource(sourceId(i), QStringLiteral("메모 %1").arg(i), i);
+        if (i < 10)
+            failing.append(sourceId(i));
+    }
+    auto generator = std::make_shared<ScriptedGenerator>();
+    generator->failAlways(failing, aiStatus(500));
+
+    queue().setMarkdownGenerator(generator).waitForFinished();
+
+    QStringList expected;
+    for (int i = 0; i < 12; ++i)
+        expected.append(sourceId(i));
+    EXPECT_EQ(generator->calls(), expected); // each once, oldest first
+    EXPECT_EQ(row(sourceId(10)).processingStatus, ProcessingStatus::completed);
+    EXPECT_EQ(row(sourceId(11)).processingStatus, ProcessingStatus::completed);
+    EXPECT_EQ(row(sourceId(0)).processingStatus, ProcessingStatus::pending);
+}
+
+TEST_F(ProcessingQueueTest, KickWhilePassRunsAsksForExactlyOneMorePass)
+{
+    addSource(a, QStringLiteral("메모"));
+    auto generator = std::make_shared<ScriptedGenerator>();
+    generator->failAlways({a}, offline());
+    queue().setMarkdownGenerator(generator);
+    queue().kick();
+    queue().kick().waitForFinished();
+    settle();
+
+    // One pass for the generator, at most one more for the kicks made while it ran.
+    EXPECT_LE(generator->calls().size(), 3);
+    EXPECT_GE(generator->calls().size(), 2);
+    EXPECT_FALSE(queue().state().isProcessing);
+}
+
+TEST_F(ProcessingQueueTest, BackOffDoublesToItsCapAndResets)
+{
+    addSource(a, QStringLiteral("메모"));
+    auto generator = std::make_shared<ScriptedGenerator>();
+    generator->failAlways({a}, offline());
+    queue().setMarkdownGenerator(generator).waitForFinished();
+    ASSERT_EQ(generator->calls().size(), 1);
+
+    const QList<int> delays = {120, 240, 480, 960, 1800, 1800};
+    for (int i = 0; i < delays.size(); ++i) {
+        const qsizetype before = generator->calls().size();
+        m_calls.advance(std::chrono::seconds(delays[i]) - 1ms);
+        settle();
+        EXPECT_EQ(generator->calls().size(), before) << "early at step " << i;
+        m_calls.advance(1ms);
+        settle();
+        EXPECT_EQ(generator->calls().size(), before + 1) << "late at step " << i;
+    }
+    EXPECT_EQ(queue().state().retryRound, 7);
+
+    // retry resets the step: the next wait is 120 s again.
+    queue().retry(a).waitForFinished();
+    settle();
+    EXPECT_EQ(queue().state().retryRound, 1);
+    const qsizetype before = generator->calls().size();
+    m_calls.advance(120s);
+    settle();
+    EXPECT_EQ(generator->calls().size(), before + 1);
+
+    // A pass that leaves nothing pending disarms the timer and resets the step.
+    generator->failAlways({}, offline());
+    queue().kick().waitForFinished();
+    EXPECT_EQ(row(a).processingStatus, ProcessingStatus::completed);
+    EXPECT_EQ(queue().state().retryRound, 0);
+    EXPECT_EQ(m_calls.waitingCount(), 0);
+}
+
+TEST(ProcessingQueueDelay, FollowsTheDoublingWithItsCap)
+{
+    const std::vector<std::pair<int, int>> cases = {{0, 120}, {1, 240}, {2, 480}, {3, 960}, {4, 1800}, {9, 1800}};
+    for (const auto &[round, seconds] : cases)
+        EXPECT_EQ(ProcessingQueue::retryDelay(round).count(), seconds) << round;
+}
+
+TEST_F(ProcessingQueueTest, NetworkReturningWakesTheQueueOnce)
+{
+    addSource(a, QStringLiteral("메모"));
+    auto generator = std::make_shared<ScriptedGenerator>();
+    generator->failAlways({a}, offline());
+    m_startOnline = false;
+    queue().setMarkdownGenerator(generator).waitForFinished();
+    queue().startNetworkMonitor();
+    queue().startNetworkMonitor();
+    EXPECT_EQ(m_monitorsMade, 1);
+    settle();
+    EXPECT_FALSE(queue().state().wasOnline);
+    EXPECT_EQ(queue().state().retryRound, 1);
+    const qsizetype before = generator->calls().size();
+    LogCapture log;
+
+    m_monitor->report(true);
+    settle();
+    m_monitor->report(true);
+    settle();
+
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Network back — retrying pending sources")), 1);
+    EXPECT_EQ(generator->calls().size(), before + 1);
+    EXPECT_TRUE(queue().state().wasOnline);
+    EXPECT_EQ(queue().state().retryRound, 1); // reset, then raised by the pass's own timer
+}
+
+// ---- Recovery, retry, stop ------------------------------------------------------------------------
+
+TEST_F(ProcessingQueueTest, RecoveryPutsInterruptedSourcesBackOrFailsThem)
+{
+    const auto interrupted = [](qint64 attempts) {
+        return [attempts](Source &s) {
+            s.processingStatus = ProcessingStatus::processing;
+            s.markdownStatus = MarkdownStatus::processing;
+            s.processingAttempts = attempts;
+            s.markdownProgressDone = 2;
+            s.markdownProgressTotal = 5;
+        };
+    };
+    addSource(a, QStringLiteral("둘째 시도에 멈춤"), 0, interrupted(2));
+    addSource(b, QStringLiteral("셋째 시도에 멈춤"), 1, interrupted(3));
+    LogCapture log;
+
+    queue().recoverInterruptedSources().waitForFinished();
+
+    const Source back = row(a);
+    EXPECT_EQ(back.processingStatus, ProcessingStatus::pending);
+    EXPECT_EQ(back.markdownStatus, MarkdownStatus::pending);
+    EXPECT_EQ(back.processingAttempts, 2);
+    EXPECT_FALSE(back.markdownProgressDone.has_value());
+    EXPECT_FALSE(back.markdownProgressTotal.has_value());
+    const Source failed = row(b);
+    EXPECT_EQ(failed.processingStatus, ProcessingStatus::failed);
+    EXPECT_EQ(failed.markdownError, ProcessingQueue::crashMessage);
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Recovered 2 interrupted source(s)")), 1);
+
+    // The recovered source is then done once: one note, one set of vectors, one keyword row.
+    installModel();
+    queue().setMarkdownGenerator(std::make_shared<ScriptedGenerator>()).waitForFinished();
+    settle();
+    EXPECT_EQ(row(a).processingStatus, ProcessingStatus::completed);
+    EXPECT_EQ(row(a).processingAttempts, 3);
+    EXPECT_EQ(QDir(locations().notesDirectory()).entryList(QDir::Files).size(), 1);
+    const QList<qint64> indexes = chunkIndexes(a);
+    EXPECT_FALSE(indexes.isEmpty());
+    for (qsizetype i = 0; i < indexes.size(); ++i)
+        EXPECT_EQ(indexes[i], i);
+}
+
+TEST_F(ProcessingQueueTest, RetryStartsAFailedSourceAfreshKeepingItsProgress)
+{
+    addSource(a, QStringLiteral("메모"), 0, [](Source &s) {
+        s.processingStatus = ProcessingStatus::failed;
+        s.markdownStatus = MarkdownStatus::failed;
+        s.processingAttempts = 3;
+        s.markdownError = QStringLiteral("실패");
+        s.markdownProgressDone = 1;
+        s.markdownProgressTotal = 4;
+    });
+
+    queue().retry(a).waitForFinished();
+    queue().retry(QStringLiteral("없는 아이디")).waitForFinished();
+
+    const Source fresh = row(a);
+    EXPECT_EQ(fresh.processingStatus, ProcessingStatus::pending);
+    EXPECT_EQ(fresh.markdownStatus, MarkdownStatus::pending);
+    EXPECT_EQ(fresh.processingAttempts, 0);
+    EXPECT_FALSE(fresh.markdownError.has_value());
+    EXPECT_EQ(fresh.markdownProgressDone, 1);
+    EXPECT_EQ(fresh.markdownProgressTotal, 4);
+}
+
+TEST_F(ProcessingQueueTest, ClosingTheDatabaseStopsTheQueueMidRequest)
+{
+    addSource(a, QStringLiteral("메모"));
+    quorlin::test::ScriptedReply held = quorlin::test::ScriptedReply::json(200, "{}");
+    held.stallBeforeAnswer = true;
+    m_server.enqueueChat(held);
+    queue().registerStopHook(*m_database);
+    QFuture<void> drive = queue().setMarkdownGenerator(realGenerator());
+    while (m_server.chatRequests().isEmpty())
+        QThread::msleep(5);
+
+    m_database->close(); // returns only once the queue has stopped
+    drive.waitForFinished();
+    m_server.releaseStalls();
+
+    EXPECT_TRUE(queue().kick().isFinished());
+    // The interrupted attempt was given back before the database closed.
+    auto reopened = storage::AppDatabase::open(locations().databaseFile());
+    ASSERT_TRUE(reopened.ok());
+    m_database = std::move(reopened).value();
+    EXPECT_EQ(row(a).processingStatus, ProcessingStatus::pending);
+    EXPECT_EQ(row(a).processingAttempts, 0);
+}
+
+TEST_F(ProcessingQueueTest, QueueDestroyedBeforeTheDatabaseLeavesAHarmlessHook)
+{
+    queue().registerStopHook(*m_database);
+    m_queue.reset();
+    m_database->close();
+    SUCCEED();
+}
+
+// ---- Indexing ------------------------------------------------------------------------------------
+
+QString longText()
+{
+    QStringList lines;
+    for (int i = 0; i < 80; ++i)
+        lines.append(QStringLiteral("%1번째 줄: 회의 일정과 계약 조건, 다음 분기 예산을 함께 검토한다.").arg(i));
+    return lines.join(QLatin1Char('\n'));
+}
+
+// Regression: a failure while saving the new vectors used to leave the source with only the rows
+// saved before it.
+TEST_F(ProcessingQueueTest, FailedVectorReplacementKeepsTheOldRowsWhole)
+{
+    installModel();
+    addSource(a, longText());
+    queue().setMarkdownGenerator(std::make_shared<ScriptedGenerator>()).waitForFinished();
+    settle();
+    const qint64 before = embeddingCount(a);
+    ASSERT_GE(before, 2);
+    execute(QStringLiteral("CREATE TRIGGER refuse_second_chunk BEFORE INSERT ON embedding "
+                           "WHEN NEW.chunk_index = 1 BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    LogCapture log;
+
+    queue().reindex(a).waitForFinished();
+
+    EXPECT_EQ(embeddingCount(a), before);
+    const QList<qint64> indexes = chunkIndexes(a);
+    for (qsizetype i = 0; i < indexes.size(); ++i)
+        EXPECT_EQ(indexes[i], i);
+    EXPECT_EQ(log.lines().filter(QStringLiteral("[Quorlin] Embedding failed for source ") + a).size(), 1);
+}
+
+// Regression: sources whose rows were left incomplete were never embedded again.
+TEST_F(ProcessingQueueTest, BackfillRepairsIncompleteRows)
+{
+    installModel();
+    addSource(a, longText());
+    queue().setMarkdownGenerator(std::make_shared<ScriptedGenerator>()).waitForFinished();
+    settle();
+    const qint64 whole = embeddingCount(a);
+    ASSERT_GE(whole, 2);
+    execute(QStringLiteral("DELETE FROM embedding WHERE chunk_index = 0"));
+
+    queue().backfillEmbeddings().waitForFinished();
+
+    EXPECT_EQ(embeddingCount(a), whole);
+    EXPECT_EQ(chunkIndexes(a).first(), 0);
+}
+
+} // namespace
+} // namespace quorlin::processing::test
