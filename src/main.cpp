@@ -1,11 +1,54 @@
+#include "app/aiwiring.h"
+#include "app/appdelegate.h"
 #include "app/appstate.h"
+#include "app/appstatelaunch.h"
 #include "app/linkrelay.h"
+#include "app/modelinstaller.h"
+#include "app/nyraaiconsumers.h"
+#include "app/programengines.h"
 #include "app/startup.h"
 #include "platform/heapretention.h"
 #include "platform/log.h"
+#include "platform/terminationsignals.h"
+#include "services/crashmarkersource.h"
+#include "services/diagnosticsreporter.h"
+#include "services/usagestats.h"
+#include "storage/appdatabase.h"
 #include "storage/datalocations.h"
+#include "workspace/sessionlaunch.h"
+#include "workspace/sessionstore.h"
+#include "workspace/workspace.h"
 
 #include <QApplication>
+#include <QDir>
+
+namespace {
+
+using namespace quorlin;
+
+// The launch steps that belong to the workspace, which the application layer cannot see.
+app::AppDelegate::Hooks workspaceHooks(workspace::Workspace &workspace,
+                                       workspace::SessionStore &sessionStore,
+                                       const app::AppState &state, const QString &notesFolder)
+{
+    app::AppDelegate::Hooks hooks;
+    hooks.restoreSession = [&workspace, &sessionStore, &state, notesFolder] {
+        // A missing or unusable session file leaves the workspace as constructed.
+        [[maybe_unused]] const auto reopen = workspace::restoreSessionFile(
+            workspace, sessionStore.filePath(),
+            workspace::recordRouteResolver(state.sourceRepository(), state.wikiRepository(),
+                                           notesFolder));
+    };
+    hooks.saveSessionOnChange = [&workspace, &sessionStore] {
+        workspace::saveSessionOnChange(workspace, sessionStore);
+    };
+    hooks.saveSession = [&workspace, &sessionStore] {
+        workspace::saveSession(workspace, sessionStore);
+    };
+    return hooks;
+}
+
+} // namespace
 
 int main(int argc, char *argv[])
 {
@@ -17,17 +60,16 @@ int main(int argc, char *argv[])
     // Started by the desktop for a "quorlin:" link (the sign-in callback) while the program runs:
     // hand the link over and end here. Whatever becomes of the link, a running instance means
     // this start must not become a second one.
-    if (const auto link = quorlin::app::LinkRelay::linkArgument(QApplication::arguments())) {
-        using Delivery = quorlin::app::LinkRelay::Delivery;
-        switch (quorlin::app::LinkRelay::sendToRunningInstance(*link)) {
+    if (const auto link = app::LinkRelay::linkArgument(QApplication::arguments())) {
+        using Delivery = app::LinkRelay::Delivery;
+        switch (app::LinkRelay::sendToRunningInstance(*link)) {
         case Delivery::accepted:
             return 0;
         case Delivery::refused:
-            quorlin::logWarning(QStringLiteral("Quorlin is already running and refused the link"));
+            logWarning(QStringLiteral("Quorlin is already running and refused the link"));
             return 1;
         case Delivery::unanswered:
-            quorlin::logWarning(
-                QStringLiteral("Quorlin is already running but did not take the link"));
+            logWarning(QStringLiteral("Quorlin is already running but did not take the link"));
             return 1;
         case Delivery::noInstance:
             break;
@@ -35,14 +77,50 @@ int main(int argc, char *argv[])
     }
     // Built once and handed to everything that touches a file; bad locations end the program
     // before anything is created.
-    const auto locations = quorlin::storage::DataLocations::fromEnvironment();
+    const auto locations = storage::DataLocations::fromEnvironment();
     if (!locations) {
-        quorlin::logWarning(QStringLiteral("Cannot use the data folders, quitting: ")
-                            + locations.error());
+        logWarning(QStringLiteral("Cannot use the data folders, quitting: ") + locations.error());
         return 1;
     }
-    // The application shell is not built yet: the state is built once and the program ends. A
-    // database that cannot be opened ends the process inside, after its alert.
-    const auto state = quorlin::app::makeAppState(locations.value());
-    return state ? 0 : 1;
+
+    // In this order: the workspace, the session store, the application state. Declared in
+    // that order, the store goes before the workspace and the delegate before the state.
+    workspace::Workspace workspace(locations->notesDirectory());
+    workspace::SessionStore sessionStore(
+        QDir(locations->supportDirectory()).filePath(workspace::SessionStore::fileName));
+    // A database that cannot be opened ends the process inside, after its alert.
+    const std::unique_ptr<app::AppState> state = app::makeAppState(locations.value());
+    if (!state)
+        return 1;
+    app::AppStateLaunch launchState(*state);
+    app::AIWiring aiWiring(*state, std::make_unique<app::NyraAIConsumers>(
+                                       state->database().dbQueue(), locations.value()));
+
+    app::AppDelegate::Services services;
+    services.usage = services::UsageStats::shared();
+    services.diagnostics = services::DiagnosticsReporter::shared();
+    services.crashMarkerPath = services::CrashMarkerSource::markerPathIn(locations->supportDirectory());
+    services.reconfigureAI = [&aiWiring] { aiWiring.reconfigureAI(); };
+    services.installer = std::make_shared<app::DownloadingModelInstaller>(locations->modelsDirectory());
+    // Not filled yet: the updater, the appearance, the capture coordinator with the queue it
+    // wakes, the dropped-file staging purge and the note-folder store; each needs its own piece.
+    app::AppDelegate delegate(launchState, std::make_unique<app::ProgramEngines>(*state),
+                              std::move(services),
+                              workspaceHooks(workspace, sessionStore, *state,
+                                             locations->notesDirectory()));
+
+    // SIGINT and SIGTERM quit through the event loop, so aboutToQuit saves and stops everything.
+    platform::TerminationSignals terminationSignals;
+    QObject::connect(&terminationSignals, &platform::TerminationSignals::received, &app,
+                     &QCoreApplication::quit);
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &app::AppDelegate::prepareToQuit);
+
+    // This process is now the one that takes the "quorlin:" links.
+    app::LinkRelay relay;
+    if (!relay.listen())
+        logWarning(QStringLiteral("Cannot take the links of later starts"));
+
+    delegate.finishLaunching();
+    delegate.takeLinks(relay, QApplication::arguments());
+    return app.exec();
 }

@@ -1,0 +1,53 @@
+#include "app/appstatelaunch.h"
+
+#include "app/appstate.h"
+
+namespace quorlin::app {
+
+services::AuthController &AppStateLaunch::auth() const
+{
+    return m_state.auth();
+}
+
+bool AppStateLaunch::isOnboardingPresented() const
+{
+    return m_state.isOnboardingPresented();
+}
+
+void AppStateLaunch::requestAccountSettings()
+{
+    // The setter stores an equal request without announcing it again.
+    m_state.setPendingRequest(AppRequest::settings(SettingsPage::account));
+}
+
+ModelStatus AppStateLaunch::modelStatus() const
+{
+    return m_state.modelStatus();
+}
+
+void AppStateLaunch::setModelStatus(const ModelStatus &status)
+{
+    m_state.setModelStatus(status);
+}
+
+void AppStateLaunch::setModelFailureReason(const QString &reason)
+{
+    m_state.setModelFailureReason(reason);
+}
+
+const storage::SourceRepository &AppStateLaunch::sourceRepository() const
+{
+    return m_state.sourceRepository();
+}
+
+const storage::WikiRepository &AppStateLaunch::wikiRepository() const
+{
+    return m_state.wikiRepository();
+}
+
+search::EmbeddingService &AppStateLaunch::embeddingService() const
+{
+    return m_state.embeddingService();
+}
+
+} // namespace quorlin::app

@@ -1,0 +1,123 @@
+#include "app/programengines.h"
+
+#include "app/appstate.h"
+#include "platform/threading.h"
+#include "processing/processingqueue.h"
+#include "processing/sourcetext.h"
+#include "search/vectorsearchengine.h"
+#include "storage/appdatabase.h"
+#include "wiki/wikiresynthesizer.h"
+
+#include <QFutureWatcher>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace quorlin::app {
+
+ProgramEngines::ProgramEngines(AppState &state) : m_state(state) {}
+
+ProgramEngines::~ProgramEngines()
+{
+    stop();
+    for (QFuture<void> &work : m_background)
+        work.waitForFinished();
+}
+
+QFuture<void> ProgramEngines::runInBackground(std::function<void()> work)
+{
+    if (m_stopped)
+        return QtFuture::makeReadyFuture();
+    // Finished work is dropped so that the list stays short.
+    m_background.removeIf([](const QFuture<void> &running) { return running.isFinished(); });
+    QFuture<void> future = QtConcurrent::run(std::move(work));
+    m_background.append(future);
+    return future;
+}
+
+void ProgramEngines::createProcessingQueue()
+{
+    Q_ASSERT(isGuiThread());
+    storage::AppDatabase &database = m_state.database();
+    m_queue = std::make_shared<processing::ProcessingQueue>(
+        m_state.sourceRepository(), m_state.embeddingService(), database.dbQueue());
+    // Erasing all local data closes the database; the queue stops first.
+    m_queue->registerStopHook(database);
+}
+
+QFuture<void> ProgramEngines::recoverProcessing()
+{
+    QFuture<void> recovered = m_queue->recoverInterruptedSources();
+    // Posted after the recovery, so a network wake-up never runs before it.
+    m_queue->startNetworkMonitor();
+    return recovered;
+}
+
+void ProgramEngines::publishProcessingQueue()
+{
+    m_state.setProcessingQueue(m_queue);
+}
+
+void ProgramEngines::createSearchAndWiki()
+{
+    storage::AppDatabase &database = m_state.database();
+    m_searchEngine = std::make_shared<search::VectorSearchEngine>(
+        m_state.embeddingService(), database.dbQueue(), m_state.locations(),
+        &processing::sourcePromptText);
+    m_resynthesizer = std::make_shared<wiki::WikiResynthesizer>(
+        m_state.sourceRepository(), m_state.wikiRepository(), m_state.embeddingService(),
+        m_searchEngine.get());
+}
+
+QFuture<void> ProgramEngines::recoverWiki()
+{
+    // The re-synthesizer has no recovery of pages a crash left half-written yet.
+    return QtFuture::makeReadyFuture();
+}
+
+void ProgramEngines::publishSearchAndWiki()
+{
+    m_state.setSearchEngine(m_searchEngine);
+    m_state.setWikiResynthesizer(m_resynthesizer);
+}
+
+void ProgramEngines::startProcessingRound()
+{
+    // Both are posted to the queue's thread in this order: the round, then the backfill.
+    [[maybe_unused]] QFuture<void> round = m_queue->kick();
+    [[maybe_unused]] QFuture<void> backfill = m_queue->backfillEmbeddings();
+}
+
+void ProgramEngines::backfillWikiEmbeddings()
+{
+    if (const std::shared_ptr<wiki::WikiResynthesizer> resynthesizer = m_state.wikiResynthesizer())
+        runInBackground([resynthesizer] { resynthesizer->backfillEmbeddings(); });
+}
+
+void ProgramEngines::backfillAfterModelLoad()
+{
+    // The engines as they are now; either may still be missing when the model loads early.
+    const std::shared_ptr<processing::ProcessingQueue> queue = m_queue;
+    const std::shared_ptr<wiki::WikiResynthesizer> resynthesizer = m_resynthesizer;
+    const auto backfillPages = [this, resynthesizer] {
+        if (resynthesizer)
+            runInBackground([resynthesizer] { resynthesizer->backfillEmbeddings(); });
+    };
+    if (!queue)
+        return backfillPages();
+    // The pages follow the notes; a watcher also reports a backfill refused after a stop.
+    auto *watcher = new QFutureWatcher<void>(&m_context);
+    QObject::connect(watcher, &QFutureWatcherBase::finished, &m_context, [watcher, backfillPages] {
+        watcher->deleteLater();
+        backfillPages();
+    });
+    watcher->setFuture(queue->backfillEmbeddings());
+}
+
+void ProgramEngines::stop()
+{
+    Q_ASSERT(isGuiThread());
+    m_stopped = true;
+    if (m_queue)
+        m_queue->stop();
+}
+
+} // namespace quorlin::app

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "app/bootstrapengines.h"
+
+#include <QFuture>
+#include <QList>
+#include <QObject>
+
+#include <functional>
+
+#include <memory>
+
+namespace quorlin::processing {
+class ProcessingQueue;
+}
+namespace quorlin::search {
+class VectorSearchEngine;
+}
+namespace quorlin::wiki {
+class WikiResynthesizer;
+}
+
+namespace quorlin::app {
+
+class AppState;
+
+// The program's engines for the bootstrap: the processing queue over the state's database, the
+// vector search engine with its keyword index, and the wiki re-synthesizer, each handed to the
+// application state once it is ready. The re-synthesizer's work runs on the global thread pool
+// (its calls block); the queue has its own thread.
+//
+// Threads: GUI thread only. The state must outlive the engines; the destructor waits for the
+// re-synthesizer's running work.
+class ProgramEngines : public BootstrapEngines {
+public:
+    explicit ProgramEngines(AppState &state);
+    ~ProgramEngines() override;
+
+    void createProcessingQueue() override;
+    QFuture<void> recoverProcessing() override;
+    void publishProcessingQueue() override;
+    void createSearchAndWiki() override;
+    QFuture<void> recoverWiki() override;
+    void publishSearchAndWiki() override;
+    void startProcessingRound() override;
+    void backfillWikiEmbeddings() override;
+    void backfillAfterModelLoad() override;
+    void stop() override;
+
+private:
+    // Runs work on the thread pool unless stopped, and keeps its future for the destructor.
+    QFuture<void> runInBackground(std::function<void()> work);
+
+    AppState &m_state;
+    std::shared_ptr<processing::ProcessingQueue> m_queue;
+    std::shared_ptr<search::VectorSearchEngine> m_searchEngine;
+    std::shared_ptr<wiki::WikiResynthesizer> m_resynthesizer;
+    QList<QFuture<void>> m_background;
+    QObject m_context; // the context of the queued hops; its watchers die with it
+    bool m_stopped = false;
+};
+
+} // namespace quorlin::app
