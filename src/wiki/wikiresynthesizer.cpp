@@ -247,7 +247,8 @@ void WikiResynthesizer::endWithoutPage(storage::Wiki wiki, const QString &failur
     wiki.updatedAt = storage::recordrow::now();
     saveColumns(wiki, {storage::Wiki::Columns::markdownError, storage::Wiki::Columns::markdownStatus,
                        storage::Wiki::Columns::updatedAt});
-    postWikiUpdated(wiki);
+    // The title the page has now: it may have been renamed while the model was asked.
+    postWikiUpdated(readWiki(wiki.id).value_or(wiki));
 }
 
 void WikiResynthesizer::recoverInterrupted()
