@@ -69,8 +69,7 @@ void ProgramEngines::createSearchAndWiki()
 
 QFuture<void> ProgramEngines::recoverWiki()
 {
-    // The re-synthesizer has no recovery of pages a crash left half-written yet.
-    return QtFuture::makeReadyFuture();
+    return runInBackground([resynthesizer = m_resynthesizer] { resynthesizer->recoverInterrupted(); });
 }
 
 void ProgramEngines::publishSearchAndWiki()
