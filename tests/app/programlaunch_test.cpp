@@ -11,6 +11,8 @@
 #include "storage/databasequeue.h"
 #include "storage/source.h"
 #include "storage/sourcerepository.h"
+#include "storage/wiki.h"
+#include "storage/wikirepository.h"
 #include "support/manualdelayedcalls.h"
 
 #include <QSignalSpy>
@@ -69,6 +71,33 @@ protected:
         }).ok());
     }
 
+    void saveInterruptedPage(const QString &id)
+    {
+        storage::Wiki wiki;
+        wiki.id = id;
+        wiki.title = QStringLiteral("Page");
+        wiki.topicSlug = QStringLiteral("page");
+        wiki.markdownStatus = storage::MarkdownStatus::processing;
+        wiki.createdAt = wiki.updatedAt = QDateTime::currentDateTimeUtc();
+        ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) {
+            wiki.save(db);
+        }).ok());
+    }
+
+    storage::MarkdownStatus pageStatusOf(const QString &id)
+    {
+        return state()
+            .database()
+            .dbQueue()
+            .read([&](storage::SqlConnection &db) {
+                for (const storage::Wiki &wiki : storage::WikiRepository::fetchAll(db))
+                    if (wiki.id == id)
+                        return wiki.markdownStatus;
+                return storage::MarkdownStatus::pending;
+            })
+            .value();
+    }
+
     storage::ProcessingStatus statusOf(const QString &id)
     {
         return state()
@@ -90,6 +119,7 @@ protected:
 TEST_F(ProgramLaunchTest, BootstrapPublishesTheEnginesAndRecoversInterruptedSources)
 {
     saveSource(QStringLiteral("interrupted"), storage::ProcessingStatus::processing);
+    saveInterruptedPage(QStringLiteral("page"));
     makeDelegate();
     QSignalSpy bootstrapped(delegate.get(), &AppDelegate::bootstrapFinished);
     QSignalSpy queueSet(&state(), &AppState::processingQueueChanged);
@@ -103,6 +133,8 @@ TEST_F(ProgramLaunchTest, BootstrapPublishesTheEnginesAndRecoversInterruptedSour
     EXPECT_EQ(reconfigurations, 1);
     // The recovery ran before the queue was handed out; with no AI route the source waits.
     EXPECT_EQ(statusOf(QStringLiteral("interrupted")), storage::ProcessingStatus::pending);
+    // So did the wiki's: a page without its file is marked failed.
+    EXPECT_EQ(pageStatusOf(QStringLiteral("page")), storage::MarkdownStatus::failed);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return state().modelStatus() == ModelStatus::ready(); }, 30000));
 
