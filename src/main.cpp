@@ -15,6 +15,7 @@
 #include "services/usagestats.h"
 #include "storage/appdatabase.h"
 #include "storage/datalocations.h"
+#include "ui/design/appearance.h"
 #include "workspace/sessionlaunch.h"
 #include "workspace/sessionstore.h"
 #include "workspace/workspace.h"
@@ -26,7 +27,8 @@ namespace {
 
 using namespace quorlin;
 
-// The launch steps that belong to the workspace, which the application layer cannot see.
+// The launch steps that belong to the workspace and the design, which the application layer
+// cannot see.
 app::AppDelegate::Hooks workspaceHooks(workspace::Workspace &workspace,
                                        workspace::SessionStore &sessionStore,
                                        const app::AppState &state, const QString &notesFolder)
@@ -45,6 +47,7 @@ app::AppDelegate::Hooks workspaceHooks(workspace::Workspace &workspace,
     hooks.saveSession = [&workspace, &sessionStore] {
         workspace::saveSession(workspace, sessionStore);
     };
+    hooks.applyAppearance = &ui::design::applyAppearanceMode;
     return hooks;
 }
 
@@ -102,8 +105,8 @@ int main(int argc, char *argv[])
     services.crashMarkerPath = services::CrashMarkerSource::markerPathIn(locations->supportDirectory());
     services.reconfigureAI = [&aiWiring] { aiWiring.reconfigureAI(); };
     services.installer = std::make_shared<app::DownloadingModelInstaller>(locations->modelsDirectory());
-    // Not filled yet: the updater, the appearance, the capture coordinator with the queue it
-    // wakes, the dropped-file staging purge and the note-folder store; each needs its own piece.
+    // Not filled yet: the updater, the capture coordinator with the queue it wakes, the
+    // dropped-file staging purge and the note-folder store; each waits for its own piece.
     app::AppDelegate delegate(launchState, std::make_unique<app::ProgramEngines>(*state),
                               std::move(services),
                               workspaceHooks(workspace, sessionStore, *state,
