@@ -1,11 +1,17 @@
 #include "app/nyraaiconsumers.h"
 
 #include "chat/nyrachatengine.h"
+#include "processing/notegenerator.h"
+#include "processing/processingqueue.h"
 #include "processing/sourcetext.h"
 #include "search/rerankerservice.h"
 #include "search/vectorsearchengine.h"
 #include "services/backendconfig.h"
 #include "services/chatcompletions.h"
+#include "wiki/nyrawikisynthesizer.h"
+#include "wiki/wikiresynthesizer.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorlin::app {
 
@@ -34,14 +40,37 @@ NyraAIConsumers::NyraAIConsumers(storage::DatabaseQueue &dbQueue, storage::DataL
 {
 }
 
-void NyraAIConsumers::configureNoteGenerator(const std::shared_ptr<processing::ProcessingQueue> &,
-                                             const std::optional<services::AIRoute> &)
+NyraAIConsumers::~NyraAIConsumers()
 {
+    // A catch-up holds the re-synthesizer, which reads the database the state closes next.
+    for (QFuture<void> &catchUp : m_catchUps)
+        catchUp.waitForFinished();
 }
 
-void NyraAIConsumers::configureWikiSynthesizer(const std::shared_ptr<wiki::WikiResynthesizer> &,
-                                               const std::optional<services::AIRoute> &, bool)
+void NyraAIConsumers::configureNoteGenerator(const std::shared_ptr<processing::ProcessingQueue> &queue,
+                                             const std::optional<services::AIRoute> &route)
 {
+    std::shared_ptr<const processing::MarkdownGenerator> generator;
+    if (route)
+        generator = std::make_shared<processing::NoteGenerator>(*route, m_locations);
+    // Taken on the queue's thread, which then starts a round for the sources that waited.
+    [[maybe_unused]] const QFuture<void> handedOver = queue->setMarkdownGenerator(std::move(generator));
+}
+
+void NyraAIConsumers::configureWikiSynthesizer(const std::shared_ptr<wiki::WikiResynthesizer> &resynthesizer,
+                                               const std::optional<services::AIRoute> &route,
+                                               bool catchUp)
+{
+    std::shared_ptr<const wiki::WikiSynthesizer> synthesizer;
+    if (route)
+        synthesizer = std::make_shared<wiki::NyraWikiSynthesizer>(
+            *route, services::aiModelId, wikiReasoningEffort, m_locations.reportsDirectory());
+    // Set under the re-synthesizer's lock; a run in progress keeps the one it began with.
+    resynthesizer->setSynthesizer(std::move(synthesizer));
+    if (!catchUp)
+        return;
+    m_catchUps.removeIf([](const QFuture<void> &running) { return running.isFinished(); });
+    m_catchUps.append(QtConcurrent::run([resynthesizer] { resynthesizer->resynthesizeAll(); }));
 }
 
 std::shared_ptr<chat::ChatEngineProtocol>

@@ -4,6 +4,9 @@
 #include "chat/appguide.h"
 #include "storage/datalocations.h"
 
+#include <QFuture>
+#include <QList>
+
 #include <functional>
 
 namespace quorlin::storage {
@@ -23,8 +26,13 @@ public:
     // engine's thread. Without one the defaults are written.
     using ShortcutTexts = std::function<chat::AppGuideShortcutTexts()>;
 
+    // The reasoning effort of every wiki synthesis request.
+    static inline const QString wikiReasoningEffort = QStringLiteral("medium");
+
     NyraAIConsumers(storage::DatabaseQueue &dbQueue, storage::DataLocations locations,
                     ShortcutTexts shortcutTexts = {});
+    // Waits for the wiki catch-ups still running.
+    ~NyraAIConsumers() override;
 
     void configureNoteGenerator(const std::shared_ptr<processing::ProcessingQueue> &queue,
                                 const std::optional<services::AIRoute> &route) override;
@@ -40,6 +48,7 @@ private:
     storage::DatabaseQueue &m_dbQueue;
     storage::DataLocations m_locations;
     ShortcutTexts m_shortcutTexts;
+    QList<QFuture<void>> m_catchUps; // the re-synthesis catch-ups started here, GUI thread only
 };
 
 } // namespace quorlin::app
