@@ -1,9 +1,13 @@
+#include "app/aiwiring.h"
 #include "app/appdelegate.h"
 #include "app/appstate.h"
 #include "app/appstatelaunch.h"
+#include "app/nyraaiconsumers.h"
 #include "app/programengines.h"
 #include "app/searchmodeltask.h"
 #include "appstatefixture.h"
+#include "chat/chatengineprotocol.h"
+#include "platform/credentialstore.h"
 #include "processing/processingqueue.h"
 #include "scriptedembeddingservice.h"
 #include "scriptedinstaller.h"
@@ -13,9 +17,14 @@
 #include "storage/sourcerepository.h"
 #include "storage/wiki.h"
 #include "storage/wikirepository.h"
+#include "support/fakeopenaiserver.h"
 #include "support/manualdelayedcalls.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QSignalSpy>
+#include <QUuid>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -52,7 +61,11 @@ protected:
         AppDelegate::Services services;
         services.installer = std::make_shared<testing::ScriptedInstaller>();
         services.clock = &clock;
-        services.reconfigureAI = [this] { ++reconfigurations; };
+        services.reconfigureAI = [this] {
+            ++reconfigurations;
+            if (reconfigure)
+                reconfigure();
+        };
         AppDelegate::Hooks hooks;
         hooks.saveSession = [this] { ++sessionSaves; };
         delegate = std::make_unique<AppDelegate>(*launchState, std::make_unique<ProgramEngines>(state()),
@@ -113,6 +126,7 @@ protected:
     quorlin::test::ManualDelayedCalls clock;
     std::unique_ptr<AppDelegate> delegate;
     int reconfigurations = 0;
+    std::function<void()> reconfigure; // the wiring a test adds behind the count
     int sessionSaves = 0;
 };
 
@@ -159,6 +173,47 @@ TEST_F(ProgramLaunchTest, SignInLinksLeaveOneAccountSettingsRequest)
     delegate->handleUrl(QStringLiteral("quorlin://auth/callback?error=again"));
     EXPECT_EQ(state().pendingRequest(), std::nullopt);
     EXPECT_EQ(state().auth().lastError(), QStringLiteral("again"));
+}
+
+// Headless, a source saved before the launch is written into a note through the own-key route
+// once the bootstrap has given the queue its generator.
+TEST_F(ProgramLaunchTest, PendingSourceIsProcessedOverTheOwnKeyRoute)
+{
+    const QString keyAccount =
+        QStringLiteral("test_launch_openai_") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!platform::deleteCredential(keyAccount))
+        GTEST_SKIP() << "no Secret Service in this session";
+    quorlin::test::FakeOpenAIServer server;
+    ASSERT_TRUE(server.start());
+    qputenv("QUORLIN_OPENAI_BASE_URL", server.baseUrl().toUtf8());
+    ASSERT_TRUE(platform::saveCredential(QStringLiteral("sk-test"), keyAccount));
+    const QJsonObject note{{QStringLiteral("title"), QStringLiteral("회의")},
+                           {QStringLiteral("markdown"), QStringLiteral("# 회의\n\n본문")},
+                           {QStringLiteral("summary"), QStringLiteral("요약")},
+                           {QStringLiteral("tags"), QJsonArray{QStringLiteral("회의")}}};
+    server.enqueueChat(quorlin::test::ScriptedReply::json(
+        200, quorlin::test::FakeOpenAIServer::completion(
+                 QString::fromUtf8(QJsonDocument(note).toJson(QJsonDocument::Compact)))));
+    saveSource(QStringLiteral("waiting"), storage::ProcessingStatus::pending);
+
+    {
+        AIWiring wiring(state(),
+                        std::make_unique<NyraAIConsumers>(state().database().dbQueue(), locations()),
+                        keyAccount);
+        makeDelegate();
+        reconfigure = [&wiring] { wiring.reconfigureAI(); };
+        delegate->finishLaunching();
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return statusOf(QStringLiteral("waiting")) == storage::ProcessingStatus::completed; },
+            60000));
+        EXPECT_TRUE(state().chatEngine());
+        delegate.reset();
+    }
+    platform::deleteCredential(keyAccount);
+    qunsetenv("QUORLIN_OPENAI_BASE_URL");
+    const auto requests = server.chatRequests();
+    ASSERT_FALSE(requests.isEmpty());
+    EXPECT_EQ(requests[0].headers.value("authorization"), QByteArray("Bearer sk-test"));
 }
 
 } // namespace
