@@ -1,6 +1,8 @@
 #include "app/nyraaiconsumers.h"
 
 #include "chat/nyrachatengine.h"
+#include "processing/notegenerator.h"
+#include "processing/processingqueue.h"
 #include "processing/sourcetext.h"
 #include "search/rerankerservice.h"
 #include "search/vectorsearchengine.h"
@@ -34,9 +36,15 @@ NyraAIConsumers::NyraAIConsumers(storage::DatabaseQueue &dbQueue, storage::DataL
 {
 }
 
-void NyraAIConsumers::configureNoteGenerator(const std::shared_ptr<processing::ProcessingQueue> &,
-                                             const std::optional<services::AIRoute> &)
+void NyraAIConsumers::configureNoteGenerator(const std::shared_ptr<processing::ProcessingQueue> &queue,
+                                             const std::optional<services::AIRoute> &route)
 {
+    // The queue takes the generator on its own thread and then starts a pass, so sources that
+    // waited for a route are processed now.
+    std::shared_ptr<const processing::MarkdownGenerator> generator;
+    if (route)
+        generator = std::make_shared<processing::NoteGenerator>(*route, m_locations, services::aiModelId);
+    (void)queue->setMarkdownGenerator(std::move(generator));
 }
 
 void NyraAIConsumers::configureWikiSynthesizer(const std::shared_ptr<wiki::WikiResynthesizer> &,

@@ -2,13 +2,17 @@
 
 #include "appstatefixture.h"
 #include "chat/chatengineprotocol.h"
+#include "processing/processingqueue.h"
 #include "processing/sourcetext.h"
+#include "app/attachmentimport.h"
+#include "storage/sqlconnection.h"
 #include "search/vectorsearchengine.h"
 #include "storage/appdatabase.h"
 #include "support/fakeopenaiserver.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -49,6 +53,60 @@ TEST_F(NyraAIConsumersTest, ChatEngineStreamsOverItsRouteAndOwnsWhatItUses)
     EXPECT_EQ(requests[0].headers.value("authorization"), QByteArray("Bearer sk-test"));
     EXPECT_EQ(QJsonDocument::fromJson(requests[0].body).object().value(QStringLiteral("model")).toString(),
               QStringLiteral("gpt-6-nyra"));
+}
+
+// A source that waited for a route is written as soon as the queue gets its generator; without a
+// route nothing is sent.
+TEST_F(NyraAIConsumersTest, NoteGeneratorReachesTheQueueWhichThenWorks)
+{
+    quorlin::test::FakeOpenAIServer server;
+    ASSERT_TRUE(server.start());
+    storage::Source waiting;
+    waiting.id = QStringLiteral("S1");
+    waiting.type = storage::SourceType::note;
+    waiting.content = QStringLiteral("회의 메모: 다음 주 화요일까지 초안");
+    waiting.capturedAt = waiting.createdAt = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { waiting.save(db); }).ok());
+
+    auto queue = std::make_shared<processing::ProcessingQueue>(
+        state().sourceRepository(), state().embeddingService(), state().database().dbQueue());
+    NyraAIConsumers consumers(state().database().dbQueue(), locations());
+    consumers.configureNoteGenerator(queue, std::nullopt);
+    // A pass of its own that ends only after the one the hand-over started.
+    queue->kick().waitForFinished();
+    EXPECT_TRUE(server.chatRequests().isEmpty());
+
+    services::AIRoute route;
+    route.endpoint = server.chatCompletionsUrl();
+    route.authorize = services::AIRoute::ownKeyAuthorization(QStringLiteral("sk-test"));
+    consumers.configureNoteGenerator(queue, route);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.chatRequests().isEmpty(); }, 60000));
+    const QByteArray body = server.chatRequests().first().body;
+    EXPECT_TRUE(body.contains("gpt-6-nyra"));
+    queue.reset();
+}
+
+// Attached files go through the program's importer: a text file becomes a memo with its text, a
+// spreadsheet is refused with the importer's reason.
+TEST_F(NyraAIConsumersTest, AttachmentsAreImportedByTheFileImporter)
+{
+    const QString folder = tempPath();
+    QFile text(folder + QStringLiteral("/메모.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QStringLiteral("첨부한 글").toUtf8());
+    text.close();
+    QFile sheet(folder + QStringLiteral("/표.csv"));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.write("a,b\n");
+    sheet.close();
+
+    const AttachmentImport importFile = fileImporterAttachments(state().sourceRepository());
+    const auto imported = importFile(QUrl::fromLocalFile(text.fileName()), nullptr);
+    ASSERT_TRUE(imported.ok()) << imported.error().toStdString();
+    EXPECT_EQ(imported->content, QStringLiteral("첨부한 글"));
+    const auto refused = importFile(QUrl::fromLocalFile(sheet.fileName()), nullptr);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().startsWith(QLatin1String("unsupportedType"))) << refused.error().toStdString();
 }
 
 } // namespace
