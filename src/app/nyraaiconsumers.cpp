@@ -8,10 +8,17 @@
 #include "search/vectorsearchengine.h"
 #include "services/backendconfig.h"
 #include "services/chatcompletions.h"
+#include "wiki/nyrawikisynthesizer.h"
+#include "wiki/wikiresynthesizer.h"
+
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorlin::app {
 
 namespace {
+
+const QString wikiReasoningEffort = QStringLiteral("medium");
 
 // The chat engine refers to its search engine and reranker without owning them; this keeps
 // them together for as long as anyone holds the engine.
@@ -47,9 +54,19 @@ void NyraAIConsumers::configureNoteGenerator(const std::shared_ptr<processing::P
     (void)queue->setMarkdownGenerator(std::move(generator));
 }
 
-void NyraAIConsumers::configureWikiSynthesizer(const std::shared_ptr<wiki::WikiResynthesizer> &,
-                                               const std::optional<services::AIRoute> &, bool)
+void NyraAIConsumers::configureWikiSynthesizer(const std::shared_ptr<wiki::WikiResynthesizer> &resynthesizer,
+                                               const std::optional<services::AIRoute> &route,
+                                               bool catchUp)
 {
+    std::shared_ptr<const wiki::WikiSynthesizer> synthesizer;
+    if (route)
+        synthesizer = std::make_shared<wiki::NyraWikiSynthesizer>(
+            *route, services::aiModelId, wikiReasoningEffort, m_locations.reportsDirectory());
+    // Taken under the re-synthesizer's lock; a run in progress keeps the one it began with.
+    resynthesizer->setSynthesizer(std::move(synthesizer));
+    if (catchUp)
+        (void)QtConcurrent::run(QThreadPool::globalInstance(),
+                                [resynthesizer] { resynthesizer->resynthesizeAll(); });
 }
 
 std::shared_ptr<chat::ChatEngineProtocol>

@@ -6,6 +6,7 @@
 #include "processing/sourcetext.h"
 #include "app/attachmentimport.h"
 #include "storage/sqlconnection.h"
+#include "wiki/wikiresynthesizer.h"
 #include "search/vectorsearchengine.h"
 #include "storage/appdatabase.h"
 #include "support/fakeopenaiserver.h"
@@ -13,6 +14,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -84,6 +86,32 @@ TEST_F(NyraAIConsumersTest, NoteGeneratorReachesTheQueueWhichThenWorks)
     const QByteArray body = server.chatRequests().first().body;
     EXPECT_TRUE(body.contains("gpt-6-nyra"));
     queue.reset();
+}
+
+// Counts the catch-up runs instead of writing pages.
+class CountingResynthesizer : public wiki::WikiResynthesizer {
+public:
+    using WikiResynthesizer::WikiResynthesizer;
+    void resynthesizeAll() override { ++runs; }
+    std::atomic_int runs{0};
+};
+
+TEST_F(NyraAIConsumersTest, WikiSynthesizerFollowsTheRouteAndCatchesUpWhenAsked)
+{
+    auto resynthesizer = std::make_shared<CountingResynthesizer>(
+        state().sourceRepository(), state().wikiRepository(), state().embeddingService());
+    NyraAIConsumers consumers(state().database().dbQueue(), locations());
+    services::AIRoute route = services::AIRoute::ownKey(QStringLiteral("sk-test"));
+
+    consumers.configureWikiSynthesizer(resynthesizer, route, false);
+    EXPECT_NE(resynthesizer->synthesizer(), nullptr);
+    consumers.configureWikiSynthesizer(resynthesizer, std::nullopt, false);
+    EXPECT_EQ(resynthesizer->synthesizer(), nullptr);
+    consumers.configureWikiSynthesizer(resynthesizer, route, true);
+    EXPECT_NE(resynthesizer->synthesizer(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resynthesizer->runs == 1; }, 60000));
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(resynthesizer->runs, 1);
 }
 
 // Attached files go through the program's importer: a text file becomes a memo with its text, a
