@@ -1,6 +1,7 @@
 #include "app/appstate.h"
 
 #include "app/answertask.h"
+#include "app/attachmentimport.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/graphemes.h"
@@ -40,6 +41,7 @@ AppState::AppState(std::unique_ptr<storage::AppDatabase> database,
       m_embeddingService(std::move(embeddingService)),
       m_conversationRepository(m_database->dbQueue()), m_messageRepository(m_database->dbQueue()),
       m_wikiRepository(m_database->dbQueue(), locations), m_auth(std::move(auth)),
+      m_importFile(fileImporterAttachments(m_sourceRepository)),
       m_recordUsage([](services::UsageStats::Event event) { services::UsageStats::track(event); })
 {
     Q_ASSERT(isGuiThread());

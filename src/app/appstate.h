@@ -176,8 +176,8 @@ public:
     void setChatFailures(const QMap<QString, ChatFailure> &failures);
 
     // ---- Chat answers ----
-    // How attached files become memos, and how usage is counted; set once before the first
-    // answer (without an importer every attached file fails to import).
+    // How attached files become memos (FileImporter by default) and how usage is counted
+    // (the shared counters by default); tests give their own before the first answer.
     void setAttachmentImport(AttachmentImport importFile);
     void setUsageRecorder(UsageRecorder recordUsage);
 

@@ -1,6 +1,11 @@
 #include "app/aiwiring.h"
 
 #include "appstatefixture.h"
+#include "processing/processingqueue.h"
+#include "processing/sourcetext.h"
+#include "scriptedchatengine.h"
+#include "search/vectorsearchengine.h"
+#include "wiki/wikiresynthesizer.h"
 #include "platform/credentialstore.h"
 #include "services/backendconfig.h"
 #include "support/logcapture.h"
@@ -12,14 +17,6 @@
 
 namespace quorlin::app {
 namespace {
-
-// Stands in for an engine the fake consumers never touch, until the wiring is given real ones.
-template <typename T>
-std::shared_ptr<T> standIn()
-{
-    auto owner = std::make_shared<int>(0);
-    return std::shared_ptr<T>(owner, reinterpret_cast<T *>(owner.get()));
-}
 
 // Records every route it is asked to build over; makes no real consumer.
 class RecordingConsumers : public AIConsumerFactory {
@@ -50,7 +47,7 @@ public:
                    const std::shared_ptr<search::VectorSearchEngine> &) override
     {
         m_log->chatEngine.append(route.endpoint);
-        return standIn<chat::ChatEngineProtocol>();
+        return std::make_shared<test::ScriptedChatEngine>(test::ScriptedChatEngine::Script());
     }
 
 private:
@@ -90,11 +87,17 @@ protected:
         return *m_wiring;
     }
 
+    // The engines the bootstrap makes, idle over the test's database.
     void giveEngines()
     {
-        state().setProcessingQueue(standIn<processing::ProcessingQueue>());
-        state().setWikiResynthesizer(standIn<wiki::WikiResynthesizer>());
-        state().setSearchEngine(standIn<search::VectorSearchEngine>());
+        AppState &s = state();
+        storage::DatabaseQueue &queue = s.database().dbQueue();
+        s.setProcessingQueue(std::make_shared<processing::ProcessingQueue>(
+            s.sourceRepository(), s.embeddingService(), queue));
+        s.setWikiResynthesizer(std::make_shared<wiki::WikiResynthesizer>(
+            s.sourceRepository(), s.wikiRepository(), s.embeddingService()));
+        s.setSearchEngine(std::make_shared<search::VectorSearchEngine>(
+            s.embeddingService(), queue, locations(), &processing::sourcePromptText));
     }
 
     static QUrl openAI() { return services::openAIChatCompletionsUrl(); }
@@ -138,7 +141,7 @@ TEST_F(AIWiringTest, RoutesFollowTheKeyThenTheSignIn)
             ASSERT_TRUE(platform::saveCredentialBytesForTesting(*c.key, m_keyAccount));
         }
         giveEngines();
-        state().setChatEngine(standIn<chat::ChatEngineProtocol>());
+        state().setChatEngine(std::make_shared<test::ScriptedChatEngine>(test::ScriptedChatEngine::Script()));
 
         quorlin::test::LogCapture log;
         wiring().reconfigureAI();

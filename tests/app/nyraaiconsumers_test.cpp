@@ -4,17 +4,19 @@
 #include "chat/chatengineprotocol.h"
 #include "processing/processingqueue.h"
 #include "processing/sourcetext.h"
+#include "app/attachmentimport.h"
+#include "storage/sqlconnection.h"
+#include "wiki/wikiresynthesizer.h"
 #include "search/vectorsearchengine.h"
 #include "storage/appdatabase.h"
 #include "support/fakeopenaiserver.h"
-#include "wiki/wikiresynthesizer.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
-
-#include <atomic>
 
 namespace quorlin::app {
 namespace {
@@ -55,27 +57,38 @@ TEST_F(NyraAIConsumersTest, ChatEngineStreamsOverItsRouteAndOwnsWhatItUses)
               QStringLiteral("gpt-6-nyra"));
 }
 
-services::AIRoute ownKeyRoute()
+// A source that waited for a route is written as soon as the queue gets its generator; without a
+// route nothing is sent.
+TEST_F(NyraAIConsumersTest, NoteGeneratorReachesTheQueueWhichThenWorks)
 {
-    services::AIRoute route;
-    route.endpoint = QUrl(QStringLiteral("http://127.0.0.1:9/v1/chat/completions"));
-    route.authorize = services::AIRoute::ownKeyAuthorization(QStringLiteral("sk-test"));
-    return route;
-}
+    quorlin::test::FakeOpenAIServer server;
+    ASSERT_TRUE(server.start());
+    storage::Source waiting;
+    waiting.id = QStringLiteral("S1");
+    waiting.type = storage::SourceType::note;
+    waiting.content = QStringLiteral("회의 메모: 다음 주 화요일까지 초안");
+    waiting.capturedAt = waiting.createdAt = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { waiting.save(db); }).ok());
 
-// The queue gets a note generator with a route and loses it without one.
-TEST_F(NyraAIConsumersTest, NoteGeneratorFollowsTheRoute)
-{
     auto queue = std::make_shared<processing::ProcessingQueue>(
         state().sourceRepository(), state().embeddingService(), state().database().dbQueue());
     NyraAIConsumers consumers(state().database().dbQueue(), locations());
-    consumers.configureNoteGenerator(queue, ownKeyRoute());
-    EXPECT_TRUE(queue->state().hasGenerator);
     consumers.configureNoteGenerator(queue, std::nullopt);
-    EXPECT_FALSE(queue->state().hasGenerator);
-    queue->stop();
+    // A pass of its own that ends only after the one the hand-over started.
+    queue->kick().waitForFinished();
+    EXPECT_TRUE(server.chatRequests().isEmpty());
+
+    services::AIRoute route;
+    route.endpoint = server.chatCompletionsUrl();
+    route.authorize = services::AIRoute::ownKeyAuthorization(QStringLiteral("sk-test"));
+    consumers.configureNoteGenerator(queue, route);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !server.chatRequests().isEmpty(); }, 60000));
+    const QByteArray body = server.chatRequests().first().body;
+    EXPECT_TRUE(body.contains("gpt-6-nyra"));
+    queue.reset();
 }
 
+// Counts the catch-up runs instead of writing pages.
 class CountingResynthesizer : public wiki::WikiResynthesizer {
 public:
     using WikiResynthesizer::WikiResynthesizer;
@@ -83,21 +96,45 @@ public:
     std::atomic_int runs{0};
 };
 
-// The synthesizer follows the route; the pages are re-synthesized only when asked to catch up.
 TEST_F(NyraAIConsumersTest, WikiSynthesizerFollowsTheRouteAndCatchesUpWhenAsked)
 {
     auto resynthesizer = std::make_shared<CountingResynthesizer>(
         state().sourceRepository(), state().wikiRepository(), state().embeddingService());
-    {
-        NyraAIConsumers consumers(state().database().dbQueue(), locations());
-        consumers.configureWikiSynthesizer(resynthesizer, ownKeyRoute(), false);
-        EXPECT_TRUE(resynthesizer->synthesizer());
-        consumers.configureWikiSynthesizer(resynthesizer, std::nullopt, false);
-        EXPECT_FALSE(resynthesizer->synthesizer());
-        consumers.configureWikiSynthesizer(resynthesizer, ownKeyRoute(), true);
-        EXPECT_TRUE(resynthesizer->synthesizer());
-    } // waits for the catch-up
+    NyraAIConsumers consumers(state().database().dbQueue(), locations());
+    services::AIRoute route = services::AIRoute::ownKey(QStringLiteral("sk-test"));
+
+    consumers.configureWikiSynthesizer(resynthesizer, route, false);
+    EXPECT_NE(resynthesizer->synthesizer(), nullptr);
+    consumers.configureWikiSynthesizer(resynthesizer, std::nullopt, false);
+    EXPECT_EQ(resynthesizer->synthesizer(), nullptr);
+    consumers.configureWikiSynthesizer(resynthesizer, route, true);
+    EXPECT_NE(resynthesizer->synthesizer(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resynthesizer->runs == 1; }, 60000));
+    QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(resynthesizer->runs, 1);
+}
+
+// Attached files go through the program's importer: a text file becomes a memo with its text, a
+// spreadsheet is refused with the importer's reason.
+TEST_F(NyraAIConsumersTest, AttachmentsAreImportedByTheFileImporter)
+{
+    const QString folder = tempPath();
+    QFile text(folder + QStringLiteral("/메모.txt"));
+    ASSERT_TRUE(text.open(QIODevice::WriteOnly));
+    text.write(QStringLiteral("첨부한 글").toUtf8());
+    text.close();
+    QFile sheet(folder + QStringLiteral("/표.csv"));
+    ASSERT_TRUE(sheet.open(QIODevice::WriteOnly));
+    sheet.write("a,b\n");
+    sheet.close();
+
+    const AttachmentImport importFile = fileImporterAttachments(state().sourceRepository());
+    const auto imported = importFile(QUrl::fromLocalFile(text.fileName()), nullptr);
+    ASSERT_TRUE(imported.ok()) << imported.error().toStdString();
+    EXPECT_EQ(imported->content, QStringLiteral("첨부한 글"));
+    const auto refused = importFile(QUrl::fromLocalFile(sheet.fileName()), nullptr);
+    ASSERT_FALSE(refused.ok());
+    EXPECT_TRUE(refused.error().startsWith(QLatin1String("unsupportedType"))) << refused.error().toStdString();
 }
 
 } // namespace
