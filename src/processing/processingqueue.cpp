@@ -3,12 +3,14 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
+#include "processing/documenttext.h"
 #include "processing/textrecognizer.h"
 #include "services/usagestats.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcenotefiles.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
 
@@ -294,6 +296,28 @@ QFuture<void> ProcessingQueue::reprocess(const QString &sourceId, const QString 
         if (!source)
             return;
         source->content = content;
+        source->markdownStatus = MarkdownStatus::pending;
+        (void)m_dbQueue->write(
+            [&](SqlConnection &db) { SourceRepository::saveKeepingPlacement(db, *source); });
+        process(*source, true);
+    });
+}
+
+QFuture<void> ProcessingQueue::regenerate(const QString &sourceId)
+{
+    return postSimple([this, sourceId] {
+        std::optional<Source> source = readSource(sourceId);
+        if (!source)
+            return;
+        if (source->type == storage::SourceType::file && source->filePath) {
+            const QString path = m_repository.locations().resolve(*source->filePath);
+            if (std::optional<QString> text = extractDocumentText(path))
+                source->content = *text;
+            else if (!QFileInfo::exists(path))
+                logInfo(QStringLiteral("Original file of source %1 is gone (%2); regenerating from the stored text")
+                            .arg(sourceId, path));
+        }
+        source->ocrText.reset();
         source->markdownStatus = MarkdownStatus::pending;
         (void)m_dbQueue->write(
             [&](SqlConnection &db) { SourceRepository::saveKeepingPlacement(db, *source); });

@@ -123,6 +123,12 @@ public:
     // pass and even when the user had edited the note. Unknown ids are ignored.
     QFuture<void> reprocess(const QString &sourceId, const QString &content);
 
+    // Rebuilds the note from scratch, at once and over the user's edits: a file source's text is
+    // read again from its stored file (the stored text stays when that gives nothing, for
+    // example when the file is gone; a log line names the missing file) and an image's text is
+    // recognised again. Unknown ids are ignored.
+    QFuture<void> regenerate(const QString &sourceId);
+
     // Computes the vectors of completed sources that have none of the current model and version,
     // or damaged ones. Started after every pass and by the application once the embedding model
     // has loaded. A request while one runs makes it run once more after.
