@@ -119,6 +119,7 @@ void ProcessingQueue::registerStopHook(storage::AppDatabase &database)
 
 void ProcessingQueue::stop()
 {
+    Q_ASSERT(QThread::currentThread() != &m_thread);
     {
         std::lock_guard lock(m_postMutex);
         if (m_stopped)
@@ -245,8 +246,13 @@ void ProcessingQueue::startNetworkMonitor()
             return;
     }
     m_monitor = m_makeNetworkMonitor();
-    // The handler only posts; the monitor dies in stop() before the queue does.
-    m_monitor->start([this](bool isOnline) { (void)networkChanged(isOnline); });
+    // The handler only posts, and only while the queue lives: a monitor dropped on another thread
+    // may still report once.
+    m_monitor->start([anchor = m_stopAnchor](bool isOnline) {
+        std::lock_guard lock(anchor->mutex);
+        if (anchor->queue)
+            (void)anchor->queue->networkChanged(isOnline);
+    });
 }
 
 QFuture<void> ProcessingQueue::setMarkdownGenerator(std::shared_ptr<const MarkdownGenerator> generator)
