@@ -1,9 +1,9 @@
 #include "wiki/promotionchoices.h"
 
+#include "platform/naturalorder.h"
 #include "search/queryterms.h"
 #include "wiki/topicslug.h"
 
-#include <QCollator>
 #include <QUuid>
 
 #include <algorithm>
@@ -91,12 +91,9 @@ QString PromotionChoices::title(const QString &key) const
 
 QList<Wiki> PromotionChoices::orderedByTitle(QList<Wiki> wikis)
 {
-    QCollator collator;
-    collator.setNumericMode(true);
-    collator.setCaseSensitivity(Qt::CaseInsensitive);
-    std::stable_sort(wikis.begin(), wikis.end(), [&](const Wiki &a, const Wiki &b) {
-        return collator.compare(a.title, b.title) < 0;
-    });
+    const platform::NaturalOrder order;
+    std::stable_sort(wikis.begin(), wikis.end(),
+                     [&](const Wiki &a, const Wiki &b) { return order(a.title, b.title); });
     return wikis;
 }
 

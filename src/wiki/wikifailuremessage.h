@@ -14,7 +14,8 @@ namespace quorlin::wiki {
 // service refusal its own text; an unreadable or cut-off reply, or nothing to write, the note
 // generator's texts; any transfer failure (network, time-out, cancellation) the network text; no
 // sign-in the sign-in text; anything else (a file or database error while storing the page)
-// "위키를 만들지 못했어요.". A chat-completions error is judged by its cause. Pure; any thread.
+// "위키를 만들지 못했어요.". An AI request's error (generation or chat) is judged by its cause.
+// Pure; any thread.
 QString wikiFailureMessage(const QuorlinError &error);
 QString wikiFailureMessage(const services::HttpError &error);
 

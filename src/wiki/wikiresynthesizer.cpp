@@ -1,14 +1,20 @@
 #include "wiki/wikiresynthesizer.h"
 
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
 #include "platform/log.h"
 #include "search/embeddingservice.h"
 #include "search/vectorsearchengine.h"
+#include "services/markdowngeneratorerror.h"
 #include "storage/databasequeue.h"
+#include "storage/recordrow.h"
 #include "storage/sqlconnection.h"
 #include "storage/wikiembeddings.h"
 #include "storage/wikilinks.h"
 #include "wiki/topicslug.h"
+#include "wiki/wikifailuremessage.h"
 #include "wiki/wikisimilarity.h"
+#include "wiki/wikisynthesisprompt.h"
 
 #include <QSet>
 
@@ -18,6 +24,26 @@ namespace {
 const QString pageModel = QString::fromLatin1(pageVectorModel);
 const QString pageVersion = QString::fromLatin1(pageVectorVersion);
 constexpr double relatedTopicWeight = 0.8;
+
+const QString interruptedText =
+    QStringLiteral("정리하는 도중에 앱이 멈췄어요. 다시 정리를 눌러 주세요.");
+
+QString partialText(const QString &failureText)
+{
+    return QStringLiteral("메모가 길어 일부만 정리했어요. '구성 메모로 다시 만들기'로 이어서 만들 수 "
+                          "있어요. (")
+           + failureText + QStringLiteral(")");
+}
+
+void postWikiUpdated(const QVariantMap &userInfo = {})
+{
+    platform::EventBus::instance().post(events::wikiUpdated, userInfo);
+}
+
+void postWikiUpdated(const storage::Wiki &wiki)
+{
+    postWikiUpdated({{events::keys::title, wiki.title}, {events::keys::id, wiki.id}});
+}
 
 void logEmbeddingFailed(const QString &wikiId, const QString &error)
 {
@@ -38,6 +64,239 @@ WikiResynthesizer::WikiResynthesizer(storage::SourceRepository sourceRepository,
 }
 
 WikiResynthesizer::~WikiResynthesizer() = default;
+
+std::shared_ptr<const WikiSynthesizer> WikiResynthesizer::synthesizer() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_synthesizer;
+}
+
+void WikiResynthesizer::setSynthesizer(std::shared_ptr<const WikiSynthesizer> synthesizer)
+{
+    std::lock_guard lock(m_mutex);
+    m_synthesizer = std::move(synthesizer);
+}
+
+std::shared_ptr<std::mutex> WikiResynthesizer::pageLock(const QString &wikiId)
+{
+    std::lock_guard lock(m_mutex);
+    for (auto it = m_pageLocks.begin(); it != m_pageLocks.end();) {
+        if (it.value().expired())
+            it = m_pageLocks.erase(it);
+        else
+            ++it;
+    }
+    std::shared_ptr<std::mutex> pageMutex = m_pageLocks.value(wikiId).lock();
+    if (!pageMutex) {
+        pageMutex = std::make_shared<std::mutex>();
+        m_pageLocks.insert(wikiId, pageMutex);
+    }
+    return pageMutex;
+}
+
+std::optional<storage::Wiki> WikiResynthesizer::readWiki(const QString &wikiId) const
+{
+    return m_wikiRepository.dbQueue()
+        .read([&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, wikiId); })
+        .valueOr(std::nullopt);
+}
+
+void WikiResynthesizer::saveColumns(const storage::Wiki &wiki,
+                                    const QList<QLatin1String> &columns) const
+{
+    const QVariantMap all = wiki.toRow();
+    QVariantMap row{{storage::Wiki::Columns::id, wiki.id}};
+    for (QLatin1String column : columns)
+        row.insert(column, all.value(column));
+    (void)m_wikiRepository.dbQueue().write([&](storage::SqlConnection &db) {
+        storage::recordrow::updateRow(db, storage::Wiki::tableName, {storage::Wiki::Columns::id}, row);
+    });
+}
+
+void WikiResynthesizer::resynthesizeAll()
+{
+    const QList<storage::Wiki> wikis =
+        m_wikiRepository.dbQueue().read(&storage::WikiRepository::fetchAll).valueOr({});
+    for (const storage::Wiki &wiki : wikis) {
+        if (wiki.markdownStatus != storage::MarkdownStatus::pending || wiki.markdownEdited)
+            continue;
+        const QStringList members = m_wikiRepository.dbQueue()
+                                        .read([&](storage::SqlConnection &db) {
+                                            return storage::WikiRepository::memberLinks(db, wiki.id);
+                                        })
+                                        .valueOr({});
+        if (!members.isEmpty())
+            resynthesize(wiki.id, members, true);
+    }
+}
+
+void WikiResynthesizer::resynthesizePromoted(const QList<QPair<QString, QStringList>> &addedByWiki)
+{
+    for (const auto &[wikiId, memoIds] : addedByWiki)
+        resynthesize(wikiId, memoIds, false);
+}
+
+void WikiResynthesizer::resynthesize(const QString &wikiId, const QStringList &memoIds, bool rebuild)
+{
+    // The synthesizer of this moment serves every pass, even if the shell replaces it meanwhile.
+    const std::shared_ptr<const WikiSynthesizer> synthesizer = this->synthesizer();
+    if (!synthesizer)
+        return;
+    // A later run of the page waits here and then starts from the page this one stores.
+    const std::shared_ptr<std::mutex> pageMutex = pageLock(wikiId);
+    std::lock_guard pageGuard(*pageMutex);
+
+    std::optional<storage::Wiki> read = readWiki(wikiId);
+    if (!read)
+        return;
+    storage::Wiki wiki = *read;
+    if (wiki.markdownEdited && !rebuild) {
+        logInfo(QStringLiteral("Skip resynthesis (user-edited): ") + wikiId);
+        return;
+    }
+    const storage::DataLocations &locations = m_wikiRepository.locations();
+    const bool hadPage = wiki.loadMarkdown(locations).has_value();
+
+    wiki.markdownStatus = storage::MarkdownStatus::processing;
+    wiki.updatedAt = storage::recordrow::now();
+    saveColumns(wiki, {storage::Wiki::Columns::markdownStatus, storage::Wiki::Columns::updatedAt});
+    postWikiUpdated({{events::keys::id, wikiId}});
+
+    std::optional<QString> existing = rebuild ? std::nullopt : wiki.loadMarkdown(locations);
+    QList<QList<WikiNoteInput>> passes = batchNoteInputs(noteInputs(memoIds), wikiPassCharacters);
+    if (passes.isEmpty()) {
+        if (!existing) {
+            // Nothing to write from: the row must not stay in processing.
+            const services::MarkdownGeneratorError empty = services::MarkdownGeneratorError::emptyInput();
+            endWithoutPage(wiki, empty.description(), empty.description(), hadPage);
+            return;
+        }
+        passes.append(QList<WikiNoteInput>()); // the model revises the stored page
+    }
+
+    std::optional<WikiSynthesisReply> latest;
+    const qsizetype count = passes.size();
+    for (qsizetype i = 0; i < count; ++i) {
+        const QString message = buildWikiSynthesisMessage(wiki.title, existing, passes.at(i),
+                                                          int(i + 1), int(count));
+        const auto reply = synthesizer->synthesize(wikiSynthesisMessages(message));
+        if (!reply.ok()) {
+            logInfo(QStringLiteral("Wiki %1 pass %2/%3 failed: %4")
+                        .arg(wikiId)
+                        .arg(i + 1)
+                        .arg(count)
+                        .arg(reply.error().description()));
+            const QString failureText = wikiFailureMessage(reply.error());
+            if (latest)
+                storeResult(wiki, *latest, rebuild, partialText(failureText), hadPage);
+            else
+                endWithoutPage(wiki, failureText, reply.error().description(), hadPage);
+            return;
+        }
+        latest = decodeSynthesisReply(reply.value(), wiki.title);
+        existing = latest->markdown;
+    }
+    storeResult(wiki, *latest, rebuild, std::nullopt, hadPage);
+}
+
+void WikiResynthesizer::storeResult(const storage::Wiki &wiki, const WikiSynthesisReply &result,
+                                    bool rebuild, const std::optional<QString> &note, bool hadPage)
+{
+    // The row as it is now: the user may have renamed or moved the page, or a promotion
+    // recounted it, while the passes ran. A page deleted meanwhile is not brought back.
+    std::optional<storage::Wiki> current = readWiki(wiki.id);
+    if (!current)
+        return;
+    storage::Wiki page = *current;
+    if (rebuild)
+        page.markdownEdited = false;
+    const storage::Wiki before = page;
+    const auto stored = m_wikiRepository.writeMarkdown(result.markdown, page,
+                                                       storage::WikiRevisionReason::resynthesis);
+    // A failed pruning of old revisions comes back after the page was stored; only a page that
+    // was not stored is a failure. A store failure is plain: the passes' note never applies.
+    if (!stored.ok() && page == before) {
+        endWithoutPage(page, wikiFailureMessage(stored.error()), stored.error().description(),
+                       hadPage);
+        return;
+    }
+
+    page.markdownError = note;
+    // An unchanged text keeps the row's other page columns; the status is written here.
+    page.markdownStatus = storage::MarkdownStatus::completed;
+    if (result.summary)
+        page.summary = result.summary;
+    page.updatedAt = storage::recordrow::now();
+    saveColumns(page, {storage::Wiki::Columns::markdownError, storage::Wiki::Columns::markdownStatus,
+                       storage::Wiki::Columns::summary, storage::Wiki::Columns::updatedAt});
+
+    embedWiki(page, result.summary, result.markdown);
+    applyRelatedTopics(result.relatedTopics, page);
+    rewriteSimilarityLinks(page.id);
+    logInfo(QStringLiteral("Resynthesized wiki ") + page.id + QStringLiteral(": completed"));
+    postWikiUpdated(page);
+}
+
+void WikiResynthesizer::endWithoutPage(storage::Wiki wiki, const QString &failureText,
+                                       const QString &error, bool hadPage)
+{
+    logInfo(QStringLiteral("Resynthesis failed for wiki ") + wiki.id + QStringLiteral(": ") + error);
+    // A page from an earlier run stays shown, with the failure as its note.
+    wiki.markdownError = failureText;
+    wiki.markdownStatus = hadPage ? storage::MarkdownStatus::completed : storage::MarkdownStatus::failed;
+    wiki.updatedAt = storage::recordrow::now();
+    saveColumns(wiki, {storage::Wiki::Columns::markdownError, storage::Wiki::Columns::markdownStatus,
+                       storage::Wiki::Columns::updatedAt});
+    // The title the page has now: it may have been renamed while the model was asked.
+    postWikiUpdated(readWiki(wiki.id).value_or(wiki));
+}
+
+void WikiResynthesizer::recoverInterrupted()
+{
+    const QList<storage::Wiki> interrupted =
+        m_wikiRepository.dbQueue().read(&storage::WikiRepository::fetchProcessing).valueOr({});
+    if (interrupted.isEmpty())
+        return;
+    for (storage::Wiki wiki : interrupted) {
+        if (wiki.loadMarkdown(m_wikiRepository.locations())) {
+            wiki.markdownStatus = storage::MarkdownStatus::completed;
+        } else {
+            wiki.markdownStatus = storage::MarkdownStatus::failed;
+            wiki.markdownError = interruptedText;
+        }
+        wiki.updatedAt = storage::recordrow::now();
+        saveColumns(wiki, {storage::Wiki::Columns::markdownStatus,
+                           storage::Wiki::Columns::markdownError, storage::Wiki::Columns::updatedAt});
+    }
+    logInfo(QStringLiteral("Recovered %1 interrupted wiki(s)").arg(interrupted.size()));
+    postWikiUpdated();
+}
+
+QList<WikiNoteInput> WikiResynthesizer::noteInputs(const QStringList &memoIds) const
+{
+    QList<WikiNoteInput> inputs;
+    for (const QString &memoId : memoIds) {
+        const std::optional<storage::Source> source =
+            m_sourceRepository.dbQueue()
+                .read([&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, memoId); })
+                .valueOr(std::nullopt);
+        if (!source)
+            continue;
+        std::optional<QString> body = source->loadMarkdown(m_sourceRepository.locations());
+        for (const std::optional<QString> *text :
+             {&source->content, &source->ocrText, &source->transcript, &source->summary}) {
+            if (!body)
+                body = *text;
+        }
+        WikiNoteInput input;
+        input.title = source->displayTitle();
+        input.summary = source->summary;
+        input.body = body.value_or(QString());
+        input.capturedAt = source->capturedAt;
+        inputs.append(input);
+    }
+    return inputs;
+}
 
 void WikiResynthesizer::reindexWiki(const QString &wikiId)
 {

@@ -3,10 +3,18 @@
 #include "storage/sourcerepository.h"
 #include "storage/wiki.h"
 #include "storage/wikirepository.h"
+#include "wiki/wikinoteinput.h"
+#include "wiki/wikisynthesisreply.h"
+#include "wiki/wikisynthesizer.h"
 
+#include <QHash>
+#include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+#include <mutex>
 #include <optional>
 
 namespace quorlin::search {
@@ -16,14 +24,26 @@ class VectorSearchEngine;
 
 namespace quorlin::wiki {
 
-// Keeps each wiki page in step with its member memos and with the page graph: the page's
-// embeddings (model "bge-m3", version "v2"), its related-topic links and its similarity links.
+// Keeps each wiki page in step with its member memos and with the page graph. A run sends the
+// memos' texts to the AI model in one or more passes, stores the page with a revision, its
+// summary, its embeddings (model "bge-m3", version "v2") and its related-topic and similarity
+// links, and records the outcome on the page row: status and a text the user can read in
+// markdownError. "wikiUpdated" tells the screens; callers read the row again when it arrives.
 //
-// No operation throws: failures are logged and leave the stored data as it was.
+// Page status under a run: pending or completed or failed → processing → completed (a page is
+// stored, possibly with a note about the last run in markdownError) or, when no page could be
+// written, completed again if a page existed before the run, else failed. A page left in
+// processing by a crash is repaired by recoverInterrupted() at launch.
 //
-// Threads: any thread; every operation blocks (database, files, the embedding model) and must
-// not run on the GUI thread. The repositories, the embedding service and the vector search engine
-// must outlive it.
+// No operation throws: failures are logged and written to the page row, or leave the stored data
+// as it was. Status, error and summary saves write only their own columns and updatedAt, so a
+// rename, move or recount made while a run waits for the model survives it.
+//
+// Threads: any thread; every operation blocks (database, files, the model requests, the
+// embedding model) and must not run on the GUI thread. Runs of one page are serialised, so a
+// later run starts from the page the earlier one stored; runs of different pages proceed side by
+// side. The synthesizer is set and read under a lock. The repositories, the embedding service and
+// the vector search engine must outlive it.
 class WikiResynthesizer {
 public:
     // vectorSearch, when given, is told whenever a page's vectors are replaced, so that its
@@ -36,10 +56,37 @@ public:
     WikiResynthesizer(const WikiResynthesizer &) = delete;
     WikiResynthesizer &operator=(const WikiResynthesizer &) = delete;
 
-    // Re-embeds a page after the user saved an edit of it, then rewrites its similarity links.
+    // The synthesizer of the current AI route, or null while there is none (then no page is
+    // synthesized and pending pages stay pending). A run in progress keeps the one it began with.
+    std::shared_ptr<const WikiSynthesizer> synthesizer() const;
+    void setSynthesizer(std::shared_ptr<const WikiSynthesizer> synthesizer);
+
+    // Runs every pending page that the user has not edited and that has members (newest
+    // updatedAt first), each from all its members with rebuild on. For the shell, once a
+    // synthesizer becomes available after a time without one.
+    virtual void resynthesizeAll();
+
+    // Re-indexes a page after the user saved an edit of it, then rewrites its similarity links.
     // Nothing happens when the page or its text is missing or the text is empty. Its
     // related-topic links are left alone.
     virtual void reindexWiki(const QString &wikiId);
+
+    // Brings the page in step with memoIds (in order). With rebuild off the memos are integrated
+    // into the stored page and a page the user edited is left alone (one log line); with rebuild
+    // on the page is written from the memos alone and loses its edited mark. Without a
+    // synthesizer, or when the page does not exist, nothing changes. When a later pass fails
+    // the page of the last good pass is stored with a note saying so.
+    virtual void resynthesize(const QString &wikiId, const QStringList &memoIds, bool rebuild);
+
+    // At launch: pages left in processing become completed when their page file reads, else
+    // failed with a text asking the user to run it again. One log line and one bare
+    // "wikiUpdated" when there were any; nothing otherwise.
+    virtual void recoverInterrupted();
+
+    // The memos as the model receives them, in order; ids that cannot be read are left out. The
+    // body is the memo's note file when it reads, else the first present of content, OCR text,
+    // transcript and summary (an empty one counts), else empty.
+    virtual QList<WikiNoteInput> noteInputs(const QStringList &memoIds) const;
 
     // Replaces the page's vectors with those of its non-empty title, summary and markdown joined
     // by "\n", one per chunk in order. Loads the model first. Any failure (model, chunking, a
@@ -57,13 +104,28 @@ public:
     // and id, and names that match no page, are skipped; failed reads and saves are ignored.
     virtual void applyRelatedTopics(const QStringList &topics, const storage::Wiki &wiki);
 
+    // Runs each page of a promotion's result with its added memos, rebuild off, in order.
+    void resynthesizePromoted(const QList<QPair<QString, QStringList>> &addedByWiki);
+
 private:
     void rewriteSimilarityLinks(const QString &wikiId);
+    std::shared_ptr<std::mutex> pageLock(const QString &wikiId);
+    std::optional<storage::Wiki> readWiki(const QString &wikiId) const;
+    // Updates only the given columns of the page's row (and nothing when the row is gone).
+    void saveColumns(const storage::Wiki &wiki, const QList<QLatin1String> &columns) const;
+    void storeResult(const storage::Wiki &wiki, const WikiSynthesisReply &result, bool rebuild,
+                     const std::optional<QString> &note, bool hadPage);
+    void endWithoutPage(storage::Wiki wiki, const QString &failureText, const QString &error,
+                        bool hadPage);
 
     storage::SourceRepository m_sourceRepository;
     storage::WikiRepository m_wikiRepository;
     search::EmbeddingService &m_embeddingService;
     search::VectorSearchEngine *m_vectorSearch;
+
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const WikiSynthesizer> m_synthesizer;  // guarded by m_mutex
+    QHash<QString, std::weak_ptr<std::mutex>> m_pageLocks; // guarded by m_mutex
 };
 
 } // namespace quorlin::wiki

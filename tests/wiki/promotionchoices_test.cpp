@@ -1,4 +1,5 @@
 #include "wiki/promotionchoices.h"
+#include "wiki/promotiondestinations.h"
 
 #include "wiki/topicslug.h"
 
@@ -199,6 +200,15 @@ TEST(PromotionChoicesTest, EffectiveAssignmentAndScores)
     EXPECT_EQ(choices.suggestedTitle(), "주제");
 }
 
+TEST(PromotionChoicesTest, PagesInTitleOrderIgnoringCaseWithNumbersByValue)
+{
+    QStringList titles;
+    for (const Wiki &wiki : PromotionChoices::orderedByTitle(
+             {page("1", "item10"), page("2", "Item2"), page("3", "beta"), page("4", "item1"), page("5", "Alpha")}))
+        titles.append(wiki.title);
+    EXPECT_EQ(titles, (QStringList{"Alpha", "beta", "item1", "Item2", "item10"}));
+}
+
 TEST(PromotionChoicesTest, IncludingAll)
 {
     PromotionChoices choices = routed();
@@ -260,6 +270,17 @@ TEST(PromotionChoicesTest, GroupAndMemoOperations)
     EXPECT_EQ(choices.successMessage(), "메모 2개를 위키 2곳에 정리했어요");
 }
 
+// Text dragged in from another program may name a memo the sheet does not list: it must not
+// enter the assignment, or the promotion would file a memo the user never chose.
+TEST(PromotionChoicesTest, DropNamingAMemoOutsideTheSheetAppliesNothing)
+{
+    PromotionChoices choices = routed();
+    const auto before = choices.assignment;
+    EXPECT_FALSE(choices.handleDrop({"quorlin-promo:elsewhere|wiki:a", "quorlin-promo:other|"}, "wiki:b"));
+    EXPECT_EQ(choices.assignment, before);
+    EXPECT_FALSE(choices.assignment.contains("elsewhere"));
+}
+
 TEST(PromotionChoicesTest, DroppingDragTexts)
 {
     EXPECT_EQ(PromotionChoices::promotionDragText("m1", "wiki:a"), "quorlin-promo:m1|wiki:a");
@@ -284,7 +305,6 @@ TEST(PromotionChoicesTest, DroppingDragTexts)
         {"no bar", {"quorlin-promo:m1"}, "wiki:b", false, unchanged},
         {"empty memo id", {"quorlin-promo:|wiki:a"}, "wiki:b", false, unchanged},
         {"other prefix", {"quorlin-memos:m1|wiki:a"}, "wiki:b", false, unchanged},
-        {"memo id not among the suggestions", {"quorlin-promo:elsewhere|wiki:a"}, "wiki:b", false, unchanged},
         {"one good text among bad ones", {"plain text", "quorlin-promo:m2|wiki:b"}, travelKey, true,
          {{"m1", {"wiki:a"}}, {"m2", {"wiki:a", travelKey}}, {"m3", {travelKey}}}},
     };
@@ -294,6 +314,53 @@ TEST(PromotionChoicesTest, DroppingDragTexts)
         EXPECT_EQ(choices.handleDrop(c.texts, c.target), c.applied);
         EXPECT_EQ(choices.assignment, c.expected);
     }
+}
+
+} // namespace
+} // namespace quorlin::wiki
+
+namespace quorlin::wiki {
+namespace {
+
+TEST(PromotionDestinationsTest, RequestOfTheEffectiveAssignment)
+{
+    PromotionChoices choices = routed();
+    // m3 moved by hand into page a, which routing never proposed for it.
+    choices.moveMemo("m3", travelKey, DestinationChoice::existing(page("a", "Alpha")));
+    choices.moveMemo("m1", QString("wiki:a"), DestinationChoice::newPage(" 새 주제 "));
+    choices.moveMemo("m2", QString("wiki:b"), DestinationChoice::newPage("   "));
+    const QString blankKey = *std::find_if(choices.assignment.value("m2").cbegin(),
+                                           choices.assignment.value("m2").cend(),
+                                           [](const QString &key) { return key.startsWith(newKeyPrefix); });
+
+    QHash<QString, WikiPromotionRequest::Destination> byTarget;
+    for (const auto &destination : promotionDestinations(choices)) {
+        QStringList ids = destination.sourceIds;
+        ids.sort();
+        auto copy = destination;
+        copy.sourceIds = ids;
+        byTarget.insert(destination.existingWikiId.value_or(destination.newTitle.value_or("?")), copy);
+    }
+    ASSERT_EQ(byTarget.size(), 3);
+    EXPECT_EQ(byTarget.value("a").sourceIds, (QStringList{"m2", "m3"}));
+    EXPECT_EQ(byTarget.value("a").scores, (QHash<QString, double>{{"m2", 0.8}}));
+    EXPECT_EQ(byTarget.value("a").newTitle, std::nullopt);
+    EXPECT_EQ(byTarget.value("새 주제").sourceIds, QStringList{"m1"});
+    EXPECT_EQ(byTarget.value("새 주제").existingWikiId, std::nullopt);
+    EXPECT_TRUE(byTarget.value("새 주제").scores.isEmpty());
+    // A blank title is promoted under the UUID of its key.
+    EXPECT_EQ(byTarget.value(blankKey.mid(newKeyPrefix.size())).sourceIds, QStringList{"m2"});
+
+    // Single mode files only the included memos, to the one key.
+    choices.mode = PromotionChoices::Mode::single;
+    choices.singleKey = QStringLiteral("wiki:b");
+    choices.setIncluded("m1", false);
+    const auto single = promotionDestinations(choices);
+    ASSERT_EQ(single.size(), 1);
+    EXPECT_EQ(single.first().existingWikiId, QStringLiteral("b"));
+    EXPECT_EQ(QSet<QString>(single.first().sourceIds.cbegin(), single.first().sourceIds.cend()),
+              (QSet<QString>{"m2", "m3"}));
+    EXPECT_EQ(single.first().scores, (QHash<QString, double>{{"m2", 0.7}}));
 }
 
 } // namespace

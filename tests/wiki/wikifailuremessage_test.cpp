@@ -3,6 +3,7 @@
 #include "services/aifailure.h"
 #include "services/airoute.h"
 #include "services/chatcompletionerror.h"
+#include "services/generationerror.h"
 #include "services/httpclient.h"
 #include "services/markdowngeneratorerror.h"
 #include "services/nyraerror.h"
@@ -44,6 +45,13 @@ TEST(WikiFailureMessage, EachKindOfErrorHasItsText)
         {"server code", [&] { return wikiFailureMessage(coded); }, coded.description()},
         {"refusal in a completion error",
          [&] { return wikiFailureMessage(services::ChatCompletionError(proxied)); }, proxied.proxiedStatusMessage()},
+        {"refusal in a generation error",
+         [&] { return wikiFailureMessage(services::GenerationError(ownKey)); }, ownKey.ownKeyStatusMessage()},
+        {"cut-off generation",
+         [] { return wikiFailureMessage(services::GenerationError(services::MarkdownGeneratorError::truncatedResponse())); },
+         QStringLiteral("AI 응답이 중간에 끊겨 정리본을 만들지 못했어요.")},
+        {"generation time-out",
+         [] { return wikiFailureMessage(services::GenerationError(transfer(HttpError::Kind::timedOut))); }, network},
         {"empty input", [] { return wikiFailureMessage(services::MarkdownGeneratorError::emptyInput()); },
          QStringLiteral("정리할 내용이 없어요.")},
         {"invalid reply", [] { return wikiFailureMessage(services::MarkdownGeneratorError::invalidResponse()); },
