@@ -4,6 +4,7 @@
 
 #include <QNetworkInformation>
 #include <QObject>
+#include <QThread>
 
 namespace quorlin::platform {
 
@@ -34,6 +35,14 @@ bool isOnline(QNetworkInformation::Reachability reachability)
 class SystemMonitor : public NetworkMonitor {
 public:
     explicit SystemMonitor(QNetworkInformation *information) : m_information(information) {}
+
+    ~SystemMonitor() override
+    {
+        // The context lives on the thread that started the monitor; from any other thread it
+        // is handed back to that thread's loop to be deleted there.
+        if (m_context && m_context->thread() != QThread::currentThread())
+            m_context.release()->deleteLater();
+    }
 
     void start(Handler handler) override
     {

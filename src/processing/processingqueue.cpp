@@ -3,12 +3,14 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
+#include "processing/documenttext.h"
 #include "processing/textrecognizer.h"
 #include "services/usagestats.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcenotefiles.h"
 
+#include <QFileInfo>
 #include <QMetaObject>
 #include <QObject>
 
@@ -117,6 +119,7 @@ void ProcessingQueue::registerStopHook(storage::AppDatabase &database)
 
 void ProcessingQueue::stop()
 {
+    Q_ASSERT(QThread::currentThread() != &m_thread);
     {
         std::lock_guard lock(m_postMutex);
         if (m_stopped)
@@ -243,8 +246,13 @@ void ProcessingQueue::startNetworkMonitor()
             return;
     }
     m_monitor = m_makeNetworkMonitor();
-    // The handler only posts; the monitor dies in stop() before the queue does.
-    m_monitor->start([this](bool isOnline) { (void)networkChanged(isOnline); });
+    // The handler only posts, and only while the queue lives: a monitor dropped on another thread
+    // may still report once.
+    m_monitor->start([anchor = m_stopAnchor](bool isOnline) {
+        std::lock_guard lock(anchor->mutex);
+        if (anchor->queue)
+            (void)anchor->queue->networkChanged(isOnline);
+    });
 }
 
 QFuture<void> ProcessingQueue::setMarkdownGenerator(std::shared_ptr<const MarkdownGenerator> generator)
@@ -294,6 +302,28 @@ QFuture<void> ProcessingQueue::reprocess(const QString &sourceId, const QString 
         if (!source)
             return;
         source->content = content;
+        source->markdownStatus = MarkdownStatus::pending;
+        (void)m_dbQueue->write(
+            [&](SqlConnection &db) { SourceRepository::saveKeepingPlacement(db, *source); });
+        process(*source, true);
+    });
+}
+
+QFuture<void> ProcessingQueue::regenerate(const QString &sourceId)
+{
+    return postSimple([this, sourceId] {
+        std::optional<Source> source = readSource(sourceId);
+        if (!source)
+            return;
+        if (source->type == storage::SourceType::file && source->filePath) {
+            const QString path = m_repository.locations().resolve(*source->filePath);
+            if (std::optional<QString> text = extractDocumentText(path))
+                source->content = *text;
+            else if (!QFileInfo::exists(path))
+                logInfo(QStringLiteral("Original file of source %1 is gone (%2); regenerating from the stored text")
+                            .arg(sourceId, path));
+        }
+        source->ocrText.reset();
         source->markdownStatus = MarkdownStatus::pending;
         (void)m_dbQueue->write(
             [&](SqlConnection &db) { SourceRepository::saveKeepingPlacement(db, *source); });

@@ -50,9 +50,10 @@ namespace quorlin::processing {
 // A pass runs one source per step and other requests (reindex, reprocess, regenerate, backfill
 // steps) run between its steps, so a user's request waits at most for the source in progress.
 //
-// Threads: construct, startNetworkMonitor, stop and destroy on one thread (the GUI thread);
-// every other function from any thread. The repository's queue, the embedding service and the
-// delayed calls must outlive the queue (or its stop()).
+// Threads: construct and startNetworkMonitor on the GUI thread; stop and destroy on any thread but
+// the queue's own (the last owner may be a worker); every other function from any thread. The
+// repository's queue, the embedding service and the delayed calls must outlive the queue (or its
+// stop()).
 class ProcessingQueue {
 public:
     static constexpr int maxAttempts = 3;
@@ -123,6 +124,12 @@ public:
     // pass and even when the user had edited the note. Unknown ids are ignored.
     QFuture<void> reprocess(const QString &sourceId, const QString &content);
 
+    // Rebuilds the note from scratch, at once and over the user's edits: a file source's text is
+    // read again from its stored file (the stored text stays when that gives nothing, for
+    // example when the file is gone; a log line names the missing file) and an image's text is
+    // recognised again. Unknown ids are ignored.
+    QFuture<void> regenerate(const QString &sourceId);
+
     // Computes the vectors of completed sources that have none of the current model and version,
     // or damaged ones. Started after every pass and by the application once the embedding model
     // has loaded. A request while one runs makes it run once more after.
@@ -137,7 +144,7 @@ public:
 
     // Stops for good: cancels the note request in flight (its source goes back to pending with
     // the attempt given back), the timer and the monitor, and returns once the queue's thread
-    // has ended. Every later call does nothing. Call it on the thread that created the queue.
+    // has ended. Every later call does nothing.
     void stop();
 
     // A copy of the queue's state, for diagnostics and tests; blocks until the queue's thread

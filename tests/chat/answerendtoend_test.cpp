@@ -168,13 +168,15 @@ TEST_F(AnswerEndToEndTest, AWholeQuestionIsAnsweredFromProcessedSourcesAndStored
     ASSERT_TRUE(answer.ok()) << answer.error().description().toStdString();
     shown += gate.finish();
 
-    const QList<ChatReference> references =
-        chatReferences(*answer, context->wikiResults, context->noteResults, {});
+    EXPECT_EQ(shown, *answer); // no no-memory line to hold back
+
+    // Stored as the application's answer flow stores it.
+    const QList<ChatReference> references = engine.references(*answer, *context, {});
     Message reply;
     reply.id = QStringLiteral("ASSISTANT-1");
     reply.conversationId = conversationId;
     reply.role = MessageRole::assistant;
-    reply.content = stripUsedMarkers(stripNoMemoryMarker(shown));
+    reply.content = stripUsedMarkers(stripNoMemoryMarker(*answer));
     reply.sourceIds = storedReferenceList(references);
     reply.createdAt = asked.addSecs(5);
     ASSERT_TRUE(storage::MessageRepository(db()).save(reply).ok());

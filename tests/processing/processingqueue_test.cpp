@@ -183,6 +183,62 @@ TEST_F(ProcessingQueueTest, EditedNoteIsOnlyReindexedUnlessForced)
     EXPECT_EQ(revisionCount(a), 1); // the user's text was kept as a revision
 }
 
+TEST_F(ProcessingQueueTest, RegenerateRereadsTheStoredFileAndTheImage)
+{
+    struct Case {
+        const char *name;
+        storage::SourceType type;
+        std::optional<QByteArray> file; // the stored file's bytes; none: the file is gone
+        QString content;                // the text the new note is written from
+        bool recognised;
+        bool logsMissingFile;
+    };
+    const std::vector<Case> cases = {
+        {"document", storage::SourceType::file, QByteArray("파일에서 다시 읽은 글"),
+         QStringLiteral("파일에서 다시 읽은 글"), false, false},
+        {"document gone", storage::SourceType::file, std::nullopt, QStringLiteral("예전에 읽은 글"), false, true},
+        {"screenshot", storage::SourceType::screenshot, QByteArray("png"), QStringLiteral("예전에 읽은 글"), true,
+         false},
+    };
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString id = sourceId(++n);
+        const QString stored = QStringLiteral("raw/files/%1.md").arg(n);
+        if (c.file)
+            quorlin::test::writeFile(QDir(locations().dataRoot()).filePath(stored), *c.file);
+        const QString note = QStringLiteral("notes/고친 노트 %1.md").arg(n);
+        quorlin::test::writeFile(QDir(locations().dataRoot()).filePath(note), QByteArray("사용자가 고친 노트"));
+        addSource(id, QStringLiteral("예전에 읽은 글"), n, [&](Source &s) {
+            s.type = c.type;
+            (c.type == storage::SourceType::file ? s.filePath : s.screenshotPath) = stored;
+            s.ocrText = QStringLiteral("예전에 인식한 글자");
+            s.markdownPath = note;
+            s.markdownEdited = true;
+            s.processingStatus = ProcessingStatus::completed;
+            s.markdownStatus = MarkdownStatus::completed;
+        });
+        auto generator = std::make_shared<ScriptedGenerator>();
+        std::optional<Source> asked;
+        generator->during = [&](const Source &source, const MarkdownGenerator::ProgressHandler &) { asked = source; };
+        queue().setMarkdownGenerator(generator).waitForFinished();
+        m_recognised.clear();
+        LogCapture log;
+
+        queue().regenerate(id).waitForFinished();
+
+        ASSERT_TRUE(asked.has_value());
+        EXPECT_EQ(asked->content, c.content);
+        EXPECT_EQ(row(id).content, c.content);
+        EXPECT_TRUE(m_recognised.contains(id)); // the stored image text is dropped every time
+        EXPECT_EQ(row(id).ocrText, c.recognised ? std::optional<QString>(QStringLiteral("화면에서 읽은 글자")) : std::nullopt);
+        EXPECT_EQ(row(id).loadMarkdown(locations()), plainNote().markdown);
+        EXPECT_FALSE(row(id).markdownEdited);
+        EXPECT_EQ(log.lines().filter(QStringLiteral("Original file of source ") + id).size(), c.logsMissingFile ? 1 : 0);
+    }
+    queue().regenerate(QStringLiteral("없는 아이디")).waitForFinished();
+}
+
 TEST_F(ProcessingQueueTest, ReindexReadsTheEditedNote)
 {
     installModel();
