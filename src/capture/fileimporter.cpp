@@ -9,6 +9,7 @@
 #include "processing/documenttext.h"
 #include "processing/officexml.h"
 #include "processing/pdftext.h"
+#include "processing/processingqueue.h"
 #include "services/usagestats.h"
 #include "storage/databasequeue.h"
 #include "storage/filetypes.h"
@@ -264,6 +265,16 @@ bool isListableFolder(const QFileInfo &info)
 }
 
 } // namespace
+
+WakeQueue wakeQueueOf(processing::ProcessingQueue *queue)
+{
+    if (!queue)
+        return {};
+    return [queue] {
+        // The pass runs on the queue's own thread; nobody waits for it.
+        [[maybe_unused]] QFuture<void> pass = queue->kick();
+    };
+}
 
 const QSet<QString> &FileImporter::legacyPresentationExtensions()
 {

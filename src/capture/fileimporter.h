@@ -10,6 +10,10 @@
 
 #include <functional>
 
+namespace quorlin::processing {
+class ProcessingQueue;
+}
+
 namespace quorlin::storage {
 class SourceRepository;
 }
@@ -28,7 +32,13 @@ struct ImportableScan {
 };
 
 // Wakes the processing queue after a save without waiting for it; empty when there is none.
+// Any thread.
 using WakeQueue = std::function<void()>;
+
+// The wake of a processing queue: a pass started (ProcessingQueue::kick), not awaited. Empty for
+// a null queue. The queue must outlive every copy of the result (it lives as long as the
+// program's engines).
+WakeQueue wakeQueueOf(processing::ProcessingQueue *queue);
 
 // Turns files the user dropped or chose into sources of type file: a copy under "raw/files",
 // the text where the kind has one, a new row, "sourceSaved", and a wake of the processing
