@@ -2,9 +2,9 @@
 #       -P installtest.cmake
 #
 # Installs the build into a fresh temporary prefix, checks that the program, the bridge module and
-# the desktop entry are in place, starts the installed program once on a temporary data root, and
-# runs the probe from the installed bin folder: it must load a tokenizer through the installed
-# bridge (never the build tree's). The prefix is removed afterwards, pass or fail.
+# the desktop entry are in place, runs the installed program on a temporary data root until a
+# SIGTERM ends it, and runs the probe from the installed bin folder: it must load a tokenizer
+# through the installed bridge (never the build tree's). The prefix is removed afterwards, pass or fail.
 cmake_minimum_required(VERSION 3.25)
 
 set(base "$ENV{TMPDIR}")
@@ -37,14 +37,21 @@ foreach(path IN ITEMS "${program}" "${bridge}" "${desktop}")
 endforeach()
 
 if(failures STREQUAL "")
-  # The installed program runs start-up on a data root of its own and ends.
+  # The installed program starts on a data root of its own and keeps running until it is asked
+  # to end: SIGTERM after a while must end it cleanly. Every remote address points at a closed
+  # port on this machine, so nothing leaves it.
+  set(closed "http://127.0.0.1:9")
   execute_process(COMMAND ${CMAKE_COMMAND} -E env
       QUORLIN_DATA_ROOT=${prefix}/run QUORLIN_MODELS_DIR=${prefix}/run/models
-      QT_QPA_PLATFORM=offscreen "${program}"
+      QUORLIN_MODEL_MANIFEST_URL=${closed}/manifest.json QUORLIN_BACKEND_URL=${closed}
+      QUORLIN_OPENAI_BASE_URL=${closed} QT_QPA_PLATFORM=offscreen
+      timeout --preserve-status -s TERM 20 "${program}"
     RESULT_VARIABLE started OUTPUT_VARIABLE start_output ERROR_VARIABLE start_output
     TIMEOUT 120)
   if(NOT started EQUAL 0)
-    fail("the installed program failed (${started}): ${start_output}")
+    fail("the installed program did not end cleanly (${started}): ${start_output}")
+  elseif(NOT start_output MATCHES "Start-up finished")
+    fail("the installed program did not start: ${start_output}")
   endif()
 
   # The probe lives in the installed bin folder, as the program does, outside the build tree.
