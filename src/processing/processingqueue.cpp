@@ -359,6 +359,17 @@ QFuture<void> ProcessingQueue::settled()
     });
 }
 
+// Taken out of the member first: a waiter's continuation may post new work that adds waiters.
+void ProcessingQueue::finishWaiters(std::vector<Promise> &pending)
+{
+    std::vector<Promise> waiters;
+    waiters.swap(pending);
+    checkInvariants();
+    for (const Promise &waiter : waiters)
+        waiter->finish();
+    finishSettledIfIdle();
+}
+
 void ProcessingQueue::finishSettledIfIdle()
 {
     if (m_isProcessing || m_backfillRunning)
@@ -431,12 +442,7 @@ void ProcessingQueue::endPass()
     }
     scheduleRetry();
     m_isProcessing = false;
-    std::vector<Promise> waiters;
-    waiters.swap(m_driveWaiters);
-    checkInvariants();
-    for (const Promise &waiter : waiters)
-        waiter->finish();
-    finishSettledIfIdle();
+    finishWaiters(m_driveWaiters);
 }
 
 void ProcessingQueue::scheduleRetry()
@@ -522,12 +528,7 @@ void ProcessingQueue::endBackfill()
         return;
     }
     m_backfillRunning = false;
-    std::vector<Promise> waiters;
-    waiters.swap(m_backfillWaiters);
-    checkInvariants();
-    for (const Promise &waiter : waiters)
-        waiter->finish();
-    finishSettledIfIdle();
+    finishWaiters(m_backfillWaiters);
 }
 
 // ---- Recovery -----------------------------------------------------------------------------------

@@ -177,6 +177,7 @@ private:
     void backfillStart();
     void backfillStep();
     void endBackfill();
+    void finishWaiters(std::vector<Promise> &pending);
     void finishSettledIfIdle();
     void recover();
     void resetForRetry(const QString &sourceId);
