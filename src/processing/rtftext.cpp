@@ -1,6 +1,7 @@
 #include "processing/rtftext.h"
 
 #include "platform/codepage.h"
+#include "platform/hexdigit.h"
 
 #include <QHash>
 #include <QSet>
@@ -59,17 +60,6 @@ const QHash<QByteArray, QString> &characterWords()
         {"zwnj", QString(QChar(0x200C))},
     };
     return words;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool isLetter(char c)
@@ -254,8 +244,8 @@ void RtfReader::controlSymbol(char symbol)
     if (symbol == '\'') {
         // \'hh: one byte of text in the current code page.
         if (m_pos + 1 < m_data.size()) {
-            const int high = hexValue(m_data[m_pos]);
-            const int low = hexValue(m_data[m_pos + 1]);
+            const int high = platform::hexDigitValue(m_data[m_pos]);
+            const int low = platform::hexDigitValue(m_data[m_pos + 1]);
             if (high >= 0 && low >= 0) {
                 m_pos += 2;
                 if (consumeFallback() || !inText())

@@ -1,5 +1,6 @@
 #include "services/authlink.h"
 
+#include "platform/hexdigit.h"
 #include "platform/utf8.h"
 
 #include <optional>
@@ -7,17 +8,6 @@
 namespace quorlin::services {
 
 namespace {
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 // Strict RFC 3986 decoding: every "%" must start two hex digits and the bytes must form UTF-8.
 std::optional<QString> percentDecoded(const QString &value)
@@ -32,8 +22,8 @@ std::optional<QString> percentDecoded(const QString &value)
         }
         if (i + 2 >= raw.size())
             return std::nullopt;
-        const int high = hexValue(raw.at(i + 1));
-        const int low = hexValue(raw.at(i + 2));
+        const int high = platform::hexDigitValue(raw.at(i + 1));
+        const int low = platform::hexDigitValue(raw.at(i + 2));
         if (high < 0 || low < 0)
             return std::nullopt;
         bytes.append(static_cast<char>(high * 16 + low));
