@@ -49,6 +49,11 @@ void AnswerTask::run()
     }
     if (!m_in.attachmentURLs.isEmpty())
         importAttachments();
+    // Stop pressed while the files were being read: nothing was shown, so the answer just ends.
+    if (m_in.token.isCancelled()) {
+        finish();
+        return;
+    }
 
     const chat::ChatEngineProtocol &engine = *m_in.engine;
     auto prepared = engine.prepareAnswer(m_in.question, m_in.conversationId, m_in.attachments);
@@ -86,6 +91,9 @@ void AnswerTask::importAttachments()
 {
     QStringList importedIds;
     for (const QUrl &file : std::as_const(m_in.attachmentURLs)) {
+        // The files read so far are still linked below.
+        if (m_in.token.isCancelled())
+            break;
         auto imported = m_in.importFile
                             ? m_in.importFile(file, m_in.processingQueue)
                             : Result<storage::Source, QString>(fail(QStringLiteral("no importer")));

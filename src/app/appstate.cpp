@@ -57,6 +57,10 @@ AppState::~AppState()
         task.future.waitForFinished();
     // Stops the database's own background work (its page check) before the file closes.
     m_database->close();
+    // Detached work (attachment imports, promotions, re-synthesis, routing) holds repositories
+    // over this database and may wake the queue: let it end while both still exist. Once closed,
+    // the database fails such calls at once, and none of that work waits for this thread.
+    QThreadPool::globalInstance()->waitForDone();
 }
 
 const std::shared_ptr<processing::ProcessingQueue> &AppState::processingQueue() const

@@ -145,7 +145,7 @@ void ProcessingQueue::stop()
 
 // ---- Posting --------------------------------------------------------------------------------
 
-QFuture<void> ProcessingQueue::post(std::function<void(const Promise &)> work)
+QFuture<void> ProcessingQueue::post(std::function<void(const Promise &)> work) const
 {
     auto promise = std::make_shared<QPromise<void>>();
     promise->start();
@@ -168,7 +168,7 @@ QFuture<void> ProcessingQueue::post(std::function<void(const Promise &)> work)
     return future;
 }
 
-QFuture<void> ProcessingQueue::postSimple(std::function<void()> work)
+QFuture<void> ProcessingQueue::postSimple(std::function<void()> work) const
 {
     return post([work = std::move(work)](const Promise &promise) {
         work();
@@ -194,27 +194,19 @@ bool ProcessingQueue::postStep(std::function<void()> step)
 ProcessingQueue::State ProcessingQueue::state() const
 {
     Q_ASSERT(QThread::currentThread() != &m_thread);
-    State copy;
-    {
-        // The context is valid while the queue has not stopped; the lock keeps stop() out.
-        std::unique_lock lock(m_postMutex);
-        if (m_stopped)
-            return copy;
-        lock.unlock();
-        QMetaObject::invokeMethod(
-            m_context,
-            [&] {
-                copy.isProcessing = m_isProcessing;
-                copy.rerunRequested = m_rerunRequested;
-                copy.hasGenerator = m_generator != nullptr;
-                copy.wasOnline = m_wasOnline;
-                copy.isRetryArmed = m_retryCall != nullptr;
-                copy.retryRound = m_retryRound;
-                copy.temporaryFailures = m_temporaryFailures;
-            },
-            Qt::BlockingQueuedConnection);
-    }
-    return copy;
+    // Posted like any other work, under the lock that keeps stop() out: a stop that comes first
+    // drops the call, and the dropped promise still ends the wait, leaving the default state.
+    auto copy = std::make_shared<State>();
+    postSimple([this, copy] {
+        copy->isProcessing = m_isProcessing;
+        copy->rerunRequested = m_rerunRequested;
+        copy->hasGenerator = m_generator != nullptr;
+        copy->wasOnline = m_wasOnline;
+        copy->isRetryArmed = m_retryCall != nullptr;
+        copy->retryRound = m_retryRound;
+        copy->temporaryFailures = m_temporaryFailures;
+    }).waitForFinished();
+    return *copy;
 }
 
 void ProcessingQueue::checkInvariants() const

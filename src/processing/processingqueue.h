@@ -164,8 +164,8 @@ private:
     using Promise = std::shared_ptr<QPromise<void>>;
 
     // Posting to the queue's thread; refused (the promise finished at once) after stop().
-    QFuture<void> post(std::function<void(const Promise &)> work);
-    QFuture<void> postSimple(std::function<void()> work);
+    QFuture<void> post(std::function<void(const Promise &)> work) const;
+    QFuture<void> postSimple(std::function<void()> work) const;
     bool postStep(std::function<void()> step);
 
     // ---- On the queue's thread only ----

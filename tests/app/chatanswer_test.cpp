@@ -15,6 +15,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <future>
+
 namespace quorlin::app {
 namespace {
 
@@ -328,6 +331,36 @@ TEST_F(ChatAnswerTest, StopBeforeAnyTextStoresNothing)
     waitUntilFinished();
     EXPECT_TRUE(assistantMessages().isEmpty());
     EXPECT_FALSE(state().chatFailures().contains(convo));
+    expectIdle();
+}
+
+// Stop pressed while the files are read ends the answer there: the file in hand is kept and
+// linked, no further file is read and nothing is asked of the engine.
+TEST_F(ChatAnswerTest, StopWhileFilesAreImportedEndsBeforeTheQuestionIsPrepared)
+{
+    auto engine = useEngine(streaming({QStringLiteral("답")}));
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::atomic_bool importing = false;
+    state().setAttachmentImport([&, released](const QUrl &file, const auto &) {
+        importing = true;
+        released.wait();
+        return importFile(file);
+    });
+    state().startAnswer(QStringLiteral("질문"), convo,
+                        {QUrl::fromLocalFile(QStringLiteral("/tmp/first.txt")),
+                         QUrl::fromLocalFile(QStringLiteral("/tmp/second.txt"))},
+                        userMessage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return importing.load(); }, 60000));
+    state().stopAnswer(convo);
+    release.set_value();
+    waitUntilFinished();
+
+    EXPECT_EQ(m_imported, QList<QUrl>{QUrl::fromLocalFile(QStringLiteral("/tmp/first.txt"))});
+    EXPECT_EQ(events(events::chatAttachmentsLinked), 1);
+    EXPECT_TRUE(engine->preparedAttachments().isEmpty());
+    EXPECT_TRUE(assistantMessages().isEmpty());
+    EXPECT_EQ(events(events::chatResponseCompleted), 1);
     expectIdle();
 }
 
