@@ -70,6 +70,9 @@ void NyraAIConsumers::configureWikiSynthesizer(const std::shared_ptr<wiki::WikiR
     if (!catchUp)
         return;
     m_catchUps.removeIf([](const QFuture<void> &running) { return running.isFinished(); });
+    // One catch-up at a time: a second one would read the same pending pages and send them again.
+    if (!m_catchUps.isEmpty())
+        return;
     m_catchUps.append(QtConcurrent::run([resynthesizer] { resynthesizer->resynthesizeAll(); }));
 }
 

@@ -101,11 +101,13 @@ void SearchModelTask::attempt()
             },
             Qt::QueuedConnection);
     };
-    auto run = QtConcurrent::run([installer = m_installer, ready, progress] {
-        return installOnce(*installer, ready, progress);
+    // The outcome is posted from the worker itself, before the run finishes: a continuation would
+    // run after the destructor's wait had already returned.
+    m_installRun = QtConcurrent::run([this, installer = m_installer, ready, progress] {
+        const Result<void, Failure> installed = installOnce(*installer, ready, progress);
+        QMetaObject::invokeMethod(
+            this, [this, installed] { attemptFinished(installed); }, Qt::QueuedConnection);
     });
-    m_installRun = run;
-    run.then(this, [this](const Result<void, Failure> &installed) { attemptFinished(installed); });
 }
 
 void SearchModelTask::attemptFinished(const Result<void, Failure> &installed)
@@ -146,10 +148,10 @@ void SearchModelTask::activateSearch()
     if (m_activationStarted)
         return;
     m_activationStarted = true;
-    auto run = QtConcurrent::run([service = &m_embeddingService] { return service->load(); });
-    m_loadRun = run;
-    run.then(this, [this](const Result<void, search::EmbeddingError> &loaded) {
-        activationFinished(loaded);
+    m_loadRun = QtConcurrent::run([this, service = &m_embeddingService] {
+        const Result<void, search::EmbeddingError> loaded = service->load();
+        QMetaObject::invokeMethod(
+            this, [this, loaded] { activationFinished(loaded); }, Qt::QueuedConnection);
     });
 }
 

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include <future>
+
 namespace quorlin::app {
 namespace {
 
@@ -112,6 +114,43 @@ TEST_F(NyraAIConsumersTest, WikiSynthesizerFollowsTheRouteAndCatchesUpWhenAsked)
     ASSERT_TRUE(QTest::qWaitFor([&] { return resynthesizer->runs == 1; }, 60000));
     QThreadPool::globalInstance()->waitForDone();
     EXPECT_EQ(resynthesizer->runs, 1);
+}
+
+// Holds each catch-up until released, to see whether a second one starts beside it.
+class HeldResynthesizer : public wiki::WikiResynthesizer {
+public:
+    using WikiResynthesizer::WikiResynthesizer;
+    void resynthesizeAll() override
+    {
+        ++runs;
+        released.wait();
+    }
+    std::atomic_int runs{0};
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+};
+
+// The route coming back while a catch-up still runs starts no second one: it would send the same
+// pending pages again.
+TEST_F(NyraAIConsumersTest, ACatchUpStillRunningIsNotJoinedByASecond)
+{
+    auto resynthesizer = std::make_shared<HeldResynthesizer>(
+        state().sourceRepository(), state().wikiRepository(), state().embeddingService());
+    NyraAIConsumers consumers(state().database().dbQueue(), locations());
+    const services::AIRoute route = services::AIRoute::ownKey(QStringLiteral("sk-test"));
+
+    consumers.configureWikiSynthesizer(resynthesizer, route, true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return resynthesizer->runs == 1; }, 60000));
+    consumers.configureWikiSynthesizer(resynthesizer, std::nullopt, false);
+    consumers.configureWikiSynthesizer(resynthesizer, route, true);
+    resynthesizer->release.set_value();
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(resynthesizer->runs, 1);
+
+    // Once it has ended, the next return of the route catches up again.
+    consumers.configureWikiSynthesizer(resynthesizer, route, true);
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(resynthesizer->runs, 2);
 }
 
 // Attached files go through the program's importer: a text file becomes a memo with its text, a
