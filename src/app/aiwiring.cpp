@@ -38,13 +38,15 @@ std::optional<services::AIRoute> AIWiring::currentAIRoute() const
 void AIWiring::reconfigureAI()
 {
     Q_ASSERT(isGuiThread());
+    // Read once for all three consumers: each read asks the keychain, and a key removed between
+    // two reads would leave the consumers on different routes.
+    const std::optional<services::AIRoute> route = currentAIRoute();
     if (const auto &queue = m_state.processingQueue())
-        m_consumers->configureNoteGenerator(queue, currentAIRoute());
-    configureWikiSynthesizer();
+        m_consumers->configureNoteGenerator(queue, route);
+    configureWikiSynthesizer(route);
     const std::shared_ptr<search::VectorSearchEngine> searchEngine = m_state.searchEngine();
     if (!searchEngine)
         return;
-    const std::optional<services::AIRoute> route = currentAIRoute();
     if (!route) {
         m_state.setChatEngine(nullptr);
         logInfo(QStringLiteral("Chat engine unavailable — 키도 로그인도 없음"));
@@ -56,12 +58,11 @@ void AIWiring::reconfigureAI()
                                   : QStringLiteral("OpenAI 직통(BYOK)")));
 }
 
-void AIWiring::configureWikiSynthesizer()
+void AIWiring::configureWikiSynthesizer(const std::optional<services::AIRoute> &route)
 {
     const std::shared_ptr<wiki::WikiResynthesizer> resynthesizer = m_state.wikiResynthesizer();
     if (!resynthesizer)
         return;
-    const std::optional<services::AIRoute> route = currentAIRoute();
     const bool hasSynthesizer = route.has_value();
     const bool becameAvailable = hasSynthesizer && !m_hadWikiSynthesizer && m_hadWikiSynthesizerKnown;
     m_hadWikiSynthesizer = hasSynthesizer;

@@ -72,7 +72,7 @@ public:
 private:
     // The pages left unwritten while there was no route are re-synthesized once a synthesizer
     // appears after a configuration without one; the first configuration never counts.
-    void configureWikiSynthesizer();
+    void configureWikiSynthesizer(const std::optional<services::AIRoute> &route);
 
     AppState &m_state;
     std::unique_ptr<AIConsumerFactory> m_consumers;
