@@ -117,6 +117,9 @@ void ProgramEngines::stop()
     m_stopped = true;
     if (m_queue)
         m_queue->stop();
+    // Wiki runs and backfills end at their next page instead of holding up the quit.
+    if (m_resynthesizer)
+        m_resynthesizer->stop();
 }
 
 } // namespace quorlin::app

@@ -113,11 +113,18 @@ void WikiResynthesizer::saveColumns(const storage::Wiki &wiki,
     });
 }
 
+void WikiResynthesizer::stop()
+{
+    m_stopToken.cancel();
+}
+
 void WikiResynthesizer::resynthesizeAll()
 {
     const QList<storage::Wiki> wikis =
         m_wikiRepository.dbQueue().read(&storage::WikiRepository::fetchAll).valueOr({});
     for (const storage::Wiki &wiki : wikis) {
+        if (m_stopToken.isCancelled())
+            return;
         if (wiki.markdownStatus != storage::MarkdownStatus::pending || wiki.markdownEdited)
             continue;
         const QStringList members = m_wikiRepository.dbQueue()
@@ -132,15 +139,18 @@ void WikiResynthesizer::resynthesizeAll()
 
 void WikiResynthesizer::resynthesizePromoted(const QList<QPair<QString, QStringList>> &addedByWiki)
 {
-    for (const auto &[wikiId, memoIds] : addedByWiki)
+    for (const auto &[wikiId, memoIds] : addedByWiki) {
+        if (m_stopToken.isCancelled())
+            return;
         resynthesize(wikiId, memoIds, false);
+    }
 }
 
 void WikiResynthesizer::resynthesize(const QString &wikiId, const QStringList &memoIds, bool rebuild)
 {
     // The synthesizer of this moment serves every pass, even if the shell replaces it meanwhile.
     const std::shared_ptr<const WikiSynthesizer> synthesizer = this->synthesizer();
-    if (!synthesizer)
+    if (!synthesizer || m_stopToken.isCancelled())
         return;
     // A later run of the page waits here and then starts from the page this one stores.
     const std::shared_ptr<std::mutex> pageMutex = pageLock(wikiId);
@@ -179,7 +189,10 @@ void WikiResynthesizer::resynthesize(const QString &wikiId, const QStringList &m
     for (qsizetype i = 0; i < count; ++i) {
         const QString message = buildWikiSynthesisMessage(wiki.title, existing, passes.at(i),
                                                           int(i + 1), int(count));
-        const auto reply = synthesizer->synthesize(wikiSynthesisMessages(message));
+        const auto reply = synthesizer->synthesize(wikiSynthesisMessages(message), m_stopToken);
+        // Stopped for quitting: the page stays processing, and the next launch repairs it.
+        if (m_stopToken.isCancelled())
+            return;
         if (!reply.ok()) {
             logInfo(QStringLiteral("Wiki %1 pass %2/%3 failed: %4")
                         .arg(wikiId)
@@ -382,6 +395,8 @@ void WikiResynthesizer::backfillEmbeddings()
         if (pending.isEmpty())
             return;
         for (const storage::Wiki &wiki : pending) {
+            if (m_stopToken.isCancelled())
+                return;
             attempted.insert(wiki.id);
             const std::optional<QString> markdown = wiki.loadMarkdown(m_wikiRepository.locations());
             if (markdown && !markdown->isEmpty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services/cancellationtoken.h"
 #include "storage/sourcerepository.h"
 #include "storage/wiki.h"
 #include "storage/wikirepository.h"
@@ -60,6 +61,11 @@ public:
     // synthesized and pending pages stay pending). A run in progress keeps the one it began with.
     std::shared_ptr<const WikiSynthesizer> synthesizer() const;
     void setSynthesizer(std::shared_ptr<const WikiSynthesizer> synthesizer);
+
+    // For quitting: cancels the request in flight and makes every running and later call end
+    // at its next page. A page left mid-run keeps its processing status for recoverInterrupted()
+    // at the next launch. Any thread; cannot be undone.
+    void stop();
 
     // Runs every pending page that the user has not edited and that has members (newest
     // updatedAt first), each from all its members with rebuild on. For the shell, once a
@@ -123,6 +129,7 @@ private:
     search::EmbeddingService &m_embeddingService;
     search::VectorSearchEngine *m_vectorSearch;
 
+    const services::CancellationToken m_stopToken;
     mutable std::mutex m_mutex;
     std::shared_ptr<const WikiSynthesizer> m_synthesizer;  // guarded by m_mutex
     QHash<QString, std::weak_ptr<std::mutex>> m_pageLocks; // guarded by m_mutex

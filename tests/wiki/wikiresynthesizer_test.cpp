@@ -464,6 +464,31 @@ TEST_F(WikiResynthesizerTest, RunsOfOnePageFollowEachOther)
     EXPECT_EQ(pageText(QStringLiteral("P")), QStringLiteral("# From the second run"));
 }
 
+// Quitting stops a run in its request: the page keeps its processing status for the repair at
+// the next launch, nothing is written over it, and later runs send nothing.
+TEST_F(WikiResynthesizerTest, StopEndsARunInItsRequestAndLeavesThePageForTheRepair)
+{
+    memo(QStringLiteral("m1"), QStringLiteral("first"));
+    pageWithText(QStringLiteral("P"), QStringLiteral("# Old"));
+    ScriptedReply held = pageReply(QStringLiteral("# New"));
+    held.stallBeforeAnswer = true;
+    m_server.enqueueChat(held);
+
+    std::thread run([&] { resynthesizer().resynthesize(QStringLiteral("P"), {QStringLiteral("m1")}, false); });
+    awaitRequests(1);
+    resynthesizer().stop();
+    run.join();
+    m_server.releaseStalls();
+
+    const storage::Wiki after = *stored(QStringLiteral("P"));
+    EXPECT_EQ(after.markdownStatus, storage::MarkdownStatus::processing);
+    EXPECT_TRUE(after.markdownError.value_or(QString()).isEmpty());
+    EXPECT_EQ(pageText(QStringLiteral("P")), QStringLiteral("# Old"));
+    resynthesizer().resynthesize(QStringLiteral("P"), {QStringLiteral("m1")}, true);
+    resynthesizer().resynthesizeAll();
+    EXPECT_EQ(m_server.chatRequests().size(), 1);
+}
+
 // Status, error and summary saves used to write back the whole row read before the model was
 // asked, undoing a rename, a move or a recount made meanwhile.
 TEST_F(WikiResynthesizerTest, ChangesMadeDuringARunSurviveIt)
