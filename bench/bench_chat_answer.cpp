@@ -1,7 +1,7 @@
 // Time from a question to its request being ready to send: NyraChatEngine::prepareAnswer (note
-// and wiki retrieval with the query embedding, date range, rerank of the candidates, passages,
-// the sources text and the messages) over 10 000 processed sources, then encoding the request's
-// messages. The conversation is new, so no follow-up rewrite is asked for; nothing is sent.
+// and wiki retrieval with the query embedding, the date-word parse — the question names no range,
+// so no filter applies — rerank of the candidates, passages, the sources text and the messages)
+// over 10 000 processed sources, then encoding the request's messages. The conversation is new, so no follow-up rewrite is asked for; nothing is sent.
 //
 // Sources are processed as the queue leaves them: a note file, the keyword entry of their
 // searchable text and one vector per chunk of it. The models have the production shape (see

@@ -16,14 +16,12 @@
 
 namespace quorlin::app {
 
-namespace {
-
-// The title a question gives before the engine names the conversation: its first 40
-// characters as the user sees them.
 QString fallbackTitle(const QString &question)
 {
     return question.left(platform::graphemePrefixLength(question, 40));
 }
+
+namespace {
 
 const QString warningPrefix = QStringLiteral("⚠️");
 const QString stopMarker = QStringLiteral("\n\n_(중지됨)_");

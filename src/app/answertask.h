@@ -21,6 +21,10 @@ class DatabaseQueue;
 
 namespace quorlin::app {
 
+// The title a question gives before the engine names the conversation: its first 40
+// characters as the user sees them.
+QString fallbackTitle(const QString &question);
+
 // One chat answer from the saved question to the stored reply: imports and links the attached
 // files, prepares and streams the answer through the chat engine, stores it with the ids of the
 // memos and wiki pages it used, titles the conversation and finishes; or stops with the text

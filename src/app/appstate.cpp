@@ -4,7 +4,6 @@
 #include "app/attachmentimport.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
-#include "platform/graphemes.h"
 #include "platform/log.h"
 #include "platform/threading.h"
 #include "search/embeddingservice.h"
@@ -354,7 +353,7 @@ void AppState::applyProvisionalTitle(const QString &conversationId, const QStrin
     if (!found.ok() || !found.value() || found.value()->title != QStringLiteral("새 대화"))
         return;
     storage::Conversation conversation = *found.value();
-    conversation.title = question.left(platform::graphemePrefixLength(question, 40));
+    conversation.title = fallbackTitle(question);
     conversation.updatedAt = QDateTime::currentDateTimeUtc();
     (void)m_conversationRepository.update(conversation);
     platform::EventBus::instance().post(events::conversationRenamed,

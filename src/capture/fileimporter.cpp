@@ -249,7 +249,7 @@ QStringList regularFilesBelow(const QString &folder)
             if (entry.isSymLink())
                 continue;
             if (entry.isDir()) {
-                if (storage::pathExtension(entry.fileName()).toLower() != QLatin1String("rtfd"))
+                if (storage::lowerPathExtension(entry.fileName()) != QLatin1String("rtfd"))
                     pending.append(entry.filePath());
             } else if (entry.isFile()) {
                 files.append(entry.filePath());
@@ -299,7 +299,7 @@ ImportableScan FileImporter::collectImportable(const QStringList &paths, int lim
             return;
         }
         ++scan.skippedCount;
-        const QString extension = storage::pathExtension(file).toLower();
+        const QString extension = storage::lowerPathExtension(file);
         if (legacyPresentationExtensions().contains(extension))
             ++scan.legacyPresentationCount;
         if (processing::spreadsheetExtensions().contains(extension))

@@ -92,7 +92,7 @@ std::optional<QList<X11Window>> X11Desktop::clientWindowsTopFirst() const
         return std::nullopt;
     QList<X11Window> windows;
     for (auto it = stacking->crbegin(); it != stacking->crend(); ++it) {
-        if (std::optional<X11Window> window = describe(*it))
+        if (std::optional<X11Window> window = describe(*it, atoms))
             windows.append(*window);
     }
     return windows;
@@ -106,12 +106,11 @@ std::optional<X11Window> X11Desktop::activeWindow() const
         readCardinals(m_connection, m_root, atoms.netActiveWindow, XCB_ATOM_WINDOW);
     if (!active || active->isEmpty() || active->first() == XCB_WINDOW_NONE)
         return std::nullopt;
-    return describe(active->first());
+    return describe(active->first(), atoms);
 }
 
-std::optional<X11Window> X11Desktop::describe(quint32 id) const
+std::optional<X11Window> X11Desktop::describe(quint32 id, const X11Atoms &atoms) const
 {
-    const X11Atoms atoms(m_connection);
     const auto attributesCookie = xcb_get_window_attributes(m_connection, id);
     const auto geometryCookie = xcb_get_geometry(m_connection, id);
     const auto translateCookie = xcb_translate_coordinates(m_connection, id, m_root, 0, 0);

@@ -10,6 +10,8 @@ struct xcb_connection_t;
 
 namespace quorlin::platform {
 
+struct X11Atoms;
+
 // One top-level client window as the X server and the window manager describe it.
 struct X11Window {
     quint32 id = 0;
@@ -54,7 +56,7 @@ public:
 private:
     X11Desktop(xcb_connection_t *connection, quint32 root) : m_connection(connection), m_root(root) {}
 
-    std::optional<X11Window> describe(quint32 window) const;
+    std::optional<X11Window> describe(quint32 window, const X11Atoms &atoms) const;
 
     xcb_connection_t *m_connection;
     quint32 m_root;

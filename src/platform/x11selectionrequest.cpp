@@ -17,7 +17,7 @@ std::unique_ptr<X11SelectionRequest> X11SelectionRequest::primaryText()
     xcb_connection_t *connection = own->connection();
     const xcb_window_t window = own->window();
     const xcb_atom_t property = X11Atoms::intern(connection, "QUORLIN_SELECTION");
-    const xcb_atom_t utf8String = X11Atoms(connection).utf8String;
+    const xcb_atom_t utf8String = X11Atoms::intern(connection, "UTF8_STRING");
     std::unique_ptr<X11SelectionRequest> request(
         new X11SelectionRequest(std::move(own), property, utf8String));
 

@@ -17,11 +17,6 @@ namespace quorlin::processing {
 
 namespace {
 
-QString lowerExtension(const QString &path)
-{
-    return storage::pathExtension(path).toLower();
-}
-
 bool isBlank(const QString &text)
 {
     return text.trimmed().isEmpty();
@@ -103,7 +98,7 @@ const QSet<QString> &importableExtensions()
 
 bool isSpreadsheetFile(const QString &path)
 {
-    return spreadsheetExtensions().contains(lowerExtension(path));
+    return spreadsheetExtensions().contains(storage::lowerPathExtension(path));
 }
 
 std::optional<QString> extractDocumentText(const QString &path)
@@ -120,7 +115,7 @@ std::optional<QString> extractDocumentText(const QString &path)
     if (storage::isPlainTextFile(path)) {
         return storage::readUtf8File(path);
     }
-    if (importableExtensions().contains(lowerExtension(path)))
+    if (importableExtensions().contains(storage::lowerPathExtension(path)))
         return importableText(path);
     return std::nullopt;
 }
@@ -133,7 +128,7 @@ bool isSupportedDocument(const QString &path)
         return true;
     if (officeKind(path) != OfficeKind::other)
         return true;
-    return importableExtensions().contains(lowerExtension(path));
+    return importableExtensions().contains(storage::lowerPathExtension(path));
 }
 
 } // namespace quorlin::processing

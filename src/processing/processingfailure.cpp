@@ -1,7 +1,7 @@
 #include "processing/processingfailure.h"
 
-#include <QJsonArray>
-#include <QJsonDocument>
+#include "storage/recordrow.h"
+
 
 namespace quorlin::processing {
 
@@ -113,8 +113,7 @@ std::optional<QString> topicsJSON(const QStringList &tags)
 {
     if (tags.isEmpty())
         return std::nullopt;
-    return QString::fromUtf8(
-        QJsonDocument(QJsonArray::fromStringList(tags)).toJson(QJsonDocument::Compact));
+    return storage::recordrow::jsonArrayText(tags);
 }
 
 } // namespace quorlin::processing

@@ -4,14 +4,10 @@
 
 namespace quorlin::storage {
 
-namespace {
-
-QString lowerExtension(const QString &path)
+QString lowerPathExtension(const QString &path)
 {
     return pathExtension(path).toLower();
 }
-
-} // namespace
 
 QString pathExtension(const QString &path)
 {
@@ -53,17 +49,17 @@ const QSet<QString> &plainTextFileExtensions()
 
 bool isPdfFile(const QString &path)
 {
-    return lowerExtension(path) == QLatin1String("pdf");
+    return lowerPathExtension(path) == QLatin1String("pdf");
 }
 
 bool isPlainTextFile(const QString &path)
 {
-    return plainTextFileExtensions().contains(lowerExtension(path));
+    return plainTextFileExtensions().contains(lowerPathExtension(path));
 }
 
 bool isImageFile(const QString &path)
 {
-    return imageFileExtensions().contains(lowerExtension(path));
+    return imageFileExtensions().contains(lowerPathExtension(path));
 }
 
 } // namespace quorlin::storage

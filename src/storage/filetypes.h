@@ -15,6 +15,8 @@ namespace quorlin::storage {
 // there is none or when the only dot starts the name (".bashrc"). A trailing "/" is ignored, so
 // "Notes.rtfd/" gives "rtfd".
 QString pathExtension(const QString &path);
+// pathExtension() in lower case, the form the tables below hold.
+QString lowerPathExtension(const QString &path);
 
 // The ten lower-case extensions of image files: png, jpg, jpeg, heic, heif, gif, webp, tiff,
 // tif, bmp.

@@ -79,7 +79,6 @@ executeWikiPromotion(const WikiPromotionRequest &request, storage::DatabaseQueue
                                             score == destination.scores.constEnd()
                                                 ? std::nullopt
                                                 : std::optional<double>(score.value()));
-                storage::WikiRepository::refreshMemberCount(db, wikiId);
                 result.addedByWiki[slot].second.append(sourceId);
                 if (!pagesBySource.contains(sourceId))
                     sourceOrder.append(sourceId);
@@ -87,6 +86,8 @@ executeWikiPromotion(const WikiPromotionRequest &request, storage::DatabaseQueue
                 if (!pages.contains(wikiId))
                     pages.append(wikiId);
             }
+            // Counted once the destination's memberships are in; nothing reads it before.
+            storage::WikiRepository::refreshMemberCount(db, wikiId);
         }
 
         // Only the pages reached now are linked; a memo's earlier memberships make no link.

@@ -165,14 +165,15 @@ void WikiResynthesizer::resynthesize(const QString &wikiId, const QStringList &m
         return;
     }
     const storage::DataLocations &locations = m_wikiRepository.locations();
-    const bool hadPage = wiki.loadMarkdown(locations).has_value();
+    std::optional<QString> stored = wiki.loadMarkdown(locations);
+    const bool hadPage = stored.has_value();
 
     wiki.markdownStatus = storage::MarkdownStatus::processing;
     wiki.updatedAt = storage::recordrow::now();
     saveColumns(wiki, {storage::Wiki::Columns::markdownStatus, storage::Wiki::Columns::updatedAt});
     postWikiUpdated({{events::keys::id, wikiId}});
 
-    std::optional<QString> existing = rebuild ? std::nullopt : wiki.loadMarkdown(locations);
+    std::optional<QString> existing = rebuild ? std::nullopt : std::move(stored);
     QList<QList<WikiNoteInput>> passes = batchNoteInputs(noteInputs(memoIds), wikiPassCharacters);
     if (passes.isEmpty()) {
         if (!existing) {
@@ -313,11 +314,10 @@ QList<WikiNoteInput> WikiResynthesizer::noteInputs(const QStringList &memoIds) c
 
 void WikiResynthesizer::reindexWiki(const QString &wikiId)
 {
-    const auto read = m_wikiRepository.dbQueue().read(
-        [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, wikiId); });
-    if (!read.ok() || !read.value())
+    const std::optional<storage::Wiki> read = readWiki(wikiId);
+    if (!read)
         return;
-    const storage::Wiki &wiki = *read.value();
+    const storage::Wiki &wiki = *read;
     const std::optional<QString> markdown = wiki.loadMarkdown(m_wikiRepository.locations());
     // A page emptied by hand keeps its vectors and links until it has text again.
     if (!markdown || markdown->isEmpty())

@@ -9,6 +9,7 @@
 
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -183,6 +184,8 @@ TEST_F(SearchModelTaskTest, EmbeddingReadyDuringDownloadRefinesAtItsFractionAndL
     EXPECT_EQ(history, (QList<ModelStatus>{ModelStatus::downloading(0.4), ModelStatus::refining(0.4),
                                            ModelStatus::ready()}));
     task->activateSearch();
+    // A second load would run on the pool: let anything started there end before counting.
+    QThreadPool::globalInstance()->waitForDone();
     QTest::qWait(0);
     EXPECT_EQ(embedding->loadCount(), 1);
 }

@@ -77,6 +77,8 @@ TEST_F(GlobalShortcutsTest, DefaultsFireOnReleaseWhateverTheLockKeys)
     // Other combinations of the same key are not ours.
     type({XK_Alt_L}, XK_c);
     type({XK_Control_L, XK_Alt_L, XK_Shift_L}, XK_c);
+    // The events reach the GUI thread through Qt's reader thread: wait for the expected ones.
+    ASSERT_TRUE(test::processEventsUntil([&] { return fired.size() >= 3; }));
     EXPECT_EQ(fired, (QStringList{QStringLiteral("rememberContext"), QStringLiteral("quickMemory"),
                                   QStringLiteral("rememberContext")}));
 }
@@ -94,11 +96,13 @@ TEST_F(GlobalShortcutsTest, StoringAShortcutRegrabsIt)
     type({XK_Alt_L, XK_Shift_L}, XK_m); // removed
     type({XK_Control_L, XK_Alt_L}, XK_k);
     type({XK_Super_L}, XK_F5);
+    ASSERT_TRUE(test::processEventsUntil([&] { return fired.size() >= 2; }));
     EXPECT_EQ(fired, (QStringList{QStringLiteral("openMemory"), QStringLiteral("rememberContext")}));
 
     GlobalShortcuts::reset(shortcuts::quickMemory());
     EXPECT_EQ(GlobalShortcuts::keys(shortcuts::quickMemory()), shortcuts::quickMemory().defaultKeys);
     type({XK_Alt_L, XK_Shift_L}, XK_m);
+    ASSERT_TRUE(test::processEventsUntil([&] { return fired.size() >= 3; }));
     EXPECT_EQ(fired.last(), QStringLiteral("quickMemory"));
 }
 
@@ -117,6 +121,7 @@ TEST_F(GlobalShortcutsTest, AKeyHeldByAnotherProgramIsLoggedOnceAndTheOthersStil
               1);
     type({XK_Alt_L, XK_Shift_L}, XK_m);
     type({XK_Alt_L, XK_Shift_L}, XK_c);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !fired.isEmpty(); }));
     EXPECT_EQ(fired, QStringList{QStringLiteral("rememberContext")});
 }
 

@@ -1,5 +1,6 @@
 #include "platform/networkmonitor.h"
 
+#include <QCoreApplication>
 #include <QList>
 
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ TEST(NetworkMonitor, ReportsTheCurrentStateOnceWhenStartedAndIgnoresASecondStart
         if (c.online) {
             EXPECT_EQ(reports.first(), *c.online) << c.name;
         }
-        c.monitor.reset(); // no report after the monitor is gone
+        c.monitor.reset(); // no report after the monitor is gone, queued ones included
+        QCoreApplication::processEvents();
         EXPECT_EQ(reports.size(), 1) << c.name;
     }
 }

@@ -629,7 +629,8 @@ TEST_F(ProcessingQueueTest, QueueDestroyedBeforeTheDatabaseLeavesAHarmlessHook)
     queue().registerStopHook(*m_database);
     m_queue.reset();
     m_database->close();
-    SUCCEED();
+    // The hook of the gone queue neither blocked nor broke the close: the database is closed.
+    EXPECT_FALSE(m_database->dbQueue().read([](storage::SqlConnection &) { return 0; }).ok());
 }
 
 // ---- Indexing ------------------------------------------------------------------------------------

@@ -27,13 +27,6 @@ QColor withOpacity(QColor color, qreal factor)
     return color;
 }
 
-QColor blend(const QColor &from, const QColor &to, qreal t)
-{
-    auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
-}
-
 } // namespace
 
 QuorlinButton::QuorlinButton(const QString &text, QuorlinButtonStyle style, QWidget *parent)

@@ -22,13 +22,6 @@ constexpr int labelPaddingX = 10;
 constexpr int labelPaddingY = 4;
 constexpr qreal labelSize = 12.5;
 
-QColor blend(const QColor &from, const QColor &to, qreal t)
-{
-    auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
-}
-
 } // namespace
 
 QuorlinSegmentedControl::QuorlinSegmentedControl(QWidget *parent) : QWidget(parent)

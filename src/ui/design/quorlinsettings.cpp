@@ -49,13 +49,6 @@ protected:
     }
 };
 
-QColor blend(const QColor &from, const QColor &to, qreal t)
-{
-    auto mix = [t](float a, float b) { return a + (b - a) * float(t); };
-    return QColor::fromRgbF(mix(from.redF(), to.redF()), mix(from.greenF(), to.greenF()),
-                            mix(from.blueF(), to.blueF()), mix(from.alphaF(), to.alphaF()));
-}
-
 } // namespace
 
 QuorlinSettingsSection::QuorlinSettingsSection(const QString &label, const QList<QWidget *> &rows,

@@ -40,4 +40,8 @@ struct AdaptiveColor {
     friend bool operator==(const AdaptiveColor &, const AdaptiveColor &) = default;
 };
 
+// The colour a fraction t of the way from `from` to `to`, every channel and alpha mixed linearly
+// (t 0 gives from, 1 gives to).
+QColor blend(const QColor &from, const QColor &to, qreal t);
+
 } // namespace quorlin::ui::design
