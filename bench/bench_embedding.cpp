@@ -6,6 +6,9 @@
 //   Question16/fp32, Question16/auto    one 16-token question
 //   IndexChunks32/auto                  32 different chunks one after another, as the processing
 //                                       queue embeds a note: ms per chunk and resident memory
+// The auto runs also report their floor: the model's matrix-product work over the rate the
+// same products reach on their own (a chain of the encoder's feed-forward layers compiled the
+// same way, run with as many rows and threads), and that rate.
 // The start-up's heap setting (retainModelSizedHeapBlocks) is made before anything is loaded.
 
 #include "benchcorpus.h"
@@ -22,6 +25,7 @@
 #include <benchmark/benchmark.h>
 #include <torch/script.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -77,6 +81,30 @@ struct Fixture {
                 (void)embed(*runner, question);
             }
         }
+
+        const QString chainPackage = QDir(folder.path()).filePath(QStringLiteral("chain.pt"));
+        bench::writeGemmChain(chainPackage);
+        const auto chain = compiledRunner(chainPackage, QStringLiteral("chain"), search::ModelRunner::preferredPrecision());
+        chunkGemmRate = productRate(*chain, chunks.front());
+        questionGemmRate = productRate(*chain, question);
+        std::fprintf(stderr, "matrix-product rate: %.0f GFLOPS over 512 rows, %.0f GFLOPS over 16 rows\n",
+                     chunkGemmRate / 1e9, questionGemmRate / 1e9);
+    }
+
+    // FLOPs per second of the chain over rows of ids, from the median of five runs.
+    static double productRate(const search::ModelRunner &chain, const std::vector<std::int32_t> &ids)
+    {
+        std::vector<double> seconds;
+        for (int i = 0; i < 7; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            if (!embed(chain, ids).ok())
+                qFatal("the matrix-product chain failed");
+            if (i >= 2)
+                seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
+        }
+        std::sort(seconds.begin(), seconds.end());
+        return bench::gemmChainFlops(static_cast<std::int64_t>(ids.size())) / seconds[seconds.size() / 2];
     }
 
     std::unique_ptr<search::ModelRunner> compiledRunner(const QString &package, const QString &name,
@@ -109,6 +137,8 @@ struct Fixture {
     std::unique_ptr<search::ModelRunner> automatic;
     std::vector<std::vector<std::int32_t>> chunks;
     std::vector<std::int32_t> question;
+    double chunkGemmRate = 0;
+    double questionGemmRate = 0;
 };
 
 Fixture &fixture()
@@ -130,6 +160,11 @@ void runOne(benchmark::State &state, bool automatic, bool chunk)
     }
     state.counters["tokens/s"] = benchmark::Counter(
         static_cast<double>(ids.size()) * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+    if (automatic) {
+        const double rate = chunk ? f.chunkGemmRate : f.questionGemmRate;
+        state.counters["gemmGFLOPS"] = rate / 1e9;
+        state.counters["floorMs"] = bench::encoderFlops(static_cast<std::int64_t>(ids.size())) / rate * 1e3;
+    }
 }
 
 void indexChunks(benchmark::State &state)

@@ -10,6 +10,7 @@
 
 #include <torch/script.h>
 
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -43,27 +44,40 @@ inline void writeProductionShapedEncoder(const QString &path, const EncoderShape
 {
     torch::manual_seed(shape.seed);
     torch::jit::Module module(shape.moduleName);
-    auto stacked = [](std::int64_t size, float value) {
-        return torch::full({encoderLayers, size}, value).to(torch::kHalf);
-    };
     const int hidden = encoderWidth;
     const int feedForward = encoderFeedForward;
+    const auto constant = [](std::int64_t size, float value) { return torch::full({size}, value).to(torch::kHalf); };
     module.register_parameter("word", randomHalf({encoderVocabulary, hidden}), false);
     module.register_parameter("position", randomHalf({shape.positions, hidden}), false);
-    module.register_parameter("norm_w", torch::ones({hidden}).to(torch::kHalf), false);
-    module.register_parameter("norm_b", torch::zeros({hidden}).to(torch::kHalf), false);
-    module.register_parameter("qkv_w", randomHalf({encoderLayers, 3 * hidden, hidden}), false);
-    module.register_parameter("qkv_b", stacked(3 * hidden, 0), false);
-    module.register_parameter("out_w", randomHalf({encoderLayers, hidden, hidden}), false);
-    module.register_parameter("out_b", stacked(hidden, 0), false);
-    module.register_parameter("up_w", randomHalf({encoderLayers, feedForward, hidden}), false);
-    module.register_parameter("up_b", stacked(feedForward, 0), false);
-    module.register_parameter("down_w", randomHalf({encoderLayers, hidden, feedForward}), false);
-    module.register_parameter("down_b", stacked(hidden, 0), false);
-    module.register_parameter("ln1_w", stacked(hidden, 1), false);
-    module.register_parameter("ln1_b", stacked(hidden, 0), false);
-    module.register_parameter("ln2_w", stacked(hidden, 1), false);
-    module.register_parameter("ln2_b", stacked(hidden, 0), false);
+    module.register_parameter("norm_w", constant(hidden, 1), false);
+    module.register_parameter("norm_b", constant(hidden, 0), false);
+    // Each layer has weights of its own and is written out, as in a scripted or traced
+    // transformer, so freezing leaves every layer's weights as constants.
+    std::string layers;
+    for (int i = 0; i < encoderLayers; ++i) {
+        const std::string n = std::to_string(i);
+        module.register_parameter("qkv_w" + n, randomHalf({3 * hidden, hidden}), false);
+        module.register_parameter("qkv_b" + n, constant(3 * hidden, 0), false);
+        module.register_parameter("out_w" + n, randomHalf({hidden, hidden}), false);
+        module.register_parameter("out_b" + n, constant(hidden, 0), false);
+        module.register_parameter("up_w" + n, randomHalf({feedForward, hidden}), false);
+        module.register_parameter("up_b" + n, constant(feedForward, 0), false);
+        module.register_parameter("down_w" + n, randomHalf({hidden, feedForward}), false);
+        module.register_parameter("down_b" + n, constant(hidden, 0), false);
+        module.register_parameter("ln1_w" + n, constant(hidden, 1), false);
+        module.register_parameter("ln1_b" + n, constant(hidden, 0), false);
+        module.register_parameter("ln2_w" + n, constant(hidden, 1), false);
+        module.register_parameter("ln2_b" + n, constant(hidden, 0), false);
+        layers += "    qkv = torch.linear(x, self.qkv_w" + n + ", self.qkv_b" + n +
+                  ").view(rows, length, 3, 16, 64).permute(2, 0, 3, 1, 4)\n"
+                  "    scores = torch.matmul(qkv[0], qkv[1].transpose(-1, -2)) * 0.125 + bias\n"
+                  "    context = torch.matmul(torch.softmax(scores, -1), qkv[2]).transpose(1, 2).reshape(rows, length, 1024)\n"
+                  "    x = torch.layer_norm(x + torch.linear(context, self.out_w" + n + ", self.out_b" + n +
+                  "), [1024], self.ln1_w" + n + ", self.ln1_b" + n + ", 1e-5)\n"
+                  "    h = torch.gelu(torch.linear(x, self.up_w" + n + ", self.up_b" + n + "))\n"
+                  "    x = torch.layer_norm(x + torch.linear(h, self.down_w" + n + ", self.down_b" + n +
+                  "), [1024], self.ln2_w" + n + ", self.ln2_b" + n + ", 1e-5)\n";
+    }
     if (shape.headParameters)
         shape.headParameters(module);
     const std::string ids = shape.idsName;
@@ -75,15 +89,48 @@ inline void writeProductionShapedEncoder(const QString &path, const EncoderShape
     x = torch.embedding(self.word, )" + ids + R"(.long()) + torch.embedding(self.position, positions)
     x = torch.layer_norm(x, [1024], self.norm_w, self.norm_b, 1e-5)
     bias = (1.0 - )" + mask + R"(.to(x.dtype)).unsqueeze(1).unsqueeze(2) * -10000.0
-    for i in range(24):
-        qkv = torch.linear(x, self.qkv_w[i], self.qkv_b[i]).view(rows, length, 3, 16, 64).permute(2, 0, 3, 1, 4)
-        scores = torch.matmul(qkv[0], qkv[1].transpose(-1, -2)) * 0.125 + bias
-        context = torch.matmul(torch.softmax(scores, -1), qkv[2]).transpose(1, 2).reshape(rows, length, 1024)
-        x = torch.layer_norm(x + torch.linear(context, self.out_w[i], self.out_b[i]), [1024], self.ln1_w[i], self.ln1_b[i], 1e-5)
-        h = torch.gelu(torch.linear(x, self.up_w[i], self.up_b[i]))
-        x = torch.layer_norm(x + torch.linear(h, self.down_w[i], self.down_b[i]), [1024], self.ln2_w[i], self.ln2_b[i], 1e-5)
-)" + shape.headReturn);
+)" + layers + shape.headReturn);
     module.save(QFile::encodeName(path).toStdString());
+}
+
+// Matrix-product work of one encoder run over a row of length tokens: the four linear layers
+// (query/key/value, output, up, down) and the two attention products of every layer.
+inline double encoderFlops(std::int64_t length)
+{
+    const double width = encoderWidth;
+    const double linear = 2.0 * double(length) * (4 * width * width + 2 * width * encoderFeedForward);
+    const double attention = 2.0 * 2.0 * double(length) * double(length) * width;
+    return encoderLayers * (linear + attention);
+}
+
+// Only the feed-forward products of the encoder, 24 times up to 4096 and down to 1024 with
+// weights of their own (as many bytes as the encoder's feed-forward weights, far beyond the
+// caches), and nothing between them: what its run takes is the matrix-product rate the model's
+// layers can reach on this machine. forward(input_ids, attention_mask) like the embedding model.
+inline void writeGemmChain(const QString &path)
+{
+    torch::manual_seed(3);
+    torch::jit::Module module("GemmChain");
+    const auto scaled = [](std::int64_t rows, std::int64_t columns) {
+        return (torch::randn({rows, columns}) / std::sqrt(double(columns))).to(torch::kHalf);
+    };
+    module.register_parameter("word", randomHalf({encoderVocabulary, encoderWidth}), false);
+    std::string layers;
+    for (int i = 0; i < encoderLayers; ++i) {
+        const std::string n = std::to_string(i);
+        module.register_parameter("up" + n, scaled(encoderFeedForward, encoderWidth), false);
+        module.register_parameter("down" + n, scaled(encoderWidth, encoderFeedForward), false);
+        layers += "    x = torch.linear(torch.linear(x, self.up" + n + "), self.down" + n + ")\n";
+    }
+    module.define(R"(def forward(self, input_ids: Tensor, attention_mask: Tensor) -> Dict[str, Tensor]:
+    x = torch.embedding(self.word, input_ids.long())
+)" + layers + "    return {\"embedding\": x[:, 0]}\n");
+    module.save(QFile::encodeName(path).toStdString());
+}
+
+inline double gemmChainFlops(std::int64_t length)
+{
+    return encoderLayers * 2.0 * 2.0 * double(length) * encoderWidth * encoderFeedForward;
 }
 
 // The embedding package as the installer leaves it: forward(input_ids, attention_mask)

@@ -1,8 +1,10 @@
-// The only translation unit of the search module that includes LibTorch: its headers are slow
-// to compile and clash with Qt's keyword macros, so everything else sees modelrunner.h only.
+// With packedlinear.cpp the only translation units of the search module that include LibTorch:
+// its headers are slow to compile and clash with Qt's keyword macros, so everything else sees
+// modelrunner.h only.
 #include "search/modelrunner.h"
 
 #include "platform/log.h"
+#include "search/packedlinear.h"
 
 #include <QDir>
 #include <QFile>
@@ -303,6 +305,8 @@ Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::load(const Q
         if (extra[precisionRecord] == precisionName(ModelPrecision::bfloat16))
             impl->precision = ModelPrecision::bfloat16;
         impl->module.eval();
+        if (impl->precision == ModelPrecision::bfloat16)
+            packBfloat16Linears(impl->module.get_method("forward").graph());
     } catch (const c10::Error &error) {
         return fail(failure(messageOf(error)));
     } catch (const std::exception &error) {

@@ -1,4 +1,5 @@
 #include "search/modelrunner.h"
+#include "search/packedlinear.h"
 
 #include "support/datarootfixture.h"
 #include "testmodels.h"
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <numeric>
+#include <thread>
 
 namespace quorlin::search {
 namespace {
@@ -246,6 +248,119 @@ TEST_F(ModelRunnerTest, FloatCompileGivesExactlyTheUncompiledModelsVector)
     const auto expected = original.forward({}, kwargs).toGenericDict().at("embedding").toTensor().contiguous();
     EXPECT_EQ(embedding(**runner, in),
               std::vector<float>(expected.data_ptr<float>(), expected.data_ptr<float>() + expected.numel()));
+}
+
+// A tiny model made of linear layers: with and without a bias, over a three-dimensional input,
+// a strided one and a two-dimensional one.
+void writeLinearModel(const QString &path)
+{
+    torch::manual_seed(21);
+    torch::jit::Module module("TestLinear");
+    module.register_parameter("table", torch::randn({test::testVocabularySize, 64}), false);
+    module.register_parameter("w1", torch::randn({96, 64}) / 8.0, false);
+    module.register_parameter("b1", torch::randn({96}) * 0.1, false);
+    module.register_parameter("w2", torch::randn({80, 48}) / 7.0, false);
+    module.register_parameter("w3", torch::randn({1024, 80}) / 9.0, false);
+    module.register_parameter("b3", torch::randn({1024}) * 0.1, false);
+    module.define(R"(
+def forward(self, input_ids: Tensor, attention_mask: Tensor) -> Dict[str, Tensor]:
+    h = torch.gelu(torch.linear(torch.embedding(self.table, input_ids.long()), self.w1, self.b1))
+    h = torch.linear(h[:, :, ::2], self.w2)
+    m = attention_mask.to(h.dtype).unsqueeze(-1)
+    pooled = (h * m).sum(1) / m.sum(1).clamp(min=1.0)
+    return {"embedding": torch.linear(pooled, self.w3, self.b3)}
+)");
+    module.save(QFile::encodeName(path).toStdString());
+}
+
+bool processorHasBfloat16()
+{
+    QFile cpuinfo(QStringLiteral("/proc/cpuinfo"));
+    if (!cpuinfo.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray text = cpuinfo.readAll();
+    return text.contains(" avx512_bf16") || text.contains(" amx_bf16");
+}
+
+// The embedding of rows equal rows of ids, run by the module itself. On one thread: LibTorch's
+// own count may exceed OMP_THREAD_LIMIT (the test script sets it), and its bfloat16 kernels then
+// leave parts uncomputed; the runner caps its count for that reason.
+std::vector<float> moduleEmbedding(torch::jit::Module &module, const std::vector<std::int32_t> &ids, std::int64_t rows)
+{
+    at::set_num_threads(1);
+    const auto row = torch::tensor(c10::ArrayRef<std::int32_t>(ids), torch::kInt32).unsqueeze(0);
+    torch::jit::Kwargs kwargs{{"input_ids", row.repeat({rows, 1})},
+                              {"attention_mask", torch::ones_like(row).repeat({rows, 1})}};
+    c10::InferenceMode inference;
+    const auto out = module.forward({}, kwargs).toGenericDict().at("embedding").toTensor().to(torch::kFloat).contiguous();
+    return {out.data_ptr<float>(), out.data_ptr<float>() + out.numel()};
+}
+
+TEST_F(ModelRunnerTest, PackedLinearLayersGiveLibTorchsProducts)
+{
+    const QString package = path(QStringLiteral("linear.pt"));
+    writeLinearModel(package);
+    ASSERT_TRUE(ModelRunner::compile(package, path(QStringLiteral("f.compiled.pt")), ModelPrecision::float32).ok());
+    ASSERT_TRUE(ModelRunner::compile(package, path(QStringLiteral("b.compiled.pt")), ModelPrecision::bfloat16).ok());
+    const std::string compiledFile = QFile::encodeName(path(QStringLiteral("b.compiled.pt"))).toStdString();
+    torch::jit::Module plain = torch::jit::load(compiledFile);
+    torch::jit::Module packed = torch::jit::load(compiledFile);
+    const int count = packBfloat16Linears(packed.get_method("forward").graph());
+    if (processorHasBfloat16()) {
+        EXPECT_EQ(count, 3);
+    }
+    auto full = ModelRunner::load(path(QStringLiteral("f.compiled.pt")));
+    auto brain = ModelRunner::load(path(QStringLiteral("b.compiled.pt")));
+    ASSERT_TRUE(full.ok() && brain.ok());
+
+    const std::vector<std::vector<std::int32_t>> texts{someIds, {5}, std::vector<std::int32_t>(300, 77)};
+    for (const auto &ids : texts) {
+        for (const std::int64_t rows : {1, 3}) {
+            SCOPED_TRACE(std::to_string(ids.size()) + " ids, " + std::to_string(rows) + " rows");
+            const auto ours = moduleEmbedding(packed, ids, rows);
+            ASSERT_EQ(ours.size(), std::size_t(rows) * 1024);
+            EXPECT_GE(cosine(ours, moduleEmbedding(plain, ids, rows)), 0.9999);
+            std::vector<std::int32_t> batch;
+            for (std::int64_t r = 0; r < rows; ++r)
+                batch.insert(batch.end(), ids.begin(), ids.end());
+            std::vector<ModelInput> in = inputs(batch, std::vector<std::int32_t>(batch.size(), 1));
+            for (ModelInput &input : in)
+                input.rows = rows;
+            const auto fromRunner = embedding(**brain, in);
+            EXPECT_GE(cosine(fromRunner, embedding(**full, in)), 0.999);
+            EXPECT_GE(cosine(fromRunner, ours), 0.9999);
+        }
+    }
+}
+
+TEST_F(ModelRunnerTest, PackedModelRunsOnSeveralThreadsAtOnce)
+{
+    const QString package = path(QStringLiteral("linear.pt"));
+    writeLinearModel(package);
+    ASSERT_TRUE(ModelRunner::compile(package, path(QStringLiteral("b.compiled.pt")), ModelPrecision::bfloat16).ok());
+    auto runner = ModelRunner::load(path(QStringLiteral("b.compiled.pt")));
+    ASSERT_TRUE(runner.ok());
+    const std::vector<std::vector<std::int32_t>> texts{
+        someIds, {0, 5, 2}, std::vector<std::int32_t>(200, 31), std::vector<std::int32_t>(90, 400)};
+    std::vector<std::vector<float>> expected;
+    for (const auto &ids : texts)
+        expected.push_back(embedding(**runner, inputs(ids, std::vector<std::int32_t>(ids.size(), 1))));
+
+    std::vector<int> mismatches(texts.size(), 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < texts.size(); ++t) {
+        threads.emplace_back([&, t] {
+            const auto in = inputs(texts[t], std::vector<std::int32_t>(texts[t].size(), 1));
+            for (int i = 0; i < 20; ++i) {
+                auto output = (*runner)->run(in, QStringLiteral("embedding"));
+                if (!output.ok() || output->values != expected[t])
+                    ++mismatches[t];
+            }
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(texts.size(), 0));
 }
 
 TEST_F(ModelRunnerTest, CompiledPrecisionOfFilesWithoutARecord)

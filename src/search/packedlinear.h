@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+namespace torch::jit {
+struct Graph;
+} // namespace torch::jit
+
+namespace quorlin::search {
+
+// LibTorch multiplies a bfloat16 matrix product through oneDNN with the weight in its stored
+// layout, so every call copies the weight into the layout oneDNN's kernels read; for the few
+// rows of a question that copy costs more than the product. This pass replaces every
+// aten::linear of graph whose weight is a constant bfloat16 matrix (and whose bias is none or a
+// constant bfloat16 vector) by a product over the weight reordered once, here. A layer is left
+// as it is when oneDNN has no optimised bfloat16 kernel on this processor. Run it on a frozen
+// graph before its first run; the packed weights cannot be saved. Returns the layers replaced.
+int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph);
+
+} // namespace quorlin::search
