@@ -56,10 +56,6 @@ struct Fixture {
             qFatal("tokenizer training failed: %s", qPrintable(error));
         const QString package = QDir(folder.path()).filePath(QStringLiteral("model.pt"));
         bench::writeProductionShapedEmbeddingModel(package);
-        fp32 = compiledRunner(package, QStringLiteral("fp32"), search::ModelPrecision::float32);
-        automatic = compiledRunner(package, QStringLiteral("auto"), search::ModelRunner::preferredPrecision());
-        std::fprintf(stderr, "auto precision: %s\n",
-                     search::ModelRunner::preferredPrecision() == search::ModelPrecision::bfloat16 ? "bf16" : "fp32");
 
         // 33 different windows of 512 ids over the corpus: the first is the chunk, the others
         // the indexing run's chunks; the question is the first 16.
@@ -74,6 +70,23 @@ struct Fixture {
                                 ids.begin() + static_cast<std::ptrdiff_t>((i + 1) * 512));
         question.assign(ids.begin(), ids.begin() + 16);
 
+        // The chain runs before the models load and is gone before they do, so the memory it
+        // held is what they reuse rather than a second peak.
+        {
+            const QString chainPackage = QDir(folder.path()).filePath(QStringLiteral("chain.pt"));
+            bench::writeGemmChain(chainPackage);
+            const auto chain =
+                compiledRunner(chainPackage, QStringLiteral("chain"), search::ModelRunner::preferredPrecision());
+            chunkGemmRate = productRate(*chain, chunks.front());
+            questionGemmRate = productRate(*chain, question);
+            std::fprintf(stderr, "matrix-product rate: %.0f GFLOPS over 512 rows, %.0f GFLOPS over 16 rows\n",
+                         chunkGemmRate / 1e9, questionGemmRate / 1e9);
+        }
+        fp32 = compiledRunner(package, QStringLiteral("fp32"), search::ModelPrecision::float32);
+        automatic = compiledRunner(package, QStringLiteral("auto"), search::ModelRunner::preferredPrecision());
+        std::fprintf(stderr, "auto precision: %s\n",
+                     search::ModelRunner::preferredPrecision() == search::ModelPrecision::bfloat16 ? "bf16" : "fp32");
+
         // The first runs let the TorchScript executor profile and optimise both shapes.
         for (int i = 0; i < 2; ++i) {
             for (const auto *runner : {fp32.get(), automatic.get()}) {
@@ -81,14 +94,6 @@ struct Fixture {
                 (void)embed(*runner, question);
             }
         }
-
-        const QString chainPackage = QDir(folder.path()).filePath(QStringLiteral("chain.pt"));
-        bench::writeGemmChain(chainPackage);
-        const auto chain = compiledRunner(chainPackage, QStringLiteral("chain"), search::ModelRunner::preferredPrecision());
-        chunkGemmRate = productRate(*chain, chunks.front());
-        questionGemmRate = productRate(*chain, question);
-        std::fprintf(stderr, "matrix-product rate: %.0f GFLOPS over 512 rows, %.0f GFLOPS over 16 rows\n",
-                     chunkGemmRate / 1e9, questionGemmRate / 1e9);
     }
 
     // FLOPs per second of the chain over rows of ids, from the median of five runs.
