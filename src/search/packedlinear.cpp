@@ -11,6 +11,7 @@
 #include <torch/custom_class.h>
 #include <torch/library.h>
 
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -36,7 +37,8 @@ memory::desc rowMajor(memory::dim rows, memory::dim columns)
 // has its own stream.
 class PackedLinear : public torch::CustomClassHolder {
 public:
-    // Null when oneDNN would fall back to its reference kernel, which is slower than LibTorch.
+    // Null when oneDNN would fall back to its reference kernel, which is slower than LibTorch,
+    // or has no bfloat16 product at all on this processor (it needs AVX-512 for any).
     static c10::intrusive_ptr<PackedLinear> pack(const at::Tensor &weight, const c10::optional<at::Tensor> &bias)
     {
         auto packed = c10::make_intrusive<PackedLinear>();
@@ -46,10 +48,15 @@ public:
             packed->bias = bias->contiguous();
         // The layout oneDNN picks does not depend on the rows, so one probe chooses it for all.
         const memory::desc any({packed->inputs, packed->outputs}, memory::data_type::bf16, memory::format_tag::any);
-        const auto probe = packed->primitiveFor(64, any);
-        if (std::string_view(probe.impl_info_str()).substr(0, 3) == "ref")
+        std::optional<dnnl::matmul::primitive_desc> probe;
+        try {
+            probe = packed->primitiveFor(64, any);
+        } catch (const dnnl::error &) {
             return {};
-        packed->weightsLayout = probe.weights_desc();
+        }
+        if (std::string_view(probe->impl_info_str()).substr(0, 3) == "ref")
+            return {};
+        packed->weightsLayout = probe->weights_desc();
         packed->weights = memory(packed->weightsLayout, cpuEngine());
         const at::Tensor stored = weight.contiguous();
         // The stored [outputs, inputs] matrix is the product's [inputs, outputs] one, transposed.

@@ -8,6 +8,7 @@
 #include <QFile>
 
 #include <gtest/gtest.h>
+#include <torch/csrc/jit/runtime/graph_executor.h>
 #include <torch/script.h>
 #include <torch/torch.h>
 
@@ -327,6 +328,12 @@ TEST_F(ModelRunnerTest, PackedLinearLayersGiveLibTorchsProducts)
             for (ModelInput &input : in)
                 input.rows = rows;
             const auto fromRunner = embedding(**brain, in);
+            if (processorHasBfloat16()) {
+                // The runner packs its layers itself: what it ran has no plain linear layer left.
+                const std::string ran = torch::jit::lastExecutedOptimizedGraph()->toString();
+                EXPECT_NE(ran.find("quorlin::packed_linear"), std::string::npos);
+                EXPECT_EQ(ran.find("aten::linear"), std::string::npos);
+            }
             EXPECT_GE(cosine(fromRunner, embedding(**full, in)), 0.999);
             EXPECT_GE(cosine(fromRunner, ours), 0.9999);
         }
