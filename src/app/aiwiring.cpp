@@ -18,15 +18,11 @@ AIWiring::~AIWiring() = default;
 std::optional<services::AIRoute> AIWiring::currentAIRoute() const
 {
     Q_ASSERT(isGuiThread());
-    const bool signedIn = m_state.auth().state().isSignedIn();
-    switch (services::currentAIMode(signedIn, m_keyAccount)) {
-    case services::AIMode::ownKey: {
-        // Read again: the key may have been removed since the mode was decided.
-        const std::optional<QString> key = platform::readCredential(m_keyAccount);
-        if (!key || key->isEmpty())
-            return std::nullopt;
+    // One keychain read decides the mode and gives the key.
+    const std::optional<QString> key = platform::readCredential(m_keyAccount);
+    switch (services::aiModeFor(key, m_state.auth().state().isSignedIn())) {
+    case services::AIMode::ownKey:
         return services::AIRoute::ownKey(*key);
-    }
     case services::AIMode::account:
         return services::AIRoute::proxy(m_state.auth().tokenProvider());
     case services::AIMode::none:

@@ -55,7 +55,7 @@ public:
     AIWiring &operator=(const AIWiring &) = delete;
 
     // The own key when one is stored (it wins even while signed in), else the hosted proxy when
-    // signed in, else none. A key that is gone or empty by the time it is read again gives none.
+    // signed in, else none. The keychain is read once.
     std::optional<services::AIRoute> currentAIRoute() const;
 
     // In order: the queue's note generator (then the queue is woken), the wiki synthesizer, the

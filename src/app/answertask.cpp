@@ -153,9 +153,9 @@ void AnswerTask::saveAndFinish(const QString &text, const std::optional<QString>
 void AnswerTask::retitle(const QString &storedText)
 {
     const storage::ConversationRepository conversations(*m_in.dbQueue);
-    const auto messages = storage::MessageRepository(*m_in.dbQueue).messages(m_in.conversationId);
+    const auto count = storage::MessageRepository(*m_in.dbQueue).count(m_in.conversationId);
     std::optional<QString> title;
-    if (!messages.ok() || messages->size() <= 2) {
+    if (!count.ok() || count.value() <= 2) {
         title = fallbackTitle(m_in.question);
         if (!storedText.startsWith(warningPrefix))
             title = m_in.engine->generateTitle(m_in.question, m_in.token).value_or(*title);

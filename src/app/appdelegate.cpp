@@ -1,6 +1,7 @@
 #include "app/appdelegate.h"
 
 #include "app/datahousekeeping.h"
+#include "app/futurewatch.h"
 #include "app/linkrelay.h"
 #include "app/searchmodeltask.h"
 #include "platform/eventbus.h"
@@ -12,7 +13,6 @@
 #include "services/diagnosticsreporter.h"
 #include "services/usagestats.h"
 
-#include <QFutureWatcher>
 #include <QGuiApplication>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
@@ -132,18 +132,6 @@ void AppDelegate::prepareToQuit()
     m_engines->stop();
 }
 
-void AppDelegate::whenFinished(const QFuture<void> &future, void (AppDelegate::*next)())
-{
-    // A watcher, unlike a continuation, also reports a future that was cancelled (an engine that
-    // refused work after it stopped), so the bootstrap never stalls on one.
-    auto *watcher = new QFutureWatcher<void>(this);
-    connect(watcher, &QFutureWatcherBase::finished, this, [this, watcher, next] {
-        watcher->deleteLater();
-        (this->*next)();
-    });
-    watcher->setFuture(future);
-}
-
 void AppDelegate::bootstrapServices()
 {
     if (m_quitting)
@@ -167,7 +155,7 @@ void AppDelegate::bootstrapServices()
                                         purge = m_hooks.purgeDropStaging] {
         tidyDataFolders(sources, wikis, purge);
     });
-    whenFinished(m_housekeeping, &AppDelegate::continueAfterHousekeeping);
+    onFinished(m_housekeeping, this, [this] { continueAfterHousekeeping(); });
 }
 
 void AppDelegate::continueAfterHousekeeping()
@@ -177,7 +165,7 @@ void AppDelegate::continueAfterHousekeeping()
     m_engines->createProcessingQueue();
     // The model task starts only now, after the housekeeping and the queue.
     m_modelTask->start();
-    whenFinished(m_engines->recoverProcessing(), &AppDelegate::continueAfterQueueRecovery);
+    onFinished(m_engines->recoverProcessing(), this, [this] { continueAfterQueueRecovery(); });
 }
 
 void AppDelegate::continueAfterQueueRecovery()
@@ -191,7 +179,7 @@ void AppDelegate::continueAfterQueueRecovery()
     if (m_hooks.handQueueToCapture)
         m_hooks.handQueueToCapture();
     m_engines->createSearchAndWiki();
-    whenFinished(m_engines->recoverWiki(), &AppDelegate::continueAfterWikiRecovery);
+    onFinished(m_engines->recoverWiki(), this, [this] { continueAfterWikiRecovery(); });
 }
 
 void AppDelegate::continueAfterWikiRecovery()

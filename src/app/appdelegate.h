@@ -110,7 +110,6 @@ Q_SIGNALS:
 
 private:
     void bootstrapServices();
-    void whenFinished(const QFuture<void> &future, void (AppDelegate::*next)());
     void continueAfterHousekeeping();
     void continueAfterQueueRecovery();
     void continueAfterWikiRecovery();

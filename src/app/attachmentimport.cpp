@@ -1,7 +1,6 @@
 #include "app/attachmentimport.h"
 
 #include "capture/fileimporter.h"
-#include "processing/processingqueue.h"
 
 namespace quorlin::app {
 
@@ -9,10 +8,9 @@ AttachmentImport fileImporterAttachments(const storage::SourceRepository &reposi
 {
     return [repository](const QUrl &file, const std::shared_ptr<processing::ProcessingQueue> &queue)
                -> Result<storage::Source, QString> {
-        capture::WakeQueue wake;
-        if (queue)
-            wake = [queue] { (void)queue->kick(); };
-        auto imported = capture::FileImporter::importFile(file.toLocalFile(), repository, wake);
+        // The queue is held for the whole import, which is the wake's only caller.
+        auto imported = capture::FileImporter::importFile(file.toLocalFile(), repository,
+                                                          capture::wakeQueueOf(queue.get()));
         if (!imported.ok())
             return fail(imported.error().logText());
         return imported.value();

@@ -20,26 +20,28 @@ QStringList markdownPaths(const QList<Record> &records)
     return paths;
 }
 
-} // namespace
-
-std::optional<QStringList> storedNotePaths(const storage::SourceRepository &sources)
+// The Markdown paths of the rows fetchAll reads in one read of repository's queue.
+template <typename Repository, typename Record>
+std::optional<QStringList> storedPaths(const Repository &repository,
+                                       QList<Record> (*fetchAll)(storage::SqlConnection &))
 {
-    auto read = sources.dbQueue().read([](storage::SqlConnection &db) {
-        return markdownPaths(storage::SourceRepository::fetchAllNewestFirst(db));
-    });
+    auto read = repository.dbQueue().read(
+        [fetchAll](storage::SqlConnection &db) { return markdownPaths(fetchAll(db)); });
     if (!read)
         return std::nullopt;
     return read.value();
 }
 
+} // namespace
+
+std::optional<QStringList> storedNotePaths(const storage::SourceRepository &sources)
+{
+    return storedPaths(sources, &storage::SourceRepository::fetchAllNewestFirst);
+}
+
 std::optional<QStringList> storedWikiPaths(const storage::WikiRepository &wikis)
 {
-    auto read = wikis.dbQueue().read([](storage::SqlConnection &db) {
-        return markdownPaths(storage::WikiRepository::fetchAll(db));
-    });
-    if (!read)
-        return std::nullopt;
-    return read.value();
+    return storedPaths(wikis, &storage::WikiRepository::fetchAll);
 }
 
 void tidyDataFolders(const storage::SourceRepository &sources, const storage::WikiRepository &wikis,

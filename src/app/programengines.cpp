@@ -1,6 +1,7 @@
 #include "app/programengines.h"
 
 #include "app/appstate.h"
+#include "app/futurewatch.h"
 #include "platform/threading.h"
 #include "processing/processingqueue.h"
 #include "processing/sourcetext.h"
@@ -8,7 +9,6 @@
 #include "storage/appdatabase.h"
 #include "wiki/wikiresynthesizer.h"
 
-#include <QFutureWatcher>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quorlin::app {
@@ -102,13 +102,8 @@ void ProgramEngines::backfillAfterModelLoad()
     };
     if (!queue)
         return backfillPages();
-    // The pages follow the notes; a watcher also reports a backfill refused after a stop.
-    auto *watcher = new QFutureWatcher<void>(&m_context);
-    QObject::connect(watcher, &QFutureWatcherBase::finished, &m_context, [watcher, backfillPages] {
-        watcher->deleteLater();
-        backfillPages();
-    });
-    watcher->setFuture(queue->backfillEmbeddings());
+    // The pages follow the notes, also when a stop refused the notes' backfill.
+    onFinished(queue->backfillEmbeddings(), &m_context, backfillPages);
 }
 
 void ProgramEngines::stop()

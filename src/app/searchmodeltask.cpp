@@ -5,7 +5,6 @@
 #include "search/embeddingservice.h"
 
 #include <QMetaObject>
-#include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <chrono>

@@ -14,7 +14,6 @@
 #include "storage/wikirevision.h"
 
 #include <QMessageBox>
-#include <QPushButton>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cstdlib>

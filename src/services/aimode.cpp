@@ -20,12 +20,16 @@ QString description(AIMode mode)
                           "저장·검색은 그대로 돼요.");
 }
 
-AIMode currentAIMode(bool isSignedIn, const QString &keyAccount)
+AIMode aiModeFor(const std::optional<QString> &key, bool isSignedIn)
 {
-    const std::optional<QString> key = platform::readCredential(keyAccount);
     if (key && !key->isEmpty())
         return AIMode::ownKey;
     return isSignedIn ? AIMode::account : AIMode::none;
+}
+
+AIMode currentAIMode(bool isSignedIn, const QString &keyAccount)
+{
+    return aiModeFor(platform::readCredential(keyAccount), isSignedIn);
 }
 
 } // namespace quorlin::services

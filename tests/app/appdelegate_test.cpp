@@ -169,7 +169,6 @@ protected:
         QSignalSpy bootstrapped(delegate.get(), &AppDelegate::bootstrapFinished);
         if (!QTest::qWaitFor([&] { return bootstrapped.count() > 0 && delegate->modelTask(); }, 30000))
             return false;
-        QSignalSpy modelsDone(delegate->modelTask(), &SearchModelTask::finished);
         return QTest::qWaitFor([&] { return state->status == ModelStatus::ready()
                                             || state->status == ModelStatus::failed(); },
                                30000);

@@ -68,8 +68,11 @@ protected:
         return *m_state;
     }
 
-    std::unique_ptr<AppState> makeState()
+    // embeddings replaces the program's embedding service over the test's model folder.
+    std::unique_ptr<AppState> makeState(std::unique_ptr<search::EmbeddingService> embeddings = {})
     {
+        if (!embeddings)
+            embeddings = std::make_unique<search::EmbeddingService>(modelsPath());
         auto database = storage::AppDatabase::openDefault(locations());
         EXPECT_TRUE(database.ok());
         services::BackendConfig config;
@@ -77,8 +80,7 @@ protected:
         auto auth = std::make_unique<services::AuthController>(
             config, [](const QUrl &) {}, m_keychain.keychain());
         return std::make_unique<AppState>(std::move(database).value(), locations(),
-                                          std::make_unique<search::EmbeddingService>(modelsPath()),
-                                          std::move(auth));
+                                          std::move(embeddings), std::move(auth));
     }
 
     MemoryKeychain m_keychain;

@@ -11,7 +11,6 @@
 #include "processing/processingqueue.h"
 #include "scriptedembeddingservice.h"
 #include "scriptedinstaller.h"
-#include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/source.h"
 #include "storage/sourcerepository.h"
@@ -40,13 +39,7 @@ protected:
     {
         AppStateFixture::SetUp();
         ASSERT_TRUE(locations().ensureFolders().ok());
-        auto database = storage::AppDatabase::openDefault(locations());
-        ASSERT_TRUE(database.ok());
-        m_state = std::make_unique<AppState>(
-            std::move(database).value(), locations(),
-            std::make_unique<testing::ScriptedEmbeddingService>(modelsPath()),
-            std::make_unique<services::AuthController>(services::BackendConfig{},
-                                                       [](const QUrl &) {}, m_keychain.keychain()));
+        m_state = makeState(std::make_unique<testing::ScriptedEmbeddingService>(modelsPath()));
         launchState = std::make_unique<AppStateLaunch>(state());
     }
 

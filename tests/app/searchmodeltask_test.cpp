@@ -33,7 +33,8 @@ protected:
         installer = std::make_shared<ScriptedInstaller>();
     }
 
-    void makeTask(bool loads = true)
+    // with replaces the scripted installer.
+    void makeTask(bool loads = true, std::shared_ptr<ModelInstaller> with = {})
     {
         embedding = std::make_unique<ScriptedEmbeddingService>(modelsPath(), loads);
         ModelStatusAccess access{
@@ -43,8 +44,8 @@ protected:
                 history.append(next);
             },
             [this](const QString &reason) { failureReason = reason; }};
-        task = std::make_unique<SearchModelTask>(access, installer, *embedding, clock,
-                                                 [this] { ++afterLoadRuns; });
+        task = std::make_unique<SearchModelTask>(access, with ? with : installer, *embedding,
+                                                 clock, [this] { ++afterLoadRuns; });
         finished = std::make_unique<QSignalSpy>(task.get(), &SearchModelTask::finished);
     }
 
@@ -244,14 +245,8 @@ TEST_F(SearchModelTaskTest, DownloadingInstallerTriesTheServerThreeTimes)
     server.setManifest("not a manifest");
     qputenv("QUORLIN_MODEL_MANIFEST_URL", server.url(QStringLiteral("/manifest.json")).toEncoded());
     installer.reset();
-    auto downloading = std::make_shared<DownloadingModelInstaller>(modelsPath());
     test::LogCapture log;
-    embedding = std::make_unique<ScriptedEmbeddingService>(modelsPath(), false);
-    ModelStatusAccess access{[this] { return status; },
-                             [this](const ModelStatus &next) { status = next; },
-                             [this](const QString &reason) { failureReason = reason; }};
-    task = std::make_unique<SearchModelTask>(access, downloading, *embedding, clock, [] {});
-    finished = std::make_unique<QSignalSpy>(task.get(), &SearchModelTask::finished);
+    makeTask(/*loads=*/false, std::make_shared<DownloadingModelInstaller>(modelsPath()));
     task->start();
     for (auto pause : {5s, 10s}) {
         ASSERT_TRUE(settle());
