@@ -39,13 +39,13 @@ const QString MemoComposerModel::discardMessage =
     QStringLiteral("저장하지 않고 닫으면 되돌릴 수 없어요.");
 
 MemoComposerModel::MemoComposerModel(Setup setup, QObject *parent)
-    : QObject(parent), m_setup(std::move(setup)), m_escape(m_setup.escape)
+    : QObject(parent), m_setup(std::move(setup))
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_setup.repository);
-    if (m_escape) {
+    if (m_setup.escape) {
         // Every rise of the count is one Escape; the starting value never is.
-        connect(m_escape, &DialogEscapeRelay::pressed, this, [this] {
+        connect(m_setup.escape, &DialogEscapeRelay::pressed, this, [this] {
             if (m_onScreen)
                 requestClose();
         });
