@@ -122,19 +122,12 @@ Source newFileSource(const QString &path, const QString &storedPath, const QStri
     Source source;
     source.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     source.type = storage::SourceType::file;
-    source.titleEdited = false;
     source.content = std::move(content);
     source.filePath = storedPath;
     source.application = kind;
     source.windowTitle = QFileInfo(path).fileName();
     source.capturedAt = storage::recordrow::now();
-    source.createdAt = storage::recordrow::now();
-    source.processingStatus = storage::ProcessingStatus::pending;
-    source.markdownStatus = storage::MarkdownStatus::pending;
-    source.processingAttempts = 0;
-    source.markdownVersion = 0;
-    source.markdownEdited = false;
-    source.markdownReason = storage::SourceRevisionReason::generation;
+    source.createdAt = source.capturedAt;
     return source;
 }
 

@@ -199,7 +199,6 @@ storage::Source MemoComposerModel::newMemo() const
     const QString text = trimmedText();
     storage::Source source;
     source.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    source.titleEdited = false;
     if (isQuoteShown()) {
         source.type = storage::SourceType::selectedText;
         source.content = m_setup.quote->content;
@@ -213,13 +212,7 @@ storage::Source MemoComposerModel::newMemo() const
         source.content = text;
     }
     source.capturedAt = storage::recordrow::now();
-    source.createdAt = storage::recordrow::now();
-    source.processingStatus = storage::ProcessingStatus::pending;
-    source.processingAttempts = 0;
-    source.markdownStatus = storage::MarkdownStatus::pending;
-    source.markdownEdited = false;
-    source.markdownReason = storage::SourceRevisionReason::generation;
-    source.markdownVersion = 0;
+    source.createdAt = source.capturedAt;
     return source;
 }
 
