@@ -239,8 +239,6 @@ QStringList regularFilesBelow(const QString &folder)
         const QFileInfoList entries = QDir(current).entryInfoList(
             QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
         for (const QFileInfo &entry : entries) {
-            if (entry.isSymLink())
-                continue;
             if (entry.isDir()) {
                 if (storage::lowerPathExtension(entry.fileName()) != QLatin1String("rtfd"))
                     pending.append(entry.filePath());
@@ -295,7 +293,7 @@ ImportableScan FileImporter::collectImportable(const QStringList &paths, int lim
         const QString extension = storage::lowerPathExtension(file);
         if (legacyPresentationExtensions().contains(extension))
             ++scan.legacyPresentationCount;
-        if (processing::spreadsheetExtensions().contains(extension))
+        if (processing::isSpreadsheetFile(file))
             ++scan.spreadsheetCount;
     };
 
@@ -337,7 +335,7 @@ Result<Source, FileImportError> FileImporter::importFile(const QString &givenPat
     }
     if (processing::importableExtensions().contains(lower))
         return importDocument(path, extension.toUpper(), repository, wakeQueue);
-    if (processing::spreadsheetExtensions().contains(lower))
+    if (processing::isSpreadsheetFile(path))
         return fail(FileImportError::unsupportedType(extension));
     if (legacyPresentationExtensions().contains(lower))
         return fail(FileImportError::legacyOffice(extension));
