@@ -52,8 +52,7 @@ public:
     // openMemory → handleOpenMemory. Call once.
     void start();
 
-    // Absent until the start-up bootstrap has made the queue; set once.
-    processing::ProcessingQueue *processingQueue() const { return m_processingQueue; }
+    // The queue is absent until the start-up bootstrap has made it; set once.
     void setProcessingQueue(processing::ProcessingQueue *queue) { m_processingQueue = queue; }
 
     // Each logs its line and continues on a later turn of the event loop.

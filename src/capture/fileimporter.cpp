@@ -122,19 +122,12 @@ Source newFileSource(const QString &path, const QString &storedPath, const QStri
     Source source;
     source.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     source.type = storage::SourceType::file;
-    source.titleEdited = false;
     source.content = std::move(content);
     source.filePath = storedPath;
     source.application = kind;
     source.windowTitle = QFileInfo(path).fileName();
     source.capturedAt = storage::recordrow::now();
-    source.createdAt = storage::recordrow::now();
-    source.processingStatus = storage::ProcessingStatus::pending;
-    source.markdownStatus = storage::MarkdownStatus::pending;
-    source.processingAttempts = 0;
-    source.markdownVersion = 0;
-    source.markdownEdited = false;
-    source.markdownReason = storage::SourceRevisionReason::generation;
+    source.createdAt = source.capturedAt;
     return source;
 }
 
@@ -246,8 +239,6 @@ QStringList regularFilesBelow(const QString &folder)
         const QFileInfoList entries = QDir(current).entryInfoList(
             QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
         for (const QFileInfo &entry : entries) {
-            if (entry.isSymLink())
-                continue;
             if (entry.isDir()) {
                 if (storage::lowerPathExtension(entry.fileName()) != QLatin1String("rtfd"))
                     pending.append(entry.filePath());
@@ -302,7 +293,7 @@ ImportableScan FileImporter::collectImportable(const QStringList &paths, int lim
         const QString extension = storage::lowerPathExtension(file);
         if (legacyPresentationExtensions().contains(extension))
             ++scan.legacyPresentationCount;
-        if (processing::spreadsheetExtensions().contains(extension))
+        if (processing::isSpreadsheetFile(file))
             ++scan.spreadsheetCount;
     };
 
@@ -344,7 +335,7 @@ Result<Source, FileImportError> FileImporter::importFile(const QString &givenPat
     }
     if (processing::importableExtensions().contains(lower))
         return importDocument(path, extension.toUpper(), repository, wakeQueue);
-    if (processing::spreadsheetExtensions().contains(lower))
+    if (processing::isSpreadsheetFile(path))
         return fail(FileImportError::unsupportedType(extension));
     if (legacyPresentationExtensions().contains(lower))
         return fail(FileImportError::legacyOffice(extension));

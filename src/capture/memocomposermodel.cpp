@@ -39,13 +39,13 @@ const QString MemoComposerModel::discardMessage =
     QStringLiteral("저장하지 않고 닫으면 되돌릴 수 없어요.");
 
 MemoComposerModel::MemoComposerModel(Setup setup, QObject *parent)
-    : QObject(parent), m_setup(std::move(setup)), m_escape(m_setup.escape)
+    : QObject(parent), m_setup(std::move(setup))
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_setup.repository);
-    if (m_escape) {
+    if (m_setup.escape) {
         // Every rise of the count is one Escape; the starting value never is.
-        connect(m_escape, &DialogEscapeRelay::pressed, this, [this] {
+        connect(m_setup.escape, &DialogEscapeRelay::pressed, this, [this] {
             if (m_onScreen)
                 requestClose();
         });
@@ -199,7 +199,6 @@ storage::Source MemoComposerModel::newMemo() const
     const QString text = trimmedText();
     storage::Source source;
     source.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    source.titleEdited = false;
     if (isQuoteShown()) {
         source.type = storage::SourceType::selectedText;
         source.content = m_setup.quote->content;
@@ -213,13 +212,7 @@ storage::Source MemoComposerModel::newMemo() const
         source.content = text;
     }
     source.capturedAt = storage::recordrow::now();
-    source.createdAt = storage::recordrow::now();
-    source.processingStatus = storage::ProcessingStatus::pending;
-    source.processingAttempts = 0;
-    source.markdownStatus = storage::MarkdownStatus::pending;
-    source.markdownEdited = false;
-    source.markdownReason = storage::SourceRevisionReason::generation;
-    source.markdownVersion = 0;
+    source.createdAt = source.capturedAt;
     return source;
 }
 

@@ -8,7 +8,6 @@
 #include <QFuture>
 #include <QList>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QUrl>
 
@@ -144,7 +143,6 @@ private:
     storage::Source newMemo() const;
 
     Setup m_setup;
-    QPointer<DialogEscapeRelay> m_escape;
     bool m_onScreen = false;
     QString m_noteText;
     bool m_quoteCleared = false;

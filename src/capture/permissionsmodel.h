@@ -50,8 +50,6 @@ public:
     void presentPermissionAlert(Permission permission, bool offerRelaunch);
     // The alert's texts and buttons.
     static PermissionAlert alertFor(Permission permission, bool offerRelaunch);
-    // Raising the screen-recording prompt with a throw-away capture: X11 has no such prompt.
-    void primeScreenCapture() {}
 
     // What "앱 다시 열기" runs; relaunchApp() unless a test replaces it.
     void setRelauncher(std::function<void()> relaunch) { m_relaunch = std::move(relaunch); }

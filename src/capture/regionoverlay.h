@@ -25,8 +25,6 @@ public:
     RegionOverlay(QImage frozen, QRect virtualGeometry, qreal devicePixelRatio,
                   QList<platform::X11Window> windows);
 
-    bool isWindowMode() const { return m_windowMode; }
-
 Q_SIGNALS:
     void chosen(const QImage &region);
     void cancelled();

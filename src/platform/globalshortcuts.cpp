@@ -3,16 +3,15 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/threading.h"
+#include "platform/x11privateconnection.h"
 
 #include <QCoreApplication>
-#include <QGuiApplication>
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
 
 #include <X11/keysym.h>
 
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -30,18 +29,6 @@ namespace {
 
 const QString keyPrefix = QStringLiteral("globalShortcut.");
 constexpr uint8_t badAccess = 10;
-
-xcb_connection_t *connection()
-{
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    auto *x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return x11 ? x11->connection() : nullptr;
-}
-
-xcb_window_t rootWindow(xcb_connection_t *connection)
-{
-    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
-}
 
 // The keysym of a Qt key, for the keys a shortcut may reasonably use; none for the rest.
 std::optional<xcb_keysym_t> keysymOf(int key)
@@ -101,11 +88,9 @@ uint16_t x11Modifiers(Qt::KeyboardModifiers modifiers)
 // The modifier bit that Num_Lock is mapped to (Mod2 on most keyboards), or 0.
 uint16_t numLockMask(xcb_connection_t *connection, xcb_key_symbols_t *symbols)
 {
-    std::unique_ptr<xcb_keycode_t, decltype(&std::free)> numLock(
-        xcb_key_symbols_get_keycode(symbols, XK_Num_Lock), &std::free);
-    std::unique_ptr<xcb_get_modifier_mapping_reply_t, decltype(&std::free)> mapping(
-        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr),
-        &std::free);
+    const auto numLock = own(xcb_key_symbols_get_keycode(symbols, XK_Num_Lock));
+    const auto mapping = own(
+        xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
     if (!numLock || !mapping)
         return 0;
     const xcb_keycode_t *codes = xcb_get_modifier_mapping_keycodes(mapping.get());
@@ -177,7 +162,7 @@ bool GlobalShortcuts::isGrabbed(const QString &name) const
 
 void GlobalShortcuts::ungrab(const QString &name)
 {
-    xcb_connection_t *x11 = connection();
+    xcb_connection_t *x11 = qtConnection();
     const QList<Grab> grabs = m_grabs.take(name);
     if (!x11)
         return;
@@ -191,7 +176,7 @@ void GlobalShortcuts::regrab(const QString &name)
     ungrab(name);
     if (m_pressed == name)
         m_pressed.clear();
-    xcb_connection_t *x11 = connection();
+    xcb_connection_t *x11 = qtConnection();
     const QKeySequence sequence = keys(m_names.value(name));
     if (!x11 || sequence.isEmpty())
         return;
@@ -204,8 +189,7 @@ void GlobalShortcuts::regrab(const QString &name)
     }
     std::unique_ptr<xcb_key_symbols_t, decltype(&xcb_key_symbols_free)> symbols(
         xcb_key_symbols_alloc(x11), &xcb_key_symbols_free);
-    std::unique_ptr<xcb_keycode_t, decltype(&std::free)> keycodes(
-        xcb_key_symbols_get_keycode(symbols.get(), *keysym), &std::free);
+    const auto keycodes = own(xcb_key_symbols_get_keycode(symbols.get(), *keysym));
     if (!keycodes)
         return;
     const uint16_t base = x11Modifiers(combination.keyboardModifiers());
@@ -228,10 +212,8 @@ void GlobalShortcuts::regrab(const QString &name)
     }
     std::optional<uint8_t> failure;
     for (const xcb_void_cookie_t cookie : cookies) {
-        if (xcb_generic_error_t *error = xcb_request_check(x11, cookie)) {
+        if (const auto error = own(xcb_request_check(x11, cookie)))
             failure = failure.value_or(error->error_code);
-            std::free(error);
-        }
     }
     m_grabs.insert(name, grabs);
     if (!failure)

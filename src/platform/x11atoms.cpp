@@ -1,8 +1,9 @@
 #include "platform/x11atoms.h"
 
+#include "platform/x11privateconnection.h"
+
 #include <xcb/xcb.h>
 
-#include <cstdlib>
 #include <cstring>
 #include <iterator>
 #include <utility>
@@ -23,20 +24,16 @@ X11Atoms::X11Atoms(xcb_connection_t *connection)
     for (std::size_t i = 0; i < std::size(wanted); ++i)
         cookies[i] = xcb_intern_atom(connection, 0, std::strlen(wanted[i].first), wanted[i].first);
     for (std::size_t i = 0; i < std::size(wanted); ++i) {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(connection, cookies[i], nullptr);
-        if (reply)
+        if (const auto reply = own(xcb_intern_atom_reply(connection, cookies[i], nullptr)))
             *wanted[i].second = reply->atom;
-        std::free(reply);
     }
 }
 
 xcb_atom_t X11Atoms::intern(xcb_connection_t *connection, const char *name)
 {
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-        connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
-    std::free(reply);
-    return atom;
+    const auto reply = own(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, std::strlen(name), name), nullptr));
+    return reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
 }
 
 } // namespace quorlin::platform

@@ -2,8 +2,7 @@
 
 #include "platform/threading.h"
 #include "platform/x11atoms.h"
-
-#include <QGuiApplication>
+#include "platform/x11privateconnection.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xcb_keysyms.h>
@@ -11,35 +10,40 @@
 
 #include <X11/keysym.h>
 
-#include <cstdlib>
 #include <memory>
 
 namespace quorlin::platform {
 
 namespace {
 
-template <typename Reply>
-using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+// A property request sent ahead of its reply, so that several travel in one round trip.
+// Nothing is sent for a property the server could not intern.
+struct PropertyRequest {
+    std::optional<xcb_get_property_cookie_t> cookie;
+    xcb_atom_t type = XCB_ATOM_NONE;
+};
 
-template <typename Reply>
-ReplyPtr<Reply> own(Reply *reply)
-{
-    return ReplyPtr<Reply>(reply, &std::free);
-}
-
-// The property's bytes, or none when it is missing or of another type than expected
-// (XCB_GET_PROPERTY_TYPE_ANY takes any type).
-std::optional<QByteArray> readProperty(xcb_connection_t *connection, xcb_window_t window,
-                                       xcb_atom_t property, xcb_atom_t type,
-                                       xcb_atom_t *actualType = nullptr)
+// type XCB_GET_PROPERTY_TYPE_ANY takes any type.
+PropertyRequest requestProperty(xcb_connection_t *connection, xcb_window_t window,
+                                xcb_atom_t property, xcb_atom_t type)
 {
     if (property == XCB_ATOM_NONE)
-        return std::nullopt;
+        return {std::nullopt, type};
     // 1 MiB of 32-bit units: far beyond any title or client list.
-    const auto cookie = xcb_get_property(connection, 0, window, property, type, 0, 1 << 18);
-    auto reply = own(xcb_get_property_reply(connection, cookie, nullptr));
+    return {xcb_get_property(connection, 0, window, property, type, 0, 1 << 18), type};
+}
+
+// Waits for the reply: the property's bytes, or none when it is missing or of another type than
+// requested. Call once per sent request, or its reply stays queued on the connection.
+std::optional<QByteArray> readProperty(xcb_connection_t *connection,
+                                       const PropertyRequest &request,
+                                       xcb_atom_t *actualType = nullptr)
+{
+    if (!request.cookie)
+        return std::nullopt;
+    auto reply = own(xcb_get_property_reply(connection, *request.cookie, nullptr));
     if (!reply || reply->type == XCB_ATOM_NONE
-        || (type != XCB_GET_PROPERTY_TYPE_ANY && reply->type != type))
+        || (request.type != XCB_GET_PROPERTY_TYPE_ANY && reply->type != request.type))
         return std::nullopt;
     if (actualType)
         *actualType = reply->type;
@@ -47,10 +51,8 @@ std::optional<QByteArray> readProperty(xcb_connection_t *connection, xcb_window_
     return QByteArray(static_cast<const char *>(xcb_get_property_value(reply.get())), length);
 }
 
-std::optional<QList<quint32>> readCardinals(xcb_connection_t *connection, xcb_window_t window,
-                                            xcb_atom_t property, xcb_atom_t type)
+std::optional<QList<quint32>> cardinalsOf(const std::optional<QByteArray> &bytes)
 {
-    const std::optional<QByteArray> bytes = readProperty(connection, window, property, type);
     if (!bytes)
         return std::nullopt;
     QList<quint32> values;
@@ -58,6 +60,13 @@ std::optional<QList<quint32>> readCardinals(xcb_connection_t *connection, xcb_wi
     for (qsizetype i = 0; i < bytes->size() / qsizetype(sizeof(quint32)); ++i)
         values.append(data[i]);
     return values;
+}
+
+std::optional<QList<quint32>> readCardinals(xcb_connection_t *connection, xcb_window_t window,
+                                            xcb_atom_t property, xcb_atom_t type)
+{
+    return cardinalsOf(
+        readProperty(connection, requestProperty(connection, window, property, type)));
 }
 
 std::optional<QString> nonEmpty(const QString &text)
@@ -69,17 +78,13 @@ std::optional<QString> nonEmpty(const QString &text)
 
 std::optional<X11Desktop> X11Desktop::current()
 {
-    auto *app = qobject_cast<QGuiApplication *>(QCoreApplication::instance());
-    if (!app)
+    xcb_connection_t *connection = qtConnection();
+    if (!connection)
         return std::nullopt;
-    auto *x11 = app->nativeInterface<QNativeInterface::QX11Application>();
-    if (!x11 || !x11->connection())
+    const xcb_window_t root = rootWindow(connection);
+    if (root == XCB_WINDOW_NONE)
         return std::nullopt;
-    xcb_connection_t *connection = x11->connection();
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
-    if (!screen)
-        return std::nullopt;
-    return X11Desktop(connection, screen->root);
+    return X11Desktop(connection, root);
 }
 
 std::optional<QList<X11Window>> X11Desktop::clientWindowsTopFirst() const
@@ -111,12 +116,31 @@ std::optional<X11Window> X11Desktop::activeWindow() const
 
 std::optional<X11Window> X11Desktop::describe(quint32 id, const X11Atoms &atoms) const
 {
+    // Every request goes out before any reply is awaited: one round trip per window. A window
+    // gone meanwhile answers each with an error, which the reply calls drop.
     const auto attributesCookie = xcb_get_window_attributes(m_connection, id);
     const auto geometryCookie = xcb_get_geometry(m_connection, id);
     const auto translateCookie = xcb_translate_coordinates(m_connection, id, m_root, 0, 0);
+    const PropertyRequest nameRequest =
+        requestProperty(m_connection, id, atoms.netWmName, atoms.utf8String);
+    // Asked for even when _NET_WM_NAME turns out present: waiting to know would cost a trip.
+    const PropertyRequest legacyNameRequest =
+        requestProperty(m_connection, id, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY);
+    const PropertyRequest classRequest =
+        requestProperty(m_connection, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING);
+    const PropertyRequest pidRequest =
+        requestProperty(m_connection, id, atoms.netWmPid, XCB_ATOM_CARDINAL);
+
+    // Each reply is taken, used or not, so none stays queued on Qt's connection.
     auto attributes = own(xcb_get_window_attributes_reply(m_connection, attributesCookie, nullptr));
     auto geometry = own(xcb_get_geometry_reply(m_connection, geometryCookie, nullptr));
     auto translated = own(xcb_translate_coordinates_reply(m_connection, translateCookie, nullptr));
+    const std::optional<QByteArray> name = readProperty(m_connection, nameRequest);
+    xcb_atom_t legacyType = XCB_ATOM_NONE;
+    const std::optional<QByteArray> legacyName =
+        readProperty(m_connection, legacyNameRequest, &legacyType);
+    const std::optional<QByteArray> wmClass = readProperty(m_connection, classRequest);
+    const std::optional<QList<quint32>> pid = cardinalsOf(readProperty(m_connection, pidRequest));
     if (!attributes || !geometry || !translated)
         return std::nullopt;
 
@@ -125,23 +149,20 @@ std::optional<X11Window> X11Desktop::describe(quint32 id, const X11Atoms &atoms)
     window.isViewable = attributes->map_state == XCB_MAP_STATE_VIEWABLE;
     window.frame = QRect(translated->dst_x, translated->dst_y, geometry->width, geometry->height);
 
-    if (auto name = readProperty(m_connection, id, atoms.netWmName, atoms.utf8String))
+    if (name)
         window.title = QString::fromUtf8(*name);
-    else if (xcb_atom_t type = XCB_ATOM_NONE;
-             auto legacy = readProperty(m_connection, id, XCB_ATOM_WM_NAME,
-                                        XCB_GET_PROPERTY_TYPE_ANY, &type))
+    else if (legacyName)
         // WM_NAME is Latin-1 by definition, but some programs write UTF-8 and say so.
-        window.title = type == atoms.utf8String ? QString::fromUtf8(*legacy)
-                                                : QString::fromLatin1(*legacy);
+        window.title = legacyType == atoms.utf8String ? QString::fromUtf8(*legacyName)
+                                                      : QString::fromLatin1(*legacyName);
 
     // WM_CLASS holds two zero-terminated strings: the instance name, then the class name.
-    if (auto wmClass = readProperty(m_connection, id, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING)) {
+    if (wmClass) {
         const QList<QByteArray> parts = wmClass->split('\0');
         if (parts.size() >= 2)
             window.windowClass = nonEmpty(QString::fromLocal8Bit(parts.at(1)));
     }
-    if (auto pid = readCardinals(m_connection, id, atoms.netWmPid, XCB_ATOM_CARDINAL);
-        pid && !pid->isEmpty())
+    if (pid && !pid->isEmpty())
         window.pid = pid->first();
     return window;
 }
@@ -158,8 +179,7 @@ bool X11Desktop::sendCopyKeystroke() const
     if (!symbols)
         return false;
     auto firstKeycode = [&](xcb_keysym_t symbol) -> xcb_keycode_t {
-        std::unique_ptr<xcb_keycode_t, decltype(&std::free)> codes(
-            xcb_key_symbols_get_keycode(symbols.get(), symbol), &std::free);
+        const auto codes = own(xcb_key_symbols_get_keycode(symbols.get(), symbol));
         return codes ? codes.get()[0] : XCB_NO_SYMBOL;
     };
     const xcb_keycode_t control = firstKeycode(XK_Control_L);

@@ -50,9 +50,6 @@ public:
     // for C or Control; nothing is sent then.
     bool sendCopyKeystroke() const;
 
-    // The underlying root window, for callers that must filter it out.
-    quint32 rootWindow() const { return m_root; }
-
 private:
     X11Desktop(xcb_connection_t *connection, quint32 root) : m_connection(connection), m_root(root) {}
 

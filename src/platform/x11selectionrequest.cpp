@@ -5,27 +5,23 @@
 
 #include <xcb/xcb.h>
 
-#include <cstdlib>
-
 namespace quorlin::platform {
 
 std::unique_ptr<X11SelectionRequest> X11SelectionRequest::primaryText()
 {
-    std::unique_ptr<X11PrivateConnection> own = X11PrivateConnection::open();
-    if (!own)
+    std::unique_ptr<X11PrivateConnection> privateConnection = X11PrivateConnection::open();
+    if (!privateConnection)
         return nullptr;
-    xcb_connection_t *connection = own->connection();
-    const xcb_window_t window = own->window();
+    xcb_connection_t *connection = privateConnection->connection();
+    const xcb_window_t window = privateConnection->window();
     const xcb_atom_t property = X11Atoms::intern(connection, "QUORLIN_SELECTION");
     const xcb_atom_t utf8String = X11Atoms::intern(connection, "UTF8_STRING");
     std::unique_ptr<X11SelectionRequest> request(
-        new X11SelectionRequest(std::move(own), property, utf8String));
+        new X11SelectionRequest(std::move(privateConnection), property, utf8String));
 
-    xcb_get_selection_owner_reply_t *owner = xcb_get_selection_owner_reply(
-        connection, xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY), nullptr);
-    const bool hasOwner = owner && owner->owner != XCB_WINDOW_NONE;
-    std::free(owner);
-    if (!hasOwner) {
+    const auto owner = own(xcb_get_selection_owner_reply(
+        connection, xcb_get_selection_owner(connection, XCB_ATOM_PRIMARY), nullptr));
+    if (!owner || owner->owner == XCB_WINDOW_NONE) {
         request->m_done = true;
         return request;
     }
@@ -47,27 +43,26 @@ bool X11SelectionRequest::poll()
 {
     xcb_connection_t *connection = m_connection->connection();
     while (!m_done) {
-        xcb_generic_event_t *event = xcb_poll_for_event(connection);
+        const auto event = own(xcb_poll_for_event(connection));
         if (!event)
             break;
         if ((event->response_type & 0x7f) == XCB_SELECTION_NOTIFY) {
-            const auto *notify = reinterpret_cast<xcb_selection_notify_event_t *>(event);
+            const auto *notify = reinterpret_cast<xcb_selection_notify_event_t *>(event.get());
             m_done = true;
             if (notify->property != XCB_ATOM_NONE) {
                 // Text too long for one property would come in INCR steps; a selection that
                 // large is not a quote, so it counts as none.
-                xcb_get_property_reply_t *reply = xcb_get_property_reply(
+                const auto reply = own(xcb_get_property_reply(
                     connection,
                     xcb_get_property(connection, 1, m_connection->window(), m_property,
                                      XCB_GET_PROPERTY_TYPE_ANY, 0, 1 << 22),
-                    nullptr);
+                    nullptr));
                 if (reply && reply->type == m_utf8String)
-                    m_text = QString::fromUtf8(static_cast<const char *>(xcb_get_property_value(reply)),
-                                               xcb_get_property_value_length(reply));
-                std::free(reply);
+                    m_text = QString::fromUtf8(
+                        static_cast<const char *>(xcb_get_property_value(reply.get())),
+                        xcb_get_property_value_length(reply.get()));
             }
         }
-        std::free(event);
     }
     if (xcb_connection_has_error(connection))
         m_done = true;

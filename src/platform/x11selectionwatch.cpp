@@ -12,23 +12,23 @@ namespace quorlin::platform {
 
 std::unique_ptr<X11SelectionWatch> X11SelectionWatch::clipboard()
 {
-    std::unique_ptr<X11PrivateConnection> own = X11PrivateConnection::open();
-    if (!own)
+    std::unique_ptr<X11PrivateConnection> privateConnection = X11PrivateConnection::open();
+    if (!privateConnection)
         return nullptr;
-    xcb_connection_t *connection = own->connection();
+    xcb_connection_t *connection = privateConnection->connection();
     const xcb_query_extension_reply_t *xfixes = xcb_get_extension_data(connection, &xcb_xfixes_id);
     if (!xfixes || !xfixes->present)
         return nullptr;
     // XFixes answers nothing before the client has told it which version it speaks.
     std::free(xcb_xfixes_query_version_reply(
         connection, xcb_xfixes_query_version(connection, 5, 0), nullptr));
-    xcb_xfixes_select_selection_input(connection, own->window(),
+    xcb_xfixes_select_selection_input(connection, privateConnection->window(),
                                       X11Atoms::intern(connection, "CLIPBOARD"),
                                       XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
     // The reply proves the server has the subscription before any keystroke follows.
     std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
     return std::unique_ptr<X11SelectionWatch>(
-        new X11SelectionWatch(std::move(own), xfixes->first_event));
+        new X11SelectionWatch(std::move(privateConnection), xfixes->first_event));
 }
 
 X11SelectionWatch::X11SelectionWatch(std::unique_ptr<X11PrivateConnection> connection,
@@ -41,10 +41,9 @@ X11SelectionWatch::~X11SelectionWatch() = default;
 
 bool X11SelectionWatch::hasChanged()
 {
-    while (xcb_generic_event_t *event = xcb_poll_for_event(m_connection->connection())) {
+    while (const auto event = own(xcb_poll_for_event(m_connection->connection()))) {
         if ((event->response_type & 0x7f) == m_firstEvent + XCB_XFIXES_SELECTION_NOTIFY)
             m_changed = true;
-        std::free(event);
     }
     return m_changed;
 }
