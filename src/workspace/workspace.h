@@ -219,11 +219,10 @@ private:
         PaneTabs *tabs = nullptr;
     };
     std::optional<PaneHome> paneHome(const PaneId &pane) const;
-    // The position of the pane's window in the front-to-back list; none when it has no screen
-    // window there.
-    std::optional<qsizetype> screenRank(const PaneId &pane,
-                                        const QList<const ScreenWindow *> &frontToBack) const;
-    // The pane's screen window when it ranks, for the candidate lists.
+    // The window that holds the pane; none for a pane no window holds.
+    std::optional<WindowId> ownerOf(const PaneId &pane) const;
+    // The pane's screen window, null when it has none; the candidate lists rank panes by its
+    // place in the front-to-back list.
     const ScreenWindow *screenWindowOf(const PaneId &pane) const;
     QList<const ScreenWindow *> screenWindows() const;
     void changeStrip(const PaneId &pane, const std::function<void(StripGeometry &)> &change);

@@ -28,6 +28,14 @@ QList<Candidate> byRank(QList<std::pair<qsizetype, Candidate>> ranked)
     return candidates;
 }
 
+// Closes the tab in the pane and hands it back; none when the pane does not hold it.
+std::optional<AppTab> takeTab(PaneTabs &pane, const QUuid &tab)
+{
+    std::optional<AppTab> taken;
+    pane.changeGroup([&](TabGroup &group) { taken = group.close(tab); });
+    return taken;
+}
+
 } // namespace
 
 void Workspace::changeStrip(const PaneId &pane, const std::function<void(StripGeometry &)> &change)
@@ -84,22 +92,18 @@ bool Workspace::isPastTabs(const PaneId &pane, qreal x) const
     return found->tabsInWindow.left() + found->tabWidth * count + count + newTabButtonWidth < x;
 }
 
-std::optional<qsizetype> Workspace::screenRank(const PaneId &pane,
-                                               const QList<const ScreenWindow *> &frontToBack) const
+std::optional<WindowId> Workspace::ownerOf(const PaneId &pane) const
 {
     const auto owner = m_paneOwner.constFind(pane);
     if (owner == m_paneOwner.cend())
         return std::nullopt;
-    const ScreenWindow *screen = m_frames.value(*owner).get();
-    const qsizetype rank = screen ? frontToBack.indexOf(screen) : -1;
-    if (rank < 0)
-        return std::nullopt;
-    return rank;
+    return *owner;
 }
 
 const ScreenWindow *Workspace::screenWindowOf(const PaneId &pane) const
 {
-    return m_frames.value(m_paneOwner.value(pane)).get();
+    const std::optional<WindowId> owner = ownerOf(pane);
+    return owner ? m_frames.value(*owner).get() : nullptr;
 }
 
 QList<StripCandidate> Workspace::stripsByWindowOrder(const std::optional<PaneId> &leaveOut) const
@@ -112,11 +116,11 @@ QList<StripCandidate> Workspace::stripsByWindowOrder(const std::optional<PaneId>
             continue;
         if (it->barInWindow.isEmpty() || it->tabsInWindow.isEmpty())
             continue;
-        const std::optional<qsizetype> rank = screenRank(it.key(), frontToBack);
-        if (!rank)
-            continue;
         const ScreenWindow *screen = screenWindowOf(it.key());
-        ranked.append({*rank,
+        const qsizetype rank = screen ? frontToBack.indexOf(screen) : -1;
+        if (rank < 0)
+            continue;
+        ranked.append({rank,
                        {it.key(), screen->mapToScreen(it->barInWindow),
                         screen->mapToScreen(it->tabsInWindow), it->tabWidth, it->count}});
     }
@@ -130,10 +134,11 @@ QList<PaneDropTarget::Candidate> Workspace::panesByWindowOrder() const
     for (auto it = m_contents.cbegin(); it != m_contents.cend(); ++it) {
         if (it->isEmpty())
             continue;
-        const std::optional<qsizetype> rank = screenRank(it.key(), frontToBack);
-        if (!rank)
+        const ScreenWindow *screen = screenWindowOf(it.key());
+        const qsizetype rank = screen ? frontToBack.indexOf(screen) : -1;
+        if (rank < 0)
             continue;
-        ranked.append({*rank, {it.key(), screenWindowOf(it.key())->mapToScreen(*it)}});
+        ranked.append({rank, {it.key(), screen->mapToScreen(*it)}});
     }
     return byRank(std::move(ranked));
 }
@@ -156,8 +161,8 @@ void Workspace::setSplitTarget(const std::optional<PaneDropTarget> &target)
 
 std::optional<Workspace::PaneHome> Workspace::paneHome(const PaneId &pane) const
 {
-    const auto owner = m_paneOwner.constFind(pane);
-    if (owner == m_paneOwner.cend())
+    const std::optional<WindowId> owner = ownerOf(pane);
+    if (!owner)
         return std::nullopt;
     WindowTabs *home = window(*owner);
     PaneTabs *tabs = home ? home->paneTabs(pane) : nullptr;
@@ -174,8 +179,7 @@ void Workspace::mergeTab(const QUuid &tab, const PaneId &from, const PaneId &int
     const std::optional<PaneHome> target = paneHome(into);
     if (!source || !target)
         return;
-    std::optional<AppTab> moved;
-    source->tabs->changeGroup([&](TabGroup &group) { moved = group.close(tab); });
+    const std::optional<AppTab> moved = takeTab(*source->tabs, tab);
     if (!moved)
         return;
     target->tabs->changeGroup([&](TabGroup &group) {
@@ -196,13 +200,11 @@ void Workspace::splitWithTab(const QUuid &tab, const PaneId &from, const PaneId 
     if (from == target && source->tabs->group().tabs.size() < 2)
         return;
     // The target is checked before the tab leaves its pane: a refused split must not lose it.
-    const auto targetOwner = m_paneOwner.constFind(target);
-    const WindowTabs *targetWindow =
-        targetOwner == m_paneOwner.cend() ? nullptr : window(*targetOwner);
+    const std::optional<WindowId> targetOwner = ownerOf(target);
+    const WindowTabs *targetWindow = targetOwner ? window(*targetOwner) : nullptr;
     if (!targetWindow || !targetWindow->tree().isLeaf(target))
         return;
-    std::optional<AppTab> moved;
-    source->tabs->changeGroup([&](TabGroup &group) { moved = group.close(tab); });
+    const std::optional<AppTab> moved = takeTab(*source->tabs, tab);
     if (!moved)
         return;
     splitPane(target, edge, TabGroup({*moved}));
@@ -213,8 +215,8 @@ std::optional<PaneId> Workspace::splitPane(const PaneId &pane, SplitEdge edge, c
 {
     if (m_recordUsage)
         m_recordUsage(services::UsageStats::Event::splitOpen);
-    const auto owner = m_paneOwner.constFind(pane);
-    if (owner == m_paneOwner.cend())
+    const std::optional<WindowId> owner = ownerOf(pane);
+    if (!owner)
         return std::nullopt;
     const WindowId id = *owner;
     WindowTabs *home = window(id);
@@ -237,8 +239,7 @@ std::optional<WindowId> Workspace::tearOutTab(const QUuid &tab, const PaneId &fr
     // A window's only tab in its only pane has nothing to be torn away from.
     if (source->tabs->group().tabs.size() <= 1 && source->window->tree().leaves().size() == 1)
         return std::nullopt;
-    std::optional<AppTab> moved;
-    source->tabs->changeGroup([&](TabGroup &group) { moved = group.close(tab); });
+    const std::optional<AppTab> moved = takeTab(*source->tabs, tab);
     if (!moved)
         return std::nullopt;
     settlePane(from, source->id);

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstring>
 
 // The main of the tests that talk to a real X server: each process starts its own Xvfb before
 // the QApplication connects to it, so the tests never touch the desktop they run on and never

@@ -119,26 +119,28 @@ void X11TestClient::releaseKey(quint32 keysym)
     fakeKey(XCB_KEY_RELEASE, keysym);
 }
 
-void X11TestClient::fakeKey(quint8 type, quint32 keysym)
+quint8 X11TestClient::keycode(quint32 keysym)
 {
     xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(m_connection);
     xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keysym);
-    if (codes)
-        xcb_test_fake_input(m_connection, type, codes[0], XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    const xcb_keycode_t code = codes ? codes[0] : 0;
     std::free(codes);
     xcb_key_symbols_free(symbols);
+    return code;
+}
+
+void X11TestClient::fakeKey(quint8 type, quint32 keysym)
+{
+    if (const xcb_keycode_t code = keycode(keysym))
+        xcb_test_fake_input(m_connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
     sync();
 }
 
 void X11TestClient::grabKey(quint16 modifiers, quint32 keysym)
 {
-    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(m_connection);
-    xcb_keycode_t *codes = xcb_key_symbols_get_keycode(symbols, keysym);
-    if (codes)
-        xcb_grab_key(m_connection, 1, m_root, modifiers, codes[0], XCB_GRAB_MODE_ASYNC,
+    if (const xcb_keycode_t code = keycode(keysym))
+        xcb_grab_key(m_connection, 1, m_root, modifiers, code, XCB_GRAB_MODE_ASYNC,
                      XCB_GRAB_MODE_ASYNC);
-    std::free(codes);
-    xcb_key_symbols_free(symbols);
     sync();
 }
 
@@ -191,11 +193,7 @@ void X11TestClient::setSelections(quint32 time)
 
 void X11TestClient::run()
 {
-    xcb_key_symbols_t *symbols = xcb_key_symbols_alloc(m_connection);
-    xcb_keycode_t *cCodes = xcb_key_symbols_get_keycode(symbols, XK_c);
-    const xcb_keycode_t letterC = cCodes ? cCodes[0] : 0;
-    std::free(cCodes);
-    xcb_key_symbols_free(symbols);
+    const xcb_keycode_t letterC = keycode(XK_c);
 
     pollfd fds[2] = {{xcb_get_file_descriptor(m_connection), POLLIN, 0},
                      {m_stopPipe[0], POLLIN, 0}};

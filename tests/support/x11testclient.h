@@ -84,6 +84,8 @@ public:
 
 private:
     quint32 atom(const char *name);
+    // The first keycode that types the keysym; 0 when none does.
+    quint8 keycode(quint32 keysym);
     void fakeKey(quint8 type, quint32 keysym);
     void setSelections(quint32 time);
     void run();

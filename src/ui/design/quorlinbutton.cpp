@@ -1,11 +1,10 @@
 #include "ui/design/quorlinbutton.h"
 
-#include "ui/design/accentcolorstore.h"
-#include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 #include "ui/design/fadeprogress.h"
 #include "ui/design/textmetrics.h"
+#include "ui/design/themedwidgets.h"
 
 #include <QEnterEvent>
 #include <QPainter>
@@ -38,10 +37,7 @@ QuorlinButton::QuorlinButton(const QString &text, QuorlinButtonStyle style, QWid
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     connect(m_hover, &FadeProgress::changed, this, qOverload<>(&QWidget::update));
-    connect(&AccentColorStore::shared(), &AccentColorStore::hexChanged, this,
-            qOverload<>(&QWidget::update));
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this,
-            qOverload<>(&QWidget::update));
+    followTheme(this);
 }
 
 void QuorlinButton::setButtonStyle(QuorlinButtonStyle style)

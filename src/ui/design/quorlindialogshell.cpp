@@ -111,14 +111,11 @@ protected:
 
 PaddedLabel::Look hintLook(bool isError)
 {
-    PaddedLabel::Look look;
-    look.fontSize = QuorlinDialogFooter::hintSize;
-    look.weight = isError ? AppTheme::emphasisWeight : AppTheme::bodyWeight;
-    look.singleLine = true;
-    look.textColor = [isError] {
-        return isError ? AppTheme::danger.toColor() : AppTheme::textTertiary.current();
-    };
-    return look;
+    if (isError)
+        return PaddedLabel::oneLine(QuorlinDialogFooter::hintSize, AppTheme::emphasisWeight,
+                                    {AppTheme::danger, AppTheme::danger});
+    return PaddedLabel::oneLine(QuorlinDialogFooter::hintSize, AppTheme::bodyWeight,
+                                AppTheme::textTertiary);
 }
 
 } // namespace

@@ -11,8 +11,6 @@
 #include <QPainterPath>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace quorlin::ui::design {
 
 namespace {

@@ -1,23 +1,14 @@
 #include "ui/design/quorliniconbutton.h"
 
-#include "ui/design/accentcolorstore.h"
-#include "ui/design/appearance.h"
 #include "ui/design/quorlinhoverhighlight.h"
 #include "ui/design/symbolicons.h"
+#include "ui/design/themedwidgets.h"
 
 #include <QPainter>
 
 namespace quorlin::ui::design {
 
 namespace {
-
-void followTheme(QWidget *widget)
-{
-    QObject::connect(&AccentColorStore::shared(), &AccentColorStore::hexChanged, widget,
-                     qOverload<>(&QWidget::update));
-    QObject::connect(&Appearance::shared(), &Appearance::schemeChanged, widget,
-                     qOverload<>(&QWidget::update));
-}
 
 QuorlinHoverHighlight *tileHighlight(QWidget *widget, IconButtonSize size)
 {

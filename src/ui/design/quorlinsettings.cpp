@@ -1,6 +1,5 @@
 #include "ui/design/quorlinsettings.h"
 
-#include "ui/design/accentcolorstore.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
@@ -8,6 +7,7 @@
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinhairline.h"
 #include "ui/design/spacedtext.h"
+#include "ui/design/themedwidgets.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -38,14 +38,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
-        painter.fillPath(path, AppTheme::raisedSurface.current());
-        QPen pen(AppTheme::hairline.current(), 1);
-        pen.setCapStyle(Qt::FlatCap);
-        pen.setJoinStyle(Qt::MiterJoin);
-        painter.setPen(pen);
-        painter.drawPath(path);
+        paintCard(painter, QRectF(rect()), cardRadius, AppTheme::hairline.current());
     }
 };
 
@@ -150,9 +143,7 @@ QuorlinToggle::QuorlinToggle(bool isOn, QWidget *parent)
     // Clicks and setChecked from outside both end up here, so both slide the knob.
     connect(this, &QAbstractButton::toggled, m_slide, &FadeProgress::setOn);
     connect(m_slide, &FadeProgress::changed, this, qOverload<>(&QWidget::update));
-    connect(&AccentColorStore::shared(), &AccentColorStore::hexChanged, this,
-            qOverload<>(&QWidget::update));
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
+    followTheme(this);
 }
 
 qreal QuorlinToggle::knobPosition() const

@@ -38,6 +38,9 @@ void SpacedText::setText(const QString &text)
     block.setLineHeight(m_lineHeight, QTextBlockFormat::MinimumHeight);
     cursor.setBlockFormat(block);
     cursor.insertText(text);
+    // The font never changes after construction, so the unwrapped width only moves with the text.
+    m_document.setTextWidth(-1);
+    m_naturalWidth = int(std::ceil(m_document.idealWidth()));
     updateGeometry();
     update();
 }
@@ -60,17 +63,14 @@ int SpacedText::heightForWidth(int width) const
 QSize SpacedText::sizeHint() const
 {
     // Unwrapped width, capped at the maximum; the height of that many lines.
-    m_document.setTextWidth(-1);
-    const int natural = int(std::ceil(m_document.idealWidth()));
-    const int width = std::min(natural, m_maxWidth);
+    const int width = std::min(m_naturalWidth, m_maxWidth);
     return QSize(width, heightForWidth(width));
 }
 
 // Height follows the width (heightForWidth); the minimum is only a floor for layouts.
 QSize SpacedText::minimumSizeHint() const
 {
-    const int width = std::min(40, m_maxWidth);
-    return QSize(width, heightForWidth(std::min(sizeHint().width(), m_maxWidth)));
+    return QSize(std::min(40, m_maxWidth), sizeHint().height());
 }
 
 void SpacedText::paintEvent(QPaintEvent *)

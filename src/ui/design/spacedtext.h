@@ -43,6 +43,7 @@ private:
     ColorRole m_color;
     Qt::Alignment m_alignment;
     int m_maxWidth;
+    int m_naturalWidth = 0;
 };
 
 } // namespace quorlin::ui::design

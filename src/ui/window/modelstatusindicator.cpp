@@ -1,13 +1,12 @@
 #include "ui/window/modelstatusindicator.h"
 
-#include "ui/design/accentcolorstore.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/spacedtext.h"
+#include "ui/design/themedwidgets.h"
 
-#include <QFontDatabase>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -53,11 +52,7 @@ ModelStatusIndicator::ModelStatusIndicator(platform::DelayedCalls &calls, QWidge
         m_spinAngle = angle.toReal();
         update();
     });
-    connect(&design::AccentColorStore::shared(), &design::AccentColorStore::hexChanged, this,
-            qOverload<>(&QWidget::update));
-    connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, this,
-            qOverload<>(&QWidget::update));
-    updateSpinner();
+    design::followTheme(this);
 }
 
 ModelStatusIndicator::~ModelStatusIndicator()
@@ -176,7 +171,6 @@ void ModelStatusIndicator::hideEvent(QHideEvent *event)
 
 void ModelStatusIndicator::hoverChanged(bool inside)
 {
-    m_hovering = inside;
     if (m_openTask) {
         m_openTask->cancel();
         m_openTask.reset();
@@ -229,7 +223,6 @@ public:
         m_fraction = fraction;
         update();
     }
-    qreal fraction() const { return m_fraction; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -373,11 +366,7 @@ void ModelStatusDetail::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath card;
-    card.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
-    painter.fillPath(card, AppTheme::raisedSurface.current());
-    painter.setPen(QPen(AppTheme::border.current(), 1));
-    painter.drawPath(card);
+    design::paintCard(painter, QRectF(rect()), 10, AppTheme::border.current());
 }
 
 } // namespace quorlin::ui::window

@@ -57,7 +57,6 @@ public:
     void setStatus(const app::ModelStatus &status,
                    const std::optional<QString> &failureReason = std::nullopt);
 
-    bool isHovering() const { return m_hovering; }
     bool showsDetail() const;
     // The popover while it is open; null otherwise.
     ModelStatusDetail *detail() const { return m_detail; }
@@ -80,7 +79,6 @@ private:
     platform::DelayedCalls &m_calls;
     app::ModelStatus m_status;
     std::optional<QString> m_failureReason;
-    bool m_hovering = false;
     // The pending open; cancelled on every hover change, so at most one is ever live.
     std::shared_ptr<platform::DelayedCalls::Call> m_openTask;
     QPointer<ModelStatusDetail> m_detail;
