@@ -104,12 +104,8 @@ std::optional<storage::Wiki> WikiResynthesizer::readWiki(const QString &wikiId) 
 void WikiResynthesizer::saveColumns(const storage::Wiki &wiki,
                                     const QList<QLatin1String> &columns) const
 {
-    const QVariantMap all = wiki.toRow();
-    QVariantMap row{{storage::Wiki::Columns::id, wiki.id}};
-    for (QLatin1String column : columns)
-        row.insert(column, all.value(column));
     (void)m_wikiRepository.dbQueue().write([&](storage::SqlConnection &db) {
-        storage::recordrow::updateRow(db, storage::Wiki::tableName, {storage::Wiki::Columns::id}, row);
+        storage::WikiRepository::updateColumns(db, wiki, columns);
     });
 }
 
