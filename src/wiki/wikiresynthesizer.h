@@ -89,9 +89,10 @@ public:
     // "wikiUpdated" when there were any; nothing otherwise.
     void recoverInterrupted();
 
-    // The memos as the model receives them, in order; ids that cannot be read are left out. The
-    // body is the memo's note file when it reads, else the first present of content, OCR text,
-    // transcript and summary (an empty one counts), else empty.
+    // The memos as the model receives them, in order, from one database read; ids of no memo are
+    // left out, and every memo when that read fails. The body is the memo's note file when it
+    // reads, else the first present of content, OCR text, transcript and summary (an empty one
+    // counts), else empty.
     QList<WikiNoteInput> noteInputs(const QStringList &memoIds) const;
 
     // Replaces the page's vectors with those of its non-empty title, summary and markdown joined
