@@ -1,43 +1,14 @@
 #include "processing/generatednote.h"
 
-#include <QJsonArray>
+#include "services/jsonreplyfields.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
-
 namespace quorlin::processing {
 
-namespace {
-
-std::optional<QString> trimmedText(const QJsonValue &value)
-{
-    if (!value.isString())
-        return std::nullopt;
-    const QString text = value.toString().trimmed();
-    if (text.isEmpty())
-        return std::nullopt;
-    return text;
-}
-
-QStringList tagsOf(const QJsonValue &value)
-{
-    if (!value.isArray())
-        return {};
-    const QJsonArray list = value.toArray();
-    // One element of another type spoils the whole list.
-    if (!std::all_of(list.begin(), list.end(), [](const QJsonValue &v) { return v.isString(); }))
-        return {};
-    QStringList tags;
-    for (const QJsonValue &element : list) {
-        const QString tag = element.toString().trimmed();
-        if (!tag.isEmpty())
-            tags.append(tag);
-    }
-    return tags;
-}
-
-} // namespace
+using services::jsonStringList;
+using services::jsonTrimmedText;
 
 Result<GeneratedNote, MarkdownGeneratorError> parseGeneratedNote(const QString &content)
 {
@@ -48,14 +19,15 @@ Result<GeneratedNote, MarkdownGeneratorError> parseGeneratedNote(const QString &
         return fail(MarkdownGeneratorError::invalidResponse());
     const QJsonObject reply = document.object();
 
-    const std::optional<QString> markdown = trimmedText(reply.value(QStringLiteral("markdown")));
+    const std::optional<QString> markdown =
+        jsonTrimmedText(reply.value(QStringLiteral("markdown")));
     if (!markdown)
         return fail(MarkdownGeneratorError::invalidResponse());
 
     GeneratedNote note;
-    note.title = trimmedText(reply.value(QStringLiteral("title")));
-    note.summary = trimmedText(reply.value(QStringLiteral("summary")));
-    note.tags = tagsOf(reply.value(QStringLiteral("tags")));
+    note.title = jsonTrimmedText(reply.value(QStringLiteral("title")));
+    note.summary = jsonTrimmedText(reply.value(QStringLiteral("summary")));
+    note.tags = jsonStringList(reply.value(QStringLiteral("tags")));
     note.markdown = *markdown;
     return note;
 }
@@ -66,9 +38,9 @@ MergedSummary parseMergedSummary(const QString &content)
     if (!document.isObject())
         return {};
     const QJsonObject reply = document.object();
-    return MergedSummary{trimmedText(reply.value(QStringLiteral("title"))),
-                         trimmedText(reply.value(QStringLiteral("summary"))),
-                         tagsOf(reply.value(QStringLiteral("tags")))};
+    return MergedSummary{jsonTrimmedText(reply.value(QStringLiteral("title"))),
+                         jsonTrimmedText(reply.value(QStringLiteral("summary"))),
+                         jsonStringList(reply.value(QStringLiteral("tags")))};
 }
 
 } // namespace quorlin::processing

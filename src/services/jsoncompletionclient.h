@@ -51,7 +51,6 @@ public:
 
     const AIRoute &route() const { return m_route; }
     const QString &model() const { return m_model; }
-    const QString &reasoningEffort() const { return m_reasoningEffort; }
 
 private:
     AIRoute m_route;

@@ -36,21 +36,26 @@ QStringList columnTexts(const QList<QVariantMap> &rows, QLatin1String column)
 }
 
 
+// The key and the given columns of the page's row.
+QVariantMap columnsOf(const Wiki &wiki, const QList<QLatin1String> &columns)
+{
+    const QVariantMap all = wiki.toRow();
+    QVariantMap row{{Wiki::Columns::id, wiki.id}};
+    for (QLatin1String column : columns)
+        row.insert(column, all.value(column));
+    return row;
+}
+
 // The columns the page write owns. Everything else (title, summary, folder, member count, ...)
 // may have been changed by someone else since the caller read its copy.
-QVariantMap pageTextColumns(const Wiki &wiki, bool fileWritten)
+QList<QLatin1String> pageTextColumns(bool fileWritten)
 {
     using C = Wiki::Columns;
-    const QVariantMap all = wiki.toRow();
-    QVariantMap row;
-    for (QLatin1String column : {C::id, C::markdownEdited, C::markdownReason, C::markdownVersion,
-                                 C::updatedAt})
-        row.insert(column, all.value(column));
-    if (fileWritten) {
-        for (QLatin1String column : {C::markdownPath, C::markdownStatus, C::markdownUpdatedAt})
-            row.insert(column, all.value(column));
-    }
-    return row;
+    QList<QLatin1String> columns{C::markdownEdited, C::markdownReason, C::markdownVersion,
+                                 C::updatedAt};
+    if (fileWritten)
+        columns.append({C::markdownPath, C::markdownStatus, C::markdownUpdatedAt});
+    return columns;
 }
 
 // Stores the page-text columns of a page that has a row, or the whole page when it has none.
@@ -62,7 +67,7 @@ void storePageText(SqlConnection &db, const Wiki &wiki, bool hadRow, bool fileWr
     }
     // A page deleted while its text was being written is not brought back.
     recordrow::updateExistingRow(db, Wiki::tableName, {Wiki::Columns::id},
-                                 pageTextColumns(wiki, fileWritten));
+                                 columnsOf(wiki, pageTextColumns(fileWritten)));
 }
 
 } // namespace
@@ -70,6 +75,12 @@ void storePageText(SqlConnection &db, const Wiki &wiki, bool hadRow, bool fileWr
 QList<Wiki> WikiRepository::fetchAll(SqlConnection &db)
 {
     return wikisFromRows(db.queryAll(QStringLiteral("SELECT * FROM wiki ORDER BY updated_at DESC")));
+}
+
+bool WikiRepository::updateColumns(SqlConnection &db, const Wiki &wiki,
+                                   const QList<QLatin1String> &columns)
+{
+    return recordrow::updateRow(db, Wiki::tableName, {Wiki::Columns::id}, columnsOf(wiki, columns));
 }
 
 std::optional<Wiki> WikiRepository::wiki(SqlConnection &db, const QString &id)

@@ -54,6 +54,10 @@ public:
     // The first page with that topic key in SQLite's order.
     static std::optional<Wiki> wikiWithTopicSlug(SqlConnection &db, const QString &topicSlug);
     static qint64 count(SqlConnection &db);
+    // Writes only the given columns of the page's row, found by id, from wiki; the others keep
+    // what is stored. False, changing nothing, when the page has no row.
+    static bool updateColumns(SqlConnection &db, const Wiki &wiki,
+                              const QList<QLatin1String> &columns);
     // Deletes the page's row (memberships, links, revisions and embeddings go with it by the
     // cascading keys); true when a row was deleted. The files stay: see removeFiles().
     static bool deleteWiki(SqlConnection &db, const Wiki &wiki);

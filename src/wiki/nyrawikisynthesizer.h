@@ -28,16 +28,9 @@ public:
     NyraWikiSynthesizer(services::AIRoute route, QString model, QString reasoningEffort,
                         QString reportsFolder);
 
-    // timeouts::generation by default; set it before the object is shared between threads.
-    void setIdleTimeoutSeconds(int seconds) { m_completions.setIdleTimeoutSeconds(seconds); }
-
     Result<QString, services::GenerationError>
     synthesize(const QJsonArray &messages,
                const services::CancellationToken &token = {}) const override;
-
-    const services::AIRoute &route() const { return m_completions.route(); }
-    const QString &model() const { return m_completions.model(); }
-    const QString &reasoningEffort() const { return m_completions.reasoningEffort(); }
 
 private:
     services::JsonCompletionClient m_completions;

@@ -298,7 +298,12 @@ void PromotionChoices::removeGroup(const QString &key)
 void PromotionChoices::moveMemo(const QString &memoId, const std::optional<QString> &fromKey,
                                 const DestinationChoice &choice)
 {
-    const QString toKey = destinationKey(choice);
+    reassign(memoId, fromKey, destinationKey(choice));
+}
+
+void PromotionChoices::reassign(const QString &memoId, const std::optional<QString> &fromKey,
+                                const QString &toKey)
+{
     QSet<QString> keys = assignment.value(memoId);
     if (fromKey)
         keys.remove(*fromKey);
@@ -338,11 +343,8 @@ bool PromotionChoices::handleDrop(const QStringList &texts, const QString &targe
         const QString sourceKey = rest.mid(bar + 1);
         if (memoId.isEmpty() || sourceKey == targetKey || !isSuggested(memoId))
             continue;
-        QSet<QString> keys = assignment.value(memoId);
-        if (!sourceKey.isEmpty())
-            keys.remove(sourceKey);
-        keys.insert(targetKey);
-        assignment.insert(memoId, keys);
+        // An empty source key names no group to leave.
+        reassign(memoId, sourceKey.isEmpty() ? std::nullopt : std::optional(sourceKey), targetKey);
         applied = true;
     }
     return applied;

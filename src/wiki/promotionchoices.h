@@ -159,6 +159,9 @@ public:
 
 private:
     void replaceKeyInMemos(const QString &key, const std::optional<QString> &replacement);
+    // Moves the memo out of fromKey's group (when given) into toKey's.
+    void reassign(const QString &memoId, const std::optional<QString> &fromKey,
+                  const QString &toKey);
     bool isSuggested(const QString &memoId) const;
 };
 

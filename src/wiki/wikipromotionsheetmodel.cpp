@@ -81,7 +81,7 @@ bool WikiPromotionSheetModel::canExecute() const
 void WikiPromotionSheetModel::loadSuggestions()
 {
     Q_ASSERT(isGuiThread());
-    if (!m_isComputing || m_loadStarted)
+    if (m_loadStarted)
         return;
     m_loadStarted = true;
     services::runInBackground(
@@ -185,17 +185,14 @@ void WikiPromotionSheetModel::execute()
     const WikiPromotionRequest request{promotionDestinations(m_choices)};
     const QString message = m_choices.successMessage();
     QPointer<WikiPromotionSheetModel> self(this);
-    // Not tied to the model: a promotion that committed is announced even when the sheet is gone.
-    QThreadPool::globalInstance()->start(
-        [self, request, message, promote = m_services.promote,
-         resynthesize = m_services.resynthesizePromoted]() {
-            auto outcome = promote(request);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [self, outcome = std::move(outcome), message, resynthesize]() mutable {
-                    finishPromotion(self, std::move(outcome), message, resynthesize);
-                },
-                Qt::QueuedConnection);
+    // Tied to the application, not the model: a promotion that committed is announced even when
+    // the sheet is gone.
+    services::runInBackground(
+        *QThreadPool::globalInstance(), QCoreApplication::instance(),
+        [request, promote = m_services.promote]() { return promote(request); },
+        [self, message, resynthesize = m_services.resynthesizePromoted](
+            Result<WikiPromotionResult, DatabaseError> outcome) {
+            finishPromotion(self, std::move(outcome), message, resynthesize);
         });
 }
 

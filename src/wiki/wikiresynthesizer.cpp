@@ -104,12 +104,8 @@ std::optional<storage::Wiki> WikiResynthesizer::readWiki(const QString &wikiId) 
 void WikiResynthesizer::saveColumns(const storage::Wiki &wiki,
                                     const QList<QLatin1String> &columns) const
 {
-    const QVariantMap all = wiki.toRow();
-    QVariantMap row{{storage::Wiki::Columns::id, wiki.id}};
-    for (QLatin1String column : columns)
-        row.insert(column, all.value(column));
     (void)m_wikiRepository.dbQueue().write([&](storage::SqlConnection &db) {
-        storage::recordrow::updateRow(db, storage::Wiki::tableName, {storage::Wiki::Columns::id}, row);
+        storage::WikiRepository::updateColumns(db, wiki, columns);
     });
 }
 
@@ -288,25 +284,32 @@ void WikiResynthesizer::recoverInterrupted()
 
 QList<WikiNoteInput> WikiResynthesizer::noteInputs(const QStringList &memoIds) const
 {
+    const QList<storage::Source> sources =
+        m_sourceRepository.dbQueue()
+            .read([&](storage::SqlConnection &db) {
+                QList<storage::Source> found;
+                for (const QString &memoId : memoIds) {
+                    if (std::optional<storage::Source> source =
+                            storage::SourceRepository::source(db, memoId))
+                        found.append(std::move(*source));
+                }
+                return found;
+            })
+            .valueOr({});
+    // The note files are read after the database read, so the queue is not held meanwhile.
     QList<WikiNoteInput> inputs;
-    for (const QString &memoId : memoIds) {
-        const std::optional<storage::Source> source =
-            m_sourceRepository.dbQueue()
-                .read([&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, memoId); })
-                .valueOr(std::nullopt);
-        if (!source)
-            continue;
-        std::optional<QString> body = source->loadMarkdown(m_sourceRepository.locations());
+    for (const storage::Source &source : sources) {
+        std::optional<QString> body = source.loadMarkdown(m_sourceRepository.locations());
         for (const std::optional<QString> *text :
-             {&source->content, &source->ocrText, &source->transcript, &source->summary}) {
+             {&source.content, &source.ocrText, &source.transcript, &source.summary}) {
             if (!body)
                 body = *text;
         }
         WikiNoteInput input;
-        input.title = source->displayTitle();
-        input.summary = source->summary;
+        input.title = source.displayTitle();
+        input.summary = source.summary;
         input.body = body.value_or(QString());
-        input.capturedAt = source->capturedAt;
+        input.capturedAt = source.capturedAt;
         inputs.append(input);
     }
     return inputs;

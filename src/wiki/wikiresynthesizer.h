@@ -75,40 +75,41 @@ public:
     // Re-indexes a page after the user saved an edit of it, then rewrites its similarity links.
     // Nothing happens when the page or its text is missing or the text is empty. Its
     // related-topic links are left alone.
-    virtual void reindexWiki(const QString &wikiId);
+    void reindexWiki(const QString &wikiId);
 
     // Brings the page in step with memoIds (in order). With rebuild off the memos are integrated
     // into the stored page and a page the user edited is left alone (one log line); with rebuild
     // on the page is written from the memos alone and loses its edited mark. Without a
     // synthesizer, or when the page does not exist, nothing changes. When a later pass fails
     // the page of the last good pass is stored with a note saying so.
-    virtual void resynthesize(const QString &wikiId, const QStringList &memoIds, bool rebuild);
+    void resynthesize(const QString &wikiId, const QStringList &memoIds, bool rebuild);
 
     // At launch: pages left in processing become completed when their page file reads, else
     // failed with a text asking the user to run it again. One log line and one bare
     // "wikiUpdated" when there were any; nothing otherwise.
-    virtual void recoverInterrupted();
+    void recoverInterrupted();
 
-    // The memos as the model receives them, in order; ids that cannot be read are left out. The
-    // body is the memo's note file when it reads, else the first present of content, OCR text,
-    // transcript and summary (an empty one counts), else empty.
-    virtual QList<WikiNoteInput> noteInputs(const QStringList &memoIds) const;
+    // The memos as the model receives them, in order, from one database read; ids of no memo are
+    // left out, and every memo when that read fails. The body is the memo's note file when it
+    // reads, else the first present of content, OCR text, transcript and summary (an empty one
+    // counts), else empty.
+    QList<WikiNoteInput> noteInputs(const QStringList &memoIds) const;
 
     // Replaces the page's vectors with those of its non-empty title, summary and markdown joined
     // by "\n", one per chunk in order. Loads the model first. Any failure (model, chunking, a
     // chunk, the write) is logged and keeps the old rows; an empty text writes nothing.
-    virtual void embedWiki(const storage::Wiki &wiki, const std::optional<QString> &summary,
-                           const QString &markdown);
+    void embedWiki(const storage::Wiki &wiki, const std::optional<QString> &summary,
+                   const QString &markdown);
 
     // Embeds every page that has a page file but no "bge-m3"/"v2" vectors, reading the list again
     // after each sweep (pages embedded meanwhile are not done twice). Each page is tried at most
     // once per call, so a missing or empty file or a failing embedding ends the loop.
-    virtual void backfillEmbeddings();
+    void backfillEmbeddings();
 
     // Links the page both ways (weight 0.8, relatedTopic) to each existing page whose topic key
     // a topic name maps to, replacing a link of another kind for that pair. The page's own key
     // and id, and names that match no page, are skipped; failed reads and saves are ignored.
-    virtual void applyRelatedTopics(const QStringList &topics, const storage::Wiki &wiki);
+    void applyRelatedTopics(const QStringList &topics, const storage::Wiki &wiki);
 
     // Runs each page of a promotion's result with its added memos, rebuild off, in order.
     void resynthesizePromoted(const QList<QPair<QString, QStringList>> &addedByWiki);

@@ -1,31 +1,11 @@
 #include "wiki/wikisynthesisreply.h"
 
-#include <QJsonArray>
+#include "services/jsonreplyfields.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
-#include <algorithm>
-
 namespace quorlin::wiki {
-
-namespace {
-
-QStringList relatedTopics(const QJsonValue &value)
-{
-    const QJsonArray list = value.toArray();
-    if (!value.isArray() ||
-        !std::all_of(list.begin(), list.end(), [](const QJsonValue &v) { return v.isString(); }))
-        return {};
-    QStringList topics;
-    for (const QJsonValue &entry : list) {
-        const QString topic = entry.toString().trimmed();
-        if (!topic.isEmpty())
-            topics.append(topic);
-    }
-    return topics;
-}
-
-} // namespace
 
 WikiSynthesisReply decodeSynthesisReply(const QString &reply, const QString &title)
 {
@@ -33,15 +13,12 @@ WikiSynthesisReply decodeSynthesisReply(const QString &reply, const QString &tit
     const QJsonDocument document = QJsonDocument::fromJson(trimmed.toUtf8());
     if (document.isObject()) {
         const QJsonObject object = document.object();
-        const QString markdown = object.value(QStringLiteral("markdown")).toString().trimmed();
-        if (!markdown.isEmpty()) {
-            WikiSynthesisReply decoded{markdown, std::nullopt,
-                                       relatedTopics(object.value(QStringLiteral("related_topics")))};
-            const QString summary = object.value(QStringLiteral("summary")).toString().trimmed();
-            if (!summary.isEmpty())
-                decoded.summary = summary;
-            return decoded;
-        }
+        const std::optional<QString> markdown =
+            services::jsonTrimmedText(object.value(QStringLiteral("markdown")));
+        if (markdown)
+            return WikiSynthesisReply{
+                *markdown, services::jsonTrimmedText(object.value(QStringLiteral("summary"))),
+                services::jsonStringList(object.value(QStringLiteral("related_topics")))};
     }
     return WikiSynthesisReply{trimmed.isEmpty() ? QStringLiteral("# ") + title : trimmed,
                               std::nullopt, {}};

@@ -46,6 +46,34 @@ TEST_F(WikiRepositoryTest, SaveUpdatesEveryColumnOrInserts)
     EXPECT_FALSE(std::get<3>(*found));
 }
 
+TEST_F(WikiRepositoryTest, UpdateColumnsWritesOnlyTheNamedColumns)
+{
+    Wiki stale = storePage(QStringLiteral("w"), QStringLiteral("First"));
+    Wiki other = stale;
+    other.title = QStringLiteral("Renamed elsewhere");
+    save(other);
+
+    stale.markdownStatus = MarkdownStatus::failed;
+    stale.markdownError = QStringLiteral("오류");
+    Wiki missing = stale;
+    missing.id = QStringLiteral("gone");
+    const auto updated = queue().write([&](SqlConnection &db) {
+        return std::make_pair(
+            WikiRepository::updateColumns(db, stale, {Wiki::Columns::markdownStatus,
+                                                      Wiki::Columns::markdownError}),
+            WikiRepository::updateColumns(db, missing, {Wiki::Columns::markdownStatus}));
+    });
+    ASSERT_TRUE(updated.ok());
+    EXPECT_TRUE(updated->first);
+    EXPECT_FALSE(updated->second);
+
+    Wiki expected = other; // the title written in between stays
+    expected.markdownStatus = MarkdownStatus::failed;
+    expected.markdownError = QStringLiteral("오류");
+    EXPECT_EQ(stored(QStringLiteral("w")), expected);
+    EXPECT_EQ(countRows(QStringLiteral("SELECT COUNT(*) FROM wiki")), 1);
+}
+
 TEST_F(WikiRepositoryTest, FetchAllNewestChangeFirstAndDeleteCascades)
 {
     Wiki old = page(QStringLiteral("old"));

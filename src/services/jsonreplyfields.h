@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QJsonValue>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quorlin::services {
+
+// Readers for the fields of a model's JSON-mode reply, shared by the note and wiki writers so
+// both treat a wrong type or a blank the same way.
+//
+// Threads: pure functions, any thread.
+
+// The text, trimmed; nullopt when value is not a string or is blank.
+std::optional<QString> jsonTrimmedText(const QJsonValue &value);
+
+// Each element trimmed, blank ones dropped, in order. Empty when value is not a list or holds
+// anything but strings: one element of another type spoils the whole list.
+QStringList jsonStringList(const QJsonValue &value);
+
+} // namespace quorlin::services
