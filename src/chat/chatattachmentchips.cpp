@@ -4,7 +4,6 @@
 #include "platform/eventnames.h"
 #include "storage/filetypes.h"
 
-#include <QFileInfo>
 #include <QStringList>
 
 namespace quorlin::chat {

@@ -46,15 +46,18 @@ std::optional<QString> richText(const QByteArray &bytes)
         start = 3;
     while (start < bytes.size() && QChar::isSpace(uchar(bytes[start])))
         ++start;
-    const QByteArray head = bytes.mid(start, 8);
-    if (head.startsWith("{\\rtf"))
-        return rtfText(bytes);
-    if (head.startsWith("PK\x03\x04")) {
+    // The readers get the bytes from the detected start, so this check alone decides: a
+    // reader checking again by its own rules would refuse what was recognised here.
+    const QByteArray content = bytes.mid(start);
+    if (content.startsWith("{\\rtf"))
+        return rtfText(content);
+    // A zip archive's offsets count from the file's first byte, so it keeps every byte.
+    if (content.startsWith("PK\x03\x04")) {
         const std::optional<ZipArchive> archive = ZipArchive::open(bytes);
         return archive ? openDocumentText(*archive) : std::nullopt;
     }
-    if (head.startsWith("<"))
-        return wordMLText(bytes);
+    if (content.startsWith("<"))
+        return wordMLText(content);
     // Anything else, the compound-file container of legacy binary Word documents included,
     // has no reader.
     return std::nullopt;

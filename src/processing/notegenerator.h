@@ -3,7 +3,6 @@
 #include "processing/markdowngenerator.h"
 #include "services/airoute.h"
 #include "services/backendconfig.h"
-#include "services/httpclient.h"
 #include "services/jsoncompletionclient.h"
 #include "storage/datalocations.h"
 

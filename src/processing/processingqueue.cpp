@@ -54,6 +54,31 @@ const QString ProcessingQueue::crashMessage = QStringLiteral(
 const QString ProcessingQueue::noTextMessage = QStringLiteral(
     "이 파일에서 글자를 찾지 못했어요. 스캔한 PDF 나 이미지라면 글자가 그림으로 들어 있을 수 있어요.");
 
+namespace {
+
+// Back to the queue without using up an attempt: the run that gave it back did not count.
+void giveBackAttempt(Source &source)
+{
+    source.processingAttempts = std::max<qint64>(0, source.processingAttempts - 1);
+    source.processingStatus = ProcessingStatus::pending;
+    source.markdownStatus = MarkdownStatus::pending;
+}
+
+// Pending again while attempts remain, else failed; true when it failed.
+bool retryOrFail(Source &source)
+{
+    if (source.processingAttempts < ProcessingQueue::maxAttempts) {
+        source.processingStatus = ProcessingStatus::pending;
+        source.markdownStatus = MarkdownStatus::pending;
+        return false;
+    }
+    source.processingStatus = ProcessingStatus::failed;
+    source.markdownStatus = MarkdownStatus::failed;
+    return true;
+}
+
+} // namespace
+
 // Holds the queue for the database's stop hook, which may outlive it.
 struct ProcessingQueue::StopAnchor {
     std::mutex mutex;
@@ -533,14 +558,8 @@ void ProcessingQueue::recover()
     for (Source source : interrupted.value()) {
         source.markdownProgressDone.reset();
         source.markdownProgressTotal.reset();
-        if (source.processingAttempts < maxAttempts) {
-            source.processingStatus = ProcessingStatus::pending;
-            source.markdownStatus = MarkdownStatus::pending;
-        } else {
-            source.processingStatus = ProcessingStatus::failed;
-            source.markdownStatus = MarkdownStatus::failed;
+        if (retryOrFail(source))
             source.markdownError = crashMessage;
-        }
         save(source);
     }
     logInfo(QStringLiteral("Recovered %1 interrupted source(s)").arg(interrupted->size()));
@@ -665,32 +684,22 @@ void ProcessingQueue::handleProcessingFailure(Source &source, const ProcessingFa
         const int count = m_temporaryFailures.value(source.id, 0) + (isWaitingFailure(failure) ? 0 : 1);
         m_temporaryFailures.insert(source.id, count);
         if (count <= maxTemporaryRetries) {
-            source.processingAttempts = std::max<qint64>(0, source.processingAttempts - 1);
-            source.processingStatus = ProcessingStatus::pending;
-            source.markdownStatus = MarkdownStatus::pending;
+            giveBackAttempt(source);
             save(source);
             return;
         }
         logInfo(QStringLiteral("Source %1: 일시적 실패 %2회 — 더는 되돌리지 않는다").arg(source.id).arg(count));
     }
 
-    if (source.processingAttempts < maxAttempts) {
-        source.processingStatus = ProcessingStatus::pending;
-        source.markdownStatus = MarkdownStatus::pending;
-    } else {
-        source.processingStatus = ProcessingStatus::failed;
-        source.markdownStatus = MarkdownStatus::failed;
+    if (retryOrFail(source))
         logInfo(QStringLiteral("Source %1 marked as failed after %2 attempts").arg(source.id).arg(maxAttempts));
-    }
     save(source);
 }
 
 void ProcessingQueue::giveBackCancelled(Source &source)
 {
     // Stopped at quit: not a failure of the source. It waits, as it was, for the next launch.
-    source.processingAttempts = std::max<qint64>(0, source.processingAttempts - 1);
-    source.processingStatus = ProcessingStatus::pending;
-    source.markdownStatus = MarkdownStatus::pending;
+    giveBackAttempt(source);
     save(source);
     logInfo(QStringLiteral("Processing of source %1 stopped at quit").arg(source.id));
 }

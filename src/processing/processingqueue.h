@@ -17,7 +17,6 @@
 #include <QString>
 #include <QThread>
 
-#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -180,7 +179,6 @@ private:
     void finishWaiters(std::vector<Promise> &pending);
     void finishSettledIfIdle();
     void recover();
-    void resetForRetry(const QString &sourceId);
     void process(storage::Source source, bool force);
     void handleProcessingFailure(storage::Source &source, const ProcessingFailure &failure);
     void giveBackCancelled(storage::Source &source);

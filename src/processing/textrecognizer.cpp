@@ -1,6 +1,7 @@
 #include "processing/textrecognizer.h"
 
 #include "platform/log.h"
+#include "storage/filetypes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -125,7 +126,7 @@ std::optional<QString> imageText(const storage::Source &source, const QString &d
     if (!path)
         return std::nullopt;
     const QString fullPath = QDir(dataRoot).filePath(*path);
-    if (!isImageFile(fullPath))
+    if (!storage::isImageFile(fullPath))
         return std::nullopt;
     return recognizeText(fullPath);
 }

@@ -13,10 +13,6 @@ class TessBaseAPI;
 
 namespace quorlin::processing {
 
-// True when the path's extension, in any letter case, is one of storage::imageFileExtensions()
-// (HEIC included, although the AI model is not sent those). The file is not read.
-using storage::isImageFile;
-
 // Reads the text in an image on the device with Tesseract 5: languages "kor+eng" (Korean
 // first), the LSTM engine and automatic page segmentation. The image is loaded with its EXIF
 // orientation applied and flattened onto white, so transparent screenshots read as shown.

@@ -2,6 +2,7 @@
 
 #include "storage/databasequeue.h"
 #include "storage/recordrow.h"
+#include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
 #include "storage/vectordata.h"
 
@@ -98,18 +99,14 @@ QList<Source> EmbeddingRepository::sourcesMissingEmbeddings(SqlConnection &db,
                                                             const QString &model,
                                                             const QString &version, qint64 limit)
 {
-    const QList<QVariantMap> rows = db.queryAll(
+    return SourceRepository::fetch(
+        db,
         QStringLiteral("SELECT s.* FROM source s\n"
                        "LEFT JOIN embedding e ON e.source_id = s.id\n"
                        "    AND e.embedding_model = ? AND e.embedding_version = ?\n"
                        "WHERE e.id IS NULL AND s.processing_status = 'completed'\n"
                        "LIMIT ?"),
         {model, version, limit});
-    QList<Source> sources;
-    sources.reserve(rows.size());
-    for (const QVariantMap &row : rows)
-        sources.append(Source::fromRow(row));
-    return sources;
 }
 
 QList<Source> EmbeddingRepository::sourcesNeedingEmbeddings(SqlConnection &db,
@@ -117,7 +114,8 @@ QList<Source> EmbeddingRepository::sourcesNeedingEmbeddings(SqlConnection &db,
                                                             const QString &version, qint64 limit,
                                                             const QStringList &excluding)
 {
-    const QList<QVariantMap> rows = db.queryAll(
+    return SourceRepository::fetch(
+        db,
         QStringLiteral("SELECT s.* FROM source s\n"
                        "WHERE s.processing_status = 'completed'\n"
                        "  AND s.id NOT IN (SELECT value FROM json_each(?))\n"
@@ -131,11 +129,6 @@ QList<Source> EmbeddingRepository::sourcesNeedingEmbeddings(SqlConnection &db,
                        "       AND SUM(length(e.vector) != e.dimensions * 4) = 0)\n"
                        "LIMIT ?"),
         {recordrow::jsonArrayText(excluding), model, version, limit});
-    QList<Source> sources;
-    sources.reserve(rows.size());
-    for (const QVariantMap &row : rows)
-        sources.append(Source::fromRow(row));
-    return sources;
 }
 
 void EmbeddingRepository::replaceChunks(SqlConnection &db, const QString &sourceId,

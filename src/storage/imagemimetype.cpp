@@ -1,12 +1,12 @@
 #include "storage/imagemimetype.h"
 
-#include <QFileInfo>
+#include "storage/filetypes.h"
 
 namespace quorlin::storage {
 
 std::optional<QString> imageMimeType(const QString &path)
 {
-    const QString extension = QFileInfo(path).suffix().toLower();
+    const QString extension = lowerPathExtension(path);
     if (extension == QLatin1String("png"))
         return QStringLiteral("image/png");
     if (extension == QLatin1String("jpg") || extension == QLatin1String("jpeg"))

@@ -1,11 +1,10 @@
 #include "storage/source.h"
 
 #include "markdown/markdowntext.h"
+#include "storage/filetypes.h"
 #include "storage/imagemimetype.h"
 #include "storage/markdownfiles.h"
 #include "storage/recordrow.h"
-
-#include <QFileInfo>
 
 namespace quorlin::storage {
 
@@ -37,11 +36,6 @@ QVariant storedInteger(const std::optional<qint64> &value)
 bool hasText(const std::optional<QString> &value)
 {
     return value && !value->trimmed().isEmpty();
-}
-
-QString lowerExtension(const QString &path)
-{
-    return QFileInfo(path).suffix().toLower();
 }
 
 } // namespace
@@ -230,8 +224,7 @@ std::optional<Source::AttachmentKind> Source::attachmentKind() const
     if (screenshotPath)
         return AttachmentKind::image;
     if (filePath) {
-        return imageFileExtensions().contains(lowerExtension(*filePath)) ? AttachmentKind::image
-                                                                          : AttachmentKind::document;
+        return isImageFile(*filePath) ? AttachmentKind::image : AttachmentKind::document;
     }
     if (audioPath)
         return AttachmentKind::voice;
@@ -243,7 +236,7 @@ std::optional<QString> Source::fileBadge() const
     if (screenshotPath)
         return QStringLiteral("이미지");
     if (filePath) {
-        const QString extension = lowerExtension(*filePath);
+        const QString extension = lowerPathExtension(*filePath);
         if (imageFileExtensions().contains(extension))
             return QStringLiteral("이미지");
         return extension.isEmpty() ? QStringLiteral("파일") : extension.toUpper();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "storage/datalocations.h"
-#include "storage/filetypes.h"
 #include "storage/markdownstatus.h"
 #include "storage/sourcerevision.h"
 

@@ -9,20 +9,20 @@ namespace quorlin::storage {
 
 namespace {
 
-QList<Source> sources(SqlConnection &db, const QString &sql, const QVariantList &args = {})
-{
-    QList<Source> result;
-    for (const QVariantMap &row : db.queryAll(sql, args))
-        result.append(Source::fromRow(row));
-    return result;
-}
-
 QVariant nullable(const std::optional<QString> &value)
 {
     return value ? QVariant(*value) : QVariant();
 }
 
 } // namespace
+
+QList<Source> SourceRepository::fetch(SqlConnection &db, const QString &sql, const QVariantList &args)
+{
+    QList<Source> result;
+    for (const QVariantMap &row : db.queryAll(sql, args))
+        result.append(Source::fromRow(row));
+    return result;
+}
 
 const QStringList &SourceRepository::userContentColumns()
 {
@@ -44,12 +44,12 @@ const QStringList &SourceRepository::titleColumns()
 
 QList<Source> SourceRepository::fetchAllNewestFirst(SqlConnection &db)
 {
-    return sources(db, QStringLiteral("SELECT * FROM source ORDER BY captured_at DESC"));
+    return fetch(db, QStringLiteral("SELECT * FROM source ORDER BY captured_at DESC"));
 }
 
 QList<Source> SourceRepository::fetchByFolderTest(SqlConnection &db)
 {
-    return sources(db, QStringLiteral(
+    return fetch(db, QStringLiteral(
                            "SELECT * FROM source WHERE folder IS NOT NULL ORDER BY captured_at DESC"));
 }
 
@@ -58,15 +58,15 @@ QList<Source> SourceRepository::fetchUnfiled(SqlConnection &db, std::optional<in
     const QString sql =
         QStringLiteral("SELECT * FROM source WHERE folder IS NULL ORDER BY captured_at DESC");
     if (!limit)
-        return sources(db, sql);
-    return sources(db, sql + QStringLiteral(" LIMIT ?"), {*limit});
+        return fetch(db, sql);
+    return fetch(db, sql + QStringLiteral(" LIMIT ?"), {*limit});
 }
 
 QList<Source> SourceRepository::fetchCaptured(SqlConnection &db, const QDateTime &from,
                                               const QDateTime &to, int limit)
 {
     // Stored times sort as text in time order, so the bounds compare in their stored form.
-    return sources(db,
+    return fetch(db,
                    QStringLiteral("SELECT * FROM source WHERE captured_at >= ? AND captured_at < ? "
                                   "ORDER BY captured_at DESC LIMIT ?"),
                    {recordrow::dateTimeText(from), recordrow::dateTimeText(to), limit});
@@ -74,7 +74,7 @@ QList<Source> SourceRepository::fetchCaptured(SqlConnection &db, const QDateTime
 
 QList<Source> SourceRepository::fetchRecent(SqlConnection &db, int limit)
 {
-    return sources(db, QStringLiteral("SELECT * FROM source ORDER BY captured_at DESC LIMIT ?"),
+    return fetch(db, QStringLiteral("SELECT * FROM source ORDER BY captured_at DESC LIMIT ?"),
                    {limit});
 }
 
@@ -88,7 +88,7 @@ std::optional<Source> SourceRepository::source(SqlConnection &db, const QString 
 
 QList<Source> SourceRepository::fetchPending(SqlConnection &db, int limit)
 {
-    return sources(db,
+    return fetch(db,
                    QStringLiteral("SELECT * FROM source WHERE processing_status = 'pending' "
                                   "ORDER BY captured_at ASC LIMIT ?"),
                    {limit});
@@ -98,7 +98,7 @@ QList<Source> SourceRepository::fetchPending(SqlConnection &db, int limit,
                                             const QStringList &excluding)
 {
     // One JSON parameter instead of one per id: the list has no bound on its length.
-    return sources(db,
+    return fetch(db,
                    QStringLiteral("SELECT * FROM source WHERE processing_status = 'pending' "
                                   "AND id NOT IN (SELECT value FROM json_each(?)) "
                                   "ORDER BY captured_at ASC LIMIT ?"),
@@ -107,7 +107,7 @@ QList<Source> SourceRepository::fetchPending(SqlConnection &db, int limit,
 
 QList<Source> SourceRepository::fetchProcessing(SqlConnection &db)
 {
-    return sources(db, QStringLiteral("SELECT * FROM source WHERE processing_status = 'processing'"));
+    return fetch(db, QStringLiteral("SELECT * FROM source WHERE processing_status = 'processing'"));
 }
 
 bool SourceRepository::isTitleEdited(SqlConnection &db, const QString &id)

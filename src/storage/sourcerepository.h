@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 
 #include <optional>
 
@@ -47,6 +48,8 @@ public:
     static const QStringList &titleColumns();
 
     // ---- Row operations (inside a read) ----------------------------------------------------
+    // The sources of a SELECT of whole source rows ("*" or "s.*"), in the order it gives them.
+    static QList<Source> fetch(SqlConnection &db, const QString &sql, const QVariantList &args = {});
     // All ordered by captured_at, newest first, unless stated otherwise.
     static QList<Source> fetchAllNewestFirst(SqlConnection &db);
     // Sources filed into a folder (folder IS NOT NULL, the empty text included).

@@ -138,6 +138,26 @@ TEST_F(DocumentTextTest, RichTextFamilyIsReadByContent)
     EXPECT_EQ(extractDocumentText(path(QStringLiteral("NoText.rtfd"))), std::nullopt);
 }
 
+// The format was recognised past a byte-order mark and white space, and then the RTF
+// reader, looking again from the first byte, read nothing.
+TEST_F(DocumentTextTest, RichTextAfterByteOrderMarkAndWhiteSpaceIsRead)
+{
+    const QByteArray bom("\xEF\xBB\xBF");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        QString text;
+    } cases[] = {
+        {"bom.rtf", bom + R"({\rtf1 after mark})", QStringLiteral("after mark")},
+        {"bom-space.rtf", bom + " \r\n\t" + R"({\rtf1 after space})",
+         QStringLiteral("after space")},
+        {"bom-space.wordml", bom + "\n " + kWordML, QStringLiteral("워드 XML\n")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(extractDocumentText(write(QString::fromLatin1(c.name), c.bytes)), c.text)
+            << c.name;
+}
+
 TEST_F(DocumentTextTest, SpreadsheetsAndUnknownTypesAreNotDocuments)
 {
     // A spreadsheet is ruled out first, even when its bytes would read as text.

@@ -2,6 +2,7 @@
 
 #include "processing/noteprompt.h"
 #include "processing/partialnote.h"
+#include "services/httpclient.h"
 #include "markdown/textparts.h"
 #include "support/logcapture.h"
 #include "support/fakeopenaiserver.h"

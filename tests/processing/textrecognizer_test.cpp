@@ -1,5 +1,6 @@
 #include "processing/textrecognizer.h"
 
+#include "storage/filetypes.h"
 #include "storage/imagedataurl.h"
 #include "support/testfiles.h"
 
@@ -140,7 +141,7 @@ TEST_F(TextRecognizerTest, NothingToReadGivesNone)
         EXPECT_EQ(recognizeText(path(name)), std::nullopt);
     }
     // HEIC counts as an image file but is never sent to the model.
-    EXPECT_TRUE(isImageFile(path(QStringLiteral("photo.heic"))));
+    EXPECT_TRUE(storage::isImageFile(path(QStringLiteral("photo.heic"))));
     EXPECT_EQ(storage::imageDataURL(path(QStringLiteral("photo.heic"))), std::nullopt);
 }
 
@@ -155,7 +156,7 @@ TEST_F(TextRecognizerTest, ImageFilesByExtension)
         {"k.pdf", false}, {"l.docx", false}, {"png", false}, {"m.png.txt", false}, {"", false},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(isImageFile(QString::fromLatin1(c.path)), c.isImage) << c.path;
+        EXPECT_EQ(storage::isImageFile(QString::fromLatin1(c.path)), c.isImage) << c.path;
 }
 
 TEST_F(TextRecognizerTest, SourceImageTextByType)

@@ -1,5 +1,6 @@
 #include "sourcefixture.h"
 
+#include "storage/filetypes.h"
 #include "storage/imagemimetype.h"
 #include "storage/recordrow.h"
 #include "storage/sqlconnection.h"
@@ -231,6 +232,8 @@ INSTANTIATE_TEST_SUITE_P(
         AttachmentCase{{}, "raw/files/scan.HEIC", {}, Kind::image, "이미지", false},
         AttachmentCase{{}, "raw/files/report.pdf", {}, Kind::document, "PDF", false},
         AttachmentCase{{}, "raw/files/Makefile", {}, Kind::document, "파일", false},
+        // A name that only starts with a dot has no extension, as everywhere else.
+        AttachmentCase{{}, "raw/files/.png", {}, Kind::document, "파일", false},
         AttachmentCase{{}, "raw/files/photo.JPG", {}, Kind::image, "이미지", true},
         AttachmentCase{"raw/screenshots/s.png", "raw/files/report.pdf", {}, Kind::image, "이미지",
                        true},

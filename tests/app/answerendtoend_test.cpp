@@ -1,6 +1,5 @@
-#include "chat/answermarkers.h"
-#include "chat/chatreference.h"
-#include "chat/nomemorystreamgate.h"
+#include "app/answertask.h"
+
 #include "chat/nyrachatengine.h"
 #include "processing/notegenerator.h"
 #include "processing/processingqueue.h"
@@ -24,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-namespace quorlin::chat {
+namespace quorlin::app {
 namespace {
 
 using quorlin::test::FakeOpenAIServer;
@@ -48,8 +47,8 @@ QByteArray noteReply(const QString &title, const QString &markdown)
 }
 
 // Captures become notes through the real queue (note requests to the fake server, the tiny
-// embedding model, the keyword index); then a question is answered by the real engine over
-// the same database and its answer stored as the application stores it.
+// embedding model, the keyword index); then the application's answer task answers a question
+// with the real engine over the same database and stores the answer.
 class AnswerEndToEndTest : public quorlin::test::DataRootFixture {
 protected:
     void SetUp() override
@@ -68,7 +67,7 @@ protected:
         processing::ProcessingQueue::Options options;
         options.delayedCalls = &m_calls;
         options.vectorsReplaced = [search = m_search.get()](const QString &id) { search->noteVectorsReplaced(id); };
-        m_queue = std::make_unique<processing::ProcessingQueue>(
+        m_queue = std::make_shared<processing::ProcessingQueue>(
             storage::SourceRepository(db(), locations()), *m_embedding, db(), std::move(options));
     }
 
@@ -106,7 +105,7 @@ protected:
     std::unique_ptr<storage::AppDatabase> m_database;
     std::unique_ptr<search::EmbeddingService> m_embedding;
     std::unique_ptr<search::VectorSearchEngine> m_search;
-    std::unique_ptr<processing::ProcessingQueue> m_queue;
+    std::shared_ptr<processing::ProcessingQueue> m_queue;
 };
 
 TEST_F(AnswerEndToEndTest, AWholeQuestionIsAnsweredFromProcessedSourcesAndStoredWithThem)
@@ -141,13 +140,15 @@ TEST_F(AnswerEndToEndTest, AWholeQuestionIsAnsweredFromProcessedSourcesAndStored
     user.createdAt = asked;
     ASSERT_TRUE(storage::MessageRepository(db()).save(user).ok());
 
-    NyraChatEngine engine(*m_search, db(), locations(),
-                          services::ChatCompletionsClient(route(), locations().reportsDirectory()), nullptr,
-                          processing::sourcePromptText,
-                          [] { return AppGuideShortcutTexts{"Alt+Shift+C", "Alt+Shift+M", QString()}; });
-    engine.setClock([asked] { return asked; }, QueryCalendar{QTimeZone::utc(), Qt::Monday});
+    auto engine = std::make_shared<chat::NyraChatEngine>(
+        *m_search, db(), locations(),
+        services::ChatCompletionsClient(route(), locations().reportsDirectory()), nullptr,
+        processing::sourcePromptText,
+        [] { return chat::AppGuideShortcutTexts{"Alt+Shift+C", "Alt+Shift+M", QString()}; });
+    engine->setClock([asked] { return asked; }, chat::QueryCalendar{QTimeZone::utc(), Qt::Monday});
 
-    auto context = engine.prepareAnswer(question, conversationId, {});
+    // The sources the task's own preparation will find, numbered as the answer cites them.
+    auto context = engine->prepareAnswer(question, conversationId, {});
     ASSERT_TRUE(context.ok()) << context.error().description().toStdString();
     qsizetype meetingNumber = -1;
     for (qsizetype i = 0; i < context->noteResults.size(); ++i) {
@@ -160,26 +161,20 @@ TEST_F(AnswerEndToEndTest, AWholeQuestionIsAnsweredFromProcessedSourcesAndStored
     m_server.enqueueChat(FakeOpenAIServer::streamedAnswer(
         {QStringLiteral("계약 검토 회의는 화요일 오후 3시에 본사 회의실에서 열려요."),
          QStringLiteral("\n<<used: MEMO %1>>").arg(meetingNumber)}));
-    NoMemoryStreamGate gate;
-    QString shown;
-    auto answer = engine.streamAnswer(context->messages, [&](const QString &delta) {
-        gate.forward(delta, [&](const QString &text) { shown += text; });
-    });
-    ASSERT_TRUE(answer.ok()) << answer.error().description().toStdString();
-    shown += gate.finish();
+    // The first exchange names the conversation.
+    m_server.enqueueChat(ScriptedReply::json(200, FakeOpenAIServer::completion(QStringLiteral("계약 회의 일정"))));
 
-    EXPECT_EQ(shown, *answer); // no no-memory line to hold back
-
-    // Stored as the application's answer flow stores it.
-    const QList<ChatReference> references = engine.references(*answer, *context, {});
-    Message reply;
-    reply.id = QStringLiteral("ASSISTANT-1");
-    reply.conversationId = conversationId;
-    reply.role = MessageRole::assistant;
-    reply.content = stripUsedMarkers(stripNoMemoryMarker(*answer));
-    reply.sourceIds = storedReferenceList(references);
-    reply.createdAt = asked.addSecs(5);
-    ASSERT_TRUE(storage::MessageRepository(db()).save(reply).ok());
+    AnswerTask::Input input;
+    input.id = 1;
+    input.question = question;
+    input.conversationId = conversationId;
+    input.userMessageId = user.id;
+    input.engine = engine;
+    input.processingQueue = m_queue;
+    input.dbQueue = &db();
+    input.dataRoot = locations().dataRoot();
+    // No application state here: what the task would show is dropped.
+    AnswerTask(std::move(input), [](std::function<void(AppState &)>) {}).run();
 
     auto stored = storage::MessageRepository(db()).messages(conversationId);
     ASSERT_TRUE(stored.ok());
@@ -187,11 +182,17 @@ TEST_F(AnswerEndToEndTest, AWholeQuestionIsAnsweredFromProcessedSourcesAndStored
     EXPECT_EQ(stored->last().content, QStringLiteral("계약 검토 회의는 화요일 오후 3시에 본사 회의실에서 열려요."));
     EXPECT_EQ(stored->last().sourceIds, QStringLiteral("memo:") + meetingId);
 
-    // The request carried the question and the processed note as its source.
-    const QByteArray sent = m_server.chatRequests().last().body;
+    auto conversation = storage::ConversationRepository(db()).fetch(conversationId);
+    ASSERT_TRUE(conversation.ok() && conversation->has_value());
+    EXPECT_EQ((*conversation)->title, QStringLiteral("계약 회의 일정"));
+
+    // The answer request carried the question and the processed note as its source.
+    const auto requests = m_server.chatRequests();
+    ASSERT_GE(requests.size(), 2);
+    const QByteArray sent = requests[requests.size() - 2].body;
     EXPECT_TRUE(sent.contains(QStringLiteral("화요일 오후 3시").toUtf8()));
     EXPECT_TRUE(sent.contains(QStringLiteral("\"stream\":true").toUtf8()));
 }
 
 } // namespace
-} // namespace quorlin::chat
+} // namespace quorlin::app
