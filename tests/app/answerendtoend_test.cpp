@@ -1,4 +1,4 @@
-#include "app/answertask.h"
+#include "appstatefixture.h"
 
 #include "chat/nyrachatengine.h"
 #include "processing/notegenerator.h"
@@ -10,7 +10,6 @@
 #include "storage/conversationrepository.h"
 #include "storage/messagerepository.h"
 #include "storage/sourcerepository.h"
-#include "support/datarootfixture.h"
 #include "support/fakeopenaiserver.h"
 #include "support/manualdelayedcalls.h"
 #include "../search/testmodels.h"
@@ -19,6 +18,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
@@ -47,22 +47,18 @@ QByteArray noteReply(const QString &title, const QString &markdown)
 }
 
 // Captures become notes through the real queue (note requests to the fake server, the tiny
-// embedding model, the keyword index); then the application's answer task answers a question
-// with the real engine over the same database and stores the answer.
-class AnswerEndToEndTest : public quorlin::test::DataRootFixture {
+// embedding model, the keyword index); then the application state answers a question with the
+// real engine over the same database, shows the answer while it streams and stores it.
+class AnswerEndToEndTest : public test::AppStateFixture {
 protected:
     void SetUp() override
     {
-        DataRootFixture::SetUp();
-        ASSERT_TRUE(QDir().mkpath(locations().supportDirectory()));
-        auto opened = storage::AppDatabase::open(locations().databaseFile());
-        ASSERT_TRUE(opened.ok());
-        m_database = std::move(opened).value();
+        AppStateFixture::SetUp();
         ASSERT_TRUE(m_server.start());
         search::test::writeTokenizerFiles(modelsPath());
         search::test::writeTestModel(QDir(modelsPath()).filePath(QStringLiteral("bge-m3-seq512-fp16.pt")));
         m_embedding = std::make_unique<search::EmbeddingService>(modelsPath());
-        m_search = std::make_unique<search::VectorSearchEngine>(*m_embedding, db(), locations(),
+        m_search = std::make_shared<search::VectorSearchEngine>(*m_embedding, db(), locations(),
                                                                 processing::sourcePromptText);
         processing::ProcessingQueue::Options options;
         options.delayedCalls = &m_calls;
@@ -73,13 +69,14 @@ protected:
 
     void TearDown() override
     {
+        // The state holds the engine, which reads through the search engine.
+        m_state.reset();
         m_queue.reset();
         m_search.reset();
-        m_database.reset();
-        DataRootFixture::TearDown();
+        AppStateFixture::TearDown();
     }
 
-    storage::DatabaseQueue &db() { return m_database->dbQueue(); }
+    storage::DatabaseQueue &db() { return state().database().dbQueue(); }
 
     services::AIRoute route() const
     {
@@ -102,9 +99,8 @@ protected:
 
     quorlin::test::FakeOpenAIServer m_server;
     quorlin::test::ManualDelayedCalls m_calls;
-    std::unique_ptr<storage::AppDatabase> m_database;
     std::unique_ptr<search::EmbeddingService> m_embedding;
-    std::unique_ptr<search::VectorSearchEngine> m_search;
+    std::shared_ptr<search::VectorSearchEngine> m_search;
     std::shared_ptr<processing::ProcessingQueue> m_queue;
 };
 
@@ -164,17 +160,22 @@ TEST_F(AnswerEndToEndTest, AWholeQuestionIsAnsweredFromProcessedSourcesAndStored
     // The first exchange names the conversation.
     m_server.enqueueChat(ScriptedReply::json(200, FakeOpenAIServer::completion(QStringLiteral("계약 회의 일정"))));
 
-    AnswerTask::Input input;
-    input.id = 1;
-    input.question = question;
-    input.conversationId = conversationId;
-    input.userMessageId = user.id;
-    input.engine = engine;
-    input.processingQueue = m_queue;
-    input.dbQueue = &db();
-    input.dataRoot = locations().dataRoot();
-    // No application state here: what the task would show is dropped.
-    AnswerTask(std::move(input), [](std::function<void(AppState &)>) {}).run();
+    state().setProcessingQueue(m_queue);
+    state().setChatEngine(engine);
+    // What the state shows of the answer while it streams, at its longest.
+    QString shown;
+    QObject::connect(&state(), &AppState::streamingTextChanged, &state(), [&] {
+        const QString text = state().streamingText().value(conversationId);
+        if (text.size() > shown.size())
+            shown = text;
+    });
+    state().startAnswer(question, conversationId, {}, user.id);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state().pendingConversations().contains(conversationId); }, 60000));
+    QCoreApplication::sendPostedEvents();
+
+    // No no-memory line to hold back: the whole answer was shown.
+    EXPECT_EQ(shown, QStringLiteral("계약 검토 회의는 화요일 오후 3시에 본사 회의실에서 열려요.\n<<used: MEMO %1>>")
+                         .arg(meetingNumber));
 
     auto stored = storage::MessageRepository(db()).messages(conversationId);
     ASSERT_TRUE(stored.ok());
