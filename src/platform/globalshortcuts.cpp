@@ -198,18 +198,25 @@ void GlobalShortcuts::regrab(const QString &name)
                                      uint16_t(XCB_MOD_MASK_LOCK | numLock)};
 
     QList<Grab> grabs;
-    QList<xcb_void_cookie_t> cookies;
     for (const xcb_keycode_t *code = keycodes.get(); *code != XCB_NO_SYMBOL; ++code) {
         for (const uint16_t variant : lockVariants) {
             const Grab grab{*code, uint16_t(base | variant)};
-            if (grabs.contains(grab))
-                continue; // numLock may be 0: the variants then repeat
-            grabs.append(grab);
-            cookies.append(xcb_grab_key_checked(x11, 1, rootWindow(x11), grab.modifiers,
-                                                grab.keycode, XCB_GRAB_MODE_ASYNC,
-                                                XCB_GRAB_MODE_ASYNC));
+            if (!grabs.contains(grab)) // numLock may be 0: the variants then repeat
+                grabs.append(grab);
         }
     }
+    // The X server keeps one grab per key for this client, so a second name on the same keys
+    // would share it, and letting go of either would silently disable both: the later name is
+    // refused, as a key another program holds is.
+    if (const QString holder = nameHolding(grabs); !holder.isEmpty()) {
+        logWarning(QStringLiteral("Global shortcut %1: %2 is already used by %3")
+                       .arg(name, sequence.toString(QKeySequence::PortableText), holder));
+        return;
+    }
+    QList<xcb_void_cookie_t> cookies;
+    for (const Grab &grab : std::as_const(grabs))
+        cookies.append(xcb_grab_key_checked(x11, 1, rootWindow(x11), grab.modifiers, grab.keycode,
+                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
     std::optional<uint8_t> failure;
     for (const xcb_void_cookie_t cookie : cookies) {
         if (const auto error = own(xcb_request_check(x11, cookie)))
@@ -229,6 +236,17 @@ void GlobalShortcuts::regrab(const QString &name)
                        .arg(name, keysText)
                        .arg(*failure));
     }
+}
+
+QString GlobalShortcuts::nameHolding(const QList<Grab> &grabs) const
+{
+    for (auto it = m_grabs.cbegin(); it != m_grabs.cend(); ++it) {
+        for (const Grab &grab : grabs) {
+            if (it.value().contains(grab))
+                return it.key();
+        }
+    }
+    return QString();
 }
 
 bool GlobalShortcuts::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)

@@ -16,8 +16,8 @@ namespace quorlin::platform {
 // the user defaults under settingsKey(name), or the name's default) is grabbed on the X11 root
 // window, so it reaches the program whichever window has the focus. The handler runs when the
 // key is released. NumLock and CapsLock do not matter: every combination is grabbed with and
-// without them. A combination that another program holds already is logged once and left out;
-// the other shortcuts still work.
+// without them. A combination that another program holds already, or that another name of this
+// one has grabbed first, is logged once and left out; the other shortcuts still work.
 //
 // GUI thread only. Without an X11 connection nothing is grabbed and no handler ever runs; the
 // stored combinations can still be read and written.
@@ -42,7 +42,7 @@ public:
     // without a combination gets no grab until one is stored.
     void onKeyUp(const GlobalShortcutName &name, std::function<void()> handler);
 
-    // True while the name's combination is grabbed in full.
+    // True while the name's combination is grabbed in full, for this name alone.
     bool isGrabbed(const QString &name) const;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
@@ -51,6 +51,8 @@ private:
     struct Grab;
     void regrab(const QString &name);
     void ungrab(const QString &name);
+    // The name whose grabs include one of grabs; empty when none does.
+    QString nameHolding(const QList<Grab> &grabs) const;
 
     QHash<QString, GlobalShortcutName> m_names;
     QHash<QString, std::function<void()>> m_handlers;

@@ -125,6 +125,34 @@ TEST_F(GlobalShortcutsTest, AKeyHeldByAnotherProgramIsLoggedOnceAndTheOthersStil
     EXPECT_EQ(fired, QStringList{QStringLiteral("rememberContext")});
 }
 
+// One X grab per key and client: two names on the same keys used to share it, so moving one away
+// disabled the other while both still reported their keys grabbed.
+TEST_F(GlobalShortcutsTest, AShortcutOnTheKeysOfAnotherIsRefusedAndMovingItAwayKeepsTheOther)
+{
+    GlobalShortcuts shortcuts;
+    listen(shortcuts);
+    test::LogCapture log;
+    GlobalShortcuts::setKeys(shortcuts::openMemory(), QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_C));
+
+    EXPECT_FALSE(shortcuts.isGrabbed(QStringLiteral("openMemory")));
+    EXPECT_TRUE(shortcuts.isGrabbed(QStringLiteral("rememberContext")));
+    EXPECT_EQ(log.count(QStringLiteral(
+                  "[Quorlin] Global shortcut openMemory: Alt+Shift+C is already used by rememberContext")),
+              1);
+    type({XK_Alt_L, XK_Shift_L}, XK_c);
+    ASSERT_TRUE(test::processEventsUntil([&] { return !fired.isEmpty(); }));
+    EXPECT_EQ(fired, QStringList{QStringLiteral("rememberContext")});
+
+    GlobalShortcuts::setKeys(shortcuts::openMemory(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
+    EXPECT_TRUE(shortcuts.isGrabbed(QStringLiteral("openMemory")));
+    EXPECT_TRUE(shortcuts.isGrabbed(QStringLiteral("rememberContext")));
+    type({XK_Alt_L, XK_Shift_L}, XK_c);
+    type({XK_Control_L, XK_Alt_L}, XK_k);
+    ASSERT_TRUE(test::processEventsUntil([&] { return fired.size() >= 3; }));
+    EXPECT_EQ(fired, (QStringList{QStringLiteral("rememberContext"), QStringLiteral("rememberContext"),
+                                  QStringLiteral("openMemory")}));
+}
+
 TEST_F(GlobalShortcutsTest, AHandlerMayDestroyTheShortcuts)
 {
     auto shortcuts = std::make_unique<GlobalShortcuts>();
