@@ -13,6 +13,7 @@
 #include "storage/sourcerevision.h"
 #include "storage/wikirevision.h"
 
+#include <QGuiApplication>
 #include <QMessageBox>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -64,12 +65,25 @@ void startIntegrityCheck(storage::AppDatabase &database)
     database.addStopHook([check = integrityCheck]() mutable { check.waitForFinished(); });
 }
 
+// Whether an alert reaches anybody: a real screen, not the offscreen or minimal platform of a
+// headless run.
+bool canShowAlerts()
+{
+    const QString platform = QGuiApplication::platformName();
+    return QGuiApplication::primaryScreen() != nullptr && platform != QLatin1String("offscreen")
+           && platform != QLatin1String("minimal");
+}
+
 } // namespace
 
 FatalStorageFailure FatalStorageFailure::system()
 {
     FatalStorageFailure failure;
     failure.showAlert = [](const QString &message, const QString &informative, const QString &button) {
+        // A modal alert on a platform that shows nothing would wait forever for its button,
+        // and the process would never end.
+        if (!canShowAlerts())
+            return;
         QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorlin"), message);
         box.setInformativeText(informative);
         box.addButton(button, QMessageBox::AcceptRole);

@@ -15,7 +15,9 @@ namespace quorlin::app {
 class AppState;
 
 // How the one fatal failure of start-up (no usable database) reaches the user and ends the
-// process. The program's shows a critical QMessageBox and exits; tests record both.
+// process. The program's shows a critical QMessageBox where a screen can show it (not on the
+// offscreen or minimal platform of a headless run, where the failure is only logged) and
+// exits; tests record both.
 struct FatalStorageFailure {
     // Shows a critical alert with message, informative text and one button; returns once it is
     // closed, however that happened.

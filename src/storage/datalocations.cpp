@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace quorlin::storage {
 
@@ -49,6 +50,33 @@ QString blockingNonFolder(const QString &path)
         current = parent;
     }
     return QString();
+}
+
+// The first of path and its parents that exists; empty when none does.
+QString nearestExisting(const QString &path)
+{
+    for (QString current = path; !current.isEmpty();) {
+        const QFileInfo info(current);
+        if (info.exists())
+            return current;
+        const QString parent = info.path();
+        if (parent == current)
+            break;
+        current = parent;
+    }
+    return QString();
+}
+
+// Whether this user can create folders where path is or will be made. Tried for real with an
+// empty folder that is removed at once: file modes do not bind the super-user, and a pseudo file
+// system such as /proc refuses whatever its modes say.
+bool canCreateIn(const QString &path)
+{
+    const QString folder = nearestExisting(path);
+    if (folder.isEmpty())
+        return false;
+    const QTemporaryDir probe(folder + QStringLiteral("/.quorlin-write-check-XXXXXX"));
+    return probe.isValid();
 }
 
 } // namespace
@@ -103,6 +131,15 @@ Result<void, QString> DataLocations::check() const
     const QFileInfo models(m_models);
     if (models.isDir() && (!models.isReadable() || !models.isExecutable()))
         return fail(QStringLiteral("The model folder %1 cannot be read").arg(m_models));
+    // Every start writes both; refused here, such a folder would only fail later, as a
+    // database that cannot be opened.
+    const std::pair<const char *, QString> written[] = {{"data root", m_dataRoot},
+                                                        {"support folder", m_support}};
+    for (const auto &[role, folder] : written) {
+        if (!canCreateIn(folder))
+            return fail(QStringLiteral("The %1 %2 cannot be written: %3 lets no folder be made")
+                            .arg(QLatin1String(role), folder, nearestExisting(folder)));
+    }
     return {};
 }
 

@@ -25,13 +25,15 @@ public:
     // The locations of this user: "QUORLIN_DATA_ROOT" as the base when set (an empty value
     // counts as unset), else ~/Documents/Quorlin and the generic data folder + "/Quorlin";
     // "QUORLIN_MODELS_DIR" when set, else "Models" in the default support folder (the data-root
-    // override never moves the models). Creates nothing. Fails with one readable reason when a
-    // variable holds a relative path or check() refuses the result.
+    // override never moves the models). Leaves nothing behind. Fails with one readable reason
+    // when a variable holds a relative path or check() refuses the result.
     static Result<DataLocations, QString> fromEnvironment();
 
     // Refuses locations that cannot work, before anything is created: the data root, the support
     // folder or the model folder (or one of their parents) being something other than a folder,
-    // and a model folder that exists but cannot be read. Touches nothing.
+    // a model folder that exists but cannot be read, and a data root or support folder in which
+    // no folder can be made. Leaves nothing behind: writing is tried with an empty folder in
+    // the nearest existing folder of each, removed at once.
     Result<void, QString> check() const;
 
     QString dataRoot() const { return m_dataRoot; }

@@ -77,6 +77,10 @@ TEST_F(DataLocationsTest, BadInputIsRefusedWithOneClearReasonAndCreatesNothing)
         {"model folder that is a file", [&] { writeFile(tempPath() + "/modelfile", "x");
              qputenv("QUORLIN_MODELS_DIR", (tempPath() + "/modelfile").toUtf8()); },
          "model folder"},
+        // File modes do not bind the super-user that tests may run as; /proc refuses anyone.
+        {"data root where no folder can be made",
+         [] { qputenv("QUORLIN_DATA_ROOT", "/proc/quorlin-test"); },
+         "The data root /proc/quorlin-test/data cannot be written: /proc lets no folder be made"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
