@@ -60,24 +60,13 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Quorlin"));
     QApplication::setOrganizationName(QStringLiteral("Quorlin"));
-    // Started by the desktop for a "quorlin:" link (the sign-in callback) while the program runs:
-    // hand the link over and end here. Whatever becomes of the link, a running instance means
-    // this start must not become a second one.
-    if (const auto link = app::LinkRelay::linkArgument(QApplication::arguments())) {
-        using Delivery = app::LinkRelay::Delivery;
-        switch (app::LinkRelay::sendToRunningInstance(*link)) {
-        case Delivery::accepted:
-            return 0;
-        case Delivery::refused:
-            logWarning(QStringLiteral("Quorlin is already running and refused the link"));
-            return 1;
-        case Delivery::unanswered:
-            logWarning(QStringLiteral("Quorlin is already running but did not take the link"));
-            return 1;
-        case Delivery::noInstance:
-            break;
-        }
-    }
+    // One instance per user: any later start (the desktop's for a "quorlin:" link, or the user's
+    // own) hands its request over and ends here, before it opens the database or recovers
+    // anything that the running instance is working on.
+    app::LinkRelay relay;
+    if (const std::optional<int> status =
+            app::LinkRelay::becomeInstanceOrHandOver(relay, QApplication::arguments()))
+        return *status;
     // Built once and handed to everything that touches a file; bad locations end the program
     // before anything is created.
     const auto locations = storage::DataLocations::fromEnvironment();
@@ -117,11 +106,8 @@ int main(int argc, char *argv[])
     QObject::connect(&terminationSignals, &platform::TerminationSignals::received, &app,
                      &QCoreApplication::quit);
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &app::AppDelegate::prepareToQuit);
-
-    // This process is now the one that takes the "quorlin:" links.
-    app::LinkRelay relay;
-    if (!relay.listen())
-        logWarning(QStringLiteral("Cannot take the links of later starts"));
+    // A start made while this one ends waits for it instead of being told to show a window.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &relay, &app::LinkRelay::close);
 
     delegate.finishLaunching();
     delegate.takeLinks(relay, QApplication::arguments());

@@ -15,6 +15,7 @@
 
 #include <QGuiApplication>
 #include <QUrl>
+#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quorlin::app {
@@ -99,10 +100,27 @@ void AppDelegate::handleUrl(const QString &link)
     platform::EventBus::instance().post(events::openMemoryWindow);
 }
 
+void AppDelegate::handleReopen()
+{
+    Q_ASSERT(isGuiThread());
+    const QWindowList windows = QGuiApplication::topLevelWindows();
+    for (QWindow *window : windows) {
+        if (window->isVisible()) {
+            logInfo(QStringLiteral("Another start asked to show Quorlin: raising its window"));
+            window->raise();
+            window->requestActivate();
+            return;
+        }
+    }
+    logInfo(QStringLiteral("Another start asked to show Quorlin: opening the main window"));
+    platform::EventBus::instance().post(events::openMemoryWindow);
+}
+
 void AppDelegate::takeLinks(LinkRelay &relay, const QStringList &arguments)
 {
     connect(&relay, &LinkRelay::linkReceived, this,
             [this](const QUrl &link) { handleUrl(link.toString(QUrl::FullyEncoded)); });
+    connect(&relay, &LinkRelay::showRequested, this, &AppDelegate::handleReopen);
     if (const std::optional<QString> link = LinkRelay::linkArgument(arguments))
         handleUrl(*link);
 }

@@ -92,7 +92,12 @@ public:
     // unless the onboarding is shown (it shows the sign-in itself), the account settings are
     // requested and "openMemoryWindow" is posted. A text that is no URL logs one line only.
     void handleUrl(const QString &link);
-    // Every link relay receives from now on, and the first "quorlin:" argument of this start.
+    // Another start of the program asked this one to show itself (the desktop's reopen): a
+    // visible window of the program is raised and activated; with none, "openMemoryWindow" is
+    // posted, which the tray answers by opening the main window. Logged either way.
+    void handleReopen();
+    // Every link and show request relay receives from now on, and the first "quorlin:"
+    // argument of this start.
     void takeLinks(LinkRelay &relay, const QStringList &arguments);
 
     // Writes the session file at once (the program turned inactive, or quits).

@@ -2,9 +2,12 @@
 
 #include "platform/log.h"
 
+#include <QDeadlineTimer>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 
 namespace quorlin::app {
 
@@ -12,6 +15,7 @@ namespace {
 
 constexpr int connectMsecs = 1000;
 constexpr int deliveryMsecs = 3000;
+constexpr int handOverPauseMsecs = 100;
 const QByteArray acceptedAnswer = QByteArrayLiteral("ok\n");
 const QByteArray refusedAnswer = QByteArrayLiteral("refused\n");
 
@@ -27,7 +31,11 @@ LinkRelay::LinkRelay(QString serverName, QObject *parent)
 {
 }
 
-LinkRelay::~LinkRelay() = default;
+LinkRelay::~LinkRelay()
+{
+    // The socket goes before the lock: a start that takes the lock over finds nobody listening.
+    close();
+}
 
 QString LinkRelay::defaultServerName()
 {
@@ -44,33 +52,55 @@ std::optional<QString> LinkRelay::linkArgument(const QStringList &arguments)
     return std::nullopt;
 }
 
-bool LinkRelay::listen()
+LinkRelay::Listening LinkRelay::listen()
 {
     if (isListening())
-        return true;
-    {
-        QLocalSocket probe;
-        probe.connectToServer(m_serverName);
-        if (probe.waitForConnected(connectMsecs))
-            return false;
+        return Listening::listening;
+    if (m_closed)
+        return Listening::failed;
+    if (!m_lock) {
+        auto lock = std::make_unique<QLockFile>(m_serverName + QStringLiteral(".lock"));
+        // Only a holder that is gone makes the lock stale, however long a live instance has run.
+        lock->setStaleLockTime(0);
+        if (!lock->tryLock(0)) {
+            if (lock->error() == QLockFile::LockFailedError)
+                return Listening::otherInstance;
+            logWarning(QStringLiteral("Link relay cannot take its lock %1 (error %2)")
+                           .arg(m_serverName + QStringLiteral(".lock"))
+                           .arg(int(lock->error())));
+            return Listening::failed;
+        }
+        // Kept even when the socket cannot be made below: a later start then waits and gives
+        // up instead of running a second instance over the same data.
+        m_lock = std::move(lock);
     }
-    // Nobody answers: any socket file left is from an instance that ended without cleaning up.
+    // The lock is ours: any socket file left is from an instance that ended without cleaning up.
     QLocalServer::removeServer(m_serverName);
     auto *server = new QLocalServer(this);
     server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!server->listen(m_serverName)) {
         logWarning(QStringLiteral("Link relay cannot listen: %1").arg(server->errorString()));
         delete server;
-        return false;
+        return Listening::failed;
     }
     m_server = server;
     connect(m_server, &QLocalServer::newConnection, this, &LinkRelay::acceptConnections);
-    return true;
+    return Listening::listening;
 }
 
 bool LinkRelay::isListening() const
 {
     return m_server && m_server->isListening();
+}
+
+void LinkRelay::close()
+{
+    m_closed = true;
+    if (m_server) {
+        m_server->close();
+        delete m_server;
+        m_server = nullptr;
+    }
 }
 
 void LinkRelay::acceptConnections()
@@ -101,6 +131,12 @@ void LinkRelay::readLink(QLocalSocket *socket)
     }
     const QByteArray line = socket->readLine(maxLinkBytes + 2).trimmed();
     const QString text = QString::fromUtf8(line);
+    if (text == showRequest) {
+        socket->write(acceptedAnswer);
+        socket->disconnectFromServer();
+        Q_EMIT showRequested();
+        return;
+    }
     const QUrl link(text, QUrl::StrictMode);
     // The link may carry a sign-in code, so it is never written to the log.
     const bool isAccepted = line.size() <= maxLinkBytes && isAppLink(text) && link.isValid();
@@ -113,7 +149,7 @@ void LinkRelay::readLink(QLocalSocket *socket)
     Q_EMIT linkReceived(link);
 }
 
-LinkRelay::Delivery LinkRelay::sendToRunningInstance(const QString &link,
+LinkRelay::Delivery LinkRelay::sendToRunningInstance(const QString &request,
                                                      const QString &serverName)
 {
     QLocalSocket socket;
@@ -122,7 +158,7 @@ LinkRelay::Delivery LinkRelay::sendToRunningInstance(const QString &link,
         return Delivery::noInstance;
     // The running instance would refuse it after reading its first maxLinkBytes; deciding here
     // spares writing a line of any length into a socket that is about to close.
-    const QByteArray line = link.toUtf8();
+    const QByteArray line = request.toUtf8();
     if (line.size() > maxLinkBytes || line.contains('\n'))
         return Delivery::refused;
     socket.write(line + '\n');
@@ -137,6 +173,43 @@ LinkRelay::Delivery LinkRelay::sendToRunningInstance(const QString &link,
     if (answer == acceptedAnswer)
         return Delivery::accepted;
     return answer == refusedAnswer ? Delivery::refused : Delivery::unanswered;
+}
+
+std::optional<int> LinkRelay::becomeInstanceOrHandOver(LinkRelay &relay,
+                                                      const QStringList &arguments, int waitMsecs)
+{
+    const QString request = linkArgument(arguments).value_or(QString(showRequest));
+    const QDeadlineTimer deadline(waitMsecs);
+    while (true) {
+        switch (relay.listen()) {
+        case Listening::listening:
+            return std::nullopt;
+        case Listening::failed:
+            logWarning(QStringLiteral("Cannot take the links of later starts"));
+            return std::nullopt;
+        case Listening::otherInstance:
+            break;
+        }
+        switch (sendToRunningInstance(request, relay.m_serverName)) {
+        case Delivery::accepted:
+            logInfo(request == showRequest ? QStringLiteral("Quorlin is already running: asked it to show itself")
+                                           : QStringLiteral("Quorlin is already running: handed the link over"));
+            return 0;
+        case Delivery::refused:
+            logWarning(QStringLiteral("Quorlin is already running and refused the request"));
+            return 1;
+        case Delivery::unanswered:
+            logWarning(QStringLiteral("Quorlin is already running but did not take the request"));
+            return 1;
+        case Delivery::noInstance:
+            break;
+        }
+        if (deadline.hasExpired()) {
+            logWarning(QStringLiteral("Quorlin is already running but does not answer"));
+            return 1;
+        }
+        QThread::msleep(handOverPauseMsecs);
+    }
 }
 
 } // namespace quorlin::app

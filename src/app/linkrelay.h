@@ -5,22 +5,31 @@
 #include <QStringList>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 
 class QLocalServer;
 class QLocalSocket;
+class QLockFile;
 
 namespace quorlin::app {
 
-// Keeps one running instance for the "quorlin" links. The desktop entry registers the program as
-// the handler of "x-scheme-handler/quorlin", so the browser's sign-in callback starts the program
-// again with the link as its argument; that second start hands the link to the running instance
-// through a local socket and ends.
+// Keeps one running instance of the program per user. Every later start hands its request to
+// the running instance through a local socket and ends: a "quorlin:" link when it was given one
+// (the desktop entry registers the program as the handler of "x-scheme-handler/quorlin", so the
+// browser's sign-in callback starts the program again with the link), else the request to show
+// itself (showRequest).
+//
+// Which process is the instance is decided by a lock file beside the socket, held for the
+// instance's life: two starts at once cannot both win, and the lock of an instance that died
+// (whatever killed it) is recognised by its process being gone and taken over, together with the
+// socket file it left.
 //
 // The socket lies in the user's runtime folder and only the user may connect. Whatever arrives
-// is still untrusted: only one line of at most maxLinkBytes that parses as a "quorlin:" link is
-// passed on, and its receiver (the sign-in controller) checks the link itself. Every line gets an
-// answer, "ok" or "refused", so the second start always knows that an instance is running.
+// is still untrusted: only one line of at most maxLinkBytes that is showRequest or parses as a
+// "quorlin:" link is passed on, and a link's receiver (the sign-in controller) checks the link
+// itself. Every line gets an answer, "ok" or "refused", so a later start always knows that an
+// instance is running.
 //
 // Threads: GUI thread only.
 class LinkRelay : public QObject {
@@ -28,6 +37,8 @@ class LinkRelay : public QObject {
 
 public:
     static constexpr qint64 maxLinkBytes = 8 * 1024;
+    // The line a start without a link sends: the running instance is to show itself.
+    static constexpr QLatin1String showRequest{"show"};
 
     explicit LinkRelay(QString serverName = defaultServerName(), QObject *parent = nullptr);
     ~LinkRelay() override;
@@ -38,11 +49,20 @@ public:
     // The first argument that starts with "quorlin:", or none.
     static std::optional<QString> linkArgument(const QStringList &arguments);
 
-    // Makes this process the running instance. False when another instance already answers on
-    // the socket (send the link there instead) or the socket cannot be made. A socket left
-    // behind by an instance that crashed is replaced.
-    bool listen();
+    enum class Listening {
+        listening,     // this process is the running instance now
+        otherInstance, // another live process holds the lock: hand the request over instead
+        failed,        // the lock or the socket cannot be made (no usable runtime folder)
+    };
+
+    // Makes this process the running instance: takes the lock "<server name>.lock", replaces a
+    // socket file left by an instance that died and listens. Calling it again while listening
+    // answers listening; after close() it answers failed.
+    Listening listen();
     bool isListening() const;
+    // Stops taking requests (at quit) but keeps the lock until the relay is destroyed, so that a
+    // start made meanwhile waits for this instance to end instead of running beside it.
+    void close();
 
     // What became of a link handed to the running instance.
     enum class Delivery {
@@ -53,23 +73,38 @@ public:
         unanswered, // an instance listens but gave no answer in time
     };
 
-    // The second start's half: delivers link to the running instance. Only noInstance lets this
-    // start carry on as the instance; with any other outcome an instance is already running, and
-    // a start that carried on would be a second one beside it. Blocks for at most a few seconds;
-    // call it before any window exists.
-    static Delivery sendToRunningInstance(const QString &link,
+    // The later start's half: delivers request (a link or showRequest) to the running instance.
+    // With any outcome but noInstance an instance is already running, and a start that carried
+    // on would be a second one beside it. Blocks for at most a few seconds; call it before any
+    // window exists.
+    static Delivery sendToRunningInstance(const QString &request,
                                           const QString &serverName = defaultServerName());
+
+    // A start's choice between the two roles, made before it opens anything: becomes the running
+    // instance through relay (none: carry on; also when no lock or socket can be made at all, so
+    // that a system without a runtime folder still starts, unguarded, as before), or hands its
+    // request (the first "quorlin:" argument, else showRequest) to the instance that holds the
+    // lock and answers the exit status of this start: 0 when the instance took the request,
+    // 1 when it refused or did not answer. An instance that holds the lock but does not listen
+    // is starting or ending: the start waits up to waitMsecs for it to answer or let go.
+    static std::optional<int> becomeInstanceOrHandOver(LinkRelay &relay,
+                                                       const QStringList &arguments,
+                                                       int waitMsecs = 10000);
 
 Q_SIGNALS:
     // A link of the "quorlin" scheme that another start of the program handed over.
     void linkReceived(const QUrl &link);
+    // Another start of the program, given no link, asked the instance to show itself.
+    void showRequested();
 
 private:
     void acceptConnections();
     void readLink(QLocalSocket *socket);
 
     QString m_serverName;
-    QLocalServer *m_server = nullptr; // child of this
+    std::unique_ptr<QLockFile> m_lock; // held while this process is the instance
+    QLocalServer *m_server = nullptr;  // child of this
+    bool m_closed = false;
 };
 
 } // namespace quorlin::app

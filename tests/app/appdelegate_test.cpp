@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -350,7 +351,7 @@ TEST_F(AppDelegateTest, RelayedAndArgumentLinksReachTheSignIn)
 {
     makeDelegate();
     LinkRelay relay(QDir(tempPath()).filePath(QStringLiteral("links")));
-    ASSERT_TRUE(relay.listen());
+    ASSERT_EQ(relay.listen(), LinkRelay::Listening::listening);
     delegate->takeLinks(relay, {QStringLiteral("quorlin"),
                                 QStringLiteral("quorlin://auth/callback?error=first")});
     EXPECT_EQ(state->auth().lastError(), QStringLiteral("first"));
@@ -364,6 +365,42 @@ TEST_F(AppDelegateTest, RelayedAndArgumentLinksReachTheSignIn)
         [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
     EXPECT_EQ(sent.get(), LinkRelay::Delivery::accepted);
     EXPECT_EQ(state->accountRequests, 2);
+}
+
+// A later start's request to show the program: relayed to the delegate, which opens the main
+// window while none is visible and otherwise brings the visible one forward.
+TEST_F(AppDelegateTest, AShowRequestOfALaterStartOpensTheMainWindowWhenNoneIsVisible)
+{
+    makeDelegate();
+    const QString name = QDir(tempPath()).filePath(QStringLiteral("links"));
+    LinkRelay relay(name);
+    ASSERT_EQ(relay.listen(), LinkRelay::Listening::listening);
+    delegate->takeLinks(relay, {QStringLiteral("quorlin")});
+    QSignalSpy posts(&platform::EventBus::instance(), &platform::EventBus::posted);
+    const auto opens = [&] {
+        int count = 0;
+        for (const auto &post : posts)
+            count += post.at(0).toString() == events::openMemoryWindow;
+        return count;
+    };
+    test::LogCapture log;
+
+    std::future<LinkRelay::Delivery> sent = std::async(std::launch::async, [name] {
+        return LinkRelay::sendToRunningInstance(QString(LinkRelay::showRequest), name);
+    });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opens() == 1; }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+    EXPECT_EQ(sent.get(), LinkRelay::Delivery::accepted);
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Another start asked to show Quorlin: opening the main window")), 1);
+    EXPECT_EQ(state->accountRequests, 0);
+
+    QWidget window;
+    window.show();
+    delegate->handleReopen();
+    QTest::qWait(0);
+    EXPECT_EQ(opens(), 1);
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Another start asked to show Quorlin: raising its window")), 1);
 }
 
 } // namespace

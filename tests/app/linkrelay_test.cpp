@@ -1,5 +1,6 @@
 #include "app/linkrelay.h"
 
+#include "support/logcapture.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,6 +17,7 @@ namespace quorlin::app {
 namespace {
 
 using Delivery = LinkRelay::Delivery;
+using Listening = LinkRelay::Listening;
 
 class LinkRelayTest : public ::testing::Test {
 protected:
@@ -47,7 +49,7 @@ TEST(LinkArgumentTest, FindsTheFirstQuorlinArgument)
 TEST_F(LinkRelayTest, SecondStartHandsItsLinkToTheRunningInstance)
 {
     LinkRelay running(serverName());
-    ASSERT_TRUE(running.listen());
+    ASSERT_EQ(running.listen(), Listening::listening);
     QSignalSpy received(&running, &LinkRelay::linkReceived);
 
     const QString link = QStringLiteral("quorlin://auth/callback?code=abc#x=%2B");
@@ -62,7 +64,7 @@ TEST_F(LinkRelayTest, SecondStartHandsItsLinkToTheRunningInstance)
 
     // A further start does not take over from the running instance.
     LinkRelay second(serverName());
-    EXPECT_FALSE(second.listen());
+    EXPECT_EQ(second.listen(), Listening::otherInstance);
 }
 
 TEST_F(LinkRelayTest, WithoutARunningInstanceNothingIsDelivered)
@@ -75,13 +77,82 @@ TEST_F(LinkRelayTest, WithoutARunningInstanceNothingIsDelivered)
     ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
     stale.close();
     LinkRelay relay(serverName());
-    EXPECT_TRUE(relay.listen());
+    EXPECT_EQ(relay.listen(), Listening::listening);
+}
+
+// A start without a link asks the running instance to show itself; nothing reaches the sign-in.
+TEST_F(LinkRelayTest, AStartWithoutALinkAsksTheInstanceToShowItself)
+{
+    LinkRelay running(serverName());
+    ASSERT_EQ(running.listen(), Listening::listening);
+    QSignalSpy shows(&running, &LinkRelay::showRequested);
+    QSignalSpy links(&running, &LinkRelay::linkReceived);
+
+    EXPECT_EQ(sendFromSecondStart(QString(LinkRelay::showRequest)), Delivery::accepted);
+    ASSERT_TRUE(shows.count() == 1 || shows.wait(60000));
+    EXPECT_EQ(links.count(), 0);
+}
+
+// Each start chooses its role before it opens anything: the first becomes the instance, a later
+// one hands its request over, with or without a link, and ends with the instance's answer.
+TEST_F(LinkRelayTest, ALaterStartHandsItsRequestOverAndEnds)
+{
+    LinkRelay first(serverName());
+    EXPECT_EQ(LinkRelay::becomeInstanceOrHandOver(first, {QStringLiteral("quorlin")}), std::nullopt);
+    ASSERT_TRUE(first.isListening());
+    QSignalSpy shows(&first, &LinkRelay::showRequested);
+    QSignalSpy links(&first, &LinkRelay::linkReceived);
+
+    const struct {
+        QStringList arguments;
+        std::optional<int> status;
+    } cases[] = {
+        {{QStringLiteral("quorlin")}, 0},
+        {{QStringLiteral("quorlin"), QStringLiteral("--x"), QStringLiteral("quorlin://auth/callback?code=1")}, 0},
+        {{QStringLiteral("quorlin"), QStringLiteral("quorlin://auth/callback?code=%zz bad")}, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        std::future<std::optional<int>> later =
+            std::async(std::launch::async, [arguments = c.arguments, name = serverName()] {
+                LinkRelay relay(name);
+                const std::optional<int> status = LinkRelay::becomeInstanceOrHandOver(relay, arguments);
+                EXPECT_FALSE(relay.isListening());
+                return status;
+            });
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
+        EXPECT_EQ(later.get(), c.status);
+    }
+    QTest::qWait(0);
+    EXPECT_EQ(shows.count(), 1);
+    ASSERT_EQ(links.count(), 1);
+    EXPECT_EQ(links.at(0).at(0).toUrl(), QUrl(QStringLiteral("quorlin://auth/callback?code=1")));
+}
+
+// An instance that is ending (its relay closed, its lock still held) is waited for, not run
+// beside; once it is gone, the next start becomes the instance.
+TEST_F(LinkRelayTest, AStartWaitsForAnEndingInstanceAndNeverRunsBesideIt)
+{
+    test::LogCapture log;
+    {
+        LinkRelay ending(serverName());
+        ASSERT_EQ(ending.listen(), Listening::listening);
+        ending.close();
+        LinkRelay later(serverName());
+        EXPECT_EQ(LinkRelay::becomeInstanceOrHandOver(later, {QStringLiteral("quorlin")}, 300), 1);
+        EXPECT_FALSE(later.isListening());
+        EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Quorlin is already running but does not answer")), 1);
+    }
+    LinkRelay next(serverName());
+    EXPECT_EQ(LinkRelay::becomeInstanceOrHandOver(next, {QStringLiteral("quorlin")}, 300), std::nullopt);
+    EXPECT_TRUE(next.isListening());
 }
 
 TEST_F(LinkRelayTest, OnlyQuorlinLinksArePassedOn)
 {
     LinkRelay running(serverName());
-    ASSERT_TRUE(running.listen());
+    ASSERT_EQ(running.listen(), Listening::listening);
     QSignalSpy received(&running, &LinkRelay::linkReceived);
 
     // Every line is answered, so a second start never takes itself for the only instance.
@@ -110,7 +181,7 @@ TEST_F(LinkRelayTest, OnlyQuorlinLinksArePassedOn)
 TEST_F(LinkRelayTest, OverlongLineFromAnySenderIsRefusedWithAnAnswer)
 {
     LinkRelay running(serverName());
-    ASSERT_TRUE(running.listen());
+    ASSERT_EQ(running.listen(), Listening::listening);
     QSignalSpy received(&running, &LinkRelay::linkReceived);
 
     for (const QByteArray &line : {QByteArray("quorlin:") + QByteArray(10 * 1024, 'a') + '\n',

@@ -9,57 +9,175 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <memory>
 
 namespace quorlin::app {
 namespace {
 
-// The built program, started headless over a fresh data root with every remote address pointing
-// at a closed local port, ends cleanly on SIGINT and SIGTERM: exit status 0 after saving the
-// session.
-TEST(ProgramProcessTest, TerminationSignalsQuitCleanlyAndSaveTheSession)
+// The built program, started headless (offscreen platform) over data roots in one temporary
+// folder, with its own runtime folder (where the single-instance lock and socket lie) and every
+// remote address pointing at a closed local port.
+class ProgramProcessTest : public ::testing::Test {
+protected:
+    // The longest any step may take; only keeps a broken program from hanging the run.
+    static constexpr int patienceMsecs = 60000;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        ASSERT_TRUE(QDir(m_root.path()).mkpath(QStringLiteral("runtime")));
+        QFile::setPermissions(path(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(m_closed.reserve(0));
+    }
+
+    QString path(const QString &name) const { return QDir(m_root.path()).filePath(name); }
+
+    // A program started with arguments over dataRoot, its output and errors merged.
+    std::unique_ptr<QProcess> start(const QString &dataRoot, const QStringList &arguments = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        environment.insert(QStringLiteral("QUORLIN_DATA_ROOT"), dataRoot);
+        environment.insert(QStringLiteral("QUORLIN_MODELS_DIR"), path(QStringLiteral("models")));
+        environment.insert(QStringLiteral("QUORLIN_MODEL_MANIFEST_URL"),
+                           m_closed.baseUrl() + QStringLiteral("/manifest.json"));
+        environment.insert(QStringLiteral("QUORLIN_BACKEND_URL"), m_closed.baseUrl());
+        environment.insert(QStringLiteral("QUORLIN_OPENAI_BASE_URL"), m_closed.baseUrl());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        auto program = std::make_unique<QProcess>();
+        program->setProcessEnvironment(environment);
+        program->setProcessChannelMode(QProcess::MergedChannels);
+        program->start(QStringLiteral(QUORLIN_PROGRAM), arguments);
+        EXPECT_TRUE(program->waitForStarted(patienceMsecs));
+        return program;
+    }
+
+    // Reads the program's output into output until it holds text or the program has ended;
+    // true when the text came.
+    static bool waitForOutput(QProcess &program, QByteArray &output, const char *text)
+    {
+        [[maybe_unused]] const bool settled = QTest::qWaitFor(
+            [&] {
+                output += program.readAll();
+                return output.contains(text) || program.state() == QProcess::NotRunning;
+            },
+            patienceMsecs);
+        output += program.readAll();
+        return output.contains(text);
+    }
+
+    // Waits for the end of a program that should end by itself; false (and the program killed)
+    // when it is still running after the patience.
+    static bool waitForEnd(QProcess &program, QByteArray &output)
+    {
+        const bool ended = program.waitForFinished(patienceMsecs);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(patienceMsecs);
+        }
+        output += program.readAll();
+        return ended;
+    }
+
+    QTemporaryDir m_root;
+    test::ClosedPort m_closed;
+};
+
+// The log line of the bootstrap's housekeeping: the program has started in full.
+constexpr const char *bootstrapped = "Skip orphan sweep";
+
+// It ends cleanly on SIGINT and SIGTERM: exit status 0 after saving the session.
+TEST_F(ProgramProcessTest, TerminationSignalsQuitCleanlyAndSaveTheSession)
 {
     for (const int signalNumber : {SIGINT, SIGTERM}) {
         SCOPED_TRACE(signalNumber);
-        QTemporaryDir root;
-        ASSERT_TRUE(root.isValid());
-        ASSERT_TRUE(QDir(root.path()).mkpath(QStringLiteral("runtime")));
-        QFile::setPermissions(QDir(root.path()).filePath(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        test::ClosedPort closed;
-        ASSERT_TRUE(closed.reserve(0));
-
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        environment.insert(QStringLiteral("QUORLIN_DATA_ROOT"), root.path());
-        environment.insert(QStringLiteral("QUORLIN_MODELS_DIR"), QDir(root.path()).filePath(QStringLiteral("models")));
-        environment.insert(QStringLiteral("QUORLIN_MODEL_MANIFEST_URL"), closed.baseUrl() + QStringLiteral("/manifest.json"));
-        environment.insert(QStringLiteral("QUORLIN_BACKEND_URL"), closed.baseUrl());
-        environment.insert(QStringLiteral("QUORLIN_OPENAI_BASE_URL"), closed.baseUrl());
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QDir(root.path()).filePath(QStringLiteral("runtime")));
-        QProcess program;
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::MergedChannels);
-        program.start(QStringLiteral(QUORLIN_PROGRAM), {});
-        ASSERT_TRUE(program.waitForStarted(30000));
-
-        // The bootstrap has run once the housekeeping logged its line.
+        const QString dataRoot = path(QString::number(signalNumber));
+        const std::unique_ptr<QProcess> program = start(dataRoot);
         QByteArray output;
-        const bool bootstrapped = QTest::qWaitFor(
-            [&] {
-                output += program.readAll();
-                return output.contains("Skip orphan sweep") || program.state() == QProcess::NotRunning;
-            },
-            60000);
-        ASSERT_TRUE(bootstrapped) << output.toStdString();
-        ASSERT_EQ(program.state(), QProcess::Running) << output.toStdString();
+        ASSERT_TRUE(waitForOutput(*program, output, bootstrapped)) << output.toStdString();
+        ASSERT_EQ(program->state(), QProcess::Running) << output.toStdString();
 
-        ::kill(static_cast<pid_t>(program.processId()), signalNumber);
-        ASSERT_TRUE(program.waitForFinished(60000));
-        output += program.readAll();
-        EXPECT_EQ(program.exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
-        EXPECT_TRUE(QFile::exists(QDir(root.path()).filePath(QStringLiteral("support/session.json"))))
+        ::kill(static_cast<pid_t>(program->processId()), signalNumber);
+        ASSERT_TRUE(waitForEnd(*program, output)) << output.toStdString();
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(program->exitCode(), 0) << output.toStdString();
+        EXPECT_TRUE(QFile::exists(QDir(dataRoot).filePath(QStringLiteral("support/session.json"))))
             << output.toStdString();
+    }
+}
+
+// A second start used to run a second program over the same data, recovering and processing
+// what the first was working on. Now every later start hands its request to the running
+// instance and ends before it opens or creates anything; one killed without cleaning up leaves a
+// lock and a socket that do not block the next start.
+TEST_F(ProgramProcessTest, ALaterStartHandsOverToTheRunningInstanceAndEnds)
+{
+    const QString dataRoot = path(QStringLiteral("first"));
+    const std::unique_ptr<QProcess> first = start(dataRoot);
+    QByteArray firstOutput;
+    ASSERT_TRUE(waitForOutput(*first, firstOutput, bootstrapped)) << firstOutput.toStdString();
+
+    const struct {
+        const char *name;
+        QStringList arguments;
+        const char *handedOver;  // the later start's line
+        const char *instanceLog; // what the running instance made of it
+    } cases[] = {
+        {"no argument", {}, "asked it to show itself", "Another start asked to show Quorlin"},
+        {"a sign-in link", {QStringLiteral("quorlin://auth/callback?error=denied")},
+         "handed the link over", "URL 수신: quorlin://auth"},
+    };
+    // A data root of its own: whatever a later start opened or created would show there.
+    const QString laterRoot = path(QStringLiteral("later"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QProcess> later = start(laterRoot, c.arguments);
+        QByteArray laterOutput;
+        ASSERT_TRUE(waitForEnd(*later, laterOutput)) << laterOutput.toStdString();
+        EXPECT_EQ(later->exitCode(), 0) << laterOutput.toStdString();
+        EXPECT_TRUE(laterOutput.contains(c.handedOver)) << laterOutput.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(laterRoot)) << laterOutput.toStdString();
+        EXPECT_TRUE(waitForOutput(*first, firstOutput, c.instanceLog)) << firstOutput.toStdString();
+    }
+    ASSERT_EQ(first->state(), QProcess::Running) << firstOutput.toStdString();
+
+    first->kill();
+    ASSERT_TRUE(first->waitForFinished(patienceMsecs));
+    const std::unique_ptr<QProcess> next = start(dataRoot);
+    QByteArray nextOutput;
+    ASSERT_TRUE(waitForOutput(*next, nextOutput, bootstrapped)) << nextOutput.toStdString();
+    EXPECT_FALSE(nextOutput.contains("already running")) << nextOutput.toStdString();
+    ::kill(static_cast<pid_t>(next->processId()), SIGTERM);
+    ASSERT_TRUE(waitForEnd(*next, nextOutput)) << nextOutput.toStdString();
+    EXPECT_EQ(next->exitCode(), 0) << nextOutput.toStdString();
+}
+
+// The fatal starts end with status 1 where no alert can be seen, instead of waiting for a
+// button no one can press; an unwritable data root is refused up front with one message.
+TEST_F(ProgramProcessTest, FatalStartsEndWithStatusOneWithoutAScreen)
+{
+    // A support folder whose database file is a folder: the database cannot be opened.
+    const QString unopenable = path(QStringLiteral("unopenable"));
+    ASSERT_TRUE(QDir().mkpath(QDir(unopenable).filePath(QStringLiteral("support/quorlin.db"))));
+    const struct {
+        const char *name;
+        QString dataRoot;
+        const char *line;
+    } cases[] = {
+        {"data root in a folder where nothing can be made", QStringLiteral("/proc/quorlin-test"),
+         "Cannot use the data folders, quitting: The data root /proc/quorlin-test/data cannot be "
+         "written"},
+        {"database that cannot be opened", unopenable, "Cannot open the database, quitting"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::unique_ptr<QProcess> program = start(c.dataRoot);
+        QByteArray output;
+        ASSERT_TRUE(waitForEnd(*program, output)) << output.toStdString();
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(program->exitCode(), 1) << output.toStdString();
+        EXPECT_TRUE(output.contains(c.line)) << output.toStdString();
     }
 }
 
