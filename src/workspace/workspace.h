@@ -226,8 +226,9 @@ private:
     const ScreenWindow *screenWindowOf(const PaneId &pane) const;
     QList<const ScreenWindow *> screenWindows() const;
     void changeStrip(const PaneId &pane, const std::function<void(StripGeometry &)> &change);
-    // Puts the compose tabs of windows that could not be rebuilt into the main window.
-    void rescueComposeTabs(const QList<WindowState> &dropped,
+    // Puts the compose tabs of saved that no window shows now (their window or pane could not be
+    // rebuilt) into the main window's active pane, after its tabs.
+    void rescueComposeTabs(const QList<WindowState> &saved,
                            const WindowTabs::RouteResolver &resolve);
     void notifyChange();
     void openHomeTab(PaneTabs *pane);

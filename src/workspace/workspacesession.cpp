@@ -58,7 +58,6 @@ QList<WindowId> Workspace::restore(const SessionSnapshot &snapshot,
         std::optional<QRectF> frame;
     };
     std::vector<Kept> kept;
-    QList<WindowState> dropped;
     // A window that repeats the id or a pane of a window kept before it would leave panes owned
     // by the wrong window: it counts as one that cannot be rebuilt.
     QSet<WindowId> keptIds;
@@ -70,10 +69,8 @@ QList<WindowId> Workspace::restore(const SessionSnapshot &snapshot,
         const bool repeats = keptIds.contains(id)
                              || std::any_of(leaves.cbegin(), leaves.cend(),
                                             [&](const PaneId &leaf) { return keptPanes.contains(leaf); });
-        if (!rebuilt || repeats) {
-            dropped.append(state);
+        if (!rebuilt || repeats)
             continue;
-        }
         keptIds.insert(id);
         for (const PaneId &leaf : leaves)
             keptPanes.insert(leaf);
@@ -110,8 +107,10 @@ QList<WindowId> Workspace::restore(const SessionSnapshot &snapshot,
     }
 
     // The drafts are restored even when no window could be rebuilt, and the compose tabs that
-    // showed them get a new home, so an unfinished memo never becomes unreachable.
-    rescueComposeTabs(dropped, resolve);
+    // showed them get a new home, so an unfinished memo never becomes unreachable: those of
+    // dropped windows, and those of kept windows that the rebuild left out (a pane that is not a
+    // leaf of its layout, or an earlier pane of a repeated id).
+    rescueComposeTabs(snapshot.windows, resolve);
     composerDrafts().restore(snapshot.drafts);
 
     if (kept.empty())
@@ -120,14 +119,19 @@ QList<WindowId> Workspace::restore(const SessionSnapshot &snapshot,
     return reopen;
 }
 
-void Workspace::rescueComposeTabs(const QList<WindowState> &dropped,
+void Workspace::rescueComposeTabs(const QList<WindowState> &saved,
                                   const WindowTabs::RouteResolver &resolve)
 {
     const WindowTabs *main = window(WindowId::main());
     PaneTabs *pane = main ? main->activePaneTabs() : nullptr;
     if (!pane)
         return;
-    const QList<AppTab> present = pane->group().tabs;
+    // Every tab any window shows now: a saved compose tab among them has found its place.
+    QList<AppTab> present;
+    for (const WindowTabs *shown : std::as_const(m_windows)) {
+        for (const PaneTabs *shownPane : shown->panes())
+            present.append(shownPane->group().tabs);
+    }
     QList<AppTab> rescued;
     const auto alreadyShown = [&](const AppTab &tab) {
         const auto same = [&](const AppTab &other) {
@@ -137,7 +141,7 @@ void Workspace::rescueComposeTabs(const QList<WindowState> &dropped,
         return std::any_of(present.cbegin(), present.cend(), same)
                || std::any_of(rescued.cbegin(), rescued.cend(), same);
     };
-    for (const WindowState &state : dropped) {
+    for (const WindowState &state : saved) {
         for (const PaneState &paneState : state.panes) {
             for (const TabState &tabState : paneState.tabs) {
                 if (tabState.route.kind() != RouteRef::Kind::compose)

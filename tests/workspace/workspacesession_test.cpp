@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 namespace quorlin::workspace {
 namespace {
@@ -274,6 +275,52 @@ TEST_F(SessionTest, ComposeTabsOfDroppedWindowsMoveToTheMainWindow)
     const TabGroup &group = mainWindow().activePaneTabs()->group();
     ASSERT_EQ(group.tabs.size(), 2);
     EXPECT_EQ(group.tabs[1].id, shownAgain.id);
+}
+
+// A window that is rebuilt can still leave saved panes out: one that is not a leaf of its
+// layout, or the earlier of two panes with one id. Their compose tabs used to go with them while
+// the drafts stayed saved, shown by no tab.
+TEST_F(SessionTest, ComposeTabsOfPanesLeftOutOfAKeptWindowMoveToTheMainWindow)
+{
+    const TabState compose{QUuid::createUuid(), RouteRef(RouteRef::Kind::compose, "draft-1"), {},
+                           QStringLiteral("새 메모")};
+    struct Case {
+        const char *name;
+        std::function<void(WindowState &)> addPane; // to a main window of one pane, "main"
+        const char *expected;                        // the main window's pane afterwards
+    };
+    const Case cases[] = {
+        {"a pane that is not a leaf of the layout",
+         [&](WindowState &window) {
+             window.panes.append({QUuid::createUuid(), {chatTabState("off"), compose}, compose.id});
+         },
+         "[main]새 메모"},
+        {"an earlier pane of a repeated id",
+         [&](WindowState &window) {
+             window.panes.prepend({window.panes.first().id, {compose}, compose.id});
+         },
+         "[main]새 메모"},
+        {"a pane of a repeated id that is kept",
+         [&](WindowState &window) {
+             window.panes.append({window.panes.first().id, {chatTabState("later"), compose}, compose.id});
+         },
+         "later[새 메모]"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        WindowState main = singlePaneWindow(WindowId::main().raw, {chatTabState("main")});
+        c.addPane(main);
+        SessionSnapshot snapshot = snapshotOf({main});
+        snapshot.drafts.insert(QStringLiteral("draft-1"), {QStringLiteral("쓰던 글"), {}, false});
+
+        EXPECT_TRUE(restore(snapshot).isEmpty());
+
+        ASSERT_EQ(m_workspace->windows().size(), 1);
+        const PaneTabs &pane = *mainWindow().activePaneTabs();
+        EXPECT_EQ(strip(pane), c.expected);
+        EXPECT_EQ(pane.group().tabs.last().id, compose.id);
+        EXPECT_EQ(m_drafts.draft(QStringLiteral("draft-1")).text, "쓰던 글");
+    }
 }
 
 // Two saved windows with one id, or sharing a pane, would leave panes owned by the wrong window.
