@@ -92,7 +92,10 @@ bool SourceIndexer::loadModelForBackfill() const
 {
     auto loaded = m_embeddingService->load();
     if (!loaded) {
-        logInfo(QStringLiteral("Embedding model not available for batch: ") + loaded.error().description());
+        // Every processing pass ends with a backfill: one line per start says it all.
+        if (!m_missingModelLogged.exchange(true))
+            logInfo(QStringLiteral("Embedding model not available for batch: ")
+                    + loaded.error().description());
         return false;
     }
     return true;

@@ -6,6 +6,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 #include <optional>
 
@@ -49,8 +50,8 @@ public:
     // fails (logged as a batch error).
     std::optional<QList<storage::Source>> backfillBatch(const QStringList &attempted) const;
 
-    // Loads the model; false (logged "Embedding model not available for batch: ") when it
-    // cannot be loaded.
+    // Loads the model; false when it cannot be loaded, logged "Embedding model not available
+    // for batch: " the first time only.
     bool loadModelForBackfill() const;
 
 private:
@@ -58,6 +59,7 @@ private:
     storage::DatabaseQueue *m_dbQueue;
     storage::DataLocations m_locations;
     VectorsReplaced m_vectorsReplaced;
+    mutable std::atomic<bool> m_missingModelLogged{false};
 };
 
 } // namespace quorlin::processing

@@ -301,6 +301,24 @@ TEST_F(ProcessingQueueTest, WithoutModelTheSourceCompletesAndTheBackfillAddsVect
     EXPECT_FALSE(keywordText(b).has_value());
 }
 
+// Every processing pass ends with a backfill, so a missing model used to be logged by each of
+// them: three times in every start.
+TEST_F(ProcessingQueueTest, AMissingModelIsLoggedOnceHoweverManyBackfillsRun)
+{
+    LogCapture log;
+    addSource(a, QStringLiteral("모델 없이 정리되는 메모"));
+    queue().setMarkdownGenerator(std::make_shared<ScriptedGenerator>());
+    settle();
+    for (int i = 0; i < 2; ++i)
+        queue().backfillEmbeddings().waitForFinished();
+
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Embedding model not available for batch: ")).size(), 1)
+        << log.lines().join('\n').toStdString();
+    installModel();
+    queue().backfillEmbeddings().waitForFinished();
+    EXPECT_GE(embeddingCount(a), 1);
+}
+
 // ---- Failures ---------------------------------------------------------------------------------
 
 TEST_F(ProcessingQueueTest, ServerDownAtTheThirdAttemptWaitsWithoutCountingIt)
