@@ -113,8 +113,11 @@ void SearchModelTask::attemptFinished(const Result<void, Failure> &installed)
 {
     if (m_stopped)
         return;
-    if (installed)
+    if (installed) {
+        m_installFailure.clear();
         return installationEnded();
+    }
+    m_installFailure = installed.error().description();
     if (installed.error().kind() == Failure::Kind::notEnoughSpace) {
         // Retrying cannot make room; the reason is shown with the status instead.
         m_status.setFailureReason(installed.error().description());
@@ -165,8 +168,12 @@ void SearchModelTask::activationFinished(const Result<void, search::EmbeddingErr
         if (m_afterLoad)
             m_afterLoad();
     } else {
-        logInfo(QStringLiteral("Embedding model unavailable (") + loaded.error().description()
-                + QStringLiteral(")"));
+        // A model missing after the installation failed is not one still being fetched: the
+        // download's own failure says why.
+        const bool notFetched = loaded.error().kind() == search::EmbeddingError::Kind::modelNotFound
+                                && !m_installFailure.isEmpty();
+        logInfo(QStringLiteral("Embedding model unavailable (")
+                + (notFetched ? m_installFailure : loaded.error().description()) + QStringLiteral(")"));
         m_status.setStatus(ModelStatus::failed());
     }
     m_activationDone = true;

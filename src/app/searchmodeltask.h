@@ -35,6 +35,9 @@ struct ModelStatusAccess {
 //   any but refining --model loaded--> refining(f of downloading, else 0) --task done--> ready
 //   any --model failed to load--> failed          ready/failed: progress changes nothing
 //
+// A model that is missing once the installation failed is logged with the download's failure,
+// not as one still being fetched.
+//
 // Only a lack of disk space ends the attempts early (its text becomes the failure reason). The
 // model is loaded even when the installation gave up: a complete model of an earlier run still
 // serves. The installer reports the embedding model in place before the reranker is fetched,
@@ -86,6 +89,8 @@ private:
     platform::DelayedCalls &m_clock;
     std::function<void()> m_afterLoad;
 
+    // The description of the last attempt's failure; empty once an attempt succeeded.
+    QString m_installFailure;
     int m_attempt = 1;
     bool m_stopped = false;
     bool m_installationEnded = false;

@@ -25,6 +25,12 @@ using testing::Outcome;
 using testing::ScriptedEmbeddingService;
 using testing::ScriptedInstaller;
 
+// The embedding service's text for a model not there yet, which says it is still being fetched.
+QString stillFetching()
+{
+    return search::EmbeddingError::notLoaded().description();
+}
+
 class SearchModelTaskTest : public test::DataRootFixture {
 protected:
     void SetUp() override
@@ -163,11 +169,13 @@ TEST_F(SearchModelTaskTest, NotEnoughSpaceStopsAtOnceAndKeepsTheReason)
         EXPECT_FALSE(line.contains(QStringLiteral("retry"))) << line.toStdString();
         EXPECT_FALSE(line.contains(QStringLiteral("gave up"))) << line.toStdString();
     }
-    // No model from an earlier run: the load fails and so does the status.
+    // No model from an earlier run: the load fails and so does the status, for the download's
+    // reason rather than as a model still being fetched.
     EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Embedding model unavailable (")
-                        + search::EmbeddingError::modelNotFound(embedding->packagePath()).description()
+                        + Failure::notEnoughSpace(5'000'000'000, 1'000'000'000).description()
                         + QStringLiteral(")")),
               1);
+    EXPECT_EQ(log.lines().filter(stillFetching()).size(), 0) << log.lines().join('\n').toStdString();
     EXPECT_EQ(status, ModelStatus::failed());
     EXPECT_EQ(afterLoadRuns, 0);
 }
@@ -257,6 +265,15 @@ TEST_F(SearchModelTaskTest, DownloadingInstallerTriesTheServerThreeTimes)
     EXPECT_EQ(server.manifestRequests(), 3);
     EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Model download gave up — 다음 실행에 이어받습니다")), 1);
     EXPECT_EQ(status, ModelStatus::failed());
+    // The model is missing because the download gave up, and the log says so.
+    const QString failedPrefix = QStringLiteral("[Quorlin] Model download failed: ");
+    const QStringList failures = log.lines().filter(failedPrefix);
+    ASSERT_EQ(failures.size(), 3);
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Embedding model unavailable (")
+                        + failures.last().mid(failedPrefix.size()) + QStringLiteral(")")),
+              1)
+        << log.lines().join('\n').toStdString();
+    EXPECT_EQ(log.lines().filter(stillFetching()).size(), 0) << log.lines().join('\n').toStdString();
 }
 
 } // namespace
