@@ -64,11 +64,11 @@ public:
     // start made meanwhile waits for this instance to end instead of running beside it.
     void close();
 
-    // What became of a link handed to the running instance.
+    // What became of a request handed to the running instance.
     enum class Delivery {
-        accepted,   // the running instance took the link
-        refused,    // the running instance answered that it will not take it (not a valid
-                    // "quorlin:" link, or longer than maxLinkBytes)
+        accepted,   // the running instance took the request
+        refused,    // the running instance answered that it will not take it (neither
+                    // showRequest nor a valid "quorlin:" link, or longer than maxLinkBytes)
         noInstance, // nobody listens: this start is the only instance
         unanswered, // an instance listens but gave no answer in time
     };
@@ -81,8 +81,8 @@ public:
                                           const QString &serverName = defaultServerName());
 
     // A start's choice between the two roles, made before it opens anything: becomes the running
-    // instance through relay (none: carry on; also when no lock or socket can be made at all, so
-    // that a system without a runtime folder still starts, unguarded, as before), or hands its
+    // instance through relay (none: carry on; also when the lock or the socket cannot be made, so
+    // that a system without a usable runtime folder still starts, as before), or hands its
     // request (the first "quorlin:" argument, else showRequest) to the instance that holds the
     // lock and answers the exit status of this start: 0 when the instance took the request,
     // 1 when it refused or did not answer. An instance that holds the lock but does not listen
