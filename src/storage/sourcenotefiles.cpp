@@ -105,7 +105,9 @@ Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, S
     };
     policy.tagFile = [&](const QString &file) { setSourceIdAttribute(source.id, file); };
     policy.version = version;
-    policy.nextVersion = [&](qint64 current) { return nextVersion(source.id, current); };
+    policy.nextVersion = [&](qint64 current) {
+        return nextRevisionVersion(*m_queue, noteRevisionTable, source.id, current);
+    };
     policy.saveRow = [&](SqlConnection &db, const QString &file, qint64 newVersion) {
         value.markdownPath = m_locations.storedPath(file);
         value.folder = stored ? stored->folder : source.folder;
@@ -118,7 +120,7 @@ Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, S
         SourceRepository::saveProcessed(db, value);
         SourceRepository::updatePlacement(db, value.id, value.markdownPath, value.folder);
     };
-    policy.prune = [&] { return pruneRevisions(source.id); };
+    policy.prune = [&] { return pruneRevisions(*m_queue, m_locations, noteRevisionTable, source.id); };
     Source committed = source;
     policy.rowSaved = [&] { committed = value; };
 
@@ -128,33 +130,9 @@ Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, S
     return written;
 }
 
-Result<qint64, DatabaseError> SourceNoteFiles::nextVersion(const QString &sourceId,
-                                                            qint64 current) const
-{
-    return m_queue->read([&](SqlConnection &db) {
-        // Every row counts, also one the listing leaves out, so no number is given twice.
-        const qint64 highest =
-            db.queryValue(QStringLiteral("SELECT MAX(version) FROM source_revision WHERE source_id = ?"),
-                          {sourceId})
-                .toLongLong();
-        return std::max({current, highest, qint64(0)}) + 1;
-    });
-}
-
-Result<void, DatabaseError> SourceNoteFiles::pruneRevisions(const QString &sourceId) const
-{
-    auto listed = m_queue->read([&](SqlConnection &db) { return SourceRepository::revisions(db, sourceId, m_locations.dataRoot()); });
-    if (!listed)
-        return fail(listed.error());
-    QList<RevisionFile> files;
-    for (const SourceRevision &revision : listed.value())
-        files.append({revision.id, revision.snapshotPath});
-    return pruneRevisionFiles(*m_queue, m_locations, SourceRevision::tableName, files);
-}
-
 Result<void, DatabaseError> SourceNoteFiles::deleteRevision(const SourceRevision &revision) const
 {
-    return deleteRevisionFile(*m_queue, m_locations, SourceRevision::tableName,
+    return deleteRevisionFile(*m_queue, m_locations, noteRevisionTable.name,
                               {revision.id, revision.snapshotPath});
 }
 
