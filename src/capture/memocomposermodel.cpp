@@ -159,7 +159,7 @@ void MemoComposerModel::setDropTargeted(bool targeted, bool ownDragInFlight)
     if (isTarget == m_isDropTarget)
         return;
     m_isDropTarget = isTarget;
-    Q_EMIT isDropTargetChanged();
+    Q_EMIT dropTargetChanged();
 }
 
 void MemoComposerModel::removeAttachment(const QUrl &url)

@@ -15,7 +15,7 @@
 
 namespace quorlin::storage {
 
-AppDatabase::AppDatabase(std::unique_ptr<DatabaseQueue> queue) : m_queue(std::move(queue)) {}
+AppDatabase::AppDatabase(std::unique_ptr<DatabaseQueue> queue) : m_dbQueue(std::move(queue)) {}
 
 AppDatabase::~AppDatabase() = default;
 
@@ -110,7 +110,7 @@ void AppDatabase::close()
     // Newest first: an engine started later may depend on one started before it.
     for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
         (*it)();
-    m_queue->close();
+    m_dbQueue->close();
 }
 
 namespace {

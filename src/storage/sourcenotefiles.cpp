@@ -37,7 +37,7 @@ void undoFileWrite(const QString &file, bool inPlace, const std::optional<QStrin
 } // namespace
 
 SourceNoteFiles::SourceNoteFiles(const SourceRepository &repository)
-    : m_queue(&repository.dbQueue()), m_locations(repository.locations())
+    : m_dbQueue(&repository.dbQueue()), m_locations(repository.locations())
 {
 }
 
@@ -106,7 +106,7 @@ Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, S
     policy.tagFile = [&](const QString &file) { setSourceIdAttribute(source.id, file); };
     policy.version = version;
     policy.nextVersion = [&](qint64 current) {
-        return nextRevisionVersion(*m_queue, noteRevisionTable, source.id, current);
+        return nextRevisionVersion(*m_dbQueue, noteRevisionTable, source.id, current);
     };
     policy.saveRow = [&](SqlConnection &db, const QString &file, qint64 newVersion) {
         value.markdownPath = m_locations.storedPath(file);
@@ -120,11 +120,11 @@ Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, S
         SourceRepository::saveProcessed(db, value);
         SourceRepository::updatePlacement(db, value.id, value.markdownPath, value.folder);
     };
-    policy.prune = [&] { return pruneRevisions(*m_queue, m_locations, noteRevisionTable, source.id); };
+    policy.prune = [&] { return pruneRevisions(*m_dbQueue, m_locations, noteRevisionTable, source.id); };
     Source committed = source;
     policy.rowSaved = [&] { committed = value; };
 
-    Result<void, StorageError> written = NoteFileWriter(*m_queue, m_locations).write(text, policy);
+    Result<void, StorageError> written = NoteFileWriter(*m_dbQueue, m_locations).write(text, policy);
     // The rows may be stored although the pruning after them failed.
     source = committed;
     return written;
@@ -132,7 +132,7 @@ Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, S
 
 Result<void, DatabaseError> SourceNoteFiles::deleteRevision(const SourceRevision &revision) const
 {
-    return deleteRevisionFile(*m_queue, m_locations, noteRevisionTable.name,
+    return deleteRevisionFile(*m_dbQueue, m_locations, noteRevisionTable.name,
                               {revision.id, revision.snapshotPath});
 }
 
@@ -146,7 +146,7 @@ Result<bool, StorageError> SourceNoteFiles::applyCheckboxToggle(const QString &t
         return false;
 
     // A failed read is no answer: the toggle is not written over a row that may have moved.
-    auto read = m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, source.id); });
+    auto read = m_dbQueue->read([&](SqlConnection &db) { return SourceRepository::source(db, source.id); });
     if (!read)
         return fail(StorageError(read.error()));
     const std::optional<Source> &stored = read.value();
@@ -164,7 +164,7 @@ Result<bool, StorageError> SourceNoteFiles::applyCheckboxToggle(const QString &t
     // Ticking a box is no new version: no revision, and version, reason and status stay.
     Source value = source;
     value.markdownUpdatedAt = recordrow::now();
-    auto saved = m_queue->write([&](SqlConnection &db) { SourceRepository::saveProcessed(db, value); });
+    auto saved = m_dbQueue->write([&](SqlConnection &db) { SourceRepository::saveProcessed(db, value); });
     if (!saved) {
         undoFileWrite(target, existed, previousText, source.id);
         return fail(StorageError(saved.error()));

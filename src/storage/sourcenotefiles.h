@@ -57,7 +57,7 @@ public:
     void removeFiles(const Source &source) const;
 
 private:
-    DatabaseQueue *m_queue;
+    DatabaseQueue *m_dbQueue;
     DataLocations m_locations;
 };
 
