@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QString>
 
 // Diagnostic lines for the system log (Qt logging). They are for developers, mostly in English,
@@ -14,5 +16,16 @@ void logWarning(const QString &message);
 void logAuth(const QString &message);
 // prefix + message, for components with a prefix of their own (for example "[EmbeddingService] ").
 void logWithPrefix(const QString &prefix, const QString &message);
+
+// Logs "[Quorlin] <what> failed: <description>" when result failed; returns whether it
+// succeeded. For failures the caller has no one else to tell, so none goes unseen.
+template <typename T, typename E>
+bool logIfFailed(const Result<T, E> &result, const QString &what)
+{
+    if (result.ok())
+        return true;
+    logWarning(what + QStringLiteral(" failed: ") + result.error().description());
+    return false;
+}
 
 } // namespace quorlin
