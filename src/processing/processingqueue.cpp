@@ -320,8 +320,12 @@ QFuture<void> ProcessingQueue::reprocess(const QString &sourceId, const QString 
             return;
         source->content = content;
         source->markdownStatus = MarkdownStatus::pending;
-        (void)m_dbQueue->write(
-            [&](SqlConnection &db) { SourceRepository::saveKeepingPlacement(db, *source); });
+        // A note is written only from what is stored: the next save keeps no user content.
+        if (!logIfFailed(m_dbQueue->write([&](SqlConnection &db) {
+                             SourceRepository::saveKeepingPlacement(db, *source);
+                         }),
+                         QStringLiteral("Saving source %1 before its note is remade").arg(sourceId)))
+            return;
         process(*source, true);
     });
 }
@@ -342,8 +346,12 @@ QFuture<void> ProcessingQueue::regenerate(const QString &sourceId)
         }
         source->ocrText.reset();
         source->markdownStatus = MarkdownStatus::pending;
-        (void)m_dbQueue->write(
-            [&](SqlConnection &db) { SourceRepository::saveKeepingPlacement(db, *source); });
+        // A note is written only from what is stored: the next save keeps no user content.
+        if (!logIfFailed(m_dbQueue->write([&](SqlConnection &db) {
+                             SourceRepository::saveKeepingPlacement(db, *source);
+                         }),
+                         QStringLiteral("Saving source %1 before its note is remade").arg(sourceId)))
+            return;
         process(*source, true);
     });
 }

@@ -149,8 +149,11 @@ void AppDatabase::eraseAllLocalData(const DataLocations &locations, AppDatabase 
         }
     }
 
-    (void)platform::deleteCredential(platform::credentials::sessionAccount);
-    (void)platform::deleteCredential(platform::credentials::openAIKeyAccount);
+    for (const QString &account :
+         {platform::credentials::sessionAccount, platform::credentials::openAIKeyAccount}) {
+        if (!platform::deleteCredential(account))
+            logWarning(QStringLiteral("Erasing: the keyring item \"%1\" could not be deleted").arg(account));
+    }
 
     QSettings settings(platform::Settings::filePath(), QSettings::IniFormat);
     settings.clear();

@@ -98,7 +98,8 @@ void SourceRenaming::renameMarkdownFile(Source &source) const
 void SourceRenaming::renameFilesByTitle() const
 {
     const QList<Source> all =
-        m_dbQueue->read([](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); }).valueOr({});
+        valueOrLog(m_dbQueue->read([](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); }),
+                   QStringLiteral("Reading the memos to rename their files"));
     int renamed = 0;
     for (Source source : all) {
         if (renameNoteFile(source, QStringLiteral("Rename failed for ")) == RenameOutcome::renamed)

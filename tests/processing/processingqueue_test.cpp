@@ -226,6 +226,29 @@ TEST_F(ProcessingQueueTest, EditedNoteIsOnlyReindexedUnlessForced)
     EXPECT_EQ(revisionCount(a), 1); // the user's text was kept as a revision
 }
 
+TEST_F(ProcessingQueueTest, ATextThatCannotBeStoredGetsNoNewNote)
+{
+    addSource(a, QStringLiteral("원문"));
+    auto generator = std::make_shared<ScriptedGenerator>();
+    queue().setMarkdownGenerator(generator);
+    settle();
+    ASSERT_EQ(generator->calls(), QStringList{a});
+    execute(QStringLiteral("CREATE TRIGGER refuse_text BEFORE UPDATE OF content ON source "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    LogCapture log;
+
+    queue().reprocess(a, QStringLiteral("새 원문")).waitForFinished();
+
+    EXPECT_EQ(generator->calls(), QStringList{a}) << "no note from a text that is not stored";
+    EXPECT_EQ(row(a).content, QStringLiteral("원문"));
+    const QString line =
+        QStringLiteral("[Quorlin] Saving source %1 before its note is remade failed: ").arg(a);
+    const QStringList lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.cbegin(), lines.cend(),
+                            [&](const QString &l) { return l.startsWith(line); }),
+              1);
+}
+
 TEST_F(ProcessingQueueTest, RegenerateRereadsTheStoredFileAndTheImage)
 {
     struct Case {
