@@ -106,7 +106,10 @@ void AnswerTask::importAttachments()
     }
     if (!m_in.userMessageId || importedIds.isEmpty())
         return;
-    (void)storage::MessageRepository(*m_in.dbQueue).updateSourceIds(importedIds, *m_in.userMessageId);
+    // Unlinked, the attachments stay imported as memos; the message only shows no chips.
+    if (!logIfFailed(storage::MessageRepository(*m_in.dbQueue).updateSourceIds(importedIds, *m_in.userMessageId),
+                     QStringLiteral("Linking the chat attachments to message ") + *m_in.userMessageId))
+        return;
     m_toState([conversationId = m_in.conversationId, messageId = *m_in.userMessageId](AppState &) {
         platform::EventBus::instance().post(events::chatAttachmentsLinked,
                                             {{events::keys::conversationId, conversationId},
@@ -161,13 +164,15 @@ void AnswerTask::retitle(const QString &storedText)
             title = m_in.engine->generateTitle(m_in.question, m_in.token).value_or(*title);
     }
     const auto found = conversations.fetch(m_in.conversationId);
-    if (!found.ok() || !found.value())
+    if (!logIfFailed(found, QStringLiteral("Reading conversation ") + m_in.conversationId)
+        || !found.value())
         return;
     storage::Conversation conversation = *found.value();
     if (title)
         conversation.title = *title;
     conversation.updatedAt = QDateTime::currentDateTimeUtc();
-    (void)conversations.update(conversation);
+    logIfFailed(conversations.update(conversation),
+                QStringLiteral("Retitling conversation ") + m_in.conversationId);
 }
 
 void AnswerTask::recordFailure(ChatFailure failure)

@@ -350,12 +350,16 @@ void AppState::beginAnswer(const QString &question, const QString &conversationI
 void AppState::applyProvisionalTitle(const QString &conversationId, const QString &question)
 {
     const auto found = m_conversationRepository.fetch(conversationId);
-    if (!found.ok() || !found.value() || found.value()->title != QStringLiteral("새 대화"))
+    if (!logIfFailed(found, QStringLiteral("Reading conversation ") + conversationId)
+        || !found.value() || found.value()->title != QStringLiteral("새 대화"))
         return;
     storage::Conversation conversation = *found.value();
     conversation.title = fallbackTitle(question);
     conversation.updatedAt = QDateTime::currentDateTimeUtc();
-    (void)m_conversationRepository.update(conversation);
+    // The list is told only of a title that was stored.
+    if (!logIfFailed(m_conversationRepository.update(conversation),
+                     QStringLiteral("Giving conversation %1 its first title").arg(conversationId)))
+        return;
     platform::EventBus::instance().post(events::conversationRenamed,
                                         {{events::keys::conversationId, conversationId}});
 }

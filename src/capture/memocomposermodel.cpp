@@ -159,7 +159,7 @@ void MemoComposerModel::setDropTargeted(bool targeted, bool ownDragInFlight)
     if (isTarget == m_isDropTarget)
         return;
     m_isDropTarget = isTarget;
-    Q_EMIT isDropTargetChanged();
+    Q_EMIT dropTargetChanged();
 }
 
 void MemoComposerModel::removeAttachment(const QUrl &url)
@@ -262,10 +262,11 @@ QFuture<void> MemoComposerModel::save()
                                        : services::UsageStats::Event::memoNote);
     if (folder) {
         // Filing is best effort: the memo is saved either way and stays unfiled on failure.
-        (void)repository.dbQueue().write([&](storage::SqlConnection &db) {
-            storage::SourceRepository::setFolder(db, memo.id, folder);
-        });
-        memo.folder = folder;
+        if (logIfFailed(repository.dbQueue().write([&](storage::SqlConnection &db) {
+                            storage::SourceRepository::setFolder(db, memo.id, folder);
+                        }),
+                        QStringLiteral("Filing memo %1 in its folder").arg(memo.id)))
+            memo.folder = folder;
     }
     if (m_setup.wakeQueue)
         m_setup.wakeQueue();
@@ -318,9 +319,11 @@ QFuture<void> MemoComposerModel::importAttachments(const QList<QUrl> &urls,
                 continue;
             }
             if (folder) {
-                (void)repository.dbQueue().write([&](storage::SqlConnection &db) {
-                    storage::SourceRepository::setFolder(db, result.value().id, folder);
-                });
+                // Filing is best effort here too: the memo is imported either way.
+                logIfFailed(repository.dbQueue().write([&](storage::SqlConnection &db) {
+                                storage::SourceRepository::setFolder(db, result.value().id, folder);
+                            }),
+                            QStringLiteral("Filing memo %1 in its folder").arg(result.value().id));
             }
             ++imported;
         }

@@ -129,7 +129,7 @@ Q_SIGNALS:
     void quoteClearedChanged();
     void attachmentsChanged();
     void saveErrorChanged();
-    void isDropTargetChanged();
+    void dropTargetChanged();
     void showsDiscardConfirmChanged();
 
 private:

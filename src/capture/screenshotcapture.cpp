@@ -2,6 +2,7 @@
 
 #include "capture/windowchoice.h"
 
+#include "platform/log.h"
 #include "storage/datalayout.h"
 
 #include "platform/threading.h"
@@ -31,7 +32,7 @@ void ScreenshotCapture::capture(QObject *context,
 {
     Q_ASSERT(isGuiThread());
     // A folder that cannot be made shows up as a picker that could not write.
-    (void)m_locations.ensureFolders();
+    logIfFailed(m_locations.ensureFolders(), QStringLiteral("Creating the screenshot folder"));
     const QString path =
         m_locations.screenshotsDirectory() + QLatin1Char('/') + fileName(m_clock());
     const storage::DataLocations locations = m_locations;

@@ -1,6 +1,7 @@
 #include "chat/nyrachatengine.h"
 
 #include "chat/followuprewrite.h"
+#include "platform/log.h"
 #include "search/rerankerservice.h"
 #include "search/vectorsearchengine.h"
 #include "storage/databasequeue.h"
@@ -125,7 +126,8 @@ std::optional<QString> NyraChatEngine::rewriteFollowUp(const QString &question,
 
 QList<storage::Message> NyraChatEngine::recentHistory(const QString &conversationId) const
 {
-    return storage::MessageRepository(*m_dbQueue).recentMessages(conversationId, historyLimit).valueOr({});
+    return valueOrLog(storage::MessageRepository(*m_dbQueue).recentMessages(conversationId, historyLimit),
+                      QStringLiteral("Reading the history of conversation ") + conversationId);
 }
 
 Result<RetrievalResult, storage::DatabaseError>
@@ -175,11 +177,11 @@ QList<SearchResult> NyraChatEngine::applyDateRange(QList<SearchResult> notes,
         return kept;
 
     const QList<storage::Source> captured =
-        m_dbQueue
-            ->read([&](storage::SqlConnection &db) {
-                return storage::SourceRepository::fetchCaptured(db, range.start, range.end, maxNotes);
-            })
-            .valueOr({});
+        valueOrLog(m_dbQueue->read([&](storage::SqlConnection &db) {
+                       return storage::SourceRepository::fetchCaptured(db, range.start, range.end,
+                                                                       maxNotes);
+                   }),
+                   QStringLiteral("Reading the memos captured in the question's dates"));
     const QSet<QString> known = sourceIds(kept);
     for (const storage::Source &source : captured) {
         if (kept.size() >= maxNotes)
@@ -245,11 +247,11 @@ QList<SearchResult> NyraChatEngine::dropWikiMembers(QList<SearchResult> notes,
 {
     QSet<QString> members;
     for (const WikiSearchResult &wiki : wikis) {
-        const QStringList links = m_dbQueue
-                                      ->read([&](storage::SqlConnection &db) {
-                                          return storage::WikiRepository::memberLinks(db, wiki.wiki.id);
-                                      })
-                                      .valueOr({});
+        const QStringList links =
+            valueOrLog(m_dbQueue->read([&](storage::SqlConnection &db) {
+                           return storage::WikiRepository::memberLinks(db, wiki.wiki.id);
+                       }),
+                       QStringLiteral("Reading the members of wiki page ") + wiki.wiki.id);
         for (const QString &id : links)
             members.insert(id);
     }

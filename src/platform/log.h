@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/result.h"
+
 #include <QString>
 
 // Diagnostic lines for the system log (Qt logging). They are for developers, mostly in English,
@@ -14,5 +16,36 @@ void logWarning(const QString &message);
 void logAuth(const QString &message);
 // prefix + message, for components with a prefix of their own (for example "[EmbeddingService] ").
 void logWithPrefix(const QString &prefix, const QString &message);
+
+// The reason of a failure as a log line shows it: an error's description, or a plain text.
+inline QString failureText(const QString &error)
+{
+    return error;
+}
+inline QString failureText(const QuorlinError &error)
+{
+    return error.description();
+}
+
+// Logs "[Quorlin] <what> failed: <description>" when result failed; returns whether it
+// succeeded. For failures the caller has no one else to tell, so none goes unseen.
+template <typename T, typename E>
+bool logIfFailed(const Result<T, E> &result, const QString &what)
+{
+    if (result.ok())
+        return true;
+    logWarning(what + QStringLiteral(" failed: ") + failureText(result.error()));
+    return false;
+}
+
+// The value of result; on failure, fallback after the same log line as logIfFailed. For reads
+// whose caller goes on with nothing (an empty list, no record) and has no one else to tell.
+template <typename T, typename E>
+T valueOrLog(Result<T, E> result, const QString &what, T fallback = T())
+{
+    if (!logIfFailed(result, what))
+        return fallback;
+    return std::move(result).value();
+}
 
 } // namespace quorlin

@@ -299,7 +299,7 @@ QFuture<void> ProcessingQueue::retry(const QString &sourceId)
         source->markdownStatus = MarkdownStatus::pending;
         source->markdownError.reset();
         m_temporaryFailures.remove(sourceId);
-        save(*source);
+        save(*source, "retry");
         startDrive(promise);
     });
 }
@@ -320,8 +320,12 @@ QFuture<void> ProcessingQueue::reprocess(const QString &sourceId, const QString 
             return;
         source->content = content;
         source->markdownStatus = MarkdownStatus::pending;
-        (void)m_dbQueue->write(
-            [&](SqlConnection &db) { SourceRepository::saveKeepingPlacement(db, *source); });
+        // A note is written only from what is stored: the next save keeps no user content.
+        if (!logIfFailed(m_dbQueue->write([&](SqlConnection &db) {
+                             SourceRepository::saveKeepingPlacement(db, *source);
+                         }),
+                         QStringLiteral("Saving source %1 before its note is remade").arg(sourceId)))
+            return;
         process(*source, true);
     });
 }
@@ -342,8 +346,12 @@ QFuture<void> ProcessingQueue::regenerate(const QString &sourceId)
         }
         source->ocrText.reset();
         source->markdownStatus = MarkdownStatus::pending;
-        (void)m_dbQueue->write(
-            [&](SqlConnection &db) { SourceRepository::saveKeepingPlacement(db, *source); });
+        // A note is written only from what is stored: the next save keeps no user content.
+        if (!logIfFailed(m_dbQueue->write([&](SqlConnection &db) {
+                             SourceRepository::saveKeepingPlacement(db, *source);
+                         }),
+                         QStringLiteral("Saving source %1 before its note is remade").arg(sourceId)))
+            return;
         process(*source, true);
     });
 }
@@ -560,7 +568,7 @@ void ProcessingQueue::recover()
         source.markdownProgressTotal.reset();
         if (retryOrFail(source))
             source.markdownError = crashMessage;
-        save(source);
+        save(source, "recover");
     }
     logInfo(QStringLiteral("Recovered %1 interrupted source(s)").arg(interrupted->size()));
 }
@@ -575,10 +583,71 @@ std::optional<Source> ProcessingQueue::readSource(const QString &sourceId)
     return std::move(read).value();
 }
 
-void ProcessingQueue::save(Source &source)
+void ProcessingQueue::save(Source &source, const char *step)
 {
-    // Every save is one update of its own; a failed one leaves the copy to carry on.
-    (void)m_dbQueue->write([&](SqlConnection &db) { SourceRepository::saveProcessed(db, source); });
+    // Every save is one update of its own; a failed one is logged and the copy carries on, so
+    // the next step's write (or the next launch's recovery) sets the row right.
+    logIfFailed(m_dbQueue->write([&](SqlConnection &db) { SourceRepository::saveProcessed(db, source); }),
+                QStringLiteral("Saving source %1 (%2)").arg(source.id, QLatin1String(step)));
+}
+
+// The row says processing, with the attempt counted, before the request leaves: a launch that
+// finds it so knows the program stopped during it and counts the attempt (see recover()).
+void ProcessingQueue::markProcessing(Source &source)
+{
+    source.processingStatus = ProcessingStatus::processing;
+    source.markdownStatus = MarkdownStatus::processing;
+    ++source.processingAttempts;
+    if (!source.ocrText) {
+        if (std::optional<QString> text = m_imageText(source))
+            source.ocrText = text;
+    }
+    save(source, "markProcessing");
+}
+
+// Nothing to write a note from: done, with the reason shown in place of a note.
+void ProcessingQueue::markNoText(Source &source)
+{
+    source.processingStatus = ProcessingStatus::completed;
+    source.markdownStatus = MarkdownStatus::completed;
+    source.markdownError = noTextMessage;
+    save(source, "markNoText");
+}
+
+// The note file and the row that points at it, with the note's summary and topics, in the
+// note files' one write; the row then shows the note while it is being indexed. Returns false
+// (the row as it was) when the note could not be stored.
+bool ProcessingQueue::storeNote(Source &source, const GeneratedNote &note)
+{
+    const Source before = source;
+    source.markdownEdited = false;
+    source.summary = note.summary;
+    source.topics = topicsJSON(note.tags);
+    source.markdownError.reset();
+    source.markdownProgressDone.reset();
+    source.markdownProgressTotal.reset();
+    auto written = storage::SourceNoteFiles(m_repository)
+                       .writeMarkdown(note.markdown, source, storage::SourceRevisionReason::generation);
+    // A failed pruning of old revisions comes back as a failure although the note and its row
+    // are stored (the row then says completed); that note stands.
+    if (!written && source.markdownStatus != MarkdownStatus::completed) {
+        logInfo(QStringLiteral("Processing error for source ") + source.id + QStringLiteral(": ")
+                + failureDescription(written.error()));
+        source.summary = before.summary;
+        source.topics = before.topics;
+        handleProcessingFailure(source, written.error());
+        return false;
+    }
+    return true;
+}
+
+// Indexed: only now is the source done, so a stop during indexing is recovered as unfinished.
+void ProcessingQueue::markCompleted(Source &source)
+{
+    source.processingStatus = ProcessingStatus::completed;
+    source.markdownStatus = MarkdownStatus::completed;
+    source.markdownError.reset();
+    save(source, "markCompleted");
 }
 
 void ProcessingQueue::process(Source source, bool force)
@@ -589,38 +658,28 @@ void ProcessingQueue::process(Source source, bool force)
 
     // The user's own note is kept: only what search reads of it is rebuilt.
     if (!force && source.markdownEdited && source.loadMarkdown(m_repository.locations())) {
-        source.processingStatus = ProcessingStatus::completed;
-        source.markdownStatus = MarkdownStatus::completed;
-        source.markdownError.reset();
-        save(source);
+        markCompleted(source);
         m_indexer.index(source);
         return;
     }
 
-    source.processingStatus = ProcessingStatus::processing;
-    source.markdownStatus = MarkdownStatus::processing;
-    ++source.processingAttempts;
-    if (!source.ocrText) {
-        if (std::optional<QString> text = m_imageText(source))
-            source.ocrText = text;
-    }
-    save(source); // W1
+    markProcessing(source);
 
     const QString id = source.id;
     storage::DatabaseQueue *dbQueue = m_dbQueue;
     const MarkdownGenerator::ProgressHandler progress = [dbQueue, id](int done, int total) {
-        (void)dbQueue->write(
-            [&](SqlConnection &db) { SourceRepository::setMarkdownProgress(db, id, done, total); });
+        // Progress is for show only: a lost update is overtaken by the next one.
+        logIfFailed(dbQueue->write([&](SqlConnection &db) {
+                        SourceRepository::setMarkdownProgress(db, id, done, total);
+                    }),
+                    QStringLiteral("Saving the progress of source ") + id);
     };
-    auto note = generator->generate(source, progress, m_stopToken); // W2 inside
+    auto note = generator->generate(source, progress, m_stopToken);
     if (!note) {
         const NoteGenerationError &error = note.error();
         if (const auto *reply = error.as<MarkdownGeneratorError>();
             reply && reply->kind() == MarkdownGeneratorError::Kind::emptyInput) {
-            source.processingStatus = ProcessingStatus::completed;
-            source.markdownStatus = MarkdownStatus::completed;
-            source.markdownError = noTextMessage;
-            save(source); // W3
+            markNoText(source);
             return;
         }
         if (error.isCancelled()) {
@@ -634,7 +693,6 @@ void ProcessingQueue::process(Source source, bool force)
     }
 
     // A title the user typed while the note was being written wins over the generated one.
-    source.markdownEdited = false;
     std::optional<Source> stored = readSource(id);
     if (stored && stored->titleEdited) {
         source.title = stored->title;
@@ -642,32 +700,12 @@ void ProcessingQueue::process(Source source, bool force)
     } else {
         source.title = note->title;
     }
-
-    auto written = storage::SourceNoteFiles(m_repository)
-                       .writeMarkdown(note->markdown, source, storage::SourceRevisionReason::generation);
-    // A failed pruning of old revisions comes back as a failure although the note and its row
-    // are stored (the row then says completed); that note stands.
-    if (!written && source.markdownStatus != MarkdownStatus::completed) {
-        logInfo(QStringLiteral("Processing error for source ") + id + QStringLiteral(": ")
-                + failureDescription(written.error()));
-        handleProcessingFailure(source, written.error());
+    if (!storeNote(source, *note))
         return;
-    }
-    // An unchanged text only stores the reason, so the status is set here as well. (W4)
-    source.markdownStatus = MarkdownStatus::completed;
-
-    source.summary = note->summary;
-    source.topics = topicsJSON(note->tags);
-    source.markdownError.reset();
-    source.markdownProgressDone.reset();
-    source.markdownProgressTotal.reset();
-    save(source); // W5
 
     m_temporaryFailures.remove(id);
     m_indexer.index(source);
-
-    source.processingStatus = ProcessingStatus::completed;
-    save(source); // W6
+    markCompleted(source);
     logInfo(QStringLiteral("Processed source ") + id + QStringLiteral(": completed (Nyra)"));
     platform::EventBus::instance().post(
         events::sourceProcessed, {{events::keys::title, source.displayTitle()}, {events::keys::id, id}});
@@ -685,7 +723,7 @@ void ProcessingQueue::handleProcessingFailure(Source &source, const ProcessingFa
         m_temporaryFailures.insert(source.id, count);
         if (count <= maxTemporaryRetries) {
             giveBackAttempt(source);
-            save(source);
+            save(source, "giveBackAfterTemporaryFailure");
             return;
         }
         logInfo(QStringLiteral("Source %1: 일시적 실패 %2회 — 더는 되돌리지 않는다").arg(source.id).arg(count));
@@ -693,14 +731,14 @@ void ProcessingQueue::handleProcessingFailure(Source &source, const ProcessingFa
 
     if (retryOrFail(source))
         logInfo(QStringLiteral("Source %1 marked as failed after %2 attempts").arg(source.id).arg(maxAttempts));
-    save(source);
+    save(source, "retryOrFail");
 }
 
 void ProcessingQueue::giveBackCancelled(Source &source)
 {
     // Stopped at quit: not a failure of the source. It waits, as it was, for the next launch.
     giveBackAttempt(source);
-    save(source);
+    save(source, "giveBackCancelled");
     logInfo(QStringLiteral("Processing of source %1 stopped at quit").arg(source.id));
 }
 

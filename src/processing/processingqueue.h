@@ -182,7 +182,13 @@ private:
     void process(storage::Source source, bool force);
     void handleProcessingFailure(storage::Source &source, const ProcessingFailure &failure);
     void giveBackCancelled(storage::Source &source);
-    void save(storage::Source &source);
+    // The named writes of one pass over a source; each says in the .cpp why it exists.
+    void markProcessing(storage::Source &source);
+    void markNoText(storage::Source &source);
+    bool storeNote(storage::Source &source, const GeneratedNote &note);
+    void markCompleted(storage::Source &source);
+    // One update of the row; step names the write in the log line of a failure.
+    void save(storage::Source &source, const char *step);
     std::optional<storage::Source> readSource(const QString &sourceId);
     void checkInvariants() const;
 

@@ -33,8 +33,9 @@ void SourceIndexer::index(const Source &source) const
         return;
 
     // A failed keyword write leaves the old entry; the vectors are still worth trying.
-    (void)m_dbQueue->write(
-        [&](SqlConnection &db) { search::KeywordIndex::index(db, source.id, text); });
+    logIfFailed(m_dbQueue->write(
+                    [&](SqlConnection &db) { search::KeywordIndex::index(db, source.id, text); }),
+                QStringLiteral("Keyword indexing of source ") + source.id);
 
     if (auto loaded = m_embeddingService->load(); !loaded) {
         logInfo(QStringLiteral("Embedding model not available: ") + loaded.error().description());

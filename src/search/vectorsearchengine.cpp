@@ -175,7 +175,8 @@ VectorSearchEngine::searchNotes(const QString &query, int limit, float minScore)
     QStringList vectorList;
     for (const auto &entry : rankedEntries(best, -1))
         vectorList.append(entry.first);
-    const QStringList keywordList = m_keywordIndex.search(query, 2 * std::max(limit, 0)).valueOr({});
+    const QStringList keywordList = valueOrLog(m_keywordIndex.search(query, 2 * std::max(limit, 0)),
+                                               QStringLiteral("Keyword search"));
 
     const auto taken = rankedEntries(reciprocalRankFusion(vectorList, keywordList, rankFusionK),
                                      std::max(limit, 0));

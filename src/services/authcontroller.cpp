@@ -432,7 +432,7 @@ void AuthController::setWorking(bool working)
     if (m_isWorking == working)
         return;
     m_isWorking = working;
-    Q_EMIT isWorkingChanged();
+    Q_EMIT workingChanged();
 }
 
 void AuthController::setLastError(const std::optional<QString> &message)

@@ -100,7 +100,7 @@ public:
 
 Q_SIGNALS:
     void stateChanged();
-    void isWorkingChanged();
+    void workingChanged();
     void lastErrorChanged();
     // signOut() has removed the session; what was shown for the account goes with it.
     void signedOut();

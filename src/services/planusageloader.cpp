@@ -98,7 +98,7 @@ void PlanUsageLoader::setLoadingUsage(bool loading)
     if (m_isLoadingUsage == loading)
         return;
     m_isLoadingUsage = loading;
-    Q_EMIT isLoadingUsageChanged();
+    Q_EMIT loadingUsageChanged();
 }
 
 void PlanUsageLoader::setUsageError(const std::optional<QString> &message)

@@ -47,7 +47,7 @@ public:
 
 Q_SIGNALS:
     void usageChanged();
-    void isLoadingUsageChanged();
+    void loadingUsageChanged();
     void usageErrorChanged();
 
 private:

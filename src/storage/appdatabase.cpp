@@ -15,7 +15,7 @@
 
 namespace quorlin::storage {
 
-AppDatabase::AppDatabase(std::unique_ptr<DatabaseQueue> queue) : m_queue(std::move(queue)) {}
+AppDatabase::AppDatabase(std::unique_ptr<DatabaseQueue> queue) : m_dbQueue(std::move(queue)) {}
 
 AppDatabase::~AppDatabase() = default;
 
@@ -110,7 +110,7 @@ void AppDatabase::close()
     // Newest first: an engine started later may depend on one started before it.
     for (auto it = hooks.rbegin(); it != hooks.rend(); ++it)
         (*it)();
-    m_queue->close();
+    m_dbQueue->close();
 }
 
 namespace {
@@ -149,8 +149,11 @@ void AppDatabase::eraseAllLocalData(const DataLocations &locations, AppDatabase 
         }
     }
 
-    (void)platform::deleteCredential(platform::credentials::sessionAccount);
-    (void)platform::deleteCredential(platform::credentials::openAIKeyAccount);
+    for (const QString &account :
+         {platform::credentials::sessionAccount, platform::credentials::openAIKeyAccount}) {
+        if (!platform::deleteCredential(account))
+            logWarning(QStringLiteral("Erasing: the keyring item \"%1\" could not be deleted").arg(account));
+    }
 
     QSettings settings(platform::Settings::filePath(), QSettings::IniFormat);
     settings.clear();

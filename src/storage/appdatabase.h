@@ -78,7 +78,7 @@ public:
     static void eraseAllLocalData(const DataLocations &locations, AppDatabase *database);
 
     // The queue every repository holds. Fails every call with a "closed" error after close().
-    DatabaseQueue &dbQueue() { return *m_queue; }
+    DatabaseQueue &dbQueue() { return *m_dbQueue; }
 
     // Registers a function that stops one background writer and returns only once it has
     // stopped (cancel its work, join or drain its thread). Every engine that writes to the
@@ -101,7 +101,7 @@ private:
         const QString &path,
         const std::function<Result<std::unique_ptr<AppDatabase>, DatabaseError>()> &attempt);
 
-    std::unique_ptr<DatabaseQueue> m_queue;
+    std::unique_ptr<DatabaseQueue> m_dbQueue;
     std::mutex m_hooksMutex;
     std::vector<std::function<void()>> m_stopHooks; // guarded by m_hooksMutex
 };

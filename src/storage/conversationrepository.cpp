@@ -29,7 +29,7 @@ QList<Conversation> conversations(SqlConnection &db, const QString &sql,
 Result<std::optional<Conversation>, DatabaseError>
 ConversationRepository::fetch(const QString &id) const
 {
-    return m_queue->read([&](SqlConnection &db) -> std::optional<Conversation> {
+    return m_dbQueue->read([&](SqlConnection &db) -> std::optional<Conversation> {
         const auto row =
             db.queryOne(QStringLiteral("SELECT * FROM conversation WHERE id = ?"), {id});
         if (!row)
@@ -40,14 +40,14 @@ ConversationRepository::fetch(const QString &id) const
 
 Result<QList<Conversation>, DatabaseError> ConversationRepository::all() const
 {
-    return m_queue->read([](SqlConnection &db) {
+    return m_dbQueue->read([](SqlConnection &db) {
         return conversations(db, QStringLiteral("SELECT * FROM conversation") + newestFirst);
     });
 }
 
 Result<QList<Conversation>, DatabaseError> ConversationRepository::recent(int limit) const
 {
-    return m_queue->read([limit](SqlConnection &db) {
+    return m_dbQueue->read([limit](SqlConnection &db) {
         return conversations(db, QStringLiteral("SELECT * FROM conversation") + newestFirst +
                                      QStringLiteral(" LIMIT ?"),
                              {std::max(limit, 0)});
@@ -72,7 +72,7 @@ Result<QList<Conversation>, DatabaseError> ConversationRepository::search(const 
     const std::optional<QString> pattern = titlePattern(title);
     if (!pattern)
         return QList<Conversation>();
-    return m_queue->read([&](SqlConnection &db) {
+    return m_dbQueue->read([&](SqlConnection &db) {
         return conversations(db,
                              QStringLiteral("SELECT * FROM conversation WHERE title LIKE ? "
                                             "ESCAPE '\\'") +
@@ -89,7 +89,7 @@ Result<int, DatabaseError> ConversationRepository::remove(const QStringList &ids
     // list of placeholders can outgrow SQLite's parameter limit.
     const QString idArray =
         QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(ids)).toJson(QJsonDocument::Compact));
-    return m_queue->write([&](SqlConnection &db) {
+    return m_dbQueue->write([&](SqlConnection &db) {
         db.execute(QStringLiteral(
                        "DELETE FROM conversation WHERE id IN (SELECT value FROM json_each(?))"),
                    {idArray});
@@ -99,12 +99,12 @@ Result<int, DatabaseError> ConversationRepository::remove(const QStringList &ids
 
 Result<void, DatabaseError> ConversationRepository::save(const Conversation &conversation) const
 {
-    return m_queue->write([&](SqlConnection &db) { conversation.save(db); });
+    return m_dbQueue->write([&](SqlConnection &db) { conversation.save(db); });
 }
 
 Result<void, DatabaseError> ConversationRepository::update(const Conversation &conversation) const
 {
-    return m_queue->write([&](SqlConnection &db) { conversation.update(db); });
+    return m_dbQueue->write([&](SqlConnection &db) { conversation.update(db); });
 }
 
 } // namespace quorlin::storage

@@ -26,8 +26,8 @@ public:
     static constexpr int recentForPalette = 50;
     static constexpr int recentForHome = 8;
 
-    explicit ConversationRepository(DatabaseQueue &queue) : m_queue(&queue) {}
-    DatabaseQueue &dbQueue() const { return *m_queue; }
+    explicit ConversationRepository(DatabaseQueue &queue) : m_dbQueue(&queue) {}
+    DatabaseQueue &dbQueue() const { return *m_dbQueue; }
 
     // The row with that id; none when there is none.
     Result<std::optional<Conversation>, DatabaseError> fetch(const QString &id) const;
@@ -54,7 +54,7 @@ public:
     static std::optional<QString> titlePattern(const QString &query);
 
 private:
-    DatabaseQueue *m_queue;
+    DatabaseQueue *m_dbQueue;
 };
 
 } // namespace quorlin::storage

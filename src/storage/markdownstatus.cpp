@@ -1,30 +1,28 @@
 #include "storage/markdownstatus.h"
 
+#include "platform/enumnames.h"
+
 namespace quorlin::storage {
+
+namespace {
+
+const platform::EnumName<MarkdownStatus> markdownStatusNames[]{
+    {MarkdownStatus::pending, QLatin1String("pending")},
+    {MarkdownStatus::processing, QLatin1String("processing")},
+    {MarkdownStatus::completed, QLatin1String("completed")},
+    {MarkdownStatus::failed, QLatin1String("failed")},
+};
+
+} // namespace
 
 QString markdownStatusName(MarkdownStatus status)
 {
-    switch (status) {
-    case MarkdownStatus::pending:
-        return QStringLiteral("pending");
-    case MarkdownStatus::processing:
-        return QStringLiteral("processing");
-    case MarkdownStatus::completed:
-        return QStringLiteral("completed");
-    case MarkdownStatus::failed:
-        return QStringLiteral("failed");
-    }
-    return QString();
+    return platform::enumName(markdownStatusNames, status);
 }
 
 std::optional<MarkdownStatus> markdownStatusFromName(const QString &name)
 {
-    for (MarkdownStatus status : {MarkdownStatus::pending, MarkdownStatus::processing,
-                                  MarkdownStatus::completed, MarkdownStatus::failed}) {
-        if (markdownStatusName(status) == name)
-            return status;
-    }
-    return std::nullopt;
+    return platform::enumFromName(markdownStatusNames, name);
 }
 
 } // namespace quorlin::storage

@@ -1,27 +1,27 @@
 #include "storage/message.h"
 
+#include "platform/enumnames.h"
 #include "storage/recordrow.h"
 
 namespace quorlin::storage {
 
+namespace {
+
+const platform::EnumName<MessageRole> messageRoleNames[]{
+    {MessageRole::user, QLatin1String("user")},
+    {MessageRole::assistant, QLatin1String("assistant")},
+};
+
+} // namespace
+
 QString messageRoleName(MessageRole role)
 {
-    switch (role) {
-    case MessageRole::user:
-        return QStringLiteral("user");
-    case MessageRole::assistant:
-        return QStringLiteral("assistant");
-    }
-    return QStringLiteral("user");
+    return platform::enumName(messageRoleNames, role);
 }
 
 std::optional<MessageRole> messageRoleFromName(const QString &name)
 {
-    for (MessageRole role : {MessageRole::user, MessageRole::assistant}) {
-        if (messageRoleName(role) == name)
-            return role;
-    }
-    return std::nullopt;
+    return platform::enumFromName(messageRoleNames, name);
 }
 
 Message Message::fromRow(const QVariantMap &row)

@@ -22,7 +22,7 @@ QList<Message> messageList(SqlConnection &db, const QString &sql, const QVariant
 Result<QList<Message>, DatabaseError>
 MessageRepository::messages(const QString &conversationId) const
 {
-    return m_queue->read([&](SqlConnection &db) {
+    return m_dbQueue->read([&](SqlConnection &db) {
         return messageList(db,
                            QStringLiteral("SELECT * FROM message WHERE conversation_id = ? "
                                           "ORDER BY created_at ASC, rowid ASC"),
@@ -33,7 +33,7 @@ MessageRepository::messages(const QString &conversationId) const
 Result<QList<Message>, DatabaseError>
 MessageRepository::recentMessages(const QString &conversationId, int limit) const
 {
-    return m_queue->read([&](SqlConnection &db) {
+    return m_dbQueue->read([&](SqlConnection &db) {
         QList<Message> newestFirst =
             messageList(db,
                         QStringLiteral("SELECT * FROM message WHERE conversation_id = ? "
@@ -46,7 +46,7 @@ MessageRepository::recentMessages(const QString &conversationId, int limit) cons
 
 Result<qint64, DatabaseError> MessageRepository::count(const QString &conversationId) const
 {
-    return m_queue->read([&](SqlConnection &db) {
+    return m_dbQueue->read([&](SqlConnection &db) {
         return db
             .queryValue(QStringLiteral("SELECT COUNT(*) FROM message WHERE conversation_id = ?"),
                         {conversationId})
@@ -56,7 +56,7 @@ Result<qint64, DatabaseError> MessageRepository::count(const QString &conversati
 
 Result<void, DatabaseError> MessageRepository::save(const Message &message) const
 {
-    return m_queue->write([&](SqlConnection &db) { message.save(db); });
+    return m_dbQueue->write([&](SqlConnection &db) { message.save(db); });
 }
 
 Result<void, DatabaseError> MessageRepository::updateSourceIds(const QStringList &memoIds,
@@ -68,7 +68,7 @@ Result<void, DatabaseError> MessageRepository::updateSourceIds(const QStringList
     for (const QString &id : memoIds)
         references.append(QStringLiteral("memo:") + id);
     const QString list = references.join(u',');
-    return m_queue->write([&](SqlConnection &db) {
+    return m_dbQueue->write([&](SqlConnection &db) {
         db.execute(QStringLiteral("UPDATE message SET source_ids = ? WHERE id = ?"),
                    {list, messageId});
     });

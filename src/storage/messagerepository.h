@@ -20,8 +20,8 @@ class DatabaseQueue;
 // Threads: any thread. A small value holding a reference to the queue; it takes no locks.
 class MessageRepository {
 public:
-    explicit MessageRepository(DatabaseQueue &queue) : m_queue(&queue) {}
-    DatabaseQueue &dbQueue() const { return *m_queue; }
+    explicit MessageRepository(DatabaseQueue &queue) : m_dbQueue(&queue) {}
+    DatabaseQueue &dbQueue() const { return *m_dbQueue; }
 
     // Every message of the conversation, oldest first.
     Result<QList<Message>, DatabaseError> messages(const QString &conversationId) const;
@@ -38,7 +38,7 @@ public:
                                                 const QString &messageId) const;
 
 private:
-    DatabaseQueue *m_queue;
+    DatabaseQueue *m_dbQueue;
 };
 
 } // namespace quorlin::storage

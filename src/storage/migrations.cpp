@@ -1,5 +1,7 @@
 #include "storage/migrations.h"
 
+#include "platform/log.h"
+
 #include <QStringList>
 
 #include <sqlite3.h>
@@ -301,9 +303,10 @@ Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(
         queue->close();
         return fail(migrated.error());
     }
-    (void)queue->read([](SqlConnection &db) {
-        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
-    });
+    logIfFailed(queue->read([](SqlConnection &db) {
+                    sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+                }),
+                QStringLiteral("Setting the database's checkpoint at close"));
     return queue;
 }
 

@@ -37,7 +37,7 @@ Result<void, StorageError> NoteFileWriter::write(const QString &text, const Poli
 
     // 1. A read that fails is not "no row": writing on would put the caller's old copy over
     // columns others changed, or bring a deleted record back.
-    auto read = m_queue->read([&](SqlConnection &db) { return policy.readStored(db); });
+    auto read = m_dbQueue->read([&](SqlConnection &db) { return policy.readStored(db); });
     if (!read)
         return fail(StorageError(read.error()));
     const StoredFile stored = read.value();
@@ -45,7 +45,7 @@ Result<void, StorageError> NoteFileWriter::write(const QString &text, const Poli
 
     // 2.
     if (old.text && sameMarkdownText(*old.text, text)) {
-        auto saved = m_queue->write([&](SqlConnection &db) { policy.saveSameText(db, stored); });
+        auto saved = m_dbQueue->write([&](SqlConnection &db) { policy.saveSameText(db, stored); });
         if (!saved)
             return fail(StorageError(saved.error()));
         if (policy.rowSaved)
@@ -62,7 +62,7 @@ Result<void, StorageError> NoteFileWriter::write(const QString &text, const Poli
                                  : writeRevisionSnapshot(folder.value(), *old.bytes);
         if (!snapshot)
             return fail(snapshot.error());
-        auto inserted = m_queue->write(
+        auto inserted = m_dbQueue->write(
             [&](SqlConnection &db) { policy.insertRevision(db, snapshot.value(), stored); });
         if (!inserted)
             return fail(StorageError(inserted.error()));
@@ -108,7 +108,7 @@ Result<void, StorageError> NoteFileWriter::write(const QString &text, const Poli
     }
 
     // 7.
-    auto saved = m_queue->write([&](SqlConnection &db) { policy.saveRow(db, file, version); });
+    auto saved = m_dbQueue->write([&](SqlConnection &db) { policy.saveRow(db, file, version); });
     if (!saved) {
         undo();
         return fail(StorageError(saved.error()));
@@ -136,7 +136,7 @@ Result<void, StorageError> NoteFileWriter::relocate(
         return fail(StorageError::file(to, reason));
     if (tagFile)
         tagFile(to);
-    auto pointed = m_queue->write([&](SqlConnection &db) { pointRow(db); });
+    auto pointed = m_dbQueue->write([&](SqlConnection &db) { pointRow(db); });
     if (!pointed) {
         if (platform::moveNoReplace(to, from) && tagFile)
             tagFile(from);

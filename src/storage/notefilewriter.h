@@ -73,7 +73,7 @@ public:
     };
 
     NoteFileWriter(DatabaseQueue &queue, DataLocations locations)
-        : m_queue(&queue), m_locations(std::move(locations))
+        : m_dbQueue(&queue), m_locations(std::move(locations))
     {
     }
 
@@ -92,7 +92,7 @@ public:
                                         const std::function<void(SqlConnection &)> &pointRow) const;
 
 private:
-    DatabaseQueue *m_queue;
+    DatabaseQueue *m_dbQueue;
     DataLocations m_locations;
 };
 

@@ -1,6 +1,7 @@
 #include "storage/notefolders.h"
 
 #include "platform/filemoves.h"
+#include "platform/log.h"
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
@@ -277,12 +278,13 @@ bool NoteFolders::deleteFolder(const QString &path, const SourceRepository &repo
     // An empty path names the notes folder itself, which is never deleted.
     if (components(path).isEmpty())
         return false;
-    const QList<Source> all =
-        repository.dbQueue()
-            .read([](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); })
-            .valueOr({});
+    const auto all = repository.dbQueue().read(
+        [](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); });
+    // Without the memos the folder's own ones cannot be moved out first: it stays.
+    if (!logIfFailed(all, QStringLiteral("Reading the memos of folder ") + path))
+        return false;
     QStringList ids;
-    for (const Source &source : all) {
+    for (const Source &source : all.value()) {
         if (isInFolder(source.folder, path))
             ids.append(source.id);
     }

@@ -1,5 +1,6 @@
 #include "storage/notereconciliation.h"
 
+#include "platform/log.h"
 #include "storage/databasequeue.h"
 #include "storage/filenames.h"
 #include "storage/notefolders.h"
@@ -53,9 +54,10 @@ NoteReconciliation reconcileNoteFiles(const SourceRepository &repository)
     DatabaseQueue &queue = repository.dbQueue();
     const DataLocations &locations = repository.locations();
     const NotesScan scan = scanNotesFolder(locations);
+    // Without the rows nothing can be matched: nothing is changed.
     const QList<Source> rows =
-        queue.read([](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); })
-            .valueOr({});
+        valueOrLog(queue.read([](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); }),
+                   QStringLiteral("Reading the memos to match their note files"));
     QSet<QString> rowIds;
     for (const Source &row : rows)
         rowIds.insert(row.id);
@@ -93,10 +95,11 @@ NoteReconciliation reconcileNoteFiles(const SourceRepository &repository)
             continue;
         }
         if (row.folder && !QFileInfo::exists(locations.notesFolder(*row.folder))) {
-            auto cleared = queue.write([&](SqlConnection &db) {
-                SourceRepository::setFolder(db, row.id, std::nullopt);
-            });
-            Q_UNUSED(cleared);
+            // Left as it is, the memo is cleared again at the next launch.
+            logIfFailed(queue.write([&](SqlConnection &db) {
+                            SourceRepository::setFolder(db, row.id, std::nullopt);
+                        }),
+                        QStringLiteral("Clearing the vanished folder of memo ") + row.id);
         }
     }
     return result;

@@ -6,6 +6,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace quorlin::storage {
 
 Result<void, DatabaseError> pruneRevisionFiles(DatabaseQueue &queue, const DataLocations &locations,
@@ -26,6 +28,43 @@ Result<void, DatabaseError> pruneRevisionFiles(DatabaseQueue &queue, const DataL
                        .arg(SqlConnection::quoteIdentifier(table), marks.join(QStringLiteral(", "))),
                    ids);
     });
+}
+
+Result<qint64, DatabaseError> nextRevisionVersion(DatabaseQueue &queue, RevisionTable table,
+                                                  const QString &ownerId, qint64 current)
+{
+    return queue.read([&](SqlConnection &db) {
+        const qint64 highest =
+            db.queryValue(QStringLiteral("SELECT MAX(version) FROM %1 WHERE %2 = ?")
+                              .arg(SqlConnection::quoteIdentifier(table.name),
+                                   SqlConnection::quoteIdentifier(table.ownerColumn)),
+                          {ownerId})
+                .toLongLong();
+        return std::max({current, highest, qint64(0)}) + 1;
+    });
+}
+
+Result<void, DatabaseError> pruneRevisions(DatabaseQueue &queue, const DataLocations &locations,
+                                           RevisionTable table, const QString &ownerId, int keep)
+{
+    auto listed = queue.read([&](SqlConnection &db) {
+        QList<RevisionFile> files;
+        const auto rows = db.queryAll(
+            QStringLiteral("SELECT id, snapshot_path FROM %1 WHERE %2 = ? ORDER BY created_at DESC")
+                .arg(SqlConnection::quoteIdentifier(table.name),
+                     SqlConnection::quoteIdentifier(table.ownerColumn)),
+            {ownerId});
+        for (const QVariantMap &row : rows) {
+            RevisionFile file{row.value(QStringLiteral("id")).toString(),
+                              row.value(QStringLiteral("snapshot_path")).toString()};
+            if (hasSnapshotFile(locations.dataRoot(), file.snapshotPath))
+                files.append(file);
+        }
+        return files;
+    });
+    if (!listed)
+        return fail(listed.error());
+    return pruneRevisionFiles(queue, locations, table.name, listed.value(), keep);
 }
 
 Result<void, DatabaseError> deleteRevisionFile(DatabaseQueue &queue, const DataLocations &locations,

@@ -25,6 +25,28 @@ struct RevisionFile {
 // How many revisions a note or page keeps.
 inline constexpr int revisionKeepLimit = 10;
 
+// A revision table and the column naming the note or page a row belongs to.
+struct RevisionTable {
+    QLatin1String name;
+    QLatin1String ownerColumn;
+};
+
+inline constexpr RevisionTable noteRevisionTable{QLatin1String("source_revision"),
+                                                 QLatin1String("source_id")};
+inline constexpr RevisionTable pageRevisionTable{QLatin1String("wiki_revision"),
+                                                 QLatin1String("wiki_id")};
+
+// One above the larger of current (at least 0) and the highest version of any of ownerId's
+// rows, also rows without a snapshot file, so no number is given twice.
+Result<qint64, DatabaseError> nextRevisionVersion(DatabaseQueue &queue, RevisionTable table,
+                                                  const QString &ownerId, qint64 current);
+
+// Keeps the keep newest revisions of ownerId that have a snapshot file (rows without one are
+// left for the start-up sweep); older ones lose their file (failures ignored), then their rows.
+Result<void, DatabaseError> pruneRevisions(DatabaseQueue &queue, const DataLocations &locations,
+                                           RevisionTable table, const QString &ownerId,
+                                           int keep = revisionKeepLimit);
+
 // Keeps the first keep of newestFirst: every later revision loses its snapshot file (failures
 // ignored), then all their rows go in one write. Nothing happens when there are keep or fewer.
 Result<void, DatabaseError> pruneRevisionFiles(DatabaseQueue &queue, const DataLocations &locations,

@@ -1,6 +1,7 @@
 #include "storage/source.h"
 
 #include "markdown/markdowntext.h"
+#include "platform/enumnames.h"
 #include "storage/filetypes.h"
 #include "storage/imagemimetype.h"
 #include "storage/markdownfiles.h"
@@ -38,23 +39,26 @@ bool hasText(const std::optional<QString> &value)
     return value && !value->trimmed().isEmpty();
 }
 
+const platform::EnumName<SourceType> sourceTypeNames[]{
+    {SourceType::selectedText, QLatin1String("selectedText")},
+    {SourceType::screenshot, QLatin1String("screenshot")},
+    {SourceType::note, QLatin1String("note")},
+    {SourceType::voice, QLatin1String("voice")},
+    {SourceType::file, QLatin1String("file")},
+};
+
+const platform::EnumName<ProcessingStatus> processingStatusNames[]{
+    {ProcessingStatus::pending, QLatin1String("pending")},
+    {ProcessingStatus::processing, QLatin1String("processing")},
+    {ProcessingStatus::completed, QLatin1String("completed")},
+    {ProcessingStatus::failed, QLatin1String("failed")},
+};
+
 } // namespace
 
 QString sourceTypeName(SourceType type)
 {
-    switch (type) {
-    case SourceType::selectedText:
-        return QStringLiteral("selectedText");
-    case SourceType::screenshot:
-        return QStringLiteral("screenshot");
-    case SourceType::note:
-        return QStringLiteral("note");
-    case SourceType::voice:
-        return QStringLiteral("voice");
-    case SourceType::file:
-        return QStringLiteral("file");
-    }
-    return QString();
+    return platform::enumName(sourceTypeNames, type);
 }
 
 const QList<SourceType> &allSourceTypes()
@@ -66,11 +70,7 @@ const QList<SourceType> &allSourceTypes()
 
 std::optional<SourceType> sourceTypeFromName(const QString &name)
 {
-    for (SourceType type : allSourceTypes()) {
-        if (sourceTypeName(type) == name)
-            return type;
-    }
-    return std::nullopt;
+    return platform::enumFromName(sourceTypeNames, name);
 }
 
 QString sourceTypeLabel(SourceType type)
@@ -92,27 +92,12 @@ QString sourceTypeLabel(SourceType type)
 
 QString processingStatusName(ProcessingStatus status)
 {
-    switch (status) {
-    case ProcessingStatus::pending:
-        return QStringLiteral("pending");
-    case ProcessingStatus::processing:
-        return QStringLiteral("processing");
-    case ProcessingStatus::completed:
-        return QStringLiteral("completed");
-    case ProcessingStatus::failed:
-        return QStringLiteral("failed");
-    }
-    return QString();
+    return platform::enumName(processingStatusNames, status);
 }
 
 std::optional<ProcessingStatus> processingStatusFromName(const QString &name)
 {
-    for (ProcessingStatus status : {ProcessingStatus::pending, ProcessingStatus::processing,
-                                    ProcessingStatus::completed, ProcessingStatus::failed}) {
-        if (processingStatusName(status) == name)
-            return status;
-    }
-    return std::nullopt;
+    return platform::enumFromName(processingStatusNames, name);
 }
 
 bool isFinished(MarkdownStatus status)

@@ -37,7 +37,7 @@ void undoFileWrite(const QString &file, bool inPlace, const std::optional<QStrin
 } // namespace
 
 SourceNoteFiles::SourceNoteFiles(const SourceRepository &repository)
-    : m_queue(&repository.dbQueue()), m_locations(repository.locations())
+    : m_dbQueue(&repository.dbQueue()), m_locations(repository.locations())
 {
 }
 
@@ -105,7 +105,9 @@ Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, S
     };
     policy.tagFile = [&](const QString &file) { setSourceIdAttribute(source.id, file); };
     policy.version = version;
-    policy.nextVersion = [&](qint64 current) { return nextVersion(source.id, current); };
+    policy.nextVersion = [&](qint64 current) {
+        return nextRevisionVersion(*m_dbQueue, noteRevisionTable, source.id, current);
+    };
     policy.saveRow = [&](SqlConnection &db, const QString &file, qint64 newVersion) {
         value.markdownPath = m_locations.storedPath(file);
         value.folder = stored ? stored->folder : source.folder;
@@ -118,43 +120,19 @@ Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, S
         SourceRepository::saveProcessed(db, value);
         SourceRepository::updatePlacement(db, value.id, value.markdownPath, value.folder);
     };
-    policy.prune = [&] { return pruneRevisions(source.id); };
+    policy.prune = [&] { return pruneRevisions(*m_dbQueue, m_locations, noteRevisionTable, source.id); };
     Source committed = source;
     policy.rowSaved = [&] { committed = value; };
 
-    Result<void, StorageError> written = NoteFileWriter(*m_queue, m_locations).write(text, policy);
+    Result<void, StorageError> written = NoteFileWriter(*m_dbQueue, m_locations).write(text, policy);
     // The rows may be stored although the pruning after them failed.
     source = committed;
     return written;
 }
 
-Result<qint64, DatabaseError> SourceNoteFiles::nextVersion(const QString &sourceId,
-                                                            qint64 current) const
-{
-    return m_queue->read([&](SqlConnection &db) {
-        // Every row counts, also one the listing leaves out, so no number is given twice.
-        const qint64 highest =
-            db.queryValue(QStringLiteral("SELECT MAX(version) FROM source_revision WHERE source_id = ?"),
-                          {sourceId})
-                .toLongLong();
-        return std::max({current, highest, qint64(0)}) + 1;
-    });
-}
-
-Result<void, DatabaseError> SourceNoteFiles::pruneRevisions(const QString &sourceId) const
-{
-    auto listed = m_queue->read([&](SqlConnection &db) { return SourceRepository::revisions(db, sourceId, m_locations.dataRoot()); });
-    if (!listed)
-        return fail(listed.error());
-    QList<RevisionFile> files;
-    for (const SourceRevision &revision : listed.value())
-        files.append({revision.id, revision.snapshotPath});
-    return pruneRevisionFiles(*m_queue, m_locations, SourceRevision::tableName, files);
-}
-
 Result<void, DatabaseError> SourceNoteFiles::deleteRevision(const SourceRevision &revision) const
 {
-    return deleteRevisionFile(*m_queue, m_locations, SourceRevision::tableName,
+    return deleteRevisionFile(*m_dbQueue, m_locations, noteRevisionTable.name,
                               {revision.id, revision.snapshotPath});
 }
 
@@ -168,7 +146,7 @@ Result<bool, StorageError> SourceNoteFiles::applyCheckboxToggle(const QString &t
         return false;
 
     // A failed read is no answer: the toggle is not written over a row that may have moved.
-    auto read = m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, source.id); });
+    auto read = m_dbQueue->read([&](SqlConnection &db) { return SourceRepository::source(db, source.id); });
     if (!read)
         return fail(StorageError(read.error()));
     const std::optional<Source> &stored = read.value();
@@ -186,7 +164,7 @@ Result<bool, StorageError> SourceNoteFiles::applyCheckboxToggle(const QString &t
     // Ticking a box is no new version: no revision, and version, reason and status stay.
     Source value = source;
     value.markdownUpdatedAt = recordrow::now();
-    auto saved = m_queue->write([&](SqlConnection &db) { SourceRepository::saveProcessed(db, value); });
+    auto saved = m_dbQueue->write([&](SqlConnection &db) { SourceRepository::saveProcessed(db, value); });
     if (!saved) {
         undoFileWrite(target, existed, previousText, source.id);
         return fail(StorageError(saved.error()));

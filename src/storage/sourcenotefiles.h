@@ -43,10 +43,6 @@ public:
                                              SourceRevisionReason reason,
                                              std::optional<qint64> version = std::nullopt,
                                              std::optional<QDateTime> updatedAt = std::nullopt) const;
-    // One more than the greater of current and the source's highest revision version; at least 1.
-    Result<qint64, DatabaseError> nextVersion(const QString &sourceId, qint64 current) const;
-    // Keeps the 10 newest revisions; older ones lose their file (failures ignored) and row.
-    Result<void, DatabaseError> pruneRevisions(const QString &sourceId) const;
     // Removes the snapshot file (failure ignored) and the row.
     Result<void, DatabaseError> deleteRevision(const SourceRevision &revision) const;
     // Stores a checkbox toggle in place: true when text differs from the note file only in
@@ -61,7 +57,7 @@ public:
     void removeFiles(const Source &source) const;
 
 private:
-    DatabaseQueue *m_queue;
+    DatabaseQueue *m_dbQueue;
     DataLocations m_locations;
 };
 

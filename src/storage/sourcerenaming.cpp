@@ -16,7 +16,7 @@
 namespace quorlin::storage {
 
 SourceRenaming::SourceRenaming(const SourceRepository &repository)
-    : m_queue(&repository.dbQueue()), m_locations(repository.locations())
+    : m_dbQueue(&repository.dbQueue()), m_locations(repository.locations())
 {
 }
 
@@ -27,7 +27,7 @@ Result<std::optional<Source>, DatabaseError> SourceRenaming::rename(const QStrin
     if (title.isEmpty())
         return std::optional<Source>();
 
-    auto fetched = m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, id); });
+    auto fetched = m_dbQueue->read([&](SqlConnection &db) { return SourceRepository::source(db, id); });
     if (!fetched)
         return fail(fetched.error());
     if (!fetched.value())
@@ -42,7 +42,7 @@ Result<std::optional<Source>, DatabaseError> SourceRenaming::rename(const QStrin
     value.title = title;
     value.titleEdited = true;
 
-    auto updated = m_queue->write([&](SqlConnection &db) {
+    auto updated = m_dbQueue->write([&](SqlConnection &db) {
         db.execute(QStringLiteral(
                        "UPDATE source SET title = ?, title_edited = 1, content = ? WHERE id = ?"),
                    {title, value.content ? QVariant(*value.content) : QVariant(), id});
@@ -74,7 +74,7 @@ SourceRenaming::RenameOutcome SourceRenaming::renameNoteFile(Source &source,
         return RenameOutcome::skipped;
 
     const QString newPath = m_locations.storedPath(newFile);
-    auto moved = NoteFileWriter(*m_queue, m_locations)
+    auto moved = NoteFileWriter(*m_dbQueue, m_locations)
                      .relocate(
                          oldFile, newFile,
                          [&](const QString &file) { setSourceIdAttribute(source.id, file); },
@@ -98,7 +98,8 @@ void SourceRenaming::renameMarkdownFile(Source &source) const
 void SourceRenaming::renameFilesByTitle() const
 {
     const QList<Source> all =
-        m_queue->read([](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); }).valueOr({});
+        valueOrLog(m_dbQueue->read([](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); }),
+                   QStringLiteral("Reading the memos to rename their files"));
     int renamed = 0;
     for (Source source : all) {
         if (renameNoteFile(source, QStringLiteral("Rename failed for ")) == RenameOutcome::renamed)

@@ -43,7 +43,7 @@ private:
     enum class RenameOutcome { skipped, renamed, failed };
     RenameOutcome renameNoteFile(Source &source, const QString &failureMessage) const;
 
-    DatabaseQueue *m_queue;
+    DatabaseQueue *m_dbQueue;
     DataLocations m_locations;
 };
 

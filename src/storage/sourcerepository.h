@@ -33,11 +33,11 @@ class SourceRepository {
 public:
     // locations: where the note files and revision snapshots lie.
     SourceRepository(DatabaseQueue &queue, DataLocations locations)
-        : m_queue(&queue), m_locations(std::move(locations))
+        : m_dbQueue(&queue), m_locations(std::move(locations))
     {
     }
 
-    DatabaseQueue &dbQueue() const { return *m_queue; }
+    DatabaseQueue &dbQueue() const { return *m_dbQueue; }
     const DataLocations &locations() const { return m_locations; }
 
     // What the user wrote into a memo: "content", "user_note".
@@ -102,7 +102,7 @@ public:
 private:
     static void savePipeline(SqlConnection &db, Source &source, bool keepUserContent);
 
-    DatabaseQueue *m_queue;
+    DatabaseQueue *m_dbQueue;
     DataLocations m_locations;
 };
 

@@ -1,30 +1,28 @@
 #include "storage/sourcerevision.h"
 
+#include "platform/enumnames.h"
 #include "storage/recordrow.h"
 
 namespace quorlin::storage {
 
+namespace {
+
+const platform::EnumName<SourceRevisionReason> sourceRevisionReasonNames[]{
+    {SourceRevisionReason::generation, QLatin1String("generation")},
+    {SourceRevisionReason::edit, QLatin1String("edit")},
+    {SourceRevisionReason::restore, QLatin1String("restore")},
+};
+
+} // namespace
+
 QString sourceRevisionReasonName(SourceRevisionReason reason)
 {
-    switch (reason) {
-    case SourceRevisionReason::generation:
-        return QStringLiteral("generation");
-    case SourceRevisionReason::edit:
-        return QStringLiteral("edit");
-    case SourceRevisionReason::restore:
-        return QStringLiteral("restore");
-    }
-    return QString();
+    return platform::enumName(sourceRevisionReasonNames, reason);
 }
 
 std::optional<SourceRevisionReason> sourceRevisionReasonFromName(const QString &name)
 {
-    for (SourceRevisionReason reason : {SourceRevisionReason::generation, SourceRevisionReason::edit,
-                                        SourceRevisionReason::restore}) {
-        if (sourceRevisionReasonName(reason) == name)
-            return reason;
-    }
-    return std::nullopt;
+    return platform::enumFromName(sourceRevisionReasonNames, name);
 }
 
 SourceRevision SourceRevision::fromRow(const QVariantMap &row)

@@ -1,31 +1,29 @@
 #include "storage/wiki.h"
 
+#include "platform/enumnames.h"
 #include "storage/markdownfiles.h"
 #include "storage/recordrow.h"
 
 namespace quorlin::storage {
 
+namespace {
+
+const platform::EnumName<WikiRevisionReason> wikiRevisionReasonNames[]{
+    {WikiRevisionReason::resynthesis, QLatin1String("resynthesis")},
+    {WikiRevisionReason::edit, QLatin1String("edit")},
+    {WikiRevisionReason::promotion, QLatin1String("promotion")},
+};
+
+} // namespace
+
 QString wikiRevisionReasonName(WikiRevisionReason reason)
 {
-    switch (reason) {
-    case WikiRevisionReason::resynthesis:
-        return QStringLiteral("resynthesis");
-    case WikiRevisionReason::edit:
-        return QStringLiteral("edit");
-    case WikiRevisionReason::promotion:
-        return QStringLiteral("promotion");
-    }
-    return QString();
+    return platform::enumName(wikiRevisionReasonNames, reason);
 }
 
 std::optional<WikiRevisionReason> wikiRevisionReasonFromName(const QString &name)
 {
-    for (WikiRevisionReason reason : {WikiRevisionReason::resynthesis, WikiRevisionReason::edit,
-                                      WikiRevisionReason::promotion}) {
-        if (wikiRevisionReasonName(reason) == name)
-            return reason;
-    }
-    return std::nullopt;
+    return platform::enumFromName(wikiRevisionReasonNames, name);
 }
 
 Wiki Wiki::fromRow(const QVariantMap &row)

@@ -1,32 +1,29 @@
 #include "storage/wikilinks.h"
 
+#include "platform/enumnames.h"
 #include "storage/recordrow.h"
 
 namespace quorlin::storage {
 
+namespace {
+
+const platform::EnumName<WikiLinkKind> wikiLinkKindNames[]{
+    {WikiLinkKind::explicit_, QLatin1String("explicit")},
+    {WikiLinkKind::comembership, QLatin1String("comembership")},
+    {WikiLinkKind::relatedTopic, QLatin1String("relatedTopic")},
+    {WikiLinkKind::similarity, QLatin1String("similarity")},
+};
+
+} // namespace
+
 QString wikiLinkKindName(WikiLinkKind kind)
 {
-    switch (kind) {
-    case WikiLinkKind::explicit_:
-        return QStringLiteral("explicit");
-    case WikiLinkKind::comembership:
-        return QStringLiteral("comembership");
-    case WikiLinkKind::relatedTopic:
-        return QStringLiteral("relatedTopic");
-    case WikiLinkKind::similarity:
-        return QStringLiteral("similarity");
-    }
-    return QString();
+    return platform::enumName(wikiLinkKindNames, kind);
 }
 
 std::optional<WikiLinkKind> wikiLinkKindFromName(const QString &name)
 {
-    for (WikiLinkKind kind : {WikiLinkKind::explicit_, WikiLinkKind::comembership,
-                              WikiLinkKind::relatedTopic, WikiLinkKind::similarity}) {
-        if (wikiLinkKindName(kind) == name)
-            return kind;
-    }
-    return std::nullopt;
+    return platform::enumFromName(wikiLinkKindNames, name);
 }
 
 NoteWikiLink NoteWikiLink::fromRow(const QVariantMap &row)

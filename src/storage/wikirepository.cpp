@@ -286,7 +286,9 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
                                     file.file.value_or(QString()));
     };
     policy.version = version;
-    policy.nextVersion = [&](qint64 current) { return nextVersion(wiki.id, current); };
+    policy.nextVersion = [&](qint64 current) {
+        return nextRevisionVersion(*m_dbQueue, pageRevisionTable, wiki.id, current);
+    };
     policy.saveRow = [&](SqlConnection &db, const QString &file, qint64 newVersion) {
         value.markdownPath = m_locations.storedPath(file);
         value.markdownStatus = MarkdownStatus::completed;
@@ -298,7 +300,7 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
         value.updatedAt = recordrow::now();
         storePageText(db, value, stored.has_value(), true);
     };
-    policy.prune = [&] { return pruneRevisions(wiki.id); };
+    policy.prune = [&] { return pruneRevisions(*m_dbQueue, m_locations, pageRevisionTable, wiki.id); };
     Wiki committed = wiki;
     policy.rowSaved = [&] { committed = value; };
 
@@ -324,31 +326,8 @@ QList<WikiRevision> WikiRepository::revisions(SqlConnection &db, const QString &
 
 Result<void, DatabaseError> WikiRepository::deleteRevision(const WikiRevision &revision) const
 {
-    return deleteRevisionFile(*m_dbQueue, m_locations, WikiRevision::tableName,
+    return deleteRevisionFile(*m_dbQueue, m_locations, pageRevisionTable.name,
                               {revision.id, revision.snapshotPath});
-}
-
-Result<qint64, DatabaseError> WikiRepository::nextVersion(const QString &wikiId, qint64 current) const
-{
-    return m_dbQueue->read([&](SqlConnection &db) {
-        // Every row counts, also one the listing leaves out, so no number is given twice.
-        const qint64 highest =
-            db.queryValue(QStringLiteral("SELECT MAX(version) FROM wiki_revision WHERE wiki_id = ?"),
-                          {wikiId})
-                .toLongLong();
-        return std::max({current, highest, qint64(0)}) + 1;
-    });
-}
-
-Result<void, DatabaseError> WikiRepository::pruneRevisions(const QString &wikiId) const
-{
-    auto listed = m_dbQueue->read([&](SqlConnection &db) { return revisions(db, wikiId, m_locations.dataRoot()); });
-    if (!listed)
-        return fail(listed.error());
-    QList<RevisionFile> files;
-    for (const WikiRevision &revision : listed.value())
-        files.append({revision.id, revision.snapshotPath});
-    return pruneRevisionFiles(*m_dbQueue, m_locations, WikiRevision::tableName, files);
 }
 
 void WikiRepository::removeFiles(const Wiki &wiki) const

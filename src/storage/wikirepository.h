@@ -120,10 +120,6 @@ public:
                                         const QString &dataRoot);
     // Removes the snapshot file (failure ignored), then the row.
     Result<void, DatabaseError> deleteRevision(const WikiRevision &revision) const;
-    // One above the larger of current (at least 0) and every stored revision's version.
-    Result<qint64, DatabaseError> nextVersion(const QString &wikiId, qint64 current) const;
-    // Keeps the 10 newest revisions: older ones lose their snapshot file, then their rows.
-    Result<void, DatabaseError> pruneRevisions(const QString &wikiId) const;
     // Removes the page file and the page's revision folder with every snapshot. Never fails.
     // A file that another page's row names too is that page's text and stays, as it does when
     // that cannot be read. Call it once the page's row is gone (deleteWiki, merge).

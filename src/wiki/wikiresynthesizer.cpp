@@ -96,17 +96,19 @@ std::shared_ptr<std::mutex> WikiResynthesizer::pageLock(const QString &wikiId)
 
 std::optional<storage::Wiki> WikiResynthesizer::readWiki(const QString &wikiId) const
 {
-    return m_wikiRepository.dbQueue()
-        .read([&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, wikiId); })
-        .valueOr(std::nullopt);
+    return valueOrLog(m_wikiRepository.dbQueue().read([&](storage::SqlConnection &db) {
+                          return storage::WikiRepository::wiki(db, wikiId);
+                      }),
+                      QStringLiteral("Reading wiki page ") + wikiId);
 }
 
 void WikiResynthesizer::saveColumns(const storage::Wiki &wiki,
                                     const QList<QLatin1String> &columns) const
 {
-    (void)m_wikiRepository.dbQueue().write([&](storage::SqlConnection &db) {
-        storage::WikiRepository::updateColumns(db, wiki, columns);
-    });
+    logIfFailed(m_wikiRepository.dbQueue().write([&](storage::SqlConnection &db) {
+                    storage::WikiRepository::updateColumns(db, wiki, columns);
+                }),
+                QStringLiteral("Saving the status of wiki page ") + wiki.id);
 }
 
 void WikiResynthesizer::stop()
@@ -117,17 +119,18 @@ void WikiResynthesizer::stop()
 void WikiResynthesizer::resynthesizeAll()
 {
     const QList<storage::Wiki> wikis =
-        m_wikiRepository.dbQueue().read(&storage::WikiRepository::fetchAll).valueOr({});
+        valueOrLog(m_wikiRepository.dbQueue().read(&storage::WikiRepository::fetchAll),
+                   QStringLiteral("Reading the wiki pages to re-synthesize"));
     for (const storage::Wiki &wiki : wikis) {
         if (m_stopToken.isCancelled())
             return;
         if (wiki.markdownStatus != storage::MarkdownStatus::pending || wiki.markdownEdited)
             continue;
-        const QStringList members = m_wikiRepository.dbQueue()
-                                        .read([&](storage::SqlConnection &db) {
-                                            return storage::WikiRepository::memberLinks(db, wiki.id);
-                                        })
-                                        .valueOr({});
+        const QStringList members =
+            valueOrLog(m_wikiRepository.dbQueue().read([&](storage::SqlConnection &db) {
+                           return storage::WikiRepository::memberLinks(db, wiki.id);
+                       }),
+                       QStringLiteral("Reading the members of wiki page ") + wiki.id);
         if (!members.isEmpty())
             resynthesize(wiki.id, members, true);
     }
@@ -264,7 +267,8 @@ void WikiResynthesizer::endWithoutPage(storage::Wiki wiki, const QString &failur
 void WikiResynthesizer::recoverInterrupted()
 {
     const QList<storage::Wiki> interrupted =
-        m_wikiRepository.dbQueue().read(&storage::WikiRepository::fetchProcessing).valueOr({});
+        valueOrLog(m_wikiRepository.dbQueue().read(&storage::WikiRepository::fetchProcessing),
+                   QStringLiteral("Reading interrupted wiki pages"));
     if (interrupted.isEmpty())
         return;
     for (storage::Wiki wiki : interrupted) {
@@ -285,17 +289,16 @@ void WikiResynthesizer::recoverInterrupted()
 QList<WikiNoteInput> WikiResynthesizer::noteInputs(const QStringList &memoIds) const
 {
     const QList<storage::Source> sources =
-        m_sourceRepository.dbQueue()
-            .read([&](storage::SqlConnection &db) {
-                QList<storage::Source> found;
-                for (const QString &memoId : memoIds) {
-                    if (std::optional<storage::Source> source =
-                            storage::SourceRepository::source(db, memoId))
-                        found.append(std::move(*source));
-                }
-                return found;
-            })
-            .valueOr({});
+        valueOrLog(m_sourceRepository.dbQueue().read([&](storage::SqlConnection &db) {
+                       QList<storage::Source> found;
+                       for (const QString &memoId : memoIds) {
+                           if (std::optional<storage::Source> source =
+                                   storage::SourceRepository::source(db, memoId))
+                               found.append(std::move(*source));
+                       }
+                       return found;
+                   }),
+                   QStringLiteral("Reading the memos of a wiki page"));
     // The note files are read after the database read, so the queue is not held meanwhile.
     QList<WikiNoteInput> inputs;
     for (const storage::Source &source : sources) {
@@ -385,11 +388,11 @@ void WikiResynthesizer::backfillEmbeddings()
     QSet<QString> attempted;
     while (true) {
         const QList<storage::Wiki> missing =
-            m_wikiRepository.dbQueue()
-                .read([&](storage::SqlConnection &db) {
-                    return storage::WikiEmbeddings::wikisMissingEmbeddings(db, pageModel, pageVersion);
-                })
-                .valueOr({});
+            valueOrLog(m_wikiRepository.dbQueue().read([&](storage::SqlConnection &db) {
+                           return storage::WikiEmbeddings::wikisMissingEmbeddings(db, pageModel,
+                                                                                  pageVersion);
+                       }),
+                       QStringLiteral("Reading wiki pages without vectors"));
         QList<storage::Wiki> pending;
         for (const storage::Wiki &wiki : missing) {
             if (!attempted.contains(wiki.id))
@@ -421,21 +424,23 @@ void WikiResynthesizer::applyRelatedTopics(const QStringList &topics, const stor
             continue;
         const QString otherId = related.value()->id;
         // Both directions in one write, so a failure never leaves a one-way related link.
-        (void)m_wikiRepository.dbQueue().write([&](storage::SqlConnection &db) {
-            storage::WikiWikiLink::save(db, wiki.id, otherId, relatedTopicWeight,
-                                        storage::WikiLinkKind::relatedTopic);
-            storage::WikiWikiLink::save(db, otherId, wiki.id, relatedTopicWeight,
-                                        storage::WikiLinkKind::relatedTopic);
-        });
+        logIfFailed(m_wikiRepository.dbQueue().write([&](storage::SqlConnection &db) {
+                        storage::WikiWikiLink::save(db, wiki.id, otherId, relatedTopicWeight,
+                                                    storage::WikiLinkKind::relatedTopic);
+                        storage::WikiWikiLink::save(db, otherId, wiki.id, relatedTopicWeight,
+                                                    storage::WikiLinkKind::relatedTopic);
+                    }),
+                    QStringLiteral("Linking wiki page %1 to its related page %2").arg(wiki.id, otherId));
     }
 }
 
 void WikiResynthesizer::rewriteSimilarityLinks(const QString &wikiId)
 {
     const QList<QPair<QString, double>> related = similarWikis(wikiId, m_wikiRepository);
-    (void)m_wikiRepository.dbQueue().write([&](storage::SqlConnection &db) {
-        storage::WikiRepository::replaceSimilarityLinks(db, wikiId, related);
-    });
+    logIfFailed(m_wikiRepository.dbQueue().write([&](storage::SqlConnection &db) {
+                    storage::WikiRepository::replaceSimilarityLinks(db, wikiId, related);
+                }),
+                QStringLiteral("Saving the similar pages of wiki page ") + wikiId);
 }
 
 } // namespace quorlin::wiki

@@ -120,4 +120,25 @@ Result<QString, DecodingError> singleCase(const QJsonObject &object, const QStri
     return found;
 }
 
+FieldReader::FieldReader(const QJsonValue &value, CodingPath path) : m_path(std::move(path))
+{
+    m_object = take(object(value, m_path));
+}
+
+QString FieldReader::enterSingleCase(const QStringList &caseNames)
+{
+    const QString name = take(singleCase(m_object, caseNames, m_path));
+    if (failed())
+        return QString();
+    m_path = appended(m_path, name);
+    m_object = take(object(m_object.value(name), m_path));
+    return failed() ? QString() : name;
+}
+
+void FieldReader::reject(const DecodingError &error)
+{
+    if (!failed())
+        m_error = error;
+}
+
 } // namespace quorlin::workspace::jsoncoding

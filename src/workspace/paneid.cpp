@@ -15,17 +15,9 @@ QJsonObject PaneId::toJson() const
 
 Result<PaneId, DecodingError> PaneId::fromJson(const QJsonValue &value, const CodingPath &path)
 {
-    using namespace jsoncoding;
-    auto object = jsoncoding::object(value, path);
-    if (!object)
-        return fail(object.error());
-    auto member = jsoncoding::member(*object, rawKey, path);
-    if (!member)
-        return fail(member.error());
-    auto id = uuid(*member, appended(path, rawKey));
-    if (!id)
-        return fail(id.error());
-    return PaneId(*id);
+    jsoncoding::FieldReader fields(value, path);
+    const QUuid id = fields.required(rawKey, jsoncoding::uuid);
+    return fields.result(PaneId(id));
 }
 
 } // namespace quorlin::workspace

@@ -164,33 +164,19 @@ QJsonObject RouteRef::toJson() const
 
 Result<RouteRef, DecodingError> RouteRef::fromJson(const QJsonValue &value, const CodingPath &path)
 {
-    using namespace jsoncoding;
-    auto object = jsoncoding::object(value, path);
-    if (!object)
-        return fail(object.error());
-    auto name = singleCase(*object, allNames(), path);
-    if (!name)
-        return fail(name.error());
-    const CodingPath casePath = appended(path, *name);
-    auto content = jsoncoding::object(object->value(*name), casePath);
-    if (!content)
-        return fail(content.error());
-
+    jsoncoding::FieldReader fields(value, path);
+    const QString name = fields.enterSingleCase(allNames());
+    if (fields.failed())
+        return fail(fields.error());
     Kind kind = Kind::home;
     for (const CaseName &entry : caseNames) {
-        if (entry.name == *name)
+        if (entry.name == name)
             kind = entry.kind;
     }
     if (!hasPayload(kind))
         return RouteRef(kind, QString());
-    const QString key = QStringLiteral("_0");
-    auto raw = member(*content, key, casePath);
-    if (!raw)
-        return fail(raw.error());
-    auto text = string(*raw, appended(casePath, key));
-    if (!text)
-        return fail(text.error());
-    return RouteRef(kind, *text);
+    const QString text = fields.required(QStringLiteral("_0"), jsoncoding::string);
+    return fields.result(RouteRef(kind, text));
 }
 
 } // namespace quorlin::workspace

@@ -15,34 +15,6 @@ namespace {
 
 using namespace jsoncoding;
 
-// Reads the member key of object at path with read(value, memberPath).
-template <typename Read>
-auto required(const QJsonObject &object, const QString &key, const CodingPath &path, Read read)
-    -> decltype(read(QJsonValue(), CodingPath()))
-{
-    auto value = member(object, key, path);
-    if (!value)
-        return fail(value.error());
-    return read(*value, appended(path, key));
-}
-
-// Reads each element of an array with read(element, elementPath).
-template <typename T, typename Read>
-Result<QList<T>, DecodingError> listOf(const QJsonValue &value, const CodingPath &path, Read read)
-{
-    auto elements = array(value, path);
-    if (!elements)
-        return fail(elements.error());
-    QList<T> result;
-    for (qsizetype i = 0; i < elements->size(); ++i) {
-        auto element = read(elements->at(i), appended(path, i));
-        if (!element)
-            return fail(element.error());
-        result.append(std::move(element).value());
-    }
-    return result;
-}
-
 Result<bool, DecodingError> boolean(const QJsonValue &value, const CodingPath &path)
 {
     if (!value.isBool())
@@ -52,7 +24,7 @@ Result<bool, DecodingError> boolean(const QJsonValue &value, const CodingPath &p
 
 Result<QPointF, DecodingError> pair(const QJsonValue &value, const CodingPath &path)
 {
-    auto numbers = listOf<double>(value, path, number);
+    auto numbers = listOf(number)(value, path);
     if (!numbers)
         return fail(numbers.error());
     if (numbers->size() != 2)
@@ -67,7 +39,7 @@ QJsonArray pairJson(double a, double b)
 
 Result<QRectF, DecodingError> frame(const QJsonValue &value, const CodingPath &path)
 {
-    auto corners = listOf<QPointF>(value, path, pair);
+    auto corners = listOf(pair)(value, path);
     if (!corners)
         return fail(corners.error());
     if (corners->size() != 2)
@@ -96,25 +68,13 @@ QJsonObject tabJson(const SessionSnapshot::TabState &tab)
 Result<SessionSnapshot::TabState, DecodingError> tab(const QJsonValue &value,
                                                      const CodingPath &path)
 {
-    auto fields = object(value, path);
-    if (!fields)
-        return fail(fields.error());
-    auto id = required(*fields, QStringLiteral("id"), path, uuid);
-    if (!id)
-        return fail(id.error());
-    auto route = required(*fields, QStringLiteral("route"), path, &RouteRef::fromJson);
-    if (!route)
-        return fail(route.error());
-    auto backStack = required(*fields, QStringLiteral("backStack"), path,
-                              [](const QJsonValue &v, const CodingPath &p) {
-                                  return listOf<RouteRef>(v, p, &RouteRef::fromJson);
-                              });
-    if (!backStack)
-        return fail(backStack.error());
-    auto title = required(*fields, QStringLiteral("title"), path, string);
-    if (!title)
-        return fail(title.error());
-    return SessionSnapshot::TabState{*id, *route, *backStack, *title};
+    FieldReader fields(value, path);
+    const QUuid id = fields.required(QStringLiteral("id"), uuid);
+    const RouteRef route = fields.required(QStringLiteral("route"), &RouteRef::fromJson);
+    const QList<RouteRef> backStack =
+        fields.required(QStringLiteral("backStack"), listOf(&RouteRef::fromJson));
+    const QString title = fields.required(QStringLiteral("title"), string);
+    return fields.result(SessionSnapshot::TabState{id, route, backStack, title});
 }
 
 QJsonObject paneJson(const SessionSnapshot::PaneState &pane)
@@ -132,26 +92,11 @@ QJsonObject paneJson(const SessionSnapshot::PaneState &pane)
 Result<SessionSnapshot::PaneState, DecodingError> pane(const QJsonValue &value,
                                                        const CodingPath &path)
 {
-    auto fields = object(value, path);
-    if (!fields)
-        return fail(fields.error());
-    auto id = required(*fields, QStringLiteral("id"), path, uuid);
-    if (!id)
-        return fail(id.error());
-    auto tabs = required(*fields, QStringLiteral("tabs"), path,
-                         [](const QJsonValue &v, const CodingPath &p) {
-                             return listOf<SessionSnapshot::TabState>(v, p, tab);
-                         });
-    if (!tabs)
-        return fail(tabs.error());
-    SessionSnapshot::PaneState state{*id, *tabs, std::nullopt};
-    if (fields->contains(QStringLiteral("activeTab"))) {
-        auto active = required(*fields, QStringLiteral("activeTab"), path, uuid);
-        if (!active)
-            return fail(active.error());
-        state.activeTab = *active;
-    }
-    return state;
+    FieldReader fields(value, path);
+    const QUuid id = fields.required(QStringLiteral("id"), uuid);
+    const QList<SessionSnapshot::TabState> tabs = fields.required(QStringLiteral("tabs"), listOf(tab));
+    const std::optional<QUuid> activeTab = fields.optional(QStringLiteral("activeTab"), uuid);
+    return fields.result(SessionSnapshot::PaneState{id, tabs, activeTab});
 }
 
 QJsonObject windowJson(const SessionSnapshot::WindowState &window)
@@ -174,53 +119,26 @@ QJsonObject windowJson(const SessionSnapshot::WindowState &window)
 Result<SessionSnapshot::WindowState, DecodingError> window(const QJsonValue &value,
                                                            const CodingPath &path)
 {
-    auto fields = object(value, path);
-    if (!fields)
-        return fail(fields.error());
-    auto id = required(*fields, QStringLiteral("id"), path, uuid);
-    if (!id)
-        return fail(id.error());
-    auto layout = required(*fields, QStringLiteral("layout"), path, &PaneTree::Layout::fromJson);
-    if (!layout)
-        return fail(layout.error());
-    auto panes = required(*fields, QStringLiteral("panes"), path,
-                          [](const QJsonValue &v, const CodingPath &p) {
-                              return listOf<SessionSnapshot::PaneState>(v, p, pane);
-                          });
-    if (!panes)
-        return fail(panes.error());
-    auto activePane = required(*fields, QStringLiteral("activePane"), path, uuid);
-    if (!activePane)
-        return fail(activePane.error());
-    SessionSnapshot::WindowState state{*id, std::nullopt, *layout, *panes, *activePane};
-    if (fields->contains(QStringLiteral("frame"))) {
-        auto rect = required(*fields, QStringLiteral("frame"), path, frame);
-        if (!rect)
-            return fail(rect.error());
-        state.frame = *rect;
-    }
-    return state;
+    FieldReader fields(value, path);
+    const QUuid id = fields.required(QStringLiteral("id"), uuid);
+    const PaneTree::Layout layout =
+        fields.required(QStringLiteral("layout"), &PaneTree::Layout::fromJson);
+    const QList<SessionSnapshot::PaneState> panes =
+        fields.required(QStringLiteral("panes"), listOf(pane));
+    const QUuid activePane = fields.required(QStringLiteral("activePane"), uuid);
+    const std::optional<QRectF> windowFrame = fields.optional(QStringLiteral("frame"), frame);
+    return fields.result(
+        SessionSnapshot::WindowState{id, windowFrame, layout, panes, activePane});
 }
 
 Result<SessionSnapshot::DraftState, DecodingError> draft(const QJsonValue &value,
                                                          const CodingPath &path)
 {
-    auto fields = object(value, path);
-    if (!fields)
-        return fail(fields.error());
-    auto text = required(*fields, QStringLiteral("text"), path, string);
-    if (!text)
-        return fail(text.error());
-    auto attachments = required(*fields, QStringLiteral("attachments"), path,
-                                [](const QJsonValue &v, const CodingPath &p) {
-                                    return listOf<QString>(v, p, string);
-                                });
-    if (!attachments)
-        return fail(attachments.error());
-    auto quoteCleared = required(*fields, QStringLiteral("quoteCleared"), path, boolean);
-    if (!quoteCleared)
-        return fail(quoteCleared.error());
-    return SessionSnapshot::DraftState{*text, QStringList(*attachments), *quoteCleared};
+    FieldReader fields(value, path);
+    const QString text = fields.required(QStringLiteral("text"), string);
+    const QList<QString> attachments = fields.required(QStringLiteral("attachments"), listOf(string));
+    const bool quoteCleared = fields.required(QStringLiteral("quoteCleared"), boolean);
+    return fields.result(SessionSnapshot::DraftState{text, QStringList(attachments), quoteCleared});
 }
 
 bool holdsNonFinite(const QJsonValue &value)
@@ -274,36 +192,19 @@ std::optional<QByteArray> SessionSnapshot::encoded() const
 
 Result<SessionSnapshot, DecodingError> SessionSnapshot::fromJson(const QJsonValue &value)
 {
-    const CodingPath root;
-    auto fields = object(value, root);
-    if (!fields)
-        return fail(fields.error());
-    auto version = required(*fields, QStringLiteral("version"), root, number);
-    if (!version)
-        return fail(version.error());
-    if (*version != std::trunc(*version))
-        return fail(DecodingError::dataCorrupted(appended(root, QStringLiteral("version")),
-                                                 QStringLiteral("Expected a whole number.")));
-    auto windows = required(*fields, QStringLiteral("windows"), root,
-                            [](const QJsonValue &v, const CodingPath &p) {
-                                return listOf<WindowState>(v, p, window);
-                            });
-    if (!windows)
-        return fail(windows.error());
-    auto draftObject = required(*fields, QStringLiteral("drafts"), root, object);
-    if (!draftObject)
-        return fail(draftObject.error());
+    FieldReader fields(value, CodingPath());
+    const double version = fields.required(QStringLiteral("version"), number);
+    if (!fields.failed() && version != std::trunc(version))
+        fields.reject(DecodingError::dataCorrupted(appended(fields.path(), QStringLiteral("version")),
+                                                   QStringLiteral("Expected a whole number.")));
     SessionSnapshot snapshot;
-    snapshot.version = static_cast<int>(std::clamp(*version, -1e9, 1e9));
-    snapshot.windows = *windows;
-    const CodingPath draftsPath = appended(root, QStringLiteral("drafts"));
-    for (auto it = draftObject->constBegin(); it != draftObject->constEnd(); ++it) {
-        auto state = draft(it.value(), appended(draftsPath, it.key()));
-        if (!state)
-            return fail(state.error());
-        snapshot.drafts.insert(it.key(), *state);
-    }
-    return snapshot;
+    snapshot.version = static_cast<int>(std::clamp(version, -1e9, 1e9));
+    snapshot.windows = fields.required(QStringLiteral("windows"), listOf(window));
+    const QJsonObject draftObject = fields.required(QStringLiteral("drafts"), object);
+    const CodingPath draftsPath = appended(fields.path(), QStringLiteral("drafts"));
+    for (auto it = draftObject.constBegin(); it != draftObject.constEnd(); ++it)
+        snapshot.drafts.insert(it.key(), fields.take(draft(it.value(), appended(draftsPath, it.key()))));
+    return fields.result(std::move(snapshot));
 }
 
 Result<SessionSnapshot, DecodingError> SessionSnapshot::decode(const QByteArray &bytes)

@@ -203,7 +203,7 @@ void WindowTabs::setReplaying(bool replaying)
     if (m_isReplaying == replaying)
         return;
     m_isReplaying = replaying;
-    Q_EMIT isReplayingChanged();
+    Q_EMIT replayingChanged();
 }
 
 // History and replay.

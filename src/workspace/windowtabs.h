@@ -138,7 +138,7 @@ Q_SIGNALS:
     void panesChanged();
     void activePaneChanged();
     void historyChanged();
-    void isReplayingChanged();
+    void replayingChanged();
 
 private:
     // A window with tree, panes and active pane taken as they are, with no change steps.

@@ -238,6 +238,29 @@ TEST_F(ChatAnswerTest, ProvisionalTitleIsTheFirstFortyCharacters)
     }
 }
 
+TEST_F(ChatAnswerTest, AFirstTitleThatCannotBeStoredIsLoggedAndNotAnnounced)
+{
+    saveConversation(QStringLiteral("새 대화"));
+    ASSERT_TRUE(state().messageRepository().dbQueue().write([](storage::SqlConnection &db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse_titles BEFORE UPDATE ON conversation "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }).ok());
+    auto engine = useEngine(blocking());
+    quorlin::test::LogCapture log;
+
+    state().startAnswer(QStringLiteral("질문"), convo, {}, std::nullopt);
+
+    EXPECT_EQ(conversation().title, QStringLiteral("새 대화"));
+    EXPECT_EQ(events(events::conversationRenamed), 0);
+    const QString line = QStringLiteral("[Quorlin] Giving conversation %1 its first title failed: ").arg(convo);
+    const QStringList lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.cbegin(), lines.cend(),
+                            [&](const QString &l) { return l.startsWith(line); }),
+              1);
+    state().stopAnswer(convo);
+    waitUntilFinished();
+}
+
 TEST_F(ChatAnswerTest, WithoutAnEngineTheFailureKeepsTheFilesForARetry)
 {
     const QList<QUrl> files = {QUrl::fromLocalFile(QStringLiteral("/tmp/a.txt"))};

@@ -109,6 +109,49 @@ TEST_F(ProcessingQueueTest, StartIsWrittenBeforeGenerationAndProgressIsClearedAf
     EXPECT_FALSE(done.markdownProgressTotal.has_value());
 }
 
+// Every update of the source row is recorded by a trigger: a pass writes each state it goes
+// through once, in order, and the note's summary arrives with the note itself.
+TEST_F(ProcessingQueueTest, EachStateOfAPassIsWrittenOnce)
+{
+    execute(QStringLiteral("CREATE TABLE row_writes (n INTEGER PRIMARY KEY, state TEXT)"));
+    execute(QStringLiteral(
+        "CREATE TRIGGER record_row_write AFTER UPDATE OF processing_status ON source BEGIN "
+        "INSERT INTO row_writes (state) VALUES (new.processing_status || '/' || new.markdown_status "
+        "|| '/' || (new.summary IS NOT NULL)); END"));
+    const struct {
+        const char *name;
+        std::optional<GenerationResult> answer;
+        QStringList states;
+    } cases[] = {
+        {"a note", GenerationResult(plainNote()),
+         {QStringLiteral("processing/processing/0"), QStringLiteral("processing/completed/1"),
+          QStringLiteral("completed/completed/1")}},
+        {"no text", GenerationResult(fail(NoteGenerationError(MarkdownGeneratorError::emptyInput()))),
+         {QStringLiteral("processing/processing/0"), QStringLiteral("completed/completed/0")}},
+    };
+    auto generator = std::make_shared<ScriptedGenerator>();
+    queue().setMarkdownGenerator(generator);
+    int n = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        execute(QStringLiteral("DELETE FROM row_writes"));
+        const QString id = sourceId(++n);
+        addSource(id, QStringLiteral("메모 %1").arg(n));
+        generator->enqueue(*c.answer);
+        queue().kick().waitForFinished();
+        settle();
+        ASSERT_EQ(row(id).processingStatus, ProcessingStatus::completed);
+        auto states = db().read([](storage::SqlConnection &sql) {
+            QStringList written;
+            for (const QVariantMap &r : sql.queryAll(QStringLiteral("SELECT state FROM row_writes ORDER BY n")))
+                written.append(r.value(QStringLiteral("state")).toString());
+            return written;
+        });
+        ASSERT_TRUE(states.ok());
+        EXPECT_EQ(states->join(QLatin1Char(' ')).toStdString(), c.states.join(QLatin1Char(' ')).toStdString());
+    }
+}
+
 TEST_F(ProcessingQueueTest, ImageTextIsRecognisedOnlyWhenMissing)
 {
     addSource(a, QString(), 0, [](Source &s) {
@@ -181,6 +224,29 @@ TEST_F(ProcessingQueueTest, EditedNoteIsOnlyReindexedUnlessForced)
     EXPECT_FALSE(redone.markdownEdited);
     EXPECT_EQ(redone.loadMarkdown(locations()), plainNote().markdown);
     EXPECT_EQ(revisionCount(a), 1); // the user's text was kept as a revision
+}
+
+TEST_F(ProcessingQueueTest, ATextThatCannotBeStoredGetsNoNewNote)
+{
+    addSource(a, QStringLiteral("원문"));
+    auto generator = std::make_shared<ScriptedGenerator>();
+    queue().setMarkdownGenerator(generator);
+    settle();
+    ASSERT_EQ(generator->calls(), QStringList{a});
+    execute(QStringLiteral("CREATE TRIGGER refuse_text BEFORE UPDATE OF content ON source "
+                           "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    LogCapture log;
+
+    queue().reprocess(a, QStringLiteral("새 원문")).waitForFinished();
+
+    EXPECT_EQ(generator->calls(), QStringList{a}) << "no note from a text that is not stored";
+    EXPECT_EQ(row(a).content, QStringLiteral("원문"));
+    const QString line =
+        QStringLiteral("[Quorlin] Saving source %1 before its note is remade failed: ").arg(a);
+    const QStringList lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.cbegin(), lines.cend(),
+                            [&](const QString &l) { return l.startsWith(line); }),
+              1);
 }
 
 TEST_F(ProcessingQueueTest, RegenerateRereadsTheStoredFileAndTheImage)

@@ -216,7 +216,7 @@ TEST_F(AuthControllerTest, FailedExchangesSettleTheStateAndDropTheVerifier)
 
 TEST_F(AuthControllerTest, CodeWithoutVerifierSendsNothing)
 {
-    QSignalSpy working(&controller(), &AuthController::isWorkingChanged);
+    QSignalSpy working(&controller(), &AuthController::workingChanged);
     EXPECT_TRUE(controller().handleAuthCallback(callback(QStringLiteral("?code=c"))));
     ASSERT_TRUE(QTest::qWaitFor([&] { return controller().lastError().has_value(); }, 60000));
     EXPECT_EQ(controller().lastError(), QStringLiteral("로그인 정보를 찾지 못했어요. 다시 시도해 주세요."));

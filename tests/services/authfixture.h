@@ -119,7 +119,7 @@ protected:
     // Hands a link with a code to the controller and waits until its exchange has ended.
     void exchange(const QUrl &link)
     {
-        QSignalSpy working(&controller(), &AuthController::isWorkingChanged);
+        QSignalSpy working(&controller(), &AuthController::workingChanged);
         ASSERT_TRUE(controller().handleAuthCallback(link));
         ASSERT_TRUE(QTest::qWaitFor([&] { return working.count() == 2; }, 60000));
     }

@@ -27,7 +27,7 @@ TEST_F(PlanUsageLoaderTest, LoadsTheSignedInUsersPlan)
     m_server.setReply(FakeBackendServer::plans, {200, R"([{"id":"free","name":"무료","monthly_token_limit":100}])"});
     m_server.setReply(FakeBackendServer::profile, {200, "[]"});
     m_server.setReply(FakeBackendServer::usageSummary, {200, R"([{"month_tokens":25}])"});
-    QSignalSpy loading(&usageLoader(), &PlanUsageLoader::isLoadingUsageChanged);
+    QSignalSpy loading(&usageLoader(), &PlanUsageLoader::loadingUsageChanged);
     ASSERT_TRUE(testing::waitFor(usageLoader().loadUsage()));
     ASSERT_TRUE(usageLoader().usage());
     EXPECT_EQ(usageLoader().usage()->monthFraction(), 0.25);

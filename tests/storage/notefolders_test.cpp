@@ -5,10 +5,13 @@
 #include "storage/notereconciliation.h"
 #include "storage/sourceidattribute.h"
 #include "storage/sqlconnection.h"
+#include "support/logcapture.h"
 
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace quorlin::storage {
 namespace {
@@ -249,6 +252,28 @@ TEST_F(NoteFoldersTest, DeleteLiftsMemosAndKeepsFoldersWithForeignFiles)
 
     EXPECT_FALSE(NoteFolders::deleteFolder(QString(), *m_repository));
     EXPECT_TRUE(QFileInfo(notes()).isDir());
+}
+
+TEST_F(NoteFoldersTest, AFolderWhoseMemosCannotBeReadStays)
+{
+    // A memo filed in the folder with no note yet: only its row says it is there.
+    const Source pending = makeSource(QStringLiteral("P"), at(1));
+    insert(pending);
+    makeFolder(QStringLiteral("Work"));
+    ASSERT_TRUE(m_queue->write([&](SqlConnection &db) {
+        SourceRepository::setFolder(db, pending.id, QStringLiteral("Work"));
+        db.execute(QStringLiteral("ALTER TABLE source RENAME TO source_away"));
+    }).ok());
+    quorlin::test::LogCapture log;
+
+    EXPECT_FALSE(NoteFolders::deleteFolder(QStringLiteral("Work"), *m_repository));
+
+    EXPECT_TRUE(QFileInfo(notes(QStringLiteral("Work"))).isDir());
+    const QString line = QStringLiteral("[Quorlin] Reading the memos of folder Work failed: ");
+    const QStringList lines = log.lines();
+    EXPECT_EQ(std::count_if(lines.cbegin(), lines.cend(),
+                            [&](const QString &l) { return l.startsWith(line); }),
+              1);
 }
 
 TEST_F(NoteFoldersTest, NotesFolderThatCannotBeReadListsNothingAndReportsMissingNotes)

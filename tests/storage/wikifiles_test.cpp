@@ -1,3 +1,4 @@
+#include "storage/revisionfiles.h"
 #include "storage/wikifolders.h"
 #include "storage/wikipagefiles.h"
 #include "wikifixture.h"
@@ -139,13 +140,13 @@ TEST_F(WikiFilesTest, VersionsFollowRevisionsAndCurrent)
         qint64 expected;
     };
     for (const Case c : {Case{-3, 1}, Case{0, 1}, Case{5, 6}})
-        EXPECT_EQ(repository().nextVersion(wiki.id, c.current).valueOr(-1), c.expected) << c.current;
+        EXPECT_EQ(nextRevisionVersion(queue(), pageRevisionTable, wiki.id, c.current).valueOr(-1), c.expected) << c.current;
     ASSERT_TRUE(queue().write([](SqlConnection &db) {
         db.execute(QStringLiteral("INSERT INTO wiki_revision (id, wiki_id, snapshot_path, reason, "
                                   "created_at, version) VALUES ('r', 'w', 'x', 'edit', '2026-01-01 00:00:00.000', 9)"));
     }).ok());
-    EXPECT_EQ(repository().nextVersion(wiki.id, 5).valueOr(-1), 10);
-    EXPECT_EQ(repository().nextVersion(wiki.id, 12).valueOr(-1), 13);
+    EXPECT_EQ(nextRevisionVersion(queue(), pageRevisionTable, wiki.id, 5).valueOr(-1), 10);
+    EXPECT_EQ(nextRevisionVersion(queue(), pageRevisionTable, wiki.id, 12).valueOr(-1), 13);
 }
 
 TEST_F(WikiFilesTest, RestoringARevisionSwapsTexts)

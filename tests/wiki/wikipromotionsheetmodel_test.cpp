@@ -14,6 +14,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,14 @@ protected:
         addPage(QStringLiteral("b"), QStringLiteral("Beta"), 1);
         addPageVector(QStringLiteral("a"), {1, 0});
         addPageVector(QStringLiteral("b"), {0, 1});
+    }
+
+    // A promotion hands its pages to the re-synthesizer on the global pool after the sheet has
+    // closed; that job writes into this fixture, so it must be over before the fixture goes.
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        WikiDataTest::TearDown();
     }
 
     Source memoAlong(const QString &id, const QList<float> &vector)

@@ -97,6 +97,63 @@ TEST(SessionSnapshotTest, DamagedDocumentsAreUnusableAsAWhole)
     }
 }
 
+// Each document is damaged twice: the error names the first bad field in reading order
+// (version, windows in order with each one's members, then the drafts), not the later one.
+TEST(SessionSnapshotTest, TheErrorNamesTheFirstBadFieldDeepInside)
+{
+    using Kind = quorlin::workspace::DecodingError::Kind;
+    const auto twice = [](const char *from1, const char *to1, const char *from2, const char *to2) {
+        QByteArray bytes = exampleWith(from1, to1);
+        const QByteArray once = bytes;
+        bytes.replace(from2, to2);
+        EXPECT_NE(bytes, once) << from2;
+        return bytes;
+    };
+    const QString tab0 = QStringLiteral("windows/0/panes/0/tabs/0");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        Kind kind;
+        QString path;
+        QString key;
+    } cases[] = {
+        {"a number for a title, then drafts missing",
+         twice("\"title\": \"새 메모\"", "\"title\": 7", "\"drafts\": {", "\"draftz\": {"),
+         Kind::typeMismatch, QStringLiteral("windows/0/panes/0/tabs/1/title"), QString()},
+        {"a number in a back stack route, then a bad tab id",
+         twice(R"({"memories": {"_0": "all"}})", R"({"memories": {"_0": 7}})",
+               "DDDDDDDD-DDDD-4DDD-8DDD-DDDDDDDDDDD4\",\n", "DDDD\",\n"),
+         Kind::typeMismatch, tab0 + QStringLiteral("/backStack/0/memories/_0"), QString()},
+        {"a text among the fractions, then a pane without tabs",
+         twice("[0.5, 0.5]", "[0.5, \"half\"]", "\"tabs\": [", "\"tabz\": ["),
+         Kind::typeMismatch, QStringLiteral("windows/0/layout/split/fractions/1"), QString()},
+        {"a bad active pane, then a frame corner of one number (the frame is read last)",
+         twice("\"activePane\": \"AAAAAAAA", "\"activePane\": \"AAAA",
+               "[[120, 80], [1400, 900]]", "[[120], [1400, 900]]"),
+         Kind::dataCorrupted, QStringLiteral("windows/0/activePane"), QString()},
+        {"a frame corner of one number, then a bad draft",
+         twice("[[120, 80], [1400, 900]]", "[[120], [1400, 900]]",
+               "\"quoteCleared\": false", "\"quoteCleared\": 0"),
+         Kind::dataCorrupted, QStringLiteral("windows/0/frame/0"), QString()},
+        {"a draft without quoteCleared, after a whole number version",
+         twice(", \"quoteCleared\": false", "", "\"version\": 1,", "\"version\": 1.0,"),
+         Kind::keyNotFound, QStringLiteral("drafts/FFFFFFFF-FFFF-4FFF-8FFF-FFFFFFFFFFF6"),
+         QStringLiteral("quoteCleared")},
+        {"a fractional version, then a layout of two cases",
+         twice("\"version\": 1,", "\"version\": 1.5,", "{\"split\": {", "{\"leaf\": {}, \"split\": {"),
+         Kind::dataCorrupted, QStringLiteral("version"), QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto decoded = SessionSnapshot::decode(c.bytes);
+        ASSERT_FALSE(decoded.ok());
+        EXPECT_EQ(decoded.error().kind(), c.kind);
+        EXPECT_EQ(decoded.error().codingPath().join(QLatin1Char('/')).toStdString(),
+                  c.path.toStdString());
+        EXPECT_EQ(decoded.error().key().toStdString(), c.key.toStdString());
+    }
+}
+
 TEST(SessionSnapshotTest, LaunchReadIgnoresOtherVersionsAndMissingFiles)
 {
     QTemporaryDir dir;

@@ -51,7 +51,7 @@ TEST_F(WindowHistoryTest, BackPopsTheTabsBackStackAndForwardPushesItAgain)
     PaneTabs &pane = *window->activePaneTabs();
     navigate(pane, a.id, AppRoute::chat("c1"));
     ASSERT_EQ(window->history().entries().size(), 2);
-    QSignalSpy replaying(window.get(), &WindowTabs::isReplayingChanged);
+    QSignalSpy replaying(window.get(), &WindowTabs::replayingChanged);
     m_changes.calls = 0;
 
     ASSERT_TRUE(window->goBack());

@@ -1,27 +1,27 @@
 #include "ui/design/appearancemode.h"
 
+#include "platform/enumnames.h"
+
 namespace quorlin::ui::design {
+
+namespace {
+
+const platform::EnumName<AppearanceMode> appearanceModeNames[]{
+    {AppearanceMode::system, QLatin1String("system")},
+    {AppearanceMode::light, QLatin1String("light")},
+    {AppearanceMode::dark, QLatin1String("dark")},
+};
+
+} // namespace
 
 QString appearanceModeName(AppearanceMode mode)
 {
-    switch (mode) {
-    case AppearanceMode::system:
-        return QStringLiteral("system");
-    case AppearanceMode::light:
-        return QStringLiteral("light");
-    case AppearanceMode::dark:
-        return QStringLiteral("dark");
-    }
-    return QStringLiteral("system");
+    return platform::enumName(appearanceModeNames, mode);
 }
 
 std::optional<AppearanceMode> appearanceModeFromName(const QString &name)
 {
-    for (AppearanceMode mode : allAppearanceModes()) {
-        if (appearanceModeName(mode) == name)
-            return mode;
-    }
-    return std::nullopt;
+    return platform::enumFromName(appearanceModeNames, name);
 }
 
 const QList<AppearanceMode> &allAppearanceModes()
