@@ -80,17 +80,20 @@ int main(int argc, char *argv[])
     workspace::Workspace workspace(locations->notesDirectory());
     workspace::SessionStore sessionStore(
         QDir(locations->supportDirectory()).filePath(workspace::SessionStore::fileName));
-    // A database that cannot be opened ends the process inside, after its alert.
-    const std::unique_ptr<app::AppState> state = app::makeAppState(locations.value());
-    if (!state)
-        return 1;
+    // A database that cannot be opened ends the program, after its alert.
+    auto started = app::makeAppState(locations.value());
+    if (!started) {
+        app::showStartupFailure(started.error());
+        return started.error().exitStatus;
+    }
+    const std::unique_ptr<app::AppState> state = std::move(started.value().state);
     app::AppStateLaunch launchState(*state);
     app::AIWiring aiWiring(*state, std::make_unique<app::NyraAIConsumers>(
                                        state->database().dbQueue(), locations.value()));
 
     app::AppDelegate::Services services;
-    services.usage = services::UsageStats::shared();
-    services.diagnostics = services::DiagnosticsReporter::shared();
+    services.usage = started->usage;
+    services.diagnostics = started->diagnostics;
     services.crashMarkerPath = services::CrashMarkerSource::markerPathIn(locations->supportDirectory());
     services.reconfigureAI = [&aiWiring] { aiWiring.reconfigureAI(); };
     services.installer = std::make_shared<app::DownloadingModelInstaller>(locations->modelsDirectory());

@@ -17,13 +17,9 @@
 #include <QMessageBox>
 #include <QtConcurrent/QtConcurrentRun>
 
-#include <cstdlib>
-
 namespace quorlin::app {
 
 namespace {
-QString movedAsideTo;
-QFuture<std::optional<storage::DatabaseError>> integrityCheck;
 
 // A process stopped between removing a snapshot file and its row leaves a revision that
 // cannot be opened; nothing else writes yet, so such rows can go before the history shows them.
@@ -45,10 +41,10 @@ void forgetRevisionsWithoutSnapshots(storage::AppDatabase &database, const QStri
 // A page damaged on disk goes unseen by the opening, which reads only the schema; SQLite's quick
 // check reads every page, off the GUI thread. Damage is only reported: the file is in use now,
 // so nothing is moved while the program runs.
-void startIntegrityCheck(storage::AppDatabase &database)
+QFuture<std::optional<storage::DatabaseError>> startIntegrityCheck(storage::AppDatabase &database)
 {
     storage::DatabaseQueue *queue = &database.dbQueue();
-    integrityCheck = QtConcurrent::run([queue]() -> std::optional<storage::DatabaseError> {
+    QFuture<std::optional<storage::DatabaseError>> integrityCheck = QtConcurrent::run([queue]() -> std::optional<storage::DatabaseError> {
         const auto checked = storage::checkDatabaseIntegrity(*queue);
         if (checked)
             return std::nullopt;
@@ -63,6 +59,7 @@ void startIntegrityCheck(storage::AppDatabase &database)
     });
     // Closing the database waits for the check, so the connection never closes under it.
     database.addStopHook([check = integrityCheck]() mutable { check.waitForFinished(); });
+    return integrityCheck;
 }
 
 // Whether an alert reaches anybody: a real screen, not the offscreen or minimal platform of a
@@ -76,21 +73,16 @@ bool canShowAlerts()
 
 } // namespace
 
-FatalStorageFailure FatalStorageFailure::system()
+void showStartupFailure(const StartupFailure &failure)
 {
-    FatalStorageFailure failure;
-    failure.showAlert = [](const QString &message, const QString &informative, const QString &button) {
-        // A modal alert on a platform that shows nothing would wait forever for its button,
-        // and the process would never end.
-        if (!canShowAlerts())
-            return;
-        QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorlin"), message);
-        box.setInformativeText(informative);
-        box.addButton(button, QMessageBox::AcceptRole);
-        box.exec();
-    };
-    failure.exit = [](int status) { std::exit(status); };
-    return failure;
+    // A modal alert on a platform that shows nothing would wait forever for its button, and
+    // the process would never end.
+    if (!canShowAlerts())
+        return;
+    QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorlin"), failure.message);
+    box.setInformativeText(failure.informative);
+    box.addButton(failure.button, QMessageBox::AcceptRole);
+    box.exec();
 }
 
 QString fatalStorageInformativeText(bool movedAside, const std::optional<QString> &errorDescription)
@@ -102,47 +94,35 @@ QString fatalStorageInformativeText(bool movedAside, const std::optional<QString
            + QStringLiteral("\n\n") + errorDescription.value_or(QString());
 }
 
-std::unique_ptr<AppState> makeAppState(const storage::DataLocations &locations,
-                                       const FatalStorageFailure &failure)
+Result<StartedApp, StartupFailure> makeAppState(const storage::DataLocations &locations)
 {
     // Migrates, or sets a damaged file aside and starts a fresh one; only a database that
     // cannot be opened at all stops the program.
     auto opening = storage::AppDatabase::openDatabaseRecovering(locations);
-    movedAsideTo = opening.movedAsideTo;
     if (!opening.database) {
         const std::optional<QString> reason =
             opening.error ? std::optional<QString>(opening.error->description()) : std::nullopt;
         logWarning(QStringLiteral("Cannot open the database, quitting: ") + reason.value_or(QString()));
-        failure.showAlert(QStringLiteral("Quorlin 를 열 수 없어요"),
-                          fatalStorageInformativeText(!opening.movedAsideTo.isEmpty(), reason),
-                          QStringLiteral("종료"));
-        failure.exit(1);
-        return nullptr;
+        return fail(StartupFailure{QStringLiteral("Quorlin 를 열 수 없어요"),
+                                   fatalStorageInformativeText(!opening.movedAsideTo.isEmpty(), reason),
+                                   QStringLiteral("종료"), 1});
     }
+    StartedApp started;
+    started.damagedDatabaseLocation = opening.movedAsideTo;
     storage::AppDatabase &database = *opening.database;
     forgetRevisionsWithoutSnapshots(database, locations.dataRoot());
-    startIntegrityCheck(database);
+    started.databaseDamageFound = startIntegrityCheck(database);
     // The counters and the report outbox live in the support folder of these locations.
-    services::UsageStats::startShared(locations.supportDirectory());
-    services::DiagnosticsReporter::startShared(locations.supportDirectory());
+    started.usage = &services::UsageStats::startShared(locations.supportDirectory());
+    started.diagnostics = &services::DiagnosticsReporter::startShared(locations.supportDirectory());
 
     auto embeddingService = std::make_unique<search::EmbeddingService>(locations.modelsDirectory());
     auto auth = std::make_unique<services::AuthController>(services::BackendConfig::current(),
                                                            &openInBrowser);
-    auto state = std::make_unique<AppState>(std::move(opening.database), locations,
-                                            std::move(embeddingService), std::move(auth));
+    started.state = std::make_unique<AppState>(std::move(opening.database), locations,
+                                               std::move(embeddingService), std::move(auth));
     logInfo(QStringLiteral("Start-up finished"));
-    return state;
-}
-
-QString damagedDatabaseLocation()
-{
-    return movedAsideTo;
-}
-
-QFuture<std::optional<storage::DatabaseError>> databaseDamageFound()
-{
-    return integrityCheck;
+    return started;
 }
 
 } // namespace quorlin::app

@@ -1,63 +1,71 @@
 #pragma once
 
+#include "platform/result.h"
 #include "storage/databaseerror.h"
 #include "storage/datalocations.h"
 
 #include <QFuture>
 #include <QString>
 
-#include <functional>
 #include <memory>
 #include <optional>
+
+namespace quorlin::services {
+class DiagnosticsReporter;
+class UsageStats;
+} // namespace quorlin::services
 
 namespace quorlin::app {
 
 class AppState;
 
-// How the one fatal failure of start-up (no usable database) reaches the user and ends the
-// process. The program's shows a critical QMessageBox where a screen can show it (not on the
-// offscreen or minimal platform of a headless run, where the failure is only logged) and
-// exits; tests record both.
-struct FatalStorageFailure {
-    // Shows a critical alert with message, informative text and one button; returns once it is
-    // closed, however that happened.
-    std::function<void(const QString &message, const QString &informative, const QString &button)>
-        showAlert;
-    // Ends the process with status. The program's never returns.
-    std::function<void(int status)> exit;
-
-    static FatalStorageFailure system();
+// Why start-up could not make the application state: the critical alert to show and the
+// status to end the process with. Only a database that cannot be opened gives one.
+struct StartupFailure {
+    QString message;     // "Quorlin 를 열 수 없어요"
+    QString informative; // see fatalStorageInformativeText
+    QString button;      // "종료"
+    int exitStatus = 1;
 };
+
+// Shows failure as a critical alert with its one button and returns once it is closed; where
+// no screen can show it (the offscreen or minimal platform of a headless run) it returns at
+// once, the failure having been logged by start-up. GUI thread.
+void showStartupFailure(const StartupFailure &failure);
 
 // The informative text of the fatal alert: what to check, whether the old file was touched
 // (movedAside: a damaged file was set aside), two line feeds, then the error's description
 // (nothing when there is none).
 QString fatalStorageInformativeText(bool movedAside, const std::optional<QString> &errorDescription);
 
+// What start-up made, for the launch and the main window.
+struct StartedApp {
+    std::unique_ptr<AppState> state;
+    // Where a damaged database file was set aside, for the main window's notice; empty when the
+    // database opened as it was.
+    QString damagedDatabaseLocation;
+    // The check of every page of the open database, run on a worker thread (SQLite's quick
+    // check, which only reads: nothing is moved while the program runs). Finishes with the
+    // damage found, or with none when the file is sound or the check could not run to its end;
+    // both are logged. The main window attaches to it with QFuture::then(context, ...) and never
+    // waits on it; closing the database waits for it.
+    QFuture<std::optional<storage::DatabaseError>> databaseDamageFound;
+    // The usage counters and the report outbox of these locations, which the program's recording
+    // sites reach through UsageStats::track and the delegate is handed. Not owned: they live
+    // until the next start of the counters (the process's end).
+    services::UsageStats *usage = nullptr;
+    services::DiagnosticsReporter *diagnostics = nullptr;
+};
+
 // Builds the one application state of the process, before any window exists, over the locations
-// the caller built once: opens the database (see AppDatabase::openDatabaseRecovering) and
-// records where a damaged file was set aside (damagedDatabaseLocation()), removes revision rows
-// whose snapshot file is gone, starts the check of the database's pages (databaseDamageFound())
-// and the shared usage counters and report outbox, then makes the embedding service (nothing
-// loaded), the sign-in controller (signed in when a session is stored) and the state with its
-// repositories.
+// the caller built once: opens the database (see AppDatabase::openDatabaseRecovering), removes
+// revision rows whose snapshot file is gone, starts the check of the database's pages and the
+// usage counters and report outbox, then makes the embedding service (nothing loaded), the
+// sign-in controller (signed in when a session is stored) and the state with its repositories.
 //
-// Without a usable database it shows the alert "Quorlin 를 열 수 없어요" with one button "종료"
-// through failure and ends the process with status 1; returns null only when failure.exit
-// returned. GUI thread.
-std::unique_ptr<AppState> makeAppState(const storage::DataLocations &locations,
-                                       const FatalStorageFailure &failure = FatalStorageFailure::system());
-
-// Where start-up set a damaged database file aside, for the main window's notice; empty when
-// the database opened as it was. Set by every makeAppState(), whether or not it succeeded.
-QString damagedDatabaseLocation();
-
-// The check of every page of the open database that start-up runs on a worker thread (SQLite's
-// quick check, which only reads: nothing is moved while the program runs). Finishes with the
-// damage found, for the main window's notice as damagedDatabaseLocation() is, or with none when
-// the file is sound or the check could not run to its end; both are logged. The main window
-// attaches to it with QFuture::then(context, ...) and never waits on it. Meaningful once
-// makeAppState() has returned a state; GUI thread.
-QFuture<std::optional<storage::DatabaseError>> databaseDamageFound();
+// Without a usable database it logs why and returns the failure "Quorlin 를 열 수 없어요" with
+// one button "종료" and exit status 1, for the caller to show and end with; nothing else is
+// started then. GUI thread.
+Result<StartedApp, StartupFailure> makeAppState(const storage::DataLocations &locations);
 
 } // namespace quorlin::app

@@ -21,28 +21,22 @@
 namespace quorlin::app {
 namespace {
 
-// Records the fatal alert and the exit status instead of showing and exiting.
 class StartupTest : public quorlin::test::DataRootFixture {
 protected:
-    struct Alert {
-        QString message;
-        QString informative;
-        QString button;
-    };
-
+    // The state start-up made; null when it failed, with the failure kept.
     std::unique_ptr<AppState> start()
     {
-        FatalStorageFailure failure;
-        failure.showAlert = [this](const QString &message, const QString &informative,
-                                   const QString &button) {
-            m_alerts.append({message, informative, button});
-        };
-        failure.exit = [this](int status) { m_exits.append(status); };
-        return makeAppState(locations(), failure);
+        auto started = makeAppState(locations());
+        if (!started) {
+            m_failure = started.error();
+            return nullptr;
+        }
+        m_started = std::move(started).value();
+        return std::move(m_started.state);
     }
 
-    QList<Alert> m_alerts;
-    QList<int> m_exits;
+    std::optional<StartupFailure> m_failure;
+    StartedApp m_started;
 };
 
 TEST_F(StartupTest, OpensAndMigratesTheDatabase)
@@ -50,10 +44,11 @@ TEST_F(StartupTest, OpensAndMigratesTheDatabase)
     const auto state = start();
     ASSERT_NE(state, nullptr);
     EXPECT_TRUE(QFileInfo(locations().databaseFile()).isFile());
-    EXPECT_TRUE(m_alerts.isEmpty());
-    EXPECT_TRUE(m_exits.isEmpty());
-    EXPECT_TRUE(damagedDatabaseLocation().isEmpty());
-    EXPECT_FALSE(databaseDamageFound().result().has_value());
+    EXPECT_FALSE(m_failure.has_value());
+    EXPECT_TRUE(m_started.damagedDatabaseLocation.isEmpty());
+    EXPECT_FALSE(m_started.databaseDamageFound.result().has_value());
+    EXPECT_NE(m_started.usage, nullptr);
+    EXPECT_NE(m_started.diagnostics, nullptr);
 }
 
 TEST_F(StartupTest, KeepsWhereADamagedDatabaseWasSetAside)
@@ -66,8 +61,8 @@ TEST_F(StartupTest, KeepsWhereADamagedDatabaseWasSetAside)
 
     const auto state = start();
     ASSERT_NE(state, nullptr);
-    EXPECT_TRUE(m_alerts.isEmpty());
-    const QString location = damagedDatabaseLocation();
+    EXPECT_FALSE(m_failure.has_value());
+    const QString location = m_started.damagedDatabaseLocation;
     ASSERT_FALSE(location.isEmpty());
     EXPECT_TRUE(QFileInfo(location).fileName().startsWith("quorlin-damaged-"));
     EXPECT_EQ(QFileInfo(location).size(), 8192);
@@ -90,8 +85,8 @@ TEST_F(StartupTest, ReportsAPageDamagedOnDiskAndMovesNothing)
 
     const auto state = start();
     ASSERT_NE(state, nullptr);
-    EXPECT_TRUE(damagedDatabaseLocation().isEmpty());
-    const std::optional<storage::DatabaseError> found = databaseDamageFound().result();
+    EXPECT_TRUE(m_started.damagedDatabaseLocation.isEmpty());
+    const std::optional<storage::DatabaseError> found = m_started.databaseDamageFound.result();
     ASSERT_TRUE(found.has_value());
     EXPECT_TRUE(found->isCorruption());
     EXPECT_EQ(test::readFile(path), damaged);
@@ -148,22 +143,21 @@ TEST_F(StartupTest, RemovesRevisionsWhoseSnapshotFileIsGone)
     }
 }
 
-// A folder where the file should be: the alert says nothing was touched, the process ends with
-// status 1, and nothing is moved.
-TEST_F(StartupTest, DatabaseThatCannotBeOpenedShowsTheAlertAndEndsWithStatusOne)
+// A folder where the file should be: the failure's alert says nothing was touched, the process
+// is to end with status 1, and nothing is moved.
+TEST_F(StartupTest, DatabaseThatCannotBeOpenedReturnsTheAlertAndStatusOne)
 {
     ASSERT_TRUE(QDir().mkpath(locations().databaseFile() + "/blocked"));
     EXPECT_EQ(start(), nullptr);
-    ASSERT_EQ(m_alerts.size(), 1);
-    EXPECT_EQ(m_alerts[0].message, QStringLiteral("Quorlin 를 열 수 없어요"));
-    EXPECT_EQ(m_alerts[0].button, QStringLiteral("종료"));
-    EXPECT_TRUE(m_alerts[0].informative.startsWith(
+    ASSERT_TRUE(m_failure.has_value());
+    EXPECT_EQ(m_failure->message, QStringLiteral("Quorlin 를 열 수 없어요"));
+    EXPECT_EQ(m_failure->button, QStringLiteral("종료"));
+    EXPECT_TRUE(m_failure->informative.startsWith(
         QStringLiteral("저장소를 열지 못했어요. 디스크 여유 공간과 폴더 권한을 확인한 뒤 다시 열어 "
                        "주세요. 기존 기록은 지우거나 옮기지 않았어요.\n\n")));
-    EXPECT_GT(m_alerts[0].informative.size(),
+    EXPECT_GT(m_failure->informative.size(),
               fatalStorageInformativeText(false, std::nullopt).size());
-    EXPECT_EQ(m_exits, QList<int>{1});
-    EXPECT_TRUE(damagedDatabaseLocation().isEmpty());
+    EXPECT_EQ(m_failure->exitStatus, 1);
     // Nothing was moved aside: the blocking folder is still where it was.
     EXPECT_TRUE(QFileInfo(locations().databaseFile() + "/blocked").isDir());
     EXPECT_EQ(QDir(locations().supportDirectory())
@@ -205,7 +199,8 @@ TEST_F(StartupTest, DatabaseThatCanOnlyBeReadEndsWithStatusOne)
     test::ReadOnlyDatabaseFiles readOnly(locations().databaseFile());
 
     EXPECT_EQ(start(), nullptr);
-    EXPECT_EQ(m_exits, QList<int>{1});
+    ASSERT_TRUE(m_failure.has_value());
+    EXPECT_EQ(m_failure->exitStatus, 1);
     EXPECT_EQ(test::readFile(locations().databaseFile()), before);
     EXPECT_EQ(QDir(locations().supportDirectory())
                   .entryList({QStringLiteral("quorlin-damaged-*")}, QDir::Files),
