@@ -9,6 +9,7 @@
 #include "app/startup.h"
 #include "platform/heapretention.h"
 #include "platform/log.h"
+#include "platform/startupprobe.h"
 #include "platform/terminationsignals.h"
 #include "services/crashmarkersource.h"
 #include "services/diagnosticsreporter.h"
@@ -58,6 +59,7 @@ int main(int argc, char *argv[])
     // Before any model is loaded, so the model's working memory stays mapped between runs.
     quorlin::retainModelSizedHeapBlocks();
     QApplication app(argc, argv);
+    platform::markStartupStage("application");
     QApplication::setApplicationName(QStringLiteral("Quorlin"));
     QApplication::setOrganizationName(QStringLiteral("Quorlin"));
     // One instance per user: any later start (the desktop's for a "quorlin:" link, or the user's
@@ -114,5 +116,6 @@ int main(int argc, char *argv[])
 
     delegate.finishLaunching();
     delegate.takeLinks(relay, QApplication::arguments());
+    platform::markStartupStage("launched");
     return app.exec();
 }

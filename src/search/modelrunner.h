@@ -43,6 +43,12 @@ enum class ModelPrecision { float32, bfloat16 };
 // file as downloaded; compile() turns it into the frozen file of one precision that load() reads.
 // Its forward(...) takes the inputs by name and returns a dict keyed by output name.
 // A loaded runner is immutable: any thread may call run(), also at the same time.
+//
+// LibTorch lives in the model runtime module (modelruntime.h), which the first call that needs it
+// opens. When it cannot be opened (logged once, naming the file), compile() and load() fail with
+// that reason, compiledPrecision() is nullopt, isCompiledForThisMachine() is false,
+// needsCompiling() is true for an existing package, both precision functions give float32,
+// threadsFor() gives 1 and setThreadCount() does nothing.
 class ModelRunner {
 public:
     // Loads the package on the CPU, converts its floating-point weights to precision, freezes

@@ -1,7 +1,12 @@
 // Started from an installed bin folder by installtest.cmake: trains a tiny tokenizer, loads it
 // through the tokenizer bridge the program finds beside itself, and prints the bridge's path
-// and the encoded ids. Exits non-zero, with the reason on stderr, when any step fails.
+// and the encoded ids; then compiles, loads and runs a tiny model through the model runtime
+// module found the same way, and prints the module's path and the output's size. Exits
+// non-zero, with the reason on stderr, when any step fails.
 
+#include "search/modelrunner.h"
+#include "search/modelruntimeloader.h"
+#include "search/testmodels.h"
 #include "search/tokenizerbridgepath.h"
 #include "search/tokenizer.h"
 #include "tokenizertrainer.h"
@@ -12,6 +17,8 @@
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <exception>
+#include <vector>
 
 using namespace quorlin::search;
 
@@ -63,9 +70,30 @@ int main(int argc, char *argv[])
     auto tokenizer = Tokenizer::load(folder.path());
     if (!tokenizer.ok())
         return failWith(tokenizer.error().message);
+    const std::vector<std::int32_t> encoded = tokenizer.value()->encode(QStringLiteral("오늘 회의 notes"));
     QString ids;
-    for (const std::int32_t id : tokenizer.value()->encode(QStringLiteral("오늘 회의 notes")))
+    for (const std::int32_t id : encoded)
         ids += QString::number(id) + QLatin1Char(' ');
     std::printf("ids: %s\n", qPrintable(ids.trimmed()));
+
+    const QString package = dir.filePath(QStringLiteral("model.pt"));
+    const QString compiled = dir.filePath(QStringLiteral("model.compiled.pt"));
+    try {
+        test::writeTestModel(package);
+    } catch (const std::exception &error) {
+        return failWith(QStringLiteral("cannot write the model: ") + QString::fromLocal8Bit(error.what()));
+    }
+    std::printf("runtime: %s\n", qPrintable(modelRuntimePath()));
+    if (auto result = ModelRunner::compile(package, compiled); !result.ok())
+        return failWith(QStringLiteral("compiling failed: ") + result.error().message);
+    auto runner = ModelRunner::load(compiled);
+    if (!runner.ok())
+        return failWith(QStringLiteral("loading failed: ") + runner.error().message);
+    const std::vector<ModelInput> inputs{{QStringLiteral("input_ids"), encoded},
+                                         {QStringLiteral("attention_mask"), std::vector<std::int32_t>(encoded.size(), 1)}};
+    auto output = runner.value()->run(inputs, QStringLiteral("embedding"));
+    if (!output.ok())
+        return failWith(QStringLiteral("running failed: ") + output.error().message);
+    std::printf("embedding: %zu values\n", output->values.size());
     return 0;
 }

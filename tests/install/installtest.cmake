@@ -1,10 +1,11 @@
-# cmake -DBUILD_DIR=... -DPROBE=... -DBINDIR=... -DMODULEDIR=... -DBRIDGE=... -DDATADIR=...
-#       -P installtest.cmake
+# cmake -DBUILD_DIR=... -DPROBE=... -DBINDIR=... -DMODULEDIR=... -DBRIDGE=... -DRUNTIME=...
+#       -DDATADIR=... -P installtest.cmake
 #
-# Installs the build into a fresh temporary prefix, checks that the program, the bridge module and
-# the desktop entry are in place, runs the installed program on a temporary data root until a
-# SIGTERM ends it, and runs the probe from the installed bin folder: it must load a tokenizer
-# through the installed bridge (never the build tree's). The prefix is removed afterwards, pass or fail.
+# Installs the build into a fresh temporary prefix, checks that the program, the bridge and model
+# runtime modules and the desktop entry are in place, runs the installed program on a temporary
+# data root until a SIGTERM ends it, and runs the probe from the installed bin folder: it must load
+# a tokenizer through the installed bridge and run a model through the installed model runtime
+# (never the build tree's). The prefix is removed afterwards, pass or fail.
 cmake_minimum_required(VERSION 3.25)
 
 set(base "$ENV{TMPDIR}")
@@ -29,8 +30,9 @@ endif()
 
 set(program "${prefix}/${BINDIR}/quorlin")
 set(bridge "${prefix}/${MODULEDIR}/${BRIDGE}")
+set(runtime "${prefix}/${MODULEDIR}/${RUNTIME}")
 set(desktop "${prefix}/${DATADIR}/applications/quorlin.desktop")
-foreach(path IN ITEMS "${program}" "${bridge}" "${desktop}")
+foreach(path IN ITEMS "${program}" "${bridge}" "${runtime}" "${desktop}")
   if(NOT EXISTS "${path}")
     fail("not installed: ${path}")
   endif()
@@ -61,7 +63,7 @@ if(failures STREQUAL "")
     RESULT_VARIABLE probed OUTPUT_VARIABLE probe_output ERROR_VARIABLE probe_output
     TIMEOUT 120)
   if(NOT probed EQUAL 0)
-    fail("the probe could not load a tokenizer (${probed}): ${probe_output}")
+    fail("the probe could not load a tokenizer or a model (${probed}): ${probe_output}")
   endif()
   file(REAL_PATH "${bridge}" bridge)
   string(FIND "${probe_output}" "bridge: ${bridge}\n" at)
@@ -71,10 +73,18 @@ if(failures STREQUAL "")
   if(NOT probe_output MATCHES "ids: 0 [0-9 ]+ 2")
     fail("unexpected encoding: ${probe_output}")
   endif()
+  file(REAL_PATH "${runtime}" runtime)
+  string(FIND "${probe_output}" "runtime: ${runtime}\n" at)
+  if(at EQUAL -1)
+    fail("the probe did not use the installed model runtime ${runtime}: ${probe_output}")
+  endif()
+  if(NOT probe_output MATCHES "embedding: 1024 values")
+    fail("unexpected model output: ${probe_output}")
+  endif()
 endif()
 
 file(REMOVE_RECURSE "${prefix}")
 if(NOT failures STREQUAL "")
   message(FATAL_ERROR "installed layout:${failures}")
 endif()
-message(STATUS "installed program and tokenizer bridge work from ${prefix}")
+message(STATUS "installed program, tokenizer bridge and model runtime work from ${prefix}")

@@ -9,9 +9,11 @@
 
 #include "tokenizertrainer.h"
 
-#include <torch/script.h>
+#include <dlfcn.h>
 
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace quorlin::search::test {
 
@@ -50,6 +52,32 @@ const TrainedTokenizer &trainedTokenizer()
         return result;
     }();
     return trained;
+}
+
+// The model builders need LibTorch, which takes a while to start in every process that links it,
+// so they live in a module of their own (testmodelsmodule.cpp) that the first model written opens:
+// the many tests that write no model start without LibTorch.
+void *builder(const char *name)
+{
+    static const std::pair<void *, std::string> opened = [] {
+        void *handle = dlopen(QUORLIN_TEST_MODELS_MODULE, RTLD_NOW | RTLD_LOCAL);
+        return std::pair<void *, std::string>(handle, handle ? std::string() : std::string(dlerror()));
+    }();
+    if (!opened.first)
+        throw std::runtime_error("cannot open the test model builders: " + opened.second);
+    void *entry = dlsym(opened.first, name);
+    if (!entry)
+        throw std::runtime_error(std::string("the test model builders lack ") + name);
+    return entry;
+}
+
+template <typename Options>
+void writeModel(const char *builderName, const QString &path, const Options &options)
+{
+    using Write = bool (*)(const char *, const Options *, std::string *);
+    std::string error;
+    if (!reinterpret_cast<Write>(builder(builderName))(QFile::encodeName(path).constData(), &options, &error))
+        throw std::runtime_error(error);
 }
 
 void writeFile(const QString &path, const QByteArray &bytes)
@@ -121,56 +149,12 @@ void writeTokenizerFiles(const QString &folder)
 
 void writeTestModel(const QString &path, const TestModelOptions &options)
 {
-    torch::manual_seed(options.seed);
-    // Rounded through float16 so that the float16 package holds exactly the same function.
-    const auto table = torch::randn({testVocabularySize, 8}).to(torch::kHalf).to(torch::kFloat);
-    const auto projection = torch::randn({8, options.outputSize}).to(torch::kHalf).to(torch::kFloat);
-
-    torch::jit::Module module("TestEmbedding");
-    module.register_parameter("table", options.halfWeights ? table.to(torch::kHalf) : table, false);
-    module.register_parameter("proj", options.halfWeights ? projection.to(torch::kHalf) : projection,
-                              false);
-    const QString result = options.halfOutput ? QStringLiteral("out.half()")
-                                              : QStringLiteral("out");
-    module.define(QStringLiteral(R"(
-def forward(self, input_ids: Tensor, attention_mask: Tensor) -> Dict[str, Tensor]:
-    h = torch.embedding(self.table, input_ids.long())
-    m = attention_mask.to(h.dtype)
-    scores = torch.matmul(h, h.transpose(1, 2)) * 0.5 + (1.0 - m).unsqueeze(1) * -10000.0
-    h = h + torch.matmul(torch.softmax(scores, dim=-1), h)
-    w = m.unsqueeze(-1)
-    pooled = (h * w).sum(1) / w.sum(1).clamp(min=1.0)
-    out = torch.matmul(pooled, self.proj)
-    return {"%1": %2}
-)")
-                      .arg(options.outputName, result)
-                      .toStdString());
-    module.save(QFile::encodeName(path).toStdString());
+    writeModel("quorlinWriteTestModel", path, options);
 }
 
 void writeTestReranker(const QString &path, const TestRerankerOptions &options)
 {
-    torch::manual_seed(options.seed);
-    torch::jit::Module module("TestReranker");
-    module.register_parameter("table", torch::randn({testVocabularySize, 16}), false);
-    module.register_parameter("positions", torch::randn({256, 16}) * 0.1, false);
-    module.register_parameter("head", torch::randn({16, 1}), false);
-    // An id far past the table fails inside the run, as a broken model would.
-    const QString shift = options.failing ? QStringLiteral(" + 100000") : QString();
-    module.define(QStringLiteral(R"(
-def forward(self, ids: Tensor, mask: Tensor) -> Dict[str, Tensor]:
-    width = ids.size(1)
-    h = torch.embedding(self.table, ids.long()%1) + self.positions[:width].unsqueeze(0)
-    m = mask.to(h.dtype)
-    scores = torch.matmul(h, h.transpose(1, 2)) * 0.25 + (1.0 - m).unsqueeze(1) * -10000.0
-    h = h + torch.matmul(torch.softmax(scores, dim=-1), h)
-    w = m.unsqueeze(-1)
-    pooled = (h * w).sum(1) / w.sum(1).clamp(min=1.0)
-    return {"%2": torch.matmul(pooled, self.head)}
-)")
-                      .arg(shift, options.outputName)
-                      .toStdString());
-    module.save(QFile::encodeName(path).toStdString());
+    writeModel("quorlinWriteTestReranker", path, options);
 }
 
 } // namespace quorlin::search::test

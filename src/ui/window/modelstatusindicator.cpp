@@ -14,7 +14,7 @@
 
 namespace quorlin::ui::window {
 
-using app::ModelStatus;
+using search::ModelStatus;
 using design::AppTheme;
 using Kind = ModelStatus::Kind;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/modelstatus.h"
+#include "search/modelstatus.h"
 #include "platform/delayedcalls.h"
 
 #include <QPointer>
@@ -50,11 +50,11 @@ public:
                                   QWidget *parent = nullptr);
     ~ModelStatusIndicator() override;
 
-    const app::ModelStatus &status() const { return m_status; }
+    const search::ModelStatus &status() const { return m_status; }
     const std::optional<QString> &failureReason() const { return m_failureReason; }
     // Takes the application state's status and failure reason. A change to ready closes the
     // popover.
-    void setStatus(const app::ModelStatus &status,
+    void setStatus(const search::ModelStatus &status,
                    const std::optional<QString> &failureReason = std::nullopt);
 
     bool showsDetail() const;
@@ -77,7 +77,7 @@ private:
     void updateSpinner();
 
     platform::DelayedCalls &m_calls;
-    app::ModelStatus m_status;
+    search::ModelStatus m_status;
     std::optional<QString> m_failureReason;
     // The pending open; cancelled on every hover change, so at most one is ever live.
     std::shared_ptr<platform::DelayedCalls::Call> m_openTask;
@@ -98,16 +98,16 @@ public:
     static constexpr int fixedWidth = 260;
     static constexpr int padding = 14;
 
-    ModelStatusDetail(const app::ModelStatus &status, const std::optional<QString> &failureReason,
+    ModelStatusDetail(const search::ModelStatus &status, const std::optional<QString> &failureReason,
                       QWidget *parent = nullptr);
 
-    void setStatus(const app::ModelStatus &status, const std::optional<QString> &failureReason);
+    void setStatus(const search::ModelStatus &status, const std::optional<QString> &failureReason);
 
-    static QString title(const app::ModelStatus &status);
-    static QString description(const app::ModelStatus &status,
+    static QString title(const search::ModelStatus &status);
+    static QString description(const search::ModelStatus &status,
                                const std::optional<QString> &failureReason);
     // "45%": the progress clamped to 0…1, times 100, truncated.
-    static QString percentText(const app::ModelStatus &status);
+    static QString percentText(const search::ModelStatus &status);
 
     QString shownTitle() const;
     QString shownDescription() const;
@@ -121,7 +121,7 @@ protected:
 private:
     void refresh();
 
-    app::ModelStatus m_status;
+    search::ModelStatus m_status;
     std::optional<QString> m_failureReason;
     design::PaddedLabel *m_title = nullptr;
     QWidget *m_progress = nullptr;

@@ -10,7 +10,7 @@
 namespace quorlin::ui::window {
 namespace {
 
-using app::ModelStatus;
+using search::ModelStatus;
 using namespace std::chrono_literals;
 
 class ModelStatusIndicatorTest : public design::test::ControlsFixture {

@@ -23,7 +23,7 @@
 namespace quorlin::ui::window {
 namespace {
 
-using app::ModelStatus;
+using search::ModelStatus;
 using namespace design;
 
 class ScreenshotsTest : public test::ControlsFixture {

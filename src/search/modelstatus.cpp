@@ -1,9 +1,9 @@
-#include "app/modelstatus.h"
+#include "search/modelstatus.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace quorlin::app {
+namespace quorlin::search {
 
 double ModelStatus::clampedProgress() const
 {
@@ -45,4 +45,4 @@ bool operator==(const ModelStatus &a, const ModelStatus &b)
     return a.m_progress == b.m_progress || (std::isnan(a.m_progress) && std::isnan(b.m_progress));
 }
 
-} // namespace quorlin::app
+} // namespace quorlin::search

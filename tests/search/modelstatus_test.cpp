@@ -1,10 +1,10 @@
-#include "app/modelstatus.h"
+#include "search/modelstatus.h"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-namespace quorlin::app {
+namespace quorlin::search {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -66,4 +66,4 @@ TEST(ModelStatusTest, EqualityComparesCaseAndProgress)
 }
 
 } // namespace
-} // namespace quorlin::app
+} // namespace quorlin::search

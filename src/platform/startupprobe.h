@@ -1,0 +1,12 @@
+#pragma once
+
+namespace quorlin::platform {
+
+// Start-up timing for the start-up benchmark (bench/bench_startup.cpp). When the environment
+// variable QUORLIN_STARTUP_PROBE names a file, each call appends one line "<stage> <nanoseconds>"
+// to it, the time read from CLOCK_MONOTONIC, which the benchmark compares with the time it started
+// the program at. Without the variable, or when the file cannot be written, it does nothing.
+// GUI thread only.
+void markStartupStage(const char *stage);
+
+} // namespace quorlin::platform

@@ -1,0 +1,118 @@
+// ModelRunner as the program sees it: every call goes to the model runtime module, opened on the
+// first call that needs it (see modelruntime.h). LibTorch's implementation is modelrunner.cpp,
+// built into the module only.
+#include "search/modelrunner.h"
+
+#include "search/modelruntime.h"
+#include "search/modelruntimeloader.h"
+#include "search/packedlinear.h"
+
+#include <QFileInfo>
+
+namespace quorlin::search {
+
+namespace {
+
+ModelRunnerError unavailable(const QString &reason)
+{
+    return ModelRunnerError{ModelRunnerError::Kind::failed, reason};
+}
+
+// The runtime, or null when it cannot be opened (logged once by sharedModelRuntime()).
+ModelRuntime *runtime()
+{
+    const auto opened = sharedModelRuntime();
+    return opened.ok() ? opened.value() : nullptr;
+}
+
+} // namespace
+
+struct ModelRunner::Impl {
+    std::unique_ptr<LoadedModel> model;
+};
+
+ModelRunner::ModelRunner(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
+
+ModelRunner::~ModelRunner() = default;
+
+Result<void, ModelRunnerError> ModelRunner::compile(const QString &packagePath, const QString &compiledPath,
+                                                    ModelPrecision precision)
+{
+    const auto opened = sharedModelRuntime();
+    if (!opened.ok())
+        return fail(unavailable(opened.error()));
+    return opened.value()->compile(packagePath, compiledPath, precision);
+}
+
+std::optional<ModelPrecision> ModelRunner::compiledPrecision(const QString &compiledPath)
+{
+    ModelRuntime *models = runtime();
+    return models ? models->compiledPrecision(compiledPath) : std::nullopt;
+}
+
+bool ModelRunner::isCompiledForThisMachine(const QString &compiledPath)
+{
+    ModelRuntime *models = runtime();
+    return models && models->isCompiledForThisMachine(compiledPath);
+}
+
+bool ModelRunner::needsCompiling(const QString &packagePath, const QString &compiledPath)
+{
+    // Without a package there is nothing to compile: answered without opening the runtime.
+    if (!QFileInfo::exists(packagePath))
+        return false;
+    // Without a runtime the compile is what reports the failure, and the compiled file is kept.
+    ModelRuntime *models = runtime();
+    return !models || models->needsCompiling(packagePath, compiledPath);
+}
+
+ModelPrecision ModelRunner::preferredPrecision()
+{
+    ModelRuntime *models = runtime();
+    return models ? models->preferredPrecision() : ModelPrecision::float32;
+}
+
+ModelPrecision ModelRunner::precisionFor(const QString &override, bool processorHasBfloat16)
+{
+    ModelRuntime *models = runtime();
+    return models ? models->precisionFor(override, processorHasBfloat16) : ModelPrecision::float32;
+}
+
+Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::load(const QString &compiledPath)
+{
+    const auto opened = sharedModelRuntime();
+    if (!opened.ok())
+        return fail(unavailable(opened.error()));
+    auto model = opened.value()->load(compiledPath);
+    if (!model.ok())
+        return fail(model.error());
+    auto impl = std::make_unique<Impl>();
+    impl->model = std::move(model).value();
+    return std::unique_ptr<ModelRunner>(new ModelRunner(std::move(impl)));
+}
+
+int ModelRunner::threadsFor(std::int64_t tokens, int cores, const QString &override)
+{
+    ModelRuntime *models = runtime();
+    return models ? models->threadsFor(tokens, cores, override) : 1;
+}
+
+void ModelRunner::setThreadCount(int count)
+{
+    if (ModelRuntime *models = runtime())
+        models->setThreadCount(count);
+}
+
+Result<ModelOutput, ModelRunnerError> ModelRunner::run(const std::vector<ModelInput> &inputs,
+                                                       const QString &outputName) const
+{
+    return d->model->run(inputs, outputName);
+}
+
+int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph)
+{
+    ModelRuntime *models = runtime();
+    return models ? models->packBfloat16Linears(graph) : 0;
+}
+
+} // namespace quorlin::search
