@@ -87,9 +87,11 @@ std::vector<qint64> rowsContaining(storage::SqlConnection &db, const QString &te
     const QString pattern = QLatin1Char('%') + term + QLatin1Char('%');
     const QString expression = KeywordIndex::pairExpression(term);
     if (expression.isEmpty()) {
-        // No pair to look up (not a letter-and-digit term): the scan is the only way.
+        // No pair to look up (not a letter-and-digit term): the scan is the only way. LIKE is
+        // kept out of the constraints FTS5 sees: its trigram index finds nothing for a pattern
+        // of fewer than three characters.
         storage::SqlStatement scan = db.prepare(
-            QStringLiteral("SELECT rowid FROM source_fts WHERE text LIKE ? ORDER BY rowid"));
+            QStringLiteral("SELECT rowid FROM source_fts WHERE (text LIKE ?) > 0 ORDER BY rowid"));
         scan.bind(1, pattern);
         return rowids(scan);
     }
