@@ -138,7 +138,8 @@ QList<Hit> indexedHits(storage::SqlConnection &db, const QStringList &shortTerms
     storage::SqlStatement id =
         db.prepare(QStringLiteral("SELECT source_id FROM source_fts WHERE rowid = ?"));
     for (const auto &[rowid, count] : counted) {
-        if (hits.size() >= limit)
+        // A negative limit is no limit, as for SQLite's LIMIT.
+        if (limit >= 0 && hits.size() >= limit)
             break;
         id.reset();
         id.bind(1, rowid);
