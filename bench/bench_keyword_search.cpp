@@ -8,7 +8,8 @@
 // LikeScan/<rows>/<kind>: the query's terms counted with one LIKE '%term%' each over every row
 // of the table, no index, ranked by the count.
 // Kinds: word3 (a three-syllable word, served by the trigram index), word2 (a two-syllable word,
-// which the trigram index cannot serve), question (a three-word question).
+// which the trigram index cannot serve), word2common (the corpus's most frequent word, two
+// syllables: the longest list a lookup reads), question (a three-word question).
 // Reindex/<rows>/scan and Reindex/<rows>/index: replacing one source's entry in its own write
 // transaction, commit included: the statements used before (delete by the UNINDEXED id, which
 // scans the table, and one insert) against KeywordIndex::index (id mapping, trigram row, pairs).
@@ -52,6 +53,7 @@ struct Query {
 const Query queries[] = {
     {"word3", "회의록"},
     {"word2", "계약"},
+    {"word2common", "오늘"},
     {"question", "마케팅 예산안 보고서는?"},
 };
 
