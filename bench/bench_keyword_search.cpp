@@ -1,17 +1,28 @@
 // Keyword search over generated Korean/English sources, beside the naive scan it replaces.
 //
 // KeywordSearch/<rows>/<kind>: KeywordIndex::search through the database queue, limit 40 (the
-// note search asks for twice its own limit of 20).
-// LikeScan/<rows>/<kind>: the same terms counted with one LIKE '%term%' each over every row of
-// the table, no index, ranked by the count.
-// Kinds: word3 (a three-syllable word), word2 (a two-syllable word, which the trigram index cannot
-// serve and the index also answers by a scan), question (a three-word question).
+// note search asks for twice its own limit of 20); two-character terms are looked up in the
+// pair table. Its counter sameAsScan is 1 when its ids equal those of KeywordSearchScan.
+// KeywordSearchScan/<rows>/<kind>: the same search with the two-character terms counted by a
+// LIKE over every row, as the search did before the pair table (ShortTermLookup::scan).
+// LikeScan/<rows>/<kind>: the query's terms counted with one LIKE '%term%' each over every row
+// of the table, no index, ranked by the count.
+// Kinds: word3 (a three-syllable word, served by the trigram index), word2 (a two-syllable word,
+// which the trigram index cannot serve), word2common (the corpus's most frequent word, two
+// syllables: the longest list a lookup reads), question (a three-word question).
+// Reindex/<rows>/scan and Reindex/<rows>/index: replacing one source's entry in its own write
+// transaction, commit included: the statements used before (delete by the UNINDEXED id, which
+// scans the table, and one insert) against KeywordIndex::index (id mapping, trigram row, pairs).
 //
-// Each row count gets one database, built once in a temporary folder with a fixed seed.
+// Each row count gets one database, built once in a temporary folder with a fixed seed: the
+// trigram rows first, inserted directly as the index stores them, then the pair table and the
+// id mapping by the upgrade's own step (KeywordTables::fillMissing, 500 rows per transaction),
+// each timed; the sizes of both (SQLite's dbstat) are printed beside each other.
 
 #include "search/keywordindex.h"
 #include "search/queryterms.h"
 #include "storage/databasequeue.h"
+#include "storage/keywordtables.h"
 #include "storage/migrations.h"
 #include "storage/sqlconnection.h"
 
@@ -42,6 +53,7 @@ struct Query {
 const Query queries[] = {
     {"word3", "회의록"},
     {"word2", "계약"},
+    {"word2common", "오늘"},
     {"question", "마케팅 예산안 보고서는?"},
 };
 
@@ -151,11 +163,18 @@ private:
     QStringList m_rare;
 };
 
+// Pages of the tables whose names match pattern, in MiB.
+double mebibytes(storage::DatabaseQueue &queue, const QString &pattern)
+{
+    return queue.read([&](storage::SqlConnection &db) {
+               return db.queryValue(QStringLiteral("SELECT sum(pgsize) FROM dbstat WHERE name LIKE ?"),
+                                    {pattern}).toDouble();
+           }).valueOr(0) / (1024.0 * 1024.0);
+}
+
 struct Database {
     explicit Database(int rows)
     {
-        QElapsedTimer timer;
-        timer.start();
         auto opened = storage::openMigratedDatabaseQueue(
             QDir(folder.path()).filePath(QStringLiteral("quorlin.db")));
         if (!opened.ok())
@@ -164,10 +183,11 @@ struct Database {
         Corpus corpus(20260315u + std::uint32_t(rows));
         qint64 characters = 0;
         constexpr int batch = 5000;
+        QElapsedTimer timer;
+        timer.start();
         for (int start = 0; start < rows; start += batch) {
-            // The rows KeywordIndex::index writes, inserted directly: its delete of an earlier
-            // row scans the whole table (source_id is not indexed), which would make filling a
-            // fresh table quadratic.
+            // The trigram rows as the index stores them, inserted directly as an older version
+            // left them; the pair table and the mapping come next, by the upgrade's step.
             const auto written = queue->write([&](storage::SqlConnection &db) {
                 storage::SqlStatement insert = db.prepare(
                     QStringLiteral("INSERT INTO source_fts (source_id, text) VALUES (?, ?)"));
@@ -183,8 +203,25 @@ struct Database {
             if (!written.ok())
                 qFatal("cannot fill the benchmark database: %s", qPrintable(written.error().message()));
         }
-        std::fprintf(stderr, "[%d rows: %.0f characters per source, built in %.1f s]\n", rows,
-                     double(characters) / rows, timer.elapsed() / 1000.0);
+        const double trigramSeconds = timer.restart() / 1000.0;
+        for (bool finished = false; !finished;) {
+            const auto filled = queue->write(
+                [&](storage::SqlConnection &db) { finished = storage::KeywordTables::fillMissing(db, 500); });
+            if (!filled.ok())
+                qFatal("cannot build the pair table: %s", qPrintable(filled.error().message()));
+        }
+        const double pairSeconds = timer.elapsed() / 1000.0;
+        const double trigram = mebibytes(*queue, QStringLiteral("source_fts%"));
+        const double pairs = mebibytes(*queue, QStringLiteral("source_bigram%"));
+        const double mapping = mebibytes(*queue, QStringLiteral("%source_keyword_row%"));
+        std::fprintf(stderr,
+                     "[%d rows, %.0f characters per source]\n"
+                     "[  trigram table (before): %.1f MiB, written in %.1f s = %.0f us per source]\n"
+                     "[  added pair table: %.1f MiB, id mapping: %.1f MiB = +%.0f%% of the trigram "
+                     "table; upgrade step built both in %.1f s = %.0f us per source]\n",
+                     rows, double(characters) / rows, trigram, trigramSeconds,
+                     trigramSeconds * 1e6 / rows, pairs, mapping, (pairs + mapping) * 100 / trigram,
+                     pairSeconds, pairSeconds * 1e6 / rows);
     }
 
     QTemporaryDir folder;
@@ -200,18 +237,68 @@ Database &database(int rows)
     return *slot;
 }
 
+QStringList searchOnce(storage::DatabaseQueue &queue, const QString &query,
+                       search::KeywordIndex::ShortTermLookup lookup)
+{
+    const search::KeywordIndex::SearchTerms terms = search::KeywordIndex::searchTerms(query);
+    return queue.read([&](storage::SqlConnection &db) {
+        return search::KeywordIndex::keywordSearch(db, terms.longTerms, searchLimit, terms.shortTerms, lookup);
+    }).valueOr({});
+}
+
 void keywordSearch(benchmark::State &state, int rows, const QString &query)
 {
-    search::KeywordIndex index(*database(rows).queue);
-    qsizetype found = 0;
+    storage::DatabaseQueue &queue = *database(rows).queue;
+    search::KeywordIndex index(queue);
+    QStringList found;
     for (auto _ : state) {
         auto result = index.search(query, searchLimit);
         if (!result.ok())
             state.SkipWithError(qPrintable(result.error().message()));
-        found = result.ok() ? result->size() : 0;
+        found = result.valueOr({});
+        benchmark::DoNotOptimize(found);
+    }
+    state.counters["found"] = double(found.size());
+    state.counters["sameAsScan"] =
+        found == searchOnce(queue, query, search::KeywordIndex::ShortTermLookup::scan) ? 1 : 0;
+}
+
+void keywordSearchScan(benchmark::State &state, int rows, const QString &query)
+{
+    storage::DatabaseQueue &queue = *database(rows).queue;
+    qsizetype found = 0;
+    for (auto _ : state) {
+        found = searchOnce(queue, query, search::KeywordIndex::ShortTermLookup::scan).size();
         benchmark::DoNotOptimize(found);
     }
     state.counters["found"] = double(found);
+}
+
+// Replaces one source's entry per iteration, each in a write transaction of its own. The scan
+// variant works on a row of its own that only the trigram table holds, as before the pair table;
+// the index variant on a source of the corpus (given its own text back), so neither disturbs
+// what the other reads.
+void reindex(benchmark::State &state, int rows, search::KeywordIndex::ShortTermLookup lookup)
+{
+    storage::DatabaseQueue &queue = *database(rows).queue;
+    const bool scan = lookup == search::KeywordIndex::ShortTermLookup::scan;
+    const QString id = scan ? QStringLiteral("REINDEX") : QStringLiteral("S%1").arg(rows / 2, 6, 10, QLatin1Char('0'));
+    const QString text = queue.read([&](storage::SqlConnection &db) {
+        return db.queryValue(QStringLiteral("SELECT text FROM source_fts WHERE source_id = ?"),
+                             {QStringLiteral("S%1").arg(rows / 2, 6, 10, QLatin1Char('0'))}).toString();
+    }).valueOr({});
+    for (auto _ : state) {
+        const auto written = queue.write([&](storage::SqlConnection &db) {
+            if (scan) {
+                db.execute(QStringLiteral("DELETE FROM source_fts WHERE source_id = ?"), {id});
+                db.execute(QStringLiteral("INSERT INTO source_fts (source_id, text) VALUES (?, ?)"), {id, text});
+            } else {
+                search::KeywordIndex::index(db, id, text);
+            }
+        });
+        if (!written.ok())
+            state.SkipWithError(qPrintable(written.error().message()));
+    }
 }
 
 void likeScan(benchmark::State &state, int rows, const QString &query)
@@ -241,21 +328,35 @@ void likeScan(benchmark::State &state, int rows, const QString &query)
 
 void registerAll()
 {
+    using Lookup = search::KeywordIndex::ShortTermLookup;
     for (int rows : {10000, 100000}) {
+        auto name = [&](const char *family, const QString &kind) {
+            return QStringLiteral("%1/%2/%3").arg(QLatin1String(family)).arg(rows).arg(kind).toStdString();
+        };
         for (const Query &query : queries) {
             const QString text = QString::fromUtf8(query.text);
-            auto name = [&](const char *family) {
-                return QStringLiteral("%1/%2/%3").arg(QLatin1String(family)).arg(rows)
-                    .arg(QLatin1String(query.kind)).toStdString();
-            };
-            benchmark::RegisterBenchmark(name("KeywordSearch").c_str(),
+            const QString kind = QLatin1String(query.kind);
+            benchmark::RegisterBenchmark(name("KeywordSearch", kind).c_str(),
                                          [rows, text](benchmark::State &state) {
                                              keywordSearch(state, rows, text);
                                          })
                 ->Unit(benchmark::kMillisecond);
-            benchmark::RegisterBenchmark(name("LikeScan").c_str(),
+            benchmark::RegisterBenchmark(name("KeywordSearchScan", kind).c_str(),
+                                         [rows, text](benchmark::State &state) {
+                                             keywordSearchScan(state, rows, text);
+                                         })
+                ->Unit(benchmark::kMillisecond);
+            benchmark::RegisterBenchmark(name("LikeScan", kind).c_str(),
                                          [rows, text](benchmark::State &state) {
                                              likeScan(state, rows, text);
+                                         })
+                ->Unit(benchmark::kMillisecond);
+        }
+        // After the searches of this row count: the replacements change the database.
+        for (const auto &[kind, lookup] : {std::pair{"scan", Lookup::scan}, std::pair{"index", Lookup::index}}) {
+            benchmark::RegisterBenchmark(name("Reindex", QLatin1String(kind)).c_str(),
+                                         [rows, lookup](benchmark::State &state) {
+                                             reindex(state, rows, lookup);
                                          })
                 ->Unit(benchmark::kMillisecond);
         }

@@ -3,12 +3,14 @@
 #include "platform/graphemes.h"
 #include "search/queryterms.h"
 #include "storage/databasequeue.h"
+#include "storage/keywordtables.h"
 #include "storage/sqlconnection.h"
 
 #include <QHash>
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace quorlin::search {
 
@@ -45,15 +47,113 @@ QStringList fullTextIds(storage::SqlConnection &db, const QStringList &longTerms
     return ids;
 }
 
+// A row holding short terms: its source id and how many of the terms its text contains.
+struct Hit {
+    QString sourceId;
+    qint64 count;
+};
+
+QList<Hit> scannedHits(storage::SqlConnection &db, const QStringList &shortTerms, int limit)
+{
+    QVariantList args;
+    for (const QString &term : shortTerms)
+        args.append(QLatin1Char('%') + term + QLatin1Char('%'));
+    args.append(limit);
+    QList<Hit> hits;
+    for (const QVariantMap &row : db.queryAll(
+             QStringLiteral("SELECT source_id, %1 AS hits FROM source_fts\n"
+                            "WHERE hits > 0\n"
+                            "ORDER BY hits DESC\n"
+                            "LIMIT ?")
+                 .arg(KeywordIndex::hitsExpression(shortTerms.size())),
+             args))
+        hits.append({row.value(QStringLiteral("source_id")).toString(),
+                     row.value(QStringLiteral("hits")).toLongLong()});
+    return hits;
+}
+
+std::vector<qint64> rowids(storage::SqlStatement &statement)
+{
+    std::vector<qint64> result;
+    while (statement.next())
+        result.push_back(statement.value(0).toLongLong());
+    return result;
+}
+
+// The rowids of the "source_fts" rows whose text contains term as LIKE '%term%' sees it,
+// ascending.
+std::vector<qint64> rowsContaining(storage::SqlConnection &db, const QString &term)
+{
+    const QString pattern = QLatin1Char('%') + term + QLatin1Char('%');
+    const QString expression = KeywordIndex::pairExpression(term);
+    if (expression.isEmpty()) {
+        // No pair to look up (not a letter-and-digit term): the scan is the only way. LIKE is
+        // kept out of the constraints FTS5 sees: its trigram index finds nothing for a pattern
+        // of fewer than three characters.
+        storage::SqlStatement scan = db.prepare(
+            QStringLiteral("SELECT rowid FROM source_fts WHERE (text LIKE ?) > 0 ORDER BY rowid"));
+        scan.bind(1, pattern);
+        return rowids(scan);
+    }
+    storage::SqlStatement lookup = db.prepare(QStringLiteral(
+        "SELECT rowid FROM source_bigram WHERE source_bigram MATCH ? ORDER BY rowid"));
+    lookup.bind(1, expression);
+    std::vector<qint64> rows = rowids(lookup);
+    // One pair of code points is the whole term: a row has the pair exactly when LIKE finds the
+    // term. A longer term (a letter with a mark that has no composed form) is only narrowed
+    // down by its pairs; LIKE decides on those rows.
+    if (term.toUcs4().size() == 2)
+        return rows;
+    storage::SqlStatement check =
+        db.prepare(QStringLiteral("SELECT text LIKE ? FROM source_fts WHERE rowid = ?"));
+    std::erase_if(rows, [&](qint64 rowid) {
+        check.reset();
+        check.bindAll({pattern, rowid});
+        return !(check.next() && check.value(0).toLongLong() == 1);
+    });
+    return rows;
+}
+
+QList<Hit> indexedHits(storage::SqlConnection &db, const QStringList &shortTerms, int limit)
+{
+    // Every term's rows, counted per row, then ordered as the scan orders them: most terms
+    // first, ties in rowid order (the order SQLite's scan meets the rows in and its sorter keeps).
+    std::vector<qint64> all;
+    for (const QString &term : shortTerms) {
+        const std::vector<qint64> rows = rowsContaining(db, term);
+        all.insert(all.end(), rows.begin(), rows.end());
+    }
+    std::sort(all.begin(), all.end());
+    std::vector<std::pair<qint64, qint64>> counted; // rowid, count
+    for (const qint64 rowid : all) {
+        if (!counted.empty() && counted.back().first == rowid)
+            ++counted.back().second;
+        else
+            counted.emplace_back(rowid, 1);
+    }
+    std::stable_sort(counted.begin(), counted.end(),
+                     [](const auto &a, const auto &b) { return a.second > b.second; });
+
+    QList<Hit> hits;
+    storage::SqlStatement id =
+        db.prepare(QStringLiteral("SELECT source_id FROM source_fts WHERE rowid = ?"));
+    for (const auto &[rowid, count] : counted) {
+        // A negative limit is no limit, as for SQLite's LIMIT.
+        if (limit >= 0 && hits.size() >= limit)
+            break;
+        id.reset();
+        id.bind(1, rowid);
+        if (id.next())
+            hits.append({id.value(0).toString(), count});
+    }
+    return hits;
+}
+
 } // namespace
 
 void KeywordIndex::index(storage::SqlConnection &db, const QString &sourceId, const QString &text)
 {
-    db.execute(QStringLiteral("DELETE FROM source_fts WHERE source_id = ?"), {sourceId});
-    if (text.isEmpty())
-        return;
-    db.execute(QStringLiteral("INSERT INTO source_fts (source_id, text) VALUES (?, ?)"),
-               {sourceId, text.normalized(QString::NormalizationForm_C)});
+    storage::KeywordTables::replace(db, sourceId, text.normalized(QString::NormalizationForm_C));
 }
 
 KeywordIndex::SearchTerms KeywordIndex::searchTerms(const QString &query)
@@ -99,34 +199,33 @@ QString KeywordIndex::hitsExpression(qsizetype count)
     return sum(count);
 }
 
+QString KeywordIndex::pairExpression(const QString &term)
+{
+    QStringList pairs = storage::KeywordTables::pairs(term);
+    pairs.removeDuplicates();
+    for (QString &pair : pairs)
+        pair = QLatin1Char('"') + pair + QLatin1Char('"');
+    return pairs.join(QStringLiteral(" AND "));
+}
+
 QStringList KeywordIndex::keywordSearch(storage::SqlConnection &db, const QStringList &longTerms,
-                                        int limit, const QStringList &shortTerms)
+                                        int limit, const QStringList &shortTerms,
+                                        ShortTermLookup lookup)
 {
     const QStringList fullText = fullTextIds(db, longTerms, limit);
     if (shortTerms.isEmpty())
         return fullText;
 
-    QVariantList args;
-    for (const QString &term : shortTerms)
-        args.append(QLatin1Char('%') + term + QLatin1Char('%'));
-    args.append(limit);
     QHash<QString, qint64> hits;
     QStringList hitOrder;
-    for (const QVariantMap &row : db.queryAll(
-             QStringLiteral("SELECT source_id, %1 AS hits FROM source_fts\n"
-                            "WHERE hits > 0\n"
-                            "ORDER BY hits DESC\n"
-                            "LIMIT ?")
-                 .arg(hitsExpression(shortTerms.size())),
-             args)) {
-        const QString id = row.value(QStringLiteral("source_id")).toString();
-        const qint64 count = row.value(QStringLiteral("hits")).toLongLong();
-        auto it = hits.find(id);
+    for (const Hit &hit : lookup == ShortTermLookup::index ? indexedHits(db, shortTerms, limit)
+                                                           : scannedHits(db, shortTerms, limit)) {
+        auto it = hits.find(hit.sourceId);
         if (it == hits.end()) {
-            hits.insert(id, count);
-            hitOrder.append(id);
-        } else if (count > *it) {
-            *it = count;
+            hits.insert(hit.sourceId, hit.count);
+            hitOrder.append(hit.sourceId);
+        } else if (hit.count > *it) {
+            *it = hit.count;
         }
     }
 

@@ -8,6 +8,14 @@ const QString DatabaseMigrator::bookkeepingTable = QStringLiteral("schema_migrat
 
 void DatabaseMigrator::registerMigration(const QString &identifier, Step step)
 {
+    registerResumableMigration(identifier, [step = std::move(step)](SqlConnection &db) {
+        step(db);
+        return true;
+    });
+}
+
+void DatabaseMigrator::registerResumableMigration(const QString &identifier, ResumableStep step)
+{
     Q_ASSERT(!identifiers().contains(identifier));
     m_migrations.append({identifier, std::move(step)});
 }
@@ -57,13 +65,17 @@ Result<void, DatabaseError> DatabaseMigrator::migrate(DatabaseQueue &queue) cons
     for (const Migration &migration : m_migrations) {
         if (done.contains(migration.identifier))
             continue;
-        const auto result = queue.write([&](SqlConnection &db) {
-            migration.step(db);
-            db.execute(QStringLiteral("INSERT INTO %1 (identifier) VALUES (?)").arg(table),
-                       {migration.identifier});
-        });
-        if (!result.ok())
-            return fail(result.error());
+        for (bool finished = false; !finished;) {
+            const auto result = queue.write([&](SqlConnection &db) {
+                finished = migration.step(db);
+                if (finished) {
+                    db.execute(QStringLiteral("INSERT INTO %1 (identifier) VALUES (?)").arg(table),
+                               {migration.identifier});
+                }
+            });
+            if (!result.ok())
+                return fail(result.error());
+        }
     }
     return {};
 }

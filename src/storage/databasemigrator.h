@@ -21,6 +21,8 @@ namespace quorlin::storage {
 class DatabaseMigrator {
 public:
     using Step = std::function<void(SqlConnection &)>;
+    // One part of a long migration; returns true once nothing is left to do.
+    using ResumableStep = std::function<bool(SqlConnection &)>;
 
     // The bookkeeping table; not part of the application's schema and read by nothing else.
     static const QString bookkeepingTable;
@@ -28,12 +30,19 @@ public:
     // Adds a migration after the ones registered so far. An identifier must stand for the same
     // change forever, since databases record it; registering one twice is a programmer error.
     void registerMigration(const QString &identifier, Step step);
+    // Adds a migration too long for one transaction: step runs again and again, each call in a
+    // transaction of its own, until it returns true; the identifier is recorded with that last
+    // call. What earlier calls committed stays when the program stops in between, so step must
+    // tell from the database where to go on, and must make progress on every call that returns
+    // false.
+    void registerResumableMigration(const QString &identifier, ResumableStep step);
     QStringList identifiers() const;
 
     // Runs, in registration order, every migration whose identifier is not recorded, each in its
-    // own transaction together with the recording of its identifier. Stops at the first failure
-    // and returns it: that migration is rolled back and leaves no trace, the ones before it stay
-    // applied. Never deletes anything the migrations themselves do not.
+    // own transaction together with the recording of its identifier (a resumable one in several,
+    // the last of them recording it). Stops at the first failure and returns it: that
+    // transaction is rolled back and leaves no trace, the ones before it stay applied. Never
+    // deletes anything the migrations themselves do not.
     Result<void, DatabaseError> migrate(DatabaseQueue &queue) const;
 
     // The recorded identifiers, in the order they were recorded (empty for a database that was
@@ -43,7 +52,7 @@ public:
 private:
     struct Migration {
         QString identifier;
-        Step step;
+        ResumableStep step;
     };
     QList<Migration> m_migrations;
 };

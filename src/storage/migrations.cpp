@@ -1,6 +1,7 @@
 #include "storage/migrations.h"
 
 #include "platform/log.h"
+#include "storage/keywordtables.h"
 
 #include <QStringList>
 
@@ -11,6 +12,10 @@
 namespace quorlin::storage {
 
 namespace {
+
+// Rows of "source_fts" given their pair tokens per transaction when existing sources are
+// indexed: small enough that an interruption loses little, large enough that commits are few.
+constexpr int keywordFillBatch = 500;
 
 // Registers a migration made of fixed statements without parameters.
 void addScript(DatabaseMigrator &migrator, const QString &identifier, QStringList statements)
@@ -278,6 +283,29 @@ WHERE markdown_path IS NOT NULL)")});
     addScript(migrator, QStringLiteral("v23-source-title-edited"),
               {QStringLiteral("ALTER TABLE source ADD COLUMN title_edited BOOLEAN NOT NULL "
                               "DEFAULT 0")});
+
+    // Two-character terms are looked up among the pairs of adjacent characters of each text,
+    // and a source's rows are found by its id (see KeywordTables).
+    addScript(migrator, QStringLiteral("v24-source-bigram"),
+              {QStringLiteral(R"(CREATE VIRTUAL TABLE source_bigram USING fts5(
+    text,
+    content = '',
+    detail = none,
+    columnsize = 0,
+    tokenize = 'ascii'
+))"),
+               QStringLiteral(R"(CREATE TABLE source_keyword_row (
+    fts_rowid INTEGER PRIMARY KEY,
+    source_id TEXT
+))"),
+               QStringLiteral("CREATE INDEX idx_source_keyword_row_source ON "
+                              "source_keyword_row(source_id)")});
+
+    // Indexes the sources stored before: one batch per transaction, resumed after the last
+    // committed batch when the program stopped during the build.
+    migrator.registerResumableMigration(QStringLiteral("v25-source-bigram-fill"), [](SqlConnection &db) {
+        return KeywordTables::fillMissing(db, keywordFillBatch);
+    });
 }
 
 Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(const QString &path)

@@ -1,6 +1,7 @@
 #include "storage/sourcerepository.h"
 
 #include "storage/appdatabase.h"
+#include "storage/keywordtables.h"
 #include "storage/recordrow.h"
 #include "storage/revisionfiles.h"
 #include "storage/sqlconnection.h"
@@ -136,7 +137,7 @@ void SourceRepository::deleteRow(SqlConnection &db, const QString &id)
 {
     db.execute(QStringLiteral("DELETE FROM source WHERE id = ?"), {id});
     // The keyword index has no foreign key to cascade through.
-    db.execute(QStringLiteral("DELETE FROM source_fts WHERE source_id = ?"), {id});
+    KeywordTables::remove(db, id);
 }
 
 void SourceRepository::updatePlacement(SqlConnection &db, const QString &id,

@@ -77,7 +77,7 @@ public:
                                           const QString &dataRoot);
 
     // ---- Row operations (inside a write) ---------------------------------------------------
-    // Deletes the row and its keyword-index rows ("source_fts"); revisions, embeddings and wiki
+    // Deletes the row and its keyword-index rows (KeywordTables); revisions, embeddings and wiki
     // memberships go through the cascading keys. No effect for an unknown id.
     static void deleteRow(SqlConnection &db, const QString &id);
     // Single-column updates; an id without a row is a silent no-op.

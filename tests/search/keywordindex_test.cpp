@@ -1,5 +1,6 @@
 #include "search/keywordindex.h"
 #include "storage/databasequeue.h"
+#include "storage/keywordtables.h"
 #include "storage/sqlconnection.h"
 #include "support/datarootfixture.h"
 #include "support/testdatabase.h"
@@ -37,13 +38,26 @@ protected:
         return result.valueOr({});
     }
 
-    QStringList keywordSearch(const QStringList &longTerms, const QStringList &shortTerms, int limit = 10)
+    QStringList keywordSearch(const QStringList &longTerms, const QStringList &shortTerms, int limit = 10,
+                              KeywordIndex::ShortTermLookup lookup = KeywordIndex::ShortTermLookup::index)
     {
         auto result = m_queue->read([&](SqlConnection &db) {
-            return KeywordIndex::keywordSearch(db, longTerms, limit, shortTerms);
+            return KeywordIndex::keywordSearch(db, longTerms, limit, shortTerms, lookup);
         });
-        EXPECT_TRUE(result.ok());
+        EXPECT_TRUE(result.ok()) << (result.ok() ? "" : result.error().message().toStdString());
         return result.valueOr({});
+    }
+
+    // The query searched as search() does, and once more with the rows of its two-character
+    // terms counted by a LIKE over every text: both lists, which must be equal.
+    std::pair<QStringList, QStringList> bothPaths(const QString &query, int limit)
+    {
+        const KeywordIndex::SearchTerms terms = KeywordIndex::searchTerms(query);
+        return {search(query, limit),
+                terms.longTerms.isEmpty() && terms.shortTerms.isEmpty()
+                    ? QStringList()
+                    : keywordSearch(terms.longTerms, terms.shortTerms, limit,
+                                    KeywordIndex::ShortTermLookup::scan)};
     }
 
     qint64 rowCount(const QString &id)
@@ -218,6 +232,97 @@ TEST_F(KeywordIndexTest, ManyShortTermsStayWithinSqliteDepthLimit)
         shortTerms.append(QString(QChar(syllable)) + QChar(char16_t(syllable + 1)));
     shortTerms.append(QStringLiteral("회의"));
     EXPECT_EQ(keywordSearch({}, shortTerms), QStringList{QStringLiteral("A")});
+}
+
+// A fixed corpus with the shapes Korean notes have: particles attached, compounds, mixed
+// scripts, digits, decomposed text, and letters the pair table stores specially.
+const QStringList &comparisonCorpus()
+{
+    static const QStringList texts = [] {
+        QStringList list = {
+            QStringLiteral("근로계약서를 작성했다. 계약 기간은 2년"),
+            QStringLiteral("계약을 갱신하고 회의록은 공유 폴더에 올렸다"),
+            QStringLiteral("회의에서 예산을 논의했다"),
+            QStringLiteral("예산안 초안과 Q3 예산 보고서"),
+            QStringLiteral("Q3 Budget와 Report, 2024년 계약서류 정리"),
+            QStringLiteral("AI 모델 v2 계약 검토: 회의 일정은 다음 주"),
+            QStringLiteral("근로 시간과 근로자의 휴게 시간"),
+            QStringLiteral("회의 회의 회의. 반복된 회의"),
+            QStringLiteral("OR NEAR AND NOT: 연산자 같은 단어들 (괄호) -빼기 *별"),
+            QStringLiteral("\"계약\" 따옴표 안의 계약과 e-mail 주소"),
+            QStringLiteral("emoji 😀 회의 👍🏽 끝"),
+            QStringLiteral("수학 기호 𝐀𝐁 와 한자 會議"),
+            QStringLiteral("회\u0301의 표시가 붙은 글자"),
+            // Both pairs of 회\u0301의, but not the word: the pairs only narrow the rows down.
+            QStringLiteral("회\u0301 그리고 \u0301의"),
+            QStringLiteral("ÀB 와 àb 와 AB, 대소문자"),
+            QStringLiteral("회의실 예약과 회식 일정"),
+            QStringLiteral("아무 관련 없는 주말 등산 이야기"),
+            QStringLiteral("KPI 20 24 숫자 2024 v2.1 release"),
+        };
+        // Decomposed forms of some texts, as files from other systems carry them (the index
+        // stores NFC; these also come in through the same write).
+        list.append(QStringLiteral("근로계약서 검토 회의").normalized(QString::NormalizationForm_D));
+        list.append(QStringLiteral("예산 회의록").normalized(QString::NormalizationForm_D));
+        // Many equal rows: ties are cut by the limit in rowid order.
+        for (int i = 0; i < 12; ++i)
+            list.append(QStringLiteral("계약 메모 %1번").arg(i));
+        return list;
+    }();
+    return texts;
+}
+
+TEST_F(KeywordIndexTest, IndexedShortTermsGiveTheScansResultsAndRankingForEveryQuery)
+{
+    const QStringList &corpus = comparisonCorpus();
+    for (qsizetype i = 0; i < corpus.size(); ++i)
+        index(QStringLiteral("S%1").arg(i, 2, 10, QLatin1Char('0')), corpus.at(i));
+
+    QString page;
+    for (int i = 0; page.size() < 5000; ++i)
+        page += QStringLiteral("회의 계약 w%1x 예산%2 ").arg(i).arg(QChar(char16_t(0xAC00 + i)));
+    const QStringList queries = {
+        QStringLiteral("계약"), QStringLiteral("회의 계약"), QStringLiteral("근로계약서"),
+        QStringLiteral("계약서는?"), QStringLiteral("예산 회의록"), QStringLiteral("예산안은 어디?"),
+        QStringLiteral("q3 예산"), QStringLiteral("Q3 BUDGET"), QStringLiteral("AI 계약"),
+        QStringLiteral("ai"), QStringLiteral("Budget와"), QStringLiteral("v2"), QStringLiteral("2024년"),
+        QStringLiteral("20"), QStringLiteral("근로"), QStringLiteral("회식 회의 계약 근로 예산"),
+        QStringLiteral("회의").normalized(QString::NormalizationForm_D),
+        QStringLiteral("근로계약서").normalized(QString::NormalizationForm_D),
+        QStringLiteral("회\u0301의"), QStringLiteral("𝐀𝐁"), QStringLiteral("會議"), QStringLiteral("àb"),
+        QStringLiteral("ÀB"),
+        // Query syntax of FTS5 and of LIKE, which must neither fail nor widen the search.
+        QStringLiteral("OR"), QStringLiteral("or 계약"), QStringLiteral("NEAR(회의 계약)"),
+        QStringLiteral("\"계약\""), QStringLiteral("계약*"), QStringLiteral("-계약"), QStringLiteral("계약:회의"),
+        QStringLiteral("(회의 OR 계약)"), QStringLiteral("회의 AND NOT 계약"), QStringLiteral("계약%"),
+        QStringLiteral("계_약"), QStringLiteral("회의😀"), QStringLiteral("😀 👍🏽"), QStringLiteral("가"),
+        QStringLiteral("e-mail"), page,
+    };
+    // The comparison has something to compare: ties cut by the limit, a mark without a
+    // composed form, decomposed text found by its composed form.
+    EXPECT_EQ(search(QStringLiteral("계약"), 50).size(), 18);
+    EXPECT_EQ(search(QStringLiteral("계약"), 3),
+              (QStringList{QStringLiteral("S00"), QStringLiteral("S01"), QStringLiteral("S04")}));
+    EXPECT_EQ(search(QStringLiteral("회\u0301의"), 50), QStringList{QStringLiteral("S12")});
+    EXPECT_TRUE(search(QStringLiteral("근로계약서"), 50).contains(QStringLiteral("S18")));
+
+    // Replacing and deleting sources must keep the two paths equal as well.
+    for (int round = 0; round < 2; ++round) {
+        for (const QString &query : queries) {
+            for (const int limit : {1, 3, 50}) {
+                SCOPED_TRACE(query.left(30).toStdString() + " limit " + std::to_string(limit));
+                const auto [indexed, scanned] = bothPaths(query, limit);
+                EXPECT_EQ(indexed, scanned);
+            }
+        }
+        ASSERT_TRUE(m_queue->write([&](SqlConnection &db) {
+            for (qsizetype i = 0; i < corpus.size(); i += 3)
+                KeywordIndex::index(db, QStringLiteral("S%1").arg(i, 2, 10, QLatin1Char('0')),
+                                    corpus.at((i + 5) % corpus.size()));
+            KeywordIndex::index(db, QStringLiteral("S01"), QString());
+            storage::KeywordTables::remove(db, QStringLiteral("S02"));
+        }).ok());
+    }
 }
 
 } // namespace

@@ -10,7 +10,7 @@
 namespace quorlin::storage::test {
 
 // The schema of the program after the migration named lastApplied ("v1-source" up to
-// "v18-wiki-markdown-error"), empty, with the bookkeeping table listing the migrations it had.
+// "v23-source-title-edited"), empty, with the bookkeeping table listing the migrations it had.
 // Returns false (and records a test failure) when the file could not be built.
 bool buildLegacyDatabase(const QString &path, const QString &lastApplied);
 

@@ -93,6 +93,14 @@ const std::vector<std::pair<QString, QString>> &history()
          "ALTER TABLE source ADD COLUMN markdown_progress_done INTEGER; "
          "ALTER TABLE source ADD COLUMN markdown_progress_total INTEGER"},
         {"v18-wiki-markdown-error", "ALTER TABLE wiki ADD COLUMN markdown_error TEXT"},
+        {"v19-typed-folders", ""},
+        {"v20-wiki-folder", "ALTER TABLE wiki ADD COLUMN folder TEXT"},
+        {"v21-source-fts",
+         "CREATE VIRTUAL TABLE source_fts USING fts5(source_id UNINDEXED, text, "
+         "tokenize = 'trigram')"},
+        {"v22-source-folder", "ALTER TABLE source ADD COLUMN folder TEXT"},
+        {"v23-source-title-edited",
+         "ALTER TABLE source ADD COLUMN title_edited BOOLEAN NOT NULL DEFAULT 0"},
     };
     return steps;
 }

@@ -1,6 +1,7 @@
 // Upgrading databases left by older versions: rows are kept, rewritten as each migration says,
 // and only the missing migrations run.
 
+#include "keywordtablescheck.h"
 #include "legacydatabase.h"
 
 #include "storage/databasemigrator.h"
@@ -10,6 +11,14 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quorlin::storage {
 namespace {
@@ -54,7 +63,7 @@ TEST_F(MigrationsTest, BeforeNineLinksBecomeExplicitAndChunksStartAtZero)
         "INSERT INTO wiki_wiki_link VALUES ('w1', 'w2', 0.5), ('w2', 'w1', NULL);")));
     openMigrated();
 
-    EXPECT_EQ(applied().size(), 23);
+    EXPECT_EQ(applied().size(), 25);
     EXPECT_EQ(valueOf("wiki_wiki_link", "kind", "w1", "from_wiki_id").toString(), "explicit");
     EXPECT_EQ(valueOf("wiki_wiki_link", "kind", "w2", "from_wiki_id").toString(), "explicit");
     EXPECT_DOUBLE_EQ(valueOf("wiki_wiki_link", "weight", "w1", "from_wiki_id").toDouble(), 0.5);
@@ -144,10 +153,11 @@ TEST_F(MigrationsTest, BeforeNineteenOnlyTheMissingMigrationsRunAndPathsMoveToTy
             EXPECT_TRUE(value.isNull());
     }
     const QStringList ids = applied();
-    ASSERT_EQ(ids.size(), 23);
+    ASSERT_EQ(ids.size(), 25);
     EXPECT_EQ(ids.at(17), "v18-wiki-markdown-error");
     EXPECT_EQ(ids.mid(18), (QStringList{"v19-typed-folders", "v20-wiki-folder", "v21-source-fts",
-                                        "v22-source-folder", "v23-source-title-edited"}));
+                                        "v22-source-folder", "v23-source-title-edited",
+                                        "v24-source-bigram", "v25-source-bigram-fill"}));
     // The columns added after it carry their defaults on the old rows.
     EXPECT_EQ(valueOf("source", "title_edited", "s0").toLongLong(), 0);
     EXPECT_TRUE(valueOf("source", "folder", "s0").isNull());
@@ -183,6 +193,116 @@ TEST_F(MigrationsTest, MigrationFailingHalfWayLeavesNoTraceAndKeepsEarlierOnes)
     ASSERT_TRUE(columns.ok());
     EXPECT_EQ(columns.value(), 0);
     EXPECT_EQ(valueOf("source", "id", "s1").toString(), "s1");
+}
+
+TEST_F(MigrationsTest, ResumableMigrationKeepsCommittedPartsAndRecordsItselfWithTheLast)
+{
+    auto connection = SqlConnection::open(path());
+    ASSERT_TRUE(connection.ok());
+    m_queue = std::make_unique<DatabaseQueue>(std::move(connection).value());
+    int calls = 0;
+    bool failOnce = true;
+    DatabaseMigrator migrator;
+    migrator.registerMigration(QStringLiteral("make"), [](SqlConnection &db) {
+        db.execute(QStringLiteral("CREATE TABLE part (n INTEGER)"));
+    });
+    // One row per call, three in all; the second call fails the first time.
+    migrator.registerResumableMigration(QStringLiteral("fill"), [&](SqlConnection &db) {
+        ++calls;
+        const qint64 n = db.queryValue(QStringLiteral("SELECT count(*) FROM part")).toLongLong();
+        db.execute(QStringLiteral("INSERT INTO part VALUES (?)"), {n});
+        if (n == 1 && std::exchange(failOnce, false))
+            db.execute(QStringLiteral("SELECT no_such_column FROM part"));
+        return n + 1 == 3;
+    });
+    auto parts = [&] {
+        return test::columnValues(*m_queue, QStringLiteral("SELECT n FROM part ORDER BY n"));
+    };
+
+    EXPECT_FALSE(migrator.migrate(*m_queue).ok());
+    EXPECT_EQ(applied(), QStringList{"make"});
+    EXPECT_EQ(parts(), QVariantList{0}) << "the first call's row stays, the failed one's is gone";
+
+    EXPECT_TRUE(migrator.migrate(*m_queue).ok());
+    EXPECT_EQ(applied(), (QStringList{"make", "fill"}));
+    EXPECT_EQ(parts(), (QVariantList{0, 1, 2}));
+    calls = 0;
+    EXPECT_TRUE(migrator.migrate(*m_queue).ok());
+    EXPECT_EQ(calls, 0);
+}
+
+TEST_F(MigrationsTest, BeforeTwentyFourStoredSourcesAreIndexedAndAKilledBuildResumes)
+{
+    ASSERT_TRUE(test::buildLegacyDatabase(path(), QStringLiteral("v23-source-title-edited")));
+    // 1 600 rows as the keyword index stored them: four batches of the build.
+    const QStringList words = {"근로계약서를", "계약", "회의록은", "회의에서", "예산안", "Q3",
+                               "AI", "보고서", "검토", "일정을", "2024년", "Budget와"};
+    constexpr int rows = 1600;
+    {
+        auto connection = SqlConnection::open(path());
+        ASSERT_TRUE(connection.ok());
+        SqlConnection &db = *connection.value();
+        db.executeScript(QStringLiteral("BEGIN"));
+        SqlStatement insert = db.prepare(QStringLiteral("INSERT INTO source_fts (source_id, text) VALUES (?, ?)"));
+        for (int i = 0; i < rows; ++i) {
+            QStringList text;
+            for (int k = 0; k < 6; ++k)
+                text.append(words.at((i * 7 + k * k * 5 + i / 13) % words.size()));
+            QString joined = text.join(QLatin1Char(' '));
+            if (i % 10 == 0)
+                joined = joined.normalized(QString::NormalizationForm_D);
+            insert.reset();
+            insert.bindAll({QStringLiteral("S%1").arg(i), joined});
+            insert.run();
+        }
+        db.executeScript(QStringLiteral("COMMIT"));
+    }
+
+    // The program dies (SIGKILL) in the middle of the third batch's transaction.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const rlimit noCore{0, 0};
+        setrlimit(RLIMIT_CORE, &noCore);
+        auto connection = SqlConnection::open(path());
+        if (!connection.ok())
+            _exit(2);
+        static int mapped = 0;
+        sqlite3_update_hook(
+            connection.value()->handle(),
+            [](void *, int operation, const char *, const char *table, sqlite3_int64) {
+                if (operation == SQLITE_INSERT && std::strcmp(table, "source_keyword_row") == 0
+                    && ++mapped == 1200)
+                    raise(SIGKILL);
+            },
+            nullptr);
+        DatabaseQueue queue(std::move(connection).value());
+        DatabaseMigrator migrator;
+        registerMigrations(migrator);
+        (void)migrator.migrate(queue);
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    {
+        auto connection = SqlConnection::open(path());
+        ASSERT_TRUE(connection.ok());
+        m_queue = std::make_unique<DatabaseQueue>(std::move(connection).value());
+        EXPECT_EQ(applied().last(), "v24-source-bigram");
+        EXPECT_EQ(test::columnValues(*m_queue, QStringLiteral("SELECT count(*) FROM source_keyword_row")),
+                  QVariantList{1000}) << "two batches committed, the third rolled back";
+        m_queue->close();
+    }
+
+    openMigrated();
+    EXPECT_EQ(applied().size(), 25);
+    EXPECT_EQ(test::columnValues(*m_queue, QStringLiteral("SELECT count(*) FROM source_keyword_row")),
+              QVariantList{rows});
+    QStringList pairs = {"계약", "근로", "회의", "예산", "q3", "ai", "20", "t와", "보고"};
+    pairs.append(QStringLiteral("회의").normalized(QString::NormalizationForm_D).left(2));
+    test::expectKeywordTablesAgree(*m_queue, pairs);
 }
 
 } // namespace

@@ -147,6 +147,10 @@ const std::vector<Table> &expectedTables()
           {"created_at", "DATETIME", true, nullptr, 0},
           {"version", "INTEGER", true, "0", 0}},
          {{"source_id", "source"}}},
+        {"source_keyword_row",
+         {{"fts_rowid", "INTEGER", false, nullptr, 1},
+          {"source_id", "TEXT", false, nullptr, 0}},
+         {}},
     };
     return tables;
 }
@@ -164,6 +168,7 @@ const std::map<QString, std::pair<QString, QStringList>> &expectedIndexes()
         {"idx_wiki_embedding_wiki", {"wiki_embedding", {"wiki_id"}}},
         {"idx_wiki_embedding_version", {"wiki_embedding", {"embedding_model", "embedding_version"}}},
         {"idx_source_revision_source", {"source_revision", {"source_id"}}},
+        {"idx_source_keyword_row_source", {"source_keyword_row", {"source_id"}}},
     };
     return indexes;
 }
@@ -188,15 +193,16 @@ protected:
     std::unique_ptr<DatabaseQueue> m_queue;
 };
 
-TEST_F(SchemaTest, HasExactlyTheTenTablesAndTheFullTextTable)
+TEST_F(SchemaTest, HasExactlyTheElevenTablesAndTheTwoFullTextTables)
 {
     QStringList names;
     for (const QVariantMap &row : query(QStringLiteral(
              "SELECT name FROM sqlite_master WHERE type = 'table' AND name NOT LIKE 'sqlite_%' "
-             "AND name NOT LIKE 'source_fts_%' AND name != ? ORDER BY name"),
+             "AND name NOT LIKE 'source_fts_%' AND name NOT LIKE 'source_bigram_%' AND name != ? "
+             "ORDER BY name"),
              {DatabaseMigrator::bookkeepingTable}))
         names.append(row.value(QStringLiteral("name")).toString());
-    QStringList expected{QStringLiteral("source_fts")};
+    QStringList expected{QStringLiteral("source_fts"), QStringLiteral("source_bigram")};
     for (const Table &table : expectedTables())
         expected.append(QString::fromLatin1(table.name));
     expected.sort();
@@ -253,7 +259,7 @@ TEST_F(SchemaTest, ReferencesCascadeOnDeleteOnly)
     EXPECT_TRUE(deferred.isEmpty());
 }
 
-TEST_F(SchemaTest, HasTheNineIndexesAndNoOthers)
+TEST_F(SchemaTest, HasTheTenIndexesAndNoOthers)
 {
     const auto rows = query(QStringLiteral(
         "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
@@ -337,7 +343,8 @@ TEST_F(SchemaTest, RecordsAllMigrationsInOrderAndReopeningAppliesNothing)
         "v11-source-revision", "v12-markdown-reason", "v13-wiki-markdown-reason",
         "v14-version-number", "v15-wiki-embedding-chunk", "v16-markdown-error",
         "v17-markdown-progress", "v18-wiki-markdown-error", "v19-typed-folders",
-        "v20-wiki-folder", "v21-source-fts", "v22-source-folder", "v23-source-title-edited"};
+        "v20-wiki-folder", "v21-source-fts", "v22-source-folder", "v23-source-title-edited",
+        "v24-source-bigram", "v25-source-bigram-fill"};
     EXPECT_EQ(DatabaseMigrator::appliedIdentifiers(*m_queue).valueOr({}), expected);
 
     const QString schemaSql = QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master");

@@ -1,5 +1,6 @@
 #include "sourcefixture.h"
 
+#include "storage/keywordtables.h"
 #include "storage/sqlconnection.h"
 
 #include <gtest/gtest.h>
@@ -92,18 +93,28 @@ TEST_F(SourceRepositoryTest, SingleColumnUpdatesAndUnknownIds)
 TEST_F(SourceRepositoryTest, DeleteRowClearsTheKeywordIndexEvenWithoutARow)
 {
     stored("A", 1);
-    exec(QStringLiteral("INSERT INTO source_fts (source_id, text) VALUES ('A', 'hello'), "
-                        "('GHOST', 'boo'), ('B', 'keep')"));
+    ASSERT_TRUE(m_queue->write([](SqlConnection &db) {
+        KeywordTables::replace(db, QStringLiteral("A"), QStringLiteral("hello"));
+        KeywordTables::replace(db, QStringLiteral("GHOST"), QStringLiteral("boo"));
+        KeywordTables::replace(db, QStringLiteral("B"), QStringLiteral("keep"));
+    }).ok());
     ASSERT_TRUE(m_queue->write([](SqlConnection &db) {
         SourceRepository::deleteRow(db, QStringLiteral("A"));
         SourceRepository::deleteRow(db, QStringLiteral("GHOST"));
     }).ok());
     EXPECT_FALSE(SourceFixture::stored(QStringLiteral("A")));
     auto left = m_queue->read([](SqlConnection &db) {
-        return db.queryValue(QStringLiteral("SELECT group_concat(source_id) FROM source_fts"));
+        return QStringList{
+            db.queryValue(QStringLiteral("SELECT group_concat(source_id) FROM source_fts")).toString(),
+            db.queryValue(QStringLiteral("SELECT group_concat(source_id) FROM source_keyword_row")).toString(),
+            db.queryValue(QStringLiteral("SELECT group_concat(rowid) FROM source_bigram "
+                                         "WHERE source_bigram MATCH 'he OR bo OR ke'")).toString(),
+            db.queryValue(QStringLiteral("SELECT rowid FROM source_fts")).toString()};
     });
     ASSERT_TRUE(left.ok());
-    EXPECT_EQ(left->toString(), QStringLiteral("B"));
+    EXPECT_EQ(left->at(0), QStringLiteral("B"));
+    EXPECT_EQ(left->at(1), QStringLiteral("B"));
+    EXPECT_EQ(left->at(2), left->at(3)) << "only the pairs of B's row are left";
 }
 
 TEST_F(SourceRepositoryTest, PipelineSavesLeaveTheUsersColumnsAlone)
