@@ -89,13 +89,14 @@ int main(int argc, char *argv[])
         return started.error().exitStatus;
     }
     const std::unique_ptr<app::AppState> state = std::move(started.value().state);
+    workspace.setUsageRecorder(started->usage->recorder());
     app::AppStateLaunch launchState(*state);
     app::AIWiring aiWiring(*state, std::make_unique<app::NyraAIConsumers>(
                                        state->database().dbQueue(), locations.value()));
 
     app::AppDelegate::Services services;
-    services.usage = started->usage;
-    services.diagnostics = started->diagnostics;
+    services.usage = started->usage.get();
+    services.diagnostics = started->diagnostics.get();
     services.crashMarkerPath = services::CrashMarkerSource::markerPathIn(locations->supportDirectory());
     services.reconfigureAI = [&aiWiring] { aiWiring.reconfigureAI(); };
     services.installer = std::make_shared<app::DownloadingModelInstaller>(locations->modelsDirectory());

@@ -33,15 +33,16 @@ void assignAnnouncing(T &field, const T &value, Emit emitChanged)
 AppState::AppState(std::unique_ptr<storage::AppDatabase> database,
                    const storage::DataLocations &locations,
                    std::unique_ptr<search::EmbeddingService> embeddingService,
-                   std::unique_ptr<services::AuthController> auth, QObject *parent)
+                   std::unique_ptr<services::AuthController> auth, UsageRecorder recordUsage,
+                   QObject *parent)
     : QObject(parent), m_database(std::move(database)), m_locations(locations),
       m_sourceRepository(m_database->dbQueue(), locations),
       m_embeddingRepository(m_database->dbQueue()),
       m_embeddingService(std::move(embeddingService)),
       m_conversationRepository(m_database->dbQueue()), m_messageRepository(m_database->dbQueue()),
       m_wikiRepository(m_database->dbQueue(), locations), m_auth(std::move(auth)),
-      m_importFile(fileImporterAttachments(m_sourceRepository)),
-      m_recordUsage([](services::UsageStats::Event event) { services::UsageStats::track(event); })
+      m_importFile(fileImporterAttachments(m_sourceRepository, recordUsage)),
+      m_recordUsage(std::move(recordUsage))
 {
     Q_ASSERT(isGuiThread());
 }

@@ -56,8 +56,7 @@ class AnswerTask;
 using AttachmentImport = std::function<Result<storage::Source, QString>(
     const QUrl &file, const std::shared_ptr<processing::ProcessingQueue> &queue)>;
 
-// Counts one usage event; the program's records on the shared counters when they are on.
-using UsageRecorder = std::function<void(services::UsageStats::Event)>;
+using services::UsageRecorder;
 
 // The last failed answer of a conversation, kept so that the chat view can show it and retry.
 // A value; any thread.
@@ -99,10 +98,12 @@ class AppState : public QObject {
 
 public:
     // Takes over the open database (whose queue every repository holds), the embedding service
-    // (nothing loaded yet) and the sign-in controller.
+    // (nothing loaded yet) and the sign-in controller; counts usage with recordUsage (the
+    // program's counters; empty counts nothing), for itself and the engines made for it.
     AppState(std::unique_ptr<storage::AppDatabase> database, const storage::DataLocations &locations,
              std::unique_ptr<search::EmbeddingService> embeddingService,
-             std::unique_ptr<services::AuthController> auth, QObject *parent = nullptr);
+             std::unique_ptr<services::AuthController> auth, UsageRecorder recordUsage = {},
+             QObject *parent = nullptr);
     // Stops every running answer and waits for its worker, so that none outlives the database.
     ~AppState() override;
     AppState(const AppState &) = delete;
@@ -177,9 +178,10 @@ public:
 
     // ---- Chat answers ----
     // How attached files become memos (FileImporter by default) and how usage is counted
-    // (the shared counters by default); tests give their own before the first answer.
+    // (the constructor's recorder by default); tests give their own before the first answer.
     void setAttachmentImport(AttachmentImport importFile);
     void setUsageRecorder(UsageRecorder recordUsage);
+    const UsageRecorder &usageRecorder() const { return m_recordUsage; }
 
     // Starts the answer to question in conversationId, right after the chat view saved the
     // user's message (userMessageId) with its attached files: clears the conversation's failure,

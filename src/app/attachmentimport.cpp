@@ -4,13 +4,16 @@
 
 namespace quorlin::app {
 
-AttachmentImport fileImporterAttachments(const storage::SourceRepository &repository)
+AttachmentImport fileImporterAttachments(const storage::SourceRepository &repository,
+                                         UsageRecorder recordUsage)
 {
-    return [repository](const QUrl &file, const std::shared_ptr<processing::ProcessingQueue> &queue)
+    return [repository, recordUsage](const QUrl &file,
+                                     const std::shared_ptr<processing::ProcessingQueue> &queue)
                -> Result<storage::Source, QString> {
         // The queue is held for the whole import, which is the wake's only caller.
         auto imported = capture::FileImporter::importFile(file.toLocalFile(), repository,
-                                                          capture::wakeQueueOf(queue.get()));
+                                                          capture::wakeQueueOf(queue.get()),
+                                                          recordUsage);
         if (!imported.ok())
             return fail(imported.error().logText());
         return imported.value();

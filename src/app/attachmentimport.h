@@ -6,8 +6,9 @@
 namespace quorlin::app {
 
 // The program's import of chat attachments: FileImporter::importFile into repository (no
-// folder), waking the processing queue when there is one. A failure gives the importer's log
-// text. Any thread but the GUI thread.
-AttachmentImport fileImporterAttachments(const storage::SourceRepository &repository);
+// folder), waking the processing queue when there is one and counting with recordUsage. A
+// failure gives the importer's log text. Any thread but the GUI thread.
+AttachmentImport fileImporterAttachments(const storage::SourceRepository &repository,
+                                         UsageRecorder recordUsage);
 
 } // namespace quorlin::app

@@ -37,8 +37,10 @@ void ProgramEngines::createProcessingQueue()
 {
     Q_ASSERT(isGuiThread());
     storage::AppDatabase &database = m_state.database();
+    processing::ProcessingQueue::Options options;
+    options.recordUsage = m_state.usageRecorder();
     m_queue = std::make_shared<processing::ProcessingQueue>(
-        m_state.sourceRepository(), m_state.embeddingService(), database.dbQueue());
+        m_state.sourceRepository(), m_state.embeddingService(), database.dbQueue(), std::move(options));
     // Erasing all local data closes the database; the queue stops first.
     m_queue->registerStopHook(database);
 }

@@ -113,14 +113,15 @@ Result<StartedApp, StartupFailure> makeAppState(const storage::DataLocations &lo
     forgetRevisionsWithoutSnapshots(database, locations.dataRoot());
     started.databaseDamageFound = startIntegrityCheck(database);
     // The counters and the report outbox live in the support folder of these locations.
-    started.usage = &services::UsageStats::startShared(locations.supportDirectory());
-    started.diagnostics = &services::DiagnosticsReporter::startShared(locations.supportDirectory());
+    started.usage = services::UsageStats::inSupportFolder(locations.supportDirectory());
+    started.diagnostics = services::DiagnosticsReporter::inSupportFolder(locations.supportDirectory());
 
     auto embeddingService = std::make_unique<search::EmbeddingService>(locations.modelsDirectory());
     auto auth = std::make_unique<services::AuthController>(services::BackendConfig::current(),
                                                            &openInBrowser);
     started.state = std::make_unique<AppState>(std::move(opening.database), locations,
-                                               std::move(embeddingService), std::move(auth));
+                                               std::move(embeddingService), std::move(auth),
+                                               started.usage->recorder());
     logInfo(QStringLiteral("Start-up finished"));
     return started;
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "platform/result.h"
+#include "services/diagnosticsreporter.h"
+#include "services/usagestats.h"
 #include "storage/databaseerror.h"
 #include "storage/datalocations.h"
 
@@ -9,11 +11,6 @@
 
 #include <memory>
 #include <optional>
-
-namespace quorlin::services {
-class DiagnosticsReporter;
-class UsageStats;
-} // namespace quorlin::services
 
 namespace quorlin::app {
 
@@ -50,11 +47,10 @@ struct StartedApp {
     // both are logged. The main window attaches to it with QFuture::then(context, ...) and never
     // waits on it; closing the database waits for it.
     QFuture<std::optional<storage::DatabaseError>> databaseDamageFound;
-    // The usage counters and the report outbox of these locations, which the program's recording
-    // sites reach through UsageStats::track and the delegate is handed. Not owned: they live
-    // until the next start of the counters (the process's end).
-    services::UsageStats *usage = nullptr;
-    services::DiagnosticsReporter *diagnostics = nullptr;
+    // The usage counters and the report outbox of these locations, for the delegate; the state
+    // already counts with the counters' recorder. Both must outlive the state.
+    std::unique_ptr<services::UsageStats> usage;
+    std::unique_ptr<services::DiagnosticsReporter> diagnostics;
 };
 
 // Builds the one application state of the process, before any window exists, over the locations

@@ -131,21 +131,28 @@ Source newFileSource(const QString &path, const QString &storedPath, const QStri
     return source;
 }
 
+// Where an import goes, and who hears of it once it is stored.
+struct ImportTarget {
+    const storage::SourceRepository &repository;
+    const WakeQueue &wakeQueue;
+    const services::UsageRecorder &recordUsage;
+};
+
 // Writes the row and, once it is stored, keeps the copy and announces the new source.
-Result<Source, FileImportError> store(Source source, StoredCopy &copy,
-                                      const storage::SourceRepository &repository,
-                                      const WakeQueue &wakeQueue, const QString &logLine)
+Result<Source, FileImportError> store(Source source, StoredCopy &copy, const ImportTarget &to,
+                                      const QString &logLine)
 {
     const auto written =
-        repository.dbQueue().write([&](storage::SqlConnection &db) { source.save(db); });
+        to.repository.dbQueue().write([&](storage::SqlConnection &db) { source.save(db); });
     if (!written)
         return fail(FileImportError::database(written.error()));
     copy.commit();
 
-    services::UsageStats::track(services::UsageStats::Event::memoImport);
+    if (to.recordUsage)
+        to.recordUsage(services::UsageStats::Event::memoImport);
     platform::EventBus::instance().post(events::sourceSaved);
-    if (wakeQueue)
-        wakeQueue();
+    if (to.wakeQueue)
+        to.wakeQueue();
     logInfo(logLine);
     return source;
 }
@@ -169,10 +176,9 @@ std::optional<QString> readUtf8(const QString &path, QString *reason)
 }
 
 Result<Source, FileImportError> importPdf(const QString &path,
-                                          const storage::SourceRepository &repository,
-                                          const WakeQueue &wakeQueue)
+                                          const ImportTarget &to)
 {
-    auto copy = copyIntoStore(path, repository.locations());
+    auto copy = copyIntoStore(path, to.repository.locations());
     if (!copy)
         return fail(copy.error());
     const QString name = QFileInfo(path).fileName();
@@ -180,30 +186,28 @@ Result<Source, FileImportError> importPdf(const QString &path,
     if (!pdf)
         return fail(FileImportError::readFailed(QStringLiteral("Cannot open PDF: ") + name));
     return store(newFileSource(path, (*copy)->storedPath(), QStringLiteral("PDF"), pdf->text),
-                 **copy, repository, wakeQueue,
+                 **copy, to,
                  QStringLiteral("Imported PDF: %1 (%2 pages)").arg(name).arg(pdf->pageCount));
 }
 
 Result<Source, FileImportError> importDocument(const QString &path, const QString &kind,
-                                               const storage::SourceRepository &repository,
-                                               const WakeQueue &wakeQueue)
+                                               const ImportTarget &to)
 {
     const QString name = QFileInfo(path).fileName();
     std::optional<QString> text = processing::extractDocumentText(path);
     if (!text || text->trimmed().isEmpty())
         return fail(FileImportError::readFailed(QStringLiteral("Cannot read document: ") + name));
-    auto copy = copyIntoStore(path, repository.locations());
+    auto copy = copyIntoStore(path, to.repository.locations());
     if (!copy)
         return fail(copy.error());
     return store(newFileSource(path, (*copy)->storedPath(), kind, std::move(text)), **copy,
-                 repository, wakeQueue, QStringLiteral("Imported %1: %2").arg(kind, name));
+                 to, QStringLiteral("Imported %1: %2").arg(kind, name));
 }
 
 Result<Source, FileImportError> importText(const QString &path,
-                                           const storage::SourceRepository &repository,
-                                           const WakeQueue &wakeQueue)
+                                           const ImportTarget &to)
 {
-    auto copy = copyIntoStore(path, repository.locations());
+    auto copy = copyIntoStore(path, to.repository.locations());
     if (!copy)
         return fail(copy.error());
     QString reason;
@@ -212,19 +216,18 @@ Result<Source, FileImportError> importText(const QString &path,
         return fail(FileImportError::readFailed(QStringLiteral("Cannot read text file: ") + reason));
     const QString kind = storage::pathExtension(path).toUpper();
     return store(newFileSource(path, (*copy)->storedPath(), kind, std::move(text)), **copy,
-                 repository, wakeQueue,
+                 to,
                  QStringLiteral("Imported text file: ") + QFileInfo(path).fileName());
 }
 
 Result<Source, FileImportError> importImage(const QString &path,
-                                            const storage::SourceRepository &repository,
-                                            const WakeQueue &wakeQueue)
+                                            const ImportTarget &to)
 {
-    auto copy = copyIntoStore(path, repository.locations());
+    auto copy = copyIntoStore(path, to.repository.locations());
     if (!copy)
         return fail(copy.error());
     return store(newFileSource(path, (*copy)->storedPath(), QStringLiteral("Image"), std::nullopt),
-                 **copy, repository, wakeQueue,
+                 **copy, to,
                  QStringLiteral("Imported image: ") + QFileInfo(path).fileName());
 }
 
@@ -315,8 +318,10 @@ ImportableScan FileImporter::collectImportable(const QStringList &paths, int lim
 
 Result<Source, FileImportError> FileImporter::importFile(const QString &givenPath,
                                                          const storage::SourceRepository &repository,
-                                                         const WakeQueue &wakeQueue)
+                                                         const WakeQueue &wakeQueue,
+                                                         const services::UsageRecorder &recordUsage)
 {
+    const ImportTarget to{repository, wakeQueue, recordUsage};
     // Copies, PDF pages and Office conversions take seconds on large files.
     Q_ASSERT(!isGuiThread());
     // A folder (an RTFD package) may come with a trailing "/", which would leave it no name.
@@ -324,25 +329,25 @@ Result<Source, FileImportError> FileImporter::importFile(const QString &givenPat
     const QString extension = storage::pathExtension(path);
     const QString lower = extension.toLower();
     if (storage::isPdfFile(path))
-        return importPdf(path, repository, wakeQueue);
+        return importPdf(path, to);
     switch (processing::officeKind(path)) {
     case processing::OfficeKind::word:
-        return importDocument(path, QStringLiteral("Word"), repository, wakeQueue);
+        return importDocument(path, QStringLiteral("Word"), to);
     case processing::OfficeKind::presentation:
-        return importDocument(path, QStringLiteral("PowerPoint"), repository, wakeQueue);
+        return importDocument(path, QStringLiteral("PowerPoint"), to);
     case processing::OfficeKind::other:
         break;
     }
     if (processing::importableExtensions().contains(lower))
-        return importDocument(path, extension.toUpper(), repository, wakeQueue);
+        return importDocument(path, extension.toUpper(), to);
     if (processing::isSpreadsheetFile(path))
         return fail(FileImportError::unsupportedType(extension));
     if (legacyPresentationExtensions().contains(lower))
         return fail(FileImportError::legacyOffice(extension));
     if (storage::isPlainTextFile(path))
-        return importText(path, repository, wakeQueue);
+        return importText(path, to);
     if (storage::isImageFile(path))
-        return importImage(path, repository, wakeQueue);
+        return importImage(path, to);
     return fail(FileImportError::unsupportedType(extension));
 }
 

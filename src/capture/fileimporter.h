@@ -2,6 +2,7 @@
 
 #include "capture/fileimporterror.h"
 #include "platform/result.h"
+#include "services/usagestats.h"
 #include "storage/source.h"
 
 #include <QSet>
@@ -77,7 +78,7 @@ public:
     //  8. anything else: unsupportedType.
     // The file is copied to "raw/files/" + an upper-case UUID + "." + its extension as written
     // (no dot without one) and the row's filePath refers to the copy; windowTitle is the file's
-    // name. After the write: the "memo_import" usage event, "sourceSaved" (observers get it on
+    // name. After the write: the "memo_import" usage event (to recordUsage), "sourceSaved" (observers get it on
     // the GUI thread), wakeQueue when set, and a log line.
     //
     // Errors (nothing is posted, recorded or woken, and no copy is left in "raw/files"):
@@ -86,7 +87,7 @@ public:
     // copyFailed when the copy cannot be made; database when the row cannot be written.
     static Result<storage::Source, FileImportError>
     importFile(const QString &path, const storage::SourceRepository &repository,
-               const WakeQueue &wakeQueue = {});
+               const WakeQueue &wakeQueue = {}, const services::UsageRecorder &recordUsage = {});
 };
 
 } // namespace quorlin::capture

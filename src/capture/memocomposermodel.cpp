@@ -239,7 +239,7 @@ QFuture<void> MemoComposerModel::save()
 
     if (trimmedText().isEmpty() && !isQuoteShown()) {
         QFuture<void> imports = importAttachments(attachments, repository, m_setup.wakeQueue,
-                                                  folder, std::nullopt);
+                                                  m_setup.recordUsage, folder, std::nullopt);
         finish(std::nullopt);
         return imports;
     }
@@ -258,8 +258,9 @@ QFuture<void> MemoComposerModel::save()
         return QtFuture::makeReadyFuture();
     }
 
-    services::UsageStats::track(quoted ? services::UsageStats::Event::memoQuote
-                                       : services::UsageStats::Event::memoNote);
+    if (m_setup.recordUsage)
+        m_setup.recordUsage(quoted ? services::UsageStats::Event::memoQuote
+                                   : services::UsageStats::Event::memoNote);
     if (folder) {
         // Filing is best effort: the memo is saved either way and stays unfiled on failure.
         if (logIfFailed(repository.dbQueue().write([&](storage::SqlConnection &db) {
@@ -276,7 +277,8 @@ QFuture<void> MemoComposerModel::save()
         quoted ? QStringLiteral("저장했어요 · 인용") : QStringLiteral("저장했어요");
     QFuture<void> imports = QtFuture::makeReadyFuture();
     if (!attachments.isEmpty())
-        imports = importAttachments(attachments, repository, m_setup.wakeQueue, folder, toast);
+        imports = importAttachments(attachments, repository, m_setup.wakeQueue,
+                                    m_setup.recordUsage, folder, toast);
     else
         postCaptureSaved(toast);
     finish(memo);
@@ -306,14 +308,16 @@ QString MemoComposerModel::attachmentToast(const std::optional<QString> &message
 QFuture<void> MemoComposerModel::importAttachments(const QList<QUrl> &urls,
                                                    const storage::SourceRepository &repository,
                                                    const WakeQueue &wakeQueue,
+                                                   const services::UsageRecorder &recordUsage,
                                                    const std::optional<QString> &folder,
                                                    const std::optional<QString> &message)
 {
     // Everything is copied: the composer that started the import may be gone before it ends.
-    return QtConcurrent::run([urls, repository, wakeQueue, folder, message] {
+    return QtConcurrent::run([urls, repository, wakeQueue, recordUsage, folder, message] {
         int imported = 0;
         for (const QUrl &url : urls) {
-            const auto result = FileImporter::importFile(url.toLocalFile(), repository, wakeQueue);
+            const auto result =
+                FileImporter::importFile(url.toLocalFile(), repository, wakeQueue, recordUsage);
             if (!result) {
                 logInfo(QStringLiteral("Attachment import failed: ") + result.error().logText());
                 continue;

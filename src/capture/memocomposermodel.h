@@ -2,6 +2,7 @@
 
 #include "capture/capturedvalues.h"
 #include "capture/fileimporter.h"
+#include "services/usagestats.h"
 #include "storage/source.h"
 #include "storage/sourcerepository.h"
 
@@ -40,6 +41,7 @@ public:
         std::optional<CapturedText> quote; // the popup's quoted selection; never in a tab
         storage::SourceRepository *repository = nullptr; // must outlive the composer
         WakeQueue wakeQueue;               // the processing queue; empty when there is none
+        services::UsageRecorder recordUsage; // counts the saved memos; empty counts nothing
         DialogEscapeRelay *escape = nullptr; // the popup's relay; null in a tab
         // The tab's continuation: the saved memo, or none after a save of files only.
         std::function<void(const std::optional<storage::Source> &)> onSaved;
@@ -118,6 +120,7 @@ public:
     static QFuture<void> importAttachments(const QList<QUrl> &urls,
                                            const storage::SourceRepository &repository,
                                            const WakeQueue &wakeQueue,
+                                           const services::UsageRecorder &recordUsage,
                                            const std::optional<QString> &folder,
                                            const std::optional<QString> &message);
 

@@ -101,6 +101,7 @@ ProcessingQueue::ProcessingQueue(SourceRepository repository,
       m_makeNetworkMonitor(options.makeNetworkMonitor ? std::move(options.makeNetworkMonitor)
                                                       : &platform::NetworkMonitor::createSystem),
       m_imageText(std::move(options.imageText)),
+      m_recordUsage(std::move(options.recordUsage)),
       m_context(new QObject),
       m_stopAnchor(std::make_shared<StopAnchor>())
 {
@@ -713,7 +714,8 @@ void ProcessingQueue::process(Source source, bool force)
 
 void ProcessingQueue::handleProcessingFailure(Source &source, const ProcessingFailure &failure)
 {
-    services::UsageStats::track(services::UsageStats::Event::processFailed);
+    if (m_recordUsage)
+        m_recordUsage(services::UsageStats::Event::processFailed);
     source.markdownError = processingErrorMessage(failure);
     source.markdownProgressDone.reset();
     source.markdownProgressTotal.reset();

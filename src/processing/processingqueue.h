@@ -6,6 +6,7 @@
 #include "processing/processingfailure.h"
 #include "processing/sourceindexer.h"
 #include "services/cancellationtoken.h"
+#include "services/usagestats.h"
 #include "storage/source.h"
 #include "storage/sourcerepository.h"
 
@@ -77,6 +78,8 @@ public:
         SourceIndexer::VectorsReplaced vectorsReplaced;
         // The recognised text of a source's image; empty for imageText() over the data root.
         std::function<std::optional<QString>(const storage::Source &)> imageText;
+        // Counts "process_failed"; empty counts nothing.
+        services::UsageRecorder recordUsage;
     };
 
     // Builds the keyword index and the embedding rows over dbQueue. Starts the queue's (idle)
@@ -198,6 +201,7 @@ private:
     platform::DelayedCalls *m_delayedCalls;
     std::function<std::unique_ptr<platform::NetworkMonitor>()> m_makeNetworkMonitor;
     std::function<std::optional<QString>(const storage::Source &)> m_imageText;
+    services::UsageRecorder m_recordUsage;
     services::CancellationToken m_stopToken;
 
     QThread m_thread;

@@ -49,24 +49,10 @@ DiagnosticsReporter::~DiagnosticsReporter()
     m_passes.waitForDone();
 }
 
-namespace {
-std::mutex sharedMutex;
-std::unique_ptr<DiagnosticsReporter> sharedInstance; // guarded by sharedMutex
-} // namespace
-
-DiagnosticsReporter &DiagnosticsReporter::startShared(const QString &supportFolder)
+std::unique_ptr<DiagnosticsReporter> DiagnosticsReporter::inSupportFolder(const QString &supportFolder)
 {
-    auto instance = std::make_unique<DiagnosticsReporter>(
+    return std::make_unique<DiagnosticsReporter>(
         QDir(supportFolder).filePath(QStringLiteral("diagnostics-outbox")));
-    std::lock_guard lock(sharedMutex);
-    sharedInstance.swap(instance);
-    return *sharedInstance;
-}
-
-DiagnosticsReporter *DiagnosticsReporter::shared()
-{
-    std::lock_guard lock(sharedMutex);
-    return sharedInstance.get();
 }
 
 bool DiagnosticsReporter::isEnabled()
@@ -78,8 +64,7 @@ void DiagnosticsReporter::setEnabled(bool enabled)
 {
     platform::Settings::setValue(enabledKey, enabled);
     if (!enabled)
-        if (DiagnosticsReporter *reporter = shared())
-            removeOutbox(reporter->outboxFolder());
+        removeOutbox(outboxFolder());
 }
 
 void DiagnosticsReporter::removeOutbox(const QString &folder)

@@ -11,6 +11,7 @@
 #include <QThreadPool>
 
 #include <functional>
+#include <memory>
 
 namespace quorlin::services {
 
@@ -52,17 +53,14 @@ public:
     DiagnosticsReporter(const DiagnosticsReporter &) = delete;
     DiagnosticsReporter &operator=(const DiagnosticsReporter &) = delete;
 
-    // Makes the one instance: supportFolder's "diagnostics-outbox" (the support folder of the
-    // data locations). Start-up calls it once; a later call replaces the instance (each test
-    // hands in its own folder), so nobody may keep the returned reference across such a call.
-    static DiagnosticsReporter &startShared(const QString &supportFolder);
-    // The instance startShared() made; null before it was called. Not owned.
-    static DiagnosticsReporter *shared();
+    // The program's reporter: supportFolder's "diagnostics-outbox" (the support folder of the
+    // data locations). Start-up makes it once and hands it on.
+    static std::unique_ptr<DiagnosticsReporter> inSupportFolder(const QString &supportFolder);
 
     // "diagnostics.sendReports"; true when absent or not a boolean.
     static bool isEnabled();
-    // Stores the switch; turning it off deletes the shared outbox.
-    static void setEnabled(bool enabled);
+    // Stores the switch; turning it off deletes this reporter's outbox.
+    void setEnabled(bool enabled);
     static void removeOutbox(const QString &folder);
 
     QString outboxFolder() const { return m_folder; }

@@ -100,24 +100,9 @@ UsageStats::~UsageStats()
         m_loop.join();
 }
 
-namespace {
-std::mutex sharedMutex;
-std::unique_ptr<UsageStats> sharedInstance; // guarded by sharedMutex
-} // namespace
-
-UsageStats &UsageStats::startShared(const QString &supportFolder)
+std::unique_ptr<UsageStats> UsageStats::inSupportFolder(const QString &supportFolder)
 {
-    auto instance =
-        std::make_unique<UsageStats>(QDir(supportFolder).filePath(QStringLiteral("usage-stats")));
-    std::lock_guard lock(sharedMutex);
-    sharedInstance.swap(instance);
-    return *sharedInstance;
-}
-
-UsageStats *UsageStats::shared()
-{
-    std::lock_guard lock(sharedMutex);
-    return sharedInstance.get();
+    return std::make_unique<UsageStats>(QDir(supportFolder).filePath(QStringLiteral("usage-stats")));
 }
 
 bool UsageStats::isEnabled()
@@ -129,18 +114,17 @@ void UsageStats::setEnabled(bool enabled)
 {
     platform::Settings::setValue(enabledKey, enabled);
     if (!enabled) {
-        if (UsageStats *stats = shared())
-            stats->clearAll();
+        clearAll();
         platform::Settings::remove(installIdKey);
     }
 }
 
-void UsageStats::track(Event event, int amount)
+std::function<void(UsageStats::Event)> UsageStats::recorder()
 {
-    if (!isEnabled() || isRunningTests())
-        return;
-    if (UsageStats *stats = shared())
-        stats->record(event, amount);
+    return [this](Event event) {
+        if (isEnabled() && !isRunningTests())
+            record(event, 1);
+    };
 }
 
 QString UsageStats::dayKey(const QDateTime &instant) const

@@ -11,6 +11,7 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -66,21 +67,17 @@ public:
     UsageStats(const UsageStats &) = delete;
     UsageStats &operator=(const UsageStats &) = delete;
 
-    // Makes the one instance every caller uses: supportFolder's "usage-stats" (the support
-    // folder of the data locations), the system's time zone and clock. Start-up calls it once;
-    // a later call replaces the instance (each test hands in its own folder), so nobody may
-    // keep the returned reference across such a call.
-    static UsageStats &startShared(const QString &supportFolder);
-    // The instance startShared() made; null before it was called. Not owned.
-    static UsageStats *shared();
+    // The program's counters: supportFolder's "usage-stats" (the support folder of the data
+    // locations), the system's time zone and clock. Start-up makes them once and hands them on.
+    static std::unique_ptr<UsageStats> inSupportFolder(const QString &supportFolder);
 
     // "usageStats.enabled"; true when absent or not a boolean. Read at every event and upload.
     static bool isEnabled();
-    // Stores the switch; turning it off deletes the shared instance's files and the install id.
-    static void setEnabled(bool enabled);
-    // What every recording site calls: records amount on the shared instance when enabled and
-    // not under tests; otherwise nothing.
-    static void track(Event event, int amount = 1);
+    // Stores the switch; turning it off deletes these counters' files and the install id.
+    void setEnabled(bool enabled);
+    // What the program's recording sites are handed: records one event on this instance when
+    // the switch is on and not under tests, otherwise nothing. Valid while this instance lives.
+    std::function<void(Event)> recorder();
 
     // Adds count to the event's counter of today's file. A count below 1 changes nothing.
     void record(Event event, int count);
@@ -135,5 +132,9 @@ private:
     std::thread m_loop;      // guarded by m_loopMutex
     CancellationToken m_uploadToken;
 };
+
+// Counts one usage event. Each part that counts is handed one (the program's counts on its
+// UsageStats through recorder()); an empty one counts nothing, and tests hand in their own.
+using UsageRecorder = std::function<void(UsageStats::Event)>;
 
 } // namespace quorlin::services

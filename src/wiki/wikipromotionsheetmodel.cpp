@@ -32,7 +32,8 @@ struct Loaded {
 
 WikiPromotionSheetModel::Services WikiPromotionSheetModel::applicationServices(
     const storage::EmbeddingRepository &embeddings, const storage::WikiRepository &wikis,
-    const storage::SourceRepository &sources, Resynthesizer resynthesizePromoted)
+    const storage::SourceRepository &sources, Resynthesizer resynthesizePromoted,
+    services::UsageRecorder recordUsage)
 {
     Services services;
     services.route = [router = WikiRouter(embeddings, wikis, sources)](const QList<storage::Source> &memos) {
@@ -47,6 +48,7 @@ WikiPromotionSheetModel::Services WikiPromotionSheetModel::applicationServices(
         return executeWikiPromotion(request, wikis.dbQueue());
     };
     services.resynthesizePromoted = std::move(resynthesizePromoted);
+    services.recordUsage = std::move(recordUsage);
     return services;
 }
 
@@ -190,16 +192,17 @@ void WikiPromotionSheetModel::execute()
     services::runInBackground(
         *QThreadPool::globalInstance(), QCoreApplication::instance(),
         [request, promote = m_services.promote]() { return promote(request); },
-        [self, message, resynthesize = m_services.resynthesizePromoted](
-            Result<WikiPromotionResult, DatabaseError> outcome) {
-            finishPromotion(self, std::move(outcome), message, resynthesize);
+        [self, message, resynthesize = m_services.resynthesizePromoted,
+         recordUsage = m_services.recordUsage](Result<WikiPromotionResult, DatabaseError> outcome) {
+            finishPromotion(self, std::move(outcome), message, resynthesize, recordUsage);
         });
 }
 
 void WikiPromotionSheetModel::finishPromotion(QPointer<WikiPromotionSheetModel> self,
                                               Result<WikiPromotionResult, DatabaseError> outcome,
                                               const QString &message,
-                                              const Resynthesizer &resynthesize)
+                                              const Resynthesizer &resynthesize,
+                                              const services::UsageRecorder &recordUsage)
 {
     if (!outcome.ok()) {
         logWarning(QStringLiteral("Wiki promotion failed: ") + outcome.error().description());
@@ -219,8 +222,11 @@ void WikiPromotionSheetModel::finishPromotion(QPointer<WikiPromotionSheetModel> 
         QThreadPool::globalInstance()->start(
             [resynthesize, added = result.addedByWiki] { resynthesize(added); });
     }
-    UsageStats::track(UsageStats::Event::wikiOrganize, 1);
-    UsageStats::track(UsageStats::Event::wikiCreated, int(result.createdWikiIds.size()));
+    if (recordUsage) {
+        recordUsage(UsageStats::Event::wikiOrganize);
+        for (qsizetype page = 0; page < result.createdWikiIds.size(); ++page)
+            recordUsage(UsageStats::Event::wikiCreated);
+    }
     platform::EventBus::instance().post(events::showSuccessToast,
                                         {{QStringLiteral("message"), message}});
     if (self)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/result.h"
+#include "services/usagestats.h"
 #include "storage/databaseerror.h"
 #include "storage/source.h"
 #include "storage/wiki.h"
@@ -59,14 +60,18 @@ public:
         Promoter promote;
         // Unset when the application has no re-synthesizer yet: the promotion still runs.
         Resynthesizer resynthesizePromoted;
+        // Counts "wiki_organize" and "wiki_created" per new page; empty counts nothing.
+        services::UsageRecorder recordUsage;
     };
     // The running application's services: a WikiRouter over the three repositories, every page
     // of the wiki repository, executeWikiPromotion on its queue and resynthesizePromoted as
-    // given (the re-synthesizer's, or unset while the application has none).
+    // given (the re-synthesizer's, or unset while the application has none), counting with
+    // recordUsage (the program's counters).
     static Services applicationServices(const storage::EmbeddingRepository &embeddings,
                                         const storage::WikiRepository &wikis,
                                         const storage::SourceRepository &sources,
-                                        Resynthesizer resynthesizePromoted);
+                                        Resynthesizer resynthesizePromoted,
+                                        services::UsageRecorder recordUsage);
 
     static inline const QString routingFailureText =
         QStringLiteral("어울리는 위키를 찾지 못했어요. 창을 닫고 다시 시도해 주세요.");
@@ -128,7 +133,8 @@ private:
     // still exists.
     static void finishPromotion(QPointer<WikiPromotionSheetModel> self,
                                 Result<WikiPromotionResult, storage::DatabaseError> outcome,
-                                const QString &message, const Resynthesizer &resynthesize);
+                                const QString &message, const Resynthesizer &resynthesize,
+                                const services::UsageRecorder &recordUsage);
     void close(bool promoted);
     template <typename Change>
     void change(Change change);

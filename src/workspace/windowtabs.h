@@ -130,7 +130,8 @@ public:
     // resolvable.
     const RouteResolver &resolveRoute() const { return m_resolveRoute; }
     void setResolveRoute(RouteResolver resolve) { m_resolveRoute = std::move(resolve); }
-    // Where the history steps count their events; the shared usage counters unless replaced.
+    // Where the history steps count their events; nothing is counted until one is set (the
+    // workspace hands its own to the windows it adopts).
     void setUsageRecorder(UsageRecorder recorder) { m_recordUsage = std::move(recorder); }
 
 Q_SIGNALS:
@@ -161,7 +162,7 @@ private:
     bool m_isReplaying = false;
     RouteResolver m_resolveRoute;
     QString m_notesFolder;
-    UsageRecorder m_recordUsage = sharedUsageRecorder();
+    UsageRecorder m_recordUsage;
 };
 
 } // namespace quorlin::workspace

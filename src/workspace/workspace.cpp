@@ -34,6 +34,13 @@ void Workspace::setScreenWindow(const WindowId &id, std::shared_ptr<ScreenWindow
     Q_EMIT framesChanged();
 }
 
+void Workspace::setUsageRecorder(UsageRecorder recorder)
+{
+    m_recordUsage = std::move(recorder);
+    for (WindowTabs *window : std::as_const(m_windows))
+        window->setUsageRecorder(m_recordUsage);
+}
+
 void Workspace::adoptWindow(std::unique_ptr<WindowTabs> window, const WindowId &id)
 {
     Q_ASSERT(window);
@@ -41,6 +48,8 @@ void Workspace::adoptWindow(std::unique_ptr<WindowTabs> window, const WindowId &
         return;
     WindowTabs *adopted = window.release();
     adopted->setParent(this);
+    if (m_recordUsage)
+        adopted->setUsageRecorder(m_recordUsage);
     QPointer<Workspace> workspace(this);
     adopted->setOnChange([workspace] {
         if (workspace)

@@ -197,8 +197,9 @@ public:
     void setOnChange(Callback onChange) { m_onChange = std::move(onChange); }
     // The screen windows front to back; without one, no window counts as on screen.
     void setScreenWindowList(ScreenWindowList list) { m_screenWindows = std::move(list); }
-    // Where "tab_new" is counted; the shared usage counters unless replaced.
-    void setUsageRecorder(UsageRecorder recorder) { m_recordUsage = std::move(recorder); }
+    // Where "tab_new" and "split_open" are counted, and the windows' history steps: handed to
+    // every window adopted now or later. Nothing is counted until one is set.
+    void setUsageRecorder(UsageRecorder recorder);
 
 Q_SIGNALS:
     void windowsChanged();
@@ -244,7 +245,7 @@ private:
     std::optional<DropTarget> m_dropTarget;
     Callback m_onChange;
     ScreenWindowList m_screenWindows;
-    UsageRecorder m_recordUsage = sharedUsageRecorder();
+    UsageRecorder m_recordUsage;
     capture::ComposerDrafts *m_drafts = nullptr; // null: the shared store
     QString m_notesFolder;
 };

@@ -168,7 +168,7 @@ TEST_F(NyraAIConsumersTest, AttachmentsAreImportedByTheFileImporter)
     sheet.write("a,b\n");
     sheet.close();
 
-    const AttachmentImport importFile = fileImporterAttachments(state().sourceRepository());
+    const AttachmentImport importFile = fileImporterAttachments(state().sourceRepository(), {});
     const auto imported = importFile(QUrl::fromLocalFile(text.fileName()), nullptr);
     ASSERT_TRUE(imported.ok()) << imported.error().toStdString();
     EXPECT_EQ(imported->content, QStringLiteral("첨부한 글"));

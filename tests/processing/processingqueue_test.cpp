@@ -411,7 +411,9 @@ TEST_F(ProcessingQueueTest, ServerDownAtTheThirdAttemptWaitsWithoutCountingIt)
 TEST_F(ProcessingQueueTest, EveryFailureCountsAProcessFailedEventWhenUsageIsOn)
 {
     quorlin::test::ScopedTestGuardOff live;
-    services::UsageStats &stats = services::UsageStats::startShared(locations().supportDirectory());
+    const auto counters = services::UsageStats::inSupportFolder(locations().supportDirectory());
+    services::UsageStats &stats = *counters;
+    m_recordUsage = stats.recorder();
     addSource(a, QStringLiteral("메모"));
     auto generator = std::make_shared<ScriptedGenerator>();
     generator->failAlways({a}, offline()); // waiting failures count too

@@ -129,6 +129,10 @@ ProcessingQueue &ProcessingQueueTest::queue()
         };
         // Written on the queue's thread, read once it has settled.
         options.vectorsReplaced = [this](const QString &id) { m_replacedVectors.append(id); };
+        options.recordUsage = [this](services::UsageStats::Event event) {
+            if (m_recordUsage)
+                m_recordUsage(event);
+        };
         m_queue = std::make_unique<ProcessingQueue>(
             storage::SourceRepository(db(), locations()), *m_service, db(), std::move(options));
     }

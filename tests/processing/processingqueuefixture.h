@@ -106,6 +106,8 @@ protected:
     bool m_startOnline = true;
     QStringList m_replacedVectors;
     QStringList m_recognised; // ids the image text was asked for
+    // Where the queue counts usage; set before the queue runs (read on its thread).
+    services::UsageRecorder m_recordUsage;
 };
 
 } // namespace quorlin::processing::test

@@ -228,21 +228,23 @@ TEST_F(DiagnosticsReporterTest, NoAnswerKeepsEveryReport)
 TEST_F(DiagnosticsReporterTest, SwitchOffStoresNothingAndDeletesTheOutbox)
 {
     EXPECT_TRUE(DiagnosticsReporter::isEnabled());
-    DiagnosticsReporter &shared = DiagnosticsReporter::startShared(locations().supportDirectory());
+    const std::unique_ptr<DiagnosticsReporter> program =
+        DiagnosticsReporter::inSupportFolder(locations().supportDirectory());
+    DiagnosticsReporter &shared = *program;
     DiagnosticPayload payload;
     payload.crashes = {diagnostic("{}")};
     shared.handlePayloads({payload});
     shared.waitForPasses();
     EXPECT_EQ(DiagnosticsReporter::outboxFiles(shared.outboxFolder()).size(), 1);
 
-    DiagnosticsReporter::setEnabled(false);
+    shared.setEnabled(false);
     EXPECT_FALSE(DiagnosticsReporter::isEnabled());
     EXPECT_FALSE(QDir(shared.outboxFolder()).exists());
     reporter->handlePayloads({payload});
     reporter->waitForPasses();
     EXPECT_TRUE(names().isEmpty());
 
-    DiagnosticsReporter::setEnabled(true);
+    shared.setEnabled(true);
     reporter->handlePayloads({payload});
     reporter->waitForPasses();
     EXPECT_EQ(names().size(), 1);

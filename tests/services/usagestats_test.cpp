@@ -230,28 +230,28 @@ TEST_F(UsageStatsTest, SwitchIsOnUnlessStoredOff)
 
 TEST_F(UsageStatsTest, TurningItOffDeletesTheCountersAndTheId)
 {
-    UsageStats &shared = UsageStats::startShared(locations().supportDirectory());
-    QDir().mkpath(shared.folder());
-    QFile day(QDir(shared.folder()).filePath("2025-03-01.json"));
+    const std::unique_ptr<UsageStats> program = UsageStats::inSupportFolder(locations().supportDirectory());
+    QDir().mkpath(program->folder());
+    QFile day(QDir(program->folder()).filePath("2025-03-01.json"));
     ASSERT_TRUE(day.open(QIODevice::WriteOnly));
     day.close();
     const QString id = UsageStats::installId();
 
-    UsageStats::setEnabled(false);
+    program->setEnabled(false);
 
-    EXPECT_FALSE(QDir(shared.folder()).exists());
+    EXPECT_FALSE(QDir(program->folder()).exists());
     EXPECT_FALSE(platform::Settings::contains("usageStats.installId"));
     EXPECT_FALSE(UsageStats::isEnabled());
-    UsageStats::setEnabled(true);
+    program->setEnabled(true);
     EXPECT_NE(UsageStats::installId(), id);
 }
 
 TEST_F(UsageStatsTest, UnderTestsNothingIsRecordedOrSentEvenWhenOn)
 {
-    const QString sharedFolder = UsageStats::startShared(locations().supportDirectory()).folder();
+    const std::unique_ptr<UsageStats> program = UsageStats::inSupportFolder(locations().supportDirectory());
     writeDay("2025-03-01", R"({"question":1})");
-    UsageStats::track(Event::question);
-    EXPECT_TRUE(QDir(sharedFolder).entryList({"*.json"}).isEmpty());
+    program->recorder()(Event::question);
+    EXPECT_TRUE(QDir(program->folder()).entryList({"*.json"}).isEmpty());
     stats->uploadPending();
     EXPECT_TRUE(server.requests().isEmpty());
     EXPECT_TRUE(QFile::exists(dayPath("2025-03-01")));
@@ -261,18 +261,20 @@ TEST_F(UsageStatsTest, UnderTestsNothingIsRecordedOrSentEvenWhenOn)
 TEST_F(UsageStatsTest, OutsideTestsTheSwitchDecidesWhetherEventsAreRecordedAndSent)
 {
     test::ScopedTestGuardOff live;
-    const QString sharedFolder = UsageStats::startShared(locations().supportDirectory()).folder();
+    const std::unique_ptr<UsageStats> program = UsageStats::inSupportFolder(locations().supportDirectory());
+    const QString programFolder = program->folder();
+    const UsageRecorder recordUsage = program->recorder();
     for (const bool enabled : {false, true}) {
         SCOPED_TRACE(enabled);
         platform::Settings::setValue("usageStats.enabled", enabled);
         writeDay("2025-03-01", R"({"question":1})");
         server.enqueue(reportPath, ScriptedReply::json(200, "{}"));
 
-        UsageStats::track(Event::question);
+        recordUsage(Event::question);
         stats->appDidLaunch();
         stats->uploadPending();
 
-        EXPECT_EQ(QDir(sharedFolder).entryList({"*.json"}).size(), enabled ? 1 : 0);
+        EXPECT_EQ(QDir(programFolder).entryList({"*.json"}).size(), enabled ? 1 : 0);
         EXPECT_EQ(readDay("2025-03-07").value("app_open").toInt(), enabled ? 1 : 0);
         EXPECT_EQ(server.requests(reportPath).size(), enabled ? 1 : 0);
         EXPECT_EQ(QFile::exists(dayPath("2025-03-01")), !enabled);

@@ -99,7 +99,7 @@ protected:
     {
         auto result = WikiPromotionSheetModel::applicationServices(
             storage::EmbeddingRepository(queue()), repository(),
-            storage::SourceRepository(queue(), locations()), {});
+            storage::SourceRepository(queue(), locations()), {}, recordUsage);
         if (withResynthesizer)
             result.resynthesizePromoted = resynthesizer.function();
         return result;
@@ -127,6 +127,7 @@ protected:
 
     CountingResynthesizer resynthesizer;
     QList<bool> closes;
+    services::UsageRecorder recordUsage;
 };
 
 TEST_F(WikiPromotionSheetModelTest, MemosOfOnePageOpenInSingleModeAndArePromotedThere)
@@ -176,7 +177,9 @@ TEST_F(WikiPromotionSheetModelTest, MemosOfOnePageOpenInSingleModeAndArePromoted
 TEST_F(WikiPromotionSheetModelTest, UsageCountsTheOrganizingAndTheCreatedPages)
 {
     test::ScopedTestGuardOff guardOff;
-    services::UsageStats &usage = services::UsageStats::startShared(locations().supportDirectory());
+    const auto counters = services::UsageStats::inSupportFolder(locations().supportDirectory());
+    services::UsageStats &usage = *counters;
+    recordUsage = usage.recorder();
     const auto totals = [&] {
         QJsonObject sum;
         for (const QJsonObject &day : usage.loadAllDays()) {

@@ -285,16 +285,18 @@ TEST_F(WorkspaceTest, WindowOrderFollowsTheScreenThenTheIdText)
     EXPECT_LT(rest.indexOf(lowA), rest.indexOf(upperB));
 }
 
-// The running program counts through the shared usage counters.
+// The running program hands the workspace its counters' recorder once the windows exist.
 class WorkspaceUsageTest : public test::DataRootFixture {};
 
-TEST_F(WorkspaceUsageTest, DefaultRecorderCountsOnTheSharedCounters)
+TEST_F(WorkspaceUsageTest, TheRecorderHandedToTheWorkspaceCountsForItsWindows)
 {
     test::ScopedTestGuardOff live;
     QTemporaryDir notes;
-    services::UsageStats &stats =
-        services::UsageStats::startShared(QDir(notes.path()).filePath(QStringLiteral("support")));
+    const auto counters =
+        services::UsageStats::inSupportFolder(QDir(notes.path()).filePath(QStringLiteral("support")));
+    services::UsageStats &stats = *counters;
     Workspace workspace(notes.path());
+    workspace.setUsageRecorder(stats.recorder());
     WindowTabs &window = *workspace.window(WindowId::main());
     PaneTabs &pane = *window.activePaneTabs();
     const QUuid tab = pane.group().tabs.first().id;
