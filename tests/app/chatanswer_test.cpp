@@ -253,10 +253,7 @@ TEST_F(ChatAnswerTest, AFirstTitleThatCannotBeStoredIsLoggedAndNotAnnounced)
     EXPECT_EQ(conversation().title, QStringLiteral("새 대화"));
     EXPECT_EQ(events(events::conversationRenamed), 0);
     const QString line = QStringLiteral("[Quorlin] Giving conversation %1 its first title failed: ").arg(convo);
-    const QStringList lines = log.lines();
-    EXPECT_EQ(std::count_if(lines.cbegin(), lines.cend(),
-                            [&](const QString &l) { return l.startsWith(line); }),
-              1);
+    EXPECT_EQ(log.countStartingWith(line), 1);
     state().stopAnswer(convo);
     waitUntilFinished();
 }

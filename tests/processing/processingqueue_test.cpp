@@ -243,10 +243,7 @@ TEST_F(ProcessingQueueTest, ATextThatCannotBeStoredGetsNoNewNote)
     EXPECT_EQ(row(a).content, QStringLiteral("원문"));
     const QString line =
         QStringLiteral("[Quorlin] Saving source %1 before its note is remade failed: ").arg(a);
-    const QStringList lines = log.lines();
-    EXPECT_EQ(std::count_if(lines.cbegin(), lines.cend(),
-                            [&](const QString &l) { return l.startsWith(line); }),
-              1);
+    EXPECT_EQ(log.countStartingWith(line), 1);
 }
 
 TEST_F(ProcessingQueueTest, RegenerateRereadsTheStoredFileAndTheImage)

@@ -270,10 +270,7 @@ TEST_F(NoteFoldersTest, AFolderWhoseMemosCannotBeReadStays)
 
     EXPECT_TRUE(QFileInfo(notes(QStringLiteral("Work"))).isDir());
     const QString line = QStringLiteral("[Quorlin] Reading the memos of folder Work failed: ");
-    const QStringList lines = log.lines();
-    EXPECT_EQ(std::count_if(lines.cbegin(), lines.cend(),
-                            [&](const QString &l) { return l.startsWith(line); }),
-              1);
+    EXPECT_EQ(log.countStartingWith(line), 1);
 }
 
 TEST_F(NoteFoldersTest, NotesFolderThatCannotBeReadListsNothingAndReportsMissingNotes)

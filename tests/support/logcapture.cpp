@@ -3,6 +3,8 @@
 #include <QMutex>
 #include <QtGlobal>
 
+#include <algorithm>
+
 namespace quorlin::test {
 
 namespace {
@@ -41,6 +43,14 @@ QStringList LogCapture::lines() const
 {
     QMutexLocker lock(&capturedMutex);
     return capturedLines;
+}
+
+int LogCapture::countStartingWith(const QString &prefix) const
+{
+    const QStringList all = lines();
+    return static_cast<int>(std::count_if(all.cbegin(), all.cend(), [&](const QString &line) {
+        return line.startsWith(prefix);
+    }));
 }
 
 } // namespace quorlin::test

@@ -15,6 +15,8 @@ public:
 
     QStringList lines() const;
     int count(const QString &line) const { return static_cast<int>(lines().count(line)); }
+    // How many lines start with prefix: a line whose end (a reason) the test does not fix.
+    int countStartingWith(const QString &prefix) const;
 };
 
 } // namespace quorlin::test
