@@ -18,10 +18,11 @@ if(QUORLIN_SANITIZE)
   endif()
 endif()
 
-# The vptr check looks up the type information of every polymorphic class it meets, and
-# LibTorch does not export it for some of its own (c10::DynamicType): the check is switched off
-# in the sources that include LibTorch's headers, and only there. Call once every target exists.
-function(quorlin_sanitize_without_vptr_in_torch_sources)
+# Call once every target exists. The vptr check looks up the type information of every
+# polymorphic class it meets, and LibTorch does not export it for some of its own
+# (c10::DynamicType): the check is switched off in the sources that include LibTorch's headers,
+# and only there. Every test program gets the sanitizers' defaults (tests/support).
+function(quorlin_sanitize_targets)
   if(NOT QUORLIN_SANITIZE)
     return()
   endif()
@@ -32,6 +33,10 @@ function(quorlin_sanitize_without_vptr_in_torch_sources)
     list(APPEND folders ${subfolders})
     get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
     foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "EXECUTABLE" AND target MATCHES "^tests_")
+        target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/sanitizerdefaults.cpp)
+      endif()
       get_target_property(sources ${target} SOURCES)
       if(NOT sources)
         continue()
