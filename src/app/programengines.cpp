@@ -13,6 +13,18 @@
 
 namespace quorlin::app {
 
+std::shared_ptr<search::VectorSearchEngine> ProgramEngines::VectorObserver::engine() const
+{
+    std::lock_guard lock(m_mutex);
+    return m_engine.lock();
+}
+
+void ProgramEngines::VectorObserver::setEngine(const std::shared_ptr<search::VectorSearchEngine> &engine)
+{
+    std::lock_guard lock(m_mutex);
+    m_engine = engine;
+}
+
 ProgramEngines::ProgramEngines(AppState &state) : m_state(state) {}
 
 ProgramEngines::~ProgramEngines()
@@ -39,8 +51,15 @@ void ProgramEngines::createProcessingQueue()
     storage::AppDatabase &database = m_state.database();
     processing::ProcessingQueue::Options options;
     options.recordUsage = m_state.usageRecorder();
+    // Searches read a note's vectors again once the queue has replaced them. The engine is made
+    // after the queue; a report before it exists is not needed, as its first search reads every row.
+    options.vectorsReplaced = [observer = m_vectorObserver](const QString &sourceId) {
+        if (const std::shared_ptr<search::VectorSearchEngine> engine = observer->engine())
+            engine->noteVectorsReplaced(sourceId);
+    };
     m_queue = std::make_shared<processing::ProcessingQueue>(
-        m_state.sourceRepository(), m_state.embeddingService(), database.dbQueue(), std::move(options));
+        m_state.sourceRepository(), m_state.embeddingService(), database.dbQueue(),
+        std::move(options));
     // Erasing all local data closes the database; the queue stops first.
     m_queue->registerStopHook(database);
 }
@@ -64,6 +83,7 @@ void ProgramEngines::createSearchAndWiki()
     m_searchEngine = std::make_shared<search::VectorSearchEngine>(
         m_state.embeddingService(), database.dbQueue(), m_state.locations(),
         &processing::sourcePromptText);
+    m_vectorObserver->setEngine(m_searchEngine);
     m_resynthesizer = std::make_shared<wiki::WikiResynthesizer>(
         m_state.sourceRepository(), m_state.wikiRepository(), m_state.embeddingService(),
         m_searchEngine.get());

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include <memory>
+#include <mutex>
 
 namespace quorlin::processing {
 class ProcessingQueue;
@@ -27,7 +28,8 @@ class AppState;
 // The program's engines for the bootstrap: the processing queue over the state's database, the
 // vector search engine with its keyword index, and the wiki re-synthesizer, each handed to the
 // application state once it is ready. The re-synthesizer's work runs on the global thread pool
-// (its calls block); the queue has its own thread.
+// (its calls block); the queue has its own thread. The queue tells the search engine of every
+// note whose vectors it replaced, so searches see notes processed after their first read.
 //
 // Threads: GUI thread only. The state must outlive the engines; the destructor waits for the
 // re-synthesizer's running work.
@@ -51,7 +53,19 @@ private:
     // Runs work on the thread pool unless stopped, and keeps its future for the destructor.
     QFuture<void> runInBackground(std::function<void()> work);
 
+    // The search engine the queue's thread tells about replaced note vectors, once there is one.
+    class VectorObserver {
+    public:
+        std::shared_ptr<search::VectorSearchEngine> engine() const;
+        void setEngine(const std::shared_ptr<search::VectorSearchEngine> &engine);
+
+    private:
+        mutable std::mutex m_mutex;
+        std::weak_ptr<search::VectorSearchEngine> m_engine; // guarded by m_mutex
+    };
+
     AppState &m_state;
+    const std::shared_ptr<VectorObserver> m_vectorObserver = std::make_shared<VectorObserver>();
     std::shared_ptr<processing::ProcessingQueue> m_queue;
     std::shared_ptr<search::VectorSearchEngine> m_searchEngine;
     std::shared_ptr<wiki::WikiResynthesizer> m_resynthesizer;

@@ -217,24 +217,51 @@ std::optional<QList<UsedSource>> parseUsedSources(const QString &answer)
     return items;
 }
 
-QString stripUsedMarkers(const QString &text)
+namespace {
+
+// Where an unfinished used-source line starts at the end of text (a stream stopped in the middle
+// of "<<used: …"); -1 when there is none.
+qsizetype unfinishedUsedLine(const QString &text)
+{
+    const qsizetype open = text.lastIndexOf(QStringLiteral("<<"));
+    if (open < 0)
+        return -1;
+    QString tail = text.mid(open).toLower();
+    tail.remove(u' ');
+    const QString start = QStringLiteral("<<used");
+    if (!tail.contains(QStringLiteral(">>")) && (tail.startsWith(start) || start.startsWith(tail)))
+        return open;
+    return -1;
+}
+
+bool hasUsedLine(const QString &text)
+{
+    return (usedLinePattern().isValid() && text.contains(usedLinePattern()))
+        || unfinishedUsedLine(text) >= 0;
+}
+
+QString stripUsedLinesOnce(const QString &text)
 {
     QString result = text;
     if (usedLinePattern().isValid())
         result.remove(usedLinePattern());
-
-    const qsizetype open = result.lastIndexOf(QStringLiteral("<<"));
-    if (open >= 0) {
-        QString tail = result.mid(open).toLower();
-        tail.remove(u' ');
-        const QString start = QStringLiteral("<<used");
-        if (!tail.contains(QStringLiteral(">>"))
-            && (tail.startsWith(start) || start.startsWith(tail)))
-            result.truncate(open);
-    } else if (result.endsWith(u'<')) {
+    if (const qsizetype open = unfinishedUsedLine(result); open >= 0)
+        result.truncate(open);
+    else if (!result.contains(QStringLiteral("<<")) && result.endsWith(u'<'))
         result.chop(1);
-    }
     return removeBracketNumbers(result);
+}
+
+} // namespace
+
+QString stripUsedMarkers(const QString &text)
+{
+    QString result = stripUsedLinesOnce(text);
+    // Removing a source number can join the halves of a used-source line ("<<[8]used: …>>");
+    // each round removes at least one line, so this ends.
+    while (hasUsedLine(result))
+        result = stripUsedLinesOnce(result);
+    return result;
 }
 
 QString removeBracketNumbers(const QString &text)

@@ -57,11 +57,20 @@ qint64 rangeStart(const QByteArray &value)
     return ok && first >= 0 ? first : -1;
 }
 
-// Runs the unzip tool; the exit status, or an error when it could not be run to its end.
+// How long each wait for unzip lasts before the cancellation token is looked at again.
+constexpr int unzipWaitSliceMilliseconds = 100;
+// unzip's exit status when the disk was full while it wrote.
+constexpr int unzipDiskFullStatus = 50;
+
+// Runs the unzip tool; the exit status, or an error when it could not be run to its end (not
+// started, cancelled, timed out, killed). unzip reads no input: asked whether to go on after a
+// write error, it finds none and stops instead of waiting for an answer.
 Result<int, ModelInstallError> runUnzip(const QString &program, const QStringList &arguments,
+                                        const services::CancellationToken &token,
                                         QByteArray *output = nullptr)
 {
     QProcess process;
+    process.setStandardInputFile(QProcess::nullDevice());
     if (!output)
         process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
@@ -70,10 +79,18 @@ Result<int, ModelInstallError> runUnzip(const QString &program, const QStringLis
         return fail(ModelInstallError::fileSystem(QStringLiteral("unzip could not be started: ")
                                                   + process.errorString()));
     // QProcess keeps reading the output while it waits, so a long listing cannot block the tool.
-    if (!process.waitForFinished(unzipTimeoutMilliseconds)) {
-        process.kill();
-        process.waitForFinished();
-        return fail(ModelInstallError::fileSystem(QStringLiteral("unzip did not finish")));
+    int waited = 0;
+    while (!process.waitForFinished(unzipWaitSliceMilliseconds)) {
+        waited += unzipWaitSliceMilliseconds;
+        if (process.state() == QProcess::NotRunning)
+            break;
+        const bool cancelled = token.isCancelled();
+        if (cancelled || waited >= unzipTimeoutMilliseconds) {
+            process.kill();
+            process.waitForFinished();
+            return fail(ModelInstallError::fileSystem(cancelled ? QStringLiteral("unzip was stopped")
+                                                                : QStringLiteral("unzip did not finish")));
+        }
     }
     if (output)
         *output = process.readAllStandardOutput();
@@ -142,6 +159,18 @@ Result<void, ModelInstallError> ModelDownloader::checkSpace(qint64 need) const
     return {};
 }
 
+QString ModelDownloader::incomingArchive(const ModelBundle &bundle) const
+{
+    return QDir(m_modelsFolder).filePath(incomingName + QLatin1Char('/') + bundle.version
+                                         + QStringLiteral(".zip"));
+}
+
+qint64 ModelDownloader::remainingBytes(const ModelBundle &bundle) const
+{
+    // The part of the archive already in ".incoming" takes no more room.
+    return std::max<qint64>(bundle.bytes - fileSize(incomingArchive(bundle)), 0);
+}
+
 Result<void, ModelInstallError> ModelDownloader::createModelsFolder() const
 {
     if (!QDir().mkpath(m_modelsFolder))
@@ -177,7 +206,9 @@ Result<void, ModelInstallError> ModelDownloader::installAll(const ModelManifest 
     const qint64 total = a + b;
     if (auto created = createModelsFolder(); !created)
         return created;
-    if (auto space = checkSpace(a + b + std::max(a, b) + spaceMargin); !space)
+    const qint64 toDownload =
+        remainingBytes(manifest.model) + (rerankerNeeded ? remainingBytes(*manifest.reranker) : 0);
+    if (auto space = checkSpace(toDownload + std::max(a, b) + spaceMargin); !space)
         return space;
     if (auto installed = installEmbeddingModel(manifest, progress, a, total); !installed)
         return installed;
@@ -223,12 +254,12 @@ Result<void, ModelInstallError> ModelDownloader::installComponent(const ModelBun
 
     if (auto created = createModelsFolder(); !created)
         return created;
-    if (auto space = checkSpace(2 * bundle.bytes + spaceMargin); !space)
+    if (auto space = checkSpace(remainingBytes(bundle) + bundle.bytes + spaceMargin); !space)
         return space;
     const QString incoming = QDir(m_modelsFolder).filePath(incomingName);
     if (!QDir().mkpath(incoming))
         return fail(ModelInstallError::fileSystem(QStringLiteral("cannot create .incoming")));
-    const QString archive = QDir(incoming).filePath(bundle.version + QStringLiteral(".zip"));
+    const QString archive = incomingArchive(bundle);
 
     const qint64 existing = fileSize(archive);
     if (existing >= bundle.bytes) {
@@ -338,7 +369,7 @@ Result<void, ModelInstallError> ModelDownloader::installArchive(const QString &a
 
     // Names that climb out of the staging folder are refused before anything is written.
     QByteArray listing;
-    auto listed = runUnzip(m_unzipProgram, {QStringLiteral("-Z1"), archivePath}, &listing);
+    auto listed = runUnzip(m_unzipProgram, {QStringLiteral("-Z1"), archivePath}, m_token, &listing);
     if (!listed)
         return failAndClean(listed.error());
     if (*listed != 0)
@@ -350,11 +381,13 @@ Result<void, ModelInstallError> ModelDownloader::installArchive(const QString &a
     }
 
     auto status = runUnzip(m_unzipProgram, {QStringLiteral("-q"), QStringLiteral("-o"),
-                                            archivePath, QStringLiteral("-d"), staging});
+                                            archivePath, QStringLiteral("-d"), staging},
+                           m_token);
     if (!status)
-        return status.error().kind() == ModelInstallError::Kind::fileSystem
-            ? Result<void, ModelInstallError>(fail(status.error()))
-            : failAndClean(status.error());
+        return failAndClean(status.error());
+    if (*status == unzipDiskFullStatus)
+        return failAndClean(ModelInstallError::fileSystem(
+            QStringLiteral("the disk became full while unpacking the archive")));
     if (*status != 0)
         return failAndClean(ModelInstallError::unpackFailed(*status));
 
@@ -386,6 +419,13 @@ Result<void, ModelInstallError> ModelDownloader::installArchive(const QString &a
     names.sort();
     names.removeAll(QStringLiteral("__MACOSX"));
     names.removeAll(QStringLiteral(".DS_Store"));
+    // The installer's own names: moving one would plant a marker, or delete the staging folder
+    // or the downloaded archive in the middle of the install.
+    for (const QString &name : names) {
+        if (name == stagingName || name == incomingName || name == modelMarker
+            || name == rerankerMarker)
+            return failAndClean(ModelInstallError::unsafeArchive(name));
+    }
 
     // A compiled form made from an older package would be loaded instead of the new package.
     const QSet<QString> arriving(names.cbegin(), names.cend());

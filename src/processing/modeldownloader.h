@@ -68,8 +68,9 @@ public:
     // Installs whatever the manifest names that its marker does not: the embedding model first,
     // then onEmbeddingReady (also when the model was already current), then the reranker.
     // Returns success only when every marker equals the manifest's versions. Fails with
-    // notEnoughSpace before any byte is downloaded when the folder's volume lacks room for the
-    // archives, their unpacked copies and spaceMargin; an unknown free space does not stop it.
+    // notEnoughSpace before any byte is downloaded when the folder's volume lacks room for what
+    // remains to be written: the parts of the archives not yet in ".incoming", the larger
+    // unpacked copy and spaceMargin; an unknown free space does not stop it.
     Result<void, ModelInstallError> installAll(const ModelManifest &manifest,
                                                const ReadyAction &onEmbeddingReady,
                                                const ProgressHandler &progress);
@@ -84,10 +85,13 @@ public:
                                                     const ProgressHandler &progress,
                                                     qint64 offset, qint64 weight, qint64 total);
 
-    // Unpacks the archive with the unzip tool into ".staging", refuses symbolic links and
-    // entries outside it, replaces the same-named top-level entries of the models folder (and
-    // the compiled form "<stem>.compiled.pt" of every new "<stem>.pt") and writes the marker
-    // last. Nothing is moved and no marker written when anything before the moves fails.
+    // Unpacks the archive with the unzip tool into ".staging", refuses symbolic links, entries
+    // outside it and top-level entries named like the installer's own (".staging", ".incoming",
+    // the two markers) as unsafeArchive, replaces the same-named top-level entries of the models
+    // folder (and the compiled form "<stem>.compiled.pt" of every new "<stem>.pt") and writes the
+    // marker last. Nothing is moved and no marker written when anything before the moves fails,
+    // and ".staging" is then removed. unzip gets no input; a full disk while unpacking fails
+    // with fileSystem, and so does a set cancellation token (unzip is stopped).
     Result<void, ModelInstallError> installArchive(const QString &archivePath,
                                                    const QString &version,
                                                    const QString &markerName);
@@ -110,6 +114,10 @@ private:
     Result<void, ModelInstallError> download(const ModelBundle &bundle, const QString &archivePath,
                                              const std::function<void(qint64)> &onSize);
     Result<void, ModelInstallError> checkSpace(qint64 need) const;
+    // ".incoming/<version>.zip" in the models folder.
+    QString incomingArchive(const ModelBundle &bundle) const;
+    // The bytes of the bundle's archive not yet downloaded.
+    qint64 remainingBytes(const ModelBundle &bundle) const;
     Result<void, ModelInstallError> createModelsFolder() const;
     bool isCurrent(const QString &markerName, const QString &version) const;
 

@@ -49,9 +49,10 @@ Result<ModelBundle, ModelInstallError> parseBundle(const QJsonObject &object)
     const double number = bytes.toDouble();
     if (!bytes.isDouble() || std::floor(number) != number || number > 9.0e15)
         return fail(ModelInstallError::invalidManifest(QStringLiteral("\"bytes\" is not an integer")));
-    bundle.bytes = qint64(number);
-    if (bundle.bytes < 1)
+    // Checked on the double: a value outside 64 bits has no integer to cast to.
+    if (number < 1)
         return fail(ModelInstallError::invalidManifest(QStringLiteral("\"bytes\" is below 1")));
+    bundle.bytes = qint64(number);
     return bundle;
 }
 

@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include "platform/privatemodule.h"
 #include "search/tokenizerbridgepath.h"
 #include "search/tokenizerbridge.h"
 
@@ -73,7 +74,7 @@ const Bridge &bridge()
     static const Bridge opened = [] {
         Bridge b;
         const QString path = tokenizerBridgePath();
-        void *handle = dlopen(QFile::encodeName(path).constData(), RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+        void *handle = platform::openPrivateModule(QFile::encodeName(path).constData());
         if (!handle) {
             b.error = QStringLiteral("cannot open the tokenizer bridge %1: %2")
                           .arg(path, QString::fromLocal8Bit(dlerror()));

@@ -60,11 +60,23 @@ Result<std::shared_ptr<const VectorSet>, storage::DatabaseError> VectorCache::cu
             return fail(rows.error());
         set = VectorSet::fromRows(rows.value());
     } else {
-        const QStringList ownerIds = taken.keys();
-        auto rows = m_loadOwners(ownerIds);
+        auto rows = m_loadOwners(taken.keys());
         if (!rows.ok())
             return fail(rows.error());
-        set = set->withOwnersReplaced(ownerIds, rows.value());
+        // An owner reported again since it was picked may have been read in the middle of a
+        // replacement that started after the pick: it keeps the rows it had, and stays stale.
+        {
+            std::lock_guard lock(m_stateMutex);
+            for (auto it = taken.begin(); it != taken.end();)
+                it = m_stale.value(it.key()) != it.value() ? taken.erase(it) : std::next(it);
+        }
+        const QStringList ownerIds = taken.keys();
+        QList<VectorRow> settled;
+        settled.reserve(rows->size());
+        for (const VectorRow &row : rows.value())
+            if (taken.contains(row.ownerId))
+                settled.append(row);
+        set = set->withOwnersReplaced(ownerIds, settled);
     }
 
     std::lock_guard lock(m_stateMutex);

@@ -19,8 +19,9 @@ namespace quorlin::search {
 // Writers report each replacement: ownerReplacing() before the first row changes (optional when
 // the replacement is one transaction) and ownerReplaced() after the last. Each report raises the
 // generation. A search takes current(): when owners were replaced since the set was made, their
-// rows are read again and a new set is made; owners still being replaced keep the rows they had,
-// so a search never sees a replacement half done. Sets are immutable: a search keeps scanning
+// rows are read again and a new set is made; owners still being replaced, or reported again
+// while their rows were being read, keep the rows they had, so a search never sees a
+// replacement half done. Sets are immutable: a search keeps scanning
 // the set it took while a newer one is made.
 //
 // Threads: any thread (locks internally). current() may block on the database; the reports

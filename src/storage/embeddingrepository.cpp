@@ -91,8 +91,10 @@ QList<EmbeddingRecord> EmbeddingRepository::records(SqlConnection &db, const QSt
 
 QList<EmbeddingRecord> EmbeddingRepository::recordsOfModel(SqlConnection &db, const QString &model)
 {
-    return decode(
-        db.queryAll(QStringLiteral("SELECT * FROM embedding WHERE embedding_model = ?"), {model}));
+    // In insertion order, as the per-source re-read of the vector search orders them: the
+    // version fallback takes a source's first row, which must be the same row for both.
+    return decode(db.queryAll(
+        QStringLiteral("SELECT * FROM embedding WHERE embedding_model = ? ORDER BY rowid"), {model}));
 }
 
 QList<Source> EmbeddingRepository::sourcesMissingEmbeddings(SqlConnection &db,

@@ -41,7 +41,7 @@ public:
                              const QString &version);
     // The source's rows of every model and version, chunk index ascending.
     static QList<EmbeddingRecord> records(SqlConnection &db, const QString &sourceId);
-    // Every row of that model, in SQLite's order.
+    // Every row of that model, in insertion (rowid) order.
     static QList<EmbeddingRecord> recordsOfModel(SqlConnection &db, const QString &model);
     // The completed sources without any row of that model and version (rows of other versions
     // do not count), at most limit, in SQLite's order.

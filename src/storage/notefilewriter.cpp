@@ -54,12 +54,16 @@ Result<void, StorageError> NoteFileWriter::write(const QString &text, const Poli
     }
 
     // 3. Bytes that are not UTF-8 are kept as they are: they are another editor's text.
-    if (old.bytes && !old.bytes->isEmpty()) {
+    const OldContent unknownOwner = readOldContent(stored.unknownOwnerFile);
+    const bool keepUnknownOwner = !stored.file && unknownOwner.bytes && !unknownOwner.bytes->isEmpty()
+        && !(unknownOwner.text && sameMarkdownText(*unknownOwner.text, text));
+    const OldContent &kept = keepUnknownOwner ? unknownOwner : old;
+    if (kept.bytes && !kept.bytes->isEmpty()) {
         auto folder = policy.revisionFolder();
         if (!folder)
             return fail(folder.error());
-        auto snapshot = old.text ? writeRevisionSnapshot(folder.value(), *old.text)
-                                 : writeRevisionSnapshot(folder.value(), *old.bytes);
+        auto snapshot = kept.text ? writeRevisionSnapshot(folder.value(), *kept.text)
+                                  : writeRevisionSnapshot(folder.value(), *kept.bytes);
         if (!snapshot)
             return fail(snapshot.error());
         auto inserted = m_dbQueue->write(

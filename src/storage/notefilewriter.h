@@ -24,7 +24,8 @@ class SqlConnection;
 //   1. read the stored row (a failed read fails the write; nothing is touched)
 //   2. same text as now: store what changes without a file, and stop
 //   3. keep the replaced text as a revision snapshot with its row (the raw bytes when the file is
-//      not UTF-8, so a note another editor saved in a legacy encoding is not lost)
+//      not UTF-8, so a note another editor saved in a legacy encoding is not lost); the same for
+//      a recorded file whose owner cannot be told
 //   4. pick the file by the free-name rule
 //   5. write it atomically and tag it
 //   6. take the next version
@@ -41,6 +42,10 @@ public:
         bool hasRow = false;
         // The recorded file (absolute) when it is this record's own; none otherwise.
         std::optional<QString> file;
+        // The recorded file (absolute) when it may hold this record's text or another record's
+        // and nothing tells which: step 3 keeps its bytes as a snapshot of this record (unless
+        // they are the new text), so neither text can be lost; it is never replaced or removed.
+        std::optional<QString> unknownOwnerFile;
         qint64 version = 0; // the version of the text in file
     };
 

@@ -1,5 +1,6 @@
 #include "storage/wikipagefiles.h"
 
+#include "platform/fileattributes.h"
 #include "storage/filenames.h"
 #include "storage/sqlconnection.h"
 
@@ -21,6 +22,19 @@ QString wikiPageFileBaseName(const Wiki &wiki)
     if (const auto name = cleanFolderName(wiki.title))
         return *name;
     return cleanFolderName(wiki.id).value_or(QStringLiteral("wiki"));
+}
+
+void setWikiIdAttribute(const QString &wikiId, const QString &path)
+{
+    platform::FileAttributes::set(path, wikiIdAttributeName, wikiId.toUtf8());
+}
+
+std::optional<QString> wikiIdAttribute(const QString &path)
+{
+    const auto value = platform::FileAttributes::get(path, wikiIdAttributeName);
+    if (!value)
+        return std::nullopt;
+    return QString::fromUtf8(*value);
 }
 
 bool isAnotherPagesFile(SqlConnection &db, const QString &wikiId, const QString &storedPath)

@@ -237,13 +237,22 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
     policy.readStored = [&](SqlConnection &db) {
         stored = WikiRepository::wiki(db, wiki.id);
         previous = stored ? *stored : wiki;
-        // A file another page's row names holds that page's text: it is neither this page's old
-        // text nor a name this page may keep, replace or remove.
-        if (previous.markdownPath && isAnotherPagesFile(db, wiki.id, *previous.markdownPath))
-            previous.markdownPath.reset();
+        // A file another page's row names too holds the text of the page that wrote it last,
+        // which its page-id tag tells. Another page's file is neither this page's old text nor
+        // a name this page may keep, replace or remove. An untagged one may hold either text:
+        // its bytes are kept as a revision of this page before the text goes to a new file.
+        NoteFileWriter::StoredFile file;
+        if (previous.markdownPath && isAnotherPagesFile(db, wiki.id, *previous.markdownPath)) {
+            const QString shared = QDir::cleanPath(m_locations.resolve(*previous.markdownPath));
+            const std::optional<QString> owner = wikiIdAttribute(shared);
+            if (owner != wiki.id) {
+                if (!owner)
+                    file.unknownOwnerFile = shared;
+                previous.markdownPath.reset();
+            }
+        }
         value.markdownPath = previous.markdownPath;
         value.folder = previous.folder;
-        NoteFileWriter::StoredFile file;
         file.hasRow = stored.has_value();
         file.version = previous.markdownVersion;
         if (previous.markdownPath)
@@ -285,6 +294,7 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
         return pickFreeMarkdownFile(targetFolder, wikiPageFileBaseName(wiki),
                                     file.file.value_or(QString()));
     };
+    policy.tagFile = [&](const QString &file) { setWikiIdAttribute(wiki.id, file); };
     policy.version = version;
     policy.nextVersion = [&](qint64 current) {
         return nextRevisionVersion(*m_dbQueue, pageRevisionTable, wiki.id, current);
@@ -334,12 +344,15 @@ void WikiRepository::removeFiles(const Wiki &wiki) const
 {
     if (wiki.markdownPath) {
         // With a file deleted outside the program, another page of the same title may have
-        // taken the free name: the file then holds that page's text.
+        // taken the free name: the file then holds that page's text (its row names it, or its
+        // tag says so).
+        const QString file = m_locations.resolve(*wiki.markdownPath);
         const auto claimed = m_dbQueue->read([&](SqlConnection &db) {
             return isAnotherPagesFile(db, wiki.id, *wiki.markdownPath);
         });
-        if (claimed && !claimed.value())
-            removeFileQuietly(m_locations.resolve(*wiki.markdownPath));
+        const std::optional<QString> owner = wikiIdAttribute(file);
+        if (claimed && !claimed.value() && (!owner || *owner == wiki.id))
+            removeFileQuietly(file);
     }
     if (const QString folder = wikiRevisionFolder(m_locations, wiki.id); !folder.isEmpty())
         QDir(folder).removeRecursively();

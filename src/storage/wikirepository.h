@@ -102,7 +102,10 @@ public:
     // file are those of the stored row, not of the caller's copy, which may be old; a title
     // that cleans to nothing names the file after the page id. Only the columns of the page
     // text are written (path, status, text time, edited flag, reason, version, updatedAt); a
-    // page that has no row yet is inserted whole.
+    // page that has no row yet is inserted whole. The written file is tagged with the page id.
+    //  - A file another page's row names too is this page's only when its tag says so; one
+    //    tagged for another page is left alone, and an untagged one (whose text cannot be told)
+    //    is kept as a revision of this page; the text then goes to a new file.
     //  - Same text as now (NFC-equal): only the reason, the version (kept), the edited flag
     //    (when userEdited) and updatedAt change; no file, no revision.
     //  - version: the version to give the text, else one above the old version and every
@@ -121,8 +124,8 @@ public:
     // Removes the snapshot file (failure ignored), then the row.
     Result<void, DatabaseError> deleteRevision(const WikiRevision &revision) const;
     // Removes the page file and the page's revision folder with every snapshot. Never fails.
-    // A file that another page's row names too is that page's text and stays, as it does when
-    // that cannot be read. Call it once the page's row is gone (deleteWiki, merge).
+    // A file that another page's row names too, or that is tagged with another page's id, is
+    // that page's text and stays, as it does when the rows cannot be read. Call it once the page's row is gone (deleteWiki, merge).
     void removeFiles(const Wiki &wiki) const;
     // The pages left in the processing state, for the recovery at launch. Body.
     static QList<Wiki> fetchProcessing(SqlConnection &db);

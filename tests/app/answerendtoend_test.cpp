@@ -1,5 +1,7 @@
 #include "appstatefixture.h"
 
+#include "app/programengines.h"
+
 #include "chat/nyrachatengine.h"
 #include "processing/notegenerator.h"
 #include "processing/processingqueue.h"
@@ -11,7 +13,6 @@
 #include "storage/messagerepository.h"
 #include "storage/sourcerepository.h"
 #include "support/fakeopenaiserver.h"
-#include "support/manualdelayedcalls.h"
 #include "../search/testmodels.h"
 
 #include <QDir>
@@ -46,9 +47,10 @@ QByteArray noteReply(const QString &title, const QString &markdown)
     return FakeOpenAIServer::completion(QString::fromUtf8(QJsonDocument(note).toJson(QJsonDocument::Compact)));
 }
 
-// Captures become notes through the real queue (note requests to the fake server, the tiny
-// embedding model, the keyword index); then the application state answers a question with the
-// real engine over the same database, shows the answer while it streams and stores it.
+// Captures become notes through the program's own engines (the real queue with its note
+// requests to the fake server, the tiny embedding model, the keyword index, and the vector search
+// wired to the queue as the program wires them); then the application state answers a question
+// with the real engine over the same database, shows the answer while it streams and stores it.
 class AnswerEndToEndTest : public test::AppStateFixture {
 protected:
     void SetUp() override
@@ -57,23 +59,50 @@ protected:
         ASSERT_TRUE(m_server.start());
         search::test::writeTokenizerFiles(modelsPath());
         search::test::writeTestModel(QDir(modelsPath()).filePath(QStringLiteral("bge-m3-seq512-fp16.pt")));
-        m_embedding = std::make_unique<search::EmbeddingService>(modelsPath());
-        m_search = std::make_shared<search::VectorSearchEngine>(*m_embedding, db(), locations(),
-                                                                processing::sourcePromptText);
-        processing::ProcessingQueue::Options options;
-        options.delayedCalls = &m_calls;
-        options.vectorsReplaced = [search = m_search.get()](const QString &id) { search->noteVectorsReplaced(id); };
-        m_queue = std::make_shared<processing::ProcessingQueue>(
-            storage::SourceRepository(db(), locations()), *m_embedding, db(), std::move(options));
+        m_engines = std::make_unique<ProgramEngines>(state());
+        m_engines->createProcessingQueue();
+        m_engines->publishProcessingQueue();
+        m_engines->createSearchAndWiki();
+        m_engines->publishSearchAndWiki();
     }
 
     void TearDown() override
     {
-        // The state holds the engine, which reads through the search engine.
+        // The engines first: the state outlives them, and holds the chat engine that reads
+        // through the search engine.
+        m_engines.reset();
         m_state.reset();
-        m_queue.reset();
-        m_search.reset();
         AppStateFixture::TearDown();
+    }
+
+    processing::ProcessingQueue &queue() { return *state().processingQueue(); }
+    search::VectorSearchEngine &search() { return *state().searchEngine(); }
+
+    // Processes the pending captures, answering the note requests in the order given.
+    void process(const QList<std::pair<QString, QString>> &notes)
+    {
+        for (const auto &[title, markdown] : notes)
+            m_server.enqueueChat(ScriptedReply::json(200, noteReply(title, markdown)));
+        if (!m_generatorSet) {
+            queue().setMarkdownGenerator(std::make_shared<processing::NoteGenerator>(route(), locations()));
+            m_generatorSet = true;
+        } else {
+            queue().kick();
+        }
+        queue().settled().waitForFinished();
+    }
+
+    // The notes the vector search finds, whatever their similarity (a query of no note's words).
+    QStringList notesWithVectors()
+    {
+        auto results = search().searchNotes(QStringLiteral("zqxj"), 10, -2.0f);
+        EXPECT_TRUE(results.ok());
+        QStringList ids;
+        for (const search::SearchResult &result : results.valueOr({}))
+            if (!result.chunkScores.isEmpty())
+                ids.append(result.source.id);
+        ids.sort();
+        return ids;
     }
 
     storage::DatabaseQueue &db() { return state().database().dbQueue(); }
@@ -98,31 +127,28 @@ protected:
     }
 
     quorlin::test::FakeOpenAIServer m_server;
-    quorlin::test::ManualDelayedCalls m_calls;
-    std::unique_ptr<search::EmbeddingService> m_embedding;
-    std::shared_ptr<search::VectorSearchEngine> m_search;
-    std::shared_ptr<processing::ProcessingQueue> m_queue;
+    std::unique_ptr<ProgramEngines> m_engines;
+    bool m_generatorSet = false;
 };
 
 TEST_F(AnswerEndToEndTest, AWholeQuestionIsAnsweredFromProcessedSourcesAndStoredWithThem)
 {
-    capture(meetingId, QStringLiteral("계약 검토 회의는 화요일 오후 3시, 본사 회의실"), 0);
     capture(catId, QStringLiteral("고양이 사료 주문: 연어맛 2kg"), 1);
     capture(tripId, QStringLiteral("제주 여행 항공권 예약 번호 KX123"), 2);
-    m_server.enqueueChat(ScriptedReply::json(200, noteReply(QStringLiteral("계약 검토 회의"),
-        QStringLiteral("# 계약 검토 회의\n\n- 화요일 오후 3시\n- 본사 회의실"))));
-    m_server.enqueueChat(ScriptedReply::json(200, noteReply(QStringLiteral("고양이 사료"),
-        QStringLiteral("# 고양이 사료\n\n- 연어맛 2kg 주문"))));
-    m_server.enqueueChat(ScriptedReply::json(200, noteReply(QStringLiteral("제주 여행"),
-        QStringLiteral("# 제주 여행\n\n- 항공권 예약 번호 KX123"))));
+    process({{QStringLiteral("고양이 사료"), QStringLiteral("# 고양이 사료\n\n- 연어맛 2kg 주문")},
+             {QStringLiteral("제주 여행"), QStringLiteral("# 제주 여행\n\n- 항공권 예약 번호 KX123")}});
+    // A search reads the vectors now in the database.
+    EXPECT_EQ(notesWithVectors(), (QStringList{catId, tripId}));
 
-    m_queue->setMarkdownGenerator(std::make_shared<processing::NoteGenerator>(route(), locations()));
-    m_queue->settled().waitForFinished();
+    // A note processed after that search is found by its vectors too.
+    capture(meetingId, QStringLiteral("계약 검토 회의는 화요일 오후 3시, 본사 회의실"), 0);
+    process({{QStringLiteral("계약 검토 회의"), QStringLiteral("# 계약 검토 회의\n\n- 화요일 오후 3시\n- 본사 회의실")}});
     for (const QString &id : {meetingId, catId, tripId}) {
         auto stored = db().read([&](storage::SqlConnection &c) { return storage::SourceRepository::source(c, id); });
         ASSERT_TRUE(stored.ok() && stored->has_value());
         EXPECT_EQ((*stored)->processingStatus, storage::ProcessingStatus::completed) << id.toStdString();
     }
+    EXPECT_EQ(notesWithVectors(), (QStringList{meetingId, catId, tripId}));
 
     // The question, as the chat view stores it before asking.
     const QDateTime asked(QDate(2026, 4, 21), QTime(8, 0), QTimeZone::utc());
@@ -137,7 +163,7 @@ TEST_F(AnswerEndToEndTest, AWholeQuestionIsAnsweredFromProcessedSourcesAndStored
     ASSERT_TRUE(storage::MessageRepository(db()).save(user).ok());
 
     auto engine = std::make_shared<chat::NyraChatEngine>(
-        *m_search, db(), locations(),
+        search(), db(), locations(),
         services::ChatCompletionsClient(route(), locations().reportsDirectory()), nullptr,
         processing::sourcePromptText,
         [] { return chat::AppGuideShortcutTexts{"Alt+Shift+C", "Alt+Shift+M", QString()}; });
@@ -160,7 +186,6 @@ TEST_F(AnswerEndToEndTest, AWholeQuestionIsAnsweredFromProcessedSourcesAndStored
     // The first exchange names the conversation.
     m_server.enqueueChat(ScriptedReply::json(200, FakeOpenAIServer::completion(QStringLiteral("계약 회의 일정"))));
 
-    state().setProcessingQueue(m_queue);
     state().setChatEngine(engine);
     // What the state shows of the answer while it streams, at its longest.
     QString shown;

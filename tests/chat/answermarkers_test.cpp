@@ -209,6 +209,10 @@ TEST(StripUsedMarkers, DisplayText)
         {"less-than with text kept", "a < b 입니다", "a < b 입니다"},
         {"other double angle kept", "x << 2 는 시프트", "x << 2 는 시프트"},
         {"bracket number with space", "서울이 수도예요 [1]. 맞아요[12]!", "서울이 수도예요. 맞아요!"},
+        // A source number inside a used-source line must not leave the line behind once it goes.
+        {"number inside a used line", "<<[8]used: WIKI 1>>", ""},
+        {"number inside a final used line", "답입니다 [2].\n<<[8]used: WIKI 1, [3]MEMO 2>>", "답입니다."},
+        {"number inside an unfinished used line", "답입니다.\n<<[8]use", "답입니다."},
     };
     for (const Case &c : cases)
         EXPECT_EQ(stripUsedMarkers(QString::fromUtf8(c.text)), QString::fromUtf8(c.shown))

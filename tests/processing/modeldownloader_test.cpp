@@ -348,6 +348,41 @@ TEST_F(ModelDownloaderTest, FreeSpaceRuleStopsBeforeAnyByteAndAnUnknownValueDoes
     EXPECT_EQ(marker(".reranker-version"), QString("r1"));
 }
 
+// Bytes already in ".incoming" need no room again: only the rest of the archive, the unpacked
+// copy and the margin.
+TEST_F(ModelDownloaderTest, FreeSpaceRuleCountsOnlyWhatRemainsToBeWritten)
+{
+    const qint64 a = m_model.size();
+    struct Case {
+        const char *name;
+        qint64 onDisk;
+        qint64 available;
+        bool installs;
+    };
+    const qint64 half = a / 2;
+    const Case cases[] = {
+        {"complete archive", a, a + ModelDownloader::spaceMargin, true},
+        {"half an archive", half, (a - half) + a + ModelDownloader::spaceMargin, true},
+        {"half an archive, one byte short", half, (a - half) + a + ModelDownloader::spaceMargin - 1,
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_models).removeRecursively();
+        writeFile(incoming("m1"), m_model.left(c.onDisk));
+        ModelDownloader downloader(m_models, [&](const QString &) { return std::optional<qint64>(c.available); });
+        const auto result = downloader.installAll(manifest(false), {}, {});
+        EXPECT_EQ(result.ok(), c.installs);
+        if (c.installs) {
+            EXPECT_EQ(marker(".model-version"), QString("m1"));
+        } else {
+            ASSERT_FALSE(result.ok());
+            EXPECT_EQ(result.error().kind(), ModelInstallError::Kind::notEnoughSpace);
+            EXPECT_EQ(result.error().need(), c.available + 1);
+        }
+    }
+}
+
 TEST_F(ModelDownloaderTest, NotEnoughSpaceTextShowsGigabytesWithOneDecimal)
 {
     const auto error = ModelInstallError::notEnoughSpace(3 * gib, gib + gib / 2);
@@ -485,6 +520,98 @@ TEST_F(ModelArchiveTest, AStagingFolderThatCannotBeListedWritesNoMarker)
     ASSERT_FALSE(result.ok());
     EXPECT_EQ(result.error().kind(), ModelInstallError::Kind::fileSystem);
     EXPECT_FALSE(QFileInfo::exists(path(".model-version")));
+}
+
+// Top-level entries named like the installer's own files and folders would plant a marker, or
+// delete the staging folder or the archive being installed.
+TEST_F(ModelArchiveTest, EntriesNamedLikeTheInstallersOwnAreRefusedBeforeAnythingMoves)
+{
+    struct Case {
+        const char *name;
+        const char *entry;
+    };
+    const Case cases[] = {
+        {"staging folder", ".staging/x"},
+        {"incoming folder", ".incoming/r9.zip"},
+        {"model marker", ".model-version"},
+        {"reranker marker", ".reranker-version"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(m_models).removeRecursively();
+        writeFile(path("tokenizer.json"), "old");
+        writeFile(path(".reranker-version"), "r0");
+        writeFile(path(".incoming/m1.zip"), "being installed");
+        ZipWriter zip;
+        zip.addStored("tokenizer.json", "new");
+        zip.addStored(c.entry, "planted");
+        ModelDownloader downloader(m_models);
+        const auto result = downloader.installArchive(writeArchive(zip), "v1", ".model-version");
+        ASSERT_FALSE(result.ok());
+        EXPECT_EQ(result.error().kind(), ModelInstallError::Kind::unsafeArchive);
+        EXPECT_EQ(readFile(path("tokenizer.json")), "old");
+        EXPECT_EQ(readFile(path(".reranker-version")), "r0");
+        EXPECT_EQ(readFile(path(".incoming/m1.zip")), "being installed");
+        EXPECT_FALSE(QFileInfo::exists(path(".model-version")));
+        EXPECT_FALSE(QFileInfo::exists(path(".staging")));
+    }
+}
+
+// A full disk while unpacking: unzip asks whether to go on and reads the answer from its input.
+// The stand-in for the full disk is a file-size limit of 10 KiB on the real unzip.
+TEST_F(ModelArchiveTest, AFullDiskWhileUnpackingFailsAtOnceAndLeavesNoStaging)
+{
+    const QString tool = m_temp.filePath("unzip-small-disk");
+    writeFile(tool, "#!/bin/bash\n"
+                    "if [ \"$1\" = \"-Z1\" ]; then exec unzip \"$@\"; fi\n"
+                    "ulimit -f 10\n"
+                    "trap '' XFSZ\n"
+                    "exec unzip \"$@\"\n");
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    writeFile(path("tokenizer.json"), "old");
+    ZipWriter zip;
+    zip.addStored("tokenizer.json", "new");
+    zip.addStored("bge-m3-seq512-fp16.pt", QByteArray(200000, 'p'));
+    ModelDownloader downloader(m_models);
+    downloader.setUnzipProgram(tool);
+    const auto result = downloader.installArchive(writeArchive(zip), "v1", ".model-version");
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind(), ModelInstallError::Kind::fileSystem);
+    EXPECT_EQ(result.error().description(), "모델 파일을 저장하지 못했어요.");
+    EXPECT_EQ(readFile(path("tokenizer.json")), "old");
+    EXPECT_FALSE(QFileInfo::exists(path(".model-version")));
+    EXPECT_FALSE(QFileInfo::exists(path(".staging")));
+}
+
+// An unpacking that does not end (here a tool that waits for ever) stops when the installer's
+// token is cancelled, such as at quit.
+TEST_F(ModelArchiveTest, ACancelledTokenStopsTheUnpackingAndLeavesNoStaging)
+{
+    const QString started = m_temp.filePath("unzip-started");
+    const QString tool = m_temp.filePath("unzip-stuck");
+    writeFile(tool, "#!/bin/sh\n"
+                    "if [ \"$1\" = \"-Z1\" ]; then exec unzip \"$@\"; fi\n"
+                    "touch \"" + started.toUtf8() + "\"\n"
+                    "exec sleep 600\n");
+    QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    ZipWriter zip;
+    zip.addStored("tokenizer.json", "new");
+    quorlin::services::CancellationToken token;
+    ModelDownloader downloader(m_models, {}, token);
+    downloader.setUnzipProgram(tool);
+    QDir().mkpath(m_models);
+    std::thread canceller([&] {
+        while (!QFileInfo::exists(started))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        token.cancel();
+    });
+    const auto result = downloader.installArchive(writeArchive(zip), "v1", ".model-version");
+    canceller.join();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind(), ModelInstallError::Kind::fileSystem);
+    EXPECT_FALSE(QFileInfo::exists(path("tokenizer.json")));
+    EXPECT_FALSE(QFileInfo::exists(path(".model-version")));
+    EXPECT_FALSE(QFileInfo::exists(path(".staging")));
 }
 
 TEST(ModelDigestTest, HashesEmptyAndChunkSizedFiles)

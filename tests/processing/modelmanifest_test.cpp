@@ -60,6 +60,9 @@ TEST(ModelManifestTest, RejectsBadManifestsAsInvalid)
         {"ftp URL", R"({"version": "v", "url": "ftp://h/v.zip", "sha256": "a", "bytes": 5})"},
         {"zero bytes", R"({"version": "v", "url": "https://h/v.zip", "sha256": "a", "bytes": 0})"},
         {"negative bytes", R"({"version": "v", "url": "https://h/v.zip", "sha256": "a", "bytes": -3})"},
+        // Outside 64 bits: refused on the double, never cast (the sanitizer build catches a cast).
+        {"bytes far below zero", R"({"version": "v", "url": "https://h/v.zip", "sha256": "a", "bytes": -1e19})"},
+        {"bytes far above 64 bits", R"({"version": "v", "url": "https://h/v.zip", "sha256": "a", "bytes": 1e300})"},
         {"version with a slash", R"({"version": "../v", "url": "https://h/v.zip", "sha256": "a", "bytes": 5})"},
         {"reranker zero bytes", R"({"version": "v", "url": "https://h/v.zip", "sha256": "a", "bytes": 5,
             "reranker": {"version": "r", "url": "https://h/r.zip", "sha256": "b", "bytes": 0}})"},

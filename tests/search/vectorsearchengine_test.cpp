@@ -260,6 +260,71 @@ TEST(VectorSetTest, ReplacementsScoreAsAFreshSet)
     }
 }
 
+// The writer's report of a replacement can arrive after a search picked the owners to read again
+// and before it read them; the read then sees the replacement half done (old rows deleted). The
+// owner's re-read here is that interleaving, made deterministic: the replacement starts inside
+// the read.
+TEST(VectorCacheTest, AReplacementStartedBetweenThePickAndTheReadIsNotSeen)
+{
+    QMap<QString, QList<VectorRow>> table{{"A", {{"A", 0, atCosine(0.9f)}}},
+                                          {"B", {{"B", 0, atCosine(0.5f)}}}};
+    std::function<void()> duringRead;
+    const auto rowsOf = [&](const QStringList &owners) {
+        QList<VectorRow> rows;
+        for (const QString &owner : owners)
+            rows.append(table.value(owner));
+        return rows;
+    };
+    VectorCache cache([&]() -> Result<QList<VectorRow>, storage::DatabaseError> { return rowsOf(table.keys()); },
+                      [&](const QStringList &owners) -> Result<QList<VectorRow>, storage::DatabaseError> {
+                          if (duringRead)
+                              std::exchange(duringRead, {})();
+                          return rowsOf(owners);
+                      });
+    const auto scores = [&] {
+        auto set = cache.current();
+        EXPECT_TRUE(set.ok());
+        QMap<QString, QList<qint64>> chunks;
+        const auto scored = set.value()->score(e1, 0.0f);
+        for (auto it = scored.cbegin(); it != scored.cend(); ++it)
+            chunks.insert(it.key(), it->chunkScores.keys());
+        return chunks;
+    };
+    ASSERT_EQ(scores().value("B"), (QList<qint64>{0}));
+
+    // B was replaced in one write (reported), and its next replacement starts inside the read:
+    // old rows deleted, one of two new rows written.
+    table["B"] = {{"B", 0, atCosine(0.6f)}};
+    cache.ownerReplaced("B");
+    duringRead = [&] {
+        cache.ownerReplacing("B");
+        table["B"] = {{"B", 1, atCosine(0.7f)}};
+    };
+    EXPECT_EQ(scores().value("B"), (QList<qint64>{0})) << "the rows B had, not the half-done ones";
+    EXPECT_EQ(scores().value("B"), (QList<qint64>{0})) << "still being replaced";
+
+    table["B"] = {{"B", 1, atCosine(0.7f)}, {"B", 2, atCosine(0.8f)}};
+    cache.ownerReplaced("B");
+    EXPECT_EQ(scores().value("B"), (QList<qint64>{1, 2}));
+    EXPECT_EQ(scores().value("A"), (QList<qint64>{0}));
+}
+
+// A note with rows of two older versions is scored with the same version by a fresh engine and
+// after its rows are read again.
+TEST_F(VectorSearchEngineTest, VersionFallbackIsTheSameForTheFirstReadAndARereadOfTheNote)
+{
+    addSource("A");
+    addVector("A", 0, atCosine(0.9f), QStringLiteral("v2")); // the first row
+    addVector("A", 0, atCosine(0.2f), QStringLiteral("v1"));
+    const auto first = searchNotes(10, 0.0f);
+    ASSERT_EQ(first.size(), 1);
+    EXPECT_NEAR(first[0].score, 0.9f, 1e-6);
+    m_engine->noteVectorsReplaced("A");
+    const auto reread = searchNotes(10, 0.0f);
+    ASSERT_EQ(reread.size(), 1);
+    EXPECT_NEAR(reread[0].score, 0.9f, 1e-6);
+}
+
 TEST_F(VectorSearchEngineTest, FusesVectorAndKeywordListsWithRanks)
 {
     for (const char *id : {"A", "B", "C"})

@@ -294,6 +294,45 @@ TEST_F(WikiFilesTest, FileThatAnotherPageNamesIsNeverTakenOver)
     }
 }
 
+// Page p's file is deleted outside the program and page z of the same title takes the free
+// name, while p's row still names it. z writes again, then p is deleted: z's first text must
+// survive, in its file or its history. The page-id tag tells the file is z's; a file written
+// before pages were tagged (or on a file system without attributes) is kept as z's revision.
+TEST_F(WikiFilesTest, TextInAFileAStaleRowAlsoNamesIsNeverLost)
+{
+    for (const bool untagged : {false, true}) {
+        SCOPED_TRACE(untagged ? "untagged file" : "tagged file");
+        ASSERT_TRUE(queue().write([](SqlConnection &db) { db.execute(QStringLiteral("DELETE FROM wiki")); }).ok());
+        QDir(locations().wikiDirectory()).removeRecursively();
+        QDir(locations().wikiRevisionsDirectory()).removeRecursively();
+        Wiki stale = storePage(QStringLiteral("p"), QStringLiteral("Topic"));
+        write(stale, QStringLiteral("p text"));
+        ASSERT_TRUE(QFile::remove(dataPath(*stale.markdownPath)));
+        Wiki other = storePage(QStringLiteral("z"), QStringLiteral("Topic"));
+        write(other, QStringLiteral("z first"));
+        ASSERT_EQ(other.markdownPath, stale.markdownPath);
+        if (untagged) {
+            // A new file of the same bytes carries no attribute.
+            const QString file = dataPath(*other.markdownPath);
+            const std::optional<QByteArray> bytes = readFileBytes(file);
+            ASSERT_TRUE(bytes && QFile::remove(file));
+            ASSERT_TRUE(writeFileAtomically(file, *bytes).ok());
+        }
+
+        write(other, QStringLiteral("z second"));
+        ASSERT_TRUE(queue().write([&](SqlConnection &db) { return WikiRepository::deleteWiki(db, stale); })
+                        .valueOr(false));
+        repository().removeFiles(stale);
+
+        const Wiki row = *stored(QStringLiteral("z"));
+        EXPECT_EQ(textAt(*row.markdownPath), QStringLiteral("z second"));
+        QStringList history;
+        for (const WikiRevision &revision : revisionsOf(QStringLiteral("z")))
+            history.append(textAt(revision.snapshotPath));
+        EXPECT_EQ(history, QStringList{QStringLiteral("z first")});
+    }
+}
+
 TEST_F(WikiFilesTest, FailedSaveAfterTheFileWasWrittenUndoesTheFile)
 {
     Wiki wiki = storePage(QStringLiteral("w"), QStringLiteral("Old"));

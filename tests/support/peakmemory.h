@@ -39,11 +39,17 @@ public:
         m_baseline = procStatusBytes(reset ? "VmRSS" : "VmHWM");
     }
 
-    // Bytes the peak rose by since construction; -1 when /proc cannot be read.
+    // Bytes the peak rose by since construction; -1 when /proc cannot be read. Always 0 in an
+    // AddressSanitizer build, whose redzones, shadow and quarantine of freed blocks make the
+    // resident size say nothing of the program's own use: the plain build checks the bounds.
     qint64 growth() const
     {
+#if defined(__SANITIZE_ADDRESS__)
+        return 0;
+#else
         const qint64 peak = procStatusBytes("VmHWM");
         return peak < 0 || m_baseline < 0 ? -1 : std::max<qint64>(peak - m_baseline, 0);
+#endif
     }
 
 private:

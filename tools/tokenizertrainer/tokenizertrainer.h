@@ -1,8 +1,9 @@
 #pragma once
 
+#include "platform/privatemodule.h"
+
 #include <QString>
 
-#include <dlfcn.h>
 #include <string>
 
 namespace quorlin::search::test {
@@ -14,7 +15,7 @@ namespace quorlin::search::test {
 inline QString trainTokenizer(const QString &arguments)
 {
     using Train = bool (*)(const char *, std::string *);
-    static void *handle = dlopen(QUORLIN_TOKENIZER_TRAINER, RTLD_NOW | RTLD_LOCAL | RTLD_DEEPBIND);
+    static void *handle = platform::openPrivateModule(QUORLIN_TOKENIZER_TRAINER);
     if (!handle)
         return QString::fromLocal8Bit(dlerror());
     const auto train = reinterpret_cast<Train>(dlsym(handle, "quorlinTrainTokenizer"));
