@@ -15,6 +15,7 @@
 #include <ATen/Parallel.h>
 #include <caffe2/serialize/inline_container.h>
 #include <torch/csrc/jit/api/module.h>
+#include <torch/csrc/jit/runtime/graph_executor.h>
 #include <torch/script.h>
 
 #include <algorithm>
@@ -320,6 +321,12 @@ Result<ModelOutput, ModelRunnerError> ModelRunner::run(const std::vector<ModelIn
 {
     try {
         c10::InferenceMode inference;
+        // With the optimiser on, LibTorch's executor specialises the graph to the shapes it has
+        // seen and, at every new width, profiles and optimises it again (seconds for a large
+        // model), which batches as wide as their pairs and questions of any length would pay
+        // often. The graph is frozen and packed already, so the optimiser has little to add.
+        // The setting belongs to the calling thread.
+        torch::jit::GraphOptimizerEnabledGuard unoptimised(false);
         torch::jit::Kwargs kwargs;
         std::int64_t tokens = 0;
         for (const ModelInput &input : inputs) {
