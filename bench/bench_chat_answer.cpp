@@ -9,12 +9,13 @@
 // question's (cosine about 0.6) and the rest random ones: a few hundred candidates reach the
 // reranker's cut-off, as a real library gives.
 //
-// QuestionToRequest: all cores; five runs of one question each, reported as mean, median and
-// spread, with the machine's one-minute load average before and after (load1_before,
+// QuestionToRequest: the runner's own thread policy, as the program runs; five runs of one
+// question each, reported as mean, median and spread, with the machine's one-minute load average before and after (load1_before,
 // load1_after) and its core count, since other work on the machine slows the models. The
 // target is a median under 2500 ms.
 // QuestionToRequestNoReranker: the same without a reranker (the term-coverage path), which shows
-// what the rerank of the candidates costs.
+// what the rerank of the candidates costs; it runs first, and QuestionToRequest reports its time
+// over this one's median (toNoReranker).
 
 #include "benchcorpus.h"
 #include "productionshape.h"
@@ -40,6 +41,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -114,7 +116,6 @@ struct Fixture {
         bench::writeProductionShapedEmbeddingModel(embedding->packagePath());
         reranker = std::make_unique<search::RerankerService>(locations->modelsDirectory());
         bench::writeProductionShapedReranker(reranker->packagePath());
-        search::ModelRunner::setThreadCount(QThread::idealThreadCount());
         check(embedding->load().ok(), "embedding model");
 
         fill(corpus);
@@ -203,14 +204,24 @@ Fixture &fixture()
     return f;
 }
 
+// Milliseconds of each run without the reranker, which runs first; the reranked runs report their
+// time over the median of these (toNoReranker).
+std::vector<double> &runsWithoutReranker()
+{
+    static std::vector<double> runs;
+    return runs;
+}
+
 void questionToRequest(benchmark::State &state, bool rerank)
 {
     Fixture &f = fixture();
     chat::NyraChatEngine &engine = rerank ? *f.engine : *f.engineWithoutReranker;
-    search::ModelRunner::setThreadCount(QThread::idealThreadCount());
     const double loadBefore = loadAverage();
     qsizetype notes = 0;
+    double milliseconds = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         auto context = engine.prepareAnswer(question, conversationId, {});
         if (!context.ok()) {
             state.SkipWithError("prepareAnswer failed");
@@ -219,6 +230,16 @@ void questionToRequest(benchmark::State &state, bool rerank)
         const QByteArray body = QJsonDocument(context->messages).toJson(QJsonDocument::Compact);
         benchmark::DoNotOptimize(body.data());
         notes = context->noteResults.size();
+        milliseconds += double(timer.nsecsElapsed()) / 1e6;
+    }
+    milliseconds /= double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    std::vector<double> &without = runsWithoutReranker();
+    if (!rerank) {
+        without.push_back(milliseconds);
+    } else if (!without.empty()) {
+        std::vector<double> sorted = without;
+        std::sort(sorted.begin(), sorted.end());
+        state.counters["toNoReranker"] = milliseconds / sorted[sorted.size() / 2];
     }
     state.counters["notes"] = double(notes);
     state.counters["cores"] = QThread::idealThreadCount();
@@ -231,8 +252,8 @@ void fiveRuns(benchmark::internal::Benchmark *b)
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
-BENCHMARK_CAPTURE(questionToRequest, reranked, true)->Name("QuestionToRequest")->Apply(fiveRuns);
 BENCHMARK_CAPTURE(questionToRequest, coverage, false)->Name("QuestionToRequestNoReranker")->Apply(fiveRuns);
+BENCHMARK_CAPTURE(questionToRequest, reranked, true)->Name("QuestionToRequest")->Apply(fiveRuns);
 
 } // namespace
 
