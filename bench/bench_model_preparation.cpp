@@ -22,6 +22,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -67,6 +68,28 @@ struct Fixture {
                    {{8, 100}, {8, 200}}}};
         bench::writeProductionShapedEmbeddingModel(models[0].package);
         bench::writeProductionShapedReranker(models[1].package);
+        // Whether the compiled copy pays: preparing from the package in memory (load, convert,
+        // freeze) against loading the copy, both before packing, twice each.
+        for (int round = 0; round < 2; ++round) {
+            for (const Model &model : models) {
+                QElapsedTimer timer;
+                timer.start();
+                torch::jit::Module module = torch::jit::load(QFile::encodeName(model.package).toStdString());
+                for (const at::Tensor &parameter : module.parameters())
+                    if (parameter.is_floating_point())
+                        parameter.set_data(parameter.to(torch::kBFloat16));
+                module.eval();
+                torch::jit::Module frozen = torch::jit::freeze(module);
+                const double fromPackage = double(timer.nsecsElapsed()) / 1e6;
+                if (!QFile::exists(model.compiled) && !search::ModelRunner::compile(model.package, model.compiled).ok())
+                    qFatal("compile failed");
+                timer.start();
+                torch::jit::Module loaded = torch::jit::load(QFile::encodeName(model.compiled).toStdString());
+                std::fprintf(stderr, "%s: package loaded and frozen in memory %.0f ms, compiled copy loaded %.0f ms\n",
+                             qPrintable(QFileInfo(model.package).fileName()), fromPackage,
+                             double(timer.nsecsElapsed()) / 1e6);
+            }
+        }
     }
 
     QTemporaryDir folder;
