@@ -94,6 +94,8 @@ void RerankerService::load()
     logInfo(QStringLiteral("Reranker loaded"));
 }
 
+// The status-change time counts too: unzip gives unpacked files the archive's modification times,
+// and an install moves them into place.
 QStringList RerankerService::modelFileStamps() const
 {
     QStringList stamps;
@@ -105,8 +107,6 @@ QStringList RerankerService::modelFileStamps() const
                                           .arg(name)
                                           .arg(file.size())
                                           .arg(file.lastModified().toMSecsSinceEpoch())
-                                          // An install moves files into place, which unzip gives
-                                          // the archive's modification times.
                                           .arg(file.metadataChangeTime().toMSecsSinceEpoch())
                                     : name + QStringLiteral(" absent"));
     }
