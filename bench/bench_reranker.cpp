@@ -11,7 +11,7 @@
 // RerankSorted/<threads>: the service: batches of similar length. Reports its matrix-product work
 //   (GFLOP), the floor that work takes at the measured bf16 product rate (floorMs, gemmGFLOPS:
 //   a chain of the encoder's feed-forward layers compiled and packed the same way, over 8 x 128
-//   rows with the same threads) and its time over that floor (overFloor).
+//   rows with the same threads, fastest of seven runs) and its time over that floor (overFloor).
 // WidthsInTurn/<executor>: one batch of 8 rows at each of eight widths never run before, then the
 //   same widths again (firstPassMs, repeatPassMs), on the compiled and packed model run directly
 //   through LibTorch with its graph optimiser on ("optimised", as the runner did) and off
@@ -137,7 +137,8 @@ struct Fixture {
     }
 
     // FLOPs per second of the feed-forward chain over 8 x 128 ids with the threads in force, from
-    // the median of five runs; measured once per thread setting.
+    // the fastest of seven runs (the rate the machine reaches, less what other work takes from
+    // it); measured once per thread setting.
     double productRate(int threads)
     {
         if (const auto known = rates.find(threads); known != rates.end())
@@ -159,11 +160,10 @@ struct Fixture {
             timer.start();
             if (!chain->run(inputs, QStringLiteral("embedding")).ok())
                 qFatal("the matrix-product chain failed");
-            if (i >= 2)
+            if (i >= 1)
                 seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
         }
-        std::sort(seconds.begin(), seconds.end());
-        const double rate = 8 * bench::gemmChainFlops(128) / seconds[seconds.size() / 2];
+        const double rate = 8 * bench::gemmChainFlops(128) / *std::min_element(seconds.begin(), seconds.end());
         std::fprintf(stderr, "bf16 product rate at %d threads: %.0f GFLOPS\n", threads, rate / 1e9);
         return rates[threads] = rate;
     }

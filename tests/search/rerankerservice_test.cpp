@@ -308,6 +308,44 @@ TEST_F(RerankerServiceTest, FailedLoadsLogAndDiscardTheInstall)
     EXPECT_EQ(linesStartingWith(log, unavailablePrefix), 2);
 }
 
+TEST_F(RerankerServiceTest, DamagedOrForeignCompiledCopyIsCompiledAgain)
+{
+    const QString compiled = RerankerService(modelsPath()).compiledPath();
+    const ModelPrecision other = ModelRunner::preferredPrecision() == ModelPrecision::float32
+                                     ? ModelPrecision::bfloat16
+                                     : ModelPrecision::float32;
+    struct Case {
+        const char *name;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        {"truncated",
+         [&] {
+             QFile file(compiled);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.resize(file.size() / 2);
+         }},
+        {"other precision",
+         [&] {
+             ASSERT_TRUE(ModelRunner::compile(RerankerService(modelsPath()).packagePath(), compiled, other).ok());
+         }},
+        {"older runner", [&] { test::writeTestReranker(compiled); }}, // no precision record
+    };
+    writePackage();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RerankerService(modelsPath()).load();
+        c.spoil(); // the spoilt copy is newer than the package: only its content tells
+        test::LogCapture log;
+        RerankerService reranker(modelsPath());
+        const auto scores = reranker.rerank(QStringLiteral("질문"), candidates(3));
+        ASSERT_TRUE(scores.has_value());
+        EXPECT_EQ(scores->size(), 3u);
+        EXPECT_EQ(log.count(compilingLine), 1);
+        EXPECT_EQ(ModelRunner::compiledPrecision(compiled), ModelRunner::preferredPrecision());
+    }
+}
+
 TEST_F(RerankerServiceTest, UnusualCandidatesScoreAsThePaddedRun)
 {
     writePackage();
