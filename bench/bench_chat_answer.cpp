@@ -15,7 +15,8 @@
 // target is a median under 2500 ms.
 // QuestionToRequestNoReranker: the same without a reranker (the term-coverage path), which shows
 // what the rerank of the candidates costs; it runs first, and QuestionToRequest reports its time
-// over this one's median (toNoReranker).
+// over this one's median (toNoReranker), with the time of its rerank (rerankMs) and its number of
+// candidates.
 
 #include "benchcorpus.h"
 #include "productionshape.h"
@@ -97,6 +98,27 @@ void check(bool ok, const char *what)
     }
 }
 
+// The service, timed: what the rerank of the last question took and how many candidates it had.
+class TimedReranker : public search::Reranker {
+public:
+    explicit TimedReranker(search::Reranker &reranker) : m_reranker(reranker) {}
+    std::optional<std::vector<float>> rerank(const QString &query,
+                                             const QList<search::RerankCandidate> &candidates) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto scores = m_reranker.rerank(query, candidates);
+        lastMs = double(timer.nsecsElapsed()) / 1e6;
+        lastCandidates = candidates.size();
+        return scores;
+    }
+    double lastMs = 0;
+    qsizetype lastCandidates = 0;
+
+private:
+    search::Reranker &m_reranker;
+};
+
 struct Fixture {
     Fixture()
     {
@@ -131,7 +153,8 @@ struct Fixture {
                 services::ChatCompletionsClient(route, locations->reportsDirectory()), used,
                 processing::sourcePromptText, [] { return chat::AppGuideShortcutTexts{}; });
         };
-        engine = makeEngine(reranker.get());
+        timedReranker = std::make_unique<TimedReranker>(*reranker);
+        engine = makeEngine(timedReranker.get());
         engineWithoutReranker = makeEngine(nullptr);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         check(storage::ConversationRepository(database->dbQueue()).save({conversationId, QStringLiteral("벤치"), now, now}).ok(),
@@ -193,6 +216,7 @@ struct Fixture {
     std::unique_ptr<storage::AppDatabase> database;
     std::unique_ptr<search::EmbeddingService> embedding;
     std::unique_ptr<search::RerankerService> reranker;
+    std::unique_ptr<TimedReranker> timedReranker;
     std::unique_ptr<search::VectorSearchEngine> search;
     std::unique_ptr<chat::NyraChatEngine> engine;
     std::unique_ptr<chat::NyraChatEngine> engineWithoutReranker;
@@ -240,6 +264,8 @@ void questionToRequest(benchmark::State &state, bool rerank)
         std::vector<double> sorted = without;
         std::sort(sorted.begin(), sorted.end());
         state.counters["toNoReranker"] = milliseconds / sorted[sorted.size() / 2];
+        state.counters["rerankMs"] = f.timedReranker->lastMs;
+        state.counters["candidates"] = double(f.timedReranker->lastCandidates);
     }
     state.counters["notes"] = double(notes);
     state.counters["cores"] = QThread::idealThreadCount();

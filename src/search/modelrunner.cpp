@@ -338,7 +338,8 @@ Result<ModelOutput, ModelRunnerError> ModelRunner::run(const std::vector<ModelIn
             kwargs.emplace(input.name.toStdString(),
                            torch::tensor(c10::ArrayRef<std::int32_t>(input.values), torch::kInt32)
                                .reshape({rows, length / rows}));
-            tokens = std::max(tokens, length / rows);
+            // A batch of short rows is as long an input for the matrix products as one long row.
+            tokens = std::max(tokens, length);
         }
         useThreadsFor(tokens);
         const c10::IValue result = d->module.forward({}, kwargs);
