@@ -217,12 +217,20 @@ std::vector<std::vector<std::size_t>> rerankBatchOrder(const std::vector<std::si
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&lengths](std::size_t a, std::size_t b) { return lengths[a] < lengths[b]; });
+    constexpr std::size_t budget = std::size_t(RerankerService::batchSize) * RerankerService::maxSequenceLength;
     std::vector<std::vector<std::size_t>> batches;
-    for (std::size_t first = 0; first < order.size(); first += RerankerService::batchSize) {
-        const auto begin = order.begin() + static_cast<std::ptrdiff_t>(first);
-        batches.emplace_back(begin, begin + static_cast<std::ptrdiff_t>(
-                                                std::min<std::size_t>(RerankerService::batchSize, order.size() - first)));
+    std::vector<std::size_t> batch;
+    for (const std::size_t index : order) {
+        // Shortest first, so the newest pair is the widest of the batch.
+        const std::size_t width = std::max<std::size_t>(lengths[index], 1);
+        if (!batch.empty() && (batch.size() + 1) * width > budget) {
+            batches.push_back(std::move(batch));
+            batch.clear();
+        }
+        batch.push_back(index);
     }
+    if (!batch.empty())
+        batches.push_back(std::move(batch));
     return batches;
 }
 

@@ -109,9 +109,11 @@ std::vector<std::int32_t> rerankPair(const std::vector<std::int32_t> &question,
 std::vector<ModelInput> rerankBatchInputs(const std::vector<std::vector<std::int32_t>> &sequences,
                                           int width, int rows = RerankerService::batchSize);
 
-// The order pairs of the given lengths are scored in: batches of at most batchSize indexes,
-// shortest pairs first (equal lengths in candidate order), so each batch is nearly as long as its
-// longest pair. Every index appears once. Pure.
+// The order pairs of the given lengths are scored in: shortest first (equal lengths in candidate
+// order), in batches of as many pairs as fit, at the width of the batch's longest pair, in the
+// ids of one batch of the fixed design (batchSize rows of maxSequenceLength); a pair longer than
+// that is a batch of its own. Each batch is thus nearly as long as its longest pair, and short
+// pairs share few large runs. Every index appears once. Pure.
 std::vector<std::vector<std::size_t>> rerankBatchOrder(const std::vector<std::size_t> &lengths);
 
 // How many of the highest-scored items to keep: the cut falls at the largest drop between

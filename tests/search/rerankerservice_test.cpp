@@ -80,7 +80,7 @@ TEST(RerankBatchInputsTest, ShortBatchesHaveNoPaddingRows)
     EXPECT_EQ(inputs[1].values, (std::vector<std::int32_t>{1, 1, 1, 1, 1, 0}));
 }
 
-TEST(RerankBatchOrderTest, BatchesOfEightShortestFirstWithEveryIndexOnce)
+TEST(RerankBatchOrderTest, ShortestFirstInBatchesOfAtMost8x256IdsWithEveryIndexOnce)
 {
     struct Case {
         std::vector<std::size_t> lengths;
@@ -92,10 +92,14 @@ TEST(RerankBatchOrderTest, BatchesOfEightShortestFirstWithEveryIndexOnce)
         {{9, 3, 9, 1}, {{3, 1, 0, 2}}},
         {{256, 40, 100, 40, 256, 7, 100, 41, 300, 40},
          {{5, 1, 3, 9, 7, 2, 6, 0}, {4, 8}}},
-        {std::vector<std::size_t>(9, 50), {{0, 1, 2, 3, 4, 5, 6, 7}, {8}}},
+        {std::vector<std::size_t>(9, 50), {{0, 1, 2, 3, 4, 5, 6, 7, 8}}},
+        {std::vector<std::size_t>(20, 256), {{0, 1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 11, 12, 13, 14, 15}, {16, 17, 18, 19}}},
+        {{60, 2000, 2100, 30}, {{3, 0}, {1}, {2}}}, // 2 x 2000 ids would pass 8 x 256
     };
     for (const Case &c : cases)
         EXPECT_EQ(rerankBatchOrder(c.lengths), c.expected) << c.lengths.size() << " lengths";
+    // Thirty short pairs share one run.
+    EXPECT_EQ(rerankBatchOrder(std::vector<std::size_t>(30, 60)).size(), 1u);
 }
 
 TEST(RerankCutoffTest, CutsAtTheLargestDropOfAtLeastThree)
