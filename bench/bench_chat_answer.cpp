@@ -19,6 +19,7 @@
 // candidates.
 
 #include "benchcorpus.h"
+#include "benchload.h"
 #include "productionshape.h"
 #include "chat/nyrachatengine.h"
 #include "processing/sourcetext.h"
@@ -54,15 +55,6 @@ using namespace quorlin;
 constexpr int sourceCount = 10000;
 const QString question = QStringLiteral("지난 분기 회의에서 정한 프로젝트 일정을 알려줘");
 const QString conversationId = QStringLiteral("BENCH-CONVERSATION");
-
-// The first number of /proc/loadavg: runnable tasks averaged over the last minute.
-double loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return file.readAll().split(' ').value(0).toDouble();
-}
 
 std::vector<float> normalised(std::vector<float> v)
 {
@@ -240,7 +232,7 @@ void questionToRequest(benchmark::State &state, bool rerank)
 {
     Fixture &f = fixture();
     chat::NyraChatEngine &engine = rerank ? *f.engine : *f.engineWithoutReranker;
-    const double loadBefore = loadAverage();
+    const double loadBefore = bench::loadAverage();
     qsizetype notes = 0;
     double milliseconds = 0;
     for (auto _ : state) {
@@ -270,7 +262,7 @@ void questionToRequest(benchmark::State &state, bool rerank)
     state.counters["notes"] = double(notes);
     state.counters["cores"] = QThread::idealThreadCount();
     state.counters["load1_before"] = loadBefore;
-    state.counters["load1_after"] = loadAverage();
+    state.counters["load1_after"] = bench::loadAverage();
 }
 
 void fiveRuns(benchmark::internal::Benchmark *b)

@@ -13,6 +13,7 @@
 // before and after. One iteration, three repetitions.
 
 #include "benchcorpus.h"
+#include "benchload.h"
 #include "productionshape.h"
 #include "search/embeddingservice.h"
 #include "search/modelrunner.h"
@@ -36,14 +37,6 @@
 namespace {
 
 using namespace quorlin;
-
-double loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return file.readAll().split(' ').value(0).toDouble();
-}
 
 struct Model {
     QString package;
@@ -112,7 +105,7 @@ void prepare(benchmark::State &state, bool firstLaunch, bool optimised)
     Fixture &f = fixture();
     search::ModelRunner::setThreadCount(0);
     double compileMs = 0, loadMs = 0, runsMs = 0;
-    const double loadBefore = loadAverage();
+    const double loadBefore = bench::loadAverage();
     for (auto _ : state) {
         for (const Model &model : f.models) {
             QElapsedTimer timer;
@@ -165,7 +158,7 @@ void prepare(benchmark::State &state, bool firstLaunch, bool optimised)
     state.counters["loadMs"] = loadMs / n;
     state.counters["firstRunsMs"] = runsMs / n;
     state.counters["load1_before"] = loadBefore;
-    state.counters["load1_after"] = loadAverage();
+    state.counters["load1_after"] = bench::loadAverage();
 }
 
 void threeRuns(benchmark::internal::Benchmark *b)

@@ -21,6 +21,7 @@
 // Runs are long (seconds each): one iteration, three repetitions. The machine's one-minute load
 // is reported before and after each (load1_before, load1_after).
 #include "benchcorpus.h"
+#include "benchload.h"
 #include "productionshape.h"
 #include "search/modelrunner.h"
 #include "search/packedlinear.h"
@@ -62,15 +63,6 @@ constexpr int candidateCount = 48;
 double batchFlops(int width, int rows = search::RerankerService::batchSize)
 {
     return double(rows) * bench::encoderFlops(width);
-}
-
-// The first number of /proc/loadavg: runnable tasks averaged over the last minute.
-double loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return file.readAll().split(' ').value(0).toDouble();
 }
 
 struct Fixture {
@@ -191,7 +183,7 @@ void rerankInCandidateOrder(benchmark::State &state, bool padded)
 {
     Fixture &f = fixture();
     search::ModelRunner::setThreadCount(static_cast<int>(state.range(0)));
-    const double loadBefore = loadAverage();
+    const double loadBefore = bench::loadAverage();
     for (auto _ : state) {
         for (std::size_t first = 0; first < f.pairs.size(); first += 8) {
             const std::vector<std::vector<std::int32_t>> batch(
@@ -208,7 +200,7 @@ void rerankInCandidateOrder(benchmark::State &state, bool padded)
     }
     state.counters["GFLOP"] = (padded ? batchFlops(256) * double((f.pairs.size() + 7) / 8) : f.trimmedFlops) / 1e9;
     state.counters["load1_before"] = loadBefore;
-    state.counters["load1_after"] = loadAverage();
+    state.counters["load1_after"] = bench::loadAverage();
 }
 
 void rerankSorted(benchmark::State &state)
@@ -221,7 +213,7 @@ void rerankSorted(benchmark::State &state)
     search::ModelRunner::setThreadCount(rateThreads);
     const double rate = f.productRate(rateThreads);
     search::ModelRunner::setThreadCount(threads);
-    const double loadBefore = loadAverage();
+    const double loadBefore = bench::loadAverage();
     double seconds = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
@@ -238,7 +230,7 @@ void rerankSorted(benchmark::State &state)
     state.counters["floorMs"] = floor * 1e3;
     state.counters["overFloor"] = seconds / double(state.iterations()) / floor;
     state.counters["load1_before"] = loadBefore;
-    state.counters["load1_after"] = loadAverage();
+    state.counters["load1_after"] = bench::loadAverage();
 }
 
 // A batch of 8 rows at width through the module itself, with LibTorch's optimiser as given.
@@ -263,7 +255,7 @@ void widthsInTurn(benchmark::State &state, bool optimise)
     module.eval();
     search::packBfloat16Linears(module.get_method("forward").graph());
     at::set_num_threads(search::ModelRunner::threadsFor(128, QThread::idealThreadCount(), QString()));
-    const double loadBefore = loadAverage();
+    const double loadBefore = bench::loadAverage();
     double first = 0;
     double repeat = 0;
     for (auto _ : state) {
@@ -278,7 +270,7 @@ void widthsInTurn(benchmark::State &state, bool optimise)
     state.counters["firstPassMs"] = first / double(state.iterations());
     state.counters["repeatPassMs"] = repeat / double(state.iterations());
     state.counters["load1_before"] = loadBefore;
-    state.counters["load1_after"] = loadAverage();
+    state.counters["load1_after"] = bench::loadAverage();
 }
 
 void threads(benchmark::internal::Benchmark *b)
