@@ -31,7 +31,8 @@ public:
                                                      const QList<RerankCandidate> &candidates) = 0;
 };
 
-// The on-device cross-encoder: scores question-passage pairs in batches of batchSize.
+// The on-device cross-encoder: scores question-passage pairs in batches of similar length, each
+// holding at most the ids of batchSize rows of maxSequenceLength.
 //
 // Files in the model folder: the package "bge-reranker-seq256-fp16.pt" as installed, its
 // compiled form "bge-reranker-seq256-fp16.compiled.pt" written on first use, the install marker
