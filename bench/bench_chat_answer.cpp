@@ -9,14 +9,17 @@
 // question's (cosine about 0.6) and the rest random ones: a few hundred candidates reach the
 // reranker's cut-off, as a real library gives.
 //
-// QuestionToRequest: all cores; five runs of one question each, reported as mean, median and
-// spread, with the machine's one-minute load average before and after (load1_before,
+// QuestionToRequest: the runner's own thread policy, as the program runs; five runs of one
+// question each, reported as mean, median and spread, with the machine's one-minute load average before and after (load1_before,
 // load1_after) and its core count, since other work on the machine slows the models. The
 // target is a median under 2500 ms.
 // QuestionToRequestNoReranker: the same without a reranker (the term-coverage path), which shows
-// what the rerank of the candidates costs.
+// what the rerank of the candidates costs; it runs first, and QuestionToRequest reports its time
+// over this one's median (toNoReranker), with the time of its rerank (rerankMs) and its number of
+// candidates.
 
 #include "benchcorpus.h"
+#include "benchload.h"
 #include "productionshape.h"
 #include "chat/nyrachatengine.h"
 #include "processing/sourcetext.h"
@@ -40,6 +43,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <random>
@@ -51,15 +55,6 @@ using namespace quorlin;
 constexpr int sourceCount = 10000;
 const QString question = QStringLiteral("지난 분기 회의에서 정한 프로젝트 일정을 알려줘");
 const QString conversationId = QStringLiteral("BENCH-CONVERSATION");
-
-// The first number of /proc/loadavg: runnable tasks averaged over the last minute.
-double loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    return file.readAll().split(' ').value(0).toDouble();
-}
 
 std::vector<float> normalised(std::vector<float> v)
 {
@@ -95,6 +90,27 @@ void check(bool ok, const char *what)
     }
 }
 
+// The service, timed: what the rerank of the last question took and how many candidates it had.
+class TimedReranker : public search::Reranker {
+public:
+    explicit TimedReranker(search::Reranker &reranker) : m_reranker(reranker) {}
+    std::optional<std::vector<float>> rerank(const QString &query,
+                                             const QList<search::RerankCandidate> &candidates) override
+    {
+        QElapsedTimer timer;
+        timer.start();
+        auto scores = m_reranker.rerank(query, candidates);
+        lastMs = double(timer.nsecsElapsed()) / 1e6;
+        lastCandidates = candidates.size();
+        return scores;
+    }
+    double lastMs = 0;
+    qsizetype lastCandidates = 0;
+
+private:
+    search::Reranker &m_reranker;
+};
+
 struct Fixture {
     Fixture()
     {
@@ -114,7 +130,6 @@ struct Fixture {
         bench::writeProductionShapedEmbeddingModel(embedding->packagePath());
         reranker = std::make_unique<search::RerankerService>(locations->modelsDirectory());
         bench::writeProductionShapedReranker(reranker->packagePath());
-        search::ModelRunner::setThreadCount(QThread::idealThreadCount());
         check(embedding->load().ok(), "embedding model");
 
         fill(corpus);
@@ -130,7 +145,8 @@ struct Fixture {
                 services::ChatCompletionsClient(route, locations->reportsDirectory()), used,
                 processing::sourcePromptText, [] { return chat::AppGuideShortcutTexts{}; });
         };
-        engine = makeEngine(reranker.get());
+        timedReranker = std::make_unique<TimedReranker>(*reranker);
+        engine = makeEngine(timedReranker.get());
         engineWithoutReranker = makeEngine(nullptr);
         const QDateTime now = QDateTime::currentDateTimeUtc();
         check(storage::ConversationRepository(database->dbQueue()).save({conversationId, QStringLiteral("벤치"), now, now}).ok(),
@@ -192,6 +208,7 @@ struct Fixture {
     std::unique_ptr<storage::AppDatabase> database;
     std::unique_ptr<search::EmbeddingService> embedding;
     std::unique_ptr<search::RerankerService> reranker;
+    std::unique_ptr<TimedReranker> timedReranker;
     std::unique_ptr<search::VectorSearchEngine> search;
     std::unique_ptr<chat::NyraChatEngine> engine;
     std::unique_ptr<chat::NyraChatEngine> engineWithoutReranker;
@@ -203,14 +220,24 @@ Fixture &fixture()
     return f;
 }
 
+// Milliseconds of each run without the reranker, which runs first; the reranked runs report their
+// time over the median of these (toNoReranker).
+std::vector<double> &runsWithoutReranker()
+{
+    static std::vector<double> runs;
+    return runs;
+}
+
 void questionToRequest(benchmark::State &state, bool rerank)
 {
     Fixture &f = fixture();
     chat::NyraChatEngine &engine = rerank ? *f.engine : *f.engineWithoutReranker;
-    search::ModelRunner::setThreadCount(QThread::idealThreadCount());
-    const double loadBefore = loadAverage();
+    const double loadBefore = bench::loadAverage();
     qsizetype notes = 0;
+    double milliseconds = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         auto context = engine.prepareAnswer(question, conversationId, {});
         if (!context.ok()) {
             state.SkipWithError("prepareAnswer failed");
@@ -219,11 +246,23 @@ void questionToRequest(benchmark::State &state, bool rerank)
         const QByteArray body = QJsonDocument(context->messages).toJson(QJsonDocument::Compact);
         benchmark::DoNotOptimize(body.data());
         notes = context->noteResults.size();
+        milliseconds += double(timer.nsecsElapsed()) / 1e6;
+    }
+    milliseconds /= double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    std::vector<double> &without = runsWithoutReranker();
+    if (!rerank) {
+        without.push_back(milliseconds);
+    } else if (!without.empty()) {
+        std::vector<double> sorted = without;
+        std::sort(sorted.begin(), sorted.end());
+        state.counters["toNoReranker"] = milliseconds / sorted[sorted.size() / 2];
+        state.counters["rerankMs"] = f.timedReranker->lastMs;
+        state.counters["candidates"] = double(f.timedReranker->lastCandidates);
     }
     state.counters["notes"] = double(notes);
     state.counters["cores"] = QThread::idealThreadCount();
     state.counters["load1_before"] = loadBefore;
-    state.counters["load1_after"] = loadAverage();
+    state.counters["load1_after"] = bench::loadAverage();
 }
 
 void fiveRuns(benchmark::internal::Benchmark *b)
@@ -231,8 +270,8 @@ void fiveRuns(benchmark::internal::Benchmark *b)
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
-BENCHMARK_CAPTURE(questionToRequest, reranked, true)->Name("QuestionToRequest")->Apply(fiveRuns);
 BENCHMARK_CAPTURE(questionToRequest, coverage, false)->Name("QuestionToRequestNoReranker")->Apply(fiveRuns);
+BENCHMARK_CAPTURE(questionToRequest, reranked, true)->Name("QuestionToRequest")->Apply(fiveRuns);
 
 } // namespace
 

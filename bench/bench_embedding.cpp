@@ -4,6 +4,8 @@
 // bfloat16 where the processor has it). Each run uses the runner's thread policy.
 //   Chunk512/fp32, Chunk512/auto        one 512-token chunk
 //   Question16/fp32, Question16/auto    one 16-token question
+//   QuestionLengthsInTurn/auto         eleven questions of 17 to 47 tokens never run before, then
+//                                       the same again (firstPassMs, repeatPassMs)
 //   IndexChunks32/auto                  32 different chunks one after another, as the processing
 //                                       queue embeds a note: ms per chunk and resident memory
 // The auto runs also report their floor: the model's matrix-product work over the rate the
@@ -209,6 +211,32 @@ void indexChunks(benchmark::State &state)
     state.counters["peakRssMB"] = statusKilobytes("VmHWM:") / 1024.0;
 }
 
+// Questions of lengths the runner has not seen, one after another, then the same lengths again:
+// a first pass no slower than the repeat shows a new length costs no re-optimisation.
+void questionLengthsInTurn(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    double first = 0;
+    double repeat = 0;
+    const auto pass = [&f](double &total) {
+        for (std::size_t length = 17; length <= 47; length += 3) {
+            const std::vector<std::int32_t> ids(f.chunks[1].begin(),
+                                                f.chunks[1].begin() + static_cast<std::ptrdiff_t>(length));
+            QElapsedTimer timer;
+            timer.start();
+            if (!Fixture::embed(*f.automatic, ids).ok())
+                qFatal("a question failed");
+            total += double(timer.nsecsElapsed()) / 1e6;
+        }
+    };
+    for (auto _ : state) {
+        pass(first);
+        pass(repeat);
+    }
+    state.counters["firstPassMs"] = first / double(state.iterations());
+    state.counters["repeatPassMs"] = repeat / double(state.iterations());
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -226,6 +254,10 @@ int main(int argc, char **argv)
     registerRun("Chunk512/auto", true, true, 5);
     registerRun("Question16/fp32", false, false, 20);
     registerRun("Question16/auto", true, false, 20);
+    benchmark::RegisterBenchmark("QuestionLengthsInTurn/auto", questionLengthsInTurn)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
     benchmark::RegisterBenchmark("IndexChunks32/auto", indexChunks)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()

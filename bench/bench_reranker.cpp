@@ -1,27 +1,52 @@
 // RerankerService::rerank of 48 candidates on a model of the production reranker's shape
 // (24 layers, width 1024, 16 heads, feed-forward 4096, 256 positions; a small vocabulary) with
-// random weights, built here. Candidate pairs are 40 to 256 ids long, a fixed-seed mix.
+// random weights, built here and compiled in the precision this machine prefers. Candidate pairs
+// are 40 to 256 ids long, a fixed-seed mix. Threads: "policy" is the runner's own thread policy
+// (what the program uses).
 //
-// RerankPadded/<threads>: every batch of 8 run at the full 256 columns, as first designed.
-// RerankTrimmed/<threads>: the service, each batch as wide as its longest pair.
-// GemmRate/<threads>: a 2048 x 1024 by 1024 x 4096 float product, for the compute floor.
-// Threads: 2 and every core. Runs are long (seconds each): one iteration, three repetitions.
-
+// RerankPadded/<threads>: batches of 8 in candidate order, each at the full 256 columns, as first
+//   designed.
+// RerankTrimmed/<threads>: batches of 8 in candidate order, each as wide as its longest pair (the
+//   service before it sorted by length).
+// RerankSorted/<threads>: the service: batches of similar length. Reports its matrix-product work
+//   (GFLOP), the floor that work takes at the measured bf16 product rate (floorMs, gemmGFLOPS:
+//   a chain of the encoder's feed-forward layers compiled and packed the same way, over 8 x 128
+//   rows with the same threads, fastest of seven runs) and its time over that floor (overFloor).
+// WidthsInTurn/<executor>: one batch of 8 rows at each of eight widths never run before, then the
+//   same widths again (firstPassMs, repeatPassMs), on the compiled and packed model run directly
+//   through LibTorch with its graph optimiser on ("optimised", as the runner did) and off
+//   ("unoptimised", as it does now).
+// ProfileOneBatch: one batch of 8 x 256 through the runner under LibTorch's profiler; prints each
+//   operator's own time (without the operators it calls) and share, largest first, to stderr.
+// Runs are long (seconds each): one iteration, three repetitions. The machine's one-minute load
+// is reported before and after each (load1_before, load1_after).
 #include "benchcorpus.h"
+#include "benchload.h"
 #include "productionshape.h"
 #include "search/modelrunner.h"
+#include "search/packedlinear.h"
 #include "search/rerankerservice.h"
 #include "search/tokenizer.h"
 
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
+#include <ATen/Parallel.h>
+#include <torch/csrc/autograd/profiler_legacy.h>
+#include <torch/csrc/jit/runtime/graph_executor.h>
 #include <torch/script.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <map>
 #include <random>
 
 namespace {
@@ -35,12 +60,9 @@ constexpr int candidateCount = 48;
 
 // Multiply-adds count twice: the projections and feed-forward per token, attention per pair of
 // positions in a row.
-double batchFlops(int width)
+double batchFlops(int width, int rows = search::RerankerService::batchSize)
 {
-    const double tokens = double(search::RerankerService::batchSize) * width;
-    const double perToken = 2.0 * (4.0 * hidden * hidden + 2.0 * hidden * feedForward);
-    const double attention = 2.0 * 2.0 * double(width) * hidden;
-    return layers * tokens * (perToken + attention);
+    return double(rows) * bench::encoderFlops(width);
 }
 
 struct Fixture {
@@ -92,8 +114,50 @@ struct Fixture {
             flops += batchFlops(static_cast<int>(width));
         }
         trimmedFlops = flops;
-        std::fprintf(stderr, "trimmed FLOPs: %.3g, padded FLOPs: %.3g\n", trimmedFlops,
-                     batchFlops(256) * double((pairs.size() + 7) / 8));
+        std::vector<std::size_t> lengths;
+        for (const auto &pair : pairs)
+            lengths.push_back(pair.size());
+        for (const auto &batch : search::rerankBatchOrder(lengths)) {
+            std::size_t width = 1;
+            for (const std::size_t index : batch)
+                width = std::max(width, pairs[index].size());
+            std::fprintf(stderr, "sorted batch: width %zu\n", width);
+            sortedFlops += batchFlops(static_cast<int>(width), static_cast<int>(batch.size()));
+        }
+        std::fprintf(stderr, "sorted FLOPs: %.3g, trimmed FLOPs: %.3g, padded FLOPs: %.3g\n", sortedFlops,
+                     trimmedFlops, batchFlops(256) * double((pairs.size() + 7) / 8));
+    }
+
+    // FLOPs per second of the feed-forward chain over 8 x 128 ids with the threads in force, from
+    // the fastest of seven runs (the rate the machine reaches, less what other work takes from
+    // it); measured once per thread setting.
+    double productRate(int threads)
+    {
+        if (const auto known = rates.find(threads); known != rates.end())
+            return known->second;
+        if (!chain) {
+            const QString package = QDir(folder.path()).filePath(QStringLiteral("chain.pt"));
+            const QString compiled = QDir(folder.path()).filePath(QStringLiteral("chain.compiled.pt"));
+            bench::writeGemmChain(package);
+            if (!search::ModelRunner::compile(package, compiled).ok())
+                qFatal("the matrix-product chain did not compile");
+            chain = std::move(search::ModelRunner::load(compiled)).value();
+        }
+        const std::vector<std::int32_t> ids(8 * 128, 5);
+        const std::vector<search::ModelInput> inputs = {{QStringLiteral("input_ids"), ids, 8},
+                                                        {QStringLiteral("attention_mask"), std::vector<std::int32_t>(ids.size(), 1), 8}};
+        std::vector<double> seconds;
+        for (int i = 0; i < 7; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            if (!chain->run(inputs, QStringLiteral("embedding")).ok())
+                qFatal("the matrix-product chain failed");
+            if (i >= 1)
+                seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
+        }
+        const double rate = 8 * bench::gemmChainFlops(128) / *std::min_element(seconds.begin(), seconds.end());
+        std::fprintf(stderr, "bf16 product rate at %d threads: %.0f GFLOPS\n", threads, rate / 1e9);
+        return rates[threads] = rate;
     }
 
     QTemporaryDir folder;
@@ -103,6 +167,9 @@ struct Fixture {
     QList<search::RerankCandidate> candidates;
     std::vector<std::vector<std::int32_t>> pairs;
     double trimmedFlops = 0;
+    double sortedFlops = 0;
+    std::unique_ptr<search::ModelRunner> chain;
+    std::map<int, double> rates;
 };
 
 Fixture &fixture()
@@ -111,59 +178,189 @@ Fixture &fixture()
     return f;
 }
 
-void rerankPadded(benchmark::State &state)
+// Candidate-order batches of 8, each at its own width or at 256.
+void rerankInCandidateOrder(benchmark::State &state, bool padded)
 {
     Fixture &f = fixture();
     search::ModelRunner::setThreadCount(static_cast<int>(state.range(0)));
+    const double loadBefore = bench::loadAverage();
     for (auto _ : state) {
         for (std::size_t first = 0; first < f.pairs.size(); first += 8) {
             const std::vector<std::vector<std::int32_t>> batch(
                 f.pairs.begin() + first, f.pairs.begin() + std::min(f.pairs.size(), first + 8));
-            auto output = f.runner->run(search::rerankBatchInputs(batch, 256), QStringLiteral("score"));
+            std::size_t width = 1;
+            for (const auto &pair : batch)
+                width = std::max(width, pair.size());
+            auto output = f.runner->run(search::rerankBatchInputs(batch, padded ? 256 : static_cast<int>(width)),
+                                        QStringLiteral("score"));
             if (!output.ok())
-                state.SkipWithError("a padded batch failed");
+                state.SkipWithError("a batch failed");
             benchmark::DoNotOptimize(output);
         }
     }
+    state.counters["GFLOP"] = (padded ? batchFlops(256) * double((f.pairs.size() + 7) / 8) : f.trimmedFlops) / 1e9;
+    state.counters["load1_before"] = loadBefore;
+    state.counters["load1_after"] = bench::loadAverage();
 }
 
-void rerankTrimmed(benchmark::State &state)
+void rerankSorted(benchmark::State &state)
 {
     Fixture &f = fixture();
-    search::ModelRunner::setThreadCount(static_cast<int>(state.range(0)));
+    const int threads = static_cast<int>(state.range(0));
+    // The policy gives a batch of at least 64 ids per row this many threads.
+    const int rateThreads =
+        threads > 0 ? threads : search::ModelRunner::threadsFor(128, QThread::idealThreadCount(), QString());
+    search::ModelRunner::setThreadCount(rateThreads);
+    const double rate = f.productRate(rateThreads);
+    search::ModelRunner::setThreadCount(threads);
+    const double loadBefore = bench::loadAverage();
+    double seconds = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         auto scores = f.service.rerank(f.question, f.candidates);
+        seconds += double(timer.nsecsElapsed()) / 1e9;
         if (!scores || scores->size() != static_cast<std::size_t>(f.candidates.size()))
             state.SkipWithError("the rerank failed");
         benchmark::DoNotOptimize(scores);
     }
-    state.counters["GFLOP"] = f.trimmedFlops / 1e9;
+    const double floor = f.sortedFlops / rate;
+    state.counters["GFLOP"] = f.sortedFlops / 1e9;
+    state.counters["gemmGFLOPS"] = rate / 1e9;
+    state.counters["floorMs"] = floor * 1e3;
+    state.counters["overFloor"] = seconds / double(state.iterations()) / floor;
+    state.counters["load1_before"] = loadBefore;
+    state.counters["load1_after"] = bench::loadAverage();
 }
 
-void gemmRate(benchmark::State &state)
+// A batch of 8 rows at width through the module itself, with LibTorch's optimiser as given.
+double runDirectly(torch::jit::Module &module, int width, bool optimise)
 {
-    search::ModelRunner::setThreadCount(static_cast<int>(state.range(0)));
-    torch::NoGradGuard noGrad;
-    const auto a = torch::randn({2048, hidden});
-    const auto b = torch::randn({hidden, feedForward});
+    c10::InferenceMode inference;
+    torch::jit::GraphOptimizerEnabledGuard optimiser(optimise);
+    QElapsedTimer timer;
+    timer.start();
+    torch::jit::Kwargs kwargs;
+    kwargs.emplace("ids", torch::full({8, width}, 5, torch::kInt32));
+    kwargs.emplace("mask", torch::ones({8, width}, torch::kInt32));
+    benchmark::DoNotOptimize(module.forward({}, kwargs));
+    return double(timer.nsecsElapsed()) / 1e6;
+}
+
+void widthsInTurn(benchmark::State &state, bool optimise)
+{
+    Fixture &f = fixture();
+    // A module of its own, so the runner's executor and the other case's start fresh.
+    torch::jit::Module module = torch::jit::load(QFile::encodeName(f.service.compiledPath()).toStdString());
+    module.eval();
+    search::packBfloat16Linears(module.get_method("forward").graph());
+    at::set_num_threads(search::ModelRunner::threadsFor(128, QThread::idealThreadCount(), QString()));
+    const double loadBefore = bench::loadAverage();
+    double first = 0;
+    double repeat = 0;
     for (auto _ : state) {
-        auto c = torch::matmul(a, b);
-        benchmark::DoNotOptimize(c.data_ptr<float>());
+        // Two runs at a width it will not see again let the executor settle first.
+        runDirectly(module, 60, optimise);
+        runDirectly(module, 60, optimise);
+        for (int width = 70; width <= 210; width += 20)
+            first += runDirectly(module, width, optimise);
+        for (int width = 70; width <= 210; width += 20)
+            repeat += runDirectly(module, width, optimise);
     }
-    state.counters["GFLOPS"] = benchmark::Counter(2.0 * 2048 * hidden * feedForward * double(state.iterations()) / 1e9,
-                                                  benchmark::Counter::kIsRate);
+    state.counters["firstPassMs"] = first / double(state.iterations());
+    state.counters["repeatPassMs"] = repeat / double(state.iterations());
+    state.counters["load1_before"] = loadBefore;
+    state.counters["load1_after"] = bench::loadAverage();
 }
 
 void threads(benchmark::internal::Benchmark *b)
 {
-    for (const int count : {2, QThread::idealThreadCount()})
-        b->Arg(count);
-    b->ArgName("threads");
+    b->Arg(0)->ArgName("threads");
 }
 
-BENCHMARK(gemmRate)->Name("GemmRate")->Apply(threads)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(1.0);
-BENCHMARK(rerankPadded)->Name("RerankPadded")->Apply(threads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
-BENCHMARK(rerankTrimmed)->Name("RerankTrimmed")->Apply(threads)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+// Own time per operator name of a profiler trace (Chrome's format: complete events with ts and
+// dur in microseconds), largest first.
+std::vector<std::pair<double, QString>> ownTimes(const QString &tracePath)
+{
+    QFile file(tracePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    struct Event {
+        double start, end;
+        QString name;
+        double children = 0;
+    };
+    std::map<QString, std::vector<Event>> byThread;
+    for (const QJsonValue &value : QJsonDocument::fromJson(file.readAll()).array()) {
+        const QJsonObject event = value.toObject();
+        if (event.value(QStringLiteral("ph")).toString() != QLatin1String("X"))
+            continue;
+        const double start = event.value(QStringLiteral("ts")).toDouble();
+        byThread[event.value(QStringLiteral("tid")).toVariant().toString()].push_back(
+            {start, start + event.value(QStringLiteral("dur")).toDouble(), event.value(QStringLiteral("name")).toString()});
+    }
+    std::map<QString, double> own;
+    for (auto &[thread, events] : byThread) {
+        std::sort(events.begin(), events.end(), [](const Event &a, const Event &b) {
+            return a.start < b.start || (a.start == b.start && a.end > b.end);
+        });
+        std::vector<Event *> open;
+        const auto close = [&own, &open] {
+            Event *done = open.back();
+            open.pop_back();
+            own[done->name] += done->end - done->start - done->children;
+            if (!open.empty())
+                open.back()->children += done->end - done->start;
+        };
+        for (Event &event : events) {
+            while (!open.empty() && open.back()->end <= event.start)
+                close();
+            open.push_back(&event);
+        }
+        while (!open.empty())
+            close();
+    }
+    std::vector<std::pair<double, QString>> sorted;
+    for (const auto &[name, microseconds] : own)
+        sorted.emplace_back(microseconds, name);
+    std::sort(sorted.rbegin(), sorted.rend());
+    return sorted;
+}
+
+void profileOneBatch(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    search::ModelRunner::setThreadCount(0);
+    const std::vector<std::vector<std::int32_t>> batch(f.pairs.begin(), f.pairs.begin() + 8);
+    const auto inputs = search::rerankBatchInputs(batch, 256);
+    (void)f.runner->run(inputs, QStringLiteral("score"));
+    const QString trace = QDir(f.folder.path()).filePath(QStringLiteral("trace.json"));
+    for (auto _ : state) {
+        torch::autograd::profiler::RecordProfile profile(QFile::encodeName(trace).toStdString());
+        benchmark::DoNotOptimize(f.runner->run(inputs, QStringLiteral("score")));
+    }
+    const auto times = ownTimes(trace);
+    double total = 0;
+    for (const auto &[microseconds, name] : times)
+        total += microseconds;
+    std::fprintf(stderr, "own time per operator, one 8 x 256 batch (%.0f ms in operators):\n", total / 1e3);
+    for (const auto &[microseconds, name] : times)
+        if (microseconds >= total * 0.002)
+            std::fprintf(stderr, "  %-40s %9.1f ms %5.1f %%\n", qPrintable(name), microseconds / 1e3,
+                         100.0 * microseconds / total);
+}
+
+void longRuns(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+}
+
+BENCHMARK_CAPTURE(rerankInCandidateOrder, padded, true)->Name("RerankPadded")->Arg(0)->ArgName("threads")->Apply(longRuns);
+BENCHMARK_CAPTURE(rerankInCandidateOrder, trimmed, false)->Name("RerankTrimmed")->Apply(threads)->Apply(longRuns);
+BENCHMARK(rerankSorted)->Name("RerankSorted")->Apply(threads)->Apply(longRuns);
+BENCHMARK(profileOneBatch)->Name("ProfileOneBatch")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(widthsInTurn, optimised, true)->Name("WidthsInTurn/optimised")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(widthsInTurn, unoptimised, false)->Name("WidthsInTurn/unoptimised")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 

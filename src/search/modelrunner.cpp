@@ -15,6 +15,7 @@
 #include <ATen/Parallel.h>
 #include <caffe2/serialize/inline_container.h>
 #include <torch/csrc/jit/api/module.h>
+#include <torch/csrc/jit/runtime/graph_executor.h>
 #include <torch/script.h>
 
 #include <algorithm>
@@ -320,6 +321,12 @@ Result<ModelOutput, ModelRunnerError> ModelRunner::run(const std::vector<ModelIn
 {
     try {
         c10::InferenceMode inference;
+        // With the optimiser on, LibTorch's executor specialises the graph to the shapes it has
+        // seen and, at every new width, profiles and optimises it again (seconds for a large
+        // model), which batches as wide as their pairs and questions of any length would pay
+        // often. The graph is frozen and packed already, so the optimiser has little to add.
+        // The setting belongs to the calling thread.
+        torch::jit::GraphOptimizerEnabledGuard unoptimised(false);
         torch::jit::Kwargs kwargs;
         std::int64_t tokens = 0;
         for (const ModelInput &input : inputs) {
@@ -331,7 +338,8 @@ Result<ModelOutput, ModelRunnerError> ModelRunner::run(const std::vector<ModelIn
             kwargs.emplace(input.name.toStdString(),
                            torch::tensor(c10::ArrayRef<std::int32_t>(input.values), torch::kInt32)
                                .reshape({rows, length / rows}));
-            tokens = std::max(tokens, length / rows);
+            // A batch of short rows is as long an input for the matrix products as one long row.
+            tokens = std::max(tokens, length);
         }
         useThreadsFor(tokens);
         const c10::IValue result = d->module.forward({}, kwargs);

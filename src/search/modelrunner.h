@@ -85,8 +85,9 @@ public:
     // Loads a compiled model. Never returns null.
     static Result<std::unique_ptr<ModelRunner>, ModelRunnerError> load(const QString &compiledPath);
 
-    // Threads for one run over rows of the given number of tokens on a processor of the given
-    // cores: 2 for inputs under 64 tokens (matrix products of few rows gain nothing from more),
+    // Threads for one run over the given number of tokens, all rows of the batch together (the
+    // matrix products run over that many rows), on a processor of the given cores: 2 for inputs
+    // under 64 tokens (matrix products of few rows gain nothing from more),
     // else at most 4 or half the cores, whichever is smaller; never more than the cores and never
     // fewer than 1. A positive integer override (QUORLIN_MODEL_THREADS) replaces the rule, capped
     // at the cores; an empty override is no override, any other is ignored with one log line.

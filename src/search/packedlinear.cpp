@@ -33,16 +33,20 @@ memory::desc rowMajor(memory::dim rows, memory::dim columns)
     return memory::desc({rows, columns}, memory::data_type::bf16, memory::format_tag::ab);
 }
 
-// One linear layer: y = x · Wᵀ + b over bfloat16, with W reordered into oneDNN's own layout.
+// One linear layer: y = x · Wᵀ + b over bfloat16, with W reordered into oneDNN's own layout,
+// optionally followed by the exact (erf) GELU, which oneDNN applies to each output while it is
+// still in the product's float32 accumulator, saving LibTorch's separate bfloat16 pass.
 // Immutable once packed; oneDNN primitives may run on several threads at once, and each run
 // has its own stream.
 class PackedLinear : public torch::CustomClassHolder {
 public:
     // Null when oneDNN would fall back to its reference kernel, which is slower than LibTorch,
     // or has no bfloat16 product at all on this processor (it needs AVX-512 for any).
-    static c10::intrusive_ptr<PackedLinear> pack(const at::Tensor &weight, const c10::optional<at::Tensor> &bias)
+    static c10::intrusive_ptr<PackedLinear> pack(const at::Tensor &weight, const c10::optional<at::Tensor> &bias,
+                                                 bool gelu)
     {
         auto packed = c10::make_intrusive<PackedLinear>();
+        packed->gelu = gelu;
         packed->inputs = weight.size(1);
         packed->outputs = weight.size(0);
         if (bias)
@@ -101,11 +105,17 @@ private:
     {
         const memory::desc source = rowMajor(rows, inputs);
         const memory::desc destination = rowMajor(rows, outputs);
+        dnnl::post_ops after;
+        if (gelu)
+            after.append_eltwise(1.0f, dnnl::algorithm::eltwise_gelu_erf, 0.0f, 0.0f);
+        dnnl::primitive_attr attributes;
+        attributes.set_post_ops(after);
         if (bias.defined())
-            return {dnnl::matmul::desc(source, weightsDesc, rowMajor(1, outputs), destination), cpuEngine()};
-        return {dnnl::matmul::desc(source, weightsDesc, destination), cpuEngine()};
+            return {dnnl::matmul::desc(source, weightsDesc, rowMajor(1, outputs), destination), attributes, cpuEngine()};
+        return {dnnl::matmul::desc(source, weightsDesc, destination), attributes, cpuEngine()};
     }
 
+    bool gelu = false;
     std::int64_t inputs = 0;
     std::int64_t outputs = 0;
     at::Tensor bias;
@@ -138,8 +148,22 @@ void collectLinears(torch::jit::Block *block, std::vector<torch::jit::Node *> &f
     }
 }
 
+// The exact GELU that is the only use of a linear node's output, or null.
+torch::jit::Node *geluAfter(torch::jit::Node *node)
+{
+    static const auto gelu = c10::Symbol::fromQualString("aten::gelu");
+    const auto &uses = node->output()->uses();
+    if (uses.size() != 1)
+        return nullptr;
+    torch::jit::Node *user = uses.front().user;
+    if (user->kind() != gelu || user->inputs().size() != 2 || user->input(0) != node->output())
+        return nullptr;
+    const auto approximate = torch::jit::toIValue(user->input(1));
+    return approximate && approximate->isString() && approximate->toStringRef() == "none" ? user : nullptr;
+}
+
 // The packed form of a linear node, or null when it does not qualify.
-c10::intrusive_ptr<PackedLinear> packedFormOf(torch::jit::Node *node)
+c10::intrusive_ptr<PackedLinear> packedFormOf(torch::jit::Node *node, bool gelu)
 {
     const auto weight = torch::jit::toIValue(node->input(1));
     if (!weight || !weight->isTensor() || !isBfloat16(weight->toTensor(), 2))
@@ -156,7 +180,7 @@ c10::intrusive_ptr<PackedLinear> packedFormOf(torch::jit::Node *node)
     }
     if (matrix.numel() == 0)
         return {};
-    return PackedLinear::pack(matrix, bias);
+    return PackedLinear::pack(matrix, bias, gelu);
 }
 
 } // namespace
@@ -169,14 +193,18 @@ int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph)
     static const auto packedLinear = c10::Symbol::fromQualString("quorlin::packed_linear");
     int replaced = 0;
     for (torch::jit::Node *node : linears) {
-        const auto packed = packedFormOf(node);
+        torch::jit::Node *gelu = geluAfter(node);
+        const auto packed = packedFormOf(node, gelu != nullptr);
         if (!packed)
             continue;
         torch::jit::WithInsertPoint here(node);
         torch::jit::Value *packedValue = graph->insertConstant(c10::IValue(packed));
         torch::jit::Value *result = graph->insert(packedLinear, {node->input(0), packedValue});
-        result->setType(node->output()->type());
-        node->output()->replaceAllUsesWith(result);
+        torch::jit::Node *last = gelu ? gelu : node;
+        result->setType(last->output()->type());
+        last->output()->replaceAllUsesWith(result);
+        if (gelu)
+            gelu->destroy();
         node->destroy();
         ++replaced;
     }

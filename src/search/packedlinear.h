@@ -13,7 +13,8 @@ namespace quorlin::search {
 // rows of a question that copy costs more than the product. This pass replaces every
 // aten::linear of graph whose weight is a constant bfloat16 matrix (and whose bias is none or a
 // constant bfloat16 vector) by a product over the weight reordered once, here. A layer is left
-// as it is when oneDNN has no optimised bfloat16 kernel on this processor. Run it on a frozen
+// as it is when oneDNN has no optimised bfloat16 kernel on this processor. An exact GELU that is
+// the only use of a replaced layer's output is done inside the product. Run it on a frozen
 // graph before its first run; the packed weights cannot be saved. Returns the layers replaced.
 int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph);
 

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <numeric>
 #include <utility>
 
 namespace quorlin::search {
@@ -57,10 +58,16 @@ void RerankerService::load()
     const QFileInfo compiled(compiledPath());
     if (!package.exists() && !compiled.exists())
         return;
+    const QStringList stamps = modelFileStamps();
+    if (!m_failedFiles.isEmpty() && m_failedFiles == stamps)
+        return;
+    m_failedFiles.clear();
 
     const auto unavailable = [this](const QString &reason) {
         logInfo(QStringLiteral("Reranker unavailable: ") + reason);
         discardInstall();
+        // Stamped after the attempt, which may have written the compiled form.
+        m_failedFiles = modelFileStamps();
     };
     if (ModelRunner::needsCompiling(package.filePath(), compiled.filePath())) {
         logInfo(QStringLiteral("Compiling reranker (one-time)..."));
@@ -87,6 +94,25 @@ void RerankerService::load()
     logInfo(QStringLiteral("Reranker loaded"));
 }
 
+// The status-change time counts too: unzip gives unpacked files the archive's modification times,
+// and an install moves them into place.
+QStringList RerankerService::modelFileStamps() const
+{
+    QStringList stamps;
+    QStringList names = {packageFileName, compiledFileName};
+    names += Tokenizer::fileNames();
+    for (const QString &name : names) {
+        const QFileInfo file(QDir(m_modelDirectory).filePath(name));
+        stamps.append(file.exists() ? QStringLiteral("%1 %2 %3 %4")
+                                          .arg(name)
+                                          .arg(file.size())
+                                          .arg(file.lastModified().toMSecsSinceEpoch())
+                                          .arg(file.metadataChangeTime().toMSecsSinceEpoch())
+                                    : name + QStringLiteral(" absent"));
+    }
+    return stamps;
+}
+
 void RerankerService::discardInstall()
 {
     if (!QFileInfo::exists(markerPath()))
@@ -110,16 +136,16 @@ std::vector<std::int32_t> rerankPair(const std::vector<std::int32_t> &question,
 }
 
 std::vector<ModelInput> rerankBatchInputs(const std::vector<std::vector<std::int32_t>> &sequences,
-                                          int width)
+                                          int width, int rows)
 {
     const auto columns = static_cast<std::size_t>(std::max(width, 1));
-    const std::size_t cells = columns * RerankerService::batchSize;
+    const auto height = static_cast<std::size_t>(std::max(rows, 1));
+    const std::size_t cells = columns * height;
     ModelInput ids{QStringLiteral("ids"), std::vector<std::int32_t>(cells, RerankerService::paddingId),
-                   RerankerService::batchSize};
-    ModelInput mask{QStringLiteral("mask"), std::vector<std::int32_t>(cells, 0),
-                    RerankerService::batchSize};
-    const std::size_t rows = std::min<std::size_t>(sequences.size(), RerankerService::batchSize);
-    for (std::size_t r = 0; r < rows; ++r) {
+                   static_cast<std::int64_t>(height)};
+    ModelInput mask{QStringLiteral("mask"), std::vector<std::int32_t>(cells, 0), static_cast<std::int64_t>(height)};
+    const std::size_t real = std::min(sequences.size(), height);
+    for (std::size_t r = 0; r < real; ++r) {
         const std::size_t length = std::min(sequences[r].size(), columns);
         std::copy_n(sequences[r].begin(), length, ids.values.begin() + static_cast<std::ptrdiff_t>(r * columns));
         std::fill_n(mask.values.begin() + static_cast<std::ptrdiff_t>(r * columns), length, 1);
@@ -149,17 +175,23 @@ std::optional<std::vector<float>> RerankerService::rerank(const QString &query,
     for (const RerankCandidate &candidate : candidates)
         pairs.push_back(rerankPair(question, tokenizer->encode(candidate.text)));
 
-    std::vector<float> scores;
-    scores.reserve(pairs.size());
-    for (std::size_t first = 0; first < pairs.size(); first += batchSize) {
-        const std::vector<std::vector<std::int32_t>> batch(
-            pairs.begin() + static_cast<std::ptrdiff_t>(first),
-            pairs.begin() + static_cast<std::ptrdiff_t>(std::min(pairs.size(), first + batchSize)));
+    std::vector<std::size_t> lengths;
+    lengths.reserve(pairs.size());
+    for (const auto &pair : pairs)
+        lengths.push_back(pair.size());
+    std::vector<float> scores(pairs.size());
+    for (const std::vector<std::size_t> &indexes : rerankBatchOrder(lengths)) {
+        std::vector<std::vector<std::int32_t>> batch;
+        batch.reserve(indexes.size());
         // Padding costs as much as tokens on a CPU; the mask keeps it out of every real row.
         std::size_t width = 1;
-        for (const auto &sequence : batch)
-            width = std::max(width, sequence.size());
-        auto output = model->run(rerankBatchInputs(batch, static_cast<int>(width)), scoreOutput);
+        for (const std::size_t index : indexes) {
+            batch.push_back(pairs[index]);
+            width = std::max(width, pairs[index].size());
+        }
+        // Rows of padding alone would cost as much as real ones, so a short batch has none.
+        auto output = model->run(
+            rerankBatchInputs(batch, static_cast<int>(width), static_cast<int>(batch.size())), scoreOutput);
         if (!output.ok()) {
             if (output.error().kind == ModelRunnerError::Kind::outputMissing)
                 return std::nullopt;
@@ -173,10 +205,33 @@ std::optional<std::vector<float>> RerankerService::rerank(const QString &query,
             stride *= shape[d];
         if (shape.empty() || shape[0] < static_cast<std::int64_t>(batch.size()) || stride < 1)
             return std::nullopt;
-        for (std::size_t r = 0; r < batch.size(); ++r)
-            scores.push_back(output->values[r * static_cast<std::size_t>(stride)]);
+        for (std::size_t r = 0; r < indexes.size(); ++r)
+            scores[indexes[r]] = output->values[r * static_cast<std::size_t>(stride)];
     }
     return scores;
+}
+
+std::vector<std::vector<std::size_t>> rerankBatchOrder(const std::vector<std::size_t> &lengths)
+{
+    std::vector<std::size_t> order(lengths.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(),
+                     [&lengths](std::size_t a, std::size_t b) { return lengths[a] < lengths[b]; });
+    constexpr std::size_t budget = std::size_t(RerankerService::batchSize) * RerankerService::maxSequenceLength;
+    std::vector<std::vector<std::size_t>> batches;
+    std::vector<std::size_t> batch;
+    for (const std::size_t index : order) {
+        // Shortest first, so the newest pair is the widest of the batch.
+        const std::size_t width = std::max<std::size_t>(lengths[index], 1);
+        if (!batch.empty() && (batch.size() + 1) * width > budget) {
+            batches.push_back(std::move(batch));
+            batch.clear();
+        }
+        batch.push_back(index);
+    }
+    if (!batch.empty())
+        batches.push_back(std::move(batch));
+    return batches;
 }
 
 int rerankCutoff(const std::vector<float> &scores, int minKeep, int maxKeep)

@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -30,7 +31,8 @@ public:
                                                      const QList<RerankCandidate> &candidates) = 0;
 };
 
-// The on-device cross-encoder: scores question-passage pairs in batches of batchSize.
+// The on-device cross-encoder: scores question-passage pairs in batches of similar length, each
+// holding at most the ids of batchSize rows of maxSequenceLength.
 //
 // Files in the model folder: the package "bge-reranker-seq256-fp16.pt" as installed, its
 // compiled form "bge-reranker-seq256-fp16.compiled.pt" written on first use, the install marker
@@ -39,8 +41,10 @@ public:
 // on tokens) and returns a dict whose "score" holds row r's score at [r, 0].
 //
 // States: not loaded (at creation) -> loaded, with no way back. A load that finds no files
-// stays not loaded silently; a load that fails logs, removes the install marker and stays not
-// loaded; every later rerank tries again.
+// stays not loaded silently; every later rerank looks again. A load that fails logs, removes the
+// install marker and stays not loaded; later loads return at once until the package, the
+// compiled form or a tokenizer file changes (size or modification time), since reading the model
+// again would fail the same way and cost as long.
 //
 // Threads: any thread (locks internally). Loads run one at a time; reranks may run together.
 class RerankerService : public Reranker {
@@ -57,7 +61,7 @@ public:
     RerankerService &operator=(const RerankerService &) = delete;
 
     // Makes the service ready when the model files are there and load; returns at once when
-    // already loaded. Compiles the package when there is no compiled form, when it is of another
+    // already loaded, or when a load failed and the files are as they were then. Compiles the package when there is no compiled form, when it is of another
     // precision than this machine runs, or when the package changed after it was written. Never
     // fails: see the states above.
     void load();
@@ -67,8 +71,9 @@ public:
 
     // Loads first. None when not loaded, when there are no candidates, when the model gives no
     // "score" output with a value per row, or when a run fails (one log line; scores of earlier
-    // batches are dropped). Each batch runs only as wide as its longest pair: the mask hides the
-    // padding, so the scores equal a run padded to maxSequenceLength.
+    // batches are dropped). Pairs are scored in batches of similar length (rerankBatchOrder), each
+    // as wide as its longest pair: the mask hides the padding, so the scores, returned in
+    // candidate order, equal the run of fixed batches padded to maxSequenceLength.
     std::optional<std::vector<float>> rerank(const QString &query,
                                              const QList<RerankCandidate> &candidates) override;
 
@@ -84,6 +89,13 @@ private:
     std::shared_ptr<const ModelRunner> m_model;   // guarded by m_stateMutex
     std::shared_ptr<const Tokenizer> m_tokenizer; // guarded by m_stateMutex
     bool m_isLoaded = false;                      // guarded by m_stateMutex
+    // The files as a failed load found them; empty while no load has failed. Guarded by
+    // m_loadMutex.
+    QStringList m_failedFiles;
+
+    // One line per model file (package, compiled form, tokenizer files): its name, size and
+    // modification time, or that it is absent.
+    QStringList modelFileStamps() const;
 };
 
 // The pair a question and a passage are scored as: the question's encoding, separatorId, the
@@ -92,11 +104,18 @@ private:
 std::vector<std::int32_t> rerankPair(const std::vector<std::int32_t> &question,
                                      const std::vector<std::int32_t> &passage);
 
-// The "ids" and "mask" inputs of one batch: batchSize rows of width columns; row r holds
-// sequence r (cut at width) padded with paddingId under mask 0; rows past the sequences are all
-// padding. At most batchSize sequences.
+// The "ids" and "mask" inputs of one batch: rows rows of width columns; row r holds sequence r
+// (cut at width) padded with paddingId under mask 0; rows past the sequences are all padding.
+// Sequences past rows are left out.
 std::vector<ModelInput> rerankBatchInputs(const std::vector<std::vector<std::int32_t>> &sequences,
-                                          int width);
+                                          int width, int rows = RerankerService::batchSize);
+
+// The order pairs of the given lengths are scored in: shortest first (equal lengths in candidate
+// order), in batches of as many pairs as fit, at the width of the batch's longest pair, in the
+// ids of one batch of the fixed design (batchSize rows of maxSequenceLength); a pair longer than
+// that is a batch of its own. Each batch is thus nearly as long as its longest pair, and short
+// pairs share few large runs. Every index appears once. Pure.
+std::vector<std::vector<std::size_t>> rerankBatchOrder(const std::vector<std::size_t> &lengths);
 
 // How many of the highest-scored items to keep: the cut falls at the largest drop between
 // neighbours among the drops after item minKeep up to item min(n, maxKeep) - 1 (the first of

@@ -108,6 +108,11 @@ Tokenizer::Tokenizer(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
 
 Tokenizer::~Tokenizer() = default;
 
+QStringList Tokenizer::fileNames()
+{
+    return {modelFileName, tokenizerFileName};
+}
+
 Result<std::unique_ptr<Tokenizer>, TokenizerError> Tokenizer::load(const QString &folder)
 {
     const QDir dir(folder);

@@ -3,6 +3,7 @@
 #include "platform/result.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <cstdint>
 #include <memory>
@@ -24,6 +25,8 @@ public:
     // "sentencepiece.bpe.model" is missing or unreadable, or when "tokenizer.json" is missing,
     // is not a JSON object with an "added_tokens" list, or lacks "<s>", "</s>" or "<unk>".
     static Result<std::unique_ptr<Tokenizer>, TokenizerError> load(const QString &folder);
+    // The names of the files load() reads from the folder.
+    static QStringList fileNames();
 
     ~Tokenizer();
     Tokenizer(const Tokenizer &) = delete;

@@ -266,7 +266,7 @@ void writeLinearModel(const QString &path)
     module.define(R"(
 def forward(self, input_ids: Tensor, attention_mask: Tensor) -> Dict[str, Tensor]:
     h = torch.gelu(torch.linear(torch.embedding(self.table, input_ids.long()), self.w1, self.b1))
-    h = torch.linear(h[:, :, ::2], self.w2)
+    h = torch.gelu(torch.linear(h[:, :, ::2], self.w2), approximate="tanh")
     m = attention_mask.to(h.dtype).unsqueeze(-1)
     pooled = (h * m).sum(1) / m.sum(1).clamp(min=1.0)
     return {"embedding": torch.linear(pooled, self.w3, self.b3)}
@@ -333,6 +333,10 @@ TEST_F(ModelRunnerTest, PackedLinearLayersGiveLibTorchsProducts)
                 const std::string ran = torch::jit::lastExecutedOptimizedGraph()->toString();
                 EXPECT_NE(ran.find("quorlin::packed_linear"), std::string::npos);
                 EXPECT_EQ(ran.find("aten::linear"), std::string::npos);
+                // The exact GELU runs inside its product; the tanh one stays LibTorch's.
+                const auto gelu = ran.find("aten::gelu");
+                ASSERT_NE(gelu, std::string::npos);
+                EXPECT_EQ(ran.find("aten::gelu", gelu + 1), std::string::npos);
             }
             EXPECT_GE(cosine(fromRunner, embedding(**full, in)), 0.999);
             EXPECT_GE(cosine(fromRunner, ours), 0.9999);

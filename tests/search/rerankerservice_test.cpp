@@ -72,6 +72,36 @@ TEST(RerankBatchInputsTest, RowsArePaddedAndMasked)
     EXPECT_EQ(inputs[1].values, mask);
 }
 
+TEST(RerankBatchInputsTest, ShortBatchesHaveNoPaddingRows)
+{
+    const auto inputs = rerankBatchInputs({{0, 5, 2}, {0, 2}, {0, 9, 9, 2}}, 3, 2);
+    EXPECT_EQ(inputs[0].rows, 2);
+    EXPECT_EQ(inputs[0].values, (std::vector<std::int32_t>{0, 5, 2, 0, 2, 1}));
+    EXPECT_EQ(inputs[1].values, (std::vector<std::int32_t>{1, 1, 1, 1, 1, 0}));
+}
+
+TEST(RerankBatchOrderTest, ShortestFirstInBatchesOfAtMost8x256IdsWithEveryIndexOnce)
+{
+    struct Case {
+        std::vector<std::size_t> lengths;
+        std::vector<std::vector<std::size_t>> expected;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{40}, {{0}}},
+        {{9, 3, 9, 1}, {{3, 1, 0, 2}}},
+        {{256, 40, 100, 40, 256, 7, 100, 41, 300, 40},
+         {{5, 1, 3, 9, 7, 2, 6, 0}, {4, 8}}},
+        {std::vector<std::size_t>(9, 50), {{0, 1, 2, 3, 4, 5, 6, 7, 8}}},
+        {std::vector<std::size_t>(20, 256), {{0, 1, 2, 3, 4, 5, 6, 7}, {8, 9, 10, 11, 12, 13, 14, 15}, {16, 17, 18, 19}}},
+        {{60, 2000, 2100, 30}, {{3, 0}, {1}, {2}}}, // 2 x 2000 ids would pass 8 x 256
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rerankBatchOrder(c.lengths), c.expected) << c.lengths.size() << " lengths";
+    // Thirty short pairs share one run.
+    EXPECT_EQ(rerankBatchOrder(std::vector<std::size_t>(30, 60)).size(), 1u);
+}
+
 TEST(RerankCutoffTest, CutsAtTheLargestDropOfAtLeastThree)
 {
     struct Case {
@@ -123,6 +153,35 @@ protected:
         marker.write("1\n");
     }
 
+    // The design's run: batches of 8 in candidate order, each padded to the full 256 columns;
+    // longest, when given, receives the longest pair's length.
+    std::vector<float> paddedScores(const QString &question, const QList<RerankCandidate> &list,
+                                    std::size_t *longest = nullptr) const
+    {
+        auto tokenizer = Tokenizer::load(modelsPath());
+        auto model = ModelRunner::load(RerankerService(modelsPath()).compiledPath());
+        EXPECT_TRUE(tokenizer.ok() && model.ok());
+        if (!tokenizer.ok() || !model.ok())
+            return {};
+        std::vector<std::vector<std::int32_t>> pairs;
+        for (const RerankCandidate &candidate : list)
+            pairs.push_back(rerankPair((*tokenizer)->encode(question), (*tokenizer)->encode(candidate.text)));
+        std::vector<float> scores;
+        for (std::size_t first = 0; first < pairs.size(); first += 8) {
+            const std::vector<std::vector<std::int32_t>> batch(
+                pairs.begin() + first, pairs.begin() + std::min(pairs.size(), first + 8));
+            for (const auto &pair : batch)
+                if (longest)
+                    *longest = std::max(*longest, pair.size());
+            auto padded = (*model)->run(rerankBatchInputs(batch, 256), QStringLiteral("score"));
+            EXPECT_TRUE(padded.ok());
+            if (!padded.ok())
+                return {};
+            scores.insert(scores.end(), padded->values.begin(), padded->values.begin() + batch.size());
+        }
+        return scores;
+    }
+
     static QList<RerankCandidate> candidates(int count)
     {
         const QStringList lines = test::trainingLines();
@@ -154,24 +213,11 @@ TEST_F(RerankerServiceTest, TrimmedBatchesScoreAsThePaddedRun)
     EXPECT_TRUE(QFileInfo::exists(reranker.compiledPath()));
     EXPECT_TRUE(QFileInfo::exists(reranker.markerPath()));
 
-    // The design's run: every batch of 8 at the full 256 columns.
-    auto tokenizer = Tokenizer::load(modelsPath());
-    auto model = ModelRunner::load(reranker.compiledPath());
-    ASSERT_TRUE(tokenizer.ok() && model.ok());
-    std::vector<std::vector<std::int32_t>> pairs;
-    for (const RerankCandidate &candidate : list)
-        pairs.push_back(rerankPair((*tokenizer)->encode(question), (*tokenizer)->encode(candidate.text)));
     std::size_t longest = 0;
-    for (std::size_t first = 0; first < pairs.size(); first += 8) {
-        const std::vector<std::vector<std::int32_t>> batch(
-            pairs.begin() + first, pairs.begin() + std::min(pairs.size(), first + 8));
-        for (const auto &pair : batch)
-            longest = std::max(longest, pair.size());
-        auto padded = (*model)->run(rerankBatchInputs(batch, 256), QStringLiteral("score"));
-        ASSERT_TRUE(padded.ok());
-        for (std::size_t r = 0; r < batch.size(); ++r)
-            EXPECT_NEAR(scores->at(first + r), padded->values[r], 1e-4) << "candidate " << first + r;
-    }
+    const auto padded = paddedScores(question, list, &longest);
+    ASSERT_EQ(padded.size(), list.size());
+    for (std::size_t i = 0; i < padded.size(); ++i)
+        EXPECT_NEAR(scores->at(i), padded[i], 1e-4) << "candidate " << i;
     EXPECT_EQ(longest, 256u); // the test covers a cut pair
     // Candidate order, whatever the batch: one candidate alone scores the same.
     const auto alone = reranker.rerank(question, {list[13]});
@@ -203,19 +249,21 @@ TEST_F(RerankerServiceTest, FailedLoadsLogAndDiscardTheInstall)
     struct Case {
         const char *name;
         std::function<void(const RerankerService &)> prepare;
+        std::function<void(const RerankerService &)> mend; // changes the files so a load succeeds
+    };
+    const auto writeDamagedPackage = [](const RerankerService &s) {
+        QFile file(s.packagePath());
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, 'x'));
     };
     const Case cases[] = {
-        {"damaged package",
-         [](const RerankerService &s) {
-             QFile file(s.packagePath());
-             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-             file.write(QByteArray(4096, 'x'));
-         }},
+        {"damaged package", writeDamagedPackage, [this](const RerankerService &) { writePackage(); }},
         {"tokenizer files missing",
          [this](const RerankerService &) {
              writePackage();
              QFile::remove(QDir(modelsPath()).filePath(QStringLiteral("tokenizer.json")));
-         }},
+         },
+         [this](const RerankerService &) { test::writeTokenizerFiles(modelsPath()); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -232,11 +280,103 @@ TEST_F(RerankerServiceTest, FailedLoadsLogAndDiscardTheInstall)
         EXPECT_EQ(log.count(discardedLine), 1);
         EXPECT_FALSE(QFileInfo::exists(reranker.markerPath()));
         EXPECT_TRUE(QFileInfo::exists(reranker.packagePath()));
-        // Tried again on the next rerank; no marker left to discard.
+        // While the files stay as they were, the failure is kept: nothing is read again.
         EXPECT_EQ(reranker.rerank(QStringLiteral("질문"), candidates(2)), std::nullopt);
-        EXPECT_EQ(linesStartingWith(log, unavailablePrefix), 2);
+        reranker.load();
+        EXPECT_EQ(linesStartingWith(log, unavailablePrefix), 1);
+        EXPECT_EQ(log.count(compilingLine), 1); // the package was read once
+        // Files that change are tried again.
+        c.mend(reranker);
+        const auto scores = reranker.rerank(QStringLiteral("질문"), candidates(2));
+        ASSERT_TRUE(scores.has_value());
+        EXPECT_EQ(scores->size(), 2u);
+        EXPECT_TRUE(reranker.isLoaded());
+        EXPECT_EQ(linesStartingWith(log, unavailablePrefix), 1);
         EXPECT_EQ(log.count(discardedLine), 1);
     }
+
+    // A file that changes but still fails is tried once more, and the new failure is kept.
+    QDir(modelsPath()).removeRecursively();
+    QDir().mkpath(modelsPath());
+    test::writeTokenizerFiles(modelsPath());
+    RerankerService reranker(modelsPath());
+    writeDamagedPackage(reranker);
+    test::LogCapture log;
+    EXPECT_EQ(reranker.rerank(QStringLiteral("질문"), candidates(2)), std::nullopt);
+    QFile grown(reranker.packagePath());
+    ASSERT_TRUE(grown.open(QIODevice::Append));
+    grown.write("x");
+    grown.close();
+    EXPECT_EQ(reranker.rerank(QStringLiteral("질문"), candidates(2)), std::nullopt);
+    EXPECT_EQ(reranker.rerank(QStringLiteral("질문"), candidates(2)), std::nullopt);
+    EXPECT_EQ(linesStartingWith(log, unavailablePrefix), 2);
+}
+
+TEST_F(RerankerServiceTest, DamagedOrForeignCompiledCopyIsCompiledAgain)
+{
+    const QString compiled = RerankerService(modelsPath()).compiledPath();
+    const ModelPrecision other = ModelRunner::preferredPrecision() == ModelPrecision::float32
+                                     ? ModelPrecision::bfloat16
+                                     : ModelPrecision::float32;
+    struct Case {
+        const char *name;
+        std::function<void()> spoil;
+    };
+    const Case cases[] = {
+        {"truncated",
+         [&] {
+             QFile file(compiled);
+             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+             file.resize(file.size() / 2);
+         }},
+        {"other precision",
+         [&] {
+             ASSERT_TRUE(ModelRunner::compile(RerankerService(modelsPath()).packagePath(), compiled, other).ok());
+         }},
+        {"older runner", [&] { test::writeTestReranker(compiled); }}, // no precision record
+    };
+    writePackage();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RerankerService(modelsPath()).load();
+        c.spoil(); // the spoilt copy is newer than the package: only its content tells
+        test::LogCapture log;
+        RerankerService reranker(modelsPath());
+        const auto scores = reranker.rerank(QStringLiteral("질문"), candidates(3));
+        ASSERT_TRUE(scores.has_value());
+        EXPECT_EQ(scores->size(), 3u);
+        EXPECT_EQ(log.count(compilingLine), 1);
+        EXPECT_EQ(ModelRunner::compiledPrecision(compiled), ModelRunner::preferredPrecision());
+    }
+}
+
+TEST_F(RerankerServiceTest, UnusualCandidatesScoreAsThePaddedRun)
+{
+    writePackage();
+    RerankerService reranker(modelsPath());
+    const QString question = QStringLiteral("검색 모델");
+    QString huge;
+    auto tokenizer = Tokenizer::load(modelsPath());
+    ASSERT_TRUE(tokenizer.ok());
+    const QStringList lines = test::trainingLines();
+    for (int i = 0; (*tokenizer)->tokenCount(huge) < 10000; ++i)
+        huge += lines.at(i % lines.size()) + QLatin1Char(' ');
+    const QList<QList<RerankCandidate>> lists = {
+        {{QStringLiteral("a"), QString()}},
+        {{QStringLiteral("a"), huge}},
+        {{QStringLiteral("a"), QStringLiteral("짧은 글")}, {QStringLiteral("b"), QString()},
+         {QStringLiteral("c"), huge}, {QStringLiteral("d"), QStringLiteral("짧은 글")}},
+    };
+    for (const auto &list : lists) {
+        SCOPED_TRACE(list.size());
+        const auto scores = reranker.rerank(question, list);
+        ASSERT_TRUE(scores.has_value());
+        const auto padded = paddedScores(question, list);
+        ASSERT_EQ(scores->size(), padded.size());
+        for (std::size_t i = 0; i < padded.size(); ++i)
+            EXPECT_NEAR(scores->at(i), padded[i], 1e-4) << "candidate " << i;
+    }
+    EXPECT_EQ(reranker.rerank(question, {}), std::nullopt);
 }
 
 TEST_F(RerankerServiceTest, AModelWithoutScoreOrThatFailsGivesNoScores)
