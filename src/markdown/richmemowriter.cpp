@@ -432,7 +432,7 @@ QString RichMemoDocument::escapeLeadingMarker(const QString &content, const Bloc
         return content;
     const qsizetype lead = content.size() - richmemotext::withoutLeadingBlanks(content).size();
     const QChar first = content[lead];
-    if (first.unicode() < 0x80 && isEscapablePunctuation(first))
+    if (isEscapablePunctuation(first))
         return QString(content).insert(lead, u'\\');
     if (QChar::isNumber(richmemotext::firstCodePoint(QStringView(content).sliced(lead)))) {
         qsizetype stop = lead;
