@@ -1,0 +1,206 @@
+// The rich memo editor's Markdown conversions on a generated 200 KB Korean note (about 2 500
+// paragraphs of every block and inline kind).
+//
+// ReadMarkdown200KB: loading the note into editor paragraphs. WriteMarkdown200KB: writing it
+// with an empty line cache (the first write after loading). WriteUnchanged200KB: writing it
+// with the cache already filled, which is what every keystroke costs. Goals: 60 ms, 60 ms and
+// 10 ms. Each runs nine times; after the runs the medians are printed beside their goals with
+// the machine's load before and after.
+
+#include "markdown/richmemodocument.h"
+
+#include <QFile>
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <string>
+
+namespace {
+
+using quorlin::markdown::RichMemoDocument;
+using quorlin::markdown::RichMemoParagraph;
+
+// A Korean note mixing headings, nested lists, checklists, quotes, fenced code, tables and
+// inline styles, grown to at least 200 KB of UTF-8.
+QString generatedNote()
+{
+    const QStringList words = {
+        QStringLiteral("오늘"),   QStringLiteral("회의에서"), QStringLiteral("정리한"),
+        QStringLiteral("내용을"), QStringLiteral("바탕으로"), QStringLiteral("다음"),
+        QStringLiteral("주까지"), QStringLiteral("검토할"),   QStringLiteral("항목과"),
+        QStringLiteral("일정을"), QStringLiteral("메모해"),   QStringLiteral("둔다")};
+    int cursor = 0;
+    auto phrase = [&](int count) {
+        QStringList picked;
+        for (int k = 0; k < count; ++k)
+            picked << words[(cursor++ * 7) % words.size()];
+        return picked.join(u' ');
+    };
+    auto styled = [&](int n) {
+        switch (n % 6) {
+        case 0:
+            return phrase(3) + QStringLiteral(" **") + phrase(2) + QStringLiteral("** ") + phrase(3);
+        case 1:
+            return phrase(2) + QStringLiteral(" *") + phrase(2) + QStringLiteral("* ") + phrase(4);
+        case 2:
+            return phrase(4) + QStringLiteral(" ~~") + phrase(1) + QStringLiteral("~~ ") + phrase(2);
+        case 3:
+            return phrase(3) + QStringLiteral(" `code_") + QString::number(n) + QStringLiteral("` ")
+                + phrase(3);
+        case 4:
+            return phrase(3) + QStringLiteral("<br>") + phrase(3) + QStringLiteral(" ***") + phrase(1)
+                + QStringLiteral("***");
+        default:
+            return phrase(6) + QStringLiteral(" 🇰🇷 \\*별표\\*");
+        }
+    };
+
+    QStringList lines;
+    qsizetype bytes = 0;
+    for (int n = 0; bytes < 200 * 1024; ++n) {
+        QStringList block;
+        switch (n % 10) {
+        case 0:
+            block << QStringLiteral("## ") + phrase(3);
+            break;
+        case 1:
+            block << QStringLiteral("- ") + styled(n) << QStringLiteral("  - ") + styled(n + 1)
+                  << QStringLiteral("    - ") + phrase(5);
+            break;
+        case 2:
+            block << QStringLiteral("1. ") + styled(n) << QStringLiteral("2. ") + phrase(6)
+                  << QStringLiteral("  1. ") + styled(n + 2);
+            break;
+        case 3:
+            block << QStringLiteral("- [x] ") + phrase(4) << QStringLiteral("- [ ] ") + styled(n);
+            break;
+        case 4:
+            block << QStringLiteral("> ") + styled(n);
+            break;
+        case 5:
+            block << QStringLiteral("```cpp") << QStringLiteral("int *p = **q; // ") + phrase(3)
+                  << QStringLiteral("```");
+            break;
+        case 6:
+            block << QStringLiteral("| 항목 | 상태 |") << QStringLiteral("|---|---|")
+                  << QStringLiteral("| ") + phrase(2) + QStringLiteral(" | 완료 |");
+            break;
+        default:
+            block << styled(n) << styled(n + 3) << QString();
+            break;
+        }
+        for (const QString &line : block)
+            bytes += line.toUtf8().size() + 1;
+        lines << block;
+    }
+    return lines.join(u'\n');
+}
+
+const QString &note()
+{
+    static const QString text = generatedNote();
+    return text;
+}
+
+const QList<RichMemoParagraph> &paragraphs()
+{
+    static const QList<RichMemoParagraph> read = RichMemoDocument::fromMarkdown(note());
+    return read;
+}
+
+void describe(benchmark::State &state)
+{
+    state.counters["paragraphs"] = double(paragraphs().size());
+    state.counters["utf8_bytes"] = double(note().toUtf8().size());
+}
+
+void ReadMarkdown200KB(benchmark::State &state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RichMemoDocument::fromMarkdown(note()));
+    describe(state);
+}
+
+void WriteMarkdown200KB(benchmark::State &state)
+{
+    std::optional<RichMemoDocument::LineCache> cache;
+    for (auto _ : state) {
+        state.PauseTiming();
+        cache.emplace();
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(RichMemoDocument::toMarkdown(paragraphs(), &*cache));
+    }
+    describe(state);
+}
+
+void WriteUnchanged200KB(benchmark::State &state)
+{
+    RichMemoDocument::LineCache cache;
+    const QString first = RichMemoDocument::toMarkdown(paragraphs(), &cache);
+    if (first != note())
+        state.SkipWithError("the generated note is not written back unchanged");
+    for (auto _ : state)
+        benchmark::DoNotOptimize(RichMemoDocument::toMarkdown(paragraphs(), &cache));
+    describe(state);
+}
+
+void nineRuns(benchmark::internal::Benchmark *b)
+{
+    b->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+}
+
+// Keeps the medians of the aggregate rows for the summary after the runs.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[run.run_name.function_name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::map<std::string, double> medians;
+};
+
+std::string loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    if (!file.open(QIODevice::ReadOnly))
+        return "unknown";
+    return file.readAll().trimmed().toStdString();
+}
+
+} // namespace
+
+BENCHMARK(ReadMarkdown200KB)->Apply(nineRuns);
+BENCHMARK(WriteMarkdown200KB)->Apply(nineRuns);
+BENCHMARK(WriteUnchanged200KB)->Apply(nineRuns);
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    const std::string before = loadAverage();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::string after = loadAverage();
+
+    const std::map<std::string, double> goals = {
+        {"ReadMarkdown200KB", 60}, {"WriteMarkdown200KB", 60}, {"WriteUnchanged200KB", 10}};
+    std::printf("\n%-22s %12s %10s %12s\n", "median (ms)", "measured", "goal", "of goal");
+    for (const auto &[name, goal] : goals) {
+        const auto found = reporter.medians.find(name);
+        if (found == reporter.medians.end())
+            continue;
+        std::printf("%-22s %12.2f %10.0f %11.0f%%\n", name.c_str(), found->second, goal,
+                    100 * found->second / goal);
+    }
+    std::printf("load before: %s\nload after:  %s\n", before.c_str(), after.c_str());
+    benchmark::Shutdown();
+    return 0;
+}

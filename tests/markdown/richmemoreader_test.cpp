@@ -1,0 +1,231 @@
+#include "markdown/richmemodocument.h"
+#include "richmemofixtures.h"
+
+#include <gtest/gtest.h>
+
+namespace quorlin::markdown {
+namespace {
+
+// ---- Blocks and tokens ----
+
+TEST(RichMemoBlockTest, EveryBlockReadsBackFromItsToken)
+{
+    QList<Block> blocks = {Block::body(), Block::quote(), Block::literal()};
+    for (int n = 1; n <= 6; ++n)
+        blocks << Block::heading(n);
+    for (int d = 0; d <= 6; ++d)
+        blocks << Block::bullet(d) << Block::numbered(d) << Block::checklist(d, true)
+               << Block::checklist(d, false);
+    for (const Block &block : blocks)
+        EXPECT_EQ(Block::fromToken(block.token()), block) << block.token().toStdString();
+    EXPECT_EQ(Block::heading(2).token(), u"h2");
+    EXPECT_EQ(Block::checklist(1, true).token(), u"cx1");
+    EXPECT_EQ(Block::checklist(0, false).token(), u"co0");
+    EXPECT_EQ(Block::numbered(3).token(), u"ol3");
+}
+
+struct TokenCase {
+    const char *token;
+    Block expected;
+};
+
+class RichMemoTokenTest : public ::testing::TestWithParam<TokenCase> {};
+
+// Tokens come from stored editor state and other builds: none may give a block outside its
+// range, since the writer indexes its numbering counters by depth.
+TEST_P(RichMemoTokenTest, ReadsForeignTokensIntoRange)
+{
+    const TokenCase &c = GetParam();
+    const Block block = Block::fromToken(QString::fromUtf8(c.token));
+    EXPECT_EQ(block, c.expected) << c.token << " read as " << block.token().toStdString();
+    EXPECT_GE(block.depth(), 0);
+    EXPECT_LE(block.depth(), RichMemoDocument::maxDepth);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RichMemoTokenTest,
+    ::testing::Values(TokenCase{"h", Block::heading(1)}, TokenCase{"h9", Block::heading(6)},
+                      TokenCase{"h0", Block::heading(1)}, TokenCase{"hx", Block::heading(1)},
+                      TokenCase{"ul", Block::bullet(0)}, TokenCase{"ul-1", Block::bullet(0)},
+                      TokenCase{"ol99", Block::numbered(6)},
+                      TokenCase{"cx99999999999999999999", Block::checklist(0, true)},
+                      TokenCase{"co 2", Block::checklist(0, false)},
+                      TokenCase{"xyz", Block::body()}, TokenCase{"", Block::body()},
+                      TokenCase{"Quote", Block::body()}, TokenCase{"literal", Block::literal()}));
+
+TEST(RichMemoBlockTest, ConstructorsClampTheirPayload)
+{
+    EXPECT_EQ(Block::bullet(-3).depth(), 0);
+    EXPECT_EQ(Block::numbered(40).depth(), 6);
+    EXPECT_EQ(Block::checklist(7, true).depth(), 6);
+    EXPECT_EQ(Block::heading(0).level(), 1);
+    EXPECT_EQ(Block::heading(12).level(), 6);
+    EXPECT_NE(Block::checklist(1, true), Block::checklist(1, false));
+    EXPECT_NE(Block::bullet(1), Block::numbered(1));
+}
+
+// ---- One line ----
+
+TEST(RichMemoLineTest, IndentDepthCountsTabsAsTwo)
+{
+    EXPECT_EQ(RichMemoDocument::indentDepth(u" "), 0);
+    EXPECT_EQ(RichMemoDocument::indentDepth(u"  "), 1);
+    EXPECT_EQ(RichMemoDocument::indentDepth(u"   "), 1);
+    EXPECT_EQ(RichMemoDocument::indentDepth(u"\t"), 1);
+    EXPECT_EQ(RichMemoDocument::indentDepth(u"\t \t"), 2);
+    EXPECT_EQ(RichMemoDocument::indentDepth(QString(12, u' ')), 6);
+    EXPECT_EQ(RichMemoDocument::indentDepth(QString(40, u' ')), 6);
+}
+
+struct LineCase {
+    const char *line;
+    Block block;
+    const char *content;
+};
+
+class RichMemoParseLineTest : public ::testing::TestWithParam<LineCase> {};
+
+TEST_P(RichMemoParseLineTest, ReadsTheFirstMatchingPattern)
+{
+    const LineCase &c = GetParam();
+    const RichMemoDocument::Line line = RichMemoDocument::parseLine(QString::fromUtf8(c.line));
+    EXPECT_EQ(line.block, c.block) << c.line << " read as " << line.block.token().toStdString();
+    EXPECT_EQ(line.content, QString::fromUtf8(c.content)) << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RichMemoParseLineTest,
+    ::testing::Values(
+        LineCase{"## Title", Block::heading(2), "Title"}, LineCase{"#Title", Block::body(), "#Title"},
+        LineCase{"####### x", Block::body(), "####### x"}, LineCase{"# ", Block::heading(1), ""},
+        LineCase{"#\t\t제목 ", Block::heading(1), "제목 "},
+        LineCase{"  - [X] done", Block::checklist(1, true), "done"},
+        LineCase{"- [ ]", Block::checklist(0, false), ""},
+        LineCase{"- [ ]  a", Block::checklist(0, false), " a"},
+        LineCase{"\t* item", Block::bullet(1), "item"},
+        LineCase{"             - x", Block::bullet(6), "x"},
+        LineCase{"+ 할 일", Block::bullet(0), "할 일"}, LineCase{"-x", Block::body(), "-x"},
+        LineCase{"1000. x", Block::body(), "1000. x"}, LineCase{"3) x", Block::numbered(0), "x"},
+        LineCase{"  12. b", Block::numbered(1), "b"}, LineCase{"1.5 x", Block::body(), "1.5 x"},
+        LineCase{"> > x", Block::quote(), "> x"}, LineCase{"  >x", Block::quote(), "x"},
+        LineCase{"\u3000- x", Block::body(), "\u3000- x"}));
+
+// ---- Inline content ----
+
+struct InlineCase {
+    const char *content;
+    std::vector<RunSpec> runs;
+};
+
+class RichMemoParseInlineTest : public ::testing::TestWithParam<InlineCase> {};
+
+TEST_P(RichMemoParseInlineTest, ReadsMarkersOverWholeCharacters)
+{
+    const InlineCase &c = GetParam();
+    QList<RichMemoDocument::InlineRun> expected;
+    for (const RunSpec &run : c.runs)
+        expected.append({QString::fromUtf8(run.text), RichMemoDocument::Inline::fromInt(run.style)});
+    EXPECT_EQ(RichMemoDocument::parseInline(QString::fromUtf8(c.content)), expected) << c.content;
+}
+
+using namespace style;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RichMemoParseInlineTest,
+    ::testing::Values(
+        InlineCase{"", {}}, InlineCase{"그냥 글", {{"그냥 글", plain}}},
+        InlineCase{"a **b** c", {{"a ", plain}, {"b", bold}, {" c", plain}}},
+        InlineCase{"**bold *both* bold**",
+                   {{"bold ", bold}, {"both", bold | italic}, {" bold", bold}}},
+        InlineCase{"***both***", {{"both", bold | italic}}},
+        InlineCase{"~~지움~~ __굵게__ _기울임_",
+                   {{"지움", strike}, {" ", plain}, {"굵게", bold}, {" ", plain}, {"기울임", italic}}},
+        // A marker never closed: one plain run, escapes and tags still resolved.
+        InlineCase{"**a", {{"**a", plain}}},
+        InlineCase{"**a _b** c_", {{"**a _b** c_", plain}}},
+        InlineCase{"`x` **a\\*<br>", {{"`x` **a*\u2028", plain}}},
+        InlineCase{"`a*b*`", {{"a*b*", code}}}, InlineCase{"``", {{"``", plain}}},
+        // The look-ahead for a closer stops at a backtick: markers around a code span stay text.
+        InlineCase{"**`c`**", {{"**", plain}, {"c", code}, {"**", plain}}},
+        InlineCase{"*a `b* c` d*", {{"*a ", plain}, {"b* c", code}, {" d*", plain}}},
+        InlineCase{"\\*not\\*", {{"*not*", plain}}},
+        // Escaped backticks and stars are text: they neither stop nor spoil a closer.
+        InlineCase{"**a\\`b** *c\\**", {{"a`b", bold}, {" ", plain}, {"c*", italic}}},
+        InlineCase{"**a`b**", {{"**a`b**", plain}}}, InlineCase{"\\a", {{"\\a", plain}}},
+        InlineCase{"끝\\", {{"끝\\", plain}}},
+        InlineCase{"snake_case_name", {{"snake_case_name", plain}}},
+        InlineCase{"a*b*c", {{"a", plain}, {"b", italic}, {"c", plain}}},
+        InlineCase{"line<br>next", {{"line\u2028next", plain}}},
+        InlineCase{"a<br/>b<br />c<BR>d<Br>", {{"a\u2028b\u2028c\u2028d<Br>", plain}}},
+        // Flags, families and keycaps are whole characters next to markers.
+        InlineCase{"*🇰🇷*🇯🇵", {{"🇰🇷", italic}, {"🇯🇵", plain}}},
+        InlineCase{"**👨‍👩‍👧**1️⃣", {{"👨‍👩‍👧", bold}, {"1️⃣", plain}}},
+        // A combining mark joins the marker, escape or tag before it: no longer markup.
+        InlineCase{"*a*\u0301", {{"*a*\u0301", plain}}},
+        InlineCase{"\\*\u0301", {{"\\*\u0301", plain}}},
+        InlineCase{"<br>\u0301", {{"<br>\u0301", plain}}},
+        InlineCase{"_é_", {{"é", italic}}}, InlineCase{"e\u0301_x_", {{"e\u0301_x_", plain}}}));
+
+TEST(RichMemoParseInlineTest, LongLinesOfOpenersStayLinear)
+{
+    // Every "*" could open; none closes. The look-ahead for a closer must not rescan the line
+    // for each of them, so this finishes at once.
+    const QString line = QStringLiteral("*a ").repeated(40'000);
+    const auto runs = RichMemoDocument::parseInline(line);
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].text, line);
+}
+
+// ---- Whole documents ----
+
+struct DocumentCase {
+    const char *markdown;
+    std::vector<RichMemoParagraph> paragraphs;
+};
+
+class RichMemoFromMarkdownTest : public ::testing::TestWithParam<DocumentCase> {};
+
+TEST_P(RichMemoFromMarkdownTest, GivesOneParagraphPerLine)
+{
+    const DocumentCase &c = GetParam();
+    const QList<RichMemoParagraph> expected(c.paragraphs.begin(), c.paragraphs.end());
+    EXPECT_EQ(RichMemoDocument::fromMarkdown(QString::fromUtf8(c.markdown)), expected)
+        << c.markdown;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RichMemoFromMarkdownTest,
+    ::testing::Values(
+        DocumentCase{"", {paragraph(Block::body(), "")}},
+        DocumentCase{"a\n", {paragraph(Block::body(), "a"), paragraph(Block::body(), "")}},
+        DocumentCase{"a\r\nb\rc",
+                     {paragraph(Block::body(), "a"), paragraph(Block::body(), "b"),
+                      paragraph(Block::body(), "c")}},
+        DocumentCase{"# 제목\n- **굵게** 글\n",
+                     {paragraph(Block::heading(1), "제목"),
+                      paragraph(Block::bullet(0), {{"굵게", bold}, {" 글", plain}}),
+                      paragraph(Block::body(), "")}},
+        // Runs of one style that the markers kept apart are one run in the paragraph.
+        DocumentCase{"**a****b**", {paragraph(Block::body(), {{"ab", bold}})}},
+        DocumentCase{"```js\n# x\n```\n# y",
+                     {paragraph(Block::literal(), "```js"), paragraph(Block::literal(), "# x"),
+                      paragraph(Block::literal(), "```"), paragraph(Block::heading(1), "y")}},
+        DocumentCase{"  ~~~\n**a**\n- b",
+                     {paragraph(Block::literal(), "  ~~~"), paragraph(Block::literal(), "**a**"),
+                      paragraph(Block::literal(), "- b")}},
+        DocumentCase{"| a | b |\n\u3000|x",
+                     {paragraph(Block::literal(), "| a | b |"),
+                      paragraph(Block::literal(), "\u3000|x")}},
+        DocumentCase{"a\u2028b\n```\nc\u2028d\n```",
+                     {paragraph(Block::body(), "a\u2028b"), paragraph(Block::literal(), "```"),
+                      paragraph(Block::literal(), "c<br>d"), paragraph(Block::literal(), "```")}},
+        // An empty last line keeps its block: the editor's formatted trailing line.
+        DocumentCase{"a\n- ", {paragraph(Block::body(), "a"), paragraph(Block::bullet(0), "")}},
+        DocumentCase{"- [ ] ", {paragraph(Block::checklist(0, false), "")}},
+        DocumentCase{"1. a\n2. b\n3. ",
+                     {paragraph(Block::numbered(0), "a"), paragraph(Block::numbered(0), "b"),
+                      paragraph(Block::numbered(0), "")}},
+        DocumentCase{"- \n> ", {paragraph(Block::bullet(0), ""), paragraph(Block::quote(), "")}}));
+
+} // namespace
+} // namespace quorlin::markdown

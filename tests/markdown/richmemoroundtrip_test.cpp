@@ -1,0 +1,293 @@
+#include "markdown/richmemodocument.h"
+#include "richmemofixtures.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <utility>
+
+namespace quorlin::markdown {
+namespace {
+
+using namespace style;
+
+QString rewritten(const QString &markdown)
+{
+    return RichMemoDocument::toMarkdown(RichMemoDocument::fromMarkdown(markdown), nullptr);
+}
+
+class RichMemoCanonicalTest : public ::testing::TestWithParam<const char *> {};
+
+// Markdown as the writer writes it reads back and is written again unchanged.
+TEST_P(RichMemoCanonicalTest, WritesWhatItReadUnchanged)
+{
+    const QString markdown = QString::fromUtf8(GetParam());
+    EXPECT_EQ(printable(rewritten(markdown)), printable(markdown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RichMemoCanonicalTest,
+    ::testing::Values(
+        "", "\n", "# 회의 메모\n\n## 할 일\n",
+        "- 하나\n  - 둘\n    - 셋\n            - 깊이 6\n- [x] 끝남\n  - [ ] 남음",
+        "1. 가\n  1. 나\n  2. 다\n2. 라\n\n3. 마", "> 인용 **굵게** 끝\n> ",
+        "**굵게** *기울임* ~~지움~~ `코드` ~~**둘 다**~~ ***셋***",
+        "*a**b*** 그리고 **a *b* c**",
+        "줄<br>바꿈 `코드`<br>`다음`", "\\- 목록 아님\n1\\. 번호 아님\n\\# 제목 아님\n\\> 인용 아님",
+        "\\*별표\\* \\_밑줄\\_ \\<br> \\`\\`\\`", "\\|표 아님", "#태그 a_b_c 2*3*4",
+        "```cpp\nint *p = **q; // <br>\n```\n끝", "| 가 | 나 |\n|---|---|\n| 1 | 2 |",
+        "🇰🇷 **🇯🇵** *👨‍👩‍👧* 1️⃣ 가\u0301", "- \\[x] 체크 아님", "- ", "- [ ] ", "1. a\n2. b\n3. ",
+        "  \\- 들여쓴 본문", "`a```b`", "끝\\", "**a\\`b** *c\\**"));
+
+struct NormaliseCase {
+    const char *foreign;
+    const char *written;
+};
+
+class RichMemoNormaliseTest : public ::testing::TestWithParam<NormaliseCase> {};
+
+// Markdown written elsewhere is normalised by its first read and write, and stays so.
+TEST_P(RichMemoNormaliseTest, NormalisesForeignMarkdown)
+{
+    const NormaliseCase &c = GetParam();
+    const QString once = rewritten(QString::fromUtf8(c.foreign));
+    EXPECT_EQ(printable(once), printable(QString::fromUtf8(c.written))) << c.foreign;
+    EXPECT_EQ(printable(rewritten(once)), printable(once));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RichMemoNormaliseTest,
+    ::testing::Values(
+        NormaliseCase{"* 가\n+ 나", "- 가\n- 나"}, NormaliseCase{"\t- a\n   - b", "  - a\n  - b"},
+        NormaliseCase{"5. a\n7. b\n9) c", "1. a\n2. b\n3. c"},
+        NormaliseCase{"- [X] a\n* [ ]  b", "- [x] a\n- [ ]  b"},
+        NormaliseCase{"#\t  제목", "# 제목"}, NormaliseCase{">인용\n  >  둘", "> 인용\n>  둘"},
+        NormaliseCase{"__굵게__ _기울임_", "**굵게** *기울임*"},
+        NormaliseCase{"a<br/>b<br />c<BR>d", "a<br>b<br>c<br>d"},
+        NormaliseCase{"\\! \\가 \\a", "! \\가 \\a"}, NormaliseCase{"a\r\nb\rc", "a\nb\nc"},
+        NormaliseCase{"a\u2028b", "a<br>b"}, NormaliseCase{"**a", "**a"}, NormaliseCase{"`a`\\``b`", "`a```b`"},
+        NormaliseCase{"1000. x", "1000. x"}, NormaliseCase{"```\nopen", "```\nopen"},
+        NormaliseCase{"~~~\nx\u2028y\n~~~", "~~~\nx<br>y\n~~~"}));
+
+// ---- Faults the round trip used to have ----
+
+TEST(RichMemoRoundTripTest, KeepsAFormattedEmptyLastLine)
+{
+    for (const char *markdown : {"a\n- ", "- [ ] ", "a\n- [x] ", "1. a\n2. ", "# ", "> "}) {
+        const auto paragraphs = RichMemoDocument::fromMarkdown(QString::fromUtf8(markdown));
+        ASSERT_FALSE(paragraphs.isEmpty());
+        EXPECT_NE(paragraphs.last().block, Block::body()) << markdown;
+        EXPECT_TRUE(paragraphs.last().text.isEmpty()) << markdown;
+        EXPECT_EQ(RichMemoDocument::toMarkdown(paragraphs, nullptr), QString::fromUtf8(markdown));
+    }
+}
+
+TEST(RichMemoRoundTripTest, KeepsTheTextOfCodeWithBackticksAndLineBreaks)
+{
+    const RichMemoParagraph written =
+        paragraph(Block::body(), {{"run ", plain}, {"a`b\u2028c", code}, {" end", plain}});
+    const auto back = RichMemoDocument::fromMarkdown(
+        RichMemoDocument::toMarkdown({written}, nullptr));
+    ASSERT_EQ(back.size(), 1);
+    // The text stays whole and in order; the backtick and the line break lose the code style.
+    EXPECT_EQ(printable(back[0].text), printable(written.text));
+    EXPECT_EQ(back[0], paragraph(Block::body(), {{"run ", plain}, {"a", code}, {"`", plain},
+                                                 {"b", code}, {"\u2028", plain}, {"c", code},
+                                                 {" end", plain}}));
+}
+
+TEST(RichMemoRoundTripTest, KeepsBlocksOfTextThatLooksLikeMarkup)
+{
+    const QList<RichMemoParagraph> paragraphs = {
+        paragraph(Block::bullet(0), "[x] 체크 아님"), paragraph(Block::bullet(2), "[ ]"),
+        paragraph(Block::body(), "\u3000```"), paragraph(Block::body(), "뒤 **글**"),
+        paragraph(Block::body(), "| 표 아님"), paragraph(Block::body(), "  ~~~")};
+    EXPECT_EQ(RichMemoDocument::fromMarkdown(RichMemoDocument::toMarkdown(paragraphs, nullptr)),
+              paragraphs);
+}
+
+TEST(RichMemoRoundTripTest, SplitsALiteralLineAtItsLineBreak)
+{
+    const QList<RichMemoParagraph> paragraphs = {
+        paragraph(Block::literal(), "```"), paragraph(Block::literal(), "a\u2028b"),
+        paragraph(Block::literal(), "```")};
+    const QString markdown = RichMemoDocument::toMarkdown(paragraphs, nullptr);
+    EXPECT_EQ(printable(markdown), "```\\na\\nb\\n```");
+    EXPECT_EQ(RichMemoDocument::fromMarkdown(markdown),
+              (QList<RichMemoParagraph>{paragraph(Block::literal(), "```"),
+                                        paragraph(Block::literal(), "a"),
+                                        paragraph(Block::literal(), "b"),
+                                        paragraph(Block::literal(), "```")}));
+}
+
+// ---- Generated paragraphs ----
+
+// Random paragraphs of every block and inline kind over Korean, ASCII, emoji and markup
+// characters. Heading and list text never starts with a blank (the line patterns drop it) and
+// literal lines come as fenced blocks or table rows. With `exact`, the runs keep to what the
+// markers can carry: every run holds a non-blank, styled runs have no blanks at their edges,
+// and code holds no backtick or line break. Bold never gives way to italic (or back) directly.
+class ParagraphGenerator {
+public:
+    explicit ParagraphGenerator(unsigned seed) : m_random(seed) {}
+
+    QList<RichMemoParagraph> document(bool exact)
+    {
+        QList<RichMemoParagraph> paragraphs;
+        const int count = pick(1, 12);
+        while (paragraphs.size() < count) {
+            if (pick(0, 9) == 0) {
+                paragraphs.append(paragraph(Block::literal(), "```"));
+                for (int k = pick(0, 2); k > 0; --k)
+                    paragraphs.append(literalLine());
+                paragraphs.append(paragraph(Block::literal(), "```"));
+                continue;
+            }
+            if (pick(0, 12) == 0) {
+                RichMemoParagraph row = literalLine();
+                row.text.prepend(u'|');
+                row.runs = {{int(row.text.size()), {}}};
+                paragraphs.append(row);
+                continue;
+            }
+            paragraphs.append(ordinary(exact));
+        }
+        return paragraphs;
+    }
+
+private:
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(m_random); }
+
+    RichMemoParagraph literalLine()
+    {
+        QString text = QStringLiteral("int *p = **q; `x` <br> ");
+        text.append(word(false));
+        return RichMemoParagraph{Block::literal(), text, {{int(text.size()), {}}}};
+    }
+
+    Block block()
+    {
+        const int depth = pick(0, 6);
+        switch (pick(0, 7)) {
+        case 0:
+            return Block::heading(pick(1, 6));
+        case 1:
+            return Block::quote();
+        case 2:
+            return Block::bullet(depth);
+        case 3:
+            return Block::numbered(depth);
+        case 4:
+            return Block::checklist(depth, pick(0, 1) == 1);
+        default:
+            return Block::body();
+        }
+    }
+
+    // A piece of text with no blank at either end.
+    QString word(bool lineBreaks)
+    {
+        static const QStringList pieces = {
+            QStringLiteral("가"), QStringLiteral("한글"), QStringLiteral("메모"), QStringLiteral("a"),
+            QStringLiteral("Zeta"), QStringLiteral("42"), QStringLiteral("1."), QStringLiteral("*"),
+            QStringLiteral("**"), QStringLiteral("_"), QStringLiteral("~"), QStringLiteral("~~"),
+            QStringLiteral("`"), QStringLiteral("\\"), QStringLiteral("<"), QStringLiteral("<br>"),
+            QStringLiteral("#"), QStringLiteral("-"), QStringLiteral("+"), QStringLiteral(">"),
+            QStringLiteral("|"), QStringLiteral("[x]"), QStringLiteral("[ ]"), QStringLiteral("```"),
+            QStringLiteral("🇰🇷"), QStringLiteral("👨‍👩‍👧"), QStringLiteral("e\u0301"),
+            QStringLiteral("1️⃣"), QStringLiteral("\u2028")};
+        QString text;
+        for (int k = pick(1, 3); k > 0; --k) {
+            QString piece = pieces[pick(0, int(pieces.size()) - 1)];
+            if (!lineBreaks && (piece.contains(u'`') || piece.contains(QChar(0x2028))))
+                piece = QStringLiteral("나");
+            text.append(piece);
+        }
+        return text;
+    }
+
+    RichMemoParagraph ordinary(bool exact)
+    {
+        static const int styles[] = {plain, plain, plain, bold, italic, strike, bold | italic,
+                                     strike | bold, strike | italic, code};
+        RichMemoParagraph p{block(), {}, {}};
+        for (int k = pick(0, 4); k > 0; --k) {
+            const int style = styles[pick(0, 9)];
+            QString text;
+            if (style == plain || !exact) {
+                for (int w = pick(1, 3); w > 0; --w)
+                    text.append(pick(0, 2) == 0 ? QStringLiteral(" ") : word(true));
+                if (exact && text.trimmed().isEmpty())
+                    text.append(word(true));
+            } else {
+                text = word(style != code);
+                if (pick(0, 2) == 0)
+                    text.append(u' ').append(word(style != code));
+            }
+            // Bold and italic both write "*": where one gives way to the other directly the
+            // reader may pair the stars otherwise, so plain text goes between.
+            const int previous = p.runs.isEmpty() ? 0 : p.runs.last().style.toInt();
+            const int starBits = bold | italic;
+            if ((previous & starBits) && (style & starBits)
+                && (previous & starBits) != (style & starBits) && previous != code
+                && style != code) {
+                const QString between = QStringLiteral(" 가 ");
+                p.runs.append(RichMemoParagraph::Run{int(between.size()), {}});
+                p.text.append(between);
+            }
+            const auto inlineStyle = RichMemoDocument::Inline::fromInt(style);
+            if (!p.runs.isEmpty() && p.runs.last().style == inlineStyle)
+                p.runs.last().length += int(text.size());
+            else
+                p.runs.append({int(text.size()), inlineStyle});
+            p.text.append(text);
+        }
+        const bool trimsLead = p.block.kind() == Block::Kind::heading
+            || p.block.kind() == Block::Kind::bullet || p.block.kind() == Block::Kind::numbered;
+        if (trimsLead && !p.text.isEmpty() && (p.text[0] == u' ' || p.text[0] == u'\t'))
+            p.text[0] = u'가';
+        return p;
+    }
+
+    std::mt19937 m_random;
+};
+
+// Whatever the runs, no character and no block is lost, and rewriting settles at once.
+TEST(RichMemoPropertyTest, KeepsTextAndBlocksAndSettles)
+{
+    ParagraphGenerator generator(20261214);
+    for (int round = 0; round < 3000; ++round) {
+        const QList<RichMemoParagraph> paragraphs = generator.document(false);
+        const QString once = RichMemoDocument::toMarkdown(paragraphs, nullptr);
+        const QList<RichMemoParagraph> back = RichMemoDocument::fromMarkdown(once);
+        ASSERT_EQ(back.size(), paragraphs.size()) << "round " << round << ": " << printable(once);
+        for (qsizetype k = 0; k < back.size(); ++k) {
+            ASSERT_EQ(back[k].block, paragraphs[k].block) << "round " << round;
+            ASSERT_EQ(back[k].text, paragraphs[k].text) << "round " << round << ": " << printable(once) << "\n" << ::testing::PrintToString(paragraphs[k]);
+        }
+        // Runs the markers cannot carry read back as other runs, which may be written otherwise
+        // once more; after that the Markdown must stay put, never grow or swing.
+        QString previous = once;
+        QString next = rewritten(once);
+        for (int k = 0; k < 3 && next != previous; ++k)
+            previous = std::exchange(next, rewritten(next));
+        ASSERT_EQ(printable(next), printable(previous)) << "round " << round;
+    }
+}
+
+// Outside the listed limits, what was written reads back to the same paragraphs.
+TEST(RichMemoPropertyTest, ReadsBackWhatWasWritten)
+{
+    ParagraphGenerator generator(7);
+    int failures = 0;
+    for (int round = 0; round < 3000 && failures < 5; ++round) {
+        const QList<RichMemoParagraph> paragraphs = generator.document(true);
+        const QString markdown = RichMemoDocument::toMarkdown(paragraphs, nullptr);
+        const auto back = RichMemoDocument::fromMarkdown(markdown);
+        EXPECT_EQ(back, paragraphs) << "round " << round << ": " << printable(markdown);
+        failures += back != paragraphs;
+    }
+}
+
+} // namespace
+} // namespace quorlin::markdown
