@@ -263,6 +263,7 @@ void PromotionSheetDialog::refreshSplit()
             column->addWidget(new PromotionExcludedCard(*m_model, content));
         column->addStretch(1);
         m_splitScroll->setWidget(content);
+        content->setAutoFillBackground(false); // setWidget() turned it on
     }
     for (PromotionGroupCard *card : groupCards())
         card->setDropTarget(m_model->dropKey() == card->key());
@@ -332,6 +333,7 @@ void PromotionSheetDialog::refreshSingle()
         }
         m_checklistColumn->addStretch(1);
         m_checklistScroll->setWidget(content);
+        content->setAutoFillBackground(false); // setWidget() turned it on
     }
     for (int index = 0; index < m_checks.size(); ++index)
         m_checks[index]->setChecked(choices.included.contains(choices.suggestions[index].source.id));

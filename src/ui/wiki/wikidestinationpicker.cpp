@@ -120,6 +120,8 @@ void WikiDestinationPicker::rebuild()
         addText(DestinationPickerRows::emptyText, 12.5, QFont::Normal, QMargins(12, 12, 12, 12));
     m_column->addStretch(1);
     m_scroll->setWidget(m_list);
+    // setWidget() turns the background on; the panel's own colour shows through instead.
+    m_list->setAutoFillBackground(false);
 }
 
 void WikiDestinationPicker::addRow(DestinationPickerRow *row, const DestinationChoice &choice)

@@ -54,6 +54,11 @@ TEST_F(WikiScreenshotsTest, SheetAndPickerInBothSchemes)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.model().isComputing(); }, 20000));
         sheet.model().setMode(quorlin::wiki::PromotionChoices::Mode::split);
         sheet.model().removeMemo(QStringLiteral("m5"), QStringLiteral("wiki:a"));
+        // m2 goes where routing was unsure of it: its row carries the badge.
+        for (const auto &group : sheet.model().choices().groups()) {
+            if (group.title == QStringLiteral("여행"))
+                sheet.model().moveMemo(QStringLiteral("m2"), group.key, quorlin::wiki::DestinationChoice::existing(beta));
+        }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         shots.emplace_back(QStringLiteral("promotion-sheet"), shot(sheet));
