@@ -9,6 +9,7 @@
 #include "ui/wiki/destinationpickerbutton.h"
 #include "ui/wiki/newwikinameeditor.h"
 #include "ui/wiki/promotionexcludedcard.h"
+#include "ui/wiki/promotiondragrow.h"
 #include "ui/wiki/promotiongroupcard.h"
 #include "ui/wiki/promotionmemorow.h"
 #include "ui/wiki/smallspinner.h"
@@ -142,8 +143,12 @@ TEST_F(PromotionSheetDialogTest, SplitSheetShowsHeaderCardsAndFooter)
     ASSERT_TRUE(alphaCard);
     QTest::mouseClick(alphaCard->findChild<PromotionMemoRow *>()->removeButton(), Qt::LeftButton);
     ASSERT_TRUE(dialog->excludedCard());
-    EXPECT_TRUE(dialog->excludedCard()->findChild<design::PaddedLabel *>()->text() ==
-                QStringLiteral("넣지 않을 메모 1개"));
+    EXPECT_EQ(dialog->excludedCard()->findChild<design::PaddedLabel *>()->text(), QStringLiteral("넣지 않을 메모 1개"));
+    // Its row is dragged with an empty group key and offers "위키에 넣기".
+    const auto *excludedRow = dialog->excludedCard()->findChild<PromotionDragRow *>();
+    ASSERT_TRUE(excludedRow);
+    EXPECT_EQ(excludedRow->dragPayload(), QStringLiteral("quorlin-promo:m1|"));
+    EXPECT_EQ(excludedRow->findChild<DestinationPickerButton *>()->text(), QStringLiteral("위키에 넣기"));
     EXPECT_EQ(dialog->statusLabel()->text(), QStringLiteral("메모 2개 → 위키 1곳 · 1개는 넣지 않아요"));
 }
 
@@ -281,7 +286,19 @@ TEST_F(PromotionSheetDialogTest, EveryMemoExcludedKeepsExecuteDisabledAndFailure
 {
     auto dialog = openSheet({}, twoGroups());
     settle(*dialog, beta);
-    dialog->model().removeGroup(QStringLiteral("wiki:a"));
+    // A long page title stays on one line in its card's header, elided before the count.
+    dialog->model().moveGroup(QStringLiteral("wiki:a"), quorlin::wiki::DestinationChoice::existing(longPage));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    PromotionGroupCard *longCard = card(*dialog, QStringLiteral("wiki:l"));
+    ASSERT_TRUE(longCard);
+    auto *longTitleLabel = static_cast<design::PaddedLabel *>(longCard->titleLabel());
+    EXPECT_EQ(longTitleLabel->text(), longTitle);
+    EXPECT_TRUE(longTitleLabel->shownText().endsWith(QChar(0x2026)));
+    EXPECT_EQ(longTitleLabel->height(), longTitleLabel->sizeHint().height());
+    EXPECT_LE(longTitleLabel->geometry().right(), longCard->moveButton()->geometry().left());
+    EXPECT_LE(longCard->geometry().right(), dialog->width());
+
+    dialog->model().removeGroup(QStringLiteral("wiki:l"));
     dialog->model().removeGroup(QStringLiteral("wiki:b"));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(dialog->groupCards().isEmpty());

@@ -186,6 +186,14 @@ TEST_F(WikiDestinationPickerTest, ButtonOpensAFreshPickerAndClosesBeforeThePickA
     QTest::keyClick(button->openPicker()->searchField(), Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_FALSE(button->isOpen());
+
+    // A click outside closes it too, without a choice.
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(button->isOpen());
+    QWidget *popup = button->openPicker()->window();
+    QTest::mouseClick(popup, Qt::LeftButton, {}, QPoint(-20, -20));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(button->isOpen());
     EXPECT_EQ(picks.size(), 1);
 }
 
