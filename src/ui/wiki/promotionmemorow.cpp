@@ -3,13 +3,13 @@
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
-#include "ui/design/quorliniconbutton.h"
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/textmetrics.h"
 #include "ui/design/themedwidgets.h"
 
+#include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
@@ -22,6 +22,28 @@ using design::AppTheme;
 using design::PaddedLabel;
 
 namespace {
+
+// "xmark" at 10 points in the tertiary colour, centred in a 20 × 20 frame that takes the
+// clicks as a whole.
+class RemoveButton : public QAbstractButton {
+public:
+    RemoveButton()
+    {
+        setFixedSize(20, 20);
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        setAccessibleName(PromotionMemoRow::removeLabel);
+        setToolTip(PromotionMemoRow::removeHelp);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        design::SymbolIcons::paint(painter, QRectF(rect()), 10, QStringLiteral("xmark"),
+                                   AppTheme::textTertiary.current());
+    }
+};
 
 // Hidden but still taking its place in the layout.
 void keepPlaceWhenHidden(QWidget *widget)
@@ -64,9 +86,7 @@ PromotionMemoRow::PromotionMemoRow(const quorlin::wiki::WikiRoutingSuggestion &s
     controls->setSpacing(2);
     if (picker)
         controls->addWidget(picker);
-    m_remove = new design::QuorlinIconButton(QStringLiteral("xmark"), removeLabel, design::IconButtonSize::small,
-                                             design::IconButtonTint::secondary, false, removeHelp);
-    m_remove->setFixedSize(20, 20);
+    m_remove = new RemoveButton;
     connect(m_remove, &QAbstractButton::clicked, this, &PromotionMemoRow::removeRequested);
     controls->addWidget(m_remove);
     keepPlaceWhenHidden(m_trailing);

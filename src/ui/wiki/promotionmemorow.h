@@ -3,9 +3,10 @@
 #include "ui/wiki/promotiondragrow.h"
 #include "wiki/wikirouter.h"
 
+#include <QAbstractButton>
+
 namespace quorlin::ui::design {
 class PaddedLabel;
-class QuorlinIconButton;
 class SymbolView;
 } // namespace quorlin::ui::design
 
@@ -40,7 +41,7 @@ public:
     // The badge, or null when the row is not uncertain.
     design::PaddedLabel *badge() const { return m_badge; }
     QWidget *trailing() const { return m_trailing; }
-    design::QuorlinIconButton *removeButton() const { return m_remove; }
+    QAbstractButton *removeButton() const { return m_remove; }
 
 Q_SIGNALS:
     void removeRequested();
@@ -60,7 +61,7 @@ private:
     design::PaddedLabel *m_title = nullptr;
     design::PaddedLabel *m_badge = nullptr;
     QWidget *m_trailing = nullptr;
-    design::QuorlinIconButton *m_remove = nullptr;
+    QAbstractButton *m_remove = nullptr;
 };
 
 } // namespace quorlin::ui::wiki

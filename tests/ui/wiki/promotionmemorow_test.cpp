@@ -2,7 +2,6 @@
 
 #include "ui/design/controlsfixture.h"
 #include "ui/design/paddedlabel.h"
-#include "ui/design/quorliniconbutton.h"
 #include "ui/design/symbolview.h"
 #include "wiki/promotionchoices.h"
 

@@ -3,7 +3,6 @@
 #include "sheetfixture.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
-#include "ui/design/quorliniconbutton.h"
 #include "ui/design/quorlinsegmentedcontrol.h"
 #include "ui/design/symbolview.h"
 #include "ui/wiki/destinationpickerbutton.h"

@@ -4,6 +4,7 @@
 // one was drawn.
 #include "sheetfixture.h"
 #include "ui/design/appearance.h"
+#include "ui/wiki/promotionmemorow.h"
 #include "ui/wiki/promotionsheetdialog.h"
 #include "ui/wiki/wikidestinationpicker.h"
 
@@ -61,6 +62,8 @@ TEST_F(WikiScreenshotsTest, SheetAndPickerInBothSchemes)
         }
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
+        // The pointer over the first row shows its handle, picker and remove button.
+        hover(*sheet.findChild<PromotionMemoRow *>(), true);
         shots.emplace_back(QStringLiteral("promotion-sheet"), shot(sheet));
         sheet.model().setMode(quorlin::wiki::PromotionChoices::Mode::single);
         QCoreApplication::processEvents();
