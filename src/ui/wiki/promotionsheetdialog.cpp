@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -51,6 +52,23 @@ protected:
         painter.setClipRect(rect());
         painter.fillPath(shape, AppTheme::raisedSurface.current());
     }
+};
+
+// A checklist line: a click anywhere on it (the icon and title are the checkbox's label)
+// toggles its checkbox.
+class ChecklistLine : public QWidget {
+public:
+    explicit ChecklistLine(QCheckBox *check) : m_check(check) {}
+
+protected:
+    void mouseReleaseEvent(QMouseEvent *event) override
+    {
+        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+            m_check->click();
+    }
+
+private:
+    QCheckBox *m_check;
 };
 
 QScrollArea *plainScrollArea()
@@ -313,11 +331,11 @@ void PromotionSheetDialog::refreshSingle()
         m_checklistColumn->addWidget(header);
         m_checks.clear();
         for (const auto &suggestion : choices.suggestions) {
-            auto *line = clearWidget();
+            auto *check = new QCheckBox;
+            auto *line = new ChecklistLine(check);
             auto *row = new QHBoxLayout(line);
             row->setContentsMargins(0, 4, 0, 4);
             row->setSpacing(8);
-            auto *check = new QCheckBox;
             check->setAccessibleName(suggestion.source.displayTitle());
             const QString memoId = suggestion.source.id;
             connect(check, &QCheckBox::clicked, m_model, [this, memoId](bool on) { m_model->setIncluded(memoId, on); });

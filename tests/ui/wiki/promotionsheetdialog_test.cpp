@@ -267,7 +267,14 @@ TEST_F(PromotionSheetDialogTest, SingleMemoSheetHasNoModeControlAndTheChecklistG
     EXPECT_FALSE(dialog->model().isExecuting());
 
     // Picking a new page brings its name editor; typing renames it without a new key.
+    // The title is the checkbox's label: clicking it ticks the memo again.
+    QWidget *line = dialog->checkboxes()[0]->parentWidget();
+    QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(line->width() / 2, line->height() / 2));
+    EXPECT_TRUE(dialog->checkboxes()[0]->isChecked());
+    EXPECT_TRUE(dialog->executeButton()->isEnabled());
+    QTest::mouseClick(dialog->checkboxes()[0], Qt::LeftButton);
     QTest::mouseClick(dialog->toggleAllButton(), Qt::LeftButton);
+    EXPECT_TRUE(dialog->checkboxes()[0]->isChecked());
     dialog->singlePicker()->searchField()->setText(QStringLiteral("새 주제"));
     QTest::keyClick(dialog->singlePicker()->searchField(), Qt::Key_Return);
     EXPECT_FALSE(dialog->model().isExecuting());
