@@ -7,8 +7,10 @@
 #            < app, workspace < ui/*
 #
 # A folder may include its own files and those of any lower layer. Folders that share a layer may
-# not include each other (the pairs in allowedSameLayer excepted); the folders under ui/ count as
-# one. Includes that name no source folder (Qt, the standard library, "../x.h") are not examined.
+# not include each other (the pairs in allowedSameLayer excepted). Inside ui/ the same holds one
+# level down: ui/design < ui/editors < the areas (every other ui/ folder) < ui/window, and no
+# area includes another. Includes that name no source folder (Qt, the standard library,
+# "../x.h") are not examined.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -31,6 +33,19 @@ set(layer_ui 7)
 set(layers platform markdown storage services search processing chat wiki capture app workspace ui)
 # Same-layer includes that the code relied on when the check was introduced, as "from>to".
 set(allowedSameLayer "")
+
+# The place of a ui/ folder inside ui.
+function(ui_rank folder out)
+  if(folder STREQUAL "design")
+    set(${out} 0 PARENT_SCOPE)
+  elseif(folder STREQUAL "editors")
+    set(${out} 1 PARENT_SCOPE)
+  elseif(folder STREQUAL "window")
+    set(${out} 3 PARENT_SCOPE)
+  else()
+    set(${out} 2 PARENT_SCOPE)
+  endif()
+endfunction()
 
 file(GLOB_RECURSE files RELATIVE "${SOURCE_ROOT}"
   "${SOURCE_ROOT}/*.h" "${SOURCE_ROOT}/*.cpp" "${SOURCE_ROOT}/*.cc")
@@ -55,6 +70,23 @@ foreach(file IN LISTS files)
       continue()
     endif()
     set(to "${CMAKE_MATCH_1}")
+    if(to STREQUAL "ui" AND from STREQUAL "ui")
+      string(REGEX MATCH "^ui/([^/]+)/" _ "${file}")
+      set(fromArea "${CMAKE_MATCH_1}")
+      if(NOT line MATCHES "#[ \t]*include[ \t]*[<\"]ui/([^/>\"]+)/")
+        continue()
+      endif()
+      set(toArea "${CMAKE_MATCH_1}")
+      ui_rank("${fromArea}" fromRank)
+      ui_rank("${toArea}" toRank)
+      if(fromArea STREQUAL toArea OR toRank LESS fromRank)
+        continue()
+      endif()
+      string(STRIP "${line}" line)
+      message(NOTICE "layer violation: ${file}: ${line} ('ui/${fromArea}' may not include 'ui/${toArea}')")
+      math(EXPR violations "${violations} + 1")
+      continue()
+    endif()
     if(to STREQUAL from OR NOT to IN_LIST layers)
       continue()
     endif()

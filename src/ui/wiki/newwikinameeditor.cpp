@@ -1,0 +1,71 @@
+#include "ui/wiki/newwikinameeditor.h"
+
+#include "ui/design/apptheme.h"
+#include "ui/design/designfont.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/symbolview.h"
+#include "wiki/wikipromotionsheetmodel.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace quorlin::ui::wiki {
+
+using design::AppTheme;
+
+namespace {
+
+// The rounded, subtly filled box around the name field.
+class FieldBox : public QWidget {
+public:
+    using QWidget::QWidget;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+        painter.fillPath(shape, AppTheme::subtleFill.current());
+        painter.setPen(QPen(AppTheme::border.current(), 1));
+        painter.drawPath(shape);
+    }
+};
+
+} // namespace
+
+NewWikiNameEditor::NewWikiNameEditor(quorlin::wiki::WikiPromotionSheetModel &model, const QString &key,
+                                     QWidget *parent)
+    : QWidget(parent), m_key(key)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    row->addWidget(new design::SymbolView(QStringLiteral("plus.circle.fill"), 12,
+                                          {AppTheme::accent(), AppTheme::accent()}));
+    auto *label = new design::PaddedLabel(caption, design::PaddedLabel::oneLine(11.5, QFont::Normal, AppTheme::textTertiary));
+    label->setMinimumWidth(label->sizeHint().width());
+    row->addWidget(label);
+
+    auto *box = new FieldBox;
+    auto *boxRow = new QHBoxLayout(box);
+    boxRow->setContentsMargins(8, 4, 8, 4);
+    boxRow->setSpacing(4);
+    m_field = new QLineEdit(model.choices().newTitle(key));
+    m_field->setFrame(false);
+    m_field->setPlaceholderText(placeholder);
+    m_field->setFont(design::designFont(12.5, AppTheme::emphasisWeight));
+    m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; }"));
+    m_field->setAccessibleName(placeholder);
+    boxRow->addWidget(m_field, 1);
+    boxRow->addWidget(new design::SymbolView(QStringLiteral("pencil"), 10, AppTheme::textTertiary));
+    row->addWidget(box, 1);
+
+    connect(m_field, &QLineEdit::textEdited, &model,
+            [&model, key](const QString &text) { model.setNewTitle(key, text); });
+}
+
+} // namespace quorlin::ui::wiki
