@@ -100,8 +100,8 @@ MarkdownTextView::MarkdownTextView(QString dataRoot, QWidget *parent)
       m_linkOpener([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
     setReadOnly(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard
-                            | Qt::LinksAccessibleByMouse);
+    // Selectable by mouse, not by keyboard: like a page, it shows no caret; Ctrl+C still copies.
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
     setFrameShape(QFrame::NoFrame);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

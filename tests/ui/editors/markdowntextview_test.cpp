@@ -2,7 +2,9 @@
 #include "ui/design/appearance.h"
 #include "ui/editors/markdowntextview.h"
 
+#include <QClipboard>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QTest>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -206,6 +208,12 @@ TEST_F(MarkdownTextViewTest, ReportsACheckboxClickByLineAndSelectsNothing)
     EXPECT_FALSE(view.textCursor().hasSelection());
     EXPECT_EQ(clicked.size(), 4u);
 
+    // The pointer over a box is a pointing hand, over text an I-beam.
+    QTest::mouseMove(view.viewport(), pointAt(view, glyph));
+    EXPECT_EQ(view.viewport()->cursor().shape(), Qt::PointingHandCursor);
+    QTest::mouseMove(view.viewport(), pointAt(view, positionOf(view, QStringLiteral("intro"))));
+    EXPECT_EQ(view.viewport()->cursor().shape(), Qt::IBeamCursor);
+
     // Text far from a box is not a hit.
     EXPECT_FALSE(view.checkboxLineAt(pointAt(view, positionOf(view, QStringLiteral("intro")))));
 }
@@ -220,7 +228,9 @@ TEST_F(MarkdownTextViewTest, WithoutAHandlerABoxIsOrdinaryText)
     EXPECT_FALSE(view.checkboxLineAt(pointAt(view, 0)));
     QTest::mouseDClick(view.viewport(), Qt::LeftButton, {},
                        pointAt(view, positionOf(view, QStringLiteral("task"))));
-    EXPECT_TRUE(view.textCursor().hasSelection());
+    EXPECT_EQ(view.textCursor().selectedText(), "task");
+    QTest::keyClick(&view, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "task");
 }
 
 TEST_F(MarkdownTextViewTest, OpensClickedWebLinksOnly)
