@@ -48,6 +48,9 @@ TEST_F(MarkdownRendererTest, WalksTheTextLineByLine)
              Case{"```\nunclosed\n# still code", {"unclosed", "# still code"}},
              Case{"~~~\ntilde", {"~~~", "tilde"}},
              Case{"***\n---\n___", {rule, rule, rule}},
+             // The document keeps an empty block before a table; it is not laid out.
+             Case{"| a | b |\n|---|---|", {"", "a", "b", ""}},
+             Case{"| a |\n| b |", {"| a |", "| b |"}},
              // Bad input falls back to literal text; carriage returns are not shown.
              Case{"# T\r\n- a\r\n---\r\n**\n`\n[", {"T", "• a", "---", "**", "`", "["}},
          }) {

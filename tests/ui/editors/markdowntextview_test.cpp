@@ -2,11 +2,13 @@
 #include "ui/design/appearance.h"
 #include "ui/editors/markdowntextview.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QTest>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -120,6 +122,14 @@ TEST_F(MarkdownTextViewTest, GivesEveryParagraphAFixedLineHeight)
     // The heading's line follows its 20-point size.
     const qreal headingBase = QFontMetricsF(design::designFont(20)).lineSpacing();
     EXPECT_DOUBLE_EQ(heading.blockFormat().lineHeight(), std::max(headingBase, 1.95 * 20));
+
+    // The empty block a document keeps before a leading table adds no gap: the first cell's
+    // text starts right below the border and padding.
+    view.setContent(note(QStringLiteral("| a |\n|---|")));
+    view.document()->setTextWidth(300);
+    const QTextBlock cell = view.document()->firstBlock().next();
+    ASSERT_EQ(cell.text(), "a");
+    EXPECT_LT(view.document()->documentLayout()->blockBoundingRect(cell).top(), 12);
 
     view.setContent(note(QStringLiteral("body"), 16, std::nullopt));
     EXPECT_EQ(view.document()->firstBlock().blockFormat().lineHeightType(),
