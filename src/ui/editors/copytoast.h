@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/design/fadeprogress.h"
 #include "ui/design/quorlintoast.h"
 
 #include <QObject>
@@ -19,7 +20,8 @@ namespace quorlin::ui::editors {
 // check, centred, 26 points above the host's bottom edge. Setting a message shows it; the toast
 // hides itself 2.4 s after the message that showed it. A message set while a hide is waiting
 // replaces the text but does not move the hide, and setting the same message again changes
-// nothing.
+// nothing. The toast enters and leaves sliding from the bottom edge with a fade (the standard
+// animation; at once while instant animations are on).
 //
 // Threads: GUI thread only. The host must outlive nothing here: the toast is its child, and the
 // waiting hide is bound to this object.
@@ -36,7 +38,7 @@ public:
     // Shows message, or removes the toast at once when none.
     void setMessage(const std::optional<QString> &message);
     const std::optional<QString> &message() const { return m_message; }
-    // The toast on screen, or null.
+    // The toast on screen (also while it leaves), or null.
     design::QuorlinToast *toast() const { return m_toast; }
 
 protected:
@@ -47,6 +49,7 @@ private:
 
     QPointer<QWidget> m_host;
     platform::DelayedCalls &m_delayedCalls;
+    design::FadeProgress *m_fade; // child
     std::optional<QString> m_message;
     QPointer<design::QuorlinToast> m_toast;
     bool m_hideWaiting = false;

@@ -1,5 +1,6 @@
 #include "editorsfixture.h"
 #include "support/manualdelayedcalls.h"
+#include "ui/design/apptheme.h"
 #include "ui/design/quorlintoast.h"
 #include "ui/editors/copytoast.h"
 
@@ -52,6 +53,24 @@ TEST_F(CopyToastTest, ShowsAtTheBottomAndHidesAfterTheFirstMessage)
     EXPECT_EQ(toast.toast()->geometry().bottom() + 1, 200 - 26);
     clock.advance(2400ms);
     EXPECT_EQ(toast.toast(), nullptr);
+}
+
+TEST_F(CopyToastTest, EntersAndLeavesFromTheBottomEdgeWhenAnimated)
+{
+    design::AppTheme::setInstantAnimations(false);
+    quorlin::test::ManualDelayedCalls clock;
+    QWidget host;
+    host.resize(500, 300);
+    host.show();
+    CopyToast toast(&host, clock);
+    toast.setMessage(QStringLiteral("복사되었어요"));
+    ASSERT_NE(toast.toast(), nullptr);
+    // It starts below the edge and has not yet moved up.
+    EXPECT_EQ(toast.toast()->geometry().top(), 300);
+    toast.setMessage(std::nullopt);
+    // Leaving: still there until the fade ends.
+    EXPECT_NE(toast.toast(), nullptr);
+    EXPECT_FALSE(toast.message());
 }
 
 TEST_F(CopyToastTest, CopiesANoteAsPlainText)
