@@ -2,6 +2,7 @@
 
 #include "markdown/markdownplaintext.h"
 #include "platform/delayedcalls.h"
+#include "platform/threading.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/quorlintoast.h"
 
@@ -38,6 +39,7 @@ CopyToast::~CopyToast()
 
 void CopyToast::setMessage(const std::optional<QString> &message)
 {
+    Q_ASSERT(quorlin::isGuiThread());
     if (message == m_message)
         return;
     m_message = message;

@@ -1,6 +1,7 @@
 #include "ui/editors/markdownrenderer.h"
 
 #include "markdown/markdownsyntax.h"
+#include "platform/threading.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 
@@ -283,6 +284,7 @@ private:
 void MarkdownRenderer::render(QTextDocument &document, const QString &markdown,
                               const Options &options)
 {
+    Q_ASSERT(quorlin::isGuiThread());
     document.clear();
     document.setDefaultFont(designFont(options.bodySize));
     BlockWriter(document, options).write(markdown);

@@ -1,5 +1,6 @@
 #include "ui/editors/markdowntextview.h"
 
+#include "platform/threading.h"
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
@@ -177,6 +178,7 @@ std::unique_ptr<QTextDocument> MarkdownTextView::makeDocument() const
 
 void MarkdownTextView::apply()
 {
+    Q_ASSERT(quorlin::isGuiThread());
     const RenderKey key = currentKey();
     if (m_key == key)
         return;
