@@ -258,6 +258,13 @@ TEST_F(MarkdownTextViewTest, OpensClickedWebLinksOnly)
                       pointAt(view, positionOf(view, QStringLiteral("run")) + 1));
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened.front(), QUrl(QStringLiteral("https://x.test/a")));
+
+    // Dragging across the link selects its text instead of opening it.
+    const int docs = positionOf(view, QStringLiteral("docs"));
+    QTest::mousePress(view.viewport(), Qt::LeftButton, {}, pointAt(view, docs));
+    QTest::mouseMove(view.viewport(), pointAt(view, docs + 3));
+    QTest::mouseRelease(view.viewport(), Qt::LeftButton, {}, pointAt(view, docs + 3));
+    EXPECT_EQ(opened.size(), 1u);
 }
 
 } // namespace
