@@ -3,6 +3,7 @@
 #include "ui/editors/markdowntextview.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QClipboard>
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -196,7 +197,12 @@ TEST_F(MarkdownTextViewTest, ReportsACheckboxClickByLineAndSelectsNothing)
     view.setContent(note(QStringLiteral("# Plan\n\nintro\n\n- a\n- b\n\n- [ ] seventh\n- [x] eighth")));
     view.resize(400, 400);
     view.show();
+    // Another window is active: the first click still toggles.
+    QWidget other;
+    other.show();
+    QApplication::setActiveWindow(&other);
     QCoreApplication::processEvents();
+    ASSERT_FALSE(view.isActiveWindow());
 
     const int glyph = positionOf(view, QStringLiteral("☐"));
     ASSERT_GE(glyph, 0);
