@@ -4,13 +4,17 @@
 # sits above its own in the layer order:
 #
 #   platform < markdown < storage < services, search < processing, chat, wiki < capture
-#            < app, workspace < ui/*
+#            < app, workspace < ui
+#
+# and inside ui, each folder its own:
+#
+#   ui/design < ui/editors < the areas (ui/chat, library, detail, wiki, sidebar, palette,
+#            settings) < ui/window
 #
 # A folder may include its own files and those of any lower layer. Folders that share a layer may
-# not include each other (the pairs in allowedSameLayer excepted). Inside ui/ the same holds one
-# level down: ui/design < ui/editors < the areas (every other ui/ folder) < ui/window, and no
-# area includes another. Includes that name no source folder (Qt, the standard library,
-# "../x.h") are not examined.
+# not include each other (the pairs in allowedSameLayer excepted), so no area includes another.
+# A folder under ui/ that is not listed has no layer. Includes that name no source folder (Qt,
+# the standard library, "../x.h") are not examined.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -29,23 +33,31 @@ set(layer_wiki 4)
 set(layer_capture 5)
 set(layer_app 6)
 set(layer_workspace 6)
-set(layer_ui 7)
-set(layers platform markdown storage services search processing chat wiki capture app workspace ui)
-# Same-layer includes that the code relied on when the check was introduced, as "from>to".
-set(allowedSameLayer "")
+set(layer_ui/design 7)
+set(layer_ui/editors 8)
+set(uiAreas chat library detail wiki sidebar palette settings)
+foreach(area IN LISTS uiAreas)
+  set(layer_ui/${area} 9)
+endforeach()
+set(layer_ui/window 10)
+set(layers platform markdown storage services search processing chat wiki capture app workspace
+  ui/design ui/editors ui/window)
+foreach(area IN LISTS uiAreas)
+  list(APPEND layers ui/${area})
+endforeach()
 
-# The place of a ui/ folder inside ui.
-function(ui_rank folder out)
-  if(folder STREQUAL "design")
-    set(${out} 0 PARENT_SCOPE)
-  elseif(folder STREQUAL "editors")
-    set(${out} 1 PARENT_SCOPE)
-  elseif(folder STREQUAL "window")
-    set(${out} 3 PARENT_SCOPE)
+# The folder a path lies in for the layer order: its first part, or two parts under ui/.
+function(layer_folder path out)
+  if(path MATCHES "^ui/([^/]+)/")
+    set(${out} "ui/${CMAKE_MATCH_1}" PARENT_SCOPE)
+  elseif(path MATCHES "^([^/]+)/")
+    set(${out} "${CMAKE_MATCH_1}" PARENT_SCOPE)
   else()
-    set(${out} 2 PARENT_SCOPE)
+    set(${out} "" PARENT_SCOPE)
   endif()
 endfunction()
+# Same-layer includes that the code relied on when the check was introduced, as "from>to".
+set(allowedSameLayer "")
 
 file(GLOB_RECURSE files RELATIVE "${SOURCE_ROOT}"
   "${SOURCE_ROOT}/*.h" "${SOURCE_ROOT}/*.cpp" "${SOURCE_ROOT}/*.cc")
@@ -53,8 +65,7 @@ list(SORT files)
 
 set(violations 0)
 foreach(file IN LISTS files)
-  string(REGEX MATCH "^([^/]+)/" _ "${file}")
-  set(from "${CMAKE_MATCH_1}")
+  layer_folder("${file}" from)
   # Files at the top (main.cpp) belong to the program, above every layer.
   if(from STREQUAL "")
     continue()
@@ -66,25 +77,11 @@ foreach(file IN LISTS files)
   endif()
   file(STRINGS "${SOURCE_ROOT}/${file}" includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
   foreach(line IN LISTS includes)
-    if(NOT line MATCHES "#[ \t]*include[ \t]*[<\"]([^/>\"]+)/")
+    if(NOT line MATCHES "#[ \t]*include[ \t]*[<\"]([^>\"]+)")
       continue()
     endif()
-    set(to "${CMAKE_MATCH_1}")
-    if(to STREQUAL "ui" AND from STREQUAL "ui")
-      string(REGEX MATCH "^ui/([^/]+)/" _ "${file}")
-      set(fromArea "${CMAKE_MATCH_1}")
-      if(NOT line MATCHES "#[ \t]*include[ \t]*[<\"]ui/([^/>\"]+)/")
-        continue()
-      endif()
-      set(toArea "${CMAKE_MATCH_1}")
-      ui_rank("${fromArea}" fromRank)
-      ui_rank("${toArea}" toRank)
-      if(fromArea STREQUAL toArea OR toRank LESS fromRank)
-        continue()
-      endif()
-      string(STRIP "${line}" line)
-      message(NOTICE "layer violation: ${file}: ${line} ('ui/${fromArea}' may not include 'ui/${toArea}')")
-      math(EXPR violations "${violations} + 1")
+    layer_folder("${CMAKE_MATCH_1}" to)
+    if(to STREQUAL "")
       continue()
     endif()
     if(to STREQUAL from OR NOT to IN_LIST layers)

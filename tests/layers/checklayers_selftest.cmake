@@ -2,10 +2,10 @@
 #
 # Runs the layer checker over the fixture tree and passes only when it fails with exactly the
 # faults planted there: an upward include, a same-layer include, an include written with spaces
-# and angle brackets, two sideways includes from a .cc file, ui/design including ui/window and
-# one ui/ area including another. The fixture's allowed includes (lower layers, the own folder,
-# an area using ui/design, ui/window using an area, Qt, relative paths, main.cpp) must not be
-# reported.
+# and angle brackets, two sideways includes from a .cc file, and inside ui/ the design folder
+# including the window, one area including another and a folder with no layer. The fixture's
+# allowed includes (lower layers, the own folder, ui/editors using ui/design, ui/window using an
+# area, Qt, relative paths, main.cpp) must not be reported.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(
@@ -24,8 +24,9 @@ set(expected
   "platform/spaced.cpp: #  include <markdown/markdowntext.h>"
   "chat/sideways.cc: #include \"processing/ziparchive.h\""
   "chat/sideways.cc: #include \"wiki/synthesis.h\""
-  "ui/design/upward.cpp: #include \"ui/window/mainwindow.h\""
-  "ui/wiki/sideways.cpp: #include \"ui/library/memolist.h\"")
+  "ui/design/palette.h: #include \"ui/window/mainwindow.h\""
+  "ui/chat/sideways.h: #include \"ui/wiki/pageview.h\""
+  "ui/gadgets/orphan.cpp lies in 'ui/gadgets/'")
 foreach(fault IN LISTS expected)
   string(FIND "${output}" "layer violation: ${fault}" at)
   if(at EQUAL -1)

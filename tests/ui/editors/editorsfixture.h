@@ -1,0 +1,64 @@
+#pragma once
+
+#include "ui/design/controlsfixture.h"
+#include "ui/design/designfont.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextFragment>
+
+namespace quorlin::ui::editors::test {
+
+// The design fixture (fresh settings, light scheme, instant animations, the program's font) with
+// helpers to read a rendered document.
+class EditorsFixture : public design::test::ControlsFixture {
+protected:
+    // One rendered character run.
+    struct Run {
+        QString text;
+        QTextCharFormat format;
+    };
+
+    static QStringList blockTexts(const QTextDocument &document)
+    {
+        QStringList texts;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            texts.append(block.text());
+        return texts;
+    }
+
+    static QList<Run> runs(const QTextBlock &block)
+    {
+        QList<Run> found;
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            found.append({it.fragment().text(), it.fragment().charFormat()});
+        return found;
+    }
+
+    static QList<Run> allRuns(const QTextDocument &document)
+    {
+        QList<Run> found;
+        for (QTextBlock block = document.begin(); block.isValid(); block = block.next())
+            found.append(runs(block));
+        return found;
+    }
+
+    // The run holding text, or an empty one.
+    static Run runOf(const QTextDocument &document, const QString &text)
+    {
+        for (const Run &run : allRuns(document)) {
+            if (run.text == text)
+                return run;
+        }
+        ADD_FAILURE() << "no run " << text.toStdString();
+        return {};
+    }
+
+    // A font's size in the design points designFont takes.
+    static qreal points(const QFont &font)
+    {
+        return font.pointSizeF() / design::designFont(1).pointSizeF();
+    }
+};
+
+} // namespace quorlin::ui::editors::test

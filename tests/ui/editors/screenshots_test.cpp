@@ -1,0 +1,111 @@
+// Draws a note and a chat answer in both schemes, for looking at by eye. The pictures are
+// written only when QUORLIN_SHOTS_DIR names a folder; the test itself checks that the text was
+// drawn and fits its height.
+#include "editorsfixture.h"
+#include "ui/design/appearance.h"
+#include "ui/editors/markdowntextview.h"
+
+#include <QDir>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::ui::editors {
+namespace {
+
+using namespace design;
+
+const char *const noteText = R"md(# 주간 계획
+읽기와 정리를 함께 해요. **굵게**, *기울임*, ~~취소~~, `inline code`, https://example.test/page).
+
+## 할 일
+- [ ] 장보기 목록 정리
+- [x] 원고 보내기
+  - 두 번째 단계
+    - 세 번째 단계
+1. 첫째
+2. [ ] 번호 달린 할 일
+
+> 인용: 생각은 적어 둘 때 남아요.
+
+```
+fn main() {
+    println!("안녕");
+}
+```
+
+| 항목 | 상태 |
+|---|---|
+| 초안 | 완료 |
+| 검토 | 진행 중 |
+
+---
+끝.)md";
+
+const char *const answerText = R"md(요약하면 **세 가지**예요.
+
+1. 메모는 `폴더`별로 나뉘어 있어요.
+2. 지난주 메모 3개가 관련 있어요.
+- 자세한 내용은 [문서](https://example.test/docs)를 보세요.)md";
+
+class EditorsScreenshotsTest : public test::EditorsFixture {
+protected:
+    // The view at a width, on the scheme's surface, with a margin around.
+    static QImage shot(const QString &text, qreal size, qreal multiple, int width)
+    {
+        QWidget page;
+        page.setPalette(Appearance::palette(Appearance::shared().scheme()));
+        page.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&page);
+        column->setContentsMargins(24, 24, 24, 24);
+        auto *view = new MarkdownTextView;
+        MarkdownTextView::Content content;
+        content.text = text;
+        content.bodySize = size;
+        content.lineHeightMultiple = multiple;
+        view->setContent(content);
+        view->setCheckboxHandler([](int) {});
+        column->addWidget(view);
+        const int height = view->heightForWidth(width) + 48;
+        page.resize(width + 48, height);
+        page.show();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->height(), view->heightForWidth(width));
+        EXPECT_GE(view->height(), int(view->document()->size().height()));
+        QImage picture(page.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(AppTheme::surface.current());
+        page.render(&picture);
+        return picture;
+    }
+};
+
+TEST_F(EditorsScreenshotsTest, NoteAndAnswerInBothSchemes)
+{
+    const QString folder = qEnvironmentVariable("QUORLIN_SHOTS_DIR");
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().apply(mode);
+        const QString scheme =
+            mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
+        SCOPED_TRACE(scheme.toStdString());
+        const std::pair<QString, QImage> shots[] = {
+            {QStringLiteral("markdown-note"), shot(QString::fromUtf8(noteText), 16, 1.95, 560)},
+            {QStringLiteral("markdown-answer"),
+             shot(QString::fromUtf8(answerText), 14.5, 1.72, 480)},
+        };
+        for (const auto &[name, picture] : shots) {
+            SCOPED_TRACE(name.toStdString());
+            const QColor background = picture.pixelColor(0, 0);
+            bool drawn = false;
+            for (int y = 0; y < picture.height() && !drawn; y += 2)
+                for (int x = 0; x < picture.width() && !drawn; x += 2)
+                    drawn = picture.pixelColor(x, y) != background;
+            EXPECT_TRUE(drawn);
+            if (!folder.isEmpty())
+                picture.save(QDir(folder).filePath(name + QLatin1Char('-') + scheme +
+                                                   QStringLiteral(".png")));
+        }
+    }
+}
+
+} // namespace
+} // namespace quorlin::ui::editors
