@@ -230,7 +230,7 @@ void MainWindow::buildRow()
     m_handle->setFixedWidth(handleWidth);
     row->addWidget(m_handle);
 
-    m_panes = new QWidget(m_row);
+    m_panes = new Card(0, false, m_row);
     m_panes->setObjectName(QStringLiteral("panes"));
     m_panes->setMinimumWidth(minimumPaneWidth);
     m_panes->setFocusPolicy(Qt::StrongFocus);
@@ -520,6 +520,8 @@ void MainWindow::authStateChanged()
 void MainWindow::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    if (onGeometryChange)
+        onGeometryChange();
     if (!m_started)
         runStartTasks();
 }
@@ -611,6 +613,9 @@ void MainWindow::changeEvent(QEvent *event)
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
+    // Its frame while still on screen, for the session saved after it is gone.
+    if (onGeometryChange)
+        onGeometryChange();
     if (isMain()) {
         // The main window is hidden, not closed: "openMemoryWindow" brings it back as it was.
         event->ignore();

@@ -8,11 +8,13 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QTimer>
 
 namespace quorlin::ui::window {
 
 // The workspace's view of one window on screen. It keeps the last frame it saw, so a closed
-// window still answers where it was.
+// window still answers where it was. The frame is the window's client geometry, the rectangle
+// setGeometry() takes back, so a restored window does not move by its decoration each launch.
 class WindowManager::Adapter : public workspace::ScreenWindow {
 public:
     explicit Adapter(MainWindow *window) : m_window(window) { remember(); }
@@ -20,9 +22,12 @@ public:
     void remember()
     {
         if (m_window && m_window->isVisible())
-            m_frame = QRectF(m_window->frameGeometry());
+            m_frame = QRectF(m_window->geometry());
     }
-    QRectF frame() const override { return m_frame; }
+    QRectF frame() const override
+    {
+        return m_window && m_window->isVisible() ? QRectF(m_window->geometry()) : m_frame;
+    }
     QRectF mapToScreen(const QRectF &rect) const override
     {
         if (!m_window)
@@ -59,6 +64,8 @@ WindowManager::WindowManager(Setup setup, QObject *parent)
                 if (name == events::openMemoryWindow)
                     showMainWindow();
             });
+    // Quitting closes every window before the session is saved; those windows must stay in it.
+    QCoreApplication::instance()->installEventFilter(this);
     MainWindow *main = makeWindow(workspace::WindowId::main());
     main->attachDamageCheck(setup.databaseDamageFound);
 }
@@ -108,8 +115,9 @@ MainWindow *WindowManager::makeWindow(const workspace::WindowId &id)
     m_adapters.insert(id, adapter);
     m_windows.insert(id, window);
     m_workspace.setScreenWindow(id, adapter);
-    // Applied once, the first time the window is shown.
-    if (const std::optional<QRectF> frame = m_workspace.takePendingFrame(id))
+    // Applied once, before the window is first shown. An empty frame (a window that was never
+    // on screen when the session was saved) would make the window vanish: it keeps its size.
+    if (const std::optional<QRectF> frame = m_workspace.takePendingFrame(id); frame && !frame->isEmpty())
         window->setGeometry(frame->toRect());
     window->onGeometryChange = [adapter] { adapter->remember(); };
     connect(window, &MainWindow::activated, this, [this, adapter] { m_order.activated(adapter); });
@@ -176,6 +184,16 @@ void WindowManager::workspaceWindowsChanged()
         }
 }
 
+bool WindowManager::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+        m_quitting = true;
+        // Runs only when the quit was refused and the program goes on.
+        QTimer::singleShot(0, this, [this] { m_quitting = false; });
+    }
+    return QObject::eventFilter(watched, event);
+}
+
 void WindowManager::windowClosing(const workspace::WindowId &id)
 {
     if (auto adapter = m_adapters.take(id)) {
@@ -183,7 +201,9 @@ void WindowManager::windowClosing(const workspace::WindowId &id)
         m_order.closed(adapter.get());
     }
     m_windows.remove(id);
-    m_workspace.removeWindow(id);
+    // A window closed by the quit is saved with the session and opened again at the next launch.
+    if (!m_quitting)
+        m_workspace.removeWindow(id);
 }
 
 } // namespace quorlin::ui::window

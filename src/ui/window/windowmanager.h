@@ -25,7 +25,8 @@ namespace quorlin::ui::window {
 // entry goes away is closed). Each window gets a screen-window adapter (its last frame) in the
 // workspace, its pending frame at the first show, the record resolver for its history, and its
 // activations in the one front-to-back order the workspace ranks windows by. Closing a torn-off
-// window removes it from the workspace; closing the main window only hides it, and
+// window removes it from the workspace (unless the program is quitting: it is saved with the
+// session then); closing the main window only hides it, and
 // "openMemoryWindow" shows and raises it again. The main window opens the restored torn-off
 // windows (pendingReopen) at start and whenever the list changes, clearing it first.
 //
@@ -58,6 +59,9 @@ public:
     MainWindow *receivingWindow() const;
     const workspace::ScreenWindowOrder &order() const { return m_order; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     class Adapter;
     MainWindow *makeWindow(const workspace::WindowId &id);
@@ -71,6 +75,7 @@ private:
     QString m_damagedLocation;
     MainWindow::OpenUrl m_openUrl;
     workspace::ScreenWindowOrder m_order;
+    bool m_quitting = false;
     QHash<workspace::WindowId, QPointer<MainWindow>> m_windows;
     QHash<workspace::WindowId, std::shared_ptr<workspace::ScreenWindow>> m_adapters;
 };

@@ -85,10 +85,21 @@ TEST_F(WindowManagerTest, TheMainWindowReopensRestoredWindowsOnceWithTheirFrames
     EXPECT_EQ(second->state().windowTabs, space().window(torn));
     EXPECT_TRUE(space().window(torn)->resolveRoute());
 
-    // A list set later is opened too, and then cleared.
+    // The session saves each shown window's frame, which its next launch gives back.
+    for (const workspace::WindowState &saved : space().snapshot().windows) {
+        const MainWindow *shown = windows->window(WindowId(saved.id));
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(saved.frame);
+        EXPECT_EQ(*saved.frame, QRectF(shown->geometry()));
+        EXPECT_FALSE(saved.frame->isEmpty());
+    }
+
+    // A list set later is opened too, and then cleared; an empty saved frame is not applied.
     const WindowId third = tornWindow();
+    space().setPendingFrames({{third, QRectF()}});
     space().setPendingReopen({third});
-    EXPECT_TRUE(windows->window(third));
+    ASSERT_TRUE(windows->window(third));
+    EXPECT_FALSE(windows->window(third)->geometry().isEmpty());
     EXPECT_TRUE(space().pendingReopen().isEmpty());
     EXPECT_EQ(windows->windows().size(), 3);
 }
@@ -115,6 +126,32 @@ TEST_F(WindowManagerTest, ClosingTornRemovesItAndClosingMainHidesIt)
     platform::EventBus::instance().post(events::openMemoryWindow);
     QCoreApplication::processEvents();
     EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(WindowManagerTest, QuittingKeepsEveryWindowAndItsFrameInTheSession)
+{
+    const WindowId torn = tornWindow();
+    auto windows = manager();
+    windows->showMainWindow();
+    MainWindow *second = windows->openWindow(torn);
+    ASSERT_TRUE(second);
+    second->setGeometry(300, 200, 800, 500);
+    const QRect mainFrame = windows->mainWindow()->geometry();
+
+    // What the quit does first: close every window, the session being saved afterwards.
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(windows->mainWindow()->isVisible());
+    ASSERT_TRUE(space().window(torn));
+    const auto saved = space().snapshot().windows;
+    ASSERT_EQ(saved.size(), 2);
+    for (const workspace::WindowState &window : saved) {
+        ASSERT_TRUE(window.frame);
+        EXPECT_EQ(window.frame->toRect(), WindowId(window.id) == torn
+                                              ? QRect(300, 200, 800, 500)
+                                              : mainFrame);
+    }
 }
 
 TEST_F(WindowManagerTest, AWindowWhoseEntryGoesAwayCloses)
