@@ -154,6 +154,28 @@ TEST_F(WindowManagerTest, QuittingKeepsEveryWindowAndItsFrameInTheSession)
     }
 }
 
+TEST_F(WindowManagerTest, ActivationsOrderTheWindowsAndPickTheReceivingOne)
+{
+    const WindowId torn = tornWindow();
+    auto windows = manager();
+    windows->showMainWindow();
+    MainWindow *main = windows->mainWindow();
+    MainWindow *second = windows->openWindow(torn);
+    const auto front = [&] { return windows->order().frontToBack().value(0); };
+
+    second->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+    EXPECT_EQ(front(), space().frames().value(torn).get());
+    EXPECT_EQ(windows->receivingWindow(), second);
+    EXPECT_EQ(space().windowOrder().value(0), torn);
+
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    EXPECT_EQ(front(), space().frames().value(WindowId::main()).get());
+    EXPECT_EQ(windows->receivingWindow(), main);
+    EXPECT_EQ(space().windowOrder().value(0), WindowId::main());
+}
+
 TEST_F(WindowManagerTest, AWindowWhoseEntryGoesAwayCloses)
 {
     const WindowId torn = tornWindow();
