@@ -532,8 +532,9 @@ void MainWindow::runStartTasks()
     m_started = true;
     updateOnboardingGate();
     m_state.showsDatabaseRecovered = !m_damagedLocation.isEmpty();
+    // Queued, so the alert opens above the window once whoever showed it has also raised it.
     if (m_state.showsDatabaseRecovered)
-        showRecoveredAlert();
+        QMetaObject::invokeMethod(this, &MainWindow::showRecoveredAlert, Qt::QueuedConnection);
 }
 
 void MainWindow::showRecoveredAlert()

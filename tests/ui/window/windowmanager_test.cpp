@@ -11,6 +11,7 @@
 #include "workspace/windowtabs.h"
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QTest>
 
 namespace quorlin::ui::window {
@@ -194,8 +195,13 @@ TEST_F(WindowManagerTest, EveryWindowStartedInALaunchTellsOfTheRecoveredDatabase
     const WindowId torn = tornWindow();
     auto windows = manager(tempPath() + QStringLiteral("/support/Quorlin.sqlite.damaged-1"));
     windows->showMainWindow();
-    EXPECT_TRUE(windows->mainWindow()->recoveredAlert());
-    EXPECT_TRUE(windows->openWindow(torn)->recoveredAlert());
+    MainWindow *second = windows->openWindow(torn);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(windows->mainWindow()->recoveredAlert());
+    ASSERT_TRUE(second->recoveredAlert());
+    // Each alert lies above its window, which was raised before it opened.
+    EXPECT_TRUE(second->recoveredAlert()->isVisible());
+    EXPECT_EQ(second->recoveredAlert()->parentWidget(), second);
 }
 
 } // namespace
