@@ -201,8 +201,9 @@ void WindowManager::windowClosing(const workspace::WindowId &id)
         m_order.closed(adapter.get());
     }
     m_windows.remove(id);
-    // A window closed by the quit is saved with the session and opened again at the next launch.
-    if (!m_quitting)
+    // A window closed by the quit is saved with the session and opened again at the next launch;
+    // one the workspace already dropped needs no second removal (nor another session save).
+    if (!m_quitting && m_workspace.window(id))
         m_workspace.removeWindow(id);
 }
 
