@@ -1,7 +1,7 @@
 #include "ui/window/mainwindow.h"
 
 #include "app/appstate.h"
-#include "platform/log.h"
+#include "platform/threading.h"
 #include "platform/settings.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
@@ -170,6 +170,7 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
       m_damagedLocation(std::move(setup.damagedDatabaseLocation)),
       m_openUrl(std::move(setup.openUrl))
 {
+    Q_ASSERT(isGuiThread());
     Q_ASSERT(m_state.appState);
     // CaptureCoordinator::handleOpenMemory finds the main window by this name.
     setObjectName(isMain() ? QStringLiteral("mainWindow")

@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "platform/threading.h"
 #include "workspace/sessionlaunch.h"
 #include "workspace/workspace.h"
 
@@ -64,6 +65,7 @@ WindowManager::WindowManager(Setup setup, QObject *parent)
                 if (name == events::openMemoryWindow)
                     showMainWindow();
             });
+    Q_ASSERT(isGuiThread());
     // Quitting closes every window before the session is saved; those windows must stay in it.
     QCoreApplication::instance()->installEventFilter(this);
     MainWindow *main = makeWindow(workspace::WindowId::main());
