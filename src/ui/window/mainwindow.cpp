@@ -103,6 +103,8 @@ protected:
         path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
         painter.fillPath(path, AppTheme::surface.current());
     }
+    // A click on the panel stays with it instead of reaching the dimming behind.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
 
 private:
     qreal m_radius;

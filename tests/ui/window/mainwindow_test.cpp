@@ -91,6 +91,12 @@ TEST_F(MainWindowTest, StacksOverlaysAndClosesALayerByItsDimming)
     EXPECT_FALSE(window->shortcutsLayer()->isVisible());
     EXPECT_EQ(window->state().paletteQuery, QStringLiteral("회의록"));
 
+    // A click on the palette itself keeps it open.
+    QWidget *card = window->paletteLayer()->findChild<QWidget *>(QStringLiteral("paletteCard"));
+    ASSERT_TRUE(card);
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_TRUE(window->state().showPalette);
+
     // A click on the dimming (outside the card) closes the palette and forgets its query,
     // revealing the shortcut sheet.
     QTest::mouseClick(window->paletteLayer(), Qt::LeftButton, {}, QPoint(10, window->height() - 10));
@@ -120,6 +126,8 @@ TEST_F(MainWindowTest, ACoveredWindowTakesNoInputButTheHandleStillResizes)
     EXPECT_FALSE(window->sidebar()->isEnabled());
     EXPECT_FALSE(window->panes()->isEnabled());
     EXPECT_TRUE(window->resizeHandle()->isEnabled());
+    window->panes()->setFocus();
+    EXPECT_FALSE(window->panes()->hasFocus());
 
     // A click into the panes ends on the settings layer, never on the panes.
     const QPoint inPanes = window->panes()->geometry().center();
