@@ -248,6 +248,15 @@ void MainWindow::setSidebarWidth(int width)
 {
     m_state.sidebarLayout.width = std::clamp(width, 160, 420);
     m_sidebar->setFixedWidth(m_state.sidebarLayout.width);
+    updateSettingsMask();
+}
+
+void MainWindow::updateSettingsMask()
+{
+    // Worked out from the sidebar's width rather than the handle's geometry, which the layout
+    // moves only later: the hole must follow the handle while it is being dragged.
+    const QRect handle(m_state.sidebarLayout.width, 0, handleWidth, height());
+    m_settings->setMask(QRegion(rect()).subtracted(QRegion(handle)));
 }
 
 void MainWindow::buildOverlays()
@@ -345,8 +354,7 @@ void MainWindow::layoutOverlays()
         if (overlay != m_toastHost)
             overlay->setGeometry(rect());
     // The settings page covers everything but the resize handle, which keeps resizing.
-    const QRect handle(m_handle->mapTo(this, QPoint(0, 0)), m_handle->size());
-    m_settings->setMask(QRegion(rect()).subtracted(QRegion(handle)));
+    updateSettingsMask();
     const auto placeCardIn = [this](QWidget *layer, int top) {
         for (QObject *child : layer->children())
             if (auto *card = qobject_cast<QWidget *>(child)) {

@@ -155,6 +155,7 @@ private:
     void authStateChanged();
     void showRecoveredAlert();
     void layoutOverlays();
+    void updateSettingsMask();
     void setSidebarWidth(int width);
 
     MainWindowState m_state;

@@ -144,6 +144,8 @@ TEST_F(MainWindowTest, ACoveredWindowTakesNoInputButTheHandleStillResizes)
     QTest::mouseRelease(hit, Qt::LeftButton, {}, QPoint(33, 10));
     QCoreApplication::processEvents();
     EXPECT_EQ(window->sidebar()->width(), before + 30);
+    // The moved handle can be taken again.
+    EXPECT_EQ(window->childAt(window->resizeHandle()->geometry().center()), window->resizeHandle());
 
     window->closeSettings();
     EXPECT_TRUE(window->panes()->isEnabled());
