@@ -17,6 +17,7 @@
 #include "storage/appdatabase.h"
 #include "storage/datalocations.h"
 #include "ui/design/appearance.h"
+#include "ui/window/windowmanager.h"
 #include "workspace/sessionlaunch.h"
 #include "workspace/sessionstore.h"
 #include "workspace/workspace.h"
@@ -116,6 +117,17 @@ int main(int argc, char *argv[])
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &relay, &app::LinkRelay::close);
 
     delegate.finishLaunching();
+    // After the session is restored, so the main window opens the torn-off windows it saved.
+    ui::window::WindowManager::Setup windowSetup;
+    windowSetup.workspace = &workspace;
+    windowSetup.appState = state.get();
+    windowSetup.damagedDatabaseLocation = started->damagedDatabaseLocation;
+    windowSetup.databaseDamageFound = started->databaseDamageFound;
+    ui::window::WindowManager windows(std::move(windowSetup));
+    // Closing the main window only hides it, so the program lives on until it is told to quit
+    // (not when the last torn-off window closes behind a hidden main window).
+    QApplication::setQuitOnLastWindowClosed(false);
+    windows.showMainWindow();
     delegate.takeLinks(relay, QApplication::arguments());
     platform::markStartupStage("launched");
     return app.exec();

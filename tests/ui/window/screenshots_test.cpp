@@ -10,6 +10,10 @@
 #include "ui/design/quorlinsettings.h"
 #include "ui/window/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
+#include "ui/window/windowfixture.h"
+#include "platform/settings.h"
+
+#include <QApplication>
 
 #include <QDir>
 #include <QHBoxLayout>
@@ -157,6 +161,72 @@ TEST_F(ScreenshotsTest, ControlsInBothSchemes)
                 for (int x = 0; x < picture.width() && !drawn; x += 3)
                     drawn = picture.pixelColor(x, y) != background;
             EXPECT_TRUE(drawn);
+            if (!folder.isEmpty())
+                picture.save(QDir(folder).filePath(name + QLatin1Char('-') + scheme +
+                                                   QStringLiteral(".png")));
+        }
+    }
+}
+
+// The main window plain, with the drop target, the palette, a toast and the onboarding gate.
+class MainWindowScreenshotsTest : public windowtest::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        AppTheme::setInstantAnimations(true);
+        m_savedFont = QApplication::font();
+        QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK KR")));
+    }
+    void TearDown() override
+    {
+        QApplication::setFont(m_savedFont);
+        AppTheme::setInstantAnimations(false);
+        WindowFixture::TearDown();
+    }
+    QFont m_savedFont;
+};
+
+TEST_F(MainWindowScreenshotsTest, MainWindowInBothSchemes)
+{
+    const QString folder = qEnvironmentVariable("QUORLIN_SHOTS_DIR");
+    m_keychain.storeSession();
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().apply(mode);
+        const QString scheme =
+            mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
+        SCOPED_TRACE(scheme.toStdString());
+        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        auto window = std::make_unique<MainWindow>(setup());
+        window->resize(1000, 640);
+        window->show();
+        QCoreApplication::processEvents();
+        std::vector<std::pair<QString, QImage>> shots;
+        const auto take = [&](const QString &name) {
+            QCoreApplication::processEvents();
+            shots.emplace_back(name, window->grab().toImage());
+        };
+        take(QStringLiteral("window-plain"));
+        window->setDragOver(true);
+        take(QStringLiteral("window-drop"));
+        window->setDragOver(false);
+        window->setShowPalette(true, QStringLiteral("회의록"));
+        take(QStringLiteral("window-palette"));
+        window->setShowPalette(false);
+        window->showStatusToast(QStringLiteral("메모 3개를 가져왔어요"),
+                                QuorlinToast::Kind::success);
+        take(QStringLiteral("window-toast"));
+        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), false);
+        auto gated = std::make_unique<MainWindow>(setup());
+        gated->resize(1000, 640);
+        gated->show();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(gated->gateLayer()->isVisible());
+        shots.emplace_back(QStringLiteral("window-gate"), gated->grab().toImage());
+
+        for (const auto &[name, picture] : shots) {
+            SCOPED_TRACE(name.toStdString());
+            EXPECT_EQ(picture.size(), window->size() * window->devicePixelRatio());
             if (!folder.isEmpty())
                 picture.save(QDir(folder).filePath(name + QLatin1Char('-') + scheme +
                                                    QStringLiteral(".png")));

@@ -1,0 +1,641 @@
+#include "ui/window/mainwindow.h"
+
+#include "app/appstate.h"
+#include "platform/threading.h"
+#include "platform/settings.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/designfont.h"
+#include "ui/design/quorlinbutton.h"
+#include "ui/design/quorlintoast.h"
+#include "ui/design/symbolview.h"
+#include "ui/window/googlesigninbutton.h"
+#include "ui/window/modelstatusindicator.h"
+#include "workspace/panetabs.h"
+#include "workspace/windowtabs.h"
+
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGraphicsDropShadowEffect>
+#include <QGraphicsOpacityEffect>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPropertyAnimation>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace quorlin::ui::window {
+
+using design::AppTheme;
+
+const QString MainWindow::recoveredTitle = QStringLiteral("저장소를 새로 만들었어요");
+const QString MainWindow::recoveredMessage = QStringLiteral(
+    "저장소 파일을 읽을 수 없어 옆으로 옮기고 새로 시작했어요.\n\n"
+    "메모·정리본·위키 글은 파일로 그대로 남아 있어요(설정 › 저장소 › 파일 관리자에서 보기). "
+    "대화 기록과 메모–위키 연결은 새로 만들어져요.");
+const QString MainWindow::revealButtonText = QStringLiteral("손상된 파일 보기");
+const QString MainWindow::confirmButtonText = QStringLiteral("확인");
+const QString MainWindow::damageFoundTitle = QStringLiteral("저장소 파일 일부가 손상됐어요");
+const QString MainWindow::damageFoundMessage =
+    QStringLiteral("메모·정리본·위키 글은 파일로 그대로 남아 있어요.");
+const QString MainWindow::dropText = QStringLiteral("여기에 놓아 가져오기");
+const QString MainWindow::startText = QStringLiteral("시작하기");
+
+// A full-window layer: an optional dimming whose clicks are reported (the panel's own clicks
+// stay with the panel), or a plain rounded fill.
+class OverlayLayer : public QWidget {
+public:
+    OverlayLayer(QColor dimming, QWidget *parent) : QWidget(parent), m_dimming(dimming)
+    {
+        hide();
+    }
+    std::function<void()> onDimmingClicked;
+    std::function<void(QPainter &)> paintFill;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_dimming.alpha() > 0)
+            painter.fillRect(rect(), m_dimming);
+        if (paintFill)
+            paintFill(painter);
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        // Taken either way: nothing behind a layer is clickable through it.
+        event->accept();
+        if (onDimmingClicked)
+            onDimmingClicked();
+    }
+
+private:
+    QColor m_dimming;
+};
+
+namespace {
+
+// A rounded panel on the surface colour; with a shadow for the tour and the gate.
+class Card : public QWidget {
+public:
+    Card(qreal radius, bool shadow, QWidget *parent) : QWidget(parent), m_radius(radius)
+    {
+        if (shadow) {
+            auto *effect = new QGraphicsDropShadowEffect(this);
+            effect->setColor(QColor(0, 0, 0, 64));
+            effect->setBlurRadius(30);
+            effect->setOffset(0, 12);
+            setGraphicsEffect(effect);
+        }
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
+        painter.fillPath(path, AppTheme::surface.current());
+    }
+    // A click on the panel stays with it instead of reaching the dimming behind.
+    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
+
+private:
+    qreal m_radius;
+};
+
+class ChromeHandle : public QWidget {
+public:
+    explicit ChromeHandle(std::function<void(int)> dragged, QWidget *parent)
+        : QWidget(parent), m_dragged(std::move(dragged))
+    {
+        setCursor(Qt::SizeHorCursor);
+        setAccessibleName(QStringLiteral("사이드바 크기 조절"));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), AppTheme::chrome.current());
+    }
+    void mousePressEvent(QMouseEvent *event) override
+    {
+        m_start = event->globalPosition().x();
+        event->accept();
+    }
+    void mouseMoveEvent(QMouseEvent *event) override
+    {
+        if (!(event->buttons() & Qt::LeftButton))
+            return;
+        const qreal x = event->globalPosition().x();
+        m_dragged(int(x - m_start));
+        m_start = x;
+    }
+
+private:
+    std::function<void(int)> m_dragged;
+    qreal m_start = 0;
+};
+
+QLabel *label(const QString &text, qreal points, QWidget *parent)
+{
+    auto *made = new QLabel(text, parent);
+    made->setFont(design::designFont(points));
+    made->setAlignment(Qt::AlignCenter);
+    made->setWordWrap(true);
+    return made;
+}
+
+// A centred or top-aligned stand-in card inside a layer.
+Card *placeCard(OverlayLayer *layer, const QString &title, qreal radius, bool shadow)
+{
+    auto *card = new Card(radius, shadow, layer);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(24, 20, 24, 20);
+    column->setSpacing(12);
+    column->addWidget(label(title, 15, card));
+    return card;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Setup setup, QWidget *parent)
+    : QWidget(parent),
+      m_state(setup.windowId, setup.windowTabs, setup.appState, setup.workspace),
+      m_calls(setup.calls ? *setup.calls : platform::DelayedCalls::system()),
+      m_damagedLocation(std::move(setup.damagedDatabaseLocation)),
+      m_openUrl(std::move(setup.openUrl))
+{
+    Q_ASSERT(isGuiThread());
+    Q_ASSERT(m_state.appState);
+    // CaptureCoordinator::handleOpenMemory finds the main window by this name.
+    setObjectName(isMain() ? QStringLiteral("mainWindow")
+                           : QStringLiteral("tornWindow-") + m_state.windowId.text());
+    setWindowTitle(QStringLiteral("Quorlin"));
+    setAcceptDrops(false);
+    resize(1100, 720);
+    buildRow();
+    buildOverlays();
+
+    app::AppState &appState = *m_state.appState;
+    const auto feedStatus = [this, &appState] {
+        m_indicator->setStatus(appState.modelStatus(), appState.modelFailureReason());
+    };
+    feedStatus();
+    connect(&appState, &app::AppState::modelStatusChanged, this, feedStatus);
+    connect(&appState, &app::AppState::modelFailureReasonChanged, this, feedStatus);
+    m_wasSignedIn = appState.auth().state().isSignedIn();
+    connect(&appState.auth(), &services::AuthController::stateChanged, this,
+            &MainWindow::authStateChanged);
+    connect(&platform::Settings::notifier(), &platform::SettingsNotifier::changed, this,
+            &MainWindow::storedValueChanged);
+    if (m_state.windowTabs) {
+        connect(m_state.windowTabs, &workspace::WindowTabs::activePaneChanged, this,
+                &MainWindow::refreshPaneTitle);
+        connect(m_state.windowTabs, &workspace::WindowTabs::panesChanged, this,
+                &MainWindow::refreshPaneTitle);
+    }
+    refreshPaneTitle();
+    refresh();
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildRow()
+{
+    m_row = new QWidget(this);
+    auto *row = new QHBoxLayout(m_row);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+
+    m_sidebar = new QWidget(m_row);
+    m_sidebar->setObjectName(QStringLiteral("sidebar"));
+    m_sidebar->setAutoFillBackground(true);
+    auto *sidebarColumn = new QVBoxLayout(m_sidebar);
+    sidebarColumn->setContentsMargins(14, 14, 14, 14);
+    auto *name = label(QStringLiteral("Quorlin"), 14, m_sidebar);
+    name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    sidebarColumn->addWidget(name);
+    sidebarColumn->addStretch();
+    m_indicator = new ModelStatusIndicator(m_calls, m_sidebar);
+    sidebarColumn->addWidget(m_indicator, 0, Qt::AlignLeft);
+    m_sidebar->setFixedWidth(m_state.sidebarLayout.width);
+    row->addWidget(m_sidebar);
+
+    m_handle = new ChromeHandle([this](int delta) { setSidebarWidth(m_state.sidebarLayout.width + delta); },
+                                m_row);
+    m_handle->setFixedWidth(handleWidth);
+    row->addWidget(m_handle);
+
+    m_panes = new Card(0, false, m_row);
+    m_panes->setObjectName(QStringLiteral("panes"));
+    m_panes->setMinimumWidth(minimumPaneWidth);
+    m_panes->setFocusPolicy(Qt::StrongFocus);
+    auto *paneColumn = new QVBoxLayout(m_panes);
+    m_paneTitle = label(QString(), 15, m_panes);
+    paneColumn->addWidget(m_paneTitle);
+    row->addWidget(m_panes, 1);
+    setMinimumWidth(minimumPaneWidth + handleWidth);
+}
+
+void MainWindow::setSidebarWidth(int width)
+{
+    m_state.sidebarLayout.width = std::clamp(width, 160, 420);
+    m_sidebar->setFixedWidth(m_state.sidebarLayout.width);
+    updateSettingsMask();
+}
+
+void MainWindow::updateSettingsMask()
+{
+    // Worked out from the sidebar's width rather than the handle's geometry, which the layout
+    // moves only later: the hole must follow the handle while it is being dragged.
+    const QRect handle(m_state.sidebarLayout.width, 0, handleWidth, height());
+    m_settings->setMask(QRegion(rect()).subtracted(QRegion(handle)));
+}
+
+void MainWindow::buildOverlays()
+{
+    // Drop target: a rounded accent fill inset from the edges, symbol over text; no dimming and
+    // no clicks (it shows only during a drag).
+    m_drop = new OverlayLayer(Qt::transparent, this);
+    m_drop->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_drop->paintFill = [this](QPainter &painter) {
+        QPainterPath path;
+        path.addRoundedRect(QRectF(m_drop->rect()).adjusted(dropTargetInset, dropTargetInset,
+                                                            -dropTargetInset, -dropTargetInset),
+                            12, 12);
+        painter.fillPath(path, AppTheme::accentSoftFill().current());
+    };
+    auto *dropColumn = new QVBoxLayout(m_drop);
+    dropColumn->setSpacing(8);
+    dropColumn->addStretch();
+    dropColumn->addWidget(new design::SymbolView(QStringLiteral("arrow.down.doc"), 40,
+                                                 design::AdaptiveColor{AppTheme::accent(), AppTheme::accent()},
+                                                 m_drop),
+                          0, Qt::AlignHCenter);
+    auto *dropLabel = label(dropText, 17, m_drop);
+    QPalette dropPalette = dropLabel->palette();
+    dropPalette.setColor(QPalette::WindowText, AppTheme::accent().toColor());
+    dropLabel->setPalette(dropPalette);
+    dropColumn->addWidget(dropLabel);
+    dropColumn->addStretch();
+
+    m_toastHost = new QWidget(this);
+    m_toastHost->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_toastHost->hide();
+
+    m_settings = new OverlayLayer(Qt::transparent, this);
+    m_settings->setAutoFillBackground(true);
+    m_settings->setObjectName(QStringLiteral("settingsPage"));
+    auto *settingsColumn = new QVBoxLayout(m_settings);
+    m_settingsTitle = label(QString(), 15, m_settings);
+    settingsColumn->addWidget(m_settingsTitle);
+    auto *closeSettingsButton = new design::QuorlinButton(
+        QStringLiteral("닫기"), design::QuorlinButtonStyle::outline(12.5), m_settings);
+    connect(closeSettingsButton, &QAbstractButton::clicked, this, &MainWindow::closeSettings);
+    settingsColumn->addWidget(closeSettingsButton, 0, Qt::AlignHCenter);
+
+    m_palette = new OverlayLayer(QColor(0, 0, 0, 77), this);
+    m_palette->onDimmingClicked = [this] { setShowPalette(false); };
+    auto *paletteCard = placeCard(m_palette, QStringLiteral("명령 팔레트"), 12, false);
+    m_paletteField = label(QString(), 12.5, paletteCard);
+    paletteCard->layout()->addWidget(m_paletteField);
+    paletteCard->setObjectName(QStringLiteral("paletteCard"));
+
+    m_shortcuts = new OverlayLayer(QColor(0, 0, 0, 77), this);
+    m_shortcuts->onDimmingClicked = [this] { setShowShortcuts(false); };
+    placeCard(m_shortcuts, QStringLiteral("단축키"), 12, false)->setObjectName(QStringLiteral("shortcutsCard"));
+
+    m_tour = new OverlayLayer(QColor(0, 0, 0, 71), this);
+    m_tour->onDimmingClicked = [this] { setShowIntroTour(false); };
+    placeCard(m_tour, QStringLiteral("둘러보기"), 16, true)->setObjectName(QStringLiteral("tourCard"));
+
+    m_undoSlot = new QWidget(this);
+    m_undoSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_undoSlot->setObjectName(QStringLiteral("undoNoticeSlot"));
+
+    // The gate's dimming takes every click and does nothing with it.
+    m_gate = new OverlayLayer(QColor(0, 0, 0, 71), this);
+    auto *gateCard = placeCard(m_gate, QStringLiteral("Quorlin 시작하기"), 16, true);
+    gateCard->setObjectName(QStringLiteral("gateCard"));
+    m_signIn = new GoogleSignInButton(QStringLiteral("Google 계정으로 로그인"), true, gateCard);
+    connect(m_signIn, &QAbstractButton::clicked, this,
+            [this] { m_state.appState->auth().startSignIn(); });
+    gateCard->layout()->addWidget(m_signIn);
+    m_start = new design::QuorlinButton(startText, design::QuorlinButtonStyle::solid(12.5), gateCard);
+    connect(m_start, &QAbstractButton::clicked, this, &MainWindow::completeOnboarding);
+    gateCard->layout()->addWidget(m_start);
+}
+
+QWidget *MainWindow::dropTarget() const { return m_drop; }
+QWidget *MainWindow::settingsLayer() const { return m_settings; }
+QWidget *MainWindow::paletteLayer() const { return m_palette; }
+QWidget *MainWindow::shortcutsLayer() const { return m_shortcuts; }
+QWidget *MainWindow::introTourLayer() const { return m_tour; }
+QWidget *MainWindow::gateLayer() const { return m_gate; }
+QMessageBox *MainWindow::recoveredAlert() const { return m_recoveredAlert.data(); }
+QMessageBox *MainWindow::damageAlert() const { return m_damageAlert.data(); }
+
+QList<QWidget *> MainWindow::overlays() const
+{
+    return {m_drop, m_toastHost, m_settings, m_palette, m_shortcuts, m_tour, m_undoSlot, m_gate};
+}
+
+void MainWindow::layoutOverlays()
+{
+    m_row->setGeometry(rect());
+    for (QWidget *overlay : overlays())
+        if (overlay != m_toastHost)
+            overlay->setGeometry(rect());
+    // The settings page covers everything but the resize handle, which keeps resizing.
+    updateSettingsMask();
+    const auto placeCardIn = [this](QWidget *layer, int top) {
+        for (QObject *child : layer->children())
+            if (auto *card = qobject_cast<QWidget *>(child)) {
+                const QSize size(std::min(560, width() - 40), card->sizeHint().height());
+                const int y = top >= 0 ? top : (height() - size.height()) / 2;
+                card->setGeometry(QRect(QPoint((width() - size.width()) / 2, y), size));
+            }
+    };
+    placeCardIn(m_palette, paletteTop);
+    placeCardIn(m_shortcuts, shortcutsTop);
+    placeCardIn(m_tour, -1);
+    placeCardIn(m_gate, -1);
+    if (m_toast) {
+        const QSize size = m_toast->sizeHint();
+        m_toastHost->setGeometry(QRect(QPoint((width() - size.width()) / 2,
+                                              height() - toastBottomDistance - size.height()),
+                                       size));
+        m_toast->setGeometry(m_toastHost->rect());
+    }
+}
+
+void MainWindow::refresh()
+{
+    const bool covered = m_state.isCovered();
+    // Disabled widgets take no clicks, focus or keys; the handle is outside them.
+    m_sidebar->setEnabled(!covered);
+    m_panes->setEnabled(!covered);
+    m_drop->setVisible(m_state.isDragOver);
+    m_toastHost->setVisible(m_state.statusToast.has_value());
+    m_settings->setVisible(m_state.settingsPage.has_value());
+    if (m_state.settingsPage)
+        m_settingsTitle->setText(QStringLiteral("설정 · ") + settingsPageName(*m_state.settingsPage));
+    const TopLayer top = m_state.topLayer();
+    m_palette->setVisible(top == TopLayer::palette);
+    m_paletteField->setText(m_state.paletteQuery);
+    m_shortcuts->setVisible(top == TopLayer::shortcuts);
+    m_tour->setVisible(top == TopLayer::introTour);
+    m_gate->setVisible(m_state.showOnboarding);
+    m_start->setEnabled(m_state.appState->auth().state().isSignedIn());
+    for (QWidget *overlay : overlays())
+        overlay->raise();
+    layoutOverlays();
+}
+
+void MainWindow::refreshPaneTitle()
+{
+    disconnect(m_paneGroup);
+    workspace::PaneTabs *pane = m_state.windowTabs ? m_state.windowTabs->activePaneTabs() : nullptr;
+    if (pane)
+        m_paneGroup = connect(pane, &workspace::PaneTabs::groupChanged, this,
+                              &MainWindow::refreshPaneTitle);
+    const auto tab = pane ? pane->group().activeTab() : std::nullopt;
+    m_paneTitle->setText(tab ? tab->title : QString());
+}
+
+void MainWindow::showStatusToast(const QString &message, design::QuorlinToast::Kind kind)
+{
+    if (m_toastHide)
+        m_toastHide->cancel();
+    m_state.statusToastKind = kind;
+    m_state.statusToast = message;
+    delete m_toast;
+    m_toast = new design::QuorlinToast(message, true, kind, m_toastHost);
+    m_toast->show();
+    // A newer toast replaces the effect, and with it a fade still running.
+    m_toastHost->setGraphicsEffect(nullptr);
+    if (const int fadeMs = AppTheme::durationMs(AppTheme::fadeAnimation); fadeMs > 0) {
+        auto *fade = new QGraphicsOpacityEffect(m_toastHost);
+        m_toastHost->setGraphicsEffect(fade);
+        auto *animation = new QPropertyAnimation(fade, "opacity", fade);
+        animation->setDuration(fadeMs);
+        animation->setStartValue(0.0);
+        animation->setEndValue(1.0);
+        animation->setEasingCurve(QEasingCurve::OutCubic);
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    m_state.toastTaskRunning = true;
+    // Its own timer: nothing else (such as a delayed summary toast) may cancel the hiding.
+    m_toastHide = m_calls.callLater(toastDuration, this, [this] {
+        m_state.toastTaskRunning = false;
+        m_state.statusToast.reset();
+        refresh();
+    });
+    refresh();
+}
+
+void MainWindow::setDragOver(bool over)
+{
+    m_state.isDragOver = over;
+    refresh();
+}
+
+void MainWindow::setShowPalette(bool show, const QString &query)
+{
+    m_state.showPalette = show;
+    // A query serves one opening only.
+    m_state.paletteQuery = show ? query : QString();
+    refresh();
+}
+
+void MainWindow::setShowShortcuts(bool show)
+{
+    m_state.showShortcuts = show;
+    refresh();
+}
+
+void MainWindow::setShowIntroTour(bool show)
+{
+    m_state.showIntroTour = show && !m_state.showOnboarding;
+    refresh();
+}
+
+void MainWindow::openSettings(const std::optional<SettingsPage> &page)
+{
+    m_state.openSettings(page);
+    refresh();
+}
+
+void MainWindow::closeSettings()
+{
+    m_state.settingsPage.reset();
+    refresh();
+}
+
+void MainWindow::setSettingsPage(SettingsPage page)
+{
+    m_state.writeSettingsPage(page);
+    refresh();
+}
+
+void MainWindow::setShowOnboarding(bool show)
+{
+    const bool changed = m_state.showOnboarding != show;
+    m_state.showOnboarding = show;
+    if (changed && m_state.appState->isOnboardingPresented() != show)
+        m_state.appState->setOnboardingPresented(show);
+    refresh();
+}
+
+void MainWindow::updateOnboardingGate()
+{
+    setShowOnboarding(gateShown(m_state.hasCompletedOnboarding, m_state.appState->auth().state()));
+}
+
+void MainWindow::completeOnboarding()
+{
+    if (!m_state.appState->auth().state().isSignedIn())
+        return;
+    platform::Settings::setValue(QString::fromLatin1(MainWindowState::onboardingKey), true);
+}
+
+void MainWindow::storedValueChanged(const QString &key)
+{
+    if (key != QLatin1String(MainWindowState::onboardingKey)
+        && key != QLatin1String(MainWindowState::settingsPageKey))
+        return;
+    m_state.reloadStoredValues();
+    // Completing the onboarding in one window closes every window's gate while signed in.
+    if (key == QLatin1String(MainWindowState::onboardingKey) && m_state.showOnboarding
+        && m_state.hasCompletedOnboarding && m_state.appState->auth().state().isSignedIn())
+        setShowOnboarding(false);
+}
+
+void MainWindow::authStateChanged()
+{
+    const bool signedIn = m_state.appState->auth().state().isSignedIn();
+    const bool left = m_wasSignedIn && !signedIn;
+    m_wasSignedIn = signedIn;
+    if (left && m_started)
+        updateOnboardingGate();
+    refresh();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (onGeometryChange)
+        onGeometryChange();
+    if (!m_started)
+        runStartTasks();
+}
+
+void MainWindow::runStartTasks()
+{
+    // Once per window. The recents, palette index and edit watcher join here with their screens.
+    m_started = true;
+    updateOnboardingGate();
+    m_state.showsDatabaseRecovered = !m_damagedLocation.isEmpty();
+    // Queued, so the alert opens above the window once whoever showed it has also raised it.
+    if (m_state.showsDatabaseRecovered)
+        QMetaObject::invokeMethod(this, &MainWindow::showRecoveredAlert, Qt::QueuedConnection);
+}
+
+void MainWindow::showRecoveredAlert()
+{
+    auto *alert = new QMessageBox(QMessageBox::Warning, recoveredTitle, recoveredTitle,
+                                  QMessageBox::NoButton, this);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setInformativeText(recoveredMessage);
+    QPushButton *reveal = alert->addButton(revealButtonText, QMessageBox::AcceptRole);
+    alert->addButton(confirmButtonText, QMessageBox::RejectRole);
+    connect(alert, &QMessageBox::buttonClicked, this, [this, reveal](QAbstractButton *button) {
+        m_state.showsDatabaseRecovered = false;
+        if (button == reveal)
+            revealDamagedDatabase();
+    });
+    m_recoveredAlert = alert;
+    alert->open();
+}
+
+void MainWindow::revealDamagedDatabase()
+{
+    if (m_damagedLocation.isEmpty())
+        return;
+    // File managers cannot be asked to select a file everywhere; the folder holds it (and
+    // still opens when the file has been deleted since).
+    const QUrl folder = QUrl::fromLocalFile(QFileInfo(m_damagedLocation).absolutePath());
+    if (m_openUrl)
+        m_openUrl(folder);
+}
+
+void MainWindow::attachDamageCheck(const QFuture<std::optional<storage::DatabaseError>> &found)
+{
+    if (!isMain() || !found.isValid())
+        return;
+    // Never awaited; a window gone before the check ends takes the continuation with it.
+    QFuture<std::optional<storage::DatabaseError>> check = found;
+    check.then(this, [this](const std::optional<storage::DatabaseError> &damage) {
+        if (!damage || m_damageShown)
+            return;
+        m_damageShown = true;
+        auto *alert = new QMessageBox(QMessageBox::Warning, damageFoundTitle, damageFoundTitle,
+                                      QMessageBox::NoButton, this);
+        alert->setAttribute(Qt::WA_DeleteOnClose);
+        alert->setTextFormat(Qt::PlainText);
+        alert->setInformativeText(damageFoundMessage);
+        alert->addButton(confirmButtonText, QMessageBox::AcceptRole);
+        m_damageAlert = alert;
+        alert->open();
+    });
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layoutOverlays();
+    if (onGeometryChange)
+        onGeometryChange();
+}
+
+void MainWindow::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    if (onGeometryChange)
+        onGeometryChange();
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ActivationChange) {
+        m_state.isActive = isActiveWindow();
+        if (m_state.isActive)
+            Q_EMIT activated();
+    }
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    // Its frame while still on screen, for the session saved after it is gone.
+    if (onGeometryChange)
+        onGeometryChange();
+    if (isMain()) {
+        // The main window is hidden, not closed: "openMemoryWindow" brings it back as it was.
+        event->ignore();
+        hide();
+        return;
+    }
+    Q_EMIT closing();
+    event->accept();
+}
+
+} // namespace quorlin::ui::window

@@ -1,0 +1,196 @@
+#pragma once
+
+#include "platform/delayedcalls.h"
+#include "storage/databaseerror.h"
+#include "ui/window/mainwindowstate.h"
+
+#include <QFuture>
+#include <QPointer>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class QLabel;
+class QMessageBox;
+
+namespace quorlin::ui::design {
+class QuorlinButton;
+class QuorlinToast;
+} // namespace quorlin::ui::design
+
+namespace quorlin::ui::window {
+
+class ModelStatusIndicator;
+class GoogleSignInButton;
+class OverlayLayer;
+
+// One workspace window, the main one or a torn-off one: the sidebar, its resize handle on the
+// chrome colour and the panes side by side with no spacing (the panes at least 520 wide), and
+// above them, in this order, the drop target, the status toast, the settings page, the first of
+// palette / shortcut sheet / intro tour that is asked for, the undo-notice slot and on top the
+// onboarding gate. The sidebar, panes, settings shell, palette, shortcut sheet and onboarding
+// card are stand-ins until their own screens exist.
+//
+// While the settings page or the gate covers the window, the sidebar and the panes are disabled
+// (no pointer, focus or key input reaches them); the resize handle stays usable. A click on the
+// dimming behind the palette, shortcut sheet or tour closes that layer; one behind the gate does
+// nothing.
+//
+// At its first show the window runs its start task once: the gate rule and the damaged-database
+// alert. The gate rule runs again whenever the sign-in state leaves signed in, and every change
+// of the gate is mirrored into AppState::setOnboardingPresented.
+//
+// GUI thread only.
+class MainWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int minimumPaneWidth = 520;
+    static constexpr int handleWidth = 6;
+    static constexpr int toastBottomDistance = 26;
+    static constexpr int paletteTop = 110;
+    static constexpr int shortcutsTop = 90;
+    static constexpr int dropTargetInset = 12;
+    static constexpr std::chrono::milliseconds toastDuration{2400};
+
+    // Where a file's folder is opened (QDesktopServices::openUrl in the program).
+    using OpenUrl = std::function<void(const QUrl &)>;
+
+    struct Setup {
+        workspace::WindowId windowId;
+        workspace::WindowTabs *windowTabs = nullptr;
+        app::AppState *appState = nullptr;
+        workspace::Workspace *workspace = nullptr;
+        platform::DelayedCalls *calls = nullptr; // null: the system's
+        // Where the damaged database was set aside at this launch; empty when it opened.
+        QString damagedDatabaseLocation;
+        OpenUrl openUrl;
+    };
+
+    static const QString recoveredTitle;
+    static const QString recoveredMessage;
+    static const QString revealButtonText;
+    static const QString confirmButtonText;
+    static const QString damageFoundTitle;
+    static const QString damageFoundMessage;
+    static const QString dropText;
+    static const QString startText;
+
+    explicit MainWindow(Setup setup, QWidget *parent = nullptr);
+    ~MainWindow() override;
+
+    const MainWindowState &state() const { return m_state; }
+    bool isMain() const { return m_state.windowId == workspace::WindowId::main(); }
+
+    // The status toast: shown at once (fading in over 0.2 s) and hidden 2.4 s after the latest
+    // call, so an older timer never hides a newer message.
+    void showStatusToast(const QString &message, design::QuorlinToast::Kind kind);
+
+    void setDragOver(bool over);
+    // Opening with a query fills the palette's field for this one opening.
+    void setShowPalette(bool show, const QString &query = {});
+    void setShowShortcuts(bool show);
+    void setShowIntroTour(bool show);
+    void openSettings(const std::optional<SettingsPage> &page = std::nullopt);
+    void closeSettings();
+    // The settings shell's page change: the only write of "settingsLastPage".
+    void setSettingsPage(SettingsPage page);
+
+    void updateOnboardingGate();
+    // The gate card's "시작하기": stores the completed onboarding, which closes every window's
+    // gate while signed in.
+    void completeOnboarding();
+    // Opens the folder holding the set-aside database; nothing without a location.
+    void revealDamagedDatabase();
+    // The page check's result: on damage, the one notice of this window.
+    void attachDamageCheck(const QFuture<std::optional<storage::DatabaseError>> &found);
+
+    // The parts, for the window manager and the tests.
+    QWidget *sidebar() const { return m_sidebar; }
+    QWidget *resizeHandle() const { return m_handle; }
+    QWidget *panes() const { return m_panes; }
+    QLabel *paneTitle() const { return m_paneTitle; }
+    ModelStatusIndicator *modelStatusIndicator() const { return m_indicator; }
+    QWidget *dropTarget() const;
+    design::QuorlinToast *statusToastView() const { return m_toast; }
+    QWidget *settingsLayer() const;
+    QWidget *paletteLayer() const;
+    QWidget *shortcutsLayer() const;
+    QWidget *introTourLayer() const;
+    QWidget *undoNoticeSlot() const { return m_undoSlot; }
+    QWidget *gateLayer() const;
+    GoogleSignInButton *signInButton() const { return m_signIn; }
+    design::QuorlinButton *startButton() const { return m_start; }
+    // The overlays from bottom to top, the order they are stacked in.
+    QList<QWidget *> overlays() const;
+    // The open alerts; null when none is shown.
+    QMessageBox *recoveredAlert() const;
+    QMessageBox *damageAlert() const;
+
+Q_SIGNALS:
+    void activated();
+    void closing();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+
+public:
+    // Called with every move and resize, for the screen-window adapter's last frame.
+    std::function<void()> onGeometryChange;
+
+private:
+    void buildRow();
+    void buildOverlays();
+    void runStartTasks();
+    void refresh();
+    void refreshPaneTitle();
+    void setShowOnboarding(bool show);
+    void storedValueChanged(const QString &key);
+    void authStateChanged();
+    void showRecoveredAlert();
+    void layoutOverlays();
+    void updateSettingsMask();
+    void setSidebarWidth(int width);
+
+    MainWindowState m_state;
+    platform::DelayedCalls &m_calls;
+    QString m_damagedLocation;
+    OpenUrl m_openUrl;
+    bool m_started = false;
+    bool m_wasSignedIn = false;
+    bool m_damageShown = false;
+    std::shared_ptr<platform::DelayedCalls::Call> m_toastHide;
+
+    QWidget *m_row = nullptr;
+    QWidget *m_sidebar = nullptr;
+    ModelStatusIndicator *m_indicator = nullptr;
+    QWidget *m_handle = nullptr;
+    QWidget *m_panes = nullptr;
+    QLabel *m_paneTitle = nullptr;
+    QMetaObject::Connection m_paneGroup;
+
+    OverlayLayer *m_drop = nullptr;
+    QWidget *m_toastHost = nullptr;
+    design::QuorlinToast *m_toast = nullptr;
+    OverlayLayer *m_settings = nullptr;
+    QLabel *m_settingsTitle = nullptr;
+    OverlayLayer *m_palette = nullptr;
+    QLabel *m_paletteField = nullptr;
+    OverlayLayer *m_shortcuts = nullptr;
+    OverlayLayer *m_tour = nullptr;
+    QWidget *m_undoSlot = nullptr;
+    OverlayLayer *m_gate = nullptr;
+    GoogleSignInButton *m_signIn = nullptr;
+    design::QuorlinButton *m_start = nullptr;
+    QPointer<QMessageBox> m_recoveredAlert;
+    QPointer<QMessageBox> m_damageAlert;
+};
+
+} // namespace quorlin::ui::window

@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/delayedcalls.h"
+#include "storage/databaseerror.h"
+#include "ui/window/mainwindow.h"
+#include "workspace/screenwindoworder.h"
+#include "workspace/windowid.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+
+#include <memory>
+#include <optional>
+
+namespace quorlin::workspace {
+class Workspace;
+}
+
+namespace quorlin::ui::window {
+
+// Owns the workspace's windows on screen: one MainWindow for WindowId::main() and one for each
+// torn-off window the workspace holds (an id it does not hold opens nothing, and a window whose
+// entry goes away is closed). Each window gets a screen-window adapter (its last frame) in the
+// workspace, its pending frame at the first show, the record resolver for its history, and its
+// activations in the one front-to-back order the workspace ranks windows by. Closing a torn-off
+// window removes it from the workspace (unless the program is quitting: it is saved with the
+// session then); closing the main window only hides it, and
+// "openMemoryWindow" shows and raises it again. The main window opens the restored torn-off
+// windows (pendingReopen) at start and whenever the list changes, clearing it first.
+//
+// GUI thread only.
+class WindowManager : public QObject {
+    Q_OBJECT
+
+public:
+    struct Setup {
+        workspace::Workspace *workspace = nullptr;
+        app::AppState *appState = nullptr;
+        QString damagedDatabaseLocation;
+        QFuture<std::optional<storage::DatabaseError>> databaseDamageFound;
+        platform::DelayedCalls *calls = nullptr; // null: the system's
+        MainWindow::OpenUrl openUrl;             // empty: QDesktopServices::openUrl
+    };
+
+    explicit WindowManager(Setup setup, QObject *parent = nullptr);
+    ~WindowManager() override;
+
+    MainWindow *mainWindow() const { return window(workspace::WindowId::main()); }
+    MainWindow *window(const workspace::WindowId &id) const;
+    QList<MainWindow *> windows() const;
+    // Shows the main window (again) and brings it to the front.
+    void showMainWindow();
+    // Shows the window of id, making it when needed; nothing for an id the workspace lacks.
+    MainWindow *openWindow(const workspace::WindowId &id);
+    // The window that acts on requests and relayed notifications: the active one, else the main
+    // window.
+    MainWindow *receivingWindow() const;
+    const workspace::ScreenWindowOrder &order() const { return m_order; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    class Adapter;
+    MainWindow *makeWindow(const workspace::WindowId &id);
+    void reopenTornWindows();
+    void workspaceWindowsChanged();
+    void windowClosing(const workspace::WindowId &id);
+
+    workspace::Workspace &m_workspace;
+    app::AppState &m_appState;
+    platform::DelayedCalls *m_calls;
+    QString m_damagedLocation;
+    MainWindow::OpenUrl m_openUrl;
+    workspace::ScreenWindowOrder m_order;
+    bool m_quitting = false;
+    QHash<workspace::WindowId, QPointer<MainWindow>> m_windows;
+    QHash<workspace::WindowId, std::shared_ptr<workspace::ScreenWindow>> m_adapters;
+};
+
+} // namespace quorlin::ui::window

@@ -1,0 +1,338 @@
+// One real window over a real application state and workspace, offscreen: its layout, the
+// overlays and their order, covering, the status toast's timing, the onboarding gate and the
+// damaged-database notices.
+#include "platform/settings.h"
+#include "ui/design/quorlinbutton.h"
+#include "ui/design/quorlintoast.h"
+#include "ui/window/googlesigninbutton.h"
+#include "ui/window/modelstatusindicator.h"
+#include "ui/window/windowfixture.h"
+#include "workspace/tabtitle.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QPromise>
+#include <QPushButton>
+#include <QTest>
+
+namespace quorlin::ui::window {
+namespace {
+
+using namespace std::chrono_literals;
+using design::QuorlinToast;
+
+class MainWindowTest : public windowtest::WindowFixture {
+protected:
+    void completeOnboarding()
+    {
+        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    }
+    static QPushButton *button(QMessageBox *box, const QString &text)
+    {
+        for (QAbstractButton *found : box->buttons())
+            if (found->text() == text)
+                return qobject_cast<QPushButton *>(found);
+        return nullptr;
+    }
+    static QStringList buttonTexts(QMessageBox *box)
+    {
+        QStringList texts;
+        for (QAbstractButton *found : box->buttons())
+            texts.append(found->text());
+        return texts;
+    }
+};
+
+TEST_F(MainWindowTest, LaysOutSidebarHandleAndPanesSideBySide)
+{
+    m_keychain.storeSession();
+    completeOnboarding();
+    auto window = shown();
+    EXPECT_TRUE(window->objectName().contains(QStringLiteral("main")));
+    const QRect sidebar = window->sidebar()->geometry();
+    const QRect handle = window->resizeHandle()->geometry();
+    const QRect panes = window->panes()->geometry();
+    EXPECT_EQ(sidebar.left(), 0);
+    EXPECT_EQ(handle.left(), sidebar.right() + 1);
+    EXPECT_EQ(panes.left(), handle.right() + 1);
+    EXPECT_EQ(panes.right(), window->width() - 1);
+    EXPECT_GE(panes.width(), MainWindow::minimumPaneWidth);
+    EXPECT_EQ(window->paneTitle()->text(), workspace::tabTitle(workspace::AppRoute::home()));
+
+    // Even at the smallest width the panes keep their 520.
+    window->resize(window->minimumWidth(), 600);
+    QCoreApplication::processEvents();
+    EXPECT_GE(window->panes()->width(), MainWindow::minimumPaneWidth);
+
+    // The model badge follows the application state's status and reason.
+    state().setModelStatus(search::ModelStatus::failed());
+    state().setModelFailureReason(QStringLiteral("디스크가 가득 찼어요"));
+    EXPECT_EQ(window->modelStatusIndicator()->status(), state().modelStatus());
+    EXPECT_EQ(window->modelStatusIndicator()->failureReason(), state().modelFailureReason());
+}
+
+TEST_F(MainWindowTest, StacksOverlaysAndClosesALayerByItsDimming)
+{
+    m_keychain.storeSession();
+    completeOnboarding();
+    auto window = shown();
+    // Later overlays are stacked above earlier ones, all above the row.
+    const QObjectList children = window->children();
+    qsizetype previous = -1;
+    for (QWidget *overlay : window->overlays()) {
+        const qsizetype at = children.indexOf(overlay);
+        EXPECT_GT(at, previous) << overlay->objectName().toStdString();
+        previous = at;
+    }
+
+    window->setShowShortcuts(true);
+    window->setShowPalette(true, QStringLiteral("회의록"));
+    EXPECT_TRUE(window->paletteLayer()->isVisible());
+    EXPECT_FALSE(window->shortcutsLayer()->isVisible());
+    EXPECT_EQ(window->state().paletteQuery, QStringLiteral("회의록"));
+
+    // A click on the palette itself keeps it open.
+    QWidget *card = window->paletteLayer()->findChild<QWidget *>(QStringLiteral("paletteCard"));
+    ASSERT_TRUE(card);
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(8, 8));
+    EXPECT_TRUE(window->state().showPalette);
+
+    // A click on the dimming (outside the card) closes the palette and forgets its query,
+    // revealing the shortcut sheet.
+    QTest::mouseClick(window->paletteLayer(), Qt::LeftButton, {}, QPoint(10, window->height() - 10));
+    EXPECT_FALSE(window->state().showPalette);
+    EXPECT_TRUE(window->state().paletteQuery.isEmpty());
+    EXPECT_FALSE(window->paletteLayer()->isVisible());
+    EXPECT_TRUE(window->shortcutsLayer()->isVisible());
+    QTest::mouseClick(window->shortcutsLayer(), Qt::LeftButton, {}, QPoint(10, window->height() - 10));
+    EXPECT_FALSE(window->shortcutsLayer()->isVisible());
+
+    // The drop target covers the whole window while a drag is over it.
+    window->setDragOver(true);
+    EXPECT_TRUE(window->dropTarget()->isVisible());
+    EXPECT_EQ(window->dropTarget()->geometry(), window->rect());
+    window->setDragOver(false);
+    EXPECT_FALSE(window->dropTarget()->isVisible());
+}
+
+TEST_F(MainWindowTest, ACoveredWindowTakesNoInputButTheHandleStillResizes)
+{
+    m_keychain.storeSession();
+    completeOnboarding();
+    auto window = shown();
+    EXPECT_TRUE(window->sidebar()->isEnabled());
+    window->openSettings();
+    EXPECT_TRUE(window->settingsLayer()->isVisible());
+    EXPECT_FALSE(window->sidebar()->isEnabled());
+    EXPECT_FALSE(window->panes()->isEnabled());
+    EXPECT_TRUE(window->resizeHandle()->isEnabled());
+    window->panes()->setFocus();
+    EXPECT_FALSE(window->panes()->hasFocus());
+
+    // A click into the panes ends on the settings layer, never on the panes.
+    const QPoint inPanes = window->panes()->geometry().center();
+    EXPECT_EQ(window->childAt(inPanes), window->settingsLayer());
+    // The handle is left uncovered, so dragging it still resizes the sidebar.
+    const QPoint onHandle = window->resizeHandle()->geometry().center();
+    QWidget *hit = window->childAt(onHandle);
+    ASSERT_EQ(hit, window->resizeHandle());
+    const int before = window->sidebar()->width();
+    QTest::mousePress(hit, Qt::LeftButton, {}, QPoint(3, 10));
+    QMouseEvent move(QEvent::MouseMove, QPointF(33, 10), hit->mapToGlobal(QPointF(33, 10)),
+                     Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(hit, &move);
+    QTest::mouseRelease(hit, Qt::LeftButton, {}, QPoint(33, 10));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->sidebar()->width(), before + 30);
+    // The moved handle can be taken again.
+    EXPECT_EQ(window->childAt(window->resizeHandle()->geometry().center()), window->resizeHandle());
+
+    window->closeSettings();
+    EXPECT_TRUE(window->panes()->isEnabled());
+    EXPECT_FALSE(window->settingsLayer()->isVisible());
+}
+
+TEST_F(MainWindowTest, ANewerToastGetsItsFullTime)
+{
+    m_keychain.storeSession();
+    completeOnboarding();
+    auto window = shown();
+    window->showStatusToast(QStringLiteral("첫 번째"), QuorlinToast::Kind::success);
+    EXPECT_TRUE(window->statusToastView()->isVisible());
+    m_calls.advance(2000ms);
+    window->showStatusToast(QStringLiteral("두 번째"), QuorlinToast::Kind::failure);
+    m_calls.advance(2399ms); // 4.399 s: the first timer has long passed
+    ASSERT_TRUE(window->state().statusToast);
+    EXPECT_EQ(*window->state().statusToast, QStringLiteral("두 번째"));
+    EXPECT_EQ(window->statusToastView()->kind(), QuorlinToast::Kind::failure);
+    EXPECT_TRUE(window->statusToastView()->isVisible());
+    // 26 above the bottom edge, centred.
+    const QRect toast(window->statusToastView()->mapTo(window.get(), QPoint(0, 0)),
+                      window->statusToastView()->size());
+    EXPECT_EQ(toast.bottom(), window->height() - MainWindow::toastBottomDistance - 1);
+    EXPECT_LE(std::abs(toast.center().x() - window->rect().center().x()), 1);
+    m_calls.advance(1ms); // 4.4 s
+    EXPECT_FALSE(window->state().statusToast);
+    EXPECT_FALSE(window->statusToastView()->isVisibleTo(window.get()));
+}
+
+TEST_F(MainWindowTest, TheGateFollowsTheStartStateAndSignOut)
+{
+    const struct {
+        const char *name;
+        bool completed;
+        bool signedIn;
+        bool authorizing;
+        bool gate;
+    } cases[] = {
+        {"first launch, signed in", false, true, false, true},
+        {"completed, signed in", true, true, false, false},
+        {"completed, signed out", true, false, false, true},
+        {"completed, authorizing", true, false, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        m_keychain = {};
+        SetUp();
+        if (c.signedIn)
+            m_keychain.storeSession();
+        if (c.completed)
+            completeOnboarding();
+        if (c.authorizing)
+            state().auth().startSignIn();
+        auto window = shown();
+        EXPECT_EQ(window->gateLayer()->isVisible(), c.gate);
+        EXPECT_EQ(window->state().isCovered(), c.gate);
+        EXPECT_EQ(state().isOnboardingPresented(), c.gate);
+        if (c.gate) {
+            // A click on the gate's dimming does nothing.
+            QTest::mouseClick(window->gateLayer(), Qt::LeftButton, {}, QPoint(5, 5));
+            EXPECT_TRUE(window->gateLayer()->isVisible());
+        }
+    }
+}
+
+TEST_F(MainWindowTest, SigningOutBringsTheGateBackAndStartClosesEveryGate)
+{
+    m_keychain.storeSession();
+    completeOnboarding();
+    auto first = shown();
+    auto second = shown({}, workspace::WindowId::main());
+    ASSERT_FALSE(first->gateLayer()->isVisible());
+    first->setShowIntroTour(true);
+    EXPECT_TRUE(first->introTourLayer()->isVisible());
+
+    state().auth().signOut();
+    for (MainWindow *window : {first.get(), second.get()}) {
+        EXPECT_TRUE(window->gateLayer()->isVisible());
+        EXPECT_FALSE(window->startButton()->isEnabled());
+    }
+    EXPECT_TRUE(state().isOnboardingPresented());
+    // The gate lies above the tour, and no tour opens under it.
+    const QObjectList children = first->children();
+    EXPECT_GT(children.indexOf(first->gateLayer()), children.indexOf(first->introTourLayer()));
+    second->setShowIntroTour(true);
+    EXPECT_FALSE(second->state().showIntroTour);
+
+    // Signing in does not close the gate by itself; "시작하기" does, in every window.
+    m_keychain.storeSession();
+    state().auth().cancelSignIn(); // re-reads the stored session: signed in
+    ASSERT_TRUE(state().auth().state().isSignedIn());
+    EXPECT_TRUE(first->gateLayer()->isVisible());
+    ASSERT_TRUE(first->startButton()->isEnabled());
+    EXPECT_EQ(first->startButton()->text(), QStringLiteral("시작하기"));
+    QTest::mouseClick(first->startButton(), Qt::LeftButton);
+    EXPECT_FALSE(first->gateLayer()->isVisible());
+    EXPECT_FALSE(second->gateLayer()->isVisible());
+    EXPECT_FALSE(state().isOnboardingPresented());
+}
+
+TEST_F(MainWindowTest, TheSignInButtonStartsSigningIn)
+{
+    auto window = shown();
+    ASSERT_TRUE(window->gateLayer()->isVisible());
+    QTest::mouseClick(window->signInButton(), Qt::LeftButton);
+    EXPECT_EQ(state().auth().state().kind, services::AuthController::State::Kind::authorizing);
+    EXPECT_TRUE(window->gateLayer()->isVisible());
+}
+
+TEST_F(MainWindowTest, ARecoveredDatabaseIsToldOncePerWindowAndRevealsItsFolder)
+{
+    m_keychain.storeSession();
+    completeOnboarding();
+    const QString moved = tempPath() + QStringLiteral("/support/Quorlin.sqlite.damaged-1");
+    auto window = shown(moved);
+    QMessageBox *alert = window->recoveredAlert();
+    ASSERT_TRUE(alert);
+    EXPECT_EQ(alert->text(), QStringLiteral("저장소를 새로 만들었어요"));
+    EXPECT_EQ(alert->informativeText(),
+              QStringLiteral("저장소 파일을 읽을 수 없어 옆으로 옮기고 새로 시작했어요.\n\n메모·정리본·위키 글은 "
+                             "파일로 그대로 남아 있어요(설정 › 저장소 › 파일 관리자에서 보기). 대화 기록과 "
+                             "메모–위키 연결은 새로 만들어져요."));
+    EXPECT_EQ(buttonTexts(alert),
+              (QStringList{QStringLiteral("손상된 파일 보기"), QStringLiteral("확인")}));
+    EXPECT_TRUE(window->state().showsDatabaseRecovered);
+    // The file no longer exists: its folder is opened all the same.
+    QTest::mouseClick(button(alert, QStringLiteral("손상된 파일 보기")), Qt::LeftButton);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_opened, (QList<QUrl>{QUrl::fromLocalFile(tempPath() + QStringLiteral("/support"))}));
+    EXPECT_FALSE(window->state().showsDatabaseRecovered);
+    EXPECT_FALSE(window->recoveredAlert() && window->recoveredAlert()->isVisible());
+
+    // Shown once: showing the window again does not repeat it; another window tells again.
+    window->hide();
+    window->show();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(window->recoveredAlert());
+    auto torn = shown(moved);
+    ASSERT_TRUE(torn->recoveredAlert());
+    QTest::mouseClick(button(torn->recoveredAlert(), QStringLiteral("확인")), Qt::LeftButton);
+    EXPECT_EQ(m_opened.size(), 1);
+
+    // Without a location: no alert, and the reveal does nothing.
+    auto healthy = shown();
+    EXPECT_FALSE(healthy->recoveredAlert());
+    healthy->revealDamagedDatabase();
+    EXPECT_EQ(m_opened.size(), 1);
+}
+
+TEST_F(MainWindowTest, DamageFoundLaterIsShownOnceByTheMainWindowOnly)
+{
+    m_keychain.storeSession();
+    completeOnboarding();
+    auto window = shown();
+    QPromise<std::optional<storage::DatabaseError>> promise;
+    promise.start();
+    window->attachDamageCheck(promise.future());
+    EXPECT_FALSE(window->damageAlert());
+    promise.addResult(storage::DatabaseError(11, QStringLiteral("database disk image is malformed")));
+    promise.finish();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->damageAlert());
+    EXPECT_EQ(window->damageAlert()->text(), QStringLiteral("저장소 파일 일부가 손상됐어요"));
+    EXPECT_EQ(window->damageAlert()->informativeText(),
+              QStringLiteral("메모·정리본·위키 글은 파일로 그대로 남아 있어요."));
+
+    // A sound file: nothing.
+    auto second = shown();
+    QPromise<std::optional<storage::DatabaseError>> sound;
+    sound.start();
+    second->attachDamageCheck(sound.future());
+    sound.addResult(std::nullopt);
+    sound.finish();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(second->damageAlert());
+
+    // A check that ends after its window is gone does nothing.
+    QPromise<std::optional<storage::DatabaseError>> late;
+    late.start();
+    second->attachDamageCheck(late.future());
+    second.reset();
+    late.addResult(storage::DatabaseError(11, QStringLiteral("malformed")));
+    late.finish();
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+} // namespace quorlin::ui::window

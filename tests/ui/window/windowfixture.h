@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/appstatefixture.h"
+#include "support/manualdelayedcalls.h"
+#include "ui/design/accentcolorstore.h"
+#include "ui/design/appearance.h"
+#include "ui/window/mainwindow.h"
+#include "workspace/workspace.h"
+
+#include <QCoreApplication>
+#include <QUrl>
+
+#include <memory>
+
+namespace quorlin::ui::window::windowtest {
+
+// A real application state over a fresh database, a real workspace over the test's notes
+// folder, a stepped clock, and the folders the windows asked to open.
+class WindowFixture : public app::test::AppStateFixture {
+protected:
+    void SetUp() override
+    {
+        AppStateFixture::SetUp();
+        design::AccentColorStore::shared().reload();
+        design::Appearance::shared().setPlatformProbe([] { return design::ColorScheme::light; });
+        design::Appearance::shared().apply(design::AppearanceMode::light);
+        m_workspace = std::make_unique<workspace::Workspace>(locations().notesDirectory());
+    }
+    void TearDown() override
+    {
+        m_workspace.reset();
+        design::Appearance::shared().setPlatformProbe({});
+        AppStateFixture::TearDown();
+    }
+
+    workspace::Workspace &space() { return *m_workspace; }
+
+    MainWindow::Setup setup(const workspace::WindowId &id = workspace::WindowId::main(),
+                            const QString &damaged = {})
+    {
+        MainWindow::Setup made;
+        made.windowId = id;
+        made.windowTabs = m_workspace->window(id);
+        made.appState = &state();
+        made.workspace = m_workspace.get();
+        made.calls = &m_calls;
+        made.damagedDatabaseLocation = damaged;
+        made.openUrl = [this](const QUrl &url) { m_opened.append(url); };
+        return made;
+    }
+
+    std::unique_ptr<MainWindow> shown(const QString &damaged = {},
+                                      const workspace::WindowId &id = workspace::WindowId::main())
+    {
+        auto window = std::make_unique<MainWindow>(setup(id, damaged));
+        window->resize(1100, 720);
+        window->show();
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+    quorlin::test::ManualDelayedCalls m_calls;
+    QList<QUrl> m_opened;
+    std::unique_ptr<workspace::Workspace> m_workspace;
+};
+
+} // namespace quorlin::ui::window::windowtest

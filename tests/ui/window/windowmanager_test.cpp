@@ -1,0 +1,208 @@
+// The window manager over a real workspace: which windows it opens, the torn-off windows a
+// restored session leaves, frames, closing and the "openMemoryWindow" request.
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/settings.h"
+#include "ui/window/windowfixture.h"
+#include "ui/window/windowmanager.h"
+#include "workspace/apptab.h"
+#include "workspace/tabgroup.h"
+#include "workspace/tabtitle.h"
+#include "workspace/windowtabs.h"
+
+#include <QLabel>
+#include <QMessageBox>
+#include <QTest>
+
+namespace quorlin::ui::window {
+namespace {
+
+using workspace::WindowId;
+
+class WindowManagerTest : public windowtest::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        m_keychain.storeSession();
+        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    }
+
+    std::unique_ptr<WindowManager> manager(const QString &damaged = {})
+    {
+        WindowManager::Setup setup;
+        setup.workspace = &space();
+        setup.appState = &state();
+        setup.damagedDatabaseLocation = damaged;
+        setup.calls = &m_calls;
+        setup.openUrl = [this](const QUrl &url) { m_opened.append(url); };
+        return std::make_unique<WindowManager>(std::move(setup));
+    }
+
+    // A torn-off window as a restored session leaves it.
+    WindowId tornWindow()
+    {
+        const WindowId id = WindowId::create();
+        workspace::AppTab tab(workspace::AppRoute::convos());
+        space().adoptWindow(std::make_unique<workspace::WindowTabs>(
+                                workspace::TabGroup({tab}, tab.id), locations().notesDirectory()),
+                            id);
+        return id;
+    }
+};
+
+TEST_F(WindowManagerTest, OpensTheMainWindowAndOnlyWindowsTheWorkspaceHolds)
+{
+    auto windows = manager();
+    MainWindow *main = windows->mainWindow();
+    ASSERT_TRUE(main);
+    EXPECT_TRUE(main->objectName().contains(QStringLiteral("main")));
+    EXPECT_FALSE(main->isVisible());
+    windows->showMainWindow();
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(space().frames().contains(WindowId::main()));
+    EXPECT_EQ(windows->receivingWindow(), main);
+
+    EXPECT_EQ(windows->openWindow(WindowId::create()), nullptr);
+    EXPECT_EQ(windows->windows().size(), 1);
+}
+
+TEST_F(WindowManagerTest, TheMainWindowReopensRestoredWindowsOnceWithTheirFrames)
+{
+    const WindowId torn = tornWindow();
+    const QRectF frame(140, 120, 820, 560);
+    space().setPendingFrames({{torn, frame}});
+    space().setPendingReopen({torn});
+    auto windows = manager();
+    EXPECT_FALSE(windows->window(torn)); // not before the main window is shown
+    windows->showMainWindow();
+    MainWindow *second = windows->window(torn);
+    ASSERT_TRUE(second);
+    EXPECT_TRUE(second->isVisible());
+    EXPECT_TRUE(space().pendingReopen().isEmpty());
+    EXPECT_FALSE(space().pendingFrames().contains(torn));
+    EXPECT_EQ(second->geometry().size(), frame.size().toSize());
+    EXPECT_EQ(second->paneTitle()->text(), workspace::tabTitle(workspace::AppRoute::convos()));
+    EXPECT_EQ(second->state().windowTabs, space().window(torn));
+    EXPECT_TRUE(space().window(torn)->resolveRoute());
+
+    // The session saves each shown window's frame, which its next launch gives back.
+    for (const workspace::WindowState &saved : space().snapshot().windows) {
+        const MainWindow *shown = windows->window(WindowId(saved.id));
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(saved.frame);
+        EXPECT_EQ(*saved.frame, QRectF(shown->geometry()));
+        EXPECT_FALSE(saved.frame->isEmpty());
+    }
+
+    // A list set later is opened too, and then cleared; an empty saved frame is not applied.
+    const WindowId third = tornWindow();
+    space().setPendingFrames({{third, QRectF()}});
+    space().setPendingReopen({third});
+    ASSERT_TRUE(windows->window(third));
+    EXPECT_FALSE(windows->window(third)->geometry().isEmpty());
+    EXPECT_TRUE(space().pendingReopen().isEmpty());
+    EXPECT_EQ(windows->windows().size(), 3);
+}
+
+TEST_F(WindowManagerTest, ClosingTornRemovesItAndClosingMainHidesIt)
+{
+    const WindowId torn = tornWindow();
+    auto windows = manager();
+    windows->showMainWindow();
+    QPointer<MainWindow> second = windows->openWindow(torn);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(space().frames().contains(torn));
+    second->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(space().window(torn));
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(windows->window(torn));
+
+    MainWindow *main = windows->mainWindow();
+    main->close();
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(space().window(WindowId::main()));
+    EXPECT_EQ(windows->mainWindow(), main);
+    platform::EventBus::instance().post(events::openMemoryWindow);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(main->isVisible());
+}
+
+TEST_F(WindowManagerTest, QuittingKeepsEveryWindowAndItsFrameInTheSession)
+{
+    const WindowId torn = tornWindow();
+    auto windows = manager();
+    windows->showMainWindow();
+    MainWindow *second = windows->openWindow(torn);
+    ASSERT_TRUE(second);
+    second->setGeometry(300, 200, 800, 500);
+    const QRect mainFrame = windows->mainWindow()->geometry();
+
+    // What the quit does first: close every window, the session being saved afterwards.
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(windows->mainWindow()->isVisible());
+    ASSERT_TRUE(space().window(torn));
+    const auto saved = space().snapshot().windows;
+    ASSERT_EQ(saved.size(), 2);
+    for (const workspace::WindowState &window : saved) {
+        ASSERT_TRUE(window.frame);
+        EXPECT_EQ(window.frame->toRect(), WindowId(window.id) == torn
+                                              ? QRect(300, 200, 800, 500)
+                                              : mainFrame);
+    }
+}
+
+TEST_F(WindowManagerTest, ActivationsOrderTheWindowsAndPickTheReceivingOne)
+{
+    const WindowId torn = tornWindow();
+    auto windows = manager();
+    windows->showMainWindow();
+    MainWindow *main = windows->mainWindow();
+    MainWindow *second = windows->openWindow(torn);
+    const auto front = [&] { return windows->order().frontToBack().value(0); };
+
+    second->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+    EXPECT_EQ(front(), space().frames().value(torn).get());
+    EXPECT_EQ(windows->receivingWindow(), second);
+    EXPECT_EQ(space().windowOrder().value(0), torn);
+
+    main->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    EXPECT_EQ(front(), space().frames().value(WindowId::main()).get());
+    EXPECT_EQ(windows->receivingWindow(), main);
+    EXPECT_EQ(space().windowOrder().value(0), WindowId::main());
+}
+
+TEST_F(WindowManagerTest, AWindowWhoseEntryGoesAwayCloses)
+{
+    const WindowId torn = tornWindow();
+    auto windows = manager();
+    windows->showMainWindow();
+    QPointer<MainWindow> second = windows->openWindow(torn);
+    ASSERT_TRUE(second);
+    space().removeWindow(torn);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(second);
+    EXPECT_FALSE(windows->window(torn));
+}
+
+TEST_F(WindowManagerTest, EveryWindowStartedInALaunchTellsOfTheRecoveredDatabase)
+{
+    const WindowId torn = tornWindow();
+    auto windows = manager(tempPath() + QStringLiteral("/support/Quorlin.sqlite.damaged-1"));
+    windows->showMainWindow();
+    MainWindow *second = windows->openWindow(torn);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(windows->mainWindow()->recoveredAlert());
+    ASSERT_TRUE(second->recoveredAlert());
+    // Each alert lies above its window, which was raised before it opened.
+    EXPECT_TRUE(second->recoveredAlert()->isVisible());
+    EXPECT_EQ(second->recoveredAlert()->parentWidget(), second);
+}
+
+} // namespace
+} // namespace quorlin::ui::window
