@@ -6,9 +6,11 @@
 
 #include <QStringList>
 
+#include <utility>
+
 namespace quorlin::wiki {
 
-const QString WikiDocument::memberListTitle = QStringLiteral("구성 메모");
+const QSet<QString> WikiDocument::excludedSectionTitles{QStringLiteral("구성 메모")};
 
 namespace {
 
@@ -33,7 +35,7 @@ struct Parser {
         const QString body = openLines.join(u'\n').trimmed();
         openLines.clear();
         const QString title = *std::exchange(openTitle, std::nullopt);
-        if (title == WikiDocument::memberListTitle)
+        if (WikiDocument::excludedSectionTitles.contains(title))
             return;
         const int number = int(document.sections.size()) + 1;
         document.sections.append({number, title, body});

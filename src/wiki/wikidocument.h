@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -20,8 +21,9 @@ struct WikiDocument {
         bool operator==(const Section &) const = default;
     };
 
-    // Section titles that never become sections (compared exactly after trimming).
-    static const QString memberListTitle; // "구성 메모"
+    // Section titles that never become sections, compared exactly after trimming: "구성 메모",
+    // the list of member memos that the synthesis writes last.
+    static const QSet<QString> excludedSectionTitles;
 
     QString lead;                      // trimmed; may be empty
     QList<Section> sections;           // in the order of the text

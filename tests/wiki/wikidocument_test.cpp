@@ -2,6 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
+
+namespace quorlin::wiki {
+
+void PrintTo(const WikiDocument::Section &section, std::ostream *out)
+{
+    *out << section.number << " \"" << section.title.toStdString() << "\" \""
+         << section.body.toStdString() << '"';
+}
+
+} // namespace quorlin::wiki
+
 using quorlin::wiki::WikiDocument;
 using Section = WikiDocument::Section;
 
