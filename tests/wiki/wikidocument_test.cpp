@@ -65,17 +65,26 @@ TEST(WikiDocument, ParsesLeadAndNumberedSections)
         {"unclosed fence keeps the rest in the open section", q("## 가\n~~~\n## 나\n# 제목"),
          QString(), {{1, q("가"), q("~~~\n## 나\n# 제목")}}},
         {"unclosed fence in the lead", q("앞\n```\n## 나"), q("앞\n```\n## 나"), {}},
-        {"CRLF lines give clean titles and bodies",
-         q("# 제목\r\n앞\r\n## 배경\r\n본문\r\n둘째 줄\r\n## 구성 메모\r\n- 메모\r\n"), q("앞"),
-         {{1, q("배경"), q("본문\n둘째 줄")}}},
-        {"only one carriage return is dropped", q("## 가\r\r\n본문"), QString(),
-         {{1, q("가\r"), q("본문")}}},
     };
     for (const auto &c : cases) {
         const WikiDocument document = WikiDocument::parse(c.markdown);
         EXPECT_EQ(document.lead, c.lead) << c.name;
         EXPECT_EQ(document.sections, c.sections) << c.name;
     }
+}
+
+// A page edited with an editor that writes CRLF kept "\r" in its titles and bodies, and its
+// "구성 메모\r" member list became a numbered section.
+TEST(WikiDocument, CrlfPageGivesCleanTitlesAndStillDropsTheMemberList)
+{
+    const WikiDocument document = WikiDocument::parse(
+        q("# 제목\r\n앞\r\n## 배경\r\n본문\r\n둘째 줄\r\n## 구성 메모\r\n- 메모\r\n"));
+    EXPECT_EQ(document.lead, q("앞"));
+    EXPECT_EQ(document.sections, (QList<Section>{{1, q("배경"), q("본문\n둘째 줄")}}));
+
+    // Only one carriage return per line goes.
+    EXPECT_EQ(WikiDocument::parse(q("## 가\r\r\n본문")).sections,
+              (QList<Section>{{1, q("가\r"), q("본문")}}));
 }
 
 TEST(WikiDocument, ReadingTimeCountsVisibleCharactersWithoutSpaces)
