@@ -1,0 +1,104 @@
+#include "wiki/wikidocument.h"
+
+#include "markdown/markdownplaintext.h"
+#include "platform/graphemes.h"
+#include "wiki/blanks.h"
+
+#include <QStringList>
+
+#include <utility>
+
+namespace quorlin::wiki {
+
+const QSet<QString> WikiDocument::excludedSectionTitles{QStringLiteral("구성 메모")};
+
+namespace {
+
+// The parser's state while it walks the lines.
+struct Parser {
+    WikiDocument document;
+    bool inFence = false;
+    bool titleSkipped = false;
+    std::optional<QString> openTitle;
+    QStringList openLines;
+    QStringList leadLines;
+
+    void addText(QStringView line)
+    {
+        (openTitle ? openLines : leadLines).append(line.toString());
+    }
+
+    void flushSection()
+    {
+        if (!openTitle)
+            return;
+        const QString body = openLines.join(u'\n').trimmed();
+        openLines.clear();
+        const QString title = *std::exchange(openTitle, std::nullopt);
+        if (WikiDocument::excludedSectionTitles.contains(title))
+            return;
+        const int number = int(document.sections.size()) + 1;
+        document.sections.append({number, title, body});
+    }
+
+    void take(QStringView line)
+    {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        // Only the start of the line decides; testing the left-trimmed line keeps "## " with
+        // nothing after it a heading (fully trimmed it would read "##").
+        const QStringView start = blanks::withoutLeadingBlanks(line);
+        if (start.startsWith(u"```") || start.startsWith(u"~~~")) {
+            inFence = !inFence;
+            addText(line);
+        } else if (inFence) {
+            addText(line);
+        } else if (!titleSkipped && start.startsWith(u"# ")) {
+            titleSkipped = true;
+        } else if (start.startsWith(u"## ")) {
+            flushSection();
+            openTitle = blanks::trimmedBlanks(start.sliced(3)).toString();
+        } else {
+            addText(line);
+        }
+    }
+};
+
+} // namespace
+
+WikiDocument WikiDocument::parse(const QString &markdown)
+{
+    Parser parser;
+    for (const QStringView line : QStringView(markdown).split(u'\n'))
+        parser.take(line);
+    parser.flushSection();
+    parser.document.lead = parser.leadLines.join(u'\n').trimmed();
+    parser.document.readingMinutes = readingMinutesOf(markdown);
+    return std::move(parser.document);
+}
+
+std::optional<int> WikiDocument::readingMinutesOf(const QString &markdown)
+{
+    QString plain = markdown::markdownPlainText(markdown);
+    plain.remove(u' ');
+    const qsizetype characters = platform::graphemeCount(plain);
+    if (characters <= 200)
+        return std::nullopt;
+    if (characters < 500)
+        return 1;
+    return int(characters / 500);
+}
+
+QString WikiDocument::sectionsMarkdown(const QList<Section> &sections)
+{
+    QStringList pieces;
+    pieces.reserve(sections.size());
+    for (const Section &section : sections) {
+        // Concatenated rather than arg()-formatted so a "%1" in a title stays as written.
+        pieces.append(QStringLiteral("## ") + QString::number(section.number).rightJustified(2, u'0')
+                      + QStringLiteral("  ") + section.title + QStringLiteral("\n\n") + section.body);
+    }
+    return pieces.join(QStringLiteral("\n\n"));
+}
+
+} // namespace quorlin::wiki
