@@ -2,6 +2,7 @@
 
 #include "app/apprequest.h"
 #include "app/modelstatus.h"
+#include "app/undoabledeletion.h"
 #include "chat/chatattachment.h"
 #include "platform/result.h"
 #include "services/cancellationtoken.h"
@@ -119,6 +120,8 @@ public:
     const storage::MessageRepository &messageRepository() const { return m_messageRepository; }
     const storage::WikiRepository &wikiRepository() const { return m_wikiRepository; }
     services::AuthController &auth() const { return *m_auth; }
+    // The one undoable deletion of the process, handed to the screens that delete.
+    UndoableDeletion &undoableDeletion() const { return *m_undoableDeletion; }
 
     // ---- Engines: null until the bootstrap (or the AI wiring) sets them; always announce ----
     const std::shared_ptr<processing::ProcessingQueue> &processingQueue() const;
@@ -265,6 +268,7 @@ private:
     AttachmentImport m_importFile;
     UsageRecorder m_recordUsage;
     quint64 m_lastTaskId = 0;
+    std::unique_ptr<UndoableDeletion> m_undoableDeletion = std::make_unique<UndoableDeletion>();
 };
 
 } // namespace quorlin::app
