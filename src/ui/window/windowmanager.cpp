@@ -111,6 +111,7 @@ MainWindow *WindowManager::makeWindow(const workspace::WindowId &id)
     setup.damagedDatabaseLocation = m_damagedLocation;
     setup.openUrl = m_openUrl;
     auto *window = new MainWindow(std::move(setup));
+    m_navigation.install();
     if (id != workspace::WindowId::main())
         window->setAttribute(Qt::WA_DeleteOnClose);
     auto adapter = std::make_shared<Adapter>(window);

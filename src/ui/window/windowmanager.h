@@ -3,6 +3,7 @@
 #include "platform/delayedcalls.h"
 #include "storage/databaseerror.h"
 #include "ui/window/mainwindow.h"
+#include "ui/window/navigationmonitor.h"
 #include "workspace/screenwindoworder.h"
 #include "workspace/windowid.h"
 
@@ -58,6 +59,8 @@ public:
     // window.
     MainWindow *receivingWindow() const;
     const workspace::ScreenWindowOrder &order() const { return m_order; }
+    // The application-wide filter of back/forward input, installed with the first window.
+    NavigationMonitor &navigationMonitor() { return m_navigation; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -75,6 +78,7 @@ private:
     QString m_damagedLocation;
     MainWindow::OpenUrl m_openUrl;
     workspace::ScreenWindowOrder m_order;
+    NavigationMonitor m_navigation;
     bool m_quitting = false;
     QHash<workspace::WindowId, QPointer<MainWindow>> m_windows;
     QHash<workspace::WindowId, std::shared_ptr<workspace::ScreenWindow>> m_adapters;

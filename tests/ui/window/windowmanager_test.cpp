@@ -12,6 +12,7 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QTest>
 
 namespace quorlin::ui::window {
@@ -202,6 +203,28 @@ TEST_F(WindowManagerTest, EveryWindowStartedInALaunchTellsOfTheRecoveredDatabase
     // Each alert lies above its window, which was raised before it opened.
     EXPECT_TRUE(second->recoveredAlert()->isVisible());
     EXPECT_EQ(second->recoveredAlert()->parentWidget(), second);
+}
+
+TEST_F(WindowManagerTest, OneNavigationMonitorSeesBackForwardInputOfEveryWindow)
+{
+    const WindowId torn = tornWindow();
+    auto windows = manager();
+    NavigationMonitor &monitor = windows->navigationMonitor();
+    EXPECT_TRUE(monitor.isInstalled());
+    QList<Qt::MouseButton> seen;
+    monitor.setHandler([&](QObject *, QEvent *event) {
+        seen.append(static_cast<QMouseEvent *>(event)->button());
+        return true;
+    });
+    windows->showMainWindow();
+    MainWindow *second = windows->openWindow(torn);
+    for (MainWindow *window : {windows->mainWindow(), second}) {
+        QTest::mouseClick(window, Qt::BackButton);
+        QTest::mouseClick(window, Qt::LeftButton);
+        QTest::mouseClick(window, Qt::ForwardButton);
+    }
+    EXPECT_EQ(seen, (QList<Qt::MouseButton>{Qt::BackButton, Qt::ForwardButton, Qt::BackButton,
+                                            Qt::ForwardButton}));
 }
 
 } // namespace
