@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/apprequest.h"
+#include "app/editwatcher.h"
 #include "app/modelstatus.h"
 #include "app/undoabledeletion.h"
 #include "chat/chatattachment.h"
@@ -122,6 +123,8 @@ public:
     services::AuthController &auth() const { return *m_auth; }
     // The one undoable deletion of the process, handed to the screens that delete.
     UndoableDeletion &undoableDeletion() const { return *m_undoableDeletion; }
+    // The one watcher of originals opened in another application.
+    EditWatcher &editWatcher() const { return *m_editWatcher; }
 
     // ---- Engines: null until the bootstrap (or the AI wiring) sets them; always announce ----
     const std::shared_ptr<processing::ProcessingQueue> &processingQueue() const;
@@ -269,6 +272,7 @@ private:
     UsageRecorder m_recordUsage;
     quint64 m_lastTaskId = 0;
     std::unique_ptr<UndoableDeletion> m_undoableDeletion = std::make_unique<UndoableDeletion>();
+    std::unique_ptr<EditWatcher> m_editWatcher = std::make_unique<EditWatcher>();
 };
 
 } // namespace quorlin::app
