@@ -2,6 +2,7 @@
 
 #include "platform/delayedcalls.h"
 #include "storage/databaseerror.h"
+#include "ui/window/changedoriginalprompter.h"
 #include "ui/window/mainwindow.h"
 #include "ui/window/navigationmonitor.h"
 #include "workspace/screenwindoworder.h"
@@ -61,6 +62,8 @@ public:
     const workspace::ScreenWindowOrder &order() const { return m_order; }
     // The application-wide filter of back/forward input, installed with the first window.
     NavigationMonitor &navigationMonitor() { return m_navigation; }
+    // The one prompt about changed originals, shown in the receiving window.
+    ChangedOriginalPrompter &changedOriginalPrompter() { return *m_prompter; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -82,6 +85,7 @@ private:
     bool m_quitting = false;
     QHash<workspace::WindowId, QPointer<MainWindow>> m_windows;
     QHash<workspace::WindowId, std::shared_ptr<workspace::ScreenWindow>> m_adapters;
+    std::unique_ptr<ChangedOriginalPrompter> m_prompter;
 };
 
 } // namespace quorlin::ui::window

@@ -45,6 +45,8 @@ bool WindowRelays::eventFilter(QObject *watched, QEvent *event)
     // request's own menu command is not active yet.
     if (watched == m_window && event->type() == QEvent::Show && !m_appeared) {
         m_appeared = true;
+        // The window start task's hook: the first window starts the one watcher.
+        m_window->state().appState->editWatcher().startObserving();
         m_routes->consumePendingRequest();
     }
     return QObject::eventFilter(watched, event);
