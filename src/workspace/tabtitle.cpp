@@ -6,6 +6,7 @@
 #include "storage/notefolders.h"
 #include "storage/sourcerepository.h"
 #include "storage/wikirepository.h"
+#include "workspace/panetabs.h"
 
 namespace quorlin::workspace {
 
@@ -119,6 +120,16 @@ QString tabTitle(const AppRoute &route)
         return orFallback(route.wikiRecord()->title, u"위키");
     }
     return QString();
+}
+
+void refreshTabTitles(PaneTabs &pane, const TitleLookups &lookups)
+{
+    const QList<AppTab> tabs = pane.group().tabs;
+    for (const AppTab &tab : tabs) {
+        const QString title = tabTitle(tab.route, lookups);
+        if (title != tab.title)
+            pane.changeGroup([&](TabGroup &group) { group.setTitle(tab.id, title); });
+    }
 }
 
 } // namespace quorlin::workspace

@@ -13,6 +13,8 @@ class DatabaseQueue;
 
 namespace quorlin::workspace {
 
+class PaneTabs;
+
 // The caption of a route from what the route itself carries; reads nothing and never fails:
 // home "새 대화", compose "새 메모", chat "대화", convos "전체 대화", wiki "전체 위키";
 // memories: all "전체 메모", today "오늘", inbox "폴더 밖 메모", a folder its last path
@@ -40,5 +42,10 @@ QString tabTitle(const AppRoute &route, const TitleLookups &lookups);
 // The lookups reading through queue, synchronously on the calling thread; a failed read is
 // logged and counts as none. queue must outlive the lookups.
 TitleLookups databaseTitleLookups(storage::DatabaseQueue &queue);
+
+// Re-titles every tab of pane by the lookup rule. Each title that differs from the stored one is
+// written as one write of the pane (groupChanged, then its onChange); unchanged titles write
+// nothing. GUI thread only.
+void refreshTabTitles(PaneTabs &pane, const TitleLookups &lookups);
 
 } // namespace quorlin::workspace

@@ -1,9 +1,12 @@
 #include "recordsfixture.h"
 #include "storage/conversation.h"
 #include "workspace/approute.h"
+#include "workspace/apptab.h"
+#include "workspace/panetabs.h"
 #include "workspace/tabtitle.h"
 
 #include <QDateTime>
+#include <QSignalSpy>
 
 #include <gtest/gtest.h>
 
@@ -67,6 +70,29 @@ TEST_F(TabTitleLookupTest, CurrentTitlesWinAndCarriedDataIsTheFallback)
     execute(QStringLiteral("DROP TABLE conversation"));
     EXPECT_EQ(tabTitle(AppRoute::chat(QStringLiteral("C1")), lookups), QStringLiteral("대화"));
     EXPECT_EQ(tabTitle(AppRoute::chat(QStringLiteral("C1")), TitleLookups{}), QStringLiteral("대화"));
+}
+
+TEST_F(TabTitleLookupTest, RefreshWritesOnlyChangedTitles)
+{
+    storeConversation(QStringLiteral("C1"), QStringLiteral("처음"));
+    AppTab chat(AppRoute::chat(QStringLiteral("C1")));
+    AppTab again(AppRoute::chat(QStringLiteral("C1")));
+    AppTab home(AppRoute::home());
+    PaneTabs pane(TabGroup({chat, home, again}, home.id));
+    int callbacks = 0;
+    pane.setOnChange([&] { ++callbacks; });
+    QSignalSpy writes(&pane, &PaneTabs::groupChanged);
+    const TitleLookups lookups = databaseTitleLookups(*m_queue);
+
+    refreshTabTitles(pane, lookups);
+    EXPECT_EQ(writes.count(), 2);
+    EXPECT_EQ(callbacks, 2);
+    EXPECT_EQ(pane.group().tabs[0].title, QStringLiteral("처음"));
+    EXPECT_EQ(pane.group().tabs[2].title, QStringLiteral("처음"));
+    EXPECT_EQ(pane.group().activeId, home.id);
+
+    refreshTabTitles(pane, lookups);
+    EXPECT_EQ(writes.count(), 2) << "an unchanged library wrote the pane";
 }
 
 } // namespace

@@ -44,6 +44,8 @@ public:
 
     explicit RouteOpener(Setup setup);
 
+    const workspace::TitleLookups &titleLookups() const { return m_setup.lookups; }
+
     // The active pane's active tab's route; home without one.
     workspace::AppRoute currentRoute() const;
     // Shows route in the active tab (back stack emptied), unless the active tab is a composer

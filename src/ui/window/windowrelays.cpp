@@ -7,6 +7,9 @@
 #include "ui/window/mainwindow.h"
 #include "ui/window/routeopener.h"
 #include "workspace/approute.h"
+#include "workspace/panetabs.h"
+#include "workspace/tabtitle.h"
+#include "workspace/windowtabs.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -29,6 +32,17 @@ WindowRelays::WindowRelays(MainWindow *window, RouteOpener *routes)
             m_routes->consumePendingRequest();
     });
     connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, &WindowRelays::posted);
+}
+
+void WindowRelays::refreshTitles()
+{
+    workspace::WindowTabs *tabs = m_window->state().windowTabs;
+    if (!tabs)
+        return;
+    const auto panes = tabs->panes();
+    for (workspace::PaneTabs *pane : panes)
+        if (pane)
+            workspace::refreshTabTitles(*pane, m_routes->titleLookups());
 }
 
 bool WindowRelays::isReceiving() const
@@ -54,6 +68,9 @@ bool WindowRelays::eventFilter(QObject *watched, QEvent *event)
 
 void WindowRelays::posted(const QString &name, const QVariantMap &userInfo, const QVariant &object)
 {
+    // Titles follow renames and deletions in every window, at once.
+    if (m_window && events::libraryChangeNotifications.contains(name))
+        refreshTitles();
     if (!m_window || !isReceiving())
         return;
     if (name == events::openInNewTab) {

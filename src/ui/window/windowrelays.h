@@ -16,7 +16,8 @@ class RouteOpener;
 //   "openInNewTab" (object an AppRoute), "showFailureToast"/"showSuccessToast" (user info
 //   "message" a string), "openIntroTour" and "openShortcuts" (not while the gate covers the
 //   window), "requestNewMemo", "requestNewChat", "openWiki".
-// A notification without the expected payload is ignored.
+// A notification without the expected payload is ignored. Every window, receiving or not,
+// re-titles the tabs of all its panes on each library-change notification.
 //
 // GUI thread only. Owned by its window; acts through the window and its route opener.
 class WindowRelays : public QObject {
@@ -32,6 +33,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void refreshTitles();
     void posted(const QString &name, const QVariantMap &userInfo, const QVariant &object);
 
     QPointer<MainWindow> m_window;

@@ -7,6 +7,8 @@
 #include "ui/design/apptheme.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlintoast.h"
+#include "storage/conversation.h"
+#include "ui/window/routeopener.h"
 #include "ui/window/undonotice.h"
 #include "ui/window/windowfixture.h"
 #include "ui/window/windowrelays.h"
@@ -99,7 +101,17 @@ TEST_F(WindowRelaysTest, NotificationsActInTheActiveWindowOnlyAndBadPayloadsAreI
     post(events::openShortcuts);
     EXPECT_TRUE(m_second->state().showShortcuts);
 
-    EXPECT_EQ(groupOf(*m_main).tabs.size(), mainTabs);
+    // Titles follow a rename in every window, receiving or not.
+    post(events::openInNewTab, {}, QVariant::fromValue(AppRoute::chat(QStringLiteral("C1"))));
+    m_main->routeOpener().openInNewTab(AppRoute::chat(QStringLiteral("C1")));
+    storage::Conversation conversation{QStringLiteral("C1"), QStringLiteral("새 이름"),
+                                       QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc()};
+    ASSERT_TRUE(state().conversationRepository().save(conversation).ok());
+    post(events::conversationRenamed);
+    EXPECT_EQ(groupOf(*m_second).activeTab()->title, QStringLiteral("새 이름"));
+    EXPECT_EQ(groupOf(*m_main).activeTab()->title, QStringLiteral("새 이름"));
+
+    EXPECT_EQ(groupOf(*m_main).tabs.size(), mainTabs + 1);
     EXPECT_FALSE(m_main->state().statusToast.has_value());
     EXPECT_FALSE(m_main->state().showIntroTour);
     EXPECT_FALSE(m_main->state().showShortcuts);
