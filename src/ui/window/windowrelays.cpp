@@ -56,12 +56,14 @@ bool WindowRelays::isReceiving() const
 bool WindowRelays::eventFilter(QObject *watched, QEvent *event)
 {
     // The first appearance takes a waiting request in any window: a window opened by the
-    // request's own menu command is not active yet.
+    // request's own menu command is not active yet. Queued, so that the window's start task
+    // (which decides the gate) has run first: a gated window leaves the request waiting.
     if (watched == m_window && event->type() == QEvent::Show && !m_appeared) {
         m_appeared = true;
         // The window start task's hook: the first window starts the one watcher.
         m_window->state().appState->editWatcher().startObserving();
-        m_routes->consumePendingRequest();
+        QMetaObject::invokeMethod(
+            this, [this] { m_routes->consumePendingRequest(); }, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }

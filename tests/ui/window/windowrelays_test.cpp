@@ -132,6 +132,25 @@ TEST_F(WindowRelaysTest, PendingRequestGoesToTheActiveWindowAndWaitsUnderTheGate
     post(events::openIntroTour);
     EXPECT_FALSE(m_second->state().showIntroTour);
     EXPECT_EQ(state().pendingRequest(), app::AppRequest::newChat());
+
+    // A window appearing under the gate leaves it too: the gate is decided as it first shows.
+    auto appearing = shown({}, m_torn);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(appearing->state().showOnboarding);
+    EXPECT_EQ(state().pendingRequest(), app::AppRequest::newChat());
+}
+
+TEST_F(WindowRelaysTest, AWindowTakesAWaitingRequestWhenItAppears)
+{
+    m_second.reset();
+    m_main.reset();
+    state().setPendingRequest(app::AppRequest::showDestination(app::SidebarDestination::memories));
+    ASSERT_TRUE(state().pendingRequest().has_value());
+    auto appearing = shown({}, m_torn);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state().pendingRequest().has_value());
+    EXPECT_EQ(groupOf(*appearing).activeTab()->route,
+              AppRoute::memories(workspace::LibraryItem::all()));
 }
 
 TEST_F(WindowRelaysTest, UndoNoticeShowsInTheReceivingWindowAndUndoes)
