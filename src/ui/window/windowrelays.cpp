@@ -88,8 +88,7 @@ void WindowRelays::posted(const QString &name, const QVariantMap &userInfo, cons
         if (!m_window->state().showOnboarding)
             m_window->setShowIntroTour(true);
     } else if (name == events::openShortcuts) {
-        if (!m_window->state().showOnboarding)
-            m_window->setShowShortcuts(true);
+        m_window->setShowShortcuts(true);
     } else if (name == events::requestNewMemo) {
         m_routes->openNewMemoTab();
     } else if (name == events::requestNewChat) {

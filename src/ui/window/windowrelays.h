@@ -14,8 +14,8 @@ class RouteOpener;
 //   the pending AppRequest: taken when the window first appears (in any window), and on a change
 //     of the request or the window's activation only in the receiving window;
 //   "openInNewTab" (object an AppRoute), "showFailureToast"/"showSuccessToast" (user info
-//   "message" a string), "openIntroTour" and "openShortcuts" (not while the gate covers the
-//   window), "requestNewMemo", "requestNewChat", "openWiki".
+//   "message" a string), "openIntroTour" (not while the gate covers the window),
+//   "openShortcuts", "requestNewMemo", "requestNewChat", "openWiki".
 // A notification without the expected payload is ignored. Every window, receiving or not,
 // re-titles the tabs of all its panes on each library-change notification.
 //
