@@ -30,7 +30,9 @@ void UndoableDeletion::schedule(const QString &message, const QSet<QString> &mem
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(commit);
-    if (isPending())
+    // A loop: a commit that schedules a deletion of its own leaves that one pending, and it too
+    // must be committed rather than overwritten (and its wait left to commit the new one early).
+    while (isPending())
         commitPending();
 
     m_message = message;

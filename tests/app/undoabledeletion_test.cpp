@@ -174,5 +174,24 @@ TEST_F(UndoableDeletionTest, CommitThatSchedulesANewDeletionKeepsIt)
     EXPECT_EQ(takeLog(), (QStringList{QStringLiteral("commit second"), events::pendingDeletionsChanged}));
 }
 
+TEST_F(UndoableDeletionTest, ANewDeletionAlsoCommitsOneScheduledByTheCommitItRan)
+{
+    m_deletion.schedule(QStringLiteral("첫째"), {QStringLiteral("m1")}, {}, {}, [this] {
+        m_log << QStringLiteral("commit a");
+        m_deletion.schedule(QStringLiteral("따라온"), {QStringLiteral("m2")}, {}, {},
+                            commitLogging(QStringLiteral("follow-up")));
+    });
+    m_calls.advance(1s);
+    takeLog();
+    m_deletion.schedule(QStringLiteral("셋째"), {}, {QStringLiteral("c1")}, {},
+                        commitLogging(QStringLiteral("third")));
+    const QStringList log = takeLog();
+    EXPECT_EQ(log.mid(0, 2), (QStringList{QStringLiteral("commit a"), QStringLiteral("commit follow-up")}));
+    EXPECT_EQ(m_deletion.message(), QStringLiteral("셋째"));
+    EXPECT_EQ(m_calls.waitingCount(), 1) << "the follow-up's wait is still running";
+    m_calls.advance(6s);
+    EXPECT_EQ(takeLog(), (QStringList{QStringLiteral("commit third"), events::pendingDeletionsChanged}));
+}
+
 } // namespace
 } // namespace quorlin::app
