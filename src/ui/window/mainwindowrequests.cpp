@@ -26,9 +26,11 @@ void MainWindow::buildRequests()
     };
     m_routes = std::make_unique<RouteOpener>(std::move(setup));
     m_relays = new WindowRelays(this, m_routes.get());
-    m_undoNotice = new UndoNotice(appState.undoableDeletion(),
-                                  [relays = m_relays] { return relays->isReceiving(); }, this,
-                                  m_undoSlot);
+    // Guarded: while the window is torn down, the relays may go before the notice's last refresh.
+    m_undoNotice = new UndoNotice(
+        appState.undoableDeletion(),
+        [relays = QPointer<WindowRelays>(m_relays)] { return relays && relays->isReceiving(); },
+        this, m_undoSlot);
 }
 
 } // namespace quorlin::ui::window
