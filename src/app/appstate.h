@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/apprequest.h"
+#include "app/editwatcher.h"
 #include "app/modelstatus.h"
+#include "app/undoabledeletion.h"
 #include "chat/chatattachment.h"
 #include "platform/result.h"
 #include "services/cancellationtoken.h"
@@ -119,6 +121,10 @@ public:
     const storage::MessageRepository &messageRepository() const { return m_messageRepository; }
     const storage::WikiRepository &wikiRepository() const { return m_wikiRepository; }
     services::AuthController &auth() const { return *m_auth; }
+    // The one undoable deletion of the process, handed to the screens that delete.
+    UndoableDeletion &undoableDeletion() const { return *m_undoableDeletion; }
+    // The one watcher of originals opened in another application.
+    EditWatcher &editWatcher() const { return *m_editWatcher; }
 
     // ---- Engines: null until the bootstrap (or the AI wiring) sets them; always announce ----
     const std::shared_ptr<processing::ProcessingQueue> &processingQueue() const;
@@ -265,6 +271,8 @@ private:
     AttachmentImport m_importFile;
     UsageRecorder m_recordUsage;
     quint64 m_lastTaskId = 0;
+    std::unique_ptr<UndoableDeletion> m_undoableDeletion = std::make_unique<UndoableDeletion>();
+    std::unique_ptr<EditWatcher> m_editWatcher = std::make_unique<EditWatcher>();
 };
 
 } // namespace quorlin::app

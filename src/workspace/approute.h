@@ -5,6 +5,7 @@
 #include "workspace/libraryitem.h"
 
 #include <QHashFunctions>
+#include <QMetaType>
 #include <QString>
 
 #include <variant>
@@ -62,3 +63,6 @@ private:
 size_t qHash(const AppRoute &route, size_t seed = 0);
 
 } // namespace quorlin::workspace
+
+// Carried as the object of "openInNewTab".
+Q_DECLARE_METATYPE(quorlin::workspace::AppRoute)

@@ -4,7 +4,16 @@
 
 #include <QString>
 
+#include <functional>
+#include <optional>
+
+namespace quorlin::storage {
+class DatabaseQueue;
+}
+
 namespace quorlin::workspace {
+
+class PaneTabs;
 
 // The caption of a route from what the route itself carries; reads nothing and never fails:
 // home "새 대화", compose "새 메모", chat "대화", convos "전체 대화", wiki "전체 위키";
@@ -13,5 +22,30 @@ namespace quorlin::workspace {
 // when that is blank; wikiDetail the page title, or "위키" when it is blank. Blank means empty
 // after trimming white space and line breaks; a text that is not blank is used untrimmed.
 QString tabTitle(const AppRoute &route);
+
+// Reads of a record's current title by id: a conversation, a memo (its display title) and a wiki
+// page. Each yields none when the record is missing or the read failed; an empty function counts
+// as a lookup that always yields none.
+struct TitleLookups {
+    using Lookup = std::function<std::optional<QString>(const QString &id)>;
+    Lookup conversationTitle;
+    Lookup sourceTitle;
+    Lookup wikiTitle;
+};
+
+// The title preferring what the database holds now: chat the conversation's current title, else
+// "대화"; source the memo's current display title, else the carried memo's, else "메모";
+// wikiDetail the page's current title, else the carried page's, else "위키". A looked-up title
+// that is blank counts as none. Every other route is titled as by tabTitle(route).
+QString tabTitle(const AppRoute &route, const TitleLookups &lookups);
+
+// The lookups reading through queue, synchronously on the calling thread; a failed read is
+// logged and counts as none. queue must outlive the lookups.
+TitleLookups databaseTitleLookups(storage::DatabaseQueue &queue);
+
+// Re-titles every tab of pane by the lookup rule. Each title that differs from the stored one is
+// written as one write of the pane (groupChanged, then its onChange); unchanged titles write
+// nothing. GUI thread only.
+void refreshTabTitles(PaneTabs &pane, const TitleLookups &lookups);
 
 } // namespace quorlin::workspace

@@ -10,6 +10,7 @@
 #include "ui/design/symbolview.h"
 #include "ui/window/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
+#include "ui/window/routeopener.h"
 #include "workspace/panetabs.h"
 #include "workspace/windowtabs.h"
 
@@ -202,6 +203,7 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
                 &MainWindow::refreshPaneTitle);
     }
     refreshPaneTitle();
+    buildRequests();
     refresh();
 }
 

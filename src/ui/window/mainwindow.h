@@ -26,6 +26,9 @@ namespace quorlin::ui::window {
 class ModelStatusIndicator;
 class GoogleSignInButton;
 class OverlayLayer;
+class RouteOpener;
+class UndoNotice;
+class WindowRelays;
 
 // One workspace window, the main one or a torn-off one: the sidebar, its resize handle on the
 // chrome colour and the panes side by side with no spacing (the panes at least 520 wide), and
@@ -123,6 +126,11 @@ public:
     QWidget *undoNoticeSlot() const { return m_undoSlot; }
     QWidget *gateLayer() const;
     GoogleSignInButton *signInButton() const { return m_signIn; }
+    // How requests, the sidebar and the palette open routes in this window, and the relays that
+    // drive it while this window receives.
+    RouteOpener &routeOpener() const { return *m_routes; }
+    WindowRelays *relays() const { return m_relays; }
+    UndoNotice *undoNotice() const { return m_undoNotice; }
     design::QuorlinButton *startButton() const { return m_start; }
     // The overlays from bottom to top, the order they are stacked in.
     QList<QWidget *> overlays() const;
@@ -158,6 +166,8 @@ private:
     void layoutOverlays();
     void updateSettingsMask();
     void setSidebarWidth(int width);
+    // The route opener, the relays and the undo notice (mainwindowrequests.cpp).
+    void buildRequests();
 
     MainWindowState m_state;
     platform::DelayedCalls &m_calls;
@@ -191,6 +201,9 @@ private:
     design::QuorlinButton *m_start = nullptr;
     QPointer<QMessageBox> m_recoveredAlert;
     QPointer<QMessageBox> m_damageAlert;
+    std::unique_ptr<RouteOpener> m_routes;
+    WindowRelays *m_relays = nullptr;
+    UndoNotice *m_undoNotice = nullptr;
 };
 
 } // namespace quorlin::ui::window

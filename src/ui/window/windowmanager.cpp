@@ -68,6 +68,12 @@ WindowManager::WindowManager(Setup setup, QObject *parent)
     Q_ASSERT(isGuiThread());
     // Quitting closes every window before the session is saved; those windows must stay in it.
     QCoreApplication::instance()->installEventFilter(this);
+    m_prompter = std::make_unique<ChangedOriginalPrompter>(
+        m_appState.editWatcher(), app::ChangedOriginalPrompt::applicationServices(m_appState),
+        [this]() -> QWidget * {
+            MainWindow *window = receivingWindow();
+            return window && window->isVisible() ? window : nullptr;
+        });
     MainWindow *main = makeWindow(workspace::WindowId::main());
     main->attachDamageCheck(setup.databaseDamageFound);
 }
@@ -111,6 +117,7 @@ MainWindow *WindowManager::makeWindow(const workspace::WindowId &id)
     setup.damagedDatabaseLocation = m_damagedLocation;
     setup.openUrl = m_openUrl;
     auto *window = new MainWindow(std::move(setup));
+    m_navigation.install();
     if (id != workspace::WindowId::main())
         window->setAttribute(Qt::WA_DeleteOnClose);
     auto adapter = std::make_shared<Adapter>(window);
@@ -122,7 +129,11 @@ MainWindow *WindowManager::makeWindow(const workspace::WindowId &id)
     if (const std::optional<QRectF> frame = m_workspace.takePendingFrame(id); frame && !frame->isEmpty())
         window->setGeometry(frame->toRect());
     window->onGeometryChange = [adapter] { adapter->remember(); };
-    connect(window, &MainWindow::activated, this, [this, adapter] { m_order.activated(adapter); });
+    connect(window, &MainWindow::activated, this, [this, adapter] {
+        m_order.activated(adapter);
+        // A prompt that found no window to show in is shown once one is active.
+        m_prompter->present();
+    });
     connect(window, &MainWindow::closing, this, [this, id] { windowClosing(id); });
     return window;
 }

@@ -2,7 +2,9 @@
 
 #include "platform/delayedcalls.h"
 #include "storage/databaseerror.h"
+#include "ui/window/changedoriginalprompter.h"
 #include "ui/window/mainwindow.h"
+#include "ui/window/navigationmonitor.h"
 #include "workspace/screenwindoworder.h"
 #include "workspace/windowid.h"
 
@@ -58,6 +60,10 @@ public:
     // window.
     MainWindow *receivingWindow() const;
     const workspace::ScreenWindowOrder &order() const { return m_order; }
+    // The application-wide filter of back/forward input, installed with the first window.
+    NavigationMonitor &navigationMonitor() { return m_navigation; }
+    // The one prompt about changed originals, shown in the receiving window.
+    ChangedOriginalPrompter &changedOriginalPrompter() { return *m_prompter; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -75,9 +81,11 @@ private:
     QString m_damagedLocation;
     MainWindow::OpenUrl m_openUrl;
     workspace::ScreenWindowOrder m_order;
+    NavigationMonitor m_navigation;
     bool m_quitting = false;
     QHash<workspace::WindowId, QPointer<MainWindow>> m_windows;
     QHash<workspace::WindowId, std::shared_ptr<workspace::ScreenWindow>> m_adapters;
+    std::unique_ptr<ChangedOriginalPrompter> m_prompter;
 };
 
 } // namespace quorlin::ui::window

@@ -8,6 +8,8 @@
 #include "ui/design/quorlindialogshell.h"
 #include "ui/design/quorlinpageheader.h"
 #include "ui/design/quorlinsettings.h"
+#include "app/editwatcher.h"
+#include "ui/window/changedoriginalprompter.h"
 #include "ui/window/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/windowfixture.h"
@@ -16,6 +18,8 @@
 #include <QApplication>
 
 #include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -185,6 +189,38 @@ protected:
         WindowFixture::TearDown();
     }
     QFont m_savedFont;
+
+    // The changed-original prompt for a plain memo and for one whose note was edited by hand.
+    void promptShots(MainWindow &window, std::vector<std::pair<QString, QImage>> &shots)
+    {
+        app::EditWatcher watcher;
+        QTemporaryDir dir;
+        app::ChangedOriginalPrompt::Services services;
+        services.readMemo = [](const QString &id) {
+            storage::Source memo;
+            memo.id = id;
+            memo.title = QStringLiteral("3월 회의록");
+            memo.markdownEdited = id == QStringLiteral("edited");
+            return std::optional(memo);
+        };
+        for (const QString &id : {QStringLiteral("plain"), QStringLiteral("edited")}) {
+            QFile file(dir.filePath(id));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60),
+                                         QFileDevice::FileModificationTime));
+            watcher.track(id, file.fileName());
+            ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc(),
+                                         QFileDevice::FileModificationTime));
+        }
+        ChangedOriginalPrompter prompter(watcher, services, [&window] { return &window; });
+        watcher.checkForChanges();
+        for (const char *name : {"prompt-plain", "prompt-hand-edited"}) {
+            ASSERT_TRUE(prompter.box());
+            QCoreApplication::processEvents();
+            shots.emplace_back(QString::fromLatin1(name), prompter.box()->grab().toImage());
+            prompter.laterButton()->click();
+        }
+    }
 };
 
 TEST_F(MainWindowScreenshotsTest, MainWindowInBothSchemes)
@@ -216,6 +252,12 @@ TEST_F(MainWindowScreenshotsTest, MainWindowInBothSchemes)
         window->showStatusToast(QStringLiteral("메모 3개를 가져왔어요"),
                                 QuorlinToast::Kind::success);
         take(QStringLiteral("window-toast"));
+        m_calls.advance(MainWindow::toastDuration);
+        state().undoableDeletion().schedule(QStringLiteral("메모 1개를 삭제했어요"),
+                                            {QStringLiteral("m1")}, {}, {}, [] {});
+        take(QStringLiteral("window-undo-notice"));
+        state().undoableDeletion().clear();
+        promptShots(*window, shots);
         platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), false);
         auto gated = std::make_unique<MainWindow>(setup());
         gated->resize(1000, 640);
@@ -226,7 +268,9 @@ TEST_F(MainWindowScreenshotsTest, MainWindowInBothSchemes)
 
         for (const auto &[name, picture] : shots) {
             SCOPED_TRACE(name.toStdString());
-            EXPECT_EQ(picture.size(), window->size() * window->devicePixelRatio());
+            if (!name.startsWith(QStringLiteral("prompt"))) {
+                EXPECT_EQ(picture.size(), window->size() * window->devicePixelRatio());
+            }
             if (!folder.isEmpty())
                 picture.save(QDir(folder).filePath(name + QLatin1Char('-') + scheme +
                                                    QStringLiteral(".png")));

@@ -1,6 +1,10 @@
 // The window manager over a real workspace: which windows it opens, the torn-off windows a
 // restored session leaves, frames, closing and the "openMemoryWindow" request.
+#include "app/editwatcher.h"
 #include "platform/eventbus.h"
+#include "storage/appdatabase.h"
+#include "storage/databasequeue.h"
+#include "workspace/routefixtures.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "ui/window/windowfixture.h"
@@ -12,6 +16,8 @@
 
 #include <QLabel>
 #include <QMessageBox>
+#include <QMouseEvent>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace quorlin::ui::window {
@@ -202,6 +208,82 @@ TEST_F(WindowManagerTest, EveryWindowStartedInALaunchTellsOfTheRecoveredDatabase
     // Each alert lies above its window, which was raised before it opened.
     EXPECT_TRUE(second->recoveredAlert()->isVisible());
     EXPECT_EQ(second->recoveredAlert()->parentWidget(), second);
+}
+
+TEST_F(WindowManagerTest, OneNavigationMonitorSeesBackForwardInputOfEveryWindow)
+{
+    const WindowId torn = tornWindow();
+    auto windows = manager();
+    NavigationMonitor &monitor = windows->navigationMonitor();
+    EXPECT_TRUE(monitor.isInstalled());
+    QList<Qt::MouseButton> seen;
+    monitor.setHandler([&](QObject *, QEvent *event) {
+        seen.append(static_cast<QMouseEvent *>(event)->button());
+        return true;
+    });
+    windows->showMainWindow();
+    MainWindow *second = windows->openWindow(torn);
+    for (MainWindow *window : {windows->mainWindow(), second}) {
+        QTest::mouseClick(window, Qt::BackButton);
+        QTest::mouseClick(window, Qt::LeftButton);
+        QTest::mouseClick(window, Qt::ForwardButton);
+    }
+    EXPECT_EQ(seen, (QList<Qt::MouseButton>{Qt::BackButton, Qt::ForwardButton, Qt::BackButton,
+                                            Qt::ForwardButton}));
+}
+
+// With two windows and two changed memos, one prompt at a time in the receiving window asks
+// about each memo in order; no answer drops the other memo.
+TEST_F(WindowManagerTest, ChangedOriginalsAreAskedAboutOnceEachInTheReceivingWindow)
+{
+    storage::Source edited = quorlin::test::memoRecord(QStringLiteral("B"), QStringLiteral("손본 메모"));
+    edited.markdownEdited = true;
+    ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { edited.save(db); }).ok());
+    const WindowId torn = tornWindow();
+    auto windows = manager();
+    windows->showMainWindow();
+    MainWindow *second = windows->openWindow(torn);
+    second->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(second));
+
+    QTemporaryDir dir;
+    app::EditWatcher &watcher = state().editWatcher();
+    for (const QString &id : {QStringLiteral("A"), QStringLiteral("B")}) {
+        const QString path = dir.filePath(id);
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-60),
+                                     QFileDevice::FileModificationTime));
+        file.close();
+        watcher.track(id, path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(QDateTime::currentDateTimeUtc(), QFileDevice::FileModificationTime));
+    }
+    watcher.checkForChanges();
+
+    ChangedOriginalPrompter &prompter = windows->changedOriginalPrompter();
+    ASSERT_TRUE(prompter.box());
+    EXPECT_EQ(prompter.box()->parentWidget(), second);
+    EXPECT_EQ(prompter.shownId(), QStringLiteral("A"));
+    EXPECT_EQ(prompter.box()->windowTitle(), QStringLiteral("원본이 수정되었어요"));
+    EXPECT_TRUE(prompter.box()->text().startsWith(QStringLiteral("\u2018이 메모\u2019")));
+    EXPECT_EQ(prompter.box()->buttonRole(prompter.regenerateButton()), QMessageBox::AcceptRole);
+    EXPECT_EQ(prompter.laterButton()->text(), QStringLiteral("나중에"));
+
+    QTest::mouseClick(prompter.laterButton(), Qt::LeftButton);
+    ASSERT_TRUE(prompter.box());
+    EXPECT_EQ(prompter.shownId(), QStringLiteral("B"));
+    EXPECT_EQ(watcher.changedSourceIds(), QStringList{QStringLiteral("B")});
+    EXPECT_TRUE(prompter.box()->text().startsWith(QStringLiteral("\u2018손본 메모\u2019")));
+    EXPECT_EQ(prompter.box()->buttonRole(prompter.regenerateButton()), QMessageBox::DestructiveRole);
+    EXPECT_EQ(prompter.regenerateButton()->text(), QStringLiteral("정리본 재생성"));
+
+    // No queue yet: the answer only removes the memo.
+    QTest::mouseClick(prompter.regenerateButton(), Qt::LeftButton);
+    EXPECT_FALSE(prompter.box());
+    EXPECT_TRUE(watcher.changedSourceIds().isEmpty());
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(prompter.box());
 }
 
 } // namespace

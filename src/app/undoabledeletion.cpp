@@ -1,0 +1,101 @@
+#include "app/undoabledeletion.h"
+
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/threading.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+namespace quorlin::app {
+
+UndoableDeletion::UndoableDeletion(platform::DelayedCalls &calls, QObject *parent)
+    : QObject(parent), m_calls(calls)
+{
+    Q_ASSERT(isGuiThread());
+    // A pending deletion is the user's decision already shown as done: quitting must not lose it.
+    if (auto *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &UndoableDeletion::commitNow);
+}
+
+UndoableDeletion::~UndoableDeletion()
+{
+    if (m_timer)
+        m_timer->cancel();
+}
+
+void UndoableDeletion::schedule(const QString &message, const QSet<QString> &memoIds,
+                                const QSet<QString> &conversationIds, const QSet<QString> &wikiIds,
+                                std::function<void()> commit)
+{
+    Q_ASSERT(isGuiThread());
+    Q_ASSERT(commit);
+    // A loop: a commit that schedules a deletion of its own leaves that one pending, and it too
+    // must be committed rather than overwritten (and its wait left to commit the new one early).
+    while (isPending())
+        commitPending();
+
+    m_message = message;
+    m_hiddenMemoIds = memoIds;
+    m_hiddenConversationIds = conversationIds;
+    m_hiddenWikiIds = wikiIds;
+    m_commitAction = std::move(commit);
+    Q_EMIT changed();
+    platform::EventBus::instance().post(events::pendingDeletionsChanged);
+
+    // The wait and the check for cancellation run in one step on this thread: an undo or a new
+    // schedule that comes first cancels this call, one that comes later finds nothing pending.
+    m_timer = m_calls.callLater(commitDelay, this, [this] {
+        m_timer.reset();
+        if (isPending())
+            commitPending();
+    });
+}
+
+void UndoableDeletion::undo()
+{
+    Q_ASSERT(isGuiThread());
+    if (!isPending())
+        return;
+    const bool memosWereHidden = !m_hiddenMemoIds.isEmpty();
+    clear();
+    auto &bus = platform::EventBus::instance();
+    bus.post(events::pendingDeletionsChanged);
+    if (memosWereHidden)
+        bus.post(events::sourceDeleted, {}, QVariant::fromValue(QStringList{}));
+}
+
+void UndoableDeletion::commitNow()
+{
+    Q_ASSERT(isGuiThread());
+    if (isPending())
+        commitPending();
+}
+
+void UndoableDeletion::clear()
+{
+    Q_ASSERT(isGuiThread());
+    const bool hadFields = m_timer || m_commitAction || m_message || !m_hiddenMemoIds.isEmpty()
+                           || !m_hiddenConversationIds.isEmpty() || !m_hiddenWikiIds.isEmpty();
+    if (m_timer)
+        m_timer->cancel();
+    m_timer.reset();
+    m_commitAction = nullptr;
+    m_message.reset();
+    m_hiddenMemoIds.clear();
+    m_hiddenConversationIds.clear();
+    m_hiddenWikiIds.clear();
+    if (hadFields)
+        Q_EMIT changed();
+}
+
+void UndoableDeletion::commitPending()
+{
+    // Cleared before the commit runs, so a commit that schedules a new deletion keeps it.
+    auto commit = std::move(m_commitAction);
+    clear();
+    commit();
+    platform::EventBus::instance().post(events::pendingDeletionsChanged);
+}
+
+} // namespace quorlin::app

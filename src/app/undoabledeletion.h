@@ -1,0 +1,83 @@
+#pragma once
+
+#include "platform/delayedcalls.h"
+
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorlin::app {
+
+// Deletion of memos, conversations and wiki pages with a chance to undo. A deletion shows as
+// done at once (its ids are hidden from every list and the undo notice shows), and the caller's
+// real deletion (the commit action) runs 6 s later, unless it is undone first, another deletion
+// is scheduled (which commits this one at once) or the application quits (aboutToQuit commits).
+//
+// States:
+//   idle     all fields empty                    schedule() → pending
+//   pending  message, hidden ids, commit, timer   wait ends, commitNow(), schedule() → committed;
+//                                                 undo() → abandoned
+// At most one deletion is pending. In every path that commits, the fields are cleared before the
+// commit action runs, so a commit action that schedules a new deletion keeps it pending.
+//
+// Events (EventBus): "pendingDeletionsChanged" after every commit, after new ids were hidden and
+// after an undo; after an undo that brought memos back, also "sourceDeleted" with an empty
+// QStringList object (observers refresh without closing any tab).
+//
+// One per process, owned by AppState and handed to the screens that delete. GUI thread only
+// (asserted).
+class UndoableDeletion : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds commitDelay{6000};
+
+    // Waits on calls. Commits a pending deletion when the application is about to quit (when a
+    // QCoreApplication exists at construction).
+    explicit UndoableDeletion(platform::DelayedCalls &calls = platform::DelayedCalls::system(),
+                              QObject *parent = nullptr);
+    ~UndoableDeletion() override;
+
+    // The undo notice's text; absent when nothing is pending.
+    const std::optional<QString> &message() const { return m_message; }
+    const QSet<QString> &hiddenMemoIds() const { return m_hiddenMemoIds; }
+    const QSet<QString> &hiddenConversationIds() const { return m_hiddenConversationIds; }
+    const QSet<QString> &hiddenWikiIds() const { return m_hiddenWikiIds; }
+    // Whether a deletion is pending (its commit action is held).
+    bool isPending() const { return static_cast<bool>(m_commitAction); }
+
+    // Commits any earlier pending deletion, then hides the ids (empty sets for kinds not
+    // deleted) and starts the 6 s wait for commit. commit must not be empty.
+    void schedule(const QString &message, const QSet<QString> &memoIds,
+                  const QSet<QString> &conversationIds, const QSet<QString> &wikiIds,
+                  std::function<void()> commit);
+    // Abandons the pending deletion without running its commit. Nothing when none is pending.
+    void undo();
+    // Runs the pending deletion now. Nothing when none is pending.
+    void commitNow();
+    // Cancels the wait and empties every field without running or announcing anything.
+    void clear();
+
+Q_SIGNALS:
+    // The fields changed (views showing the notice or filtering by the hidden ids redraw).
+    void changed();
+
+private:
+    // Clears, runs the kept commit action, announces. Requires a pending deletion.
+    void commitPending();
+
+    platform::DelayedCalls &m_calls;
+    std::optional<QString> m_message;
+    QSet<QString> m_hiddenMemoIds;
+    QSet<QString> m_hiddenConversationIds;
+    QSet<QString> m_hiddenWikiIds;
+    std::function<void()> m_commitAction;
+    std::shared_ptr<platform::DelayedCalls::Call> m_timer;
+};
+
+} // namespace quorlin::app

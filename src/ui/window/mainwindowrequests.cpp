@@ -1,0 +1,36 @@
+// The parts of MainWindow that turn requests into tab edits: the route opener, the relays and
+// the undo notice.
+#include "app/appstate.h"
+#include "capture/composerdrafts.h"
+#include "storage/appdatabase.h"
+#include "ui/window/mainwindow.h"
+#include "ui/window/routeopener.h"
+#include "ui/window/undonotice.h"
+#include "ui/window/windowrelays.h"
+#include "workspace/tabtitle.h"
+
+namespace quorlin::ui::window {
+
+void MainWindow::buildRequests()
+{
+    app::AppState &appState = *m_state.appState;
+    RouteOpener::Setup setup;
+    setup.state = &m_state;
+    setup.drafts = &capture::ComposerDrafts::shared();
+    setup.lookups = workspace::databaseTitleLookups(appState.database().dbQueue());
+    setup.openSettings = [this](const std::optional<SettingsPage> &page) { openSettings(page); };
+    setup.closeSettings = [this] { closeSettings(); };
+    setup.showPalette = [this](const QString &query) { setShowPalette(true, query); };
+    setup.showStatusToast = [this](const QString &message, design::QuorlinToast::Kind kind) {
+        showStatusToast(message, kind);
+    };
+    m_routes = std::make_unique<RouteOpener>(std::move(setup));
+    m_relays = new WindowRelays(this, m_routes.get());
+    // Guarded: while the window is torn down, the relays may go before the notice's last refresh.
+    m_undoNotice = new UndoNotice(
+        appState.undoableDeletion(),
+        [relays = QPointer<WindowRelays>(m_relays)] { return relays && relays->isReceiving(); },
+        this, m_undoSlot);
+}
+
+} // namespace quorlin::ui::window

@@ -1,0 +1,235 @@
+#include "ui/window/routeopener.h"
+
+#include "app/appstate.h"
+#include "capture/composerdrafts.h"
+#include "platform/log.h"
+#include "platform/threading.h"
+#include "storage/appdatabase.h"
+#include "storage/databasequeue.h"
+#include "storage/wikirepository.h"
+#include "workspace/panetabs.h"
+#include "workspace/windowtabs.h"
+
+#include <QUuid>
+
+namespace quorlin::ui::window {
+
+using workspace::AppRoute;
+using workspace::LibraryItem;
+using workspace::TabGroup;
+
+const QString RouteOpener::wikiSelectionHint = QStringLiteral("위키로 엮을 메모를 고르세요");
+
+namespace {
+
+// Both enums list the same pages in the same order.
+SettingsPage windowPage(app::SettingsPage page)
+{
+    return static_cast<SettingsPage>(static_cast<int>(page));
+}
+
+QString freshUuidText()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces);
+}
+
+} // namespace
+
+RouteOpener::RouteOpener(Setup setup) : m_setup(std::move(setup))
+{
+    Q_ASSERT(m_setup.state && m_setup.state->appState && m_setup.drafts);
+}
+
+AppRoute RouteOpener::currentRoute() const
+{
+    const workspace::WindowTabs *tabs = m_setup.state->windowTabs;
+    const workspace::PaneTabs *pane = tabs ? tabs->activePaneTabs() : nullptr;
+    const auto tab = pane ? pane->group().activeTab() : std::nullopt;
+    return tab ? tab->route : AppRoute::home();
+}
+
+void RouteOpener::openRoute(const AppRoute &route)
+{
+    Q_ASSERT(isGuiThread());
+    const AppRoute current = currentRoute();
+    if (current.kind() == AppRoute::Kind::compose && m_setup.drafts->hasContent(current.text())) {
+        openInNewTab(route);
+        return;
+    }
+    updateActiveTab(Edit::reset, route);
+}
+
+void RouteOpener::updateActiveTab(Edit edit, const AppRoute &route)
+{
+    Q_ASSERT(isGuiThread());
+    closeSettingsIfShown();
+    workspace::WindowTabs *tabs = m_setup.state->windowTabs;
+    if (!tabs || !tabs->activePaneTabs())
+        return;
+    TabGroup group = tabs->activePaneTabs()->group();
+    const qsizetype index = group.activeId ? group.indexOf(*group.activeId) : -1;
+    if (index >= 0) {
+        workspace::AppTab &tab = group.tabs[index];
+        if (edit == Edit::push)
+            tab.pushRoute(route);
+        else
+            tab.resetRoute(route);
+        tab.title = workspace::tabTitle(route, m_setup.lookups);
+    }
+    tabs->setActiveGroup(group);
+}
+
+void RouteOpener::openInNewTab(const AppRoute &route)
+{
+    Q_ASSERT(isGuiThread());
+    closeSettingsIfShown();
+    workspace::WindowTabs *tabs = m_setup.state->windowTabs;
+    if (!tabs || !tabs->activePaneTabs())
+        return;
+    workspace::AppTab tab(route);
+    tab.title = workspace::tabTitle(route, m_setup.lookups);
+    TabGroup group = tabs->activePaneTabs()->group();
+    group.open(tab);
+    tabs->setActiveGroup(group);
+}
+
+void RouteOpener::openNewMemoTab()
+{
+    Q_ASSERT(isGuiThread());
+    workspace::WindowTabs *tabs = m_setup.state->windowTabs;
+    if (!tabs || !tabs->activePaneTabs())
+        return;
+    TabGroup group = tabs->activePaneTabs()->group();
+    group.open(workspace::AppTab(AppRoute::compose(freshUuidText())));
+    tabs->setActiveGroup(group);
+}
+
+void RouteOpener::openPendingWiki()
+{
+    Q_ASSERT(isGuiThread());
+    app::AppState &appState = *m_setup.state->appState;
+    if (const std::optional<QString> id = appState.pendingWikiId()) {
+        auto read = appState.database().dbQueue().read(
+            [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, *id); });
+        if (logIfFailed(read, QStringLiteral("Reading the requested wiki page")) && read.value()) {
+            appState.setPendingWikiId(std::nullopt);
+            updateActiveTab(Edit::push, AppRoute::wikiDetail(*read.value()));
+            return;
+        }
+    }
+    openRoute(AppRoute::wiki());
+}
+
+bool RouteOpener::consumePendingRequest()
+{
+    Q_ASSERT(isGuiThread());
+    app::AppState &appState = *m_setup.state->appState;
+    if (m_setup.state->showOnboarding || !appState.pendingRequest())
+        return false;
+    const app::AppRequest request = *appState.pendingRequest();
+    appState.setPendingRequest(std::nullopt);
+    switch (request.kind) {
+    case app::AppRequest::Kind::settings:
+        if (m_setup.openSettings)
+            m_setup.openSettings(request.page ? std::optional(windowPage(*request.page)) : std::nullopt);
+        break;
+    case app::AppRequest::Kind::destination:
+        selectDestination(request.destination);
+        break;
+    case app::AppRequest::Kind::newChat:
+        openRoute(AppRoute::home());
+        break;
+    case app::AppRequest::Kind::commandPalette:
+        if (m_setup.showPalette)
+            m_setup.showPalette(QString());
+        break;
+    }
+    return true;
+}
+
+app::SidebarDestination RouteOpener::activeDestination() const
+{
+    switch (currentRoute().kind()) {
+    case AppRoute::Kind::compose:
+    case AppRoute::Kind::memories:
+    case AppRoute::Kind::source:
+        return app::SidebarDestination::memories;
+    case AppRoute::Kind::wiki:
+    case AppRoute::Kind::wikiDetail:
+        return app::SidebarDestination::wiki;
+    case AppRoute::Kind::chat:
+    case AppRoute::Kind::home:
+    case AppRoute::Kind::convos:
+        break;
+    }
+    return app::SidebarDestination::convos;
+}
+
+void RouteOpener::selectDestination(app::SidebarDestination destination)
+{
+    switch (destination) {
+    case app::SidebarDestination::convos:
+        openRoute(AppRoute::convos());
+        return;
+    case app::SidebarDestination::memories:
+        openRoute(AppRoute::memories(LibraryItem::all()));
+        return;
+    case app::SidebarDestination::wiki:
+        openRoute(AppRoute::wiki());
+        return;
+    }
+}
+
+void RouteOpener::createItem(app::SidebarDestination destination)
+{
+    switch (destination) {
+    case app::SidebarDestination::convos:
+        openRoute(AppRoute::home());
+        return;
+    case app::SidebarDestination::memories:
+        openNewMemoTab();
+        return;
+    case app::SidebarDestination::wiki:
+        m_setup.state->appState->setStartMemoSelection(true);
+        openRoute(AppRoute::memories(LibraryItem::all()));
+        if (m_setup.showStatusToast)
+            m_setup.showStatusToast(wikiSelectionHint, design::QuorlinToast::Kind::success);
+        return;
+    }
+}
+
+void RouteOpener::runPaletteCommand(PaletteCommand command)
+{
+    switch (command) {
+    case PaletteCommand::newChat:
+        openRoute(AppRoute::home());
+        return;
+    case PaletteCommand::newNote:
+        openNewMemoTab();
+        return;
+    case PaletteCommand::allMemories:
+        openRoute(AppRoute::memories(LibraryItem::all()));
+        return;
+    case PaletteCommand::todayMemories:
+        openRoute(AppRoute::memories(LibraryItem::today()));
+        return;
+    case PaletteCommand::wikiList:
+        openRoute(AppRoute::wiki());
+        return;
+    case PaletteCommand::conversationList:
+        openRoute(AppRoute::convos());
+        return;
+    case PaletteCommand::settings:
+        if (m_setup.openSettings)
+            m_setup.openSettings(std::nullopt);
+        return;
+    }
+}
+
+void RouteOpener::closeSettingsIfShown()
+{
+    if (m_setup.state->settingsPage && m_setup.closeSettings)
+        m_setup.closeSettings();
+}
+
+} // namespace quorlin::ui::window

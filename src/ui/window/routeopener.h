@@ -1,0 +1,85 @@
+#pragma once
+
+#include "app/apprequest.h"
+#include "ui/design/quorlintoast.h"
+#include "ui/window/mainwindowstate.h"
+#include "workspace/approute.h"
+#include "workspace/tabtitle.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace quorlin::capture {
+class ComposerDrafts;
+}
+
+namespace quorlin::ui::window {
+
+// The palette's commands, in their declared order.
+enum class PaletteCommand { newChat, newNote, allMemories, todayMemories, wikiList, conversationList, settings };
+
+// How one window turns requests, sidebar choices and palette commands into edits of its tabs.
+// Every tab edit copies the active pane's group, changes the copy and writes it back with one
+// WindowTabs::setActiveGroup, so the pane sees one change per operation; with no active pane
+// nothing is written. Routes opened here are titled by the lookup rule (current titles read by
+// id); the new-memo tab by the plain rule.
+//
+// Holds no widgets: the window hands in what it shows (settings page, palette, status toast) as
+// functions. GUI thread only.
+class RouteOpener {
+public:
+    struct Setup {
+        MainWindowState *state = nullptr; // the window's; its windowTabs and appState are used
+        capture::ComposerDrafts *drafts = nullptr;
+        workspace::TitleLookups lookups;
+        std::function<void(const std::optional<SettingsPage> &)> openSettings;
+        std::function<void()> closeSettings; // called only while a settings page is shown
+        std::function<void(const QString &query)> showPalette;
+        std::function<void(const QString &, design::QuorlinToast::Kind)> showStatusToast;
+    };
+
+    static const QString wikiSelectionHint; // "위키로 엮을 메모를 고르세요"
+
+    explicit RouteOpener(Setup setup);
+
+    const workspace::TitleLookups &titleLookups() const { return m_setup.lookups; }
+
+    // The active pane's active tab's route; home without one.
+    workspace::AppRoute currentRoute() const;
+    // Shows route in the active tab (back stack emptied), unless the active tab is a composer
+    // whose draft has content: then route opens in a new tab and the draft stays.
+    void openRoute(const workspace::AppRoute &route);
+    // A new tab after the active one.
+    void openInNewTab(const workspace::AppRoute &route);
+    // A new tab with an empty composer (a fresh draft key), titled "새 메모"; a shown settings
+    // page stays.
+    void openNewMemoTab();
+    // Pushes the pending wiki page onto the active tab (the previous route kept for back) and
+    // clears pendingWikiId; without a pending id, or when the page is gone or unreadable, opens
+    // the wiki list and keeps the id.
+    void openPendingWiki();
+
+    enum class Edit { reset, push };
+    void updateActiveTab(Edit edit, const workspace::AppRoute &route);
+
+    // Takes the application's pending request and carries it out; false (the request stays)
+    // while the gate covers the window or when none is pending. The request is cleared before it
+    // runs, so it runs once even when several windows react to the change.
+    bool consumePendingRequest();
+
+    // Sidebar callbacks.
+    app::SidebarDestination activeDestination() const;
+    void selectDestination(app::SidebarDestination destination);
+    void createItem(app::SidebarDestination destination);
+    // Palette commands.
+    void runPaletteCommand(PaletteCommand command);
+
+private:
+    void closeSettingsIfShown();
+
+    Setup m_setup;
+};
+
+} // namespace quorlin::ui::window

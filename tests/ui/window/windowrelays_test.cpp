@@ -1,0 +1,187 @@
+// Two real windows offscreen over one application state and workspace: requests and relayed
+// notifications reach only the receiving window, and so does the undo notice.
+#include "app/undoabledeletion.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/settings.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/quorlinbutton.h"
+#include "ui/design/quorlintoast.h"
+#include "storage/conversation.h"
+#include "ui/window/routeopener.h"
+#include "ui/window/undonotice.h"
+#include "ui/window/windowfixture.h"
+#include "ui/window/windowrelays.h"
+#include "workspace/apptab.h"
+#include "workspace/panetabs.h"
+#include "workspace/tabgroup.h"
+#include "workspace/windowtabs.h"
+
+#include <QTest>
+
+namespace quorlin::ui::window {
+namespace {
+
+using workspace::AppRoute;
+using workspace::WindowId;
+
+class WindowRelaysTest : public windowtest::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        m_keychain.storeSession();
+        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        design::AppTheme::setInstantAnimations(true);
+        m_torn = WindowId::create();
+        workspace::AppTab tab(AppRoute::convos());
+        space().adoptWindow(std::make_unique<workspace::WindowTabs>(
+                                workspace::TabGroup({tab}, tab.id), locations().notesDirectory()),
+                            m_torn);
+        m_main = shown();
+        m_second = shown({}, m_torn);
+        activate(m_second.get());
+    }
+    void TearDown() override
+    {
+        m_second.reset();
+        m_main.reset();
+        design::AppTheme::setInstantAnimations(false);
+        WindowFixture::TearDown();
+    }
+
+    void activate(MainWindow *window)
+    {
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    static workspace::TabGroup groupOf(const MainWindow &window)
+    {
+        return window.state().windowTabs->activePaneTabs()->group();
+    }
+    static void post(const QString &name, const QVariantMap &userInfo = {}, const QVariant &object = {})
+    {
+        platform::EventBus::instance().post(name, userInfo, object);
+        QCoreApplication::processEvents();
+    }
+
+    WindowId m_torn;
+    std::unique_ptr<MainWindow> m_main;
+    std::unique_ptr<MainWindow> m_second;
+};
+
+TEST_F(WindowRelaysTest, NotificationsActInTheActiveWindowOnlyAndBadPayloadsAreIgnored)
+{
+    ASSERT_TRUE(m_second->relays()->isReceiving());
+    ASSERT_FALSE(m_main->relays()->isReceiving());
+    const qsizetype mainTabs = groupOf(*m_main).tabs.size();
+
+    post(events::openInNewTab);
+    post(events::openInNewTab, {}, QVariant::fromValue(QStringLiteral("convos")));
+    EXPECT_EQ(groupOf(*m_second).tabs.size(), 1);
+    post(events::openInNewTab, {}, QVariant::fromValue(AppRoute::wiki()));
+    ASSERT_EQ(groupOf(*m_second).tabs.size(), 2);
+    EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::wiki());
+
+    post(events::showSuccessToast, {{events::keys::message, 7}});
+    EXPECT_FALSE(m_second->state().statusToast.has_value());
+    post(events::showFailureToast, {{events::keys::message, QStringLiteral("실패했어요")}});
+    EXPECT_EQ(m_second->state().statusToast, QStringLiteral("실패했어요"));
+    EXPECT_EQ(m_second->state().statusToastKind, design::QuorlinToast::Kind::failure);
+
+    post(events::requestNewMemo);
+    EXPECT_EQ(groupOf(*m_second).activeTab()->title, QStringLiteral("새 메모"));
+    post(events::requestNewChat);
+    EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::home()) << "an empty draft is replaced";
+    post(events::openWiki);
+    EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::wiki());
+    post(events::openIntroTour);
+    EXPECT_TRUE(m_second->state().showIntroTour);
+    m_second->setShowIntroTour(false);
+    post(events::openShortcuts);
+    EXPECT_TRUE(m_second->state().showShortcuts);
+
+    // Titles follow a rename in every window, receiving or not.
+    post(events::openInNewTab, {}, QVariant::fromValue(AppRoute::chat(QStringLiteral("C1"))));
+    m_main->routeOpener().openInNewTab(AppRoute::chat(QStringLiteral("C1")));
+    storage::Conversation conversation{QStringLiteral("C1"), QStringLiteral("새 이름"),
+                                       QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc()};
+    ASSERT_TRUE(state().conversationRepository().save(conversation).ok());
+    post(events::conversationRenamed);
+    EXPECT_EQ(groupOf(*m_second).activeTab()->title, QStringLiteral("새 이름"));
+    EXPECT_EQ(groupOf(*m_main).activeTab()->title, QStringLiteral("새 이름"));
+
+    EXPECT_EQ(groupOf(*m_main).tabs.size(), mainTabs + 1);
+    EXPECT_FALSE(m_main->state().statusToast.has_value());
+    EXPECT_FALSE(m_main->state().showIntroTour);
+    EXPECT_FALSE(m_main->state().showShortcuts);
+}
+
+TEST_F(WindowRelaysTest, PendingRequestGoesToTheActiveWindowAndWaitsUnderTheGate)
+{
+    state().setPendingRequest(app::AppRequest::showDestination(app::SidebarDestination::wiki));
+    EXPECT_FALSE(state().pendingRequest().has_value());
+    EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::wiki());
+    EXPECT_NE(groupOf(*m_main).activeTab()->route, AppRoute::wiki());
+
+    // Signed out: the gate covers every window; the request and the tour wait.
+    state().auth().signOut();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(m_second->state().showOnboarding);
+    state().setPendingRequest(app::AppRequest::newChat());
+    post(events::openIntroTour);
+    EXPECT_FALSE(m_second->state().showIntroTour);
+    EXPECT_EQ(state().pendingRequest(), app::AppRequest::newChat());
+
+    // A window appearing under the gate leaves it too: the gate is decided as it first shows.
+    auto appearing = shown({}, m_torn);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(appearing->state().showOnboarding);
+    EXPECT_EQ(state().pendingRequest(), app::AppRequest::newChat());
+}
+
+TEST_F(WindowRelaysTest, AWindowTakesAWaitingRequestWhenItAppears)
+{
+    m_second.reset();
+    m_main.reset();
+    state().setPendingRequest(app::AppRequest::showDestination(app::SidebarDestination::memories));
+    ASSERT_TRUE(state().pendingRequest().has_value());
+    auto appearing = shown({}, m_torn);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(state().pendingRequest().has_value());
+    EXPECT_EQ(groupOf(*appearing).activeTab()->route,
+              AppRoute::memories(workspace::LibraryItem::all()));
+}
+
+TEST_F(WindowRelaysTest, UndoNoticeShowsInTheReceivingWindowAndUndoes)
+{
+    app::UndoableDeletion &deletions = state().undoableDeletion();
+    bool committed = false;
+    deletions.schedule(QStringLiteral("메모 1개를 삭제했어요"), {QStringLiteral("m1")}, {}, {},
+                       [&] { committed = true; });
+    UndoNotice *shown = m_second->undoNotice();
+    ASSERT_TRUE(shown->isVisible());
+    EXPECT_FALSE(m_main->undoNotice()->isVisible());
+    ASSERT_TRUE(shown->toast() && shown->undoButton());
+    EXPECT_EQ(shown->toast()->message(), QStringLiteral("메모 1개를 삭제했어요"));
+    EXPECT_EQ(shown->undoButton()->text(), QStringLiteral("되돌리기"));
+    EXPECT_EQ(shown->undoButton()->buttonStyle().size, 12.5);
+    EXPECT_EQ(shown->geometry().bottom() + 1, m_second->height() - UndoNotice::bottomDistance);
+    EXPECT_EQ(shown->geometry().center().x(), m_second->rect().center().x());
+    EXPECT_EQ(shown->undoButton()->geometry().left() - shown->toast()->geometry().right() - 1,
+              UndoNotice::spacing);
+    EXPECT_EQ(m_second->childAt(shown->geometry().center() + QPoint(shown->width() / 2 - 4, 0)),
+              shown->undoButton()) << "the button takes clicks above the other overlays";
+
+    activate(m_main.get());
+    EXPECT_TRUE(m_main->undoNotice()->isVisible());
+    EXPECT_FALSE(shown->isVisible());
+
+    QTest::mouseClick(m_main->undoNotice()->undoButton(), Qt::LeftButton);
+    EXPECT_FALSE(deletions.isPending());
+    EXPECT_FALSE(m_main->undoNotice()->isVisible());
+    EXPECT_FALSE(committed);
+}
+
+} // namespace
+} // namespace quorlin::ui::window
