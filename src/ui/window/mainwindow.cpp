@@ -1,6 +1,7 @@
 #include "ui/window/mainwindow.h"
 
 #include "app/appstate.h"
+#include "app/shortcutcatalogue.h"
 #include "platform/threading.h"
 #include "platform/settings.h"
 #include "ui/design/apptheme.h"
@@ -8,6 +9,7 @@
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlintoast.h"
 #include "ui/design/symbolview.h"
+#include "ui/settings/settingsshell.h"
 #include "ui/window/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
 #include "workspace/panetabs.h"
@@ -25,6 +27,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -170,7 +173,8 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
       m_state(setup.windowId, setup.windowTabs, setup.appState, setup.workspace),
       m_calls(setup.calls ? *setup.calls : platform::DelayedCalls::system()),
       m_damagedLocation(std::move(setup.damagedDatabaseLocation)),
-      m_openUrl(std::move(setup.openUrl))
+      m_openUrl(std::move(setup.openUrl)),
+      m_globalShortcuts(setup.globalShortcuts)
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_state.appState);
@@ -182,6 +186,7 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     resize(1100, 720);
     buildRow();
     buildOverlays();
+    installShortcuts();
 
     app::AppState &appState = *m_state.appState;
     const auto feedStatus = [this, &appState] {
@@ -293,13 +298,9 @@ void MainWindow::buildOverlays()
     m_settings = new OverlayLayer(Qt::transparent, this);
     m_settings->setAutoFillBackground(true);
     m_settings->setObjectName(QStringLiteral("settingsPage"));
-    auto *settingsColumn = new QVBoxLayout(m_settings);
-    m_settingsTitle = label(QString(), 15, m_settings);
-    settingsColumn->addWidget(m_settingsTitle);
-    auto *closeSettingsButton = new design::QuorlinButton(
-        QStringLiteral("닫기"), design::QuorlinButtonStyle::outline(12.5), m_settings);
-    connect(closeSettingsButton, &QAbstractButton::clicked, this, &MainWindow::closeSettings);
-    settingsColumn->addWidget(closeSettingsButton, 0, Qt::AlignHCenter);
+    // Holds the settings shell while settings are open (syncSettingsShell).
+    new QVBoxLayout(m_settings);
+    m_settings->layout()->setContentsMargins(0, 0, 0, 0);
 
     m_palette = new OverlayLayer(QColor(0, 0, 0, 77), this);
     m_palette->onDimmingClicked = [this] { setShowPalette(false); };
@@ -331,6 +332,43 @@ void MainWindow::buildOverlays()
     m_start = new design::QuorlinButton(startText, design::QuorlinButtonStyle::solid(12.5), gateCard);
     connect(m_start, &QAbstractButton::clicked, this, &MainWindow::completeOnboarding);
     gateCard->layout()->addWidget(m_start);
+}
+
+void MainWindow::syncSettingsShell()
+{
+    if (!m_state.settingsPage) {
+        // Dropped on closing: the next opening starts with an empty search. Later, since the
+        // close may come from one of the shell's own buttons.
+        if (m_settingsShell)
+            m_settingsShell->deleteLater();
+        m_settingsShell = nullptr;
+        return;
+    }
+    const auto page = app::SettingsPage(int(*m_state.settingsPage));
+    if (m_settingsShell) {
+        m_settingsShell->setPage(page);
+        return;
+    }
+    settings::SettingsShell::Setup setup;
+    setup.page = page;
+    setup.pageChosen = [this](app::SettingsPage chosen) { setSettingsPage(SettingsPage(int(chosen))); };
+    setup.onClose = [this] { closeSettings(); };
+    setup.globalShortcuts = m_globalShortcuts;
+    m_settingsShell = new settings::SettingsShell(std::move(setup), m_settings);
+    m_settings->layout()->addWidget(m_settingsShell);
+    m_settingsShell->show();
+    // Whatever had the keyboard beneath is covered now; the shell's own keys need the focus.
+    m_settingsShell->setFocus();
+}
+
+void MainWindow::installShortcuts()
+{
+    auto *settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    connect(settingsKey, &QShortcut::activated, this, [this] { openSettings(); });
+    for (const QKeySequence &keys : app::ShortcutCatalogue::shortcuts().bindings()) {
+        auto *sheetKey = new QShortcut(keys, this);
+        connect(sheetKey, &QShortcut::activated, this, [this] { setShowShortcuts(true); });
+    }
 }
 
 QWidget *MainWindow::dropTarget() const { return m_drop; }
@@ -385,8 +423,7 @@ void MainWindow::refresh()
     m_drop->setVisible(m_state.isDragOver);
     m_toastHost->setVisible(m_state.statusToast.has_value());
     m_settings->setVisible(m_state.settingsPage.has_value());
-    if (m_state.settingsPage)
-        m_settingsTitle->setText(QStringLiteral("설정 · ") + settingsPageName(*m_state.settingsPage));
+    syncSettingsShell();
     const TopLayer top = m_state.topLayer();
     m_palette->setVisible(top == TopLayer::palette);
     m_paletteField->setText(m_state.paletteQuery);

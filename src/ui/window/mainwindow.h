@@ -21,6 +21,13 @@ class QuorlinButton;
 class QuorlinToast;
 } // namespace quorlin::ui::design
 
+namespace quorlin::platform {
+class GlobalShortcuts;
+}
+namespace quorlin::ui::settings {
+class SettingsShell;
+}
+
 namespace quorlin::ui::window {
 
 class ModelStatusIndicator;
@@ -68,6 +75,8 @@ public:
         // Where the damaged database was set aside at this launch; empty when it opened.
         QString damagedDatabaseLocation;
         OpenUrl openUrl;
+        // The live key grabs, for the shortcut settings; null without them.
+        platform::GlobalShortcuts *globalShortcuts = nullptr;
     };
 
     static const QString recoveredTitle;
@@ -117,6 +126,8 @@ public:
     QWidget *dropTarget() const;
     design::QuorlinToast *statusToastView() const { return m_toast; }
     QWidget *settingsLayer() const;
+    // The settings screen while settings are open; null otherwise.
+    settings::SettingsShell *settingsShell() const { return m_settingsShell; }
     QWidget *paletteLayer() const;
     QWidget *shortcutsLayer() const;
     QWidget *introTourLayer() const;
@@ -158,11 +169,17 @@ private:
     void layoutOverlays();
     void updateSettingsMask();
     void setSidebarWidth(int width);
+    // Creates the settings shell when settings open, shows the state's page in it, and drops it
+    // when they close.
+    void syncSettingsShell();
+    // Ctrl+, opens settings; the catalogue's sheet shortcut shows the shortcut sheet.
+    void installShortcuts();
 
     MainWindowState m_state;
     platform::DelayedCalls &m_calls;
     QString m_damagedLocation;
     OpenUrl m_openUrl;
+    platform::GlobalShortcuts *m_globalShortcuts = nullptr;
     bool m_started = false;
     bool m_wasSignedIn = false;
     bool m_damageShown = false;
@@ -180,7 +197,7 @@ private:
     QWidget *m_toastHost = nullptr;
     design::QuorlinToast *m_toast = nullptr;
     OverlayLayer *m_settings = nullptr;
-    QLabel *m_settingsTitle = nullptr;
+    settings::SettingsShell *m_settingsShell = nullptr;
     OverlayLayer *m_palette = nullptr;
     QLabel *m_paletteField = nullptr;
     OverlayLayer *m_shortcuts = nullptr;

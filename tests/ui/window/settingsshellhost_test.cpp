@@ -1,0 +1,96 @@
+// The settings shell and the shortcut sheet as a user reaches them in a real main window:
+// Ctrl+, and a request open settings, the shell's choices are remembered, Escape leaves.
+#include "platform/settings.h"
+#include "ui/design/quorlinsearchfield.h"
+#include "ui/settings/settingspagerow.h"
+#include "ui/settings/settingsshell.h"
+#include "ui/window/windowfixture.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace quorlin::ui::window {
+namespace {
+
+class SettingsHostTest : public windowtest::WindowFixture {
+protected:
+    std::unique_ptr<MainWindow> signedInWindow()
+    {
+        m_keychain.storeSession();
+        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        auto window = shown();
+        window->activateWindow();
+        window->panes()->setFocus();
+        QCoreApplication::processEvents();
+        return window;
+    }
+    static QString storedPage()
+    {
+        return platform::Settings::value(QStringLiteral("settingsLastPage")).toString();
+    }
+    static void press(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QTest::keyClick(target, key, modifiers);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(SettingsHostTest, CtrlCommaOpensTheRememberedPageAndEscapeLeaves)
+{
+    platform::Settings::setValue(QStringLiteral("settingsLastPage"), QStringLiteral("sepia"));
+    auto window = signedInWindow();
+    press(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+    settings::SettingsShell *shell = window->settingsShell();
+    ASSERT_TRUE(shell);
+    EXPECT_TRUE(shell->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell->geometry(), window->settingsLayer()->rect());
+    // An unknown stored page opens the appearance page, and opening writes nothing.
+    EXPECT_EQ(shell->titleLabel()->text(), QStringLiteral("모양"));
+    EXPECT_EQ(storedPage(), QStringLiteral("sepia"));
+
+    // A page chosen in the shell is shown and remembered.
+    QTest::mouseClick(shell->pageRow(app::SettingsPage::storage), Qt::LeftButton);
+    EXPECT_EQ(shell->titleLabel()->text(), QStringLiteral("저장소"));
+    EXPECT_EQ(storedPage(), QStringLiteral("storage"));
+    EXPECT_EQ(window->state().settingsPage, SettingsPage::storage);
+
+    press(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->settingsLayer()->isVisible());
+    EXPECT_EQ(window->settingsShell(), nullptr);
+    EXPECT_TRUE(window->panes()->isEnabled());
+
+    // The next opening starts on the remembered page with an empty search.
+    window->openSettings();
+    ASSERT_TRUE(window->settingsShell());
+    EXPECT_EQ(window->settingsShell()->titleLabel()->text(), QStringLiteral("저장소"));
+    EXPECT_TRUE(window->settingsShell()->query().isEmpty());
+}
+
+TEST_F(SettingsHostTest, ARequestedPageIsShownWithoutBeingRemembered)
+{
+    auto window = signedInWindow();
+    window->openSettings(SettingsPage::ai);
+    ASSERT_TRUE(window->settingsShell());
+    EXPECT_EQ(window->settingsShell()->titleLabel()->text(), QStringLiteral("AI"));
+    EXPECT_FALSE(platform::Settings::contains(QStringLiteral("settingsLastPage")));
+    // A second request while open moves the open shell to its page.
+    settings::SettingsShell *shell = window->settingsShell();
+    window->openSettings(SettingsPage::permissions);
+    EXPECT_EQ(window->settingsShell(), shell);
+    EXPECT_EQ(shell->titleLabel()->text(), QStringLiteral("권한"));
+    QTest::mouseClick(shell->backButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window->settingsLayer()->isVisible());
+}
+
+TEST_F(SettingsHostTest, CtrlSlashShowsTheShortcutSheet)
+{
+    auto window = signedInWindow();
+    press(window.get(), Qt::Key_Slash, Qt::ControlModifier);
+    EXPECT_TRUE(window->shortcutsLayer()->isVisible());
+}
+
+} // namespace
+} // namespace quorlin::ui::window
