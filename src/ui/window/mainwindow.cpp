@@ -10,6 +10,7 @@
 #include "ui/design/quorlintoast.h"
 #include "ui/design/symbolview.h"
 #include "ui/settings/settingsshell.h"
+#include "ui/settings/shortcutsview.h"
 #include "ui/window/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
 #include "workspace/panetabs.h"
@@ -311,7 +312,7 @@ void MainWindow::buildOverlays()
 
     m_shortcuts = new OverlayLayer(QColor(0, 0, 0, 77), this);
     m_shortcuts->onDimmingClicked = [this] { setShowShortcuts(false); };
-    placeCard(m_shortcuts, QStringLiteral("단축키"), 12, false)->setObjectName(QStringLiteral("shortcutsCard"));
+    // The card itself is made each time the sheet shows (syncShortcutSheet).
 
     m_tour = new OverlayLayer(QColor(0, 0, 0, 71), this);
     m_tour->onDimmingClicked = [this] { setShowIntroTour(false); };
@@ -361,6 +362,23 @@ void MainWindow::syncSettingsShell()
     m_settingsShell->setFocus();
 }
 
+void MainWindow::syncShortcutSheet(bool shown)
+{
+    if (!shown) {
+        // Later: the close may come from the card's own button.
+        if (m_shortcutSheet)
+            m_shortcutSheet->deleteLater();
+        m_shortcutSheet = nullptr;
+        return;
+    }
+    if (m_shortcutSheet)
+        return;
+    m_shortcutSheet = new settings::ShortcutsView([this] { setShowShortcuts(false); }, m_shortcuts);
+    m_shortcutSheet->show();
+    // Escape reaches the card's close button through the focus.
+    m_shortcutSheet->setFocus();
+}
+
 void MainWindow::installShortcuts()
 {
     auto *settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
@@ -396,7 +414,7 @@ void MainWindow::layoutOverlays()
     const auto placeCardIn = [this](QWidget *layer, int top) {
         for (QObject *child : layer->children())
             if (auto *card = qobject_cast<QWidget *>(child)) {
-                const QSize size(std::min(560, width() - 40), card->sizeHint().height());
+                const QSize size(std::min({560, width() - 40, card->maximumWidth()}), card->sizeHint().height());
                 const int y = top >= 0 ? top : (height() - size.height()) / 2;
                 card->setGeometry(QRect(QPoint((width() - size.width()) / 2, y), size));
             }
@@ -428,6 +446,7 @@ void MainWindow::refresh()
     m_palette->setVisible(top == TopLayer::palette);
     m_paletteField->setText(m_state.paletteQuery);
     m_shortcuts->setVisible(top == TopLayer::shortcuts);
+    syncShortcutSheet(top == TopLayer::shortcuts);
     m_tour->setVisible(top == TopLayer::introTour);
     m_gate->setVisible(m_state.showOnboarding);
     m_start->setEnabled(m_state.appState->auth().state().isSignedIn());

@@ -26,7 +26,8 @@ class GlobalShortcuts;
 }
 namespace quorlin::ui::settings {
 class SettingsShell;
-}
+class ShortcutsView;
+} // namespace quorlin::ui::settings
 
 namespace quorlin::ui::window {
 
@@ -128,6 +129,8 @@ public:
     QWidget *settingsLayer() const;
     // The settings screen while settings are open; null otherwise.
     settings::SettingsShell *settingsShell() const { return m_settingsShell; }
+    // The shortcut card while the sheet shows; null otherwise.
+    settings::ShortcutsView *shortcutSheet() const { return m_shortcutSheet; }
     QWidget *paletteLayer() const;
     QWidget *shortcutsLayer() const;
     QWidget *introTourLayer() const;
@@ -172,6 +175,8 @@ private:
     // Creates the settings shell when settings open, shows the state's page in it, and drops it
     // when they close.
     void syncSettingsShell();
+    // Makes the shortcut card when the sheet shows and drops it when it hides.
+    void syncShortcutSheet(bool shown);
     // Ctrl+, opens settings; the catalogue's sheet shortcut shows the shortcut sheet.
     void installShortcuts();
 
@@ -201,6 +206,7 @@ private:
     OverlayLayer *m_palette = nullptr;
     QLabel *m_paletteField = nullptr;
     OverlayLayer *m_shortcuts = nullptr;
+    settings::ShortcutsView *m_shortcutSheet = nullptr;
     OverlayLayer *m_tour = nullptr;
     QWidget *m_undoSlot = nullptr;
     OverlayLayer *m_gate = nullptr;

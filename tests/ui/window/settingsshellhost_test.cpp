@@ -1,9 +1,11 @@
 // The settings shell and the shortcut sheet as a user reaches them in a real main window:
 // Ctrl+, and a request open settings, the shell's choices are remembered, Escape leaves.
 #include "platform/settings.h"
+#include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinsearchfield.h"
 #include "ui/settings/settingspagerow.h"
 #include "ui/settings/settingsshell.h"
+#include "ui/settings/shortcutsview.h"
 #include "ui/window/windowfixture.h"
 
 #include <QLabel>
@@ -85,11 +87,32 @@ TEST_F(SettingsHostTest, ARequestedPageIsShownWithoutBeingRemembered)
     EXPECT_FALSE(window->settingsLayer()->isVisible());
 }
 
-TEST_F(SettingsHostTest, CtrlSlashShowsTheShortcutSheet)
+TEST_F(SettingsHostTest, CtrlSlashShowsTheShortcutCardWhichClosesByEscapeButNotByItsOwnClicks)
 {
     auto window = signedInWindow();
     press(window.get(), Qt::Key_Slash, Qt::ControlModifier);
     EXPECT_TRUE(window->shortcutsLayer()->isVisible());
+    settings::ShortcutsView *card = window->shortcutSheet();
+    ASSERT_TRUE(card);
+    QCoreApplication::processEvents();
+    // 460 wide, 90 below the top, centred, at most 520 high.
+    EXPECT_EQ(card->width(), settings::ShortcutsView::cardWidth);
+    EXPECT_EQ(card->y(), MainWindow::shortcutsTop);
+    EXPECT_EQ(card->x(), (window->width() - card->width()) / 2);
+    EXPECT_LE(card->height(), settings::ShortcutsView::maxHeight);
+
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(40, card->height() - 4));
+    EXPECT_TRUE(window->state().showShortcuts);
+    press(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->shortcutsLayer()->isVisible());
+    EXPECT_EQ(window->shortcutSheet(), nullptr);
+
+    // Its close button closes it too.
+    press(window.get(), Qt::Key_Slash, Qt::ControlModifier);
+    ASSERT_TRUE(window->shortcutSheet());
+    QTest::mouseClick(window->shortcutSheet()->closeButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window->state().showShortcuts);
 }
 
 } // namespace
