@@ -8,7 +8,9 @@
 #include "ui/design/quorlinsearchfield.h"
 #include "ui/design/quorlinsettings.h"
 #include "ui/settings/appearancesettingssection.h"
+#include "ui/settings/appshortcutsettingssection.h"
 #include "ui/settings/settingspagerow.h"
+#include "ui/settings/shortcutsettingssection.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -271,6 +273,10 @@ QWidget *SettingsShell::makeSection(SettingsPage page)
     switch (page) {
     case SettingsPage::appearance:
         return new AppearanceSettingsSection;
+    case SettingsPage::shortcuts:
+        return new ShortcutSettingsSection(m_globalShortcuts, ShortcutSettingsSection::displayAllowsGrabs());
+    case SettingsPage::appShortcuts:
+        return new AppShortcutSettingsSection;
     default:
         // The other pages bring their sections with their own screens.
         return nullptr;

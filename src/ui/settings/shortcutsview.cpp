@@ -8,6 +8,7 @@
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinhairline.h"
 #include "ui/design/symbolview.h"
+#include "ui/settings/globalshortcutrules.h"
 #include "ui/settings/shortcutkeycap.h"
 
 #include <QHBoxLayout>
@@ -158,12 +159,10 @@ void ShortcutsView::rebuild()
     column->setContentsMargins(18, 16, 18, 18);
     column->setSpacing(20);
 
-    namespace shortcuts = platform::shortcuts;
-    column->addWidget(group(QStringLiteral("화면 어디서나"), QStringLiteral("설정에서 바꿀 수 있어요."),
-                            {{QStringLiteral("스크린샷"), globalKeysText(shortcuts::rememberContext())},
-                             {QStringLiteral("빠른 메모"), globalKeysText(shortcuts::quickMemory())},
-                             {QStringLiteral("Quorlin 창 열기"), globalKeysText(shortcuts::openMemory())}},
-                            content));
+    QList<std::pair<QString, QString>> globalRows;
+    for (const TitledGlobalShortcut &shortcut : titledGlobalShortcuts())
+        globalRows.append({shortcut.title, globalKeysText(shortcut.name)});
+    column->addWidget(group(QStringLiteral("화면 어디서나"), QStringLiteral("설정에서 바꿀 수 있어요."), globalRows, content));
     for (const ShortcutCatalogue::Section &section : ShortcutCatalogue::sections()) {
         QList<std::pair<QString, QString>> rows;
         for (const ShortcutCatalogue::Entry &entry : section.entries)
