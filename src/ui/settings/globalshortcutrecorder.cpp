@@ -3,6 +3,8 @@
 #include "platform/globalshortcuts.h"
 #include "ui/settings/globalshortcutrules.h"
 
+#include <QLineEdit>
+
 namespace quorlin::ui::settings {
 
 GlobalShortcutRecorder::GlobalShortcutRecorder(platform::GlobalShortcutName name, platform::GlobalShortcuts *live,
@@ -10,6 +12,9 @@ GlobalShortcutRecorder::GlobalShortcutRecorder(platform::GlobalShortcutName name
     : QKeySequenceEdit(parent), m_name(std::move(name)), m_live(live), m_onMessage(std::move(onMessage))
 {
     setClearButtonEnabled(true);
+    // Qt's own placeholder is English; an empty recorder means the name has no shortcut.
+    if (auto *field = findChild<QLineEdit *>())
+        field->setPlaceholderText(globalshortcutmessages::none);
     setMinimumWidth(150);
     connect(this, &QKeySequenceEdit::editingFinished, this, [this] { apply(keySequence()); });
     // The clear button ends no recording; an emptied recorder removes the shortcut at once.

@@ -20,6 +20,8 @@ struct TitledGlobalShortcut {
 const QList<TitledGlobalShortcut> &titledGlobalShortcuts();
 
 namespace globalshortcutmessages {
+// What a name without a combination shows.
+inline const QString none = QStringLiteral("단축키 없음");
 inline const QString bareKey = QStringLiteral("Ctrl, Alt, Meta 중 하나를 함께 눌러 주세요.");
 inline const QString grabRefused =
     QStringLiteral("다른 프로그램이 이미 쓰는 조합이라 원래 조합으로 두었어요.");

@@ -26,7 +26,7 @@ namespace quorlin::ui::settings {
 using app::ShortcutCatalogue;
 using design::AppTheme;
 
-const QString ShortcutsView::noShortcutText = QStringLiteral("단축키 없음");
+const QString ShortcutsView::noShortcutText = globalshortcutmessages::none;
 const QString ShortcutsView::escapeText = QStringLiteral("열린 창·팝업 닫기. 쓰던 글이 있으면 먼저 물어봐요.");
 
 namespace {

@@ -12,6 +12,7 @@
 #include "ui/settings/shortcutkeycap.h"
 
 #include <QLabel>
+#include <QLineEdit>
 
 #include <gtest/gtest.h>
 
@@ -47,6 +48,7 @@ TEST_F(ShortcutSettingsTest, RecordersShowTheStoredCombinationsAndResetRestoresT
     EXPECT_EQ(ShortcutSettingsSection::resetCaption(), QStringLiteral("바꾼 조합은 안내(Ctrl+/)에도 바로 반영돼요."));
     EXPECT_EQ(section->resetButton()->text(), QStringLiteral("기본값 복원"));
     EXPECT_FALSE(section->messageLabel()->isVisible());
+    EXPECT_EQ(section->recorders()[2]->findChild<QLineEdit *>()->placeholderText(), QStringLiteral("단축키 없음"));
 
     section->recorders()[0]->apply(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
     section->recorders()[1]->clear();
