@@ -1,5 +1,7 @@
 #include "app/shortcutcatalogue.h"
 
+#include "platform/keydisplay.h"
+
 namespace quorlin::app {
 
 namespace {
@@ -98,74 +100,19 @@ const QList<ShortcutCatalogue::Section> &ShortcutCatalogue::sections() { return 
 
 QStringList ShortcutCatalogue::modifierWords(Qt::KeyboardModifiers modifiers)
 {
-    QStringList words;
-    if (modifiers.testFlag(Qt::MetaModifier))
-        words.append(QStringLiteral("Meta"));
-    if (modifiers.testFlag(Qt::AltModifier))
-        words.append(QStringLiteral("Alt"));
-    if (modifiers.testFlag(Qt::ShiftModifier))
-        words.append(QStringLiteral("Shift"));
-    if (modifiers.testFlag(Qt::ControlModifier))
-        words.append(QStringLiteral("Ctrl"));
-    return words;
+    return platform::keydisplay::modifierWords(modifiers);
 }
 
-QString ShortcutCatalogue::keyGlyph(Qt::Key key)
-{
-    switch (key) {
-    case Qt::Key_Return:
-    case Qt::Key_Enter: return QStringLiteral("↩");
-    case Qt::Key_Escape: return QStringLiteral("esc");
-    case Qt::Key_Space: return QStringLiteral("Space");
-    case Qt::Key_Tab: return QStringLiteral("⇥");
-    case Qt::Key_Backspace:
-    case Qt::Key_Delete: return QStringLiteral("⌫");
-    case Qt::Key_Up: return QStringLiteral("↑");
-    case Qt::Key_Down: return QStringLiteral("↓");
-    case Qt::Key_Left: return QStringLiteral("←");
-    case Qt::Key_Right: return QStringLiteral("→");
-    default: break;
-    }
-    // Printable keys are their own character (Qt's key codes of Latin-1 characters are the
-    // upper-case code points); the rest as Qt names them (F5, Home).
-    if (key >= Qt::Key_Space && key <= Qt::Key_ydiaeresis)
-        return QString(QChar(char16_t(key))).toUpper();
-    return QKeySequence(key).toString(QKeySequence::PortableText);
-}
+QString ShortcutCatalogue::keyGlyph(Qt::Key key) { return platform::keydisplay::keyGlyph(key); }
 
 QString ShortcutCatalogue::display(Qt::KeyboardModifiers modifiers, Qt::Key key)
 {
-    QStringList parts = modifierWords(modifiers);
-    parts.append(keyGlyph(key));
-    return parts.join(QLatin1Char('+'));
+    return platform::keydisplay::display(modifiers, key);
 }
 
-QString ShortcutCatalogue::display(const QKeySequence &sequence)
-{
-    if (sequence.isEmpty())
-        return {};
-    const QKeyCombination first = sequence[0];
-    return display(first.keyboardModifiers(), first.key());
-}
+QString ShortcutCatalogue::display(const QKeySequence &sequence) { return platform::keydisplay::display(sequence); }
 
-QStringList ShortcutCatalogue::keycaps(const QString &display)
-{
-    static const QStringList words{QStringLiteral("Meta"), QStringLiteral("Alt"),
-                                   QStringLiteral("Shift"), QStringLiteral("Ctrl")};
-    QStringList caps;
-    QString rest = display;
-    for (;;) {
-        const int plus = rest.indexOf(QLatin1Char('+'));
-        // A word counts only when something follows its "+": "Ctrl+" ends in the key "+".
-        if (plus <= 0 || plus + 1 >= rest.size() || !words.contains(rest.left(plus)))
-            break;
-        caps.append(rest.left(plus));
-        rest = rest.mid(plus + 1);
-    }
-    if (!rest.isEmpty())
-        caps.append(rest);
-    return caps;
-}
+QStringList ShortcutCatalogue::keycaps(const QString &display) { return platform::keydisplay::keycaps(display); }
 
 QString ShortcutCatalogue::hint(const QString &title, const Entry &entry)
 {

@@ -11,8 +11,8 @@ namespace quorlin::app {
 // Menus bind an entry's bindings(); menus, tooltips, the shortcut sheet and the settings show
 // its display(), so they cannot disagree. Nothing edits, stores or loads the table.
 //
-// Keys are written in the desktop's words: Ctrl for the command key, Alt, Shift and Meta, in the
-// fixed order Meta, Alt, Shift, Ctrl, joined by "+" (Shift+Ctrl+N).
+// Keys are written in the desktop's words and order: Ctrl for the command key, Meta for the
+// control key, Alt and Shift, joined by "+" (Ctrl+Shift+N).
 //
 // Threads: any; the table is built once on first use (thread-safe) and never changes.
 class ShortcutCatalogue {
@@ -26,11 +26,11 @@ public:
         Qt::KeyboardModifiers modifiers;
         Scope scope = Scope::window;
 
-        // The combination as written: Shift+Ctrl+7.
+        // The combination as written: Ctrl+Shift+7.
         QKeySequence sequence() const;
         // What a shortcut bound to the entry must answer to: the sequence, and for Shift with a
         // digit or bracket also the character the key gives with Shift on a US layout, since X11
-        // reports Shift+Ctrl+7 as Shift+Ctrl+& and Qt then matches the character only.
+        // reports Ctrl+Shift+7 as Ctrl+Shift+& and Qt then matches the character only.
         QList<QKeySequence> bindings() const;
         QString display() const;
 
@@ -46,18 +46,15 @@ public:
 
     static const QList<Section> &sections();
 
-    // Modifier words in the fixed order Meta, Alt, Shift, Ctrl; other flags are left out.
+    // The display of any combination, from platform::keydisplay (the chat guide writes global
+    // shortcuts with it too): modifier words in the order Meta, Ctrl, Alt, Shift, then the key's
+    // word ("↩", "esc", "Space", an upper-cased letter), joined by "+". For a sequence its first
+    // combination; empty for an empty sequence.
     static QStringList modifierWords(Qt::KeyboardModifiers modifiers);
-    // A key's word: "↩", "esc", "Space", "⇥", "⌫", arrows; a letter upper-cased; any other key
-    // as Qt spells it.
     static QString keyGlyph(Qt::Key key);
-    // The one display function: modifier words and the key glyph joined by "+". For a global
-    // shortcut's sequence its first combination; empty for an empty sequence.
     static QString display(Qt::KeyboardModifiers modifiers, Qt::Key key);
     static QString display(const QKeySequence &sequence);
-    // A display text cut into keycaps: each leading modifier word followed by "+" is a cap of its
-    // own; the rest (possibly a lone "+") is one cap. A text without leading modifier words
-    // ("단축키 없음", "Ctrl") is one cap.
+    // A display text cut into keycaps: a cap per leading modifier word, one for the rest.
     static QStringList keycaps(const QString &display);
     // A hint: the title followed by the entry's display in parentheses ("설정 검색 (Ctrl+F)").
     static QString hint(const QString &title, const Entry &entry);

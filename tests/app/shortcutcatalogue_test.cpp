@@ -19,8 +19,8 @@ struct Row {
 const Row rows[] = {
     {&ShortcutCatalogue::newTab, "newTab", "새 탭", "Ctrl+T"},
     {&ShortcutCatalogue::closeTab, "closeTab", "탭 닫기", "Ctrl+W"},
-    {&ShortcutCatalogue::nextTab, "nextTab", "다음 탭", "Shift+Ctrl+]"},
-    {&ShortcutCatalogue::previousTab, "previousTab", "이전 탭", "Shift+Ctrl+["},
+    {&ShortcutCatalogue::nextTab, "nextTab", "다음 탭", "Ctrl+Shift+]"},
+    {&ShortcutCatalogue::previousTab, "previousTab", "이전 탭", "Ctrl+Shift+["},
     {&ShortcutCatalogue::toggleSidebar, "toggleSidebar", "사이드바 접기·펴기", "Meta+Ctrl+S"},
     {&ShortcutCatalogue::goBack, "goBack", "뒤로", "Ctrl+["},
     {&ShortcutCatalogue::goForward, "goForward", "앞으로", "Ctrl+]"},
@@ -28,7 +28,7 @@ const Row rows[] = {
     {&ShortcutCatalogue::showMemos, "showMemos", "메모 보기", "Ctrl+2"},
     {&ShortcutCatalogue::showWiki, "showWiki", "위키 보기", "Ctrl+3"},
     {&ShortcutCatalogue::newChat, "newChat", "새 대화", "Ctrl+N"},
-    {&ShortcutCatalogue::newMemo, "newMemo", "새 메모", "Shift+Ctrl+N"},
+    {&ShortcutCatalogue::newMemo, "newMemo", "새 메모", "Ctrl+Shift+N"},
     {&ShortcutCatalogue::quickFind, "quickFind", "빠른 찾기", "Ctrl+K"},
     {&ShortcutCatalogue::shortcuts, "shortcuts", "단축키 보기", "Ctrl+/"},
     {&ShortcutCatalogue::save, "save", "저장", "Ctrl+S"},
@@ -36,14 +36,14 @@ const Row rows[] = {
     {&ShortcutCatalogue::findInText, "findInText", "글 안에서 찾기", "Ctrl+F"},
     {&ShortcutCatalogue::bold, "bold", "굵게", "Ctrl+B"},
     {&ShortcutCatalogue::italic, "italic", "기울임", "Ctrl+I"},
-    {&ShortcutCatalogue::strikethrough, "strikethrough", "취소선", "Shift+Ctrl+X"},
-    {&ShortcutCatalogue::formatTitle, "formatTitle", "제목", "Shift+Ctrl+T"},
-    {&ShortcutCatalogue::formatHeading, "formatHeading", "머리말", "Shift+Ctrl+H"},
-    {&ShortcutCatalogue::formatSubheading, "formatSubheading", "부머리말", "Shift+Ctrl+J"},
-    {&ShortcutCatalogue::formatBody, "formatBody", "본문", "Shift+Ctrl+B"},
-    {&ShortcutCatalogue::formatBulleted, "formatBulleted", "구분점 목록", "Shift+Ctrl+7"},
-    {&ShortcutCatalogue::formatNumbered, "formatNumbered", "번호 목록", "Shift+Ctrl+9"},
-    {&ShortcutCatalogue::formatChecklist, "formatChecklist", "체크리스트", "Shift+Ctrl+L"},
+    {&ShortcutCatalogue::strikethrough, "strikethrough", "취소선", "Ctrl+Shift+X"},
+    {&ShortcutCatalogue::formatTitle, "formatTitle", "제목", "Ctrl+Shift+T"},
+    {&ShortcutCatalogue::formatHeading, "formatHeading", "머리말", "Ctrl+Shift+H"},
+    {&ShortcutCatalogue::formatSubheading, "formatSubheading", "부머리말", "Ctrl+Shift+J"},
+    {&ShortcutCatalogue::formatBody, "formatBody", "본문", "Ctrl+Shift+B"},
+    {&ShortcutCatalogue::formatBulleted, "formatBulleted", "구분점 목록", "Ctrl+Shift+7"},
+    {&ShortcutCatalogue::formatNumbered, "formatNumbered", "번호 목록", "Ctrl+Shift+9"},
+    {&ShortcutCatalogue::formatChecklist, "formatChecklist", "체크리스트", "Ctrl+Shift+L"},
     {&ShortcutCatalogue::formatQuote, "formatQuote", "인용", "Ctrl+'"},
 };
 
@@ -115,10 +115,10 @@ TEST(ShortcutCatalogue, DisplayOrdersModifiersAndNamesKeys)
         Qt::Key key;
         const char *display;
     } cases[] = {
-        {Qt::ShiftModifier | Qt::ControlModifier, Qt::Key_N, "Shift+Ctrl+N"},
-        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_N, "Shift+Ctrl+N"},
+        {Qt::ShiftModifier | Qt::ControlModifier, Qt::Key_N, "Ctrl+Shift+N"},
+        {Qt::ControlModifier | Qt::ShiftModifier, Qt::Key_N, "Ctrl+Shift+N"},
         {Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier, Qt::Key_A,
-         "Meta+Alt+Shift+Ctrl+A"},
+         "Meta+Ctrl+Alt+Shift+A"},
         {Qt::KeypadModifier | Qt::ControlModifier, Qt::Key_5, "Ctrl+5"},
         {Qt::AltModifier | Qt::ShiftModifier, Qt::Key_C, "Alt+Shift+C"},
         {Qt::NoModifier, Qt::Key_Escape, "esc"},
@@ -143,7 +143,7 @@ TEST(ShortcutCatalogue, KeycapsTakeEachLeadingModifierAsACap)
         const char *display;
         QStringList caps;
     } cases[] = {
-        {"Shift+Ctrl+N", {"Shift", "Ctrl", "N"}},
+        {"Ctrl+Shift+N", {"Ctrl", "Shift", "N"}},
         {"Ctrl+↩", {"Ctrl", "↩"}},
         {"Ctrl++", {"Ctrl", "+"}},
         {"Ctrl", {"Ctrl"}},

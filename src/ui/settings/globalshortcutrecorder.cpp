@@ -12,9 +12,6 @@ GlobalShortcutRecorder::GlobalShortcutRecorder(platform::GlobalShortcutName name
     : QKeySequenceEdit(parent), m_name(std::move(name)), m_live(live), m_onMessage(std::move(onMessage))
 {
     setClearButtonEnabled(true);
-    // Qt's own placeholder is English; an empty recorder means the name has no shortcut.
-    if (auto *field = findChild<QLineEdit *>())
-        field->setPlaceholderText(globalshortcutmessages::none);
     setMinimumWidth(150);
     connect(this, &QKeySequenceEdit::editingFinished, this, [this] { apply(keySequence()); });
     // The clear button ends no recording; an emptied recorder removes the shortcut at once.
@@ -30,6 +27,10 @@ void GlobalShortcutRecorder::reload()
     m_reloading = true;
     setKeySequence(platform::GlobalShortcuts::keys(m_name));
     m_reloading = false;
+    // Qt puts back its own English placeholder whenever the sequence is set; an empty recorder
+    // means the name has no shortcut.
+    if (auto *field = findChild<QLineEdit *>())
+        field->setPlaceholderText(globalshortcutmessages::none);
 }
 
 void GlobalShortcutRecorder::apply(const QKeySequence &keys)

@@ -26,7 +26,6 @@ namespace quorlin::ui::settings {
 using app::ShortcutCatalogue;
 using design::AppTheme;
 
-const QString ShortcutsView::noShortcutText = globalshortcutmessages::none;
 const QString ShortcutsView::escapeText = QStringLiteral("열린 창·팝업 닫기. 쓰던 글이 있으면 먼저 물어봐요.");
 
 namespace {
@@ -64,7 +63,7 @@ protected:
 QString globalKeysText(const platform::GlobalShortcutName &name)
 {
     const QString text = ShortcutCatalogue::display(platform::GlobalShortcuts::keys(name));
-    return text.isEmpty() ? ShortcutsView::noShortcutText : text;
+    return text.isEmpty() ? globalshortcutmessages::none : text;
 }
 
 } // namespace

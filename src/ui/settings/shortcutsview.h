@@ -28,7 +28,6 @@ class ShortcutsView : public QWidget {
 public:
     static constexpr int cardWidth = 460;
     static constexpr int maxHeight = 520;
-    static const QString noShortcutText;
     static const QString escapeText;
 
     explicit ShortcutsView(std::function<void()> onDismiss, QWidget *parent = nullptr);

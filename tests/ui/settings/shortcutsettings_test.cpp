@@ -133,7 +133,7 @@ TEST_F(AppShortcutSettingsTest, GroupsStartExpandedAndCollapseOneByOne)
     EXPECT_EQ(names, (QStringList{"창과 탭, 10개", "만들기와 찾기, 4개", "보고 있는 화면에서, 3개", "메모 서식, 11개"}));
     EXPECT_EQ(counts, (QList<int>{10, 4, 3, 11}));
     EXPECT_EQ(section.entryRows(3)[7]->titleLabel()->text(), QStringLiteral("구분점 목록"));
-    EXPECT_EQ(static_cast<ShortcutKeycap *>(section.entryRows(3)[7]->trailing())->text(), QStringLiteral("Shift+Ctrl+7"));
+    EXPECT_EQ(static_cast<ShortcutKeycap *>(section.entryRows(3)[7]->trailing())->text(), QStringLiteral("Ctrl+Shift+7"));
     EXPECT_EQ(AppShortcutSettingsSection::footerCaption(),
               QStringLiteral("Ctrl+/ 로 어디서든 한눈에 볼 수 있어요. Esc 는 열린 창·팝업을 닫아요. 쓰던 글이 있으면 먼저 물어봐요."));
 

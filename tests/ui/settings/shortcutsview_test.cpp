@@ -49,7 +49,7 @@ TEST_F(ShortcutsViewTest, ListsTheGlobalShortcutsTheCatalogueAndEscape)
     EXPECT_EQ(all[1], (QStringList{"빠른 메모", "Alt+Shift+M"}));
     EXPECT_EQ(all[2], (QStringList{"Quorlin 창 열기", "단축키 없음"}));
     EXPECT_EQ(all[3], (QStringList{"새 탭", "Ctrl+T"}));
-    EXPECT_EQ(all[3 + 24], (QStringList{"구분점 목록", "Shift+Ctrl+7"}));
+    EXPECT_EQ(all[3 + 24], (QStringList{"구분점 목록", "Ctrl+Shift+7"}));
     EXPECT_EQ(all.last(), (QStringList{"인용", "Ctrl+'"}));
     const QStringList labels = [&] {
         QStringList texts;
@@ -94,7 +94,7 @@ TEST_F(ShortcutsViewTest, KeycapsDrawACapPerModifierAndFitSideBySide)
         const char *text;
         QStringList caps;
     } cases[] = {
-        {"Shift+Ctrl+N", {"Shift", "Ctrl", "N"}},
+        {"Ctrl+Shift+N", {"Ctrl", "Shift", "N"}},
         {"Ctrl", {"Ctrl"}},
         {"단축키 없음", {"단축키 없음"}},
         {"esc", {"esc"}},
@@ -105,7 +105,7 @@ TEST_F(ShortcutsViewTest, KeycapsDrawACapPerModifierAndFitSideBySide)
         EXPECT_EQ(keycap.accessibleName(), QString::fromUtf8(c.text));
     }
     // Three caps are wider than one, by at least two gaps.
-    EXPECT_GT(ShortcutKeycap(QStringLiteral("Shift+Ctrl+N")).sizeHint().width(),
+    EXPECT_GT(ShortcutKeycap(QStringLiteral("Ctrl+Shift+N")).sizeHint().width(),
               ShortcutKeycap(QStringLiteral("ShiftCtrlN")).sizeHint().width() + 2 * ShortcutKeycap::spacing);
 }
 
