@@ -2,13 +2,12 @@
 
 #include "app/shortcutcatalogue.h"
 #include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
+#include "ui/design/paddedlabel.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/settings/shortcutkeycap.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -52,14 +51,9 @@ ShortcutGroupHeader::ShortcutGroupHeader(const QString &name, int count, bool is
     auto *line = new QHBoxLayout(trailing);
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(6);
-    auto *countLabel = new QLabel(countText(), trailing);
-    QFont font = design::designFont(12);
-    font.setStyleHint(QFont::Monospace);
-    countLabel->setFont(font);
-    QPalette palette = countLabel->palette();
-    palette.setColor(QPalette::WindowText, AppTheme::textTertiary.current());
-    countLabel->setPalette(palette);
-    line->addWidget(countLabel);
+    design::PaddedLabel::Look look = design::PaddedLabel::oneLine(12, QFont::Normal, AppTheme::textTertiary);
+    look.monospacedDigits = true;
+    line->addWidget(new design::PaddedLabel(countText(), look, trailing));
     m_chevron = new Chevron(trailing);
     line->addWidget(m_chevron);
     m_row = new design::QuorlinSettingsRow(name, std::nullopt, isFirst, trailing, this);

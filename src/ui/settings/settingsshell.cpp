@@ -10,10 +10,10 @@
 #include "ui/settings/appearancesettingssection.h"
 #include "ui/settings/appshortcutsettingssection.h"
 #include "ui/settings/settingspagerow.h"
+#include "ui/settings/settingstext.h"
 #include "ui/settings/shortcutsettingssection.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QPainter>
 #include <QScrollArea>
 #include <QShortcut>
@@ -27,20 +27,6 @@ const QString SettingsShell::noMatchText = QStringLiteral("맞는 설정이 없�
 const QString SettingsShell::backText = QStringLiteral("앱으로 돌아가기");
 
 namespace {
-
-QLabel *textLabel(const QString &text, qreal points, QFont::Weight weight, design::AdaptiveColor color,
-                  qreal tracking, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = design::designFont(points, weight);
-    if (tracking != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.current());
-    label->setPalette(palette);
-    return label;
-}
 
 // Paints one adaptive colour behind its children.
 class Fill : public QWidget {
@@ -176,7 +162,7 @@ SettingsPageRow *SettingsShell::pageRow(SettingsPage page) const
     return nullptr;
 }
 
-QList<QLabel *> SettingsShell::groupHeadings() const { return m_headings; }
+QList<design::PaddedLabel *> SettingsShell::groupHeadings() const { return m_headings; }
 
 void SettingsShell::rebuildList()
 {
@@ -209,11 +195,11 @@ void SettingsShell::rebuildList()
             if (!first)
                 m_listColumn->addSpacing(14 - 2);
             first = false;
-            QLabel *heading = textLabel(group.heading, 11.5, AppTheme::titleWeight, AppTheme::textTertiary,
-                                        0.345, m_list);
-            heading->setContentsMargins(10, 0, 10, 4);
+            design::PaddedLabel *heading = settingsText(group.heading, 11.5, AppTheme::titleWeight,
+                                                        AppTheme::textTertiary, m_list, 0.345, false, 10);
             m_headings.append(heading);
             m_listColumn->addWidget(heading);
+            m_listColumn->addSpacing(4);
             for (SettingsPage page : group.pages) {
                 addRow(page);
                 m_listColumn->addSpacing(2);
@@ -226,8 +212,7 @@ void SettingsShell::rebuildList()
             m_listColumn->addSpacing(2);
         }
         if (pages.isEmpty()) {
-            m_noMatch = textLabel(noMatchText, 12.5, QFont::Normal, AppTheme::textTertiary, 0, m_list);
-            m_noMatch->setContentsMargins(10, 0, 10, 0);
+            m_noMatch = settingsText(noMatchText, 12.5, QFont::Normal, AppTheme::textTertiary, m_list, 0, true, 10);
             m_listColumn->addWidget(m_noMatch);
         }
     }
@@ -248,9 +233,8 @@ void SettingsShell::rebuildPage()
     column->setContentsMargins(30, 40, 30, 40);
     column->setSpacing(0);
     const SettingsPageInfo &info = settingsPageInfo(m_page);
-    m_title = textLabel(info.title, 20, AppTheme::titleWeight, AppTheme::textPrimary, -0.4, page);
-    m_subtitle = textLabel(info.subtitle, 12.5, QFont::Normal, AppTheme::textSecondary, 0, page);
-    m_subtitle->setWordWrap(true);
+    m_title = settingsText(info.title, 20, AppTheme::titleWeight, AppTheme::textPrimary, page, -0.4);
+    m_subtitle = settingsText(info.subtitle, 12.5, QFont::Normal, AppTheme::textSecondary, page, 0, true);
     column->addWidget(m_title);
     column->addSpacing(4);
     column->addWidget(m_subtitle);

@@ -7,7 +7,6 @@
 
 #include <functional>
 
-class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -15,8 +14,9 @@ namespace quorlin::platform {
 class GlobalShortcuts;
 }
 namespace quorlin::ui::design {
+class PaddedLabel;
 class QuorlinSearchField;
-}
+} // namespace quorlin::ui::design
 
 namespace quorlin::ui::settings {
 
@@ -69,11 +69,11 @@ public:
     QList<SettingsPageRow *> pageRows() const;
     SettingsPageRow *pageRow(SettingsPage page) const;
     // The group headings shown now; empty while searching.
-    QList<QLabel *> groupHeadings() const;
+    QList<design::PaddedLabel *> groupHeadings() const;
     // The "맞는 설정이 없어요" line; null unless shown.
-    QLabel *noMatchLabel() const { return m_noMatch; }
-    QLabel *titleLabel() const { return m_title; }
-    QLabel *subtitleLabel() const { return m_subtitle; }
+    design::PaddedLabel *noMatchLabel() const { return m_noMatch; }
+    design::PaddedLabel *titleLabel() const { return m_title; }
+    design::PaddedLabel *subtitleLabel() const { return m_subtitle; }
     // The shown page's section view; null for a page without one yet.
     QWidget *section() const { return m_section; }
     QScrollArea *pageArea() const { return m_pageArea; }
@@ -101,11 +101,11 @@ private:
     QWidget *m_list = nullptr;
     QVBoxLayout *m_listColumn = nullptr;
     QList<SettingsPageRow *> m_rows;
-    QList<QLabel *> m_headings;
-    QLabel *m_noMatch = nullptr;
+    QList<design::PaddedLabel *> m_headings;
+    design::PaddedLabel *m_noMatch = nullptr;
     QScrollArea *m_pageArea = nullptr;
-    QLabel *m_title = nullptr;
-    QLabel *m_subtitle = nullptr;
+    design::PaddedLabel *m_title = nullptr;
+    design::PaddedLabel *m_subtitle = nullptr;
     QPointer<QWidget> m_section;
 };
 

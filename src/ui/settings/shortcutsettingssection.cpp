@@ -3,14 +3,13 @@
 #include "app/shortcutcatalogue.h"
 #include "platform/globalshortcuts.h"
 #include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinsettings.h"
 #include "ui/settings/globalshortcutrecorder.h"
 #include "ui/settings/globalshortcutrules.h"
+#include "ui/settings/settingstext.h"
 
 #include <QGuiApplication>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace quorlin::ui::settings {
@@ -61,12 +60,7 @@ ShortcutSettingsSection::ShortcutSettingsSection(platform::GlobalShortcuts *live
     m_section->addRow(new design::QuorlinSettingsRow(std::nullopt, resetCaption(), false, m_reset));
     column->addWidget(m_section);
 
-    m_message = new QLabel(this);
-    m_message->setWordWrap(true);
-    m_message->setFont(design::designFont(12));
-    QPalette palette = m_message->palette();
-    palette.setColor(QPalette::WindowText, AppTheme::danger.toColor());
-    m_message->setPalette(palette);
+    m_message = settingsText(QString(), 12, QFont::Normal, {AppTheme::danger, AppTheme::danger}, this, 0, true);
     column->addWidget(m_message);
     showMessage(available ? QString() : globalshortcutmessages::unavailable);
 }

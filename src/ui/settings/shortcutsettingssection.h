@@ -3,12 +3,11 @@
 #include <QList>
 #include <QWidget>
 
-class QLabel;
-
 namespace quorlin::platform {
 class GlobalShortcuts;
 }
 namespace quorlin::ui::design {
+class PaddedLabel;
 class QuorlinButton;
 class QuorlinSettingsSection;
 } // namespace quorlin::ui::design
@@ -42,7 +41,7 @@ public:
     const QList<GlobalShortcutRecorder *> &recorders() const { return m_recorders; }
     design::QuorlinButton *resetButton() const { return m_reset; }
     // The refusal or unavailability message; hidden while empty.
-    QLabel *messageLabel() const { return m_message; }
+    design::PaddedLabel *messageLabel() const { return m_message; }
     int revision() const { return m_revision; }
 
 private:
@@ -51,7 +50,7 @@ private:
     design::QuorlinSettingsSection *m_section = nullptr;
     QList<GlobalShortcutRecorder *> m_recorders;
     design::QuorlinButton *m_reset = nullptr;
-    QLabel *m_message = nullptr;
+    design::PaddedLabel *m_message = nullptr;
     int m_revision = 0;
 };
 

@@ -9,10 +9,10 @@
 #include "ui/design/quorlinhairline.h"
 #include "ui/design/symbolview.h"
 #include "ui/settings/globalshortcutrules.h"
+#include "ui/settings/settingstext.h"
 #include "ui/settings/shortcutkeycap.h"
 
 #include <QHBoxLayout>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -29,20 +29,6 @@ using design::AppTheme;
 const QString ShortcutsView::escapeText = QStringLiteral("열린 창·팝업 닫기. 쓰던 글이 있으면 먼저 물어봐요.");
 
 namespace {
-
-QLabel *textLabel(const QString &text, qreal points, QFont::Weight weight, design::AdaptiveColor color,
-                  QWidget *parent, qreal tracking = 0)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = design::designFont(points, weight);
-    if (tracking != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color.current());
-    label->setPalette(palette);
-    return label;
-}
 
 // The rows of a group on the chip fill, rounded by 10.
 class GroupBox : public QWidget {
@@ -83,7 +69,7 @@ ShortcutsView::ShortcutsView(std::function<void()> onDismiss, QWidget *parent)
     header->setContentsMargins(18, 12, 14, 12);
     header->setSpacing(8);
     header->addWidget(new design::SymbolView(QStringLiteral("keyboard"), 14, AppTheme::textSecondary, m_header));
-    header->addWidget(textLabel(QStringLiteral("단축키"), 12.5, AppTheme::emphasisWeight, AppTheme::textPrimary, m_header));
+    header->addWidget(settingsText(QStringLiteral("단축키"), 12.5, AppTheme::emphasisWeight, AppTheme::textPrimary, m_header));
     header->addStretch(1);
     m_close = new design::QuorlinButton(QStringLiteral("닫기"), design::QuorlinButtonStyle::outline(12.5), m_header);
     connect(m_close, &QAbstractButton::clicked, this, [this] {
@@ -121,11 +107,11 @@ QWidget *ShortcutsView::group(const QString &title, const QString &note,
     column->setSpacing(6);
     auto *heading = new QHBoxLayout;
     heading->setSpacing(6);
-    QLabel *titleLabel = textLabel(title, 11, AppTheme::emphasisWeight, AppTheme::textTertiary, made, 0.44);
+    design::PaddedLabel *titleLabel = settingsText(title, 11, AppTheme::emphasisWeight, AppTheme::textTertiary, made, 0.44);
     titleLabel->setObjectName(QStringLiteral("groupTitle"));
     heading->addWidget(titleLabel);
     if (!note.isEmpty())
-        heading->addWidget(textLabel(note, 11, QFont::Normal, AppTheme::textTertiary, made));
+        heading->addWidget(settingsText(note, 11, QFont::Normal, AppTheme::textTertiary, made));
     heading->addStretch(1);
     column->addLayout(heading);
 
@@ -141,7 +127,7 @@ QWidget *ShortcutsView::group(const QString &title, const QString &note,
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(12, 7, 12, 7);
         line->setSpacing(12);
-        line->addWidget(textLabel(rows[i].first, 13, QFont::Normal, AppTheme::textPrimary, row));
+        line->addWidget(settingsText(rows[i].first, 13, QFont::Normal, AppTheme::textPrimary, row));
         line->addStretch(1);
         line->addWidget(new ShortcutKeycap(rows[i].second, row));
         boxColumn->addWidget(row);
@@ -171,9 +157,7 @@ void ShortcutsView::rebuild()
     auto *escapeLine = new QHBoxLayout;
     escapeLine->setSpacing(8);
     escapeLine->addWidget(new ShortcutKeycap(QStringLiteral("esc"), content));
-    QLabel *escapeLabel = textLabel(escapeText, 11.5, QFont::Normal, AppTheme::textSecondary, content);
-    escapeLabel->setWordWrap(true);
-    escapeLine->addWidget(escapeLabel, 1);
+    escapeLine->addWidget(settingsText(escapeText, 11.5, QFont::Normal, AppTheme::textSecondary, content, 0, true), 1);
     column->addLayout(escapeLine);
 
     const int scrolled = m_scroll->verticalScrollBar()->value();
@@ -184,11 +168,11 @@ void ShortcutsView::rebuild()
     updateGeometry();
 }
 
-QList<QLabel *> ShortcutsView::groupTitles() const
+QList<design::PaddedLabel *> ShortcutsView::groupTitles() const
 {
-    QList<QLabel *> titles;
+    QList<design::PaddedLabel *> titles;
     if (QWidget *content = m_scroll->widget())
-        titles = content->findChildren<QLabel *>(QStringLiteral("groupTitle"));
+        titles = content->findChildren<design::PaddedLabel *>(QStringLiteral("groupTitle"));
     return titles;
 }
 

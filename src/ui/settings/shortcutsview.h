@@ -4,12 +4,12 @@
 
 #include <functional>
 
-class QLabel;
 class QScrollArea;
 
 namespace quorlin::ui::design {
+class PaddedLabel;
 class QuorlinButton;
-}
+} // namespace quorlin::ui::design
 
 namespace quorlin::ui::settings {
 
@@ -37,7 +37,7 @@ public:
     design::QuorlinButton *closeButton() const { return m_close; }
     QScrollArea *scrollArea() const { return m_scroll; }
     // The group titles shown, top to bottom.
-    QList<QLabel *> groupTitles() const;
+    QList<design::PaddedLabel *> groupTitles() const;
 
     QSize sizeHint() const override;
 

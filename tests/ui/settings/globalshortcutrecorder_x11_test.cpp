@@ -2,6 +2,7 @@
 // client holding a combination so that the grab of it is refused (BadAccess).
 #include "platform/globalshortcuts.h"
 #include "support/datarootfixture.h"
+#include "ui/design/paddedlabel.h"
 #include "support/x11testclient.h"
 #include "ui/settings/globalshortcutrecorder.h"
 #include "ui/settings/globalshortcutrules.h"

@@ -108,7 +108,7 @@ TEST_F(SettingsShellTest, EmptySearchShowsTheGroupsWithTheCurrentPageSelected)
 {
     auto shell = shown(P::shortcuts);
     QStringList headings;
-    for (QLabel *heading : shell->groupHeadings())
+    for (design::PaddedLabel *heading : shell->groupHeadings())
         headings.append(heading->text());
     EXPECT_EQ(headings, (QStringList{"일반", "단축키", "AI·권한", "앱"}));
     EXPECT_EQ(rowTitles(*shell), (QStringList{"모양", "계정", "전역 단축키", "앱 단축키", "AI", "권한", "업데이트", "저장소"}));
@@ -122,7 +122,7 @@ TEST_F(SettingsShellTest, EmptySearchShowsTheGroupsWithTheCurrentPageSelected)
 
     // Geometry: the column is 240 wide, its rows stack without overlapping and fit it.
     QList<QWidget *> stacked{shell->backButton(), shell->searchField()};
-    for (QLabel *heading : shell->groupHeadings())
+    for (design::PaddedLabel *heading : shell->groupHeadings())
         stacked.append(heading);
     for (SettingsPageRow *row : shell->pageRows()) {
         stacked.append(row);

@@ -2,6 +2,7 @@
 
 #include "platform/globalshortcuts.h"
 #include "settingsfixture.h"
+#include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/settings/shortcutkeycap.h"
 
@@ -28,7 +29,7 @@ protected:
     {
         QList<QStringList> found;
         for (QWidget *row : view.scrollArea()->widget()->findChildren<QWidget *>(QStringLiteral("shortcutRow"))) {
-            QStringList texts{row->findChild<QLabel *>()->text(), row->findChild<ShortcutKeycap *>()->text()};
+            QStringList texts{row->findChild<design::PaddedLabel *>()->text(), row->findChild<ShortcutKeycap *>()->text()};
             found.append(texts);
         }
         return found;
@@ -40,7 +41,7 @@ TEST_F(ShortcutsViewTest, ListsTheGlobalShortcutsTheCatalogueAndEscape)
 {
     auto view = shown();
     QStringList titles;
-    for (QLabel *title : view->groupTitles())
+    for (design::PaddedLabel *title : view->groupTitles())
         titles.append(title->text());
     EXPECT_EQ(titles, (QStringList{"화면 어디서나", "창과 탭", "만들기와 찾기", "보고 있는 화면에서", "메모 서식"}));
     const QList<QStringList> all = rows(*view);
@@ -53,7 +54,7 @@ TEST_F(ShortcutsViewTest, ListsTheGlobalShortcutsTheCatalogueAndEscape)
     EXPECT_EQ(all.last(), (QStringList{"인용", "Ctrl+'"}));
     const QStringList labels = [&] {
         QStringList texts;
-        for (QLabel *label : view->findChildren<QLabel *>())
+        for (design::PaddedLabel *label : view->findChildren<design::PaddedLabel *>())
             texts.append(label->text());
         return texts;
     }();

@@ -1,6 +1,7 @@
 // The settings shell and the shortcut sheet as a user reaches them in a real main window:
 // Ctrl+, and a request open settings, the shell's choices are remembered, Escape leaves.
 #include "platform/settings.h"
+#include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinsearchfield.h"
 #include "ui/settings/settingspagerow.h"
