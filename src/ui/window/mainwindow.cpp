@@ -2,6 +2,8 @@
 
 #include "app/appstate.h"
 #include "app/shortcutcatalogue.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
 #include "platform/threading.h"
 #include "platform/settings.h"
 #include "ui/design/apptheme.h"
@@ -16,6 +18,7 @@
 #include "workspace/panetabs.h"
 #include "workspace/windowtabs.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
@@ -188,6 +191,8 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     buildRow();
     buildOverlays();
     installShortcuts();
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
+            [this](const QString &name, const QVariantMap &userInfo) { settingsEventPosted(name, userInfo); });
 
     app::AppState &appState = *m_state.appState;
     const auto feedStatus = [this, &appState] {
@@ -377,6 +382,17 @@ void MainWindow::syncShortcutSheet(bool shown)
     m_shortcutSheet->show();
     // Escape reaches the card's close button through the focus.
     m_shortcutSheet->setFocus();
+}
+
+void MainWindow::settingsEventPosted(const QString &name, const QVariantMap &userInfo)
+{
+    if (name != events::openSettings
+        || !isReceivingWindow(QApplication::activeWindow() != nullptr, isActiveWindow(), isMain()))
+        return;
+    // A section naming no page opens the remembered one, as a request without a page does.
+    const QString section = userInfo.value(events::keys::section).toString();
+    const auto page = settings::settingsPageNamed(section);
+    openSettings(page ? std::optional<SettingsPage>(SettingsPage(int(*page))) : std::nullopt);
 }
 
 void MainWindow::installShortcuts()

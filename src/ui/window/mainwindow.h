@@ -39,8 +39,8 @@ class OverlayLayer;
 // chrome colour and the panes side by side with no spacing (the panes at least 520 wide), and
 // above them, in this order, the drop target, the status toast, the settings page, the first of
 // palette / shortcut sheet / intro tour that is asked for, the undo-notice slot and on top the
-// onboarding gate. The sidebar, panes, settings shell, palette, shortcut sheet and onboarding
-// card are stand-ins until their own screens exist.
+// onboarding gate. The sidebar, panes, palette and onboarding card are stand-ins until their
+// own screens exist; the settings shell and the shortcut card are made afresh at each opening.
 //
 // While the settings page or the gate covers the window, the sidebar and the panes are disabled
 // (no pointer, focus or key input reaches them); the resize handle stays usable. A click on the
@@ -177,6 +177,8 @@ private:
     void syncSettingsShell();
     // Makes the shortcut card when the sheet shows and drops it when it hides.
     void syncShortcutSheet(bool shown);
+    // "openSettings" {section}: the receiving window opens settings on that page.
+    void settingsEventPosted(const QString &name, const QVariantMap &userInfo);
     // Ctrl+, opens settings; the catalogue's sheet shortcut shows the shortcut sheet.
     void installShortcuts();
 

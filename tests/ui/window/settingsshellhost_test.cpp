@@ -1,5 +1,7 @@
 // The settings shell and the shortcut sheet as a user reaches them in a real main window:
 // Ctrl+, and a request open settings, the shell's choices are remembered, Escape leaves.
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
@@ -86,6 +88,34 @@ TEST_F(SettingsHostTest, ARequestedPageIsShownWithoutBeingRemembered)
     QTest::mouseClick(shell->backButton(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window->settingsLayer()->isVisible());
+}
+
+TEST_F(SettingsHostTest, OpenSettingsEventOpensTheNamedSectionAndNothingElse)
+{
+    platform::Settings::setValue(QStringLiteral("settingsLastPage"), QStringLiteral("storage"));
+    auto window = signedInWindow();
+    const struct {
+        QVariantMap userInfo;
+        const char *title;
+    } cases[] = {
+        {{{events::keys::section, QStringLiteral("permissions")}}, "권한"},
+        {{{events::keys::section, QStringLiteral("nonsense")}}, "저장소"},
+        {{}, "저장소"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        platform::EventBus::instance().post(events::openSettings, c.userInfo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->settingsShell() != nullptr; }));
+        EXPECT_EQ(window->settingsShell()->titleLabel()->text(), QString::fromUtf8(c.title));
+        window->closeSettings();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Opening by the event remembers nothing.
+    EXPECT_EQ(storedPage(), QStringLiteral("storage"));
+    // Other events open nothing.
+    platform::EventBus::instance().post(events::openShortcuts, {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->settingsShell(), nullptr);
 }
 
 TEST_F(SettingsHostTest, CtrlSlashShowsTheShortcutCardWhichClosesByEscapeButNotByItsOwnClicks)
