@@ -1,4 +1,5 @@
-// Draws the settings shell on the appearance page (the accent on 파랑) and the shortcut card,
+// Draws the settings shell on the appearance page (the accent on 파랑), on the two shortcut
+// pages, and the shortcut card,
 // in both schemes, for looking at by eye. The pictures are written only when QUORLIN_SHOTS_DIR
 // names a folder; the test checks that each one was drawn.
 #include "platform/settings.h"
@@ -43,6 +44,16 @@ TEST_F(SettingsScreenshotsTest, AppearancePageAndShortcutCardInBothSchemes)
         QCoreApplication::processEvents();
         const QImage settingsShot = shot(shell);
 
+        // The two shortcut pages, recorders and collapsible groups.
+        shell.setPage(SettingsPage::shortcuts);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        const QImage globalShot = shot(shell);
+        shell.setPage(SettingsPage::appShortcuts);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        const QImage appShot = shot(shell);
+
         ShortcutsView card({});
         card.resize(card.sizeHint());
         card.show();
@@ -50,6 +61,8 @@ TEST_F(SettingsScreenshotsTest, AppearancePageAndShortcutCardInBothSchemes)
         const QImage cardShot = shot(card);
 
         for (const auto &[name, picture] : {std::pair{QStringLiteral("settings-appearance"), settingsShot},
+                                            std::pair{QStringLiteral("settings-global-shortcuts"), globalShot},
+                                            std::pair{QStringLiteral("settings-app-shortcuts"), appShot},
                                             std::pair{QStringLiteral("shortcut-sheet"), cardShot}}) {
             EXPECT_FALSE(picture.isNull());
             // Something besides the background was drawn.
