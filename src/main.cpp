@@ -7,6 +7,8 @@
 #include "app/nyraaiconsumers.h"
 #include "app/programengines.h"
 #include "app/startup.h"
+#include "chat/appguide.h"
+#include "platform/globalshortcuts.h"
 #include "platform/heapretention.h"
 #include "platform/log.h"
 #include "platform/startupprobe.h"
@@ -92,8 +94,11 @@ int main(int argc, char *argv[])
     const std::unique_ptr<app::AppState> state = std::move(started.value().state);
     workspace.setUsageRecorder(started->usage->recorder());
     app::AppStateLaunch launchState(*state);
+    // The guide names the combinations the user has now, not the defaults.
     app::AIWiring aiWiring(*state, std::make_unique<app::NyraAIConsumers>(
-                                       state->database().dbQueue(), locations.value()));
+                                       state->database().dbQueue(), locations.value(), [] {
+                                           return chat::AppGuide::shortcutTexts(&platform::GlobalShortcuts::keys);
+                                       }));
 
     app::AppDelegate::Services services;
     services.usage = started->usage.get();

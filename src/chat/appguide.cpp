@@ -1,6 +1,7 @@
 #include "chat/appguide.h"
 
 #include "platform/graphemes.h"
+#include "platform/keydisplay.h"
 #include "platform/threading.h"
 
 #include <QRegularExpression>
@@ -80,9 +81,8 @@ AppGuideDecision AppGuide::decision(const QString &question)
 
 QString AppGuide::shortcutText(const QKeySequence &keys)
 {
-    // The portable form always spells modifiers "Ctrl", "Alt" and "Shift", whatever
-    // translations the application has loaded.
-    return keys.isEmpty() ? noShortcutText() : keys.toString(QKeySequence::PortableText);
+    // Written as every screen writes it, whatever translations the application has loaded.
+    return keys.isEmpty() ? noShortcutText() : platform::keydisplay::display(keys);
 }
 
 AppGuideShortcutTexts AppGuide::shortcutTexts(const AssignedShortcutKeys &assignedKeys)

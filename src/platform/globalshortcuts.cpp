@@ -134,7 +134,14 @@ QKeySequence GlobalShortcuts::keys(const GlobalShortcutName &name)
     const QString key = settingsKey(name);
     if (!Settings::contains(key))
         return name.defaultKeys;
-    return QKeySequence::fromString(Settings::value(key).toString(), QKeySequence::PortableText);
+    const QString stored = Settings::value(key).toString();
+    const QKeySequence parsed = QKeySequence::fromString(stored, QKeySequence::PortableText);
+    // A text Qt cannot read back (edited by hand, damaged) would grab an unknown key or nothing:
+    // the default serves instead. The empty text is the user's "no shortcut".
+    bool unreadable = !stored.isEmpty() && parsed.isEmpty();
+    for (int i = 0; i < parsed.count(); ++i)
+        unreadable = unreadable || parsed[i].key() == Qt::Key_unknown;
+    return unreadable ? name.defaultKeys : parsed;
 }
 
 void GlobalShortcuts::setKeys(const GlobalShortcutName &name, const QKeySequence &keys)

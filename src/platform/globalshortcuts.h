@@ -31,7 +31,7 @@ public:
     // "globalShortcut." + the name.
     static QString settingsKey(const GlobalShortcutName &name);
     // The combination the name has now: the stored one (an empty sequence when the user removed
-    // it), else the default.
+    // it), else the default; also the default for a stored text that names no key.
     static QKeySequence keys(const GlobalShortcutName &name);
     // Stores keys (an empty sequence: no shortcut) or returns the name to its default. A live
     // GlobalShortcuts grabs the new combination at once.

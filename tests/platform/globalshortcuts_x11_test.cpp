@@ -1,4 +1,5 @@
 #include "platform/globalshortcuts.h"
+#include "platform/settings.h"
 
 #include "support/datarootfixture.h"
 #include "support/logcapture.h"
@@ -104,6 +105,24 @@ TEST_F(GlobalShortcutsTest, StoringAShortcutRegrabsIt)
     type({XK_Alt_L, XK_Shift_L}, XK_m);
     ASSERT_TRUE(test::processEventsUntil([&] { return fired.size() >= 3; }));
     EXPECT_EQ(fired.last(), QStringLiteral("quickMemory"));
+}
+
+// A damaged stored text used to come back as an unknown key, which grabbed nothing.
+TEST_F(GlobalShortcutsTest, AnUnreadableStoredCombinationGivesTheDefault)
+{
+    const struct {
+        const char *stored;
+        QKeySequence keys;
+    } cases[] = {
+        {"Ctrl+Nonsense+", shortcuts::rememberContext().defaultKeys},
+        {"Wibble", shortcuts::rememberContext().defaultKeys},
+        {"", QKeySequence()},
+        {"Ctrl+Alt+K", QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K)},
+    };
+    for (const auto &c : cases) {
+        Settings::setValue(GlobalShortcuts::settingsKey(shortcuts::rememberContext()), QString::fromLatin1(c.stored));
+        EXPECT_EQ(GlobalShortcuts::keys(shortcuts::rememberContext()), c.keys) << c.stored;
+    }
 }
 
 TEST_F(GlobalShortcutsTest, AKeyHeldByAnotherProgramIsLoggedOnceAndTheOthersStillWork)

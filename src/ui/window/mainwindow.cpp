@@ -1,6 +1,9 @@
 #include "ui/window/mainwindow.h"
 
 #include "app/appstate.h"
+#include "app/shortcutcatalogue.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
 #include "platform/threading.h"
 #include "platform/settings.h"
 #include "ui/design/apptheme.h"
@@ -8,12 +11,15 @@
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlintoast.h"
 #include "ui/design/symbolview.h"
+#include "ui/settings/settingsshell.h"
+#include "ui/settings/shortcutsview.h"
 #include "ui/window/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/routeopener.h"
 #include "workspace/panetabs.h"
 #include "workspace/windowtabs.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
@@ -26,6 +32,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -164,6 +171,21 @@ Card *placeCard(OverlayLayer *layer, const QString &title, qreal radius, bool sh
     return card;
 }
 
+// The window's pages and the requests' pages are one list in one order; the casts rely on it.
+constexpr bool samePageOrder()
+{
+    using W = SettingsPage;
+    using A = app::SettingsPage;
+    return int(W::appearance) == int(A::appearance) && int(W::account) == int(A::account)
+        && int(W::shortcuts) == int(A::shortcuts) && int(W::appShortcuts) == int(A::appShortcuts)
+        && int(W::ai) == int(A::ai) && int(W::permissions) == int(A::permissions)
+        && int(W::updates) == int(A::updates) && int(W::storage) == int(A::storage);
+}
+static_assert(samePageOrder());
+
+app::SettingsPage toAppPage(SettingsPage page) { return app::SettingsPage(int(page)); }
+SettingsPage fromAppPage(app::SettingsPage page) { return SettingsPage(int(page)); }
+
 } // namespace
 
 MainWindow::MainWindow(Setup setup, QWidget *parent)
@@ -171,7 +193,8 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
       m_state(setup.windowId, setup.windowTabs, setup.appState, setup.workspace),
       m_calls(setup.calls ? *setup.calls : platform::DelayedCalls::system()),
       m_damagedLocation(std::move(setup.damagedDatabaseLocation)),
-      m_openUrl(std::move(setup.openUrl))
+      m_openUrl(std::move(setup.openUrl)),
+      m_globalShortcuts(setup.globalShortcuts)
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_state.appState);
@@ -183,6 +206,9 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     resize(1100, 720);
     buildRow();
     buildOverlays();
+    installShortcuts();
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
+            [this](const QString &name, const QVariantMap &userInfo) { settingsEventPosted(name, userInfo); });
 
     app::AppState &appState = *m_state.appState;
     const auto feedStatus = [this, &appState] {
@@ -295,13 +321,9 @@ void MainWindow::buildOverlays()
     m_settings = new OverlayLayer(Qt::transparent, this);
     m_settings->setAutoFillBackground(true);
     m_settings->setObjectName(QStringLiteral("settingsPage"));
-    auto *settingsColumn = new QVBoxLayout(m_settings);
-    m_settingsTitle = label(QString(), 15, m_settings);
-    settingsColumn->addWidget(m_settingsTitle);
-    auto *closeSettingsButton = new design::QuorlinButton(
-        QStringLiteral("닫기"), design::QuorlinButtonStyle::outline(12.5), m_settings);
-    connect(closeSettingsButton, &QAbstractButton::clicked, this, &MainWindow::closeSettings);
-    settingsColumn->addWidget(closeSettingsButton, 0, Qt::AlignHCenter);
+    // Holds the settings shell while settings are open (syncSettingsShell).
+    new QVBoxLayout(m_settings);
+    m_settings->layout()->setContentsMargins(0, 0, 0, 0);
 
     m_palette = new OverlayLayer(QColor(0, 0, 0, 77), this);
     m_palette->onDimmingClicked = [this] { setShowPalette(false); };
@@ -312,7 +334,7 @@ void MainWindow::buildOverlays()
 
     m_shortcuts = new OverlayLayer(QColor(0, 0, 0, 77), this);
     m_shortcuts->onDimmingClicked = [this] { setShowShortcuts(false); };
-    placeCard(m_shortcuts, QStringLiteral("단축키"), 12, false)->setObjectName(QStringLiteral("shortcutsCard"));
+    // The card itself is made each time the sheet shows (syncShortcutSheet).
 
     m_tour = new OverlayLayer(QColor(0, 0, 0, 71), this);
     m_tour->onDimmingClicked = [this] { setShowIntroTour(false); };
@@ -333,6 +355,71 @@ void MainWindow::buildOverlays()
     m_start = new design::QuorlinButton(startText, design::QuorlinButtonStyle::solid(12.5), gateCard);
     connect(m_start, &QAbstractButton::clicked, this, &MainWindow::completeOnboarding);
     gateCard->layout()->addWidget(m_start);
+}
+
+void MainWindow::syncSettingsShell()
+{
+    if (!m_state.settingsPage) {
+        // Dropped on closing: the next opening starts with an empty search. Later, since the
+        // close may come from one of the shell's own buttons.
+        if (m_settingsShell)
+            m_settingsShell->deleteLater();
+        m_settingsShell = nullptr;
+        return;
+    }
+    const app::SettingsPage page = toAppPage(*m_state.settingsPage);
+    if (m_settingsShell) {
+        m_settingsShell->setPage(page);
+        return;
+    }
+    settings::SettingsShell::Setup setup;
+    setup.page = page;
+    setup.pageChosen = [this](app::SettingsPage chosen) { setSettingsPage(fromAppPage(chosen)); };
+    setup.onClose = [this] { closeSettings(); };
+    setup.globalShortcuts = m_globalShortcuts;
+    m_settingsShell = new settings::SettingsShell(std::move(setup), m_settings);
+    m_settings->layout()->addWidget(m_settingsShell);
+    m_settingsShell->show();
+    // Whatever had the keyboard beneath is covered now; the shell's own keys need the focus.
+    m_settingsShell->setFocus();
+}
+
+void MainWindow::syncShortcutSheet(bool shown)
+{
+    if (!shown) {
+        // Later: the close may come from the card's own button.
+        if (m_shortcutSheet)
+            m_shortcutSheet->deleteLater();
+        m_shortcutSheet = nullptr;
+        return;
+    }
+    if (m_shortcutSheet)
+        return;
+    m_shortcutSheet = new settings::ShortcutsView([this] { setShowShortcuts(false); }, m_shortcuts);
+    m_shortcutSheet->show();
+    // Escape reaches the card's close button through the focus.
+    m_shortcutSheet->setFocus();
+}
+
+void MainWindow::settingsEventPosted(const QString &name, const QVariantMap &userInfo)
+{
+    if (name != events::openSettings
+        || !isReceivingWindow(QApplication::activeWindow() != nullptr, isActiveWindow(), isMain()))
+        return;
+    // A section naming no page opens the remembered one, as a request without a page does.
+    const QString section = userInfo.value(events::keys::section).toString();
+    const auto page = settings::settingsPageNamed(section);
+    openSettings(page ? std::optional<SettingsPage>(fromAppPage(*page)) : std::nullopt);
+}
+
+void MainWindow::installShortcuts()
+{
+    auto *settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
+    connect(settingsKey, &QShortcut::activated, this, [this] { openSettings(); });
+    for (const QKeySequence &keys : app::ShortcutCatalogue::shortcuts().bindings()) {
+        auto *sheetKey = new QShortcut(keys, this);
+        connect(sheetKey, &QShortcut::activated, this, [this] { setShowShortcuts(true); });
+    }
 }
 
 QWidget *MainWindow::dropTarget() const { return m_drop; }
@@ -360,7 +447,7 @@ void MainWindow::layoutOverlays()
     const auto placeCardIn = [this](QWidget *layer, int top) {
         for (QObject *child : layer->children())
             if (auto *card = qobject_cast<QWidget *>(child)) {
-                const QSize size(std::min(560, width() - 40), card->sizeHint().height());
+                const QSize size(std::min({560, width() - 40, card->maximumWidth()}), card->sizeHint().height());
                 const int y = top >= 0 ? top : (height() - size.height()) / 2;
                 card->setGeometry(QRect(QPoint((width() - size.width()) / 2, y), size));
             }
@@ -387,12 +474,12 @@ void MainWindow::refresh()
     m_drop->setVisible(m_state.isDragOver);
     m_toastHost->setVisible(m_state.statusToast.has_value());
     m_settings->setVisible(m_state.settingsPage.has_value());
-    if (m_state.settingsPage)
-        m_settingsTitle->setText(QStringLiteral("설정 · ") + settingsPageName(*m_state.settingsPage));
+    syncSettingsShell();
     const TopLayer top = m_state.topLayer();
     m_palette->setVisible(top == TopLayer::palette);
     m_paletteField->setText(m_state.paletteQuery);
     m_shortcuts->setVisible(top == TopLayer::shortcuts);
+    syncShortcutSheet(top == TopLayer::shortcuts);
     m_tour->setVisible(top == TopLayer::introTour);
     m_gate->setVisible(m_state.showOnboarding);
     m_start->setEnabled(m_state.appState->auth().state().isSignedIn());

@@ -21,6 +21,14 @@ class QuorlinButton;
 class QuorlinToast;
 } // namespace quorlin::ui::design
 
+namespace quorlin::platform {
+class GlobalShortcuts;
+}
+namespace quorlin::ui::settings {
+class SettingsShell;
+class ShortcutsView;
+} // namespace quorlin::ui::settings
+
 namespace quorlin::ui::window {
 
 class ModelStatusIndicator;
@@ -34,8 +42,8 @@ class WindowRelays;
 // chrome colour and the panes side by side with no spacing (the panes at least 520 wide), and
 // above them, in this order, the drop target, the status toast, the settings page, the first of
 // palette / shortcut sheet / intro tour that is asked for, the undo-notice slot and on top the
-// onboarding gate. The sidebar, panes, settings shell, palette, shortcut sheet and onboarding
-// card are stand-ins until their own screens exist.
+// onboarding gate. The sidebar, panes, palette and onboarding card are stand-ins until their
+// own screens exist; the settings shell and the shortcut card are made afresh at each opening.
 //
 // While the settings page or the gate covers the window, the sidebar and the panes are disabled
 // (no pointer, focus or key input reaches them); the resize handle stays usable. A click on the
@@ -71,6 +79,8 @@ public:
         // Where the damaged database was set aside at this launch; empty when it opened.
         QString damagedDatabaseLocation;
         OpenUrl openUrl;
+        // The live key grabs, for the shortcut settings; null without them.
+        platform::GlobalShortcuts *globalShortcuts = nullptr;
     };
 
     static const QString recoveredTitle;
@@ -120,6 +130,10 @@ public:
     QWidget *dropTarget() const;
     design::QuorlinToast *statusToastView() const { return m_toast; }
     QWidget *settingsLayer() const;
+    // The settings screen while settings are open; null otherwise.
+    settings::SettingsShell *settingsShell() const { return m_settingsShell; }
+    // The shortcut card while the sheet shows; null otherwise.
+    settings::ShortcutsView *shortcutSheet() const { return m_shortcutSheet; }
     QWidget *paletteLayer() const;
     QWidget *shortcutsLayer() const;
     QWidget *introTourLayer() const;
@@ -168,11 +182,21 @@ private:
     void setSidebarWidth(int width);
     // The route opener, the relays and the undo notice (mainwindowrequests.cpp).
     void buildRequests();
+    // Creates the settings shell when settings open, shows the state's page in it, and drops it
+    // when they close.
+    void syncSettingsShell();
+    // Makes the shortcut card when the sheet shows and drops it when it hides.
+    void syncShortcutSheet(bool shown);
+    // "openSettings" {section}: the receiving window opens settings on that page.
+    void settingsEventPosted(const QString &name, const QVariantMap &userInfo);
+    // Ctrl+, opens settings; the catalogue's sheet shortcut shows the shortcut sheet.
+    void installShortcuts();
 
     MainWindowState m_state;
     platform::DelayedCalls &m_calls;
     QString m_damagedLocation;
     OpenUrl m_openUrl;
+    platform::GlobalShortcuts *m_globalShortcuts = nullptr;
     bool m_started = false;
     bool m_wasSignedIn = false;
     bool m_damageShown = false;
@@ -190,10 +214,11 @@ private:
     QWidget *m_toastHost = nullptr;
     design::QuorlinToast *m_toast = nullptr;
     OverlayLayer *m_settings = nullptr;
-    QLabel *m_settingsTitle = nullptr;
+    settings::SettingsShell *m_settingsShell = nullptr;
     OverlayLayer *m_palette = nullptr;
     QLabel *m_paletteField = nullptr;
     OverlayLayer *m_shortcuts = nullptr;
+    settings::ShortcutsView *m_shortcutSheet = nullptr;
     OverlayLayer *m_tour = nullptr;
     QWidget *m_undoSlot = nullptr;
     OverlayLayer *m_gate = nullptr;

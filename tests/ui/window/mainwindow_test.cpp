@@ -129,9 +129,11 @@ TEST_F(MainWindowTest, ACoveredWindowTakesNoInputButTheHandleStillResizes)
     window->panes()->setFocus();
     EXPECT_FALSE(window->panes()->hasFocus());
 
-    // A click into the panes ends on the settings layer, never on the panes.
+    // A click into the panes ends on the settings layer (its shell), never on the panes.
     const QPoint inPanes = window->panes()->geometry().center();
-    EXPECT_EQ(window->childAt(inPanes), window->settingsLayer());
+    QWidget *covering = window->childAt(inPanes);
+    ASSERT_TRUE(covering);
+    EXPECT_TRUE(covering == window->settingsLayer() || window->settingsLayer()->isAncestorOf(covering));
     // The handle is left uncovered, so dragging it still resizes the sidebar.
     const QPoint onHandle = window->resizeHandle()->geometry().center();
     QWidget *hit = window->childAt(onHandle);

@@ -1,0 +1,150 @@
+// The settings shell and the shortcut sheet as a user reaches them in a real main window:
+// Ctrl+, and a request open settings, the shell's choices are remembered, Escape leaves.
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/settings.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/quorlinbutton.h"
+#include "ui/design/quorlinsearchfield.h"
+#include "ui/settings/settingspagerow.h"
+#include "ui/settings/settingsshell.h"
+#include "ui/settings/shortcutsview.h"
+#include "ui/window/windowfixture.h"
+
+#include <QLabel>
+#include <QTest>
+
+namespace quorlin::ui::window {
+namespace {
+
+class SettingsHostTest : public windowtest::WindowFixture {
+protected:
+    std::unique_ptr<MainWindow> signedInWindow()
+    {
+        m_keychain.storeSession();
+        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        auto window = shown();
+        window->activateWindow();
+        window->panes()->setFocus();
+        QCoreApplication::processEvents();
+        return window;
+    }
+    static QString storedPage()
+    {
+        return platform::Settings::value(QStringLiteral("settingsLastPage")).toString();
+    }
+    static void press(QWidget *window, Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
+        QTest::keyClick(target, key, modifiers);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+TEST_F(SettingsHostTest, CtrlCommaOpensTheRememberedPageAndEscapeLeaves)
+{
+    platform::Settings::setValue(QStringLiteral("settingsLastPage"), QStringLiteral("sepia"));
+    auto window = signedInWindow();
+    press(window.get(), Qt::Key_Comma, Qt::ControlModifier);
+    settings::SettingsShell *shell = window->settingsShell();
+    ASSERT_TRUE(shell);
+    EXPECT_TRUE(shell->isVisible());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(shell->geometry(), window->settingsLayer()->rect());
+    // An unknown stored page opens the appearance page, and opening writes nothing.
+    EXPECT_EQ(shell->titleLabel()->text(), QStringLiteral("모양"));
+    EXPECT_EQ(storedPage(), QStringLiteral("sepia"));
+
+    // A page chosen in the shell is shown and remembered.
+    QTest::mouseClick(shell->pageRow(app::SettingsPage::storage), Qt::LeftButton);
+    EXPECT_EQ(shell->titleLabel()->text(), QStringLiteral("저장소"));
+    EXPECT_EQ(storedPage(), QStringLiteral("storage"));
+    EXPECT_EQ(window->state().settingsPage, SettingsPage::storage);
+
+    press(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->settingsLayer()->isVisible());
+    EXPECT_EQ(window->settingsShell(), nullptr);
+    EXPECT_TRUE(window->panes()->isEnabled());
+
+    // The next opening starts on the remembered page with an empty search.
+    window->openSettings();
+    ASSERT_TRUE(window->settingsShell());
+    EXPECT_EQ(window->settingsShell()->titleLabel()->text(), QStringLiteral("저장소"));
+    EXPECT_TRUE(window->settingsShell()->query().isEmpty());
+}
+
+TEST_F(SettingsHostTest, ARequestedPageIsShownWithoutBeingRemembered)
+{
+    auto window = signedInWindow();
+    window->openSettings(SettingsPage::ai);
+    ASSERT_TRUE(window->settingsShell());
+    EXPECT_EQ(window->settingsShell()->titleLabel()->text(), QStringLiteral("AI"));
+    EXPECT_FALSE(platform::Settings::contains(QStringLiteral("settingsLastPage")));
+    // A second request while open moves the open shell to its page.
+    settings::SettingsShell *shell = window->settingsShell();
+    window->openSettings(SettingsPage::permissions);
+    EXPECT_EQ(window->settingsShell(), shell);
+    EXPECT_EQ(shell->titleLabel()->text(), QStringLiteral("권한"));
+    QTest::mouseClick(shell->backButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window->settingsLayer()->isVisible());
+}
+
+TEST_F(SettingsHostTest, OpenSettingsEventOpensTheNamedSectionAndNothingElse)
+{
+    platform::Settings::setValue(QStringLiteral("settingsLastPage"), QStringLiteral("storage"));
+    auto window = signedInWindow();
+    const struct {
+        QVariantMap userInfo;
+        const char *title;
+    } cases[] = {
+        {{{events::keys::section, QStringLiteral("permissions")}}, "권한"},
+        {{{events::keys::section, QStringLiteral("nonsense")}}, "저장소"},
+        {{}, "저장소"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.title);
+        platform::EventBus::instance().post(events::openSettings, c.userInfo);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window->settingsShell() != nullptr; }));
+        EXPECT_EQ(window->settingsShell()->titleLabel()->text(), QString::fromUtf8(c.title));
+        window->closeSettings();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // Opening by the event remembers nothing.
+    EXPECT_EQ(storedPage(), QStringLiteral("storage"));
+    // Other events open nothing.
+    platform::EventBus::instance().post(events::openShortcuts, {});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->settingsShell(), nullptr);
+}
+
+TEST_F(SettingsHostTest, CtrlSlashShowsTheShortcutCardWhichClosesByEscapeButNotByItsOwnClicks)
+{
+    auto window = signedInWindow();
+    press(window.get(), Qt::Key_Slash, Qt::ControlModifier);
+    EXPECT_TRUE(window->shortcutsLayer()->isVisible());
+    settings::ShortcutsView *card = window->shortcutSheet();
+    ASSERT_TRUE(card);
+    QCoreApplication::processEvents();
+    // 460 wide, 90 below the top, centred, at most 520 high.
+    EXPECT_EQ(card->width(), settings::ShortcutsView::cardWidth);
+    EXPECT_EQ(card->y(), MainWindow::shortcutsTop);
+    EXPECT_EQ(card->x(), (window->width() - card->width()) / 2);
+    EXPECT_LE(card->height(), settings::ShortcutsView::maxHeight);
+
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(40, card->height() - 4));
+    EXPECT_TRUE(window->state().showShortcuts);
+    press(window.get(), Qt::Key_Escape);
+    EXPECT_FALSE(window->shortcutsLayer()->isVisible());
+    EXPECT_EQ(window->shortcutSheet(), nullptr);
+
+    // Its close button closes it too.
+    press(window.get(), Qt::Key_Slash, Qt::ControlModifier);
+    ASSERT_TRUE(window->shortcutSheet());
+    QTest::mouseClick(window->shortcutSheet()->closeButton(), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(window->state().showShortcuts);
+}
+
+} // namespace
+} // namespace quorlin::ui::window
