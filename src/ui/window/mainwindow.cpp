@@ -171,20 +171,6 @@ Card *placeCard(OverlayLayer *layer, const QString &title, qreal radius, bool sh
     return card;
 }
 
-// The window's pages and the requests' pages are one list in one order; the casts rely on it.
-constexpr bool samePageOrder()
-{
-    using W = SettingsPage;
-    using A = app::SettingsPage;
-    return int(W::appearance) == int(A::appearance) && int(W::account) == int(A::account)
-        && int(W::shortcuts) == int(A::shortcuts) && int(W::appShortcuts) == int(A::appShortcuts)
-        && int(W::ai) == int(A::ai) && int(W::permissions) == int(A::permissions)
-        && int(W::updates) == int(A::updates) && int(W::storage) == int(A::storage);
-}
-static_assert(samePageOrder());
-
-app::SettingsPage toAppPage(SettingsPage page) { return app::SettingsPage(int(page)); }
-SettingsPage fromAppPage(app::SettingsPage page) { return SettingsPage(int(page)); }
 
 } // namespace
 
@@ -367,14 +353,14 @@ void MainWindow::syncSettingsShell()
         m_settingsShell = nullptr;
         return;
     }
-    const app::SettingsPage page = toAppPage(*m_state.settingsPage);
+    const app::SettingsPage page = *m_state.settingsPage;
     if (m_settingsShell) {
         m_settingsShell->setPage(page);
         return;
     }
     settings::SettingsShell::Setup setup;
     setup.page = page;
-    setup.pageChosen = [this](app::SettingsPage chosen) { setSettingsPage(fromAppPage(chosen)); };
+    setup.pageChosen = [this](app::SettingsPage chosen) { setSettingsPage(chosen); };
     setup.onClose = [this] { closeSettings(); };
     setup.globalShortcuts = m_globalShortcuts;
     m_settingsShell = new settings::SettingsShell(std::move(setup), m_settings);
@@ -409,7 +395,7 @@ void MainWindow::settingsEventPosted(const QString &name, const QVariantMap &use
     // A section naming no page opens the remembered one, as a request without a page does.
     const QString section = userInfo.value(events::keys::section).toString();
     const auto page = settings::settingsPageNamed(section);
-    openSettings(page ? std::optional<SettingsPage>(fromAppPage(*page)) : std::nullopt);
+    openSettings(page);
 }
 
 void MainWindow::installShortcuts()

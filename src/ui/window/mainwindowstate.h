@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/apprequest.h"
 #include "services/authcontroller.h"
 #include "ui/design/quorlintoast.h"
 #include "workspace/screenwindow.h"
@@ -23,7 +24,8 @@ namespace quorlin::ui::window {
 
 // The pages of the settings shell, in its page order; the names are what "settingsLastPage"
 // stores.
-enum class SettingsPage { appearance, account, shortcuts, appShortcuts, ai, permissions, updates, storage };
+// The settings pages, as requests name them.
+using app::SettingsPage;
 QString settingsPageName(SettingsPage page);
 // The page a stored name names; appearance for an unknown or empty name (an older or damaged
 // value must not leave the shell without a page).

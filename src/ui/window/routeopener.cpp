@@ -22,12 +22,6 @@ const QString RouteOpener::wikiSelectionHint = QStringLiteral("위키로 엮을 
 
 namespace {
 
-// Both enums list the same pages in the same order.
-SettingsPage windowPage(app::SettingsPage page)
-{
-    return static_cast<SettingsPage>(static_cast<int>(page));
-}
-
 QString freshUuidText()
 {
     return QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -131,7 +125,7 @@ bool RouteOpener::consumePendingRequest()
     switch (request.kind) {
     case app::AppRequest::Kind::settings:
         if (m_setup.openSettings)
-            m_setup.openSettings(request.page ? std::optional(windowPage(*request.page)) : std::nullopt);
+            m_setup.openSettings(request.page);
         break;
     case app::AppRequest::Kind::destination:
         selectDestination(request.destination);
