@@ -1,5 +1,7 @@
 #include "markdown/markdownplaintext.h"
 
+#include "markdown/blanks.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -9,20 +11,9 @@ namespace quorlin::markdown {
 
 namespace {
 
-bool isHorizontalSpace(QChar c)
+QString trimmedBlankText(const QString &text)
 {
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedHorizontally(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isHorizontalSpace(text[begin]))
-        ++begin;
-    while (end > begin && isHorizontalSpace(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
+    return trimmedBlanks(text).toString();
 }
 
 QRegularExpression pattern(const char *source)
@@ -100,7 +91,7 @@ std::optional<QString> plainTableRow(const QString &trimmed)
         --end;
     QStringList cells = trimmed.sliced(begin, end - begin).split(u'|');
     for (QString &cell : cells)
-        cell = withoutInlineMarkup(trimmedHorizontally(cell), true);
+        cell = withoutInlineMarkup(trimmedBlankText(cell), true);
     return cells.join(u'\t');
 }
 
@@ -111,7 +102,7 @@ QString markdownPlainText(const QString &markdown)
     QStringList output;
     bool inFence = false;
     for (const QString &line : markdown.split(u'\n')) {
-        const QString trimmed = trimmedHorizontally(line);
+        const QString trimmed = trimmedBlankText(line);
         if (trimmed.startsWith(QStringLiteral("```"))) {
             inFence = !inFence;
         } else if (inFence) {

@@ -1,5 +1,6 @@
 #include "markdown/markdowntext.h"
 
+#include "markdown/blanks.h"
 #include "markdown/markdownhighlighter.h"
 #include "markdown/richmemodocument.h"
 #include "platform/graphemes.h"
@@ -10,28 +11,17 @@ namespace quorlin::markdown {
 
 namespace {
 
+QString trimmedBlankText(const QString &text)
+{
+    return trimmedBlanks(text).toString();
+}
+
 // Every character that ends a line for the preview: LF, VT, FF, CR, NEL, LS and PS (a CR LF
 // pair splits once, the empty piece between them is dropped anyway).
 bool isNewline(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 0x0A && u <= 0x0D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
-}
-
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QString trimmedHorizontally(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && isHorizontalSpace(text[begin]))
-        ++begin;
-    while (end > begin && isHorizontalSpace(text[end - 1]))
-        --end;
-    return text.sliced(begin, end - begin);
 }
 
 QString trimmedSpacesAndTabs(const QString &text)
@@ -100,7 +90,7 @@ QString firstLinePreview(const QString &text, int limit, bool cleanMarkdown)
     for (qsizetype i = 0; i <= text.size() && !found; ++i) {
         if (i < text.size() && !isNewline(text[i]))
             continue;
-        const QString piece = trimmedHorizontally(text.sliced(pieceStart, i - pieceStart));
+        const QString piece = trimmedBlankText(text.sliced(pieceStart, i - pieceStart));
         if (!piece.isEmpty()) {
             candidate = piece;
             found = true;
@@ -111,7 +101,7 @@ QString firstLinePreview(const QString &text, int limit, bool cleanMarkdown)
         candidate = text.trimmed();
 
     if (cleanMarkdown) {
-        const QString cleaned = trimmedHorizontally(
+        const QString cleaned = trimmedBlankText(
             unescapeMarkdownText(MarkdownHighlighter::stripMarkers(candidate)));
         // A line made only of markers keeps its markers rather than showing nothing.
         if (!cleaned.isEmpty())

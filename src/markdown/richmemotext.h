@@ -2,6 +2,8 @@
 
 // Character classes shared by the rich memo reader and writer (internal to this folder).
 
+#include "markdown/blanks.h"
+
 #include <QChar>
 #include <QStringView>
 
@@ -10,18 +12,8 @@ namespace quorlin::markdown::richmemotext {
 inline constexpr char16_t lineSeparator = 0x2028;
 
 // A blank as the fence and table tests see it: a tab or any Unicode space separator.
-inline bool isBlank(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-inline QStringView withoutLeadingBlanks(QStringView text)
-{
-    qsizetype i = 0;
-    while (i < text.size() && isBlank(text[i]))
-        ++i;
-    return text.sliced(i);
-}
+using markdown::isBlank;
+using markdown::withoutLeadingBlanks;
 
 // The first code point of text, or 0 for the empty text.
 inline char32_t firstCodePoint(QStringView text)
