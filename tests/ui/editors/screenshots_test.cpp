@@ -2,6 +2,7 @@
 // written only when QUORLIN_SHOTS_DIR names a folder; the test itself checks that the text was
 // drawn and fits its height.
 #include "editorsfixture.h"
+#include "support/screenshots.h"
 #include "ui/design/appearance.h"
 #include "ui/editors/markdowntextview.h"
 
@@ -81,7 +82,6 @@ protected:
 
 TEST_F(EditorsScreenshotsTest, NoteAndAnswerInBothSchemes)
 {
-    const QString folder = qEnvironmentVariable("QUORLIN_SHOTS_DIR");
     for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         Appearance::shared().apply(mode);
         const QString scheme =
@@ -92,18 +92,8 @@ TEST_F(EditorsScreenshotsTest, NoteAndAnswerInBothSchemes)
             {QStringLiteral("markdown-answer"),
              shot(QString::fromUtf8(answerText), 14.5, 1.72, 480)},
         };
-        for (const auto &[name, picture] : shots) {
-            SCOPED_TRACE(name.toStdString());
-            const QColor background = picture.pixelColor(0, 0);
-            bool drawn = false;
-            for (int y = 0; y < picture.height() && !drawn; y += 2)
-                for (int x = 0; x < picture.width() && !drawn; x += 2)
-                    drawn = picture.pixelColor(x, y) != background;
-            EXPECT_TRUE(drawn);
-            if (!folder.isEmpty())
-                picture.save(QDir(folder).filePath(name + QLatin1Char('-') + scheme +
-                                                   QStringLiteral(".png")));
-        }
+        for (const auto &[name, picture] : shots)
+            quorlin::test::checkAndSaveShot(picture, name, scheme);
     }
 }
 

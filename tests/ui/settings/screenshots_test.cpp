@@ -4,6 +4,7 @@
 // names a folder; the test checks that each one was drawn.
 #include "platform/settings.h"
 #include "settingsfixture.h"
+#include "support/screenshots.h"
 #include "ui/design/accentcolorstore.h"
 #include "ui/settings/settingsshell.h"
 #include "ui/settings/shortcutsview.h"
@@ -32,7 +33,6 @@ QImage shot(QWidget &widget)
 TEST_F(SettingsScreenshotsTest, AppearancePageAndShortcutCardInBothSchemes)
 {
     platform::Settings::setValue(QString(AccentColorStore::settingsKey), 0x2F6FD0);
-    const QString folder = qEnvironmentVariable("QUORLIN_SHOTS_DIR");
     for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         Appearance::shared().apply(mode);
         const QString scheme = mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
@@ -71,9 +71,7 @@ TEST_F(SettingsScreenshotsTest, AppearancePageAndShortcutCardInBothSchemes)
                 for (int x = 0; x < picture.width(); x += 3)
                     colours.insert(picture.pixel(x, y));
             EXPECT_GT(colours.size(), 20) << name.toStdString();
-            if (!folder.isEmpty()) {
-                EXPECT_TRUE(picture.save(QDir(folder).filePath(name + QLatin1Char('-') + scheme + QStringLiteral(".png"))));
-            }
+            quorlin::test::saveShot(picture, name, scheme);
         }
     }
 }

@@ -3,6 +3,7 @@
 // pictures are written only when QUORLIN_SHOTS_DIR names a folder; the test checks that each
 // one was drawn.
 #include "sheetfixture.h"
+#include "support/screenshots.h"
 #include "ui/design/appearance.h"
 #include "ui/wiki/promotionmemorow.h"
 #include "ui/wiki/promotionsheetdialog.h"
@@ -43,7 +44,6 @@ TEST_F(WikiScreenshotsTest, SheetAndPickerInBothSchemes)
         routed(m1, {{alpha, true}}), routed(m2, {{beta, false}}), routed(m3, {{beta, true}}),
         routed(m4, {}, QStringLiteral("독서")), routed(m5, {{alpha, true}})};
 
-    const QString folder = qEnvironmentVariable("QUORLIN_SHOTS_DIR");
     for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         Appearance::shared().apply(mode);
         const QString scheme = mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
@@ -79,17 +79,8 @@ TEST_F(WikiScreenshotsTest, SheetAndPickerInBothSchemes)
         QCoreApplication::processEvents();
         shots.emplace_back(QStringLiteral("destination-picker-typed"), shot(picker));
 
-        for (const auto &[name, picture] : shots) {
-            SCOPED_TRACE(name.toStdString());
-            const QColor background = picture.pixelColor(0, 0);
-            bool drawn = false;
-            for (int y = 0; y < picture.height() && !drawn; y += 3)
-                for (int x = 0; x < picture.width() && !drawn; x += 3)
-                    drawn = picture.pixelColor(x, y) != background;
-            EXPECT_TRUE(drawn);
-            if (!folder.isEmpty())
-                picture.save(QDir(folder).filePath(name + QLatin1Char('-') + scheme + QStringLiteral(".png")));
-        }
+        for (const auto &[name, picture] : shots)
+            quorlin::test::checkAndSaveShot(picture, name, scheme);
     }
 }
 

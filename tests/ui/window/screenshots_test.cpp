@@ -2,6 +2,7 @@
 // button in both schemes, for looking at by eye. The pictures are written only when
 // QUORLIN_SHOTS_DIR names a folder; the test itself checks that each one was drawn.
 #include "support/manualdelayedcalls.h"
+#include "support/screenshots.h"
 #include "ui/design/controlsfixture.h"
 #include "ui/design/designfont.h"
 #include "ui/design/quorlinbutton.h"
@@ -71,7 +72,6 @@ protected:
 
 TEST_F(ScreenshotsTest, ControlsInBothSchemes)
 {
-    const QString folder = qEnvironmentVariable("QUORLIN_SHOTS_DIR");
     for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         Appearance::shared().apply(mode);
         const QString scheme =
@@ -156,19 +156,8 @@ TEST_F(ScreenshotsTest, ControlsInBothSchemes)
         headerColumn->addStretch();
         shots.emplace_back(QStringLiteral("page-header"), shot(*header, QSize(1300, 110)));
 
-        for (const auto &[name, picture] : shots) {
-            SCOPED_TRACE(name.toStdString());
-            // Something was drawn beyond the plain background.
-            const QColor background = picture.pixelColor(0, 0);
-            bool drawn = false;
-            for (int y = 0; y < picture.height() && !drawn; y += 3)
-                for (int x = 0; x < picture.width() && !drawn; x += 3)
-                    drawn = picture.pixelColor(x, y) != background;
-            EXPECT_TRUE(drawn);
-            if (!folder.isEmpty())
-                picture.save(QDir(folder).filePath(name + QLatin1Char('-') + scheme +
-                                                   QStringLiteral(".png")));
-        }
+        for (const auto &[name, picture] : shots)
+            quorlin::test::checkAndSaveShot(picture, name, scheme);
     }
 }
 
@@ -225,7 +214,6 @@ protected:
 
 TEST_F(MainWindowScreenshotsTest, MainWindowInBothSchemes)
 {
-    const QString folder = qEnvironmentVariable("QUORLIN_SHOTS_DIR");
     m_keychain.storeSession();
     for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         Appearance::shared().apply(mode);
@@ -271,9 +259,7 @@ TEST_F(MainWindowScreenshotsTest, MainWindowInBothSchemes)
             if (!name.startsWith(QStringLiteral("prompt"))) {
                 EXPECT_EQ(picture.size(), window->size() * window->devicePixelRatio());
             }
-            if (!folder.isEmpty())
-                picture.save(QDir(folder).filePath(name + QLatin1Char('-') + scheme +
-                                                   QStringLiteral(".png")));
+            quorlin::test::saveShot(picture, name, scheme);
         }
     }
 }
