@@ -106,12 +106,13 @@ int main(int argc, char *argv[])
     services.crashMarkerPath = services::CrashMarkerSource::markerPathIn(locations->supportDirectory());
     services.reconfigureAI = [&aiWiring] { aiWiring.reconfigureAI(); };
     services.installer = std::make_shared<app::DownloadingModelInstaller>(locations->modelsDirectory());
-    // Not filled yet: the updater, the capture coordinator with the queue it wakes, the
-    // dropped-file staging purge and the note-folder store; each waits for its own piece.
+    // Not filled yet: the updater, the capture coordinator with the queue it wakes and the
+    // dropped-file staging purge; each waits for its own piece.
+    app::AppDelegate::Hooks hooks =
+        workspaceHooks(workspace, sessionStore, *state, locations->notesDirectory());
+    hooks.startNoteFolders = [&state] { state->noteFolders().start(); };
     app::AppDelegate delegate(launchState, std::make_unique<app::ProgramEngines>(*state),
-                              std::move(services),
-                              workspaceHooks(workspace, sessionStore, *state,
-                                             locations->notesDirectory()));
+                              std::move(services), std::move(hooks));
 
     // SIGINT and SIGTERM quit through the event loop, so aboutToQuit saves and stops everything.
     platform::TerminationSignals terminationSignals;

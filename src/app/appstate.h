@@ -3,6 +3,7 @@
 #include "app/apprequest.h"
 #include "app/editwatcher.h"
 #include "app/modelstatus.h"
+#include "app/notefolderstore.h"
 #include "app/undoabledeletion.h"
 #include "chat/chatattachment.h"
 #include "platform/result.h"
@@ -125,6 +126,8 @@ public:
     UndoableDeletion &undoableDeletion() const { return *m_undoableDeletion; }
     // The one watcher of originals opened in another application.
     EditWatcher &editWatcher() const { return *m_editWatcher; }
+    // The one store of memo folders; the start-up bootstrap starts it.
+    NoteFolderStore &noteFolders() const { return *m_noteFolders; }
 
     // ---- Engines: null until the bootstrap (or the AI wiring) sets them; always announce ----
     const std::shared_ptr<processing::ProcessingQueue> &processingQueue() const;
@@ -273,6 +276,8 @@ private:
     quint64 m_lastTaskId = 0;
     std::unique_ptr<UndoableDeletion> m_undoableDeletion = std::make_unique<UndoableDeletion>();
     std::unique_ptr<EditWatcher> m_editWatcher = std::make_unique<EditWatcher>();
+    // Last, so that it (and its refresh worker) is gone before the database closes.
+    std::unique_ptr<NoteFolderStore> m_noteFolders = std::make_unique<NoteFolderStore>(m_sourceRepository);
 };
 
 } // namespace quorlin::app

@@ -19,6 +19,7 @@
 #include "support/fakeopenaiserver.h"
 #include "support/manualdelayedcalls.h"
 
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -61,6 +62,8 @@ protected:
         };
         AppDelegate::Hooks hooks;
         hooks.saveSession = [this] { ++sessionSaves; };
+        // As the program fills it.
+        hooks.startNoteFolders = [this] { state().noteFolders().start(); };
         delegate = std::make_unique<AppDelegate>(*launchState, std::make_unique<ProgramEngines>(state()),
                                                  std::move(services), std::move(hooks));
     }
@@ -149,6 +152,25 @@ TEST_F(ProgramLaunchTest, BootstrapPublishesTheEnginesAndRecoversInterruptedSour
     EXPECT_EQ(sessionSaves, 1);
     // A stopped queue refuses new work at once.
     EXPECT_TRUE(state().processingQueue()->kick().isFinished());
+}
+
+// The bootstrap starts the folder store: the folders on disk are listed and the notes folder
+// is watched from then on.
+TEST_F(ProgramLaunchTest, BootstrapStartsTheNoteFolderStore)
+{
+    const QDir notes(locations().notesDirectory());
+    ASSERT_TRUE(notes.mkpath(QStringLiteral("회의/2024")));
+    makeDelegate();
+    QSignalSpy bootstrapped(delegate.get(), &AppDelegate::bootstrapFinished);
+    delegate->finishLaunching();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bootstrapped.count() == 1; }, 30000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state().noteFolders().isRefreshing(); }, 30000));
+    EXPECT_EQ(state().noteFolders().folders(), (QStringList{"회의", "회의/2024"}));
+
+    ASSERT_TRUE(notes.mkpath(QStringLiteral("새 폴더")));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return state().noteFolders().folders().contains(QStringLiteral("새 폴더")); },
+                                30000));
+    delegate->prepareToQuit();
 }
 
 // The account page is asked for once; a second link stores the same request silently.

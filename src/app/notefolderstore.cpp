@@ -1,0 +1,345 @@
+#include "app/notefolderstore.h"
+
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/settings.h"
+#include "platform/threading.h"
+#include "processing/processingqueue.h"
+#include "storage/databasequeue.h"
+#include "storage/notefolders.h"
+#include "storage/notefolderwatcher.h"
+#include "storage/notereconciliation.h"
+#include "storage/sourcenotefiles.h"
+#include "storage/wikirepository.h"
+
+#include <QGuiApplication>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace quorlin::app {
+
+// What a refresh computes on its worker.
+struct NoteFolderStore::Scan {
+    storage::NoteReconciliation reconciliation;
+    QStringList folders;
+};
+
+namespace {
+
+QSet<QString> restoredExpanded()
+{
+    const QVariant stored = platform::Settings::value(NoteFolderStore::expandedKey);
+    QSet<QString> expanded;
+    // Only a list of strings is a saved set; anything else is ignored as a whole.
+    if (stored.typeId() == QMetaType::QString) {
+        if (!stored.toString().isEmpty())
+            expanded.insert(stored.toString());
+        return expanded;
+    }
+    if (stored.typeId() != QMetaType::QStringList && stored.typeId() != QMetaType::QVariantList)
+        return expanded;
+    for (const QVariant &item : stored.toList()) {
+        if (item.typeId() != QMetaType::QString)
+            return {};
+        if (!item.toString().isEmpty())
+            expanded.insert(item.toString());
+    }
+    return expanded;
+}
+
+void saveExpanded(const QSet<QString> &expanded)
+{
+    QStringList paths(expanded.begin(), expanded.end());
+    paths.sort();
+    platform::Settings::setValue(NoteFolderStore::expandedKey, paths);
+}
+
+// The parent path of path, none for a top-level folder (empty components dropped).
+std::optional<QString> parentOf(const QString &path)
+{
+    return storage::NoteFolders::parentPath(path);
+}
+
+bool isAtOrBelow(const QString &path, const QString &folder)
+{
+    return path == folder || path.startsWith(folder + QLatin1Char('/'));
+}
+
+} // namespace
+
+NoteFolderStore::NoteFolderStore(storage::SourceRepository repository, QObject *parent)
+    : QObject(parent), m_repository(std::move(repository)), m_expanded(restoredExpanded())
+{
+}
+
+NoteFolderStore::~NoteFolderStore()
+{
+    // The worker reads through the shared database queue, which the owner closes after this
+    // store is gone; its result is not applied.
+    if (m_scan) {
+        m_scan->disconnect(this);
+        m_scan->waitForFinished();
+    }
+}
+
+void NoteFolderStore::setLastError(const std::optional<QString> &error)
+{
+    Q_ASSERT(isGuiThread());
+    if (m_lastError == error)
+        return;
+    m_lastError = error;
+    Q_EMIT lastErrorChanged();
+}
+
+void NoteFolderStore::start()
+{
+    Q_ASSERT(isGuiThread());
+    refresh();
+    if (m_watcher)
+        return;
+    m_watcher = new storage::NoteFolderWatcher(m_repository.locations().notesDirectory(),
+                                               [this] { refresh(); }, this);
+    m_watcher->start();
+    if (auto *application = qobject_cast<QGuiApplication *>(QCoreApplication::instance())) {
+        connect(application, &QGuiApplication::applicationStateChanged, this,
+                [this](Qt::ApplicationState state) {
+                    if (state == Qt::ApplicationActive)
+                        refresh();
+                });
+    }
+}
+
+bool NoteFolderStore::isRefreshing() const
+{
+    return m_scan != nullptr;
+}
+
+void NoteFolderStore::refresh()
+{
+    Q_ASSERT(isGuiThread());
+    if (m_scan) {
+        m_refreshAgain = true;
+        return;
+    }
+    m_scan = new QFutureWatcher<Scan>(this);
+    connect(m_scan, &QFutureWatcher<Scan>::finished, this, [this] {
+        const Scan scan = m_scan->result();
+        m_scan->deleteLater();
+        m_scan = nullptr;
+        applyScan(scan);
+        if (std::exchange(m_refreshAgain, false))
+            refresh();
+    });
+    m_scan->setFuture(QtConcurrent::run([repository = m_repository] {
+        Scan scan;
+        scan.reconciliation = storage::reconcileNoteFiles(repository);
+        scan.folders = storage::NoteFolders::listFolders(repository.locations());
+        return scan;
+    }));
+}
+
+void NoteFolderStore::applyScan(const Scan &scan)
+{
+    const QStringList &gone = scan.reconciliation.missing;
+    QStringList missing;
+    for (const QString &id : m_missingSourceIds) {
+        if (gone.contains(id))
+            missing.append(id);
+    }
+    for (const QString &id : gone) {
+        if (!missing.contains(id) && !m_snoozed.contains(id))
+            missing.append(id);
+    }
+    setMissingSourceIds(missing);
+    applyFolders(scan.folders, scan.reconciliation.relinked > 0);
+}
+
+void NoteFolderStore::reload(bool notify)
+{
+    Q_ASSERT(isGuiThread());
+    applyFolders(storage::NoteFolders::listFolders(m_repository.locations()), notify);
+}
+
+void NoteFolderStore::applyFolders(const QStringList &folders, bool notify)
+{
+    const bool changed = folders != m_folders;
+    if (changed) {
+        m_folders = folders;
+        Q_EMIT foldersChanged();
+    }
+    QSet<QString> pruned;
+    for (const QString &path : std::as_const(m_expanded)) {
+        if (m_folders.contains(path))
+            pruned.insert(path);
+    }
+    if (pruned != m_expanded) {
+        setExpanded(pruned);
+        saveExpanded(m_expanded);
+    }
+    if (changed || notify)
+        platform::EventBus::instance().post(events::noteFoldersChanged);
+}
+
+QStringList NoteFolderStore::children(const std::optional<QString> &parent) const
+{
+    QStringList result;
+    for (const QString &path : m_folders) {
+        if (parentOf(path) == parent)
+            result.append(path);
+    }
+    return result;
+}
+
+bool NoteFolderStore::hasChildren(const QString &path) const
+{
+    for (const QString &folder : m_folders) {
+        if (parentOf(folder) == path)
+            return true;
+    }
+    return false;
+}
+
+void NoteFolderStore::toggle(const QString &path)
+{
+    Q_ASSERT(isGuiThread());
+    QSet<QString> expanded = m_expanded;
+    if (!expanded.remove(path))
+        expanded.insert(path);
+    setExpanded(expanded);
+    saveExpanded(m_expanded);
+}
+
+void NoteFolderStore::reveal(const std::optional<QString> &path)
+{
+    Q_ASSERT(isGuiThread());
+    if (!path)
+        return;
+    QSet<QString> expanded = m_expanded;
+    for (std::optional<QString> step = path; step; step = parentOf(*step))
+        expanded.insert(*step);
+    setExpanded(expanded);
+    saveExpanded(m_expanded);
+}
+
+void NoteFolderStore::renameExpanded(const QString &from, const QString &to)
+{
+    Q_ASSERT(isGuiThread());
+    QSet<QString> expanded = m_expanded;
+    bool matched = false;
+    for (const QString &path : std::as_const(m_expanded)) {
+        if (!isAtOrBelow(path, from))
+            continue;
+        matched = true;
+        expanded.remove(path);
+        expanded.insert(to + path.mid(from.size()));
+    }
+    if (!matched)
+        return;
+    setExpanded(expanded);
+    saveExpanded(m_expanded);
+}
+
+void NoteFolderStore::moveSources(const QStringList &ids, const std::optional<QString> &target)
+{
+    Q_ASSERT(isGuiThread());
+    // An empty folder value means the top level, as a stored "" does.
+    const std::optional<QString> folder = target && !target->isEmpty() ? target : std::nullopt;
+    const QStringList failed = storage::NoteFolders::moveSources(ids, folder, m_repository);
+    if (!failed.isEmpty()) {
+        setLastError(QStringLiteral("메모 %1개를 옮기지 못했어요. 파일이 열려 있거나 이름이 겹치는지 확인해 주세요.")
+                         .arg(failed.size()));
+    }
+    reload(true);
+}
+
+void NoteFolderStore::deleteMissing(const storage::WikiRepository &wikis)
+{
+    Q_ASSERT(isGuiThread());
+    const QStringList ids = m_missingSourceIds;
+    setMissingSourceIds({});
+    // The list may be minutes old: a file put back since then (or moved and now relinked) must
+    // not cost the user the memo, so the note files are matched again first.
+    const QStringList stillGone = storage::reconcileNoteFiles(m_repository).missing;
+    const storage::SourceNoteFiles files(m_repository);
+    QStringList touched;
+    for (const QString &id : ids) {
+        if (!stillGone.contains(id))
+            continue;
+        const auto source = m_repository.dbQueue().read(
+            [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+        if (!source.ok() || !source.value())
+            continue;
+        const auto pages = m_repository.dbQueue().read(
+            [&](storage::SqlConnection &db) { return storage::WikiRepository::wikiIds(db, id); });
+        if (pages.ok()) {
+            for (const QString &page : pages.value()) {
+                if (!touched.contains(page))
+                    touched.append(page);
+            }
+        }
+        const auto deleted = m_repository.dbQueue().write(
+            [&](storage::SqlConnection &db) { storage::SourceRepository::deleteRow(db, id); });
+        if (deleted.ok())
+            files.removeFiles(*source.value());
+    }
+    if (!touched.isEmpty()) {
+        [[maybe_unused]] const auto recounted = wikis.refreshMemberCounts(touched);
+        platform::EventBus::instance().post(events::wikiUpdated);
+    }
+    reload(true);
+}
+
+void NoteFolderStore::regenerateMissing(const std::shared_ptr<processing::ProcessingQueue> &queue)
+{
+    Q_ASSERT(isGuiThread());
+    const QStringList ids = m_missingSourceIds;
+    setMissingSourceIds({});
+    for (const QString &id : ids) {
+        const auto source = m_repository.dbQueue().read(
+            [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+        if (!source.ok() || !source.value())
+            continue;
+        [[maybe_unused]] const auto cleared = m_repository.dbQueue().write([&](storage::SqlConnection &db) {
+            storage::SourceRepository::updatePlacement(db, id, std::nullopt, source.value()->folder);
+        });
+    }
+    // The queue runs each retry on its own thread; nothing here waits for the notes.
+    if (queue) {
+        for (const QString &id : ids)
+            queue->retry(id);
+    }
+    reload(true);
+}
+
+void NoteFolderStore::snoozeMissing()
+{
+    Q_ASSERT(isGuiThread());
+    for (const QString &id : m_missingSourceIds)
+        m_snoozed.insert(id);
+    setMissingSourceIds({});
+}
+
+void NoteFolderStore::setExpanded(const QSet<QString> &expanded)
+{
+    if (expanded == m_expanded)
+        return;
+    m_expanded = expanded;
+    Q_EMIT expandedChanged();
+}
+
+void NoteFolderStore::setMissingSourceIds(const QStringList &ids)
+{
+    if (ids == m_missingSourceIds)
+        return;
+    m_missingSourceIds = ids;
+    Q_EMIT missingSourceIdsChanged();
+}
+
+void postNoteFolderMoved(const QString &from, const QString &to)
+{
+    if (from == to)
+        return;
+    platform::EventBus::instance().post(events::noteFolderMoved,
+                                        {{QStringLiteral("from"), from}, {QStringLiteral("to"), to}});
+}
+
+} // namespace quorlin::app

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "storage/sourcerepository.h"
+
+#include <QFutureWatcher>
+#include <QObject>
+#include <QPointer>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <optional>
+
+namespace quorlin::processing {
+class ProcessingQueue;
+}
+namespace quorlin::storage {
+class NoteFolderWatcher;
+class WikiRepository;
+} // namespace quorlin::storage
+
+namespace quorlin::app {
+
+// The memo folders as the views see them: every folder under the notes folder (paths relative
+// to it, "/" between components, in NoteFolders::listFolders order), the expanded set of the
+// folder tree (saved under "noteFoldersExpanded"), the memos whose note file vanished outside
+// the program, the ones the user put off, and the last failure text of a folder operation.
+// The disk and database work belongs to storage::NoteFolders and reconcileNoteFiles; the store
+// keeps the derived state and announces "noteFoldersChanged".
+//
+// One per process, owned by AppState. Each value's signal fires only when it changed.
+//
+// Threads: GUI thread only (asserted). refresh() runs the reconciliation and the folder listing
+// on a worker and applies the result back on the GUI thread; everything else is synchronous.
+class NoteFolderStore : public QObject {
+    Q_OBJECT
+
+public:
+    static inline const QString expandedKey = QStringLiteral("noteFoldersExpanded");
+
+    // Restores the expanded set (anything but a list of strings gives an empty set); lists no
+    // folders until start() or reload().
+    explicit NoteFolderStore(storage::SourceRepository repository, QObject *parent = nullptr);
+    ~NoteFolderStore() override;
+
+    const QStringList &folders() const { return m_folders; }
+    const QSet<QString> &expanded() const { return m_expanded; }
+    const QStringList &missingSourceIds() const { return m_missingSourceIds; }
+    const QSet<QString> &snoozed() const { return m_snoozed; }
+    const std::optional<QString> &lastError() const { return m_lastError; }
+    // Views that run folder operations set the failure; the view that shows it clears it.
+    void setLastError(const std::optional<QString> &error);
+
+    // Refreshes; the first call also starts watching the notes folder (a refresh per burst of
+    // changes) and refreshing whenever the application becomes active again.
+    void start();
+    // Reconciles note files with the rows and re-lists the folders off the GUI thread, then
+    // updates missingSourceIds and applies the list as reload() does (posting when a note file
+    // was relinked). A refresh asked for while one runs runs once more after it.
+    void refresh();
+    // True while a refresh is on its worker or waiting to be applied.
+    bool isRefreshing() const;
+    // Re-lists the folders now, drops expanded paths that no longer exist (saving the set) and
+    // posts "noteFoldersChanged" when the list changed or notify is true. A missing notes
+    // folder lists nothing.
+    void reload(bool notify);
+
+    // The direct child folders of parent (none: the top level), in folders() order.
+    QStringList children(const std::optional<QString> &parent) const;
+    bool hasChildren(const QString &path) const;
+
+    void toggle(const QString &path);
+    // Expands path and its ancestors and saves; none does nothing.
+    void reveal(const std::optional<QString> &path);
+    // Carries the expanded state of from and everything below it over to to; saves only when
+    // something matched.
+    void renameExpanded(const QString &from, const QString &to);
+
+    // Files the memos into target (none or "": the top level), then reloads with a notice. When
+    // some could not be moved, lastError says how many.
+    void moveSources(const QStringList &ids, const std::optional<QString> &target);
+
+    // Answers to the vanished-files alert; each empties missingSourceIds and reloads.
+    // deleteMissing looks again just before deleting: a memo whose note file came back (in
+    // place or elsewhere, relinked by the check) is kept. Pages of deleted memos are recounted
+    // and "wikiUpdated" is posted once when there were any.
+    void deleteMissing(const storage::WikiRepository &wikis);
+    // Clears the note path of each vanished memo (folder kept) and hands it to queue for a new
+    // note, when there is a queue.
+    void regenerateMissing(const std::shared_ptr<processing::ProcessingQueue> &queue);
+    // Puts the current vanished ids off until the program restarts.
+    void snoozeMissing();
+
+Q_SIGNALS:
+    void foldersChanged();
+    void expandedChanged();
+    void missingSourceIdsChanged();
+    void lastErrorChanged();
+
+private:
+    struct Scan;
+
+    void applyScan(const Scan &scan);
+    void applyFolders(const QStringList &folders, bool notify);
+    void setExpanded(const QSet<QString> &expanded);
+    void setMissingSourceIds(const QStringList &ids);
+
+    storage::SourceRepository m_repository;
+    QStringList m_folders;
+    QSet<QString> m_expanded;
+    QStringList m_missingSourceIds;
+    QSet<QString> m_snoozed;
+    std::optional<QString> m_lastError;
+    storage::NoteFolderWatcher *m_watcher = nullptr; // child; null before start()
+    QFutureWatcher<Scan> *m_scan = nullptr;          // child; the refresh on its worker
+    bool m_refreshAgain = false;
+};
+
+// Announces that a folder path changed ("noteFolderMoved" with "from" and "to"); nothing when
+// the two are equal.
+void postNoteFolderMoved(const QString &from, const QString &to);
+
+} // namespace quorlin::app
