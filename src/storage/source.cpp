@@ -131,7 +131,11 @@ Source Source::fromRow(const QVariantMap &row)
         s.topics = optionalText(row, Columns::topics);
         s.processingAttempts = integer(row, Columns::processingAttempts);
         s.markdownPath = optionalText(row, Columns::markdownPath);
+        // An empty folder value (older rows, hand edits) is the top level, or the memo would
+        // be listed neither at the top nor in any folder.
         s.folder = optionalText(row, Columns::folder);
+        if (s.folder && s.folder->isEmpty())
+            s.folder.reset();
         s.markdownStatus = decodeEnum(row, Columns::markdownStatus, &markdownStatusFromName);
         s.markdownUpdatedAt = optionalDateTime(row, Columns::markdownUpdatedAt);
         s.markdownEdited = boolean(row, Columns::markdownEdited);

@@ -51,13 +51,15 @@ QList<Source> SourceRepository::fetchAllNewestFirst(SqlConnection &db)
 QList<Source> SourceRepository::fetchByFolderTest(SqlConnection &db)
 {
     return fetch(db, QStringLiteral(
-                           "SELECT * FROM source WHERE folder IS NOT NULL ORDER BY captured_at DESC"));
+                           "SELECT * FROM source WHERE folder IS NOT NULL AND folder <> '' "
+                           "ORDER BY captured_at DESC"));
 }
 
 QList<Source> SourceRepository::fetchUnfiled(SqlConnection &db, std::optional<int> limit)
 {
     const QString sql =
-        QStringLiteral("SELECT * FROM source WHERE folder IS NULL ORDER BY captured_at DESC");
+        QStringLiteral("SELECT * FROM source WHERE folder IS NULL OR folder = '' "
+                       "ORDER BY captured_at DESC");
     if (!limit)
         return fetch(db, sql);
     return fetch(db, sql + QStringLiteral(" LIMIT ?"), {*limit});

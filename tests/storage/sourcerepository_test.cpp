@@ -43,9 +43,9 @@ TEST_F(SourceRepositoryTest, QueriesFilterOrderAndLimit)
 
     EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchAllNewestFirst(db); }),
               (QStringList{"D", "B", "C", "A"}));
-    EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchByFolderTest(db); }),
-              (QStringList{"B", "C"}));
-    EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchUnfiled(db); }), (QStringList{"D", "A"}));
+    // An empty folder value is the top level: C is unfiled, not hidden from both lists.
+    EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchByFolderTest(db); }), (QStringList{"B"}));
+    EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchUnfiled(db); }), (QStringList{"D", "C", "A"}));
     EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchUnfiled(db, 1); }), (QStringList{"D"}));
     EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchRecent(db, 2); }), (QStringList{"D", "B"}));
     EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchPending(db, 10); }),
