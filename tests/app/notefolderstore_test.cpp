@@ -225,6 +225,13 @@ TEST_F(NoteFolderStoreTest, MovesReportFailuresAndNeverOverwrite)
     EXPECT_EQ(stored(top.id)->folder, std::nullopt);
     EXPECT_EQ(QFileInfo(noteFile(*stored(top.id))).dir().path(), notes().path());
 
+    // Empty and repeated id lists move nothing twice and report nothing.
+    store.moveSources({}, QStringLiteral("회의"));
+    store.moveSources({top.id, top.id}, QStringLiteral("회의"));
+    EXPECT_FALSE(store.lastError().has_value());
+    EXPECT_EQ(stored(top.id)->folder, QStringLiteral("회의"));
+    EXPECT_EQ(QDir(notes().filePath(QStringLiteral("회의"))).entryList(QDir::Files).size(), 2);
+
     takeEvents();
     store.moveSources({QStringLiteral("X1"), filed.id, QStringLiteral("X2")}, std::nullopt);
     EXPECT_EQ(store.lastError(),

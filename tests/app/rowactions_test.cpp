@@ -6,6 +6,9 @@
 #include "platform/eventnames.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcenotefiles.h"
+#include "storage/wiki.h"
+#include "storage/wikilinks.h"
+#include "storage/wikirepository.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -140,6 +143,48 @@ TEST_F(RowActionsTest, MemoDeleteRemovesRowAndFilesOrToastsAndKeepsTheRow)
     ASSERT_TRUE(names(posted).contains(events::showFailureToast));
     EXPECT_EQ(posted[names(posted).indexOf(events::showFailureToast)].userInfo.value(events::keys::message),
               QStringLiteral("메모를 지우지 못했어요. 다시 시도해 주세요."));
+}
+
+TEST_F(RowActionsTest, PagesOfADeletedMemoAreRecountedOnceAndPagesDeleteWithUndo)
+{
+    const storage::Source memo = memoWithNote(QStringLiteral("회의록"));
+    QList<storage::Wiki> pages;
+    for (const QString &id : {QStringLiteral("w1"), QStringLiteral("w2")}) {
+        storage::Wiki wiki;
+        wiki.id = id;
+        wiki.title = id;
+        wiki.topicSlug = id;
+        wiki.createdAt = wiki.updatedAt = QDateTime::currentDateTimeUtc();
+        ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) {
+            wiki.save(db);
+            storage::NoteWikiLink::save(db, memo.id, id, std::nullopt);
+        }).ok());
+        ASSERT_TRUE(state().wikiRepository().refreshMemberCounts({id}).ok());
+        pages.append(wiki);
+    }
+    const auto memberCounts = [&] {
+        return state().database().dbQueue().read([](storage::SqlConnection &db) {
+            return db.queryValue(QStringLiteral("SELECT SUM(member_count) FROM wiki")).toLongLong();
+        }).value();
+    };
+    ASSERT_EQ(memberCounts(), 2);
+
+    deleteMemoWithUndo(memo, state());
+    state().undoableDeletion().commitNow();
+    EXPECT_EQ(memberCounts(), 0);
+    EXPECT_EQ(names(takePosted()).count(events::wikiUpdated), 1);
+
+    deleteWikiWithUndo(pages[0], state());
+    EXPECT_EQ(state().undoableDeletion().message(), QStringLiteral("위키를 삭제했어요"));
+    EXPECT_EQ(state().undoableDeletion().hiddenWikiIds(), QSet<QString>{QStringLiteral("w1")});
+    state().undoableDeletion().undo();
+    deleteWikiWithUndo(pages[1], state());
+    state().undoableDeletion().commitNow();
+    const auto remaining = state().database().dbQueue().read([](storage::SqlConnection &db) {
+        return db.queryValue(QStringLiteral("SELECT group_concat(id) FROM wiki")).toString();
+    });
+    EXPECT_EQ(remaining.value(), QStringLiteral("w1"));
+    EXPECT_EQ(names(takePosted()).count(events::wikiUpdated), 1);
 }
 
 TEST_F(RowActionsTest, RenameWritesOnlyARealChange)
