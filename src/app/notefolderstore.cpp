@@ -339,7 +339,7 @@ void postNoteFolderMoved(const QString &from, const QString &to)
     if (from == to)
         return;
     platform::EventBus::instance().post(events::noteFolderMoved,
-                                        {{QStringLiteral("from"), from}, {QStringLiteral("to"), to}});
+                                        {{events::keys::from, from}, {events::keys::to, to}});
 }
 
 } // namespace quorlin::app

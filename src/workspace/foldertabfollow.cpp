@@ -42,8 +42,8 @@ FolderTabFollow::FolderTabFollow(PaneTabs &pane, std::function<QStringList()> fo
     connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
             [this](const QString &name, const QVariantMap &userInfo, const QVariant &) {
                 if (name == events::noteFolderMoved) {
-                    const QVariant from = userInfo.value(QStringLiteral("from"));
-                    const QVariant to = userInfo.value(QStringLiteral("to"));
+                    const QVariant from = userInfo.value(events::keys::from);
+                    const QVariant to = userInfo.value(events::keys::to);
                     if (from.typeId() == QMetaType::QString && to.typeId() == QMetaType::QString)
                         retarget(from.toString(), to.toString());
                 } else if (name == events::noteFoldersChanged) {
