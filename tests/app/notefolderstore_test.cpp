@@ -11,6 +11,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -19,6 +20,10 @@ namespace quorlin::test {
 namespace {
 
 using app::NoteFolderStore;
+
+// A bound for waits on the watcher (which acts 0.7 s after a change) that a loaded machine
+// still meets; counted turns, not a timing.
+constexpr int watcherPolls = 3000;
 
 QStringList sorted(const QSet<QString> &set)
 {
@@ -163,21 +168,29 @@ TEST_F(NoteFolderStoreTest, WatchedNoteFilesVanishAndComeBack)
     ASSERT_TRUE(processEventsUntil([&] { return !store.isRefreshing(); }));
     EXPECT_TRUE(store.missingSourceIds().isEmpty());
 
+    // Coming back to the foreground refreshes; other state changes do not.
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationInactive);
+    EXPECT_FALSE(store.isRefreshing());
+    Q_EMIT qGuiApp->applicationStateChanged(Qt::ApplicationActive);
+    EXPECT_TRUE(store.isRefreshing());
+    ASSERT_TRUE(processEventsUntil([&] { return !store.isRefreshing(); }));
+
     const QString aside = QDir(tempPath()).filePath(QStringLiteral("aside.md"));
     ASSERT_TRUE(QFile::rename(noteFile(first), aside));
-    ASSERT_TRUE(processEventsUntil([&] { return store.missingSourceIds() == QStringList{first.id}; }));
+    ASSERT_TRUE(processEventsUntil([&] { return store.missingSourceIds() == QStringList{first.id}; }, watcherPolls));
 
     store.snoozeMissing();
     EXPECT_TRUE(store.missingSourceIds().isEmpty());
     ASSERT_TRUE(QFile::remove(noteFile(second)));
-    ASSERT_TRUE(processEventsUntil([&] { return store.missingSourceIds() == QStringList{second.id}; }));
+    ASSERT_TRUE(processEventsUntil([&] { return store.missingSourceIds() == QStringList{second.id}; }, watcherPolls));
 
     // Put back under another name in a folder: found by its tag and relinked.
     makeFolders({QStringLiteral("back")});
     const QString placedBack = notes().filePath(QStringLiteral("back/다시.md"));
     ASSERT_TRUE(QFile::rename(aside, placedBack));
     ASSERT_TRUE(processEventsUntil([&] { return stored(first.id)->markdownPath
-                                                 && noteFile(*stored(first.id)) == placedBack; }));
+                                                 && noteFile(*stored(first.id)) == placedBack; },
+                                   watcherPolls));
     EXPECT_EQ(store.missingSourceIds(), QStringList{second.id});
 }
 
