@@ -217,6 +217,23 @@ TEST_F(NoteFolderStoreTest, DeleteMissingSparesFilesThatCameBack)
     EXPECT_EQ(takeEvents(), QStringList{events::noteFoldersChanged});
 }
 
+TEST_F(NoteFolderStoreTest, RegeneratingClearsTheNotePathAndKeepsTheFolder)
+{
+    makeFolders({QStringLiteral("회의")});
+    const storage::Source memo = memoWithNote(QStringLiteral("회의록"), QStringLiteral("회의"));
+    ASSERT_TRUE(QFile::remove(noteFile(memo)));
+    NoteFolderStore store(*m_repository);
+    ASSERT_TRUE(refreshed(store));
+    ASSERT_EQ(store.missingSourceIds(), QStringList{memo.id});
+
+    store.regenerateMissing(nullptr);
+    EXPECT_TRUE(store.missingSourceIds().isEmpty());
+    EXPECT_EQ(stored(memo.id)->markdownPath, std::nullopt);
+    EXPECT_EQ(stored(memo.id)->folder, QStringLiteral("회의"));
+    ASSERT_TRUE(refreshed(store));
+    EXPECT_TRUE(store.missingSourceIds().isEmpty());
+}
+
 TEST_F(NoteFolderStoreTest, MovesReportFailuresAndNeverOverwrite)
 {
     makeFolders({QStringLiteral("회의")});
