@@ -1,0 +1,131 @@
+#pragma once
+
+#include "platform/coalescer.h"
+#include "platform/delayedcalls.h"
+#include "search/searchresult.h"
+#include "ui/library/libraryfilters.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorlin::platform {
+class EventBus;
+}
+namespace quorlin::storage {
+class SourceRepository;
+class WikiRepository;
+} // namespace quorlin::storage
+
+namespace quorlin::ui::library {
+
+// The state of one memo library screen, without widgets: the loaded memos and wiki membership,
+// the filters and the stored sort order, and the search with its matches by meaning. The lists
+// themselves are computed from state() by libraryfilters.h each time a view asks.
+//
+// Loads: load() reads every memo newest first, leaving out the ids hidden by the shared undoable
+// deletion, then the wiki membership and page count (0 pages puts the wiki filter back to all).
+// A failed read logs and keeps what was loaded. The events that change memos reload through a
+// 0.15 s coalescer; "wikiUpdated" reloads the membership only.
+//
+// Search:
+//   idle       appliedSearch == trimmed searchText     setSearchText() → waiting
+//   waiting    an apply is due in 0.3 s               the wait ends, submitSearch(), an empty
+//                                                      text → applied
+//   applied    appliedSearch changed; with 2 or more graphemes and a semantic search set up,
+//              searching (isSemanticSearching) until the search reports; an older search never
+//              writes (generation), a failure logs, clears the flag and keeps earlier results.
+//
+// GUI thread only; the semantic search function reports back on the GUI thread.
+class LibraryModel : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds reloadDelay{150};
+    static constexpr std::chrono::milliseconds searchApplyDelay{300};
+    // The settings key of the sort order shared by every library screen and the sidebar.
+    static inline const QString sortOrderKey = QStringLiteral("memoSortOrder");
+
+    struct SemanticMatches {
+        QStringList memoIDs; // best first
+        QList<search::WikiSearchResult> wikis;
+    };
+    // Reports once, on the GUI thread: the matches, or the failure's text.
+    using SemanticDone = std::function<void(std::optional<SemanticMatches>, QString error)>;
+    // Searches memos (12 at 0.45) and wiki pages (5 at 0.3) close in meaning to the query off the
+    // GUI thread, then calls done. Unset while the application has no search engine.
+    using SemanticSearch = std::function<void(const QString &query, SemanticDone done)>;
+
+    struct Setup {
+        workspace::LibraryItem item;
+        const storage::SourceRepository *sources = nullptr;
+        const storage::WikiRepository *wikis = nullptr;
+        // The memo ids another screen deleted with the undo still open.
+        std::function<QSet<QString>()> hiddenMemoIds;
+        SemanticSearch semanticSearch;
+        platform::EventBus *bus = nullptr; // none: no event reloads
+        platform::DelayedCalls *calls = &platform::DelayedCalls::system();
+    };
+
+    explicit LibraryModel(Setup setup, QObject *parent = nullptr);
+    ~LibraryModel() override;
+
+    const LibraryState &state() const { return m_state; }
+    const QList<storage::Source> &sources() const { return m_sources; }
+    int wikiCount() const { return m_wikiCount; }
+    const QString &searchText() const { return m_searchText; }
+    bool isSemanticSearching() const { return m_semanticSearching; }
+    const QList<search::WikiSearchResult> &wikiMatches() const { return m_wikiMatches; }
+
+    // Reads the memos, then the wiki membership.
+    void load();
+    void loadWikiMembership();
+
+    void setKindFilter(KindFilter filter);
+    void setWikiFilter(WikiFilter filter);
+    void setDateFilter(const std::optional<DateRangeFilter> &filter);
+    // Stores the order for every library screen.
+    void setSortOrder(SortOrder order);
+    void setSelectedIDs(const QSet<QString> &ids);
+
+    // The search field's text; applied 0.3 s after the last change, at once when emptied.
+    void setSearchText(const QString &text);
+    // Applies the field's text now (Return, or the screen being shown).
+    void submitSearch();
+
+    // The lists as libraryfilters.h computes them from the current state and folders.
+    VisibleMemos visible() const { return visibleMemos(m_sources, m_state); }
+
+Q_SIGNALS:
+    // Any field changed; views recompute what they show.
+    void changed();
+
+private:
+    void scheduleSearch(bool immediate);
+    void applySearch(const QString &text);
+    void runSemanticSearch(const QString &query);
+    void clearSemanticMatches();
+    void onEvent(const QString &name);
+
+    Setup m_setup;
+    LibraryState m_state;
+    QList<storage::Source> m_sources;
+    int m_wikiCount = 0;
+    QString m_searchText;
+    bool m_semanticSearching = false;
+    QList<search::WikiSearchResult> m_wikiMatches;
+    // Each semantic search gets the next number; only the newest may write.
+    quint64 m_searchGeneration = 0;
+    platform::Coalescer m_reload;
+    std::shared_ptr<platform::DelayedCalls::Call> m_applySearchCall;
+};
+
+} // namespace quorlin::ui::library

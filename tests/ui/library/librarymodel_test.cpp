@@ -1,0 +1,273 @@
+#include "memofixtures.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "storage/databasequeue.h"
+#include "storage/sourcerepository.h"
+#include "storage/sqlconnection.h"
+#include "storage/wiki.h"
+#include "storage/wikilinks.h"
+#include "storage/wikirepository.h"
+#include "support/datarootfixture.h"
+#include "support/logcapture.h"
+#include "support/manualdelayedcalls.h"
+#include "support/testdatabase.h"
+#include "ui/library/librarymodel.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+
+#include <memory>
+
+using namespace quorlin::ui::library;
+using quorlin::storage::Source;
+using quorlin::storage::SqlConnection;
+using quorlin::test::idsOf;
+using quorlin::test::memo;
+using quorlin::workspace::LibraryItem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A model over a real migrated database in a temp data root, with a clock the test moves.
+class LibraryModelTest : public quorlin::test::DataRootFixture {
+protected:
+    void SetUp() override
+    {
+        DataRootFixture::SetUp();
+        queue = quorlin::test::openMigratedTestDatabase(tempPath());
+        ASSERT_NE(queue, nullptr);
+        sources = std::make_unique<quorlin::storage::SourceRepository>(*queue, locations());
+        wikis = std::make_unique<quorlin::storage::WikiRepository>(*queue, locations());
+    }
+
+    std::unique_ptr<LibraryModel> makeModel(LibraryModel::SemanticSearch search = {})
+    {
+        LibraryModel::Setup setup;
+        setup.item = LibraryItem::all();
+        setup.sources = sources.get();
+        setup.wikis = wikis.get();
+        setup.hiddenMemoIds = [this] {
+            ++hiddenReads;
+            return hidden;
+        };
+        setup.semanticSearch = std::move(search);
+        setup.bus = &quorlin::platform::EventBus::instance();
+        setup.calls = &calls;
+        return std::make_unique<LibraryModel>(std::move(setup));
+    }
+
+    void store(const Source &source) const
+    {
+        ASSERT_TRUE(queue->write([&](SqlConnection &db) { source.save(db); }).ok());
+    }
+
+    void execute(const QString &sql) const
+    {
+        ASSERT_TRUE(queue->write([&](SqlConnection &db) { db.execute(sql, {}); }).ok());
+    }
+
+    void storeWikiWithMember(const QString &memoID) const
+    {
+        quorlin::storage::Wiki page;
+        page.id = QStringLiteral("W1");
+        page.title = QStringLiteral("Page");
+        page.topicSlug = QStringLiteral("page");
+        page.createdAt = page.updatedAt = memo("x").capturedAt;
+        ASSERT_TRUE(queue->write([&](SqlConnection &db) {
+                             page.save(db);
+                             quorlin::storage::NoteWikiLink::save(db, memoID, page.id, std::nullopt);
+                         }).ok());
+    }
+
+    static void post(const QString &name)
+    {
+        quorlin::platform::EventBus::instance().post(name);
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<quorlin::storage::DatabaseQueue> queue;
+    std::unique_ptr<quorlin::storage::SourceRepository> sources;
+    std::unique_ptr<quorlin::storage::WikiRepository> wikis;
+    quorlin::test::ManualDelayedCalls calls;
+    QSet<QString> hidden;
+    int hiddenReads = 0;
+};
+
+TEST_F(LibraryModelTest, loadsNewestFirstWithoutHiddenMemosAndResetsTheWikiFilter)
+{
+    store(memo("A", 30));
+    store(memo("B", 20));
+    store(memo("C", 10));
+    hidden = {"B"};
+    auto model = makeModel();
+    model->setWikiFilter(WikiFilter::linked);
+    model->load();
+    EXPECT_EQ(idsOf(model->sources()), (QStringList{"C", "A"}));
+    // No wiki page yet: the wiki filter cannot stay on.
+    EXPECT_EQ(model->wikiCount(), 0);
+    EXPECT_EQ(model->state().wikiFilter, WikiFilter::all);
+
+    storeWikiWithMember("A");
+    model->setWikiFilter(WikiFilter::linked);
+    model->loadWikiMembership();
+    EXPECT_EQ(model->wikiCount(), 1);
+    EXPECT_EQ(model->state().wikiMembership.value("A"), QStringList{"Page"});
+    EXPECT_EQ(model->visible().ids(), QStringList{"A"});
+
+    // The last page goes: the next membership load puts the filter back.
+    execute(QStringLiteral("DELETE FROM wiki"));
+    post(quorlin::events::wikiUpdated);
+    calls.advance(LibraryModel::reloadDelay);
+    EXPECT_EQ(model->wikiCount(), 0);
+    EXPECT_EQ(model->state().wikiFilter, WikiFilter::all);
+
+    // Undone elsewhere: listed again on the next load.
+    hidden.clear();
+    model->load();
+    EXPECT_EQ(idsOf(model->sources()), (QStringList{"C", "B", "A"}));
+}
+
+TEST_F(LibraryModelTest, eventsReloadThroughOneCoalescedLoad)
+{
+    auto model = makeModel();
+    model->load();
+    const int readsAfterFirstLoad = hiddenReads;
+    store(memo("A", 1));
+
+    for (int i = 0; i < 5; ++i)
+        post(quorlin::events::sourceProcessed);
+    calls.advance(LibraryModel::reloadDelay - 1ms);
+    EXPECT_TRUE(model->sources().isEmpty());
+    calls.advance(1ms);
+    EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
+    EXPECT_EQ(hiddenReads, readsAfterFirstLoad + 1);
+
+    // "wikiUpdated" after a memo event replaces the full load with a membership load.
+    store(memo("B", 0));
+    post(quorlin::events::sourceSaved);
+    post(quorlin::events::wikiUpdated);
+    calls.advance(LibraryModel::reloadDelay);
+    EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
+
+    // Events that do not change the list do not reload it.
+    post(quorlin::events::sourceDeleted);
+    post(quorlin::events::sourceRenamed);
+    calls.advance(LibraryModel::reloadDelay);
+    EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
+
+    for (const QString &name : {quorlin::events::sourceSaved, quorlin::events::sourceReprocessed,
+                                quorlin::events::pendingDeletionsChanged,
+                                quorlin::events::noteFoldersChanged}) {
+        execute(QStringLiteral("DELETE FROM source"));
+        store(memo(name, 0));
+        post(name);
+        calls.advance(LibraryModel::reloadDelay);
+        EXPECT_EQ(idsOf(model->sources()), QStringList{name});
+    }
+}
+
+TEST_F(LibraryModelTest, failedLoadKeepsTheListAndLogs)
+{
+    store(memo("A", 1));
+    auto model = makeModel();
+    model->load();
+    execute(QStringLiteral("ALTER TABLE source RENAME TO source_moved"));
+    quorlin::test::LogCapture log;
+    model->load();
+    EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
+    EXPECT_EQ(log.countStartingWith(QStringLiteral("[Quorlin] Failed to load sources: ")), 1);
+}
+
+TEST_F(LibraryModelTest, sortOrderIsSharedThroughSettings)
+{
+    auto first = makeModel();
+    auto second = makeModel();
+    EXPECT_EQ(first->state().sortOrder, SortOrder::captured);
+    first->setSortOrder(SortOrder::title);
+    EXPECT_EQ(second->state().sortOrder, SortOrder::title);
+    EXPECT_EQ(makeModel()->state().sortOrder, SortOrder::title);
+}
+
+// A semantic search the test finishes by hand.
+struct PendingSearches {
+    QStringList queries;
+    QList<LibraryModel::SemanticDone> done;
+    LibraryModel::SemanticSearch function()
+    {
+        return [this](const QString &query, LibraryModel::SemanticDone finish) {
+            queries.append(query);
+            done.append(std::move(finish));
+        };
+    }
+};
+
+TEST_F(LibraryModelTest, searchAppliesAfterAPauseAtOnceOnSubmitAndWhenCleared)
+{
+    PendingSearches searches;
+    auto model = makeModel(searches.function());
+    model->setSearchText(QStringLiteral("  needle "));
+    calls.advance(LibraryModel::searchApplyDelay - 1ms);
+    EXPECT_EQ(model->state().appliedSearch, QString());
+    model->setSearchText(QStringLiteral("needles"));
+    calls.advance(LibraryModel::searchApplyDelay - 1ms);
+    EXPECT_EQ(model->state().appliedSearch, QString());
+    calls.advance(1ms);
+    EXPECT_EQ(model->state().appliedSearch, QStringLiteral("needles"));
+    EXPECT_EQ(searches.queries, QStringList{"needles"});
+    EXPECT_TRUE(model->isSemanticSearching());
+
+    model->setSearchText(QStringLiteral("pin"));
+    model->submitSearch();
+    EXPECT_EQ(model->state().appliedSearch, QStringLiteral("pin"));
+    // Submitting the same text again searches nothing new.
+    model->submitSearch();
+    EXPECT_EQ(searches.queries, (QStringList{"needles", "pin"}));
+
+    model->setSearchText(QStringLiteral("  "));
+    EXPECT_EQ(model->state().appliedSearch, QString());
+    EXPECT_FALSE(model->isSemanticSearching());
+    calls.advance(LibraryModel::searchApplyDelay);
+    EXPECT_EQ(model->state().appliedSearch, QString());
+}
+
+TEST_F(LibraryModelTest, onlyTheNewestSemanticSearchWritesAndFailuresKeepResults)
+{
+    PendingSearches searches;
+    auto model = makeModel(searches.function());
+
+    // One grapheme (a letter with a combining accent) is too short to search by meaning.
+    model->setSearchText(QStringLiteral("e\u0301"));
+    model->submitSearch();
+    EXPECT_TRUE(searches.queries.isEmpty());
+    EXPECT_FALSE(model->isSemanticSearching());
+
+    model->setSearchText(QStringLiteral("회의"));
+    model->submitSearch();
+    model->setSearchText(QStringLiteral("회의록"));
+    model->submitSearch();
+    ASSERT_EQ(searches.done.size(), 2);
+    searches.done[1](LibraryModel::SemanticMatches{{"new"}, {}}, {});
+    EXPECT_EQ(model->state().semanticMatchIDs, QStringList{"new"});
+    EXPECT_FALSE(model->isSemanticSearching());
+    // The older search finishing late writes nothing.
+    searches.done[0](LibraryModel::SemanticMatches{{"old"}, {}}, {});
+    EXPECT_EQ(model->state().semanticMatchIDs, QStringList{"new"});
+
+    model->setSearchText(QStringLiteral("회의실"));
+    model->submitSearch();
+    EXPECT_TRUE(model->isSemanticSearching());
+    quorlin::test::LogCapture log;
+    searches.done[2](std::nullopt, QStringLiteral("index unreadable"));
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Semantic search failed: index unreadable")), 1);
+    EXPECT_FALSE(model->isSemanticSearching());
+    EXPECT_EQ(model->state().semanticMatchIDs, QStringList{"new"});
+
+    // A search finishing after the model is gone touches nothing.
+    model->setSearchText(QStringLiteral("회의 안건"));
+    model->submitSearch();
+    model.reset();
+    searches.done[3](LibraryModel::SemanticMatches{{"late"}, {}}, {});
+}
+
+} // namespace
