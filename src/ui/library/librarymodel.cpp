@@ -6,9 +6,14 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "storage/databasequeue.h"
+#include "storage/sourcenotefiles.h"
+#include "storage/sourcerevision.h"
 #include "storage/sourcerepository.h"
 #include "storage/wikirepository.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QPointer>
 
 namespace quorlin::ui::library {
@@ -27,6 +32,11 @@ LibraryModel::LibraryModel(Setup setup, QObject *parent)
         connect(m_setup.bus, &platform::EventBus::posted, this,
                 [this](const QString &name) { onEvent(name); });
     }
+    // A pending deletion is never lost: quitting commits it.
+    if (QCoreApplication::instance()) {
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { commitPendingDeletion(); });
+    }
     // One screen's choice of order shows in every other.
     connect(&platform::Settings::notifier(), &platform::SettingsNotifier::changed, this,
             [this](const QString &key) {
@@ -40,14 +50,157 @@ LibraryModel::LibraryModel(Setup setup, QObject *parent)
 
 LibraryModel::~LibraryModel()
 {
-    m_reload.cancel();
     if (m_applySearchCall)
         m_applySearchCall->cancel();
+    hide();
+}
+
+void LibraryModel::hide()
+{
+    m_reload.cancel();
+    commitPendingDeletion();
+}
+
+void LibraryModel::post(const QString &name, const QStringList &ids)
+{
+    if (m_setup.bus)
+        m_setup.bus->post(name, {}, QVariant::fromValue(ids));
+}
+
+void LibraryModel::scheduleDeletion(const QList<Source> &memos)
+{
+    if (m_setup.commitSharedDeletion)
+        m_setup.commitSharedDeletion();
+    commitPendingDeletion();
+    QSet<QString> ids;
+    QStringList idList;
+    for (const Source &memo : memos) {
+        if (!ids.contains(memo.id))
+            idList.append(memo.id);
+        ids.insert(memo.id);
+    }
+    m_pendingDeletion = memos;
+    m_sources.removeIf([&](const Source &source) { return ids.contains(source.id); });
+    post(events::sourceDeleted, idList);
+    m_deletionCommit = m_setup.calls->callLater(deletionUndoDelay, this, [this] {
+        m_deletionCommit.reset();
+        commitPendingDeletion();
+    });
+    Q_EMIT changed();
+}
+
+void LibraryModel::commitPendingDeletion()
+{
+    if (m_deletionCommit) {
+        m_deletionCommit->cancel();
+        m_deletionCommit.reset();
+    }
+    if (m_pendingDeletion.isEmpty())
+        return;
+    const QList<Source> memos = std::exchange(m_pendingDeletion, {});
+    const storage::SourceRepository &repository = *m_setup.sources;
+    const QString dataRoot = repository.locations().dataRoot();
+    QSet<QString> touchedWikis;
+    QSet<QString> done;
+    QStringList deleted;
+    int failures = 0;
+    for (const Source &memo : memos) {
+        if (done.contains(memo.id))
+            continue;
+        done.insert(memo.id);
+        auto wikiIds = m_setup.wikis->dbQueue().read(
+            [&](SqlConnection &db) { return storage::WikiRepository::wikiIds(db, memo.id); });
+        if (wikiIds.ok()) {
+            for (const QString &id : wikiIds.value())
+                touchedWikis.insert(id);
+        }
+        // The row as it is now: a folder deletion or move since the memo was loaded may have
+        // moved its note file. Its files are known only from it, so without it nothing goes.
+        auto current = repository.dbQueue().read([&](SqlConnection &db) {
+            return std::make_pair(storage::SourceRepository::source(db, memo.id),
+                                  storage::SourceRepository::revisions(db, memo.id, dataRoot));
+        });
+        Result<void, storage::DatabaseError> write =
+            current.ok() ? repository.dbQueue().write([&](SqlConnection &db) {
+                storage::SourceRepository::deleteRow(db, memo.id);
+            })
+                         : Result<void, storage::DatabaseError>(fail(current.error()));
+        if (!write.ok()) {
+            logWarning(QStringLiteral("Failed to delete source ") + memo.id + QStringLiteral(": ")
+                       + write.error().description());
+            ++failures;
+            continue;
+        }
+        const auto &[row, revisions] = current.value();
+        if (!row)
+            continue; // already gone: nothing of it was deleted here
+        deleted.append(memo.id);
+        storage::SourceNoteFiles(repository).removeFiles(*row);
+        for (const storage::SourceRevision &revision : revisions) {
+            if (!revision.snapshotPath.isEmpty())
+                QFile::remove(QDir(dataRoot).filePath(revision.snapshotPath));
+        }
+    }
+    if (!touchedWikis.isEmpty()) {
+        logIfFailed(m_setup.wikis->refreshMemberCounts(
+                        QStringList(touchedWikis.begin(), touchedWikis.end())),
+                    QStringLiteral("Recounting wiki members"));
+        post(events::wikiUpdated, {});
+    }
+    loadWikiMembership();
+    if (failures > 0) {
+        load();
+        m_actionError = deletionFailureText(failures);
+    }
+    post(events::sourceDeleted, deleted);
+    Q_EMIT changed();
+}
+
+void LibraryModel::undoDeletion()
+{
+    if (m_deletionCommit) {
+        m_deletionCommit->cancel();
+        m_deletionCommit.reset();
+    }
+    if (m_pendingDeletion.isEmpty())
+        return;
+    m_pendingDeletion.clear();
+    post(events::sourceDeleted, {});
+    load();
+}
+
+void LibraryModel::dismissActionError()
+{
+    m_actionError.reset();
+    Q_EMIT changed();
+}
+
+std::optional<QString> LibraryModel::undoBannerMessage() const
+{
+    return undoBannerText(static_cast<int>(m_pendingDeletion.size()), 0);
+}
+
+std::optional<QString> LibraryModel::undoBannerText(int memos, int folders)
+{
+    if (memos > 0 && folders > 0)
+        return QStringLiteral("메모 %1개와 폴더 %2개를 삭제했어요").arg(memos).arg(folders);
+    if (memos > 0)
+        return QStringLiteral("메모 %1개를 삭제했어요").arg(memos);
+    if (folders > 0)
+        return QStringLiteral("폴더 %1개를 삭제했어요").arg(folders);
+    return std::nullopt;
+}
+
+QString LibraryModel::deletionFailureText(int failures)
+{
+    return QStringLiteral("메모 %1개를 지우지 못했어요. 다시 시도해 주세요.").arg(failures);
 }
 
 void LibraryModel::load()
 {
-    const QSet<QString> hidden = m_setup.hiddenMemoIds ? m_setup.hiddenMemoIds() : QSet<QString>();
+    QSet<QString> hidden = m_setup.hiddenMemoIds ? m_setup.hiddenMemoIds() : QSet<QString>();
+    for (const Source &memo : m_pendingDeletion)
+        hidden.insert(memo.id);
     auto read = m_setup.sources->dbQueue().read(
         [](SqlConnection &db) { return storage::SourceRepository::fetchAllNewestFirst(db); });
     if (read.ok()) {

@@ -51,6 +51,7 @@ class LibraryModel : public QObject {
 public:
     static constexpr std::chrono::milliseconds reloadDelay{150};
     static constexpr std::chrono::milliseconds searchApplyDelay{300};
+    static constexpr std::chrono::milliseconds deletionUndoDelay{6000};
     // The settings key of the sort order shared by every library screen and the sidebar.
     static inline const QString sortOrderKey = QStringLiteral("memoSortOrder");
 
@@ -71,7 +72,10 @@ public:
         // The memo ids another screen deleted with the undo still open.
         std::function<QSet<QString>()> hiddenMemoIds;
         SemanticSearch semanticSearch;
-        platform::EventBus *bus = nullptr; // none: no event reloads
+        // Commits the shared undoable deletion (another screen's) at once; nothing when none is
+        // pending. Unset: nothing to commit.
+        std::function<void()> commitSharedDeletion;
+        platform::EventBus *bus = nullptr; // none: no event reloads and no announcements
         platform::DelayedCalls *calls = &platform::DelayedCalls::system();
     };
 
@@ -101,6 +105,28 @@ public:
     // Applies the field's text now (Return, or the screen being shown).
     void submitSearch();
 
+    // Memo deletion. Scheduling commits the shared deletion, then this screen's previous one,
+    // hides the memos at once and commits them 6 s later, on the next deletion, when the screen
+    // is hidden or goes away, or when the application quits; undo brings them back untouched.
+    // Committing re-reads each memo and removes the files of the row as it is then (a folder
+    // move may have renamed its note) with its revision snapshots; a row that cannot be deleted
+    // keeps its files, is listed again and counted in actionError().
+    void scheduleDeletion(const QList<storage::Source> &memos);
+    void commitPendingDeletion();
+    void undoDeletion();
+    // The screen stops showing: pending reloads are dropped and a pending deletion is committed.
+    void hide();
+    const QList<storage::Source> &pendingDeletion() const { return m_pendingDeletion; }
+    // The text of the undo banner; none without anything to undo.
+    std::optional<QString> undoBannerMessage() const;
+    // The message of the "지우지 못했어요" alert; none when no alert shows.
+    const std::optional<QString> &actionError() const { return m_actionError; }
+    void dismissActionError();
+
+    // "메모 n개와 폴더 m개를 삭제했어요" and its one-part forms; none when both are 0.
+    static std::optional<QString> undoBannerText(int memos, int folders);
+    static QString deletionFailureText(int failures);
+
     // The lists as libraryfilters.h computes them from the current state and folders.
     VisibleMemos visible() const { return visibleMemos(m_sources, m_state); }
 
@@ -114,6 +140,7 @@ private:
     void runSemanticSearch(const QString &query);
     void clearSemanticMatches();
     void onEvent(const QString &name);
+    void post(const QString &name, const QStringList &ids);
 
     Setup m_setup;
     LibraryState m_state;
@@ -126,6 +153,9 @@ private:
     quint64 m_searchGeneration = 0;
     platform::Coalescer m_reload;
     std::shared_ptr<platform::DelayedCalls::Call> m_applySearchCall;
+    QList<storage::Source> m_pendingDeletion;
+    std::shared_ptr<platform::DelayedCalls::Call> m_deletionCommit;
+    std::optional<QString> m_actionError;
 };
 
 } // namespace quorlin::ui::library

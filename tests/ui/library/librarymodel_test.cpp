@@ -2,6 +2,8 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "storage/databasequeue.h"
+#include "storage/notefolders.h"
+#include "storage/sourcenotefiles.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
 #include "storage/wiki.h"
@@ -16,6 +18,8 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 
 #include <memory>
 
@@ -86,6 +90,51 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The last "sourceDeleted" ids posted since the model was made, in order.
+    void recordDeletions()
+    {
+        QObject::connect(&quorlin::platform::EventBus::instance(),
+                         &quorlin::platform::EventBus::posted, &receiver,
+                         [this](const QString &name, const QVariantMap &, const QVariant &object) {
+                             if (name == quorlin::events::sourceDeleted)
+                                 deletions.append(object.toStringList().join(u','));
+                         });
+    }
+
+    // A stored memo with a note and one revision (its first text), so it has a note file and a
+    // snapshot file.
+    Source storeNoted(const QString &id, int minutesAgo)
+    {
+        Source source = memo(id, minutesAgo);
+        source.title = QStringLiteral("Note %1").arg(id);
+        store(source);
+        const quorlin::storage::SourceNoteFiles files(*sources);
+        EXPECT_TRUE(files.writeMarkdown("first", source,
+                                        quorlin::storage::SourceRevisionReason::edit).ok());
+        EXPECT_TRUE(files.writeMarkdown("second", source,
+                                        quorlin::storage::SourceRevisionReason::edit).ok());
+        return source;
+    }
+
+    QString dataFile(const QString &relative) const
+    {
+        return QDir(locations().dataRoot()).filePath(relative);
+    }
+
+    QStringList snapshotsOf(const QString &id) const
+    {
+        QStringList paths;
+        auto read = queue->read([&](SqlConnection &db) {
+            return quorlin::storage::SourceRepository::revisions(db, id, locations().dataRoot());
+        });
+        EXPECT_TRUE(read.ok());
+        for (const auto &revision : read.value())
+            paths.append(dataFile(revision.snapshotPath));
+        return paths;
+    }
+
+    QObject receiver;
+    QStringList deletions;
     std::unique_ptr<quorlin::storage::DatabaseQueue> queue;
     std::unique_ptr<quorlin::storage::SourceRepository> sources;
     std::unique_ptr<quorlin::storage::WikiRepository> wikis;
@@ -268,6 +317,138 @@ TEST_F(LibraryModelTest, onlyTheNewestSemanticSearchWritesAndFailuresKeepResults
     model->submitSearch();
     model.reset();
     searches.done[3](LibraryModel::SemanticMatches{{"late"}, {}}, {});
+}
+
+TEST_F(LibraryModelTest, undoWithinTheWaitDeletesNothing)
+{
+    recordDeletions();
+    const Source a = storeNoted("A", 1);
+    auto model = makeModel();
+    model->load();
+    model->scheduleDeletion({a});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model->sources().isEmpty());
+    EXPECT_EQ(model->undoBannerMessage(), QStringLiteral("메모 1개를 삭제했어요"));
+    // An event reload while pending still leaves it out.
+    model->load();
+    EXPECT_TRUE(model->sources().isEmpty());
+
+    model->undoDeletion();
+    calls.advance(LibraryModel::deletionUndoDelay);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
+    EXPECT_EQ(model->undoBannerMessage(), std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(dataFile(*a.markdownPath)));
+    EXPECT_EQ(deletions, (QStringList{"A", ""}));
+}
+
+TEST_F(LibraryModelTest, commitRemovesTheCurrentFilesAndNamesOnlyDeletedMemos)
+{
+    recordDeletions();
+    const Source a = storeNoted("A", 1);
+    const QStringList snapshots = snapshotsOf("A");
+    ASSERT_EQ(snapshots.size(), 1);
+    ASSERT_TRUE(QFileInfo::exists(snapshots[0]));
+    auto model = makeModel();
+    model->load();
+    // Filed elsewhere after the list was loaded: the note file moved with it.
+    ASSERT_TRUE(QDir().mkpath(locations().notesFolder(QStringLiteral("moved"))));
+    ASSERT_TRUE(quorlin::storage::NoteFolders::moveSources({"A"}, QStringLiteral("moved"), *sources)
+                    .isEmpty());
+    const Source moved = *queue->read([](SqlConnection &db) {
+                                  return quorlin::storage::SourceRepository::source(db, "A");
+                              }).value();
+    ASSERT_NE(moved.markdownPath, a.markdownPath);
+    ASSERT_TRUE(QFileInfo::exists(dataFile(*moved.markdownPath)));
+
+    // "ghost" was never stored: nothing of it is deleted, so it is not announced.
+    model->scheduleDeletion({model->sources()[0], memo("ghost", 2)});
+    calls.advance(LibraryModel::deletionUndoDelay - 1ms);
+    EXPECT_EQ(model->pendingDeletion().size(), 2);
+    calls.advance(1ms);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model->pendingDeletion().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dataFile(*moved.markdownPath)));
+    EXPECT_FALSE(QFileInfo::exists(snapshots[0]));
+    EXPECT_EQ(model->actionError(), std::nullopt);
+    EXPECT_EQ(deletions, (QStringList{"A,ghost", "A"}));
+    model->load();
+    EXPECT_TRUE(model->sources().isEmpty());
+}
+
+TEST_F(LibraryModelTest, nextDeletionCommitsTheSharedOneThenTheEarlierOne)
+{
+    store(memo("A", 1));
+    store(memo("B", 2));
+    QStringList order;
+    LibraryModel::Setup setup;
+    setup.sources = sources.get();
+    setup.wikis = wikis.get();
+    setup.calls = &calls;
+    setup.commitSharedDeletion = [&] {
+        auto read = queue->read([](SqlConnection &db) {
+            return quorlin::storage::SourceRepository::fetchAllNewestFirst(db);
+        });
+        order.append(QStringLiteral("shared:") + idsOf(read.value()).join(u','));
+    };
+    auto model = std::make_unique<LibraryModel>(std::move(setup));
+    model->load();
+    model->scheduleDeletion({model->sources()[0]});
+    model->scheduleDeletion({model->sources()[0]});
+    // The shared deletion was committed before A's commit, both times.
+    EXPECT_EQ(order, (QStringList{"shared:A,B", "shared:A,B"}));
+    EXPECT_EQ(model->undoBannerMessage(), QStringLiteral("메모 1개를 삭제했어요"));
+    auto stored = [&] {
+        return idsOf(queue->read([](SqlConnection &db) {
+                              return quorlin::storage::SourceRepository::fetchAllNewestFirst(db);
+                          }).value());
+    };
+    EXPECT_EQ(stored(), QStringList{"B"});
+    // Hiding the screen commits at once; so does the model going away.
+    model->hide();
+    EXPECT_TRUE(stored().isEmpty());
+
+    store(memo("C", 3));
+    model->load();
+    model->scheduleDeletion({model->sources()[0]});
+    model.reset();
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(LibraryModelTest, aRowThatCannotBeDeletedComesBackWithItsFiles)
+{
+    const Source a = storeNoted("A", 1);
+    const Source b = storeNoted("B", 2);
+    execute(QStringLiteral("CREATE TRIGGER keep_b BEFORE DELETE ON source WHEN old.id = 'B' "
+                           "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    auto model = makeModel();
+    model->load();
+    quorlin::test::LogCapture log;
+    model->scheduleDeletion(model->sources());
+    model->commitPendingDeletion();
+    EXPECT_EQ(idsOf(model->sources()), QStringList{"B"});
+    EXPECT_EQ(model->actionError(), QStringLiteral("메모 1개를 지우지 못했어요. 다시 시도해 주세요."));
+    EXPECT_EQ(log.countStartingWith(QStringLiteral("[Quorlin] Failed to delete source B: ")), 1);
+    EXPECT_FALSE(QFileInfo::exists(dataFile(*a.markdownPath)));
+    EXPECT_TRUE(QFileInfo::exists(dataFile(*b.markdownPath)));
+    model->dismissActionError();
+    EXPECT_EQ(model->actionError(), std::nullopt);
+}
+
+TEST(LibraryBanner, textsByMemoAndFolderCounts)
+{
+    struct Case {
+        int memos, folders;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {2, 1, QStringLiteral("메모 2개와 폴더 1개를 삭제했어요")},
+        {3, 0, QStringLiteral("메모 3개를 삭제했어요")},
+        {0, 2, QStringLiteral("폴더 2개를 삭제했어요")},
+        {0, 0, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LibraryModel::undoBannerText(c.memos, c.folders), c.text) << c.memos << c.folders;
 }
 
 } // namespace
