@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "storage/databasequeue.h"
+#include "storage/notefolders.h"
 #include "storage/sourcenotefiles.h"
 #include "storage/sourcerevision.h"
 #include "storage/sourcerepository.h"
@@ -14,6 +15,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 namespace quorlin::ui::library {
@@ -158,6 +160,12 @@ void LibraryModel::commitPendingDeletion()
 
 void LibraryModel::undoDeletion()
 {
+    undoMemoDeletion();
+    undoFolderDeletion();
+}
+
+void LibraryModel::undoMemoDeletion()
+{
     if (m_deletionCommit) {
         m_deletionCommit->cancel();
         m_deletionCommit.reset();
@@ -177,7 +185,159 @@ void LibraryModel::dismissActionError()
 
 std::optional<QString> LibraryModel::undoBannerMessage() const
 {
-    return undoBannerText(static_cast<int>(m_pendingDeletion.size()), 0);
+    int folders = 0;
+    if (m_deletedFolders) {
+        for (const QString &path : m_deletedFolders->paths) {
+            const bool inside = std::any_of(
+                m_deletedFolders->paths.begin(), m_deletedFolders->paths.end(),
+                [&](const QString &other) {
+                    return other != path && path.startsWith(other + u'/');
+                });
+            if (!inside)
+                ++folders;
+        }
+    }
+    return undoBannerText(static_cast<int>(m_pendingDeletion.size()), folders);
+}
+
+QStringList LibraryModel::currentFolders() const
+{
+    return storage::NoteFolders::listFolders(m_setup.sources->locations());
+}
+
+QStringList LibraryModel::deletedFolderPaths() const
+{
+    return m_deletedFolders ? m_deletedFolders->paths : QStringList();
+}
+
+void LibraryModel::deleteFolders(const QStringList &requested)
+{
+    const storage::DataLocations &locations = m_setup.sources->locations();
+    // Only real names inside the notes folder reach the disk; the notes folder itself is no
+    // folder to delete.
+    QStringList paths;
+    for (const QString &path : requested) {
+        if (!path.isEmpty() && workspace::LibraryItem::isSafeFolderPath(path))
+            paths.append(path);
+    }
+    if (paths.isEmpty())
+        return;
+    auto inAny = [&](const std::optional<QString> &folder, const QStringList &roots) {
+        return std::any_of(roots.begin(), roots.end(), [&](const QString &root) {
+            return itemKeeps(workspace::LibraryItem::folder(root), folder);
+        });
+    };
+    QList<QPair<QString, std::optional<QString>>> affected;
+    for (const Source &memo : std::as_const(m_sources)) {
+        if (inAny(memo.folder, paths))
+            affected.append({memo.id, memo.folder});
+    }
+    QStringList removedTree;
+    for (const QString &folder : currentFolders()) {
+        if (inAny(folder, paths))
+            removedTree.append(folder);
+    }
+    QStringList ascending = paths;
+    ascending.sort();
+    for (const QString &path : std::as_const(ascending)) {
+        if (!storage::NoteFolders::deleteFolder(path, *m_setup.sources))
+            m_folderError = folderKeptText;
+        post(events::noteFoldersChanged, {});
+    }
+    load();
+
+    QStringList gone;
+    for (const QString &path : std::as_const(paths)) {
+        if (!QFileInfo::exists(locations.notesFolder(path)))
+            gone.append(path);
+    }
+    if (gone.isEmpty()) {
+        Q_EMIT changed();
+        return;
+    }
+    DeletedFolders record;
+    for (const QString &folder : std::as_const(removedTree)) {
+        if (inAny(folder, gone))
+            record.paths.append(folder);
+    }
+    if (record.paths.isEmpty())
+        record.paths = gone;
+    record.memos = affected;
+    m_deletedFolders = record;
+    if (m_folderUndoTimer)
+        m_folderUndoTimer->cancel();
+    m_folderUndoTimer = m_setup.calls->callLater(deletionUndoDelay, this, [this] {
+        m_folderUndoTimer.reset();
+        m_deletedFolders.reset();
+        Q_EMIT changed();
+    });
+    Q_EMIT changed();
+}
+
+void LibraryModel::undoFolderDeletion()
+{
+    if (!m_deletedFolders)
+        return;
+    const DeletedFolders record = *std::exchange(m_deletedFolders, std::nullopt);
+    if (m_folderUndoTimer) {
+        m_folderUndoTimer->cancel();
+        m_folderUndoTimer.reset();
+    }
+    // Parents before their subfolders.
+    QStringList toRebuild = record.paths;
+    for (const auto &[id, folder] : record.memos) {
+        if (folder && !toRebuild.contains(*folder))
+            toRebuild.append(*folder);
+    }
+    std::stable_sort(toRebuild.begin(), toRebuild.end(), [](const QString &a, const QString &b) {
+        return a.split(u'/', Qt::SkipEmptyParts).size() < b.split(u'/', Qt::SkipEmptyParts).size();
+    });
+    const storage::DataLocations &locations = m_setup.sources->locations();
+    QSet<QString> existing;
+    for (const QString &folder : currentFolders())
+        existing.insert(folder);
+    for (const QString &path : std::as_const(toRebuild)) {
+        if (!workspace::LibraryItem::isSafeFolderPath(path))
+            continue;
+        std::optional<QString> parent;
+        for (const QString &component : path.split(u'/', Qt::SkipEmptyParts)) {
+            const QString prefix = parent ? *parent + u'/' + component : component;
+            if (!existing.contains(prefix)) {
+                auto created = storage::NoteFolders::create(locations, component, parent);
+                if (created.ok()) {
+                    existing.insert(created.value());
+                    post(events::noteFoldersChanged, {});
+                } else {
+                    m_folderError = created.error().description();
+                }
+            }
+            parent = prefix;
+        }
+    }
+    QHash<QString, QStringList> groups; // folder -> memo ids; "" key for the top level
+    QHash<QString, std::optional<QString>> targets;
+    for (const auto &[id, folder] : record.memos) {
+        const QString key = folder ? u'/' + *folder : QString();
+        groups[key].append(id);
+        targets.insert(key, folder);
+    }
+    int failures = 0;
+    for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
+        failures += static_cast<int>(
+            storage::NoteFolders::moveSources(group.value(), targets.value(group.key()),
+                                              *m_setup.sources)
+                .size());
+    }
+    if (failures > 0)
+        m_folderError = moveBackFailureText(failures);
+    post(events::noteFoldersChanged, {});
+    load();
+}
+
+QString LibraryModel::moveBackFailureText(int failures)
+{
+    return QStringLiteral("메모 %1개를 옮기지 못했어요. 파일이 열려 있거나 이름이 겹치는지 확인해 주세요.")
+        .arg(failures);
 }
 
 std::optional<QString> LibraryModel::undoBannerText(int memos, int folders)

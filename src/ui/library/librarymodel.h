@@ -117,6 +117,20 @@ public:
     // The screen stops showing: pending reloads are dropped and a pending deletion is committed.
     void hide();
     const QList<storage::Source> &pendingDeletion() const { return m_pendingDeletion; }
+    // Folder deletion: each safe path, parents first, has its memos lifted to its parent and its
+    // directory removed when nothing unknown is left in it (else folderError() says so and no
+    // undo is offered for it). For 6 s the removed folders can be rebuilt, parents first, and
+    // the memos moved back. Paths that could leave the notes folder are skipped untouched.
+    void deleteFolders(const QStringList &paths);
+    // The removed folder paths that can still be restored; empty when none.
+    QStringList deletedFolderPaths() const;
+    // The last folder failure to show (the folder store's message); none when none.
+    const std::optional<QString> &folderError() const { return m_folderError; }
+
+    static inline const QString folderKeptText = QStringLiteral(
+        "메모는 위 폴더로 꺼냈지만, 앱이 모르는 파일이 남아 있어 폴더는 지우지 않았어요.");
+    static QString moveBackFailureText(int failures);
+
     // The text of the undo banner; none without anything to undo.
     std::optional<QString> undoBannerMessage() const;
     // The message of the "지우지 못했어요" alert; none when no alert shows.
@@ -141,6 +155,9 @@ private:
     void clearSemanticMatches();
     void onEvent(const QString &name);
     void post(const QString &name, const QStringList &ids);
+    void undoMemoDeletion();
+    void undoFolderDeletion();
+    QStringList currentFolders() const;
 
     Setup m_setup;
     LibraryState m_state;
@@ -156,6 +173,14 @@ private:
     QList<storage::Source> m_pendingDeletion;
     std::shared_ptr<platform::DelayedCalls::Call> m_deletionCommit;
     std::optional<QString> m_actionError;
+    // The undo record of the last folder deletion.
+    struct DeletedFolders {
+        QStringList paths;
+        QList<QPair<QString, std::optional<QString>>> memos; // id, folder it had
+    };
+    std::optional<DeletedFolders> m_deletedFolders;
+    std::shared_ptr<platform::DelayedCalls::Call> m_folderUndoTimer;
+    std::optional<QString> m_folderError;
 };
 
 } // namespace quorlin::ui::library

@@ -103,9 +103,10 @@ protected:
 
     // A stored memo with a note and one revision (its first text), so it has a note file and a
     // snapshot file.
-    Source storeNoted(const QString &id, int minutesAgo)
+    Source storeNoted(const QString &id, int minutesAgo,
+                      std::optional<QString> folder = std::nullopt)
     {
-        Source source = memo(id, minutesAgo);
+        Source source = memo(id, minutesAgo, std::move(folder));
         source.title = QStringLiteral("Note %1").arg(id);
         store(source);
         const quorlin::storage::SourceNoteFiles files(*sources);
@@ -433,6 +434,97 @@ TEST_F(LibraryModelTest, aRowThatCannotBeDeletedComesBackWithItsFiles)
     EXPECT_TRUE(QFileInfo::exists(dataFile(*b.markdownPath)));
     model->dismissActionError();
     EXPECT_EQ(model->actionError(), std::nullopt);
+}
+
+// The folder of each stored memo, "-" for none, in id order.
+QStringList storedFolders(quorlin::storage::DatabaseQueue &queue)
+{
+    auto read = queue.read([](SqlConnection &db) {
+        return quorlin::storage::SourceRepository::fetchAllNewestFirst(db);
+    });
+    QList<Source> rows = read.value();
+    std::sort(rows.begin(), rows.end(), [](const Source &a, const Source &b) { return a.id < b.id; });
+    QStringList folders;
+    for (const Source &row : rows)
+        folders.append(row.id + u'=' + row.folder.value_or(QStringLiteral("-")));
+    return folders;
+}
+
+TEST_F(LibraryModelTest, folderDeletionLiftsMemosAndOneUndoRestoresFoldersAndMemos)
+{
+    for (const char *path : {"a/b", "keep"})
+        ASSERT_TRUE(QDir().mkpath(locations().notesFolder(QString::fromUtf8(path))));
+    const Source inB = storeNoted("Y", 2, QStringLiteral("a/b"));
+    store(memo("X", 1, QStringLiteral("a")));
+    store(memo("Z", 3));
+    auto model = makeModel();
+    model->load();
+
+    model->deleteFolders({QStringLiteral("a")});
+    EXPECT_FALSE(QFileInfo::exists(locations().notesFolder(QStringLiteral("a"))));
+    EXPECT_EQ(storedFolders(*queue), (QStringList{"X=-", "Y=-", "Z=-"}));
+    EXPECT_EQ(model->deletedFolderPaths(), (QStringList{"a", "a/b"}));
+    EXPECT_EQ(model->undoBannerMessage(), QStringLiteral("폴더 1개를 삭제했어요"));
+    EXPECT_EQ(model->folderError(), std::nullopt);
+
+    model->scheduleDeletion({memo("Z", 3)});
+    EXPECT_EQ(model->undoBannerMessage(), QStringLiteral("메모 1개와 폴더 1개를 삭제했어요"));
+    model->undoDeletion();
+    EXPECT_EQ(model->undoBannerMessage(), std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(locations().notesFolder(QStringLiteral("a/b"))));
+    EXPECT_EQ(storedFolders(*queue), (QStringList{"X=a", "Y=a/b", "Z=-"}));
+    const Source back = *queue->read([](SqlConnection &db) {
+                                 return quorlin::storage::SourceRepository::source(db, "Y");
+                             }).value();
+    EXPECT_TRUE(QFileInfo::exists(dataFile(*back.markdownPath)));
+    EXPECT_EQ(idsOf(model->sources()), (QStringList{"X", "Y", "Z"}));
+    // The undo record is gone with its use.
+    calls.advance(LibraryModel::deletionUndoDelay);
+    EXPECT_EQ(idsOf(model->sources()), (QStringList{"X", "Y", "Z"}));
+    EXPECT_EQ(storedFolders(*queue), (QStringList{"X=a", "Y=a/b", "Z=-"}));
+}
+
+TEST_F(LibraryModelTest, folderRecordExpiresOnItsOwnTimer)
+{
+    ASSERT_TRUE(QDir().mkpath(locations().notesFolder(QStringLiteral("a"))));
+    store(memo("X", 1, QStringLiteral("a")));
+    store(memo("Z", 3));
+    auto model = makeModel();
+    model->load();
+    model->deleteFolders({QStringLiteral("a")});
+    calls.advance(LibraryModel::deletionUndoDelay / 2);
+    model->scheduleDeletion({memo("Z", 3)});
+    calls.advance(LibraryModel::deletionUndoDelay / 2);
+    EXPECT_TRUE(model->deletedFolderPaths().isEmpty());
+    EXPECT_EQ(model->undoBannerMessage(), QStringLiteral("메모 1개를 삭제했어요"));
+    model->undoDeletion();
+    EXPECT_FALSE(QFileInfo::exists(locations().notesFolder(QStringLiteral("a"))));
+    EXPECT_EQ(storedFolders(*queue), (QStringList{"X=-", "Z=-"}));
+}
+
+TEST_F(LibraryModelTest, aFolderWithUnknownFilesOrAnUnsafePathIsKept)
+{
+    ASSERT_TRUE(QDir().mkpath(locations().notesFolder(QStringLiteral("k"))));
+    QFile own(locations().notesFolder(QStringLiteral("k/own.bin")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.close();
+    // A real directory next to the notes folder that "../outside" would name.
+    const QString outside = QDir(locations().notesDirectory()).filePath(QStringLiteral("../outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    store(memo("X", 1, QStringLiteral("k")));
+    auto model = makeModel();
+    model->load();
+
+    model->deleteFolders({QStringLiteral("../outside"), QStringLiteral("k\\x")});
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_EQ(model->folderError(), std::nullopt);
+
+    model->deleteFolders({QStringLiteral("k")});
+    EXPECT_TRUE(QFileInfo::exists(own.fileName()));
+    EXPECT_EQ(model->folderError(), LibraryModel::folderKeptText);
+    EXPECT_TRUE(model->deletedFolderPaths().isEmpty());
+    EXPECT_EQ(model->undoBannerMessage(), std::nullopt);
+    EXPECT_EQ(storedFolders(*queue), QStringList{"X=-"});
 }
 
 TEST(LibraryBanner, textsByMemoAndFolderCounts)
