@@ -500,8 +500,9 @@ void LibraryModel::runSemanticSearch(const QString &query)
     }
     m_semanticSearching = true;
     QPointer<LibraryModel> self(this);
-    m_setup.semanticSearch(q, [self, generation](std::optional<SemanticMatches> matches,
-                                                 QString error) {
+    const bool started = m_setup.semanticSearch(q, [self, generation](
+                                                       std::optional<SemanticMatches> matches,
+                                                       QString error) {
         // The screen may be gone, or a newer search may have started.
         if (!self || generation != self->m_searchGeneration)
             return;
@@ -514,6 +515,8 @@ void LibraryModel::runSemanticSearch(const QString &query)
         }
         Q_EMIT self->changed();
     });
+    if (!started)
+        clearSemanticMatches();
 }
 
 } // namespace quorlin::ui::library

@@ -62,8 +62,8 @@ public:
     // Reports once, on the GUI thread: the matches, or the failure's text.
     using SemanticDone = std::function<void(std::optional<SemanticMatches>, QString error)>;
     // Searches memos (12 at 0.45) and wiki pages (5 at 0.3) close in meaning to the query off the
-    // GUI thread, then calls done. Unset while the application has no search engine.
-    using SemanticSearch = std::function<void(const QString &query, SemanticDone done)>;
+    // GUI thread, then calls done; false (and done never called) when there is no search engine.
+    using SemanticSearch = std::function<bool(const QString &query, SemanticDone done)>;
 
     struct Setup {
         workspace::LibraryItem item;

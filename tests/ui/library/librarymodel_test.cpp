@@ -248,6 +248,7 @@ struct PendingSearches {
         return [this](const QString &query, LibraryModel::SemanticDone finish) {
             queries.append(query);
             done.append(std::move(finish));
+            return true;
         };
     }
 };
