@@ -28,6 +28,7 @@ LibraryModel::LibraryModel(Setup setup, QObject *parent)
 {
     Q_ASSERT(m_setup.sources && m_setup.wikis);
     m_state.item = effectiveItem(m_setup.item);
+    m_state.timeZone = m_setup.timeZone;
     m_state.sortOrder =
         sortOrderFromName(platform::Settings::value(sortOrderKey).toString());
     if (m_setup.bus) {
@@ -354,6 +355,16 @@ std::optional<QString> LibraryModel::undoBannerText(int memos, int folders)
 QString LibraryModel::deletionFailureText(int failures)
 {
     return QStringLiteral("메모 %1개를 지우지 못했어요. 다시 시도해 주세요.").arg(failures);
+}
+
+void LibraryModel::show()
+{
+    if (m_state.item.kind == workspace::LibraryItem::Kind::today) {
+        const QDateTime now = m_setup.now();
+        m_state.dateFilter = DateRangeFilter::between(now, now, m_state.timeZone);
+    }
+    load();
+    scheduleSearch(true);
 }
 
 void LibraryModel::load()

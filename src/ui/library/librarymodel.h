@@ -5,12 +5,14 @@
 #include "search/searchresult.h"
 #include "ui/library/libraryfilters.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimeZone>
 
 #include <chrono>
 #include <functional>
@@ -77,6 +79,9 @@ public:
         std::function<void()> commitSharedDeletion;
         platform::EventBus *bus = nullptr; // none: no event reloads and no announcements
         platform::DelayedCalls *calls = &platform::DelayedCalls::system();
+        // The current time and the zone calendar days are taken in.
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        QTimeZone timeZone = QTimeZone::systemTimeZone();
     };
 
     explicit LibraryModel(Setup setup, QObject *parent = nullptr);
@@ -89,6 +94,9 @@ public:
     bool isSemanticSearching() const { return m_semanticSearching; }
     const QList<search::WikiSearchResult> &wikiMatches() const { return m_wikiMatches; }
 
+    // The screen is shown: a today screen limits the list to the current day again, the memos are
+    // loaded and the field's text is applied at once.
+    void show();
     // Reads the memos, then the wiki membership.
     void load();
     void loadWikiMembership();

@@ -178,6 +178,32 @@ TEST_F(LibraryModelTest, loadsNewestFirstWithoutHiddenMemosAndResetsTheWikiFilte
     EXPECT_EQ(idsOf(model->sources()), (QStringList{"C", "B", "A"}));
 }
 
+TEST_F(LibraryModelTest, aTodayScreenShowsTheDaysMemosEachTimeItIsShown)
+{
+    store(memo("today", 0));
+    store(memo("yesterday", 24 * 60));
+    LibraryModel::Setup setup;
+    setup.item = LibraryItem::today();
+    setup.sources = sources.get();
+    setup.wikis = wikis.get();
+    setup.calls = &calls;
+    setup.timeZone = QTimeZone("Asia/Seoul");
+    setup.now = [] { return memo("now", -30).capturedAt; };
+    LibraryModel model(std::move(setup));
+    model.setSearchText(QStringLiteral("pending text"));
+    model.show();
+    EXPECT_EQ(model.state().appliedSearch, QStringLiteral("pending text"));
+    model.setSearchText(QString());
+    EXPECT_EQ(model.visible().ids(), QStringList{"today"});
+    EXPECT_FALSE(hasActiveFilters(model.state()));
+
+    model.setDateFilter(DateRangeFilter::between(memo("y", 24 * 60).capturedAt,
+                                                 memo("t", 0).capturedAt, QTimeZone("Asia/Seoul")));
+    EXPECT_EQ(model.visible().ids(), (QStringList{"today", "yesterday"}));
+    model.show();
+    EXPECT_EQ(model.visible().ids(), QStringList{"today"});
+}
+
 TEST_F(LibraryModelTest, eventsReloadThroughOneCoalescedLoad)
 {
     auto model = makeModel();
