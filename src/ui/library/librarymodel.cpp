@@ -64,10 +64,17 @@ void LibraryModel::hide()
     commitPendingDeletion();
 }
 
-void LibraryModel::post(const QString &name, const QStringList &ids)
+void LibraryModel::post(const QString &name)
 {
     if (m_setup.bus)
-        m_setup.bus->post(name, {}, QVariant::fromValue(ids));
+        m_setup.bus->post(name);
+}
+
+void LibraryModel::postDeleted(const QStringList &ids)
+{
+    // Observers close the tabs of exactly these memos; an empty list only refreshes.
+    if (m_setup.bus)
+        m_setup.bus->post(events::sourceDeleted, {}, QVariant::fromValue(ids));
 }
 
 void LibraryModel::scheduleDeletion(const QList<Source> &memos)
@@ -84,7 +91,7 @@ void LibraryModel::scheduleDeletion(const QList<Source> &memos)
     }
     m_pendingDeletion = memos;
     m_sources.removeIf([&](const Source &source) { return ids.contains(source.id); });
-    post(events::sourceDeleted, idList);
+    postDeleted(idList);
     m_deletionCommit = m_setup.calls->callLater(deletionUndoDelay, this, [this] {
         m_deletionCommit.reset();
         commitPendingDeletion();
@@ -148,14 +155,14 @@ void LibraryModel::commitPendingDeletion()
         logIfFailed(m_setup.wikis->refreshMemberCounts(
                         QStringList(touchedWikis.begin(), touchedWikis.end())),
                     QStringLiteral("Recounting wiki members"));
-        post(events::wikiUpdated, {});
+        post(events::wikiUpdated);
     }
     loadWikiMembership();
     if (failures > 0) {
         load();
         m_actionError = deletionFailureText(failures);
     }
-    post(events::sourceDeleted, deleted);
+    postDeleted(deleted);
     Q_EMIT changed();
 }
 
@@ -174,7 +181,7 @@ void LibraryModel::undoMemoDeletion()
     if (m_pendingDeletion.isEmpty())
         return;
     m_pendingDeletion.clear();
-    post(events::sourceDeleted, {});
+    postDeleted({});
     load();
 }
 
@@ -243,7 +250,7 @@ void LibraryModel::deleteFolders(const QStringList &requested)
     for (const QString &path : std::as_const(ascending)) {
         if (!storage::NoteFolders::deleteFolder(path, *m_setup.sources))
             m_folderError = folderKeptText;
-        post(events::noteFoldersChanged, {});
+        post(events::noteFoldersChanged);
     }
     load();
 
@@ -307,7 +314,7 @@ void LibraryModel::undoFolderDeletion()
                 auto created = storage::NoteFolders::create(locations, component, parent);
                 if (created.ok()) {
                     existing.insert(created.value());
-                    post(events::noteFoldersChanged, {});
+                    post(events::noteFoldersChanged);
                 } else {
                     m_folderError = created.error().description();
                 }
@@ -331,7 +338,7 @@ void LibraryModel::undoFolderDeletion()
     }
     if (failures > 0)
         m_folderError = moveBackFailureText(failures);
-    post(events::noteFoldersChanged, {});
+    post(events::noteFoldersChanged);
     load();
 }
 

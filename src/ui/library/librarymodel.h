@@ -162,7 +162,8 @@ private:
     void runSemanticSearch(const QString &query);
     void clearSemanticMatches();
     void onEvent(const QString &name);
-    void post(const QString &name, const QStringList &ids);
+    void post(const QString &name);
+    void postDeleted(const QStringList &ids);
     void undoMemoDeletion();
     void undoFolderDeletion();
     QStringList currentFolders() const;

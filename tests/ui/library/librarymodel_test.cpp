@@ -388,6 +388,8 @@ TEST_F(LibraryModelTest, commitRemovesTheCurrentFilesAndNamesOnlyDeletedMemos)
                               }).value();
     ASSERT_NE(moved.markdownPath, a.markdownPath);
     ASSERT_TRUE(QFileInfo::exists(dataFile(*moved.markdownPath)));
+    storeWikiWithMember("A");
+    execute(QStringLiteral("UPDATE wiki SET member_count = 1"));
 
     // "ghost" was never stored: nothing of it is deleted, so it is not announced.
     model->scheduleDeletion({model->sources()[0], memo("ghost", 2)});
@@ -400,6 +402,13 @@ TEST_F(LibraryModelTest, commitRemovesTheCurrentFilesAndNamesOnlyDeletedMemos)
     EXPECT_FALSE(QFileInfo::exists(snapshots[0]));
     EXPECT_EQ(model->actionError(), std::nullopt);
     EXPECT_EQ(deletions, (QStringList{"A,ghost", "A"}));
+    // The page A was filed in counts its members again.
+    const auto page = queue->read([](SqlConnection &db) {
+        return quorlin::storage::WikiRepository::wiki(db, QStringLiteral("W1"));
+    });
+    ASSERT_TRUE(page.ok() && page.value());
+    EXPECT_EQ(page.value()->memberCount, 0);
+    EXPECT_TRUE(model->state().wikiMembership.isEmpty());
     model->load();
     EXPECT_TRUE(model->sources().isEmpty());
 }
