@@ -5,6 +5,7 @@
 #include "platform/graphemes.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/threading.h"
 #include "storage/databasequeue.h"
 #include "storage/notefolders.h"
 #include "storage/sourcenotefiles.h"
@@ -26,6 +27,7 @@ using storage::SqlConnection;
 LibraryModel::LibraryModel(Setup setup, QObject *parent)
     : QObject(parent), m_setup(std::move(setup)), m_reload(reloadDelay, *m_setup.calls)
 {
+    Q_ASSERT(isGuiThread());
     Q_ASSERT(m_setup.sources && m_setup.wikis);
     m_state.item = effectiveItem(m_setup.item);
     m_state.timeZone = m_setup.timeZone;
@@ -79,6 +81,7 @@ void LibraryModel::postDeleted(const QStringList &ids)
 
 void LibraryModel::scheduleDeletion(const QList<Source> &memos)
 {
+    Q_ASSERT(isGuiThread());
     if (m_setup.commitSharedDeletion)
         m_setup.commitSharedDeletion();
     commitPendingDeletion();
@@ -101,6 +104,7 @@ void LibraryModel::scheduleDeletion(const QList<Source> &memos)
 
 void LibraryModel::commitPendingDeletion()
 {
+    Q_ASSERT(isGuiThread());
     if (m_deletionCommit) {
         m_deletionCommit->cancel();
         m_deletionCommit.reset();
@@ -168,6 +172,7 @@ void LibraryModel::commitPendingDeletion()
 
 void LibraryModel::undoDeletion()
 {
+    Q_ASSERT(isGuiThread());
     undoMemoDeletion();
     undoFolderDeletion();
 }
@@ -220,6 +225,7 @@ QStringList LibraryModel::deletedFolderPaths() const
 
 void LibraryModel::deleteFolders(const QStringList &requested)
 {
+    Q_ASSERT(isGuiThread());
     const storage::DataLocations &locations = m_setup.sources->locations();
     // Only real names inside the notes folder reach the disk; the notes folder itself is no
     // folder to delete.
@@ -366,6 +372,7 @@ QString LibraryModel::deletionFailureText(int failures)
 
 void LibraryModel::show()
 {
+    Q_ASSERT(isGuiThread());
     if (m_state.item.kind == workspace::LibraryItem::Kind::today) {
         const QDateTime now = m_setup.now();
         m_state.dateFilter = DateRangeFilter::between(now, now, m_state.timeZone);
@@ -376,6 +383,7 @@ void LibraryModel::show()
 
 void LibraryModel::load()
 {
+    Q_ASSERT(isGuiThread());
     QSet<QString> hidden = m_setup.hiddenMemoIds ? m_setup.hiddenMemoIds() : QSet<QString>();
     for (const Source &memo : m_pendingDeletion)
         hidden.insert(memo.id);
@@ -476,6 +484,7 @@ void LibraryModel::submitSearch()
 
 void LibraryModel::scheduleSearch(bool immediate)
 {
+    Q_ASSERT(isGuiThread());
     if (m_applySearchCall) {
         m_applySearchCall->cancel();
         m_applySearchCall.reset();
