@@ -1,5 +1,7 @@
 #include "workspace/libraryitem.h"
 
+#include <QStringList>
+
 namespace quorlin::workspace {
 
 namespace {
@@ -32,6 +34,18 @@ std::optional<LibraryItem> LibraryItem::fromId(const QString &id)
     if (id.startsWith(folderPrefix))
         return folder(id.mid(folderPrefix.size()));
     return std::nullopt;
+}
+
+bool LibraryItem::isSafeFolderPath(const QString &path)
+{
+    if (path.contains(u'\\'))
+        return false;
+    const QStringList parts = path.split(u'/');
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
 }
 
 } // namespace quorlin::workspace

@@ -27,6 +27,10 @@ struct LibraryItem {
     // The item of an id, compared exactly (case-sensitive): "all", "today", "inbox", or any text
     // starting with "folder:" (the rest, possibly empty, is the path). None for any other text.
     static std::optional<LibraryItem> fromId(const QString &id);
+    // Whether a non-empty folder path names a place inside the notes folder: relative, no
+    // backslash, and made of real names (no empty, "." or ".." component). Anything else is
+    // treated as a vanished folder rather than handed to the disk.
+    static bool isSafeFolderPath(const QString &path);
 
     // Same case and, for folder, the same path.
     friend bool operator==(const LibraryItem &a, const LibraryItem &b)

@@ -56,18 +56,6 @@ bool hasPayload(AppRoute::Kind kind)
         && kind != AppRoute::Kind::wiki;
 }
 
-// A stored folder path may only name a place inside the notes folder: relative, and made of
-// real names. Anything else is treated as a vanished folder rather than handed to the disk.
-bool isSafeRelativePath(const QString &path)
-{
-    const QStringList parts = path.split(u'/');
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return false;
-    }
-    return true;
-}
-
 } // namespace
 
 RouteRef::RouteRef(Kind kind, const QString &text)
@@ -104,7 +92,7 @@ LibraryItem RouteRef::resolveLibraryItem(const QString &id, const QString &notes
         return *item;
     if (item->path.isEmpty())
         return QFileInfo::exists(notesFolder) ? *item : LibraryItem::all();
-    if (!isSafeRelativePath(item->path))
+    if (!LibraryItem::isSafeFolderPath(item->path))
         return LibraryItem::all();
     return QFileInfo::exists(QDir(notesFolder).filePath(item->path)) ? *item : LibraryItem::all();
 }

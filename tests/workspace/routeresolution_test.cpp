@@ -88,6 +88,8 @@ TEST_F(RouteResolutionTest, StoredFolderPathsCannotLeaveTheNotesFolder)
     ASSERT_TRUE(QDir(tempPath()).mkpath(QStringLiteral("x")));
     ASSERT_TRUE(QFileInfo::exists(QDir(m_notes).filePath(QStringLiteral("../x"))));
     ASSERT_TRUE(QFileInfo::exists(QDir(m_notes).filePath(QStringLiteral("a//b"))));
+    // A backslash is a path separator elsewhere; a folder named so is not shown.
+    makeFolder(QStringLiteral("a\\b"));
 
     const QString texts[] = {
         QStringLiteral("folder:../x"),
@@ -96,6 +98,7 @@ TEST_F(RouteResolutionTest, StoredFolderPathsCannotLeaveTheNotesFolder)
         QStringLiteral("folder:a/./b"),
         QStringLiteral("folder:a/b/.."),
         QStringLiteral("folder:a/b/"),
+        QStringLiteral("folder:a\\b"),
         QStringLiteral("folder:/"),
         QStringLiteral("folder:") + tempPath(),
         QStringLiteral("folder:") + m_notes,

@@ -1,0 +1,383 @@
+#include "ui/library/libraryfilters.h"
+
+#include "platform/enumnames.h"
+#include "platform/naturalorder.h"
+#include "storage/notefolders.h"
+
+#include <algorithm>
+
+namespace quorlin::ui::library {
+
+using storage::Source;
+using storage::SourceType;
+using workspace::LibraryItem;
+
+namespace {
+
+constexpr platform::EnumName<KindFilter> kindNames[] = {
+    {KindFilter::all, QLatin1String("all")},
+    {KindFilter::note, QLatin1String("note")},
+    {KindFilter::captured, QLatin1String("captured")},
+    {KindFilter::image, QLatin1String("image")},
+    {KindFilter::document, QLatin1String("document")},
+    {KindFilter::voice, QLatin1String("voice")},
+};
+
+constexpr platform::EnumName<SortOrder> sortNames[] = {
+    {SortOrder::captured, QLatin1String("captured")},
+    {SortOrder::modified, QLatin1String("modified")},
+    {SortOrder::oldest, QLatin1String("oldest")},
+    {SortOrder::title, QLatin1String("title")},
+};
+
+bool isImportedImage(const Source &memo)
+{
+    return memo.application && *memo.application == QLatin1String("Image");
+}
+
+QDateTime modifiedAt(const Source &memo)
+{
+    return memo.markdownUpdatedAt ? *memo.markdownUpdatedAt : memo.capturedAt;
+}
+
+bool matchesText(const Source &memo, const QString &query)
+{
+    const std::optional<QString> *fields[] = {
+        &memo.title,     &memo.content,  &memo.summary,     &memo.ocrText,
+        &memo.transcript, &memo.userNote, &memo.windowTitle, &memo.application,
+    };
+    return std::any_of(std::begin(fields), std::end(fields), [&](const auto *field) {
+        return field->has_value() && (*field)->contains(query, Qt::CaseInsensitive);
+    });
+}
+
+bool wikiKeeps(WikiFilter filter, const QHash<QString, QStringList> &membership,
+               const QString &id)
+{
+    switch (filter) {
+    case WikiFilter::all:
+        return true;
+    case WikiFilter::unlinked:
+        return !membership.contains(id);
+    case WikiFilter::linked:
+        return membership.contains(id);
+    }
+    return true;
+}
+
+// The memos of sources that pass the item, date, wiki and kind tests, in order.
+QList<Source> keptMemos(const QList<Source> &sources, const LibraryState &state)
+{
+    const LibraryItem item = effectiveItem(state.item);
+    QList<Source> kept;
+    for (const Source &memo : sources) {
+        if (itemKeeps(item, memo.folder)
+            && (!state.dateFilter || state.dateFilter->contains(memo.capturedAt, state.timeZone))
+            && wikiKeeps(state.wikiFilter, state.wikiMembership, memo.id)
+            && kindMatches(state.kindFilter, memo))
+            kept.append(memo);
+    }
+    return kept;
+}
+
+bool isTopLevelRoot(const LibraryItem &item)
+{
+    return item.kind != LibraryItem::Kind::folder || item.path.isEmpty();
+}
+
+// The group key of a memo's folder. QHash does not tell the null string from the empty one,
+// and "" is a folder while absent is none, so a present folder gets a "/" in front.
+QString groupKey(const std::optional<QString> &folder)
+{
+    return folder ? u'/' + *folder : QString();
+}
+
+struct TreeInput {
+    QHash<QString, int> counts;
+    QHash<QString, QList<Source>> groups; // by groupKey
+    QHash<QString, QStringList> children; // empty key: the top level
+    bool dropEmpty = false;
+};
+
+QList<MemoFolderNode> buildNodes(const TreeInput &input, const QString &parent)
+{
+    QList<MemoFolderNode> nodes;
+    for (const QString &child : input.children.value(parent)) {
+        const int count = input.counts.value(child);
+        if (input.dropEmpty && count == 0)
+            continue;
+        nodes.append({child, count, buildNodes(input, child), input.groups.value(groupKey(child))});
+    }
+    return nodes;
+}
+
+} // namespace
+
+const QList<KindFilter> &allKindFilters()
+{
+    static const QList<KindFilter> filters{KindFilter::all,   KindFilter::note,
+                                           KindFilter::captured, KindFilter::image,
+                                           KindFilter::document, KindFilter::voice};
+    return filters;
+}
+
+const QList<WikiFilter> &allWikiFilters()
+{
+    static const QList<WikiFilter> filters{WikiFilter::all, WikiFilter::unlinked,
+                                           WikiFilter::linked};
+    return filters;
+}
+
+const QList<SortOrder> &allSortOrders()
+{
+    static const QList<SortOrder> orders{SortOrder::captured, SortOrder::modified,
+                                         SortOrder::oldest, SortOrder::title};
+    return orders;
+}
+
+QString kindFilterName(KindFilter filter)
+{
+    return platform::enumName(kindNames, filter);
+}
+
+QString kindFilterLabel(KindFilter filter)
+{
+    switch (filter) {
+    case KindFilter::all:
+        return QStringLiteral("모든 종류");
+    case KindFilter::note:
+        return QStringLiteral("직접 쓴 메모");
+    case KindFilter::captured:
+        return QStringLiteral("인용글");
+    case KindFilter::image:
+        return QStringLiteral("이미지·스크린샷");
+    case KindFilter::document:
+        return QStringLiteral("문서·파일");
+    case KindFilter::voice:
+        return QStringLiteral("음성");
+    }
+    return QString();
+}
+
+QString wikiFilterLabel(WikiFilter filter)
+{
+    switch (filter) {
+    case WikiFilter::all:
+        return QStringLiteral("전체");
+    case WikiFilter::unlinked:
+        return QStringLiteral("위키에 없음");
+    case WikiFilter::linked:
+        return QStringLiteral("위키에 있음");
+    }
+    return QString();
+}
+
+QString sortOrderName(SortOrder order)
+{
+    return platform::enumName(sortNames, order);
+}
+
+QString sortOrderLabel(SortOrder order)
+{
+    switch (order) {
+    case SortOrder::captured:
+        return QStringLiteral("최근 저장순");
+    case SortOrder::modified:
+        return QStringLiteral("최근 수정순");
+    case SortOrder::oldest:
+        return QStringLiteral("오래된 순");
+    case SortOrder::title:
+        return QStringLiteral("제목순");
+    }
+    return QString();
+}
+
+SortOrder sortOrderFromName(const QString &name)
+{
+    return platform::enumFromName(sortNames, name).value_or(SortOrder::captured);
+}
+
+bool kindMatches(KindFilter filter, const Source &memo)
+{
+    switch (filter) {
+    case KindFilter::all:
+        return true;
+    case KindFilter::note:
+        return memo.type == SourceType::note;
+    case KindFilter::captured:
+        return memo.type == SourceType::selectedText;
+    case KindFilter::image:
+        return memo.type == SourceType::screenshot
+            || (memo.type == SourceType::file && isImportedImage(memo));
+    case KindFilter::document:
+        return memo.type == SourceType::file && !isImportedImage(memo);
+    case KindFilter::voice:
+        return memo.type == SourceType::voice;
+    }
+    return true;
+}
+
+LibraryItem effectiveItem(const LibraryItem &item)
+{
+    if (item.kind == LibraryItem::Kind::folder && !item.path.isEmpty()
+        && !LibraryItem::isSafeFolderPath(item.path))
+        return LibraryItem::all();
+    return item;
+}
+
+bool itemKeeps(const LibraryItem &item, const std::optional<QString> &folder)
+{
+    switch (item.kind) {
+    case LibraryItem::Kind::all:
+    case LibraryItem::Kind::today:
+        return true;
+    case LibraryItem::Kind::inbox:
+        return !folder.has_value();
+    case LibraryItem::Kind::folder:
+        return folder
+            && (*folder == item.path
+                || (folder->startsWith(item.path) && folder->size() > item.path.size()
+                    && folder->at(item.path.size()) == u'/'));
+    }
+    return true;
+}
+
+void sortMemos(QList<Source> &memos, SortOrder order)
+{
+    switch (order) {
+    case SortOrder::captured:
+        std::stable_sort(memos.begin(), memos.end(), [](const Source &a, const Source &b) {
+            return a.capturedAt > b.capturedAt;
+        });
+        return;
+    case SortOrder::modified:
+        std::stable_sort(memos.begin(), memos.end(), [](const Source &a, const Source &b) {
+            return modifiedAt(a) > modifiedAt(b);
+        });
+        return;
+    case SortOrder::oldest:
+        std::stable_sort(memos.begin(), memos.end(), [](const Source &a, const Source &b) {
+            return a.capturedAt < b.capturedAt;
+        });
+        return;
+    case SortOrder::title: {
+        // Titles are computed once: displayTitle is not free and the sort compares n log n times.
+        QList<QPair<QString, Source>> keyed;
+        keyed.reserve(memos.size());
+        for (const Source &memo : memos)
+            keyed.append({memo.displayTitle(), memo});
+        const platform::NaturalOrder natural;
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
+            return natural(a.first, b.first);
+        });
+        for (qsizetype i = 0; i < keyed.size(); ++i)
+            memos[i] = keyed[i].second;
+        return;
+    }
+    }
+}
+
+QStringList VisibleMemos::ids() const
+{
+    QStringList result;
+    result.reserve(memos.size() + semanticMemos.size());
+    for (const Source &memo : memos)
+        result.append(memo.id);
+    for (const Source &memo : semanticMemos)
+        result.append(memo.id);
+    return result;
+}
+
+VisibleMemos visibleMemos(const QList<Source> &sources, const LibraryState &state)
+{
+    QList<Source> kept = keptMemos(sources, state);
+    VisibleMemos visible;
+    if (state.appliedSearch.isEmpty()) {
+        sortMemos(kept, state.sortOrder);
+        visible.memos = kept;
+        return visible;
+    }
+    QSet<QString> textMatchIDs;
+    QHash<QString, qsizetype> keptByID;
+    for (qsizetype i = 0; i < kept.size(); ++i) {
+        keptByID.insert(kept[i].id, i);
+        if (matchesText(kept[i], state.appliedSearch)) {
+            visible.memos.append(kept[i]);
+            textMatchIDs.insert(kept[i].id);
+        }
+    }
+    sortMemos(visible.memos, SortOrder::captured);
+    QSet<QString> listed = textMatchIDs;
+    for (const QString &id : state.semanticMatchIDs) {
+        const auto found = keptByID.constFind(id);
+        if (found == keptByID.constEnd() || listed.contains(id))
+            continue;
+        visible.semanticMemos.append(kept[*found]);
+        listed.insert(id);
+    }
+    return visible;
+}
+
+bool showsFolderTree(const LibraryState &state)
+{
+    return state.appliedSearch.isEmpty() && state.item.kind != LibraryItem::Kind::inbox;
+}
+
+bool hasActiveFilters(const LibraryState &state)
+{
+    return !state.appliedSearch.isEmpty()
+        || (state.dateFilter && state.item.kind != LibraryItem::Kind::today)
+        || state.wikiFilter != WikiFilter::all || state.kindFilter != KindFilter::all;
+}
+
+FolderTree folderTree(const VisibleMemos &visible, const LibraryState &state,
+                      const QStringList &folders)
+{
+    TreeInput input;
+    input.dropEmpty = state.dateFilter.has_value() || state.wikiFilter != WikiFilter::all
+                      || state.kindFilter != KindFilter::all;
+    for (const QList<Source> *list : {&visible.memos, &visible.semanticMemos}) {
+        for (const Source &memo : *list) {
+            input.groups[groupKey(memo.folder)].append(memo);
+            if (!memo.folder)
+                continue;
+            const QStringList parts = memo.folder->split(u'/', Qt::SkipEmptyParts);
+            for (qsizetype n = parts.size(); n >= 1; --n)
+                input.counts[parts.first(n).join(u'/')] += 1;
+        }
+    }
+    for (const QString &path : folders) {
+        const std::optional<QString> parent = storage::NoteFolders::parentPath(path);
+        input.children[parent ? *parent : QString()].append(path);
+    }
+    const LibraryItem item = effectiveItem(state.item);
+    const QString root = isTopLevelRoot(item) ? QString() : item.path;
+    FolderTree tree;
+    tree.nodes = buildNodes(input, root);
+    tree.looseMemos = input.groups.value(item.kind == LibraryItem::Kind::folder
+                                             ? groupKey(item.path)
+                                             : QString());
+    return tree;
+}
+
+QList<Source> selectedMemos(const QList<Source> &sources, const LibraryState &state)
+{
+    QList<Source> selected;
+    for (const Source &memo : sources) {
+        if (state.selectedIDs.contains(memo.id))
+            selected.append(memo);
+    }
+    return selected;
+}
+
+QList<Source> selectedMemosOutsideWiki(const QList<Source> &sources, const LibraryState &state)
+{
+    QList<Source> outside;
+    for (const Source &memo : selectedMemos(sources, state)) {
+        if (!state.wikiMembership.contains(memo.id))
+            outside.append(memo);
+    }
+    return outside;
+}
+
+} // namespace quorlin::ui::library

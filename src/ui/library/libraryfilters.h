@@ -1,0 +1,125 @@
+#pragma once
+
+#include "storage/source.h"
+#include "ui/library/daterangefilter.h"
+#include "workspace/libraryitem.h"
+
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <optional>
+
+namespace quorlin::ui::library {
+
+// What the memo library lists, computed afresh from the screen's state each time a view asks:
+// the item, date, wiki and kind filters, the sort order, the text search with its matches by
+// meaning, and the folder tree. Nothing is cached.
+//
+// Any thread (pure functions of values); the screen calls them on the GUI thread.
+
+// Which kinds of memo the list keeps. Stored names are the case names.
+enum class KindFilter { all, note, captured, image, document, voice };
+// Whether memos filed in a wiki page are kept.
+enum class WikiFilter { all, unlinked, linked };
+// The order of the list, stored under "memoSortOrder".
+enum class SortOrder { captured, modified, oldest, title };
+
+const QList<KindFilter> &allKindFilters();
+const QList<WikiFilter> &allWikiFilters();
+const QList<SortOrder> &allSortOrders();
+QString kindFilterName(KindFilter filter);
+QString kindFilterLabel(KindFilter filter);
+QString wikiFilterLabel(WikiFilter filter);
+QString sortOrderName(SortOrder order);
+QString sortOrderLabel(SortOrder order);
+// The order a stored "memoSortOrder" names; captured for anything else, absent included.
+SortOrder sortOrderFromName(const QString &name);
+
+// Whether filter keeps memo. An imported file whose application is exactly "Image" is an image.
+bool kindMatches(KindFilter filter, const storage::Source &memo);
+
+// The item the list really shows: a folder item whose path could leave the notes folder
+// (absolute, a backslash, an empty, "." or ".." component) shows everything instead. The empty
+// path (the notes folder itself) stays.
+workspace::LibraryItem effectiveItem(const workspace::LibraryItem &item);
+// Whether item keeps a memo filed in folder (absent: no folder; "" is a folder): all and today
+// keep everything, inbox the memos without a folder, a folder item its folder and every folder
+// below it ("a" keeps "a" and "a/b", not "ab").
+bool itemKeeps(const workspace::LibraryItem &item, const std::optional<QString> &folder);
+
+// Sorts memos in place by order, stably: memos with equal keys keep their order. Titles compare
+// as a file manager compares names (numbers by value, letter case ignored).
+void sortMemos(QList<storage::Source> &memos, SortOrder order);
+
+// The screen state the lists are computed from.
+struct LibraryState {
+    workspace::LibraryItem item;
+    std::optional<DateRangeFilter> dateFilter;
+    WikiFilter wikiFilter = WikiFilter::all;
+    KindFilter kindFilter = KindFilter::all;
+    // Memo id -> titles of the wiki pages it is filed in; only the keys count here.
+    QHash<QString, QStringList> wikiMembership;
+    // The search in force, already trimmed.
+    QString appliedSearch;
+    // Memo ids found by meaning for appliedSearch, best first.
+    QStringList semanticMatchIDs;
+    SortOrder sortOrder = SortOrder::captured;
+    QSet<QString> selectedIDs;
+    // The zone calendar days are taken in.
+    QTimeZone timeZone = QTimeZone::systemTimeZone();
+};
+
+struct VisibleMemos {
+    QList<storage::Source> memos;         // the main list
+    QList<storage::Source> semanticMemos; // close in meaning, never also in memos
+    // The ids of memos followed by those of semanticMemos.
+    QStringList ids() const;
+};
+
+// The lists shown for sources (the loaded memos, newest capture first). Without a search the
+// kept memos in the stored order and no matches by meaning; with one, the kept memos whose title,
+// content, summary, OCR text, transcript, note, window title or application contains the search
+// (ignoring case), newest capture first whatever the order, and the kept memos among
+// semanticMatchIDs that are not text matches, in that list's order.
+VisibleMemos visibleMemos(const QList<storage::Source> &sources, const LibraryState &state);
+
+// The folder tree is shown without a search and outside inbox.
+bool showsFolderTree(const LibraryState &state);
+// A search, a date range outside today (today's own range does not count), or a wiki or kind
+// filter.
+bool hasActiveFilters(const LibraryState &state);
+
+// One folder of the memo folder tree.
+struct MemoFolderNode {
+    QString path;
+    int count = 0; // visible memos in the folder and every folder below it
+    QList<MemoFolderNode> children;
+    QList<storage::Source> memos; // visible memos directly in the folder, in list order
+};
+
+struct FolderTree {
+    QList<MemoFolderNode> nodes;
+    // The visible memos directly under the root: those of the item's folder, or those with no
+    // folder for the other items.
+    QList<storage::Source> looseMemos;
+};
+
+// The tree of the visible memos under the item's folder (the top level for the other items).
+// folders is every folder path in the folder store's order; a folder's children keep that order.
+// While a date range (today's too), a wiki or a kind filter is on, folders without visible memos
+// are left out with their subtrees.
+FolderTree folderTree(const VisibleMemos &visible, const LibraryState &state,
+                      const QStringList &folders);
+
+// The loaded memos (in loaded order) whose ids are selected.
+QList<storage::Source> selectedMemos(const QList<storage::Source> &sources,
+                                     const LibraryState &state);
+// Those of selectedMemos in no wiki page.
+QList<storage::Source> selectedMemosOutsideWiki(const QList<storage::Source> &sources,
+                                                const LibraryState &state);
+
+} // namespace quorlin::ui::library

@@ -1,0 +1,549 @@
+#include "ui/library/librarymodel.h"
+
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/graphemes.h"
+#include "platform/log.h"
+#include "platform/settings.h"
+#include "platform/threading.h"
+#include "storage/databasequeue.h"
+#include "storage/notefolders.h"
+#include "storage/sourcenotefiles.h"
+#include "storage/sourcerevision.h"
+#include "storage/sourcerepository.h"
+#include "storage/wikirepository.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+
+namespace quorlin::ui::library {
+
+using storage::Source;
+using storage::SqlConnection;
+
+LibraryModel::LibraryModel(Setup setup, QObject *parent)
+    : QObject(parent), m_setup(std::move(setup)), m_reload(reloadDelay, *m_setup.calls)
+{
+    Q_ASSERT(isGuiThread());
+    Q_ASSERT(m_setup.sources && m_setup.wikis);
+    m_state.item = effectiveItem(m_setup.item);
+    m_state.timeZone = m_setup.timeZone;
+    m_state.sortOrder =
+        sortOrderFromName(platform::Settings::value(sortOrderKey).toString());
+    if (m_setup.bus) {
+        connect(m_setup.bus, &platform::EventBus::posted, this,
+                [this](const QString &name) { onEvent(name); });
+    }
+    // A pending deletion is never lost: quitting commits it.
+    if (QCoreApplication::instance()) {
+        connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
+                [this] { commitPendingDeletion(); });
+    }
+    // One screen's choice of order shows in every other.
+    connect(&platform::Settings::notifier(), &platform::SettingsNotifier::changed, this,
+            [this](const QString &key) {
+                if (key != sortOrderKey)
+                    return;
+                m_state.sortOrder =
+                    sortOrderFromName(platform::Settings::value(sortOrderKey).toString());
+                Q_EMIT changed();
+            });
+}
+
+LibraryModel::~LibraryModel()
+{
+    if (m_applySearchCall)
+        m_applySearchCall->cancel();
+    hide();
+}
+
+void LibraryModel::hide()
+{
+    m_reload.cancel();
+    commitPendingDeletion();
+}
+
+void LibraryModel::post(const QString &name)
+{
+    if (m_setup.bus)
+        m_setup.bus->post(name);
+}
+
+void LibraryModel::postDeleted(const QStringList &ids)
+{
+    // Observers close the tabs of exactly these memos; an empty list only refreshes.
+    if (m_setup.bus)
+        m_setup.bus->post(events::sourceDeleted, {}, QVariant::fromValue(ids));
+}
+
+void LibraryModel::scheduleDeletion(const QList<Source> &memos)
+{
+    Q_ASSERT(isGuiThread());
+    if (m_setup.commitSharedDeletion)
+        m_setup.commitSharedDeletion();
+    commitPendingDeletion();
+    QSet<QString> ids;
+    QStringList idList;
+    for (const Source &memo : memos) {
+        if (!ids.contains(memo.id))
+            idList.append(memo.id);
+        ids.insert(memo.id);
+    }
+    m_pendingDeletion = memos;
+    m_sources.removeIf([&](const Source &source) { return ids.contains(source.id); });
+    postDeleted(idList);
+    m_deletionCommit = m_setup.calls->callLater(deletionUndoDelay, this, [this] {
+        m_deletionCommit.reset();
+        commitPendingDeletion();
+    });
+    Q_EMIT changed();
+}
+
+void LibraryModel::commitPendingDeletion()
+{
+    Q_ASSERT(isGuiThread());
+    if (m_deletionCommit) {
+        m_deletionCommit->cancel();
+        m_deletionCommit.reset();
+    }
+    if (m_pendingDeletion.isEmpty())
+        return;
+    const QList<Source> memos = std::exchange(m_pendingDeletion, {});
+    const storage::SourceRepository &repository = *m_setup.sources;
+    const QString dataRoot = repository.locations().dataRoot();
+    QSet<QString> touchedWikis;
+    QSet<QString> done;
+    QStringList deleted;
+    int failures = 0;
+    for (const Source &memo : memos) {
+        if (done.contains(memo.id))
+            continue;
+        done.insert(memo.id);
+        auto wikiIds = m_setup.wikis->dbQueue().read(
+            [&](SqlConnection &db) { return storage::WikiRepository::wikiIds(db, memo.id); });
+        if (wikiIds.ok()) {
+            for (const QString &id : wikiIds.value())
+                touchedWikis.insert(id);
+        }
+        // The row as it is now: a folder deletion or move since the memo was loaded may have
+        // moved its note file. Its files are known only from it, so without it nothing goes.
+        auto current = repository.dbQueue().read([&](SqlConnection &db) {
+            return std::make_pair(storage::SourceRepository::source(db, memo.id),
+                                  storage::SourceRepository::revisions(db, memo.id, dataRoot));
+        });
+        Result<void, storage::DatabaseError> write =
+            current.ok() ? repository.dbQueue().write([&](SqlConnection &db) {
+                storage::SourceRepository::deleteRow(db, memo.id);
+            })
+                         : Result<void, storage::DatabaseError>(fail(current.error()));
+        if (!write.ok()) {
+            logWarning(QStringLiteral("Failed to delete source ") + memo.id + QStringLiteral(": ")
+                       + write.error().description());
+            ++failures;
+            continue;
+        }
+        const auto &[row, revisions] = current.value();
+        if (!row)
+            continue; // already gone: nothing of it was deleted here
+        deleted.append(memo.id);
+        storage::SourceNoteFiles(repository).removeFiles(*row);
+        for (const storage::SourceRevision &revision : revisions) {
+            if (!revision.snapshotPath.isEmpty())
+                QFile::remove(QDir(dataRoot).filePath(revision.snapshotPath));
+        }
+    }
+    if (!touchedWikis.isEmpty()) {
+        logIfFailed(m_setup.wikis->refreshMemberCounts(
+                        QStringList(touchedWikis.begin(), touchedWikis.end())),
+                    QStringLiteral("Recounting wiki members"));
+        post(events::wikiUpdated);
+    }
+    loadWikiMembership();
+    if (failures > 0) {
+        load();
+        m_actionError = deletionFailureText(failures);
+    }
+    postDeleted(deleted);
+    Q_EMIT changed();
+}
+
+void LibraryModel::undoDeletion()
+{
+    Q_ASSERT(isGuiThread());
+    undoMemoDeletion();
+    undoFolderDeletion();
+}
+
+void LibraryModel::undoMemoDeletion()
+{
+    if (m_deletionCommit) {
+        m_deletionCommit->cancel();
+        m_deletionCommit.reset();
+    }
+    if (m_pendingDeletion.isEmpty())
+        return;
+    m_pendingDeletion.clear();
+    postDeleted({});
+    load();
+}
+
+void LibraryModel::dismissActionError()
+{
+    m_actionError.reset();
+    Q_EMIT changed();
+}
+
+std::optional<QString> LibraryModel::undoBannerMessage() const
+{
+    int folders = 0;
+    if (m_deletedFolders) {
+        for (const QString &path : m_deletedFolders->paths) {
+            const bool inside = std::any_of(
+                m_deletedFolders->paths.begin(), m_deletedFolders->paths.end(),
+                [&](const QString &other) {
+                    return other != path && path.startsWith(other + u'/');
+                });
+            if (!inside)
+                ++folders;
+        }
+    }
+    return undoBannerText(static_cast<int>(m_pendingDeletion.size()), folders);
+}
+
+QStringList LibraryModel::currentFolders() const
+{
+    return storage::NoteFolders::listFolders(m_setup.sources->locations());
+}
+
+QStringList LibraryModel::deletedFolderPaths() const
+{
+    return m_deletedFolders ? m_deletedFolders->paths : QStringList();
+}
+
+void LibraryModel::deleteFolders(const QStringList &requested)
+{
+    Q_ASSERT(isGuiThread());
+    const storage::DataLocations &locations = m_setup.sources->locations();
+    // Only real names inside the notes folder reach the disk; the notes folder itself is no
+    // folder to delete.
+    QStringList paths;
+    for (const QString &path : requested) {
+        if (!path.isEmpty() && workspace::LibraryItem::isSafeFolderPath(path))
+            paths.append(path);
+    }
+    if (paths.isEmpty())
+        return;
+    auto inAny = [&](const std::optional<QString> &folder, const QStringList &roots) {
+        return std::any_of(roots.begin(), roots.end(), [&](const QString &root) {
+            return itemKeeps(workspace::LibraryItem::folder(root), folder);
+        });
+    };
+    QList<QPair<QString, std::optional<QString>>> affected;
+    for (const Source &memo : std::as_const(m_sources)) {
+        if (inAny(memo.folder, paths))
+            affected.append({memo.id, memo.folder});
+    }
+    QStringList removedTree;
+    for (const QString &folder : currentFolders()) {
+        if (inAny(folder, paths))
+            removedTree.append(folder);
+    }
+    QStringList ascending = paths;
+    ascending.sort();
+    for (const QString &path : std::as_const(ascending)) {
+        if (!storage::NoteFolders::deleteFolder(path, *m_setup.sources))
+            m_folderError = folderKeptText;
+        post(events::noteFoldersChanged);
+    }
+    load();
+
+    QStringList gone;
+    for (const QString &path : std::as_const(paths)) {
+        if (!QFileInfo::exists(locations.notesFolder(path)))
+            gone.append(path);
+    }
+    if (gone.isEmpty()) {
+        Q_EMIT changed();
+        return;
+    }
+    DeletedFolders record;
+    for (const QString &folder : std::as_const(removedTree)) {
+        if (inAny(folder, gone))
+            record.paths.append(folder);
+    }
+    if (record.paths.isEmpty())
+        record.paths = gone;
+    record.memos = affected;
+    m_deletedFolders = record;
+    if (m_folderUndoTimer)
+        m_folderUndoTimer->cancel();
+    m_folderUndoTimer = m_setup.calls->callLater(deletionUndoDelay, this, [this] {
+        m_folderUndoTimer.reset();
+        m_deletedFolders.reset();
+        Q_EMIT changed();
+    });
+    Q_EMIT changed();
+}
+
+void LibraryModel::undoFolderDeletion()
+{
+    if (!m_deletedFolders)
+        return;
+    const DeletedFolders record = *std::exchange(m_deletedFolders, std::nullopt);
+    if (m_folderUndoTimer) {
+        m_folderUndoTimer->cancel();
+        m_folderUndoTimer.reset();
+    }
+    // Parents before their subfolders.
+    QStringList toRebuild = record.paths;
+    for (const auto &[id, folder] : record.memos) {
+        if (folder && !toRebuild.contains(*folder))
+            toRebuild.append(*folder);
+    }
+    std::stable_sort(toRebuild.begin(), toRebuild.end(), [](const QString &a, const QString &b) {
+        return a.split(u'/', Qt::SkipEmptyParts).size() < b.split(u'/', Qt::SkipEmptyParts).size();
+    });
+    const storage::DataLocations &locations = m_setup.sources->locations();
+    QSet<QString> existing;
+    for (const QString &folder : currentFolders())
+        existing.insert(folder);
+    for (const QString &path : std::as_const(toRebuild)) {
+        if (!workspace::LibraryItem::isSafeFolderPath(path))
+            continue;
+        std::optional<QString> parent;
+        for (const QString &component : path.split(u'/', Qt::SkipEmptyParts)) {
+            const QString prefix = parent ? *parent + u'/' + component : component;
+            if (!existing.contains(prefix)) {
+                auto created = storage::NoteFolders::create(locations, component, parent);
+                if (created.ok()) {
+                    existing.insert(created.value());
+                    post(events::noteFoldersChanged);
+                } else {
+                    m_folderError = created.error().description();
+                }
+            }
+            parent = prefix;
+        }
+    }
+    QHash<QString, QStringList> groups; // folder -> memo ids; "" key for the top level
+    QHash<QString, std::optional<QString>> targets;
+    for (const auto &[id, folder] : record.memos) {
+        const QString key = folder ? u'/' + *folder : QString();
+        groups[key].append(id);
+        targets.insert(key, folder);
+    }
+    int failures = 0;
+    for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
+        failures += static_cast<int>(
+            storage::NoteFolders::moveSources(group.value(), targets.value(group.key()),
+                                              *m_setup.sources)
+                .size());
+    }
+    if (failures > 0)
+        m_folderError = moveBackFailureText(failures);
+    post(events::noteFoldersChanged);
+    load();
+}
+
+QString LibraryModel::moveBackFailureText(int failures)
+{
+    return QStringLiteral("메모 %1개를 옮기지 못했어요. 파일이 열려 있거나 이름이 겹치는지 확인해 주세요.")
+        .arg(failures);
+}
+
+std::optional<QString> LibraryModel::undoBannerText(int memos, int folders)
+{
+    if (memos > 0 && folders > 0)
+        return QStringLiteral("메모 %1개와 폴더 %2개를 삭제했어요").arg(memos).arg(folders);
+    if (memos > 0)
+        return QStringLiteral("메모 %1개를 삭제했어요").arg(memos);
+    if (folders > 0)
+        return QStringLiteral("폴더 %1개를 삭제했어요").arg(folders);
+    return std::nullopt;
+}
+
+QString LibraryModel::deletionFailureText(int failures)
+{
+    return QStringLiteral("메모 %1개를 지우지 못했어요. 다시 시도해 주세요.").arg(failures);
+}
+
+void LibraryModel::show()
+{
+    Q_ASSERT(isGuiThread());
+    if (m_state.item.kind == workspace::LibraryItem::Kind::today) {
+        const QDateTime now = m_setup.now();
+        m_state.dateFilter = DateRangeFilter::between(now, now, m_state.timeZone);
+    }
+    load();
+    scheduleSearch(true);
+}
+
+void LibraryModel::load()
+{
+    Q_ASSERT(isGuiThread());
+    QSet<QString> hidden = m_setup.hiddenMemoIds ? m_setup.hiddenMemoIds() : QSet<QString>();
+    for (const Source &memo : m_pendingDeletion)
+        hidden.insert(memo.id);
+    auto read = m_setup.sources->dbQueue().read(
+        [](SqlConnection &db) { return storage::SourceRepository::fetchAllNewestFirst(db); });
+    if (read.ok()) {
+        m_sources.clear();
+        for (const Source &source : read.value()) {
+            if (!hidden.contains(source.id))
+                m_sources.append(source);
+        }
+    } else {
+        logWarning(QStringLiteral("Failed to load sources: ") + read.error().description());
+    }
+    loadWikiMembership();
+    Q_EMIT changed();
+}
+
+void LibraryModel::loadWikiMembership()
+{
+    const storage::WikiRepository &wikis = *m_setup.wikis;
+    auto membership = wikis.dbQueue().read(
+        [](SqlConnection &db) { return storage::WikiRepository::wikisBySource(db); });
+    if (!membership.ok()) {
+        logWarning(QStringLiteral("Failed to load wiki membership: ")
+                   + membership.error().description());
+        return;
+    }
+    m_state.wikiMembership = membership.value();
+    auto count = wikis.dbQueue().read(
+        [](SqlConnection &db) { return storage::WikiRepository::count(db); });
+    if (!count.ok()) {
+        logWarning(QStringLiteral("Failed to load wiki membership: ")
+                   + count.error().description());
+        Q_EMIT changed();
+        return;
+    }
+    m_wikiCount = static_cast<int>(count.value());
+    // A wiki filter cannot stay on while there is no page.
+    if (m_wikiCount == 0)
+        m_state.wikiFilter = WikiFilter::all;
+    Q_EMIT changed();
+}
+
+void LibraryModel::onEvent(const QString &name)
+{
+    if (name == events::wikiUpdated) {
+        m_reload.schedule(this, [this] { loadWikiMembership(); });
+        return;
+    }
+    if (name == events::sourceSaved || name == events::sourceProcessed
+        || name == events::sourceReprocessed || name == events::pendingDeletionsChanged
+        || name == events::noteFoldersChanged)
+        m_reload.schedule(this, [this] { load(); });
+}
+
+void LibraryModel::setKindFilter(KindFilter filter)
+{
+    m_state.kindFilter = filter;
+    Q_EMIT changed();
+}
+
+void LibraryModel::setWikiFilter(WikiFilter filter)
+{
+    m_state.wikiFilter = filter;
+    Q_EMIT changed();
+}
+
+void LibraryModel::setDateFilter(const std::optional<DateRangeFilter> &filter)
+{
+    m_state.dateFilter = filter;
+    Q_EMIT changed();
+}
+
+void LibraryModel::setSortOrder(SortOrder order)
+{
+    m_state.sortOrder = order;
+    platform::Settings::setValue(sortOrderKey, sortOrderName(order));
+    Q_EMIT changed();
+}
+
+void LibraryModel::setSelectedIDs(const QSet<QString> &ids)
+{
+    m_state.selectedIDs = ids;
+    Q_EMIT changed();
+}
+
+void LibraryModel::setSearchText(const QString &text)
+{
+    m_searchText = text;
+    scheduleSearch(false);
+}
+
+void LibraryModel::submitSearch()
+{
+    scheduleSearch(true);
+}
+
+void LibraryModel::scheduleSearch(bool immediate)
+{
+    Q_ASSERT(isGuiThread());
+    if (m_applySearchCall) {
+        m_applySearchCall->cancel();
+        m_applySearchCall.reset();
+    }
+    const QString text = m_searchText.trimmed();
+    if (immediate || text.isEmpty()) {
+        applySearch(text);
+        return;
+    }
+    m_applySearchCall = m_setup.calls->callLater(searchApplyDelay, this, [this, text] {
+        m_applySearchCall.reset();
+        applySearch(text);
+    });
+}
+
+void LibraryModel::applySearch(const QString &text)
+{
+    if (text == m_state.appliedSearch)
+        return;
+    m_state.appliedSearch = text;
+    runSemanticSearch(text);
+    Q_EMIT changed();
+}
+
+void LibraryModel::clearSemanticMatches()
+{
+    m_state.semanticMatchIDs.clear();
+    m_wikiMatches.clear();
+    m_semanticSearching = false;
+}
+
+void LibraryModel::runSemanticSearch(const QString &query)
+{
+    // Whatever runs now may no longer write.
+    const quint64 generation = ++m_searchGeneration;
+    const QString q = query.trimmed();
+    if (platform::graphemeCount(q) < 2 || !m_setup.semanticSearch) {
+        clearSemanticMatches();
+        return;
+    }
+    m_semanticSearching = true;
+    QPointer<LibraryModel> self(this);
+    const bool started = m_setup.semanticSearch(q, [self, generation](
+                                                       std::optional<SemanticMatches> matches,
+                                                       QString error) {
+        // The screen may be gone, or a newer search may have started.
+        if (!self || generation != self->m_searchGeneration)
+            return;
+        self->m_semanticSearching = false;
+        if (!matches) {
+            logWarning(QStringLiteral("Semantic search failed: ") + error);
+        } else {
+            self->m_state.semanticMatchIDs = matches->memoIDs;
+            self->m_wikiMatches = matches->wikis;
+        }
+        Q_EMIT self->changed();
+    });
+    if (!started)
+        clearSemanticMatches();
+}
+
+} // namespace quorlin::ui::library

@@ -1,0 +1,195 @@
+#pragma once
+
+#include "platform/coalescer.h"
+#include "platform/delayedcalls.h"
+#include "search/searchresult.h"
+#include "ui/library/libraryfilters.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <QTimeZone>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorlin::platform {
+class EventBus;
+}
+namespace quorlin::storage {
+class SourceRepository;
+class WikiRepository;
+} // namespace quorlin::storage
+
+namespace quorlin::ui::library {
+
+// The state of one memo library screen, without widgets: the loaded memos and wiki membership,
+// the filters and the stored sort order, and the search with its matches by meaning. The lists
+// themselves are computed from state() by libraryfilters.h each time a view asks.
+//
+// Loads: load() reads every memo newest first, leaving out the ids hidden by the shared undoable
+// deletion, then the wiki membership and page count (0 pages puts the wiki filter back to all).
+// A failed read logs and keeps what was loaded. The events that change memos reload through a
+// 0.15 s coalescer; "wikiUpdated" reloads the membership only.
+//
+// Search:
+//   idle       appliedSearch == trimmed searchText     setSearchText() → waiting
+//   waiting    an apply is due in 0.3 s               the wait ends, submitSearch(), an empty
+//                                                      text → applied
+//   applied    appliedSearch changed; with 2 or more graphemes and a semantic search set up,
+//              searching (isSemanticSearching) until the search reports; an older search never
+//              writes (generation), a failure logs, clears the flag and keeps earlier results.
+//
+// GUI thread only; the semantic search function reports back on the GUI thread.
+class LibraryModel : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds reloadDelay{150};
+    static constexpr std::chrono::milliseconds searchApplyDelay{300};
+    static constexpr std::chrono::milliseconds deletionUndoDelay{6000};
+    // The settings key of the sort order shared by every library screen and the sidebar.
+    static inline const QString sortOrderKey = QStringLiteral("memoSortOrder");
+
+    struct SemanticMatches {
+        QStringList memoIDs; // best first
+        QList<search::WikiSearchResult> wikis;
+    };
+    // Reports once, on the GUI thread: the matches, or the failure's text.
+    using SemanticDone = std::function<void(std::optional<SemanticMatches>, QString error)>;
+    // Searches memos (12 at 0.45) and wiki pages (5 at 0.3) close in meaning to the query off the
+    // GUI thread, then calls done; false (and done never called) when there is no search engine.
+    using SemanticSearch = std::function<bool(const QString &query, SemanticDone done)>;
+
+    struct Setup {
+        workspace::LibraryItem item;
+        const storage::SourceRepository *sources = nullptr;
+        const storage::WikiRepository *wikis = nullptr;
+        // The memo ids another screen deleted with the undo still open.
+        std::function<QSet<QString>()> hiddenMemoIds;
+        SemanticSearch semanticSearch;
+        // Commits the shared undoable deletion (another screen's) at once; nothing when none is
+        // pending. Unset: nothing to commit.
+        std::function<void()> commitSharedDeletion;
+        platform::EventBus *bus = nullptr; // none: no event reloads and no announcements
+        platform::DelayedCalls *calls = &platform::DelayedCalls::system();
+        // The current time and the zone calendar days are taken in.
+        std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+        QTimeZone timeZone = QTimeZone::systemTimeZone();
+    };
+
+    explicit LibraryModel(Setup setup, QObject *parent = nullptr);
+    ~LibraryModel() override;
+
+    const LibraryState &state() const { return m_state; }
+    const QList<storage::Source> &sources() const { return m_sources; }
+    int wikiCount() const { return m_wikiCount; }
+    const QString &searchText() const { return m_searchText; }
+    bool isSemanticSearching() const { return m_semanticSearching; }
+    const QList<search::WikiSearchResult> &wikiMatches() const { return m_wikiMatches; }
+
+    // The screen is shown: a today screen limits the list to the current day again, the memos are
+    // loaded and the field's text is applied at once.
+    void show();
+    // Reads the memos, then the wiki membership.
+    void load();
+    void loadWikiMembership();
+
+    void setKindFilter(KindFilter filter);
+    void setWikiFilter(WikiFilter filter);
+    void setDateFilter(const std::optional<DateRangeFilter> &filter);
+    // Stores the order for every library screen.
+    void setSortOrder(SortOrder order);
+    void setSelectedIDs(const QSet<QString> &ids);
+
+    // The search field's text; applied 0.3 s after the last change, at once when emptied.
+    void setSearchText(const QString &text);
+    // Applies the field's text now (Return, or the screen being shown).
+    void submitSearch();
+
+    // Memo deletion. Scheduling commits the shared deletion, then this screen's previous one,
+    // hides the memos at once and commits them 6 s later, on the next deletion, when the screen
+    // is hidden or goes away, or when the application quits; undo brings them back untouched.
+    // Committing re-reads each memo and removes the files of the row as it is then (a folder
+    // move may have renamed its note) with its revision snapshots; a row that cannot be deleted
+    // keeps its files, is listed again and counted in actionError().
+    void scheduleDeletion(const QList<storage::Source> &memos);
+    void commitPendingDeletion();
+    void undoDeletion();
+    // The screen stops showing: pending reloads are dropped and a pending deletion is committed.
+    void hide();
+    const QList<storage::Source> &pendingDeletion() const { return m_pendingDeletion; }
+    // Folder deletion: each safe path, parents first, has its memos lifted to its parent and its
+    // directory removed when nothing unknown is left in it (else folderError() says so and no
+    // undo is offered for it). For 6 s the removed folders can be rebuilt, parents first, and
+    // the memos moved back. Paths that could leave the notes folder are skipped untouched.
+    void deleteFolders(const QStringList &paths);
+    // The removed folder paths that can still be restored; empty when none.
+    QStringList deletedFolderPaths() const;
+    // The last folder failure to show (the folder store's message); none when none.
+    const std::optional<QString> &folderError() const { return m_folderError; }
+
+    static inline const QString folderKeptText = QStringLiteral(
+        "메모는 위 폴더로 꺼냈지만, 앱이 모르는 파일이 남아 있어 폴더는 지우지 않았어요.");
+    static QString moveBackFailureText(int failures);
+
+    // The text of the undo banner; none without anything to undo.
+    std::optional<QString> undoBannerMessage() const;
+    // The message of the "지우지 못했어요" alert; none when no alert shows.
+    const std::optional<QString> &actionError() const { return m_actionError; }
+    void dismissActionError();
+
+    // "메모 n개와 폴더 m개를 삭제했어요" and its one-part forms; none when both are 0.
+    static std::optional<QString> undoBannerText(int memos, int folders);
+    static QString deletionFailureText(int failures);
+
+    // The lists as libraryfilters.h computes them from the current state and folders.
+    VisibleMemos visible() const { return visibleMemos(m_sources, m_state); }
+
+Q_SIGNALS:
+    // Any field changed; views recompute what they show.
+    void changed();
+
+private:
+    void scheduleSearch(bool immediate);
+    void applySearch(const QString &text);
+    void runSemanticSearch(const QString &query);
+    void clearSemanticMatches();
+    void onEvent(const QString &name);
+    void post(const QString &name);
+    void postDeleted(const QStringList &ids);
+    void undoMemoDeletion();
+    void undoFolderDeletion();
+    QStringList currentFolders() const;
+
+    Setup m_setup;
+    LibraryState m_state;
+    QList<storage::Source> m_sources;
+    int m_wikiCount = 0;
+    QString m_searchText;
+    bool m_semanticSearching = false;
+    QList<search::WikiSearchResult> m_wikiMatches;
+    // Each semantic search gets the next number; only the newest may write.
+    quint64 m_searchGeneration = 0;
+    platform::Coalescer m_reload;
+    std::shared_ptr<platform::DelayedCalls::Call> m_applySearchCall;
+    QList<storage::Source> m_pendingDeletion;
+    std::shared_ptr<platform::DelayedCalls::Call> m_deletionCommit;
+    std::optional<QString> m_actionError;
+    // The undo record of the last folder deletion.
+    struct DeletedFolders {
+        QStringList paths;
+        QList<QPair<QString, std::optional<QString>>> memos; // id, folder it had
+    };
+    std::optional<DeletedFolders> m_deletedFolders;
+    std::shared_ptr<platform::DelayedCalls::Call> m_folderUndoTimer;
+    std::optional<QString> m_folderError;
+};
+
+} // namespace quorlin::ui::library

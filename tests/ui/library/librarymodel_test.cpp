@@ -1,0 +1,582 @@
+#include "memofixtures.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "storage/databasequeue.h"
+#include "storage/notefolders.h"
+#include "storage/sourcenotefiles.h"
+#include "storage/sourcerepository.h"
+#include "storage/sqlconnection.h"
+#include "storage/wiki.h"
+#include "storage/wikilinks.h"
+#include "storage/wikirepository.h"
+#include "support/datarootfixture.h"
+#include "support/logcapture.h"
+#include "support/manualdelayedcalls.h"
+#include "support/testdatabase.h"
+#include "ui/library/librarymodel.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include <memory>
+
+using namespace quorlin::ui::library;
+using quorlin::storage::Source;
+using quorlin::storage::SqlConnection;
+using quorlin::test::idsOf;
+using quorlin::test::memo;
+using quorlin::workspace::LibraryItem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// A model over a real migrated database in a temp data root, with a clock the test moves.
+class LibraryModelTest : public quorlin::test::DataRootFixture {
+protected:
+    void SetUp() override
+    {
+        DataRootFixture::SetUp();
+        queue = quorlin::test::openMigratedTestDatabase(tempPath());
+        ASSERT_NE(queue, nullptr);
+        sources = std::make_unique<quorlin::storage::SourceRepository>(*queue, locations());
+        wikis = std::make_unique<quorlin::storage::WikiRepository>(*queue, locations());
+    }
+
+    std::unique_ptr<LibraryModel> makeModel(LibraryModel::SemanticSearch search = {})
+    {
+        LibraryModel::Setup setup;
+        setup.item = LibraryItem::all();
+        setup.sources = sources.get();
+        setup.wikis = wikis.get();
+        setup.hiddenMemoIds = [this] {
+            ++hiddenReads;
+            return hidden;
+        };
+        setup.semanticSearch = std::move(search);
+        setup.bus = &quorlin::platform::EventBus::instance();
+        setup.calls = &calls;
+        return std::make_unique<LibraryModel>(std::move(setup));
+    }
+
+    void store(const Source &source) const
+    {
+        ASSERT_TRUE(queue->write([&](SqlConnection &db) { source.save(db); }).ok());
+    }
+
+    void execute(const QString &sql) const
+    {
+        ASSERT_TRUE(queue->write([&](SqlConnection &db) { db.execute(sql, {}); }).ok());
+    }
+
+    void storeWikiWithMember(const QString &memoID) const
+    {
+        quorlin::storage::Wiki page;
+        page.id = QStringLiteral("W1");
+        page.title = QStringLiteral("Page");
+        page.topicSlug = QStringLiteral("page");
+        page.createdAt = page.updatedAt = memo("x").capturedAt;
+        ASSERT_TRUE(queue->write([&](SqlConnection &db) {
+                             page.save(db);
+                             quorlin::storage::NoteWikiLink::save(db, memoID, page.id, std::nullopt);
+                         }).ok());
+    }
+
+    static void post(const QString &name)
+    {
+        quorlin::platform::EventBus::instance().post(name);
+        QCoreApplication::processEvents();
+    }
+
+    // The last "sourceDeleted" ids posted since the model was made, in order.
+    void recordDeletions()
+    {
+        QObject::connect(&quorlin::platform::EventBus::instance(),
+                         &quorlin::platform::EventBus::posted, &receiver,
+                         [this](const QString &name, const QVariantMap &, const QVariant &object) {
+                             if (name == quorlin::events::sourceDeleted)
+                                 deletions.append(object.toStringList().join(u','));
+                         });
+    }
+
+    // A stored memo with a note and one revision (its first text), so it has a note file and a
+    // snapshot file.
+    Source storeNoted(const QString &id, int minutesAgo,
+                      std::optional<QString> folder = std::nullopt)
+    {
+        Source source = memo(id, minutesAgo, std::move(folder));
+        source.title = QStringLiteral("Note %1").arg(id);
+        store(source);
+        const quorlin::storage::SourceNoteFiles files(*sources);
+        EXPECT_TRUE(files.writeMarkdown("first", source,
+                                        quorlin::storage::SourceRevisionReason::edit).ok());
+        EXPECT_TRUE(files.writeMarkdown("second", source,
+                                        quorlin::storage::SourceRevisionReason::edit).ok());
+        return source;
+    }
+
+    QString dataFile(const QString &relative) const
+    {
+        return QDir(locations().dataRoot()).filePath(relative);
+    }
+
+    QStringList snapshotsOf(const QString &id) const
+    {
+        QStringList paths;
+        auto read = queue->read([&](SqlConnection &db) {
+            return quorlin::storage::SourceRepository::revisions(db, id, locations().dataRoot());
+        });
+        EXPECT_TRUE(read.ok());
+        for (const auto &revision : read.value())
+            paths.append(dataFile(revision.snapshotPath));
+        return paths;
+    }
+
+    QObject receiver;
+    QStringList deletions;
+    std::unique_ptr<quorlin::storage::DatabaseQueue> queue;
+    std::unique_ptr<quorlin::storage::SourceRepository> sources;
+    std::unique_ptr<quorlin::storage::WikiRepository> wikis;
+    quorlin::test::ManualDelayedCalls calls;
+    QSet<QString> hidden;
+    int hiddenReads = 0;
+};
+
+TEST_F(LibraryModelTest, loadsNewestFirstWithoutHiddenMemosAndResetsTheWikiFilter)
+{
+    store(memo("A", 30));
+    store(memo("B", 20));
+    store(memo("C", 10));
+    hidden = {"B"};
+    auto model = makeModel();
+    model->setWikiFilter(WikiFilter::linked);
+    model->load();
+    EXPECT_EQ(idsOf(model->sources()), (QStringList{"C", "A"}));
+    // No wiki page yet: the wiki filter cannot stay on.
+    EXPECT_EQ(model->wikiCount(), 0);
+    EXPECT_EQ(model->state().wikiFilter, WikiFilter::all);
+
+    storeWikiWithMember("A");
+    model->setWikiFilter(WikiFilter::linked);
+    model->loadWikiMembership();
+    EXPECT_EQ(model->wikiCount(), 1);
+    EXPECT_EQ(model->state().wikiMembership.value("A"), QStringList{"Page"});
+    EXPECT_EQ(model->visible().ids(), QStringList{"A"});
+
+    // The last page goes: the next membership load puts the filter back.
+    execute(QStringLiteral("DELETE FROM wiki"));
+    post(quorlin::events::wikiUpdated);
+    calls.advance(LibraryModel::reloadDelay);
+    EXPECT_EQ(model->wikiCount(), 0);
+    EXPECT_EQ(model->state().wikiFilter, WikiFilter::all);
+
+    // Undone elsewhere: listed again on the next load.
+    hidden.clear();
+    model->load();
+    EXPECT_EQ(idsOf(model->sources()), (QStringList{"C", "B", "A"}));
+}
+
+TEST_F(LibraryModelTest, aTodayScreenShowsTheDaysMemosEachTimeItIsShown)
+{
+    store(memo("today", 0));
+    store(memo("yesterday", 24 * 60));
+    LibraryModel::Setup setup;
+    setup.item = LibraryItem::today();
+    setup.sources = sources.get();
+    setup.wikis = wikis.get();
+    setup.calls = &calls;
+    setup.timeZone = QTimeZone("Asia/Seoul");
+    setup.now = [] { return memo("now", -30).capturedAt; };
+    LibraryModel model(std::move(setup));
+    model.setSearchText(QStringLiteral("pending text"));
+    model.show();
+    EXPECT_EQ(model.state().appliedSearch, QStringLiteral("pending text"));
+    model.setSearchText(QString());
+    EXPECT_EQ(model.visible().ids(), QStringList{"today"});
+    EXPECT_FALSE(hasActiveFilters(model.state()));
+
+    model.setDateFilter(DateRangeFilter::between(memo("y", 24 * 60).capturedAt,
+                                                 memo("t", 0).capturedAt, QTimeZone("Asia/Seoul")));
+    EXPECT_EQ(model.visible().ids(), (QStringList{"today", "yesterday"}));
+    model.show();
+    EXPECT_EQ(model.visible().ids(), QStringList{"today"});
+}
+
+TEST_F(LibraryModelTest, eventsReloadThroughOneCoalescedLoad)
+{
+    auto model = makeModel();
+    model->load();
+    const int readsAfterFirstLoad = hiddenReads;
+    store(memo("A", 1));
+
+    for (int i = 0; i < 5; ++i)
+        post(quorlin::events::sourceProcessed);
+    calls.advance(LibraryModel::reloadDelay - 1ms);
+    EXPECT_TRUE(model->sources().isEmpty());
+    calls.advance(1ms);
+    EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
+    EXPECT_EQ(hiddenReads, readsAfterFirstLoad + 1);
+
+    // "wikiUpdated" after a memo event replaces the full load with a membership load.
+    store(memo("B", 0));
+    post(quorlin::events::sourceSaved);
+    post(quorlin::events::wikiUpdated);
+    calls.advance(LibraryModel::reloadDelay);
+    EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
+
+    // Events that do not change the list do not reload it.
+    post(quorlin::events::sourceDeleted);
+    post(quorlin::events::sourceRenamed);
+    calls.advance(LibraryModel::reloadDelay);
+    EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
+
+    for (const QString &name : {quorlin::events::sourceSaved, quorlin::events::sourceReprocessed,
+                                quorlin::events::pendingDeletionsChanged,
+                                quorlin::events::noteFoldersChanged}) {
+        execute(QStringLiteral("DELETE FROM source"));
+        store(memo(name, 0));
+        post(name);
+        calls.advance(LibraryModel::reloadDelay);
+        EXPECT_EQ(idsOf(model->sources()), QStringList{name});
+    }
+}
+
+TEST_F(LibraryModelTest, failedLoadKeepsTheListAndLogs)
+{
+    store(memo("A", 1));
+    auto model = makeModel();
+    model->load();
+    execute(QStringLiteral("ALTER TABLE source RENAME TO source_moved"));
+    quorlin::test::LogCapture log;
+    model->load();
+    EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
+    EXPECT_EQ(log.countStartingWith(QStringLiteral("[Quorlin] Failed to load sources: ")), 1);
+}
+
+TEST_F(LibraryModelTest, sortOrderIsSharedThroughSettings)
+{
+    auto first = makeModel();
+    auto second = makeModel();
+    EXPECT_EQ(first->state().sortOrder, SortOrder::captured);
+    first->setSortOrder(SortOrder::title);
+    EXPECT_EQ(second->state().sortOrder, SortOrder::title);
+    EXPECT_EQ(makeModel()->state().sortOrder, SortOrder::title);
+}
+
+// A semantic search the test finishes by hand.
+struct PendingSearches {
+    QStringList queries;
+    QList<LibraryModel::SemanticDone> done;
+    LibraryModel::SemanticSearch function()
+    {
+        return [this](const QString &query, LibraryModel::SemanticDone finish) {
+            queries.append(query);
+            done.append(std::move(finish));
+            return true;
+        };
+    }
+};
+
+TEST_F(LibraryModelTest, searchAppliesAfterAPauseAtOnceOnSubmitAndWhenCleared)
+{
+    PendingSearches searches;
+    auto model = makeModel(searches.function());
+    model->setSearchText(QStringLiteral("  needle "));
+    calls.advance(LibraryModel::searchApplyDelay - 1ms);
+    EXPECT_EQ(model->state().appliedSearch, QString());
+    model->setSearchText(QStringLiteral("needles"));
+    calls.advance(LibraryModel::searchApplyDelay - 1ms);
+    EXPECT_EQ(model->state().appliedSearch, QString());
+    calls.advance(1ms);
+    EXPECT_EQ(model->state().appliedSearch, QStringLiteral("needles"));
+    EXPECT_EQ(searches.queries, QStringList{"needles"});
+    EXPECT_TRUE(model->isSemanticSearching());
+
+    model->setSearchText(QStringLiteral("pin"));
+    model->submitSearch();
+    EXPECT_EQ(model->state().appliedSearch, QStringLiteral("pin"));
+    // Submitting the same text again searches nothing new.
+    model->submitSearch();
+    EXPECT_EQ(searches.queries, (QStringList{"needles", "pin"}));
+
+    model->setSearchText(QStringLiteral("  "));
+    EXPECT_EQ(model->state().appliedSearch, QString());
+    EXPECT_FALSE(model->isSemanticSearching());
+    calls.advance(LibraryModel::searchApplyDelay);
+    EXPECT_EQ(model->state().appliedSearch, QString());
+}
+
+TEST_F(LibraryModelTest, onlyTheNewestSemanticSearchWritesAndFailuresKeepResults)
+{
+    PendingSearches searches;
+    auto model = makeModel(searches.function());
+
+    // One grapheme (a letter with a combining accent) is too short to search by meaning.
+    model->setSearchText(QStringLiteral("e\u0301"));
+    model->submitSearch();
+    EXPECT_TRUE(searches.queries.isEmpty());
+    EXPECT_FALSE(model->isSemanticSearching());
+
+    model->setSearchText(QStringLiteral("회의"));
+    model->submitSearch();
+    model->setSearchText(QStringLiteral("회의록"));
+    model->submitSearch();
+    ASSERT_EQ(searches.done.size(), 2);
+    searches.done[1](LibraryModel::SemanticMatches{{"new"}, {}}, {});
+    EXPECT_EQ(model->state().semanticMatchIDs, QStringList{"new"});
+    EXPECT_FALSE(model->isSemanticSearching());
+    // The older search finishing late writes nothing.
+    searches.done[0](LibraryModel::SemanticMatches{{"old"}, {}}, {});
+    EXPECT_EQ(model->state().semanticMatchIDs, QStringList{"new"});
+
+    model->setSearchText(QStringLiteral("회의실"));
+    model->submitSearch();
+    EXPECT_TRUE(model->isSemanticSearching());
+    quorlin::test::LogCapture log;
+    searches.done[2](std::nullopt, QStringLiteral("index unreadable"));
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Semantic search failed: index unreadable")), 1);
+    EXPECT_FALSE(model->isSemanticSearching());
+    EXPECT_EQ(model->state().semanticMatchIDs, QStringList{"new"});
+
+    // A search finishing after the model is gone touches nothing.
+    model->setSearchText(QStringLiteral("회의 안건"));
+    model->submitSearch();
+    model.reset();
+    searches.done[3](LibraryModel::SemanticMatches{{"late"}, {}}, {});
+}
+
+TEST_F(LibraryModelTest, undoWithinTheWaitDeletesNothing)
+{
+    recordDeletions();
+    const Source a = storeNoted("A", 1);
+    auto model = makeModel();
+    model->load();
+    model->scheduleDeletion({a});
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model->sources().isEmpty());
+    EXPECT_EQ(model->undoBannerMessage(), QStringLiteral("메모 1개를 삭제했어요"));
+    // An event reload while pending still leaves it out.
+    model->load();
+    EXPECT_TRUE(model->sources().isEmpty());
+
+    model->undoDeletion();
+    calls.advance(LibraryModel::deletionUndoDelay);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
+    EXPECT_EQ(model->undoBannerMessage(), std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(dataFile(*a.markdownPath)));
+    EXPECT_EQ(deletions, (QStringList{"A", ""}));
+}
+
+TEST_F(LibraryModelTest, commitRemovesTheCurrentFilesAndNamesOnlyDeletedMemos)
+{
+    recordDeletions();
+    const Source a = storeNoted("A", 1);
+    const QStringList snapshots = snapshotsOf("A");
+    ASSERT_EQ(snapshots.size(), 1);
+    ASSERT_TRUE(QFileInfo::exists(snapshots[0]));
+    auto model = makeModel();
+    model->load();
+    // Filed elsewhere after the list was loaded: the note file moved with it.
+    ASSERT_TRUE(QDir().mkpath(locations().notesFolder(QStringLiteral("moved"))));
+    ASSERT_TRUE(quorlin::storage::NoteFolders::moveSources({"A"}, QStringLiteral("moved"), *sources)
+                    .isEmpty());
+    const Source moved = *queue->read([](SqlConnection &db) {
+                                  return quorlin::storage::SourceRepository::source(db, "A");
+                              }).value();
+    ASSERT_NE(moved.markdownPath, a.markdownPath);
+    ASSERT_TRUE(QFileInfo::exists(dataFile(*moved.markdownPath)));
+    storeWikiWithMember("A");
+    execute(QStringLiteral("UPDATE wiki SET member_count = 1"));
+
+    // "ghost" was never stored: nothing of it is deleted, so it is not announced.
+    model->scheduleDeletion({model->sources()[0], memo("ghost", 2)});
+    calls.advance(LibraryModel::deletionUndoDelay - 1ms);
+    EXPECT_EQ(model->pendingDeletion().size(), 2);
+    calls.advance(1ms);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(model->pendingDeletion().isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(dataFile(*moved.markdownPath)));
+    EXPECT_FALSE(QFileInfo::exists(snapshots[0]));
+    EXPECT_EQ(model->actionError(), std::nullopt);
+    EXPECT_EQ(deletions, (QStringList{"A,ghost", "A"}));
+    // The page A was filed in counts its members again.
+    const auto page = queue->read([](SqlConnection &db) {
+        return quorlin::storage::WikiRepository::wiki(db, QStringLiteral("W1"));
+    });
+    ASSERT_TRUE(page.ok() && page.value());
+    EXPECT_EQ(page.value()->memberCount, 0);
+    EXPECT_TRUE(model->state().wikiMembership.isEmpty());
+    model->load();
+    EXPECT_TRUE(model->sources().isEmpty());
+}
+
+TEST_F(LibraryModelTest, nextDeletionCommitsTheSharedOneThenTheEarlierOne)
+{
+    store(memo("A", 1));
+    store(memo("B", 2));
+    QStringList order;
+    LibraryModel::Setup setup;
+    setup.sources = sources.get();
+    setup.wikis = wikis.get();
+    setup.calls = &calls;
+    setup.commitSharedDeletion = [&] {
+        auto read = queue->read([](SqlConnection &db) {
+            return quorlin::storage::SourceRepository::fetchAllNewestFirst(db);
+        });
+        order.append(QStringLiteral("shared:") + idsOf(read.value()).join(u','));
+    };
+    auto model = std::make_unique<LibraryModel>(std::move(setup));
+    model->load();
+    model->scheduleDeletion({model->sources()[0]});
+    model->scheduleDeletion({model->sources()[0]});
+    // The shared deletion was committed before A's commit, both times.
+    EXPECT_EQ(order, (QStringList{"shared:A,B", "shared:A,B"}));
+    EXPECT_EQ(model->undoBannerMessage(), QStringLiteral("메모 1개를 삭제했어요"));
+    auto stored = [&] {
+        return idsOf(queue->read([](SqlConnection &db) {
+                              return quorlin::storage::SourceRepository::fetchAllNewestFirst(db);
+                          }).value());
+    };
+    EXPECT_EQ(stored(), QStringList{"B"});
+    // Hiding the screen commits at once; so does the model going away.
+    model->hide();
+    EXPECT_TRUE(stored().isEmpty());
+
+    store(memo("C", 3));
+    model->load();
+    model->scheduleDeletion({model->sources()[0]});
+    model.reset();
+    EXPECT_TRUE(stored().isEmpty());
+}
+
+TEST_F(LibraryModelTest, aRowThatCannotBeDeletedComesBackWithItsFiles)
+{
+    const Source a = storeNoted("A", 1);
+    const Source b = storeNoted("B", 2);
+    execute(QStringLiteral("CREATE TRIGGER keep_b BEFORE DELETE ON source WHEN old.id = 'B' "
+                           "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
+    auto model = makeModel();
+    model->load();
+    quorlin::test::LogCapture log;
+    model->scheduleDeletion(model->sources());
+    model->commitPendingDeletion();
+    EXPECT_EQ(idsOf(model->sources()), QStringList{"B"});
+    EXPECT_EQ(model->actionError(), QStringLiteral("메모 1개를 지우지 못했어요. 다시 시도해 주세요."));
+    EXPECT_EQ(log.countStartingWith(QStringLiteral("[Quorlin] Failed to delete source B: ")), 1);
+    EXPECT_FALSE(QFileInfo::exists(dataFile(*a.markdownPath)));
+    EXPECT_TRUE(QFileInfo::exists(dataFile(*b.markdownPath)));
+    model->dismissActionError();
+    EXPECT_EQ(model->actionError(), std::nullopt);
+}
+
+// The folder of each stored memo, "-" for none, in id order.
+QStringList storedFolders(quorlin::storage::DatabaseQueue &queue)
+{
+    auto read = queue.read([](SqlConnection &db) {
+        return quorlin::storage::SourceRepository::fetchAllNewestFirst(db);
+    });
+    QList<Source> rows = read.value();
+    std::sort(rows.begin(), rows.end(), [](const Source &a, const Source &b) { return a.id < b.id; });
+    QStringList folders;
+    for (const Source &row : rows)
+        folders.append(row.id + u'=' + row.folder.value_or(QStringLiteral("-")));
+    return folders;
+}
+
+TEST_F(LibraryModelTest, folderDeletionLiftsMemosAndOneUndoRestoresFoldersAndMemos)
+{
+    for (const char *path : {"a/b", "keep"})
+        ASSERT_TRUE(QDir().mkpath(locations().notesFolder(QString::fromUtf8(path))));
+    const Source inB = storeNoted("Y", 2, QStringLiteral("a/b"));
+    store(memo("X", 1, QStringLiteral("a")));
+    store(memo("Z", 3));
+    auto model = makeModel();
+    model->load();
+
+    model->deleteFolders({QStringLiteral("a")});
+    EXPECT_FALSE(QFileInfo::exists(locations().notesFolder(QStringLiteral("a"))));
+    EXPECT_EQ(storedFolders(*queue), (QStringList{"X=-", "Y=-", "Z=-"}));
+    EXPECT_EQ(model->deletedFolderPaths(), (QStringList{"a", "a/b"}));
+    EXPECT_EQ(model->undoBannerMessage(), QStringLiteral("폴더 1개를 삭제했어요"));
+    EXPECT_EQ(model->folderError(), std::nullopt);
+
+    model->scheduleDeletion({memo("Z", 3)});
+    EXPECT_EQ(model->undoBannerMessage(), QStringLiteral("메모 1개와 폴더 1개를 삭제했어요"));
+    model->undoDeletion();
+    EXPECT_EQ(model->undoBannerMessage(), std::nullopt);
+    EXPECT_TRUE(QFileInfo::exists(locations().notesFolder(QStringLiteral("a/b"))));
+    EXPECT_EQ(storedFolders(*queue), (QStringList{"X=a", "Y=a/b", "Z=-"}));
+    const Source back = *queue->read([](SqlConnection &db) {
+                                 return quorlin::storage::SourceRepository::source(db, "Y");
+                             }).value();
+    EXPECT_TRUE(QFileInfo::exists(dataFile(*back.markdownPath)));
+    EXPECT_EQ(idsOf(model->sources()), (QStringList{"X", "Y", "Z"}));
+    // The undo record is gone with its use.
+    calls.advance(LibraryModel::deletionUndoDelay);
+    EXPECT_EQ(idsOf(model->sources()), (QStringList{"X", "Y", "Z"}));
+    EXPECT_EQ(storedFolders(*queue), (QStringList{"X=a", "Y=a/b", "Z=-"}));
+}
+
+TEST_F(LibraryModelTest, folderRecordExpiresOnItsOwnTimer)
+{
+    ASSERT_TRUE(QDir().mkpath(locations().notesFolder(QStringLiteral("a"))));
+    store(memo("X", 1, QStringLiteral("a")));
+    store(memo("Z", 3));
+    auto model = makeModel();
+    model->load();
+    model->deleteFolders({QStringLiteral("a")});
+    calls.advance(LibraryModel::deletionUndoDelay / 2);
+    model->scheduleDeletion({memo("Z", 3)});
+    calls.advance(LibraryModel::deletionUndoDelay / 2);
+    EXPECT_TRUE(model->deletedFolderPaths().isEmpty());
+    EXPECT_EQ(model->undoBannerMessage(), QStringLiteral("메모 1개를 삭제했어요"));
+    model->undoDeletion();
+    EXPECT_FALSE(QFileInfo::exists(locations().notesFolder(QStringLiteral("a"))));
+    EXPECT_EQ(storedFolders(*queue), (QStringList{"X=-", "Z=-"}));
+}
+
+TEST_F(LibraryModelTest, aFolderWithUnknownFilesOrAnUnsafePathIsKept)
+{
+    ASSERT_TRUE(QDir().mkpath(locations().notesFolder(QStringLiteral("k"))));
+    QFile own(locations().notesFolder(QStringLiteral("k/own.bin")));
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.close();
+    // A real directory next to the notes folder that "../outside" would name.
+    const QString outside = QDir(locations().notesDirectory()).filePath(QStringLiteral("../outside"));
+    ASSERT_TRUE(QDir().mkpath(outside));
+    store(memo("X", 1, QStringLiteral("k")));
+    auto model = makeModel();
+    model->load();
+
+    model->deleteFolders({QStringLiteral("../outside"), QStringLiteral("k\\x")});
+    EXPECT_TRUE(QFileInfo::exists(outside));
+    EXPECT_EQ(model->folderError(), std::nullopt);
+
+    model->deleteFolders({QStringLiteral("k")});
+    EXPECT_TRUE(QFileInfo::exists(own.fileName()));
+    EXPECT_EQ(model->folderError(), LibraryModel::folderKeptText);
+    EXPECT_TRUE(model->deletedFolderPaths().isEmpty());
+    EXPECT_EQ(model->undoBannerMessage(), std::nullopt);
+    EXPECT_EQ(storedFolders(*queue), QStringList{"X=-"});
+}
+
+TEST(LibraryBanner, textsByMemoAndFolderCounts)
+{
+    struct Case {
+        int memos, folders;
+        std::optional<QString> text;
+    };
+    const Case cases[] = {
+        {2, 1, QStringLiteral("메모 2개와 폴더 1개를 삭제했어요")},
+        {3, 0, QStringLiteral("메모 3개를 삭제했어요")},
+        {0, 2, QStringLiteral("폴더 2개를 삭제했어요")},
+        {0, 0, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LibraryModel::undoBannerText(c.memos, c.folders), c.text) << c.memos << c.folders;
+}
+
+} // namespace

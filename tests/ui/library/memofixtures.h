@@ -1,0 +1,36 @@
+#pragma once
+
+#include "storage/source.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+
+#include <optional>
+
+namespace quorlin::test {
+
+// A memo captured minutesAgo minutes before a fixed noon in Seoul, with only the fields a case
+// sets; the id is the given one.
+inline storage::Source memo(const QString &id, int minutesAgo = 0,
+                            std::optional<QString> folder = std::nullopt,
+                            storage::SourceType type = storage::SourceType::note)
+{
+    storage::Source source;
+    source.id = id;
+    source.type = type;
+    source.capturedAt = QDateTime(QDate(2025, 6, 1), QTime(12, 0), QTimeZone("Asia/Seoul"))
+                            .addSecs(-60 * minutesAgo);
+    source.createdAt = source.capturedAt;
+    source.folder = std::move(folder);
+    return source;
+}
+
+inline QStringList idsOf(const QList<storage::Source> &memos)
+{
+    QStringList ids;
+    for (const storage::Source &source : memos)
+        ids.append(source.id);
+    return ids;
+}
+
+} // namespace quorlin::test
