@@ -16,6 +16,8 @@
 #include "ui/window/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/routeopener.h"
+#include "ui/window/tabbar.h"
+#include "workspace/workspace.h"
 #include "workspace/panetabs.h"
 #include "workspace/windowtabs.h"
 
@@ -35,6 +37,8 @@
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace quorlin::ui::window {
 
@@ -483,6 +487,38 @@ void MainWindow::refreshPaneTitle()
                               &MainWindow::refreshPaneTitle);
     const auto tab = pane ? pane->group().activeTab() : std::nullopt;
     m_paneTitle->setText(tab ? tab->title : QString());
+    refreshTabBar(pane);
+}
+
+// The active pane's tab bar above the pane title, until pane views mount one bar per pane.
+void MainWindow::refreshTabBar(workspace::PaneTabs *pane)
+{
+    workspace::Workspace *space = m_state.workspace;
+    if (!pane || !space) {
+        delete std::exchange(m_tabBar, nullptr);
+        return;
+    }
+    const workspace::PaneId id = m_state.windowTabs->activePane();
+    if (!m_tabBar || m_tabBarPane != id) {
+        delete m_tabBar;
+        TabBar::Callbacks callbacks;
+        callbacks.onSelect = [this](const QUuid &tab) {
+            if (auto *active = m_state.windowTabs->activePaneTabs())
+                active->changeGroup([&](workspace::TabGroup &group) {
+                    if (group.indexOf(tab) >= 0)
+                        group.activeId = tab;
+                });
+        };
+        callbacks.onClose = [this, space, id](const QUuid &tab) {
+            space->closeTab(tab, m_state.windowId, id);
+        };
+        callbacks.onNew = [this, space] { space->newTab(m_state.windowId); };
+        m_tabBar = new TabBar(space, id, m_state.windowId, true, std::move(callbacks), m_panes);
+        m_tabBarPane = id;
+        static_cast<QVBoxLayout *>(m_panes->layout())->insertWidget(0, m_tabBar);
+    }
+    m_tabBar->setTabs(pane->group().tabs, pane->group().activeId.value_or(QUuid::createUuid()),
+                      m_state.windowTabs->panes().size() > 1);
 }
 
 void MainWindow::showStatusToast(const QString &message, design::QuorlinToast::Kind kind)

@@ -3,6 +3,7 @@
 #include "platform/delayedcalls.h"
 #include "storage/databaseerror.h"
 #include "ui/window/mainwindowstate.h"
+#include "workspace/paneid.h"
 
 #include <QFuture>
 #include <QPointer>
@@ -15,6 +16,10 @@
 
 class QLabel;
 class QMessageBox;
+
+namespace quorlin::workspace {
+class PaneTabs;
+}
 
 namespace quorlin::ui::design {
 class QuorlinButton;
@@ -35,6 +40,7 @@ class ModelStatusIndicator;
 class GoogleSignInButton;
 class OverlayLayer;
 class RouteOpener;
+class TabBar;
 class UndoNotice;
 class WindowRelays;
 
@@ -126,6 +132,7 @@ public:
     QWidget *resizeHandle() const { return m_handle; }
     QWidget *panes() const { return m_panes; }
     QLabel *paneTitle() const { return m_paneTitle; }
+    TabBar *tabBar() const { return m_tabBar; }
     ModelStatusIndicator *modelStatusIndicator() const { return m_indicator; }
     QWidget *dropTarget() const;
     design::QuorlinToast *statusToastView() const { return m_toast; }
@@ -173,6 +180,7 @@ private:
     void runStartTasks();
     void refresh();
     void refreshPaneTitle();
+    void refreshTabBar(workspace::PaneTabs *pane);
     void setShowOnboarding(bool show);
     void storedValueChanged(const QString &key);
     void authStateChanged();
@@ -208,6 +216,8 @@ private:
     QWidget *m_handle = nullptr;
     QWidget *m_panes = nullptr;
     QLabel *m_paneTitle = nullptr;
+    TabBar *m_tabBar = nullptr;
+    workspace::PaneId m_tabBarPane;
     QMetaObject::Connection m_paneGroup;
 
     OverlayLayer *m_drop = nullptr;

@@ -1,0 +1,156 @@
+#pragma once
+
+#include "capture/notedrag.h"
+#include "workspace/apptab.h"
+#include "workspace/paneid.h"
+#include "workspace/windowid.h"
+
+#include <QList>
+#include <QScrollArea>
+#include <QUuid>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QAbstractButton;
+
+namespace quorlin::workspace {
+class Workspace;
+}
+
+namespace quorlin::ui::window {
+
+// One tab: 38 high (4 of it above the 34-point face), 180 wide. The title is semibold and primary
+// when active; the close slot (16 × 16) shows its button only when the tab may close and is
+// hovered or active, and the title never moves when it appears.
+//
+// GUI thread only.
+class TabBarItem : public QWidget {
+    Q_OBJECT
+
+public:
+    TabBarItem(const QString &title, bool isActive, bool canClose, QWidget *parent = nullptr);
+
+    QString title() const { return m_title; }
+    bool isActive() const { return m_active; }
+    bool isHovering() const { return m_hovering; }
+    QAbstractButton *closeButton() const { return m_close; }
+    // The rectangle the title is drawn in; it does not depend on the close button.
+    QRect titleRect() const;
+
+    QSize sizeHint() const override;
+
+Q_SIGNALS:
+    void selected();
+    void closeRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void refreshClose();
+
+    QString m_title;
+    bool m_active = false;
+    bool m_canClose = false;
+    bool m_hovering = false;
+    QAbstractButton *m_close = nullptr;
+};
+
+// The scrolling row of tabs: no scrollbars, the wheel scrolls sideways. Its content is a plain
+// widget whose items the bar places by hand.
+//
+// GUI thread only.
+class TabStrip : public QScrollArea {
+    Q_OBJECT
+
+public:
+    explicit TabStrip(QWidget *parent = nullptr);
+
+protected:
+    void wheelEvent(QWheelEvent *event) override;
+};
+
+// A pane's tab bar: 38 high on the chrome colour with a 0.5 border line at the bottom; from the
+// leading edge (inset 8) the back and forward buttons (only when asked for and the workspace
+// knows the window), the tabs and the new-tab button (inline, or pinned at the trailing edge
+// when the row overflows). Accepts dropped plain texts as payloads to open at the slot under
+// the pointer; a double click right of the tabs toggles the window's maximized state. Its
+// rectangle and its strip's geometry go to the workspace on every change.
+//
+// GUI thread only.
+class TabBar : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Callbacks {
+        std::function<void(const QUuid &)> onSelect;
+        std::function<void(const QUuid &)> onClose;
+        std::function<void()> onNew;
+        std::function<void(const QList<capture::NoteDrag::Payload> &, std::optional<qsizetype>)>
+            onOpenDropped;
+    };
+
+    TabBar(workspace::Workspace *workspace, const workspace::PaneId &pane,
+           const workspace::WindowId &window, bool showsNavigation, Callbacks callbacks,
+           QWidget *parent = nullptr);
+
+    void setTabs(const QList<workspace::AppTab> &tabs, const QUuid &activeId,
+                 bool canCloseLastTab);
+
+    const QList<TabBarItem *> &items() const { return m_items; }
+    TabStrip *strip() const { return m_strip; }
+    QAbstractButton *backButton() const { return m_back; }
+    QAbstractButton *forwardButton() const { return m_forward; }
+    QAbstractButton *inlineNewTab() const { return m_newInline; }
+    QAbstractButton *pinnedNewTab() const { return m_newPinned; }
+    bool overflowing() const { return m_overflowing; }
+    // The x (bar coordinates) of the insertion marker; none while no drop hovers.
+    std::optional<qreal> markerX() const { return m_markerX; }
+    // Whether the separator after tab index is drawn.
+    bool separatorShown(qsizetype index) const;
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragMoveEvent(QDragMoveEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+
+private:
+    void layoutRow();
+    void reportGeometry();
+    void refreshHistory();
+    void setMarker(std::optional<qreal> x);
+
+    workspace::Workspace *m_workspace = nullptr;
+    workspace::PaneId m_pane;
+    workspace::WindowId m_window;
+    Callbacks m_callbacks;
+    QWidget *m_leading = nullptr;
+    QAbstractButton *m_back = nullptr;
+    QAbstractButton *m_forward = nullptr;
+    TabStrip *m_strip = nullptr;
+    QWidget *m_row = nullptr;
+    QAbstractButton *m_newInline = nullptr;
+    QAbstractButton *m_newPinned = nullptr;
+    QList<TabBarItem *> m_items;
+    std::optional<qsizetype> m_activeIndex;
+    bool m_overflowing = false;
+    std::optional<qreal> m_markerX;
+};
+
+} // namespace quorlin::ui::window

@@ -1,0 +1,73 @@
+#pragma once
+
+#include "capture/notedrag.h"
+
+#include <QList>
+#include <QPainterPath>
+#include <QPointF>
+#include <QRectF>
+#include <QSizeF>
+#include <QStringList>
+#include <QVariantMap>
+
+#include <optional>
+
+namespace quorlin::ui::window {
+
+// The widget-free decisions of the tab bar: sizes, the active tab's outline, which separators
+// show, when the row overflows, which dropped texts open, and the torn-out window's frame.
+//
+// Any thread (pure functions).
+namespace tabstrip {
+
+inline constexpr qreal barHeight = 38;
+inline constexpr qreal itemHeight = 34;
+inline constexpr qreal itemTopPadding = 4;
+inline constexpr qreal minTabWidth = 120;
+inline constexpr qreal idealTabWidth = 180;
+inline constexpr qreal maxTabWidth = 220;
+inline constexpr qreal separatorWidth = 0.5;
+inline constexpr qreal separatorHeight = 16;
+inline constexpr qreal newTabWidth = 40;
+inline constexpr qreal overflowPadding = 40;
+inline constexpr qreal leadingInset = 8;
+
+// The active tab's outline in a rectangle of size (origin top-left, y down): straight sides
+// inset by the flare, rounded top corners of radius top, bottom corners flaring out to the full
+// width. Both radii shrink to fit narrow or low rectangles.
+QPainterPath tabShape(const QSizeF &size, qreal top = 8, qreal flare = 6);
+
+// A tab's width in a row: the ideal width within the item's limits.
+qreal tabWidth(qreal offered = idealTabWidth);
+
+// Whether the row of tabs is more than half a point wider than the visible part; a view not yet
+// measured (visible width 0) never overflows.
+bool overflows(qreal contentWidth, qreal visibleWidth);
+
+// Whether the separator after tab index is drawn: never during a drag, after the last tab, or
+// beside the active tab.
+bool separatorVisible(qsizetype index, qsizetype count, std::optional<qsizetype> activeIndex,
+                      bool dragging);
+
+// Whether a tab of a strip holding count tabs may show its close button.
+bool canClose(qsizetype count, bool canCloseLastTab);
+
+// The payloads of the dropped plain texts, in order; texts that are no payload are skipped.
+QList<capture::NoteDrag::Payload> droppedPayloads(const QStringList &texts);
+
+// The step of a "cycleTab" command: the integer under "delta", else 1 (missing, text, other).
+qint64 cycleDelta(const QVariantMap &userInfo);
+
+// The frame of the window receiving a torn-out tab, in y-up screen coordinates: the pointer sits
+// 86 right of its left edge and 19 below its top; at least min(w, 220) of its width and
+// min(h, 120) of its upper part stay inside visibleFrame, and its top never rises above it.
+QRectF tearOutWindowFrame(const QPointF &mouse, const QSizeF &size, const QRectF &visibleFrame);
+
+// The same for Qt's y-down global coordinates: converted to y-up at the edge, around the
+// bottom of screenGeometry's coordinate space.
+QRectF tearOutWindowFrameYDown(const QPointF &mouse, const QSizeF &size,
+                               const QRectF &visibleFrame);
+
+} // namespace tabstrip
+
+} // namespace quorlin::ui::window

@@ -1,0 +1,161 @@
+#include "ui/window/tabstriprules.h"
+
+#include <gtest/gtest.h>
+
+#include <QPainterPath>
+
+namespace quorlin::ui::window {
+namespace {
+
+using capture::NoteDrag;
+
+// The points the outline passes through (Qt stores each quadratic curve as a cubic: a control
+// element, a second control and the end point), repeated points written once.
+QList<QPointF> points(const QPainterPath &path)
+{
+    QList<QPointF> result;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        const auto element = path.elementAt(i);
+        const bool onCurve = !element.isCurveTo() &&
+                             !(element.type == QPainterPath::CurveToDataElement &&
+                               i + 1 < path.elementCount() &&
+                               path.elementAt(i + 1).type == QPainterPath::CurveToDataElement);
+        if (onCurve && (result.isEmpty() || result.last() != QPointF(element)))
+            result.append(QPointF(element));
+    }
+    return result;
+}
+
+TEST(TabShape, OutlineInsetsTheSidesRoundsTheTopAndFlaresTheBottom)
+{
+    struct Case {
+        QSizeF size;
+        QList<QPointF> expected;
+    };
+    const QList<Case> cases = {
+        {{180, 34},
+         {{0, 34}, {6, 28}, {6, 8}, {14, 0}, {166, 0}, {174, 8}, {174, 28}, {180, 34}, {0, 34}}},
+        // Narrow: the flare takes half the width, no rounding is left for the top.
+        {{10, 34}, {{0, 34}, {5, 29}, {5, 0}, {5, 29}, {10, 34}, {0, 34}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.size.width());
+        const auto path = tabstrip::tabShape(c.size, 8, 6);
+        EXPECT_EQ(points(path), c.expected);
+        EXPECT_EQ(path.boundingRect(), QRectF(QPointF(0, 0), c.size));
+    }
+}
+
+TEST(TabShape, DegenerateRectanglesGiveNoNegativeRadii)
+{
+    const auto path = tabstrip::tabShape(QSizeF(0, 0), 8, 6);
+    EXPECT_EQ(points(path), QList<QPointF>{QPointF(0, 0)});
+}
+
+TEST(TearOutWindowFrame, KeepsTheWindowReachableOnTheVisibleFrame)
+{
+    struct Case {
+        QPointF mouse;
+        QSizeF size;
+        QRectF expected;
+    };
+    const QRectF visible(0, 0, 1440, 875);
+    const QList<Case> cases = {
+        {{100, 800}, {1400, 900}, {14, -56, 1400, 875}},
+        {{1430, 870}, {800, 600}, {1220, 275, 800, 600}},
+        // Far left and low: 220 of the width and 120 of the top stay inside.
+        {{-500, -500}, {800, 600}, {-580, -480, 800, 600}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mouse.x());
+        EXPECT_EQ(tabstrip::tearOutWindowFrame(c.mouse, c.size, visible), c.expected);
+    }
+}
+
+TEST(TearOutWindowFrame, YDownFormMirrorsTheYUpOne)
+{
+    // The first example seen from Qt's y-down coordinates: the pointer 75 below the top of a
+    // 875-high frame; the window's top sits 19 above the pointer, 56 below the frame's top.
+    const QRectF frame =
+        tabstrip::tearOutWindowFrameYDown({100, 75}, {1400, 900}, QRectF(0, 0, 1440, 875));
+    EXPECT_EQ(frame, QRectF(14, 56, 1400, 875));
+    const QRectF high =
+        tabstrip::tearOutWindowFrameYDown({100, 5}, {800, 600}, QRectF(0, 0, 1440, 875));
+    EXPECT_EQ(high.top(), 0); // never above the frame
+    const QRectF low =
+        tabstrip::tearOutWindowFrameYDown({500, 500}, {800, 600}, QRectF(0, 0, 1440, 875));
+    EXPECT_EQ(low, QRectF(414, 481, 800, 600)); // only 120 of the window need stay inside
+    const QRectF kept =
+        tabstrip::tearOutWindowFrameYDown({500, 860}, {800, 600}, QRectF(0, 0, 1440, 875));
+    EXPECT_EQ(kept.top(), 875 - 120);
+}
+
+TEST(TabStripRules, SeparatorsOverflowAndClosing)
+{
+    struct Separator {
+        qsizetype index;
+        qsizetype count;
+        std::optional<qsizetype> active;
+        bool dragging;
+        bool shown;
+    };
+    const QList<Separator> separators = {
+        {0, 3, 1, false, false}, // beside the active tab, on its left
+        {1, 3, 1, false, false}, // beside the active tab, on its right
+        {2, 3, 1, false, false}, // after the last tab
+        {0, 4, 3, false, true},
+        {1, 4, 3, false, true},
+        {0, 4, std::nullopt, false, true},
+        {0, 4, 3, true, false}, // during a drag
+        {-1, 4, 3, false, false},
+    };
+    for (const Separator &s : separators) {
+        SCOPED_TRACE(s.index * 100 + s.count);
+        EXPECT_EQ(tabstrip::separatorVisible(s.index, s.count, s.active, s.dragging), s.shown);
+    }
+
+    EXPECT_FALSE(tabstrip::overflows(600.5, 600));
+    EXPECT_TRUE(tabstrip::overflows(600.51, 600));
+    EXPECT_FALSE(tabstrip::overflows(600, 0)); // not measured yet
+
+    EXPECT_FALSE(tabstrip::canClose(1, false));
+    EXPECT_TRUE(tabstrip::canClose(1, true));
+    EXPECT_TRUE(tabstrip::canClose(2, false));
+
+    EXPECT_EQ(tabstrip::tabWidth(), 180);
+    EXPECT_EQ(tabstrip::tabWidth(50), 120);
+    EXPECT_EQ(tabstrip::tabWidth(400), 220);
+}
+
+TEST(TabStripRules, DroppedTextsKeepThePayloadsInOrder)
+{
+    const auto first = NoteDrag::Payload::memos({QStringLiteral("a"), QStringLiteral("b")});
+    const auto third = NoteDrag::Payload::wiki(QStringLiteral("w1"));
+    const auto payloads = tabstrip::droppedPayloads(
+        {first.dragString(), QStringLiteral("plain words"), third.dragString()});
+    ASSERT_EQ(payloads.size(), 2);
+    EXPECT_EQ(payloads[0], first);
+    EXPECT_EQ(payloads[1], third);
+    EXPECT_TRUE(tabstrip::droppedPayloads({QString(), QStringLiteral("x")}).isEmpty());
+}
+
+TEST(TabStripRules, CycleDeltaIsTheIntegerOrOne)
+{
+    struct Case {
+        QVariantMap info;
+        qint64 delta;
+    };
+    const QList<Case> cases = {
+        {{{QStringLiteral("delta"), -1}}, -1},
+        {{{QStringLiteral("delta"), qint64(2)}}, 2},
+        {{}, 1},
+        {{{QStringLiteral("delta"), QStringLiteral("-1")}}, 1},
+        {{{QStringLiteral("delta"), 1.5}}, 1},
+        {{{QStringLiteral("other"), -1}}, 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tabstrip::cycleDelta(c.info), c.delta);
+}
+
+} // namespace
+} // namespace quorlin::ui::window
