@@ -17,6 +17,7 @@
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/routeopener.h"
 #include "ui/window/tabbar.h"
+#include "ui/window/tabcommands.h"
 #include "workspace/workspace.h"
 #include "workspace/panetabs.h"
 #include "workspace/windowtabs.h"
@@ -219,6 +220,7 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
                 &MainWindow::refreshPaneTitle);
     }
     refreshPaneTitle();
+    installTabCommands();
     buildRequests();
     refresh();
 }
@@ -490,17 +492,45 @@ void MainWindow::refreshPaneTitle()
     refreshTabBar(pane);
 }
 
+// The tab commands act in this window only while it is key and nothing covers it.
+void MainWindow::installTabCommands()
+{
+    workspace::Workspace *space = m_state.workspace;
+    if (!space)
+        return;
+    TabCommands::Actions actions;
+    actions.isKeyWindow = [this] { return isActiveWindow() && !m_state.isCovered(); };
+    actions.newTab = [this, space] { space->newTab(m_state.windowId); };
+    actions.cycle = [this, space](qint64 delta) { space->cycleTab(m_state.windowId, delta); };
+    actions.goBack = [this] {
+        if (m_state.windowTabs)
+            m_state.windowTabs->goBack();
+    };
+    actions.goForward = [this] {
+        if (m_state.windowTabs)
+            m_state.windowTabs->goForward();
+    };
+    new TabCommands(std::move(actions), this);
+}
+
 // The active pane's tab bar above the pane title, until pane views mount one bar per pane.
 void MainWindow::refreshTabBar(workspace::PaneTabs *pane)
 {
     workspace::Workspace *space = m_state.workspace;
+    // Old bars go later: a change usually comes from a click inside one.
+    const auto dropBar = [this] {
+        if (m_tabBar) {
+            m_tabBar->hide();
+            std::exchange(m_tabBar, nullptr)->deleteLater();
+        }
+    };
     if (!pane || !space) {
-        delete std::exchange(m_tabBar, nullptr);
+        dropBar();
         return;
     }
     const workspace::PaneId id = m_state.windowTabs->activePane();
     if (!m_tabBar || m_tabBarPane != id) {
-        delete m_tabBar;
+        dropBar();
         TabBar::Callbacks callbacks;
         callbacks.onSelect = [this](const QUuid &tab) {
             if (auto *active = m_state.windowTabs->activePaneTabs())

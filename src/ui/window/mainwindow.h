@@ -181,6 +181,7 @@ private:
     void refresh();
     void refreshPaneTitle();
     void refreshTabBar(workspace::PaneTabs *pane);
+    void installTabCommands();
     void setShowOnboarding(bool show);
     void storedValueChanged(const QString &key);
     void authStateChanged();

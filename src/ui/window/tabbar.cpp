@@ -17,6 +17,7 @@
 #include <QWheelEvent>
 
 #include <cmath>
+#include <utility>
 
 namespace quorlin::ui::window {
 
@@ -260,7 +261,12 @@ void TabBar::refreshHistory()
 void TabBar::setTabs(const QList<workspace::AppTab> &tabs, const QUuid &activeId,
                      bool canCloseLastTab)
 {
-    qDeleteAll(m_items);
+    // Later: the new tabs usually come from a click on one of the old ones, still on the stack.
+    for (TabBarItem *old : std::as_const(m_items)) {
+        old->hide();
+        old->disconnect(this);
+        old->deleteLater();
+    }
     m_items.clear();
     m_activeIndex.reset();
     const bool closable = tabstrip::canClose(tabs.size(), canCloseLastTab);

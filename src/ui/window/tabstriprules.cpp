@@ -1,5 +1,7 @@
 #include "ui/window/tabstriprules.h"
 
+#include "platform/eventnames.h"
+
 #include <QMetaType>
 
 #include <algorithm>
@@ -61,7 +63,7 @@ QList<capture::NoteDrag::Payload> droppedPayloads(const QStringList &texts)
 
 qint64 cycleDelta(const QVariantMap &userInfo)
 {
-    const QVariant delta = userInfo.value(QStringLiteral("delta"));
+    const QVariant delta = userInfo.value(events::keys::delta);
     switch (delta.typeId()) {
     case QMetaType::Int:
     case QMetaType::LongLong:

@@ -6,8 +6,10 @@
 #include "ui/design/quorlintoast.h"
 #include "ui/window/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
+#include "ui/window/tabbar.h"
 #include "ui/window/windowfixture.h"
 #include "workspace/tabtitle.h"
+#include "workspace/windowtabs.h"
 
 #include <QLabel>
 #include <QMessageBox>
@@ -334,6 +336,32 @@ TEST_F(MainWindowTest, DamageFoundLaterIsShownOnceByTheMainWindowOnly)
     late.addResult(storage::DatabaseError(11, QStringLiteral("malformed")));
     late.finish();
     QCoreApplication::processEvents();
+}
+
+TEST_F(MainWindowTest, TheActivePanesTabBarSelectsClosesAndOpensTabs)
+{
+    m_keychain.storeSession();
+    completeOnboarding();
+    auto window = shown();
+    TabBar *bar = window->tabBar();
+    ASSERT_TRUE(bar);
+    EXPECT_LT(bar->geometry().bottom(), window->paneTitle()->geometry().top());
+    ASSERT_EQ(bar->items().size(), 1);
+    EXPECT_FALSE(bar->items()[0]->closeButton()->isVisible()); // the main window's only tab
+
+    QTest::mouseClick(bar->inlineNewTab(), Qt::LeftButton);
+    workspace::PaneTabs *pane = space().window(workspace::WindowId::main())->activePaneTabs();
+    ASSERT_EQ(pane->group().tabs.size(), 2);
+    ASSERT_EQ(window->tabBar()->items().size(), 2);
+    EXPECT_TRUE(window->tabBar()->items()[1]->isActive());
+
+    QTest::mouseClick(window->tabBar()->items()[0], Qt::LeftButton, {}, QPoint(40, 20));
+    EXPECT_EQ(pane->group().activeId, pane->group().tabs[0].id);
+    const QUuid second = pane->group().tabs[1].id;
+    QTest::mouseClick(window->tabBar()->items()[0]->closeButton(), Qt::LeftButton);
+    ASSERT_EQ(pane->group().tabs.size(), 1);
+    EXPECT_EQ(pane->group().tabs[0].id, second);
+    EXPECT_EQ(window->tabBar()->items().size(), 1);
 }
 
 } // namespace
