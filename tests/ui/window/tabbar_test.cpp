@@ -1,5 +1,6 @@
 #include "ui/window/tabbar.h"
 
+#include "support/screenshots.h"
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/appearance.h"
 #include "ui/window/tabstriprules.h"
@@ -270,6 +271,43 @@ TEST_F(TabBarTest, BackAndForwardFollowTheWindowsHistory)
     // A window the workspace does not know shows no history buttons.
     TabBar *unknown = makeBar(true, WindowId(QUuid::createUuid()));
     EXPECT_FALSE(unknown->backButton());
+}
+
+// For the eye, in both schemes: three tabs with the middle one active and the first hovered
+// (its close button showing), the pinned "+" of an overflowing row, and the drop marker.
+TEST_F(TabBarTest, ScreenshotsInBothSchemes)
+{
+    for (const auto mode : {design::AppearanceMode::light, design::AppearanceMode::dark}) {
+        design::Appearance::shared().apply(mode);
+        const QString scheme = mode == design::AppearanceMode::light ? QStringLiteral("light")
+                                                                    : QStringLiteral("dark");
+        const auto render = [](QWidget *widget) {
+            QImage picture(widget->size(), QImage::Format_ARGB32_Premultiplied);
+            picture.fill(Qt::transparent);
+            widget->render(&picture);
+            return picture;
+        };
+        TabBar *bar = makeBar(true);
+        bar->setTabs(m_tabs, m_tabs[1].id, false);
+        QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
+        QApplication::sendEvent(bar->items()[0], &enter);
+        quorlin::test::checkAndSaveShot(render(bar), QStringLiteral("tabbar-three"), scheme);
+
+        m_host->resize(420, 200);
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(bar->overflowing());
+        quorlin::test::checkAndSaveShot(render(bar), QStringLiteral("tabbar-pinned"), scheme);
+
+        m_host->resize(800, 200);
+        QCoreApplication::processEvents();
+        QMimeData mime;
+        mime.setText(NoteDrag::Payload::wiki(QStringLiteral("w1")).dragString());
+        QDragEnterEvent drag(QPoint(200, 19), Qt::CopyAction, &mime, Qt::LeftButton,
+                             Qt::NoModifier);
+        QApplication::sendEvent(bar, &drag);
+        ASSERT_TRUE(bar->markerX());
+        quorlin::test::checkAndSaveShot(render(bar), QStringLiteral("tabbar-drop"), scheme);
+    }
 }
 
 } // namespace
