@@ -65,6 +65,27 @@ protected:
     }
 };
 
+// The drop insertion marker: a 3 × 24 accent capsule above the tabs, taking no mouse events.
+class DropMarker : public QWidget {
+public:
+    explicit DropMarker(QWidget *parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        resize(3, 24);
+        hide();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::accent().toColor());
+        painter.drawRoundedRect(QRectF(rect()), 1.5, 1.5);
+    }
+};
+
 } // namespace
 
 TabBarItem::TabBarItem(const QString &title, bool isActive, bool canClose, QWidget *parent)
@@ -350,13 +371,6 @@ void TabBar::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.fillRect(rect(), AppTheme::chrome.current());
     painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), AppTheme::border.current());
-    if (m_markerX) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::accent().toColor());
-        painter.drawRoundedRect(QRectF(*m_markerX - 1.5, (height() - 24) / 2.0, 3, 24), 1.5,
-                                1.5);
-    }
 }
 
 bool TabBar::eventFilter(QObject *watched, QEvent *event)
@@ -403,7 +417,14 @@ void TabBar::setMarker(std::optional<qreal> x)
     if (m_markerX == x)
         return;
     m_markerX = x;
-    update();
+    if (!m_marker)
+        m_marker = new DropMarker(this);
+    m_marker->setVisible(x.has_value());
+    if (x) {
+        // Centred on the slot's x; whole pixels, so it may sit half a point to the right.
+        m_marker->move(int(std::floor(*x - 1.5 + 0.5)), (height() - m_marker->height()) / 2);
+        m_marker->raise();
+    }
 }
 
 void TabBar::dragEnterEvent(QDragEnterEvent *event)

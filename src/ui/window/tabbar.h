@@ -112,6 +112,8 @@ public:
     bool overflowing() const { return m_overflowing; }
     // The x (bar coordinates) of the insertion marker; none while no drop hovers.
     std::optional<qreal> markerX() const { return m_markerX; }
+    // The marker drawn above the tabs; null until a drop first hovers.
+    QWidget *marker() const { return m_marker; }
     // Whether the separator after tab index is drawn.
     bool separatorShown(qsizetype index) const;
 
@@ -151,6 +153,7 @@ private:
     std::optional<qsizetype> m_activeIndex;
     bool m_overflowing = false;
     std::optional<qreal> m_markerX;
+    QWidget *m_marker = nullptr;
 };
 
 } // namespace quorlin::ui::window

@@ -201,9 +201,12 @@ TEST_F(TabBarTest, DropsOpenTheParsedPayloadsAtTheSlotOnce)
     QApplication::sendEvent(bar, &move);
     ASSERT_TRUE(bar->markerX());
     EXPECT_EQ(*bar->markerX(), 8 + 180.5);
+    ASSERT_TRUE(bar->marker()->isVisible());
+    EXPECT_EQ(bar->marker()->geometry(), QRect(187, 7, 3, 24));
     QDragLeaveEvent leave;
     QApplication::sendEvent(bar, &leave);
     EXPECT_FALSE(bar->markerX());
+    EXPECT_FALSE(bar->marker()->isVisible());
 
     sendDrop(bar, memo.dragString() + "\nnot a payload\n" + wiki.dragString(), QPoint(200, 19));
     EXPECT_FALSE(bar->markerX());
