@@ -17,6 +17,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWheelEvent>
 
 #include <memory>
 
@@ -174,6 +175,13 @@ TEST_F(TabBarTest, ReportsItsGeometryAndPinsTheNewTabButtonWhenTheRowOverflows)
     const QRect pinned(bar->pinnedNewTab()->parentWidget()->geometry());
     EXPECT_EQ(pinned.right(), bar->rect().right());
     EXPECT_EQ(bar->strip()->horizontalScrollBar()->isVisible(), false);
+    // The wheel moves the row sideways, and the strip reports where its tabs now are.
+    QWheelEvent wheel(QPointF(50, 19), bar->strip()->mapToGlobal(QPointF(50, 19)), QPoint(),
+                      QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(bar->strip()->viewport(), &wheel);
+    const int scrolled = bar->strip()->horizontalScrollBar()->value();
+    EXPECT_GT(scrolled, 0);
+    EXPECT_EQ(m_space->strips().value(pane()).tabsInWindow.left(), 8 - scrolled);
 
     m_host->resize(900, 200);
     QCoreApplication::processEvents();
