@@ -375,6 +375,12 @@ void TabBar::paintEvent(QPaintEvent *)
 
 bool TabBar::eventFilter(QObject *watched, QEvent *event)
 {
+    if ((event->type() == QEvent::Move || event->type() == QEvent::Resize) &&
+        watched != m_row && watched->isWidgetType() &&
+        m_ancestors.contains(static_cast<QWidget *>(watched))) {
+        reportGeometry();
+        return false;
+    }
     if (event->type() == QEvent::Paint && watched == m_row) {
         QPainter painter(m_row);
         for (qsizetype i = 0; i < m_items.size(); ++i)
@@ -409,7 +415,30 @@ void TabBar::moveEvent(QMoveEvent *event)
 void TabBar::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    watchAncestors();
     layoutRow();
+}
+
+void TabBar::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::ParentChange)
+        watchAncestors();
+}
+
+// The bar's place in its window also changes when a widget around it moves or resizes (the
+// sidebar's width moves the panes), which the bar itself hears nothing of.
+void TabBar::watchAncestors()
+{
+    for (const QPointer<QWidget> &old : std::as_const(m_ancestors))
+        if (old)
+            old->removeEventFilter(this);
+    m_ancestors.clear();
+    for (QWidget *above = parentWidget(); above && !above->isWindow();
+         above = above->parentWidget()) {
+        above->installEventFilter(this);
+        m_ancestors.append(above);
+    }
 }
 
 void TabBar::setMarker(std::optional<qreal> x)

@@ -6,6 +6,7 @@
 #include "workspace/windowid.h"
 
 #include <QList>
+#include <QPointer>
 #include <QScrollArea>
 #include <QUuid>
 #include <QWidget>
@@ -125,6 +126,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void changeEvent(QEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
@@ -137,6 +139,7 @@ private:
     void reportGeometry();
     void refreshHistory();
     void setMarker(std::optional<qreal> x);
+    void watchAncestors();
 
     workspace::Workspace *m_workspace = nullptr;
     workspace::PaneId m_pane;
@@ -154,6 +157,7 @@ private:
     bool m_overflowing = false;
     std::optional<qreal> m_markerX;
     QWidget *m_marker = nullptr;
+    QList<QPointer<QWidget>> m_ancestors;
 };
 
 } // namespace quorlin::ui::window

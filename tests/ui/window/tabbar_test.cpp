@@ -68,7 +68,12 @@ protected:
             m_dropped.append({payloads, index});
         };
         auto *bar = new TabBar(m_space.get(), pane(), window, navigation, callbacks);
-        column->addWidget(bar);
+        // A frame between the window and the bar, as a pane view is.
+        auto *frame = new QWidget;
+        auto *frameColumn = new QVBoxLayout(frame);
+        frameColumn->setContentsMargins(0, 0, 0, 0);
+        frameColumn->addWidget(bar);
+        column->addWidget(frame);
         column->addStretch();
         m_host->resize(width, 200);
         m_host->show();
@@ -165,6 +170,13 @@ TEST_F(TabBarTest, ReportsItsGeometryAndPinsTheNewTabButtonWhenTheRowOverflows)
     EXPECT_EQ(geometry.count, 3);
     EXPECT_FALSE(bar->overflowing());
     EXPECT_TRUE(bar->inlineNewTab()->isVisible());
+
+    // Moving the frame around the bar moves the bar in its window: the workspace hears of it.
+    auto *column = static_cast<QVBoxLayout *>(m_host->layout());
+    column->setContentsMargins(0, 30, 0, 0);
+    column->activate();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_space->strips().value(pane()).barInWindow.top(), 30);
 
     // 3 × 180.5 + 40 no longer fits in 400: the button is pinned at the trailing edge.
     m_host->resize(400, 200);
