@@ -204,25 +204,32 @@ TabBar::TabBar(workspace::Workspace *workspace, const workspace::PaneId &pane,
     row->setSpacing(0);
 
     workspace::WindowTabs *tabs = m_workspace ? m_workspace->window(m_window) : nullptr;
-    if (showsNavigation && tabs) {
+    if (showsNavigation) {
         m_leading = new QWidget(this);
-        auto *buttons = new QHBoxLayout(m_leading);
+        auto *leading = new QHBoxLayout(m_leading);
+        leading->setContentsMargins(0, 0, 0, 0);
+        leading->setSpacing(0);
+        row->addWidget(m_leading);
+    }
+    if (showsNavigation && tabs) {
+        auto *history = new QWidget(m_leading);
+        auto *buttons = new QHBoxLayout(history);
         buttons->setContentsMargins(0, 0, 4, 0);
         buttons->setSpacing(0);
+        m_leading->layout()->addWidget(history);
         using app::ShortcutCatalogue;
         m_back = new design::QuorlinIconButton(
             QStringLiteral("chevron.left"), QStringLiteral("뒤로"), design::IconButtonSize::small,
             design::IconButtonTint::secondary, false,
             ShortcutCatalogue::hint(QStringLiteral("뒤로"), ShortcutCatalogue::goBack()),
-            m_leading);
+            history);
         m_forward = new design::QuorlinIconButton(
             QStringLiteral("chevron.right"), QStringLiteral("앞으로"),
             design::IconButtonSize::small, design::IconButtonTint::secondary, false,
             ShortcutCatalogue::hint(QStringLiteral("앞으로"), ShortcutCatalogue::goForward()),
-            m_leading);
+            history);
         buttons->addWidget(m_back);
         buttons->addWidget(m_forward);
-        row->addWidget(m_leading);
         connect(m_back, &QAbstractButton::clicked, this, [this] {
             if (auto *w = m_workspace->window(m_window))
                 w->goBack();
@@ -264,6 +271,20 @@ TabBar::TabBar(workspace::Workspace *workspace, const workspace::PaneId &pane,
     m_newPinned->move((pin->width() - m_newPinned->sizeHint().width()) / 2,
                       (pin->height() - m_newPinned->sizeHint().height()) / 2);
     pin->hide();
+    layoutRow();
+}
+
+void TabBar::setSidebarToggle(QWidget *toggle)
+{
+    if (!m_leading || !toggle)
+        return;
+    // 4 of room after the toggle, as after the history buttons.
+    auto *slot = new QWidget(m_leading);
+    auto *padding = new QHBoxLayout(slot);
+    padding->setContentsMargins(0, 0, 4, 0);
+    padding->addWidget(toggle);
+    static_cast<QHBoxLayout *>(m_leading->layout())->insertWidget(0, slot);
+    layout()->activate();
     layoutRow();
 }
 

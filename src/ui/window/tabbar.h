@@ -104,6 +104,10 @@ public:
     void setTabs(const QList<workspace::AppTab> &tabs, const QUuid &activeId,
                  bool canCloseLastTab);
 
+    // Puts the sidebar's toggle first among the leading controls; nothing when the bar shows
+    // none (showsNavigation false). The bar takes the widget over.
+    void setSidebarToggle(QWidget *toggle);
+
     const QList<TabBarItem *> &items() const { return m_items; }
     TabStrip *strip() const { return m_strip; }
     QAbstractButton *backButton() const { return m_back; }

@@ -291,9 +291,28 @@ TEST_F(TabBarTest, BackAndForwardFollowTheWindowsHistory)
     QTest::mouseClick(bar->forwardButton(), Qt::LeftButton);
     EXPECT_FALSE(bar->forwardButton()->isEnabled());
 
-    // A window the workspace does not know shows no history buttons.
+    // The sidebar toggle comes first, then the history buttons.
+    auto *toggle = new QWidget;
+    toggle->setFixedSize(24, 24);
+    bar->setSidebarToggle(toggle);
+    QCoreApplication::processEvents();
+    EXPECT_LT(toggle->mapTo(bar, QPoint(0, 0)).x(), bar->backButton()->mapTo(bar, QPoint(0, 0)).x());
+    EXPECT_EQ(toggle->mapTo(bar, QPoint(0, 0)).x(), 8);
+
+    // A window the workspace does not know shows the toggle alone; a bar asked to show no
+    // leading controls shows none.
     TabBar *unknown = makeBar(true, WindowId(QUuid::createUuid()));
     EXPECT_FALSE(unknown->backButton());
+    auto *alone = new QWidget;
+    alone->setFixedSize(24, 24);
+    unknown->setSidebarToggle(alone);
+    EXPECT_EQ(alone->parentWidget() != nullptr, true);
+    TabBar *plain = makeBar(false);
+    EXPECT_FALSE(plain->backButton());
+    auto *unused = new QWidget;
+    plain->setSidebarToggle(unused);
+    EXPECT_FALSE(unused->parentWidget());
+    delete unused;
 }
 
 // For the eye, in both schemes: three tabs with the middle one active and the first hovered
