@@ -113,6 +113,16 @@ QRect TabBarItem::titleRect() const
             int(tabstrip::itemHeight)};
 }
 
+QFont TabBarItem::titleFont() const
+{
+    return design::designFont(13, m_active ? AppTheme::emphasisWeight : AppTheme::bodyWeight);
+}
+
+QColor TabBarItem::titleColor() const
+{
+    return m_active ? AppTheme::textPrimary.current() : AppTheme::textSecondary.current();
+}
+
 void TabBarItem::refreshClose()
 {
     m_close->setVisible(m_canClose && (m_hovering || m_active));
@@ -131,10 +141,9 @@ void TabBarItem::paintEvent(QPaintEvent *)
         painter.setBrush(AppTheme::selectedFill.current());
         painter.drawRoundedRect(face.adjusted(6, 0, -6, -3), 7, 7);
     }
-    const QFont font = design::designFont(13, m_active ? AppTheme::emphasisWeight
-                                                        : AppTheme::bodyWeight);
+    const QFont font = titleFont();
     painter.setFont(font);
-    painter.setPen(m_active ? AppTheme::textPrimary.current() : AppTheme::textSecondary.current());
+    painter.setPen(titleColor());
     const QRect text = titleRect();
     painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
                      QFontMetrics(font).elidedText(m_title, Qt::ElideRight, text.width()));

@@ -5,6 +5,8 @@
 #include "workspace/paneid.h"
 #include "workspace/windowid.h"
 
+#include <QColor>
+#include <QFont>
 #include <QList>
 #include <QPointer>
 #include <QScrollArea>
@@ -39,6 +41,10 @@ public:
     QAbstractButton *closeButton() const { return m_close; }
     // The rectangle the title is drawn in; it does not depend on the close button.
     QRect titleRect() const;
+    // How the title is drawn: 13 points, semibold and primary when active, regular and secondary
+    // otherwise.
+    QFont titleFont() const;
+    QColor titleColor() const;
 
     QSize sizeHint() const override;
 

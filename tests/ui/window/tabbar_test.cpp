@@ -3,6 +3,7 @@
 #include "support/screenshots.h"
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/appearance.h"
+#include "ui/design/apptheme.h"
 #include "ui/window/tabstriprules.h"
 #include "workspace/windowtabs.h"
 #include "workspace/workspace.h"
@@ -113,6 +114,9 @@ TEST_F(TabBarTest, ShowsTabsSeparatorsAndCloseButtonsAndActsOnClicks)
         EXPECT_EQ(item->size(), QSize(180, 38));
         EXPECT_EQ(item->isActive(), i == 1);
         EXPECT_EQ(item->closeButton()->isVisible(), i == 1);
+        EXPECT_EQ(item->titleFont().weight(), i == 1 ? QFont::DemiBold : QFont::Normal);
+        EXPECT_EQ(item->titleColor(), i == 1 ? design::AppTheme::textPrimary.current()
+                                             : design::AppTheme::textSecondary.current());
         EXPECT_FALSE(bar->separatorShown(i)); // beside the middle tab, or after the last
         if (i > 0) { // no overlap between neighbours
             EXPECT_GE(item->geometry().left(), bar->items()[i - 1]->geometry().right());
