@@ -6,10 +6,14 @@
 #include "support/screenshots.h"
 #include "ui/design/appearance.h"
 #include "ui/wiki/promotionmemorow.h"
+#include "ui/wiki/newwikifolderdialog.h"
 #include "ui/wiki/promotionsheetdialog.h"
+#include "ui/wiki/wikirowview.h"
 #include "ui/wiki/wikidestinationpicker.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QTest>
 
@@ -22,6 +26,45 @@ using namespace design;
 
 class WikiScreenshotsTest : public test::SheetFixture {
 protected:
+    // Four pages covering the row marks: completed, completed needing attention, organizing,
+    // failed and edited by hand.
+    static QList<storage::Wiki> listPages()
+    {
+        QList<storage::Wiki> pages;
+        const struct {
+            const char *title;
+            const char *summary;
+            const char *folder;
+            storage::MarkdownStatus status;
+            bool edited;
+            qint64 members;
+        } rows[] = {
+            {"제주 여행 계획", "올레길 코스와 숙소, 항공권 가격을 한곳에 모은 위키", "여행",
+             storage::MarkdownStatus::completed, false, 6},
+            {"제주 여행", "", "여행", storage::MarkdownStatus::completed, false, 0},
+            {"읽은 책 정리", "올해 읽은 책에서 남기고 싶은 구절과 짧은 감상", nullptr,
+             storage::MarkdownStatus::processing, false, 4},
+            {"회의록", nullptr, "업무", storage::MarkdownStatus::failed, true, 2},
+        };
+        int index = 0;
+        for (const auto &row : rows) {
+            storage::Wiki wiki;
+            wiki.id = QStringLiteral("w%1").arg(++index);
+            wiki.title = QString::fromUtf8(row.title);
+            if (row.summary)
+                wiki.summary = QString::fromUtf8(row.summary);
+            if (row.folder)
+                wiki.folder = QString::fromUtf8(row.folder);
+            wiki.markdownStatus = row.status;
+            wiki.markdownEdited = row.edited;
+            wiki.memberCount = row.members;
+            wiki.createdAt = QDateTime::currentDateTime().addDays(-index * 10);
+            wiki.updatedAt = QDateTime::currentDateTime().addDays(-index);
+            pages.append(wiki);
+        }
+        return pages;
+    }
+
     static QImage shot(QWidget &widget)
     {
         const int margin = 16;
@@ -78,6 +121,32 @@ TEST_F(WikiScreenshotsTest, SheetAndPickerInBothSchemes)
         QTest::keyClicks(picker.searchField(), QStringLiteral("a"));
         QCoreApplication::processEvents();
         shots.emplace_back(QStringLiteral("destination-picker-typed"), shot(picker));
+        picker.hide();
+
+        const QList<storage::Wiki> pages = listPages();
+        NewWikiFolderDialog folderSheet(pages);
+        folderSheet.show();
+        folderSheet.nameField()->setText(QStringLiteral("여행"));
+        folderSheet.checkboxes()[0]->setChecked(true);
+        folderSheet.checkboxes()[2]->setChecked(true);
+        QCoreApplication::processEvents();
+        shots.emplace_back(QStringLiteral("new-folder-sheet"), shot(folderSheet));
+        folderSheet.hide();
+
+        QWidget rows;
+        rows.resize(480, 10);
+        auto *column = new QVBoxLayout(&rows);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        const QDateTime now = QDateTime::currentDateTime();
+        column->addWidget(new WikiRowView(pages[0], 3, true, false, now));
+        column->addWidget(new WikiRowView(pages[1], 0, true, true, now));
+        column->addWidget(new WikiRowView(pages[2], 1, false, false, now));
+        column->addWidget(new WikiRowView(pages[3], 0, false, true, now));
+        rows.resize(480, rows.sizeHint().height());
+        rows.show();
+        QCoreApplication::processEvents();
+        shots.emplace_back(QStringLiteral("wiki-rows"), shot(rows));
 
         for (const auto &[name, picture] : shots)
             quorlin::test::checkAndSaveShot(picture, name, scheme);
