@@ -100,4 +100,22 @@ QList<WikiFolderGroup> wikiFolderGroups(const QStringList &folders,
     return groups;
 }
 
+QList<storage::Wiki> wikisToMove(const QStringList &wikiIds, const QList<storage::Wiki> &pages,
+                                 const std::optional<QString> &folder)
+{
+    const QString target = folder.value_or(QString());
+    QList<storage::Wiki> moves;
+    QStringList seen;
+    for (const QString &id : wikiIds) {
+        if (seen.contains(id))
+            continue;
+        seen.append(id);
+        for (const storage::Wiki &wiki : pages) {
+            if (wiki.id == id && folderOf(wiki) != target)
+                moves.append(wiki);
+        }
+    }
+    return moves;
+}
+
 } // namespace quorlin::wiki

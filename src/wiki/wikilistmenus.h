@@ -67,4 +67,11 @@ struct WikiFolderGroup {
 QList<WikiFolderGroup> wikiFolderGroups(const QStringList &folders,
                                         const QList<storage::Wiki> &sorted, bool dragHovering);
 
+// The pages a drop on a group moves: those of pages (in the given order of ids, each once) whose
+// id is among wikiIds and whose folder differs from the group's folder (none: the pages without
+// one). Ids of pages not on the page are ignored. The drop counts as accepted when this is not
+// empty.
+QList<storage::Wiki> wikisToMove(const QStringList &wikiIds, const QList<storage::Wiki> &pages,
+                                 const std::optional<QString> &folder);
+
 } // namespace quorlin::wiki

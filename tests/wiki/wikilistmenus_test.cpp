@@ -149,3 +149,18 @@ TEST(WikiRowMarks, StatusMarkAndMetaParts)
               (QStringList{q("여행"), q("메모 12345개"), q("관련 위키 3")}));
     EXPECT_EQ(wikiRowMetaParts(filed, 0, false), (QStringList{q("메모 12345개")}));
 }
+
+TEST(WikiListMenus, DropMovesOnlyPagesOnThePageFromOtherFolders)
+{
+    const QList<Wiki> pages{page("a", QString("x")), page("b"), page("c", QString("y"))};
+    const auto moved = [&](const QStringList &ids, const std::optional<QString> &folder) {
+        QStringList out;
+        for (const Wiki &wiki : wikisToMove(ids, pages, folder))
+            out.append(wiki.id);
+        return out;
+    };
+    EXPECT_EQ(moved({"a"}, QString("x")), QStringList{});         // its own folder
+    EXPECT_EQ(moved({"c", "a", "gone", "c"}, QString("x")), (QStringList{"c"}));
+    EXPECT_EQ(moved({"a", "b", "c"}, std::nullopt), (QStringList{"a", "c"}));
+    EXPECT_EQ(moved({"b", "a"}, QString("z")), (QStringList{"b", "a"}));
+}
