@@ -6,7 +6,9 @@
 #include "support/screenshots.h"
 #include "ui/design/appearance.h"
 #include "ui/wiki/promotionmemorow.h"
+#include "ui/wiki/lintsuggestioncard.h"
 #include "ui/wiki/newwikifolderdialog.h"
+#include "ui/wiki/wikifoldergroupview.h"
 #include "ui/wiki/promotionsheetdialog.h"
 #include "ui/wiki/wikirowview.h"
 #include "ui/wiki/wikidestinationpicker.h"
@@ -147,6 +149,33 @@ TEST_F(WikiScreenshotsTest, SheetAndPickerInBothSchemes)
         rows.show();
         QCoreApplication::processEvents();
         shots.emplace_back(QStringLiteral("wiki-rows"), shot(rows));
+        rows.hide();
+
+        // The attention view's lint card above the folder groups, as the list page stacks them.
+        QWidget list;
+        list.resize(520, 10);
+        auto *stack = new QVBoxLayout(&list);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(16);
+        quorlin::wiki::LintSuggestion duplicate;
+        duplicate.id = QStringLiteral("dup:w1|w2");
+        duplicate.kind = quorlin::wiki::LintKind::duplicate;
+        duplicate.primaryWikiId = QStringLiteral("w1");
+        duplicate.secondaryWikiId = QStringLiteral("w2");
+        duplicate.title = QStringLiteral("제주 여행 계획 · 제주 여행");
+        duplicate.message = QStringLiteral("두 위키가 같은 주제를 다루는 것 같아요. 하나로 합치면 찾기 쉬워져요.");
+        stack->addWidget(new LintSuggestionCard(duplicate, {}));
+        const QStringList folderNames{QStringLiteral("업무"), QStringLiteral("여행")};
+        const QSet<QString> attention{QStringLiteral("w1"), QStringLiteral("w2"), QStringLiteral("w4")};
+        for (const auto &group : quorlin::wiki::wikiFolderGroups(folderNames, pages, false)) {
+            stack->addWidget(new WikiFolderGroupView(group, false, group.key == QStringLiteral("업무"),
+                                                     {{{QStringLiteral("w1"), 3}}, attention, folderNames},
+                                                     {}));
+        }
+        list.resize(520, list.sizeHint().height());
+        list.show();
+        QCoreApplication::processEvents();
+        shots.emplace_back(QStringLiteral("wiki-groups-with-lint"), shot(list));
 
         for (const auto &[name, picture] : shots)
             quorlin::test::checkAndSaveShot(picture, name, scheme);
