@@ -1,4 +1,5 @@
 #include "wiki/wikilistmenus.h"
+#include "wiki/wikilistsections.h"
 #include "wiki/wikirowmarks.h"
 
 #include <gtest/gtest.h>
@@ -163,4 +164,65 @@ TEST(WikiListMenus, DropMovesOnlyPagesOnThePageFromOtherFolders)
     EXPECT_EQ(moved({"c", "a", "gone", "c"}, QString("x")), (QStringList{"c"}));
     EXPECT_EQ(moved({"a", "b", "c"}, std::nullopt), (QStringList{"a", "c"}));
     EXPECT_EQ(moved({"b", "a"}, QString("z")), (QStringList{"b", "a"}));
+}
+
+TEST(WikiListSections, BodyCardsAndFolderNames)
+{
+    using B = WikiListBody;
+    using quorlin::wiki::WikiFilter;
+    WikiFilter none;
+    WikiFilter attention;
+    attention.attention = true;
+    WikiFilter search;
+    search.text = q("제주");
+    WikiFilter oneFolder;
+    oneFolder.folder = WikiFilter::FolderScope::named(q("여행"));
+    WikiFilter blank;
+    blank.text = q("  \t");
+    const struct {
+        const char *name;
+        WikiFilter filter;
+        qsizetype visible, suggestions, folders;
+        WikiListSection expected;
+    } cases[] = {
+        {"groups", none, 5, 2, 2, {false, B::groups, false}},
+        {"no folders", none, 5, 0, 0, {false, B::flat, true}},
+        {"blank text is no filter", blank, 5, 0, 2, {false, B::groups, false}},
+        {"search flattens", search, 2, 0, 2, {false, B::flat, true}},
+        {"one folder", oneFolder, 2, 0, 2, {false, B::flat, false}},
+        {"nothing matches", search, 0, 3, 2, {false, B::filterEmpty, false}},
+        {"cards stand alone", attention, 0, 3, 2, {true, B::cardsOnly, false}},
+        {"attention without cards", attention, 0, 0, 2, {false, B::filterEmpty, false}},
+        {"cards above rows", attention, 2, 1, 2, {true, B::flat, true}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(wikiListSection(c.filter, c.visible, c.suggestions, c.folders), c.expected) << c.name;
+    EXPECT_TRUE(showsEmptyWikiPage(0, 0));
+    EXPECT_FALSE(showsEmptyWikiPage(0, 1));
+    EXPECT_FALSE(showsEmptyWikiPage(1, 0));
+}
+
+TEST(WikiListSections, AttentionCountsEachPageOnce)
+{
+    Wiki failed = page("f");
+    failed.markdownStatus = quorlin::storage::MarkdownStatus::failed;
+    Wiki fine = page("ok");
+    fine.markdownStatus = quorlin::storage::MarkdownStatus::completed;
+    LintSuggestion dup;
+    dup.id = "dup:b|f";
+    dup.kind = LintKind::duplicate;
+    dup.primaryWikiId = "f";
+    dup.secondaryWikiId = "b";
+    LintSuggestion orphan;
+    orphan.id = "orphan:f";
+    orphan.kind = LintKind::orphan;
+    orphan.primaryWikiId = "f";
+
+    const QSet<QString> ids = wikiAttentionIds({failed, fine}, {dup, orphan});
+    EXPECT_EQ(ids, (QSet<QString>{"f", "b"}));
+    EXPECT_EQ(attentionBannerTitle(ids.size()), q("확인할 위키 2개"));
+    EXPECT_EQ(attentionBannerReasons({failed, fine}, {dup, orphan}),
+              (QStringList{q("정리 실패 1"), q("합칠 만한 위키 1"), q("빈 위키 1")}));
+    EXPECT_EQ(attentionBannerReasons({fine}, {orphan}), (QStringList{q("빈 위키 1")}));
+    EXPECT_TRUE(attentionBannerReasons({fine}, {}).isEmpty());
 }
