@@ -98,6 +98,20 @@ TEST_F(WikiRowViewTest, StatusMarksAndTheEditedBadge)
     }
 }
 
+TEST_F(WikiRowViewTest, HoverFollowsThePointer)
+{
+    WikiRowView row(page(), 0, false, false, now);
+    row.resize(480, row.sizeHint().height());
+    row.show();
+    EXPECT_FALSE(row.isHovered());
+    QEnterEvent enter(QPointF(5, 5), QPointF(5, 5), row.mapToGlobal(QPointF(5, 5)));
+    QCoreApplication::sendEvent(&row, &enter);
+    EXPECT_TRUE(row.isHovered());
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&row, &leave);
+    EXPECT_FALSE(row.isHovered());
+}
+
 TEST_F(WikiRowViewTest, SummaryNeverTakesMoreThanTwoLines)
 {
     storage::Wiki wiki = page();
