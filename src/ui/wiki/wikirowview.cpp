@@ -90,7 +90,7 @@ WikiRowView::WikiRowView(const storage::Wiki &wiki, qint64 relatedCount, bool sh
         m_summary->setPalette(palette);
         // At most two lines: the label never grows taller than two lines of its font.
         m_summary->setMaximumHeight(2 * QFontMetrics(m_summary->font()).lineSpacing());
-        m_summary->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        m_summary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         texts->addWidget(m_summary);
     }
 
