@@ -245,7 +245,7 @@ void WikiResynthesizer::storeResult(const storage::Wiki &wiki, const WikiSynthes
 
     embedWiki(page, result.summary, result.markdown);
     applyRelatedTopics(result.relatedTopics, page);
-    rewriteSimilarityLinks(page.id);
+    quorlin::wiki::rewriteSimilarityLinks(page.id, m_wikiRepository);
     logInfo(QStringLiteral("Resynthesized wiki ") + page.id + QStringLiteral(": completed"));
     postWikiUpdated(page);
 }
@@ -329,7 +329,7 @@ void WikiResynthesizer::reindexWiki(const QString &wikiId)
     if (!markdown || markdown->isEmpty())
         return;
     embedWiki(wiki, wiki.summary, *markdown);
-    rewriteSimilarityLinks(wiki.id);
+    quorlin::wiki::rewriteSimilarityLinks(wiki.id, m_wikiRepository);
 }
 
 void WikiResynthesizer::embedWiki(const storage::Wiki &wiki, const std::optional<QString> &summary,
@@ -434,13 +434,5 @@ void WikiResynthesizer::applyRelatedTopics(const QStringList &topics, const stor
     }
 }
 
-void WikiResynthesizer::rewriteSimilarityLinks(const QString &wikiId)
-{
-    const QList<QPair<QString, double>> related = similarWikis(wikiId, m_wikiRepository);
-    logIfFailed(m_wikiRepository.dbQueue().write([&](storage::SqlConnection &db) {
-                    storage::WikiRepository::replaceSimilarityLinks(db, wikiId, related);
-                }),
-                QStringLiteral("Saving the similar pages of wiki page ") + wikiId);
-}
 
 } // namespace quorlin::wiki

@@ -115,7 +115,6 @@ public:
     void resynthesizePromoted(const QList<QPair<QString, QStringList>> &addedByWiki);
 
 private:
-    void rewriteSimilarityLinks(const QString &wikiId);
     std::shared_ptr<std::mutex> pageLock(const QString &wikiId);
     std::optional<storage::Wiki> readWiki(const QString &wikiId) const;
     // Updates only the given columns of the page's row (and nothing when the row is gone).

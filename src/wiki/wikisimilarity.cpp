@@ -1,6 +1,9 @@
 #include "wiki/wikisimilarity.h"
 
+#include "platform/log.h"
 #include "search/vectorset.h"
+#include "storage/databasequeue.h"
+#include "storage/sqlconnection.h"
 #include "storage/wikiembeddings.h"
 #include "storage/wikirepository.h"
 
@@ -90,6 +93,40 @@ QList<QPair<QString, double>> similarWikis(const QString &wikiId,
     if (!vectors.ok())
         return {};
     return similarWikiMap(vectors.value()).value(wikiId);
+}
+
+namespace {
+
+bool writeSimilarityLinks(const QString &wikiId, const QList<QPair<QString, double>> &related,
+                          const storage::WikiRepository &repository)
+{
+    return logIfFailed(repository.dbQueue().write([&](storage::SqlConnection &db) {
+                                     storage::WikiRepository::replaceSimilarityLinks(db, wikiId, related);
+                                 }),
+                                 QStringLiteral("Saving the similar pages of wiki page ") + wikiId);
+}
+
+} // namespace
+
+void rewriteSimilarityLinks(const QString &wikiId, const storage::WikiRepository &repository)
+{
+    writeSimilarityLinks(wikiId, similarWikis(wikiId, repository), repository);
+}
+
+int rewriteSimilarityLinks(const storage::WikiRepository &repository)
+{
+    auto vectors = storage::WikiEmbeddings::meanVectorsByWiki(
+        repository.dbQueue(), QString::fromLatin1(pageVectorModel),
+        QString::fromLatin1(pageVectorVersion));
+    if (!logIfFailed(vectors, QStringLiteral("Reading the page vectors for a relink")))
+        return 0;
+    const WikiSimilarityMap map = similarWikiMap(vectors.value());
+    int written = 0;
+    for (auto it = map.cbegin(); it != map.cend(); ++it) {
+        if (writeSimilarityLinks(it.key(), it.value(), repository))
+            ++written;
+    }
+    return written;
 }
 
 } // namespace quorlin::wiki

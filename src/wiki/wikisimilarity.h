@@ -32,4 +32,16 @@ WikiSimilarityMap similarWikiMap(const QHash<QString, QList<float>> &pageVectors
 QList<QPair<QString, double>> similarWikis(const QString &wikiId,
                                            const storage::WikiRepository &repository);
 
+// Replaces the similarity links of wikiId with its related pages over the stored page vectors,
+// in one write; a failure is logged. Blocks on the repository's queue; any thread but the GUI
+// thread's busy paths.
+void rewriteSimilarityLinks(const QString &wikiId, const storage::WikiRepository &repository);
+
+// Relinks every page with a stored vector: one similarity map over all page vectors, then one
+// write per page. A failed vector read rewrites nothing; a failed write leaves that page's links
+// as they were and the next page follows (each failure is logged). Fewer than two pages with
+// vectors rewrite nothing. Returns the number of pages written. Blocks on the repository's
+// queue; run it off the GUI thread.
+int rewriteSimilarityLinks(const storage::WikiRepository &repository);
+
 } // namespace quorlin::wiki

@@ -1,3 +1,4 @@
+#include "wiki/relinkmessage.h"
 #include "wiki/wikisimilarity.h"
 
 #include "wikistorefixture.h"
@@ -102,4 +103,34 @@ TEST_F(SimilarWikisTest, ReadsStoredVectorsAndDegradesToEmpty)
 
     queue().close();
     EXPECT_TRUE(wiki::similarWikis(QStringLiteral("a"), repository()).isEmpty());
+}
+
+TEST_F(SimilarWikisTest, RelinkRewritesEveryPageWithAVector)
+{
+    addPage(QStringLiteral("a"), QStringLiteral("A"), 1);
+    addPage(QStringLiteral("b"), QStringLiteral("B"), 2);
+    addPageVector(QStringLiteral("a"), {1, 0, 0});
+    // A single page with a vector relates to nothing.
+    EXPECT_EQ(wiki::rewriteSimilarityLinks(repository()), 0);
+    ASSERT_TRUE(repository().linkedWikiIds().ok());
+    EXPECT_TRUE(repository().linkedWikiIds().value().isEmpty());
+    EXPECT_EQ(wiki::relinkMessage(0, 0), QStringLiteral("이을 만큼 가까운 위키가 아직 없어요"));
+
+    addPage(QStringLiteral("c"), QStringLiteral("C"), 3);
+    addPageVector(QStringLiteral("b"), {0.9f, std::sqrt(0.19f), 0});
+    addPageVector(QStringLiteral("c"), {0, 0, 1});
+    EXPECT_EQ(wiki::rewriteSimilarityLinks(repository()), 3);
+    auto links = repository().linkedWikiIds();
+    ASSERT_TRUE(links.ok());
+    ASSERT_EQ(links.value().size(), 1);
+    EXPECT_EQ(wiki::relinkMessage(0, links.value().size()),
+              QStringLiteral("관계 1개를 새로 찾았어요 · 모두 1개"));
+
+    // Running it again changes nothing.
+    EXPECT_EQ(wiki::rewriteSimilarityLinks(repository()), 3);
+    EXPECT_EQ(repository().linkedWikiIds().value().size(), 1);
+
+    // A failed vector read rewrites nothing and leaves the links.
+    queue().close();
+    EXPECT_EQ(wiki::rewriteSimilarityLinks(repository()), 0);
 }

@@ -6,10 +6,16 @@
 #include "support/screenshots.h"
 #include "ui/design/appearance.h"
 #include "ui/wiki/promotionmemorow.h"
+#include "ui/wiki/lintsuggestioncard.h"
+#include "ui/wiki/newwikifolderdialog.h"
+#include "ui/wiki/wikifoldergroupview.h"
 #include "ui/wiki/promotionsheetdialog.h"
+#include "ui/wiki/wikirowview.h"
 #include "ui/wiki/wikidestinationpicker.h"
 
+#include <QCheckBox>
 #include <QDir>
+#include <QVBoxLayout>
 #include <QLineEdit>
 #include <QTest>
 
@@ -22,6 +28,45 @@ using namespace design;
 
 class WikiScreenshotsTest : public test::SheetFixture {
 protected:
+    // Four pages covering the row marks: completed, completed needing attention, organizing,
+    // failed and edited by hand.
+    static QList<storage::Wiki> listPages()
+    {
+        QList<storage::Wiki> pages;
+        const struct {
+            const char *title;
+            const char *summary;
+            const char *folder;
+            storage::MarkdownStatus status;
+            bool edited;
+            qint64 members;
+        } rows[] = {
+            {"제주 여행 계획", "올레길 코스와 숙소, 항공권 가격을 한곳에 모은 위키", "여행",
+             storage::MarkdownStatus::completed, false, 6},
+            {"제주 여행", "", "여행", storage::MarkdownStatus::completed, false, 0},
+            {"읽은 책 정리", "올해 읽은 책에서 남기고 싶은 구절과 짧은 감상", nullptr,
+             storage::MarkdownStatus::processing, false, 4},
+            {"회의록", nullptr, "업무", storage::MarkdownStatus::failed, true, 2},
+        };
+        int index = 0;
+        for (const auto &row : rows) {
+            storage::Wiki wiki;
+            wiki.id = QStringLiteral("w%1").arg(++index);
+            wiki.title = QString::fromUtf8(row.title);
+            if (row.summary)
+                wiki.summary = QString::fromUtf8(row.summary);
+            if (row.folder)
+                wiki.folder = QString::fromUtf8(row.folder);
+            wiki.markdownStatus = row.status;
+            wiki.markdownEdited = row.edited;
+            wiki.memberCount = row.members;
+            wiki.createdAt = QDateTime::currentDateTime().addDays(-index * 10);
+            wiki.updatedAt = QDateTime::currentDateTime().addDays(-index);
+            pages.append(wiki);
+        }
+        return pages;
+    }
+
     static QImage shot(QWidget &widget)
     {
         const int margin = 16;
@@ -78,6 +123,59 @@ TEST_F(WikiScreenshotsTest, SheetAndPickerInBothSchemes)
         QTest::keyClicks(picker.searchField(), QStringLiteral("a"));
         QCoreApplication::processEvents();
         shots.emplace_back(QStringLiteral("destination-picker-typed"), shot(picker));
+        picker.hide();
+
+        const QList<storage::Wiki> pages = listPages();
+        NewWikiFolderDialog folderSheet(pages);
+        folderSheet.show();
+        folderSheet.nameField()->setText(QStringLiteral("여행"));
+        folderSheet.checkboxes()[0]->setChecked(true);
+        folderSheet.checkboxes()[2]->setChecked(true);
+        QCoreApplication::processEvents();
+        shots.emplace_back(QStringLiteral("new-folder-sheet"), shot(folderSheet));
+        folderSheet.hide();
+
+        QWidget rows;
+        rows.resize(480, 10);
+        auto *column = new QVBoxLayout(&rows);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(0);
+        const QDateTime now = QDateTime::currentDateTime();
+        column->addWidget(new WikiRowView(pages[0], 3, true, false, now));
+        column->addWidget(new WikiRowView(pages[1], 0, true, true, now));
+        column->addWidget(new WikiRowView(pages[2], 1, false, false, now));
+        column->addWidget(new WikiRowView(pages[3], 0, false, true, now));
+        rows.resize(480, rows.sizeHint().height());
+        rows.show();
+        QCoreApplication::processEvents();
+        shots.emplace_back(QStringLiteral("wiki-rows"), shot(rows));
+        rows.hide();
+
+        // The attention view's lint card above the folder groups, as the list page stacks them.
+        QWidget list;
+        list.resize(520, 10);
+        auto *stack = new QVBoxLayout(&list);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(16);
+        quorlin::wiki::LintSuggestion duplicate;
+        duplicate.id = QStringLiteral("dup:w1|w2");
+        duplicate.kind = quorlin::wiki::LintKind::duplicate;
+        duplicate.primaryWikiId = QStringLiteral("w1");
+        duplicate.secondaryWikiId = QStringLiteral("w2");
+        duplicate.title = QStringLiteral("제주 여행 계획 · 제주 여행");
+        duplicate.message = QStringLiteral("두 위키가 같은 주제를 다루는 것 같아요. 하나로 합치면 찾기 쉬워져요.");
+        stack->addWidget(new LintSuggestionCard(duplicate, {}));
+        const QStringList folderNames{QStringLiteral("업무"), QStringLiteral("여행")};
+        const QSet<QString> attention{QStringLiteral("w1"), QStringLiteral("w2"), QStringLiteral("w4")};
+        for (const auto &group : quorlin::wiki::wikiFolderGroups(folderNames, pages, false)) {
+            stack->addWidget(new WikiFolderGroupView(group, false, group.key == QStringLiteral("업무"),
+                                                     {{{QStringLiteral("w1"), 3}}, attention, folderNames},
+                                                     {}));
+        }
+        list.resize(520, list.sizeHint().height());
+        list.show();
+        QCoreApplication::processEvents();
+        shots.emplace_back(QStringLiteral("wiki-groups-with-lint"), shot(list));
 
         for (const auto &[name, picture] : shots)
             quorlin::test::checkAndSaveShot(picture, name, scheme);

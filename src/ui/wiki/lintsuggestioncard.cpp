@@ -1,0 +1,117 @@
+#include "ui/wiki/lintsuggestioncard.h"
+
+#include "ui/design/apptheme.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/quorlinbutton.h"
+#include "ui/design/symbolicons.h"
+#include "ui/design/symbolview.h"
+#include "ui/design/themedwidgets.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorlin::ui::wiki {
+
+using design::AdaptiveColor;
+using design::AppTheme;
+using design::PaddedLabel;
+using design::QuorlinButton;
+using design::QuorlinButtonStyle;
+using quorlin::wiki::LintKind;
+using quorlin::wiki::LintSuggestion;
+
+namespace {
+
+// The warning-tinted tile behind the kind's symbol.
+class KindTile : public QWidget {
+public:
+    explicit KindTile(const QString &symbol)
+    {
+        setFixedSize(26, 26);
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new design::SymbolView(symbol, 12,
+                                                 AdaptiveColor{AppTheme::warning, AppTheme::warning}),
+                          0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::warningFill.toColor());
+        painter.drawRoundedRect(QRectF(rect()), 7, 7);
+    }
+};
+
+} // namespace
+
+LintSuggestionCard::LintSuggestionCard(const LintSuggestion &suggestion, Callbacks callbacks,
+                                       QWidget *parent)
+    : QWidget(parent), m_suggestion(suggestion), m_callbacks(std::move(callbacks))
+{
+    const bool duplicate = m_suggestion.kind == LintKind::duplicate;
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    row->addWidget(new KindTile(duplicate ? QStringLiteral("arrow.triangle.merge")
+                                          : QStringLiteral("leaf")),
+                   0, Qt::AlignTop);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(6);
+    m_title = new PaddedLabel(m_suggestion.title, PaddedLabel::oneLine(13.5, AppTheme::emphasisWeight,
+                                                                       AppTheme::textPrimary));
+    texts->addWidget(m_title);
+    PaddedLabel::Look messageLook = PaddedLabel::oneLine(12.5, QFont::Normal, AppTheme::textSecondary);
+    messageLook.singleLine = false;
+    m_message = new PaddedLabel(m_suggestion.message, messageLook);
+    texts->addWidget(m_message);
+    auto *actions = new QHBoxLayout;
+    actions->setSpacing(8);
+    m_action = duplicate ? new QuorlinButton(mergeText, QuorlinButtonStyle::solid(12.5))
+                         : new QuorlinButton(deleteText, QuorlinButtonStyle::outline(12.5));
+    m_ignore = new QuorlinButton(ignoreText, QuorlinButtonStyle::outline(12.5));
+    actions->addWidget(m_action);
+    actions->addWidget(m_ignore);
+    actions->addStretch(1);
+    texts->addSpacing(2);
+    texts->addLayout(actions);
+    row->addLayout(texts, 1);
+    row->addSpacing(8);
+
+    m_close = new QToolButton;
+    m_close->setAutoRaise(true);
+    m_close->setIcon(QIcon(design::SymbolIcons::pixmap(QStringLiteral("xmark"), 10,
+                                                       AppTheme::textTertiary.current(),
+                                                       devicePixelRatioF())));
+    m_close->setAccessibleName(closeName);
+    m_close->setToolTip(closeName);
+    row->addWidget(m_close, 0, Qt::AlignTop);
+
+    connect(m_action, &QuorlinButton::clicked, this, [this, duplicate] {
+        const auto &call = duplicate ? m_callbacks.merge : m_callbacks.deleteOrphan;
+        if (call)
+            call(m_suggestion);
+    });
+    const auto dismiss = [this] {
+        if (m_callbacks.dismiss)
+            m_callbacks.dismiss(m_suggestion);
+    };
+    connect(m_ignore, &QuorlinButton::clicked, this, dismiss);
+    connect(m_close, &QToolButton::clicked, this, dismiss);
+    design::followTheme(this);
+}
+
+void LintSuggestionCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    design::paintCard(painter, rect(), 12, AppTheme::hairline.current());
+}
+
+} // namespace quorlin::ui::wiki

@@ -1,0 +1,243 @@
+#include "ui/wiki/wikifoldergroupview.h"
+
+#include "capture/notedrag.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/symbolicons.h"
+#include "ui/design/symbolview.h"
+#include "ui/design/themedwidgets.h"
+#include "ui/wiki/wikimenus.h"
+#include "ui/wiki/wikirowview.h"
+
+#include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace quorlin::ui::wiki {
+
+using design::AdaptiveColor;
+using design::AppTheme;
+using design::PaddedLabel;
+using quorlin::wiki::WikiFolderGroup;
+using quorlin::wiki::WikiMenuItem;
+
+namespace {
+
+// The header's rounded background, tinted while a drag hovers over the group.
+class GroupHeader : public QWidget {
+public:
+    explicit GroupHeader(bool tinted) : m_tinted(tinted) {}
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_tinted)
+            return;
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::accentSoftFill().current());
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+
+private:
+    bool m_tinted;
+};
+
+// The card behind the rows.
+class RowsCard : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(AppTheme::hairline.current(), 1));
+        painter.setBrush(AppTheme::surface.current());
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+    }
+};
+
+QWidget *separator()
+{
+    auto *holder = new QWidget;
+    holder->setFixedHeight(1);
+    auto *line = new QHBoxLayout(holder);
+    line->setContentsMargins(60, 0, 0, 0);
+    auto *rule = new QFrame;
+    rule->setFixedHeight(1);
+    rule->setAutoFillBackground(true);
+    QPalette palette = rule->palette();
+    palette.setColor(QPalette::Window, AppTheme::hairline.current());
+    rule->setPalette(palette);
+    line->addWidget(rule);
+    return holder;
+}
+
+} // namespace
+
+WikiFolderGroupView::WikiFolderGroupView(const WikiFolderGroup &group, bool collapsed,
+                                         bool isDropTarget, Rows rows, Callbacks callbacks,
+                                         QWidget *parent)
+    : QWidget(parent), m_group(group), m_callbacks(std::move(callbacks)), m_rowInputs(std::move(rows))
+{
+    setAcceptDrops(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    m_header = new GroupHeader(isDropTarget);
+    m_header->setCursor(Qt::PointingHandCursor);
+    m_header->installEventFilter(this);
+    auto *headerRow = new QHBoxLayout(m_header);
+    headerRow->setContentsMargins(6, 4, 6, 4);
+    headerRow->setSpacing(6);
+    const design::ThemeColor accent = AppTheme::accent();
+    const AdaptiveColor tint = isDropTarget ? AdaptiveColor{accent, accent} : AppTheme::textSecondary;
+    headerRow->addWidget(new design::SymbolView(
+        collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"), 10, tint));
+    headerRow->addWidget(new design::SymbolView(
+        m_group.folder ? QStringLiteral("folder") : QStringLiteral("tray"), 12, tint));
+    m_title = new PaddedLabel(m_group.title, PaddedLabel::oneLine(12.5, AppTheme::sectionWeight, tint));
+    headerRow->addWidget(m_title);
+    m_count = new PaddedLabel(QString::number(m_group.wikis.size()),
+                              PaddedLabel::oneLine(11.5, QFont::Normal, AppTheme::textTertiary));
+    headerRow->addWidget(m_count);
+    headerRow->addStretch(1);
+    if (m_group.folder) {
+        m_menuButton = new QToolButton;
+        m_menuButton->setAutoRaise(true);
+        m_menuButton->setFixedSize(24, 20);
+        m_menuButton->setIcon(QIcon(design::SymbolIcons::pixmap(
+            QStringLiteral("ellipsis"), 12, AppTheme::textTertiary.current(), devicePixelRatioF())));
+        m_menuButton->setAccessibleName(menuName(*m_group.folder));
+        connect(m_menuButton, &QToolButton::clicked, this, [this] {
+            showMenu(quorlin::wiki::folderMenuItems(*m_group.folder), nullptr,
+                     m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+        });
+        headerRow->addWidget(m_menuButton);
+    }
+    column->addWidget(m_header);
+
+    if (!collapsed && !m_group.wikis.isEmpty()) {
+        auto *card = new RowsCard;
+        auto *cardRows = new QVBoxLayout(card);
+        cardRows->setContentsMargins(0, 0, 0, 0);
+        cardRows->setSpacing(0);
+        for (const storage::Wiki &wiki : m_group.wikis) {
+            if (!m_rows.isEmpty())
+                cardRows->addWidget(separator());
+            auto *row = new WikiRowView(wiki, m_rowInputs.relatedCounts.value(wiki.id, 0), false,
+                                        m_rowInputs.attentionIds.contains(wiki.id));
+            row->setCursor(Qt::PointingHandCursor);
+            row->installEventFilter(this);
+            cardRows->addWidget(row);
+            m_rows.append(row);
+        }
+        column->addWidget(card);
+    }
+    design::followTheme(this);
+}
+
+QString WikiFolderGroupView::menuName(const QString &folder)
+{
+    return folder + QStringLiteral(" 폴더 메뉴");
+}
+
+QStringList WikiFolderGroupView::droppedWikiIds(const QString &text)
+{
+    QStringList ids;
+    for (const QString &line : text.split(u'\n', Qt::SkipEmptyParts)) {
+        const auto payload = capture::NoteDrag::Payload::fromString(line.trimmed());
+        if (!payload || payload->kind != capture::NoteDrag::Payload::Kind::wiki)
+            return {}; // a text that is not wholly wiki drags is no wiki drop
+        if (!ids.contains(payload->value()))
+            ids.append(payload->value());
+    }
+    return ids;
+}
+
+bool WikiFolderGroupView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_header) {
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            if (m_callbacks.toggle)
+                m_callbacks.toggle(m_group.key);
+            return true;
+        }
+        if (event->type() == QEvent::ContextMenu) {
+            showMenu(quorlin::wiki::folderContextMenuItems(m_group.folder), nullptr,
+                     static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        }
+    }
+    const qsizetype index = m_rows.indexOf(qobject_cast<WikiRowView *>(watched));
+    if (index >= 0) {
+        const storage::Wiki &wiki = m_group.wikis.at(index);
+        if (event->type() == QEvent::MouseButtonRelease
+            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            if (m_callbacks.open)
+                m_callbacks.open(wiki);
+            return true;
+        }
+        if (event->type() == QEvent::ContextMenu) {
+            showMenu(quorlin::wiki::rowMenuItems(wiki, m_rowInputs.folders), &wiki,
+                     static_cast<QContextMenuEvent *>(event)->globalPos());
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WikiFolderGroupView::showMenu(const QList<WikiMenuItem> &items, const storage::Wiki *wiki,
+                                   const QPoint &globalPos)
+{
+    if (items.isEmpty())
+        return;
+    QMenu menu(this);
+    // The chosen item runs after the menu closes: it may rebuild the page and this group.
+    std::optional<WikiMenuItem> chosen;
+    populateWikiMenu(&menu, items, [&chosen](const WikiMenuItem &item) { chosen = item; });
+    menu.exec(globalPos);
+    if (chosen && m_callbacks.menu)
+        m_callbacks.menu(*chosen, wiki);
+}
+
+void WikiFolderGroupView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!event->mimeData()->hasText() || droppedWikiIds(event->mimeData()->text()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    if (m_callbacks.dropHover)
+        m_callbacks.dropHover(m_group.key, true);
+}
+
+void WikiFolderGroupView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    if (m_callbacks.dropHover)
+        m_callbacks.dropHover(m_group.key, false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void WikiFolderGroupView::dropEvent(QDropEvent *event)
+{
+    if (m_callbacks.dropHover)
+        m_callbacks.dropHover(m_group.key, false);
+    const QStringList ids = droppedWikiIds(event->mimeData()->text());
+    const bool moved = !ids.isEmpty() && m_callbacks.drop && m_callbacks.drop(ids, m_group.folder);
+    if (moved)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+} // namespace quorlin::ui::wiki

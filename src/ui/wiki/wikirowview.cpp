@@ -1,0 +1,157 @@
+#include "ui/wiki/wikirowview.h"
+
+#include "ui/design/apptheme.h"
+#include "ui/design/datelabels.h"
+#include "ui/design/designfont.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/quorlinlabels.h"
+#include "ui/design/symbolview.h"
+#include "ui/design/themedwidgets.h"
+#include "ui/wiki/smallspinner.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quorlin::ui::wiki {
+
+using design::AdaptiveColor;
+using design::AppTheme;
+using design::PaddedLabel;
+using quorlin::wiki::WikiRowMark;
+
+namespace {
+
+const AdaptiveColor warning{AppTheme::warning, AppTheme::warning};
+const AdaptiveColor warningFill{AppTheme::warningFill, AppTheme::warningFill};
+
+// The books symbol on a softly tinted rounded tile.
+class BooksTile : public QWidget {
+public:
+    BooksTile()
+    {
+        setFixedSize(32, 32);
+        auto *layout = new QHBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        const design::ThemeColor accent = AppTheme::accent();
+        layout->addWidget(new design::SymbolView(QStringLiteral("books.vertical"), 14,
+                                                 AdaptiveColor{accent, accent}),
+                          0, Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::accentSoftFill().current());
+        painter.drawRoundedRect(QRectF(rect()), 8, 8);
+    }
+};
+
+} // namespace
+
+WikiRowView::WikiRowView(const storage::Wiki &wiki, qint64 relatedCount, bool showsFolder,
+                         bool needsAttention, const QDateTime &now, QWidget *parent)
+    : QWidget(parent), m_mark(quorlin::wiki::wikiRowMark(wiki.markdownStatus, needsAttention))
+{
+    setAttribute(Qt::WA_Hover);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 12, 14, 12);
+    row->setSpacing(12);
+    row->addWidget(new BooksTile, 0, Qt::AlignTop);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto *titleLine = new QHBoxLayout;
+    titleLine->setSpacing(6);
+    m_title = new PaddedLabel(wiki.title, PaddedLabel::oneLine(13.5, AppTheme::sectionWeight,
+                                                               AppTheme::textPrimary));
+    titleLine->addWidget(m_title, 0);
+    m_markWidget = buildMark();
+    if (m_markWidget)
+        titleLine->addWidget(m_markWidget);
+    if (wiki.markdownEdited) {
+        m_edited = new design::QuorlinBadge(editedText, AppTheme::textSecondary, AppTheme::chipFill, 10);
+        titleLine->addWidget(m_edited);
+    }
+    titleLine->addStretch(1);
+    texts->addLayout(titleLine);
+
+    const QString summary = wiki.summary.value_or(QString());
+    if (!summary.isEmpty()) {
+        m_summary = new QLabel(summary);
+        m_summary->setWordWrap(true);
+        m_summary->setFont(design::designFont(12.5));
+        QPalette palette = m_summary->palette();
+        palette.setColor(QPalette::WindowText, AppTheme::textSecondary.current());
+        m_summary->setPalette(palette);
+        // At most two lines: the label never grows taller than two lines of its font.
+        m_summary->setMaximumHeight(2 * QFontMetrics(m_summary->font()).lineSpacing());
+        m_summary->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        texts->addWidget(m_summary);
+    }
+
+    QStringList meta = quorlin::wiki::wikiRowMetaParts(wiki, relatedCount, showsFolder);
+    const QDateTime reference = now.isValid() ? now : QDateTime::currentDateTime();
+    meta.append(design::dayLabel(wiki.updatedAt, reference) + QStringLiteral(" 갱신"));
+    m_meta = new PaddedLabel(meta.join(QStringLiteral(" · ")),
+                             PaddedLabel::oneLine(11.5, QFont::Normal, AppTheme::textTertiary));
+    texts->addSpacing(2);
+    texts->addWidget(m_meta);
+    row->addLayout(texts, 1);
+    design::followTheme(this);
+}
+
+QWidget *WikiRowView::buildMark()
+{
+    switch (m_mark) {
+    case WikiRowMark::none:
+        return nullptr;
+    case WikiRowMark::organizing: {
+        auto *box = new QWidget;
+        auto *line = new QHBoxLayout(box);
+        line->setContentsMargins(0, 0, 0, 0);
+        line->setSpacing(3);
+        line->addWidget(new SmallSpinner(AppTheme::warning.toColor(), 10));
+        line->addWidget(new PaddedLabel(organizingText, PaddedLabel::oneLine(10, QFont::Normal, warning)));
+        box->setAccessibleName(organizingText);
+        return box;
+    }
+    case WikiRowMark::failed:
+        return new design::QuorlinBadge(failedText, warning, warningFill, 10);
+    case WikiRowMark::attention: {
+        auto *symbol = new design::SymbolView(QStringLiteral("exclamationmark.circle"), 12, warning);
+        symbol->setToolTip(attentionTip);
+        symbol->setAccessibleName(attentionName);
+        return symbol;
+    }
+    }
+    return nullptr;
+}
+
+void WikiRowView::paintEvent(QPaintEvent *)
+{
+    if (!m_hovered)
+        return;
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::hoverFill.current());
+}
+
+void WikiRowView::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QWidget::enterEvent(event);
+}
+
+void WikiRowView::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QWidget::leaveEvent(event);
+}
+
+} // namespace quorlin::ui::wiki
