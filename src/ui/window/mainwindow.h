@@ -14,6 +14,7 @@
 #include <optional>
 
 class QLabel;
+class QVBoxLayout;
 class QMessageBox;
 
 namespace quorlin::ui::design {
@@ -34,6 +35,7 @@ namespace quorlin::ui::window {
 class ModelStatusIndicator;
 class GoogleSignInButton;
 class OverlayLayer;
+class PaneTreeView;
 class RouteOpener;
 class UndoNotice;
 class WindowRelays;
@@ -126,6 +128,7 @@ public:
     QWidget *resizeHandle() const { return m_handle; }
     QWidget *panes() const { return m_panes; }
     QLabel *paneTitle() const { return m_paneTitle; }
+    PaneTreeView *paneTree() const { return m_paneTree; }
     ModelStatusIndicator *modelStatusIndicator() const { return m_indicator; }
     QWidget *dropTarget() const;
     design::QuorlinToast *statusToastView() const { return m_toast; }
@@ -169,6 +172,7 @@ public:
 
 private:
     void buildRow();
+    void buildPaneTree(QVBoxLayout *column);
     void buildOverlays();
     void runStartTasks();
     void refresh();
@@ -208,6 +212,7 @@ private:
     QWidget *m_handle = nullptr;
     QWidget *m_panes = nullptr;
     QLabel *m_paneTitle = nullptr;
+    PaneTreeView *m_paneTree = nullptr;
     QMetaObject::Connection m_paneGroup;
 
     OverlayLayer *m_drop = nullptr;

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "workspace/paneid.h"
+
+#include <QPointer>
+#include <QRect>
+#include <QWidget>
+
+class QLabel;
+class QVBoxLayout;
+
+namespace quorlin::workspace {
+class PaneTabs;
+class WindowTabs;
+class Workspace;
+} // namespace quorlin::workspace
+
+namespace quorlin::ui::window {
+
+// One pane of a window: a slot at its top for the pane's tab bar, and below it the content of
+// the active tab (a placeholder naming the route until routed content is drawn here).
+//
+// A press anywhere in the pane makes it the window's active pane. The pane reports the rectangle
+// it occupies in its top-level window's coordinates to the workspace as its content rectangle,
+// whenever that rectangle changes while shown, so that tab drags can find it. GUI thread only.
+class PaneView : public QWidget {
+    Q_OBJECT
+
+public:
+    // space may be null (a window without a workspace reports nothing).
+    PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space, const workspace::PaneId &pane,
+             QWidget *parent = nullptr);
+
+    const workspace::PaneId &pane() const { return m_pane; }
+    // Where the tab bar is mounted: an empty widget with a vertical layout and no margins.
+    QWidget *tabBarSlot() const { return m_tabBarSlot; }
+    QLabel *placeholder() const { return m_placeholder; }
+    // The rectangle last reported to the workspace, in window coordinates.
+    const QRect &reportedRect() const { return m_reported; }
+
+    // Measures again and reports when the rectangle differs from the last one reported.
+    void reportRect();
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refreshContent();
+    void watchWindow();
+
+    workspace::WindowTabs *m_tabs = nullptr;
+    QPointer<workspace::Workspace> m_space;
+    workspace::PaneId m_pane;
+    QWidget *m_tabBarSlot = nullptr;
+    QLabel *m_placeholder = nullptr;
+    QPointer<QWidget> m_window;
+    QRect m_reported;
+};
+
+} // namespace quorlin::ui::window
