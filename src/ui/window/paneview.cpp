@@ -2,7 +2,10 @@
 
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
 #include "workspace/apptab.h"
+#include "workspace/deletedroutes.h"
 #include "workspace/panetabs.h"
 #include "workspace/tabgroup.h"
 #include "workspace/windowtabs.h"
@@ -39,6 +42,7 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
 
     if (workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr)
         connect(paneTabs, &workspace::PaneTabs::groupChanged, this, &PaneView::refreshContent);
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, &PaneView::posted);
     if (m_tabs)
         connect(m_tabs, &workspace::WindowTabs::activePaneChanged, this,
                 qOverload<>(&QWidget::update));
@@ -51,6 +55,18 @@ void PaneView::refreshContent()
     const auto tab = paneTabs ? paneTabs->group().activeTab() : std::nullopt;
     m_placeholder->setText(tab ? tab->title : QString());
     m_placeholder->setAccessibleName(m_placeholder->text());
+}
+
+void PaneView::posted(const QString &name, const QVariantMap &, const QVariant &object)
+{
+    // Every pane of every window moves its own tabs off deleted memos and conversations.
+    workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr;
+    if (!paneTabs)
+        return;
+    if (name == events::sourceDeleted)
+        workspace::rewriteDeletedSources(*paneTabs, object);
+    else if (name == events::conversationDeleted)
+        workspace::rewriteDeletedConversations(*paneTabs, object);
 }
 
 void PaneView::mousePressEvent(QMouseEvent *event)

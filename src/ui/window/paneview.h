@@ -22,7 +22,8 @@ namespace quorlin::ui::window {
 //
 // A press anywhere in the pane makes it the window's active pane. The pane reports the rectangle
 // it occupies in its top-level window's coordinates to the workspace as its content rectangle,
-// whenever that rectangle changes while shown, so that tab drags can find it. GUI thread only.
+// whenever that rectangle changes while shown, so that tab drags can find it. Its tabs that
+// showed a deleted memo or conversation move elsewhere. GUI thread only.
 class PaneView : public QWidget {
     Q_OBJECT
 
@@ -52,6 +53,7 @@ protected:
 
 private:
     void refreshContent();
+    void posted(const QString &name, const QVariantMap &userInfo, const QVariant &object);
     void watchWindow();
 
     workspace::WindowTabs *m_tabs = nullptr;

@@ -1,6 +1,8 @@
 // The pane tree view offscreen over a real window model and workspace: panes and dividers where
 // the fractions put them, divider drags that resize the tree, clicks that focus a pane, and the
 // content rectangles the panes report.
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "ui/design/apptheme.h"
 #include "ui/window/panearea.h"
@@ -214,6 +216,28 @@ TEST_F(PaneTreeViewTest, AClickFocusesThePaneAndPanesReportTheirRectangleWhenItC
     m_host->show();
     QCoreApplication::processEvents();
     EXPECT_EQ(space().contents().value(a), QRectF(margin, margin, 500, 400));
+}
+
+TEST_F(PaneTreeViewTest, EveryPaneMovesItsTabsOffDeletedConversations)
+{
+    const PaneId a = m_tabs->activePane();
+    const PaneId b = split(a, SplitEdge::trailing, AppRoute::chat(QStringLiteral("c1")));
+    split(a, SplitEdge::bottom, AppRoute::chat(QStringLiteral("c2")));
+    show(801, 400);
+    int writes = 0;
+    m_tabs->setOnChange([&writes] { ++writes; });
+
+    platform::EventBus::instance().post(events::conversationDeleted, {},
+                                        QVariant(QStringList{QStringLiteral("c1")}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(m_tabs->paneTabs(b)->group().tabs.at(0).route, AppRoute::home());
+    EXPECT_EQ(m_view->paneView(b)->placeholder()->text(), QStringLiteral("새 대화"));
+
+    // The undo path's empty list moves nothing.
+    platform::EventBus::instance().post(events::sourceDeleted, {}, QVariant(QStringList{}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(writes, 1);
 }
 
 TEST_F(PaneTreeViewTest, TheMainWindowDrawsItsPanesThroughTheTreeView)
