@@ -265,7 +265,7 @@ void MainWindow::buildPaneTree(QVBoxLayout *column)
 {
     // The active tab's title stays readable for the window's own use, but the panes draw it now.
     m_paneTitle->hide();
-    m_paneTree = new PaneTreeView(m_state.windowTabs, m_state.workspace, m_panes);
+    m_paneTree = new PaneTreeView(m_state.windowTabs, m_state.workspace, m_state.windowId, m_panes);
     column->addWidget(m_paneTree, 1);
 }
 

@@ -78,8 +78,8 @@ void PaneDivider::paintEvent(QPaintEvent *)
 }
 
 PaneTreeView::PaneTreeView(workspace::WindowTabs *tabs, workspace::Workspace *space,
-                           QWidget *parent)
-    : QWidget(parent), m_tabs(tabs), m_space(space)
+                           const workspace::WindowId &windowId, QWidget *parent)
+    : QWidget(parent), m_tabs(tabs), m_space(space), m_windowId(windowId)
 {
     setObjectName(QStringLiteral("paneTree"));
     if (m_tabs) {
@@ -114,7 +114,7 @@ void PaneTreeView::rebuild()
     for (const workspace::PaneId &leaf : leaves) {
         if (m_views.contains(leaf) || !m_tabs->paneTabs(leaf))
             continue;
-        auto *view = new PaneView(m_tabs, m_space, leaf, this);
+        auto *view = new PaneView(m_tabs, m_space, m_windowId, leaf, this);
         m_views.insert(leaf, view);
         view->setVisible(true);
     }

@@ -2,6 +2,7 @@
 
 #include "workspace/paneid.h"
 #include "workspace/panetree.h"
+#include "workspace/windowid.h"
 
 #include <QHash>
 #include <QPointer>
@@ -60,7 +61,7 @@ class PaneTreeView : public QWidget {
 public:
     // space may be null.
     PaneTreeView(workspace::WindowTabs *tabs, workspace::Workspace *space,
-                 QWidget *parent = nullptr);
+                 const workspace::WindowId &windowId, QWidget *parent = nullptr);
 
     PaneView *paneView(const workspace::PaneId &pane) const { return m_views.value(pane); }
     QList<PaneDivider *> dividers() const;
@@ -82,6 +83,7 @@ private:
 
     workspace::WindowTabs *m_tabs = nullptr;
     workspace::Workspace *m_space = nullptr;
+    workspace::WindowId m_windowId;
     QHash<workspace::PaneId, PaneView *> m_views;
     QList<DividerSlot> m_dividers;
 };

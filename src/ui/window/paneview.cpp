@@ -4,6 +4,8 @@
 #include "ui/design/designfont.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "capture/composerdrafts.h"
+#include "capture/memocomposermodel.h"
 #include "workspace/apptab.h"
 #include "workspace/deletedroutes.h"
 #include "workspace/panetabs.h"
@@ -13,15 +15,22 @@
 
 #include <QEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QPainter>
 #include <QVBoxLayout>
 
 namespace quorlin::ui::window {
 
+const QString PaneView::discardTitle = QStringLiteral("작성 중인 메모를 버릴까요?");
+const QString PaneView::discardButtonText = QStringLiteral("버리기");
+const QString PaneView::keepWritingButtonText = QStringLiteral("계속 쓰기");
+
 PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
-                   const workspace::PaneId &pane, QWidget *parent)
-    : QWidget(parent), m_tabs(tabs), m_space(space), m_pane(pane)
+                   const workspace::WindowId &windowId, const workspace::PaneId &pane,
+                   QWidget *parent)
+    : QWidget(parent), m_tabs(tabs), m_space(space), m_windowId(windowId), m_pane(pane)
 {
     setObjectName(QStringLiteral("paneView"));
     auto *column = new QVBoxLayout(this);
@@ -63,10 +72,73 @@ void PaneView::posted(const QString &name, const QVariantMap &, const QVariant &
     workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr;
     if (!paneTabs)
         return;
-    if (name == events::sourceDeleted)
+    if (name == events::closeTab) {
+        // Only the active pane of the active window, and never under the settings page (which
+        // disables the panes).
+        if (!isEnabled() || !isActiveWindow() || m_tabs->activePane() != m_pane)
+            return;
+        const std::optional<QUuid> active = paneTabs->group().activeId;
+        requestClose(active.value_or(QUuid::createUuid()));
+    } else if (name == events::sourceDeleted)
         workspace::rewriteDeletedSources(*paneTabs, object);
     else if (name == events::conversationDeleted)
         workspace::rewriteDeletedConversations(*paneTabs, object);
+}
+
+void PaneView::requestClose(const QUuid &tab)
+{
+    workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr;
+    if (!paneTabs || !m_space)
+        return;
+    const qsizetype index = paneTabs->group().indexOf(tab);
+    const workspace::AppRoute route =
+        index >= 0 ? paneTabs->group().tabs.at(index).route : workspace::AppRoute::home();
+    const bool unsaved = route.kind() == workspace::AppRoute::Kind::compose
+                         && m_space->composerDrafts().hasContent(route.text());
+    if (!unsaved) {
+        closeTab(tab);
+        return;
+    }
+    m_pendingClose = tab;
+    if (m_confirm)
+        return;
+    m_confirm = new QMessageBox(QMessageBox::Warning, discardTitle, discardTitle,
+                                QMessageBox::NoButton, this);
+    m_confirm->setInformativeText(capture::MemoComposerModel::discardMessage);
+    m_confirm->setAttribute(Qt::WA_DeleteOnClose);
+    m_confirm->setWindowModality(Qt::WindowModal);
+    QPushButton *discard = m_confirm->addButton(discardButtonText, QMessageBox::DestructiveRole);
+    m_confirm->addButton(keepWritingButtonText, QMessageBox::RejectRole);
+    connect(m_confirm, &QMessageBox::buttonClicked, this, [this, discard](QAbstractButton *button) {
+        if (button == discard)
+            discardAndClose();
+    });
+    // Any other way out keeps the tab.
+    connect(m_confirm, &QObject::destroyed, this, [this] { m_pendingClose.reset(); });
+    m_confirm->open();
+}
+
+QMessageBox *PaneView::closeConfirmation() const { return m_confirm.data(); }
+
+void PaneView::discardAndClose()
+{
+    const std::optional<QUuid> tab = std::exchange(m_pendingClose, std::nullopt);
+    workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr;
+    if (!tab || !paneTabs || !m_space)
+        return;
+    // The draft goes first, so that nothing can save it again for a tab that is closing.
+    const qsizetype index = paneTabs->group().indexOf(*tab);
+    if (index >= 0) {
+        const workspace::AppRoute &route = paneTabs->group().tabs.at(index).route;
+        if (route.kind() == workspace::AppRoute::Kind::compose)
+            m_space->composerDrafts().removeDraft(route.text());
+    }
+    closeTab(*tab);
+}
+
+void PaneView::closeTab(const QUuid &tab)
+{
+    m_space->closeTab(tab, m_windowId, m_pane);
 }
 
 void PaneView::mousePressEvent(QMouseEvent *event)

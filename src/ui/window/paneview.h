@@ -1,12 +1,17 @@
 #pragma once
 
 #include "workspace/paneid.h"
+#include "workspace/windowid.h"
 
 #include <QPointer>
+#include <QUuid>
 #include <QRect>
 #include <QWidget>
 
+#include <optional>
+
 class QLabel;
+class QMessageBox;
 class QVBoxLayout;
 
 namespace quorlin::workspace {
@@ -29,8 +34,14 @@ class PaneView : public QWidget {
 
 public:
     // space may be null (a window without a workspace reports nothing).
-    PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space, const workspace::PaneId &pane,
+    PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
+             const workspace::WindowId &windowId, const workspace::PaneId &pane,
              QWidget *parent = nullptr);
+
+    // "작성 중인 메모를 버릴까요?", with discardMessage below it, "버리기" and "계속 쓰기".
+    static const QString discardTitle;
+    static const QString discardButtonText;
+    static const QString keepWritingButtonText;
 
     const workspace::PaneId &pane() const { return m_pane; }
     // Where the tab bar is mounted: an empty widget with a vertical layout and no margins.
@@ -38,6 +49,12 @@ public:
     QLabel *placeholder() const { return m_placeholder; }
     // The rectangle last reported to the workspace, in window coordinates.
     const QRect &reportedRect() const { return m_reported; }
+
+    // Closes tab through the workspace, first asking when it is a compose tab whose draft has
+    // content; "버리기" removes the draft, then closes. Nothing for a tab of another pane.
+    void requestClose(const QUuid &tab);
+    // The open close confirmation; null when none is asked.
+    QMessageBox *closeConfirmation() const;
 
     // Measures again and reports when the rectangle differs from the last one reported.
     void reportRect();
@@ -53,12 +70,17 @@ protected:
 
 private:
     void refreshContent();
+    void closeTab(const QUuid &tab);
+    void discardAndClose();
     void posted(const QString &name, const QVariantMap &userInfo, const QVariant &object);
     void watchWindow();
 
     workspace::WindowTabs *m_tabs = nullptr;
     QPointer<workspace::Workspace> m_space;
+    workspace::WindowId m_windowId;
     workspace::PaneId m_pane;
+    QPointer<QMessageBox> m_confirm;
+    std::optional<QUuid> m_pendingClose;
     QWidget *m_tabBarSlot = nullptr;
     QLabel *m_placeholder = nullptr;
     QPointer<QWidget> m_window;

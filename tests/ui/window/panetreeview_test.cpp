@@ -1,6 +1,8 @@
 // The pane tree view offscreen over a real window model and workspace: panes and dividers where
 // the fractions put them, divider drags that resize the tree, clicks that focus a pane, and the
 // content rectangles the panes report.
+#include "capture/composerdrafts.h"
+#include "capture/memocomposermodel.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
@@ -14,7 +16,10 @@
 #include "workspace/tabtitle.h"
 #include "workspace/windowtabs.h"
 
+#include <QApplication>
 #include <QLabel>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -32,18 +37,20 @@ protected:
     {
         WindowFixture::SetUp();
         workspace::AppTab tab(AppRoute::home());
-        m_tabs = std::make_unique<workspace::WindowTabs>(workspace::TabGroup({tab}, tab.id),
-                                                         locations().notesDirectory());
+        m_id = workspace::WindowId::create();
+        space().adoptWindow(std::make_unique<workspace::WindowTabs>(
+                                workspace::TabGroup({tab}, tab.id), locations().notesDirectory()),
+                            m_id);
+        m_tabs = space().window(m_id);
         m_host = std::make_unique<QWidget>();
         auto *column = new QVBoxLayout(m_host.get());
         column->setContentsMargins(margin, margin, 0, 0);
-        m_view = new PaneTreeView(m_tabs.get(), &space(), m_host.get());
+        m_view = new PaneTreeView(m_tabs, &space(), m_id, m_host.get());
         column->addWidget(m_view);
     }
     void TearDown() override
     {
         m_host.reset();
-        m_tabs.reset();
         WindowFixture::TearDown();
     }
 
@@ -73,7 +80,8 @@ protected:
     }
 
     static constexpr int margin = 20;
-    std::unique_ptr<workspace::WindowTabs> m_tabs;
+    workspace::WindowId m_id;
+    workspace::WindowTabs *m_tabs = nullptr;
     std::unique_ptr<QWidget> m_host;
     PaneTreeView *m_view = nullptr;
 };
@@ -224,20 +232,90 @@ TEST_F(PaneTreeViewTest, EveryPaneMovesItsTabsOffDeletedConversations)
     const PaneId b = split(a, SplitEdge::trailing, AppRoute::chat(QStringLiteral("c1")));
     split(a, SplitEdge::bottom, AppRoute::chat(QStringLiteral("c2")));
     show(801, 400);
-    int writes = 0;
-    m_tabs->setOnChange([&writes] { ++writes; });
+    QSignalSpy writes(m_tabs->paneTabs(b), &workspace::PaneTabs::groupChanged);
 
     platform::EventBus::instance().post(events::conversationDeleted, {},
                                         QVariant(QStringList{QStringLiteral("c1")}));
     QCoreApplication::processEvents();
-    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(writes.count(), 1);
     EXPECT_EQ(m_tabs->paneTabs(b)->group().tabs.at(0).route, AppRoute::home());
     EXPECT_EQ(m_view->paneView(b)->placeholder()->text(), QStringLiteral("새 대화"));
 
     // The undo path's empty list moves nothing.
     platform::EventBus::instance().post(events::sourceDeleted, {}, QVariant(QStringList{}));
     QCoreApplication::processEvents();
-    EXPECT_EQ(writes, 1);
+    EXPECT_EQ(writes.count(), 1);
+}
+
+TEST_F(PaneTreeViewTest, ClosingADraftWithContentAsksFirstAndDiscardsBeforeClosing)
+{
+    capture::ComposerDrafts drafts;
+    space().setComposerDrafts(drafts);
+    const PaneId a = m_tabs->activePane();
+    const PaneId b = split(a, SplitEdge::trailing, AppRoute::compose(QStringLiteral("k1")));
+    show(801, 400);
+    drafts.setText(QStringLiteral("k1"), QStringLiteral("쓰던 메모"));
+    PaneView *view = m_view->paneView(b);
+    const QUuid tab = *m_tabs->paneTabs(b)->group().activeId;
+
+    const auto buttonOf = [](QMessageBox *box, const QString &text) -> QAbstractButton * {
+        for (QAbstractButton *button : box->buttons())
+            if (button->text() == text)
+                return button;
+        return nullptr;
+    };
+    // "계속 쓰기" keeps the tab and its draft.
+    view->requestClose(tab);
+    QPointer<QMessageBox> box = view->closeConfirmation();
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->text(), QStringLiteral("작성 중인 메모를 버릴까요?"));
+    EXPECT_EQ(box->informativeText(), QStringLiteral("저장하지 않고 닫으면 되돌릴 수 없어요."));
+    QAbstractButton *keep = buttonOf(box, QStringLiteral("계속 쓰기"));
+    ASSERT_TRUE(keep && buttonOf(box, QStringLiteral("버리기")));
+    keep->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(box);
+    EXPECT_TRUE(m_tabs->tree().isLeaf(b));
+    EXPECT_TRUE(drafts.hasContent(QStringLiteral("k1")));
+
+    // "버리기" removes the draft, then closes the tab (and with it the pane), in one write.
+    view->requestClose(tab);
+    box = view->closeConfirmation();
+    ASSERT_TRUE(box);
+    QSignalSpy writes(m_tabs->paneTabs(b), &workspace::PaneTabs::groupChanged);
+    buttonOf(box, QStringLiteral("버리기"))->click();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(drafts.hasContent(QStringLiteral("k1")));
+    EXPECT_EQ(drafts.draft(QStringLiteral("k1")), capture::ComposerDrafts::Draft());
+    EXPECT_FALSE(m_tabs->tree().isLeaf(b));
+    EXPECT_LE(writes.count(), 1);
+
+    // A blank draft closes at once.
+    const PaneId c = split(a, SplitEdge::trailing, AppRoute::compose(QStringLiteral("k2")));
+    drafts.setText(QStringLiteral("k2"), QStringLiteral("  \n "));
+    m_view->paneView(c)->requestClose(*m_tabs->paneTabs(c)->group().activeId);
+    EXPECT_FALSE(m_view->paneView(c) && m_view->paneView(c)->closeConfirmation());
+    EXPECT_FALSE(m_tabs->tree().isLeaf(c));
+}
+
+TEST_F(PaneTreeViewTest, TheCloseTabCommandClosesTheActiveTabOfTheActivePaneUnlessCovered)
+{
+    const PaneId a = m_tabs->activePane();
+    const PaneId b = split(a, SplitEdge::trailing);
+    show(801, 400);
+    QApplication::setActiveWindow(m_host.get());
+    m_tabs->focus(a);
+
+    m_view->setEnabled(false); // what the settings page does to the panes
+    platform::EventBus::instance().post(events::closeTab);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_tabs->tree().isLeaf(a));
+
+    m_view->setEnabled(true);
+    platform::EventBus::instance().post(events::closeTab);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_tabs->tree().isLeaf(a));
+    EXPECT_TRUE(m_tabs->tree().isLeaf(b));
 }
 
 TEST_F(PaneTreeViewTest, TheMainWindowDrawsItsPanesThroughTheTreeView)
