@@ -1,11 +1,11 @@
 #include "ui/window/paneview.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
 #include "capture/composerdrafts.h"
 #include "capture/memocomposermodel.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/designfont.h"
 #include "workspace/apptab.h"
 #include "workspace/deletedroutes.h"
 #include "workspace/panetabs.h"
@@ -17,11 +17,34 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QMouseEvent>
-#include <QPushButton>
 #include <QPainter>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 namespace quorlin::ui::window {
+namespace {
+
+// An accent fill with an outline; takes no clicks, so the drop still reaches the pane.
+class SplitDropZone : public QWidget {
+public:
+    explicit SplitDropZone(QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("splitDropZone"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(QPen(design::AppTheme::accentOutline().current(), 1));
+        painter.setBrush(design::AppTheme::accentSoftFill().current());
+        painter.drawRoundedRect(QRectF(rect()).adjusted(4.5, 4.5, -4.5, -4.5), 8, 8);
+    }
+};
+
+} // namespace
 
 const QString PaneView::discardTitle = QStringLiteral("작성 중인 메모를 버릴까요?");
 const QString PaneView::discardButtonText = QStringLiteral("버리기");
@@ -51,6 +74,10 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
 
     if (workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr)
         connect(paneTabs, &workspace::PaneTabs::groupChanged, this, &PaneView::refreshContent);
+    m_dropZone = new SplitDropZone(this);
+    m_dropZone->hide();
+    if (m_space)
+        connect(m_space, &workspace::Workspace::splitTargetChanged, this, &PaneView::placeDropZone);
     connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, &PaneView::posted);
     if (m_tabs)
         connect(m_tabs, &workspace::WindowTabs::activePaneChanged, this,
@@ -141,6 +168,26 @@ void PaneView::closeTab(const QUuid &tab)
     m_space->closeTab(tab, m_windowId, m_pane);
 }
 
+void PaneView::placeDropZone()
+{
+    const auto target = m_space ? m_space->splitTarget() : std::nullopt;
+    if (!target || target->pane != m_pane || !target->edge) {
+        m_dropZone->hide();
+        return;
+    }
+    const QRect whole = rect();
+    QRect half = whole;
+    switch (*target->edge) {
+    case workspace::SplitEdge::leading: half.setWidth(whole.width() / 2); break;
+    case workspace::SplitEdge::trailing: half.setLeft(whole.width() - whole.width() / 2); break;
+    case workspace::SplitEdge::top: half.setHeight(whole.height() / 2); break;
+    case workspace::SplitEdge::bottom: half.setTop(whole.height() - whole.height() / 2); break;
+    }
+    m_dropZone->setGeometry(half);
+    m_dropZone->raise();
+    m_dropZone->show();
+}
+
 void PaneView::mousePressEvent(QMouseEvent *event)
 {
     if (m_tabs)
@@ -157,6 +204,7 @@ void PaneView::paintEvent(QPaintEvent *)
 void PaneView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeDropZone();
     reportRect();
 }
 

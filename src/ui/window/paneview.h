@@ -55,6 +55,9 @@ public:
     void requestClose(const QUuid &tab);
     // The open close confirmation; null when none is asked.
     QMessageBox *closeConfirmation() const;
+    // The half of the pane a dragged tab would split off, shown while the workspace's split
+    // target is an edge of this pane.
+    QWidget *splitDropZone() const { return m_dropZone; }
 
     // Measures again and reports when the rectangle differs from the last one reported.
     void reportRect();
@@ -71,6 +74,7 @@ protected:
 private:
     void refreshContent();
     void closeTab(const QUuid &tab);
+    void placeDropZone();
     void discardAndClose();
     void posted(const QString &name, const QVariantMap &userInfo, const QVariant &object);
     void watchWindow();
@@ -83,6 +87,7 @@ private:
     std::optional<QUuid> m_pendingClose;
     QWidget *m_tabBarSlot = nullptr;
     QLabel *m_placeholder = nullptr;
+    QWidget *m_dropZone = nullptr;
     QPointer<QWidget> m_window;
     QRect m_reported;
 };

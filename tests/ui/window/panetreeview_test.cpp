@@ -11,6 +11,7 @@
 #include "ui/window/paneview.h"
 #include "ui/window/windowfixture.h"
 #include "workspace/apptab.h"
+#include "workspace/panedroptarget.h"
 #include "workspace/panetabs.h"
 #include "workspace/tabgroup.h"
 #include "workspace/tabtitle.h"
@@ -120,6 +121,14 @@ TEST_F(PaneTreeViewTest, PlacesPanesAndDividerBandsByTheFractions)
     EXPECT_EQ(dividers.at(2)->geometry(), QRect(752, 296, 250, 9));
     EXPECT_EQ(dividers.at(2)->cursor().shape(), Qt::SplitVCursor);
     EXPECT_EQ(m_view->childAt(500, 300), dividers.at(0));
+
+    // A dragged tab over c's bottom edge shows the lower half of c as the drop zone, nowhere else.
+    space().setSplitTarget(workspace::PaneDropTarget{c, SplitEdge::bottom});
+    EXPECT_TRUE(m_view->paneView(c)->splitDropZone()->isVisible());
+    EXPECT_EQ(m_view->paneView(c)->splitDropZone()->geometry(), QRect(0, 150, 250, 150));
+    EXPECT_FALSE(m_view->paneView(d)->splitDropZone()->isVisible());
+    space().setSplitTarget(workspace::PaneDropTarget{c, std::nullopt});
+    EXPECT_FALSE(m_view->paneView(c)->splitDropZone()->isVisible());
 
     // Every pane shows its route's placeholder and a slot for its tab bar at the top.
     PaneView *first = m_view->paneView(a);
