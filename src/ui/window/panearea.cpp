@@ -1,6 +1,8 @@
 #include "ui/window/panearea.h"
 
 #include "ui/design/apptheme.h"
+#include "ui/design/fadeprogress.h"
+#include "ui/design/themecolor.h"
 #include "ui/window/paneview.h"
 #include "workspace/splitlayout.h"
 #include "workspace/windowtabs.h"
@@ -19,6 +21,8 @@ PaneDivider::PaneDivider(SplitAxis axis, QWidget *parent) : QWidget(parent), m_a
     setObjectName(QStringLiteral("paneDivider"));
     setAttribute(Qt::WA_Hover);
     setCursor(axis == SplitAxis::horizontal ? Qt::SplitHCursor : Qt::SplitVCursor);
+    m_hover = new design::FadeProgress(this, design::AppTheme::quickAnimation);
+    connect(m_hover, &design::FadeProgress::changed, this, qOverload<>(&QWidget::update));
 }
 
 int PaneDivider::along(const QPointF &point) const
@@ -29,14 +33,14 @@ int PaneDivider::along(const QPointF &point) const
 void PaneDivider::enterEvent(QEnterEvent *event)
 {
     m_hovering = true;
-    update();
+    m_hover->setOn(true);
     QWidget::enterEvent(event);
 }
 
 void PaneDivider::leaveEvent(QEvent *event)
 {
     m_hovering = false;
-    update();
+    m_hover->setOn(false);
     QWidget::leaveEvent(event);
 }
 
@@ -70,8 +74,8 @@ void PaneDivider::mouseReleaseEvent(QMouseEvent *event)
 void PaneDivider::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    const QColor colour = m_hovering ? design::AppTheme::border.current()
-                                     : design::AppTheme::hairline.current();
+    const QColor colour = design::blend(design::AppTheme::hairline.current(),
+                                        design::AppTheme::border.current(), m_hover->value());
     const QRect line = m_axis == SplitAxis::horizontal ? QRect(band / 2, 0, 1, height())
                                                        : QRect(0, band / 2, width(), 1);
     painter.fillRect(line, colour);

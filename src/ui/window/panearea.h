@@ -15,11 +15,16 @@ class WindowTabs;
 class Workspace;
 } // namespace quorlin::workspace
 
+namespace quorlin::ui::design {
+class FadeProgress;
+}
+
 namespace quorlin::ui::window {
 
 class PaneView;
 
-// A divider between two children of a split: a 1 px line (hairline, border while hovered) in
+// A divider between two children of a split: a 1 px line (hairline, fading to border while
+// hovered) in
 // the middle of a transparent 9 px band that takes the pointer. A drag hands each move's offset
 // along the axis, in pixels, to onDrag at once, as an increment.
 class PaneDivider : public QWidget {
@@ -47,6 +52,7 @@ private:
 
     workspace::SplitAxis m_axis;
     bool m_hovering = false;
+    design::FadeProgress *m_hover = nullptr; // hairline → border, with the quick animation
     bool m_pressed = false;
     int m_grab = 0; // where the press took the divider, along the axis, in its own coordinates
 };
