@@ -7,6 +7,7 @@
 #include "workspace/splitlayout.h"
 #include "workspace/windowtabs.h"
 
+#include <QApplication>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -90,7 +91,23 @@ PaneTreeView::PaneTreeView(workspace::WindowTabs *tabs, workspace::Workspace *sp
         connect(m_tabs, &workspace::WindowTabs::treeChanged, this, &PaneTreeView::rebuild);
         connect(m_tabs, &workspace::WindowTabs::panesChanged, this, &PaneTreeView::rebuild);
     }
+    qApp->installEventFilter(this);
     rebuild();
+}
+
+bool PaneTreeView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        for (auto *widget = static_cast<QWidget *>(watched); widget && widget != this;
+             widget = widget->parentWidget()) {
+            auto *view = qobject_cast<PaneView *>(widget);
+            if (view && m_views.value(view->pane()) == view) {
+                m_tabs->focus(view->pane());
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 QList<PaneDivider *> PaneTreeView::dividers() const

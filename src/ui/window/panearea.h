@@ -75,6 +75,9 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    // Sees every press in the application: one anywhere inside a pane, on whatever widget,
+    // makes that pane the window's active pane.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();

@@ -16,7 +16,6 @@
 #include <QEvent>
 #include <QLabel>
 #include <QMessageBox>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -186,13 +185,6 @@ void PaneView::placeDropZone()
     m_dropZone->setGeometry(half);
     m_dropZone->raise();
     m_dropZone->show();
-}
-
-void PaneView::mousePressEvent(QMouseEvent *event)
-{
-    if (m_tabs)
-        m_tabs->focus(m_pane);
-    QWidget::mousePressEvent(event);
 }
 
 void PaneView::paintEvent(QPaintEvent *)

@@ -25,7 +25,8 @@ namespace quorlin::ui::window {
 // One pane of a window: a slot at its top for the pane's tab bar, and below it the content of
 // the active tab (a placeholder naming the route until routed content is drawn here).
 //
-// A press anywhere in the pane makes it the window's active pane. The pane reports the rectangle
+// A press anywhere in the pane makes it the window's active pane (PaneTreeView sees to that). The
+// pane reports the rectangle
 // it occupies in its top-level window's coordinates to the workspace as its content rectangle,
 // whenever that rectangle changes while shown, so that tab drags can find it. Its tabs that
 // showed a deleted memo or conversation move elsewhere. GUI thread only.
@@ -63,7 +64,6 @@ public:
     void reportRect();
 
 protected:
-    void mousePressEvent(QMouseEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void showEvent(QShowEvent *event) override;

@@ -208,6 +208,15 @@ TEST_F(PaneTreeViewTest, AClickFocusesThePaneAndPanesReportTheirRectangleWhenItC
     m_tabs->focus(b);
     QTest::mouseClick(m_view->paneView(a), Qt::LeftButton, {}, QPoint(50, 200));
     EXPECT_EQ(m_tabs->activePane(), a);
+    // Also through a widget that takes the press itself, such as a tab bar in the slot.
+    auto *inSlot = new QPushButton(QStringLiteral("탭"), m_view->paneView(b)->tabBarSlot());
+    m_view->paneView(b)->tabBarSlot()->layout()->addWidget(inSlot);
+    QCoreApplication::processEvents();
+    QTest::mouseClick(inSlot, Qt::LeftButton);
+    EXPECT_EQ(m_tabs->activePane(), b);
+    m_view->paneView(b)->tabBarSlot()->layout()->removeWidget(inSlot);
+    delete inSlot;
+    QCoreApplication::processEvents();
 
     // In the window's coordinates: the host's margin included.
     EXPECT_EQ(space().contents().value(a), QRectF(margin, margin, 400, 400));
