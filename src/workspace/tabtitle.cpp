@@ -7,6 +7,7 @@
 #include "storage/sourcerepository.h"
 #include "storage/wikirepository.h"
 #include "workspace/panetabs.h"
+#include "workspace/tabgroup.h"
 
 namespace quorlin::workspace {
 
@@ -129,6 +130,22 @@ void refreshTabTitles(PaneTabs &pane, const TitleLookups &lookups)
         const QString title = tabTitle(tab.route, lookups);
         if (title != tab.title)
             pane.changeGroup([&](TabGroup &group) { group.setTitle(tab.id, title); });
+    }
+}
+
+QString backLabel(const TabGroup &group, const QString &fallback)
+{
+    const std::optional<AppTab> tab = group.activeTab();
+    if (!tab || tab->backStack.isEmpty())
+        return fallback;
+    const AppRoute &route = tab->backStack.constLast();
+    switch (route.kind()) {
+    case AppRoute::Kind::source:
+        return route.sourceRecord()->displayTitle();
+    case AppRoute::Kind::wikiDetail:
+        return route.wikiRecord()->title;
+    default:
+        return tabTitle(route);
     }
 }
 

@@ -14,6 +14,7 @@ class DatabaseQueue;
 namespace quorlin::workspace {
 
 class PaneTabs;
+struct TabGroup;
 
 // The caption of a route from what the route itself carries; reads nothing and never fails:
 // home "새 대화", compose "새 메모", chat "대화", convos "전체 대화", wiki "전체 위키";
@@ -47,5 +48,11 @@ TitleLookups databaseTitleLookups(storage::DatabaseQueue &queue);
 // written as one write of the pane (groupChanged, then its onChange); unchanged titles write
 // nothing. GUI thread only.
 void refreshTabTitles(PaneTabs &pane, const TitleLookups &lookups);
+
+// The name of the place the active tab's back button returns to, from the last route of its back
+// stack and without reading anything: as tabTitle(route) names it, except that a memo gives the
+// display title of the copy in the route and a wiki page its stored title, even when blank.
+// fallback when no tab is active or its back stack is empty.
+QString backLabel(const TabGroup &group, const QString &fallback);
 
 } // namespace quorlin::workspace

@@ -15,6 +15,7 @@
 #include "ui/settings/shortcutsview.h"
 #include "ui/window/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
+#include "ui/window/panearea.h"
 #include "ui/window/routeopener.h"
 #include "ui/window/tabbar.h"
 #include "ui/window/tabcommands.h"
@@ -258,10 +259,20 @@ void MainWindow::buildRow()
     m_panes->setMinimumWidth(minimumPaneWidth);
     m_panes->setFocusPolicy(Qt::StrongFocus);
     auto *paneColumn = new QVBoxLayout(m_panes);
+    paneColumn->setContentsMargins(0, 0, 0, 0);
     m_paneTitle = label(QString(), 15, m_panes);
     paneColumn->addWidget(m_paneTitle);
+    buildPaneTree(paneColumn);
     row->addWidget(m_panes, 1);
     setMinimumWidth(minimumPaneWidth + handleWidth);
+}
+
+void MainWindow::buildPaneTree(QVBoxLayout *column)
+{
+    // The active tab's title stays readable for the window's own use, but the panes draw it now.
+    m_paneTitle->hide();
+    m_paneTree = new PaneTreeView(m_state.windowTabs, m_state.workspace, m_state.windowId, m_panes);
+    column->addWidget(m_paneTree, 1);
 }
 
 void MainWindow::setSidebarWidth(int width)

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QLabel;
+class QVBoxLayout;
 class QMessageBox;
 
 namespace quorlin::workspace {
@@ -39,6 +40,7 @@ namespace quorlin::ui::window {
 class ModelStatusIndicator;
 class GoogleSignInButton;
 class OverlayLayer;
+class PaneTreeView;
 class RouteOpener;
 class TabBar;
 class UndoNotice;
@@ -133,6 +135,7 @@ public:
     QWidget *panes() const { return m_panes; }
     QLabel *paneTitle() const { return m_paneTitle; }
     TabBar *tabBar() const { return m_tabBar; }
+    PaneTreeView *paneTree() const { return m_paneTree; }
     ModelStatusIndicator *modelStatusIndicator() const { return m_indicator; }
     QWidget *dropTarget() const;
     design::QuorlinToast *statusToastView() const { return m_toast; }
@@ -176,6 +179,7 @@ public:
 
 private:
     void buildRow();
+    void buildPaneTree(QVBoxLayout *column);
     void buildOverlays();
     void runStartTasks();
     void refresh();
@@ -219,6 +223,7 @@ private:
     QLabel *m_paneTitle = nullptr;
     TabBar *m_tabBar = nullptr;
     workspace::PaneId m_tabBarPane;
+    PaneTreeView *m_paneTree = nullptr;
     QMetaObject::Connection m_paneGroup;
 
     OverlayLayer *m_drop = nullptr;

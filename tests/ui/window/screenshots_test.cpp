@@ -13,8 +13,15 @@
 #include "ui/window/changedoriginalprompter.h"
 #include "ui/window/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
+#include "ui/window/panearea.h"
+#include "ui/window/paneview.h"
 #include "ui/window/windowfixture.h"
 #include "platform/settings.h"
+#include "capture/composerdrafts.h"
+#include "workspace/apptab.h"
+#include "workspace/panetabs.h"
+#include "workspace/tabgroup.h"
+#include "workspace/windowtabs.h"
 
 #include <QApplication>
 
@@ -22,7 +29,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QHBoxLayout>
+#include <QEnterEvent>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
@@ -261,6 +270,56 @@ TEST_F(MainWindowScreenshotsTest, MainWindowInBothSchemes)
             }
             quorlin::test::saveShot(picture, name, scheme);
         }
+    }
+}
+
+// Three panes (the right column split in two) with a hovered divider, and the confirmation a
+// compose tab with a draft asks before closing.
+TEST_F(MainWindowScreenshotsTest, PanesInBothSchemes)
+{
+    m_keychain.storeSession();
+    platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    capture::ComposerDrafts drafts;
+    space().setComposerDrafts(drafts);
+    workspace::WindowTabs *tabs = space().window(workspace::WindowId::main());
+    ASSERT_TRUE(tabs);
+    const workspace::PaneId left = tabs->activePane();
+    const auto group = [](const workspace::AppRoute &route) {
+        workspace::AppTab tab(route);
+        return workspace::TabGroup({tab}, tab.id);
+    };
+    const workspace::PaneId right =
+        *tabs->split(left, workspace::SplitEdge::trailing, group(workspace::AppRoute::convos()));
+    const workspace::PaneId below = *tabs->split(
+        right, workspace::SplitEdge::bottom, group(workspace::AppRoute::compose(QStringLiteral("k"))));
+    drafts.setText(QStringLiteral("k"), QStringLiteral("쓰던 메모"));
+
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().apply(mode);
+        const QString scheme =
+            mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
+        SCOPED_TRACE(scheme.toStdString());
+        auto window = std::make_unique<MainWindow>(setup());
+        window->resize(1100, 640);
+        window->show();
+        QCoreApplication::processEvents();
+        PaneDivider *divider = window->paneTree()->dividers().value(0);
+        ASSERT_TRUE(divider);
+        QEnterEvent enter(QPointF(4, 100), QPointF(4, 100), QPointF(divider->mapToGlobal(QPoint(4, 100))));
+        QCoreApplication::sendEvent(divider, &enter);
+        ASSERT_TRUE(divider->isHovering());
+        QCoreApplication::processEvents();
+        quorlin::test::checkAndSaveShot(window->grab().toImage(), QStringLiteral("panes-three"), scheme);
+
+        PaneView *pane = window->paneTree()->paneView(below);
+        ASSERT_TRUE(pane);
+        pane->requestClose(*tabs->paneTabs(below)->group().activeId);
+        QMessageBox *box = pane->closeConfirmation();
+        ASSERT_TRUE(box);
+        QCoreApplication::processEvents();
+        quorlin::test::checkAndSaveShot(box->grab().toImage(), QStringLiteral("panes-close-draft"), scheme);
+        box->reject();
+        QCoreApplication::processEvents();
     }
 }
 

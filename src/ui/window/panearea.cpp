@@ -1,0 +1,201 @@
+#include "ui/window/panearea.h"
+
+#include "ui/design/apptheme.h"
+#include "ui/design/fadeprogress.h"
+#include "ui/design/themecolor.h"
+#include "ui/window/paneview.h"
+#include "workspace/splitlayout.h"
+#include "workspace/windowtabs.h"
+
+#include <QApplication>
+#include <QMouseEvent>
+#include <QPainter>
+
+#include <cmath>
+
+namespace quorlin::ui::window {
+
+using workspace::SplitAxis;
+
+PaneDivider::PaneDivider(SplitAxis axis, QWidget *parent) : QWidget(parent), m_axis(axis)
+{
+    setObjectName(QStringLiteral("paneDivider"));
+    setAttribute(Qt::WA_Hover);
+    setCursor(axis == SplitAxis::horizontal ? Qt::SplitHCursor : Qt::SplitVCursor);
+    m_hover = new design::FadeProgress(this, design::AppTheme::quickAnimation);
+    connect(m_hover, &design::FadeProgress::changed, this, qOverload<>(&QWidget::update));
+}
+
+int PaneDivider::along(const QPointF &point) const
+{
+    return int(std::lround(m_axis == SplitAxis::horizontal ? point.x() : point.y()));
+}
+
+void PaneDivider::enterEvent(QEnterEvent *event)
+{
+    m_hovering = true;
+    m_hover->setOn(true);
+    QWidget::enterEvent(event);
+}
+
+void PaneDivider::leaveEvent(QEvent *event)
+{
+    m_hovering = false;
+    m_hover->setOn(false);
+    QWidget::leaveEvent(event);
+}
+
+void PaneDivider::mousePressEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    m_pressed = true;
+    m_grab = along(event->position());
+    event->accept();
+}
+
+void PaneDivider::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_pressed)
+        return QWidget::mouseMoveEvent(event);
+    // Measured in the divider's own coordinates: once a change is applied the divider has moved
+    // under the pointer, so the next offset is only what remains.
+    const int offset = along(event->position()) - m_grab;
+    if (offset != 0 && onDrag)
+        onDrag(offset);
+    event->accept();
+}
+
+void PaneDivider::mouseReleaseEvent(QMouseEvent *event)
+{
+    m_pressed = false;
+    QWidget::mouseReleaseEvent(event);
+}
+
+void PaneDivider::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    const QColor colour = design::blend(design::AppTheme::hairline.current(),
+                                        design::AppTheme::border.current(), m_hover->value());
+    const QRect line = m_axis == SplitAxis::horizontal ? QRect(band / 2, 0, 1, height())
+                                                       : QRect(0, band / 2, width(), 1);
+    painter.fillRect(line, colour);
+}
+
+PaneTreeView::PaneTreeView(workspace::WindowTabs *tabs, workspace::Workspace *space,
+                           const workspace::WindowId &windowId, QWidget *parent)
+    : QWidget(parent), m_tabs(tabs), m_space(space), m_windowId(windowId)
+{
+    setObjectName(QStringLiteral("paneTree"));
+    if (m_tabs) {
+        connect(m_tabs, &workspace::WindowTabs::treeChanged, this, &PaneTreeView::rebuild);
+        connect(m_tabs, &workspace::WindowTabs::panesChanged, this, &PaneTreeView::rebuild);
+    }
+    qApp->installEventFilter(this);
+    rebuild();
+}
+
+bool PaneTreeView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::MouseButtonPress && watched->isWidgetType()) {
+        for (auto *widget = static_cast<QWidget *>(watched); widget && widget != this;
+             widget = widget->parentWidget()) {
+            auto *view = qobject_cast<PaneView *>(widget);
+            if (view && m_views.value(view->pane()) == view) {
+                m_tabs->focus(view->pane());
+                break;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+QList<PaneDivider *> PaneTreeView::dividers() const
+{
+    QList<PaneDivider *> widgets;
+    for (const DividerSlot &slot : m_dividers)
+        widgets.append(slot.widget);
+    return widgets;
+}
+
+void PaneTreeView::rebuild()
+{
+    // Views of panes that left the tree go; those that stay keep their widgets.
+    const QList<workspace::PaneId> leaves = m_tabs ? m_tabs->tree().leaves()
+                                                   : QList<workspace::PaneId>();
+    for (auto it = m_views.begin(); it != m_views.end();) {
+        if (!leaves.contains(it.key()) || !m_tabs->paneTabs(it.key())) {
+            it.value()->hide();
+            it.value()->deleteLater();
+            it = m_views.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const workspace::PaneId &leaf : leaves) {
+        if (m_views.contains(leaf) || !m_tabs->paneTabs(leaf))
+            continue;
+        auto *view = new PaneView(m_tabs, m_space, m_windowId, leaf, this);
+        m_views.insert(leaf, view);
+        view->setVisible(true);
+    }
+    relayout();
+}
+
+void PaneTreeView::relayout()
+{
+    const workspace::PaneLayout layout =
+        m_tabs ? workspace::layoutPanes(m_tabs->tree(), rect()) : workspace::PaneLayout();
+    for (auto it = m_views.cbegin(); it != m_views.cend(); ++it)
+        it.value()->setGeometry(layout.panes.value(it.key()));
+
+    QList<DividerSlot> kept;
+    for (const workspace::PaneLayout::Divider &line : layout.dividers) {
+        PaneDivider *widget = nullptr;
+        for (DividerSlot &slot : m_dividers)
+            if (slot.widget && slot.split == line.split && slot.index == line.index
+                && slot.widget->axis() == line.axis) {
+                widget = std::exchange(slot.widget, nullptr);
+                break;
+            }
+        if (!widget) {
+            widget = new PaneDivider(line.axis, this);
+            widget->setVisible(true);
+        }
+        const workspace::PaneId split = line.split;
+        const qsizetype index = line.index;
+        const int available = line.available;
+        widget->onDrag = [this, split, index, available](int offset) {
+            m_tabs->resize(split, index, workspace::dividerDelta(offset, available));
+        };
+        const int half = PaneDivider::band / 2;
+        widget->setGeometry(line.axis == SplitAxis::horizontal
+                                ? line.line.adjusted(-half, 0, half, 0)
+                                : line.line.adjusted(0, -half, 0, half));
+        widget->raise();
+        kept.append({split, index, available, widget});
+    }
+    for (const DividerSlot &slot : std::as_const(m_dividers))
+        if (slot.widget) {
+            slot.widget->hide();
+            slot.widget->deleteLater();
+        }
+    m_dividers = kept;
+    for (PaneView *view : std::as_const(m_views))
+        view->reportRect();
+}
+
+void PaneTreeView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
+void PaneTreeView::moveEvent(QMoveEvent *event)
+{
+    QWidget::moveEvent(event);
+    for (PaneView *view : std::as_const(m_views))
+        view->reportRect();
+}
+
+} // namespace quorlin::ui::window

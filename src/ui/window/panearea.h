@@ -1,0 +1,100 @@
+#pragma once
+
+#include "workspace/paneid.h"
+#include "workspace/panetree.h"
+#include "workspace/windowid.h"
+
+#include <QHash>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+namespace quorlin::workspace {
+class WindowTabs;
+class Workspace;
+} // namespace quorlin::workspace
+
+namespace quorlin::ui::design {
+class FadeProgress;
+}
+
+namespace quorlin::ui::window {
+
+class PaneView;
+
+// A divider between two children of a split: a 1 px line (hairline, fading to border while
+// hovered) in
+// the middle of a transparent 9 px band that takes the pointer. A drag hands each move's offset
+// along the axis, in pixels, to onDrag at once, as an increment.
+class PaneDivider : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int band = 9;
+
+    PaneDivider(workspace::SplitAxis axis, QWidget *parent = nullptr);
+
+    workspace::SplitAxis axis() const { return m_axis; }
+    bool isHovering() const { return m_hovering; }
+    std::function<void(int offset)> onDrag;
+
+protected:
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int along(const QPointF &point) const;
+
+    workspace::SplitAxis m_axis;
+    bool m_hovering = false;
+    design::FadeProgress *m_hover = nullptr; // hairline → border, with the quick animation
+    bool m_pressed = false;
+    int m_grab = 0; // where the press took the divider, along the axis, in its own coordinates
+};
+
+// The panes of one window drawn by their tree: every split shares its length among its children
+// by their fractions with 1 px dividers between them, and a divider drag resizes the split in the
+// window model, which redraws this view. Pane views are kept by pane id, so a pane keeps its
+// widgets when its siblings come or go; a leaf without tabs gets no view. GUI thread only.
+class PaneTreeView : public QWidget {
+    Q_OBJECT
+
+public:
+    // space may be null.
+    PaneTreeView(workspace::WindowTabs *tabs, workspace::Workspace *space,
+                 const workspace::WindowId &windowId, QWidget *parent = nullptr);
+
+    PaneView *paneView(const workspace::PaneId &pane) const { return m_views.value(pane); }
+    QList<PaneDivider *> dividers() const;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    // Sees every press in the application: one anywhere inside a pane, on whatever widget,
+    // makes that pane the window's active pane.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void rebuild();
+    void relayout();
+
+    struct DividerSlot {
+        workspace::PaneId split;
+        qsizetype index = 0;
+        int available = 0;
+        PaneDivider *widget = nullptr;
+    };
+
+    workspace::WindowTabs *m_tabs = nullptr;
+    workspace::Workspace *m_space = nullptr;
+    workspace::WindowId m_windowId;
+    QHash<workspace::PaneId, PaneView *> m_views;
+    QList<DividerSlot> m_dividers;
+};
+
+} // namespace quorlin::ui::window

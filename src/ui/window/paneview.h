@@ -1,0 +1,95 @@
+#pragma once
+
+#include "workspace/paneid.h"
+#include "workspace/windowid.h"
+
+#include <QPointer>
+#include <QUuid>
+#include <QRect>
+#include <QWidget>
+
+#include <optional>
+
+class QLabel;
+class QMessageBox;
+class QVBoxLayout;
+
+namespace quorlin::workspace {
+class PaneTabs;
+class WindowTabs;
+class Workspace;
+} // namespace quorlin::workspace
+
+namespace quorlin::ui::window {
+
+// One pane of a window: a slot at its top for the pane's tab bar, and below it the content of
+// the active tab (a placeholder naming the route until routed content is drawn here).
+//
+// A press anywhere in the pane makes it the window's active pane (PaneTreeView sees to that). The
+// pane reports the rectangle
+// it occupies in its top-level window's coordinates to the workspace as its content rectangle,
+// whenever that rectangle changes while shown, so that tab drags can find it. Its tabs that
+// showed a deleted memo or conversation move elsewhere. GUI thread only.
+class PaneView : public QWidget {
+    Q_OBJECT
+
+public:
+    // space may be null (a window without a workspace reports nothing).
+    PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
+             const workspace::WindowId &windowId, const workspace::PaneId &pane,
+             QWidget *parent = nullptr);
+
+    // "작성 중인 메모를 버릴까요?", with discardMessage below it, "버리기" and "계속 쓰기".
+    static const QString discardTitle;
+    static const QString discardButtonText;
+    static const QString keepWritingButtonText;
+
+    const workspace::PaneId &pane() const { return m_pane; }
+    // Where the tab bar is mounted: an empty widget with a vertical layout and no margins.
+    QWidget *tabBarSlot() const { return m_tabBarSlot; }
+    QLabel *placeholder() const { return m_placeholder; }
+    // The rectangle last reported to the workspace, in window coordinates.
+    const QRect &reportedRect() const { return m_reported; }
+
+    // Closes tab through the workspace, first asking when it is a compose tab whose draft has
+    // content; "버리기" removes the draft, then closes. Nothing for a tab of another pane.
+    void requestClose(const QUuid &tab);
+    // The open close confirmation; null when none is asked.
+    QMessageBox *closeConfirmation() const;
+    // The half of the pane a dragged tab would split off, shown while the workspace's split
+    // target is an edge of this pane.
+    QWidget *splitDropZone() const { return m_dropZone; }
+
+    // Measures again and reports when the rectangle differs from the last one reported.
+    void reportRect();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void moveEvent(QMoveEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool event(QEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refreshContent();
+    void closeTab(const QUuid &tab);
+    void placeDropZone();
+    void discardAndClose();
+    void posted(const QString &name, const QVariantMap &userInfo, const QVariant &object);
+    void watchWindow();
+
+    workspace::WindowTabs *m_tabs = nullptr;
+    QPointer<workspace::Workspace> m_space;
+    workspace::WindowId m_windowId;
+    workspace::PaneId m_pane;
+    QPointer<QMessageBox> m_confirm;
+    std::optional<QUuid> m_pendingClose;
+    QWidget *m_tabBarSlot = nullptr;
+    QLabel *m_placeholder = nullptr;
+    QWidget *m_dropZone = nullptr;
+    QPointer<QWidget> m_window;
+    QRect m_reported;
+};
+
+} // namespace quorlin::ui::window
