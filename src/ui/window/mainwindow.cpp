@@ -260,6 +260,8 @@ void MainWindow::buildRow()
     m_panes->setFocusPolicy(Qt::StrongFocus);
     auto *paneColumn = new QVBoxLayout(m_panes);
     paneColumn->setContentsMargins(0, 0, 0, 0);
+    // The tab bar sits right on the panes it serves.
+    paneColumn->setSpacing(0);
     m_paneTitle = label(QString(), 15, m_panes);
     paneColumn->addWidget(m_paneTitle);
     buildPaneTree(paneColumn);

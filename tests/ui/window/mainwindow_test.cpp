@@ -6,6 +6,7 @@
 #include "ui/design/quorlintoast.h"
 #include "ui/window/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
+#include "ui/window/panearea.h"
 #include "ui/window/tabbar.h"
 #include "ui/window/windowfixture.h"
 #include "workspace/tabtitle.h"
@@ -345,7 +346,7 @@ TEST_F(MainWindowTest, TheActivePanesTabBarSelectsClosesAndOpensTabs)
     auto window = shown();
     TabBar *bar = window->tabBar();
     ASSERT_TRUE(bar);
-    EXPECT_LT(bar->geometry().bottom(), window->paneTitle()->geometry().top());
+    EXPECT_LT(bar->geometry().bottom(), window->paneTree()->geometry().top());
     ASSERT_EQ(bar->items().size(), 1);
     EXPECT_FALSE(bar->items()[0]->closeButton()->isVisible()); // the main window's only tab
 

@@ -9,6 +9,7 @@
 #include "ui/design/apptheme.h"
 #include "ui/window/panearea.h"
 #include "ui/window/paneview.h"
+#include "ui/window/tabbar.h"
 #include "ui/window/windowfixture.h"
 #include "workspace/apptab.h"
 #include "workspace/panedroptarget.h"
@@ -349,10 +350,15 @@ TEST_F(PaneTreeViewTest, TheMainWindowDrawsItsPanesThroughTheTreeView)
     ASSERT_TRUE(pane);
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->placeholder()->text(), workspace::tabTitle(AppRoute::home()));
-    EXPECT_EQ(tree->mapTo(window.get(), QPoint(0, 0)), window->panes()->geometry().topLeft());
-    EXPECT_EQ(tree->size(), window->panes()->size());
-    EXPECT_EQ(space().contents().value(tabs->activePane()),
-              QRectF(window->panes()->geometry()));
+    // The panes fill the pane area below the active pane's tab bar.
+    const QRect area = window->panes()->geometry();
+    const QRect drawn(tree->mapTo(window.get(), QPoint(0, 0)), tree->size());
+    ASSERT_TRUE(window->tabBar());
+    EXPECT_EQ(drawn.top(), window->tabBar()->mapTo(window.get(), QPoint(0, window->tabBar()->height())).y());
+    EXPECT_EQ(drawn.left(), area.left());
+    EXPECT_EQ(drawn.right(), area.right());
+    EXPECT_EQ(drawn.bottom(), area.bottom());
+    EXPECT_EQ(space().contents().value(tabs->activePane()), QRectF(drawn));
 }
 
 } // namespace
