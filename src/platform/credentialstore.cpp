@@ -1,7 +1,7 @@
 #include "platform/credentialstore.h"
 
 #include "platform/log.h"
-
+#include "platform/testguard.h"
 #include "platform/utf8.h"
 
 #include <libsecret/secret.h>
@@ -25,6 +25,18 @@ const SecretSchema *credentialSchema()
     return &schema;
 }
 
+// The `account` attribute of an item. Under the test runner each test process keeps its items
+// apart ("QUORLIN_CREDENTIAL_NAMESPACE", set by the test mains and inherited by a program a
+// test starts), because the test processes run side by side on one keyring; the program itself
+// always uses the account name as it is.
+QByteArray accountAttribute(const QString &account)
+{
+    QByteArray attribute = account.toUtf8();
+    if (isRunningTests())
+        attribute.prepend(qgetenv("QUORLIN_CREDENTIAL_NAMESPACE"));
+    return attribute;
+}
+
 // Logs a failed operation by account name only; the error text of the service never holds the
 // secret, but the value itself is never passed here.
 void logFailure(const char *operation, const QString &account, GError *error)
@@ -36,7 +48,7 @@ void logFailure(const char *operation, const QString &account, GError *error)
 
 bool storeBytes(const QByteArray &bytes, const QString &account)
 {
-    const QByteArray accountUtf8 = account.toUtf8();
+    const QByteArray accountUtf8 = accountAttribute(account);
     SecretValue *secret = secret_value_new(bytes.constData(), bytes.size(), "text/plain");
     GError *error = nullptr;
     const QByteArray label = QByteArrayLiteral("Quorlin: ") + accountUtf8;
@@ -57,7 +69,7 @@ bool storeBytes(const QByteArray &bytes, const QString &account)
 
 std::optional<QString> readCredential(const QString &account)
 {
-    const QByteArray accountUtf8 = account.toUtf8();
+    const QByteArray accountUtf8 = accountAttribute(account);
     GError *error = nullptr;
     SecretValue *secret = secret_password_lookup_binary_sync(
         credentialSchema(), nullptr, &error, "account", accountUtf8.constData(), nullptr);
@@ -81,7 +93,7 @@ std::optional<QString> readCredential(const QString &account)
 
 bool deleteCredential(const QString &account)
 {
-    const QByteArray accountUtf8 = account.toUtf8();
+    const QByteArray accountUtf8 = accountAttribute(account);
     GError *error = nullptr;
     // FALSE without an error means there was no item, which counts as success.
     secret_password_clear_sync(credentialSchema(), nullptr, &error, "account",

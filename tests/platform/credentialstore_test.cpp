@@ -65,6 +65,20 @@ TEST_F(CredentialStoreTest, AccountsAreSeparate)
     EXPECT_TRUE(deleteCredential(other));
 }
 
+// Test processes run side by side on one keyring; each one's namespace keeps the program's
+// fixed account names ("session", the AI key) from being seen or cleared by another.
+TEST_F(CredentialStoreTest, EachTestProcessSeesOnlyItsOwnItems)
+{
+    const QByteArray own = qgetenv("QUORLIN_CREDENTIAL_NAMESPACE");
+    ASSERT_FALSE(own.isEmpty());
+    ASSERT_TRUE(saveCredential(QStringLiteral("mine"), m_account));
+    qputenv("QUORLIN_CREDENTIAL_NAMESPACE", own + "elsewhere/");
+    EXPECT_FALSE(readCredential(m_account).has_value());
+    EXPECT_TRUE(deleteCredential(m_account));
+    qputenv("QUORLIN_CREDENTIAL_NAMESPACE", own);
+    EXPECT_EQ(readCredential(m_account), std::optional<QString>(QStringLiteral("mine")));
+}
+
 // Without a reachable Secret Service every call fails softly: reads give none, saves and
 // deletes give false, and no plain-text fallback appears. Runs in a child process so the
 // unreachable bus address is in place before libsecret connects.

@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 int main(int argc, char **argv)
 {
     qputenv("QUORLIN_TESTING", "1");
+    // Test processes run side by side on one keyring: each keeps its credentials apart.
+    qputenv("QUORLIN_CREDENTIAL_NAMESPACE", QByteArray::number(qint64(::getpid())) + '/');
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleTest(&argc, argv);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 
 // The main of the tests that talk to a real X server: each process starts its own Xvfb before
@@ -12,6 +14,8 @@
 int main(int argc, char **argv)
 {
     qputenv("QUORLIN_TESTING", "1");
+    // Test processes run side by side on one keyring: each keeps its credentials apart.
+    qputenv("QUORLIN_CREDENTIAL_NAMESPACE", QByteArray::number(qint64(::getpid())) + '/');
     ::testing::InitGoogleTest(&argc, argv);
     // Listing the tests (CTest's discovery at build time) needs no display.
     if (::testing::GTEST_FLAG(list_tests))
