@@ -1,25 +1,17 @@
 #include "wiki/destinationpickerrows.h"
 
+#include "pickerpages.h"
+
 #include <gtest/gtest.h>
 
 namespace quorlin::wiki {
 namespace {
 
 using storage::Wiki;
-
-Wiki page(const QString &id, const QString &title)
-{
-    Wiki wiki;
-    wiki.id = id;
-    wiki.title = title;
-    return wiki;
-}
+using namespace quorlin::wiki::test;
 
 // Pages in title order; "Rust" and "여행" are recommended (3 and 1 hits), "여행" also excluded
 // in the cases that name it.
-const Wiki rust = page(QStringLiteral("r"), QStringLiteral("Rust"));
-const Wiki rustBook = page(QStringLiteral("rb"), QStringLiteral("Rust Book"));
-const Wiki trip = page(QStringLiteral("t"), QStringLiteral("여행"));
 const Wiki cooking = page(QStringLiteral("c"), QStringLiteral("요리"));
 
 QStringList ids(const QList<Wiki> &wikis)

@@ -1,5 +1,6 @@
 #include "ui/wiki/wikidestinationpicker.h"
 
+#include "../../wiki/pickerpages.h"
 #include "ui/design/controlsfixture.h"
 #include "ui/wiki/destinationpickerbutton.h"
 #include "ui/wiki/destinationpickerrow.h"
@@ -19,18 +20,7 @@ namespace {
 using quorlin::wiki::DestinationChoice;
 using quorlin::wiki::DestinationPickerOffer;
 using storage::Wiki;
-
-Wiki page(const QString &id, const QString &title)
-{
-    Wiki wiki;
-    wiki.id = id;
-    wiki.title = title;
-    return wiki;
-}
-
-const Wiki rust = page(QStringLiteral("r"), QStringLiteral("Rust"));
-const Wiki rustBook = page(QStringLiteral("rb"), QStringLiteral("Rust Book"));
-const Wiki trip = page(QStringLiteral("t"), QStringLiteral("여행"));
+using namespace quorlin::wiki::test;
 
 DestinationPickerOffer offer(std::optional<QString> excluding = std::nullopt)
 {
