@@ -11,23 +11,42 @@
 #include <QImage>
 #include <QWidget>
 
+#include <optional>
+
 namespace quorlin::ui::design::test {
 
-// DesignFixture with instant animations, and helpers to look at what a control drew.
+// While it lives: instant animations and the font the program runs with, so Korean text and
+// measurements use one face; both are put back when it goes.
+class ProgramLook {
+public:
+    ProgramLook() : m_savedFont(QApplication::font())
+    {
+        AppTheme::setInstantAnimations(true);
+        QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK KR")));
+    }
+    ~ProgramLook()
+    {
+        QApplication::setFont(m_savedFont);
+        AppTheme::setInstantAnimations(false);
+    }
+    ProgramLook(const ProgramLook &) = delete;
+    ProgramLook &operator=(const ProgramLook &) = delete;
+
+private:
+    QFont m_savedFont;
+};
+
+// DesignFixture with the program's look, and helpers to look at what a control drew.
 class ControlsFixture : public DesignFixture {
 protected:
     void SetUp() override
     {
         DesignFixture::SetUp();
-        AppTheme::setInstantAnimations(true);
-        // The font the program runs with, so Korean text and measurements use one face.
-        m_savedFont = QApplication::font();
-        QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK KR")));
+        m_look.emplace();
     }
     void TearDown() override
     {
-        QApplication::setFont(m_savedFont);
-        AppTheme::setInstantAnimations(false);
+        m_look.reset();
         DesignFixture::TearDown();
     }
 
@@ -72,7 +91,7 @@ protected:
     }
 
 private:
-    QFont m_savedFont;
+    std::optional<ProgramLook> m_look;
 };
 
 } // namespace quorlin::ui::design::test

@@ -176,17 +176,14 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        AppTheme::setInstantAnimations(true);
-        m_savedFont = QApplication::font();
-        QApplication::setFont(QFont(QStringLiteral("Noto Sans CJK KR")));
+        m_look.emplace();
     }
     void TearDown() override
     {
-        QApplication::setFont(m_savedFont);
-        AppTheme::setInstantAnimations(false);
+        m_look.reset();
         WindowFixture::TearDown();
     }
-    QFont m_savedFont;
+    std::optional<design::test::ProgramLook> m_look;
 
     // The changed-original prompt for a plain memo and for one whose note was edited by hand.
     void promptShots(MainWindow &window, std::vector<std::pair<QString, QImage>> &shots)
