@@ -2,6 +2,7 @@
 
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/threading.h"
 #include "processing/processingqueue.h"
@@ -264,25 +265,16 @@ void NoteFolderStore::deleteMissing(const storage::WikiRepository &wikis)
     for (const QString &id : ids) {
         if (!stillGone.contains(id))
             continue;
-        const auto source = m_repository.dbQueue().read(
-            [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
-        if (!source.ok() || !source.value())
+        const auto deleted = files.deleteMemo(id);
+        if (!logIfFailed(deleted, QStringLiteral("Deleting memo ") + id) || !deleted.value())
             continue;
-        const auto pages = m_repository.dbQueue().read(
-            [&](storage::SqlConnection &db) { return storage::WikiRepository::wikiIds(db, id); });
-        if (pages.ok()) {
-            for (const QString &page : pages.value()) {
-                if (!touched.contains(page))
-                    touched.append(page);
-            }
+        for (const QString &page : *deleted.value()) {
+            if (!touched.contains(page))
+                touched.append(page);
         }
-        const auto deleted = m_repository.dbQueue().write(
-            [&](storage::SqlConnection &db) { storage::SourceRepository::deleteRow(db, id); });
-        if (deleted.ok())
-            files.removeFiles(*source.value());
     }
     if (!touched.isEmpty()) {
-        [[maybe_unused]] const auto recounted = wikis.refreshMemberCounts(touched);
+        logIfFailed(wikis.refreshMemberCounts(touched), QStringLiteral("Recounting wiki members"));
         platform::EventBus::instance().post(events::wikiUpdated);
     }
     reload(true);

@@ -73,19 +73,13 @@ void deleteMemoWithUndo(const storage::Source &source, AppState &state)
     platform::EventBus::instance().post(events::sourceDeleted, {}, QVariant(deletedIds));
     state.undoableDeletion().schedule(QStringLiteral("메모 1개를 삭제했어요"), {source.id}, {}, {},
                                       [&state, source, deletedIds] {
-        storage::DatabaseQueue &queue = state.database().dbQueue();
-        const auto pages = queue.read(
-            [&](storage::SqlConnection &db) { return storage::WikiRepository::wikiIds(db, source.id); });
-        const auto deleted = queue.write(
-            [&](storage::SqlConnection &db) { storage::SourceRepository::deleteRow(db, source.id); });
+        const auto deleted = storage::SourceNoteFiles(state.sourceRepository()).deleteMemo(source.id);
         if (!deleted.ok()) {
             logWarning(QStringLiteral("Failed to delete source %1: %2").arg(source.id, deleted.error().description()));
             postFailureToast(QStringLiteral("메모를 지우지 못했어요. 다시 시도해 주세요."));
-        } else {
-            storage::SourceNoteFiles(state.sourceRepository()).removeFiles(source);
-        }
-        if (pages.ok() && !pages.value().isEmpty()) {
-            [[maybe_unused]] const auto recounted = state.wikiRepository().refreshMemberCounts(pages.value());
+        } else if (deleted.value() && !deleted.value()->isEmpty()) {
+            logIfFailed(state.wikiRepository().refreshMemberCounts(*deleted.value()),
+                        QStringLiteral("Recounting wiki members"));
             platform::EventBus::instance().post(events::wikiUpdated);
         }
         platform::EventBus::instance().post(events::sourceDeleted, {}, QVariant(deletedIds));

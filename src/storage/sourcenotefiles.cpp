@@ -10,6 +10,7 @@
 #include "storage/recordrow.h"
 #include "storage/revisionfiles.h"
 #include "storage/sourceidattribute.h"
+#include "storage/wikirepository.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -185,6 +186,33 @@ void SourceNoteFiles::removeFiles(const Source &source) const
             continue;
         removeFileQuietly(file);
     }
+}
+
+Result<std::optional<QStringList>, DatabaseError> SourceNoteFiles::deleteMemo(const QString &sourceId) const
+{
+    struct Current {
+        std::optional<Source> row;
+        QList<SourceRevision> revisions;
+        QStringList wikiIds;
+    };
+    auto current = m_dbQueue->read([&](SqlConnection &db) {
+        return Current{SourceRepository::source(db, sourceId),
+                       SourceRepository::revisions(db, sourceId, m_locations.dataRoot()),
+                       WikiRepository::wikiIds(db, sourceId)};
+    });
+    if (!current)
+        return fail(current.error());
+    if (!current->row)
+        return std::optional<QStringList>();
+    auto deleted = m_dbQueue->write([&](SqlConnection &db) { SourceRepository::deleteRow(db, sourceId); });
+    if (!deleted)
+        return fail(deleted.error());
+    removeFiles(*current->row);
+    for (const SourceRevision &revision : current->revisions) {
+        if (!revision.snapshotPath.isEmpty())
+            removeFileQuietly(m_locations.resolve(revision.snapshotPath));
+    }
+    return std::optional<QStringList>(current->wikiIds);
 }
 
 } // namespace quorlin::storage

@@ -55,6 +55,11 @@ public:
     // Removes the memo's screenshot, file, audio and note files; never fails. Revision
     // snapshots and folders stay, and so does a note file that carries another memo's id.
     void removeFiles(const Source &source) const;
+    // Deletes the memo sourceId as its row is now (a move since the caller read it may have
+    // moved its note): the row in one write, then its files and revision snapshots. Returns the
+    // wiki pages it was a member of, for the caller to recount; none when there was no row
+    // (nothing deleted). A failed read or write deletes nothing.
+    Result<std::optional<QStringList>, DatabaseError> deleteMemo(const QString &sourceId) const;
 
 private:
     DatabaseQueue *m_dbQueue;

@@ -113,7 +113,6 @@ void LibraryModel::commitPendingDeletion()
         return;
     const QList<Source> memos = std::exchange(m_pendingDeletion, {});
     const storage::SourceRepository &repository = *m_setup.sources;
-    const QString dataRoot = repository.locations().dataRoot();
     QSet<QString> touchedWikis;
     QSet<QString> done;
     QStringList deleted;
@@ -122,38 +121,20 @@ void LibraryModel::commitPendingDeletion()
         if (done.contains(memo.id))
             continue;
         done.insert(memo.id);
-        auto wikiIds = m_setup.wikis->dbQueue().read(
-            [&](SqlConnection &db) { return storage::WikiRepository::wikiIds(db, memo.id); });
-        if (wikiIds.ok()) {
-            for (const QString &id : wikiIds.value())
-                touchedWikis.insert(id);
-        }
-        // The row as it is now: a folder deletion or move since the memo was loaded may have
-        // moved its note file. Its files are known only from it, so without it nothing goes.
-        auto current = repository.dbQueue().read([&](SqlConnection &db) {
-            return std::make_pair(storage::SourceRepository::source(db, memo.id),
-                                  storage::SourceRepository::revisions(db, memo.id, dataRoot));
-        });
-        Result<void, storage::DatabaseError> write =
-            current.ok() ? repository.dbQueue().write([&](SqlConnection &db) {
-                storage::SourceRepository::deleteRow(db, memo.id);
-            })
-                         : Result<void, storage::DatabaseError>(fail(current.error()));
-        if (!write.ok()) {
+        // Deleted as its row is now: a folder deletion or move since the memo was loaded may
+        // have moved its note file.
+        const auto gone = storage::SourceNoteFiles(repository).deleteMemo(memo.id);
+        if (!gone.ok()) {
             logWarning(QStringLiteral("Failed to delete source ") + memo.id + QStringLiteral(": ")
-                       + write.error().description());
+                       + gone.error().description());
             ++failures;
             continue;
         }
-        const auto &[row, revisions] = current.value();
-        if (!row)
+        if (!gone.value())
             continue; // already gone: nothing of it was deleted here
         deleted.append(memo.id);
-        storage::SourceNoteFiles(repository).removeFiles(*row);
-        for (const storage::SourceRevision &revision : revisions) {
-            if (!revision.snapshotPath.isEmpty())
-                QFile::remove(QDir(dataRoot).filePath(revision.snapshotPath));
-        }
+        for (const QString &id : *gone.value())
+            touchedWikis.insert(id);
     }
     if (!touchedWikis.isEmpty()) {
         logIfFailed(m_setup.wikis->refreshMemberCounts(
@@ -161,10 +142,11 @@ void LibraryModel::commitPendingDeletion()
                     QStringLiteral("Recounting wiki members"));
         post(events::wikiUpdated);
     }
-    loadWikiMembership();
     if (failures > 0) {
-        load();
+        load(); // reads the membership too
         m_actionError = deletionFailureText(failures);
+    } else {
+        loadWikiMembership();
     }
     postDeleted(deleted);
     Q_EMIT changed();
