@@ -54,12 +54,6 @@ void saveExpanded(const QSet<QString> &expanded)
     platform::Settings::setValue(NoteFolderStore::expandedKey, paths);
 }
 
-// The parent path of path, none for a top-level folder (empty components dropped).
-std::optional<QString> parentOf(const QString &path)
-{
-    return storage::NoteFolders::parentPath(path);
-}
-
 bool isAtOrBelow(const QString &path, const QString &folder)
 {
     return path == folder || path.startsWith(folder + QLatin1Char('/'));
@@ -172,10 +166,8 @@ void NoteFolderStore::applyFolders(const QStringList &folders, bool notify)
         if (m_folders.contains(path))
             pruned.insert(path);
     }
-    if (pruned != m_expanded) {
+    if (pruned != m_expanded)
         setExpanded(pruned);
-        saveExpanded(m_expanded);
-    }
     if (changed || notify)
         platform::EventBus::instance().post(events::noteFoldersChanged);
 }
@@ -184,7 +176,7 @@ QStringList NoteFolderStore::children(const std::optional<QString> &parent) cons
 {
     QStringList result;
     for (const QString &path : m_folders) {
-        if (parentOf(path) == parent)
+        if (storage::NoteFolders::parentPath(path) == parent)
             result.append(path);
     }
     return result;
@@ -193,7 +185,7 @@ QStringList NoteFolderStore::children(const std::optional<QString> &parent) cons
 bool NoteFolderStore::hasChildren(const QString &path) const
 {
     for (const QString &folder : m_folders) {
-        if (parentOf(folder) == path)
+        if (storage::NoteFolders::parentPath(folder) == path)
             return true;
     }
     return false;
@@ -206,7 +198,6 @@ void NoteFolderStore::toggle(const QString &path)
     if (!expanded.remove(path))
         expanded.insert(path);
     setExpanded(expanded);
-    saveExpanded(m_expanded);
 }
 
 void NoteFolderStore::reveal(const std::optional<QString> &path)
@@ -215,10 +206,9 @@ void NoteFolderStore::reveal(const std::optional<QString> &path)
     if (!path)
         return;
     QSet<QString> expanded = m_expanded;
-    for (std::optional<QString> step = path; step; step = parentOf(*step))
+    for (std::optional<QString> step = path; step; step = storage::NoteFolders::parentPath(*step))
         expanded.insert(*step);
     setExpanded(expanded);
-    saveExpanded(m_expanded);
 }
 
 void NoteFolderStore::renameExpanded(const QString &from, const QString &to)
@@ -236,7 +226,6 @@ void NoteFolderStore::renameExpanded(const QString &from, const QString &to)
     if (!matched)
         return;
     setExpanded(expanded);
-    saveExpanded(m_expanded);
 }
 
 void NoteFolderStore::moveSources(const QStringList &ids, const std::optional<QString> &target)
@@ -315,6 +304,8 @@ void NoteFolderStore::setExpanded(const QSet<QString> &expanded)
     if (expanded == m_expanded)
         return;
     m_expanded = expanded;
+    // Every change is kept at once, so the next launch opens the same folders.
+    saveExpanded(m_expanded);
     Q_EMIT expandedChanged();
 }
 

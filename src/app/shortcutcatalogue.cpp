@@ -98,12 +98,6 @@ QString ShortcutCatalogue::Entry::display() const { return ShortcutCatalogue::di
 
 const QList<ShortcutCatalogue::Section> &ShortcutCatalogue::sections() { return catalogue().sections; }
 
-QStringList ShortcutCatalogue::modifierWords(Qt::KeyboardModifiers modifiers)
-{
-    return platform::keydisplay::modifierWords(modifiers);
-}
-
-QString ShortcutCatalogue::keyGlyph(Qt::Key key) { return platform::keydisplay::keyGlyph(key); }
 
 QString ShortcutCatalogue::display(Qt::KeyboardModifiers modifiers, Qt::Key key)
 {

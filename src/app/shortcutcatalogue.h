@@ -46,12 +46,6 @@ public:
 
     static const QList<Section> &sections();
 
-    // The display of any combination, from platform::keydisplay (the chat guide writes global
-    // shortcuts with it too): modifier words in the order Meta, Ctrl, Alt, Shift, then the key's
-    // word ("↩", "esc", "Space", an upper-cased letter), joined by "+". For a sequence its first
-    // combination; empty for an empty sequence.
-    static QStringList modifierWords(Qt::KeyboardModifiers modifiers);
-    static QString keyGlyph(Qt::Key key);
     static QString display(Qt::KeyboardModifiers modifiers, Qt::Key key);
     static QString display(const QKeySequence &sequence);
     // A display text cut into keycaps: a cap per leading modifier word, one for the rest.

@@ -1,5 +1,7 @@
 #include "markdown/markdownhighlighter.h"
 
+#include "markdown/blanks.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -50,22 +52,6 @@ bool isLineTerminator(QChar c)
 {
     const char16_t u = c.unicode();
     return u == u'\n' || u == u'\r' || u == 0x0085 || u == 0x2028 || u == 0x2029;
-}
-
-bool isHorizontalSpace(QChar c)
-{
-    return c == u'\t' || c.category() == QChar::Separator_Space;
-}
-
-QStringView trimmedHorizontally(QStringView line)
-{
-    qsizetype begin = 0;
-    qsizetype end = line.size();
-    while (begin < end && isHorizontalSpace(line[begin]))
-        ++begin;
-    while (end > begin && isHorizontalSpace(line[end - 1]))
-        --end;
-    return line.sliced(begin, end - begin);
 }
 
 void addGroup(QList<Span> &out, const QRegularExpressionMatch &match, int group, qsizetype offset,
@@ -242,7 +228,7 @@ QList<Span> MarkdownHighlighter::spans(const QString &text)
         const qsizetype lineLength = lineEnd - lineStart;
         const QStringView line = QStringView(text).sliced(lineStart, lineLength);
 
-        if (trimmedHorizontally(line).startsWith(u"```")) {
+        if (trimmedBlanks(line).startsWith(u"```")) {
             result.append({lineStart, lineLength, Style::of(StyleKind::marker)});
             insideFence = !insideFence;
         } else if (insideFence) {

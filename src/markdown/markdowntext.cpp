@@ -2,6 +2,7 @@
 
 #include "markdown/blanks.h"
 #include "markdown/markdownhighlighter.h"
+#include "markdown/markdownsyntax.h"
 #include "markdown/richmemodocument.h"
 #include "platform/graphemes.h"
 
@@ -22,17 +23,6 @@ bool isNewline(QChar c)
 {
     const char16_t u = c.unicode();
     return (u >= 0x0A && u <= 0x0D) || u == 0x0085 || u == 0x2028 || u == 0x2029;
-}
-
-QString trimmedSpacesAndTabs(const QString &text)
-{
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && (text[begin] == u' ' || text[begin] == u'\t'))
-        ++begin;
-    while (end > begin && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
-        --end;
-    return text.sliced(begin, end - begin);
 }
 
 // The UTF-16 length of the first count grapheme clusters, or -1 when the text has no more

@@ -320,14 +320,7 @@ QFuture<void> ProcessingQueue::reprocess(const QString &sourceId, const QString 
         if (!source)
             return;
         source->content = content;
-        source->markdownStatus = MarkdownStatus::pending;
-        // A note is written only from what is stored: the next save keeps no user content.
-        if (!logIfFailed(m_dbQueue->write([&](SqlConnection &db) {
-                             SourceRepository::saveKeepingPlacement(db, *source);
-                         }),
-                         QStringLiteral("Saving source %1 before its note is remade").arg(sourceId)))
-            return;
-        process(*source, true);
+        remakeNote(std::move(*source));
     });
 }
 
@@ -346,15 +339,19 @@ QFuture<void> ProcessingQueue::regenerate(const QString &sourceId)
                             .arg(sourceId, path));
         }
         source->ocrText.reset();
-        source->markdownStatus = MarkdownStatus::pending;
-        // A note is written only from what is stored: the next save keeps no user content.
-        if (!logIfFailed(m_dbQueue->write([&](SqlConnection &db) {
-                             SourceRepository::saveKeepingPlacement(db, *source);
-                         }),
-                         QStringLiteral("Saving source %1 before its note is remade").arg(sourceId)))
-            return;
-        process(*source, true);
+        remakeNote(std::move(*source));
     });
+}
+
+// A note is written only from what is stored: the next save keeps no user content.
+void ProcessingQueue::remakeNote(Source source)
+{
+    source.markdownStatus = MarkdownStatus::pending;
+    if (logIfFailed(m_dbQueue->write([&](SqlConnection &db) {
+                        SourceRepository::saveKeepingPlacement(db, source);
+                    }),
+                    QStringLiteral("Saving source %1 before its note is remade").arg(source.id)))
+        process(std::move(source), true);
 }
 
 QFuture<void> ProcessingQueue::backfillEmbeddings()

@@ -185,6 +185,8 @@ private:
     void process(storage::Source source, bool force);
     void handleProcessingFailure(storage::Source &source, const ProcessingFailure &failure);
     void giveBackCancelled(storage::Source &source);
+    // Stores source as given (its user content included), then writes its note again.
+    void remakeNote(storage::Source source);
     // The named writes of one pass over a source; each says in the .cpp why it exists.
     void markProcessing(storage::Source &source);
     void markNoText(storage::Source &source);

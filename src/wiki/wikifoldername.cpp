@@ -1,25 +1,12 @@
 #include "wiki/wikifoldername.h"
 
+#include "markdown/markdownsyntax.h"
+
 namespace quorlin::wiki {
-
-namespace {
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
-
-} // namespace
 
 QString trimmedWikiFolderName(const QString &typed)
 {
-    qsizetype begin = 0;
-    qsizetype end = typed.size();
-    while (begin < end && isSpaceOrTab(typed.at(begin)))
-        ++begin;
-    while (end > begin && isSpaceOrTab(typed.at(end - 1)))
-        --end;
-    return typed.mid(begin, end - begin);
+    return markdown::trimmedSpacesAndTabs(typed);
 }
 
 std::optional<WikiFolderNameProblem> wikiFolderNameProblem(const QString &typed)

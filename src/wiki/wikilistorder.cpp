@@ -1,5 +1,6 @@
 #include "wiki/wikilistorder.h"
 
+#include "platform/enumnames.h"
 #include "platform/naturalorder.h"
 #include "platform/settings.h"
 
@@ -12,50 +13,38 @@ namespace {
 const QString layoutKey = QStringLiteral("wikiLayout");
 const QString sortKey = QStringLiteral("wikiSort");
 
+const platform::EnumName<WikiLayout> layoutNames[]{
+    {WikiLayout::list, QLatin1String("list")},
+    {WikiLayout::map, QLatin1String("map")},
+};
+
+const platform::EnumName<WikiSort> sortNames[]{
+    {WikiSort::recent, QLatin1String("recent")},
+    {WikiSort::updated, QLatin1String("updated")},
+    {WikiSort::members, QLatin1String("members")},
+    {WikiSort::title, QLatin1String("title")},
+};
+
 } // namespace
 
 QString rawValue(WikiLayout layout)
 {
-    switch (layout) {
-    case WikiLayout::list:
-        return QStringLiteral("list");
-    case WikiLayout::map:
-        return QStringLiteral("map");
-    }
-    return {};
+    return platform::enumName(layoutNames, layout);
 }
 
 QString rawValue(WikiSort sort)
 {
-    switch (sort) {
-    case WikiSort::recent:
-        return QStringLiteral("recent");
-    case WikiSort::updated:
-        return QStringLiteral("updated");
-    case WikiSort::members:
-        return QStringLiteral("members");
-    case WikiSort::title:
-        return QStringLiteral("title");
-    }
-    return {};
+    return platform::enumName(sortNames, sort);
 }
 
 std::optional<WikiLayout> wikiLayoutFromRaw(const QString &raw)
 {
-    for (WikiLayout layout : allWikiLayouts()) {
-        if (rawValue(layout) == raw)
-            return layout;
-    }
-    return std::nullopt;
+    return platform::enumFromName(layoutNames, raw);
 }
 
 std::optional<WikiSort> wikiSortFromRaw(const QString &raw)
 {
-    for (WikiSort sort : allWikiSorts()) {
-        if (rawValue(sort) == raw)
-            return sort;
-    }
-    return std::nullopt;
+    return platform::enumFromName(sortNames, raw);
 }
 
 QString label(WikiLayout layout)
