@@ -17,6 +17,8 @@ qsizetype leadingSpacesAndTabs(QStringView line)
     return i;
 }
 
+} // namespace
+
 bool startsWithBulletMarker(QStringView text)
 {
     return text.startsWith(u"- ") || text.startsWith(u"* ") || text.startsWith(u"+ ");
@@ -33,8 +35,6 @@ std::optional<bool> boxAtStart(QStringView content)
         return true;
     return std::nullopt;
 }
-
-} // namespace
 
 QString trimmedSpacesAndTabs(QStringView line)
 {

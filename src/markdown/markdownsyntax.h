@@ -16,6 +16,11 @@ namespace quorlin::markdown {
 
 // The line without spaces and tabs at both ends.
 QString trimmedSpacesAndTabs(QStringView line);
+// Whether text starts with a bullet marker and its space ("- ", "* " or "+ ").
+bool startsWithBulletMarker(QStringView text);
+// The checkbox at the very start of an item's content: none, unticked ("[ ] ") or ticked
+// ("[x] ", "[X] ").
+std::optional<bool> boxAtStart(QStringView content);
 
 // The nesting level of a line: one per leading space and four per leading tab, halved (rounded
 // down). Counting stops at the first other character.

@@ -21,11 +21,6 @@ namespace {
 constexpr qreal indentStep = 18;
 constexpr qreal headingSizes[] = {20, 17, 15, 14, 13, 12};
 
-bool startsWithBullet(const QString &text)
-{
-    return text.startsWith(u"- ") || text.startsWith(u"* ") || text.startsWith(u"+ ");
-}
-
 // Builds one render: the cursor, the colours of the scheme in force and whether a block has
 // been written yet (the document starts with one empty block, which the first paragraph fills).
 class BlockWriter {
@@ -73,7 +68,7 @@ private:
             format.setForeground(title->level >= 5 ? m_secondary : m_label);
             startBlock({}, format);
             MarkdownRenderer::renderInline(m_cursor, title->text, format, m_options);
-        } else if (startsWithBullet(trimmed)) {
+        } else if (markdown::startsWithBulletMarker(trimmed)) {
             writeItem(i, level, QString(), trimmed.sliced(2));
         } else if (trimmed.startsWith(u'>')) {
             writeQuote(i, level, markdown::trimmedSpacesAndTabs(QStringView(trimmed).sliced(1)));
@@ -122,11 +117,10 @@ private:
     // The checkbox at the start of content, removed from it: none, unticked or ticked.
     static std::optional<bool> takeCheckbox(QString &content)
     {
-        const QString lowered = content.left(4).toLower();
-        if (lowered != u"[ ] " && lowered != u"[x] ")
-            return std::nullopt;
-        content.remove(0, 4);
-        return lowered == u"[x] ";
+        const std::optional<bool> checked = markdown::boxAtStart(content);
+        if (checked)
+            content.remove(0, 4);
+        return checked;
     }
 
     void writeItem(qsizetype line, int level, const QString &number, QString content)
@@ -158,7 +152,7 @@ private:
         text.setForeground(m_secondary);
         const QTextCharFormat marker = text;
         QString prefix = QStringLiteral("▎ ");
-        if (startsWithBullet(content)) {
+        if (markdown::startsWithBulletMarker(content)) {
             prefix = QStringLiteral("▎ • ");
             content.remove(0, 2);
         } else if (const auto item = markdown::numberedItem(content)) {

@@ -442,9 +442,8 @@ void LibraryModel::setDateFilter(const std::optional<DateRangeFilter> &filter)
 
 void LibraryModel::setSortOrder(SortOrder order)
 {
-    m_state.sortOrder = order;
+    // The settings' change notice sets the order here as in every other screen.
     platform::Settings::setValue(sortOrderKey, sortOrderName(order));
-    Q_EMIT changed();
 }
 
 void LibraryModel::setSelectedIDs(const QSet<QString> &ids)

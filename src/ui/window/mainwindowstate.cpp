@@ -1,41 +1,19 @@
 #include "ui/window/mainwindowstate.h"
 
 #include "platform/settings.h"
-
-#include <array>
+#include "ui/settings/settingspages.h"
 
 namespace quorlin::ui::window {
 
-namespace {
-
-constexpr std::array<std::pair<SettingsPage, const char *>, 8> pageNames{{
-    {SettingsPage::appearance, "appearance"},
-    {SettingsPage::account, "account"},
-    {SettingsPage::shortcuts, "shortcuts"},
-    {SettingsPage::appShortcuts, "appShortcuts"},
-    {SettingsPage::ai, "ai"},
-    {SettingsPage::permissions, "permissions"},
-    {SettingsPage::updates, "updates"},
-    {SettingsPage::storage, "storage"},
-}};
-
-} // namespace
-
 QString settingsPageName(SettingsPage page)
 {
-    for (const auto &[known, name] : pageNames)
-        if (known == page)
-            return QString::fromLatin1(name);
-    return QStringLiteral("appearance");
+    return settings::settingsPageInfo(page).name;
 }
 
 SettingsPage settingsPageFromName(const QString &name)
 {
     // Byte for byte: "Dark" or "AI" are not pages.
-    for (const auto &[page, known] : pageNames)
-        if (name == QLatin1String(known))
-            return page;
-    return SettingsPage::appearance;
+    return settings::settingsPageNamed(name).value_or(SettingsPage::appearance);
 }
 
 MainWindowState::MainWindowState(const workspace::WindowId &windowId,
