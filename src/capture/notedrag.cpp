@@ -1,7 +1,9 @@
 #include "capture/notedrag.h"
 
+#include "platform/log.h"
 #include "platform/threading.h"
 #include "storage/databasequeue.h"
+#include "storage/notefolders.h"
 #include "storage/sourcerepository.h"
 
 #include <QSet>
@@ -32,16 +34,6 @@ std::optional<QString> &dragInFlight()
 {
     static std::optional<QString> text;
     return text;
-}
-
-bool isPlainFolderPath(const QString &path)
-{
-    const QStringList parts = path.split(QLatin1Char('/'));
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return false;
-    }
-    return true;
 }
 
 } // namespace
@@ -110,7 +102,7 @@ std::optional<QString> NoteDrag::acceptedFolder(const Payload &payload, const QS
     if (payload.kind != Kind::folder)
         return std::nullopt;
     const QString path = payload.value();
-    if (!isPlainFolderPath(path) || !knownFolders.contains(path))
+    if (!storage::NoteFolders::isPlainFolderPath(path) || !knownFolders.contains(path))
         return std::nullopt;
     return path;
 }
@@ -119,18 +111,20 @@ QStringList NoteDrag::existingMemoIds(const Payload &payload, const storage::Sou
 {
     if (payload.kind != Kind::memos)
         return {};
-    QStringList existing;
-    QSet<QString> seen;
-    for (const QString &id : payload.values) {
-        if (seen.contains(id))
-            continue;
-        seen.insert(id);
-        const auto found = repository.dbQueue().read(
-            [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
-        if (found.ok() && found.value())
-            existing.append(id);
-    }
-    return existing;
+    // One read for the whole drag; a failed read keeps nothing.
+    const auto found = repository.dbQueue().read([&](storage::SqlConnection &db) {
+        QStringList existing;
+        QSet<QString> seen;
+        for (const QString &id : payload.values) {
+            if (seen.contains(id))
+                continue;
+            seen.insert(id);
+            if (storage::SourceRepository::source(db, id))
+                existing.append(id);
+        }
+        return existing;
+    });
+    return valueOrLog(found, QStringLiteral("Reading the dragged memos"));
 }
 
 } // namespace quorlin::capture

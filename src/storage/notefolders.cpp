@@ -61,6 +61,16 @@ QString NoteFolderError::description() const
     return QString();
 }
 
+bool NoteFolders::isPlainFolderPath(const QString &path)
+{
+    const QStringList parts = path.split(u'/');
+    for (const QString &part : parts) {
+        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
+            return false;
+    }
+    return true;
+}
+
 QString NoteFolders::leafName(const QString &path)
 {
     const QStringList parts = components(path);

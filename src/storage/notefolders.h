@@ -54,6 +54,9 @@ public:
     static QString leafName(const QString &path);
     // All non-empty components but the last; none with fewer than two.
     static std::optional<QString> parentPath(const QString &path);
+    // Whether path is relative folder names joined by "/", none of them empty, "." or "..": a
+    // path that cannot leave or bypass the notes folder.
+    static bool isPlainFolderPath(const QString &path);
     // The folder path of a directory; none for the notes folder itself or outside it.
     static std::optional<QString> relativeFolderPath(const DataLocations &locations,
                                                      const QString &directory);

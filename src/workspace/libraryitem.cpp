@@ -1,5 +1,7 @@
 #include "workspace/libraryitem.h"
 
+#include "storage/notefolders.h"
+
 #include <QStringList>
 
 namespace quorlin::workspace {
@@ -38,14 +40,7 @@ std::optional<LibraryItem> LibraryItem::fromId(const QString &id)
 
 bool LibraryItem::isSafeFolderPath(const QString &path)
 {
-    if (path.contains(u'\\'))
-        return false;
-    const QStringList parts = path.split(u'/');
-    for (const QString &part : parts) {
-        if (part.isEmpty() || part == QLatin1String(".") || part == QLatin1String(".."))
-            return false;
-    }
-    return true;
+    return !path.contains(u'\\') && storage::NoteFolders::isPlainFolderPath(path);
 }
 
 } // namespace quorlin::workspace
