@@ -1,9 +1,7 @@
 #pragma once
 
-#include "support/datarootfixture.h"
-#include "ui/design/accentcolorstore.h"
-#include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/designfixture.h"
 
 #include <QAbstractButton>
 #include <QTest>
@@ -11,23 +9,19 @@
 
 namespace quorlin::ui::settings::test {
 
-// A fresh settings file per test, the accent and appearance reloaded from it (the desktop
-// reported light), and no animations.
-class SettingsFixture : public quorlin::test::DataRootFixture {
+// The design fixture (a fresh settings file, accent and appearance reloaded from it, the
+// desktop reported light) without animations.
+class SettingsFixture : public design::test::DesignFixture {
 protected:
     void SetUp() override
     {
-        DataRootFixture::SetUp();
+        DesignFixture::SetUp();
         design::AppTheme::setInstantAnimations(true);
-        design::AccentColorStore::shared().reload();
-        design::Appearance::shared().setPlatformProbe([] { return design::ColorScheme::light; });
-        design::Appearance::shared().apply(design::AppearanceMode::light);
     }
     void TearDown() override
     {
-        design::Appearance::shared().setPlatformProbe({});
         design::AppTheme::setInstantAnimations(false);
-        DataRootFixture::TearDown();
+        DesignFixture::TearDown();
     }
 
     static void click(QAbstractButton *button)
