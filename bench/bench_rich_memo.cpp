@@ -7,9 +7,9 @@
 // 10 ms. Each runs nine times; after the runs the medians are printed beside their goals with
 // the machine's load before and after.
 
+#include "benchload.h"
 #include "markdown/richmemodocument.h"
 
-#include <QFile>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -170,10 +170,8 @@ public:
 
 std::string loadAverage()
 {
-    QFile file(QStringLiteral("/proc/loadavg"));
-    if (!file.open(QIODevice::ReadOnly))
-        return "unknown";
-    return file.readAll().trimmed().toStdString();
+    const QString line = quorlin::bench::loadAverageLine();
+    return line.isEmpty() ? std::string("unknown") : line.toStdString();
 }
 
 } // namespace

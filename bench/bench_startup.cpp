@@ -12,6 +12,7 @@
 // After the runs it prints the medians of both programs side by side with their ratio, and the
 // machine's load before and after.
 
+#include "benchload.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/datalocations.h"
@@ -55,12 +56,6 @@ std::int64_t monotonicNanoseconds()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
-
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
 }
 
 // Stores count processed text sources in the database of the data root at base.
@@ -250,7 +245,7 @@ void printSummary()
 
 int main(int argc, char **argv)
 {
-    const QString before = loadAverage();
+    const QString before = bench::loadAverageLine();
     programs["current"].path = QUORLIN_PROGRAM;
     if (const QByteArray baseline = qgetenv("QUORLIN_BASELINE_PROGRAM"); !baseline.isEmpty())
         programs["baseline"].path = baseline.toStdString();
@@ -279,6 +274,6 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     printSummary();
-    std::printf("load before: %s\nload after:  %s\n", qPrintable(before), qPrintable(loadAverage()));
+    std::printf("load before: %s\nload after:  %s\n", qPrintable(before), qPrintable(bench::loadAverageLine()));
     return 0;
 }

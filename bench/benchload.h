@@ -17,4 +17,12 @@ inline double loadAverage()
     return file.readAll().split(' ').value(0).toDouble();
 }
 
+// The whole line of /proc/loadavg (the 1-, 5- and 15-minute averages and the task counts), for
+// a report printed before and after a run; empty when it cannot be read.
+inline QString loadAverageLine()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
+}
+
 } // namespace quorlin::bench
