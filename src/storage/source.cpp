@@ -63,8 +63,13 @@ QString sourceTypeName(SourceType type)
 
 const QList<SourceType> &allSourceTypes()
 {
-    static const QList<SourceType> types = {SourceType::selectedText, SourceType::screenshot,
-                                            SourceType::note, SourceType::voice, SourceType::file};
+    // The name table lists every type, in order.
+    static const QList<SourceType> types = [] {
+        QList<SourceType> all;
+        for (const auto &row : sourceTypeNames)
+            all.append(row.value);
+        return all;
+    }();
     return types;
 }
 

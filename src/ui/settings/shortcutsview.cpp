@@ -21,6 +21,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorlin::ui::settings {
 
 using app::ShortcutCatalogue;
@@ -90,11 +92,18 @@ ShortcutsView::ShortcutsView(std::function<void()> onDismiss, QWidget *parent)
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WidgetWithChildrenShortcut);
     connect(escape, &QShortcut::activated, m_close, &QAbstractButton::click);
-    // Any stored change may be a recorded global shortcut: read them again.
-    connect(&platform::Settings::notifier(), &platform::SettingsNotifier::changed, this, [this] {
-        ++m_revision;
-        rebuild();
-    });
+    // A recorded or cleared global shortcut: read them again. Other stored changes (the
+    // library's order, the last settings page) leave the card as it is.
+    connect(&platform::Settings::notifier(), &platform::SettingsNotifier::changed, this,
+            [this](const QString &key) {
+                const QList<TitledGlobalShortcut> &all = titledGlobalShortcuts();
+                if (std::none_of(all.cbegin(), all.cend(), [&](const TitledGlobalShortcut &shortcut) {
+                        return key == platform::GlobalShortcuts::settingsKey(shortcut.name);
+                    }))
+                    return;
+                ++m_revision;
+                rebuild();
+            });
     rebuild();
 }
 
