@@ -194,11 +194,10 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
 
     m_glide = new QVariantAnimation(this);
     connect(m_glide, &QVariantAnimation::valueChanged, this,
-            [this](const QVariant &value) { setFixedWidth(qRound(value.toDouble())); });
-    connect(m_glide, &QVariantAnimation::finished, this, [this] { setVisible(m_layout.width() > 0); });
+            [this](const QVariant &value) { showWidth(qRound(value.toDouble())); });
+    connect(m_glide, &QVariantAnimation::finished, this, [this] { showWidth(qRound(m_layout.width())); });
     connect(&m_layout, &SidebarLayout::widthChanged, this, &SidebarFrame::applyWidth);
-    setFixedWidth(qRound(m_layout.width()));
-    setVisible(m_layout.width() > 0);
+    showWidth(qRound(m_layout.width()));
     refreshHeader();
     m_recents->refresh();
 }
@@ -211,8 +210,7 @@ void SidebarFrame::applyWidth()
     m_glide->stop();
     const int duration = AppTheme::durationMs(AppTheme::quickAnimation);
     if (duration <= 0) {
-        setFixedWidth(qRound(target));
-        setVisible(target > 0);
+        showWidth(qRound(target));
         return;
     }
     setVisible(true);
@@ -221,6 +219,17 @@ void SidebarFrame::applyWidth()
     m_glide->setStartValue(double(width()));
     m_glide->setEndValue(target);
     m_glide->start();
+}
+
+void SidebarFrame::showWidth(int width)
+{
+    setFixedWidth(width);
+    // A collapsed sidebar takes no room and no focus.
+    setVisible(width > 0);
+    if (width != m_shownWidth) {
+        m_shownWidth = width;
+        Q_EMIT shownWidthChanged();
+    }
 }
 
 void SidebarFrame::selectTab(SidebarDestination destination)

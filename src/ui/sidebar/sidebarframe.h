@@ -81,9 +81,15 @@ public:
     QWidget *currentContent() const;
     // The row at the bottom the window fills.
     QHBoxLayout *footer() const { return m_footer; }
+    // The width the frame takes now, 0 while hidden; follows the glide.
+    int shownWidth() const { return m_shownWidth; }
+
+Q_SIGNALS:
+    void shownWidthChanged();
 
 private:
     void applyWidth();
+    void showWidth(int width);
     void refreshHeader();
     bool acceptsTopLevelDrop(const QString &text) const;
     bool acceptTopLevelDrop(const QStringList &texts);
@@ -104,6 +110,7 @@ private:
     QWidget *m_wiki = nullptr;
     QHBoxLayout *m_footer = nullptr;
     QVariantAnimation *m_glide = nullptr;
+    int m_shownWidth = 0;
 };
 
 } // namespace quorlin::ui::sidebar

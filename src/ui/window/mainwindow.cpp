@@ -13,6 +13,10 @@
 #include "ui/design/symbolview.h"
 #include "ui/settings/settingsshell.h"
 #include "ui/settings/shortcutsview.h"
+#include "ui/sidebar/sidebarframe.h"
+#include "ui/sidebar/sidebarlayout.h"
+#include "ui/sidebar/sidebarresizehandle.h"
+#include "ui/sidebar/sidebartabs.h"
 #include "ui/window/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/panearea.h"
@@ -124,39 +128,6 @@ private:
     qreal m_radius;
 };
 
-class ChromeHandle : public QWidget {
-public:
-    explicit ChromeHandle(std::function<void(int)> dragged, QWidget *parent)
-        : QWidget(parent), m_dragged(std::move(dragged))
-    {
-        setCursor(Qt::SizeHorCursor);
-        setAccessibleName(QStringLiteral("사이드바 크기 조절"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), AppTheme::chrome.current());
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_start = event->globalPosition().x();
-        event->accept();
-    }
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        if (!(event->buttons() & Qt::LeftButton))
-            return;
-        const qreal x = event->globalPosition().x();
-        m_dragged(int(x - m_start));
-        m_start = x;
-    }
-
-private:
-    std::function<void(int)> m_dragged;
-    qreal m_start = 0;
-};
-
 QLabel *label(const QString &text, qreal points, QWidget *parent)
 {
     auto *made = new QLabel(text, parent);
@@ -223,6 +194,7 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     refreshPaneTitle();
     installTabCommands();
     buildRequests();
+    refreshSidebar();
     refresh();
 }
 
@@ -235,24 +207,32 @@ void MainWindow::buildRow()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_sidebar = new QWidget(m_row);
-    m_sidebar->setObjectName(QStringLiteral("sidebar"));
-    m_sidebar->setAutoFillBackground(true);
-    auto *sidebarColumn = new QVBoxLayout(m_sidebar);
-    sidebarColumn->setContentsMargins(14, 14, 14, 14);
-    auto *name = label(QStringLiteral("Quorlin"), 14, m_sidebar);
-    name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    sidebarColumn->addWidget(name);
-    sidebarColumn->addStretch();
+    m_sidebarLayout = new sidebar::SidebarLayout(this);
+    sidebar::SidebarFrame::Navigation navigation;
+    navigation.openConversation = [this](const QString &id) {
+        m_routes->openRoute(workspace::AppRoute::chat(id));
+    };
+    navigation.openSource = [this](const storage::Source &source) {
+        m_routes->openRoute(workspace::AppRoute::source(source));
+    };
+    navigation.openFolder = [this](const QString &path) {
+        m_routes->openRoute(workspace::AppRoute::memories(workspace::LibraryItem::folder(path)));
+    };
+    navigation.create = [this](app::SidebarDestination destination) { m_routes->createItem(destination); };
+    m_sidebar = new sidebar::SidebarFrame(
+        *m_sidebarLayout, sidebar::SidebarServices::application(*m_state.appState, &m_calls, m_openUrl),
+        std::move(navigation), m_row);
     m_indicator = new ModelStatusIndicator(m_calls, m_sidebar);
-    sidebarColumn->addWidget(m_indicator, 0, Qt::AlignLeft);
-    m_sidebar->setFixedWidth(m_state.sidebarLayout.width);
+    m_sidebar->footer()->addWidget(m_indicator, 0, Qt::AlignLeft);
+    m_sidebar->footer()->addStretch();
     row->addWidget(m_sidebar);
 
-    m_handle = new ChromeHandle([this](int delta) { setSidebarWidth(m_state.sidebarLayout.width + delta); },
-                                m_row);
+    m_handle = new sidebar::SidebarResizeHandle(*m_sidebarLayout, m_row);
     m_handle->setFixedWidth(handleWidth);
     row->addWidget(m_handle);
+    connect(m_sidebar, &sidebar::SidebarFrame::shownWidthChanged, this, &MainWindow::updateSettingsMask);
+    // Over the whole content, drawn only while the handle is dragged.
+    m_sidebarPreview = new sidebar::SidebarDragPreview(*m_sidebarLayout, this);
 
     m_panes = new Card(0, false, m_row);
     m_panes->setObjectName(QStringLiteral("panes"));
@@ -277,18 +257,11 @@ void MainWindow::buildPaneTree(QVBoxLayout *column)
     column->addWidget(m_paneTree, 1);
 }
 
-void MainWindow::setSidebarWidth(int width)
-{
-    m_state.sidebarLayout.width = std::clamp(width, 160, 420);
-    m_sidebar->setFixedWidth(m_state.sidebarLayout.width);
-    updateSettingsMask();
-}
-
 void MainWindow::updateSettingsMask()
 {
     // Worked out from the sidebar's width rather than the handle's geometry, which the layout
     // moves only later: the hole must follow the handle while it is being dragged.
-    const QRect handle(m_state.sidebarLayout.width, 0, handleWidth, height());
+    const QRect handle(m_sidebar->shownWidth(), 0, handleWidth, height());
     m_settings->setMask(QRegion(rect()).subtracted(QRegion(handle)));
 }
 
@@ -425,6 +398,10 @@ void MainWindow::installShortcuts()
         auto *sheetKey = new QShortcut(keys, this);
         connect(sheetKey, &QShortcut::activated, this, [this] { setShowShortcuts(true); });
     }
+    for (const QKeySequence &keys : app::ShortcutCatalogue::toggleSidebar().bindings()) {
+        auto *toggleKey = new QShortcut(keys, this);
+        connect(toggleKey, &QShortcut::activated, m_sidebarLayout, &sidebar::SidebarLayout::toggle);
+    }
 }
 
 QWidget *MainWindow::dropTarget() const { return m_drop; }
@@ -444,6 +421,7 @@ QList<QWidget *> MainWindow::overlays() const
 void MainWindow::layoutOverlays()
 {
     m_row->setGeometry(rect());
+    m_sidebarPreview->setGeometry(rect());
     for (QWidget *overlay : overlays())
         if (overlay != m_toastHost)
             overlay->setGeometry(rect());
@@ -490,6 +468,7 @@ void MainWindow::refresh()
     m_start->setEnabled(m_state.appState->auth().state().isSignedIn());
     for (QWidget *overlay : overlays())
         overlay->raise();
+    m_sidebarPreview->raise();
     layoutOverlays();
 }
 
@@ -503,6 +482,27 @@ void MainWindow::refreshPaneTitle()
     const auto tab = pane ? pane->group().activeTab() : std::nullopt;
     m_paneTitle->setText(tab ? tab->title : QString());
     refreshTabBar(pane);
+    refreshSidebar();
+}
+
+void MainWindow::refreshSidebar()
+{
+    if (!m_routes)
+        return;
+    const workspace::AppRoute route = m_routes->currentRoute();
+    std::optional<QString> conversation;
+    std::optional<QString> folder;
+    std::optional<QString> source;
+    if (route.kind() == workspace::AppRoute::Kind::chat)
+        conversation = route.text();
+    if (const workspace::LibraryItem *item = route.libraryItem();
+        item && item->kind == workspace::LibraryItem::Kind::folder)
+        folder = item->path;
+    if (const storage::Source *record = route.sourceRecord())
+        source = record->id;
+    m_sidebar->setActiveItems(conversation, folder, source);
+    if (const app::SidebarDestination shown = m_routes->activeDestination(); shown != m_sidebar->currentTab())
+        m_sidebar->selectTab(shown);
 }
 
 // The tab commands act in this window only while it is key and nothing covers it.
@@ -557,6 +557,7 @@ void MainWindow::refreshTabBar(workspace::PaneTabs *pane)
         };
         callbacks.onNew = [this, space] { space->newTab(m_state.windowId); };
         m_tabBar = new TabBar(space, id, m_state.windowId, true, std::move(callbacks), m_panes);
+        m_tabBar->setSidebarToggle(new sidebar::SidebarToggleButton(*m_sidebarLayout));
         m_tabBarPane = id;
         static_cast<QVBoxLayout *>(m_panes->layout())->insertWidget(0, m_tabBar);
     }

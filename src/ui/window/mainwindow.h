@@ -30,6 +30,10 @@ class QuorlinToast;
 namespace quorlin::platform {
 class GlobalShortcuts;
 }
+namespace quorlin::ui::sidebar {
+class SidebarFrame;
+class SidebarLayout;
+} // namespace quorlin::ui::sidebar
 namespace quorlin::ui::settings {
 class SettingsShell;
 class ShortcutsView;
@@ -130,7 +134,8 @@ public:
     void attachDamageCheck(const QFuture<std::optional<storage::DatabaseError>> &found);
 
     // The parts, for the window manager and the tests.
-    QWidget *sidebar() const { return m_sidebar; }
+    sidebar::SidebarFrame *sidebar() const { return m_sidebar; }
+    sidebar::SidebarLayout &sidebarLayout() const { return *m_sidebarLayout; }
     QWidget *resizeHandle() const { return m_handle; }
     QWidget *panes() const { return m_panes; }
     QLabel *paneTitle() const { return m_paneTitle; }
@@ -192,7 +197,8 @@ private:
     void showRecoveredAlert();
     void layoutOverlays();
     void updateSettingsMask();
-    void setSidebarWidth(int width);
+    // The sidebar rows drawn active and the sidebar's tab follow the active tab's route.
+    void refreshSidebar();
     // The route opener, the relays and the undo notice (mainwindowrequests.cpp).
     void buildRequests();
     // Creates the settings shell when settings open, shows the state's page in it, and drops it
@@ -216,7 +222,9 @@ private:
     std::shared_ptr<platform::DelayedCalls::Call> m_toastHide;
 
     QWidget *m_row = nullptr;
-    QWidget *m_sidebar = nullptr;
+    sidebar::SidebarLayout *m_sidebarLayout = nullptr; // child
+    sidebar::SidebarFrame *m_sidebar = nullptr;
+    QWidget *m_sidebarPreview = nullptr;
     ModelStatusIndicator *m_indicator = nullptr;
     QWidget *m_handle = nullptr;
     QWidget *m_panes = nullptr;
