@@ -12,6 +12,8 @@
 #include "ui/design/designfont.h"
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/symbolicons.h"
+#include "ui/editors/inlinerenamefield.h"
+#include "ui/editors/memorename.h"
 #include "ui/sidebar/sidebarservices.h"
 #include "workspace/approute.h"
 
@@ -19,6 +21,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QVariantAnimation>
 
@@ -109,7 +112,7 @@ SidebarMemoRow::SidebarMemoRow(const storage::Source &source, int depth,
     setLeadingInset(leadingInsetFor(depth));
     setAccessibleName(source.displayTitle());
     if (context.renamingId == source.id) {
-        // The rename layout is built with the inline rename field.
+        buildRenameLayout();
         return;
     }
     setActive(context.activeSourceId == source.id);
@@ -137,12 +140,43 @@ SidebarMemoRow::SidebarMemoRow(const storage::Source &source, int depth,
     }
 }
 
+void SidebarMemoRow::buildRenameLayout()
+{
+    setCursor(Qt::ArrowCursor);
+    auto *field = new editors::InlineRenameField(editors::memoTitleForRename(m_source), 13,
+                                                 QFont::Normal, this);
+    m_renameField = field;
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(leadingInset() + 16 + 6, 0, trailingInset, 0);
+    row->addWidget(field);
+    connect(field, &editors::InlineRenameField::committed, this, [this](const QString &text) {
+        if (m_context.onFinishRename)
+            m_context.onFinishRename(m_source, text);
+    });
+    connect(field, &editors::InlineRenameField::cancelled, this, [this] {
+        if (m_context.onFinishRename)
+            m_context.onFinishRename(m_source, std::nullopt);
+    });
+}
+
 void SidebarMemoRow::paintEvent(QPaintEvent *event)
 {
-    SidebarRow::paintEvent(event);
-    if (isRenaming())
-        return;
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isRenaming()) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        painter.fillPath(shape, AppTheme::surface.current());
+        painter.setPen(QPen(AppTheme::accentOutline().current(), 1));
+        painter.drawPath(shape);
+        design::SymbolIcons::paint(painter, QRectF(leadingInset(), 0, 16, height()), 12,
+                                   design::QuorlinSourceIcon::symbolName(m_source.type),
+                                   AppTheme::textSecondary.current());
+        return;
+    }
+    painter.end();
+    SidebarRow::paintEvent(event);
+    painter.begin(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(design::designFont(13));
     const qreal trailing = trailingInset + (m_statusMark ? m_statusMark->width() + 6 : 0);

@@ -65,6 +65,7 @@ protected:
 
 private:
     void addMoveMenu(QMenu &menu);
+    void buildRenameLayout();
 
     storage::Source m_source;
     SidebarTreeContext m_context;

@@ -2,12 +2,10 @@
 
 #include "app/appstate.h"
 #include "app/rowactions.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
 #include "platform/log.h"
 #include "storage/databasequeue.h"
-#include "storage/sourcerenaming.h"
 #include "storage/sourcerepository.h"
+#include "ui/editors/memorename.h"
 
 namespace quorlin::ui::sidebar {
 
@@ -42,16 +40,7 @@ SidebarServices SidebarServices::application(app::AppState &state, platform::Del
         app::deleteMemoWithUndo(source, state);
     };
     made.renameMemo = [&state](const storage::Source &source, const QString &title) {
-        const QString trimmed = title.trimmed();
-        if (trimmed.isEmpty() || trimmed == source.displayTitle())
-            return;
-        const auto renamed = storage::SourceRenaming(state.sourceRepository()).rename(source.id, trimmed);
-        if (!renamed.ok()) {
-            logWarning(QStringLiteral("Renaming memo %1: %2").arg(source.id, renamed.error().description()));
-            app::postFailureToast(QStringLiteral("이름을 바꾸지 못했어요. 다시 해 주세요."));
-            return;
-        }
-        platform::EventBus::instance().post(events::sourceRenamed, {{events::keys::id, source.id}});
+        editors::renameMemo(source, title, state.sourceRepository());
     };
     made.createFolderForMove = [&state](const std::optional<QString> &root) {
         return app::createFolderForMove(root, state);

@@ -46,7 +46,7 @@ struct SidebarServices {
     std::function<void(const storage::Conversation &)> deleteConversation;
     std::function<void(const storage::Conversation &, const QString &title)> renameConversation;
     std::function<void(const storage::Source &)> deleteMemo;
-    // Renames at once; a blank or unchanged title writes nothing.
+    // Renames at once; a blank or unchanged title writes nothing; failures show a toast.
     std::function<void(const storage::Source &, const QString &title)> renameMemo;
     // "새 폴더를 만들어 옮기기": the new folder under root, or none (the store's lastError says why).
     std::function<std::optional<QString>(const std::optional<QString> &root)> createFolderForMove;
