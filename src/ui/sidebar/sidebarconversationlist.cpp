@@ -201,7 +201,7 @@ void SidebarConversationList::rebuild()
                                                m_content);
         m_column->addWidget(row);
     };
-    const QMargins noteMargins(4, 8, 4, 0);
+    const QMargins noteMargins(10, 8, 10, 0);
     if (isFiltering()) {
         for (const storage::Conversation &conversation : m_hits)
             addRow(conversation);
@@ -211,7 +211,7 @@ void SidebarConversationList::rebuild()
         addSidebarNote(m_column, emptyText, 13, QFont::Normal, noteMargins);
     } else {
         for (const ConversationDayGroup &group : groupedByDay(m_recents.conversations(), now())) {
-            addSidebarNote(m_column, group.label, 11.5, AppTheme::labelWeight, QMargins(4, 12, 4, 5),
+            addSidebarNote(m_column, group.label, 11.5, AppTheme::labelWeight, QMargins(10, 12, 10, 5),
                            0.345);
             for (const storage::Conversation &conversation : group.conversations)
                 addRow(conversation);
