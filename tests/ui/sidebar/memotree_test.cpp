@@ -10,6 +10,8 @@
 
 #include "sidebarfixture.h"
 
+#include <QApplication>
+#include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -252,6 +254,53 @@ TEST_F(MemoTreeTest, MemoMenuRenameAndDelete)
     takeEvents();
     m_calls.advance(SidebarMemoTree::reloadDelay);
     EXPECT_TRUE(tree->memoRows().isEmpty());
+}
+
+// The rows' folder operations: a new folder opens, a rename keeps the expanded state's path, an
+// empty name does nothing, and a failure shows in the active window's alert until dismissed.
+TEST_F(MemoTreeTest, FolderPromptsAndTheFailureAlert)
+{
+    QWidget window; // owns the tree; the prompts open over it
+    window.resize(300, 500);
+    SidebarMemoTree *tree = makeTree().release();
+    tree->setParent(&window);
+    QStringList openedFolders;
+    tree->onOpenFolder = [&openedFolders](const QString &path) { openedFolders.append(path); };
+    const auto answer = [&window](const QString &title, const QString &text) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *prompt = window.findChild<QInputDialog *>();
+        ASSERT_TRUE(prompt);
+        EXPECT_EQ(prompt->windowTitle(), title);
+        prompt->setTextValue(text);
+        prompt->accept();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    tree->promptForNewFolder();
+    answer(QStringLiteral("새 폴더"), QStringLiteral("  기획  "));
+    EXPECT_TRUE(folders().folders().contains(QStringLiteral("기획")));
+    EXPECT_EQ(openedFolders, QStringList{QStringLiteral("기획")});
+
+    tree->context().onCreate(QStringLiteral("기획"));
+    answer(QStringLiteral("‘기획’ 안에 새 폴더"), QStringLiteral("   "));
+    EXPECT_EQ(folders().folders(), QStringList{QStringLiteral("기획")});
+
+    folders().toggle(QStringLiteral("기획"));
+    tree->context().onRename(QStringLiteral("기획"));
+    answer(QStringLiteral("폴더 이름 바꾸기"), QStringLiteral("기획안"));
+    EXPECT_EQ(folders().folders(), QStringList{QStringLiteral("기획안")});
+    EXPECT_TRUE(folders().expanded().contains(QStringLiteral("기획안")));
+
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (!window.isActiveWindow())
+        GTEST_SKIP() << "the platform does not activate windows";
+    folders().setLastError(QStringLiteral("폴더를 제 안으로 옮길 수 없어요."));
+    ASSERT_TRUE(tree->failureAlert());
+    EXPECT_EQ(tree->failureAlert()->text(), QStringLiteral("폴더 작업을 마치지 못했어요"));
+    EXPECT_EQ(tree->failureAlert()->informativeText(), QStringLiteral("폴더를 제 안으로 옮길 수 없어요."));
+    tree->failureAlert()->buttons().first()->click();
+    EXPECT_EQ(folders().lastError(), std::nullopt);
 }
 
 } // namespace

@@ -21,6 +21,8 @@
 
 #include "sidebarfixture.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEnterEvent>
 #include <QTest>
 
@@ -87,17 +89,48 @@ TEST_F(SidebarWindowTest, EveryMainWindowCarriesTheFrameWithItsTabsAndStatus)
     tab(*frame, SidebarDestination::wiki)->click();
     EXPECT_EQ(frame->currentContent(), frame->wikiPlaceholder());
 
+    // Only the memos tab takes a drag of memos, and moves them out of their folder.
+    makeFolders(state(), {QStringLiteral("업무")});
+    const storage::Source filed = addMemo(state(), QStringLiteral("폴더 안"), QStringLiteral("업무"));
+    const QString payload = QStringLiteral("quorlin-memos:") + filed.id;
+    for (SidebarTabItem *item : frame->tabs()) {
+        std::unique_ptr<QMimeData> data(textData(payload));
+        QDragEnterEvent enter(QPoint(10, 10), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(item, &enter);
+        const bool memos = item->destination() == SidebarDestination::memories;
+        EXPECT_EQ(enter.isAccepted(), memos);
+        EXPECT_EQ(item->isDropTarget(), memos);
+        if (memos) {
+            QDropEvent dropped(QPointF(10, 10), Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+            QCoreApplication::sendEvent(item, &dropped);
+            EXPECT_TRUE(dropped.isAccepted());
+            EXPECT_FALSE(item->isDropTarget());
+        }
+    }
+    auto read = state().sourceRepository().dbQueue().read(
+        [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, filed.id); });
+    ASSERT_TRUE(read.ok() && read.value());
+    EXPECT_EQ(read.value()->folder, std::nullopt);
+
     // A memo opened from the tree shows in the active tab and its row is drawn active.
     const storage::Source memo = addMemo(state(), QStringLiteral("열 메모"));
     tab(*frame, SidebarDestination::memories)->click();
     frame->memoTree()->reload();
-    ASSERT_EQ(frame->memoTree()->memoRows().size(), 1);
-    frame->memoTree()->memoRows().first()->onClick();
+    const auto rowOf = [frame](const QString &id) -> SidebarMemoRow * {
+        for (SidebarMemoRow *row : frame->memoTree()->memoRows())
+            if (row->source().id == id)
+                return row;
+        return nullptr;
+    };
+    ASSERT_TRUE(rowOf(memo.id));
+    rowOf(memo.id)->onClick();
     QCoreApplication::processEvents();
     const auto route = main->routeOpener().currentRoute();
     ASSERT_TRUE(route.sourceRecord());
     EXPECT_EQ(route.sourceRecord()->id, memo.id);
-    EXPECT_TRUE(frame->memoTree()->memoRows().first()->isActive());
+    ASSERT_TRUE(rowOf(memo.id));
+    EXPECT_TRUE(rowOf(memo.id)->isActive());
+    EXPECT_FALSE(rowOf(filed.id)->isActive());
 
     // The toggle in the tab bar and the catalogue's keys collapse the sidebar.
     design::AppTheme::setInstantAnimations(true);

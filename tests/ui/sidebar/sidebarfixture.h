@@ -52,6 +52,14 @@ inline storage::Conversation addConversation(app::AppState &state, const QString
     return conversation;
 }
 
+// Drag data carrying text as plain text; the caller owns it.
+inline QMimeData *textData(const QString &text)
+{
+    auto *data = new QMimeData;
+    data->setText(text);
+    return data;
+}
+
 // Makes the folders on disk and lets the store list them.
 inline void makeFolders(app::AppState &state, const QStringList &paths)
 {
@@ -119,12 +127,6 @@ protected:
         QCoreApplication::processEvents();
         m_userInfos.clear();
         return std::exchange(m_events, {});
-    }
-    static QMimeData *textData(const QString &text)
-    {
-        auto *data = new QMimeData;
-        data->setText(text);
-        return data;
     }
 
     quorlin::test::ManualDelayedCalls m_calls;
