@@ -119,18 +119,16 @@ void SidebarConversationRow::paintEvent(QPaintEvent *event)
 {
     SidebarRow::paintEvent(event);
     QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
     painter.setFont(design::designFont(13));
-    painter.setPen(isActive() ? AppTheme::textPrimary.current() : AppTheme::textSecondary.current());
-    const QRectF text(leadingInset(), 0, width() - leadingInset() - 10, height());
-    painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                     painter.fontMetrics().elidedText(m_conversation.title, Qt::ElideRight,
-                                                      int(text.width())));
+    paintSymbolAndTitle(painter, QRectF(leadingInset(), 0, width() - leadingInset() - 10, height()),
+                        QString(), m_conversation.title,
+                        isActive() ? AppTheme::textPrimary.current() : AppTheme::textSecondary.current());
 }
 
 SidebarConversationList::SidebarConversationList(app::SidebarRecents &recents,
                                                  const SidebarServices &services, QWidget *parent)
-    : QWidget(parent), m_recents(recents), m_services(services), m_content(this),
-      m_column(new QVBoxLayout(this))
+    : QWidget(parent), m_recents(recents), m_services(services), m_column(new QVBoxLayout(this))
 {
     m_column->setContentsMargins(6, 0, 6, 8);
     m_column->setSpacing(1);
@@ -183,7 +181,7 @@ void SidebarConversationList::refreshHits()
 void SidebarConversationList::rebuild()
 {
     // Rows go later: a rebuild may come from a row's own menu.
-    for (QObject *child : m_content->children())
+    for (QObject *child : children())
         if (auto *widget = qobject_cast<QWidget *>(child)) {
             widget->hide();
             widget->deleteLater();
@@ -198,7 +196,7 @@ void SidebarConversationList::rebuild()
                                                    if (onOpenConversation)
                                                        onOpenConversation(id);
                                                },
-                                               m_content);
+                                               this);
         m_column->addWidget(row);
     };
     const QMargins noteMargins(10, 8, 10, 0);

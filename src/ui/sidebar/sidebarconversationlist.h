@@ -114,7 +114,6 @@ private:
     QString m_filterText;
     std::optional<QString> m_activeId;
     QList<storage::Conversation> m_hits;
-    QWidget *m_content;
     QVBoxLayout *m_column;
 };
 
