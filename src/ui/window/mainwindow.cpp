@@ -501,8 +501,12 @@ void MainWindow::refreshSidebar()
     if (const storage::Source *record = route.sourceRecord())
         source = record->id;
     m_sidebar->setActiveItems(conversation, folder, source);
-    if (const app::SidebarDestination shown = m_routes->activeDestination(); shown != m_sidebar->currentTab())
+    // The tab follows the route only when the route's destination changes, so a tab the user
+    // picked stays while the panes change within one destination.
+    const app::SidebarDestination shown = m_routes->activeDestination();
+    if (shown != m_sidebarDestination && shown != m_sidebar->currentTab())
         m_sidebar->selectTab(shown);
+    m_sidebarDestination = shown;
 }
 
 // The tab commands act in this window only while it is key and nothing covers it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/apprequest.h"
 #include "platform/delayedcalls.h"
 #include "storage/databaseerror.h"
 #include "ui/window/mainwindowstate.h"
@@ -225,6 +226,8 @@ private:
     sidebar::SidebarLayout *m_sidebarLayout = nullptr; // child
     sidebar::SidebarFrame *m_sidebar = nullptr;
     QWidget *m_sidebarPreview = nullptr;
+    // The destination of the active tab's route at the last refresh.
+    app::SidebarDestination m_sidebarDestination = app::SidebarDestination::convos;
     ModelStatusIndicator *m_indicator = nullptr;
     QWidget *m_handle = nullptr;
     QWidget *m_panes = nullptr;

@@ -81,6 +81,10 @@ TEST_F(SidebarWindowTest, EveryMainWindowCarriesTheFrameWithItsTabsAndStatus)
 
     tab(*frame, SidebarDestination::memories)->click();
     EXPECT_EQ(frame->currentContent(), frame->memoTree());
+    // A new tab in the same destination (a new chat) leaves the picked tab alone.
+    space().newTab(workspace::WindowId::main());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(frame->currentTab(), SidebarDestination::memories);
     QStringList labels;
     for (design::QuorlinIconButton *button : frame->createButtons())
         labels.append(button->accessibleName());
