@@ -6,6 +6,7 @@
 #include "capture/memocomposermodel.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "platform/settings.h"
 #include "storage/notefolders.h"
 #include "storage/sourcerepository.h"
 #include "ui/design/apptheme.h"
@@ -15,6 +16,7 @@
 #include "ui/sidebar/sidebarmemorow.h"
 #include "ui/sidebar/sidebarrow.h"
 #include "ui/sidebar/sidebarservices.h"
+#include "workspace/memosortorder.h"
 
 #include <QDragEnterEvent>
 #include <QEvent>
@@ -76,6 +78,11 @@ SidebarMemoTree::SidebarMemoTree(const SidebarServices &services, QWidget *paren
                 if (events::folderTreeChangeNotifications.contains(name))
                     m_reloader.schedule(this, [this] { reload(); });
             });
+    connect(&platform::Settings::notifier(), &platform::SettingsNotifier::changed, this,
+            [this](const QString &key) {
+                if (key == workspace::memoSortOrderKey)
+                    reload();
+            });
     if (app::NoteFolderStore *store = services.folders) {
         connect(store, &app::NoteFolderStore::foldersChanged, this, &SidebarMemoTree::rebuild);
         connect(store, &app::NoteFolderStore::expandedChanged, this, &SidebarMemoTree::rebuild);
@@ -98,10 +105,15 @@ void SidebarMemoTree::reload()
     m_rootMemos =
         visible(m_services.readRootMemos ? m_services.readRootMemos() : QList<storage::Source>{});
 
+    const workspace::SortOrder order = sortOrder();
+    workspace::sortMemos(m_rootMemos, order);
     m_filed.clear();
     m_folderTotals.clear();
     for (const storage::Source &source : filed)
         m_filed[source.folder.value_or(QString())].append(source);
+    // Stable, so equal keys keep the newest-first order of the read.
+    for (QList<storage::Source> &group : m_filed)
+        workspace::sortMemos(group, order);
     for (auto group = m_filed.cbegin(); group != m_filed.cend(); ++group) {
         // A memo filed under the empty text is in no folder's count.
         if (group.key().isEmpty())
@@ -110,6 +122,11 @@ void SidebarMemoTree::reload()
             m_folderTotals[folder] += int(group.value().size());
     }
     rebuild();
+}
+
+workspace::SortOrder SidebarMemoTree::sortOrder()
+{
+    return workspace::sortOrderFromName(platform::Settings::value(workspace::memoSortOrderKey).toString());
 }
 
 bool SidebarMemoTree::isFiltering() const
@@ -272,10 +289,7 @@ void SidebarMemoTree::addSearchResults(const SidebarTreeContext &context)
     memos.removeIf([&query](const storage::Source &source) {
         return !source.displayTitle().toLower().contains(query);
     });
-    std::stable_sort(memos.begin(), memos.end(),
-                     [](const storage::Source &a, const storage::Source &b) {
-                         return a.capturedAt > b.capturedAt;
-                     });
+    workspace::sortMemos(memos, sortOrder());
     for (const storage::Source &source : memos)
         m_column->addWidget(new SidebarMemoRow(source, -1, context, m_services, this));
     if (!any && memos.isEmpty())

@@ -3,6 +3,7 @@
 #include "platform/coalescer.h"
 #include "storage/source.h"
 #include "ui/sidebar/sidebartreecontext.h"
+#include "workspace/memosortorder.h"
 
 #include <QHash>
 #include <QList>
@@ -34,7 +35,7 @@ struct SidebarServices;
 // tables the rows read (memos by folder, folder totals with every ancestor counted); memos waiting
 // for an undoable deletion are left out. It runs at once when the tree is made and 0.25 s after
 // the last of a burst of folder-tree notifications; changes of the store's folders or expanded
-// set only redraw. Memos are shown newest capture first.
+// set only redraw. Memos follow the library's stored order ("memoSortOrder"; a change reloads).
 //
 // The tree also runs the folder prompts of its rows (new folder, rename, delete after a
 // confirmation) and shows the store's lastError in an alert while its window is active.
@@ -56,6 +57,8 @@ public:
     static QString newMemoText();
     // The folders a memo in path counts towards: path and each ancestor, nearest first.
     static QStringList countedFolders(const QString &path);
+    // The stored memo order shared with the library; captured when it names no order.
+    static workspace::SortOrder sortOrder();
 
     explicit SidebarMemoTree(const SidebarServices &services, QWidget *parent = nullptr);
 

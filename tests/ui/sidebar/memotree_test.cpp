@@ -1,6 +1,7 @@
 #include "app/undoabledeletion.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "platform/settings.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinhairline.h"
 #include "ui/editors/inlinerenamefield.h"
@@ -123,6 +124,35 @@ TEST_F(MemoTreeTest, ShowsTenRootMemosThenMoreAndTheSeparatorOnlyWithFolders)
     makeFolders(state(), {QStringLiteral("업무")});
     EXPECT_EQ(shown(*tree).mid(0, 3), (QStringList{QStringLiteral("f:업무"), QStringLiteral("-"),
                                                    QStringLiteral("m:메모 0")}));
+}
+
+// The library's stored order sorts each folder and the root memos; equal titles keep the
+// newest-first read order; a stored name of no order sorts as captured.
+TEST_F(MemoTreeTest, FollowsTheLibrarysStoredOrder)
+{
+    makeFolders(state(), {QStringLiteral("업무")});
+    folders().toggle(QStringLiteral("업무"));
+    addMemo(state(), QStringLiteral("나"), QStringLiteral("업무"), ProcessingStatus::completed, 3);
+    const storage::Source olderTwin = addMemo(state(), QStringLiteral("가"), QStringLiteral("업무"),
+                                              ProcessingStatus::completed, 2);
+    const storage::Source newerTwin = addMemo(state(), QStringLiteral("가"), QStringLiteral("업무"),
+                                              ProcessingStatus::completed, 1);
+    platform::Settings::setValue(QStringLiteral("memoSortOrder"), QStringLiteral("unknown"));
+    auto tree = makeTree();
+    const auto titles = [&tree] {
+        QStringList found;
+        for (SidebarMemoRow *row : tree->memoRows())
+            found.append(row->source().displayTitle());
+        return found;
+    };
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("가"), QStringLiteral("가"), QStringLiteral("나")}));
+    EXPECT_EQ(tree->memoRows().first()->source().id, newerTwin.id);
+    platform::Settings::setValue(QStringLiteral("memoSortOrder"), QStringLiteral("oldest"));
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("나"), QStringLiteral("가"), QStringLiteral("가")}));
+    platform::Settings::setValue(QStringLiteral("memoSortOrder"), QStringLiteral("title"));
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("가"), QStringLiteral("가"), QStringLiteral("나")}));
+    EXPECT_EQ(tree->memoRows().first()->source().id, newerTwin.id);
+    EXPECT_EQ(tree->memoRows().at(1)->source().id, olderTwin.id);
 }
 
 TEST_F(MemoTreeTest, EmptyStateAndFilterResults)
