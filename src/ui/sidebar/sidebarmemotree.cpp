@@ -427,6 +427,20 @@ bool SidebarMemoTree::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void SidebarMemoTree::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    if (m_cursor)
+        rebuild();
+}
+
+void SidebarMemoTree::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    if (m_cursor)
+        rebuild();
+}
+
 QList<QWidget *> SidebarMemoTree::shownItems() const
 {
     return layoutWidgets(m_column);

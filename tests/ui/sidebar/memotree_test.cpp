@@ -331,6 +331,17 @@ TEST_F(MemoTreeTest, FolderPromptsAndTheFailureAlert)
     EXPECT_EQ(tree->failureAlert()->informativeText(), QStringLiteral("폴더를 제 안으로 옮길 수 없어요."));
     tree->failureAlert()->buttons().first()->click();
     EXPECT_EQ(folders().lastError(), std::nullopt);
+
+    // Opening a folder puts the cursor on it while the tree has the focus, and only then.
+    tree->context().onOpen(QStringLiteral("기획안"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tree->context().cursor, QStringLiteral("f:기획안"));
+    ASSERT_EQ(tree->folderRows().size(), 1);
+    EXPECT_TRUE(tree->folderRows().first()->isUnderCursor());
+    tree->clearFocus();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tree->context().cursor, std::nullopt);
+    EXPECT_FALSE(tree->folderRows().first()->isUnderCursor());
 }
 
 } // namespace
