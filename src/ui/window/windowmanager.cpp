@@ -129,6 +129,7 @@ MainWindow *WindowManager::makeWindow(const workspace::WindowId &id)
     if (const std::optional<QRectF> frame = m_workspace.takePendingFrame(id); frame && !frame->isEmpty())
         window->setGeometry(frame->toRect());
     window->onGeometryChange = [adapter] { adapter->remember(); };
+    window->onOpenWindow = [this](const workspace::WindowId &torn) { openWindow(torn); };
     connect(window, &MainWindow::activated, this, [this, adapter] {
         m_order.activated(adapter);
         // A prompt that found no window to show in is shown once one is active.

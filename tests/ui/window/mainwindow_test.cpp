@@ -346,7 +346,11 @@ TEST_F(MainWindowTest, TheActivePanesTabBarSelectsClosesAndOpensTabs)
     auto window = shown();
     TabBar *bar = window->tabBar();
     ASSERT_TRUE(bar);
-    EXPECT_LT(bar->geometry().bottom(), window->paneTree()->geometry().top());
+    // The bar sits at the top of its own pane.
+    PaneView *paneView = window->paneTree()->paneView(space().window(workspace::WindowId::main())->activePane());
+    ASSERT_TRUE(paneView);
+    EXPECT_TRUE(paneView->isAncestorOf(bar));
+    EXPECT_EQ(bar->mapTo(paneView, QPoint(0, 0)), QPoint(0, 0));
     ASSERT_EQ(bar->items().size(), 1);
     EXPECT_FALSE(bar->items()[0]->closeButton()->isVisible()); // the main window's only tab
 
