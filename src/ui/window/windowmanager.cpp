@@ -56,6 +56,9 @@ WindowManager::WindowManager(Setup setup, QObject *parent)
                               : MainWindow::OpenUrl([](const QUrl &url) { QDesktopServices::openUrl(url); }))
 {
     m_workspace.setScreenWindowList([this] { return m_order.frontToBack(); });
+    m_navigation.setHandler([this](QObject *watched, QEvent *event) {
+        return m_navigationInput.handle(watched, event);
+    });
     connect(&m_workspace, &workspace::Workspace::windowsChanged, this,
             &WindowManager::workspaceWindowsChanged);
     connect(&m_workspace, &workspace::Workspace::pendingReopenChanged, this,
