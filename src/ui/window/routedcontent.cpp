@@ -122,6 +122,7 @@ ScreenContext RoutedContent::context(const AppRoute &route) const
     else if (made.route.kind() == AppRoute::Kind::wikiDetail)
         made.backLabel = workspace::backLabel(group, allWikisLabel);
     made.handlers = handlers(made.route);
+    made.preferences = ScreenPreferences::stored();
     return made;
 }
 

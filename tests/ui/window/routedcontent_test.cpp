@@ -2,6 +2,7 @@
 // screen each route gets and when it is made again, navigation inside the tab, the composer's
 // save, a chat started from home, memo selection for a wiki page, and opening beside.
 #include "app/appstate.h"
+#include "platform/settings.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "ui/window/recordingstubscreen.h"
@@ -163,6 +164,31 @@ TEST_F(RoutedContentTest, EachRouteGetsTheHandlersOfItsScreen)
         EXPECT_EQ(made.findScope, pane.raw.toString(QUuid::WithoutBraces).toUpper());
         EXPECT_EQ(made.appState, &state());
     }
+}
+
+TEST_F(RoutedContentTest, ScreensStartFromTheStoredPreferencesOrTheirDefaults)
+{
+    const PaneId pane = tabs()->activePane();
+    auto shown = content(pane);
+    const ScreenPreferences defaults = stub(*shown)->context().preferences;
+    EXPECT_EQ(defaults.chatHintSends, 0);
+    EXPECT_EQ(defaults.memoSortOrder, QStringLiteral("captured"));
+    EXPECT_FALSE(defaults.memoCompactRows);
+    EXPECT_EQ(defaults.wikiLayout, QStringLiteral("list"));
+    EXPECT_EQ(defaults.wikiSort, QStringLiteral("recent"));
+
+    platform::Settings::setValue(QStringLiteral("chatHintSends"), 3);
+    platform::Settings::setValue(QStringLiteral("memoSortOrder"), QStringLiteral("title"));
+    platform::Settings::setValue(QStringLiteral("memoCompactRows"), true);
+    platform::Settings::setValue(QStringLiteral("wikiLayout"), QStringLiteral("map"));
+    platform::Settings::setValue(QStringLiteral("wikiSort"), QStringLiteral("title"));
+    showIn(pane, AppTab(AppRoute::wiki()));
+    const ScreenPreferences stored = stub(*shown)->context().preferences;
+    EXPECT_EQ(stored.chatHintSends, 3);
+    EXPECT_EQ(stored.memoSortOrder, QStringLiteral("title"));
+    EXPECT_TRUE(stored.memoCompactRows);
+    EXPECT_EQ(stored.wikiLayout, QStringLiteral("map"));
+    EXPECT_EQ(stored.wikiSort, QStringLiteral("title"));
 }
 
 TEST_F(RoutedContentTest, LibraryAndMemoNavigationPushesAndGoesBackWithTheFolderFallback)
