@@ -82,10 +82,8 @@ void PaneStripActions::splitTab(const QUuid &tab, const workspace::PaneDropTarge
         return;
     }
     // Released over the middle of a pane: after that pane's last tab.
-    const std::optional<workspace::WindowId> owner = space->paneOwner().contains(target.pane)
-                                                         ? std::optional(space->paneOwner().value(target.pane))
-                                                         : std::nullopt;
-    const workspace::WindowTabs *window = owner ? space->window(*owner) : nullptr;
+    const auto owner = space->paneOwner().constFind(target.pane);
+    const workspace::WindowTabs *window = owner != space->paneOwner().constEnd() ? space->window(*owner) : nullptr;
     const workspace::PaneTabs *into = window ? window->paneTabs(target.pane) : nullptr;
     space->mergeTab(tab, m_setup.pane, target.pane, into ? into->group().tabs.size() : 0);
 }

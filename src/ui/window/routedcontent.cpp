@@ -105,7 +105,7 @@ AppRoute RoutedContent::shownRoute(const AppRoute &route) const
     return read.value() ? AppRoute::source(*read.value()) : route;
 }
 
-ScreenContext RoutedContent::context(const AppRoute &route) const
+ScreenContext RoutedContent::context(const AppRoute &route)
 {
     ScreenContext made;
     made.route = shownRoute(route);
@@ -126,10 +126,10 @@ ScreenContext RoutedContent::context(const AppRoute &route) const
     return made;
 }
 
-ScreenHandlers RoutedContent::handlers(const AppRoute &shown) const
+ScreenHandlers RoutedContent::handlers(const AppRoute &shown)
 {
     // The handlers hold the pane's content weakly: a screen may call one after the pane is gone.
-    QPointer<RoutedContent> self(const_cast<RoutedContent *>(this));
+    QPointer<RoutedContent> self(this);
     const auto guarded = [self](auto call) {
         return [self, call](auto &&...args) {
             if (self)

@@ -91,8 +91,8 @@ public:
 
 private:
     workspace::PaneTabs *paneTabs() const;
-    ScreenContext context(const workspace::AppRoute &route) const;
-    ScreenHandlers handlers(const workspace::AppRoute &shown) const;
+    ScreenContext context(const workspace::AppRoute &route);
+    ScreenHandlers handlers(const workspace::AppRoute &shown);
     workspace::AppRoute shownRoute(const workspace::AppRoute &route) const;
     QString title(const workspace::AppRoute &route) const;
     void toast(const QString &message, design::QuorlinToast::Kind kind) const;
