@@ -24,6 +24,8 @@ protected:
         m_keychain.storeSession();
         platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
         auto window = shown();
+        // Ctrl+, and the sheet's keys are rows of the menu bar.
+        installMenus(*window);
         window->activateWindow();
         window->panes()->setFocus();
         QCoreApplication::processEvents();
@@ -37,6 +39,8 @@ protected:
     {
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
         QTest::keyClick(target, key, modifiers);
+        // The menu's events are delivered queued.
+        QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
