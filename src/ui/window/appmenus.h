@@ -19,7 +19,9 @@ namespace quorlin::ui::window {
 // where it has an entry, so menus, tooltips and the shortcut sheet agree.
 //
 // Each window gets its own QAction per row with the window as shortcut context: a key reaches
-// only the window it was typed in, and no two actions of one window share a key.
+// only the window it was typed in, and no two actions of one window share a key. A shortcut of
+// the screen that has the focus (a QShortcut on the focus widget or an ancestor) comes first:
+// for that key press the row with the same keys stands aside.
 //
 // GUI thread only.
 class AppMenus {
