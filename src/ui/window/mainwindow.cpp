@@ -1,7 +1,6 @@
 #include "ui/window/mainwindow.h"
 
 #include "app/appstate.h"
-#include "app/shortcutcatalogue.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/threading.h"
@@ -34,13 +33,13 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -199,10 +198,9 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
                            : QStringLiteral("tornWindow-") + m_state.windowId.text());
     setWindowTitle(QStringLiteral("Quorlin"));
     setAcceptDrops(false);
-    resize(1100, 720);
+    resize(1400, 900);
     buildRow();
     buildOverlays();
-    installShortcuts();
     connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
             [this](const QString &name, const QVariantMap &userInfo) { settingsEventPosted(name, userInfo); });
 
@@ -435,16 +433,6 @@ void MainWindow::settingsEventPosted(const QString &name, const QVariantMap &use
     openSettings(page);
 }
 
-void MainWindow::installShortcuts()
-{
-    auto *settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
-    connect(settingsKey, &QShortcut::activated, this, [this] { openSettings(); });
-    for (const QKeySequence &keys : app::ShortcutCatalogue::shortcuts().bindings()) {
-        auto *sheetKey = new QShortcut(keys, this);
-        connect(sheetKey, &QShortcut::activated, this, [this] { setShowShortcuts(true); });
-    }
-}
-
 QWidget *MainWindow::dropTarget() const { return m_drop; }
 QWidget *MainWindow::settingsLayer() const { return m_settings; }
 QWidget *MainWindow::paletteLayer() const { return m_palette; }
@@ -459,20 +447,35 @@ QList<QWidget *> MainWindow::overlays() const
     return {m_drop, m_toastHost, m_settings, m_palette, m_shortcuts, m_tour, m_undoSlot, m_gate};
 }
 
+void MainWindow::setMenuBar(QMenuBar *bar)
+{
+    m_menuBar = bar;
+    // A child added after the window was shown stays hidden until told otherwise, and a hidden
+    // bar's shortcuts do not work.
+    bar->show();
+    layoutOverlays();
+}
+
 void MainWindow::layoutOverlays()
 {
-    m_row->setGeometry(rect());
+    // A menu bar the desktop shows itself takes no room in the window.
+    const int menuHeight = m_menuBar && !m_menuBar->isNativeMenuBar() ? m_menuBar->sizeHint().height() : 0;
+    if (m_menuBar)
+        m_menuBar->setGeometry(0, 0, width(), menuHeight);
+    const QRect content = rect().adjusted(0, menuHeight, 0, 0);
+    m_row->setGeometry(content);
     for (QWidget *overlay : overlays())
         if (overlay != m_toastHost)
-            overlay->setGeometry(rect());
+            overlay->setGeometry(content);
     // The settings page covers everything but the resize handle, which keeps resizing.
     updateSettingsMask();
-    const auto placeCardIn = [this](QWidget *layer, int top) {
+    const auto placeCardIn = [](QWidget *layer, int top) {
         for (QObject *child : layer->children())
             if (auto *card = qobject_cast<QWidget *>(child)) {
-                const QSize size(std::min({560, width() - 40, card->maximumWidth()}), card->sizeHint().height());
-                const int y = top >= 0 ? top : (height() - size.height()) / 2;
-                card->setGeometry(QRect(QPoint((width() - size.width()) / 2, y), size));
+                const QSize size(std::min({560, layer->width() - 40, card->maximumWidth()}),
+                                 card->sizeHint().height());
+                const int y = top >= 0 ? top : (layer->height() - size.height()) / 2;
+                card->setGeometry(QRect(QPoint((layer->width() - size.width()) / 2, y), size));
             }
     };
     placeCardIn(m_palette, paletteTop);

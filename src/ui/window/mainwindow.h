@@ -15,6 +15,7 @@
 #include <optional>
 
 class QLabel;
+class QMenuBar;
 class QVBoxLayout;
 class QMessageBox;
 
@@ -111,6 +112,10 @@ public:
     // call, so an older timer never hides a newer message.
     void showStatusToast(const QString &message, design::QuorlinToast::Kind kind);
 
+    // Puts bar (a child of this window) along the top, above the content and the overlays.
+    void setMenuBar(QMenuBar *bar);
+    QMenuBar *menuBar() const { return m_menuBar; }
+
     void setDragOver(bool over);
     // Opening with a query fills the palette's field for this one opening.
     void setShowPalette(bool show, const QString &query = {});
@@ -205,8 +210,6 @@ private:
     void syncShortcutSheet(bool shown);
     // "openSettings" {section}: the receiving window opens settings on that page.
     void settingsEventPosted(const QString &name, const QVariantMap &userInfo);
-    // Ctrl+, opens settings; the catalogue's sheet shortcut shows the shortcut sheet.
-    void installShortcuts();
 
     MainWindowState m_state;
     platform::DelayedCalls &m_calls;
@@ -218,6 +221,7 @@ private:
     bool m_damageShown = false;
     std::shared_ptr<platform::DelayedCalls::Call> m_toastHide;
 
+    QMenuBar *m_menuBar = nullptr;
     QWidget *m_row = nullptr;
     QWidget *m_sidebar = nullptr;
     ModelStatusIndicator *m_indicator = nullptr;

@@ -22,6 +22,7 @@
 #include "storage/databasequeue.h"
 #include "storage/sqlconnection.h"
 #include "ui/window/windowfixture.h"
+#include "ui/window/windowmanager.h"
 #include "platform/settings.h"
 #include "capture/composerdrafts.h"
 #include "workspace/apptab.h"
@@ -37,6 +38,8 @@
 #include <QHBoxLayout>
 #include <QEnterEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPainter>
 #include <QPlainTextEdit>
@@ -323,6 +326,48 @@ TEST_F(MainWindowScreenshotsTest, PanesInBothSchemes)
         quorlin::test::checkAndSaveShot(box->grab().toImage(), QStringLiteral("panes-close-draft"), scheme);
         box->reject();
         QCoreApplication::processEvents();
+    }
+}
+
+// The main window as the program opens it, with its File menu open: the menu drawn over the
+// window where it drops down.
+TEST_F(MainWindowScreenshotsTest, FileMenuInBothSchemes)
+{
+    m_keychain.storeSession();
+    platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().apply(mode);
+        const QString scheme =
+            mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
+        SCOPED_TRACE(scheme.toStdString());
+        WindowManager::Setup windowSetup;
+        windowSetup.workspace = &space();
+        windowSetup.appState = &state();
+        windowSetup.calls = &m_calls;
+        windowSetup.quit = [] {};
+        windowSetup.isTrayAvailable = [] { return false; };
+        WindowManager windows(std::move(windowSetup));
+        MainWindow *main = windows.mainWindow();
+        main->resize(1000, 640);
+        windows.showMainWindow();
+        QCoreApplication::processEvents();
+        QMenuBar *bar = main->menuBar();
+        ASSERT_TRUE(bar);
+        QAction *file = bar->actions().value(1);
+        ASSERT_TRUE(file && file->menu());
+        bar->setActiveAction(file);
+        QCoreApplication::processEvents();
+        QMenu *menu = file->menu();
+        ASSERT_TRUE(menu->isVisible());
+
+        QImage picture = main->grab().toImage();
+        {
+            QPainter painter(&picture);
+            painter.drawPixmap(main->mapFromGlobal(menu->pos()), menu->grab());
+        }
+        menu->hide();
+        EXPECT_TRUE(QRect(QPoint(), main->size()).contains(QRect(main->mapFromGlobal(menu->pos()), menu->size())));
+        quorlin::test::checkAndSaveShot(picture, QStringLiteral("window-file-menu"), scheme);
     }
 }
 
