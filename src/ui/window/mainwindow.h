@@ -16,6 +16,7 @@
 #include <optional>
 
 class QLabel;
+class QMenuBar;
 class QVBoxLayout;
 class QMessageBox;
 
@@ -47,6 +48,7 @@ class GoogleSignInButton;
 class OverlayLayer;
 class PaneTreeView;
 class RouteOpener;
+class ScreenFactory;
 class TabBar;
 class UndoNotice;
 class WindowRelays;
@@ -115,6 +117,10 @@ public:
     // call, so an older timer never hides a newer message.
     void showStatusToast(const QString &message, design::QuorlinToast::Kind kind);
 
+    // Puts bar (a child of this window) along the top, above the content and the overlays.
+    void setMenuBar(QMenuBar *bar);
+    QMenuBar *menuBar() const { return m_menuBar; }
+
     void setDragOver(bool over);
     // Opening with a query fills the palette's field for this one opening.
     void setShowPalette(bool show, const QString &query = {});
@@ -140,7 +146,8 @@ public:
     QWidget *resizeHandle() const { return m_handle; }
     QWidget *panes() const { return m_panes; }
     QLabel *paneTitle() const { return m_paneTitle; }
-    TabBar *tabBar() const { return m_tabBar; }
+    // The active pane's tab bar; null without one.
+    TabBar *tabBar() const;
     PaneTreeView *paneTree() const { return m_paneTree; }
     ModelStatusIndicator *modelStatusIndicator() const { return m_indicator; }
     QWidget *dropTarget() const;
@@ -182,6 +189,8 @@ protected:
 public:
     // Called with every move and resize, for the screen-window adapter's last frame.
     std::function<void()> onGeometryChange;
+    // Shows the window a tab of this window was torn off into (the window manager's).
+    std::function<void(const workspace::WindowId &)> onOpenWindow;
 
 private:
     void buildRow();
@@ -190,8 +199,9 @@ private:
     void runStartTasks();
     void refresh();
     void refreshPaneTitle();
-    void refreshTabBar(workspace::PaneTabs *pane);
     void installTabCommands();
+    // The catalogue's toggleSidebar keys collapse and open the sidebar.
+    void installSidebarKeys();
     void setShowOnboarding(bool show);
     void storedValueChanged(const QString &key);
     void authStateChanged();
@@ -209,8 +219,6 @@ private:
     void syncShortcutSheet(bool shown);
     // "openSettings" {section}: the receiving window opens settings on that page.
     void settingsEventPosted(const QString &name, const QVariantMap &userInfo);
-    // Ctrl+, opens settings; the catalogue's sheet shortcut shows the shortcut sheet.
-    void installShortcuts();
 
     MainWindowState m_state;
     platform::DelayedCalls &m_calls;
@@ -222,6 +230,7 @@ private:
     bool m_damageShown = false;
     std::shared_ptr<platform::DelayedCalls::Call> m_toastHide;
 
+    QMenuBar *m_menuBar = nullptr;
     QWidget *m_row = nullptr;
     sidebar::SidebarLayout *m_sidebarLayout = nullptr; // child
     sidebar::SidebarFrame *m_sidebar = nullptr;
@@ -232,8 +241,7 @@ private:
     QWidget *m_handle = nullptr;
     QWidget *m_panes = nullptr;
     QLabel *m_paneTitle = nullptr;
-    TabBar *m_tabBar = nullptr;
-    workspace::PaneId m_tabBarPane;
+    std::unique_ptr<ScreenFactory> m_screens;
     PaneTreeView *m_paneTree = nullptr;
     QMetaObject::Connection m_paneGroup;
 

@@ -14,6 +14,7 @@
 #include "ui/sidebar/sidebartabs.h"
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/routeopener.h"
+#include "ui/window/tabbar.h"
 #include "ui/window/windowfixture.h"
 #include "workspace/apptab.h"
 #include "workspace/tabgroup.h"
@@ -136,12 +137,16 @@ TEST_F(SidebarWindowTest, EveryMainWindowCarriesTheFrameWithItsTabsAndStatus)
     EXPECT_TRUE(rowOf(memo.id)->isActive());
     EXPECT_FALSE(rowOf(filed.id)->isActive());
 
-    // The toggle in the tab bar and the catalogue's keys collapse the sidebar.
+    // The toggle sits in the first pane's tab bar and collapses and opens the sidebar.
     design::AppTheme::setInstantAnimations(true);
-    main->sidebarLayout().toggle();
+    ASSERT_TRUE(main->tabBar());
+    auto *toggle = main->tabBar()->findChild<SidebarToggleButton *>();
+    ASSERT_TRUE(toggle);
+    toggle->click();
     QCoreApplication::processEvents();
     EXPECT_FALSE(frame->isVisible());
-    main->sidebarLayout().toggle();
+    EXPECT_EQ(toggle->toolTip(), QStringLiteral("사이드바 펴기"));
+    toggle->click();
     QCoreApplication::processEvents();
     EXPECT_TRUE(frame->isVisible());
 
