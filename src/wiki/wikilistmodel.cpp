@@ -15,7 +15,6 @@
 #include "wiki/wikilistsections.h"
 #include "wiki/wikisimilarity.h"
 
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QThreadPool>
 
@@ -385,11 +384,10 @@ void WikiListModel::merge(const LintSuggestion &suggestion)
             auto merged = storage::WikiMerge(repository).merge(secondary, primary);
             if (merged) {
                 // The data changed whether or not the page is still open.
+                // Nobody waits for the re-synthesis, which asks the model and may take long.
                 if (resynthesize)
-                    QMetaObject::invokeMethod(
-                        QCoreApplication::instance(),
-                        [resynthesize, primary, added = merged.value()] { resynthesize(primary, added); },
-                        Qt::QueuedConnection);
+                    QThreadPool::globalInstance()->start(
+                        [resynthesize, primary, added = merged.value()] { resynthesize(primary, added); });
                 if (post)
                     post(events::wikiUpdated);
             }

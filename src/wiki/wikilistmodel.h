@@ -57,7 +57,8 @@ public:
         // "새 탭에서 열기": the page's route in a new tab.
         std::function<void(const storage::Wiki &)> openInNewTab;
         // Re-synthesizes the kept page after a merge with the memos it gained, without
-        // overriding hand edits; unset while the application has no re-synthesizer.
+        // overriding hand edits; unset while the application has no re-synthesizer. Runs on
+        // the global thread pool and may block there.
         std::function<void(const QString &wikiId, const QStringList &addedMemoIds)> resynthesize;
         // Takes the folder another screen asked the list to show, once.
         std::function<std::optional<QString>()> takePendingFolder;
