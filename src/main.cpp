@@ -131,7 +131,8 @@ int main(int argc, char *argv[])
     windowSetup.databaseDamageFound = started->databaseDamageFound;
     ui::window::WindowManager windows(std::move(windowSetup));
     // Closing the main window only hides it, so the program lives on until it is told to quit
-    // (not when the last torn-off window closes behind a hidden main window).
+    // (not when the last torn-off window closes behind a hidden main window); without a tray to
+    // bring it back, the window manager quits once no window is left.
     QApplication::setQuitOnLastWindowClosed(false);
     windows.showMainWindow();
     delegate.takeLinks(relay, QApplication::arguments());

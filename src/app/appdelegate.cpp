@@ -15,7 +15,6 @@
 
 #include <QGuiApplication>
 #include <QUrl>
-#include <QWindow>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quorlin::app {
@@ -103,16 +102,9 @@ void AppDelegate::handleUrl(const QString &link)
 void AppDelegate::handleReopen()
 {
     Q_ASSERT(isGuiThread());
-    const QWindowList windows = QGuiApplication::topLevelWindows();
-    for (QWindow *window : windows) {
-        if (window->isVisible()) {
-            logInfo(QStringLiteral("Another start asked to show Quorlin: raising its window"));
-            window->raise();
-            window->requestActivate();
-            return;
-        }
-    }
-    logInfo(QStringLiteral("Another start asked to show Quorlin: opening the main window"));
+    // Always the main window: a visible capture popup, toast or torn-off window is not what the
+    // user asked for by starting the program again.
+    logInfo(QStringLiteral("Another start asked to show Quorlin: showing the main window"));
     platform::EventBus::instance().post(events::openMemoryWindow);
 }
 
@@ -120,7 +112,7 @@ void AppDelegate::takeLinks(LinkRelay &relay, const QStringList &arguments)
 {
     connect(&relay, &LinkRelay::linkReceived, this,
             [this](const QUrl &link) { handleUrl(link.toString(QUrl::FullyEncoded)); });
-    connect(&relay, &LinkRelay::showRequested, this, &AppDelegate::handleReopen);
+    connect(&relay, &LinkRelay::activateRequested, this, &AppDelegate::handleReopen);
     if (const std::optional<QString> link = LinkRelay::linkArgument(arguments))
         handleUrl(*link);
 }

@@ -92,9 +92,9 @@ public:
     // unless the onboarding is shown (it shows the sign-in itself), the account settings are
     // requested and "openMemoryWindow" is posted. A text that is no URL logs one line only.
     void handleUrl(const QString &link);
-    // Another start of the program asked this one to show itself (the desktop's reopen): a
-    // visible window of the program is raised and activated; with none, "openMemoryWindow" is
-    // posted, which the tray answers by opening the main window. Logged either way.
+    // Another start of the program asked this one to show itself (the desktop's reopen): posts
+    // "openMemoryWindow", which the window manager answers by showing, raising and activating
+    // the main window, whatever else is on screen. Logged.
     void handleReopen();
     // Every link and show request relay receives from now on, and the first "quorlin:"
     // argument of this start.

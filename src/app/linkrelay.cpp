@@ -131,10 +131,10 @@ void LinkRelay::readLink(QLocalSocket *socket)
     }
     const QByteArray line = socket->readLine(maxLinkBytes + 2).trimmed();
     const QString text = QString::fromUtf8(line);
-    if (text == showRequest) {
+    if (text == activateRequest) {
         socket->write(acceptedAnswer);
         socket->disconnectFromServer();
-        Q_EMIT showRequested();
+        Q_EMIT activateRequested();
         return;
     }
     const QUrl link(text, QUrl::StrictMode);
@@ -178,7 +178,7 @@ LinkRelay::Delivery LinkRelay::sendToRunningInstance(const QString &request,
 std::optional<int> LinkRelay::becomeInstanceOrHandOver(LinkRelay &relay,
                                                       const QStringList &arguments, int waitMsecs)
 {
-    const QString request = linkArgument(arguments).value_or(QString(showRequest));
+    const QString request = linkArgument(arguments).value_or(QString(activateRequest));
     const QDeadlineTimer deadline(waitMsecs);
     while (true) {
         switch (relay.listen()) {
@@ -192,7 +192,7 @@ std::optional<int> LinkRelay::becomeInstanceOrHandOver(LinkRelay &relay,
         }
         switch (sendToRunningInstance(request, relay.m_serverName)) {
         case Delivery::accepted:
-            logInfo(request == showRequest ? QStringLiteral("Quorlin is already running: asked it to show itself")
+            logInfo(request == activateRequest ? QStringLiteral("Quorlin is already running: asked it to show itself")
                                            : QStringLiteral("Quorlin is already running: handed the link over"));
             return 0;
         case Delivery::refused:

@@ -18,7 +18,7 @@ namespace quorlin::app {
 // the running instance through a local socket and ends: a "quorlin:" link when it was given one
 // (the desktop entry registers the program as the handler of "x-scheme-handler/quorlin", so the
 // browser's sign-in callback starts the program again with the link), else the request to show
-// itself (showRequest).
+// and activate its main window (activateRequest).
 //
 // Which process is the instance is decided by a lock file beside the socket, held for the
 // instance's life: two starts at once cannot both win, and the lock of an instance that died
@@ -26,7 +26,7 @@ namespace quorlin::app {
 // socket file it left.
 //
 // The socket lies in the user's runtime folder and only the user may connect. Whatever arrives
-// is still untrusted: only one line of at most maxLinkBytes that is showRequest or parses as a
+// is still untrusted: only one line of at most maxLinkBytes that is activateRequest or parses as a
 // "quorlin:" link is passed on, and a link's receiver (the sign-in controller) checks the link
 // itself. Every line gets an answer, "ok" or "refused", so a later start always knows that an
 // instance is running.
@@ -37,8 +37,9 @@ class LinkRelay : public QObject {
 
 public:
     static constexpr qint64 maxLinkBytes = 8 * 1024;
-    // The line a start without a link sends: the running instance is to show itself.
-    static constexpr QLatin1String showRequest{"show"};
+    // The line a start without a link sends: the running instance is to show and activate its
+    // main window.
+    static constexpr QLatin1String activateRequest{"activate"};
 
     explicit LinkRelay(QString serverName = defaultServerName(), QObject *parent = nullptr);
     ~LinkRelay() override;
@@ -68,12 +69,12 @@ public:
     enum class Delivery {
         accepted,   // the running instance took the request
         refused,    // the running instance answered that it will not take it (neither
-                    // showRequest nor a valid "quorlin:" link, or longer than maxLinkBytes)
+                    // activateRequest nor a valid "quorlin:" link, or longer than maxLinkBytes)
         noInstance, // nobody listens: this start is the only instance
         unanswered, // an instance listens but gave no answer in time
     };
 
-    // The later start's half: delivers request (a link or showRequest) to the running instance.
+    // The later start's half: delivers request (a link or activateRequest) to the running instance.
     // With any outcome but noInstance an instance is already running, and a start that carried
     // on would be a second one beside it. Blocks for at most a few seconds; call it before any
     // window exists.
@@ -83,7 +84,7 @@ public:
     // A start's choice between the two roles, made before it opens anything: becomes the running
     // instance through relay (none: carry on; also when the lock or the socket cannot be made, so
     // that a system without a usable runtime folder still starts, as before), or hands its
-    // request (the first "quorlin:" argument, else showRequest) to the instance that holds the
+    // request (the first "quorlin:" argument, else activateRequest) to the instance that holds the
     // lock and answers the exit status of this start: 0 when the instance took the request,
     // 1 when it refused or did not answer. An instance that holds the lock but does not listen
     // is starting or ending: the start waits up to waitMsecs for it to answer or let go.
@@ -95,7 +96,7 @@ Q_SIGNALS:
     // A link of the "quorlin" scheme that another start of the program handed over.
     void linkReceived(const QUrl &link);
     // Another start of the program, given no link, asked the instance to show itself.
-    void showRequested();
+    void activateRequested();
 
 private:
     void acceptConnections();

@@ -367,9 +367,9 @@ TEST_F(AppDelegateTest, RelayedAndArgumentLinksReachTheSignIn)
     EXPECT_EQ(state->accountRequests, 2);
 }
 
-// A later start's request to show the program: relayed to the delegate, which opens the main
-// window while none is visible and otherwise brings the visible one forward.
-TEST_F(AppDelegateTest, AShowRequestOfALaterStartOpensTheMainWindowWhenNoneIsVisible)
+// A later start's "activate" line: relayed to the delegate, which asks for the main window
+// whether or not another window (a capture popup, a toast) is on screen.
+TEST_F(AppDelegateTest, AnActivateLineOfALaterStartAsksForTheMainWindow)
 {
     makeDelegate();
     const QString name = QDir(tempPath()).filePath(QStringLiteral("links"));
@@ -386,21 +386,20 @@ TEST_F(AppDelegateTest, AShowRequestOfALaterStartOpensTheMainWindowWhenNoneIsVis
     test::LogCapture log;
 
     std::future<LinkRelay::Delivery> sent = std::async(std::launch::async, [name] {
-        return LinkRelay::sendToRunningInstance(QString(LinkRelay::showRequest), name);
+        return LinkRelay::sendToRunningInstance(QString(LinkRelay::activateRequest), name);
     });
     ASSERT_TRUE(QTest::qWaitFor([&] { return opens() == 1; }, 60000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
     EXPECT_EQ(sent.get(), LinkRelay::Delivery::accepted);
-    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Another start asked to show Quorlin: opening the main window")), 1);
     EXPECT_EQ(state->accountRequests, 0);
 
-    QWidget window;
-    window.show();
+    QWidget popup(nullptr, Qt::Tool);
+    popup.show();
     delegate->handleReopen();
     QTest::qWait(0);
-    EXPECT_EQ(opens(), 1);
-    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Another start asked to show Quorlin: raising its window")), 1);
+    EXPECT_EQ(opens(), 2);
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Another start asked to show Quorlin: showing the main window")), 2);
 }
 
 } // namespace

@@ -85,10 +85,10 @@ TEST_F(LinkRelayTest, AStartWithoutALinkAsksTheInstanceToShowItself)
 {
     LinkRelay running(serverName());
     ASSERT_EQ(running.listen(), Listening::listening);
-    QSignalSpy shows(&running, &LinkRelay::showRequested);
+    QSignalSpy shows(&running, &LinkRelay::activateRequested);
     QSignalSpy links(&running, &LinkRelay::linkReceived);
 
-    EXPECT_EQ(sendFromSecondStart(QString(LinkRelay::showRequest)), Delivery::accepted);
+    EXPECT_EQ(sendFromSecondStart(QString(LinkRelay::activateRequest)), Delivery::accepted);
     ASSERT_TRUE(shows.count() == 1 || shows.wait(60000));
     EXPECT_EQ(links.count(), 0);
 }
@@ -100,7 +100,7 @@ TEST_F(LinkRelayTest, ALaterStartHandsItsRequestOverAndEnds)
     LinkRelay first(serverName());
     EXPECT_EQ(LinkRelay::becomeInstanceOrHandOver(first, {QStringLiteral("quorlin")}), std::nullopt);
     ASSERT_TRUE(first.isListening());
-    QSignalSpy shows(&first, &LinkRelay::showRequested);
+    QSignalSpy shows(&first, &LinkRelay::activateRequested);
     QSignalSpy links(&first, &LinkRelay::linkReceived);
 
     const struct {
@@ -154,13 +154,18 @@ TEST_F(LinkRelayTest, OnlyQuorlinLinksArePassedOn)
     LinkRelay running(serverName());
     ASSERT_EQ(running.listen(), Listening::listening);
     QSignalSpy received(&running, &LinkRelay::linkReceived);
+    QSignalSpy activations(&running, &LinkRelay::activateRequested);
 
-    // Every line is answered, so a second start never takes itself for the only instance.
+    // Every line is answered, so a second start never takes itself for the only instance. A line
+    // that is neither "activate" nor a link shows nothing.
     const struct {
         QString link;
         Delivery expected;
     } cases[] = {
         {QStringLiteral("https://example.com/?code=1"), Delivery::refused},
+        {QStringLiteral("show"), Delivery::refused},
+        {QStringLiteral("Activate"), Delivery::refused},
+        {QStringLiteral("activate now"), Delivery::refused},
         {QStringLiteral("quorlin://auth/callback?code=%zz bad"), Delivery::refused},
         {QStringLiteral("quorlin:") + QString(10 * 1024, QLatin1Char('a')), Delivery::refused},
         {QStringLiteral("quorlin:") + QString(LinkRelay::maxLinkBytes - 8, QLatin1Char('a')),
@@ -174,6 +179,7 @@ TEST_F(LinkRelayTest, OnlyQuorlinLinksArePassedOn)
     ASSERT_TRUE(received.count() == 2 || received.wait(60000));
     EXPECT_EQ(received.count(), 2);
     EXPECT_EQ(received.at(1).at(0).toUrl(), QUrl(QStringLiteral("quorlin://auth/callback?code=ok")));
+    EXPECT_EQ(activations.count(), 0);
 }
 
 // Another sender than the program's own second start: a line that never ends within the cap is

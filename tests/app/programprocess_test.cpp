@@ -153,12 +153,16 @@ TEST_F(ProgramProcessTest, ALaterStartHandsOverToTheRunningInstanceAndEnds)
     const struct {
         const char *name;
         QStringList arguments;
+        int status;
         const char *handedOver;  // the later start's line
         const char *instanceLog; // what the running instance made of it
     } cases[] = {
-        {"no argument", {}, "asked it to show itself", "Another start asked to show Quorlin"},
-        {"a sign-in link", {QStringLiteral("quorlin://auth/callback?error=denied")},
+        {"no argument", {}, 0, "asked it to show itself",
+         "Another start asked to show Quorlin: showing the main window"},
+        {"a sign-in link", {QStringLiteral("quorlin://auth/callback?error=denied")}, 0,
          "handed the link over", "URL 수신: quorlin://auth"},
+        {"a link that does not parse", {QStringLiteral("quorlin://auth/callback?code=%zz bad")}, 1,
+         "refused the request", "Link relay refused a message that is not a quorlin link"},
     };
     // A data root of its own: whatever a later start opened or created would show there.
     const QString laterRoot = path(QStringLiteral("later"));
@@ -167,7 +171,7 @@ TEST_F(ProgramProcessTest, ALaterStartHandsOverToTheRunningInstanceAndEnds)
         const std::unique_ptr<QProcess> later = start(laterRoot, c.arguments);
         QByteArray laterOutput;
         ASSERT_TRUE(waitForEnd(*later, laterOutput)) << laterOutput.toStdString();
-        EXPECT_EQ(later->exitCode(), 0) << laterOutput.toStdString();
+        EXPECT_EQ(later->exitCode(), c.status) << laterOutput.toStdString();
         EXPECT_TRUE(laterOutput.contains(c.handedOver)) << laterOutput.toStdString();
         EXPECT_FALSE(QFileInfo::exists(laterRoot)) << laterOutput.toStdString();
         EXPECT_TRUE(waitForOutput(*first, firstOutput, c.instanceLog)) << firstOutput.toStdString();

@@ -1,7 +1,6 @@
 #include "ui/window/mainwindow.h"
 
 #include "app/appstate.h"
-#include "app/shortcutcatalogue.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/threading.h"
@@ -16,7 +15,11 @@
 #include "ui/window/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/panearea.h"
+#include "ui/window/paneview.h"
 #include "ui/window/routeopener.h"
+#include "ui/window/screenfactory.h"
+#include "storage/appdatabase.h"
+#include "workspace/tabtitle.h"
 #include "ui/window/tabbar.h"
 #include "ui/window/tabcommands.h"
 #include "workspace/workspace.h"
@@ -30,13 +33,13 @@
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
-#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -195,10 +198,9 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
                            : QStringLiteral("tornWindow-") + m_state.windowId.text());
     setWindowTitle(QStringLiteral("Quorlin"));
     setAcceptDrops(false);
-    resize(1100, 720);
+    resize(1400, 900);
     buildRow();
     buildOverlays();
-    installShortcuts();
     connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
             [this](const QString &name, const QVariantMap &userInfo) { settingsEventPosted(name, userInfo); });
 
@@ -273,7 +275,21 @@ void MainWindow::buildPaneTree(QVBoxLayout *column)
 {
     // The active tab's title stays readable for the window's own use, but the panes draw it now.
     m_paneTitle->hide();
-    m_paneTree = new PaneTreeView(m_state.windowTabs, m_state.workspace, m_state.windowId, m_panes);
+    m_screens = std::make_unique<ScreenFactory>();
+    registerScreens(*m_screens);
+    PaneServices services;
+    services.appState = m_state.appState;
+    services.screens = m_screens.get();
+    services.lookups = workspace::databaseTitleLookups(m_state.appState->database().dbQueue());
+    services.showToast = [this](const QString &message, design::QuorlinToast::Kind kind) {
+        showStatusToast(message, kind);
+    };
+    services.openWindow = [this](const workspace::WindowId &id) {
+        if (onOpenWindow)
+            onOpenWindow(id);
+    };
+    m_paneTree = new PaneTreeView(m_state.windowTabs, m_state.workspace, m_state.windowId, m_panes,
+                                  std::move(services));
     column->addWidget(m_paneTree, 1);
 }
 
@@ -417,16 +433,6 @@ void MainWindow::settingsEventPosted(const QString &name, const QVariantMap &use
     openSettings(page);
 }
 
-void MainWindow::installShortcuts()
-{
-    auto *settingsKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma), this);
-    connect(settingsKey, &QShortcut::activated, this, [this] { openSettings(); });
-    for (const QKeySequence &keys : app::ShortcutCatalogue::shortcuts().bindings()) {
-        auto *sheetKey = new QShortcut(keys, this);
-        connect(sheetKey, &QShortcut::activated, this, [this] { setShowShortcuts(true); });
-    }
-}
-
 QWidget *MainWindow::dropTarget() const { return m_drop; }
 QWidget *MainWindow::settingsLayer() const { return m_settings; }
 QWidget *MainWindow::paletteLayer() const { return m_palette; }
@@ -441,20 +447,35 @@ QList<QWidget *> MainWindow::overlays() const
     return {m_drop, m_toastHost, m_settings, m_palette, m_shortcuts, m_tour, m_undoSlot, m_gate};
 }
 
+void MainWindow::setMenuBar(QMenuBar *bar)
+{
+    m_menuBar = bar;
+    // A child added after the window was shown stays hidden until told otherwise, and a hidden
+    // bar's shortcuts do not work.
+    bar->show();
+    layoutOverlays();
+}
+
 void MainWindow::layoutOverlays()
 {
-    m_row->setGeometry(rect());
+    // A menu bar the desktop shows itself takes no room in the window.
+    const int menuHeight = m_menuBar && !m_menuBar->isNativeMenuBar() ? m_menuBar->sizeHint().height() : 0;
+    if (m_menuBar)
+        m_menuBar->setGeometry(0, 0, width(), menuHeight);
+    const QRect content = rect().adjusted(0, menuHeight, 0, 0);
+    m_row->setGeometry(content);
     for (QWidget *overlay : overlays())
         if (overlay != m_toastHost)
-            overlay->setGeometry(rect());
+            overlay->setGeometry(content);
     // The settings page covers everything but the resize handle, which keeps resizing.
     updateSettingsMask();
-    const auto placeCardIn = [this](QWidget *layer, int top) {
+    const auto placeCardIn = [](QWidget *layer, int top) {
         for (QObject *child : layer->children())
             if (auto *card = qobject_cast<QWidget *>(child)) {
-                const QSize size(std::min({560, width() - 40, card->maximumWidth()}), card->sizeHint().height());
-                const int y = top >= 0 ? top : (height() - size.height()) / 2;
-                card->setGeometry(QRect(QPoint((width() - size.width()) / 2, y), size));
+                const QSize size(std::min({560, layer->width() - 40, card->maximumWidth()}),
+                                 card->sizeHint().height());
+                const int y = top >= 0 ? top : (layer->height() - size.height()) / 2;
+                card->setGeometry(QRect(QPoint((layer->width() - size.width()) / 2, y), size));
             }
     };
     placeCardIn(m_palette, paletteTop);
@@ -502,7 +523,6 @@ void MainWindow::refreshPaneTitle()
                               &MainWindow::refreshPaneTitle);
     const auto tab = pane ? pane->group().activeTab() : std::nullopt;
     m_paneTitle->setText(tab ? tab->title : QString());
-    refreshTabBar(pane);
 }
 
 // The tab commands act in this window only while it is key and nothing covers it.
@@ -526,42 +546,12 @@ void MainWindow::installTabCommands()
     new TabCommands(std::move(actions), this);
 }
 
-// The active pane's tab bar above the pane title, until pane views mount one bar per pane.
-void MainWindow::refreshTabBar(workspace::PaneTabs *pane)
+TabBar *MainWindow::tabBar() const
 {
-    workspace::Workspace *space = m_state.workspace;
-    // Old bars go later: a change usually comes from a click inside one.
-    const auto dropBar = [this] {
-        if (m_tabBar) {
-            m_tabBar->hide();
-            std::exchange(m_tabBar, nullptr)->deleteLater();
-        }
-    };
-    if (!pane || !space) {
-        dropBar();
-        return;
-    }
-    const workspace::PaneId id = m_state.windowTabs->activePane();
-    if (!m_tabBar || m_tabBarPane != id) {
-        dropBar();
-        TabBar::Callbacks callbacks;
-        callbacks.onSelect = [this](const QUuid &tab) {
-            if (auto *active = m_state.windowTabs->activePaneTabs())
-                active->changeGroup([&](workspace::TabGroup &group) {
-                    if (group.indexOf(tab) >= 0)
-                        group.activeId = tab;
-                });
-        };
-        callbacks.onClose = [this, space, id](const QUuid &tab) {
-            space->closeTab(tab, m_state.windowId, id);
-        };
-        callbacks.onNew = [this, space] { space->newTab(m_state.windowId); };
-        m_tabBar = new TabBar(space, id, m_state.windowId, true, std::move(callbacks), m_panes);
-        m_tabBarPane = id;
-        static_cast<QVBoxLayout *>(m_panes->layout())->insertWidget(0, m_tabBar);
-    }
-    m_tabBar->setTabs(pane->group().tabs, pane->group().activeId.value_or(QUuid::createUuid()),
-                      m_state.windowTabs->panes().size() > 1);
+    const PaneView *pane = m_paneTree && m_state.windowTabs
+                               ? m_paneTree->paneView(m_state.windowTabs->activePane())
+                               : nullptr;
+    return pane ? pane->tabBar() : nullptr;
 }
 
 void MainWindow::showStatusToast(const QString &message, design::QuorlinToast::Kind kind)

@@ -15,6 +15,7 @@
 #include <optional>
 
 class QLabel;
+class QMenuBar;
 class QVBoxLayout;
 class QMessageBox;
 
@@ -42,6 +43,7 @@ class GoogleSignInButton;
 class OverlayLayer;
 class PaneTreeView;
 class RouteOpener;
+class ScreenFactory;
 class TabBar;
 class UndoNotice;
 class WindowRelays;
@@ -110,6 +112,10 @@ public:
     // call, so an older timer never hides a newer message.
     void showStatusToast(const QString &message, design::QuorlinToast::Kind kind);
 
+    // Puts bar (a child of this window) along the top, above the content and the overlays.
+    void setMenuBar(QMenuBar *bar);
+    QMenuBar *menuBar() const { return m_menuBar; }
+
     void setDragOver(bool over);
     // Opening with a query fills the palette's field for this one opening.
     void setShowPalette(bool show, const QString &query = {});
@@ -134,7 +140,8 @@ public:
     QWidget *resizeHandle() const { return m_handle; }
     QWidget *panes() const { return m_panes; }
     QLabel *paneTitle() const { return m_paneTitle; }
-    TabBar *tabBar() const { return m_tabBar; }
+    // The active pane's tab bar; null without one.
+    TabBar *tabBar() const;
     PaneTreeView *paneTree() const { return m_paneTree; }
     ModelStatusIndicator *modelStatusIndicator() const { return m_indicator; }
     QWidget *dropTarget() const;
@@ -176,6 +183,8 @@ protected:
 public:
     // Called with every move and resize, for the screen-window adapter's last frame.
     std::function<void()> onGeometryChange;
+    // Shows the window a tab of this window was torn off into (the window manager's).
+    std::function<void(const workspace::WindowId &)> onOpenWindow;
 
 private:
     void buildRow();
@@ -184,7 +193,6 @@ private:
     void runStartTasks();
     void refresh();
     void refreshPaneTitle();
-    void refreshTabBar(workspace::PaneTabs *pane);
     void installTabCommands();
     void setShowOnboarding(bool show);
     void storedValueChanged(const QString &key);
@@ -202,8 +210,6 @@ private:
     void syncShortcutSheet(bool shown);
     // "openSettings" {section}: the receiving window opens settings on that page.
     void settingsEventPosted(const QString &name, const QVariantMap &userInfo);
-    // Ctrl+, opens settings; the catalogue's sheet shortcut shows the shortcut sheet.
-    void installShortcuts();
 
     MainWindowState m_state;
     platform::DelayedCalls &m_calls;
@@ -215,14 +221,14 @@ private:
     bool m_damageShown = false;
     std::shared_ptr<platform::DelayedCalls::Call> m_toastHide;
 
+    QMenuBar *m_menuBar = nullptr;
     QWidget *m_row = nullptr;
     QWidget *m_sidebar = nullptr;
     ModelStatusIndicator *m_indicator = nullptr;
     QWidget *m_handle = nullptr;
     QWidget *m_panes = nullptr;
     QLabel *m_paneTitle = nullptr;
-    TabBar *m_tabBar = nullptr;
-    workspace::PaneId m_tabBarPane;
+    std::unique_ptr<ScreenFactory> m_screens;
     PaneTreeView *m_paneTree = nullptr;
     QMetaObject::Connection m_paneGroup;
 

@@ -1,10 +1,23 @@
 #include "ui/window/screenfactory.h"
 
+#include "platform/settings.h"
 #include "ui/window/recordingstubscreen.h"
 
 #include <QWidget>
 
 namespace quorlin::ui::window {
+
+ScreenPreferences ScreenPreferences::stored()
+{
+    using platform::Settings;
+    ScreenPreferences read;
+    read.chatHintSends = Settings::value(chatHintSendsKey, read.chatHintSends).toInt();
+    read.memoSortOrder = Settings::value(memoSortOrderKey, read.memoSortOrder).toString();
+    read.memoCompactRows = Settings::value(memoCompactRowsKey, read.memoCompactRows).toBool();
+    read.wikiLayout = Settings::value(wikiLayoutKey, read.wikiLayout).toString();
+    read.wikiSort = Settings::value(wikiSortKey, read.wikiSort).toString();
+    return read;
+}
 
 void ScreenFactory::registerScreen(workspace::AppRoute::Kind kind, Builder builder)
 {

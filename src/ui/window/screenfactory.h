@@ -46,6 +46,25 @@ struct ScreenHandlers {
     std::function<void()> dismiss;
 };
 
+// The stored preferences the pane's screens start from, read when the screen is made; each
+// screen writes its own back under the same key.
+struct ScreenPreferences {
+    static inline const QString chatHintSendsKey = QStringLiteral("chatHintSends");
+    static inline const QString memoSortOrderKey = QStringLiteral("memoSortOrder");
+    static inline const QString memoCompactRowsKey = QStringLiteral("memoCompactRows");
+    static inline const QString wikiLayoutKey = QStringLiteral("wikiLayout");
+    static inline const QString wikiSortKey = QStringLiteral("wikiSort");
+
+    int chatHintSends = 0;                             // HomeView
+    QString memoSortOrder = QStringLiteral("captured"); // MemoriesView
+    bool memoCompactRows = false;                      // MemoriesView
+    QString wikiLayout = QStringLiteral("list");        // WikiListView
+    QString wikiSort = QStringLiteral("recent");        // WikiListView
+
+    // The stored values, each key missing giving its default above.
+    static ScreenPreferences stored();
+};
+
 // Everything a screen is built from: the route as shown (a memo read again by id), the back
 // label of detail screens, the handlers, and where it lives. appState and workspace may be null
 // (tests of the pane alone).
@@ -53,6 +72,7 @@ struct ScreenContext {
     workspace::AppRoute route;
     QString backLabel;
     ScreenHandlers handlers;
+    ScreenPreferences preferences;
     app::AppState *appState = nullptr;
     workspace::Workspace *workspace = nullptr;
     workspace::WindowId windowId;

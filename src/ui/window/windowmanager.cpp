@@ -3,13 +3,19 @@
 #include "app/appstate.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "platform/log.h"
 #include "platform/threading.h"
+#include "ui/window/appmenus.h"
+#include "ui/window/apptray.h"
 #include "workspace/sessionlaunch.h"
 #include "workspace/workspace.h"
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QSystemTrayIcon>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace quorlin::ui::window {
 
@@ -56,6 +62,9 @@ WindowManager::WindowManager(Setup setup, QObject *parent)
                               : MainWindow::OpenUrl([](const QUrl &url) { QDesktopServices::openUrl(url); }))
 {
     m_workspace.setScreenWindowList([this] { return m_order.frontToBack(); });
+    m_navigation.setHandler([this](QObject *watched, QEvent *event) {
+        return m_navigationInput.handle(watched, event);
+    });
     connect(&m_workspace, &workspace::Workspace::windowsChanged, this,
             &WindowManager::workspaceWindowsChanged);
     connect(&m_workspace, &workspace::Workspace::pendingReopenChanged, this,
@@ -74,12 +83,20 @@ WindowManager::WindowManager(Setup setup, QObject *parent)
             MainWindow *window = receivingWindow();
             return window && window->isVisible() ? window : nullptr;
         });
+    m_commands.routeRequest = [this](const app::AppRequest &request) { routeRequest(request); };
+    m_commands.hasVisibleMainWindow = [this] { return hasVisibleMainWindow(); };
+    m_commands.openMainWindow = [this] { showMainWindow(); };
+    m_commands.checkForUpdates = std::move(setup.checkForUpdates);
+    m_commands.quit = setup.quit ? std::move(setup.quit) : [] { QCoreApplication::quit(); };
+    const bool hasTray = setup.isTrayAvailable ? setup.isTrayAvailable() : QSystemTrayIcon::isSystemTrayAvailable();
+    m_tray = std::make_unique<AppTray>(m_appState, m_commands, hasTray);
     MainWindow *main = makeWindow(workspace::WindowId::main());
     main->attachDamageCheck(setup.databaseDamageFound);
 }
 
 WindowManager::~WindowManager()
 {
+    m_tray.reset();
     m_workspace.setScreenWindowList({});
     for (const QPointer<MainWindow> &window : std::as_const(m_windows))
         delete window.data();
@@ -117,6 +134,7 @@ MainWindow *WindowManager::makeWindow(const workspace::WindowId &id)
     setup.damagedDatabaseLocation = m_damagedLocation;
     setup.openUrl = m_openUrl;
     auto *window = new MainWindow(std::move(setup));
+    window->setMenuBar(AppMenus::build(m_commands, window));
     m_navigation.install();
     if (id != workspace::WindowId::main())
         window->setAttribute(Qt::WA_DeleteOnClose);
@@ -129,6 +147,7 @@ MainWindow *WindowManager::makeWindow(const workspace::WindowId &id)
     if (const std::optional<QRectF> frame = m_workspace.takePendingFrame(id); frame && !frame->isEmpty())
         window->setGeometry(frame->toRect());
     window->onGeometryChange = [adapter] { adapter->remember(); };
+    window->onOpenWindow = [this](const workspace::WindowId &torn) { openWindow(torn); };
     connect(window, &MainWindow::activated, this, [this, adapter] {
         m_order.activated(adapter);
         // A prompt that found no window to show in is shown once one is active.
@@ -151,6 +170,11 @@ void WindowManager::showMainWindow()
 
 MainWindow *WindowManager::openWindow(const workspace::WindowId &id)
 {
+    // The torn-off group opened without a value shows the main window's entry.
+    if (id.raw.isNull()) {
+        showMainWindow();
+        return mainWindow();
+    }
     MainWindow *window = this->window(id);
     if (!window)
         window = makeWindow(id);
@@ -159,6 +183,28 @@ MainWindow *WindowManager::openWindow(const workspace::WindowId &id)
     window->show();
     window->raise();
     return window;
+}
+
+void WindowManager::routeRequest(const app::AppRequest &request)
+{
+    Q_ASSERT(isGuiThread());
+    m_appState.setPendingRequest(request);
+    if (!hasVisibleMainWindow())
+        showMainWindow();
+}
+
+bool WindowManager::hasVisibleMainWindow() const
+{
+    const QList<MainWindow *> shown = windows();
+    return std::any_of(shown.begin(), shown.end(), [](const MainWindow *window) { return window->isVisible(); });
+}
+
+void WindowManager::quitWhenNothingIsShown()
+{
+    if (m_quitting || (m_tray->icon() && m_tray->icon()->isVisible()) || hasVisibleMainWindow())
+        return;
+    logInfo(QStringLiteral("The last window closed and there is no tray: quitting"));
+    m_commands.quit();
 }
 
 MainWindow *WindowManager::receivingWindow() const
@@ -199,7 +245,10 @@ void WindowManager::workspaceWindowsChanged()
 
 bool WindowManager::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
+    if (event->type() == QEvent::Close && qobject_cast<MainWindow *>(watched)) {
+        // Checked once the close has run: the main window hides itself, a torn-off one goes.
+        QTimer::singleShot(0, this, &WindowManager::quitWhenNothingIsShown);
+    } else if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit) {
         m_quitting = true;
         // Runs only when the quit was refused and the program goes on.
         QTimer::singleShot(0, this, [this] { m_quitting = false; });

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "platform/delayedcalls.h"
+#include "app/apprequest.h"
 #include "storage/databaseerror.h"
 #include "ui/window/changedoriginalprompter.h"
 #include "ui/window/mainwindow.h"
+#include "ui/window/navigationinput.h"
 #include "ui/window/navigationmonitor.h"
+#include "ui/window/shellcommands.h"
 #include "workspace/screenwindoworder.h"
 #include "workspace/windowid.h"
 
@@ -22,6 +25,8 @@ class Workspace;
 
 namespace quorlin::ui::window {
 
+class AppTray;
+
 // Owns the workspace's windows on screen: one MainWindow for WindowId::main() and one for each
 // torn-off window the workspace holds (an id it does not hold opens nothing, and a window whose
 // entry goes away is closed). Each window gets a screen-window adapter (its last frame) in the
@@ -31,6 +36,11 @@ namespace quorlin::ui::window {
 // session then); closing the main window only hides it, and
 // "openMemoryWindow" shows and raises it again. The main window opens the restored torn-off
 // windows (pendingReopen) at start and whenever the list changes, clearing it first.
+//
+// Every window gets the menu bar (AppMenus) over the manager's shell commands; the tray icon
+// (AppTray) is shown where the desktop has a tray. Without one, closing the last visible
+// main-content window quits the program (the session is saved on the way out), so no process
+// lives on that nothing on screen can reach.
 //
 // GUI thread only.
 class WindowManager : public QObject {
@@ -44,6 +54,12 @@ public:
         QFuture<std::optional<storage::DatabaseError>> databaseDamageFound;
         platform::DelayedCalls *calls = nullptr; // null: the system's
         MainWindow::OpenUrl openUrl;             // empty: QDesktopServices::openUrl
+        // The updater's check; empty while no updater is configured (its menu row is disabled).
+        std::function<void()> checkForUpdates;
+        // Ends the program; empty: QCoreApplication::quit.
+        std::function<void()> quit;
+        // Whether the desktop has a tray; empty: QSystemTrayIcon::isSystemTrayAvailable.
+        std::function<bool()> isTrayAvailable;
     };
 
     explicit WindowManager(Setup setup, QObject *parent = nullptr);
@@ -54,8 +70,20 @@ public:
     QList<MainWindow *> windows() const;
     // Shows the main window (again) and brings it to the front.
     void showMainWindow();
-    // Shows the window of id, making it when needed; nothing for an id the workspace lacks.
+    // Shows the window of id, making it when needed; nothing for an id the workspace lacks. A
+    // default-made id (none given) opens the main window.
     MainWindow *openWindow(const workspace::WindowId &id);
+    // Leaves request for the receiving window (observers hear of it only when it differs from
+    // the one waiting) and, while no main-content window is visible, shows and activates the
+    // main window.
+    void routeRequest(const app::AppRequest &request);
+    // Whether a main-content window (the main one or a torn-off one) is visible; capture
+    // popups, toasts and dialogs do not count.
+    bool hasVisibleMainWindow() const;
+    // What the menus and the tray act through.
+    const ShellCommands &commands() const { return m_commands; }
+    // The tray's menu and icon.
+    AppTray &tray() const { return *m_tray; }
     // The window that acts on requests and relayed notifications: the active one, else the main
     // window.
     MainWindow *receivingWindow() const;
@@ -71,6 +99,7 @@ protected:
 private:
     class Adapter;
     MainWindow *makeWindow(const workspace::WindowId &id);
+    void quitWhenNothingIsShown();
     void reopenTornWindows();
     void workspaceWindowsChanged();
     void windowClosing(const workspace::WindowId &id);
@@ -82,10 +111,13 @@ private:
     MainWindow::OpenUrl m_openUrl;
     workspace::ScreenWindowOrder m_order;
     NavigationMonitor m_navigation;
+    NavigationInput m_navigationInput;
     bool m_quitting = false;
     QHash<workspace::WindowId, QPointer<MainWindow>> m_windows;
     QHash<workspace::WindowId, std::shared_ptr<workspace::ScreenWindow>> m_adapters;
     std::unique_ptr<ChangedOriginalPrompter> m_prompter;
+    ShellCommands m_commands;
+    std::unique_ptr<AppTray> m_tray;
 };
 
 } // namespace quorlin::ui::window

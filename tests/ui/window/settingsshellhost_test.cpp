@@ -12,6 +12,7 @@
 #include "ui/window/windowfixture.h"
 
 #include <QLabel>
+#include <QSignalSpy>
 #include <QTest>
 
 namespace quorlin::ui::window {
@@ -24,6 +25,8 @@ protected:
         m_keychain.storeSession();
         platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
         auto window = shown();
+        // Ctrl+, and the sheet's keys are rows of the menu bar.
+        installMenus(*window);
         window->activateWindow();
         window->panes()->setFocus();
         QCoreApplication::processEvents();
@@ -37,6 +40,8 @@ protected:
     {
         QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window;
         QTest::keyClick(target, key, modifiers);
+        // The menu's events are delivered queued.
+        QCoreApplication::processEvents();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 };
@@ -54,6 +59,10 @@ TEST_F(SettingsHostTest, CtrlCommaOpensTheRememberedPageAndEscapeLeaves)
     // An unknown stored page opens the appearance page, and opening writes nothing.
     EXPECT_EQ(shell->titleLabel()->text(), QStringLiteral("모양"));
     EXPECT_EQ(storedPage(), QStringLiteral("sepia"));
+    // The page's own Ctrl+F goes to its search field, not to the menu bar's find row.
+    shell->setFocus();
+    press(window.get(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(shell->searchField()->isFocused());
 
     // A page chosen in the shell is shown and remembered.
     QTest::mouseClick(shell->pageRow(app::SettingsPage::storage), Qt::LeftButton);
@@ -65,6 +74,12 @@ TEST_F(SettingsHostTest, CtrlCommaOpensTheRememberedPageAndEscapeLeaves)
     EXPECT_FALSE(window->settingsLayer()->isVisible());
     EXPECT_EQ(window->settingsShell(), nullptr);
     EXPECT_TRUE(window->panes()->isEnabled());
+    // Without the page, Ctrl+F is the menu's find again.
+    QSignalSpy posts(&platform::EventBus::instance(), &platform::EventBus::posted);
+    window->panes()->setFocus();
+    press(window.get(), Qt::Key_F, Qt::ControlModifier);
+    ASSERT_EQ(posts.count(), 1);
+    EXPECT_EQ(posts.at(0).at(0).toString(), events::findInPane);
 
     // The next opening starts on the remembered page with an empty search.
     window->openSettings();

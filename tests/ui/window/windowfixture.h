@@ -4,6 +4,7 @@
 #include "support/manualdelayedcalls.h"
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/appearance.h"
+#include "ui/window/appmenus.h"
 #include "ui/window/mainwindow.h"
 #include "workspace/workspace.h"
 
@@ -57,6 +58,18 @@ protected:
         window->show();
         QCoreApplication::processEvents();
         return window;
+    }
+
+    // The program's menu bar on window, its requests left in the application state as the window
+    // manager leaves them while a window is visible.
+    void installMenus(MainWindow &window)
+    {
+        ShellCommands commands;
+        commands.routeRequest = [this](const app::AppRequest &request) { state().setPendingRequest(request); };
+        commands.hasVisibleMainWindow = [&window] { return window.isVisible(); };
+        commands.openMainWindow = [&window] { window.show(); };
+        commands.quit = [] {};
+        window.setMenuBar(AppMenus::build(commands, &window));
     }
 
     quorlin::test::ManualDelayedCalls m_calls;

@@ -8,13 +8,21 @@
 #include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "ui/window/windowfixture.h"
+#include "ui/window/apptray.h"
+#include "ui/window/panearea.h"
+#include "ui/window/panestripactions.h"
 #include "ui/window/windowmanager.h"
+#include "workspace/panetabs.h"
 #include "workspace/apptab.h"
 #include "workspace/tabgroup.h"
 #include "workspace/tabtitle.h"
 #include "workspace/windowtabs.h"
 
+#include <QApplication>
+#include <QCursor>
 #include <QLabel>
+#include <QMenuBar>
+#include <QSignalSpy>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -34,7 +42,7 @@ protected:
         platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
     }
 
-    std::unique_ptr<WindowManager> manager(const QString &damaged = {})
+    std::unique_ptr<WindowManager> manager(const QString &damaged = {}, bool tray = false)
     {
         WindowManager::Setup setup;
         setup.workspace = &space();
@@ -42,8 +50,12 @@ protected:
         setup.damagedDatabaseLocation = damaged;
         setup.calls = &m_calls;
         setup.openUrl = [this](const QUrl &url) { m_opened.append(url); };
+        setup.quit = [this] { ++m_quits; };
+        setup.isTrayAvailable = [tray] { return tray; };
         return std::make_unique<WindowManager>(std::move(setup));
     }
+
+    int m_quits = 0;
 
     // A torn-off window as a restored session leaves it.
     WindowId tornWindow()
@@ -71,6 +83,109 @@ TEST_F(WindowManagerTest, OpensTheMainWindowAndOnlyWindowsTheWorkspaceHolds)
 
     EXPECT_EQ(windows->openWindow(WindowId::create()), nullptr);
     EXPECT_EQ(windows->windows().size(), 1);
+}
+
+// The main window opens at 1400 × 900 titled "Quorlin"; the torn-off group opened without an
+// id shows the main window's entry instead of a second window.
+TEST_F(WindowManagerTest, TheMainWindowSceneAndATornWindowWithoutAnId)
+{
+    auto windows = manager();
+    MainWindow *main = windows->mainWindow();
+    EXPECT_EQ(main->size(), QSize(1400, 900));
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("Quorlin"));
+    ASSERT_TRUE(main->menuBar());
+    EXPECT_EQ(main->menuBar()->geometry().top(), 0);
+    EXPECT_GE(main->sidebar()->mapTo(main, QPoint(0, 0)).y(), main->menuBar()->geometry().bottom());
+
+    EXPECT_EQ(windows->openWindow(WindowId()), main);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(windows->windows().size(), 1);
+    // Opening it again raises the one window.
+    windows->showMainWindow();
+    EXPECT_EQ(windows->windows().size(), 1);
+}
+
+// A request is left in the state (observers hear of it once while it waits); the main window
+// opens and is activated only when no main-content window is visible: a torn-off one counts,
+// a capture popup does not.
+TEST_F(WindowManagerTest, RouteRequestOpensTheMainWindowOnlyWhenNoneIsVisible)
+{
+    const WindowId torn = tornWindow();
+    enum class Shown { none, torn, popup };
+    const struct {
+        const char *name;
+        Shown shown;
+        bool opensMain;
+    } cases[] = {
+        {"nothing on screen", Shown::none, true},
+        {"only a torn-off window", Shown::torn, false},
+        {"only a capture popup", Shown::popup, true},
+    };
+    // Connected before any window, so it hears each request before a window takes it.
+    QList<app::AppRequest> left;
+    QObject::connect(&state(), &app::AppState::pendingRequestChanged, &state(), [&] {
+        if (state().pendingRequest())
+            left.append(*state().pendingRequest());
+    });
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        left.clear();
+        auto windows = manager();
+        QWidget popup(nullptr, Qt::Tool | Qt::FramelessWindowHint);
+        if (c.shown == Shown::popup)
+            popup.show();
+        if (c.shown == Shown::torn)
+            windows->openWindow(torn);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(windows->hasVisibleMainWindow(), c.shown == Shown::torn);
+
+        windows->routeRequest(app::AppRequest::newChat());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(left, QList<app::AppRequest>{app::AppRequest::newChat()});
+        EXPECT_EQ(windows->mainWindow()->isVisible(), c.opensMain);
+        if (c.opensMain) {
+            EXPECT_EQ(QApplication::activeWindow(), windows->mainWindow());
+        }
+        EXPECT_TRUE(windows->hasVisibleMainWindow());
+        state().setPendingRequest(std::nullopt);
+    }
+
+    // While the onboarding covers the window the request waits; the same one again is not news.
+    platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), false);
+    auto windows = manager();
+    windows->showMainWindow();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(windows->mainWindow()->state().showOnboarding);
+    QSignalSpy changes(&state(), &app::AppState::pendingRequestChanged);
+    windows->routeRequest(app::AppRequest::settings(app::SettingsPage::account));
+    windows->routeRequest(app::AppRequest::settings(app::SettingsPage::account));
+    EXPECT_EQ(changes.count(), 1);
+    windows->routeRequest(app::AppRequest::settings());
+    EXPECT_EQ(changes.count(), 2);
+}
+
+// Without a tray, closing the last visible main-content window quits (the session is saved on
+// the way out); with one, the program stays in the tray.
+TEST_F(WindowManagerTest, WithoutATrayClosingTheLastWindowQuits)
+{
+    for (const bool tray : {false, true}) {
+        SCOPED_TRACE(tray ? "tray" : "no tray");
+        const WindowId torn = tornWindow();
+        auto windows = manager({}, tray);
+        m_quits = 0;
+        windows->showMainWindow();
+        MainWindow *other = windows->openWindow(torn);
+        ASSERT_TRUE(other);
+        QCoreApplication::processEvents();
+
+        windows->mainWindow()->close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_quits, 0);
+        other->close();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(m_quits, tray ? 0 : 1);
+        EXPECT_EQ(windows->tray().icon() != nullptr, tray);
+    }
 }
 
 TEST_F(WindowManagerTest, TheMainWindowReopensRestoredWindowsOnceWithTheirFrames)
@@ -230,6 +345,42 @@ TEST_F(WindowManagerTest, OneNavigationMonitorSeesBackForwardInputOfEveryWindow)
     }
     EXPECT_EQ(seen, (QList<Qt::MouseButton>{Qt::BackButton, Qt::ForwardButton, Qt::BackButton,
                                             Qt::ForwardButton}));
+}
+
+// A tab torn off a pane's strip opens in a window of its own, placed at the torn frame, and the
+// manager's monitor turns the mouse's back button into "goBack".
+TEST_F(WindowManagerTest, ATornOffTabOpensItsWindowAndSideButtonsNavigate)
+{
+    auto windows = manager();
+    windows->showMainWindow();
+    workspace::WindowTabs *tabs = space().window(WindowId::main());
+    workspace::AppTab second(workspace::AppRoute::wiki());
+    tabs->activePaneTabs()->changeGroup([&](workspace::TabGroup &group) { group.open(second); });
+    QCoreApplication::processEvents();
+    PaneView *pane = windows->mainWindow()->paneTree()->paneView(tabs->activePane());
+    ASSERT_TRUE(pane);
+    QCursor::setPos(300, 200);
+    pane->stripActions().tearOut(second.id);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(windows->windows().size(), 2);
+    MainWindow *torn = nullptr;
+    for (MainWindow *window : windows->windows())
+        if (!window->isMain())
+            torn = window;
+    ASSERT_TRUE(torn);
+    EXPECT_TRUE(torn->isVisible());
+    const workspace::WindowTabs *tornTabs = space().window(torn->state().windowId);
+    ASSERT_TRUE(tornTabs);
+    EXPECT_EQ(tornTabs->activePaneTabs()->group().activeTab()->route, workspace::AppRoute::wiki());
+    EXPECT_EQ(torn->geometry().topLeft(), QPoint(300 - 86, 200 - 19));
+
+    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+    QTest::mouseClick(torn, Qt::BackButton);
+    QCoreApplication::processEvents();
+    QStringList names;
+    for (const QList<QVariant> &call : posted)
+        names.append(call.at(0).toString());
+    EXPECT_TRUE(names.contains(events::goBack));
 }
 
 // With two windows and two changed memos, one prompt at a time in the receiving window asks

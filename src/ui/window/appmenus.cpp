@@ -1,0 +1,259 @@
+#include "ui/window/appmenus.h"
+
+#include "app/shortcutcatalogue.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/threading.h"
+#include "ui/design/markdowncommandtarget.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMenuBar>
+#include <QShortcut>
+#include <QTimer>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+
+namespace quorlin::ui::window {
+
+namespace {
+
+using app::AppRequest;
+using app::ShortcutCatalogue;
+using design::MarkdownCommand;
+using Menu = AppMenus::Menu;
+using Row = AppMenus::Row;
+using Trigger = std::function<void(const ShellCommands &)>;
+
+Row separator(Menu menu)
+{
+    return {menu, {}, {}, {}, {}};
+}
+
+Row row(Menu menu, const QString &title, QList<QKeySequence> keys, Trigger trigger)
+{
+    return {menu, title, std::move(keys), {}, std::move(trigger)};
+}
+
+Row catalogueRow(Menu menu, const ShortcutCatalogue::Entry &entry, Trigger trigger)
+{
+    return row(menu, entry.label, entry.bindings(), std::move(trigger));
+}
+
+Trigger post(const QString &name, const QVariantMap &userInfo = {})
+{
+    return [name, userInfo](const ShellCommands &) { platform::EventBus::instance().post(name, userInfo); };
+}
+
+// Posted first, so the window that opens finds the event already delivered to nobody else.
+Trigger postAndShowMain(const QString &name)
+{
+    return [name](const ShellCommands &commands) {
+        platform::EventBus::instance().post(name);
+        if (!commands.hasVisibleMainWindow())
+            commands.openMainWindow();
+    };
+}
+
+Trigger route(const AppRequest &request)
+{
+    return [request](const ShellCommands &commands) { commands.routeRequest(request); };
+}
+
+Trigger find(const char *action)
+{
+    return post(events::findInPane, {{events::keys::action, QString::fromLatin1(action)}});
+}
+
+Trigger format(MarkdownCommand command)
+{
+    // Nothing takes it when no editor has the focus; that is not reported.
+    return [command](const ShellCommands &) { [[maybe_unused]] const bool taken = design::sendMarkdownCommand(command); };
+}
+
+// A screen's own shortcut wins over the menu bar's row with the same keys, as a view's key
+// handling comes before the menus' elsewhere (the settings page's Ctrl+F focuses its search
+// field). Qt would call the two ambiguous and run neither, so for that key press the row steps
+// aside: it is disabled until the event has been dealt with.
+class ScreenKeysFirst : public QObject {
+public:
+    explicit ScreenKeysFirst(QMenuBar *bar) : QObject(bar), m_bar(bar) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride)
+            return false;
+        auto *focus = qobject_cast<QWidget *>(watched);
+        if (!focus || focus->window() != m_bar->window())
+            return false;
+        const QKeySequence keys(static_cast<QKeyEvent *>(event)->keyCombination());
+        if (!isClaimedByScreen(focus, keys))
+            return false;
+        for (QAction *top : m_bar->actions())
+            for (QAction *row : top->menu()->actions())
+                if (row->isEnabled() && row->shortcuts().contains(keys)) {
+                    row->setEnabled(false);
+                    QTimer::singleShot(0, row, [row] { row->setEnabled(true); });
+                }
+        return false;
+    }
+
+private:
+    // A live shortcut of keys on the focus widget or one of its ancestors below the window.
+    static bool isClaimedByScreen(QWidget *focus, const QKeySequence &keys)
+    {
+        for (QWidget *widget = focus; widget && !widget->isWindow(); widget = widget->parentWidget()) {
+            const auto shortcuts = widget->findChildren<QShortcut *>(Qt::FindDirectChildrenOnly);
+            for (const QShortcut *shortcut : shortcuts) {
+                const bool reaches = shortcut->context() == Qt::WidgetWithChildrenShortcut
+                    || (shortcut->context() == Qt::WidgetShortcut && widget == focus);
+                if (reaches && shortcut->isEnabled() && shortcut->keys().contains(keys))
+                    return true;
+            }
+        }
+        return false;
+    }
+
+    QMenuBar *m_bar;
+};
+
+QList<Row> makeRows()
+{
+    using C = ShortcutCatalogue;
+    QList<Row> rows;
+
+    Row update = row(Menu::quorlin, QStringLiteral("업데이트 확인…"), {},
+                     [](const ShellCommands &commands) { commands.checkForUpdates(); });
+    update.isEnabled = [](const ShellCommands &commands) { return bool(commands.checkForUpdates); };
+    rows << update
+         << row(Menu::quorlin, QStringLiteral("설정…"), {QKeySequence(Qt::CTRL | Qt::Key_Comma)},
+                route(AppRequest::settings()))
+         << separator(Menu::quorlin)
+         << row(Menu::quorlin, QStringLiteral("Quorlin 종료"), {QKeySequence(Qt::CTRL | Qt::Key_Q)},
+                [](const ShellCommands &commands) { commands.quit(); });
+
+    Row import = row(Menu::file, QStringLiteral("파일·폴더 가져오기…"), {}, post(events::requestImport));
+    import.isEnabled = [](const ShellCommands &commands) { return commands.hasVisibleMainWindow(); };
+    rows << catalogueRow(Menu::file, C::newChat(), route(AppRequest::newChat()))
+         << catalogueRow(Menu::file, C::newMemo(),
+                         [](const ShellCommands &commands) {
+                             // No window opens either way: without one the quick-memo popup does.
+                             platform::EventBus::instance().post(commands.hasVisibleMainWindow()
+                                                                     ? events::requestNewMemo
+                                                                     : events::triggerQuickMemory);
+                         })
+         << import << separator(Menu::file)
+         << catalogueRow(Menu::file, C::quickFind(), route(AppRequest::commandPalette()))
+         << row(Menu::file, QStringLiteral("Quorlin 열기"), {},
+                [](const ShellCommands &commands) { commands.openMainWindow(); })
+         << separator(Menu::file) << catalogueRow(Menu::file, C::newTab(), postAndShowMain(events::newTab))
+         << catalogueRow(Menu::file, C::closeTab(), post(events::closeTab))
+         << catalogueRow(Menu::file, C::goBack(), post(events::goBack))
+         << catalogueRow(Menu::file, C::goForward(), post(events::goForward))
+         << catalogueRow(Menu::file, C::nextTab(), post(events::cycleTab, {{events::keys::delta, 1}}))
+         << catalogueRow(Menu::file, C::previousTab(), post(events::cycleTab, {{events::keys::delta, -1}}))
+         << separator(Menu::file);
+    const std::pair<app::SidebarDestination, const C::Entry *> destinations[] = {
+        {app::SidebarDestination::convos, &C::showConvos()},
+        {app::SidebarDestination::memories, &C::showMemos()},
+        {app::SidebarDestination::wiki, &C::showWiki()},
+    };
+    for (const auto &[destination, entry] : destinations)
+        rows << catalogueRow(Menu::file, *entry, route(AppRequest::showDestination(destination)));
+    rows << separator(Menu::file) << catalogueRow(Menu::file, C::shortcuts(), postAndShowMain(events::openShortcuts));
+
+    rows << row(Menu::edit, QStringLiteral("찾기…"), C::findInText().bindings(), find("show"))
+         << row(Menu::edit, QStringLiteral("다음 찾기"), {QKeySequence(Qt::CTRL | Qt::Key_G)}, find("next"))
+         << row(Menu::edit, QStringLiteral("이전 찾기"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
+                find("previous"))
+         << row(Menu::edit, QStringLiteral("선택한 글로 찾기"), {QKeySequence(Qt::CTRL | Qt::Key_E)},
+                find("useSelection"));
+
+    // Three sections; each command's title and keys are its catalogue entry's.
+    const QList<QList<std::pair<MarkdownCommand, const C::Entry *>>> sections = {
+        {{MarkdownCommand::bold, &C::bold()},
+         {MarkdownCommand::italic, &C::italic()},
+         {MarkdownCommand::strikethrough, &C::strikethrough()}},
+        {{MarkdownCommand::title, &C::formatTitle()},
+         {MarkdownCommand::heading, &C::formatHeading()},
+         {MarkdownCommand::subheading, &C::formatSubheading()},
+         {MarkdownCommand::body, &C::formatBody()}},
+        {{MarkdownCommand::bulleted, &C::formatBulleted()},
+         {MarkdownCommand::numbered, &C::formatNumbered()},
+         {MarkdownCommand::checklist, &C::formatChecklist()},
+         {MarkdownCommand::quote, &C::formatQuote()}},
+    };
+    for (qsizetype i = 0; i < sections.size(); ++i) {
+        if (i > 0)
+            rows << separator(Menu::format);
+        for (const auto &[command, entry] : sections.at(i))
+            rows << catalogueRow(Menu::format, *entry, format(command));
+    }
+
+    rows << row(Menu::help, QStringLiteral("Quorlin 소개 다시 보기"), {}, postAndShowMain(events::openIntroTour));
+    return rows;
+}
+
+} // namespace
+
+QString AppMenus::title(Menu menu)
+{
+    switch (menu) {
+    case Menu::quorlin:
+        return QStringLiteral("Quorlin");
+    case Menu::file:
+        return QStringLiteral("파일");
+    case Menu::edit:
+        return QStringLiteral("편집");
+    case Menu::format:
+        return QStringLiteral("서식");
+    case Menu::help:
+        return QStringLiteral("도움말");
+    }
+    return {};
+}
+
+const QList<AppMenus::Row> &AppMenus::rows()
+{
+    static const QList<Row> table = makeRows();
+    return table;
+}
+
+QMenuBar *AppMenus::build(const ShellCommands &commands, QWidget *window)
+{
+    Q_ASSERT(isGuiThread());
+    auto *bar = new QMenuBar(window);
+    new ScreenKeysFirst(bar);
+    QMenu *menu = nullptr;
+    std::optional<Menu> current;
+    for (const Row &row : rows()) {
+        if (row.menu != current) {
+            current = row.menu;
+            menu = bar->addMenu(title(row.menu));
+        }
+        if (row.isSeparator()) {
+            menu->addSeparator();
+            continue;
+        }
+        auto *action = menu->addAction(row.title);
+        action->setShortcuts(row.keys);
+        action->setShortcutContext(Qt::WindowShortcut);
+        QObject::connect(action, &QAction::triggered, action,
+                         [commands, trigger = row.trigger] { trigger(commands); });
+        if (row.isEnabled) {
+            const auto refresh = [commands, action, isEnabled = row.isEnabled] {
+                action->setEnabled(isEnabled(commands));
+            };
+            refresh();
+            QObject::connect(menu, &QMenu::aboutToShow, action, refresh);
+        }
+    }
+    return bar;
+}
+
+} // namespace quorlin::ui::window

@@ -1,0 +1,69 @@
+// Activation of the main window against a real X server: the window requests and the
+// "openMemoryWindow" event that a later start's "activate" line becomes.
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/settings.h"
+#include "ui/window/windowfixture.h"
+#include "ui/window/windowmanager.h"
+
+#include <QApplication>
+#include <QTest>
+
+namespace quorlin::ui::window {
+namespace {
+
+class WindowManagerX11Test : public windowtest::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        m_keychain.storeSession();
+        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        WindowManager::Setup setup;
+        setup.workspace = &space();
+        setup.appState = &state();
+        setup.calls = &m_calls;
+        setup.openUrl = [](const QUrl &) {};
+        setup.quit = [] {};
+        setup.isTrayAvailable = [] { return false; };
+        m_windows = std::make_unique<WindowManager>(std::move(setup));
+    }
+    void TearDown() override
+    {
+        m_windows.reset();
+        WindowFixture::TearDown();
+    }
+
+    std::unique_ptr<WindowManager> m_windows;
+};
+
+TEST_F(WindowManagerX11Test, RequestsShowAndActivateTheMainWindowOnlyWhenNoneIsVisible)
+{
+    MainWindow *main = m_windows->mainWindow();
+    m_windows->routeRequest(app::AppRequest::settings());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    EXPECT_EQ(main->size(), QSize(1400, 900));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(main->settingsShell());
+
+    // Another window has the focus: a request with the main window visible does not take it.
+    QWidget other;
+    other.resize(300, 200);
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    m_windows->routeRequest(app::AppRequest::commandPalette());
+    QTest::qWait(100);
+    EXPECT_EQ(QApplication::activeWindow(), &other);
+
+    // A later start's "activate" reaches the window manager as "openMemoryWindow": shown,
+    // raised and activated, also from hidden.
+    main->close();
+    ASSERT_FALSE(main->isVisible());
+    platform::EventBus::instance().post(events::openMemoryWindow);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    EXPECT_TRUE(main->isVisible());
+}
+
+} // namespace
+} // namespace quorlin::ui::window
