@@ -1,5 +1,7 @@
 #include "wiki/wikigraphscene.h"
 
+#include "wiki/graphpages.h"
+
 #include <gtest/gtest.h>
 
 namespace quorlin::wiki {
@@ -15,20 +17,12 @@ QString q(const char *utf8)
 
 Wiki page(const char *id, qint64 members = 1)
 {
-    Wiki wiki;
-    wiki.id = QString::fromLatin1(id);
-    wiki.title = QStringLiteral("위키 ") + wiki.id;
-    wiki.memberCount = members;
-    return wiki;
+    return quorlin::test::graphPage(id, members);
 }
 
 WikiWikiLink link(const char *from, const char *to, std::optional<double> weight = std::nullopt)
 {
-    WikiWikiLink l;
-    l.fromWikiId = QString::fromLatin1(from);
-    l.toWikiId = QString::fromLatin1(to);
-    l.weight = weight;
-    return l;
+    return quorlin::test::graphLink(from, to, weight);
 }
 
 // Pages a–e with links a–b and c–d.

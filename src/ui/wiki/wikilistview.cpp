@@ -5,6 +5,7 @@
 #include "ui/design/apptheme.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinemptystate.h"
+#include "ui/design/quorlinhairline.h"
 #include "ui/design/quorlinpageheader.h"
 #include "ui/design/quorlinsearchfield.h"
 #include "ui/design/quorlinsegmentedcontrol.h"
@@ -70,17 +71,6 @@ QWidget *inBand(QWidget *content, const QMargins &padding)
     return band;
 }
 
-QWidget *hairline()
-{
-    auto *line = new QWidget;
-    line->setFixedHeight(1);
-    line->setAutoFillBackground(true);
-    QPalette palette = line->palette();
-    palette.setColor(QPalette::Window, AppTheme::hairline.current());
-    line->setPalette(palette);
-    return line;
-}
-
 } // namespace
 
 WikiListView::WikiListView(WikiListModel *model, Callbacks callbacks,
@@ -117,7 +107,7 @@ WikiListView::WikiListView(WikiListModel *model, Callbacks callbacks,
     toolbarColumn->addLayout(m_bannerSlot);
     m_toolbar = inBand(toolbar, QMargins(30, 0, 30, 12));
     m_column->addWidget(m_toolbar);
-    m_column->addWidget(hairline());
+    m_column->addWidget(new design::QuorlinHairline);
 
     auto *bodyHolder = new QWidget;
     m_bodySlot = new QVBoxLayout(bodyHolder);

@@ -10,6 +10,8 @@
 #include <QToolButton>
 #include <QWheelEvent>
 
+#include "wiki/graphpages.h"
+
 #include <gtest/gtest.h>
 
 namespace quorlin::ui::wiki {
@@ -20,20 +22,12 @@ using storage::WikiWikiLink;
 
 Wiki page(const char *id, qint64 members = 2)
 {
-    Wiki wiki;
-    wiki.id = QString::fromLatin1(id);
-    wiki.title = QStringLiteral("위키 ") + wiki.id;
-    wiki.memberCount = members;
-    return wiki;
+    return quorlin::test::graphPage(id, members);
 }
 
 WikiWikiLink link(const char *from, const char *to, std::optional<double> weight = std::nullopt)
 {
-    WikiWikiLink l;
-    l.fromWikiId = QString::fromLatin1(from);
-    l.toWikiId = QString::fromLatin1(to);
-    l.weight = weight;
-    return l;
+    return quorlin::test::graphLink(from, to, weight);
 }
 
 class WikiGraphViewTest : public design::test::ControlsFixture {
