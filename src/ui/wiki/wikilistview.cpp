@@ -52,7 +52,8 @@ namespace {
 constexpr int columnWidth = 920;
 constexpr int bandWidth = 1120;
 
-// A column at most columnWidth wide at the leading side of a centred band at most bandWidth.
+// A padded column at most columnWidth wide at the leading side of a centred band at most
+// bandWidth.
 QWidget *inBand(QWidget *content, const QMargins &padding)
 {
     auto *band = new QWidget;
@@ -62,7 +63,8 @@ QWidget *inBand(QWidget *content, const QMargins &padding)
     inner->setMaximumWidth(bandWidth);
     auto *innerRow = new QHBoxLayout(inner);
     innerRow->setContentsMargins(padding);
-    content->setMaximumWidth(columnWidth);
+    // The padding lies inside the column's width, as in the page header.
+    content->setMaximumWidth(columnWidth - padding.left() - padding.right());
     innerRow->addWidget(content, 1);
     innerRow->addStretch(0);
     row->addStretch(0);
