@@ -13,9 +13,11 @@
 #include "ui/wiki/wikigraphview.h"
 #include "ui/wiki/wikirowscard.h"
 #include "ui/wiki/wikirowview.h"
+#include "ui/wiki/smallspinner.h"
 #include "ui/wiki/wikitoolsbutton.h"
 
 #include <QAction>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -232,6 +234,40 @@ TEST_F(WikiListViewTest, AFailedMergeShowsTheFailureToast)
     clock.advance(std::chrono::milliseconds(2400));
     settle();
     EXPECT_EQ(view.toast(), nullptr);
+}
+
+TEST_F(WikiListViewTest, FlatRowsDragTheirPageAndTheToolsButtonSpinsWhileRelinking)
+{
+    storePage("a", "Alpha", 1, QStringLiteral("여행"), 0);
+    storePage("b", "Beta", 1, std::nullopt, 1);
+    storePage("c", "Gamma", 1, std::nullopt, 2);
+    WikiListView &view = page();
+    view.model().setFilterText(QStringLiteral("a")); // every title holds an "a": one flat card
+    settle();
+    const QList<WikiRowsCard *> cards = view.findChildren<WikiRowsCard *>();
+    ASSERT_EQ(cards.size(), 1);
+    ASSERT_EQ(cards.first()->rows().size(), 3);
+    // The flat list names each row's folder.
+    EXPECT_TRUE(cards.first()->rows().first()->metaLabel()->text().startsWith(q("여행 · ")));
+    {
+        // The drag belongs to its row; it goes before the page rebuilds the row.
+        std::unique_ptr<QDrag> drag(cards.first()->rows().at(1)->createDrag());
+        EXPECT_EQ(drag->mimeData()->text(), QStringLiteral("quorlin-wiki:b"));
+        EXPECT_FALSE(drag->pixmap().isNull());
+    }
+
+    EXPECT_FALSE(view.toolsButton()->spinner()->isVisible());
+    view.model().startRelink();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(view.toolsButton()->spinner()->isVisible());
+    EXPECT_EQ(view.toolsButton()->toolTip(), q("관계도를 다시 그리는 중이에요"));
+    view.model().startRelink(); // ignored while one runs
+    settle();
+    EXPECT_FALSE(view.toolsButton()->spinner()->isVisible());
+    ASSERT_TRUE(view.toast());
+    // No page vectors and no links: nothing to link yet.
+    EXPECT_EQ(view.toast()->message(), q("이을 만큼 가까운 위키가 아직 없어요"));
+    EXPECT_EQ(view.toast()->kind(), design::QuorlinToast::Kind::success);
 }
 
 } // namespace
