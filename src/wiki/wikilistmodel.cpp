@@ -458,13 +458,13 @@ void WikiListModel::openInNewTab(const Wiki &wiki)
 void WikiListModel::showToast(const QString &text, bool failure)
 {
     m_toast = Toast{text, failure};
-    Q_EMIT changed();
+    Q_EMIT toastChanged();
     platform::DelayedCalls &clock =
         m_services.delayedCalls ? *m_services.delayedCalls : platform::DelayedCalls::system();
     // Clears whatever toast shows then, as one page toast at a time does.
     clock.callLater(std::chrono::milliseconds(toastMilliseconds), this, [this] {
         m_toast.reset();
-        Q_EMIT changed();
+        Q_EMIT toastChanged();
     });
 }
 

@@ -190,7 +190,10 @@ public:
     void showToast(const QString &text, bool failure = false);
 
 Q_SIGNALS:
+    // Anything but the toast changed.
     void changed();
+    // The toast appeared or went.
+    void toastChanged();
 
 private:
     void post(const QString &name) const;

@@ -32,6 +32,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -121,6 +122,7 @@ WikiListView::WikiListView(WikiListModel *model, Callbacks callbacks,
     find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(find, &QShortcut::activated, this, &WikiListView::focusSearch);
     connect(m_model, &WikiListModel::changed, this, &WikiListView::rebuild);
+    connect(m_model, &WikiListModel::toastChanged, this, &WikiListView::rebuildToast);
     connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, [this](const QString &name) {
         if (name == events::wikiUpdated || name == events::pendingDeletionsChanged)
             m_model->reload();
@@ -222,6 +224,8 @@ void WikiListView::rebuildBanner()
 
 void WikiListView::rebuildBody()
 {
+    // A rebuilt list keeps where it was scrolled to (a drag over a group rebuilds it).
+    const int scrolled = m_scroll && m_body == m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
     // The map keeps its zoom, offset and selection across rebuilds: it is hidden, not replaced.
     if (m_body && m_body != m_mapHolder)
         retire(m_body);
@@ -242,6 +246,12 @@ void WikiListView::rebuildBody()
         m_bodySlot->addWidget(next);
     m_body = next;
     next->show();
+    m_scroll = qobject_cast<QScrollArea *>(next);
+    if (m_scroll && scrolled > 0) {
+        m_scroll->widget()->adjustSize();
+        m_bodySlot->activate();
+        m_scroll->verticalScrollBar()->setValue(scrolled);
+    }
 }
 
 QWidget *WikiListView::buildList()

@@ -24,6 +24,8 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -268,6 +270,23 @@ TEST_F(WikiListViewTest, FlatRowsDragTheirPageAndTheToolsButtonSpinsWhileRelinki
     // No page vectors and no links: nothing to link yet.
     EXPECT_EQ(view.toast()->message(), q("이을 만큼 가까운 위키가 아직 없어요"));
     EXPECT_EQ(view.toast()->kind(), design::QuorlinToast::Kind::success);
+}
+
+TEST_F(WikiListViewTest, ARebuiltListKeepsItsScrollPosition)
+{
+    for (int i = 0; i < 30; ++i)
+        storePage(QStringLiteral("p%1").arg(i), QStringLiteral("위키 %1").arg(i), 1,
+                  i % 2 ? std::optional<QString>(QStringLiteral("여행")) : std::nullopt, i);
+    WikiListView &view = page(QSize(900, 500));
+    auto *scroll = qobject_cast<QScrollArea *>(view.body());
+    ASSERT_TRUE(scroll);
+    scroll->verticalScrollBar()->setValue(400);
+    ASSERT_EQ(scroll->verticalScrollBar()->value(), 400);
+    view.model().setDropHover(QString(), true); // a drag over a group rebuilds the groups
+    settle();
+    scroll = qobject_cast<QScrollArea *>(view.body());
+    ASSERT_TRUE(scroll);
+    EXPECT_EQ(scroll->verticalScrollBar()->value(), 400);
 }
 
 } // namespace
