@@ -1,4 +1,5 @@
 #include "ui/window/screenfactory.h"
+#include "ui/window/wikilistscreen.h"
 
 namespace quorlin::ui::window {
 
@@ -14,6 +15,7 @@ namespace quorlin::ui::window {
 //   wikiDetail  WikiDetailView
 void registerScreens([[maybe_unused]] ScreenFactory &factory)
 {
+    factory.registerScreen(workspace::AppRoute::Kind::wiki, makeWikiListScreen);
 }
 
 } // namespace quorlin::ui::window
