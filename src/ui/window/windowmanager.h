@@ -20,6 +20,10 @@ namespace quorlin::workspace {
 class Workspace;
 }
 
+namespace quorlin::ui::settings {
+struct SettingsServices;
+}
+
 namespace quorlin::ui::window {
 
 // Owns the workspace's windows on screen: one MainWindow for WindowId::main() and one for each
@@ -44,6 +48,8 @@ public:
         QFuture<std::optional<storage::DatabaseError>> databaseDamageFound;
         platform::DelayedCalls *calls = nullptr; // null: the system's
         MainWindow::OpenUrl openUrl;             // empty: QDesktopServices::openUrl
+        // What the settings pages work with, for every window; null: none but the state's.
+        const settings::SettingsServices *settingsServices = nullptr;
     };
 
     explicit WindowManager(Setup setup, QObject *parent = nullptr);
@@ -77,6 +83,7 @@ private:
 
     workspace::Workspace &m_workspace;
     app::AppState &m_appState;
+    const settings::SettingsServices *m_settingsServices = nullptr;
     platform::DelayedCalls *m_calls;
     QString m_damagedLocation;
     MainWindow::OpenUrl m_openUrl;

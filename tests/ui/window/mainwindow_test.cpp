@@ -4,7 +4,7 @@
 #include "platform/settings.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlintoast.h"
-#include "ui/window/googlesigninbutton.h"
+#include "ui/design/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/panearea.h"
 #include "ui/window/tabbar.h"
