@@ -80,13 +80,23 @@ QString AISettingsSection::statusText(const std::optional<QString> &masked,
     }
 }
 
-AISettingsSection::AISettingsSection(services::AuthController &auth, CheckKey checkKey, QWidget *parent)
+AISettingsSection::Keyring AISettingsSection::programKeyring()
+{
+    const QString account = platform::credentials::openAIKeyAccount;
+    return {[account] { return platform::readCredential(account); },
+            [account](const QString &key) { return platform::saveCredential(key, account); },
+            [account] { return platform::deleteCredential(account); }};
+}
+
+AISettingsSection::AISettingsSection(services::AuthController &auth, CheckKey checkKey, Keyring keyring,
+                                     QWidget *parent)
     : design::QuorlinSettingsSection(QStringLiteral("AI"), {}, parent),
       m_auth(auth),
       m_checkKey(checkKey ? std::move(checkKey)
                           : CheckKey([](const QString &key, const QString &model) {
                                 return services::AIKeyCheck::check(key, model);
-                            }))
+                            })),
+      m_keyring(std::move(keyring))
 {
     Q_ASSERT(isGuiThread());
     m_modeDot = new StatusDot([] { return AppTheme::textTertiary.current(); });
@@ -137,7 +147,7 @@ AISettingsSection::AISettingsSection(services::AuthController &auth, CheckKey ch
 
 void AISettingsSection::load()
 {
-    const std::optional<QString> stored = platform::readCredential(platform::credentials::openAIKeyAccount);
+    const std::optional<QString> stored = m_keyring.read();
     m_savedMasked = stored ? std::optional(maskedKey(*stored)) : std::nullopt;
     refresh();
 }
@@ -191,10 +201,10 @@ void AISettingsSection::save()
     refresh();
     QPointer<AISettingsSection> self(this);
     // The worker checks and stores, so a key accepted after the page was left is still kept.
-    QtConcurrent::run([check = m_checkKey, candidate] {
+    QtConcurrent::run([check = m_checkKey, save = m_keyring.save, candidate] {
         SaveOutcome outcome{check(candidate, modelId), false};
         if (outcome.result.kind != Kind::rejected) {
-            outcome.stored = platform::saveCredential(candidate, platform::credentials::openAIKeyAccount);
+            outcome.stored = save(candidate);
             if (outcome.stored)
                 platform::EventBus::instance().post(events::aiSettingsChanged);
         }
@@ -215,7 +225,7 @@ void AISettingsSection::save()
 
 void AISettingsSection::recheck()
 {
-    const std::optional<QString> stored = platform::readCredential(platform::credentials::openAIKeyAccount);
+    const std::optional<QString> stored = m_keyring.read();
     if (!stored || stored->isEmpty() || m_checking)
         return;
     m_checking = true;
@@ -234,7 +244,7 @@ void AISettingsSection::recheck()
 
 void AISettingsSection::removeKey()
 {
-    if (!platform::deleteCredential(platform::credentials::openAIKeyAccount))
+    if (!m_keyring.remove())
         logInfo(QStringLiteral("The stored OpenAI key could not be deleted"));
     m_savedMasked.reset();
     m_field->clear();

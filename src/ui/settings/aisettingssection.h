@@ -37,6 +37,13 @@ class AISettingsSection : public design::QuorlinSettingsSection {
 
 public:
     using CheckKey = std::function<services::AIKeyCheck::Result(const QString &key, const QString &modelId)>;
+    // Where the key is kept: the keyring item "openai_api_key" unless a test replaces a step.
+    struct Keyring {
+        std::function<std::optional<QString>()> read;
+        std::function<bool(const QString &key)> save; // any thread
+        std::function<bool()> remove;
+    };
+    static Keyring programKeyring();
 
     static const QString modelId;
     static const QString noKeyText;
@@ -50,7 +57,8 @@ public:
                               const std::optional<services::AIKeyCheck::Result> &result, bool checking);
 
     // auth must outlive the section; checkKey empty: AIKeyCheck::check.
-    AISettingsSection(services::AuthController &auth, CheckKey checkKey, QWidget *parent = nullptr);
+    AISettingsSection(services::AuthController &auth, CheckKey checkKey, Keyring keyring = programKeyring(),
+                      QWidget *parent = nullptr);
 
     QLineEdit *keyField() const { return m_field; }
     design::QuorlinButton *saveButton() const { return m_save; }
@@ -76,6 +84,7 @@ private:
 
     services::AuthController &m_auth;
     CheckKey m_checkKey;
+    Keyring m_keyring;
     std::optional<QString> m_savedMasked;
     std::optional<services::AIKeyCheck::Result> m_result;
     bool m_checking = false;
