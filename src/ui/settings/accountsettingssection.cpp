@@ -9,11 +9,13 @@
 #include "services/planusageloader.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/paddedlabel.h"
+#include "ui/design/spacedtext.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/settings/settingsrows.h"
 #include "ui/settings/settingstext.h"
 #include "ui/settings/signincard.h"
 
+#include <QBoxLayout>
 #include <QMessageBox>
 #include <QPainter>
 #include <QProgressBar>
@@ -160,7 +162,7 @@ void AccountSettingsSection::rebuild()
                 usage->isDowngraded ? std::optional(QStringLiteral("구독이 만료되어 무료 한도가 적용되고 있어요."))
                                     : std::nullopt,
                 false, nullptr));
-            addRow(new design::QuorlinSettingsRow(std::nullopt, std::nullopt, false, usageBlock(*usage)));
+            addRow(new design::QuorlinSettingsRow(std::nullopt, std::nullopt, false, spanningRow(usageBlock(*usage))));
         } else if (m_planUsage.isLoadingUsage()) {
             auto *busy = new QProgressBar;
             busy->setRange(0, 0);
@@ -170,14 +172,15 @@ void AccountSettingsSection::rebuild()
                 {busy, settingsText(QStringLiteral("사용량을 읽는 중…"), 11, QFont::Normal, AppTheme::textTertiary, nullptr),
                  nullptr},
                 8);
-            addRow(new design::QuorlinSettingsRow(std::nullopt, std::nullopt, false, line));
+            addRow(new design::QuorlinSettingsRow(std::nullopt, std::nullopt, false, spanningRow(line)));
         } else if (const std::optional<QString> &error = m_planUsage.usageError()) {
             m_retry = new design::QuorlinButton(QStringLiteral("다시 시도"),
                                                 design::QuorlinButtonStyle::text(12.5, AppTheme::textSecondary));
             connect(m_retry, &QAbstractButton::clicked, this, &AccountSettingsSection::loadUsage);
             QWidget *line = settingsLine(
-                {settingsText(*error, 11, QFont::Normal, fixedColor(AppTheme::warning), nullptr, 0, true), m_retry}, 8);
-            addRow(new design::QuorlinSettingsRow(std::nullopt, std::nullopt, false, line));
+                {wrappedText(*error, 11, [] { return AppTheme::warning.toColor(); }), m_retry}, 8);
+            static_cast<QBoxLayout *>(line->layout())->setStretch(0, 1);
+            addRow(new design::QuorlinSettingsRow(std::nullopt, std::nullopt, false, spanningRow(line)));
         }
     } else {
         m_card = new SignInCard(m_auth, false);
@@ -187,7 +190,7 @@ void AccountSettingsSection::rebuild()
     if (const std::optional<QString> &error = m_auth.lastError()) {
         addRow(new design::QuorlinSettingsRow(
             std::nullopt, std::nullopt, false,
-            settingsText(*error, 11, QFont::Normal, fixedColor(AppTheme::danger), nullptr, 0, true)));
+            spanningRow(wrappedText(*error, 11, [] { return AppTheme::danger.toColor(); }))));
     }
 }
 
@@ -210,7 +213,6 @@ QWidget *AccountSettingsSection::usageBlock(const PlanUsage &usage)
             stack->addWidget(new UsageBar(*line.fraction, item));
         column->addWidget(item);
     }
-    block->setMinimumWidth(260);
     return block;
 }
 

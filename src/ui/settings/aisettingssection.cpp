@@ -8,8 +8,11 @@
 #include "platform/threading.h"
 #include "services/aimode.h"
 #include "services/authcontroller.h"
+#include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
+#include "ui/design/spacedtext.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/settings/settingsrows.h"
 #include "ui/settings/settingstext.h"
@@ -22,6 +25,7 @@
 namespace quorlin::ui::settings {
 
 using design::AppTheme;
+using design::designFont;
 using Kind = services::AIKeyCheck::Result::Kind;
 
 const QString AISettingsSection::modelId = QStringLiteral("gpt-6-nyra");
@@ -100,20 +104,37 @@ AISettingsSection::AISettingsSection(services::AuthController &auth, CheckKey ch
 {
     Q_ASSERT(isGuiThread());
     m_modeDot = new StatusDot([] { return AppTheme::textTertiary.current(); });
-    m_mode = settingsText(QString(), 11, QFont::Normal, AppTheme::textSecondary, nullptr, 0, true);
+    m_mode = wrappedText(QString(), 11, [] { return AppTheme::textSecondary.current(); });
     auto *modeLine = new QWidget;
     auto *modeRow = new QHBoxLayout(modeLine);
     modeRow->setContentsMargins(0, 0, 0, 0);
     modeRow->setSpacing(8);
-    modeRow->addWidget(m_modeDot, 0, Qt::AlignTop);
+    // The dot sits on the first line of the description.
+    auto *dotBox = new QWidget(modeLine);
+    auto *dotColumn = new QVBoxLayout(dotBox);
+    dotColumn->setContentsMargins(0, 4, 0, 0);
+    dotColumn->addWidget(m_modeDot);
+    dotColumn->addStretch(1);
+    modeRow->addWidget(dotBox);
     modeRow->addWidget(m_mode, 1);
-    addRow(new design::QuorlinSettingsRow(std::nullopt, std::nullopt, true, modeLine));
+    addRow(new design::QuorlinSettingsRow(std::nullopt, std::nullopt, true, spanningRow(modeLine)));
 
     m_field = new QLineEdit;
     m_field->setEchoMode(QLineEdit::Password);
     m_field->setPlaceholderText(QStringLiteral("sk-…"));
     m_field->setFixedSize(180, 30);
     m_field->setAccessibleName(QStringLiteral("OpenAI API 키"));
+    m_field->setFont(designFont(12.5));
+    // Plain, on a rounded subtle fill, in both schemes.
+    const auto styleField = [this] {
+        const QColor fill = AppTheme::subtleFill.current();
+        const QColor text = AppTheme::textPrimary.current();
+        m_field->setStyleSheet(QStringLiteral("QLineEdit { border: none; border-radius: 8px; padding: 0 8px;"
+                                              " background: %1; color: %2; }")
+                                   .arg(fill.name(QColor::HexArgb), text.name(QColor::HexArgb)));
+    };
+    styleField();
+    connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, m_field, styleField);
     connect(m_field, &QLineEdit::textChanged, this, &AISettingsSection::refresh);
     connect(m_field, &QLineEdit::returnPressed, this, &AISettingsSection::save);
     m_save = new design::QuorlinButton(QStringLiteral("저장"), design::QuorlinButtonStyle::solid(12.5));
@@ -132,14 +153,14 @@ AISettingsSection::AISettingsSection(services::AuthController &auth, CheckKey ch
     m_delete = new design::QuorlinButton(QStringLiteral("삭제"),
                                          design::QuorlinButtonStyle::text(12.5, fixedColor(AppTheme::danger)));
     connect(m_delete, &QAbstractButton::clicked, this, &AISettingsSection::removeKey);
-    m_message = settingsText(QString(), 11, QFont::Normal, fixedColor(AppTheme::danger), nullptr, 0, true);
+    m_message = wrappedText(QString(), 11, [this] { return m_messageColor.toColor(); });
     auto *status = new QWidget;
     auto *column = new QVBoxLayout(status);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     column->addWidget(settingsLine({m_statusDot, m_status, nullptr, m_recheck, m_delete}, 8));
     column->addWidget(m_message);
-    addRow(new design::QuorlinSettingsRow(std::nullopt, std::nullopt, false, status));
+    addRow(new design::QuorlinSettingsRow(std::nullopt, std::nullopt, false, spanningRow(status)));
 
     connect(&m_auth, &services::AuthController::stateChanged, this, &AISettingsSection::refresh);
     load();
@@ -183,11 +204,9 @@ void AISettingsSection::refresh()
     const bool hasMessage = m_result && m_result->kind != Kind::ok;
     m_message->setVisible(hasMessage);
     if (hasMessage) {
-        design::PaddedLabel::Look look = m_message->look();
-        const design::ThemeColor color = m_result->kind == Kind::rejected ? AppTheme::danger : AppTheme::warning;
-        look.textColor = [color] { return color.toColor(); };
-        m_message->setLook(look);
+        m_messageColor = m_result->kind == Kind::rejected ? AppTheme::danger : AppTheme::warning;
         m_message->setText(m_result->message);
+        m_message->update();
     }
 }
 

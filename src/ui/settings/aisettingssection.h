@@ -2,6 +2,7 @@
 
 #include "services/aikeycheck.h"
 #include "ui/design/quorlinsettings.h"
+#include "ui/design/themecolor.h"
 
 #include <functional>
 #include <optional>
@@ -13,6 +14,7 @@ class AuthController;
 }
 namespace quorlin::ui::design {
 class PaddedLabel;
+class SpacedText;
 class QuorlinButton;
 } // namespace quorlin::ui::design
 
@@ -64,9 +66,9 @@ public:
     design::QuorlinButton *saveButton() const { return m_save; }
     design::QuorlinButton *recheckButton() const { return m_recheck; }
     design::QuorlinButton *deleteButton() const { return m_delete; }
-    design::PaddedLabel *modeLabel() const { return m_mode; }
+    design::SpacedText *modeLabel() const { return m_mode; }
     design::PaddedLabel *statusLabel() const { return m_status; }
-    design::PaddedLabel *messageLabel() const { return m_message; }
+    design::SpacedText *messageLabel() const { return m_message; }
     bool isChecking() const { return m_checking; }
     const std::optional<services::AIKeyCheck::Result> &checkResult() const { return m_result; }
 
@@ -90,14 +92,15 @@ private:
     bool m_checking = false;
 
     StatusDot *m_modeDot = nullptr;
-    design::PaddedLabel *m_mode = nullptr;
+    design::SpacedText *m_mode = nullptr;
     QLineEdit *m_field = nullptr;
     design::QuorlinButton *m_save = nullptr;
     StatusDot *m_statusDot = nullptr;
     design::PaddedLabel *m_status = nullptr;
     design::QuorlinButton *m_recheck = nullptr;
     design::QuorlinButton *m_delete = nullptr;
-    design::PaddedLabel *m_message = nullptr;
+    design::SpacedText *m_message = nullptr;
+    design::ThemeColor m_messageColor;
 };
 
 } // namespace quorlin::ui::settings

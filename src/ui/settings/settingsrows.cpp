@@ -1,6 +1,8 @@
 #include "ui/settings/settingsrows.h"
 
 #include "ui/design/appearance.h"
+#include "ui/design/designfont.h"
+#include "ui/design/spacedtext.h"
 #include "ui/design/quorlinsettings.h"
 
 #include <QHBoxLayout>
@@ -57,6 +59,20 @@ QWidget *settingsLine(const QList<QWidget *> &widgets, int spacing, QWidget *par
             row->addStretch(1);
     }
     return line;
+}
+
+design::SpacedText *wrappedText(const QString &text, qreal points, std::function<QColor()> color, qreal lineHeight)
+{
+    auto *made = new design::SpacedText(text, design::designFont(points), lineHeight, std::move(color));
+    QObject::connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, made,
+            qOverload<>(&QWidget::update));
+    return made;
+}
+
+QWidget *spanningRow(QWidget *content)
+{
+    content->setSizePolicy(QSizePolicy::Expanding, content->sizePolicy().verticalPolicy());
+    return content;
 }
 
 } // namespace quorlin::ui::settings

@@ -9,7 +9,8 @@
 
 namespace quorlin::ui::design {
 class QuorlinSettingsSection;
-}
+class SpacedText;
+} // namespace quorlin::ui::design
 
 namespace quorlin::ui::settings {
 
@@ -41,5 +42,13 @@ private:
 
 // The widgets side by side, vertically centred, spacing apart; a null entry is a stretch.
 QWidget *settingsLine(const QList<QWidget *> &widgets, int spacing, QWidget *parent = nullptr);
+
+// A message that wraps at the leading edge onto lines lineHeight apart (never cut), in the
+// colour color() gives at paint time.
+design::SpacedText *wrappedText(const QString &text, qreal points, std::function<QColor()> color,
+                                qreal lineHeight = 17.05);
+
+// Lets a row's only content span the row instead of standing centred in it.
+QWidget *spanningRow(QWidget *content);
 
 } // namespace quorlin::ui::settings

@@ -4,8 +4,9 @@
 #include "services/authcontroller.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/googlesigninbutton.h"
-#include "ui/design/paddedlabel.h"
+#include "ui/design/spacedtext.h"
 #include "ui/design/quorlinbutton.h"
+#include "ui/settings/settingsrows.h"
 #include "ui/settings/settingstext.h"
 
 #include <QHBoxLayout>
@@ -50,7 +51,7 @@ SignInCard::SignInCard(services::AuthController &auth, bool fillsWidth, QWidget 
     line->addWidget(m_cancel);
     column->addWidget(m_waiting);
 
-    m_error = settingsText(QString(), 11, QFont::Normal, design::AdaptiveColor(AppTheme::danger), this, 0, true);
+    m_error = wrappedText(QString(), 11, [] { return AppTheme::danger.toColor(); });
     column->addWidget(m_error);
 
     connect(&m_auth, &services::AuthController::stateChanged, this, &SignInCard::refresh);

@@ -7,7 +7,7 @@ class AuthController;
 }
 namespace quorlin::ui::design {
 class GoogleSignInButton;
-class PaddedLabel;
+class SpacedText;
 class QuorlinButton;
 } // namespace quorlin::ui::design
 
@@ -33,7 +33,7 @@ public:
     design::GoogleSignInButton *signInButton() const { return m_button; }
     QWidget *waitingLine() const { return m_waiting; }
     design::QuorlinButton *cancelButton() const { return m_cancel; }
-    design::PaddedLabel *errorLabel() const { return m_error; }
+    design::SpacedText *errorLabel() const { return m_error; }
 
 private:
     void refresh();
@@ -42,7 +42,7 @@ private:
     design::GoogleSignInButton *m_button = nullptr;
     QWidget *m_waiting = nullptr;
     design::QuorlinButton *m_cancel = nullptr;
-    design::PaddedLabel *m_error = nullptr;
+    design::SpacedText *m_error = nullptr;
 };
 
 } // namespace quorlin::ui::settings

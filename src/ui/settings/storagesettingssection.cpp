@@ -92,9 +92,8 @@ StorageSettingsSection::StorageSettingsSection(Setup setup, QWidget *parent)
     connect(m_reveal, &QAbstractButton::clicked, this,
             [this] { m_setup.openUrl(QUrl::fromLocalFile(m_setup.dataRoot)); });
     QWidget *pathLine = settingsLine({m_path, m_reveal}, 10);
-    pathLine->layout()->setAlignment(m_path, Qt::AlignVCenter);
     static_cast<QBoxLayout *>(pathLine->layout())->setStretch(0, 1);
-    addRow(new design::QuorlinSettingsRow(std::nullopt, std::nullopt, false, pathLine));
+    addRow(new design::QuorlinSettingsRow(std::nullopt, std::nullopt, false, spanningRow(pathLine)));
 
     m_erase = new design::QuorlinButton(QStringLiteral("모두 지우기"), design::QuorlinButtonStyle::danger(12.5));
     m_erase->setEnabled(static_cast<bool>(m_setup.eraseAllLocalData));
