@@ -105,17 +105,15 @@ TEST_F(PagesScreenshotsTest, AccountAIAndStoragePagesInBothSchemes)
         shell.resize(1000, 640);
         shell.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return usage().usage().has_value() && !usage().isLoadingUsage(); }, 20000));
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        const QImage account = shot(shell);
-        shell.setPage(SettingsPage::ai);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        const QImage ai = shot(shell);
-        shell.setPage(SettingsPage::storage);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        const QImage storage = shot(shell);
+        const auto pageShot = [&shell](SettingsPage page) {
+            shell.setPage(page);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            return shot(shell);
+        };
+        const QImage account = pageShot(SettingsPage::account);
+        const QImage ai = pageShot(SettingsPage::ai);
+        const QImage storage = pageShot(SettingsPage::storage);
         quorlin::test::checkAndSaveShot(account, QStringLiteral("settings-account"), scheme);
         quorlin::test::checkAndSaveShot(ai, QStringLiteral("settings-ai-masked-key"), scheme);
         quorlin::test::checkAndSaveShot(storage, QStringLiteral("settings-storage"), scheme);
