@@ -79,6 +79,9 @@ public:
     bool isConfigured() const { return m_configured; }
     // A user-initiated check can start now: configured, started and no check running.
     bool canCheck() const { return m_started && m_configured && !m_checking; }
+    // Whether the menu command "업데이트 확인…" is enabled: configured, and a check can start or a
+    // release is offered (its page opens). Follows changed().
+    bool isCommandEnabled() const { return m_configured && (canCheck() || m_available.has_value()); }
     const std::optional<Available> &available() const { return m_available; }
     // "<version> (<build>)", each unknown part "?".
     QString currentVersion() const;

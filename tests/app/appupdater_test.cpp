@@ -124,6 +124,7 @@ TEST_F(AppUpdaterTest, ConfiguredOnlyForAnHttpsFeedAndVersionShowsQuestionMarks)
         updater->setAutomaticallyChecksForUpdates(true);
         EXPECT_FALSE(updater->isConfigured()) << feed.toStdString();
         EXPECT_FALSE(updater->canCheck());
+        EXPECT_FALSE(updater->isCommandEnabled());
         EXPECT_FALSE(updater->automaticallyChecksForUpdates());
         EXPECT_FALSE(platform::Settings::contains(AppUpdater::autoCheckKey));
     }
@@ -140,12 +141,14 @@ TEST_F(AppUpdaterTest, StartChecksAndOffersANewerBuildWhosePageOpens)
 {
     const auto updater = make();
     EXPECT_FALSE(updater->canCheck()); // not started yet
+    EXPECT_FALSE(updater->isCommandEnabled());
     ASSERT_TRUE(waitForCheck(*updater, [&] { updater->start(); }));
     ASSERT_TRUE(updater->available());
     EXPECT_EQ(*updater->available(),
               (AppUpdater::Available{QStringLiteral("1.3"), QStringLiteral("121"),
                                      QUrl(QStringLiteral("https://example.org/releases/1.3"))}));
     EXPECT_TRUE(updater->canCheck());
+    EXPECT_TRUE(updater->isCommandEnabled());
 
     // With an offer, a check opens the release page and fetches nothing.
     const int fetched = m_requests;

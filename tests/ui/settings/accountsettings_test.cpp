@@ -4,6 +4,7 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "ui/design/googlesigninbutton.h"
+#include "ui/design/spacedtext.h"
 #include "ui/settings/signincard.h"
 
 #include <QMessageBox>
@@ -101,6 +102,22 @@ TEST_F(AccountSettingsTest, SignedOutShowsTheCardWhoseWaitingLineCancels)
     ASSERT_TRUE(section.signInCard());
     EXPECT_TRUE(section.signInCard()->signInButton()->isVisibleTo(&section));
     EXPECT_FALSE(section.signInCard()->waitingLine()->isVisibleTo(&section));
+}
+
+// A sign-in that cannot be prepared leaves the button for another try, with the message below.
+TEST_F(AccountSettingsTest, AFailedSignInStepShowsItsMessageUnderTheButton)
+{
+    m_keychain.save = [](const QString &, const QString &) { return false; };
+    AccountSettingsSection &section = show();
+    click(section.signInCard()->signInButton());
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_opened.isEmpty());
+    ASSERT_TRUE(section.signInCard());
+    SignInCard &card = *section.signInCard();
+    EXPECT_TRUE(card.signInButton()->isVisibleTo(&section));
+    EXPECT_TRUE(card.signInButton()->isEnabled());
+    EXPECT_TRUE(card.errorLabel()->isVisibleTo(&section));
+    EXPECT_EQ(card.errorLabel()->text(), QStringLiteral("로그인을 준비하지 못했어요."));
 }
 
 TEST_F(AccountSettingsTest, SignedInShowsTheAddressPlanAndUsageAndSignsOut)

@@ -70,7 +70,8 @@ protected:
     services::AuthController &auth()
     {
         if (!m_auth)
-            m_auth = std::make_unique<services::AuthController>(m_config, [this](const QUrl &url) { m_opened.append(url); });
+            m_auth = std::make_unique<services::AuthController>(
+                m_config, [this](const QUrl &url) { m_opened.append(url); }, m_keychain);
         return *m_auth;
     }
     services::PlanUsageLoader &usage()
@@ -112,6 +113,7 @@ protected:
 
     quorlin::test::FakeBackendServer m_server;
     services::BackendConfig m_config;
+    services::AuthKeychain m_keychain; // the test run's keyring unless a test changes a step
     quorlin::test::ManualDelayedCalls m_calls;
     QList<QUrl> m_opened;
     std::unique_ptr<services::AuthController> m_auth;
