@@ -54,13 +54,13 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(AppTheme::subtleFill.current());
         painter.drawRoundedRect(QRectF(rect()), 2, 2);
-        const qreal width = std::max(m_fraction * width_(), 2.0);
+        // At least 2 points, so a small share still shows; never past the track.
+        const qreal used = std::min<qreal>(std::max(m_fraction * width(), 2.0), width());
         painter.setBrush(AccountSettingsSection::barColor(m_fraction).toColor());
-        painter.drawRoundedRect(QRectF(0, 0, std::min(width, width_()), height()), 2, 2);
+        painter.drawRoundedRect(QRectF(0, 0, used, height()), 2, 2);
     }
 
 private:
-    qreal width_() const { return width(); }
     double m_fraction;
 };
 
