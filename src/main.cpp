@@ -2,6 +2,7 @@
 #include "app/appdelegate.h"
 #include "app/appstate.h"
 #include "app/appstatelaunch.h"
+#include "app/appupdater.h"
 #include "app/linkrelay.h"
 #include "app/modelinstaller.h"
 #include "app/nyraaiconsumers.h"
@@ -19,6 +20,7 @@
 #include "storage/appdatabase.h"
 #include "storage/datalocations.h"
 #include "ui/design/appearance.h"
+#include "ui/settings/settingsservices.h"
 #include "ui/window/windowmanager.h"
 #include "workspace/sessionlaunch.h"
 #include "workspace/sessionstore.h"
@@ -106,11 +108,18 @@ int main(int argc, char *argv[])
     services.crashMarkerPath = services::CrashMarkerSource::markerPathIn(locations->supportDirectory());
     services.reconfigureAI = [&aiWiring] { aiWiring.reconfigureAI(); };
     services.installer = std::make_shared<app::DownloadingModelInstaller>(locations->modelsDirectory());
-    // Not filled yet: the updater, the capture coordinator with the queue it wakes and the
-    // dropped-file staging purge; each waits for its own piece.
+    // Not filled yet: the capture coordinator with the queue it wakes and the dropped-file
+    // staging purge; each waits for its own piece.
     app::AppDelegate::Hooks hooks =
         workspaceHooks(workspace, sessionStore, *state, locations->notesDirectory());
     hooks.startNoteFolders = [&state] { state->noteFolders().start(); };
+    // The one update check: the launch starts it; the settings and the menus use it.
+    app::AppUpdater updater(app::AppUpdater::programSetup());
+    hooks.startUpdater = [&updater] { updater.start(); };
+    hooks.abandonPendingWrites = [&sessionStore, &state] {
+        sessionStore.cancel();
+        state->undoableDeletion().clear();
+    };
     app::AppDelegate delegate(launchState, std::make_unique<app::ProgramEngines>(*state),
                               std::move(services), std::move(hooks));
 
@@ -124,7 +133,20 @@ int main(int argc, char *argv[])
 
     delegate.finishLaunching();
     // After the session is restored, so the main window opens the torn-off windows it saved.
+    ui::settings::SettingsServices settingsServices;
+    settingsServices.updater = &updater;
+    settingsServices.usage = started->usage.get();
+    settingsServices.diagnostics = started->diagnostics.get();
+    settingsServices.dataRoot = locations->dataRoot();
+    settingsServices.eraseAllLocalData = [&delegate, &state, &locations] {
+        return delegate.eraseAllLocalData([&state, &locations] {
+            return storage::AppDatabase::eraseAllLocalData(locations.value(), &state->database());
+        });
+    };
     ui::window::WindowManager::Setup windowSetup;
+    windowSetup.settingsServices = &settingsServices;
+    if (updater.isConfigured())
+        windowSetup.checkForUpdates = [&updater] { updater.checkForUpdates(); };
     windowSetup.workspace = &workspace;
     windowSetup.appState = state.get();
     windowSetup.damagedDatabaseLocation = started->damagedDatabaseLocation;

@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/googlesigninbutton.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlintoast.h"
 #include "ui/design/symbolview.h"
@@ -17,7 +18,6 @@
 #include "ui/sidebar/sidebarlayout.h"
 #include "ui/sidebar/sidebarresizehandle.h"
 #include "ui/sidebar/sidebartabs.h"
-#include "ui/window/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/panearea.h"
 #include "ui/window/paneview.h"
@@ -162,7 +162,8 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
       m_calls(setup.calls ? *setup.calls : platform::DelayedCalls::system()),
       m_damagedLocation(std::move(setup.damagedDatabaseLocation)),
       m_openUrl(std::move(setup.openUrl)),
-      m_globalShortcuts(setup.globalShortcuts)
+      m_globalShortcuts(setup.globalShortcuts),
+      m_settingsServices(setup.settingsServices)
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_state.appState);
@@ -348,7 +349,7 @@ void MainWindow::buildOverlays()
     m_gate = new OverlayLayer(QColor(0, 0, 0, 71), this);
     auto *gateCard = placeCard(m_gate, QStringLiteral("Quorlin 시작하기"), 16, true);
     gateCard->setObjectName(QStringLiteral("gateCard"));
-    m_signIn = new GoogleSignInButton(QStringLiteral("Google 계정으로 로그인"), true, gateCard);
+    m_signIn = new design::GoogleSignInButton(QStringLiteral("Google 계정으로 로그인"), true, gateCard);
     connect(m_signIn, &QAbstractButton::clicked, this,
             [this] { m_state.appState->auth().startSignIn(); });
     gateCard->layout()->addWidget(m_signIn);
@@ -377,6 +378,15 @@ void MainWindow::syncSettingsShell()
     setup.pageChosen = [this](app::SettingsPage chosen) { setSettingsPage(chosen); };
     setup.onClose = [this] { closeSettings(); };
     setup.globalShortcuts = m_globalShortcuts;
+    if (m_settingsServices)
+        setup.services = *m_settingsServices;
+    setup.services.auth = &m_state.appState->auth();
+    setup.services.planUsage = &m_state.appState->planUsage();
+    setup.services.accountDeletion = &m_state.appState->accountDeletion();
+    if (setup.services.dataRoot.isEmpty())
+        setup.services.dataRoot = m_state.appState->locations().dataRoot();
+    if (!setup.services.openUrl && m_openUrl)
+        setup.services.openUrl = m_openUrl;
     m_settingsShell = new settings::SettingsShell(std::move(setup), m_settings);
     m_settings->layout()->addWidget(m_settingsShell);
     m_settingsShell->show();

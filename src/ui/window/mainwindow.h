@@ -25,6 +25,7 @@ class PaneTabs;
 }
 
 namespace quorlin::ui::design {
+class GoogleSignInButton;
 class QuorlinButton;
 class QuorlinToast;
 } // namespace quorlin::ui::design
@@ -38,13 +39,13 @@ class SidebarLayout;
 } // namespace quorlin::ui::sidebar
 namespace quorlin::ui::settings {
 class SettingsShell;
+struct SettingsServices;
 class ShortcutsView;
 } // namespace quorlin::ui::settings
 
 namespace quorlin::ui::window {
 
 class ModelStatusIndicator;
-class GoogleSignInButton;
 class OverlayLayer;
 class PaneTreeView;
 class RouteOpener;
@@ -96,6 +97,8 @@ public:
         OpenUrl openUrl;
         // The live key grabs, for the shortcut settings; null without them.
         platform::GlobalShortcuts *globalShortcuts = nullptr;
+        // What the settings pages work with; null: only the state's sign-in objects.
+        const settings::SettingsServices *settingsServices = nullptr;
     };
 
     static const QString recoveredTitle;
@@ -162,7 +165,7 @@ public:
     QWidget *introTourLayer() const;
     QWidget *undoNoticeSlot() const { return m_undoSlot; }
     QWidget *gateLayer() const;
-    GoogleSignInButton *signInButton() const { return m_signIn; }
+    design::GoogleSignInButton *signInButton() const { return m_signIn; }
     // How requests, the sidebar and the palette open routes in this window, and the relays that
     // drive it while this window receives.
     RouteOpener &routeOpener() const { return *m_routes; }
@@ -225,6 +228,7 @@ private:
     QString m_damagedLocation;
     OpenUrl m_openUrl;
     platform::GlobalShortcuts *m_globalShortcuts = nullptr;
+    const settings::SettingsServices *m_settingsServices = nullptr;
     bool m_started = false;
     bool m_wasSignedIn = false;
     bool m_damageShown = false;
@@ -257,7 +261,7 @@ private:
     OverlayLayer *m_tour = nullptr;
     QWidget *m_undoSlot = nullptr;
     OverlayLayer *m_gate = nullptr;
-    GoogleSignInButton *m_signIn = nullptr;
+    design::GoogleSignInButton *m_signIn = nullptr;
     design::QuorlinButton *m_start = nullptr;
     QPointer<QMessageBox> m_recoveredAlert;
     QPointer<QMessageBox> m_damageAlert;

@@ -5,7 +5,7 @@
 #include "ui/design/apptheme.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlintoast.h"
-#include "ui/window/googlesigninbutton.h"
+#include "ui/design/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
