@@ -19,6 +19,7 @@
 #include "ui/window/routeopener.h"
 #include "ui/window/tabbar.h"
 #include "ui/window/tabcommands.h"
+#include "ui/window/windowimport.h"
 #include "workspace/workspace.h"
 #include "workspace/panetabs.h"
 #include "workspace/windowtabs.h"
@@ -194,7 +195,6 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     setObjectName(isMain() ? QStringLiteral("mainWindow")
                            : QStringLiteral("tornWindow-") + m_state.windowId.text());
     setWindowTitle(QStringLiteral("Quorlin"));
-    setAcceptDrops(false);
     resize(1100, 720);
     buildRow();
     buildOverlays();
@@ -223,6 +223,7 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     refreshPaneTitle();
     installTabCommands();
     buildRequests();
+    m_import = new WindowImport(this, m_calls);
     refresh();
 }
 
@@ -243,6 +244,12 @@ void MainWindow::buildRow()
     auto *name = label(QStringLiteral("Quorlin"), 14, m_sidebar);
     name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     sidebarColumn->addWidget(name);
+    // Until the sidebar and the menus carry the import command.
+    auto *import = new design::QuorlinButton(WindowImport::standInButtonText,
+                                             design::QuorlinButtonStyle::outline(12), m_sidebar);
+    connect(import, &QAbstractButton::clicked, this,
+            [] { platform::EventBus::instance().post(events::requestImport); });
+    sidebarColumn->addWidget(import, 0, Qt::AlignLeft);
     sidebarColumn->addStretch();
     m_indicator = new ModelStatusIndicator(m_calls, m_sidebar);
     sidebarColumn->addWidget(m_indicator, 0, Qt::AlignLeft);
