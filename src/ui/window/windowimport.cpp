@@ -12,6 +12,7 @@
 #include "ui/window/windowrelays.h"
 
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileDialog>
@@ -45,6 +46,8 @@ public:
         setOption(QFileDialog::DontUseNativeDialog);
         setFileMode(QFileDialog::ExistingFiles);
         setLabelText(QFileDialog::Accept, WindowImport::panelTitle);
+        // Not the program's working folder, which means nothing to the user.
+        setDirectory(QDir::homePath());
         setAttribute(Qt::WA_DeleteOnClose);
         if (auto *grid = qobject_cast<QGridLayout *>(layout())) {
             auto *message = new QLabel(WindowImport::panelMessage, this);

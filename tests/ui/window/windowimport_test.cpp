@@ -10,6 +10,7 @@
 #include "storage/sourcerepository.h"
 #include "support/logcapture.h"
 #include "support/pdffiles.h"
+#include "support/screenshots.h"
 #include "support/testfiles.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/quorlinbutton.h"
@@ -374,6 +375,35 @@ TEST_F(WindowImportTest, NoticesShowInTheReceivingWindowOnly)
     m_calls.advance(WindowImport::processedDelay);
     EXPECT_FALSE(torn->state().statusToast);
     EXPECT_TRUE(toast());
+}
+
+// For looking at by eye: the drop overlay and the failure toast with the ppt note, in both
+// schemes (written only when QUORLIN_SHOTS_DIR names a folder).
+TEST_F(WindowImportTest, ScreenshotsOfTheOverlayAndTheImportToast)
+{
+    const auto files = filesMime({writeInbox(QStringLiteral("a.txt"))});
+    for (const design::AppearanceMode mode : {design::AppearanceMode::light, design::AppearanceMode::dark}) {
+        const QString scheme =
+            mode == design::AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
+        SCOPED_TRACE(scheme.toStdString());
+        design::Appearance::shared().apply(mode);
+        m_calls.advance(MainWindow::toastDuration); // the other scheme's toast goes
+        QCoreApplication::processEvents();
+
+        ASSERT_TRUE(dragEnter(*files));
+        test::checkAndSaveShot(m_window->grab().toImage(), QStringLiteral("import-drop-overlay"), scheme);
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(m_window.get(), &leave);
+
+        capture::ImportableScan scan;
+        scan.files = {QStringLiteral("/in/보고서.pdf")};
+        scan.legacyPresentationCount = 1;
+        scan.skippedCount = 1;
+        const importmessages::Toast summary = importmessages::summary(scan, 1);
+        m_window->showStatusToast(summary.message, summary.kind);
+        QCoreApplication::processEvents();
+        test::checkAndSaveShot(m_window->grab().toImage(), QStringLiteral("import-failure-toast"), scheme);
+    }
 }
 
 } // namespace
