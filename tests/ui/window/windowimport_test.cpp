@@ -21,7 +21,9 @@
 #include "workspace/tabgroup.h"
 #include "workspace/windowtabs.h"
 
+#include <QBuffer>
 #include <QDialogButtonBox>
+#include <QImage>
 #include <QDir>
 #include <QDropEvent>
 #include <QLabel>
@@ -175,6 +177,24 @@ TEST_F(WindowImportTest, DropsAreImportedWithOneSummary)
                   c.failureLines);
         EXPECT_FALSE(m_window->state().isDragOver);
     }
+
+    // Image data without a file becomes a staged capture, imported as an image memo.
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    QMimeData imageDrop;
+    imageDrop.setData(QStringLiteral("image/png"), png);
+    QSignalSpy finished(&import(), &WindowImport::importFinished);
+    const int before = rowCount();
+    ASSERT_TRUE(dropOn(imageDrop));
+    awaitImport(finished);
+    ASSERT_TRUE(toast());
+    EXPECT_TRUE(toast()->message.startsWith(QStringLiteral("캡처 "))) << toast()->message.toStdString();
+    EXPECT_TRUE(toast()->message.endsWith(QStringLiteral(".png 가져옴")));
+    EXPECT_EQ(rowCount() - before, 1);
 }
 
 TEST_F(WindowImportTest, OneDropImportsAtMostFiveHundredFiles)
