@@ -113,7 +113,7 @@ int main(int argc, char *argv[])
     services.reconfigureAI = [&aiWiring] { aiWiring.reconfigureAI(); };
     services.installer = std::make_shared<app::DownloadingModelInstaller>(locations->modelsDirectory());
     // Not filled yet: the updater and the capture coordinator with the queue it wakes; each
-    // waits for its own piece.
+    // comes with its own component.
     app::AppDelegate::Hooks hooks =
         workspaceHooks(workspace, sessionStore, *state, locations->notesDirectory());
     capture::DroppedFile::setStagingFolder(
