@@ -8,6 +8,8 @@
 #include "app/nyraaiconsumers.h"
 #include "app/programengines.h"
 #include "app/startup.h"
+#include "capture/composerdrafts.h"
+#include "capture/droppedfile.h"
 #include "chat/appguide.h"
 #include "platform/globalshortcuts.h"
 #include "platform/heapretention.h"
@@ -27,7 +29,11 @@
 #include "workspace/workspace.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QSet>
+
+#include <memory>
 
 namespace {
 
@@ -108,10 +114,23 @@ int main(int argc, char *argv[])
     services.crashMarkerPath = services::CrashMarkerSource::markerPathIn(locations->supportDirectory());
     services.reconfigureAI = [&aiWiring] { aiWiring.reconfigureAI(); };
     services.installer = std::make_shared<app::DownloadingModelInstaller>(locations->modelsDirectory());
-    // Not filled yet: the capture coordinator with the queue it wakes and the dropped-file
-    // staging purge; each waits for its own piece.
+    // Not filled yet: the capture coordinator with the queue it wakes; it comes with its own
+    // component.
     app::AppDelegate::Hooks hooks =
         workspaceHooks(workspace, sessionStore, *state, locations->notesDirectory());
+    capture::DroppedFile::setStagingFolder(
+        capture::DroppedFile::stagingFolderIn(locations->supportDirectory()));
+    // The purge runs on the housekeeping worker, which must not read the drafts: the files they
+    // attach are listed here, on the GUI thread, once the session has restored them.
+    auto attachedFiles = std::make_shared<QSet<QString>>();
+    hooks.restoreSession = [restore = std::move(hooks.restoreSession), attachedFiles, &workspace] {
+        restore();
+        *attachedFiles = workspace.composerDrafts().attachmentPaths();
+    };
+    hooks.purgeDropStaging = [attachedFiles] {
+        capture::DroppedFile::purgeStaging(QDateTime::currentDateTime(),
+                                           capture::DroppedFile::stagingMaximumAge, *attachedFiles);
+    };
     hooks.startNoteFolders = [&state] { state->noteFolders().start(); };
     // The one update check: the launch starts it; the settings and the menus use it.
     app::AppUpdater updater(app::AppUpdater::programSetup());

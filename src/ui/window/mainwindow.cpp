@@ -27,6 +27,7 @@
 #include "workspace/tabtitle.h"
 #include "ui/window/tabbar.h"
 #include "ui/window/tabcommands.h"
+#include "ui/window/windowimport.h"
 #include "workspace/workspace.h"
 #include "workspace/panetabs.h"
 #include "workspace/windowtabs.h"
@@ -201,6 +202,7 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     installTabCommands();
     buildRequests();
     refreshSidebar();
+    m_import = new WindowImport(this, m_calls);
     refresh();
 }
 

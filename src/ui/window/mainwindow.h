@@ -52,6 +52,7 @@ class RouteOpener;
 class ScreenFactory;
 class TabBar;
 class UndoNotice;
+class WindowImport;
 class WindowRelays;
 
 // One workspace window, the main one or a torn-off one: the sidebar, its resize handle on the
@@ -171,6 +172,8 @@ public:
     RouteOpener &routeOpener() const { return *m_routes; }
     WindowRelays *relays() const { return m_relays; }
     UndoNotice *undoNotice() const { return m_undoNotice; }
+    // Drops, the import panel and the import and processing notices of this window.
+    WindowImport *windowImport() const { return m_import; }
     design::QuorlinButton *startButton() const { return m_start; }
     // The overlays from bottom to top, the order they are stacked in.
     QList<QWidget *> overlays() const;
@@ -268,6 +271,7 @@ private:
     std::unique_ptr<RouteOpener> m_routes;
     WindowRelays *m_relays = nullptr;
     UndoNotice *m_undoNotice = nullptr;
+    WindowImport *m_import = nullptr;
 };
 
 } // namespace quorlin::ui::window
