@@ -2,6 +2,7 @@
 
 #include "app/shortcutcatalogue.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinhairline.h"
@@ -10,6 +11,7 @@
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPainter>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -63,10 +65,12 @@ ErrorLine::ErrorLine(qreal fontSize, QWidget *parent) : QWidget(parent)
     row->setSpacing(5);
     row->addWidget(new design::SymbolView(QStringLiteral("exclamationmark.triangle"), fontSize, red), 0,
                    Qt::AlignTop);
-    PaddedLabel::Look look;
-    look.fontSize = fontSize;
-    look.textColor = [red] { return red.current(); };
-    m_label = new PaddedLabel(QString(), look);
+    // The red is the same in both schemes, so a fixed colour follows every theme change.
+    m_label = new QLabel;
+    m_label->setFont(design::designFont(fontSize));
+    m_label->setWordWrap(true);
+    m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::danger.toColor().name()));
     row->addWidget(m_label, 1);
     hide();
 }

@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class QLabel;
 class QShortcut;
 
 namespace quorlin::ui::design {
@@ -49,7 +50,7 @@ public:
     QString text() const;
 
 private:
-    design::PaddedLabel *m_label;
+    QLabel *m_label;
 };
 
 // The rounded frame an editor sits in: radius 8, raised surface, 1-point hairline, 8 points of

@@ -62,7 +62,7 @@ TEST_F(DetailScreenshotsTest, EditorsAndHistoryInBothSchemes)
             view.resize(640, 420);
             view.show();
             model->setOriginalDraft(model->originalDraft() + QStringLiteral("\n장소는 3층 회의실."));
-            model->saveOriginalEdit();
+            model->applyOriginal(model->originalDraft());
             QCoreApplication::processEvents();
             quorlin::test::checkAndSaveShot(shot(view), QStringLiteral("memo-original-editor-error"), scheme);
         }
