@@ -2,7 +2,8 @@
 
 #include "ui/design/apptheme.h"
 #include "ui/design/paddedlabel.h"
-#include "ui/detail/editfooter.h"
+#include "app/shortcutcatalogue.h"
+#include "ui/design/editfooter.h"
 #include "ui/detail/sourcedetailmodel.h"
 
 #include <QFontDatabase>
@@ -11,6 +12,9 @@
 
 namespace quorlin::ui::detail {
 
+using design::EditFooter;
+using design::EditorFrame;
+using design::ErrorLine;
 using design::AppTheme;
 using design::PaddedLabel;
 
@@ -32,7 +36,7 @@ NoteEditorView::NoteEditorView(SourceDetailModel &model, QWidget *parent) : QWid
     m_error = new ErrorLine(11);
     column->addWidget(m_error);
 
-    m_footer = new EditFooter(footerHint, this);
+    m_footer = new EditFooter(footerHint, app::ShortcutCatalogue::save().sequence(), this);
     column->addWidget(m_footer);
 
     connect(m_editor, &QPlainTextEdit::textChanged, this, [this] { m_model.setDraft(m_editor->toPlainText()); });

@@ -4,10 +4,13 @@
 
 class QPlainTextEdit;
 
-namespace quorlin::ui::detail {
-
+namespace quorlin::ui::design {
 class EditFooter;
 class ErrorLine;
+} // namespace quorlin::ui::design
+
+namespace quorlin::ui::detail {
+
 class SourceDetailModel;
 
 // The polish edit of a memo's AI note: the hint, a plain Markdown editor in the fixed-pitch
@@ -27,16 +30,16 @@ public:
     explicit NoteEditorView(SourceDetailModel &model, QWidget *parent = nullptr);
 
     QPlainTextEdit *editor() const { return m_editor; }
-    EditFooter *footer() const { return m_footer; }
-    ErrorLine *errorLine() const { return m_error; }
+    design::EditFooter *footer() const { return m_footer; }
+    design::ErrorLine *errorLine() const { return m_error; }
 
 private:
     void sync();
 
     SourceDetailModel &m_model;
     QPlainTextEdit *m_editor;
-    ErrorLine *m_error;
-    EditFooter *m_footer;
+    design::ErrorLine *m_error;
+    design::EditFooter *m_footer;
 };
 
 } // namespace quorlin::ui::detail

@@ -3,7 +3,8 @@
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
-#include "ui/detail/editfooter.h"
+#include "app/shortcutcatalogue.h"
+#include "ui/design/editfooter.h"
 #include "ui/detail/sourcedetailmodel.h"
 #include "ui/editors/dropignoringtextview.h"
 
@@ -11,6 +12,9 @@
 
 namespace quorlin::ui::detail {
 
+using design::EditFooter;
+using design::EditorFrame;
+using design::ErrorLine;
 using design::AppTheme;
 using design::PaddedLabel;
 
@@ -35,7 +39,7 @@ OriginalEditorView::OriginalEditorView(SourceDetailModel &model, QWidget *parent
     column->addWidget(m_error);
     column->addWidget(new PaddedLabel(hintText, PaddedLabel::oneLine(11, QFont::Normal, AppTheme::textTertiary)));
 
-    m_footer = new EditFooter(footerHint, this);
+    m_footer = new EditFooter(footerHint, app::ShortcutCatalogue::save().sequence(), this);
     column->addWidget(m_footer);
 
     connect(m_editor, &editors::DropIgnoringTextView::composedTextChanged, this,

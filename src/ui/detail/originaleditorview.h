@@ -6,10 +6,13 @@ namespace quorlin::ui::editors {
 class DropIgnoringTextView;
 }
 
-namespace quorlin::ui::detail {
-
+namespace quorlin::ui::design {
 class EditFooter;
 class ErrorLine;
+} // namespace quorlin::ui::design
+
+namespace quorlin::ui::detail {
+
 class SourceDetailModel;
 
 // The edit of a memo's original: the title "원본 편집", the memo text editor (no file pasting),
@@ -29,8 +32,8 @@ public:
     explicit OriginalEditorView(SourceDetailModel &model, QWidget *parent = nullptr);
 
     editors::DropIgnoringTextView *editor() const { return m_editor; }
-    EditFooter *footer() const { return m_footer; }
-    ErrorLine *errorLine() const { return m_error; }
+    design::EditFooter *footer() const { return m_footer; }
+    design::ErrorLine *errorLine() const { return m_error; }
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -40,8 +43,8 @@ private:
 
     SourceDetailModel &m_model;
     editors::DropIgnoringTextView *m_editor;
-    ErrorLine *m_error;
-    EditFooter *m_footer;
+    design::ErrorLine *m_error;
+    design::EditFooter *m_footer;
 };
 
 } // namespace quorlin::ui::detail

@@ -3,7 +3,8 @@
 #include "detailfixture.h"
 
 #include "ui/design/quorlinbutton.h"
-#include "ui/detail/editfooter.h"
+#include "ui/design/editfooter.h"
+#include "ui/design/revisiontimeline.h"
 #include "ui/detail/noteeditorview.h"
 #include "ui/detail/originaleditorview.h"
 #include "ui/detail/revisionhistoryview.h"
@@ -135,12 +136,12 @@ TEST_F(DetailViewsTest, HistoryFoldsListsRowsAndRestoresFromTheMenu)
     RevisionHistoryView view(*model);
     view.resize(500, 400);
     view.show();
-    EXPECT_EQ(view.headerButton()->text(), QStringLiteral("갱신 이력 2"));
-    EXPECT_TRUE(view.rows().isEmpty());
-    QTest::mouseClick(view.headerButton(), Qt::LeftButton);
-    ASSERT_EQ(view.rows().size(), 2);
-    EXPECT_EQ(view.rowMenu(0), nullptr); // the present note has no menu
-    QMenu *menu = view.rowMenu(1);
+    EXPECT_EQ(view.timeline()->headerButton()->text(), QStringLiteral("갱신 이력 2"));
+    EXPECT_TRUE(view.timeline()->rows().isEmpty());
+    QTest::mouseClick(view.timeline()->headerButton(), Qt::LeftButton);
+    ASSERT_EQ(view.timeline()->rows().size(), 2);
+    EXPECT_EQ(view.timeline()->rowMenu(0), nullptr); // the present note has no menu
+    QMenu *menu = view.timeline()->rowMenu(1);
     ASSERT_NE(menu, nullptr);
     ASSERT_EQ(menu->actions().size(), 3);
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("이 버전으로 되돌리기"));
@@ -148,7 +149,7 @@ TEST_F(DetailViewsTest, HistoryFoldsListsRowsAndRestoresFromTheMenu)
     menu->actions()[0]->trigger();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(model->markdownText(), QStringLiteral("처음"));
-    EXPECT_EQ(view.rows().size(), 2);
+    EXPECT_EQ(view.timeline()->rows().size(), 2);
     EXPECT_FALSE(view.errorLine()->isVisible());
 }
 

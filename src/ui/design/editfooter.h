@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QKeySequence>
 #include <QWidget>
 
 #include <optional>
@@ -8,15 +9,13 @@ class QLabel;
 class QShortcut;
 
 namespace quorlin::ui::design {
+
 class PaddedLabel;
 class QuorlinButton;
-} // namespace quorlin::ui::design
 
-namespace quorlin::ui::detail {
-
-// The bar at the end of an open edit: a rule, then a hint, "취소" and "저장". Ctrl+S (the
-// catalogue's save entry) saves while the focus is anywhere inside shortcutScope; both "저장"
-// and the key are inactive while saving is not allowed (a blank text).
+// The bar at the end of an open edit: a rule, then a hint, "취소" and "저장". saveKey (the
+// catalogue's save entry, Ctrl+S) saves while the focus is anywhere inside shortcutScope; both
+// "저장" and the key are inactive while saving is not allowed (a blank text).
 //
 // Threads: GUI thread only.
 class EditFooter : public QWidget {
@@ -24,19 +23,20 @@ class EditFooter : public QWidget {
 
 public:
     // shortcutScope: the editor block whose children take Ctrl+S; must outlive nothing here.
-    EditFooter(const QString &hint, QWidget *shortcutScope, QWidget *parent = nullptr);
+    EditFooter(const QString &hint, const QKeySequence &saveKey, QWidget *shortcutScope,
+               QWidget *parent = nullptr);
 
     void setSaveEnabled(bool enabled);
-    design::QuorlinButton *cancelButton() const { return m_cancel; }
-    design::QuorlinButton *saveButton() const { return m_save; }
+    QuorlinButton *cancelButton() const { return m_cancel; }
+    QuorlinButton *saveButton() const { return m_save; }
 
 Q_SIGNALS:
     void cancelRequested();
     void saveRequested();
 
 private:
-    design::QuorlinButton *m_cancel;
-    design::QuorlinButton *m_save;
+    QuorlinButton *m_cancel;
+    QuorlinButton *m_save;
     QShortcut *m_shortcut;
 };
 
@@ -65,4 +65,4 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 };
 
-} // namespace quorlin::ui::detail
+} // namespace quorlin::ui::design

@@ -1,6 +1,5 @@
-#include "ui/detail/editfooter.h"
+#include "ui/design/editfooter.h"
 
-#include "app/shortcutcatalogue.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
@@ -16,20 +15,16 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-namespace quorlin::ui::detail {
+namespace quorlin::ui::design {
 
-using design::AdaptiveColor;
-using design::AppTheme;
-using design::PaddedLabel;
-using design::QuorlinButton;
-using design::QuorlinButtonStyle;
 
-EditFooter::EditFooter(const QString &hint, QWidget *shortcutScope, QWidget *parent) : QWidget(parent)
+EditFooter::EditFooter(const QString &hint, const QKeySequence &saveKey, QWidget *shortcutScope, QWidget *parent)
+    : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 28, 0, 0);
     column->setSpacing(18);
-    column->addWidget(new design::QuorlinHairline);
+    column->addWidget(new QuorlinHairline);
     auto *row = new QHBoxLayout;
     row->setSpacing(8);
     auto *hintLabel = new PaddedLabel(hint, PaddedLabel::oneLine(12, QFont::Normal, AppTheme::textTertiary));
@@ -43,7 +38,7 @@ EditFooter::EditFooter(const QString &hint, QWidget *shortcutScope, QWidget *par
     connect(m_cancel, &QAbstractButton::clicked, this, &EditFooter::cancelRequested);
     connect(m_save, &QAbstractButton::clicked, this, &EditFooter::saveRequested);
 
-    m_shortcut = new QShortcut(app::ShortcutCatalogue::save().sequence(), shortcutScope ? shortcutScope : this);
+    m_shortcut = new QShortcut(saveKey, shortcutScope ? shortcutScope : this);
     m_shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(m_shortcut, &QShortcut::activated, this, [this] {
         if (m_save->isEnabled())
@@ -63,11 +58,11 @@ ErrorLine::ErrorLine(qreal fontSize, QWidget *parent) : QWidget(parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(5);
-    row->addWidget(new design::SymbolView(QStringLiteral("exclamationmark.triangle"), fontSize, red), 0,
+    row->addWidget(new SymbolView(QStringLiteral("exclamationmark.triangle"), fontSize, red), 0,
                    Qt::AlignTop);
     // The red is the same in both schemes, so a fixed colour follows every theme change.
     m_label = new QLabel;
-    m_label->setFont(design::designFont(fontSize));
+    m_label->setFont(designFont(fontSize));
     m_label->setWordWrap(true);
     m_label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_label->setStyleSheet(QStringLiteral("color: %1;").arg(AppTheme::danger.toColor().name()));
@@ -97,14 +92,14 @@ EditorFrame::EditorFrame(QWidget *child, int minimumHeight, QWidget *parent) : Q
     child->setAutoFillBackground(false);
     child->setStyleSheet(QStringLiteral("background: transparent;"));
     setMinimumHeight(minimumHeight);
-    design::followTheme(this);
+    followTheme(this);
 }
 
 void EditorFrame::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    design::paintCard(painter, QRectF(rect()), 8, AppTheme::hairline.current());
+    paintCard(painter, QRectF(rect()), 8, AppTheme::hairline.current());
 }
 
-} // namespace quorlin::ui::detail
+} // namespace quorlin::ui::design
