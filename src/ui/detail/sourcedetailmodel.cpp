@@ -658,11 +658,6 @@ QString SourceDetailModel::revisionReasonLabel(SourceRevisionReason reason)
     return {};
 }
 
-QString SourceDetailModel::deleteMessage(qint64 version)
-{
-    return QStringLiteral("v") + QString::number(version) + QStringLiteral("을 지워요. 되돌릴 수 없어요.");
-}
-
 QList<SourceDetailModel::HistoryEntry> SourceDetailModel::historyEntries() const
 {
     QList<HistoryEntry> entries;

@@ -89,7 +89,6 @@ public:
     static inline const QString overwriteTitle = QStringLiteral("정리본을 다시 만들까요?");
     static inline const QString overwriteMessage = QStringLiteral(
         "정리본을 다시 만들면 직접 고친 내용을 덮어써요. 이전 버전은 갱신 이력에서 되돌릴 수 있어요.");
-    static inline const QString deleteTitle = QStringLiteral("이 버전을 지울까요?");
 
     // One row of the revision history.
     struct HistoryEntry {
@@ -197,8 +196,6 @@ public:
 
     // ---- Revision history ----
     static QString revisionReasonLabel(storage::SourceRevisionReason reason);
-    // "v" + version + "을 지워요. 되돌릴 수 없어요."
-    static QString deleteMessage(qint64 version);
     const QList<storage::SourceRevision> &revisions() const { return m_revisions; }
     storage::SourceRevisionReason currentReason() const { return m_currentReason; }
     qint64 currentVersion() const { return m_currentVersion; }

@@ -2,6 +2,8 @@
 // history list and the two questions.
 #include "detailfixture.h"
 
+#include "ui/design/destructivequestion.h"
+
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/editfooter.h"
 #include "ui/design/revisiontimeline.h"
@@ -167,7 +169,7 @@ TEST_F(DetailViewsTest, QuestionsAnswerTheModel)
 
     model->askDelete(model->revisions().at(0));
     ASSERT_NE(alerts.deleteBox(), nullptr);
-    EXPECT_EQ(alerts.deleteBox()->text(), SourceDetailModel::deleteMessage(model->revisions().at(0).version));
+    EXPECT_EQ(alerts.deleteBox()->text(), design::revisionDeleteMessage(model->revisions().at(0).version));
     button(alerts.deleteBox(), QStringLiteral("취소"))->click();
     EXPECT_FALSE(model->pendingDelete().has_value());
     EXPECT_EQ(model->revisions().size(), 1);

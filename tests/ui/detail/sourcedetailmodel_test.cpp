@@ -2,6 +2,8 @@
 // timing, the edits, the overwrite question, the history and the kept edits.
 #include "detailfixture.h"
 
+#include "ui/design/destructivequestion.h"
+
 #include "platform/eventnames.h"
 #include "storage/revisionfiles.h"
 
@@ -497,7 +499,7 @@ TEST_F(SourceDetailModelTest, HistoryListsVersionsHighestFirstWithThePresentNote
     ASSERT_EQ(entries.size(), 2);
     EXPECT_FALSE(entries[0].isCurrent);
     EXPECT_TRUE(entries[1].isCurrent);
-    EXPECT_EQ(SourceDetailModel::deleteMessage(12), QStringLiteral("v12을 지워요. 되돌릴 수 없어요."));
+    EXPECT_EQ(design::revisionDeleteMessage(12), QStringLiteral("v12을 지워요. 되돌릴 수 없어요."));
 }
 
 TEST_F(SourceDetailModelTest, RestoreBringsBackTheRevisionsOwnVersionAndNeverReusesOne)
