@@ -93,6 +93,18 @@ public:
     bool m_hoverFill = false;
 };
 
+// The page's background: the surface colour of the current scheme.
+class SurfacePage : public QWidget {
+public:
+    SurfacePage() { design::followTheme(this); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter(this).fillRect(rect(), AppTheme::surface.current());
+    }
+};
+
 FaceButton *backButton(const QString &label)
 {
     auto *button = new FaceButton;
@@ -194,7 +206,7 @@ WikiDetailView::WikiDetailView(std::unique_ptr<WikiPageModel> model, QString bac
     m_scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(m_scroll);
 
-    auto *page = new QWidget;
+    auto *page = new SurfacePage;
     auto *centring = new QHBoxLayout(page);
     centring->setContentsMargins(30, 20, 30, 60);
     m_column = new QWidget;
