@@ -626,6 +626,17 @@ TEST_F(SourceDetailModelTest, KeptEditsReturnOnceUnderTheirOwnKey)
     }
 }
 
+TEST_F(SourceDetailModelTest, EditorFocusFollowsTheSidebarSuppressionAndPreviews)
+{
+    Source source;
+    source.id = memoId;
+    source.type = SourceType::note;
+    EXPECT_FALSE(SourceDetailModel(source, setup(), std::nullopt, true).focusesEditor());
+    app::EditorFocusSuppression::suppressNow();
+    EXPECT_TRUE(app::EditorFocusSuppression::isSuppressed());
+    EXPECT_FALSE(SourceDetailModel(source, setup()).focusesEditor());
+}
+
 TEST(UnsavedEditsTest, TakesAnEditOnceAndKeepsWikiPagesApart)
 {
     app::UnsavedEdits edits;
