@@ -5,6 +5,7 @@
 #include "app/modelstatus.h"
 #include "app/notefolderstore.h"
 #include "app/undoabledeletion.h"
+#include "app/unsavededits.h"
 #include "chat/chatattachment.h"
 #include "platform/result.h"
 #include "services/cancellationtoken.h"
@@ -133,6 +134,8 @@ public:
     EditWatcher &editWatcher() const { return *m_editWatcher; }
     // The one store of memo folders; the start-up bootstrap starts it.
     NoteFolderStore &noteFolders() const { return *m_noteFolders; }
+    // The one store of edits left unsaved by the memo and wiki pages.
+    UnsavedEdits &unsavedEdits() const { return *m_unsavedEdits; }
 
     // ---- Engines: null until the bootstrap (or the AI wiring) sets them; always announce ----
     const std::shared_ptr<processing::ProcessingQueue> &processingQueue() const;
@@ -283,6 +286,7 @@ private:
     quint64 m_lastTaskId = 0;
     std::unique_ptr<UndoableDeletion> m_undoableDeletion = std::make_unique<UndoableDeletion>();
     std::unique_ptr<EditWatcher> m_editWatcher = std::make_unique<EditWatcher>();
+    std::unique_ptr<UnsavedEdits> m_unsavedEdits = std::make_unique<UnsavedEdits>();
     // Last, so that it (and its refresh worker) is gone before the database closes.
     std::unique_ptr<NoteFolderStore> m_noteFolders = std::make_unique<NoteFolderStore>(m_sourceRepository);
 };
