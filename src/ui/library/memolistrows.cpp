@@ -146,7 +146,8 @@ WikiMatchRow::WikiMatchRow(const search::WikiSearchResult &match, QWidget *paren
     line->setSpacing(10);
     const design::ThemeColor accent = AppTheme::accent();
     line->addWidget(new design::QuorlinBadge(QStringLiteral("위키"), AdaptiveColor{{0xFFFFFF, 1}, {0xFFFFFF, 1}},
-                                             AdaptiveColor{accent, accent}, 10));
+                                             AdaptiveColor{accent, accent}, 10),
+                  0, Qt::AlignVCenter);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     m_title = new PaddedLabel(match.wiki.title,

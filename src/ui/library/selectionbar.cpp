@@ -67,6 +67,8 @@ SelectionBar::SelectionBar(MemoryListView &list, QWidget *parent) : QWidget(pare
     m_move->setToolTip(QStringLiteral("고른 메모를 폴더로 옮겨요"));
     m_move->setPopupMode(QToolButton::InstantPopup);
     m_move->setAutoRaise(true);
+    // A borderless menu button: the title alone, no arrow.
+    m_move->setStyleSheet(QStringLiteral("QToolButton::menu-indicator { image: none; width: 0; }"));
     m_move->setFont(design::designFont(12.5, AppTheme::buttonWeight));
     m_moveMenu = new QMenu(m_move);
     m_move->setMenu(m_moveMenu);

@@ -87,6 +87,7 @@ protected:
         setup.calls = &calls;
         setup.now = [] { return memo("now").capturedAt; };
         setup.timeZone = QTimeZone("Asia/Seoul");
+        setup.semanticSearch = semantic;
         model = std::make_unique<ui::library::LibraryModel>(std::move(setup));
         model->load();
         selection = std::make_unique<ui::library::LibrarySelection>();
@@ -148,6 +149,8 @@ protected:
     QStringList successToasts, failureToasts, promoted;
     std::function<void(bool)> promoteDone;
     bool failNextFolder = false;
+    // The search by meaning the model gets; unset: none.
+    ui::library::LibraryModel::SemanticSearch semantic;
 };
 
 } // namespace quorlin::test
