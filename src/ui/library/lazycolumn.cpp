@@ -13,9 +13,10 @@ LazyColumn::LazyColumn(QWidget *parent) : QScrollArea(parent), m_content(new QWi
     setWidgetResizable(false);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    m_content->setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);
     setWidget(m_content);
+    // setWidget() turns the fill on; the rows lie on the screen's own surface.
+    m_content->setAutoFillBackground(false);
     connect(verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { relayout(); });
 }
 
