@@ -75,12 +75,14 @@ private:
     int m_bottom;
 };
 
+// A confirmation with a destructive action and "취소"; *confirm is the action's button (the
+// box orders its buttons by role, so the first one need not be it).
 QMessageBox *confirmation(QWidget *parent, const QString &title, const QString &message,
-                          const QString &action)
+                          const QString &action, QAbstractButton **confirm)
 {
     auto *box = new QMessageBox(QMessageBox::Warning, title, title, QMessageBox::NoButton, parent);
     box->setInformativeText(message);
-    box->addButton(action, QMessageBox::DestructiveRole);
+    *confirm = box->addButton(action, QMessageBox::DestructiveRole);
     box->addButton(QStringLiteral("취소"), QMessageBox::RejectRole);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::WindowModal);
@@ -262,11 +264,12 @@ void MemoriesView::askDelete(const storage::Source &memo)
 {
     if (m_deleteDialog)
         m_deleteDialog->close();
+    QAbstractButton *confirm = nullptr;
     QMessageBox *box = confirmation(
         this, QStringLiteral("이 메모를 삭제할까요?"),
         QStringLiteral("삭제한 뒤 잠깐 동안 되돌릴 수 있어요. 그 뒤로는 원본과 정리본도 함께 삭제돼요."),
-        QStringLiteral("삭제"));
-    connect(box->buttons().first(), &QAbstractButton::clicked, this,
+        QStringLiteral("삭제"), &confirm);
+    connect(confirm, &QAbstractButton::clicked, this,
             [this, memo] { m_model->scheduleDeletion({memo}); });
     m_deleteDialog = box;
     box->open();
@@ -276,11 +279,12 @@ void MemoriesView::askDeleteFolder(const QString &path)
 {
     if (m_folderDialog)
         m_folderDialog->close();
+    QAbstractButton *confirm = nullptr;
     QMessageBox *box = confirmation(
         this, QChar(0x2018) + storage::NoteFolders::leafName(path) + QStringLiteral("’ 폴더를 삭제할까요?"),
         QStringLiteral("안의 메모는 삭제하지 않고 위 폴더로 꺼내요. 잠깐 동안 되돌릴 수 있어요."),
-        QStringLiteral("폴더 삭제"));
-    connect(box->buttons().first(), &QAbstractButton::clicked, this,
+        QStringLiteral("폴더 삭제"), &confirm);
+    connect(confirm, &QAbstractButton::clicked, this,
             [this, path] { m_model->deleteFolders({path}); });
     m_folderDialog = box;
     box->open();
