@@ -148,7 +148,6 @@ CalendarPopover::CalendarPopover(Setup setup, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(padding, padding, padding, padding);
     column->setSpacing(12);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
@@ -192,6 +191,8 @@ CalendarPopover::CalendarPopover(Setup setup, QWidget *parent)
     auto *footer = new QHBoxLayout;
     footer->setSpacing(8);
     m_footerText = new PaddedLabel(QString(), PaddedLabel::oneLine(11, QFont::Normal, AppTheme::textTertiary));
+    m_footerText->setMinimumWidth(0);
+    m_footerText->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     footer->addWidget(m_footerText, 1);
     m_footerButton = new design::QuorlinButton(QString(), design::QuorlinButtonStyle::text(12.5, AppTheme::textPrimary));
     footer->addWidget(m_footerButton);
@@ -369,7 +370,9 @@ void CalendarPopover::rebuild()
     m_previous->setEnabled(canGoBack());
     m_next->setEnabled(canGoForward());
     refreshFooter();
-    adjustSize();
+    // The height follows the number of week rows; the width stays 270.
+    setFixedHeight(layout()->totalHeightForWidth(popoverWidth) > 0 ? layout()->totalHeightForWidth(popoverWidth)
+                                                                   : layout()->totalSizeHint().height());
 }
 
 void CalendarPopover::refreshCells()
@@ -388,6 +391,8 @@ void CalendarPopover::refreshFooter()
         m_footerButton->setButtonStyle(design::QuorlinButtonStyle::text(12.5, tint));
         m_footerButton->setText(text);
         m_footerButton->setEnabled(enabled);
+        // The action keeps its one line; the hint gives way.
+        m_footerButton->setFixedWidth(m_footerButton->sizeHint().width());
     };
     if (m_anchor) {
         setText(QStringLiteral("한 번 더 누르면 그 날까지의 기간"), AppTheme::textTertiary);

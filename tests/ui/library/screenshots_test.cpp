@@ -4,6 +4,9 @@
 #include "listfixture.h"
 #include "support/screenshots.h"
 #include "ui/design/appearance.h"
+#include "ui/library/calendarpopover.h"
+#include "ui/library/libraryfilterbar.h"
+#include "ui/library/memoriesview.h"
 #include "ui/library/selectionbar.h"
 
 #include <QCursor>
@@ -127,6 +130,82 @@ TEST_F(LibraryScreenshotsTest, ListFormsAndSelectionBarInBothSchemes)
         selection->toggleMemo("E");
         checkAndSaveShot(shot(page), QStringLiteral("library-selecting"), scheme);
         list->setParent(nullptr);
+    }
+}
+
+TEST_F(LibraryScreenshotsTest, ScreenFilterBarCalendarAndUndoBannerInBothSchemes)
+{
+    storeSamples();
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().apply(mode);
+        const QString scheme = mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
+        SCOPED_TRACE(scheme.toStdString());
+        QCursor::setPos(-1000, -1000);
+        ui::library::MemoriesView::Setup setup;
+        setup.model.item = workspace::LibraryItem::folder(QStringLiteral("여행"));
+        setup.model.sources = sources.get();
+        setup.model.wikis = wikis.get();
+        setup.model.calls = &calls;
+        setup.model.now = [] { return memo("now").capturedAt; };
+        setup.model.timeZone = QTimeZone("Asia/Seoul");
+        setup.folders = folders.get();
+        setup.services = services();
+        setup.navigate = [](const workspace::LibraryItem &) {};
+        setup.calendar.now = [] { return memo("now").capturedAt; };
+        setup.calendar.firstDayOfWeek = Qt::Sunday;
+        ui::library::MemoriesView view(setup);
+        view.resize(1100, 720);
+        view.show();
+        QApplication::processEvents();
+        folders->reveal(QStringLiteral("여행/제주"));
+
+        // Active chips: a wiki segment, a kind and a date range.
+        view.model().setWikiFilter(ui::library::WikiFilter::linked);
+        view.filterBar()->chooseKind(ui::library::KindFilter::note);
+        const QDate today = memo("now").capturedAt.toTimeZone(QTimeZone("Asia/Seoul")).date();
+        view.model().setDateFilter(ui::library::DateRangeFilter::between(
+            today.addDays(-3).startOfDay(QTimeZone("Asia/Seoul")), today.startOfDay(QTimeZone("Asia/Seoul")),
+            QTimeZone("Asia/Seoul")));
+        QApplication::processEvents();
+        checkAndSaveShot(shot(view), QStringLiteral("library-screen-filters"), scheme);
+        view.model().setWikiFilter(ui::library::WikiFilter::all);
+        view.filterBar()->chooseKind(ui::library::KindFilter::all);
+        view.model().setDateFilter(std::nullopt);
+
+        // The calendar mid-pick: the anchor on the 18th, the pointer on the 12th, dots of 1, 3
+        // and 6 memos, today (the 20th) outlined.
+        {
+            const QTimeZone seoul("Asia/Seoul");
+            ui::library::CalendarPopover::Setup calendarSetup;
+            const int perDay[][2] = {{3, 1}, {9, 3}, {12, 2}, {14, 6}, {18, 1}, {20, 5}, {24, 1}};
+            for (const auto &day : perDay)
+                for (int i = 0; i < day[1]; ++i)
+                    calendarSetup.capturedDates.append(QDateTime(QDate(2025, 6, day[0]), QTime(9 + i, 0), seoul));
+            calendarSetup.zone = seoul;
+            calendarSetup.now = [seoul] { return QDateTime(QDate(2025, 6, 20), QTime(12, 0), seoul); };
+            calendarSetup.locale = QLocale(QLocale::Korean, QLocale::SouthKorea);
+            calendarSetup.firstDayOfWeek = Qt::Sunday;
+            ui::library::CalendarPopover calendar(calendarSetup);
+            calendar.show();
+            calendar.select(QDate(2025, 6, 18));
+            calendar.hoverDay(QDate(2025, 6, 12));
+            QApplication::processEvents();
+            checkAndSaveShot(shot(calendar), QStringLiteral("library-calendar-picking"), scheme);
+        }
+
+        // Selecting: the bar under the list.
+        view.selection().begin();
+        view.selection().toggleMemo("A");
+        view.selection().toggleMemo("B");
+        QApplication::processEvents();
+        checkAndSaveShot(shot(view), QStringLiteral("library-screen-selecting"), scheme);
+        view.selection().end();
+
+        // A deletion waiting for its undo.
+        view.model().scheduleDeletion({view.model().sources().first()});
+        QApplication::processEvents();
+        checkAndSaveShot(shot(view), QStringLiteral("library-screen-undo"), scheme);
+        view.model().undoDeletion();
     }
 }
 
