@@ -140,6 +140,13 @@ TEST_F(MemoriesViewTest, filterBarShowsWhatTheItemAndStateAllow)
     EXPECT_FALSE(bar().dateChip()->isVisible());
 }
 
+TEST_F(MemoriesViewTest, anEmptyLibraryListsOnlyAllKinds)
+{
+    makeView();
+    EXPECT_EQ(bar().kindRows(), QStringList{"모든 종류 · 0"});
+    EXPECT_EQ(view->list()->content().mode, ui::library::MemoListContent::Mode::firstRun);
+}
+
 TEST_F(MemoriesViewTest, dateChipAndSortMenu)
 {
     storeMemo("M1", 10);

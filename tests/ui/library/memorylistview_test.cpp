@@ -8,6 +8,7 @@
 #include "ui/library/memoryrowview.h"
 
 #include <QAbstractButton>
+#include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
@@ -256,6 +257,33 @@ TEST_F(MemoryListViewTest, dropsAcceptOnlyStoredMemosIntoListedFolders)
         EXPECT_EQ(list->acceptedDrop(text(c.text).get(), c.target), c.accepted);
     }
     EXPECT_TRUE(list->dropOn(text("quorlin-memos:M1").get(), QStringLiteral("a")));
+    EXPECT_EQ(successToasts, QStringList{"‘a’ 폴더로 옮겼어요"});
+    model->load();
+    EXPECT_EQ(model->sources().at(0).folder, QStringLiteral("a"));
+}
+
+TEST_F(MemoryListViewTest, aFolderRowTakesOwnMemoDropsAndRefusesOtherText)
+{
+    makeFolder("a");
+    storeMemo("M1", 10);
+    open();
+    const auto send = [this](QWidget *target, const QString &text) {
+        const auto data = this->text(text);
+        const QPoint at(20, 10);
+        QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(at), Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    };
+    QWidget *folderRow = list->entryRow(list->entryIndexOfFolder("a"));
+    ASSERT_NE(folderRow, nullptr);
+    EXPECT_FALSE(send(folderRow, "M1"));
+    EXPECT_FALSE(send(folderRow, "quorlin-memos:NOPE"));
+    EXPECT_TRUE(successToasts.isEmpty());
+    EXPECT_TRUE(send(folderRow, "quorlin-memos:M1"));
     EXPECT_EQ(successToasts, QStringList{"‘a’ 폴더로 옮겼어요"});
     model->load();
     EXPECT_EQ(model->sources().at(0).folder, QStringLiteral("a"));
