@@ -1,3 +1,4 @@
+#include "ui/window/memoriesscreen.h"
 #include "ui/window/screenfactory.h"
 #include "ui/window/wikilistscreen.h"
 
@@ -46,6 +47,7 @@ QWidget *wikiDetailScreen(const ScreenContext &context)
 //   wikiDetail  WikiDetailView
 void registerScreens(ScreenFactory &factory)
 {
+    factory.registerScreen(workspace::AppRoute::Kind::memories, buildMemoriesScreen);
     factory.registerScreen(workspace::AppRoute::Kind::wiki, makeWikiListScreen);
     factory.registerScreen(workspace::AppRoute::Kind::wikiDetail, wikiDetailScreen);
 }
