@@ -151,8 +151,9 @@ TEST_F(CalendarPopoverTest, emptyLibraryDisablesEverything)
     const auto weeks = popover->weeks();
     for (const auto &week : weeks)
         for (const auto &day : week)
-            if (day)
+            if (day) {
                 EXPECT_FALSE(popover->dayCell(*day)->isEnabled());
+            }
 }
 
 } // namespace
