@@ -1,0 +1,50 @@
+#include "ui/chat/chatsendbutton.h"
+
+#include "ui/design/accentcolorstore.h"
+#include "ui/design/appearance.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/symbolicons.h"
+
+#include <QEvent>
+#include <QPainter>
+
+namespace quorlin::ui::chat {
+
+using design::AppTheme;
+
+ChatSendButton::ChatSendButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setAccessibleName(QStringLiteral("보내기"));
+    setCursor(Qt::ArrowCursor);
+    setFocusPolicy(Qt::NoFocus);
+    setFixedSize(diameter, diameter);
+    connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, this,
+            qOverload<>(&QWidget::update));
+    connect(&design::AccentColorStore::shared(), &design::AccentColorStore::hexChanged, this,
+            qOverload<>(&QWidget::update));
+}
+
+QColor ChatSendButton::fillColor() const
+{
+    return isEnabled() ? AppTheme::accent().toColor() : AppTheme::textTertiary.current();
+}
+
+void ChatSendButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(fillColor());
+    painter.drawEllipse(QRectF(rect()));
+    design::SymbolIcons::paint(painter, QRectF(rect()), 12, QStringLiteral("arrow.up"),
+                               Qt::white);
+}
+
+void ChatSendButton::changeEvent(QEvent *event)
+{
+    QAbstractButton::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        update();
+}
+
+} // namespace quorlin::ui::chat

@@ -1,0 +1,46 @@
+#include "ui/editors/memorename.h"
+
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/log.h"
+#include "storage/source.h"
+#include "storage/sourcerenaming.h"
+#include "storage/sourcerepository.h"
+
+namespace quorlin::ui::editors {
+
+QString memoTitleForRename(const storage::Source &memo)
+{
+    if (memo.title) {
+        const QString trimmed = memo.title->trimmed();
+        if (!trimmed.isEmpty())
+            return trimmed;
+    }
+    return memo.displayTitle();
+}
+
+void renameMemo(const storage::Source &memo, const QString &newTitle,
+                const storage::SourceRepository &repository)
+{
+    const QString title = newTitle.trimmed();
+    if (title.isEmpty())
+        return;
+    if (title.normalized(QString::NormalizationForm_C) ==
+        memoTitleForRename(memo).normalized(QString::NormalizationForm_C))
+        return;
+    auto &bus = platform::EventBus::instance();
+    const auto renamed = storage::SourceRenaming(repository).rename(memo.id, title);
+    if (!logIfFailed(renamed, QStringLiteral("Renaming memo ") + memo.id)) {
+        bus.post(events::showFailureToast,
+                 {{events::keys::message, QStringLiteral("이름을 바꾸지 못했어요. 다시 해 주세요.")}});
+        return;
+    }
+    if (!renamed.value()) {
+        bus.post(events::showFailureToast,
+                 {{events::keys::message, QStringLiteral("이 메모를 찾지 못해 이름을 바꾸지 못했어요")}});
+        return;
+    }
+    bus.post(events::sourceRenamed, {{events::keys::id, memo.id}, {events::keys::title, title}});
+}
+
+} // namespace quorlin::ui::editors
