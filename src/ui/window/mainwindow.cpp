@@ -15,7 +15,11 @@
 #include "ui/window/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/panearea.h"
+#include "ui/window/paneview.h"
 #include "ui/window/routeopener.h"
+#include "ui/window/screenfactory.h"
+#include "storage/appdatabase.h"
+#include "workspace/tabtitle.h"
 #include "ui/window/tabbar.h"
 #include "ui/window/tabcommands.h"
 #include "workspace/workspace.h"
@@ -271,7 +275,21 @@ void MainWindow::buildPaneTree(QVBoxLayout *column)
 {
     // The active tab's title stays readable for the window's own use, but the panes draw it now.
     m_paneTitle->hide();
-    m_paneTree = new PaneTreeView(m_state.windowTabs, m_state.workspace, m_state.windowId, m_panes);
+    m_screens = std::make_unique<ScreenFactory>();
+    registerScreens(*m_screens);
+    PaneServices services;
+    services.appState = m_state.appState;
+    services.screens = m_screens.get();
+    services.lookups = workspace::databaseTitleLookups(m_state.appState->database().dbQueue());
+    services.showToast = [this](const QString &message, design::QuorlinToast::Kind kind) {
+        showStatusToast(message, kind);
+    };
+    services.openWindow = [this](const workspace::WindowId &id) {
+        if (onOpenWindow)
+            onOpenWindow(id);
+    };
+    m_paneTree = new PaneTreeView(m_state.windowTabs, m_state.workspace, m_state.windowId, m_panes,
+                                  std::move(services));
     column->addWidget(m_paneTree, 1);
 }
 
@@ -505,7 +523,6 @@ void MainWindow::refreshPaneTitle()
                               &MainWindow::refreshPaneTitle);
     const auto tab = pane ? pane->group().activeTab() : std::nullopt;
     m_paneTitle->setText(tab ? tab->title : QString());
-    refreshTabBar(pane);
 }
 
 // The tab commands act in this window only while it is key and nothing covers it.
@@ -529,42 +546,12 @@ void MainWindow::installTabCommands()
     new TabCommands(std::move(actions), this);
 }
 
-// The active pane's tab bar above the pane title, until pane views mount one bar per pane.
-void MainWindow::refreshTabBar(workspace::PaneTabs *pane)
+TabBar *MainWindow::tabBar() const
 {
-    workspace::Workspace *space = m_state.workspace;
-    // Old bars go later: a change usually comes from a click inside one.
-    const auto dropBar = [this] {
-        if (m_tabBar) {
-            m_tabBar->hide();
-            std::exchange(m_tabBar, nullptr)->deleteLater();
-        }
-    };
-    if (!pane || !space) {
-        dropBar();
-        return;
-    }
-    const workspace::PaneId id = m_state.windowTabs->activePane();
-    if (!m_tabBar || m_tabBarPane != id) {
-        dropBar();
-        TabBar::Callbacks callbacks;
-        callbacks.onSelect = [this](const QUuid &tab) {
-            if (auto *active = m_state.windowTabs->activePaneTabs())
-                active->changeGroup([&](workspace::TabGroup &group) {
-                    if (group.indexOf(tab) >= 0)
-                        group.activeId = tab;
-                });
-        };
-        callbacks.onClose = [this, space, id](const QUuid &tab) {
-            space->closeTab(tab, m_state.windowId, id);
-        };
-        callbacks.onNew = [this, space] { space->newTab(m_state.windowId); };
-        m_tabBar = new TabBar(space, id, m_state.windowId, true, std::move(callbacks), m_panes);
-        m_tabBarPane = id;
-        static_cast<QVBoxLayout *>(m_panes->layout())->insertWidget(0, m_tabBar);
-    }
-    m_tabBar->setTabs(pane->group().tabs, pane->group().activeId.value_or(QUuid::createUuid()),
-                      m_state.windowTabs->panes().size() > 1);
+    const PaneView *pane = m_paneTree && m_state.windowTabs
+                               ? m_paneTree->paneView(m_state.windowTabs->activePane())
+                               : nullptr;
+    return pane ? pane->tabBar() : nullptr;
 }
 
 void MainWindow::showStatusToast(const QString &message, design::QuorlinToast::Kind kind)

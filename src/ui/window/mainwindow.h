@@ -43,6 +43,7 @@ class GoogleSignInButton;
 class OverlayLayer;
 class PaneTreeView;
 class RouteOpener;
+class ScreenFactory;
 class TabBar;
 class UndoNotice;
 class WindowRelays;
@@ -139,7 +140,8 @@ public:
     QWidget *resizeHandle() const { return m_handle; }
     QWidget *panes() const { return m_panes; }
     QLabel *paneTitle() const { return m_paneTitle; }
-    TabBar *tabBar() const { return m_tabBar; }
+    // The active pane's tab bar; null without one.
+    TabBar *tabBar() const;
     PaneTreeView *paneTree() const { return m_paneTree; }
     ModelStatusIndicator *modelStatusIndicator() const { return m_indicator; }
     QWidget *dropTarget() const;
@@ -181,6 +183,8 @@ protected:
 public:
     // Called with every move and resize, for the screen-window adapter's last frame.
     std::function<void()> onGeometryChange;
+    // Shows the window a tab of this window was torn off into (the window manager's).
+    std::function<void(const workspace::WindowId &)> onOpenWindow;
 
 private:
     void buildRow();
@@ -189,7 +193,6 @@ private:
     void runStartTasks();
     void refresh();
     void refreshPaneTitle();
-    void refreshTabBar(workspace::PaneTabs *pane);
     void installTabCommands();
     void setShowOnboarding(bool show);
     void storedValueChanged(const QString &key);
@@ -225,8 +228,7 @@ private:
     QWidget *m_handle = nullptr;
     QWidget *m_panes = nullptr;
     QLabel *m_paneTitle = nullptr;
-    TabBar *m_tabBar = nullptr;
-    workspace::PaneId m_tabBarPane;
+    std::unique_ptr<ScreenFactory> m_screens;
     PaneTreeView *m_paneTree = nullptr;
     QMetaObject::Connection m_paneGroup;
 

@@ -83,8 +83,10 @@ void PaneDivider::paintEvent(QPaintEvent *)
 }
 
 PaneTreeView::PaneTreeView(workspace::WindowTabs *tabs, workspace::Workspace *space,
-                           const workspace::WindowId &windowId, QWidget *parent)
-    : QWidget(parent), m_tabs(tabs), m_space(space), m_windowId(windowId)
+                           const workspace::WindowId &windowId, QWidget *parent,
+                           PaneServices services)
+    : QWidget(parent), m_tabs(tabs), m_space(space), m_windowId(windowId),
+      m_services(std::move(services))
 {
     setObjectName(QStringLiteral("paneTree"));
     if (m_tabs) {
@@ -135,7 +137,7 @@ void PaneTreeView::rebuild()
     for (const workspace::PaneId &leaf : leaves) {
         if (m_views.contains(leaf) || !m_tabs->paneTabs(leaf))
             continue;
-        auto *view = new PaneView(m_tabs, m_space, m_windowId, leaf, this);
+        auto *view = new PaneView(m_tabs, m_space, m_windowId, leaf, this, m_services);
         m_views.insert(leaf, view);
         view->setVisible(true);
     }

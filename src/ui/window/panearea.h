@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/window/paneview.h"
 #include "workspace/paneid.h"
 #include "workspace/panetree.h"
 #include "workspace/windowid.h"
@@ -66,8 +67,10 @@ class PaneTreeView : public QWidget {
 
 public:
     // space may be null.
+    // services go to every pane view it makes.
     PaneTreeView(workspace::WindowTabs *tabs, workspace::Workspace *space,
-                 const workspace::WindowId &windowId, QWidget *parent = nullptr);
+                 const workspace::WindowId &windowId, QWidget *parent = nullptr,
+                 PaneServices services = {});
 
     PaneView *paneView(const workspace::PaneId &pane) const { return m_views.value(pane); }
     QList<PaneDivider *> dividers() const;
@@ -93,6 +96,7 @@ private:
     workspace::WindowTabs *m_tabs = nullptr;
     workspace::Workspace *m_space = nullptr;
     workspace::WindowId m_windowId;
+    PaneServices m_services;
     QHash<workspace::PaneId, PaneView *> m_views;
     QList<DividerSlot> m_dividers;
 };

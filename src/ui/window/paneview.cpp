@@ -5,7 +5,10 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
+#include "ui/window/panestripactions.h"
+#include "ui/window/recordingstubscreen.h"
+#include "ui/window/routedcontent.h"
+#include "ui/window/tabbar.h"
 #include "workspace/apptab.h"
 #include "workspace/deletedroutes.h"
 #include "workspace/panetabs.h"
@@ -51,8 +54,9 @@ const QString PaneView::keepWritingButtonText = QStringLiteral("계속 쓰기");
 
 PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
                    const workspace::WindowId &windowId, const workspace::PaneId &pane,
-                   QWidget *parent)
-    : QWidget(parent), m_tabs(tabs), m_space(space), m_windowId(windowId), m_pane(pane)
+                   QWidget *parent, PaneServices services)
+    : QWidget(parent), m_tabs(tabs), m_space(space), m_windowId(windowId), m_pane(pane),
+      m_services(std::move(services))
 {
     setObjectName(QStringLiteral("paneView"));
     auto *column = new QVBoxLayout(this);
@@ -64,15 +68,37 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
     slotColumn->setContentsMargins(0, 0, 0, 0);
     slotColumn->setSpacing(0);
     column->addWidget(m_tabBarSlot);
-    m_placeholder = new QLabel(this);
-    m_placeholder->setObjectName(QStringLiteral("routePlaceholder"));
-    m_placeholder->setAlignment(Qt::AlignCenter);
-    m_placeholder->setWordWrap(true);
-    m_placeholder->setFont(design::designFont(15));
-    column->addWidget(m_placeholder, 1);
+
+    PaneStripActions::Setup strip;
+    strip.workspace = m_space;
+    strip.windowId = m_windowId;
+    strip.pane = m_pane;
+    strip.appState = m_services.appState;
+    strip.lookups = m_services.lookups;
+    strip.hostWindow = [this] { return window(); };
+    strip.openWindow = m_services.openWindow;
+    m_actions = std::make_unique<PaneStripActions>(std::move(strip));
+
+    RoutedContent::Setup content;
+    content.tabs = m_tabs;
+    content.workspace = m_space;
+    content.windowId = m_windowId;
+    content.pane = m_pane;
+    content.appState = m_services.appState;
+    content.screens = m_services.screens;
+    content.lookups = m_services.lookups;
+    content.showToast = m_services.showToast;
+    content.requestClose = [this](const QUuid &tab) { requestClose(tab); };
+    m_content = new RoutedContent(std::move(content), this);
+    column->addWidget(m_content, 1);
 
     if (workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr)
-        connect(paneTabs, &workspace::PaneTabs::groupChanged, this, &PaneView::refreshContent);
+        connect(paneTabs, &workspace::PaneTabs::groupChanged, this, &PaneView::refreshTabBar);
+    if (m_tabs) {
+        // Only the window's first pane carries the back and forward buttons.
+        connect(m_tabs, &workspace::WindowTabs::treeChanged, this, &PaneView::mountTabBar);
+        connect(m_tabs, &workspace::WindowTabs::panesChanged, this, &PaneView::refreshTabBar);
+    }
     m_dropZone = new SplitDropZone(this);
     m_dropZone->hide();
     if (m_space)
@@ -81,15 +107,61 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
     if (m_tabs)
         connect(m_tabs, &workspace::WindowTabs::activePaneChanged, this,
                 qOverload<>(&QWidget::update));
-    refreshContent();
+    mountTabBar();
 }
 
-void PaneView::refreshContent()
+PaneView::~PaneView() = default;
+
+QLabel *PaneView::placeholder() const
+{
+    auto *stub = qobject_cast<RecordingStubScreen *>(m_content->screen());
+    return stub ? stub->caption() : nullptr;
+}
+
+void PaneView::mountTabBar()
+{
+    if (!m_space || !m_tabs)
+        return;
+    const QList<workspace::PaneId> leaves = m_tabs->tree().leaves();
+    const bool navigation = !leaves.isEmpty() && leaves.first() == m_pane;
+    if (m_tabBar && navigation == m_barShowsNavigation)
+        return;
+    if (m_tabBar) {
+        // Later: the change may come from a click inside the old bar.
+        m_tabBar->hide();
+        std::exchange(m_tabBar, nullptr)->deleteLater();
+    }
+    TabBar::Callbacks callbacks;
+    PaneStripActions *actions = m_actions.get();
+    callbacks.onSelect = [actions](const QUuid &tab) { actions->select(tab); };
+    callbacks.onClose = [this](const QUuid &tab) { requestClose(tab); };
+    callbacks.onNew = [actions] { actions->newTab(); };
+    callbacks.onReorder = [actions](qsizetype from, qsizetype to) { actions->reorder(from, to); };
+    callbacks.onTearOut = [actions](const QUuid &tab) { actions->tearOut(tab); };
+    callbacks.onMerge = [actions](const QUuid &tab, const workspace::PaneId &target, qsizetype index) {
+        actions->merge(tab, target, index);
+    };
+    callbacks.onSplit = [actions](const QUuid &tab, const workspace::PaneDropTarget &target) {
+        actions->splitTab(tab, target);
+    };
+    callbacks.onOpenDropped = [actions](const QList<capture::NoteDrag::Payload> &payloads,
+                                        std::optional<qsizetype> index) {
+        actions->openDropped(payloads, index);
+    };
+    m_tabBar = new TabBar(m_space, m_pane, m_windowId, navigation, std::move(callbacks), m_tabBarSlot);
+    m_barShowsNavigation = navigation;
+    m_tabBarSlot->layout()->addWidget(m_tabBar);
+    refreshTabBar();
+}
+
+void PaneView::refreshTabBar()
 {
     workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr;
-    const auto tab = paneTabs ? paneTabs->group().activeTab() : std::nullopt;
-    m_placeholder->setText(tab ? tab->title : QString());
-    m_placeholder->setAccessibleName(m_placeholder->text());
+    if (!m_tabBar || !paneTabs)
+        return;
+    // A freshly made id names no tab when the group has none.
+    m_tabBar->setTabs(paneTabs->group().tabs, paneTabs->group().activeId.value_or(QUuid::createUuid()),
+                      m_tabs->panes().size() > 1);
 }
 
 void PaneView::posted(const QString &name, const QVariantMap &, const QVariant &object)

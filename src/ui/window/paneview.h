@@ -1,6 +1,8 @@
 #pragma once
 
+#include "ui/design/quorlintoast.h"
 #include "workspace/paneid.h"
+#include "workspace/tabtitle.h"
 #include "workspace/windowid.h"
 
 #include <QPointer>
@@ -8,6 +10,8 @@
 #include <QRect>
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <optional>
 
 class QLabel;
@@ -20,10 +24,29 @@ class WindowTabs;
 class Workspace;
 } // namespace quorlin::workspace
 
+namespace quorlin::app {
+class AppState;
+}
+
 namespace quorlin::ui::window {
 
-// One pane of a window: a slot at its top for the pane's tab bar, and below it the content of
-// the active tab (a placeholder naming the route until routed content is drawn here).
+class PaneStripActions;
+class RoutedContent;
+class ScreenFactory;
+class TabBar;
+
+// What the window lends its panes; every field may be empty (a pane alone in a test).
+struct PaneServices {
+    app::AppState *appState = nullptr;
+    const ScreenFactory *screens = nullptr; // null: every route shows its stub
+    workspace::TitleLookups lookups;
+    std::function<void(const QString &, design::QuorlinToast::Kind)> showToast;
+    // Shows the window a tab was torn off into.
+    std::function<void(const workspace::WindowId &)> openWindow;
+};
+
+// One pane of a window: its tab bar at the top (with the back and forward buttons when it is
+// the window's first pane), and below it the routed content of the active tab.
 //
 // A press anywhere in the pane makes it the window's active pane (PaneTreeView sees to that). The
 // pane reports the rectangle
@@ -37,7 +60,8 @@ public:
     // space may be null (a window without a workspace reports nothing).
     PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
              const workspace::WindowId &windowId, const workspace::PaneId &pane,
-             QWidget *parent = nullptr);
+             QWidget *parent = nullptr, PaneServices services = {});
+    ~PaneView() override;
 
     // "작성 중인 메모를 버릴까요?", with discardMessage below it, "버리기" and "계속 쓰기".
     static const QString discardTitle;
@@ -47,7 +71,12 @@ public:
     const workspace::PaneId &pane() const { return m_pane; }
     // Where the tab bar is mounted: an empty widget with a vertical layout and no margins.
     QWidget *tabBarSlot() const { return m_tabBarSlot; }
-    QLabel *placeholder() const { return m_placeholder; }
+    // The pane's tab bar; null without a workspace.
+    TabBar *tabBar() const { return m_tabBar; }
+    RoutedContent *routedContent() const { return m_content; }
+    PaneStripActions &stripActions() const { return *m_actions; }
+    // The caption of the stub screen shown; null while a registered screen is shown.
+    QLabel *placeholder() const;
     // The rectangle last reported to the workspace, in window coordinates.
     const QRect &reportedRect() const { return m_reported; }
 
@@ -72,7 +101,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void refreshContent();
+    void refreshTabBar();
+    void mountTabBar();
     void closeTab(const QUuid &tab);
     void placeDropZone();
     void discardAndClose();
@@ -86,7 +116,11 @@ private:
     QPointer<QMessageBox> m_confirm;
     std::optional<QUuid> m_pendingClose;
     QWidget *m_tabBarSlot = nullptr;
-    QLabel *m_placeholder = nullptr;
+    PaneServices m_services;
+    TabBar *m_tabBar = nullptr;
+    bool m_barShowsNavigation = false;
+    RoutedContent *m_content = nullptr;
+    std::unique_ptr<PaneStripActions> m_actions;
     QWidget *m_dropZone = nullptr;
     QPointer<QWidget> m_window;
     QRect m_reported;

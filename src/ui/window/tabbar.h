@@ -2,6 +2,7 @@
 
 #include "capture/notedrag.h"
 #include "workspace/apptab.h"
+#include "workspace/panedroptarget.h"
 #include "workspace/paneid.h"
 #include "workspace/windowid.h"
 
@@ -99,6 +100,12 @@ public:
         std::function<void(const QUuid &)> onSelect;
         std::function<void(const QUuid &)> onClose;
         std::function<void()> onNew;
+        // From the tab drag gesture: within the strip, into another pane's strip at an index,
+        // onto a pane's edge or middle, and out of every strip.
+        std::function<void(qsizetype from, qsizetype to)> onReorder;
+        std::function<void(const QUuid &, const workspace::PaneId &, qsizetype)> onMerge;
+        std::function<void(const QUuid &, const workspace::PaneDropTarget &)> onSplit;
+        std::function<void(const QUuid &)> onTearOut;
         std::function<void(const QList<capture::NoteDrag::Payload> &, std::optional<qsizetype>)>
             onOpenDropped;
     };

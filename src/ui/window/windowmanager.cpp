@@ -62,6 +62,9 @@ WindowManager::WindowManager(Setup setup, QObject *parent)
                               : MainWindow::OpenUrl([](const QUrl &url) { QDesktopServices::openUrl(url); }))
 {
     m_workspace.setScreenWindowList([this] { return m_order.frontToBack(); });
+    m_navigation.setHandler([this](QObject *watched, QEvent *event) {
+        return m_navigationInput.handle(watched, event);
+    });
     connect(&m_workspace, &workspace::Workspace::windowsChanged, this,
             &WindowManager::workspaceWindowsChanged);
     connect(&m_workspace, &workspace::Workspace::pendingReopenChanged, this,
@@ -144,6 +147,7 @@ MainWindow *WindowManager::makeWindow(const workspace::WindowId &id)
     if (const std::optional<QRectF> frame = m_workspace.takePendingFrame(id); frame && !frame->isEmpty())
         window->setGeometry(frame->toRect());
     window->onGeometryChange = [adapter] { adapter->remember(); };
+    window->onOpenWindow = [this](const workspace::WindowId &torn) { openWindow(torn); };
     connect(window, &MainWindow::activated, this, [this, adapter] {
         m_order.activated(adapter);
         // A prompt that found no window to show in is shown once one is active.

@@ -5,6 +5,7 @@
 #include "storage/databaseerror.h"
 #include "ui/window/changedoriginalprompter.h"
 #include "ui/window/mainwindow.h"
+#include "ui/window/navigationinput.h"
 #include "ui/window/navigationmonitor.h"
 #include "ui/window/shellcommands.h"
 #include "workspace/screenwindoworder.h"
@@ -110,6 +111,7 @@ private:
     MainWindow::OpenUrl m_openUrl;
     workspace::ScreenWindowOrder m_order;
     NavigationMonitor m_navigation;
+    NavigationInput m_navigationInput;
     bool m_quitting = false;
     QHash<workspace::WindowId, QPointer<MainWindow>> m_windows;
     QHash<workspace::WindowId, std::shared_ptr<workspace::ScreenWindow>> m_adapters;

@@ -6,13 +6,19 @@
 #include "ui/design/quorlintoast.h"
 #include "ui/window/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
+#include "storage/appdatabase.h"
+#include "storage/databasequeue.h"
+#include "storage/sqlconnection.h"
 #include "ui/window/panearea.h"
 #include "ui/window/tabbar.h"
 #include "ui/window/windowfixture.h"
 #include "workspace/tabtitle.h"
 #include "workspace/windowtabs.h"
 
+#include <QApplication>
+#include <QDropEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QMessageBox>
 #include <QPromise>
 #include <QPushButton>
@@ -346,7 +352,11 @@ TEST_F(MainWindowTest, TheActivePanesTabBarSelectsClosesAndOpensTabs)
     auto window = shown();
     TabBar *bar = window->tabBar();
     ASSERT_TRUE(bar);
-    EXPECT_LT(bar->geometry().bottom(), window->paneTree()->geometry().top());
+    // The bar sits at the top of its own pane.
+    PaneView *paneView = window->paneTree()->paneView(space().window(workspace::WindowId::main())->activePane());
+    ASSERT_TRUE(paneView);
+    EXPECT_TRUE(paneView->isAncestorOf(bar));
+    EXPECT_EQ(bar->mapTo(paneView, QPoint(0, 0)), QPoint(0, 0));
     ASSERT_EQ(bar->items().size(), 1);
     EXPECT_FALSE(bar->items()[0]->closeButton()->isVisible()); // the main window's only tab
 
@@ -363,6 +373,46 @@ TEST_F(MainWindowTest, TheActivePanesTabBarSelectsClosesAndOpensTabs)
     ASSERT_EQ(pane->group().tabs.size(), 1);
     EXPECT_EQ(pane->group().tabs[0].id, second);
     EXPECT_EQ(window->tabBar()->items().size(), 1);
+}
+
+// Each pane has its own strip: a memo dropped on the second pane's strip opens there, and the
+// pane shows that memo's screen.
+TEST_F(MainWindowTest, AMemoDroppedOnAPanesStripOpensInThatPane)
+{
+    m_keychain.storeSession();
+    completeOnboarding();
+    storage::Source memo;
+    memo.id = QStringLiteral("m1");
+    memo.type = storage::SourceType::note;
+    memo.title = QStringLiteral("끌어온 메모");
+    memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
+    workspace::WindowTabs *tabs = space().window(workspace::WindowId::main());
+    const workspace::PaneId first = tabs->activePane();
+    workspace::AppTab tab(workspace::AppRoute::convos());
+    const workspace::PaneId second =
+        *tabs->split(first, workspace::SplitEdge::trailing, workspace::TabGroup({tab}, tab.id));
+    tabs->focus(first);
+    auto window = shown();
+    PaneView *target = window->paneTree()->paneView(second);
+    ASSERT_TRUE(target && target->tabBar());
+    TabBar *bar = target->tabBar();
+    QMimeData mime;
+    mime.setText(QStringLiteral("quorlin-memos:m1"));
+    const QPoint at(bar->width() - 60, bar->height() / 2);
+    QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &enter);
+    QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(bar, &drop);
+    QCoreApplication::processEvents();
+
+    const workspace::TabGroup group = tabs->paneTabs(second)->group();
+    ASSERT_EQ(group.tabs.size(), 2);
+    EXPECT_EQ(group.activeTab()->route.kind(), workspace::AppRoute::Kind::source);
+    EXPECT_EQ(target->tabBar()->items().value(1)->title(), QStringLiteral("끌어온 메모"));
+    ASSERT_TRUE(target->placeholder());
+    EXPECT_EQ(target->placeholder()->text(), QStringLiteral("끌어온 메모"));
+    EXPECT_EQ(tabs->paneTabs(first)->group().tabs.size(), 1);
 }
 
 } // namespace

@@ -350,11 +350,12 @@ TEST_F(PaneTreeViewTest, TheMainWindowDrawsItsPanesThroughTheTreeView)
     ASSERT_TRUE(pane);
     EXPECT_TRUE(pane->isVisible());
     EXPECT_EQ(pane->placeholder()->text(), workspace::tabTitle(AppRoute::home()));
-    // The panes fill the pane area below the active pane's tab bar.
+    // The panes fill the pane area; each carries its own tab bar.
     const QRect area = window->panes()->geometry();
     const QRect drawn(tree->mapTo(window.get(), QPoint(0, 0)), tree->size());
     ASSERT_TRUE(window->tabBar());
-    EXPECT_EQ(drawn.top(), window->tabBar()->mapTo(window.get(), QPoint(0, window->tabBar()->height())).y());
+    EXPECT_EQ(window->tabBar(), pane->tabBar());
+    EXPECT_EQ(drawn.top(), area.top());
     EXPECT_EQ(drawn.left(), area.left());
     EXPECT_EQ(drawn.right(), area.right());
     EXPECT_EQ(drawn.bottom(), area.bottom());

@@ -15,6 +15,12 @@
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/panearea.h"
 #include "ui/window/paneview.h"
+#include "ui/window/recordingstubscreen.h"
+#include "ui/window/routedcontent.h"
+#include "ui/window/tabbar.h"
+#include "storage/appdatabase.h"
+#include "storage/databasequeue.h"
+#include "storage/sqlconnection.h"
 #include "ui/window/windowfixture.h"
 #include "ui/window/windowmanager.h"
 #include "platform/settings.h"
@@ -362,6 +368,50 @@ TEST_F(MainWindowScreenshotsTest, FileMenuInBothSchemes)
         menu->hide();
         EXPECT_TRUE(QRect(QPoint(), main->size()).contains(QRect(main->mapFromGlobal(menu->pos()), menu->size())));
         quorlin::test::checkAndSaveShot(picture, QStringLiteral("window-file-menu"), scheme);
+    }
+}
+
+// A chat whose reference to a memo opened the memo beside it: two panes, each with its tab bar,
+// the chat pane still active.
+TEST_F(MainWindowScreenshotsTest, ChatWithAMemoBesideInBothSchemes)
+{
+    m_keychain.storeSession();
+    platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    storage::Source memo;
+    memo.id = QStringLiteral("m1");
+    memo.type = storage::SourceType::note;
+    memo.title = QStringLiteral("3월 회의록");
+    memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
+    workspace::WindowTabs *tabs = space().window(workspace::WindowId::main());
+    ASSERT_TRUE(tabs);
+    const workspace::PaneId chat = tabs->activePane();
+    workspace::AppTab tab(workspace::AppRoute::chat(QStringLiteral("c1")));
+    tab.title = QStringLiteral("회의 정리");
+    tabs->setActiveGroup(workspace::TabGroup({tab}, tab.id));
+
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().apply(mode);
+        const QString scheme =
+            mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
+        SCOPED_TRACE(scheme.toStdString());
+        auto window = std::make_unique<MainWindow>(setup());
+        window->resize(1100, 640);
+        window->show();
+        QCoreApplication::processEvents();
+        PaneView *pane = window->paneTree()->paneView(chat);
+        ASSERT_TRUE(pane);
+        auto *stub = qobject_cast<RecordingStubScreen *>(pane->routedContent()->screen());
+        ASSERT_TRUE(stub);
+        if (tabs->tree().leaves().size() < 2)
+            stub->context().handlers.openSource(memo);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(tabs->tree().leaves().size(), 2);
+        EXPECT_EQ(tabs->activePane(), chat);
+        PaneView *beside = window->paneTree()->paneView(tabs->tree().leaves().at(1));
+        ASSERT_TRUE(beside && beside->tabBar());
+        EXPECT_EQ(beside->tabBar()->items().value(0)->title(), QStringLiteral("3월 회의록"));
+        quorlin::test::checkAndSaveShot(window->grab().toImage(), QStringLiteral("chat-memo-beside"), scheme);
     }
 }
 

@@ -9,13 +9,17 @@
 #include "platform/settings.h"
 #include "ui/window/windowfixture.h"
 #include "ui/window/apptray.h"
+#include "ui/window/panearea.h"
+#include "ui/window/panestripactions.h"
 #include "ui/window/windowmanager.h"
+#include "workspace/panetabs.h"
 #include "workspace/apptab.h"
 #include "workspace/tabgroup.h"
 #include "workspace/tabtitle.h"
 #include "workspace/windowtabs.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -341,6 +345,42 @@ TEST_F(WindowManagerTest, OneNavigationMonitorSeesBackForwardInputOfEveryWindow)
     }
     EXPECT_EQ(seen, (QList<Qt::MouseButton>{Qt::BackButton, Qt::ForwardButton, Qt::BackButton,
                                             Qt::ForwardButton}));
+}
+
+// A tab torn off a pane's strip opens in a window of its own, placed at the torn frame, and the
+// manager's monitor turns the mouse's back button into "goBack".
+TEST_F(WindowManagerTest, ATornOffTabOpensItsWindowAndSideButtonsNavigate)
+{
+    auto windows = manager();
+    windows->showMainWindow();
+    workspace::WindowTabs *tabs = space().window(WindowId::main());
+    workspace::AppTab second(workspace::AppRoute::wiki());
+    tabs->activePaneTabs()->changeGroup([&](workspace::TabGroup &group) { group.open(second); });
+    QCoreApplication::processEvents();
+    PaneView *pane = windows->mainWindow()->paneTree()->paneView(tabs->activePane());
+    ASSERT_TRUE(pane);
+    QCursor::setPos(300, 200);
+    pane->stripActions().tearOut(second.id);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(windows->windows().size(), 2);
+    MainWindow *torn = nullptr;
+    for (MainWindow *window : windows->windows())
+        if (!window->isMain())
+            torn = window;
+    ASSERT_TRUE(torn);
+    EXPECT_TRUE(torn->isVisible());
+    const workspace::WindowTabs *tornTabs = space().window(torn->state().windowId);
+    ASSERT_TRUE(tornTabs);
+    EXPECT_EQ(tornTabs->activePaneTabs()->group().activeTab()->route, workspace::AppRoute::wiki());
+    EXPECT_EQ(torn->geometry().topLeft(), QPoint(300 - 86, 200 - 19));
+
+    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+    QTest::mouseClick(torn, Qt::BackButton);
+    QCoreApplication::processEvents();
+    QStringList names;
+    for (const QList<QVariant> &call : posted)
+        names.append(call.at(0).toString());
+    EXPECT_TRUE(names.contains(events::goBack));
 }
 
 // With two windows and two changed memos, one prompt at a time in the receiving window asks

@@ -1,0 +1,337 @@
+#include "ui/window/routedcontent.h"
+
+#include "app/appstate.h"
+#include "platform/log.h"
+#include "platform/threading.h"
+#include "storage/conversation.h"
+#include "storage/databasequeue.h"
+#include "storage/notefolders.h"
+#include "storage/sourcerepository.h"
+#include "ui/window/panestripactions.h"
+#include "ui/window/routeopener.h"
+#include "workspace/panetabs.h"
+#include "workspace/tabgroup.h"
+#include "workspace/windowtabs.h"
+#include "workspace/workspace.h"
+
+#include <QDateTime>
+#include <QUuid>
+
+namespace quorlin::ui::window {
+
+using workspace::AppRoute;
+using workspace::LibraryItem;
+
+const QString RoutedContent::startFailedMessage = QStringLiteral("새 대화를 만들지 못했어요");
+const QString RoutedContent::allWikisLabel = QStringLiteral("전체 위키");
+const QString RoutedContent::allMemosLabel = QStringLiteral("전체 메모");
+
+RoutedContent::RoutedContent(Setup setup, QWidget *parent)
+    : QStackedWidget(parent), m_setup(std::move(setup))
+{
+    Q_ASSERT(isGuiThread());
+    setObjectName(QStringLiteral("routedContent"));
+    if (workspace::PaneTabs *tabs = paneTabs())
+        connect(tabs, &workspace::PaneTabs::groupChanged, this, &RoutedContent::refresh);
+    refresh();
+}
+
+workspace::PaneTabs *RoutedContent::paneTabs() const
+{
+    return m_setup.tabs ? m_setup.tabs->paneTabs(m_setup.pane) : nullptr;
+}
+
+AppRoute RoutedContent::currentRoute() const
+{
+    const workspace::PaneTabs *tabs = paneTabs();
+    const auto tab = tabs ? tabs->group().activeTab() : std::nullopt;
+    return tab ? tab->route : AppRoute::home();
+}
+
+QString RoutedContent::identity(const AppRoute &route)
+{
+    // The case always counts; the payload only for the five screens that keep private state
+    // per thing shown. A record's id, never the whole copy: a refreshed copy is the same memo.
+    const QString kind = QString::number(int(route.kind()));
+    switch (route.kind()) {
+    case AppRoute::Kind::compose:
+    case AppRoute::Kind::chat: return kind + u':' + route.text();
+    case AppRoute::Kind::memories: return kind + u':' + route.libraryItem()->id();
+    case AppRoute::Kind::source: return kind + u':' + route.sourceRecord()->id;
+    case AppRoute::Kind::wikiDetail: return kind + u':' + route.wikiRecord()->id;
+    case AppRoute::Kind::home:
+    case AppRoute::Kind::convos:
+    case AppRoute::Kind::wiki: break;
+    }
+    return kind;
+}
+
+void RoutedContent::refresh()
+{
+    const AppRoute route = currentRoute();
+    const QString id = identity(route);
+    if (m_built && id == m_identity)
+        return;
+    QWidget *old = currentWidget();
+    const ScreenContext made = context(route);
+    QWidget *page = m_setup.screens ? m_setup.screens->build(made, this)
+                                    : ScreenFactory().build(made, this);
+    addWidget(page);
+    setCurrentWidget(page);
+    m_identity = id;
+    m_built = true;
+    ++m_builds;
+    if (old) {
+        // Later: the change usually comes from a handler of the old screen, still on the stack.
+        removeWidget(old);
+        old->hide();
+        old->deleteLater();
+    }
+}
+
+AppRoute RoutedContent::shownRoute(const AppRoute &route) const
+{
+    // A memo is read again by id, so the screen starts from its current state; a failed or
+    // empty read shows the copy stored in the route.
+    const storage::Source *stored = route.sourceRecord();
+    if (!stored || !m_setup.appState)
+        return route;
+    const auto read = m_setup.appState->sourceRepository().dbQueue().read(
+        [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, stored->id); });
+    if (!read.ok()) {
+        qWarning().noquote() << "[Quorlin] Reading the memo of a tab failed:" << read.error().description();
+        return route;
+    }
+    return read.value() ? AppRoute::source(*read.value()) : route;
+}
+
+ScreenContext RoutedContent::context(const AppRoute &route)
+{
+    ScreenContext made;
+    made.route = shownRoute(route);
+    made.appState = m_setup.appState;
+    made.workspace = m_setup.workspace;
+    made.windowId = m_setup.windowId;
+    made.pane = m_setup.pane;
+    made.findScope = m_setup.pane.raw.toString(QUuid::WithoutBraces).toUpper();
+    const workspace::PaneTabs *tabs = paneTabs();
+    const workspace::TabGroup group = tabs ? tabs->group() : workspace::TabGroup();
+    if (const storage::Source *memo = made.route.sourceRecord())
+        made.backLabel = workspace::backLabel(
+            group, memo->folder ? storage::NoteFolders::leafName(*memo->folder) : allMemosLabel);
+    else if (made.route.kind() == AppRoute::Kind::wikiDetail)
+        made.backLabel = workspace::backLabel(group, allWikisLabel);
+    made.handlers = handlers(made.route);
+    made.preferences = ScreenPreferences::stored();
+    return made;
+}
+
+ScreenHandlers RoutedContent::handlers(const AppRoute &shown)
+{
+    // The handlers hold the pane's content weakly: a screen may call one after the pane is gone.
+    QPointer<RoutedContent> self(this);
+    const auto guarded = [self](auto call) {
+        return [self, call](auto &&...args) {
+            if (self)
+                call(*self, args...);
+        };
+    };
+    const auto pushSource = guarded([](RoutedContent &c, const storage::Source &memo) { c.push(AppRoute::source(memo)); });
+    const auto pushWiki = guarded([](RoutedContent &c, const storage::Wiki &page) { c.push(AppRoute::wikiDetail(page)); });
+    ScreenHandlers made;
+    switch (shown.kind()) {
+    case AppRoute::Kind::compose:
+        made.saved = guarded([](RoutedContent &c, const std::optional<storage::Source> &memo) { c.composerSaved(memo); });
+        made.dismiss = guarded([](RoutedContent &c) {
+            const workspace::PaneTabs *tabs = c.paneTabs();
+            const auto active = tabs ? tabs->group().activeId : std::nullopt;
+            if (c.m_setup.requestClose)
+                c.m_setup.requestClose(active.value_or(QUuid::createUuid()));
+        });
+        break;
+    case AppRoute::Kind::chat:
+        made.openSource = guarded([](RoutedContent &c, const storage::Source &memo) { c.openBeside(AppRoute::source(memo)); });
+        made.openWiki = guarded([](RoutedContent &c, const storage::Wiki &page) { c.openBeside(AppRoute::wikiDetail(page)); });
+        break;
+    case AppRoute::Kind::memories:
+        made.navigate = guarded([](RoutedContent &c, const LibraryItem &item) { c.reset(AppRoute::memories(item)); });
+        made.openSource = pushSource;
+        break;
+    case AppRoute::Kind::source: {
+        const storage::Source &memo = *shown.sourceRecord();
+        const AppRoute fallback = AppRoute::memories(memo.folder ? LibraryItem::folder(*memo.folder) : LibraryItem::all());
+        made.back = guarded([fallback](RoutedContent &c) { c.back(fallback); });
+        break;
+    }
+    case AppRoute::Kind::wikiDetail:
+        made.back = guarded([](RoutedContent &c) { c.back(AppRoute::wiki()); });
+        made.openWiki = pushWiki;
+        made.openSource = pushSource;
+        break;
+    case AppRoute::Kind::home:
+        made.submit = guarded([](RoutedContent &c, const QString &text, const QList<QUrl> &files) { c.startChat(text, files); });
+        made.openConversation = guarded([](RoutedContent &c, const QString &id) { c.reset(AppRoute::chat(id)); });
+        break;
+    case AppRoute::Kind::convos:
+        made.openConversation = guarded([](RoutedContent &c, const QString &id) { c.reset(AppRoute::chat(id)); });
+        made.newChat = guarded([](RoutedContent &c) { c.reset(AppRoute::home()); });
+        break;
+    case AppRoute::Kind::wiki:
+        made.openWiki = pushWiki;
+        made.createWiki = guarded([](RoutedContent &c) { c.startMemoSelection(); });
+        break;
+    }
+    return made;
+}
+
+QString RoutedContent::title(const AppRoute &route) const
+{
+    return workspace::tabTitle(route, m_setup.lookups);
+}
+
+void RoutedContent::toast(const QString &message, design::QuorlinToast::Kind kind) const
+{
+    if (m_setup.showToast)
+        m_setup.showToast(message, kind);
+}
+
+void RoutedContent::mutateActiveTab(const std::function<void(workspace::AppTab &)> &operation)
+{
+    workspace::PaneTabs *tabs = paneTabs();
+    if (!tabs)
+        return;
+    tabs->changeGroup([&](workspace::TabGroup &group) {
+        const qsizetype index = group.activeId ? group.indexOf(*group.activeId) : -1;
+        if (index < 0)
+            return;
+        workspace::AppTab &tab = group.tabs[index];
+        operation(tab);
+        tab.title = title(tab.route);
+    });
+}
+
+void RoutedContent::push(const AppRoute &route)
+{
+    mutateActiveTab([&](workspace::AppTab &tab) { tab.pushRoute(route); });
+}
+
+void RoutedContent::reset(const AppRoute &route)
+{
+    mutateActiveTab([&](workspace::AppTab &tab) { tab.resetRoute(route); });
+}
+
+void RoutedContent::back(const AppRoute &fallback)
+{
+    mutateActiveTab([&](workspace::AppTab &tab) {
+        if (tab.backStack.isEmpty())
+            tab.route = fallback;
+        else
+            tab.route = tab.backStack.takeLast();
+    });
+}
+
+void RoutedContent::composerSaved(const std::optional<storage::Source> &memo)
+{
+    mutateActiveTab([&](workspace::AppTab &tab) {
+        tab.route = memo ? AppRoute::source(*memo) : AppRoute::memories(LibraryItem::all());
+    });
+}
+
+void RoutedContent::startConversationRow(const std::function<void(const AppRoute &)> &started,
+                                         const std::function<void(const QString &)> &failed) const
+{
+    if (!m_setup.appState) {
+        failed(startFailedMessage);
+        return;
+    }
+    storage::Conversation conversation;
+    conversation.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    conversation.title = QStringLiteral("새 대화");
+    conversation.createdAt = QDateTime::currentDateTimeUtc();
+    conversation.updatedAt = conversation.createdAt;
+    const auto saved = m_setup.appState->conversationRepository().save(conversation);
+    if (!saved.ok()) {
+        qWarning().noquote() << "[Quorlin] Creating a conversation failed:" << saved.error().description();
+        failed(startFailedMessage);
+        return;
+    }
+    started(AppRoute::chat(conversation.id));
+}
+
+void RoutedContent::startChat(const QString &question, const QList<QUrl> &attachments)
+{
+    app::AppState *state = m_setup.appState;
+    if (state) {
+        state->setPendingChatQuestion(question);
+        state->setPendingChatAttachments(attachments);
+    }
+    QPointer<RoutedContent> self(this);
+    const auto started = [self](const AppRoute &route) {
+        if (self)
+            self->reset(route);
+    };
+    const auto failed = [self, question](const QString &message) {
+        if (!self)
+            return;
+        if (app::AppState *state = self->m_setup.appState) {
+            state->setPendingChatQuestion(std::nullopt);
+            state->setPendingChatAttachments({});
+            state->setPendingChatPrefill(question);
+        }
+        self->toast(message, design::QuorlinToast::Kind::failure);
+    };
+    if (m_setup.startConversation)
+        m_setup.startConversation(started, failed);
+    else
+        startConversationRow(started, failed);
+}
+
+void RoutedContent::startMemoSelection()
+{
+    if (m_setup.appState)
+        m_setup.appState->setStartMemoSelection(true);
+    reset(AppRoute::memories(LibraryItem::all()));
+    toast(RouteOpener::wikiSelectionHint, design::QuorlinToast::Kind::success);
+}
+
+std::optional<workspace::PaneId> RoutedContent::neighbourPane(const workspace::PaneId &pane,
+                                                               const QList<workspace::PaneId> &leaves)
+{
+    const qsizetype at = leaves.indexOf(pane);
+    if (at < 0) {
+        for (const workspace::PaneId &leaf : leaves)
+            if (leaf != pane)
+                return leaf;
+        return std::nullopt;
+    }
+    if (at + 1 < leaves.size())
+        return leaves.at(at + 1);
+    if (at > 0)
+        return leaves.at(at - 1);
+    return std::nullopt;
+}
+
+void RoutedContent::openBeside(const AppRoute &route)
+{
+    if (m_setup.appState && m_setup.appState->usageRecorder())
+        m_setup.appState->usageRecorder()(services::UsageStats::Event::sourceOpenBeside);
+    workspace::WindowTabs *window = m_setup.workspace ? m_setup.workspace->window(m_setup.windowId) : nullptr;
+    if (!window)
+        return;
+    workspace::AppTab tab(QUuid::createUuid(), route, title(route), {});
+    const QList<workspace::PaneId> leaves = window->tree().leaves();
+    const auto neighbour = leaves.size() >= 2 ? neighbourPane(m_setup.pane, leaves) : std::nullopt;
+    workspace::PaneTabs *beside = neighbour ? window->paneTabs(*neighbour) : nullptr;
+    if (beside) {
+        beside->changeGroup([&](workspace::TabGroup &group) {
+            if (!activateTabShowing(group, route))
+                group.open(tab);
+        });
+    } else {
+        m_setup.workspace->splitPane(m_setup.pane, workspace::SplitEdge::trailing,
+                                     workspace::TabGroup({tab}, tab.id));
+    }
+    window->focus(m_setup.pane);
+}
+
+} // namespace quorlin::ui::window

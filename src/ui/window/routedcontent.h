@@ -1,0 +1,108 @@
+#pragma once
+
+#include "ui/design/quorlintoast.h"
+#include "ui/window/screenfactory.h"
+#include "workspace/apptab.h"
+#include "workspace/tabtitle.h"
+
+#include <QPointer>
+#include <QStackedWidget>
+
+#include <functional>
+#include <optional>
+
+namespace quorlin::workspace {
+class PaneTabs;
+class WindowTabs;
+} // namespace quorlin::workspace
+
+namespace quorlin::ui::window {
+
+// The screen a pane shows below its tab strip: one page of a QStackedWidget for the active tab's
+// route (home without one), made by the ScreenFactory, with its handlers wired to navigation
+// inside the pane. A page is made again only when its identity changes: the case of the route
+// and, for the composer, chat, library, memo and wiki-page screens, the draft key, conversation
+// id, library item, memo id or page id. So a retitled tab, or a memo tab whose stored copy was
+// refreshed, keeps its screen and whatever was typed into it.
+//
+// Every tab edit here is one write of the pane's group (PaneTabs::changeGroup): observers are
+// told once, also when nothing matched. GUI thread only.
+class RoutedContent : public QStackedWidget {
+    Q_OBJECT
+
+public:
+    static const QString startFailedMessage;   // "새 대화를 만들지 못했어요"
+    static const QString allWikisLabel;        // "전체 위키"
+    static const QString allMemosLabel;        // "전체 메모"
+
+    // Makes the conversation a home question goes to: calls started with its chat route, or
+    // failed with the message to show.
+    using StartConversation = std::function<void(const std::function<void(const workspace::AppRoute &)> &started,
+                                                 const std::function<void(const QString &)> &failed)>;
+
+    struct Setup {
+        workspace::WindowTabs *tabs = nullptr;
+        workspace::Workspace *workspace = nullptr; // may be null: openBeside then does nothing
+        workspace::WindowId windowId;
+        workspace::PaneId pane;
+        app::AppState *appState = nullptr;        // may be null: no re-reads, lookups or usage
+        const ScreenFactory *screens = nullptr;   // null: every route shows its stub
+        workspace::TitleLookups lookups;          // how new routes are titled
+        std::function<void(const QString &, design::QuorlinToast::Kind)> showToast;
+        // The pane's close request (with its draft confirmation).
+        std::function<void(const QUuid &)> requestClose;
+        // Empty: a new conversation row titled "새 대화" through the application state.
+        StartConversation startConversation;
+    };
+
+    explicit RoutedContent(Setup setup, QWidget *parent = nullptr);
+
+    // The screen now shown (never null after construction).
+    QWidget *screen() const { return currentWidget(); }
+    // The active tab's route, or home; the route the current screen was made for.
+    workspace::AppRoute currentRoute() const;
+    // How many screens were made so far (the first included).
+    int buildCount() const { return m_builds; }
+
+    // Looks at the active tab again and makes a new screen when the identity changed.
+    void refresh();
+
+    // Navigation inside the active tab; each retitles the tab by the lookups.
+    void push(const workspace::AppRoute &route);
+    void reset(const workspace::AppRoute &route);
+    void back(const workspace::AppRoute &fallback);
+    void mutateActiveTab(const std::function<void(workspace::AppTab &)> &operation);
+    // The composer's save: the tab becomes the memo's detail (or all memos), its back stack kept.
+    void composerSaved(const std::optional<storage::Source> &memo);
+    // The home screen's question: the tab becomes the new conversation; on failure the tab
+    // stays, the question goes back to the home input and the message is shown.
+    void startChat(const QString &question, const QList<QUrl> &attachments);
+    void startMemoSelection();
+    // Opens route in the neighbouring pane (reusing a tab that shows the same place there), or
+    // in a new pane split off on the trailing side; this pane stays active.
+    void openBeside(const workspace::AppRoute &route);
+
+    // The leaf after pane in leaves, else the one before; for a pane not among them, the first
+    // other leaf; none when there is no other.
+    static std::optional<workspace::PaneId> neighbourPane(const workspace::PaneId &pane,
+                                                          const QList<workspace::PaneId> &leaves);
+    // The identity a screen keeps for as long as its route keeps it.
+    static QString identity(const workspace::AppRoute &route);
+
+private:
+    workspace::PaneTabs *paneTabs() const;
+    ScreenContext context(const workspace::AppRoute &route);
+    ScreenHandlers handlers(const workspace::AppRoute &shown);
+    workspace::AppRoute shownRoute(const workspace::AppRoute &route) const;
+    QString title(const workspace::AppRoute &route) const;
+    void toast(const QString &message, design::QuorlinToast::Kind kind) const;
+    void startConversationRow(const std::function<void(const workspace::AppRoute &)> &started,
+                              const std::function<void(const QString &)> &failed) const;
+
+    Setup m_setup;
+    QString m_identity;
+    bool m_built = false;
+    int m_builds = 0;
+};
+
+} // namespace quorlin::ui::window

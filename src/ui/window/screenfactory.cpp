@@ -1,0 +1,37 @@
+#include "ui/window/screenfactory.h"
+
+#include "platform/settings.h"
+#include "ui/window/recordingstubscreen.h"
+
+#include <QWidget>
+
+namespace quorlin::ui::window {
+
+ScreenPreferences ScreenPreferences::stored()
+{
+    using platform::Settings;
+    ScreenPreferences read;
+    read.chatHintSends = Settings::value(chatHintSendsKey, read.chatHintSends).toInt();
+    read.memoSortOrder = Settings::value(memoSortOrderKey, read.memoSortOrder).toString();
+    read.memoCompactRows = Settings::value(memoCompactRowsKey, read.memoCompactRows).toBool();
+    read.wikiLayout = Settings::value(wikiLayoutKey, read.wikiLayout).toString();
+    read.wikiSort = Settings::value(wikiSortKey, read.wikiSort).toString();
+    return read;
+}
+
+void ScreenFactory::registerScreen(workspace::AppRoute::Kind kind, Builder builder)
+{
+    m_builders.insert(kind, std::move(builder));
+}
+
+QWidget *ScreenFactory::build(const ScreenContext &context, QWidget *parent) const
+{
+    const auto found = m_builders.constFind(context.route.kind());
+    QWidget *screen = found != m_builders.constEnd() && *found ? (*found)(context) : nullptr;
+    if (!screen)
+        screen = new RecordingStubScreen(context);
+    screen->setParent(parent);
+    return screen;
+}
+
+} // namespace quorlin::ui::window

@@ -1,0 +1,108 @@
+#pragma once
+
+#include "storage/source.h"
+#include "storage/wiki.h"
+#include "workspace/approute.h"
+#include "workspace/paneid.h"
+#include "workspace/windowid.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+namespace quorlin::app {
+class AppState;
+}
+namespace quorlin::workspace {
+class Workspace;
+}
+
+namespace quorlin::ui::window {
+
+// What a screen may call back into its pane. The pane fills only the handlers that the screen
+// of the route uses (the others stay empty): a memo opened from a chat goes beside it, one
+// opened from the library or a wiki page is pushed onto the tab, and so on.
+struct ScreenHandlers {
+    std::function<void(const storage::Source &)> openSource;
+    std::function<void(const storage::Wiki &)> openWiki;
+    // The library shows another item (the tab is reset to it).
+    std::function<void(const workspace::LibraryItem &)> navigate;
+    // Back, with the route's fallback when the tab has no back stack.
+    std::function<void()> back;
+    // The home screen's question with its attached files.
+    std::function<void(const QString &, const QList<QUrl> &)> submit;
+    // A conversation picked on the home screen or in the conversation list.
+    std::function<void(const QString &conversationId)> openConversation;
+    std::function<void()> newChat;
+    std::function<void()> createWiki;
+    // The composer's save: the saved memo, or none.
+    std::function<void(const std::optional<storage::Source> &)> saved;
+    std::function<void()> dismiss;
+};
+
+// The stored preferences the pane's screens start from, read when the screen is made; each
+// screen writes its own back under the same key.
+struct ScreenPreferences {
+    static inline const QString chatHintSendsKey = QStringLiteral("chatHintSends");
+    static inline const QString memoSortOrderKey = QStringLiteral("memoSortOrder");
+    static inline const QString memoCompactRowsKey = QStringLiteral("memoCompactRows");
+    static inline const QString wikiLayoutKey = QStringLiteral("wikiLayout");
+    static inline const QString wikiSortKey = QStringLiteral("wikiSort");
+
+    int chatHintSends = 0;                             // HomeView
+    QString memoSortOrder = QStringLiteral("captured"); // MemoriesView
+    bool memoCompactRows = false;                      // MemoriesView
+    QString wikiLayout = QStringLiteral("list");        // WikiListView
+    QString wikiSort = QStringLiteral("recent");        // WikiListView
+
+    // The stored values, each key missing giving its default above.
+    static ScreenPreferences stored();
+};
+
+// Everything a screen is built from: the route as shown (a memo read again by id), the back
+// label of detail screens, the handlers, and where it lives. appState and workspace may be null
+// (tests of the pane alone).
+struct ScreenContext {
+    workspace::AppRoute route;
+    QString backLabel;
+    ScreenHandlers handlers;
+    ScreenPreferences preferences;
+    app::AppState *appState = nullptr;
+    workspace::Workspace *workspace = nullptr;
+    workspace::WindowId windowId;
+    workspace::PaneId pane;
+    // The pane's id, upper-case with hyphens: text views of the screen find under it.
+    QString findScope;
+};
+
+// Makes the screen of a route. Each screen's own code registers its builder once, in
+// registerScreens() (screenregistry.cpp); a route whose screen is not registered gets a
+// RecordingStubScreen, which shows the route and keeps what it was built with.
+//
+// GUI thread only.
+class ScreenFactory {
+public:
+    // The screen's widget, owned by the caller (never null).
+    using Builder = std::function<QWidget *(const ScreenContext &)>;
+
+    // Replaces an earlier builder of kind.
+    void registerScreen(workspace::AppRoute::Kind kind, Builder builder);
+    bool hasScreen(workspace::AppRoute::Kind kind) const { return m_builders.contains(kind); }
+
+    // The registered screen of the context's route, else a recording stub; parented to parent.
+    QWidget *build(const ScreenContext &context, QWidget *parent) const;
+
+private:
+    QHash<workspace::AppRoute::Kind, Builder> m_builders;
+};
+
+// Registers every screen that exists; the one place listing them.
+void registerScreens(ScreenFactory &factory);
+
+} // namespace quorlin::ui::window

@@ -1,0 +1,19 @@
+#include "ui/window/screenfactory.h"
+
+namespace quorlin::ui::window {
+
+// One line per screen, added by the screen's own change; a route without a line shows its
+// recording stub. Keep the routes in their declaration order:
+//   home        HomeView
+//   compose     MemoComposerView
+//   chat        ChatView
+//   convos      ConversationListView
+//   memories    MemoriesView
+//   source      SourceDetailView
+//   wiki        WikiListView
+//   wikiDetail  WikiDetailView
+void registerScreens([[maybe_unused]] ScreenFactory &factory)
+{
+}
+
+} // namespace quorlin::ui::window

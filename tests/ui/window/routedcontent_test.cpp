@@ -1,0 +1,440 @@
+// The routed content of a pane over a real application state, workspace and database: which
+// screen each route gets and when it is made again, navigation inside the tab, the composer's
+// save, a chat started from home, memo selection for a wiki page, and opening beside.
+#include "app/appstate.h"
+#include "platform/settings.h"
+#include "storage/appdatabase.h"
+#include "storage/databasequeue.h"
+#include "ui/window/recordingstubscreen.h"
+#include "ui/window/routedcontent.h"
+#include "ui/window/routeopener.h"
+#include "ui/window/windowfixture.h"
+#include "workspace/panetabs.h"
+#include "workspace/routefixtures.h"
+#include "workspace/tabgroup.h"
+#include "workspace/windowtabs.h"
+
+#include <QLineEdit>
+#include <QSignalSpy>
+
+namespace quorlin::ui::window {
+namespace {
+
+using workspace::AppRoute;
+using workspace::AppTab;
+using workspace::LibraryItem;
+using workspace::PaneId;
+using workspace::TabGroup;
+using quorlin::test::memoRecord;
+using quorlin::test::wikiRecord;
+
+class RoutedContentTest : public windowtest::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        m_lookups = workspace::databaseTitleLookups(state().database().dbQueue());
+    }
+
+    workspace::WindowTabs *tabs() { return space().window(workspace::WindowId::main()); }
+    TabGroup group(const PaneId &pane) { return tabs()->paneTabs(pane)->group(); }
+    AppTab activeTab(const PaneId &pane) { return *group(pane).activeTab(); }
+
+    std::unique_ptr<RoutedContent> content(const PaneId &pane, RoutedContent::StartConversation start = {})
+    {
+        RoutedContent::Setup setup;
+        setup.tabs = tabs();
+        setup.workspace = &space();
+        setup.windowId = workspace::WindowId::main();
+        setup.pane = pane;
+        setup.appState = &state();
+        setup.lookups = m_lookups;
+        setup.showToast = [this](const QString &message, design::QuorlinToast::Kind) { m_toasts.append(message); };
+        setup.requestClose = [this](const QUuid &tab) { m_closeRequests.append(tab); };
+        setup.startConversation = std::move(start);
+        return std::make_unique<RoutedContent>(std::move(setup));
+    }
+    void showIn(const PaneId &pane, const AppTab &tab)
+    {
+        tabs()->paneTabs(pane)->changeGroup([&](TabGroup &g) { g = TabGroup({tab}, tab.id); });
+    }
+    static RecordingStubScreen *stub(const RoutedContent &shown)
+    {
+        return qobject_cast<RecordingStubScreen *>(shown.screen());
+    }
+    void store(const storage::Source &memo)
+    {
+        ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
+    }
+    void remove(const QString &table, const QString &id)
+    {
+        ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) {
+            db.execute(QStringLiteral("DELETE FROM %1 WHERE id = ?").arg(table), {id});
+        }).ok());
+    }
+
+    workspace::TitleLookups m_lookups;
+    QStringList m_toasts;
+    QList<QUuid> m_closeRequests;
+};
+
+storage::Source memoIn(const QString &id, const QString &title, const std::optional<QString> &folder)
+{
+    storage::Source memo = memoRecord(id, title);
+    memo.folder = folder;
+    return memo;
+}
+
+// The identity rule: a screen is made again only when the case or the thing shown changes, so a
+// retitle, or a memo copy refreshed in place, keeps what was typed into it.
+TEST_F(RoutedContentTest, AScreenIsMadeAgainOnlyWhenItsIdentityChanges)
+{
+    const storage::Source memo = memoRecord(QStringLiteral("m1"), QStringLiteral("처음 제목"));
+    storage::Source renamed = memo;
+    renamed.title = QStringLiteral("바뀐 제목");
+    struct Case {
+        const char *name;
+        AppRoute from;
+        AppRoute to;
+        bool rebuilt;
+    };
+    const QList<Case> cases{
+        {"same conversation", AppRoute::chat(QStringLiteral("c1")), AppRoute::chat(QStringLiteral("c1")), false},
+        {"other conversation", AppRoute::chat(QStringLiteral("c1")), AppRoute::chat(QStringLiteral("c2")), true},
+        {"other draft", AppRoute::compose(QStringLiteral("d1")), AppRoute::compose(QStringLiteral("d2")), true},
+        {"other library", AppRoute::memories(LibraryItem::all()), AppRoute::memories(LibraryItem::today()), true},
+        {"other folder", AppRoute::memories(LibraryItem::folder(QStringLiteral("a"))),
+         AppRoute::memories(LibraryItem::folder(QStringLiteral("b"))), true},
+        {"memo copy refreshed", AppRoute::source(memo), AppRoute::source(renamed), false},
+        {"other memo", AppRoute::source(memo), AppRoute::source(memoRecord(QStringLiteral("m2"), {})), true},
+        {"other wiki page", AppRoute::wikiDetail(wikiRecord(QStringLiteral("w1"), QStringLiteral("가"))),
+         AppRoute::wikiDetail(wikiRecord(QStringLiteral("w2"), QStringLiteral("나"))), true},
+        {"home stays home", AppRoute::home(), AppRoute::home(), false},
+        {"other case", AppRoute::convos(), AppRoute::wiki(), true},
+    };
+    const PaneId pane = tabs()->activePane();
+    for (const Case &each : cases) {
+        SCOPED_TRACE(each.name);
+        AppTab tab(each.from);
+        showIn(pane, tab);
+        auto shown = content(pane);
+        ASSERT_TRUE(stub(*shown));
+        stub(*shown)->field()->setText(QStringLiteral("쓰던 글"));
+        // A retitle alone never makes the screen again.
+        tabs()->paneTabs(pane)->changeGroup([&](TabGroup &g) { g.setTitle(tab.id, QStringLiteral("새 제목")); });
+        EXPECT_EQ(shown->buildCount(), 1);
+        tabs()->paneTabs(pane)->changeGroup([&](TabGroup &g) { g.tabs[0].route = each.to; });
+        EXPECT_EQ(shown->buildCount(), each.rebuilt ? 2 : 1);
+        EXPECT_EQ(stub(*shown)->field()->text(), each.rebuilt ? QString() : QStringLiteral("쓰던 글"));
+        EXPECT_EQ(shown->count(), 1);
+    }
+}
+
+TEST_F(RoutedContentTest, EachRouteGetsTheHandlersOfItsScreen)
+{
+    const PaneId pane = tabs()->activePane();
+    struct Case {
+        AppRoute route;
+        QStringList handlers;
+    };
+    const QList<Case> cases{
+        {AppRoute::compose(QStringLiteral("d")), {"saved", "dismiss"}},
+        {AppRoute::chat(QStringLiteral("c")), {"openSource", "openWiki"}},
+        {AppRoute::memories(LibraryItem::all()), {"openSource", "navigate"}},
+        {AppRoute::source(memoRecord(QStringLiteral("m"), {})), {"back"}},
+        {AppRoute::wikiDetail(wikiRecord(QStringLiteral("w"), QStringLiteral("가"))), {"openSource", "openWiki", "back"}},
+        {AppRoute::home(), {"submit", "openConversation"}},
+        {AppRoute::convos(), {"openConversation", "newChat"}},
+        {AppRoute::wiki(), {"openWiki", "createWiki"}},
+    };
+    for (const Case &each : cases) {
+        SCOPED_TRACE(RecordingStubScreen::screenName(each.route.kind()).toStdString());
+        showIn(pane, AppTab(each.route));
+        auto shown = content(pane);
+        ASSERT_TRUE(stub(*shown));
+        const ScreenContext &made = stub(*shown)->context();
+        const ScreenHandlers &h = made.handlers;
+        const QList<std::pair<QString, bool>> set{
+            {"openSource", bool(h.openSource)}, {"openWiki", bool(h.openWiki)}, {"navigate", bool(h.navigate)},
+            {"back", bool(h.back)}, {"submit", bool(h.submit)}, {"openConversation", bool(h.openConversation)},
+            {"newChat", bool(h.newChat)}, {"createWiki", bool(h.createWiki)}, {"saved", bool(h.saved)},
+            {"dismiss", bool(h.dismiss)}};
+        for (const auto &[name, present] : set)
+            EXPECT_EQ(present, each.handlers.contains(name)) << name.toStdString();
+        EXPECT_EQ(made.findScope, pane.raw.toString(QUuid::WithoutBraces).toUpper());
+        EXPECT_EQ(made.appState, &state());
+    }
+}
+
+TEST_F(RoutedContentTest, ScreensStartFromTheStoredPreferencesOrTheirDefaults)
+{
+    const PaneId pane = tabs()->activePane();
+    auto shown = content(pane);
+    const ScreenPreferences defaults = stub(*shown)->context().preferences;
+    EXPECT_EQ(defaults.chatHintSends, 0);
+    EXPECT_EQ(defaults.memoSortOrder, QStringLiteral("captured"));
+    EXPECT_FALSE(defaults.memoCompactRows);
+    EXPECT_EQ(defaults.wikiLayout, QStringLiteral("list"));
+    EXPECT_EQ(defaults.wikiSort, QStringLiteral("recent"));
+
+    platform::Settings::setValue(QStringLiteral("chatHintSends"), 3);
+    platform::Settings::setValue(QStringLiteral("memoSortOrder"), QStringLiteral("title"));
+    platform::Settings::setValue(QStringLiteral("memoCompactRows"), true);
+    platform::Settings::setValue(QStringLiteral("wikiLayout"), QStringLiteral("map"));
+    platform::Settings::setValue(QStringLiteral("wikiSort"), QStringLiteral("title"));
+    showIn(pane, AppTab(AppRoute::wiki()));
+    const ScreenPreferences stored = stub(*shown)->context().preferences;
+    EXPECT_EQ(stored.chatHintSends, 3);
+    EXPECT_EQ(stored.memoSortOrder, QStringLiteral("title"));
+    EXPECT_TRUE(stored.memoCompactRows);
+    EXPECT_EQ(stored.wikiLayout, QStringLiteral("map"));
+    EXPECT_EQ(stored.wikiSort, QStringLiteral("title"));
+}
+
+TEST_F(RoutedContentTest, LibraryAndMemoNavigationPushesAndGoesBackWithTheFolderFallback)
+{
+    const PaneId pane = tabs()->activePane();
+    const storage::Source filed = memoIn(QStringLiteral("m1"), QStringLiteral("회의록"), QStringLiteral("일/회의"));
+    const storage::Source loose = memoIn(QStringLiteral("m2"), QStringLiteral("낙서"), std::nullopt);
+    store(filed);
+    store(loose);
+
+    showIn(pane, AppTab(AppRoute::memories(LibraryItem::today())));
+    auto shown = content(pane);
+    QSignalSpy writes(tabs()->paneTabs(pane), &workspace::PaneTabs::groupChanged);
+    stub(*shown)->context().handlers.openSource(filed);
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_EQ(activeTab(pane).route, AppRoute::source(filed));
+    EXPECT_EQ(activeTab(pane).title, QStringLiteral("회의록"));
+    EXPECT_EQ(stub(*shown)->context().backLabel, QStringLiteral("오늘"));
+    stub(*shown)->context().handlers.back();
+    EXPECT_EQ(activeTab(pane).route, AppRoute::memories(LibraryItem::today()));
+    EXPECT_TRUE(activeTab(pane).backStack.isEmpty());
+
+    // Without a back stack (a memo opened by a drop): the folder's last name, then its library.
+    struct Case {
+        storage::Source memo;
+        QString label;
+        AppRoute fallback;
+    };
+    for (const Case &each : {Case{filed, QStringLiteral("회의"), AppRoute::memories(LibraryItem::folder(QStringLiteral("일/회의")))},
+                             Case{loose, RoutedContent::allMemosLabel, AppRoute::memories(LibraryItem::all())}}) {
+        SCOPED_TRACE(each.memo.id.toStdString());
+        showIn(pane, AppTab(AppRoute::source(each.memo)));
+        EXPECT_EQ(stub(*shown)->context().backLabel, each.label);
+        stub(*shown)->context().handlers.back();
+        EXPECT_EQ(activeTab(pane).route, each.fallback);
+    }
+
+    // The library's own navigation resets the tab.
+    showIn(pane, AppTab(AppRoute::memories(LibraryItem::all())));
+    stub(*shown)->context().handlers.openSource(loose);
+    stub(*shown)->context().handlers.back();
+    stub(*shown)->context().handlers.navigate(LibraryItem::inbox());
+    EXPECT_EQ(activeTab(pane).route, AppRoute::memories(LibraryItem::inbox()));
+    EXPECT_TRUE(activeTab(pane).backStack.isEmpty());
+}
+
+TEST_F(RoutedContentTest, WikiPagesStackAndFallBackToTheWikiList)
+{
+    const PaneId pane = tabs()->activePane();
+    const storage::Wiki first = wikiRecord(QStringLiteral("w1"), QStringLiteral("첫 위키"));
+    const storage::Wiki second = wikiRecord(QStringLiteral("w2"), QStringLiteral("둘째 위키"));
+    showIn(pane, AppTab(AppRoute::wiki()));
+    auto shown = content(pane);
+    stub(*shown)->context().handlers.openWiki(first);
+    EXPECT_EQ(stub(*shown)->context().backLabel, workspace::tabTitle(AppRoute::wiki()));
+    stub(*shown)->context().handlers.openWiki(second);
+    EXPECT_EQ(stub(*shown)->context().backLabel, QStringLiteral("첫 위키"));
+    stub(*shown)->context().handlers.back();
+    EXPECT_EQ(activeTab(pane).route, AppRoute::wikiDetail(first));
+
+    showIn(pane, AppTab(AppRoute::wikiDetail(second)));
+    EXPECT_EQ(stub(*shown)->context().backLabel, RoutedContent::allWikisLabel);
+    stub(*shown)->context().handlers.back();
+    EXPECT_EQ(activeTab(pane).route, AppRoute::wiki());
+}
+
+TEST_F(RoutedContentTest, ConversationListResetsTheTabToTheChatOrHome)
+{
+    const PaneId pane = tabs()->activePane();
+    AppTab tab(AppRoute::home());
+    tab.pushRoute(AppRoute::convos());
+    showIn(pane, tab);
+    auto shown = content(pane);
+    stub(*shown)->context().handlers.openConversation(QStringLiteral("c9"));
+    EXPECT_EQ(activeTab(pane).route, AppRoute::chat(QStringLiteral("c9")));
+    EXPECT_TRUE(activeTab(pane).backStack.isEmpty());
+
+    showIn(pane, AppTab(AppRoute::convos()));
+    stub(*shown)->context().handlers.newChat();
+    EXPECT_EQ(activeTab(pane).route, AppRoute::home());
+    EXPECT_EQ(activeTab(pane).title, QStringLiteral("새 대화"));
+}
+
+// The memo is read again by id; a deleted memo (or a failed read) shows the route's copy.
+TEST_F(RoutedContentTest, AMemoScreenShowsTheStoredMemoOrElseTheRoutesCopy)
+{
+    const PaneId pane = tabs()->activePane();
+    const storage::Source old = memoIn(QStringLiteral("m1"), QStringLiteral("옛 제목"), QStringLiteral("옛"));
+    storage::Source current = old;
+    current.title = QStringLiteral("새 제목");
+    current.folder = QStringLiteral("새/폴더");
+    store(current);
+    showIn(pane, AppTab(AppRoute::source(old)));
+    auto shown = content(pane);
+    EXPECT_EQ(stub(*shown)->context().route, AppRoute::source(current));
+    EXPECT_EQ(stub(*shown)->context().backLabel, QStringLiteral("폴더"));
+
+    remove(QStringLiteral("source"), old.id);
+    showIn(pane, AppTab(AppRoute::source(memoRecord(QStringLiteral("m2"), QStringLiteral("지운 메모")))));
+    EXPECT_EQ(stub(*shown)->context().route.sourceRecord()->title, QStringLiteral("지운 메모"));
+
+    ASSERT_TRUE(state().database().dbQueue().write([](storage::SqlConnection &db) {
+        db.execute(QStringLiteral("ALTER TABLE source RENAME TO source_gone"));
+    }).ok());
+    showIn(pane, AppTab(AppRoute::source(old)));
+    EXPECT_EQ(stub(*shown)->context().route, AppRoute::source(old));
+}
+
+TEST_F(RoutedContentTest, TheComposersSaveTurnsTheTabIntoTheMemoAndKeepsItsBackStack)
+{
+    const PaneId pane = tabs()->activePane();
+    const storage::Source memo = memoRecord(QStringLiteral("m1"), QStringLiteral("저장한 메모"));
+    store(memo);
+    AppTab tab(AppRoute::wiki());
+    tab.pushRoute(AppRoute::compose(QStringLiteral("d1")));
+    showIn(pane, tab);
+    auto shown = content(pane);
+    QSignalSpy writes(tabs()->paneTabs(pane), &workspace::PaneTabs::groupChanged);
+    stub(*shown)->context().handlers.saved(memo);
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_EQ(activeTab(pane).route, AppRoute::source(memo));
+    EXPECT_EQ(activeTab(pane).backStack, QList<AppRoute>{AppRoute::wiki()});
+    EXPECT_EQ(activeTab(pane).title, QStringLiteral("저장한 메모"));
+
+    showIn(pane, AppTab(AppRoute::compose(QStringLiteral("d2"))));
+    stub(*shown)->context().handlers.saved(std::nullopt);
+    EXPECT_EQ(activeTab(pane).route, AppRoute::memories(LibraryItem::all()));
+
+    showIn(pane, AppTab(AppRoute::compose(QStringLiteral("d3"))));
+    stub(*shown)->context().handlers.dismiss();
+    EXPECT_EQ(m_closeRequests, QList<QUuid>{activeTab(pane).id});
+}
+
+TEST_F(RoutedContentTest, AHomeQuestionStartsAConversationOrComesBackAsPrefill)
+{
+    const PaneId pane = tabs()->activePane();
+    AppTab tab(AppRoute::home());
+    showIn(pane, tab);
+    auto shown = content(pane);
+    const QList<QUrl> files{QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf"))};
+    stub(*shown)->context().handlers.submit(QStringLiteral("무엇을 했나요?"), files);
+    const AppRoute route = activeTab(pane).route;
+    ASSERT_EQ(route.kind(), AppRoute::Kind::chat);
+    const auto stored = state().conversationRepository().fetch(route.text());
+    ASSERT_TRUE(stored.ok() && stored.value());
+    EXPECT_EQ(state().pendingChatQuestion(), QStringLiteral("무엇을 했나요?"));
+    EXPECT_EQ(state().pendingChatAttachments(), files);
+
+    // A conversation that cannot be made: the tab stays, the question goes back to the input.
+    showIn(pane, tab);
+    auto failing = content(pane, [](const auto &, const auto &failed) { failed(RoutedContent::startFailedMessage); });
+    stub(*failing)->context().handlers.submit(QStringLiteral("다시 물어요"), files);
+    EXPECT_EQ(activeTab(pane).route, AppRoute::home());
+    EXPECT_EQ(state().pendingChatQuestion(), std::nullopt);
+    EXPECT_TRUE(state().pendingChatAttachments().isEmpty());
+    EXPECT_EQ(state().pendingChatPrefill(), QStringLiteral("다시 물어요"));
+    EXPECT_EQ(m_toasts, QStringList{QStringLiteral("새 대화를 만들지 못했어요")});
+
+    // The real start fails the same way when the table is gone.
+    ASSERT_TRUE(state().database().dbQueue().write([](storage::SqlConnection &db) {
+        db.execute(QStringLiteral("ALTER TABLE conversation RENAME TO conversation_gone"));
+    }).ok());
+    stub(*shown)->context().handlers.submit(QStringLiteral("셋째 질문"), {});
+    EXPECT_EQ(activeTab(pane).route, AppRoute::home());
+    EXPECT_EQ(state().pendingChatPrefill(), QStringLiteral("셋째 질문"));
+    EXPECT_EQ(m_toasts.size(), 2);
+}
+
+TEST_F(RoutedContentTest, CreatingAWikiPageStartsMemoSelectionInAllMemos)
+{
+    const PaneId pane = tabs()->activePane();
+    showIn(pane, AppTab(AppRoute::wiki()));
+    auto shown = content(pane);
+    stub(*shown)->context().handlers.createWiki();
+    EXPECT_TRUE(state().startMemoSelection());
+    EXPECT_EQ(activeTab(pane).route, AppRoute::memories(LibraryItem::all()));
+    EXPECT_EQ(m_toasts, QStringList{RouteOpener::wikiSelectionHint});
+}
+
+TEST_F(RoutedContentTest, NeighbourPaneIsTheNextLeafElseThePreviousOne)
+{
+    const PaneId a = PaneId::create(), b = PaneId::create(), c = PaneId::create(), stray = PaneId::create();
+    struct Case {
+        PaneId pane;
+        QList<PaneId> leaves;
+        std::optional<PaneId> neighbour;
+    };
+    const QList<Case> cases{
+        {a, {a, b, c}, b}, {b, {a, b, c}, c}, {c, {a, b, c}, b},
+        {a, {a}, std::nullopt}, {stray, {a, b}, a}, {stray, {}, std::nullopt}, {a, {a, a}, a},
+    };
+    for (const Case &each : cases)
+        EXPECT_EQ(RoutedContent::neighbourPane(each.pane, each.leaves), each.neighbour);
+}
+
+TEST_F(RoutedContentTest, AMemoFromAChatOpensBesideItAndTheChatPaneStaysActive)
+{
+    QList<services::UsageStats::Event> counted;
+    state().setUsageRecorder([&](services::UsageStats::Event event) { counted.append(event); });
+    const PaneId chatPane = tabs()->activePane();
+    showIn(chatPane, AppTab(AppRoute::chat(QStringLiteral("c1"))));
+    auto shown = content(chatPane);
+    const storage::Source memo = memoRecord(QStringLiteral("m1"), QStringLiteral("참고 메모"));
+    store(memo);
+
+    stub(*shown)->context().handlers.openSource(memo);
+    const QList<PaneId> leaves = tabs()->tree().leaves();
+    ASSERT_EQ(leaves.size(), 2);
+    EXPECT_EQ(leaves.at(0), chatPane);
+    EXPECT_EQ(tabs()->activePane(), chatPane);
+    EXPECT_EQ(activeTab(leaves.at(1)).route, AppRoute::source(memo));
+    EXPECT_EQ(activeTab(leaves.at(1)).title, QStringLiteral("참고 메모"));
+
+    // The same memo again activates its tab; a wiki page opens after it.
+    stub(*shown)->context().handlers.openWiki(wikiRecord(QStringLiteral("w1"), QStringLiteral("위키 하나")));
+    EXPECT_EQ(group(leaves.at(1)).tabs.size(), 2);
+    stub(*shown)->context().handlers.openSource(memo);
+    EXPECT_EQ(group(leaves.at(1)).tabs.size(), 2);
+    EXPECT_EQ(activeTab(leaves.at(1)).route, AppRoute::source(memo));
+    EXPECT_EQ(tabs()->tree().leaves().size(), 2);
+    EXPECT_EQ(tabs()->activePane(), chatPane);
+    EXPECT_EQ(counted.count(services::UsageStats::Event::sourceOpenBeside), 3);
+}
+
+TEST_F(RoutedContentTest, WithThreePanesReferencesOpenInTheNextPaneOrTheOneBefore)
+{
+    const PaneId a = tabs()->activePane();
+    const auto single = [](const AppRoute &route) {
+        AppTab tab(route);
+        return TabGroup({tab}, tab.id);
+    };
+    const PaneId b = *tabs()->split(a, workspace::SplitEdge::trailing, single(AppRoute::convos()));
+    const PaneId c = *tabs()->split(b, workspace::SplitEdge::trailing, single(AppRoute::wiki()));
+    ASSERT_EQ(tabs()->tree().leaves(), (QList<PaneId>{a, b, c}));
+    const QList<std::pair<PaneId, PaneId>> cases{{a, b}, {b, c}, {c, b}};
+    int n = 0;
+    for (const auto &[from, into] : cases) {
+        tabs()->focus(from);
+        auto shown = content(from);
+        const storage::Source memo = memoRecord(QStringLiteral("m%1").arg(++n), QStringLiteral("메모"));
+        shown->openBeside(AppRoute::source(memo));
+        EXPECT_EQ(activeTab(into).route, AppRoute::source(memo));
+        EXPECT_EQ(tabs()->activePane(), from);
+        EXPECT_EQ(tabs()->tree().leaves().size(), 3);
+    }
+}
+
+} // namespace
+} // namespace quorlin::ui::window
