@@ -1,3 +1,4 @@
+#include "ui/window/chatscreen.h"
 #include "ui/window/screenfactory.h"
 
 namespace quorlin::ui::window {
@@ -12,8 +13,9 @@ namespace quorlin::ui::window {
 //   source      SourceDetailView
 //   wiki        WikiListView
 //   wikiDetail  WikiDetailView
-void registerScreens([[maybe_unused]] ScreenFactory &factory)
+void registerScreens(ScreenFactory &factory)
 {
+    factory.registerScreen(workspace::AppRoute::Kind::chat, makeChatScreen);
 }
 
 } // namespace quorlin::ui::window

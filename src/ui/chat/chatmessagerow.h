@@ -1,0 +1,39 @@
+#pragma once
+
+#include "chat/chatreference.h"
+#include "storage/message.h"
+
+#include <QWidget>
+
+namespace quorlin::ui::chat {
+
+// A stored message in the list, a plain stand-in for the full message bubble: the user's question
+// as plain text in a soft bubble on the trailing side; an answer under the answer header as
+// rendered Markdown, followed by up to four of its references, each opening its memo or page.
+//
+// Threads: GUI thread only.
+class ChatMessageRow : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int maxVisibleSources = 4;
+
+    ChatMessageRow(const storage::Message &message, const QList<quorlin::chat::ChatReference> &references,
+                   const QString &dataRoot, QWidget *parent = nullptr);
+
+    const storage::Message &message() const { return m_message; }
+    const QList<quorlin::chat::ChatReference> &references() const { return m_references; }
+
+Q_SIGNALS:
+    void referenceOpened(const quorlin::chat::ChatReference &reference);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    storage::Message m_message;
+    QList<quorlin::chat::ChatReference> m_references;
+    QWidget *m_bubble = nullptr;
+};
+
+} // namespace quorlin::ui::chat
