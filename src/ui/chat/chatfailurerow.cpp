@@ -76,6 +76,7 @@ ChatNewChatBar::ChatNewChatBar(QWidget *parent)
 {
     setObjectName(QStringLiteral("newChatBar"));
     auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
     m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     m_button->setCursor(Qt::PointingHandCursor);

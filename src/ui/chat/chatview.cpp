@@ -128,6 +128,7 @@ ChatView::ChatView(std::unique_ptr<ChatScreenModel> model, Setup setup, QWidget 
     setAcceptDrops(true);
 
     auto *list = new QVBoxLayout(m_content);
+    list->setContentsMargins(0, 0, 0, 0);
     list->setSpacing(listSpacing);
     m_content->setContentsMargins(ChatColumn::margins(0, listVerticalInset));
     m_empty->setMinimumHeight(emptyStateMinimumHeight);
@@ -180,8 +181,13 @@ ChatView::ChatView(std::unique_ptr<ChatScreenModel> model, Setup setup, QWidget 
     connect(m_bar, &ChatNewChatBar::newChatRequested, m_model, &ChatScreenModel::requestNewChat);
     connect(jump->button(), &QAbstractButton::clicked, this, &ChatView::scrollToBottom);
     QScrollBar *bar = m_scroll->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, &ChatView::updateScrollState);
-    connect(bar, &QScrollBar::rangeChanged, this, &ChatView::updateScrollState);
+    connect(bar, &QScrollBar::valueChanged, this, [this] { updateScrollState(true); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this] {
+        updateScrollState(false);
+        // The text of the last follow laid out late: it still belongs to that follow.
+        if (m_settlingFollow && m_atBottom && m_model->isPending())
+            placeBottomAt(m_streaming);
+    });
     refreshAnswer();
 }
 
@@ -214,8 +220,7 @@ void ChatView::showEvent(QShowEvent *event)
     syncMessages();
     refreshInput();
     refreshAnswer();
-    // After the layout has settled on the next turn of the event loop.
-    QTimer::singleShot(0, this, &ChatView::scrollToBottom);
+    scrollToBottom();
 }
 
 void ChatView::syncMessages()
@@ -282,10 +287,11 @@ void ChatView::refreshAnswer()
     if (failureMessage != m_shownFailure) {
         m_shownFailure = failureMessage;
         if (failure && question)
-            QTimer::singleShot(0, this, [this] { scrollToWidgetBottom(m_failure); });
+            scrollToWidgetBottom(m_failure);
     }
     if (stream != m_shownStream) {
         m_shownStream = stream;
+        m_settlingFollow = false;
         if (pending)
             followStream();
     }
@@ -321,13 +327,18 @@ void ChatView::showAlert()
     box->open();
 }
 
-void ChatView::updateScrollState()
+void ChatView::updateScrollState(bool moved)
 {
     const QScrollBar *bar = m_scroll->verticalScrollBar();
     const int offset = bar->value();
     const int visible = m_scroll->viewport()->height();
     const int content = m_content->height();
-    m_atBottom = offset + visible >= content - atBottomSlack;
+    // Content growing under a reader at the bottom (a streamed answer between two follows) is
+    // not the reader leaving it: only a move of the list, or a shrink, decides anew. Otherwise a
+    // burst of text longer than 40 points while following waits would stop following for good.
+    const bool atBottom = offset + visible >= content - atBottomSlack;
+    if (moved || !m_atBottom)
+        m_atBottom = atBottom;
     const bool scrolledUp = content - (offset + visible) > scrolledUpDistance;
     if (scrolledUp != m_scrolledUp) {
         m_scrolledUp = scrolledUp;
@@ -337,6 +348,15 @@ void ChatView::updateScrollState()
 }
 
 void ChatView::scrollToWidgetBottom(QWidget *widget)
+{
+    // Also on the next turn: a row that just changed reports its new height to the list only
+    // once the posted layout requests have run.
+    placeBottomAt(widget);
+    QPointer<QWidget> target(widget);
+    QTimer::singleShot(0, this, [this, target] { placeBottomAt(target); });
+}
+
+void ChatView::placeBottomAt(QWidget *widget)
 {
     if (!widget || !widget->isVisible())
         return;
@@ -365,6 +385,7 @@ void ChatView::followStream()
     if (m_lastFollow.isValid() && m_lastFollow.msecsTo(time) <= followIntervalMs)
         return;
     m_lastFollow = time;
+    m_settlingFollow = true;
     scrollToBottom();
 }
 
@@ -380,7 +401,7 @@ void ChatView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeFloating();
-    updateScrollState();
+    updateScrollState(true);
 }
 
 void ChatView::placeFloating()

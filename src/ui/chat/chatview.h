@@ -101,9 +101,11 @@ private:
     void refreshAnswer();
     void refreshInput();
     void showAlert();
-    void updateScrollState();
+    // moved: the list was scrolled (or resized), not only its content changed.
+    void updateScrollState(bool moved);
     void placeFloating();
     void scrollToWidgetBottom(QWidget *widget);
+    void placeBottomAt(QWidget *widget);
     QDateTime now() const;
 
     quorlin::chat::ChatScreenModel *m_model;
@@ -123,6 +125,8 @@ private:
     bool m_scrolledUp = false;
     bool m_dropTarget = false;
     QDateTime m_lastFollow;
+    // The list followed the stream and its growth from that text is still being laid out.
+    bool m_settlingFollow = false;
     qsizetype m_shownCount = -1;
     QString m_shownFailure;
     QString m_shownStream;
