@@ -1,5 +1,6 @@
 #include "capture/composerdrafts.h"
 
+#include "platform/log.h"
 #include "platform/threading.h"
 
 #include <QFileInfo>
@@ -98,6 +99,16 @@ QMap<QString, SessionDraft> ComposerDrafts::sessionDrafts() const
     return result;
 }
 
+QSet<QString> ComposerDrafts::attachmentPaths() const
+{
+    QSet<QString> paths;
+    for (const Draft &draft : m_drafts)
+        for (const QUrl &url : draft.attachments)
+            if (url.isLocalFile())
+                paths.insert(url.toLocalFile());
+    return paths;
+}
+
 void ComposerDrafts::restore(const QMap<QString, SessionDraft> &stored)
 {
     Q_ASSERT(isGuiThread());
@@ -107,6 +118,8 @@ void ComposerDrafts::restore(const QMap<QString, SessionDraft> &stored)
         for (const QString &path : it->attachments) {
             if (QFileInfo::exists(path))
                 draft.attachments.append(QUrl::fromLocalFile(path));
+            else
+                logWarning(QStringLiteral("A draft's attachment is gone and was dropped: ") + path);
         }
         restored.insert(it.key(), draft);
     }

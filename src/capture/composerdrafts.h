@@ -2,6 +2,7 @@
 
 #include <QMap>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QUrl>
@@ -60,8 +61,10 @@ public:
 
     // The drafts with content in session form, keys unchanged.
     QMap<QString, SessionDraft> sessionDrafts() const;
+    // The local file paths of every draft's attachments: the staged files the purge keeps.
+    QSet<QString> attachmentPaths() const;
     // Replaces every draft by the stored ones: paths become file URLs, those at which no file
-    // exists any more are dropped, no folder. onChange does not run.
+    // exists any more are dropped (each with a log line), no folder. onChange does not run.
     void restore(const QMap<QString, SessionDraft> &stored);
 
     // Set once at launch: schedules the session save. Runs after every real change.

@@ -1,5 +1,7 @@
 #include "capture/composerdrafts.h"
 
+#include "support/logcapture.h"
+
 #include <QFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -109,9 +111,15 @@ TEST_F(ComposerDraftsTest, RestoreDropsMissingFilesAndCallsNoChangeHandler)
     drafts.setText(QStringLiteral("old"), QStringLiteral("replaced"));
     changes = 0;
     QSignalSpy spy(&drafts, &ComposerDrafts::changed);
+    quorlin::test::LogCapture log;
 
     drafts.restore({{key, SessionDraft{QStringLiteral("text"), {deleted, kept}, true}}});
 
+    // A lost attachment is said once in the log, never silently.
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] A draft's attachment is gone and was dropped: ")
+                        + deleted),
+              1);
+    EXPECT_EQ(drafts.attachmentPaths(), QSet<QString>{kept});
     EXPECT_EQ(changes, 0);
     EXPECT_EQ(spy.count(), 1);
     const ComposerDrafts::Draft restored = drafts.draft(key);

@@ -36,7 +36,7 @@ constexpr qreal cornerRadius = 13;
 constexpr QSize outerInsets(30, 14);
 constexpr int maximumHintSends = 4;
 
-int hintSends()
+int storedHintSends()
 {
     return platform::Settings::value(ChatInputView::hintSendsKey, 0).toInt();
 }
@@ -112,6 +112,7 @@ ChatInputView::ChatInputView(QWidget *parent)
     m_stop->setCursor(Qt::PointingHandCursor);
     m_stop->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
+    m_hintSends = storedHintSends();
     connect(m_editor, &ChatTextEditor::textEdited, this, [this](const QString &text) {
         refresh();
         Q_EMIT textEdited(text);
@@ -124,8 +125,10 @@ ChatInputView::ChatInputView(QWidget *parent)
             &ChatInputView::changeAttachments);
     connect(&platform::Settings::notifier(), &platform::SettingsNotifier::changed, this,
             [this](const QString &key) {
-                if (key == hintSendsKey)
+                if (key == hintSendsKey) {
+                    m_hintSends = storedHintSends();
                     refresh();
+                }
             });
     connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, this,
             qOverload<>(&QWidget::update));
@@ -221,7 +224,8 @@ void ChatInputView::submit()
 {
     if (!canSend())
         return;
-    platform::Settings::setValue(hintSendsKey, hintSends() + 1);
+    // Read afresh: another box may have counted since this one last heard.
+    platform::Settings::setValue(hintSendsKey, storedHintSends() + 1);
     Q_EMIT sendRequested();
 }
 
@@ -230,7 +234,7 @@ void ChatInputView::refresh()
     m_chips->setVisible(!m_attachments.isEmpty());
     m_placeholder->setVisible(text().isEmpty());
     m_attach->setEnabled(!m_loading);
-    m_hint->setVisible(!m_loading && hintSends() <= maximumHintSends);
+    m_hint->setVisible(!m_loading && m_hintSends <= maximumHintSends);
     m_send->setVisible(!m_loading);
     m_send->setEnabled(canSend());
     m_stop->setVisible(m_loading);

@@ -94,6 +94,7 @@ private:
     QList<QUrl> m_attachments;
     bool m_loading = false;
     int m_focusToken = 0;
+    int m_hintSends = 0; // "chatHintSends" as last stored
 
     QWidget *m_box;
     ChatAttachmentChipsView *m_chips;

@@ -36,7 +36,6 @@ ChatTextEditor::ChatTextEditor(QWidget *parent)
     setLineWrapMode(QTextEdit::WidgetWidth);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    setTabChangesFocus(true);
     // No background of its own: the box around it draws one.
     setAutoFillBackground(false);
     viewport()->setAutoFillBackground(false);

@@ -1,5 +1,6 @@
 #include "ui/editors/dropignoringtextview.h"
 
+#include "capture/droppedfile.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
@@ -108,6 +109,13 @@ void DropIgnoringTextView::mousePressEvent(QMouseEvent *event)
 
 void DropIgnoringTextView::insertFromMimeData(const QMimeData *source)
 {
+    if (m_onPasteFiles && source) {
+        if (const auto files = capture::DroppedFile::pasteboardFiles(*source)) {
+            commitPreedit();
+            if (m_onPasteFiles(*files))
+                return;
+        }
+    }
     QTextEdit::insertFromMimeData(source);
 }
 

@@ -1,16 +1,25 @@
 #include "ui/editors/dropignoringtextview.h"
 
+#include "capture/droppedfile.h"
 #include "editorsfixture.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 
+#include <QBuffer>
+#include <QClipboard>
+#include <QDir>
 #include <QDragEnterEvent>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
 #include <QInputMethodEvent>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace quorlin::ui::editors {
 namespace {
@@ -176,6 +185,97 @@ TEST_F(DropIgnoringTextViewTest, RefusesEveryDrag)
     QCoreApplication::sendEvent(m_view.viewport(), &drop);
     EXPECT_FALSE(drop.isAccepted());
     EXPECT_TRUE(m_view.toPlainText().isEmpty());
+}
+
+// What a paste hands to the files handler, and what it pastes as text: file URLs before text,
+// text before an image, TIFF as PNG; a declined list, no handler or a failed image write paste
+// text as usual.
+TEST_F(DropIgnoringTextViewTest, PasteHandsFilesToTheHandlerElsePastesText)
+{
+    const QString pdf = QDir(tempPath()).filePath(QStringLiteral("회의록.pdf"));
+    QImage picture(4, 3, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const auto imageData = [&](const char *format) {
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        picture.save(&buffer, format);
+        return buffer.data();
+    };
+    enum class Handler { none, takes, declines };
+    const struct {
+        const char *name;
+        std::function<void(QMimeData &)> fill;
+        Handler handler;
+        bool stagingFails;
+        int filesOffered; // -1: the handler is not asked
+        QString pasted;
+    } cases[] = {
+        {"file and text", [&](QMimeData &m) { m.setUrls({QUrl::fromLocalFile(pdf)}); m.setText(QStringLiteral("경로")); },
+         Handler::takes, false, 1, QString()},
+        {"text and image", [&](QMimeData &m) { m.setText(QStringLiteral("글")); m.setData(QStringLiteral("image/png"), imageData("PNG")); },
+         Handler::takes, false, -1, QStringLiteral("글")},
+        {"PNG only", [&](QMimeData &m) { m.setData(QStringLiteral("image/png"), imageData("PNG")); },
+         Handler::takes, false, 1, QString()},
+        {"TIFF only", [&](QMimeData &m) { m.setData(QStringLiteral("image/tiff"), imageData("TIFF")); },
+         Handler::takes, false, 1, QString()},
+        {"declined", [&](QMimeData &m) { m.setUrls({QUrl::fromLocalFile(pdf)}); m.setText(QStringLiteral("경로")); },
+         Handler::declines, false, 1, QStringLiteral("경로")},
+        {"no handler", [&](QMimeData &m) { m.setUrls({QUrl::fromLocalFile(pdf)}); m.setText(QStringLiteral("경로")); },
+         Handler::none, false, -1, QStringLiteral("경로")},
+        {"image write fails", [&](QMimeData &m) { m.setData(QStringLiteral("image/png"), imageData("PNG")); },
+         Handler::takes, true, -1, QString()},
+    };
+    // A file where the staging folder would be: nothing can be written under it.
+    const QString blocked = QDir(tempPath()).filePath(QStringLiteral("blocked"));
+    QFile(blocked).open(QIODevice::WriteOnly);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        capture::DroppedFile::setStagingFolder(c.stagingFails ? blocked + QStringLiteral("/staging")
+                                                              : QDir(tempPath()).filePath(QStringLiteral("staging")));
+        m_view.clear();
+        QList<QList<QUrl>> offered;
+        if (c.handler == Handler::none) {
+            m_view.setPasteFilesHandler({});
+        } else {
+            m_view.setPasteFilesHandler([&, takes = c.handler == Handler::takes](const QList<QUrl> &files) {
+                offered.append(files);
+                return takes;
+            });
+        }
+        auto *mime = new QMimeData;
+        c.fill(*mime);
+        QGuiApplication::clipboard()->setMimeData(mime);
+        m_view.paste();
+        ASSERT_EQ(offered.size(), c.filesOffered < 0 ? 0 : 1);
+        if (c.filesOffered > 0) {
+            ASSERT_EQ(offered.at(0).size(), c.filesOffered);
+            const QString path = offered.at(0).at(0).toLocalFile();
+            if (path != pdf) {
+                EXPECT_TRUE(path.endsWith(QStringLiteral(".png")));
+                EXPECT_EQ(QImageReader(path).format(), QByteArray("png"));
+            }
+        }
+        EXPECT_EQ(m_view.toPlainText(), c.pasted);
+    }
+    capture::DroppedFile::setStagingFolder(QString());
+}
+
+// A syllable being composed stays as typed text when files are pasted.
+TEST_F(DropIgnoringTextViewTest, PastingFilesCommitsTheComposition)
+{
+    QList<QUrl> offered;
+    m_view.setPasteFilesHandler([&](const QList<QUrl> &files) {
+        offered = files;
+        return true;
+    });
+    preedit(&m_view, QStringLiteral("한"));
+    auto *mime = new QMimeData;
+    mime->setUrls({QUrl::fromLocalFile(QDir(tempPath()).filePath(QStringLiteral("a.txt")))});
+    QGuiApplication::clipboard()->setMimeData(mime);
+    m_view.paste();
+    EXPECT_EQ(offered.size(), 1);
+    EXPECT_EQ(m_view.toPlainText(), QStringLiteral("한"));
+    EXPECT_FALSE(m_view.hasPreedit());
 }
 
 } // namespace
