@@ -191,12 +191,6 @@ ChatView::ChatView(std::unique_ptr<ChatScreenModel> model, Setup setup, QWidget 
     refreshAnswer();
 }
 
-ChatView::~ChatView()
-{
-    if (m_alert)
-        m_alert->deleteLater();
-}
-
 QDateTime ChatView::now() const
 {
     return m_setup.now ? m_setup.now() : QDateTime::currentDateTimeUtc();

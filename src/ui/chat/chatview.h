@@ -59,8 +59,8 @@ public:
         platform::DelayedCalls *calls = nullptr; // null: Qt's timers
     };
 
+    // Takes the model (as a child); the view prepares it each time it is shown.
     ChatView(std::unique_ptr<quorlin::chat::ChatScreenModel> model, Setup setup, QWidget *parent = nullptr);
-    ~ChatView() override;
 
     quorlin::chat::ChatScreenModel *model() const { return m_model; }
 
