@@ -2,10 +2,12 @@
 
 #include "ui/chat/streaminganswerview.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/designfont.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/editors/markdowntextview.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QVBoxLayout>
@@ -23,9 +25,44 @@ constexpr int bubblePadding = 12;
 
 ChatMessageRow::ChatMessageRow(const storage::Message &message, const QList<quorlin::chat::ChatReference> &references,
                                const QString &dataRoot, QWidget *parent)
-    : QWidget(parent), m_message(message), m_references(references)
+    : QWidget(parent), m_message(message), m_references(references), m_dataRoot(dataRoot)
 {
     setObjectName(QStringLiteral("message:") + message.id);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int ChatMessageRow::heightForWidth(int width) const
+{
+    if (m_built)
+        return QWidget::heightForWidth(width);
+    // Until built: the text's wrapped height at the body's line height, with the header and the
+    // reference row of an answer, so the list's length is close before any row is drawn.
+    const bool user = m_message.role == storage::MessageRole::user;
+    const QFontMetrics metrics(design::designFont(user ? 14 : StreamingAnswerView::bodySize));
+    const int textWidth = qMax(1, user ? qMin(width, 600) - 2 * bubblePadding : width);
+    const QRect bounds = metrics.boundingRect(QRect(0, 0, textWidth, 1 << 20), Qt::TextWordWrap, m_message.content);
+    const int lines = qMax(1, bounds.height() / qMax(1, metrics.lineSpacing()));
+    if (user)
+        return lines * metrics.lineSpacing() + 2 * (bubblePadding - 2);
+    const int body = int(lines * StreamingAnswerView::bodySize * StreamingAnswerView::lineHeightMultiple);
+    return 20 + 10 + body + (m_references.isEmpty() ? 0 : 10 + 28);
+}
+
+QSize ChatMessageRow::sizeHint() const
+{
+    return m_built ? QWidget::sizeHint() : QSize(400, heightForWidth(400));
+}
+
+void ChatMessageRow::build()
+{
+    if (m_built)
+        return;
+    m_built = true;
+    const storage::Message &message = m_message;
+    const QList<quorlin::chat::ChatReference> &references = m_references;
+    const QString &dataRoot = m_dataRoot;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -47,6 +84,7 @@ ChatMessageRow::ChatMessageRow(const storage::Message &message, const QList<quor
         m_bubble->setMaximumWidth(600);
         column->addLayout(row);
         design::followTheme(this);
+        finishBuild();
         return;
     }
     content.bodySize = StreamingAnswerView::bodySize;
@@ -54,8 +92,10 @@ ChatMessageRow::ChatMessageRow(const storage::Message &message, const QList<quor
     text->setContent(content);
     column->addWidget(makeAnswerHeader());
     column->addWidget(text);
-    if (references.isEmpty())
+    if (references.isEmpty()) {
+        finishBuild();
         return;
+    }
     auto *sources = new QHBoxLayout;
     sources->setSpacing(8);
     for (const quorlin::chat::ChatReference &reference : references.mid(0, maxVisibleSources)) {
@@ -68,6 +108,15 @@ ChatMessageRow::ChatMessageRow(const storage::Message &message, const QList<quor
     }
     sources->addStretch(1);
     column->addLayout(sources);
+    finishBuild();
+}
+
+void ChatMessageRow::finishBuild()
+{
+    // Children made after the row was shown stay hidden unless shown.
+    for (QWidget *child : findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        child->show();
+    updateGeometry();
 }
 
 void ChatMessageRow::paintEvent(QPaintEvent *)

@@ -181,7 +181,10 @@ ChatView::ChatView(std::unique_ptr<ChatScreenModel> model, Setup setup, QWidget 
     connect(m_bar, &ChatNewChatBar::newChatRequested, m_model, &ChatScreenModel::requestNewChat);
     connect(jump->button(), &QAbstractButton::clicked, this, &ChatView::scrollToBottom);
     QScrollBar *bar = m_scroll->verticalScrollBar();
-    connect(bar, &QScrollBar::valueChanged, this, [this] { updateScrollState(true); });
+    connect(bar, &QScrollBar::valueChanged, this, [this] {
+        updateScrollState(true);
+        buildRowsNearView();
+    });
     connect(bar, &QScrollBar::rangeChanged, this, [this] {
         updateScrollState(false);
         // The text of the last follow laid out late: it still belongs to that follow.
@@ -247,6 +250,7 @@ void ChatView::syncMessages()
         row->show();
     }
     refreshAnswer();
+    QTimer::singleShot(0, this, &ChatView::buildRowsNearView);
     if (messages.size() != m_shownCount) {
         const bool first = m_shownCount < 0;
         m_shownCount = messages.size();
@@ -354,10 +358,61 @@ void ChatView::placeBottomAt(QWidget *widget)
 {
     if (!widget || !widget->isVisible())
         return;
-    m_content->layout()->activate();
+    if (auto *row = qobject_cast<ChatMessageRow *>(widget))
+        row->build();
+    relayoutList();
     QScrollBar *bar = m_scroll->verticalScrollBar();
     const int bottom = widget->geometry().bottom() + 1;
     bar->setValue(qBound(bar->minimum(), bottom - m_scroll->viewport()->height(), bar->maximum()));
+    buildRowsNearView();
+}
+
+void ChatView::relayoutList()
+{
+    // The list's new size now (the scroll area would apply it only on a later turn), so the
+    // range already includes what was just added or built.
+    QLayout *layout = m_content->layout();
+    layout->activate();
+    const int width = m_scroll->viewport()->width();
+    const int needed = layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                                   : layout->totalSizeHint().height();
+    const QSize size(width, qMax(needed, m_scroll->viewport()->height()));
+    if (m_content->size() != size)
+        m_content->resize(size);
+    layout->activate();
+}
+
+void ChatView::buildRowsNearView()
+{
+    if (m_buildingRows)
+        return;
+    m_buildingRows = true;
+    QScrollBar *bar = m_scroll->verticalScrollBar();
+    const int visible = m_scroll->viewport()->height();
+    // Building changes heights, which can bring further rows near: repeat until none is left.
+    for (bool builtAny = true; builtAny;) {
+        builtAny = false;
+        const int top = bar->value();
+        const QRect near(0, top - visible, m_content->width(), 3 * visible);
+        int grownAbove = 0;
+        for (ChatMessageRow *row : messageRows()) {
+            if (row->isBuilt() || !row->geometry().intersects(near))
+                continue;
+            const bool above = row->geometry().bottom() < top;
+            const int estimated = row->height();
+            row->build();
+            if (above)
+                grownAbove += row->heightForWidth(row->width()) - estimated;
+            builtAny = true;
+        }
+        if (!builtAny)
+            break;
+        relayoutList();
+        // What is on screen stays where it was when rows above it take their real height.
+        if (grownAbove != 0)
+            bar->setValue(bar->value() + grownAbove);
+    }
+    m_buildingRows = false;
 }
 
 void ChatView::scrollToBottom()
@@ -396,6 +451,7 @@ void ChatView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     placeFloating();
     updateScrollState(true);
+    QTimer::singleShot(0, this, &ChatView::buildRowsNearView);
 }
 
 void ChatView::placeFloating()

@@ -32,7 +32,8 @@ class StreamingAnswerView;
 //
 // The list sits in a column of at most 760 points, centred, 30 points from the sides and 20 from
 // the top and bottom, 26 points between items. Rows are made per message id and kept across
-// reloads; only new or changed messages make new rows. The list is "at bottom" within 40 points of
+// reloads; only new or changed messages make new rows, and a row makes its parts only when it
+// comes within one screen of the visible area (rows above it growing keep the view in place). The list is "at bottom" within 40 points of
 // its end and "scrolled up" beyond 200, which shows the "맨 아래로" button; while at the bottom it
 // follows a streaming answer at most every 0.1 s. Dropped files join the question's attachments
 // (also while an answer streams), under a dashed accent frame that the program's own drags do not
@@ -106,6 +107,9 @@ private:
     void placeFloating();
     void scrollToWidgetBottom(QWidget *widget);
     void placeBottomAt(QWidget *widget);
+    void relayoutList();
+    // Builds the rows within one screen of the visible area.
+    void buildRowsNearView();
     QDateTime now() const;
 
     quorlin::chat::ChatScreenModel *m_model;
@@ -131,6 +135,7 @@ private:
     QString m_shownFailure;
     QString m_shownStream;
     bool m_applyingInput = false;
+    bool m_buildingRows = false;
 };
 
 } // namespace quorlin::ui::chat

@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace quorlin::ui::chat {
 namespace {
 
@@ -208,7 +210,6 @@ TEST_F(ChatViewTest, TheListStaysAtTheBottomFollowsTheStreamAtMostEveryTenthAndN
     EXPECT_FALSE(view.jumpButton()->isVisible());
 
     // Thresholds: within 40 of the end is the bottom; beyond 200 shows the jump button.
-    const int end = scrollBar()->maximum();
     const struct {
         int fromEnd;
         bool atBottom;
@@ -216,7 +217,9 @@ TEST_F(ChatViewTest, TheListStaysAtTheBottomFollowsTheStreamAtMostEveryTenthAndN
     } positions[] = {{0, true, false}, {40, true, false}, {41, false, false}, {200, false, false}, {201, false, true}};
     for (const auto &p : positions) {
         SCOPED_TRACE(p.fromEnd);
-        scrollBar()->setValue(end - p.fromEnd);
+        // Rows built on the way keep the distance from the end.
+        scrollBar()->setValue(scrollBar()->maximum() - p.fromEnd);
+        EXPECT_EQ(scrollBar()->maximum() - scrollBar()->value(), p.fromEnd);
         EXPECT_EQ(view.isAtBottom(), p.atBottom);
         EXPECT_EQ(view.isScrolledUp(), p.scrolledUp);
         EXPECT_EQ(view.jumpButton()->isVisible(), p.scrolledUp);
@@ -252,6 +255,38 @@ TEST_F(ChatViewTest, TheListStaysAtTheBottomFollowsTheStreamAtMostEveryTenthAndN
     m_now = m_now.addSecs(1);
     grow(4);
     EXPECT_EQ(scrollBar()->value(), 0);
+}
+
+TEST_F(ChatViewTest, RowsAreBuiltAsTheyComeNearAndWhatIsShownStaysInPlace)
+{
+    saveExchanges(40);
+    ChatView &view = show({700, 500});
+    const QList<ChatMessageRow *> rows = view.messageRows();
+    ASSERT_EQ(rows.size(), 80);
+    EXPECT_TRUE(rows.last()->isBuilt());
+    EXPECT_FALSE(rows.first()->isBuilt());
+    const qsizetype builtAtFirst = std::count_if(rows.begin(), rows.end(), [](auto *row) { return row->isBuilt(); });
+    EXPECT_LT(builtAtFirst, 20);
+
+    // Moving up builds the rows that come near; a row on screen keeps its place on screen.
+    const auto onScreen = [&]() -> ChatMessageRow * {
+        for (ChatMessageRow *row : rows)
+            if (row->isBuilt() && row->geometry().top() >= scrollBar()->value())
+                return row;
+        return nullptr;
+    };
+    for (int step = 0; step < 6; ++step) {
+        ChatMessageRow *shown = onScreen();
+        ASSERT_TRUE(shown);
+        const int offset = shown->geometry().top() - scrollBar()->value();
+        scrollBar()->setValue(scrollBar()->value() - 300);
+        settle();
+        EXPECT_EQ(shown->geometry().top() - scrollBar()->value(), offset + 300);
+    }
+    EXPECT_GT(std::count_if(rows.begin(), rows.end(), [](auto *row) { return row->isBuilt(); }), builtAtFirst);
+    scrollBar()->setValue(0);
+    settle();
+    EXPECT_TRUE(rows.first()->isBuilt());
 }
 
 TEST_F(ChatViewTest, DroppedFilesJoinTheQuestionUnderAFrameThatInAppDragsDoNotRaise)
