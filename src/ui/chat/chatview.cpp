@@ -229,7 +229,7 @@ void ChatView::syncMessages()
         ChatMessageRow *row = m_rows.take(message.id);
         const QList<quorlin::chat::ChatReference> references = m_model->references(message.id);
         if (row && (row->message() != message || row->references() != references)) {
-            row->deleteLater();
+            dropRow(row);
             row = nullptr;
         }
         if (!row) {
@@ -239,7 +239,7 @@ void ChatView::syncMessages()
         kept.insert(message.id, row);
     }
     for (ChatMessageRow *gone : std::as_const(m_rows))
-        gone->deleteLater();
+        dropRow(gone);
     m_rows = kept;
     // Rows go between the empty state and the streaming answer, in message order.
     int at = 1;
@@ -257,6 +257,14 @@ void ChatView::syncMessages()
         if (!first)
             scrollToBottom();
     }
+}
+
+void ChatView::dropRow(ChatMessageRow *row)
+{
+    // Out of the list at once; deleted later, since a row's own signal may be on the stack.
+    m_content->layout()->removeWidget(row);
+    row->hide();
+    row->deleteLater();
 }
 
 void ChatView::refreshAnswer()

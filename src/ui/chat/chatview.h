@@ -99,6 +99,7 @@ protected:
 
 private:
     void syncMessages();
+    void dropRow(ChatMessageRow *row);
     void refreshAnswer();
     void refreshInput();
     void showAlert();
