@@ -98,6 +98,7 @@ QString ChatScreenModel::failureText() const
 void ChatScreenModel::prepare()
 {
     Q_ASSERT(isGuiThread());
+    m_wasPending = isPending();
     loadMessages();
     const ChatDraft draft = m_setup.drafts->draft(m_setup.conversationId);
     bool restored = false;
@@ -216,7 +217,7 @@ void ChatScreenModel::send(const QString &question)
     Q_EMIT messagesChanged();
     if (m_setup.services.startAnswer)
         m_setup.services.startAnswer(trimmed, m_setup.conversationId, files, message.id);
-    Q_EMIT answerStateChanged();
+    notifyAnswerStateChanged();
 }
 
 void ChatScreenModel::stopAnswer()
@@ -229,7 +230,7 @@ void ChatScreenModel::retry(const QString &question)
 {
     if (m_setup.services.retryAnswer)
         m_setup.services.retryAnswer(m_setup.conversationId, question);
-    Q_EMIT answerStateChanged();
+    notifyAnswerStateChanged();
 }
 
 void ChatScreenModel::requestNewChat()
@@ -270,6 +271,15 @@ void ChatScreenModel::openReference(const ChatReference &reference)
     const auto page = m_setup.services.findWiki ? m_setup.services.findWiki(reference.id) : std::nullopt;
     if (page && m_setup.onOpenWiki)
         m_setup.onOpenWiki(*page);
+}
+
+void ChatScreenModel::notifyAnswerStateChanged()
+{
+    const bool pending = isPending();
+    if (m_wasPending && !pending)
+        loadMessages();
+    m_wasPending = pending;
+    Q_EMIT answerStateChanged();
 }
 
 void ChatScreenModel::clearActionError()

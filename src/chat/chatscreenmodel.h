@@ -143,8 +143,11 @@ public:
     // Fetches the reference's memo or page and hands it to its callback; nothing when missing.
     void openReference(const ChatReference &reference);
     void clearActionError();
-    // The owner's relay of the answer state's change signals.
-    void notifyAnswerStateChanged() { Q_EMIT answerStateChanged(); }
+    // The owner's relay of the answer state's change signals. When the conversation stops being
+    // pending the messages are read at once: the stored answer is there already, while the
+    // "chatResponseCompleted" that also reloads comes a turn later, so the question would show
+    // as unanswered in between.
+    void notifyAnswerStateChanged();
 
     // ---- Pure rules ----
     // "\n\n(붙인 파일: a.pdf, b)" naming the files that are not images, in order; empty when none.
@@ -178,6 +181,7 @@ private:
     QString m_inputText;
     QList<QUrl> m_attachments;
     std::optional<QString> m_actionError;
+    bool m_wasPending = false;
 };
 
 } // namespace quorlin::chat

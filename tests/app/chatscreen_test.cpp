@@ -458,6 +458,13 @@ TEST_F(ChatScreenTest, AnAnswerStreamedFromTheServerIsShownAsItGrowsAndThenStore
     auto screen = model();
     screen->prepare();
     QStringList shown;
+    // When the answer stops being pending, the question never shows as unanswered, even for
+    // the turn before "chatResponseCompleted" arrives.
+    int unansweredAfterEnd = 0;
+    QObject::connect(&state(), &AppState::pendingConversationsChanged, screen.get(), [&] {
+        if (!screen->isPending() && screen->failedQuestion())
+            ++unansweredAfterEnd;
+    });
     QObject::connect(screen.get(), &ChatScreenModel::answerStateChanged, screen.get(), [&] {
         const QString text = ChatScreenModel::streamingDisplayText(screen->currentStreamingText());
         if (screen->isPending() && (shown.isEmpty() || shown.last() != text))
@@ -470,6 +477,7 @@ TEST_F(ChatScreenTest, AnAnswerStreamedFromTheServerIsShownAsItGrowsAndThenStore
     ASSERT_EQ(screen->messages().size(), 2);
     EXPECT_EQ(screen->messages().last().content, QStringLiteral("첫 회의는 **3월 2일**이에요."));
     EXPECT_FALSE(screen->failedQuestion());
+    EXPECT_EQ(unansweredAfterEnd, 0);
 }
 
 } // namespace
