@@ -3,6 +3,7 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
+#include "platform/threading.h"
 #include "storage/source.h"
 #include "storage/sourcerenaming.h"
 #include "storage/sourcerepository.h"
@@ -22,6 +23,7 @@ QString memoTitleForRename(const storage::Source &memo)
 void renameMemo(const storage::Source &memo, const QString &newTitle,
                 const storage::SourceRepository &repository)
 {
+    Q_ASSERT(quorlin::isGuiThread());
     const QString title = newTitle.trimmed();
     if (title.isEmpty())
         return;

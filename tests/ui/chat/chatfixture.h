@@ -1,9 +1,7 @@
 #pragma once
 
-#include "ui/design/controlsfixture.h"
-#include "ui/design/designfont.h"
+#include "ui/editors/editorsfixture.h"
 
-#include <QInputMethodEvent>
 #include <QTest>
 #include <QWidget>
 
@@ -11,14 +9,14 @@
 
 namespace quorlin::ui::chat::test {
 
-// The controls fixture (fresh settings, light scheme, instant animations, the program's font)
-// with a shown, active page to put a widget on, and input helpers.
-class ChatFixture : public design::test::ControlsFixture {
+// The editors fixture (fresh settings, light scheme, instant animations, the program's font,
+// typing helpers) with a shown, active page to put a widget on.
+class ChatFixture : public editors::test::EditorsFixture {
 protected:
     void TearDown() override
     {
         m_page.reset();
-        ControlsFixture::TearDown();
+        EditorsFixture::TearDown();
     }
 
     // Shows widget alone on an active page of the given size.
@@ -40,29 +38,6 @@ protected:
     {
         const int byWidth = widget.hasHeightForWidth() ? widget.heightForWidth(width) : -1;
         return byWidth > 0 ? byWidth : widget.sizeHint().height();
-    }
-
-    // One step of an input method composing text before the caret.
-    static void preedit(QWidget *target, const QString &text)
-    {
-        QList<QInputMethodEvent::Attribute> attributes{
-            {QInputMethodEvent::Cursor, int(text.size()), 1, QVariant()}};
-        QInputMethodEvent event(text, attributes);
-        QCoreApplication::sendEvent(target, &event);
-    }
-
-    // Types text key by key as a keyboard with those characters would (QTest::keyClicks knows
-    // ASCII only).
-    static void typeText(QWidget *target, const QString &text)
-    {
-        for (const QChar c : text)
-            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
-
-    // A font's size in the design points designFont takes.
-    static qreal points(const QFont &font)
-    {
-        return font.pointSizeF() / design::designFont(1).pointSizeF();
     }
 
     std::unique_ptr<QWidget> m_page;

@@ -12,7 +12,6 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QImageReader>
-#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QTest>
@@ -36,21 +35,6 @@ protected:
         m_view.activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(&m_view));
         m_view.setFocus();
-    }
-
-    static void preedit(QWidget *view, const QString &text)
-    {
-        QList<QInputMethodEvent::Attribute> attributes{
-            {QInputMethodEvent::Cursor, int(text.size()), 1, QVariant()}};
-        QInputMethodEvent event(text, attributes);
-        QCoreApplication::sendEvent(view, &event);
-    }
-
-    static void commit(QWidget *view, const QString &text)
-    {
-        QInputMethodEvent event;
-        event.setCommitString(text);
-        QCoreApplication::sendEvent(view, &event);
     }
 
     // Whether the viewport shows text in the tertiary colour: more than the few edge pixels of

@@ -3,6 +3,8 @@
 #include "ui/design/controlsfixture.h"
 #include "ui/design/designfont.h"
 
+#include <QInputMethodEvent>
+#include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
@@ -10,7 +12,7 @@
 namespace quorlin::ui::editors::test {
 
 // The design fixture (fresh settings, light scheme, instant animations, the program's font) with
-// helpers to read a rendered document.
+// helpers to read a rendered document and to type as a keyboard or an input method would.
 class EditorsFixture : public design::test::ControlsFixture {
 protected:
     // One rendered character run.
@@ -52,6 +54,31 @@ protected:
         }
         ADD_FAILURE() << "no run " << text.toStdString();
         return {};
+    }
+
+    // One step of an input method composing text before the caret.
+    static void preedit(QWidget *target, const QString &text)
+    {
+        QList<QInputMethodEvent::Attribute> attributes{
+            {QInputMethodEvent::Cursor, int(text.size()), 1, QVariant()}};
+        QInputMethodEvent event(text, attributes);
+        QCoreApplication::sendEvent(target, &event);
+    }
+
+    // The input method committing text.
+    static void commit(QWidget *target, const QString &text)
+    {
+        QInputMethodEvent event;
+        event.setCommitString(text);
+        QCoreApplication::sendEvent(target, &event);
+    }
+
+    // Types text key by key as a keyboard with those characters would (QTest::keyClicks knows
+    // ASCII only).
+    static void typeText(QWidget *target, const QString &text)
+    {
+        for (const QChar c : text)
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
     }
 
     // A font's size in the design points designFont takes.

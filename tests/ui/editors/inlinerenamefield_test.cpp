@@ -15,14 +15,6 @@
 namespace quorlin::ui::editors {
 namespace {
 
-// Types text key by key as a keyboard with those characters would (QTest::keyClicks knows ASCII
-// only).
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 class InlineRenameFieldTest : public test::EditorsFixture {
 protected:
     // A window with the field and another focusable widget, active; the field as it starts.
