@@ -2,11 +2,14 @@
 #include "app/appdelegate.h"
 #include "app/appstate.h"
 #include "app/appstatelaunch.h"
+#include "app/appupdater.h"
 #include "app/linkrelay.h"
 #include "app/modelinstaller.h"
 #include "app/nyraaiconsumers.h"
 #include "app/programengines.h"
 #include "app/startup.h"
+#include "capture/composerdrafts.h"
+#include "capture/droppedfile.h"
 #include "chat/appguide.h"
 #include "platform/globalshortcuts.h"
 #include "platform/heapretention.h"
@@ -19,13 +22,18 @@
 #include "storage/appdatabase.h"
 #include "storage/datalocations.h"
 #include "ui/design/appearance.h"
+#include "ui/settings/settingsservices.h"
 #include "ui/window/windowmanager.h"
 #include "workspace/sessionlaunch.h"
 #include "workspace/sessionstore.h"
 #include "workspace/workspace.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QSet>
+
+#include <memory>
 
 namespace {
 
@@ -106,11 +114,31 @@ int main(int argc, char *argv[])
     services.crashMarkerPath = services::CrashMarkerSource::markerPathIn(locations->supportDirectory());
     services.reconfigureAI = [&aiWiring] { aiWiring.reconfigureAI(); };
     services.installer = std::make_shared<app::DownloadingModelInstaller>(locations->modelsDirectory());
-    // Not filled yet: the updater, the capture coordinator with the queue it wakes and the
-    // dropped-file staging purge; each waits for its own piece.
+    // Not filled yet: the capture coordinator with the queue it wakes; it comes with its own
+    // component.
     app::AppDelegate::Hooks hooks =
         workspaceHooks(workspace, sessionStore, *state, locations->notesDirectory());
+    capture::DroppedFile::setStagingFolder(
+        capture::DroppedFile::stagingFolderIn(locations->supportDirectory()));
+    // The purge runs on the housekeeping worker, which must not read the drafts: the files they
+    // attach are listed here, on the GUI thread, once the session has restored them.
+    auto attachedFiles = std::make_shared<QSet<QString>>();
+    hooks.restoreSession = [restore = std::move(hooks.restoreSession), attachedFiles, &workspace] {
+        restore();
+        *attachedFiles = workspace.composerDrafts().attachmentPaths();
+    };
+    hooks.purgeDropStaging = [attachedFiles] {
+        capture::DroppedFile::purgeStaging(QDateTime::currentDateTime(),
+                                           capture::DroppedFile::stagingMaximumAge, *attachedFiles);
+    };
     hooks.startNoteFolders = [&state] { state->noteFolders().start(); };
+    // The one update check: the launch starts it; the settings and the menus use it.
+    app::AppUpdater updater(app::AppUpdater::programSetup());
+    hooks.startUpdater = [&updater] { updater.start(); };
+    hooks.abandonPendingWrites = [&sessionStore, &state] {
+        sessionStore.cancel();
+        state->undoableDeletion().clear();
+    };
     app::AppDelegate delegate(launchState, std::make_unique<app::ProgramEngines>(*state),
                               std::move(services), std::move(hooks));
 
@@ -124,7 +152,20 @@ int main(int argc, char *argv[])
 
     delegate.finishLaunching();
     // After the session is restored, so the main window opens the torn-off windows it saved.
+    ui::settings::SettingsServices settingsServices;
+    settingsServices.updater = &updater;
+    settingsServices.usage = started->usage.get();
+    settingsServices.diagnostics = started->diagnostics.get();
+    settingsServices.dataRoot = locations->dataRoot();
+    settingsServices.eraseAllLocalData = [&delegate, &state, &locations] {
+        return delegate.eraseAllLocalData([&state, &locations] {
+            return storage::AppDatabase::eraseAllLocalData(locations.value(), &state->database());
+        });
+    };
     ui::window::WindowManager::Setup windowSetup;
+    windowSetup.settingsServices = &settingsServices;
+    if (updater.isConfigured())
+        windowSetup.checkForUpdates = [&updater] { updater.checkForUpdates(); };
     windowSetup.workspace = &workspace;
     windowSetup.appState = state.get();
     windowSetup.damagedDatabaseLocation = started->damagedDatabaseLocation;

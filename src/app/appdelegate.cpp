@@ -120,6 +120,9 @@ void AppDelegate::takeLinks(LinkRelay &relay, const QStringList &arguments)
 void AppDelegate::saveSession()
 {
     Q_ASSERT(isGuiThread());
+    // The erased session must not come back with the last window layout.
+    if (m_erasing)
+        return;
     if (m_hooks.saveSession)
         m_hooks.saveSession();
 }
@@ -140,6 +143,15 @@ void AppDelegate::prepareToQuit()
     if (m_modelTask)
         m_modelTask->stop();
     m_engines->stop();
+}
+
+QStringList AppDelegate::eraseAllLocalData(const std::function<QStringList()> &erase)
+{
+    Q_ASSERT(isGuiThread());
+    m_erasing = true;
+    if (m_hooks.abandonPendingWrites)
+        m_hooks.abandonPendingWrites();
+    return erase();
 }
 
 void AppDelegate::bootstrapServices()

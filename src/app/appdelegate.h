@@ -64,6 +64,9 @@ public:
         std::function<void()> purgeDropStaging;
         std::function<void()> startNoteFolders;
         std::function<void()> handQueueToCapture;
+        // Erasing all local data: drops the pending session save and the pending deletion, so
+        // nothing writes them back into the emptied folders.
+        std::function<void()> abandonPendingWrites;
     };
 
     struct Services {
@@ -103,8 +106,14 @@ public:
     // Writes the session file at once (the program turned inactive, or quits).
     void saveSession();
     void handleApplicationState(Qt::ApplicationState state);
-    // At quit (aboutToQuit): the session saved, the model download stopped, the queue stopped.
+    // At quit (aboutToQuit): the session saved (unless erasing), the model download stopped, the
+    // queue stopped.
     void prepareToQuit();
+    // All local data is about to be erased and the program to quit: from now on neither the
+    // inactive state nor the quit writes the session file, and the pending writes are abandoned
+    // (the hook). Then erase returns what could not be removed.
+    QStringList eraseAllLocalData(const std::function<QStringList()> &erase);
+    bool isErasing() const { return m_erasing; }
 
     // The model task, once the bootstrap made it; null before.
     SearchModelTask *modelTask() const { return m_modelTask; }
@@ -127,6 +136,7 @@ private:
     SearchModelTask *m_modelTask = nullptr; // child of this
     QFuture<void> m_housekeeping;
     bool m_quitting = false;
+    bool m_erasing = false;
 };
 
 } // namespace quorlin::app

@@ -7,7 +7,9 @@
 #include "platform/log.h"
 #include "platform/threading.h"
 #include "search/embeddingservice.h"
+#include "services/accountdeletion.h"
 #include "services/authcontroller.h"
+#include "services/planusageloader.h"
 #include "storage/appdatabase.h"
 
 #include <QThreadPool>
@@ -45,6 +47,9 @@ AppState::AppState(std::unique_ptr<storage::AppDatabase> database,
       m_recordUsage(std::move(recordUsage))
 {
     Q_ASSERT(isGuiThread());
+    // Beside the controller whose session they use; both only observe it.
+    m_planUsage = std::make_unique<services::PlanUsageLoader>(services::BackendConfig::current(), m_auth.get());
+    m_accountDeletion = std::make_unique<services::AccountDeletion>(services::BackendConfig::current(), m_auth.get());
 }
 
 AppState::~AppState()

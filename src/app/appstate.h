@@ -41,8 +41,10 @@ class EmbeddingService;
 class VectorSearchEngine;
 } // namespace quorlin::search
 namespace quorlin::services {
+class AccountDeletion;
 class AuthController;
-}
+class PlanUsageLoader;
+} // namespace quorlin::services
 namespace quorlin::storage {
 class AppDatabase;
 }
@@ -123,6 +125,9 @@ public:
     const storage::MessageRepository &messageRepository() const { return m_messageRepository; }
     const storage::WikiRepository &wikiRepository() const { return m_wikiRepository; }
     services::AuthController &auth() const { return *m_auth; }
+    // The account page's plan usage and account deletion, over auth().
+    services::PlanUsageLoader &planUsage() const { return *m_planUsage; }
+    services::AccountDeletion &accountDeletion() const { return *m_accountDeletion; }
     // The one undoable deletion of the process, handed to the screens that delete.
     UndoableDeletion &undoableDeletion() const { return *m_undoableDeletion; }
     // The one watcher of originals opened in another application.
@@ -278,6 +283,8 @@ private:
     QMap<QString, QString> m_streamingText;
     QMap<QString, GenerationTask> m_generationTasks;
     std::unique_ptr<services::AuthController> m_auth;
+    std::unique_ptr<services::PlanUsageLoader> m_planUsage;
+    std::unique_ptr<services::AccountDeletion> m_accountDeletion;
     bool m_isOnboardingPresented = false;
     QMap<QString, ChatFailure> m_chatFailures;
     AttachmentImport m_importFile;

@@ -228,7 +228,7 @@ void NoteFolderStore::renameExpanded(const QString &from, const QString &to)
     setExpanded(expanded);
 }
 
-void NoteFolderStore::moveSources(const QStringList &ids, const std::optional<QString> &target)
+QStringList NoteFolderStore::moveSources(const QStringList &ids, const std::optional<QString> &target)
 {
     Q_ASSERT(isGuiThread());
     // An empty folder value means the top level, as a stored "" does.
@@ -239,6 +239,7 @@ void NoteFolderStore::moveSources(const QStringList &ids, const std::optional<QS
                          .arg(failed.size()));
     }
     reload(true);
+    return failed;
 }
 
 void NoteFolderStore::deleteMissing(const storage::WikiRepository &wikis)

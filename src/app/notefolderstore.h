@@ -78,8 +78,8 @@ public:
     void renameExpanded(const QString &from, const QString &to);
 
     // Files the memos into target (none or "": the top level), then reloads with a notice. When
-    // some could not be moved, lastError says how many.
-    void moveSources(const QStringList &ids, const std::optional<QString> &target);
+    // some could not be moved, lastError says how many. Returns the ids that were not moved.
+    QStringList moveSources(const QStringList &ids, const std::optional<QString> &target);
 
     // Answers to the vanished-files alert; each empties missingSourceIds and reloads.
     // deleteMissing looks again just before deleting: a memo whose note file came back (in

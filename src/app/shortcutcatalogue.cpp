@@ -11,7 +11,8 @@ using Scope = ShortcutCatalogue::Scope;
 
 constexpr Qt::KeyboardModifiers ctrl = Qt::ControlModifier;
 constexpr Qt::KeyboardModifiers shiftCtrl = Qt::ShiftModifier | Qt::ControlModifier;
-constexpr Qt::KeyboardModifiers metaCtrl = Qt::MetaModifier | Qt::ControlModifier;
+// Super combinations belong to the desktop, so the sidebar toggle takes Ctrl+Alt.
+constexpr Qt::KeyboardModifiers altCtrl = Qt::AltModifier | Qt::ControlModifier;
 
 Entry make(const char *id, const char *label, Qt::Key key, Qt::KeyboardModifiers modifiers,
            Scope scope)
@@ -25,7 +26,7 @@ struct Catalogue {
     Entry closeTab = make("closeTab", "탭 닫기", Qt::Key_W, ctrl, Scope::window);
     Entry nextTab = make("nextTab", "다음 탭", Qt::Key_BracketRight, shiftCtrl, Scope::window);
     Entry previousTab = make("previousTab", "이전 탭", Qt::Key_BracketLeft, shiftCtrl, Scope::window);
-    Entry toggleSidebar = make("toggleSidebar", "사이드바 접기·펴기", Qt::Key_S, metaCtrl, Scope::window);
+    Entry toggleSidebar = make("toggleSidebar", "사이드바 접기·펴기", Qt::Key_S, altCtrl, Scope::window);
     Entry goBack = make("goBack", "뒤로", Qt::Key_BracketLeft, ctrl, Scope::window);
     Entry goForward = make("goForward", "앞으로", Qt::Key_BracketRight, ctrl, Scope::window);
     Entry showConvos = make("showConvos", "대화 보기", Qt::Key_1, ctrl, Scope::window);

@@ -74,7 +74,8 @@ Result<QString, DropStagingError> claimName(const QString &name, const QString &
     if (!QDir().mkpath(folder))
         return fail(fileSystemError(QStringLiteral("cannot make the folder ") + folder));
     QString path = DroppedFile::uniqueDestination(name, folder);
-    const QString base = QFileInfo(path).fileName();
+    // Retries suffix the name itself, not a name that already carries a suffix.
+    const QString base = name.isEmpty() ? DroppedFile::emptyName : name;
     for (int attempt = 0; attempt < nameAttempts; ++attempt) {
         switch (create(path)) {
         case Claim::made:

@@ -56,6 +56,13 @@ void Settings::remove(const QString &key)
     Q_EMIT notifier().changed(key);
 }
 
+void Settings::clear()
+{
+    const auto settings = open();
+    settings->clear();
+    settings->sync();
+}
+
 bool Settings::contains(const QString &key)
 {
     return open()->contains(key);

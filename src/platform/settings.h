@@ -40,6 +40,9 @@ public:
     static void setValue(const QString &key, const QVariant &value);
     static void remove(const QString &key);
     static bool contains(const QString &key);
+    // Removes every key and writes the file at once. For erasing all local data, after which the
+    // program quits: no change is announced.
+    static void clear();
     // Every key that starts with prefix (for example "dialogSize.").
     static QStringList keysWithPrefix(const QString &prefix);
 

@@ -9,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 
 #include <sqlite3.h>
 
@@ -115,37 +114,50 @@ void AppDatabase::close()
 
 namespace {
 
-// Removes one entry of a folder being emptied. A symbolic link is removed itself; what it
-// points to lies outside the folder and is not ours to erase.
-void removeEntry(const QFileInfo &entry)
+// Removes one entry of a folder being emptied; false when something of it stayed. A symbolic
+// link is removed itself; what it points to lies outside the folder and is not ours to erase.
+bool removeEntry(const QFileInfo &entry)
 {
     if (entry.isDir() && !entry.isSymLink())
-        QDir(entry.absoluteFilePath()).removeRecursively();
-    else
-        QFile::remove(entry.absoluteFilePath());
+        return QDir(entry.absoluteFilePath()).removeRecursively();
+    return QFile::remove(entry.absoluteFilePath());
+}
+
+// Whether path is folder itself or lies inside it, compared by whole path components (so
+// "Models" does not cover "ModelsOld").
+bool coversPath(const QString &folder, const QString &path)
+{
+    return path == folder || path.startsWith(folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/'));
 }
 
 } // namespace
 
-void AppDatabase::eraseAllLocalData(const DataLocations &locations, AppDatabase *database)
+QStringList AppDatabase::eraseAllLocalData(const DataLocations &locations, AppDatabase *database)
 {
     // Stop the writers and close the connection first, so nothing writes a row or a file back
     // after the folders are emptied.
     if (database)
         database->close();
 
+    QStringList failed;
     const QString models = QDir::cleanPath(locations.modelsDirectory());
     for (const QString &folder : {locations.dataRoot(), locations.supportDirectory()}) {
         if (QDir::cleanPath(folder) == models)
             continue;
-        const QFileInfoList entries = QDir(folder).entryInfoList(
-            QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        const QDir dir(folder);
+        if (!dir.exists())
+            continue;
+        const QFileInfoList entries =
+            dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+        if (entries.isEmpty() && !dir.isReadable())
+            failed.append(QDir::cleanPath(folder));
         for (const QFileInfo &entry : entries) {
-            // A plain text prefix test, so a sibling whose name merely starts with the model
-            // folder's name stays too.
-            if (QDir::cleanPath(entry.absoluteFilePath()).startsWith(models))
+            const QString path = QDir::cleanPath(entry.absoluteFilePath());
+            // The models folder, and an entry holding it, stay.
+            if (coversPath(path, models))
                 continue;
-            removeEntry(entry);
+            if (!removeEntry(entry))
+                failed.append(path);
         }
     }
 
@@ -155,11 +167,13 @@ void AppDatabase::eraseAllLocalData(const DataLocations &locations, AppDatabase 
             logWarning(QStringLiteral("Erasing: the keyring item \"%1\" could not be deleted").arg(account));
     }
 
-    QSettings settings(platform::Settings::filePath(), QSettings::IniFormat);
-    settings.clear();
-    settings.sync();
+    platform::Settings::clear();
 
-    logInfo(QStringLiteral("All local data erased"));
+    if (failed.isEmpty())
+        logInfo(QStringLiteral("All local data erased"));
+    else
+        logWarning(QStringLiteral("Local data erased except: ") + failed.join(QStringLiteral(", ")));
+    return failed;
 }
 
 } // namespace quorlin::storage

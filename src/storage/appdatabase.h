@@ -68,14 +68,17 @@ public:
     static bool isDatabaseCorruption(const QuorlinError &error);
 
     // Removes everything the system keeps on this machine: every entry of the data root and of
-    // the support folder of locations (the folders themselves stay) except the model folder and anything whose
-    // path begins with its path, the credentials "quorlin_session" and "openai_api_key", and
-    // every user setting. Each step that fails is skipped; nothing is reported. Logs
-    // "All local data erased" at the end. GUI thread; the caller quits right after.
+    // the support folder of locations (the folders themselves stay) except the model folder and
+    // an entry that holds it (compared by whole path components, so "ModelsOld" goes), the
+    // credentials "quorlin_session" and "openai_api_key", and every user setting. A step that
+    // fails does not stop the others. Returns the paths of the entries (or folders that could
+    // not be listed) that stayed; empty when everything went. Logs "All local data erased" at
+    // the end, or what stayed. GUI thread; the caller quits right after.
     //
     // database, when given, is closed first (see close()), so no background writer can put a
     // row or a file back after the erasure.
-    static void eraseAllLocalData(const DataLocations &locations, AppDatabase *database);
+    [[nodiscard]] static QStringList eraseAllLocalData(const DataLocations &locations,
+                                                       AppDatabase *database);
 
     // The queue every repository holds. Fails every call with a "closed" error after close().
     DatabaseQueue &dbQueue() { return *m_dbQueue; }

@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 #include "storage/databasequeue.h"
+#include "markdown/markdownsyntax.h"
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
 #include "storage/notefilewriter.h"
@@ -16,30 +17,37 @@
 namespace quorlin::storage {
 namespace {
 
-// Spaces and tabs only: a line break in a folder name is kept as the user typed it.
-QString trimSpacesAndTabs(const QString &text)
+bool isLineBreakOrNul(QChar c)
 {
-    const auto blank = [](QChar c) { return c == QLatin1Char(' ') || c == QLatin1Char('\t'); };
-    qsizetype begin = 0;
-    qsizetype end = text.size();
-    while (begin < end && blank(text.at(begin)))
-        ++begin;
-    while (end > begin && blank(text.at(end - 1)))
-        --end;
-    return text.mid(begin, end - begin);
-}
-
-std::optional<QString> folderValue(const std::optional<QString> &folder)
-{
-    if (!folder)
-        return std::nullopt;
-    const QString trimmed = trimSpacesAndTabs(*folder);
-    if (trimmed.isEmpty())
-        return std::nullopt;
-    return trimmed;
+    return c == QChar(0) || c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029)
+           || c == QChar(0x85) || c == QChar(0x0B) || c == QChar(0x0C);
 }
 
 } // namespace
+
+QString trimmedWikiFolderName(const QString &typed)
+{
+    // Spaces and tabs only: a line break is kept, and then refused.
+    return markdown::trimmedSpacesAndTabs(typed);
+}
+
+std::optional<WikiFolderNameProblem> wikiFolderNameProblem(const QString &typed)
+{
+    const QString name = trimmedWikiFolderName(typed);
+    if (name.isEmpty())
+        return WikiFolderNameProblem::empty;
+    if (name == u"." || name == u"..")
+        return WikiFolderNameProblem::dotName;
+    for (QChar c : name) {
+        if (c == u'/' || c == u'\\')
+            return WikiFolderNameProblem::separator;
+        if (isLineBreakOrNul(c))
+            return WikiFolderNameProblem::lineOrNul;
+    }
+    if (name.startsWith(u'.'))
+        return WikiFolderNameProblem::leadingDot;
+    return std::nullopt;
+}
 
 QStringList WikiFolders::distinctFolders(SqlConnection &db)
 {
@@ -53,7 +61,15 @@ QStringList WikiFolders::distinctFolders(SqlConnection &db)
 Result<void, StorageError> WikiFolders::setFolder(const std::optional<QString> &folder,
                                                      Wiki &wiki) const
 {
-    const std::optional<QString> target = folderValue(folder);
+    std::optional<QString> target;
+    if (folder) {
+        // Blank means out of every folder; any other refused name changes nothing.
+        const std::optional<WikiFolderNameProblem> problem = wikiFolderNameProblem(*folder);
+        if (problem && *problem != WikiFolderNameProblem::empty)
+            return fail(StorageError::folderName(*problem));
+        if (!problem)
+            target = trimmedWikiFolderName(*folder);
+    }
     // An empty stored folder means no folder as well.
     const std::optional<QString> current =
         wiki.folder && !wiki.folder->isEmpty() ? wiki.folder : std::nullopt;
@@ -111,8 +127,10 @@ Result<void, StorageError> WikiFolders::setFolder(const std::optional<QString> &
 Result<void, StorageError> WikiFolders::renameFolder(const QString &oldName,
                                                         const QString &newName) const
 {
-    const QString target = trimSpacesAndTabs(newName);
-    if (target.isEmpty() || target == oldName)
+    if (const auto problem = wikiFolderNameProblem(newName))
+        return fail(StorageError::folderName(*problem));
+    const QString target = trimmedWikiFolderName(newName);
+    if (target == oldName)
         return {};
     auto pages = m_repository.dbQueue().read([](SqlConnection &db) { return WikiRepository::fetchAll(db); });
     if (!pages)

@@ -14,6 +14,12 @@ namespace quorlin::storage {
 
 class SqlConnection;
 
+// A typed wiki folder name as it is stored: spaces and tabs removed from both ends (line breaks
+// stay, and are then refused).
+QString trimmedWikiFolderName(const QString &typed);
+// The problem of the trimmed name; none when it can be used.
+std::optional<WikiFolderNameProblem> wikiFolderNameProblem(const QString &typed);
+
 // Wiki folders: one level below "wiki/", named by the stored folder text. Moving a page's file
 // between folders, renaming and removing folders, tidying emptied folders, and the start-up
 // rename of page files after their titles.
@@ -27,11 +33,14 @@ public:
     static QStringList distinctFolders(SqlConnection &db);
     // Moves the page into folder (trimmed of spaces and tabs; blank or none means no folder),
     // moving its file to a free name there. A missing or unreadable file moves the row only.
-    // Moving to the folder it is in changes nothing. On success wiki receives the changes; on
-    // failure wiki and the row are unchanged and a new file is removed again.
+    // Moving to the folder it is in changes nothing. A name with a wikiFolderNameProblem other
+    // than empty fails with Kind::folderName before anything changes. On success wiki receives
+    // the changes; on failure wiki and the row are unchanged and a new file is removed again.
     Result<void, StorageError> setFolder(const std::optional<QString> &folder, Wiki &wiki) const;
-    // Moves every page whose folder is exactly oldName to newName (trimmed); a blank newName or
-    // oldName itself does nothing. Stops at the first failure; pages moved before it stay.
+    // Moves every page whose folder is exactly oldName to newName (trimmed); newName equal to
+    // oldName does nothing. A newName with any wikiFolderNameProblem (blank included) fails
+    // with Kind::folderName and moves nothing. Stops at the first other failure; pages moved
+    // before it stay.
     Result<void, StorageError> renameFolder(const QString &oldName, const QString &newName) const;
     // Takes every page whose folder is exactly name out of its folder. Stops at the first
     // failure.

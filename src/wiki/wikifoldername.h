@@ -1,6 +1,8 @@
 #pragma once
 
+#include "storage/storageerror.h"
 #include "storage/wiki.h"
+#include "storage/wikifolders.h"
 
 #include <QList>
 #include <QSet>
@@ -10,26 +12,11 @@
 
 namespace quorlin::wiki {
 
-// Why a typed wiki folder name cannot be used. The folder name is both stored on the pages and
-// used as a directory name under "wiki/", so names that would file pages at the wiki root or
-// outside one directory level, or that cannot be shown on one line, are refused.
-enum class WikiFolderNameProblem {
-    empty,         // nothing but spaces and tabs
-    dotName,       // "." or ".."
-    leadingDot,    // a hidden directory
-    separator,     // "/" or "\"
-    lineOrNul,     // a line break or NUL
-};
-
-// The name as it is stored: spaces and tabs removed from both ends (line breaks stay, and are
-// then refused).
-QString trimmedWikiFolderName(const QString &typed);
-
-// The problem of the trimmed name, none when it can be used.
-std::optional<WikiFolderNameProblem> wikiFolderNameProblem(const QString &typed);
-
-// The Korean text the page shows for a refused name.
-QString wikiFolderNameMessage(WikiFolderNameProblem problem);
+// The folder name rules live with the folder store, which refuses what they refuse.
+using storage::WikiFolderNameProblem;
+using storage::trimmedWikiFolderName;
+using storage::wikiFolderNameProblem;
+using storage::wikiFolderNameMessage;
 
 // The new-folder sheet's footer: "위키 " + count + "개", or "고른 위키 없음" with none ticked.
 // Ticked ids whose pages vanished still count.

@@ -1,4 +1,5 @@
 #include "app/appdelegate.h"
+#include "app/undoabledeletion.h"
 
 #include "app/linkrelay.h"
 #include "app/searchmodeltask.h"
@@ -10,6 +11,7 @@
 #include "services/crashmarkersource.h"
 #include "services/diagnosticsreporter.h"
 #include "services/usagestats.h"
+#include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "support/closedport.h"
 #include "support/datarootfixture.h"
@@ -21,6 +23,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWidget>
@@ -152,7 +155,7 @@ protected:
         return hooks;
     }
 
-    void makeDelegate(AppDelegate::Services services = {})
+    void makeDelegate(AppDelegate::Services services = {}, std::optional<AppDelegate::Hooks> hooks = {})
     {
         services.reconfigureAI = [this] { steps.append(QStringLiteral("reconfigureAI")); };
         services.installer = installer;
@@ -160,7 +163,7 @@ protected:
         auto owned = std::make_unique<RecordingEngines>(steps, *installer);
         engines = owned.get();
         delegate = std::make_unique<AppDelegate>(*state, std::move(owned), std::move(services),
-                                                 recordingHooks());
+                                                 hooks ? std::move(*hooks) : recordingHooks());
     }
 
     // Runs the event loop until the bootstrap and the model task are over; the long bound only
@@ -288,6 +291,49 @@ TEST_F(AppDelegateTest, QuitSavesTheSessionAndStopsTheEnginesOnce)
     delegate->prepareToQuit();
     delegate->prepareToQuit();
     EXPECT_EQ(steps, (QStringList{"saveSession", "stop"}));
+}
+
+// Erasing all local data, then turning inactive and quitting: the session file is not written
+// back, and a deletion still waiting for its commit is dropped instead of committed.
+TEST_F(AppDelegateTest, AnErasureIsNotUndoneByTheQuit)
+{
+    const QString session = QDir(locations().supportDirectory()).filePath(QStringLiteral("session.json"));
+    const QString committed = QDir(locations().dataRoot()).filePath(QStringLiteral("committed"));
+    UndoableDeletion deletion(clock);
+    AppDelegate::Hooks hooks = recordingHooks();
+    hooks.saveSession = [&] {
+        QFile file(session);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    };
+    hooks.abandonPendingWrites = [&] {
+        steps.append(QStringLiteral("abandon"));
+        deletion.clear();
+    };
+    makeDelegate({}, hooks);
+    delegate->finishLaunching();
+    ASSERT_TRUE(runBootstrap());
+    deletion.schedule(QStringLiteral("메모 1개를 삭제했어요"), {QStringLiteral("m1")}, {}, {}, [&] {
+        QFile file(committed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    });
+    delegate->saveSession();
+    ASSERT_TRUE(QFileInfo::exists(session));
+    steps.clear();
+
+    const QStringList left = delegate->eraseAllLocalData([&] {
+        steps.append(QStringLiteral("erase"));
+        return storage::AppDatabase::eraseAllLocalData(locations(), nullptr);
+    });
+    delegate->handleApplicationState(Qt::ApplicationInactive);
+    deletion.commitNow(); // what aboutToQuit runs
+    delegate->prepareToQuit();
+
+    EXPECT_TRUE(left.isEmpty());
+    EXPECT_TRUE(delegate->isErasing());
+    EXPECT_EQ(steps, (QStringList{"abandon", "erase", "stop"}));
+    EXPECT_FALSE(QFileInfo::exists(session));
+    EXPECT_FALSE(QFileInfo::exists(committed));
 }
 
 // Quitting before the bootstrap ran: nothing is made afterwards.

@@ -21,7 +21,7 @@ const Row rows[] = {
     {&ShortcutCatalogue::closeTab, "closeTab", "탭 닫기", "Ctrl+W"},
     {&ShortcutCatalogue::nextTab, "nextTab", "다음 탭", "Ctrl+Shift+]"},
     {&ShortcutCatalogue::previousTab, "previousTab", "이전 탭", "Ctrl+Shift+["},
-    {&ShortcutCatalogue::toggleSidebar, "toggleSidebar", "사이드바 접기·펴기", "Meta+Ctrl+S"},
+    {&ShortcutCatalogue::toggleSidebar, "toggleSidebar", "사이드바 접기·펴기", "Ctrl+Alt+S"},
     {&ShortcutCatalogue::goBack, "goBack", "뒤로", "Ctrl+["},
     {&ShortcutCatalogue::goForward, "goForward", "앞으로", "Ctrl+]"},
     {&ShortcutCatalogue::showConvos, "showConvos", "대화 보기", "Ctrl+1"},

@@ -210,6 +210,13 @@ TEST_F(DroppedFileTest, ImagesSavedAtOnceNeverShareAFile)
         ASSERT_FALSE(path.isEmpty());
         paths.insert(path);
         EXPECT_EQ(readFile(path), QByteArray::number(i)) << path.toStdString();
+        // A retry suffixes the plain name once, never a suffixed one again.
+        const QString name = QFileInfo(path).fileName();
+        EXPECT_TRUE(name == QStringLiteral("캡처 2024-03-09 07.05.02.png")
+                    || suffixed(QStringLiteral("캡처 2024-03-09 07.05.02"), QStringLiteral("png"))
+                           .match(name)
+                           .hasMatch())
+            << name.toStdString();
     }
     EXPECT_EQ(paths.size(), count);
 }

@@ -3,6 +3,7 @@
 #include "support/datarootfixture.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -36,6 +37,16 @@ TEST_F(SettingsTest, EveryWriteAndRemovalNotifiesItsKeyAfterTheValueIsStored)
     ASSERT_EQ(valuesSeen.size(), 4);
     EXPECT_EQ(valuesSeen[0].toInt(), 0x123456);
     EXPECT_FALSE(valuesSeen[2].isValid()); // removed before the observer ran
+}
+
+// Clearing writes the emptied file at once: another reader of the file finds no key.
+TEST_F(SettingsTest, ClearEmptiesTheFileAtOnce)
+{
+    Settings::setValue(QStringLiteral("appearanceMode"), QStringLiteral("dark"));
+    Settings::setValue(QStringLiteral("shortcuts/capture"), QStringLiteral("Ctrl+Shift+S"));
+    Settings::clear();
+    EXPECT_TRUE(QSettings(Settings::filePath(), QSettings::IniFormat).allKeys().isEmpty());
+    EXPECT_FALSE(Settings::contains(QStringLiteral("appearanceMode")));
 }
 
 TEST_F(SettingsTest, WriteOnWorkerReachesAnObserverOnItsOwnThread)

@@ -8,12 +8,14 @@
 #include "storage/appdatabase.h"
 #include "storage/databasemigrator.h"
 #include "support/datarootfixture.h"
+#include "support/logcapture.h"
 #include "support/readonlydatabasefiles.h"
 #include "support/testfiles.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -329,13 +331,13 @@ TEST_F(EraseTest, EmptiesDataRootAndSupportButKeepsModelsAndTheFoldersThemselves
     ASSERT_TRUE(QFile::link(outside.path(), locations().dataRoot() + "/linked"));
     platform::Settings::setValue(QStringLiteral("appearanceMode"), QStringLiteral("dark"));
 
-    AppDatabase::eraseAllLocalData(locations(), opened.value().get());
+    EXPECT_TRUE(AppDatabase::eraseAllLocalData(locations(), opened.value().get()).isEmpty());
 
     EXPECT_TRUE(QFileInfo(locations().dataRoot()).isDir());
     EXPECT_TRUE(QDir(locations().dataRoot()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System |
                                                         QDir::NoDotAndDotDot).isEmpty());
     EXPECT_EQ(QDir(supportPath()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-              (QStringList{"Models", "ModelsBackup"}));
+              QStringList{"Models"});
     EXPECT_EQ(readFile(locations().modelsDirectory() + "/model.pt"), "weights");
     EXPECT_EQ(readFile(outside.path() + "/precious.txt"), "keep");
     EXPECT_FALSE(platform::Settings::contains(QStringLiteral("appearanceMode")));
@@ -358,7 +360,7 @@ TEST_F(EraseTest, StopsWritersAndClosesTheDatabaseBeforeRemovingFiles)
         EXPECT_TRUE(QFileInfo::exists(databasePath()));
     });
 
-    AppDatabase::eraseAllLocalData(locations(), &database);
+    EXPECT_TRUE(AppDatabase::eraseAllLocalData(locations(), &database).isEmpty());
 
     EXPECT_EQ(stops, (QStringList{"second", "first"}));
     EXPECT_FALSE(database.dbQueue().isOpen());
@@ -378,12 +380,58 @@ TEST_F(EraseTest, RemovesTheSessionAndAIKeyButNotTheSignInVerifier)
     ASSERT_TRUE(platform::saveCredential(QStringLiteral("sk-test"), openAIKeyAccount));
     ASSERT_TRUE(platform::saveCredential(QStringLiteral("verifier"), pkceVerifierAccount));
 
-    AppDatabase::eraseAllLocalData(locations(), nullptr);
+    EXPECT_TRUE(AppDatabase::eraseAllLocalData(locations(), nullptr).isEmpty());
 
     EXPECT_FALSE(platform::readCredential(sessionAccount).has_value());
     EXPECT_FALSE(platform::readCredential(openAIKeyAccount).has_value());
     EXPECT_EQ(platform::readCredential(pkceVerifierAccount), QStringLiteral("verifier"));
     platform::deleteCredential(pkceVerifierAccount);
+}
+
+// The models folder is matched by whole path components: a sibling whose name only starts
+// with its name goes, an entry that holds it stays whole.
+TEST_F(EraseTest, KeepsTheModelsFolderByPathComponents)
+{
+    setLocations(DataLocations(locations().dataRoot(), supportPath(), supportPath() + "/Cache/Models"));
+    writeFile(supportPath() + "/Cache/Models/model.pt", "weights");
+    writeFile(supportPath() + "/Cache/Models/Old/x.pt", "x");
+    writeFile(supportPath() + "/Cache/notes.tmp", "t");
+    writeFile(supportPath() + "/CacheOld/a.txt", "a");
+    writeFile(supportPath() + "/Cache/ModelsOld/b.pt", "b");
+
+    EXPECT_TRUE(AppDatabase::eraseAllLocalData(locations(), nullptr).isEmpty());
+
+    EXPECT_EQ(QDir(supportPath()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList{"Cache"});
+    EXPECT_EQ(readFile(supportPath() + "/Cache/Models/model.pt"), "weights");
+    EXPECT_EQ(readFile(supportPath() + "/Cache/Models/Old/x.pt"), "x");
+}
+
+// What could not be removed is named with its path, not reported as erased.
+TEST_F(EraseTest, ListsTheEntriesThatCouldNotBeRemoved)
+{
+    writeFile(locations().dataRoot() + "/Locked/inside.md", "x");
+    writeFile(locations().dataRoot() + "/free.md", "y");
+    const QString locked = locations().dataRoot() + "/Locked";
+    const QString inside = locked + "/inside.md";
+    // File modes do not bind the super-user; an immutable file does.
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot) {
+        if (QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("+i"), inside}) != 0)
+            GTEST_SKIP() << "no immutable files here";
+    } else {
+        ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+    }
+    quorlin::test::LogCapture log;
+
+    const QStringList failed = AppDatabase::eraseAllLocalData(locations(), nullptr);
+
+    if (asRoot)
+        QProcess::execute(QStringLiteral("chattr"), {QStringLiteral("-i"), inside});
+    else
+        QFile::setPermissions(locked, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    EXPECT_EQ(failed, QStringList{QDir::cleanPath(locked)});
+    EXPECT_FALSE(QFileInfo::exists(locations().dataRoot() + "/free.md"));
+    EXPECT_EQ(log.count(QStringLiteral("All local data erased")), 0);
 }
 
 } // namespace

@@ -41,16 +41,16 @@ TEST_F(WikiFoldersTest, MovingAPageMovesItsFileAndTidiesTheOldFolder)
 {
     Wiki wiki = writtenPage(QStringLiteral("w"), QStringLiteral("Topic"), QStringLiteral("본문"),
                             QStringLiteral("Old"));
-    ASSERT_TRUE(move(wiki, QStringLiteral("  a/b\t")).ok());
-    EXPECT_EQ(wiki.folder, QStringLiteral("a/b"));
+    ASSERT_TRUE(move(wiki, QStringLiteral("  a:b\t")).ok());
+    EXPECT_EQ(wiki.folder, QStringLiteral("a:b"));
     EXPECT_EQ(wiki.markdownPath, QStringLiteral("wiki/a b/Topic.md"));
     EXPECT_EQ(textAt(*wiki.markdownPath), QStringLiteral("본문"));
     EXPECT_FALSE(exists(QStringLiteral("wiki/Old/Topic.md")));
     EXPECT_FALSE(folderOnDisk(QStringLiteral("Old")));
     EXPECT_EQ(stored(wiki.id), wiki);
-    EXPECT_EQ(folders(), QStringList{QStringLiteral("a/b")});
+    EXPECT_EQ(folders(), QStringList{QStringLiteral("a:b")});
 
-    // Out of every folder; the emptied "a b" goes although its page stored "a/b".
+    // Out of every folder; the emptied "a b" goes although its page stored "a:b".
     ASSERT_TRUE(move(wiki, QStringLiteral(" ")).ok());
     EXPECT_EQ(wiki.folder, std::nullopt);
     EXPECT_EQ(wiki.markdownPath, QStringLiteral("wiki/Topic.md"));
@@ -120,10 +120,8 @@ TEST_F(WikiFoldersTest, RenameAndRemoveFolders)
     Wiki b = writtenPage(QStringLiteral("b"), QStringLiteral("B"), QStringLiteral("b"), QStringLiteral("Old"));
     writtenPage(QStringLiteral("c"), QStringLiteral("C"), QStringLiteral("c"), QStringLiteral("Older"));
 
-    for (const char *blank : {"", " \t", "Old"}) {
-        ASSERT_TRUE(WikiFolders(repository()).renameFolder(QStringLiteral("Old"), QLatin1String(blank)).ok());
-        EXPECT_EQ(folders(), (QStringList{QStringLiteral("Old"), QStringLiteral("Older")})) << blank;
-    }
+    ASSERT_TRUE(WikiFolders(repository()).renameFolder(QStringLiteral("Old"), QStringLiteral("Old")).ok());
+    EXPECT_EQ(folders(), (QStringList{QStringLiteral("Old"), QStringLiteral("Older")}));
     ASSERT_TRUE(WikiFolders(repository()).renameFolder(QStringLiteral("Old"), QStringLiteral(" New ")).ok());
     EXPECT_EQ(folders(), (QStringList{QStringLiteral("New"), QStringLiteral("Older")}));
     EXPECT_EQ(textAt(QStringLiteral("wiki/New/A.md")), QStringLiteral("a"));
@@ -135,6 +133,48 @@ TEST_F(WikiFoldersTest, RenameAndRemoveFolders)
     EXPECT_EQ(stored(QStringLiteral("a"))->markdownPath, QStringLiteral("wiki/A.md"));
     EXPECT_EQ(stored(QStringLiteral("b"))->folder, std::nullopt);
     EXPECT_TRUE(exists(QStringLiteral("wiki/Older/C.md")));
+}
+
+TEST_F(WikiFoldersTest, RefusedFolderNamesMoveNothing)
+{
+    Wiki a = writtenPage(QStringLiteral("a"), QStringLiteral("A"), QStringLiteral("a"), QStringLiteral("Old"));
+    const Wiki before = *stored(a.id);
+    using P = WikiFolderNameProblem;
+    const struct {
+        const char16_t *name;
+        std::optional<P> problem; // for rename; a blank name is none (no folder) for a move
+    } cases[] = {
+        {u"", P::empty},         {u" \t", P::empty},      {u".", P::dotName},
+        {u" .. ", P::dotName},   {u".hidden", P::leadingDot}, {u"a/b", P::separator},
+        {u"/", P::separator},    {u"a\\b", P::separator}, {u"a\nb", P::lineOrNul},
+        {u"a\rb", P::lineOrNul}, {u"a\u2028b", P::lineOrNul}, {u"위키\n", P::lineOrNul},
+    };
+    for (const auto &c : cases) {
+        const QString name = QString::fromUtf16(c.name);
+        SCOPED_TRACE(name.toStdString());
+        auto renamed = WikiFolders(repository()).renameFolder(QStringLiteral("Old"), name);
+        ASSERT_FALSE(renamed.ok());
+        EXPECT_EQ(renamed.error().kind(), StorageError::Kind::folderName);
+        EXPECT_EQ(renamed.error().folderNameProblem(), *c.problem);
+        EXPECT_EQ(renamed.error().description(), wikiFolderNameMessage(*c.problem));
+        if (*c.problem != P::empty) {
+            Wiki page = *stored(a.id);
+            auto moved = move(page, name);
+            ASSERT_FALSE(moved.ok());
+            EXPECT_EQ(moved.error().folderNameProblem(), *c.problem);
+            EXPECT_EQ(page, before);
+        }
+        EXPECT_EQ(stored(a.id), before);
+        EXPECT_EQ(folders(), QStringList{QStringLiteral("Old")});
+        EXPECT_EQ(textAt(QStringLiteral("wiki/Old/A.md")), QStringLiteral("a"));
+    }
+    // A null NUL inside the name, which a char16_t literal cannot hold.
+    QString withNul = QStringLiteral("a");
+    withNul.append(QChar(0));
+    EXPECT_EQ(wikiFolderNameProblem(withNul), P::lineOrNul);
+    // A name with dots inside, and blanks around it, is fine.
+    ASSERT_TRUE(WikiFolders(repository()).renameFolder(QStringLiteral("Old"), QStringLiteral(" v1.2 ")).ok());
+    EXPECT_EQ(folders(), QStringList{QStringLiteral("v1.2")});
 }
 
 TEST_F(WikiFoldersTest, OnlyUnusedFoldersWithNothingButDsStoreAreRemoved)

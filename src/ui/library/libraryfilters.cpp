@@ -23,21 +23,9 @@ constexpr platform::EnumName<KindFilter> kindNames[] = {
     {KindFilter::voice, QLatin1String("voice")},
 };
 
-constexpr platform::EnumName<SortOrder> sortNames[] = {
-    {SortOrder::captured, QLatin1String("captured")},
-    {SortOrder::modified, QLatin1String("modified")},
-    {SortOrder::oldest, QLatin1String("oldest")},
-    {SortOrder::title, QLatin1String("title")},
-};
-
 bool isImportedImage(const Source &memo)
 {
     return memo.application && *memo.application == QLatin1String("Image");
-}
-
-QDateTime modifiedAt(const Source &memo)
-{
-    return memo.markdownUpdatedAt ? *memo.markdownUpdatedAt : memo.capturedAt;
 }
 
 bool matchesText(const Source &memo, const QString &query)
@@ -128,13 +116,6 @@ const QList<WikiFilter> &allWikiFilters()
     return filters;
 }
 
-const QList<SortOrder> &allSortOrders()
-{
-    static const QList<SortOrder> orders{SortOrder::captured, SortOrder::modified,
-                                         SortOrder::oldest, SortOrder::title};
-    return orders;
-}
-
 QString kindFilterName(KindFilter filter)
 {
     return platform::enumName(kindNames, filter);
@@ -170,31 +151,6 @@ QString wikiFilterLabel(WikiFilter filter)
         return QStringLiteral("위키에 있음");
     }
     return QString();
-}
-
-QString sortOrderName(SortOrder order)
-{
-    return platform::enumName(sortNames, order);
-}
-
-QString sortOrderLabel(SortOrder order)
-{
-    switch (order) {
-    case SortOrder::captured:
-        return QStringLiteral("최근 저장순");
-    case SortOrder::modified:
-        return QStringLiteral("최근 수정순");
-    case SortOrder::oldest:
-        return QStringLiteral("오래된 순");
-    case SortOrder::title:
-        return QStringLiteral("제목순");
-    }
-    return QString();
-}
-
-SortOrder sortOrderFromName(const QString &name)
-{
-    return platform::enumFromName(sortNames, name).value_or(SortOrder::captured);
 }
 
 bool kindMatches(KindFilter filter, const Source &memo)
@@ -242,40 +198,6 @@ bool itemKeeps(const LibraryItem &item, const std::optional<QString> &folder)
     return true;
 }
 
-void sortMemos(QList<Source> &memos, SortOrder order)
-{
-    switch (order) {
-    case SortOrder::captured:
-        std::stable_sort(memos.begin(), memos.end(), [](const Source &a, const Source &b) {
-            return a.capturedAt > b.capturedAt;
-        });
-        return;
-    case SortOrder::modified:
-        std::stable_sort(memos.begin(), memos.end(), [](const Source &a, const Source &b) {
-            return modifiedAt(a) > modifiedAt(b);
-        });
-        return;
-    case SortOrder::oldest:
-        std::stable_sort(memos.begin(), memos.end(), [](const Source &a, const Source &b) {
-            return a.capturedAt < b.capturedAt;
-        });
-        return;
-    case SortOrder::title: {
-        // Titles are computed once: displayTitle is not free and the sort compares n log n times.
-        QList<QPair<QString, Source>> keyed;
-        keyed.reserve(memos.size());
-        for (const Source &memo : memos)
-            keyed.append({memo.displayTitle(), memo});
-        const platform::NaturalOrder natural;
-        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
-            return natural(a.first, b.first);
-        });
-        for (qsizetype i = 0; i < keyed.size(); ++i)
-            memos[i] = keyed[i].second;
-        return;
-    }
-    }
-}
 
 QStringList VisibleMemos::ids() const
 {

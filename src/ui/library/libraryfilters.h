@@ -3,6 +3,7 @@
 #include "storage/source.h"
 #include "ui/library/daterangefilter.h"
 #include "workspace/libraryitem.h"
+#include "workspace/memosortorder.h"
 
 #include <QHash>
 #include <QList>
@@ -25,19 +26,19 @@ namespace quorlin::ui::library {
 enum class KindFilter { all, note, captured, image, document, voice };
 // Whether memos filed in a wiki page are kept.
 enum class WikiFilter { all, unlinked, linked };
-// The order of the list, stored under "memoSortOrder".
-enum class SortOrder { captured, modified, oldest, title };
+// The order of the list (the sidebar's memo tree shares it).
+using workspace::SortOrder;
+using workspace::allSortOrders;
+using workspace::sortMemos;
+using workspace::sortOrderFromName;
+using workspace::sortOrderLabel;
+using workspace::sortOrderName;
 
 const QList<KindFilter> &allKindFilters();
 const QList<WikiFilter> &allWikiFilters();
-const QList<SortOrder> &allSortOrders();
 QString kindFilterName(KindFilter filter);
 QString kindFilterLabel(KindFilter filter);
 QString wikiFilterLabel(WikiFilter filter);
-QString sortOrderName(SortOrder order);
-QString sortOrderLabel(SortOrder order);
-// The order a stored "memoSortOrder" names; captured for anything else, absent included.
-SortOrder sortOrderFromName(const QString &name);
 
 // Whether filter keeps memo. An imported file whose application is exactly "Image" is an image.
 bool kindMatches(KindFilter filter, const storage::Source &memo);
@@ -50,10 +51,6 @@ workspace::LibraryItem effectiveItem(const workspace::LibraryItem &item);
 // keep everything, inbox the memos without a folder, a folder item its folder and every folder
 // below it ("a" keeps "a" and "a/b", not "ab").
 bool itemKeeps(const workspace::LibraryItem &item, const std::optional<QString> &folder);
-
-// Sorts memos in place by order, stably: memos with equal keys keep their order. Titles compare
-// as a file manager compares names (numbers by value, letter case ignored).
-void sortMemos(QList<storage::Source> &memos, SortOrder order);
 
 // The screen state the lists are computed from.
 struct LibraryState {

@@ -55,7 +55,7 @@ public:
     static constexpr std::chrono::milliseconds searchApplyDelay{300};
     static constexpr std::chrono::milliseconds deletionUndoDelay{6000};
     // The settings key of the sort order shared by every library screen and the sidebar.
-    static inline const QString sortOrderKey = QStringLiteral("memoSortOrder");
+    static inline const QString sortOrderKey = workspace::memoSortOrderKey;
 
     struct SemanticMatches {
         QStringList memoIDs; // best first

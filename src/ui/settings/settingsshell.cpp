@@ -7,11 +7,18 @@
 #include "ui/design/designfont.h"
 #include "ui/design/quorlinsearchfield.h"
 #include "ui/design/quorlinsettings.h"
+#include "capture/permissionsmodel.h"
+#include "capture/relaunch.h"
+#include "ui/settings/accountsettingssection.h"
+#include "ui/settings/aisettingssection.h"
 #include "ui/settings/appearancesettingssection.h"
 #include "ui/settings/appshortcutsettingssection.h"
 #include "ui/settings/settingspagerow.h"
 #include "ui/settings/settingstext.h"
+#include "ui/settings/permissionsettingssection.h"
 #include "ui/settings/shortcutsettingssection.h"
+#include "ui/settings/storagesettingssection.h"
+#include "ui/settings/updatesettingssection.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -47,7 +54,8 @@ SettingsShell::SettingsShell(Setup setup, QWidget *parent)
       m_page(setup.page),
       m_pageChosen(std::move(setup.pageChosen)),
       m_onClose(std::move(setup.onClose)),
-      m_globalShortcuts(setup.globalShortcuts)
+      m_globalShortcuts(setup.globalShortcuts),
+      m_services(std::move(setup.services))
 {
     Q_ASSERT(isGuiThread());
     setObjectName(QStringLiteral("settingsShell"));
@@ -261,10 +269,28 @@ QWidget *SettingsShell::makeSection(SettingsPage page)
         return new ShortcutSettingsSection(m_globalShortcuts, ShortcutSettingsSection::displayAllowsGrabs());
     case SettingsPage::appShortcuts:
         return new AppShortcutSettingsSection;
-    default:
-        // The other pages bring their sections with their own screens.
-        return nullptr;
+    case SettingsPage::account:
+        if (!m_services.auth || !m_services.planUsage || !m_services.accountDeletion)
+            return nullptr;
+        return new AccountSettingsSection(*m_services.auth, *m_services.planUsage, *m_services.accountDeletion,
+                                          calls());
+    case SettingsPage::ai:
+        if (!m_services.auth)
+            return nullptr;
+        return new AISettingsSection(*m_services.auth, m_services.checkKey);
+    case SettingsPage::permissions:
+        return new PermissionSettingsSection(
+            m_services.permissions ? *m_services.permissions : capture::PermissionsModel::shared(), calls(),
+            m_services.relaunch ? m_services.relaunch : std::function<void()>(&capture::relaunchApp));
+    case SettingsPage::updates:
+        if (!m_services.updater || !m_services.diagnostics || !m_services.usage)
+            return nullptr;
+        return new UpdateSettingsSection(*m_services.updater, *m_services.diagnostics, *m_services.usage);
+    case SettingsPage::storage:
+        return new StorageSettingsSection({m_services.dataRoot, m_services.eraseAllLocalData, m_services.quit,
+                                           m_services.openUrl});
     }
+    return nullptr;
 }
 
 void SettingsShell::choose(SettingsPage page)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/settings/settingspages.h"
+#include "ui/settings/settingsservices.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -51,6 +52,8 @@ public:
         // The live key grabs, to tell whether a recorded combination could be grabbed; null
         // when the program has none (no X11 display).
         platform::GlobalShortcuts *globalShortcuts = nullptr;
+        // What the account, AI, permission, update and storage pages work with.
+        SettingsServices services;
     };
 
     explicit SettingsShell(Setup setup, QWidget *parent = nullptr);
@@ -90,11 +93,16 @@ private:
     void escape();
     void choose(SettingsPage page);
     QWidget *makeSection(SettingsPage page);
+    platform::DelayedCalls &calls() const
+    {
+        return m_services.calls ? *m_services.calls : platform::DelayedCalls::system();
+    }
 
     SettingsPage m_page;
     std::function<void(SettingsPage)> m_pageChosen;
     std::function<void()> m_onClose;
     platform::GlobalShortcuts *m_globalShortcuts;
+    SettingsServices m_services;
 
     design::QuorlinSearchField *m_search = nullptr;
     SettingsPageRow *m_back = nullptr;

@@ -1,5 +1,7 @@
 #include "ui/wiki/promotiondragrow.h"
 
+#include "capture/notedrag.h"
+
 #include <QApplication>
 #include <QDrag>
 #include <QMimeData>
@@ -45,7 +47,10 @@ void PromotionDragRow::mouseMoveEvent(QMouseEvent *event)
         m_pressed = false;
         // The drop may rebuild the sheet's cards, this row among them: exec() returns into a
         // row that is already scheduled for deletion, never into a deleted one (deleteLater).
+        // Drop zones for files tell the program's own drags from files by this record.
+        capture::NoteDrag::setDragInFlight(m_payload);
         createDrag()->exec(Qt::MoveAction);
+        capture::NoteDrag::clearDragInFlight();
         return;
     }
     QWidget::mouseMoveEvent(event);

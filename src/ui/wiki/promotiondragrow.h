@@ -23,9 +23,10 @@ public:
     // owns it (and usually runs exec()).
     QDrag *createDrag();
 
-protected:
     // What the drag shows under the pointer.
     virtual QPixmap dragPreview() const;
+
+protected:
 
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;

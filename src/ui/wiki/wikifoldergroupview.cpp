@@ -7,7 +7,6 @@
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/wiki/wikimenus.h"
-#include "ui/wiki/wikirowview.h"
 
 #include <QContextMenuEvent>
 #include <QDragEnterEvent>
@@ -50,35 +49,6 @@ protected:
 private:
     bool m_tinted;
 };
-
-// The card behind the rows.
-class RowsCard : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(AppTheme::hairline.current(), 1));
-        painter.setBrush(AppTheme::surface.current());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
-    }
-};
-
-QWidget *separator()
-{
-    auto *holder = new QWidget;
-    holder->setFixedHeight(1);
-    auto *line = new QHBoxLayout(holder);
-    line->setContentsMargins(60, 0, 0, 0);
-    auto *rule = new QFrame;
-    rule->setFixedHeight(1);
-    rule->setAutoFillBackground(true);
-    QPalette palette = rule->palette();
-    palette.setColor(QPalette::Window, AppTheme::hairline.current());
-    rule->setPalette(palette);
-    line->addWidget(rule);
-    return holder;
-}
 
 } // namespace
 
@@ -126,23 +96,21 @@ WikiFolderGroupView::WikiFolderGroupView(const WikiFolderGroup &group, bool coll
     column->addWidget(m_header);
 
     if (!collapsed && !m_group.wikis.isEmpty()) {
-        auto *card = new RowsCard;
-        auto *cardRows = new QVBoxLayout(card);
-        cardRows->setContentsMargins(0, 0, 0, 0);
-        cardRows->setSpacing(0);
-        for (const storage::Wiki &wiki : m_group.wikis) {
-            if (!m_rows.isEmpty())
-                cardRows->addWidget(separator());
-            auto *row = new WikiRowView(wiki, m_rowInputs.relatedCounts.value(wiki.id, 0), false,
-                                        m_rowInputs.attentionIds.contains(wiki.id));
-            row->setCursor(Qt::PointingHandCursor);
-            row->installEventFilter(this);
-            cardRows->addWidget(row);
-            m_rows.append(row);
-        }
-        column->addWidget(card);
+        WikiRowsCard::Callbacks card;
+        card.open = m_callbacks.open;
+        if (m_callbacks.menu)
+            card.menu = [menu = m_callbacks.menu](const WikiMenuItem &item, const storage::Wiki &wiki) {
+                menu(item, &wiki);
+            };
+        m_card = new WikiRowsCard(m_group.wikis, false, m_rowInputs, std::move(card));
+        column->addWidget(m_card);
     }
     design::followTheme(this);
+}
+
+QList<WikiRowView *> WikiFolderGroupView::rows() const
+{
+    return m_card ? m_card->rows() : QList<WikiRowView *>();
 }
 
 QString WikiFolderGroupView::menuName(const QString &folder)
@@ -174,21 +142,6 @@ bool WikiFolderGroupView::eventFilter(QObject *watched, QEvent *event)
         }
         if (event->type() == QEvent::ContextMenu) {
             showMenu(quorlin::wiki::folderContextMenuItems(m_group.folder), nullptr,
-                     static_cast<QContextMenuEvent *>(event)->globalPos());
-            return true;
-        }
-    }
-    const qsizetype index = m_rows.indexOf(qobject_cast<WikiRowView *>(watched));
-    if (index >= 0) {
-        const storage::Wiki &wiki = m_group.wikis.at(index);
-        if (event->type() == QEvent::MouseButtonRelease
-            && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
-            if (m_callbacks.open)
-                m_callbacks.open(wiki);
-            return true;
-        }
-        if (event->type() == QEvent::ContextMenu) {
-            showMenu(quorlin::wiki::rowMenuItems(wiki, m_rowInputs.folders), &wiki,
                      static_cast<QContextMenuEvent *>(event)->globalPos());
             return true;
         }

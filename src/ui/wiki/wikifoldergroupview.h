@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/wiki/wikirowscard.h"
 #include "wiki/wikilistmenus.h"
 
 #include <QHash>
@@ -30,11 +31,7 @@ class WikiFolderGroupView : public QWidget {
     Q_OBJECT
 
 public:
-    struct Rows {
-        QHash<QString, int> relatedCounts; // by wiki id; missing: 0
-        QSet<QString> attentionIds;
-        QStringList folders; // the move targets of the row menus
-    };
+    using Rows = WikiRowsCard::Rows;
     struct Callbacks {
         std::function<void(const QString &key)> toggle;
         // While a drag hovers (true) or leaves (false) the group.
@@ -57,7 +54,8 @@ public:
     design::PaddedLabel *titleLabel() const { return m_title; }
     design::PaddedLabel *countLabel() const { return m_count; }
     QToolButton *menuButton() const { return m_menuButton; } // null for the loose group
-    QList<WikiRowView *> rows() const { return m_rows; }
+    QList<WikiRowView *> rows() const;
+    WikiRowsCard *card() const { return m_card; } // null while collapsed or empty
     // The ids a drop text names, each "quorlin-wiki:" line once; empty for any other text.
     static QStringList droppedWikiIds(const QString &text);
 
@@ -78,7 +76,7 @@ private:
     design::PaddedLabel *m_title = nullptr;
     design::PaddedLabel *m_count = nullptr;
     QToolButton *m_menuButton = nullptr;
-    QList<WikiRowView *> m_rows;
+    WikiRowsCard *m_card = nullptr;
 };
 
 } // namespace quorlin::ui::wiki

@@ -40,4 +40,16 @@ QuorlinEmptyState *makeWikiFilterEmptyState(std::function<void()> clearFilter)
                                               std::move(clearFilter)));
 }
 
+QuorlinEmptyState *makeWikiNoLinksState(bool isRelinking, std::function<void()> relink)
+{
+    QuorlinButton *button = actionButton(QStringLiteral("관계도 다시 그리기"),
+                                         QuorlinButtonStyle::outline(12.5), std::move(relink));
+    button->setEnabled(!isRelinking);
+    return new QuorlinEmptyState(
+        QStringLiteral("point.3.connected.trianglepath.dotted"), QStringLiteral("아직 이어진 위키가 없어요"),
+        QStringLiteral("위키끼리 주제가 가까우면 저절로 이어져요. 지금은 이을 만큼 가까운 짝이 없어요 — 위키가 "
+                       "늘면 생겨요."),
+        button);
+}
+
 } // namespace quorlin::ui::wiki

@@ -15,4 +15,8 @@ design::QuorlinEmptyState *makeEmptyWikiPage(std::function<void()> createWiki);
 // "필터 풀기" calling clearFilter.
 design::QuorlinEmptyState *makeWikiFilterEmptyState(std::function<void()> clearFilter);
 
+// The map when no pages are linked: "아직 이어진 위키가 없어요" with the outline "관계도 다시
+// 그리기" calling relink, disabled while a relink runs.
+design::QuorlinEmptyState *makeWikiNoLinksState(bool isRelinking, std::function<void()> relink);
+
 } // namespace quorlin::ui::wiki

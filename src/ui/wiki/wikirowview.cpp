@@ -5,7 +5,9 @@
 #include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinlabels.h"
+#include "ui/design/symbolicons.h"
 #include "ui/design/symbolview.h"
+#include "capture/notedrag.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/wiki/smallspinner.h"
 
@@ -55,7 +57,8 @@ protected:
 
 WikiRowView::WikiRowView(const storage::Wiki &wiki, qint64 relatedCount, bool showsFolder,
                          bool needsAttention, const QDateTime &now, QWidget *parent)
-    : QWidget(parent), m_mark(quorlin::wiki::wikiRowMark(wiki.markdownStatus, needsAttention))
+    : PromotionDragRow(capture::NoteDrag::Payload::wiki(wiki.id).dragString(), parent),
+      m_wikiTitle(wiki.title), m_mark(quorlin::wiki::wikiRowMark(wiki.markdownStatus, needsAttention))
 {
     setAttribute(Qt::WA_Hover);
     auto *row = new QHBoxLayout(this);
@@ -130,6 +133,34 @@ QWidget *WikiRowView::buildMark()
     }
     }
     return nullptr;
+}
+
+QPixmap WikiRowView::dragPreview() const
+{
+    const qreal ratio = devicePixelRatioF();
+    QFont font = design::designFont(12.5);
+    const QFontMetricsF metrics(font);
+    const qreal symbol = 14;
+    const qreal width = 6 + symbol + 6 + std::min<qreal>(metrics.horizontalAdvance(m_wikiTitle), 320) + 6;
+    const qreal height = 6 + std::max<qreal>(symbol, metrics.height()) + 6;
+    QPixmap pixmap(QSize(int(std::ceil(width * ratio)), int(std::ceil(height * ratio))));
+    pixmap.setDevicePixelRatio(ratio);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(AppTheme::hairline.current(), 1));
+    painter.setBrush(AppTheme::raisedSurface.current());
+    painter.drawRoundedRect(QRectF(0.5, 0.5, width - 1, height - 1), 6, 6);
+    const design::ThemeColor accent = AppTheme::accent();
+    painter.drawPixmap(QPointF(6, (height - symbol) / 2),
+                       design::SymbolIcons::pixmap(QStringLiteral("books.vertical"), symbol,
+                                                   accent.toColor(), ratio));
+    painter.setFont(font);
+    painter.setPen(AppTheme::textPrimary.current());
+    const QRectF text(6 + symbol + 6, 0, width - symbol - 18, height);
+    painter.drawText(text, Qt::AlignVCenter | Qt::AlignLeft,
+                     metrics.elidedText(m_wikiTitle, Qt::ElideMiddle, text.width()));
+    return pixmap;
 }
 
 void WikiRowView::paintEvent(QPaintEvent *)

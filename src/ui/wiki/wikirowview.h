@@ -3,6 +3,8 @@
 #include "storage/wiki.h"
 #include "wiki/wikirowmarks.h"
 
+#include "ui/wiki/promotiondragrow.h"
+
 #include <QDateTime>
 #include <QWidget>
 
@@ -21,10 +23,11 @@ class SmallSpinner;
 // The row of one wiki in the wiki list: the books tile, then the title line (title, status
 // mark, "직접 편집" when edited by hand), the summary (at most two lines, only when there is
 // one) and the meta line (folder, "메모 N개", "관련 위키 N", the day + " 갱신"). It has no
-// actions of its own; the card that holds it opens the wiki. Hovering fills it.
+// actions of its own; the card that holds it opens the wiki. Hovering fills it. Pressing and
+// moving it drags "quorlin-wiki:" + its id, shown as its title beside the books symbol.
 //
 // Threads: GUI thread only.
-class WikiRowView : public QWidget {
+class WikiRowView : public PromotionDragRow {
     Q_OBJECT
 
 public:
@@ -48,6 +51,9 @@ public:
     QWidget *markWidget() const { return m_markWidget; } // null for no mark
     design::QuorlinBadge *editedBadge() const { return m_edited; } // null unless edited
 
+    // The label the drag shows: the books symbol and the title, padded 6 points.
+    QPixmap dragPreview() const override;
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
@@ -56,6 +62,7 @@ protected:
 private:
     QWidget *buildMark();
 
+    QString m_wikiTitle;
     quorlin::wiki::WikiRowMark m_mark;
     bool m_hovered = false;
     design::PaddedLabel *m_title = nullptr;

@@ -1,18 +1,23 @@
 #include "ui/window/mainwindow.h"
 
 #include "app/appstate.h"
+#include "app/shortcutcatalogue.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/threading.h"
 #include "platform/settings.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/googlesigninbutton.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlintoast.h"
 #include "ui/design/symbolview.h"
 #include "ui/settings/settingsshell.h"
 #include "ui/settings/shortcutsview.h"
-#include "ui/window/googlesigninbutton.h"
+#include "ui/sidebar/sidebarframe.h"
+#include "ui/sidebar/sidebarlayout.h"
+#include "ui/sidebar/sidebarresizehandle.h"
+#include "ui/sidebar/sidebartabs.h"
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/panearea.h"
 #include "ui/window/paneview.h"
@@ -22,6 +27,7 @@
 #include "workspace/tabtitle.h"
 #include "ui/window/tabbar.h"
 #include "ui/window/tabcommands.h"
+#include "ui/window/windowimport.h"
 #include "workspace/workspace.h"
 #include "workspace/panetabs.h"
 #include "workspace/windowtabs.h"
@@ -40,6 +46,7 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -127,39 +134,6 @@ private:
     qreal m_radius;
 };
 
-class ChromeHandle : public QWidget {
-public:
-    explicit ChromeHandle(std::function<void(int)> dragged, QWidget *parent)
-        : QWidget(parent), m_dragged(std::move(dragged))
-    {
-        setCursor(Qt::SizeHorCursor);
-        setAccessibleName(QStringLiteral("사이드바 크기 조절"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), AppTheme::chrome.current());
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        m_start = event->globalPosition().x();
-        event->accept();
-    }
-    void mouseMoveEvent(QMouseEvent *event) override
-    {
-        if (!(event->buttons() & Qt::LeftButton))
-            return;
-        const qreal x = event->globalPosition().x();
-        m_dragged(int(x - m_start));
-        m_start = x;
-    }
-
-private:
-    std::function<void(int)> m_dragged;
-    qreal m_start = 0;
-};
-
 QLabel *label(const QString &text, qreal points, QWidget *parent)
 {
     auto *made = new QLabel(text, parent);
@@ -189,7 +163,8 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
       m_calls(setup.calls ? *setup.calls : platform::DelayedCalls::system()),
       m_damagedLocation(std::move(setup.damagedDatabaseLocation)),
       m_openUrl(std::move(setup.openUrl)),
-      m_globalShortcuts(setup.globalShortcuts)
+      m_globalShortcuts(setup.globalShortcuts),
+      m_settingsServices(setup.settingsServices)
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_state.appState);
@@ -201,6 +176,7 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     resize(1400, 900);
     buildRow();
     buildOverlays();
+    installSidebarKeys();
     connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
             [this](const QString &name, const QVariantMap &userInfo) { settingsEventPosted(name, userInfo); });
 
@@ -225,6 +201,8 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     refreshPaneTitle();
     installTabCommands();
     buildRequests();
+    refreshSidebar();
+    m_import = new WindowImport(this, m_calls);
     refresh();
 }
 
@@ -237,24 +215,32 @@ void MainWindow::buildRow()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
 
-    m_sidebar = new QWidget(m_row);
-    m_sidebar->setObjectName(QStringLiteral("sidebar"));
-    m_sidebar->setAutoFillBackground(true);
-    auto *sidebarColumn = new QVBoxLayout(m_sidebar);
-    sidebarColumn->setContentsMargins(14, 14, 14, 14);
-    auto *name = label(QStringLiteral("Quorlin"), 14, m_sidebar);
-    name->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    sidebarColumn->addWidget(name);
-    sidebarColumn->addStretch();
+    m_sidebarLayout = new sidebar::SidebarLayout(this);
+    sidebar::SidebarFrame::Navigation navigation;
+    navigation.openConversation = [this](const QString &id) {
+        m_routes->openRoute(workspace::AppRoute::chat(id));
+    };
+    navigation.openSource = [this](const storage::Source &source) {
+        m_routes->openRoute(workspace::AppRoute::source(source));
+    };
+    navigation.openFolder = [this](const QString &path) {
+        m_routes->openRoute(workspace::AppRoute::memories(workspace::LibraryItem::folder(path)));
+    };
+    navigation.create = [this](app::SidebarDestination destination) { m_routes->createItem(destination); };
+    m_sidebar = new sidebar::SidebarFrame(
+        *m_sidebarLayout, sidebar::SidebarServices::application(*m_state.appState, &m_calls, m_openUrl),
+        std::move(navigation), m_row);
     m_indicator = new ModelStatusIndicator(m_calls, m_sidebar);
-    sidebarColumn->addWidget(m_indicator, 0, Qt::AlignLeft);
-    m_sidebar->setFixedWidth(m_state.sidebarLayout.width);
+    m_sidebar->footer()->addWidget(m_indicator, 0, Qt::AlignLeft);
+    m_sidebar->footer()->addStretch();
     row->addWidget(m_sidebar);
 
-    m_handle = new ChromeHandle([this](int delta) { setSidebarWidth(m_state.sidebarLayout.width + delta); },
-                                m_row);
+    m_handle = new sidebar::SidebarResizeHandle(*m_sidebarLayout, m_row);
     m_handle->setFixedWidth(handleWidth);
     row->addWidget(m_handle);
+    connect(m_sidebar, &sidebar::SidebarFrame::shownWidthChanged, this, &MainWindow::updateSettingsMask);
+    // Over the whole content, drawn only while the handle is dragged.
+    m_sidebarPreview = new sidebar::SidebarDragPreview(*m_sidebarLayout, this);
 
     m_panes = new Card(0, false, m_row);
     m_panes->setObjectName(QStringLiteral("panes"));
@@ -288,23 +274,19 @@ void MainWindow::buildPaneTree(QVBoxLayout *column)
         if (onOpenWindow)
             onOpenWindow(id);
     };
+    services.makeSidebarToggle = [this]() -> QWidget * {
+        return new sidebar::SidebarToggleButton(*m_sidebarLayout);
+    };
     m_paneTree = new PaneTreeView(m_state.windowTabs, m_state.workspace, m_state.windowId, m_panes,
                                   std::move(services));
     column->addWidget(m_paneTree, 1);
-}
-
-void MainWindow::setSidebarWidth(int width)
-{
-    m_state.sidebarLayout.width = std::clamp(width, 160, 420);
-    m_sidebar->setFixedWidth(m_state.sidebarLayout.width);
-    updateSettingsMask();
 }
 
 void MainWindow::updateSettingsMask()
 {
     // Worked out from the sidebar's width rather than the handle's geometry, which the layout
     // moves only later: the hole must follow the handle while it is being dragged.
-    const QRect handle(m_state.sidebarLayout.width, 0, handleWidth, height());
+    const QRect handle(m_sidebar->shownWidth(), 0, handleWidth, height());
     m_settings->setMask(QRegion(rect()).subtracted(QRegion(handle)));
 }
 
@@ -369,7 +351,7 @@ void MainWindow::buildOverlays()
     m_gate = new OverlayLayer(QColor(0, 0, 0, 71), this);
     auto *gateCard = placeCard(m_gate, QStringLiteral("Quorlin 시작하기"), 16, true);
     gateCard->setObjectName(QStringLiteral("gateCard"));
-    m_signIn = new GoogleSignInButton(QStringLiteral("Google 계정으로 로그인"), true, gateCard);
+    m_signIn = new design::GoogleSignInButton(QStringLiteral("Google 계정으로 로그인"), true, gateCard);
     connect(m_signIn, &QAbstractButton::clicked, this,
             [this] { m_state.appState->auth().startSignIn(); });
     gateCard->layout()->addWidget(m_signIn);
@@ -398,6 +380,15 @@ void MainWindow::syncSettingsShell()
     setup.pageChosen = [this](app::SettingsPage chosen) { setSettingsPage(chosen); };
     setup.onClose = [this] { closeSettings(); };
     setup.globalShortcuts = m_globalShortcuts;
+    if (m_settingsServices)
+        setup.services = *m_settingsServices;
+    setup.services.auth = &m_state.appState->auth();
+    setup.services.planUsage = &m_state.appState->planUsage();
+    setup.services.accountDeletion = &m_state.appState->accountDeletion();
+    if (setup.services.dataRoot.isEmpty())
+        setup.services.dataRoot = m_state.appState->locations().dataRoot();
+    if (!setup.services.openUrl && m_openUrl)
+        setup.services.openUrl = m_openUrl;
     m_settingsShell = new settings::SettingsShell(std::move(setup), m_settings);
     m_settings->layout()->addWidget(m_settingsShell);
     m_settingsShell->show();
@@ -433,6 +424,14 @@ void MainWindow::settingsEventPosted(const QString &name, const QVariantMap &use
     openSettings(page);
 }
 
+void MainWindow::installSidebarKeys()
+{
+    for (const QKeySequence &keys : app::ShortcutCatalogue::toggleSidebar().bindings()) {
+        auto *toggleKey = new QShortcut(keys, this);
+        connect(toggleKey, &QShortcut::activated, m_sidebarLayout, &sidebar::SidebarLayout::toggle);
+    }
+}
+
 QWidget *MainWindow::dropTarget() const { return m_drop; }
 QWidget *MainWindow::settingsLayer() const { return m_settings; }
 QWidget *MainWindow::paletteLayer() const { return m_palette; }
@@ -464,6 +463,7 @@ void MainWindow::layoutOverlays()
         m_menuBar->setGeometry(0, 0, width(), menuHeight);
     const QRect content = rect().adjusted(0, menuHeight, 0, 0);
     m_row->setGeometry(content);
+    m_sidebarPreview->setGeometry(content);
     for (QWidget *overlay : overlays())
         if (overlay != m_toastHost)
             overlay->setGeometry(content);
@@ -511,6 +511,7 @@ void MainWindow::refresh()
     m_start->setEnabled(m_state.appState->auth().state().isSignedIn());
     for (QWidget *overlay : overlays())
         overlay->raise();
+    m_sidebarPreview->raise();
     layoutOverlays();
 }
 
@@ -523,6 +524,31 @@ void MainWindow::refreshPaneTitle()
                               &MainWindow::refreshPaneTitle);
     const auto tab = pane ? pane->group().activeTab() : std::nullopt;
     m_paneTitle->setText(tab ? tab->title : QString());
+    refreshSidebar();
+}
+
+void MainWindow::refreshSidebar()
+{
+    if (!m_routes)
+        return;
+    const workspace::AppRoute route = m_routes->currentRoute();
+    std::optional<QString> conversation;
+    std::optional<QString> folder;
+    std::optional<QString> source;
+    if (route.kind() == workspace::AppRoute::Kind::chat)
+        conversation = route.text();
+    if (const workspace::LibraryItem *item = route.libraryItem();
+        item && item->kind == workspace::LibraryItem::Kind::folder)
+        folder = item->path;
+    if (const storage::Source *record = route.sourceRecord())
+        source = record->id;
+    m_sidebar->setActiveItems(conversation, folder, source);
+    // The tab follows the route only when the route's destination changes, so a tab the user
+    // picked stays while the panes change within one destination.
+    const app::SidebarDestination shown = m_routes->activeDestination();
+    if (shown != m_sidebarDestination && shown != m_sidebar->currentTab())
+        m_sidebar->selectTab(shown);
+    m_sidebarDestination = shown;
 }
 
 // The tab commands act in this window only while it is key and nothing covers it.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/apprequest.h"
 #include "platform/delayedcalls.h"
 #include "storage/databaseerror.h"
 #include "ui/window/mainwindowstate.h"
@@ -24,6 +25,7 @@ class PaneTabs;
 }
 
 namespace quorlin::ui::design {
+class GoogleSignInButton;
 class QuorlinButton;
 class QuorlinToast;
 } // namespace quorlin::ui::design
@@ -31,21 +33,26 @@ class QuorlinToast;
 namespace quorlin::platform {
 class GlobalShortcuts;
 }
+namespace quorlin::ui::sidebar {
+class SidebarFrame;
+class SidebarLayout;
+} // namespace quorlin::ui::sidebar
 namespace quorlin::ui::settings {
 class SettingsShell;
+struct SettingsServices;
 class ShortcutsView;
 } // namespace quorlin::ui::settings
 
 namespace quorlin::ui::window {
 
 class ModelStatusIndicator;
-class GoogleSignInButton;
 class OverlayLayer;
 class PaneTreeView;
 class RouteOpener;
 class ScreenFactory;
 class TabBar;
 class UndoNotice;
+class WindowImport;
 class WindowRelays;
 
 // One workspace window, the main one or a torn-off one: the sidebar, its resize handle on the
@@ -91,6 +98,8 @@ public:
         OpenUrl openUrl;
         // The live key grabs, for the shortcut settings; null without them.
         platform::GlobalShortcuts *globalShortcuts = nullptr;
+        // What the settings pages work with; null: only the state's sign-in objects.
+        const settings::SettingsServices *settingsServices = nullptr;
     };
 
     static const QString recoveredTitle;
@@ -136,7 +145,8 @@ public:
     void attachDamageCheck(const QFuture<std::optional<storage::DatabaseError>> &found);
 
     // The parts, for the window manager and the tests.
-    QWidget *sidebar() const { return m_sidebar; }
+    sidebar::SidebarFrame *sidebar() const { return m_sidebar; }
+    sidebar::SidebarLayout &sidebarLayout() const { return *m_sidebarLayout; }
     QWidget *resizeHandle() const { return m_handle; }
     QWidget *panes() const { return m_panes; }
     QLabel *paneTitle() const { return m_paneTitle; }
@@ -156,12 +166,14 @@ public:
     QWidget *introTourLayer() const;
     QWidget *undoNoticeSlot() const { return m_undoSlot; }
     QWidget *gateLayer() const;
-    GoogleSignInButton *signInButton() const { return m_signIn; }
+    design::GoogleSignInButton *signInButton() const { return m_signIn; }
     // How requests, the sidebar and the palette open routes in this window, and the relays that
     // drive it while this window receives.
     RouteOpener &routeOpener() const { return *m_routes; }
     WindowRelays *relays() const { return m_relays; }
     UndoNotice *undoNotice() const { return m_undoNotice; }
+    // Drops, the import panel and the import and processing notices of this window.
+    WindowImport *windowImport() const { return m_import; }
     design::QuorlinButton *startButton() const { return m_start; }
     // The overlays from bottom to top, the order they are stacked in.
     QList<QWidget *> overlays() const;
@@ -194,13 +206,16 @@ private:
     void refresh();
     void refreshPaneTitle();
     void installTabCommands();
+    // The catalogue's toggleSidebar keys collapse and open the sidebar.
+    void installSidebarKeys();
     void setShowOnboarding(bool show);
     void storedValueChanged(const QString &key);
     void authStateChanged();
     void showRecoveredAlert();
     void layoutOverlays();
     void updateSettingsMask();
-    void setSidebarWidth(int width);
+    // The sidebar rows drawn active and the sidebar's tab follow the active tab's route.
+    void refreshSidebar();
     // The route opener, the relays and the undo notice (mainwindowrequests.cpp).
     void buildRequests();
     // Creates the settings shell when settings open, shows the state's page in it, and drops it
@@ -216,6 +231,7 @@ private:
     QString m_damagedLocation;
     OpenUrl m_openUrl;
     platform::GlobalShortcuts *m_globalShortcuts = nullptr;
+    const settings::SettingsServices *m_settingsServices = nullptr;
     bool m_started = false;
     bool m_wasSignedIn = false;
     bool m_damageShown = false;
@@ -223,7 +239,11 @@ private:
 
     QMenuBar *m_menuBar = nullptr;
     QWidget *m_row = nullptr;
-    QWidget *m_sidebar = nullptr;
+    sidebar::SidebarLayout *m_sidebarLayout = nullptr; // child
+    sidebar::SidebarFrame *m_sidebar = nullptr;
+    QWidget *m_sidebarPreview = nullptr;
+    // The destination of the active tab's route at the last refresh.
+    app::SidebarDestination m_sidebarDestination = app::SidebarDestination::convos;
     ModelStatusIndicator *m_indicator = nullptr;
     QWidget *m_handle = nullptr;
     QWidget *m_panes = nullptr;
@@ -244,13 +264,14 @@ private:
     OverlayLayer *m_tour = nullptr;
     QWidget *m_undoSlot = nullptr;
     OverlayLayer *m_gate = nullptr;
-    GoogleSignInButton *m_signIn = nullptr;
+    design::GoogleSignInButton *m_signIn = nullptr;
     design::QuorlinButton *m_start = nullptr;
     QPointer<QMessageBox> m_recoveredAlert;
     QPointer<QMessageBox> m_damageAlert;
     std::unique_ptr<RouteOpener> m_routes;
     WindowRelays *m_relays = nullptr;
     UndoNotice *m_undoNotice = nullptr;
+    WindowImport *m_import = nullptr;
 };
 
 } // namespace quorlin::ui::window

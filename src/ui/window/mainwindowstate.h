@@ -35,17 +35,14 @@ SettingsPage settingsPageFromName(const QString &name);
 enum class TopLayer { none, palette, shortcuts, introTour };
 
 // The state each window's content starts with, kept per window; the two user-defaults values are
-// read through platform::Settings when the state is made. The sidebar's layout and recents are
-// stand-ins until the sidebar brings its own.
+// read through platform::Settings when the state is made. The sidebar's recents are a stand-in
+// here; the window's sidebar keeps its own layout and recents.
 //
 // GUI thread only; holds no widgets, so the decisions below are checked without a window.
 struct MainWindowState {
     static constexpr const char *onboardingKey = "hasCompletedOnboarding";
     static constexpr const char *settingsPageKey = "settingsLastPage";
 
-    struct SidebarLayoutStandIn {
-        int width = 220;
-    };
     struct SidebarRecentsStandIn {
         bool hasStore = false;
     };
@@ -72,7 +69,6 @@ struct MainWindowState {
     bool showShortcuts = false;
     bool showIntroTour = false;
     bool hasCompletedOnboarding = false;
-    SidebarLayoutStandIn sidebarLayout;
     SidebarRecentsStandIn sidebarRecents;
     bool showOnboarding = false;
     std::optional<SettingsPage> settingsPage;

@@ -149,6 +149,8 @@ void PaneView::mountTabBar()
         actions->openDropped(payloads, index);
     };
     m_tabBar = new TabBar(m_space, m_pane, m_windowId, navigation, std::move(callbacks), m_tabBarSlot);
+    if (navigation && m_services.makeSidebarToggle)
+        m_tabBar->setSidebarToggle(m_services.makeSidebarToggle());
     m_barShowsNavigation = navigation;
     m_tabBarSlot->layout()->addWidget(m_tabBar);
     refreshTabBar();

@@ -43,6 +43,8 @@ struct PaneServices {
     std::function<void(const QString &, design::QuorlinToast::Kind)> showToast;
     // Shows the window a tab was torn off into.
     std::function<void(const workspace::WindowId &)> openWindow;
+    // Makes the sidebar's toggle for the bar of the window's first pane (the bar takes it).
+    std::function<QWidget *()> makeSidebarToggle;
 };
 
 // One pane of a window: its tab bar at the top (with the back and forward buttons when it is

@@ -1,5 +1,6 @@
 #include "ui/window/chatscreen.h"
 #include "ui/window/screenfactory.h"
+#include "ui/window/wikilistscreen.h"
 
 namespace quorlin::ui::window {
 
@@ -16,6 +17,7 @@ namespace quorlin::ui::window {
 void registerScreens(ScreenFactory &factory)
 {
     factory.registerScreen(workspace::AppRoute::Kind::chat, makeChatScreen);
+    factory.registerScreen(workspace::AppRoute::Kind::wiki, makeWikiListScreen);
 }
 
 } // namespace quorlin::ui::window

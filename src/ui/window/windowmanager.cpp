@@ -56,6 +56,7 @@ WindowManager::WindowManager(Setup setup, QObject *parent)
     : QObject(parent),
       m_workspace(*setup.workspace),
       m_appState(*setup.appState),
+      m_settingsServices(setup.settingsServices),
       m_calls(setup.calls),
       m_damagedLocation(std::move(setup.damagedDatabaseLocation)),
       m_openUrl(setup.openUrl ? std::move(setup.openUrl)
@@ -133,6 +134,7 @@ MainWindow *WindowManager::makeWindow(const workspace::WindowId &id)
     // Every window started in this launch tells about the set-aside database once.
     setup.damagedDatabaseLocation = m_damagedLocation;
     setup.openUrl = m_openUrl;
+    setup.settingsServices = m_settingsServices;
     auto *window = new MainWindow(std::move(setup));
     window->setMenuBar(AppMenus::build(m_commands, window));
     m_navigation.install();

@@ -23,6 +23,10 @@ namespace quorlin::workspace {
 class Workspace;
 }
 
+namespace quorlin::ui::settings {
+struct SettingsServices;
+}
+
 namespace quorlin::ui::window {
 
 class AppTray;
@@ -60,6 +64,8 @@ public:
         std::function<void()> quit;
         // Whether the desktop has a tray; empty: QSystemTrayIcon::isSystemTrayAvailable.
         std::function<bool()> isTrayAvailable;
+        // What the settings pages work with, for every window; null: none but the state's.
+        const settings::SettingsServices *settingsServices = nullptr;
     };
 
     explicit WindowManager(Setup setup, QObject *parent = nullptr);
@@ -106,6 +112,7 @@ private:
 
     workspace::Workspace &m_workspace;
     app::AppState &m_appState;
+    const settings::SettingsServices *m_settingsServices = nullptr;
     platform::DelayedCalls *m_calls;
     QString m_damagedLocation;
     MainWindow::OpenUrl m_openUrl;

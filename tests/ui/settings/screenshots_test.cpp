@@ -3,6 +3,7 @@
 // in both schemes, for looking at by eye. The pictures are written only when QUORLIN_SHOTS_DIR
 // names a folder; the test checks that each one was drawn.
 #include "platform/settings.h"
+#include "pagesfixture.h"
 #include "settingsfixture.h"
 #include "support/screenshots.h"
 #include "ui/design/accentcolorstore.h"
@@ -73,6 +74,49 @@ TEST_F(SettingsScreenshotsTest, AppearancePageAndShortcutCardInBothSchemes)
             EXPECT_GT(colours.size(), 20) << name.toStdString();
             quorlin::test::saveShot(picture, name, scheme);
         }
+    }
+}
+
+using PagesScreenshotsTest = test::PagesFixture;
+
+// The account page signed in with a plan near its limit, the AI page with a stored key (masked)
+// and the storage page, in both schemes.
+TEST_F(PagesScreenshotsTest, AccountAIAndStoragePagesInBothSchemes)
+{
+    ASSERT_TRUE(storeSession());
+    serveUsage(R"([{"id":"free","name":"프로","monthly_token_limit":2000000,"daily_request_limit":200}])",
+               R"([{"month_tokens":1712345,"day_requests":42}])");
+    ASSERT_TRUE(platform::saveCredential(QStringLiteral("sk-proj-abcdefgh1234"), platform::credentials::openAIKeyAccount));
+    SettingsServices services;
+    services.auth = &auth();
+    services.planUsage = &usage();
+    services.accountDeletion = &deletion();
+    services.calls = &m_calls;
+    services.dataRoot = QStringLiteral("/home/someone/Documents/Quorlin");
+    services.eraseAllLocalData = [] { return QStringList(); };
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().apply(mode);
+        const QString scheme = mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
+        SCOPED_TRACE(scheme.toStdString());
+        SettingsShell::Setup setup;
+        setup.page = SettingsPage::account;
+        setup.services = services;
+        SettingsShell shell(setup);
+        shell.resize(1000, 640);
+        shell.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return usage().usage().has_value() && !usage().isLoadingUsage(); }, 20000));
+        const auto pageShot = [&shell](SettingsPage page) {
+            shell.setPage(page);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents();
+            return shot(shell);
+        };
+        const QImage account = pageShot(SettingsPage::account);
+        const QImage ai = pageShot(SettingsPage::ai);
+        const QImage storage = pageShot(SettingsPage::storage);
+        quorlin::test::checkAndSaveShot(account, QStringLiteral("settings-account"), scheme);
+        quorlin::test::checkAndSaveShot(ai, QStringLiteral("settings-ai-masked-key"), scheme);
+        quorlin::test::checkAndSaveShot(storage, QStringLiteral("settings-storage"), scheme);
     }
 }
 

@@ -3,6 +3,7 @@
 // pictures are written only when QUORLIN_SHOTS_DIR names a folder; the test checks that each
 // one was drawn.
 #include "sheetfixture.h"
+#include "wikilistfixture.h"
 #include "support/screenshots.h"
 #include "ui/design/appearance.h"
 #include "ui/wiki/promotionmemorow.h"
@@ -11,7 +12,11 @@
 #include "ui/wiki/wikifoldergroupview.h"
 #include "ui/wiki/promotionsheetdialog.h"
 #include "ui/wiki/wikirowview.h"
+#include "ui/wiki/wikigraphview.h"
+#include "ui/wiki/wikilistview.h"
 #include "ui/wiki/wikidestinationpicker.h"
+
+#include "platform/settings.h"
 
 #include <QCheckBox>
 #include <QDir>
@@ -25,6 +30,7 @@ namespace quorlin::ui::wiki {
 namespace {
 
 using namespace design;
+using platform::Settings;
 
 class WikiScreenshotsTest : public test::SheetFixture {
 protected:
@@ -180,6 +186,70 @@ TEST_F(WikiScreenshotsTest, SheetAndPickerInBothSchemes)
         for (const auto &[name, picture] : shots)
             quorlin::test::checkAndSaveShot(picture, name, scheme);
     }
+}
+
+// The wiki list page and its map: the list with the attention banner and a lint card, the map
+// of pages a–e (links a–b and c–d), a selected page with its panel, and the empty states.
+class WikiListScreenshotsTest : public test::WikiListFixture {
+protected:
+    static QImage picture(QWidget &widget)
+    {
+        QImage image(widget.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Appearance::palette(Appearance::shared().scheme()).color(QPalette::Window));
+        widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+        return image;
+    }
+};
+
+TEST_F(WikiListScreenshotsTest, ListMapAndEmptyStatesInBothSchemes)
+{
+    const QList<std::pair<AppearanceMode, QString>> schemes{{AppearanceMode::light, QStringLiteral("light")},
+                                                            {AppearanceMode::dark, QStringLiteral("dark")}};
+    std::vector<std::tuple<QString, QString, QImage>> shots;
+    const auto take = [&](const QString &name) {
+        for (const auto &[mode, scheme] : schemes) {
+            Appearance::shared().apply(mode);
+            settle();
+            shots.emplace_back(name, scheme, picture(*m_page));
+        }
+        Appearance::shared().apply(AppearanceMode::light);
+    };
+
+    page(QSize(900, 560));
+    take(QStringLiteral("wiki-list-empty"));
+
+    storePage("a", QStringLiteral("제주 여행"), 6, QStringLiteral("여행"), 3,
+              storage::MarkdownStatus::completed, QStringLiteral("올레길 코스와 숙소, 항공권 가격"));
+    storePage("b", QStringLiteral("제주 여행"), 0, QStringLiteral("여행"), 2);
+    storePage("c", QStringLiteral("읽은 책 정리"), 4, std::nullopt, 5, storage::MarkdownStatus::completed,
+              QStringLiteral("올해 읽은 책에서 남기고 싶은 구절"));
+    storePage("d", QStringLiteral("회의록"), 2, QStringLiteral("업무"), 1, storage::MarkdownStatus::failed);
+    storePage("e", QStringLiteral("장보기"), 1, std::nullopt, 4);
+    WikiListView *view = &page(QSize(900, 620));
+    view->model().setLayout(quorlin::wiki::WikiLayout::map);
+    take(QStringLiteral("wiki-map-no-links"));
+    view->model().setLayout(quorlin::wiki::WikiLayout::list);
+    view->model().toggleAttention();
+    take(QStringLiteral("wiki-list-attention"));
+    view->model().toggleAttention();
+    take(QStringLiteral("wiki-list-groups"));
+    view->model().setFilterText(QStringLiteral("없는 말"));
+    take(QStringLiteral("wiki-list-filter-empty"));
+    view->model().clearFilter();
+
+    storeLink("a", "b", 0.9);
+    storeLink("c", "d");
+    view->model().reload();
+    view->model().setLayout(quorlin::wiki::WikiLayout::map);
+    settle();
+    ASSERT_TRUE(view->graph());
+    take(QStringLiteral("wiki-map-a-e"));
+    view->graph()->setSelected(QStringLiteral("a"));
+    take(QStringLiteral("wiki-map-selected"));
+    view->model().setLayout(quorlin::wiki::WikiLayout::list);
+
+    for (const auto &[name, scheme, image] : shots)
+        quorlin::test::checkAndSaveShot(image, name, scheme);
 }
 
 } // namespace

@@ -2,9 +2,10 @@
 // overlays and their order, covering, the status toast's timing, the onboarding gate and the
 // damaged-database notices.
 #include "platform/settings.h"
+#include "ui/design/apptheme.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlintoast.h"
-#include "ui/window/googlesigninbutton.h"
+#include "ui/design/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
@@ -148,6 +149,8 @@ TEST_F(MainWindowTest, ACoveredWindowTakesNoInputButTheHandleStillResizes)
     QWidget *hit = window->childAt(onHandle);
     ASSERT_EQ(hit, window->resizeHandle());
     const int before = window->sidebar()->width();
+    // The sidebar glides to its new width; instantly here.
+    design::AppTheme::setInstantAnimations(true);
     QTest::mousePress(hit, Qt::LeftButton, {}, QPoint(3, 10));
     QMouseEvent move(QEvent::MouseMove, QPointF(33, 10), hit->mapToGlobal(QPointF(33, 10)),
                      Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
@@ -157,6 +160,7 @@ TEST_F(MainWindowTest, ACoveredWindowTakesNoInputButTheHandleStillResizes)
     EXPECT_EQ(window->sidebar()->width(), before + 30);
     // The moved handle can be taken again.
     EXPECT_EQ(window->childAt(window->resizeHandle()->geometry().center()), window->resizeHandle());
+    design::AppTheme::setInstantAnimations(false);
 
     window->closeSettings();
     EXPECT_TRUE(window->panes()->isEnabled());

@@ -11,7 +11,7 @@
 #include "ui/design/quorlinsettings.h"
 #include "app/editwatcher.h"
 #include "ui/window/changedoriginalprompter.h"
-#include "ui/window/googlesigninbutton.h"
+#include "ui/design/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/panearea.h"
 #include "ui/window/paneview.h"

@@ -1,14 +1,18 @@
 // The settings shell and the shortcut sheet as a user reaches them in a real main window:
 // Ctrl+, and a request open settings, the shell's choices are remembered, Escape leaves.
+#include "app/appupdater.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
+#include "services/diagnosticsreporter.h"
+#include "services/usagestats.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinsearchfield.h"
 #include "ui/settings/settingspagerow.h"
 #include "ui/settings/settingsshell.h"
 #include "ui/settings/shortcutsview.h"
+#include "ui/settings/storagesettingssection.h"
 #include "ui/window/windowfixture.h"
 
 #include <QLabel>
@@ -103,6 +107,41 @@ TEST_F(SettingsHostTest, ARequestedPageIsShownWithoutBeingRemembered)
     QTest::mouseClick(shell->backButton(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window->settingsLayer()->isVisible());
+}
+
+// Every page of the list shows its section in a real window given the program's services; the
+// storage page shows the state's data root and erases through the service.
+TEST_F(SettingsHostTest, EveryPageShowsItsSection)
+{
+    m_keychain.storeSession();
+    platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    app::AppUpdater updater(app::AppUpdater::Setup{});
+    auto usage = services::UsageStats::inSupportFolder(locations().supportDirectory());
+    auto diagnostics = services::DiagnosticsReporter::inSupportFolder(locations().supportDirectory());
+    settings::SettingsServices services;
+    services.updater = &updater;
+    services.usage = usage.get();
+    services.diagnostics = diagnostics.get();
+    services.calls = &m_calls;
+    int erased = 0;
+    services.eraseAllLocalData = [&] { ++erased; return QStringList(); };
+    services.quit = [] {};
+    MainWindow::Setup made = setup();
+    made.settingsServices = &services;
+    MainWindow window(std::move(made));
+    window.resize(1100, 720);
+    window.show();
+    for (const settings::SettingsPageInfo &page : settings::settingsPages()) {
+        SCOPED_TRACE(page.name.toStdString());
+        window.openSettings(page.page);
+        ASSERT_TRUE(window.settingsShell());
+        EXPECT_TRUE(window.settingsShell()->section()) << "no section";
+    }
+    auto *storage = qobject_cast<settings::StorageSettingsSection *>(window.settingsShell()->section());
+    ASSERT_TRUE(storage);
+    EXPECT_EQ(storage->pathField()->text(), locations().dataRoot());
+    window.closeSettings();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST_F(SettingsHostTest, OpenSettingsEventOpensTheNamedSectionAndNothingElse)

@@ -4,6 +4,7 @@
 #include "support/manualdelayedcalls.h"
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/appearance.h"
+#include "ui/sidebar/sidebarframe.h"
 #include "ui/window/appmenus.h"
 #include "ui/window/mainwindow.h"
 #include "workspace/workspace.h"

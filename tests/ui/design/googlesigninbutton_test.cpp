@@ -1,4 +1,4 @@
-#include "ui/window/googlesigninbutton.h"
+#include "ui/design/googlesigninbutton.h"
 
 #include "ui/design/controlsfixture.h"
 
@@ -9,12 +9,11 @@
 
 #include <gtest/gtest.h>
 
-namespace quorlin::ui::window {
+namespace quorlin::ui::design {
 namespace {
 
-using design::AppearanceMode;
 
-class GoogleSignInButtonTest : public design::test::ControlsFixture {
+class GoogleSignInButtonTest : public test::ControlsFixture {
 protected:
     // A button in a plain parent, sized as it asks.
     GoogleSignInButton &make(const QString &logo = QStringLiteral(":/missing/GoogleLogo.png"))
@@ -129,4 +128,4 @@ TEST_F(GoogleSignInButtonTest, DisabledIsHalfOpaqueNeverTintsAndIgnoresClicks)
 }
 
 } // namespace
-} // namespace quorlin::ui::window
+} // namespace quorlin::ui::design

@@ -4,10 +4,8 @@
 #include <QPixmap>
 
 namespace quorlin::ui::design {
-class FadeProgress;
-}
 
-namespace quorlin::ui::window {
+class FadeProgress;
 
 // The one button that starts signing in with a Google account: the logo (when the resource is
 // there) and the caller's title on the button's own fixed colours, #F2F2F2 with #1F1F1F text in
@@ -59,8 +57,8 @@ private:
 
     bool m_fillsWidth;
     QPixmap m_logo;
-    design::FadeProgress *m_hover = nullptr;
+    FadeProgress *m_hover = nullptr;
     bool m_pointerInside = false;
 };
 
-} // namespace quorlin::ui::window
+} // namespace quorlin::ui::design

@@ -1,4 +1,4 @@
-#include "ui/window/googlesigninbutton.h"
+#include "ui/design/googlesigninbutton.h"
 
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
@@ -13,7 +13,7 @@
 
 #include <cmath>
 
-namespace quorlin::ui::window {
+namespace quorlin::ui::design {
 
 using design::AppTheme;
 
@@ -152,4 +152,4 @@ void GoogleSignInButton::changeEvent(QEvent *event)
     QAbstractButton::changeEvent(event);
 }
 
-} // namespace quorlin::ui::window
+} // namespace quorlin::ui::design

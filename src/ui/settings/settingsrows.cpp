@@ -1,0 +1,78 @@
+#include "ui/settings/settingsrows.h"
+
+#include "ui/design/appearance.h"
+#include "ui/design/designfont.h"
+#include "ui/design/spacedtext.h"
+#include "ui/design/quorlinsettings.h"
+
+#include <QHBoxLayout>
+#include <QLayout>
+#include <QPainter>
+
+namespace quorlin::ui::settings {
+
+void clearRows(design::QuorlinSettingsSection &section)
+{
+    QLayout *rows = section.card()->layout();
+    while (QLayoutItem *item = rows->takeAt(0)) {
+        if (QWidget *row = item->widget()) {
+            row->hide();
+            row->deleteLater();
+        }
+        delete item;
+    }
+}
+
+StatusDot::StatusDot(std::function<QColor()> color, QWidget *parent)
+    : QWidget(parent), m_color(std::move(color))
+{
+    setFixedSize(side, side);
+    connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, this,
+            qOverload<>(&QWidget::update));
+}
+
+void StatusDot::setColor(std::function<QColor()> color)
+{
+    m_color = std::move(color);
+    update();
+}
+
+void StatusDot::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(m_color());
+    painter.drawEllipse(QRectF(rect()));
+}
+
+QWidget *settingsLine(const QList<QWidget *> &widgets, int spacing, QWidget *parent)
+{
+    auto *line = new QWidget(parent);
+    auto *row = new QHBoxLayout(line);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(spacing);
+    for (QWidget *widget : widgets) {
+        if (widget)
+            row->addWidget(widget, 0, Qt::AlignVCenter);
+        else
+            row->addStretch(1);
+    }
+    return line;
+}
+
+design::SpacedText *wrappedText(const QString &text, qreal points, std::function<QColor()> color, qreal lineHeight)
+{
+    auto *made = new design::SpacedText(text, design::designFont(points), lineHeight, std::move(color));
+    QObject::connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, made,
+            qOverload<>(&QWidget::update));
+    return made;
+}
+
+QWidget *spanningRow(QWidget *content)
+{
+    content->setSizePolicy(QSizePolicy::Expanding, content->sizePolicy().verticalPolicy());
+    return content;
+}
+
+} // namespace quorlin::ui::settings

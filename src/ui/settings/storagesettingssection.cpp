@@ -1,0 +1,141 @@
+#include "ui/settings/storagesettingssection.h"
+
+#include "platform/threading.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/appearance.h"
+#include "ui/design/designfont.h"
+#include "ui/design/quorlinbutton.h"
+#include "ui/settings/settingsrows.h"
+
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFontDatabase>
+#include <QMessageBox>
+#include <QBoxLayout>
+#include <QPainter>
+#include <QPushButton>
+
+namespace quorlin::ui::settings {
+
+using design::AppTheme;
+
+const QString StorageSettingsSection::confirmTitle = QStringLiteral("이 컴퓨터의 Quorlin 자료를 모두 지울까요?");
+const QString StorageSettingsSection::confirmButtonText = QStringLiteral("모두 지우고 닫기");
+const QString StorageSettingsSection::leftoverTitle = QStringLiteral("지우지 못한 항목이 있어요");
+
+PathField::PathField(const QString &path, QWidget *parent) : QLineEdit(path, parent)
+{
+    setReadOnly(true);
+    setFrame(false);
+    QFont mono = design::designFont(13);
+    mono.setFamilies(QFontDatabase::systemFont(QFontDatabase::FixedFont).families());
+    setFont(mono);
+    setAttribute(Qt::WA_MacShowFocusRect, false);
+    setToolTip(path);
+    setAccessibleName(path);
+    setCursorPosition(0);
+    setMinimumWidth(80);
+    auto applyPalette = [this] {
+        QPalette colours = palette();
+        colours.setColor(QPalette::Base, Qt::transparent);
+        colours.setColor(QPalette::Text, AppTheme::textSecondary.current());
+        setPalette(colours);
+    };
+    applyPalette();
+    connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, this, applyPalette);
+}
+
+QString PathField::shownText() const
+{
+    if (hasFocus())
+        return text();
+    return fontMetrics().elidedText(text(), Qt::ElideMiddle, contentsRect().width() - 4);
+}
+
+QSize PathField::sizeHint() const
+{
+    return {fontMetrics().horizontalAdvance(text()) + 8, QLineEdit::sizeHint().height()};
+}
+
+void PathField::paintEvent(QPaintEvent *event)
+{
+    if (hasFocus()) {
+        QLineEdit::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::Text));
+    painter.setFont(font());
+    painter.drawText(contentsRect().adjusted(2, 0, -2, 0), Qt::AlignVCenter | Qt::AlignLeft, shownText());
+}
+
+QString StorageSettingsSection::confirmMessage(const QString &dataRoot)
+{
+    return QStringLiteral("되돌릴 수 없어요. ") + QDir::toNativeSeparators(dataRoot)
+        + QStringLiteral(" 의 파일도 함께 지워져요. 서버의 계정은 그대로라, 지우려면 계정 삭제를 따로 눌러 주세요.");
+}
+
+StorageSettingsSection::StorageSettingsSection(Setup setup, QWidget *parent)
+    : design::QuorlinSettingsSection(QStringLiteral("저장소"), {}, parent), m_setup(std::move(setup))
+{
+    Q_ASSERT(isGuiThread());
+    if (!m_setup.openUrl)
+        m_setup.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    if (!m_setup.quit)
+        m_setup.quit = [] { QCoreApplication::quit(); };
+
+    addRow(new design::QuorlinSettingsRow(std::nullopt, QStringLiteral("메모 원본과 정리본, 위키가 이 폴더에 파일로 저장돼요."),
+                                          true, nullptr));
+    m_path = new PathField(m_setup.dataRoot);
+    m_reveal = new design::QuorlinButton(QStringLiteral("파일 관리자에서 보기"), design::QuorlinButtonStyle::outline(12.5));
+    connect(m_reveal, &QAbstractButton::clicked, this,
+            [this] { m_setup.openUrl(QUrl::fromLocalFile(m_setup.dataRoot)); });
+    QWidget *pathLine = settingsLine({m_path, m_reveal}, 10);
+    static_cast<QBoxLayout *>(pathLine->layout())->setStretch(0, 1);
+    addRow(new design::QuorlinSettingsRow(std::nullopt, std::nullopt, false, spanningRow(pathLine)));
+
+    m_erase = new design::QuorlinButton(QStringLiteral("모두 지우기"), design::QuorlinButtonStyle::danger(12.5));
+    m_erase->setEnabled(static_cast<bool>(m_setup.eraseAllLocalData));
+    connect(m_erase, &QAbstractButton::clicked, this, &StorageSettingsSection::confirmErase);
+    addRow(new design::QuorlinSettingsRow(
+        QStringLiteral("모든 데이터 지우기"),
+        QStringLiteral("메모·정리본·위키·대화·설정, 로그인과 내 키까지 이 컴퓨터에서 지우고 앱을 닫아요. 검색 모델은 남겨요."),
+        false, m_erase));
+}
+
+void StorageSettingsSection::confirmErase()
+{
+    if (m_dialog || !m_setup.eraseAllLocalData)
+        return;
+    m_dialog = new QMessageBox(QMessageBox::Warning, confirmTitle, confirmTitle, QMessageBox::NoButton, this);
+    m_dialog->setInformativeText(confirmMessage(m_setup.dataRoot));
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QPushButton *erase = m_dialog->addButton(confirmButtonText, QMessageBox::DestructiveRole);
+    m_dialog->addButton(QStringLiteral("취소"), QMessageBox::RejectRole);
+    connect(m_dialog, &QMessageBox::buttonClicked, this, [this, erase](QAbstractButton *button) {
+        if (button == erase)
+            // After the confirmation has closed: the erase quits the program.
+            QMetaObject::invokeMethod(this, &StorageSettingsSection::erase, Qt::QueuedConnection);
+    });
+    m_dialog->open();
+}
+
+void StorageSettingsSection::erase()
+{
+    const QStringList left = m_setup.eraseAllLocalData();
+    if (left.isEmpty()) {
+        m_setup.quit();
+        return;
+    }
+    // Not reported as done: the user learns what to remove by hand before the program ends.
+    m_dialog = new QMessageBox(QMessageBox::Warning, leftoverTitle, leftoverTitle, QMessageBox::NoButton, this);
+    m_dialog->setInformativeText(QStringLiteral("아래 항목은 지우지 못했어요. 앱이 닫힌 뒤 직접 지워 주세요.\n\n")
+                                 + left.join(QLatin1Char('\n')));
+    m_dialog->setAttribute(Qt::WA_DeleteOnClose);
+    m_dialog->addButton(QStringLiteral("닫기"), QMessageBox::AcceptRole);
+    connect(m_dialog, &QDialog::finished, this, [this] { m_setup.quit(); });
+    m_dialog->open();
+}
+
+} // namespace quorlin::ui::settings

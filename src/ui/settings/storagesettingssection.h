@@ -1,0 +1,79 @@
+#pragma once
+
+#include "ui/design/quorlinsettings.h"
+
+#include <QLineEdit>
+#include <QPointer>
+#include <QUrl>
+
+#include <functional>
+
+#include <QMessageBox>
+
+namespace quorlin::ui::design {
+class QuorlinButton;
+}
+
+namespace quorlin::ui::settings {
+
+// The data root as a selectable path: while it does not have the focus it shows its beginning
+// and end around an ellipsis when too long; selecting (which focuses it) shows and copies the
+// whole path.
+//
+// Threads: GUI thread only.
+class PathField : public QLineEdit {
+    Q_OBJECT
+
+public:
+    explicit PathField(const QString &path, QWidget *parent = nullptr);
+    // What is drawn now.
+    QString shownText() const;
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The storage page: where the memos live ("파일 관리자에서 보기" opens the folder) and "모두 지우기".
+// After the confirmation ("이 컴퓨터의 Quorlin 자료를 모두 지울까요?", "모두 지우고 닫기") all local
+// data is erased and the program quits; when some entries stayed, they are listed with their paths
+// first, and the program quits when that notice is closed.
+//
+// Threads: GUI thread only.
+class StorageSettingsSection : public design::QuorlinSettingsSection {
+    Q_OBJECT
+
+public:
+    struct Setup {
+        QString dataRoot;
+        std::function<QStringList()> eraseAllLocalData;
+        std::function<void()> quit;
+        std::function<void(const QUrl &)> openUrl;
+    };
+
+    static const QString confirmTitle;
+    static const QString confirmButtonText;
+    static const QString leftoverTitle;
+    // The confirmation's message for a data root.
+    static QString confirmMessage(const QString &dataRoot);
+
+    explicit StorageSettingsSection(Setup setup, QWidget *parent = nullptr);
+
+    PathField *pathField() const { return m_path; }
+    design::QuorlinButton *revealButton() const { return m_reveal; }
+    design::QuorlinButton *eraseButton() const { return m_erase; }
+    // The confirmation while shown, then the notice of what stayed; null otherwise.
+    QMessageBox *dialog() const { return m_dialog; }
+
+private:
+    void confirmErase();
+    void erase();
+
+    Setup m_setup;
+    PathField *m_path = nullptr;
+    design::QuorlinButton *m_reveal = nullptr;
+    design::QuorlinButton *m_erase = nullptr;
+    QPointer<QMessageBox> m_dialog;
+};
+
+} // namespace quorlin::ui::settings

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "storage/conversation.h"
+#include "ui/sidebar/sidebarrow.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QTimeZone>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+#include <QInputDialog>
+#include <QMessageBox>
+class QVBoxLayout;
+
+namespace quorlin::app {
+class SidebarRecents;
+}
+
+namespace quorlin::ui::sidebar {
+
+struct SidebarServices;
+
+// A run of conversations under one day label, in list order.
+struct ConversationDayGroup {
+    QString label;
+    QList<storage::Conversation> conversations;
+
+    bool operator==(const ConversationDayGroup &other) const = default;
+};
+
+// The label of a conversation last updated `days` calendar days before today: "오늘" (0 or
+// less, a later date included), "어제" (1), "지난 7일" (2–7), "그 전" (8 or more).
+QString dayGroupLabel(qint64 days);
+// The conversations in their order, cut into runs of equal labels; days are counted between the
+// calendar dates of updatedAt and now in zone. No input, no groups.
+QList<ConversationDayGroup> groupedByDay(const QList<storage::Conversation> &conversations,
+                                         const QDateTime &now,
+                                         const QTimeZone &zone = QTimeZone::systemTimeZone());
+
+// One conversation: its title (primary while active, else secondary), a click opens it, a drag
+// carries "quorlin-chat:" + id, and the menu offers "새 탭에서 열기", "이름 바꾸기" and "삭제" (after
+// "이 대화를 삭제할까요?").
+//
+// GUI thread only.
+class SidebarConversationRow : public SidebarRow {
+    Q_OBJECT
+
+public:
+    static const QString deleteTitle;   // "이 대화를 삭제할까요?"
+    static const QString deleteMessage; // "잠깐 동안 되돌릴 수 있어요."
+
+    SidebarConversationRow(const storage::Conversation &conversation, bool isActive,
+                           const SidebarServices &services, std::function<void()> onOpen,
+                           QWidget *parent = nullptr);
+
+    const storage::Conversation &conversation() const { return m_conversation; }
+    // The open rename alert and delete confirmation; null when not shown.
+    QInputDialog *renamePrompt() const { return m_renamePrompt; }
+    QMessageBox *deleteConfirmation() const { return m_deleteConfirmation; }
+    void startRename();
+    void confirmDelete();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    storage::Conversation m_conversation;
+    const SidebarServices &m_services;
+    QPointer<QInputDialog> m_renamePrompt;
+    QPointer<QMessageBox> m_deleteConfirmation;
+};
+
+// The content of the sidebar's conversations tab: the recent conversations in day groups, or,
+// while the filter holds more than spaces and tabs, the title search's hits; "아직 나눈 대화가
+// 없어요" and "맞는 대화가 없어요" when there is nothing to list. Rebuilds on every change of the
+// recents, the filter and the active conversation, and searches again on
+// "pendingDeletionsChanged".
+//
+// GUI thread only. recents and services must outlive the list.
+class SidebarConversationList : public QWidget {
+    Q_OBJECT
+
+public:
+    static const QString emptyText;   // "아직 나눈 대화가 없어요"
+    static const QString noMatchText; // "맞는 대화가 없어요"
+
+    SidebarConversationList(app::SidebarRecents &recents, const SidebarServices &services,
+                            QWidget *parent = nullptr);
+
+    std::function<void(const QString &id)> onOpenConversation;
+    // The clock the day groups count from (tests fix it).
+    std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
+
+    void setFilterText(const QString &text);
+    void setActiveConversationId(const std::optional<QString> &id);
+
+    // What is shown, top to bottom: group headers and empty texts as QLabels, rows as
+    // SidebarConversationRow.
+    QList<QWidget *> shownItems() const;
+    QList<SidebarConversationRow *> rows() const;
+
+private:
+    bool isFiltering() const;
+    void refreshHits();
+    void rebuild();
+
+    app::SidebarRecents &m_recents;
+    const SidebarServices &m_services;
+    QString m_filterText;
+    std::optional<QString> m_activeId;
+    QList<storage::Conversation> m_hits;
+    QVBoxLayout *m_column;
+};
+
+} // namespace quorlin::ui::sidebar

@@ -1,0 +1,258 @@
+#include "ui/sidebar/sidebarmemorow.h"
+
+#include "app/notefolderstore.h"
+#include "app/rowactions.h"
+#include "capture/notedrag.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/graphemes.h"
+#include "storage/notefolders.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/datelabels.h"
+#include "ui/design/designfont.h"
+#include "ui/design/quorlinlabels.h"
+#include "ui/design/symbolicons.h"
+#include "ui/editors/inlinerenamefield.h"
+#include "ui/editors/memorename.h"
+#include "ui/sidebar/sidebarservices.h"
+#include "workspace/approute.h"
+
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QVariantAnimation>
+
+namespace quorlin::ui::sidebar {
+
+using design::AppTheme;
+
+const QString SidebarMemoRow::processingText = QStringLiteral("정리하는 중");
+const QString SidebarMemoRow::failedText = QStringLiteral("정리하지 못했어요");
+const QString SidebarMemoRow::deleteTitle = QStringLiteral("이 메모를 삭제할까요?");
+const QString SidebarMemoRow::deleteMessage =
+    QStringLiteral("잠깐 동안 되돌릴 수 있어요. 그 뒤로는 원본과 정리본도 함께 삭제돼요.");
+
+namespace {
+
+// The trailing mark of a memo that is not done: a turning arc, or the red exclamation mark.
+class StatusMark : public QWidget {
+public:
+    StatusMark(bool failed, QWidget *parent) : QWidget(parent), m_failed(failed)
+    {
+        setFixedSize(14, 14);
+        setToolTip(failed ? SidebarMemoRow::failedText : SidebarMemoRow::processingText);
+        setAccessibleName(toolTip());
+        if (!failed) {
+            m_turn.setStartValue(0.0);
+            m_turn.setEndValue(360.0);
+            m_turn.setDuration(900);
+            m_turn.setLoopCount(-1);
+            connect(&m_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
+        }
+    }
+
+protected:
+    void showEvent(QShowEvent *) override
+    {
+        if (!m_failed)
+            m_turn.start();
+    }
+    void hideEvent(QHideEvent *) override { m_turn.stop(); }
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        if (m_failed) {
+            design::SymbolIcons::paint(painter, QRectF(rect()), 10,
+                                       QStringLiteral("exclamationmark.circle"),
+                                       AppTheme::danger.toColor());
+            return;
+        }
+        // The mini spinner at 0.7: a 10-point ring, three quarters drawn.
+        const QRectF ring = QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5);
+        QColor color = AppTheme::textSecondary.current();
+        painter.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap));
+        const int start = int(-m_turn.currentValue().toReal() * 16);
+        painter.drawArc(ring, start, 270 * 16);
+    }
+
+private:
+    bool m_failed;
+    QVariantAnimation m_turn;
+};
+
+} // namespace
+
+QString SidebarMemoRow::tooltipFor(const storage::Source &source, const QDateTime &now)
+{
+    QStringList lines{source.displayTitle()};
+    const QString summary = source.summary.value_or(QString()).trimmed();
+    if (!summary.isEmpty())
+        lines.append(summary.left(platform::graphemePrefixLength(summary, summaryLimit)));
+    lines.append(design::relativeDayLabel(source.capturedAt, now));
+    return lines.join(u'\n');
+}
+
+QString SidebarMemoRow::movedMessage(const std::optional<QString> &folder)
+{
+    if (!folder || folder->isEmpty())
+        return QStringLiteral("폴더 밖으로 옮겼어요");
+    return QStringLiteral("‘") + storage::NoteFolders::leafName(*folder)
+           + QStringLiteral("’ 폴더로 옮겼어요");
+}
+
+SidebarMemoRow::SidebarMemoRow(const storage::Source &source, int depth,
+                               const SidebarTreeContext &context, const SidebarServices &services,
+                               QWidget *parent)
+    : SidebarRow(parent), m_source(source), m_context(context), m_services(services)
+{
+    setLeadingInset(leadingInsetFor(depth));
+    setAccessibleName(source.displayTitle());
+    if (context.renamingId == source.id) {
+        buildRenameLayout();
+        return;
+    }
+    setActive(context.activeSourceId == source.id);
+    setUnderCursor(context.cursor == SidebarTreeContext::memoCursorId(source.id));
+    setToolTip(tooltipFor(source, QDateTime::currentDateTime()));
+    setDragPayload(capture::NoteDrag::Payload::memos({source.id}).dragString(),
+                   QStringLiteral("doc.text"), source.displayTitle());
+    onClick = [this] {
+        if (m_context.onOpenSource)
+            m_context.onOpenSource(m_source);
+    };
+    onDoubleClick = [this] {
+        if (m_context.onStartRename)
+            m_context.onStartRename(m_source);
+    };
+    fillMenu = [this](QMenu &menu) { buildMenu(menu); };
+
+    const storage::ProcessingStatus status = source.processingStatus;
+    if (status != storage::ProcessingStatus::completed) {
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, trailingInset, 0);
+        row->addStretch();
+        m_statusMark = new StatusMark(status == storage::ProcessingStatus::failed, this);
+        row->addWidget(m_statusMark);
+    }
+}
+
+void SidebarMemoRow::buildRenameLayout()
+{
+    setCursor(Qt::ArrowCursor);
+    auto *field = new editors::InlineRenameField(editors::memoTitleForRename(m_source), 13,
+                                                 QFont::Normal, this);
+    m_renameField = field;
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(leadingInset() + 16 + 6, 0, trailingInset, 0);
+    row->addWidget(field);
+    connect(field, &editors::InlineRenameField::committed, this, [this](const QString &text) {
+        if (m_context.onFinishRename)
+            m_context.onFinishRename(m_source, text);
+    });
+    connect(field, &editors::InlineRenameField::cancelled, this, [this] {
+        if (m_context.onFinishRename)
+            m_context.onFinishRename(m_source, std::nullopt);
+    });
+}
+
+void SidebarMemoRow::paintEvent(QPaintEvent *event)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (isRenaming()) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        painter.fillPath(shape, AppTheme::surface.current());
+        painter.setPen(QPen(AppTheme::accentOutline().current(), 1));
+        painter.drawPath(shape);
+        design::SymbolIcons::paint(painter, QRectF(leadingInset(), 0, 16, height()), 12,
+                                   design::QuorlinSourceIcon::symbolName(m_source.type),
+                                   AppTheme::textSecondary.current());
+        return;
+    }
+    painter.end();
+    SidebarRow::paintEvent(event);
+    painter.begin(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setFont(design::designFont(13));
+    const qreal trailing = trailingInset + (m_statusMark ? m_statusMark->width() + 6 : 0);
+    paintSymbolAndTitle(painter,
+                        QRectF(leadingInset(), 0, width() - leadingInset() - trailing, height()),
+                        design::QuorlinSourceIcon::symbolName(m_source.type),
+                        m_source.displayTitle(), foreground());
+}
+
+void SidebarMemoRow::buildMenu(QMenu &menu)
+{
+    if (isRenaming())
+        return;
+    menu.addAction(QStringLiteral("새 탭에서 열기"), this, [this] {
+        platform::EventBus::instance().post(events::openInNewTab, {},
+                                            QVariant::fromValue(workspace::AppRoute::source(m_source)));
+    });
+    menu.addAction(QStringLiteral("이름 바꾸기"), this, [this] {
+        if (m_context.onStartRename)
+            m_context.onStartRename(m_source);
+    });
+    addMoveMenu(menu);
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("삭제"), this, &SidebarMemoRow::confirmDelete);
+}
+
+void SidebarMemoRow::addMoveMenu(QMenu &menu)
+{
+    if (!m_services.folders)
+        return;
+    QMenu *move = menu.addMenu(app::memoMoveMenuTitle(1));
+    const QStringList ids{m_source.id};
+    const std::optional<QString> current = m_source.folder;
+    for (const app::MemoMoveItem &item : app::memoMoveItems(1, current, m_services.folders->folders())) {
+        if (item.kind == app::MemoMoveItem::Kind::divider) {
+            move->addSeparator();
+            continue;
+        }
+        QAction *action = move->addAction(item.title);
+        action->setEnabled(item.enabled);
+        if (item.kind == app::MemoMoveItem::Kind::newFolder) {
+            connect(action, &QAction::triggered, this, [this, ids, current] {
+                if (!m_services.createFolderForMove)
+                    return;
+                if (const auto made = m_services.createFolderForMove(current))
+                    moveTo(ids, made);
+            });
+        } else {
+            const std::optional<QString> target = item.folder;
+            connect(action, &QAction::triggered, this, [this, ids, target] { moveTo(ids, target); });
+        }
+    }
+}
+
+void SidebarMemoRow::moveTo(const QStringList &ids, const std::optional<QString> &folder)
+{
+    if (!m_services.folders)
+        return;
+    // A partial failure must not read as success: the store's lastError says what failed.
+    if (!m_services.folders->moveSources(ids, folder).isEmpty())
+        return;
+    platform::EventBus::instance().post(events::showSuccessToast,
+                                        {{events::keys::message, movedMessage(folder)}});
+}
+
+void SidebarMemoRow::confirmDelete()
+{
+    if (m_deleteConfirmation)
+        return;
+    // The row may be rebuilt while the box is open; the box keeps its own copy.
+    const storage::Source source = m_source;
+    const SidebarServices *services = &m_services;
+    m_deleteConfirmation = openDeleteConfirmation(window(), deleteTitle, deleteMessage, [source, services] {
+        if (services->deleteMemo)
+            services->deleteMemo(source);
+    });
+}
+
+} // namespace quorlin::ui::sidebar

@@ -1,0 +1,124 @@
+#pragma once
+
+#include "platform/coalescer.h"
+#include "storage/source.h"
+#include "ui/sidebar/sidebartreecontext.h"
+#include "workspace/memosortorder.h"
+
+#include <QHash>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+
+#include <QMessageBox>
+class QVBoxLayout;
+
+namespace quorlin::ui::sidebar {
+
+class SidebarFolderRow;
+class SidebarMemoRow;
+struct SidebarServices;
+
+// The content of the sidebar's memos tab: the folders of the note folder store with their
+// subfolders and memos (expanded ones only), then, after a separator when there are folders, the
+// memos in no folder (the first 10 until "더 보기 (n)" is pressed), or "아직 메모가 없어요" with a
+// new-memo link when there is neither. While the filter holds more than white space it lists the
+// folders whose own name contains it (full path shown) and the memos whose title does, or "맞는
+// 폴더·메모가 없어요".
+//
+// A reload makes exactly two reads (filed memos, memos in no folder) and rebuilds the lookup
+// tables the rows read (memos by folder, folder totals with every ancestor counted); memos waiting
+// for an undoable deletion are left out. It runs at once when the tree is made and 0.25 s after
+// the last of a burst of folder-tree notifications; changes of the store's folders or expanded
+// set only redraw. Memos follow the library's stored order ("memoSortOrder"; a change reloads).
+//
+// The tree also runs the folder prompts of its rows (new folder, rename, delete after a
+// confirmation) and shows the store's lastError in an alert while its window is active.
+//
+// GUI thread only. services must outlive the tree.
+class SidebarMemoTree : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int rootLimit = 10;
+    static constexpr std::chrono::milliseconds reloadDelay{250};
+    static const QString emptyText;      // "아직 메모가 없어요"
+    static const QString noMatchText;    // "맞는 폴더·메모가 없어요"
+    static const QString collapseText;   // "접기"
+    static const QString failureTitle;   // "폴더 작업을 마치지 못했어요"
+    // "더 보기 (" + hidden + ")".
+    static QString moreText(qsizetype hidden);
+    // "새 메모 (" + the catalogue's new-memo keys + ")".
+    static QString newMemoText();
+    // The folders a memo in path counts towards: path and each ancestor, nearest first.
+    static QStringList countedFolders(const QString &path);
+    // The stored memo order shared with the library; captured when it names no order.
+    static workspace::SortOrder sortOrder();
+
+    explicit SidebarMemoTree(const SidebarServices &services, QWidget *parent = nullptr);
+
+    std::function<void(const QString &path)> onOpenFolder;
+    std::function<void(const storage::Source &)> onOpenSource;
+    std::function<void()> onCreateMemo;
+
+    void setFilterText(const QString &text);
+    void setActiveItems(const std::optional<QString> &folder, const std::optional<QString> &sourceId);
+    // Reads the memos again now and rebuilds.
+    void reload();
+    // The prompt for a new top-level folder ("새 폴더").
+    void promptForNewFolder();
+
+    // The tables of the last reload.
+    const QHash<QString, QList<storage::Source>> &filed() const { return m_filed; }
+    const QList<storage::Source> &rootMemos() const { return m_rootMemos; }
+    const QHash<QString, int> &folderTotals() const { return m_folderTotals; }
+    // What the rows read, built from the current state.
+    SidebarTreeContext context();
+
+    // What is shown, top to bottom (rows, texts, the separator).
+    QList<QWidget *> shownItems() const;
+    QList<SidebarFolderRow *> folderRows() const;
+    QList<SidebarMemoRow *> memoRows() const;
+    QMessageBox *failureAlert() const { return m_failureAlert; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    // The cursor outline shows only while the tree has the keyboard focus.
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
+    // The space around the rows takes memo and folder drops to the top level.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    bool isFiltering() const;
+    void rebuild();
+    void addBranch(const QString &path, int depth, const SidebarTreeContext &context);
+    void addRootSection(const SidebarTreeContext &context);
+    void addSearchResults(const SidebarTreeContext &context);
+    void promptForFolderName(const std::optional<QString> &parent, const std::optional<QString> &renaming);
+    void confirmFolderDelete(const QString &path);
+    void showFailureIfActive();
+
+    const SidebarServices &m_services;
+    platform::Coalescer m_reloader;
+    QString m_filterText;
+    std::optional<QString> m_activeFolder;
+    std::optional<QString> m_activeSourceId;
+    std::optional<QString> m_cursor;
+    std::optional<QString> m_renamingId;
+    bool m_rootExpanded = false;
+    QHash<QString, QList<storage::Source>> m_filed;
+    QList<storage::Source> m_rootMemos;
+    QHash<QString, int> m_folderTotals;
+    QVBoxLayout *m_column;
+    QPointer<QMessageBox> m_failureAlert;
+    QPointer<QWidget> m_watchedWindow;
+};
+
+} // namespace quorlin::ui::sidebar

@@ -1,0 +1,52 @@
+#include "ui/sidebar/sidebarservices.h"
+
+#include "app/appstate.h"
+#include "app/rowactions.h"
+#include "platform/log.h"
+#include "storage/databasequeue.h"
+#include "storage/sourcerepository.h"
+#include "ui/editors/memorename.h"
+
+namespace quorlin::ui::sidebar {
+
+SidebarServices SidebarServices::application(app::AppState &state, platform::DelayedCalls *calls,
+                                             std::function<void(const QUrl &)> openUrl)
+{
+    SidebarServices made;
+    made.folders = &state.noteFolders();
+    made.sources = &state.sourceRepository();
+    made.conversations = &state.conversationRepository();
+    made.deletion = &state.undoableDeletion();
+    made.calls = calls;
+    const storage::SourceRepository *sources = made.sources;
+    made.readFiledMemos = [sources] {
+        return valueOrLog(sources->dbQueue().read(&storage::SourceRepository::fetchByFolderTest),
+                          QStringLiteral("Reading the filed memos"));
+    };
+    made.readRootMemos = [sources] {
+        return valueOrLog(sources->dbQueue().read([](storage::SqlConnection &db) {
+                              return storage::SourceRepository::fetchUnfiled(db);
+                          }),
+                          QStringLiteral("Reading the memos in no folder"));
+    };
+    made.deleteConversation = [&state](const storage::Conversation &conversation) {
+        app::deleteConversationsWithUndo({conversation}, state);
+    };
+    made.renameConversation = [&state](const storage::Conversation &conversation,
+                                       const QString &title) {
+        app::renameConversation(conversation, title, state);
+    };
+    made.deleteMemo = [&state](const storage::Source &source) {
+        app::deleteMemoWithUndo(source, state);
+    };
+    made.renameMemo = [&state](const storage::Source &source, const QString &title) {
+        editors::renameMemo(source, title, state.sourceRepository());
+    };
+    made.createFolderForMove = [&state](const std::optional<QString> &root) {
+        return app::createFolderForMove(root, state);
+    };
+    made.openUrl = std::move(openUrl);
+    return made;
+}
+
+} // namespace quorlin::ui::sidebar

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "app/apprequest.h"
+#include "ui/design/quorliniconbutton.h"
+
+#include <QAbstractButton>
+#include <QStringList>
+
+#include <functional>
+
+namespace quorlin::ui::design {
+class QuorlinHoverHighlight;
+}
+
+namespace quorlin::ui::sidebar {
+
+class SidebarLayout;
+
+// The destinations in tab order, their titles ("대화", "메모", "위키"), symbols and tooltips: the
+// title and the catalogue's shortcut in parentheses ("대화 (Ctrl+1)").
+const QList<app::SidebarDestination> &allDestinations();
+QString destinationTitle(app::SidebarDestination destination);
+QString destinationSymbol(app::SidebarDestination destination);
+QString destinationTooltip(app::SidebarDestination destination);
+
+// One tab of the sidebar's tab row: symbol and title, accent while active, the window chrome
+// behind the active tab, a hover or drop fill behind an inactive one. Takes only the dropped
+// text its drop handlers accept (none without handlers); the click is clicked().
+//
+// GUI thread only.
+class SidebarTabItem : public QAbstractButton {
+    Q_OBJECT
+
+public:
+    using Accepts = std::function<bool(const QString &)>;
+    using OnDrop = std::function<bool(const QStringList &)>;
+
+    explicit SidebarTabItem(app::SidebarDestination destination, QWidget *parent = nullptr);
+
+    // accepts decides whether a drag may land (and be highlighted); onDrop performs the drop.
+    void setDropHandlers(Accepts accepts, OnDrop onDrop);
+
+    app::SidebarDestination destination() const { return m_destination; }
+    bool isActive() const { return m_active; }
+    void setActive(bool active);
+    bool isDropTarget() const { return m_dropTarget; }
+    bool isHovering() const { return m_hovering; }
+
+    QSize sizeHint() const override { return QSize(60, 32); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dragLeaveEvent(QDragLeaveEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
+
+private:
+    app::SidebarDestination m_destination;
+    Accepts m_accepts;
+    OnDrop m_onDrop;
+    bool m_active = false;
+    bool m_hovering = false;
+    bool m_dropTarget = false;
+};
+
+// The button that collapses and opens the sidebar ("사이드바 접기·펴기"); its tooltip reads
+// "사이드바 펴기" while collapsed and "사이드바 접기" otherwise. The window binds the catalogue's
+// toggleSidebar keys to the same toggle.
+//
+// GUI thread only. The layout must outlive the button.
+class SidebarToggleButton : public design::QuorlinIconButton {
+    Q_OBJECT
+
+public:
+    static const QString accessibleLabel; // "사이드바 접기·펴기"
+    static const QString collapseText;    // "사이드바 접기"
+    static const QString expandText;      // "사이드바 펴기"
+
+    explicit SidebarToggleButton(SidebarLayout &layout, QWidget *parent = nullptr);
+
+private:
+    void refreshTooltip();
+
+    SidebarLayout &m_layout;
+};
+
+// The sidebar's labelled create button: the symbol tile, secondary tint, the label as tooltip
+// and accessible name; the action is clicked().
+design::QuorlinIconButton *makeSidebarCreateButton(const QString &label, const QString &symbol,
+                                                   QWidget *parent);
+
+} // namespace quorlin::ui::sidebar

@@ -1,0 +1,525 @@
+#include "ui/wiki/wikilistview.h"
+
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/quorlinbutton.h"
+#include "ui/design/quorlinemptystate.h"
+#include "ui/design/quorlinhairline.h"
+#include "ui/design/quorlinpageheader.h"
+#include "ui/design/quorlinsearchfield.h"
+#include "ui/design/quorlinsegmentedcontrol.h"
+#include "ui/design/quorlintoast.h"
+#include "ui/design/themedwidgets.h"
+#include "ui/wiki/lintsuggestioncard.h"
+#include "ui/wiki/newwikifolderdialog.h"
+#include "ui/wiki/wikiattentionbanner.h"
+#include "ui/wiki/wikibackbutton.h"
+#include "ui/wiki/wikifoldergroupview.h"
+#include "ui/wiki/wikifolderprompt.h"
+#include "ui/wiki/wikigraphpanel.h"
+#include "ui/wiki/wikigraphview.h"
+#include "ui/wiki/wikiliststates.h"
+#include "ui/wiki/wikirowscard.h"
+#include "ui/wiki/wikitoolsbutton.h"
+#include "wiki/wikilistsections.h"
+
+#include <QActionGroup>
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QShortcut>
+#include <QVBoxLayout>
+
+namespace quorlin::ui::wiki {
+
+using design::AppTheme;
+using quorlin::wiki::LintSuggestion;
+using quorlin::wiki::WikiLayout;
+using quorlin::wiki::WikiListBody;
+using quorlin::wiki::WikiListModel;
+using quorlin::wiki::WikiMenuAction;
+using quorlin::wiki::WikiMenuItem;
+using storage::Wiki;
+
+namespace {
+
+constexpr int columnWidth = 920;
+constexpr int bandWidth = 1120;
+
+// A padded column at most columnWidth wide at the leading side of a centred band at most
+// bandWidth.
+QWidget *inBand(QWidget *content, const QMargins &padding)
+{
+    auto *band = new QWidget;
+    auto *row = new QHBoxLayout(band);
+    row->setContentsMargins(0, 0, 0, 0);
+    auto *inner = new QWidget;
+    inner->setMaximumWidth(bandWidth);
+    auto *innerRow = new QHBoxLayout(inner);
+    innerRow->setContentsMargins(padding);
+    // The padding lies inside the column's width, as in the page header.
+    content->setMaximumWidth(columnWidth - padding.left() - padding.right());
+    innerRow->addWidget(content, 1);
+    innerRow->addStretch(0);
+    row->addStretch(0);
+    row->addWidget(inner, 1);
+    row->addStretch(0);
+    return band;
+}
+
+} // namespace
+
+WikiListView::WikiListView(WikiListModel *model, Callbacks callbacks,
+                           services::UsageRecorder recordUsage, QWidget *parent)
+    : QWidget(parent), m_model(model), m_callbacks(std::move(callbacks)), m_recordUsage(std::move(recordUsage))
+{
+    m_model->setParent(this);
+    m_column = new QVBoxLayout(this);
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+
+    m_headerSlot = new QWidget;
+    auto *headerSlot = new QVBoxLayout(m_headerSlot);
+    headerSlot->setContentsMargins(0, 0, 0, 0);
+    m_column->addWidget(m_headerSlot);
+
+    // The toolbar stays for the page's life, so typing keeps the field's focus.
+    auto *toolbar = new QWidget;
+    auto *toolbarColumn = new QVBoxLayout(toolbar);
+    toolbarColumn->setContentsMargins(0, 0, 0, 0);
+    toolbarColumn->setSpacing(10);
+    auto *searchRow = new QHBoxLayout;
+    searchRow->setSpacing(6);
+    m_search = new design::QuorlinSearchField(searchPlaceholder, 200);
+    searchRow->addWidget(m_search, 1);
+    m_tools = new WikiToolsButton;
+    auto *menu = new QMenu(m_tools);
+    connect(menu, &QMenu::aboutToShow, this, &WikiListView::fillToolsMenu);
+    m_tools->setMenu(menu);
+    searchRow->addWidget(m_tools);
+    toolbarColumn->addLayout(searchRow);
+    m_bannerSlot = new QVBoxLayout;
+    m_bannerSlot->setContentsMargins(0, 0, 0, 0);
+    toolbarColumn->addLayout(m_bannerSlot);
+    m_toolbar = inBand(toolbar, QMargins(30, 0, 30, 12));
+    m_column->addWidget(m_toolbar);
+    m_column->addWidget(new design::QuorlinHairline);
+
+    auto *bodyHolder = new QWidget;
+    m_bodySlot = new QVBoxLayout(bodyHolder);
+    m_bodySlot->setContentsMargins(0, 0, 0, 0);
+    m_column->addWidget(bodyHolder, 1);
+
+    connect(m_search, &design::QuorlinSearchField::textChanged, m_model, &WikiListModel::setFilterText);
+    auto *find = new QShortcut(QKeySequence::Find, this);
+    find->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(find, &QShortcut::activated, this, &WikiListView::focusSearch);
+    connect(m_model, &WikiListModel::changed, this, &WikiListView::rebuild);
+    connect(m_model, &WikiListModel::toastChanged, this, &WikiListView::rebuildToast);
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, [this](const QString &name) {
+        if (name == events::wikiUpdated || name == events::pendingDeletionsChanged)
+            m_model->reload();
+    });
+    design::followTheme(this);
+    rebuild();
+}
+
+void WikiListView::focusSearch()
+{
+    m_search->setFocused(true);
+}
+
+void WikiListView::applyPendingFolder()
+{
+    m_model->applyPendingFolder();
+}
+
+void WikiListView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous()) {
+        m_model->reload();
+        m_model->applyPendingFolder();
+    }
+}
+
+void WikiListView::retire(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}
+
+void WikiListView::rebuild()
+{
+    if (m_search->text() != m_model->filter().text)
+        m_search->setText(m_model->filter().text);
+    m_toolbar->setVisible(!m_model->wikis().isEmpty());
+    m_tools->setRelinking(m_model->isRelinking());
+    m_tools->setToolTip(m_model->toolsHelp());
+    rebuildHeader();
+    rebuildBanner();
+    rebuildBody();
+    rebuildToast();
+}
+
+void WikiListView::rebuildHeader()
+{
+    retire(m_header);
+    QWidget *eyebrow = nullptr;
+    if (m_model->filter().folder.kind() == quorlin::wiki::WikiFilter::FolderScope::Kind::named) {
+        auto *back = new WikiBackButton([this](const QStringList &ids) {
+            return m_model->handleWikiDrop(ids, std::nullopt);
+        });
+        connect(back, &QAbstractButton::clicked, m_model, &WikiListModel::showAllFolders);
+        eyebrow = back;
+    }
+    QList<QWidget *> actions;
+    if (m_model->wikis().size() >= 2) {
+        auto *layouts = new design::QuorlinSegmentedControl;
+        QList<design::QuorlinSegment> segments;
+        for (WikiLayout layout : quorlin::wiki::allWikiLayouts())
+            segments.append({QVariant(int(layout)), quorlin::wiki::label(layout)});
+        layouts->setSegments(segments);
+        layouts->setSelection(int(m_model->effectiveLayout()));
+        connect(layouts, &design::QuorlinSegmentedControl::selectionChosen, m_model,
+                [this](const QVariant &value) { m_model->setLayout(WikiLayout(value.toInt())); });
+        actions.append(layouts);
+    }
+    auto *create = new design::QuorlinButton(newWikiText, design::QuorlinButtonStyle::solid(12.5));
+    create->setToolTip(QStringLiteral("정리할 메모를 골라 새 위키를 만들어요"));
+    connect(create, &QAbstractButton::clicked, this, [this] {
+        if (m_callbacks.createWiki)
+            m_callbacks.createWiki();
+    });
+    actions.append(create);
+    m_header = new design::QuorlinPageHeader(m_model->headerTitle(), m_model->countLine(), columnWidth,
+                                             eyebrow, actions);
+    m_headerSlot->layout()->addWidget(m_header);
+}
+
+void WikiListView::rebuildBanner()
+{
+    retire(m_banner);
+    m_banner = nullptr;
+    const QSet<QString> attention = m_model->attentionIds();
+    if (attention.isEmpty() && !m_model->filter().attention)
+        return;
+    auto *banner = new WikiAttentionBanner(
+        attention.size(), quorlin::wiki::attentionBannerReasons(m_model->wikis(), m_model->suggestions()),
+        m_model->filter().attention);
+    connect(banner, &QAbstractButton::clicked, m_model, &WikiListModel::toggleAttention);
+    m_banner = banner;
+    m_bannerSlot->addWidget(m_banner);
+}
+
+void WikiListView::rebuildBody()
+{
+    // A rebuilt list keeps where it was scrolled to (a drag over a group rebuilds it).
+    const int scrolled = m_scroll && m_body == m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
+    // The map keeps its zoom, offset and selection across rebuilds: it is hidden, not replaced.
+    if (m_body && m_body != m_mapHolder)
+        retire(m_body);
+    if (m_mapHolder)
+        m_mapHolder->hide();
+    QWidget *next = nullptr;
+    if (m_model->isEmptyPage()) {
+        next = makeEmptyWikiPage([this] {
+            if (m_callbacks.createWiki)
+                m_callbacks.createWiki();
+        });
+    } else if (m_model->effectiveLayout() == WikiLayout::map) {
+        next = buildMap();
+    } else {
+        next = buildList();
+    }
+    if (m_bodySlot->indexOf(next) < 0)
+        m_bodySlot->addWidget(next);
+    m_body = next;
+    next->show();
+    m_scroll = qobject_cast<QScrollArea *>(next);
+    if (m_scroll && scrolled > 0) {
+        m_scroll->widget()->adjustSize();
+        m_bodySlot->activate();
+        m_scroll->verticalScrollBar()->setValue(scrolled);
+    }
+}
+
+QWidget *WikiListView::buildList()
+{
+    auto *column = new QWidget;
+    auto *items = new QVBoxLayout(column);
+    items->setContentsMargins(0, 0, 0, 0);
+    items->setSpacing(12);
+    const QList<Wiki> visible = m_model->visibleWikis();
+    const quorlin::wiki::WikiListSection section = quorlin::wiki::wikiListSection(
+        m_model->filter(), visible.size(), m_model->suggestions().size(), m_model->folders().size());
+    if (section.showsCards) {
+        for (const LintSuggestion &suggestion : m_model->suggestions()) {
+            LintSuggestionCard::Callbacks callbacks;
+            callbacks.merge = [this](const LintSuggestion &s) { askMerge(s); };
+            callbacks.deleteOrphan = [this](const LintSuggestion &s) {
+                // A page deleted elsewhere meanwhile asks nothing.
+                if (const std::optional<Wiki> wiki = m_model->orphanToDelete(s))
+                    askDelete(*wiki);
+            };
+            callbacks.dismiss = [this](const LintSuggestion &s) { m_model->dismissSuggestion(s); };
+            items->addWidget(new LintSuggestionCard(suggestion, std::move(callbacks)));
+        }
+    }
+    WikiRowsCard::Rows rows{m_model->relatedCounts(), m_model->attentionIds(), m_model->folders()};
+    const auto open = [this](const Wiki &wiki) {
+        if (m_callbacks.openWiki)
+            m_callbacks.openWiki(wiki);
+    };
+    switch (section.body) {
+    case WikiListBody::cardsOnly:
+        break;
+    case WikiListBody::filterEmpty:
+        items->addWidget(makeWikiFilterEmptyState([this] { m_model->clearFilter(); }));
+        break;
+    case WikiListBody::flat:
+        items->addWidget(new WikiRowsCard(
+            visible, section.rowsShowFolder, rows,
+            {open, [this](const WikiMenuItem &item, const Wiki &wiki) { runMenuItem(item, &wiki); }}));
+        break;
+    case WikiListBody::groups: {
+        auto *groups = new QVBoxLayout;
+        groups->setSpacing(16);
+        for (const quorlin::wiki::WikiFolderGroup &group : m_model->folderGroups()) {
+            WikiFolderGroupView::Callbacks callbacks;
+            callbacks.toggle = [this](const QString &key) { m_model->toggleCollapsed(key); };
+            callbacks.dropHover = [this](const QString &key, bool hovering) {
+                m_model->setDropHover(key, hovering);
+            };
+            callbacks.drop = [this](const QStringList &ids, const std::optional<QString> &folder) {
+                return m_model->handleWikiDrop(ids, folder);
+            };
+            callbacks.open = open;
+            callbacks.menu = [this](const WikiMenuItem &item, const Wiki *wiki) { runMenuItem(item, wiki); };
+            groups->addWidget(new WikiFolderGroupView(group, m_model->collapsed().contains(group.key),
+                                                      m_model->dropTarget() == group.key, rows,
+                                                      std::move(callbacks)));
+        }
+        items->addLayout(groups);
+        break;
+    }
+    }
+    items->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QWidget *band = inBand(column, QMargins(30, 16, 30, 16));
+    band->setAutoFillBackground(false);
+    scroll->setWidget(band);
+    // setWidget turns the content's own background on; the page's surface shows through.
+    band->setAutoFillBackground(false);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+QWidget *WikiListView::buildMap()
+{
+    const QList<Wiki> visible = m_model->visibleWikis();
+    const bool active = m_model->filter().isActive();
+    if (active && visible.isEmpty())
+        return makeWikiFilterEmptyState([this] { m_model->clearFilter(); });
+    const QList<storage::WikiWikiLink> links = m_model->visibleLinks();
+    if (links.isEmpty() && !active)
+        return makeWikiNoLinksState(m_model->isRelinking(), [this] { m_model->startRelink(); });
+    if (!m_graph) {
+        m_mapHolder = new QWidget;
+        auto *padding = new QVBoxLayout(m_mapHolder);
+        padding->setContentsMargins(20, 20, 20, 20);
+        m_graph = new WikiGraphView(
+            [this](const Wiki &wiki) { m_model->openFromMap(wiki.id); }, 56, m_recordUsage);
+        padding->addWidget(m_graph);
+    }
+    m_graph->setGraph(visible, links);
+    return m_mapHolder;
+}
+
+void WikiListView::rebuildToast()
+{
+    if (m_shownToast == m_model->toast())
+        return;
+    m_shownToast = m_model->toast();
+    retire(m_toast);
+    m_toast = nullptr;
+    if (!m_shownToast)
+        return;
+    m_toast = new design::QuorlinToast(m_shownToast->text, true,
+                                       m_shownToast->failure ? design::QuorlinToast::Kind::failure
+                                                             : design::QuorlinToast::Kind::success,
+                                       this);
+    m_toast->show();
+    m_toast->raise();
+    placeToast();
+}
+
+void WikiListView::placeToast()
+{
+    if (!m_toast)
+        return;
+    const int width = std::min(m_toast->sizeHint().width(), std::max(120, this->width() - 40));
+    const int height = m_toast->heightForWidth(width);
+    m_toast->setGeometry((this->width() - width) / 2, this->height() - 26 - height, width, height);
+}
+
+void WikiListView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeToast();
+}
+
+void WikiListView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::surface.current());
+}
+
+QList<QAction *> WikiListView::toolsActions()
+{
+    fillToolsMenu();
+    return m_tools->menu()->actions();
+}
+
+void WikiListView::fillToolsMenu()
+{
+    QMenu *menu = m_tools->menu();
+    menu->clear();
+    if (m_model->effectiveLayout() == WikiLayout::list) {
+        menu->addSection(QStringLiteral("정렬"));
+        auto *group = new QActionGroup(menu);
+        for (quorlin::wiki::WikiSort sort : quorlin::wiki::allWikiSorts()) {
+            QAction *action = menu->addAction(quorlin::wiki::label(sort));
+            action->setCheckable(true);
+            action->setChecked(sort == m_model->sort());
+            group->addAction(action);
+            connect(action, &QAction::triggered, m_model, [this, sort] { m_model->setSort(sort); });
+        }
+        menu->addSeparator();
+    }
+    connect(menu->addAction(QStringLiteral("새 폴더…")), &QAction::triggered, this, &WikiListView::beginNewFolder);
+    QAction *relink = menu->addAction(QStringLiteral("관계도 다시 그리기"));
+    relink->setEnabled(m_model->canRelink());
+    connect(relink, &QAction::triggered, m_model, &WikiListModel::startRelink);
+}
+
+void WikiListView::runMenuItem(const WikiMenuItem &item, const Wiki *wiki)
+{
+    using Prompt = WikiListModel::FolderPrompt;
+    switch (item.action) {
+    case WikiMenuAction::divider:
+    case WikiMenuAction::submenu:
+        break;
+    case WikiMenuAction::showOnlyFolder:
+        m_model->showOnlyFolder(item.folder);
+        break;
+    case WikiMenuAction::renameFolder:
+        askFolderName(Prompt{Prompt::Kind::rename, {}, item.folder}, item.folder);
+        break;
+    case WikiMenuAction::removeFolder:
+        m_model->removeFolder(item.folder);
+        break;
+    case WikiMenuAction::openInNewTab:
+        if (wiki)
+            m_model->openInNewTab(*wiki);
+        break;
+    case WikiMenuAction::moveOutOfFolder:
+        if (wiki)
+            m_model->moveWiki(*wiki, std::nullopt);
+        break;
+    case WikiMenuAction::moveToFolder:
+        if (wiki)
+            m_model->moveWiki(*wiki, item.folder);
+        break;
+    case WikiMenuAction::moveToNewFolder:
+        if (wiki)
+            askFolderName(Prompt{Prompt::Kind::create, *wiki, {}}, QString());
+        break;
+    case WikiMenuAction::deleteWiki:
+        if (wiki)
+            askDelete(*wiki);
+        break;
+    }
+}
+
+void WikiListView::askDelete(const Wiki &wiki)
+{
+    if (m_confirmation)
+        return;
+    auto *box = new QMessageBox(QMessageBox::Warning, WikiListModel::deleteTitle(wiki),
+                                WikiListModel::deleteTitle(wiki), QMessageBox::NoButton, this);
+    box->setInformativeText(WikiListModel::deleteMessage(wiki));
+    QPushButton *remove = box->addButton(QStringLiteral("삭제"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("취소"), QMessageBox::RejectRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::buttonClicked, this, [this, remove, wiki](QAbstractButton *button) {
+        if (button == remove)
+            m_model->confirmDelete(wiki);
+    });
+    m_confirmation = box;
+    box->open();
+}
+
+void WikiListView::askMerge(const LintSuggestion &suggestion)
+{
+    if (m_confirmation)
+        return;
+    if (!suggestion.secondaryWikiId)
+        return;
+    const QString title = m_model->mergeTitle(suggestion);
+    auto *box = new QMessageBox(QMessageBox::Question, title, title, QMessageBox::NoButton, this);
+    box->setInformativeText(m_model->mergeMessage(suggestion));
+    QPushButton *merge = box->addButton(QStringLiteral("합치기"), QMessageBox::DestructiveRole);
+    box->addButton(QStringLiteral("취소"), QMessageBox::RejectRole);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::WindowModal);
+    connect(box, &QMessageBox::buttonClicked, this, [this, merge, suggestion](QAbstractButton *button) {
+        if (button == merge)
+            m_model->merge(suggestion);
+    });
+    m_confirmation = box;
+    box->open();
+}
+
+void WikiListView::askFolderName(const WikiListModel::FolderPrompt &prompt, const QString &name)
+{
+    if (m_folderPrompt)
+        return;
+    auto *dialog = new WikiFolderPrompt(prompt.title(), name, [this, prompt](const QString &typed) {
+        return m_model->commitFolderPrompt(prompt, typed);
+    }, this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    dialog->setWindowModality(Qt::WindowModal);
+    m_folderPrompt = dialog;
+    dialog->open();
+}
+
+void WikiListView::beginNewFolder()
+{
+    if (m_newFolder)
+        return;
+    auto *sheet = new NewWikiFolderDialog(m_model->sortedWikis(), this);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->setWindowModality(Qt::WindowModal);
+    connect(sheet, &QDialog::accepted, this, [this, sheet] {
+        m_model->createFolderFromPicked(sheet->name(), sheet->pickedIds());
+    });
+    m_newFolder = sheet;
+    sheet->open();
+}
+
+} // namespace quorlin::ui::wiki

@@ -1,0 +1,120 @@
+#pragma once
+
+#include "services/usagestats.h"
+#include "ui/wiki/newwikifolderdialog.h"
+#include "ui/wiki/wikifolderprompt.h"
+#include "wiki/wikilistmodel.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+class QScrollArea;
+class QVBoxLayout;
+
+namespace quorlin::ui::design {
+class QuorlinSearchField;
+class QuorlinToast;
+} // namespace quorlin::ui::design
+
+namespace quorlin::ui::wiki {
+
+class WikiGraphView;
+class WikiToolsButton;
+
+// The wiki list page (the `wiki` route): the header (title, count line, the back button of a
+// folder, the "목록"/"관계도" switch with two pages or more, "새 위키"), the toolbar (search
+// field "위키 검색 (Ctrl+F)", the sort and tools menu, the attention banner), then the list
+// (lint cards, the flat card or the folder groups), the relationship map or an empty state, and
+// the page toast. It asks before deleting and merging, prompts for folder names, and hosts the
+// new-folder sheet. It reloads when shown and on "wikiUpdated" and "pendingDeletionsChanged".
+//
+// Threads: GUI thread only.
+class WikiListView : public QWidget {
+    Q_OBJECT
+
+public:
+    struct Callbacks {
+        std::function<void(const storage::Wiki &)> openWiki; // a row: the page in this tab
+        std::function<void()> createWiki;                     // "새 위키": pick memos
+    };
+
+    static inline const QString searchPlaceholder = QStringLiteral("위키 검색 (Ctrl+F)");
+    static inline const QString newWikiText = QStringLiteral("새 위키");
+
+    // Takes the model over (it becomes a child of the page).
+    WikiListView(quorlin::wiki::WikiListModel *model, Callbacks callbacks,
+                 services::UsageRecorder recordUsage = {}, QWidget *parent = nullptr);
+
+    quorlin::wiki::WikiListModel &model() const { return *m_model; }
+
+    // Moves the keyboard focus into the search field.
+    void focusSearch();
+    // The folder another screen asked the page to show, taken once.
+    void applyPendingFolder();
+
+    // The dialogs the page opens (window modal, not blocking); null while none is open.
+    void askDelete(const storage::Wiki &wiki);
+    void askMerge(const quorlin::wiki::LintSuggestion &suggestion);
+    void askFolderName(const quorlin::wiki::WikiListModel::FolderPrompt &prompt, const QString &name);
+    void beginNewFolder();
+    QDialog *confirmation() const { return m_confirmation; }
+    WikiFolderPrompt *folderPrompt() const { return m_folderPrompt; }
+    NewWikiFolderDialog *newFolderSheet() const { return m_newFolder; }
+
+    // What the tests and screenshots look at.
+    QWidget *header() const { return m_header; }
+    design::QuorlinSearchField *searchField() const { return m_search; }
+    WikiToolsButton *toolsButton() const { return m_tools; }
+    QWidget *banner() const { return m_banner; }   // null without one
+    QWidget *body() const { return m_body; }       // the list, the map or an empty state
+    WikiGraphView *graph() const { return m_graph; }
+    design::QuorlinToast *toast() const { return m_toast; } // null without one
+    // The tools menu's actions as built now (the menu fills itself when it opens).
+    QList<QAction *> toolsActions();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void rebuild();
+    void rebuildHeader();
+    void rebuildBanner();
+    void rebuildBody();
+    void rebuildToast();
+    QWidget *buildList();
+    QWidget *buildMap();
+    void fillToolsMenu();
+    void runMenuItem(const quorlin::wiki::WikiMenuItem &item, const storage::Wiki *wiki);
+    void placeToast();
+    // Replaces a built part later, so a drag or click still on its stack finishes first.
+    static void retire(QWidget *widget);
+
+    quorlin::wiki::WikiListModel *m_model;
+    Callbacks m_callbacks;
+    services::UsageRecorder m_recordUsage;
+    QVBoxLayout *m_column = nullptr;
+    QWidget *m_headerSlot = nullptr;
+    QWidget *m_header = nullptr;
+    QWidget *m_toolbar = nullptr;
+    design::QuorlinSearchField *m_search = nullptr;
+    WikiToolsButton *m_tools = nullptr;
+    QVBoxLayout *m_bannerSlot = nullptr;
+    QWidget *m_banner = nullptr;
+    QVBoxLayout *m_bodySlot = nullptr;
+    QWidget *m_body = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_mapHolder = nullptr;
+    WikiGraphView *m_graph = nullptr;
+    design::QuorlinToast *m_toast = nullptr;
+    std::optional<quorlin::wiki::WikiListModel::Toast> m_shownToast;
+    QPointer<QDialog> m_confirmation;
+    QPointer<WikiFolderPrompt> m_folderPrompt;
+    QPointer<NewWikiFolderDialog> m_newFolder;
+};
+
+} // namespace quorlin::ui::wiki

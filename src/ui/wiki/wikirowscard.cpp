@@ -1,0 +1,98 @@
+#include "ui/wiki/wikirowscard.h"
+
+#include "ui/design/apptheme.h"
+#include "ui/design/themedwidgets.h"
+#include "ui/wiki/wikimenus.h"
+#include "ui/wiki/wikirowview.h"
+
+#include <QContextMenuEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPointer>
+#include <QVBoxLayout>
+
+#include <optional>
+
+namespace quorlin::ui::wiki {
+
+using design::AppTheme;
+using quorlin::wiki::WikiMenuItem;
+
+namespace {
+
+// The separator above every row but the first, indented past the icon tile.
+class RowSeparator : public QWidget {
+public:
+    RowSeparator() { setFixedHeight(1); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(QRect(60, 0, std::max(0, width() - 60), 1), AppTheme::hairline.current());
+    }
+};
+
+} // namespace
+
+WikiRowsCard::WikiRowsCard(const QList<storage::Wiki> &wikis, bool showsFolder, Rows rows,
+                           Callbacks callbacks, QWidget *parent)
+    : QWidget(parent), m_wikis(wikis), m_inputs(std::move(rows)), m_callbacks(std::move(callbacks))
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    for (const storage::Wiki &wiki : m_wikis) {
+        if (!m_rows.isEmpty())
+            column->addWidget(new RowSeparator);
+        auto *row = new WikiRowView(wiki, m_inputs.relatedCounts.value(wiki.id, 0), showsFolder,
+                                    m_inputs.attentionIds.contains(wiki.id));
+        row->setCursor(Qt::PointingHandCursor);
+        row->installEventFilter(this);
+        column->addWidget(row);
+        m_rows.append(row);
+    }
+    design::followTheme(this);
+}
+
+bool WikiRowsCard::eventFilter(QObject *watched, QEvent *event)
+{
+    const qsizetype index = m_rows.indexOf(qobject_cast<WikiRowView *>(watched));
+    if (index < 0)
+        return QWidget::eventFilter(watched, event);
+    const storage::Wiki wiki = m_wikis.at(index);
+    if (event->type() == QEvent::MouseButtonRelease
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton
+        && m_rows.at(index)->rect().contains(static_cast<QMouseEvent *>(event)->position().toPoint())) {
+        if (m_callbacks.open)
+            m_callbacks.open(wiki);
+        return true;
+    }
+    if (event->type() == QEvent::ContextMenu) {
+        QMenu menu(this);
+        // The chosen item runs after the menu closes: it may rebuild the page and this card.
+        std::optional<WikiMenuItem> chosen;
+        populateWikiMenu(&menu, quorlin::wiki::rowMenuItems(wiki, m_inputs.folders),
+                         [&chosen](const WikiMenuItem &item) { chosen = item; });
+        QPointer<WikiRowsCard> self(this);
+        menu.exec(static_cast<QContextMenuEvent *>(event)->globalPos());
+        if (self && chosen && m_callbacks.menu)
+            m_callbacks.menu(*chosen, wiki);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void WikiRowsCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(AppTheme::hairline.current(), 1));
+    painter.setBrush(AppTheme::surface.current());
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 12, 12);
+}
+
+} // namespace quorlin::ui::wiki

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "capture/fileimporter.h"
+#include "ui/design/quorlintoast.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+namespace quorlin::ui::window {
+
+// The texts of the window's import and notice toasts, worked out from counts only. Pure
+// functions; any thread.
+namespace importmessages {
+
+// Files one drop or one choice of the import panel imports at most.
+inline constexpr int importLimit = 500;
+// Between the parts of a combined message.
+inline const QString separator = QStringLiteral(" · ");
+
+struct Toast {
+    QString message;
+    design::QuorlinToast::Kind kind = design::QuorlinToast::Kind::failure;
+
+    friend bool operator==(const Toast &, const Toast &) = default;
+};
+
+// What the scan left out and why, in this order: spreadsheets, then "ppt"/"pps" files.
+QStringList notes(const capture::ImportableScan &scan);
+// " · " + the notes joined by " · "; empty without a note.
+QString noteSuffix(const capture::ImportableScan &scan);
+// The failure toast of a scan that found nothing to import: the notes, else the one given
+// path's name + " 에는 가져올 수 있는 파일이 없어요", else "가져올 수 있는 파일이 없어요". None
+// when the scan found files.
+std::optional<Toast> nothingToImport(const capture::ImportableScan &scan, const QStringList &given);
+// The toast at the end of an import of scan.files, of which imported succeeded.
+Toast summary(const capture::ImportableScan &scan, int imported);
+
+// "dropRejected": none without names.
+std::optional<Toast> dropRejection(const QStringList &names);
+// The processed toast for count memos, the last of which carried title.
+QString processed(int count, const std::optional<QString> &title);
+// "위키 ‘title’ 정리 완료".
+QString wikiUpdated(const QString &title);
+
+} // namespace importmessages
+} // namespace quorlin::ui::window

@@ -1,0 +1,55 @@
+#include "ui/window/wikilistscreen.h"
+
+#include "app/appstate.h"
+#include "app/rowactions.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "ui/window/screenfactory.h"
+#include "ui/wiki/wikilistview.h"
+#include "wiki/wikiresynthesizer.h"
+
+#include <QLabel>
+#include <QThreadPool>
+
+namespace quorlin::ui::window {
+
+QWidget *makeWikiListScreen(const ScreenContext &context)
+{
+    app::AppState *state = context.appState;
+    if (!state)
+        return new QLabel(QStringLiteral("전체 위키"));
+    quorlin::wiki::WikiListModel::Services services;
+    services.hiddenWikiIds = [state] { return state->undoableDeletion().hiddenWikiIds(); };
+    services.post = [](const QString &name) { platform::EventBus::instance().post(name); };
+    services.deleteWithUndo = [state](const storage::Wiki &wiki) { app::deleteWikiWithUndo(wiki, *state); };
+    services.openWiki = [state](const QString &id) {
+        state->setPendingWikiId(id);
+        platform::EventBus::instance().post(events::openWiki);
+    };
+    services.openInNewTab = [](const storage::Wiki &wiki) {
+        platform::EventBus::instance().post(events::openInNewTab, {},
+                                            QVariant::fromValue(workspace::AppRoute::wikiDetail(wiki)));
+    };
+    // The re-synthesizer of the moment: none while start-up has not made one.
+    services.resynthesize = [state](const QString &id, const QStringList &memos) {
+        QMetaObject::invokeMethod(state, [state, id, memos] {
+            if (std::shared_ptr<quorlin::wiki::WikiResynthesizer> resynthesizer = state->wikiResynthesizer())
+                QThreadPool::globalInstance()->start([resynthesizer, id, memos] {
+                    resynthesizer->resynthesize(id, memos, false);
+                });
+        }, Qt::QueuedConnection);
+    };
+    services.takePendingFolder = [state] {
+        const std::optional<QString> folder = state->pendingWikiFolder();
+        if (folder)
+            state->setPendingWikiFolder(std::nullopt);
+        return folder;
+    };
+    auto *model = new quorlin::wiki::WikiListModel(state->wikiRepository(), std::move(services));
+    wiki::WikiListView::Callbacks callbacks{context.handlers.openWiki, context.handlers.createWiki};
+    auto *page = new wiki::WikiListView(model, std::move(callbacks), state->usageRecorder());
+    QObject::connect(state, &app::AppState::pendingWikiFolderChanged, page, &wiki::WikiListView::applyPendingFolder);
+    return page;
+}
+
+} // namespace quorlin::ui::window

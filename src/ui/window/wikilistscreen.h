@@ -1,0 +1,17 @@
+#pragma once
+
+class QWidget;
+
+namespace quorlin::ui::window {
+
+struct ScreenContext;
+
+// The wiki list page of the `wiki` route over the application's wiki repository: rows open in
+// the tab (handlers.openWiki), "새 위키" starts picking memos (handlers.createWiki), the map opens
+// through the pending wiki id and "openWiki", "새 탭에서 열기" posts "openInNewTab", deletions go
+// through the undoable deletion, merges re-synthesize the kept page, and the sidebar's pending
+// folder is followed. Without an application state the page has no data to show and is empty.
+// GUI thread only.
+QWidget *makeWikiListScreen(const ScreenContext &context);
+
+} // namespace quorlin::ui::window

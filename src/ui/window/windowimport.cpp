@@ -1,0 +1,279 @@
+#include "ui/window/windowimport.h"
+
+#include "app/appstate.h"
+#include "capture/droppedfile.h"
+#include "capture/notedrag.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/log.h"
+#include "platform/threading.h"
+#include "ui/window/importmessages.h"
+#include "ui/window/mainwindow.h"
+#include "ui/window/windowrelays.h"
+
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMimeData>
+#include <QPushButton>
+#include <QtConcurrent>
+
+namespace quorlin::ui::window {
+
+const QString WindowImport::panelTitle = QStringLiteral("가져오기");
+const QString WindowImport::panelMessage =
+    QStringLiteral("메모로 저장할 파일이나 폴더를 고르세요. 폴더는 안의 글·PDF·이미지를 모두 가져와요.");
+
+namespace {
+
+using importmessages::Toast;
+
+// The file dialog of the import panel. A file dialog takes either files or one folder; this one
+// lists both and returns whatever is selected (or typed), folders included, when its button is
+// pressed. A double click on a folder still opens it.
+class ImportPanel : public QFileDialog {
+public:
+    explicit ImportPanel(QWidget *parent) : QFileDialog(parent, WindowImport::panelTitle)
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setFileMode(QFileDialog::ExistingFiles);
+        setLabelText(QFileDialog::Accept, WindowImport::panelTitle);
+        // Not the program's working folder, which means nothing to the user.
+        setDirectory(QDir::homePath());
+        setAttribute(Qt::WA_DeleteOnClose);
+        if (auto *grid = qobject_cast<QGridLayout *>(layout())) {
+            auto *message = new QLabel(WindowImport::panelMessage, this);
+            message->setObjectName(QStringLiteral("importPanelMessage"));
+            message->setWordWrap(true);
+            grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
+        }
+        // The dialog names its button "Open" whenever a folder is selected; the button imports
+        // the folder here, so it keeps its own name. Connected after the dialog's own updates.
+        auto *buttons = findChild<QDialogButtonBox *>();
+        QPushButton *accept = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        if (!accept)
+            return;
+        const auto keepName = [accept] { accept->setText(WindowImport::panelTitle); };
+        if (auto *list = findChild<QListView *>(QStringLiteral("listView")))
+            connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, accept, keepName);
+        if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            connect(name, &QLineEdit::textChanged, accept, keepName);
+        connect(this, &QFileDialog::directoryEntered, accept, keepName);
+    }
+
+    QStringList chosen() const { return m_chosen; }
+
+protected:
+    void accept() override
+    {
+        QStringList paths;
+        for (const QString &path : selectedFiles())
+            if (QFileInfo::exists(path))
+                paths.append(path);
+        if (paths.isEmpty())
+            return;
+        m_chosen = paths;
+        QDialog::accept();
+    }
+
+private:
+    QStringList m_chosen;
+};
+
+// A list of strings, however it was posted; empty for anything else.
+QStringList stringList(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::QStringList)
+        return value.toStringList();
+    if (value.typeId() != QMetaType::QVariantList)
+        return {};
+    QStringList strings;
+    for (const QVariant &item : value.toList()) {
+        if (item.typeId() != QMetaType::QString)
+            return {};
+        strings.append(item.toString());
+    }
+    return strings;
+}
+
+struct ImportOutcome {
+    int imported = 0;
+};
+
+} // namespace
+
+WindowImport::WindowImport(MainWindow *window, platform::DelayedCalls &calls)
+    : QObject(window), m_window(window), m_calls(calls)
+{
+    Q_ASSERT(isGuiThread());
+    window->setAcceptDrops(true);
+    window->installEventFilter(this);
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
+            [this](const QString &name, const QVariantMap &userInfo) { posted(name, userInfo); });
+}
+
+bool WindowImport::isCovered() const
+{
+    return m_window->state().settingsPage.has_value();
+}
+
+bool WindowImport::acceptsDrag(const QMimeData &mime) const
+{
+    return !isCovered() && !capture::NoteDrag::isOwnDragInFlight() && capture::DroppedFile::canStage(mime);
+}
+
+bool WindowImport::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        const bool taken = drag->mimeData() && acceptsDrag(*drag->mimeData());
+        if (taken)
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        if (m_window->state().isDragOver != taken)
+            m_window->setDragOver(taken);
+        return true;
+    }
+    case QEvent::DragLeave:
+        if (m_window->state().isDragOver)
+            m_window->setDragOver(false);
+        return true;
+    case QEvent::Drop: {
+        auto *dropped = static_cast<QDropEvent *>(event);
+        m_window->setDragOver(false);
+        if (dropped->mimeData() && drop(*dropped->mimeData()))
+            dropped->acceptProposedAction();
+        else
+            dropped->ignore();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool WindowImport::drop(const QMimeData &mime)
+{
+    // Refused, not swallowed, under the settings page: the source keeps its data.
+    if (!acceptsDrag(mime))
+        return false;
+    const capture::DroppedFile::Items items = capture::DroppedFile::itemsOf(mime);
+    const QString folder = capture::DroppedFile::stagingFolder();
+    QtConcurrent::run([items, folder] { return capture::DroppedFile::stage(items, folder); })
+        .then(this, [this](const QList<capture::DroppedFile> &staged) {
+            QStringList paths;
+            for (const capture::DroppedFile &file : staged)
+                paths.append(file.path());
+            if (!paths.isEmpty())
+                importPaths(paths);
+        });
+    return true;
+}
+
+void WindowImport::showImportPanel()
+{
+    if (isCovered() || m_panel)
+        return;
+    auto *panel = new ImportPanel(m_window);
+    m_panel = panel;
+    connect(panel, &QDialog::accepted, this, [this, panel] { importPaths(panel->chosen()); });
+    panel->open();
+}
+
+void WindowImport::importPaths(const QStringList &paths)
+{
+    if (isCovered() || paths.isEmpty())
+        return;
+    ++m_running;
+    // Walking a chosen folder reads the disk: on a worker too.
+    QtConcurrent::run([paths] {
+        return capture::FileImporter::collectImportable(paths, importmessages::importLimit);
+    }).then(this, [this, paths](const capture::ImportableScan &scan) {
+        if (const auto nothing = importmessages::nothingToImport(scan, paths)) {
+            --m_running;
+            m_window->showStatusToast(nothing->message, nothing->kind);
+            Q_EMIT importFinished();
+            return;
+        }
+        runImport(scan);
+    });
+}
+
+void WindowImport::runImport(const capture::ImportableScan &scan)
+{
+    const app::AppState &state = *m_window->state().appState;
+    // Copies: the worker keeps what it needs while the window may go.
+    QtConcurrent::run([files = scan.files, repository = state.sourceRepository(),
+                       queue = state.processingQueue(), recordUsage = state.usageRecorder()] {
+        ImportOutcome outcome;
+        // One after another: the importer writes through the one database queue anyway, and
+        // the memos keep the order of the drop.
+        for (const QString &file : files) {
+            const auto imported = capture::FileImporter::importFile(
+                file, repository, capture::wakeQueueOf(queue.get()), recordUsage);
+            if (imported.ok())
+                ++outcome.imported;
+            else
+                logWarning(QStringLiteral("Import failed for ") + QFileInfo(file).fileName()
+                           + QStringLiteral(": ") + imported.error().logText());
+        }
+        return outcome;
+    }).then(this, [this, scan](const ImportOutcome &outcome) {
+        --m_running;
+        const Toast toast = importmessages::summary(scan, outcome.imported);
+        m_window->showStatusToast(toast.message, toast.kind);
+        Q_EMIT importFinished();
+    });
+}
+
+void WindowImport::posted(const QString &name, const QVariantMap &userInfo)
+{
+    const bool notice = name == events::requestImport || name == events::dropRejected
+                        || name == events::sourceProcessed || name == events::wikiUpdated;
+    if (!notice || !m_window->relays() || !m_window->relays()->isReceiving())
+        return;
+    if (name == events::requestImport) {
+        showImportPanel();
+    } else if (name == events::dropRejected) {
+        if (const auto toast = importmessages::dropRejection(stringList(userInfo.value(events::keys::names))))
+            m_window->showStatusToast(toast->message, toast->kind);
+    } else if (name == events::sourceProcessed) {
+        noteProcessed(userInfo);
+    } else if (const QVariant title = userInfo.value(events::keys::title);
+               title.typeId() == QMetaType::QString) {
+        m_window->showStatusToast(importmessages::wikiUpdated(title.toString()),
+                                  design::QuorlinToast::Kind::success);
+    }
+}
+
+void WindowImport::noteProcessed(const QVariantMap &userInfo)
+{
+    ++m_processedCount;
+    const QVariant title = userInfo.value(events::keys::title);
+    m_processedTitle = title.typeId() == QMetaType::QString ? std::optional(title.toString())
+                                                            : std::nullopt;
+    // Each further memo within the delay restarts it: a burst gives one toast. Only this timer
+    // is restarted; the status toast's own hide timer is left alone.
+    if (m_processedToast)
+        m_processedToast->cancel();
+    m_processedToast = m_calls.callLater(processedDelay, this, [this] {
+        const QString message = importmessages::processed(m_processedCount, m_processedTitle);
+        m_processedCount = 0;
+        m_processedTitle.reset();
+        m_window->showStatusToast(message, design::QuorlinToast::Kind::success);
+    });
+}
+
+} // namespace quorlin::ui::window

@@ -1,0 +1,471 @@
+#include "wiki/wikilistmodel.h"
+
+#include "platform/delayedcalls.h"
+#include "platform/eventnames.h"
+#include "platform/log.h"
+#include "platform/threading.h"
+#include "services/runinbackground.h"
+#include "storage/databasequeue.h"
+#include "storage/sqlconnection.h"
+#include "storage/wikifolders.h"
+#include "storage/wikimerge.h"
+#include "wiki/lintdismissal.h"
+#include "wiki/relinkmessage.h"
+#include "wiki/wikifoldername.h"
+#include "wiki/wikilistsections.h"
+#include "wiki/wikisimilarity.h"
+
+#include <QDateTime>
+#include <QThreadPool>
+
+#include <algorithm>
+#include <chrono>
+
+namespace quorlin::wiki {
+
+using storage::SqlConnection;
+using storage::Wiki;
+
+QString WikiListModel::FolderPrompt::title() const
+{
+    return kind == Kind::create ? QStringLiteral("새 폴더") : QStringLiteral("폴더 이름 바꾸기");
+}
+
+WikiListModel::WikiListModel(storage::WikiRepository repository, Services services, QObject *parent)
+    : QObject(parent), m_repository(std::move(repository)), m_services(std::move(services)),
+      m_layout(storedWikiLayout()), m_sort(storedWikiSort())
+{
+    Q_ASSERT(isGuiThread());
+}
+
+WikiListModel::~WikiListModel() = default;
+
+void WikiListModel::post(const QString &name) const
+{
+    if (m_services.post)
+        m_services.post(name);
+}
+
+void WikiListModel::reload()
+{
+    Q_ASSERT(isGuiThread());
+    const QSet<QString> hidden = m_services.hiddenWikiIds ? m_services.hiddenWikiIds() : QSet<QString>();
+    auto read = m_repository.dbQueue().read([](SqlConnection &db) { return storage::WikiRepository::fetchAll(db); });
+    if (!read) {
+        logWarning(QStringLiteral("Failed to load wikis: ") + read.error().description());
+        return;
+    }
+    QList<Wiki> pages;
+    for (Wiki &wiki : read.value()) {
+        if (!hidden.contains(wiki.id))
+            pages.append(std::move(wiki));
+    }
+    m_wikis = std::move(pages);
+
+    QHash<QString, int> related;
+    for (const Wiki &wiki : std::as_const(m_wikis)) {
+        auto links = m_repository.dbQueue().read(
+            [&](SqlConnection &db) { return storage::WikiRepository::links(db, wiki.id); });
+        related.insert(wiki.id, links ? int(links->size()) : 0);
+    }
+    m_relatedCounts = std::move(related);
+    m_links = m_repository.linkedWikiIds().valueOr({});
+    auto folders = m_repository.dbQueue().read(
+        [](SqlConnection &db) { return storage::WikiFolders::distinctFolders(db); });
+    m_folders = folders ? folders.value() : QStringList();
+    std::sort(m_folders.begin(), m_folders.end());
+    if (m_filter.folder.kind() == WikiFilter::FolderScope::Kind::named
+        && !m_folders.contains(m_filter.folder.name()))
+        m_filter.folder = WikiFilter::FolderScope::all();
+    m_suggestions = visibleLintSuggestions(computeLintSuggestions(m_repository),
+                                           QDateTime::currentDateTimeUtc());
+    Q_EMIT changed();
+}
+
+void WikiListModel::applyPendingFolder()
+{
+    const std::optional<QString> folder =
+        m_services.takePendingFolder ? m_services.takePendingFolder() : std::nullopt;
+    if (!folder)
+        return;
+    m_filter.folder = WikiFilter::FolderScope::named(*folder);
+    if (m_layout == WikiLayout::map)
+        setLayout(WikiLayout::list);
+    Q_EMIT changed();
+}
+
+WikiLayout WikiListModel::effectiveLayout() const
+{
+    return m_layout == WikiLayout::map && m_wikis.size() >= 2 ? WikiLayout::map : WikiLayout::list;
+}
+
+QList<Wiki> WikiListModel::sortedWikis() const
+{
+    return wiki::sortedWikis(m_wikis, m_sort);
+}
+
+QSet<QString> WikiListModel::attentionIds() const
+{
+    return wikiAttentionIds(m_wikis, m_suggestions);
+}
+
+QList<Wiki> WikiListModel::visibleWikis() const
+{
+    const QSet<QString> attention = attentionIds();
+    QList<Wiki> visible;
+    for (const Wiki &wiki : sortedWikis()) {
+        if (m_filter.matches(wiki, attention))
+            visible.append(wiki);
+    }
+    return visible;
+}
+
+QList<storage::WikiWikiLink> WikiListModel::visibleLinks() const
+{
+    if (!m_filter.isActive())
+        return m_links;
+    QSet<QString> ids;
+    for (const Wiki &wiki : visibleWikis())
+        ids.insert(wiki.id);
+    QList<storage::WikiWikiLink> links;
+    for (const storage::WikiWikiLink &link : m_links) {
+        if (ids.contains(link.fromWikiId) && ids.contains(link.toWikiId))
+            links.append(link);
+    }
+    return links;
+}
+
+QList<WikiFolderGroup> WikiListModel::folderGroups() const
+{
+    return wikiFolderGroups(m_folders, sortedWikis(), m_dropTarget.has_value());
+}
+
+QString WikiListModel::countLine() const
+{
+    const QString total = QString::number(m_wikis.size());
+    if (m_filter.isActive())
+        return total + QStringLiteral("개 중 ") + QString::number(visibleWikis().size()) + QStringLiteral("개");
+    qint64 members = 0;
+    for (const Wiki &wiki : m_wikis)
+        members += wiki.memberCount;
+    return total + QStringLiteral("개 · 메모 ") + QString::number(members) + QStringLiteral("개로 정리됨");
+}
+
+QString WikiListModel::headerTitle() const
+{
+    if (m_filter.folder.kind() == WikiFilter::FolderScope::Kind::named)
+        return m_filter.folder.name();
+    return QStringLiteral("전체 위키");
+}
+
+QString WikiListModel::toolsHelp() const
+{
+    if (m_isRelinking)
+        return QStringLiteral("관계도를 다시 그리는 중이에요");
+    return QStringLiteral("정렬: ") + label(m_sort) + QStringLiteral(" · 새 폴더 · 관계도 다시 그리기");
+}
+
+bool WikiListModel::isEmptyPage() const
+{
+    return showsEmptyWikiPage(m_wikis.size(), m_suggestions.size());
+}
+
+std::optional<QString> WikiListModel::title(const QString &wikiId) const
+{
+    for (const Wiki &wiki : m_wikis) {
+        if (wiki.id == wikiId)
+            return wiki.title;
+    }
+    return std::nullopt;
+}
+
+void WikiListModel::setFilterText(const QString &text)
+{
+    if (m_filter.text == text)
+        return;
+    m_filter.text = text;
+    Q_EMIT changed();
+}
+
+void WikiListModel::toggleAttention()
+{
+    m_filter.attention = !m_filter.attention;
+    Q_EMIT changed();
+}
+
+void WikiListModel::clearFilter()
+{
+    m_filter = WikiFilter();
+    Q_EMIT changed();
+}
+
+void WikiListModel::showOnlyFolder(const QString &folder)
+{
+    m_filter.folder = WikiFilter::FolderScope::named(folder);
+    Q_EMIT changed();
+}
+
+void WikiListModel::showAllFolders()
+{
+    m_filter.folder = WikiFilter::FolderScope::all();
+    Q_EMIT changed();
+}
+
+void WikiListModel::setLayout(WikiLayout layout)
+{
+    storeWikiLayout(layout);
+    if (m_layout == layout)
+        return;
+    m_layout = layout;
+    Q_EMIT changed();
+}
+
+void WikiListModel::setSort(WikiSort sort)
+{
+    storeWikiSort(sort);
+    if (m_sort == sort)
+        return;
+    m_sort = sort;
+    Q_EMIT changed();
+}
+
+void WikiListModel::toggleCollapsed(const QString &key)
+{
+    if (!m_collapsed.remove(key))
+        m_collapsed.insert(key);
+    Q_EMIT changed();
+}
+
+void WikiListModel::setDropHover(const QString &key, bool hovering)
+{
+    if (hovering) {
+        if (m_dropTarget == key)
+            return;
+        m_dropTarget = key;
+    } else {
+        if (m_dropTarget != key)
+            return;
+        m_dropTarget.reset();
+    }
+    Q_EMIT changed();
+}
+
+void WikiListModel::afterFolderWrite(const QString &logPrefix, const std::optional<QString> &failure)
+{
+    if (failure)
+        logWarning(logPrefix + *failure);
+    reload();
+    post(events::wikiUpdated);
+    if (failure)
+        showToast(*failure, true);
+}
+
+void WikiListModel::moveWiki(const Wiki &wiki, const std::optional<QString> &folder)
+{
+    Wiki page = wiki;
+    auto moved = storage::WikiFolders(m_repository).setFolder(folder, page);
+    afterFolderWrite(QStringLiteral("Wiki move failed: "),
+                     moved ? std::nullopt : std::optional(moved.error().description()));
+}
+
+void WikiListModel::removeFolder(const QString &folder)
+{
+    auto removed = storage::WikiFolders(m_repository).removeFolder(folder);
+    afterFolderWrite(QStringLiteral("Folder removal failed: "),
+                     removed ? std::nullopt : std::optional(removed.error().description()));
+}
+
+bool WikiListModel::handleWikiDrop(const QStringList &wikiIds, const std::optional<QString> &folder)
+{
+    const QList<Wiki> moving = wikisToMove(wikiIds, m_wikis, folder);
+    if (moving.isEmpty())
+        return false;
+    // One reload and one event for the whole drop; the first failure is shown.
+    std::optional<QString> failure;
+    for (Wiki page : moving) {
+        auto moved = storage::WikiFolders(m_repository).setFolder(folder, page);
+        if (!moved && !failure)
+            failure = moved.error().description();
+    }
+    afterFolderWrite(QStringLiteral("Wiki move failed: "), failure);
+    return true;
+}
+
+bool WikiListModel::commitFolderPrompt(const FolderPrompt &prompt, const QString &typedName)
+{
+    if (const auto problem = wikiFolderNameProblem(typedName)) {
+        if (*problem != WikiFolderNameProblem::empty)
+            showToast(wikiFolderNameMessage(*problem), true);
+        return false;
+    }
+    const QString name = trimmedWikiFolderName(typedName);
+    Result<void, storage::StorageError> outcome;
+    if (prompt.kind == FolderPrompt::Kind::rename) {
+        outcome = storage::WikiFolders(m_repository).renameFolder(prompt.folder, name);
+        if (outcome && m_filter.folder == WikiFilter::FolderScope::named(prompt.folder))
+            m_filter.folder = WikiFilter::FolderScope::named(name);
+    } else {
+        Wiki page = prompt.wiki;
+        outcome = storage::WikiFolders(m_repository).setFolder(name, page);
+    }
+    afterFolderWrite(QStringLiteral("Folder change failed: "),
+                     outcome ? std::nullopt : std::optional(outcome.error().description()));
+    return outcome.ok();
+}
+
+bool WikiListModel::createFolderFromPicked(const QString &typedName, const QSet<QString> &picked)
+{
+    if (!canCreateWikiFolder(typedName, picked.size()))
+        return false;
+    const QString name = trimmedWikiFolderName(typedName);
+    std::optional<QString> failure;
+    for (Wiki page : pickedWikis(m_wikis, picked)) {
+        auto moved = storage::WikiFolders(m_repository).setFolder(name, page);
+        if (!moved) {
+            failure = moved.error().description();
+            break;
+        }
+    }
+    if (!failure)
+        m_filter.folder = WikiFilter::FolderScope::named(name);
+    afterFolderWrite(QStringLiteral("Folder creation failed: "), failure);
+    return true;
+}
+
+QString WikiListModel::deleteTitle(const Wiki &wiki)
+{
+    return QStringLiteral("‘") + wiki.title + QStringLiteral("’ 위키를 삭제할까요?");
+}
+
+QString WikiListModel::deleteMessage(const Wiki &wiki)
+{
+    QString message = QStringLiteral("잠깐 동안 되돌릴 수 있어요. ");
+    if (wiki.memberCount >= 1)
+        message += QStringLiteral("정리에 쓰인 메모 ") + QString::number(wiki.memberCount)
+                   + QStringLiteral("개는 그대로 남아요. ");
+    return message + QStringLiteral("그 뒤로는 위키 문서와 편집 이력이 지워져요.");
+}
+
+void WikiListModel::confirmDelete(const Wiki &wiki)
+{
+    if (m_services.deleteWithUndo)
+        m_services.deleteWithUndo(wiki);
+}
+
+QString WikiListModel::mergeTitle(const LintSuggestion &suggestion) const
+{
+    const QString fallback = QStringLiteral("위키");
+    const QString secondary =
+        suggestion.secondaryWikiId ? title(*suggestion.secondaryWikiId).value_or(fallback) : fallback;
+    const QString primary = title(suggestion.primaryWikiId).value_or(fallback);
+    return QStringLiteral("‘") + secondary + QStringLiteral("’를 ‘") + primary + QStringLiteral("’에 합칠까요?");
+}
+
+QString WikiListModel::mergeMessage(const LintSuggestion &suggestion) const
+{
+    const QString fallback = QStringLiteral("위키");
+    const QString secondary =
+        suggestion.secondaryWikiId ? title(*suggestion.secondaryWikiId).value_or(fallback) : fallback;
+    return QStringLiteral("‘") + secondary + QStringLiteral("’의 메모를 옮긴 뒤 그 위키는 삭제해요. ")
+           + QStringLiteral("그 페이지에만 있던 글(직접 고친 내용 포함)은 되돌릴 수 없어요. 메모는 삭제하지 않아요.");
+}
+
+void WikiListModel::merge(const LintSuggestion &suggestion)
+{
+    if (!suggestion.secondaryWikiId || m_isMerging)
+        return;
+    m_isMerging = true;
+    const QString primary = suggestion.primaryWikiId;
+    const QString secondary = *suggestion.secondaryWikiId;
+    services::runInBackground(
+        *QThreadPool::globalInstance(), this,
+        [repository = m_repository, post = m_services.post, resynthesize = m_services.resynthesize,
+         primary, secondary]() {
+            auto merged = storage::WikiMerge(repository).merge(secondary, primary);
+            if (merged) {
+                // The data changed whether or not the page is still open.
+                // Nobody waits for the re-synthesis, which asks the model and may take long.
+                if (resynthesize)
+                    QThreadPool::globalInstance()->start(
+                        [resynthesize, primary, added = merged.value()] { resynthesize(primary, added); });
+                if (post)
+                    post(events::wikiUpdated);
+            }
+            return merged;
+        },
+        [this](Result<QStringList, storage::DatabaseError> merged) {
+            m_isMerging = false;
+            if (!merged) {
+                logWarning(QStringLiteral("Wiki merge failed: ") + merged.error().description());
+                showToast(mergeFailureText, true);
+                Q_EMIT changed();
+                return;
+            }
+            reload();
+        });
+}
+
+std::optional<Wiki> WikiListModel::orphanToDelete(const LintSuggestion &suggestion) const
+{
+    auto read = m_repository.dbQueue().read(
+        [&](SqlConnection &db) { return storage::WikiRepository::wiki(db, suggestion.primaryWikiId); });
+    return read ? read.value() : std::nullopt;
+}
+
+void WikiListModel::dismissSuggestion(const LintSuggestion &suggestion)
+{
+    dismissLintSuggestion(suggestion.id, QDateTime::currentDateTimeUtc());
+    m_suggestions.removeIf([&](const LintSuggestion &s) { return s.id == suggestion.id; });
+    Q_EMIT changed();
+}
+
+void WikiListModel::startRelink()
+{
+    if (m_isRelinking)
+        return;
+    m_isRelinking = true;
+    const qint64 before = m_links.size();
+    Q_EMIT changed();
+    services::runInBackground(
+        *QThreadPool::globalInstance(), this,
+        [repository = m_repository, post = m_services.post, before]() {
+            rewriteSimilarityLinks(repository);
+            auto linked = repository.linkedWikiIds();
+            const qint64 after = linked ? linked->size() : before;
+            if (post)
+                post(events::wikiUpdated);
+            return after;
+        },
+        [this, before](qint64 after) {
+            m_isRelinking = false;
+            reload();
+            showToast(relinkMessage(before, after));
+        });
+}
+
+void WikiListModel::openFromMap(const QString &wikiId)
+{
+    if (m_services.openWiki)
+        m_services.openWiki(wikiId);
+}
+
+void WikiListModel::openInNewTab(const Wiki &wiki)
+{
+    if (m_services.openInNewTab)
+        m_services.openInNewTab(wiki);
+}
+
+void WikiListModel::showToast(const QString &text, bool failure)
+{
+    m_toast = Toast{text, failure};
+    Q_EMIT toastChanged();
+    platform::DelayedCalls &clock =
+        m_services.delayedCalls ? *m_services.delayedCalls : platform::DelayedCalls::system();
+    // Clears whatever toast shows then, as one page toast at a time does.
+    clock.callLater(std::chrono::milliseconds(toastMilliseconds), this, [this] {
+        m_toast.reset();
+        Q_EMIT toastChanged();
+    });
+}
+
+} // namespace quorlin::wiki

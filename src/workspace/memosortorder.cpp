@@ -1,0 +1,95 @@
+#include "workspace/memosortorder.h"
+
+#include "platform/enumnames.h"
+#include "platform/naturalorder.h"
+
+#include <algorithm>
+
+namespace quorlin::workspace {
+
+using storage::Source;
+
+namespace {
+
+constexpr platform::EnumName<SortOrder> sortNames[] = {
+    {SortOrder::captured, QLatin1String("captured")},
+    {SortOrder::modified, QLatin1String("modified")},
+    {SortOrder::oldest, QLatin1String("oldest")},
+    {SortOrder::title, QLatin1String("title")},
+};
+
+QDateTime modifiedAt(const Source &memo)
+{
+    return memo.markdownUpdatedAt ? *memo.markdownUpdatedAt : memo.capturedAt;
+}
+
+} // namespace
+
+const QList<SortOrder> &allSortOrders()
+{
+    static const QList<SortOrder> orders{SortOrder::captured, SortOrder::modified,
+                                         SortOrder::oldest, SortOrder::title};
+    return orders;
+}
+
+QString sortOrderName(SortOrder order)
+{
+    return platform::enumName(sortNames, order);
+}
+
+QString sortOrderLabel(SortOrder order)
+{
+    switch (order) {
+    case SortOrder::captured:
+        return QStringLiteral("최근 저장순");
+    case SortOrder::modified:
+        return QStringLiteral("최근 수정순");
+    case SortOrder::oldest:
+        return QStringLiteral("오래된 순");
+    case SortOrder::title:
+        return QStringLiteral("제목순");
+    }
+    return QString();
+}
+
+SortOrder sortOrderFromName(const QString &name)
+{
+    return platform::enumFromName(sortNames, name).value_or(SortOrder::captured);
+}
+
+void sortMemos(QList<Source> &memos, SortOrder order)
+{
+    switch (order) {
+    case SortOrder::captured:
+        std::stable_sort(memos.begin(), memos.end(), [](const Source &a, const Source &b) {
+            return a.capturedAt > b.capturedAt;
+        });
+        return;
+    case SortOrder::modified:
+        std::stable_sort(memos.begin(), memos.end(), [](const Source &a, const Source &b) {
+            return modifiedAt(a) > modifiedAt(b);
+        });
+        return;
+    case SortOrder::oldest:
+        std::stable_sort(memos.begin(), memos.end(), [](const Source &a, const Source &b) {
+            return a.capturedAt < b.capturedAt;
+        });
+        return;
+    case SortOrder::title: {
+        // Titles are computed once: displayTitle is not free and the sort compares n log n times.
+        QList<QPair<QString, Source>> keyed;
+        keyed.reserve(memos.size());
+        for (const Source &memo : memos)
+            keyed.append({memo.displayTitle(), memo});
+        const platform::NaturalOrder natural;
+        std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
+            return natural(a.first, b.first);
+        });
+        for (qsizetype i = 0; i < keyed.size(); ++i)
+            memos[i] = keyed[i].second;
+        return;
+    }
+    }
+}
+
+} // namespace quorlin::workspace

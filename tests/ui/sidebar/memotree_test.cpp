@@ -1,0 +1,348 @@
+#include "app/undoabledeletion.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/settings.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/quorlinhairline.h"
+#include "ui/editors/inlinerenamefield.h"
+#include "ui/sidebar/sidebarfolderrow.h"
+#include "ui/sidebar/sidebarmemorow.h"
+#include "ui/sidebar/sidebarmemotree.h"
+
+#include "sidebarfixture.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::ui::sidebar::test {
+namespace {
+
+using storage::ProcessingStatus;
+
+class MemoTreeTest : public SidebarFixture {
+protected:
+    std::unique_ptr<SidebarMemoTree> makeTree()
+    {
+        auto tree = std::make_unique<SidebarMemoTree>(services());
+        tree->resize(260, 600);
+        tree->onOpenSource = [this](const storage::Source &source) { m_openedIds.append(source.id); };
+        return tree;
+    }
+    // What is shown top to bottom: "f:" + path for folders, "m:" + title for memos, "-" for the
+    // separator, texts as they read.
+    static QStringList shown(const SidebarMemoTree &tree)
+    {
+        QStringList texts;
+        for (QWidget *item : tree.shownItems()) {
+            if (auto *folder = qobject_cast<SidebarFolderRow *>(item))
+                texts.append(QStringLiteral("f:") + folder->path());
+            else if (auto *memo = qobject_cast<SidebarMemoRow *>(item))
+                texts.append(QStringLiteral("m:") + memo->source().displayTitle());
+            else if (qobject_cast<design::QuorlinHairline *>(item))
+                texts.append(QStringLiteral("-"));
+            else if (auto *label = qobject_cast<design::PaddedLabel *>(item))
+                texts.append(label->text());
+            else if (auto *row = qobject_cast<SidebarTextRow *>(item))
+                texts.append(row->text());
+        }
+        return texts;
+    }
+    static SidebarTextRow *textRow(const SidebarMemoTree &tree, const QString &text)
+    {
+        for (SidebarTextRow *row : widgetsOf<SidebarTextRow>(tree.shownItems()))
+            if (row->text() == text)
+                return row;
+        return nullptr;
+    }
+
+    QStringList m_openedIds;
+};
+
+// A reload reads twice, however many folders; a burst of notifications costs one reload 0.25 s
+// after the last; folder totals count every ancestor; hidden memos are left out.
+TEST_F(MemoTreeTest, ReloadsWithTwoReadsCoalescedAndCountsEveryAncestor)
+{
+    makeFolders(state(), {QStringLiteral("업무"), QStringLiteral("업무/회의"), QStringLiteral("업무/회의/주간"),
+                 QStringLiteral("개인")});
+    addMemo(state(), QStringLiteral("주간 회의"), QStringLiteral("업무/회의/주간"));
+    addMemo(state(), QStringLiteral("회의 1"), QStringLiteral("업무/회의"));
+    addMemo(state(), QStringLiteral("업무 메모"), QStringLiteral("업무"));
+    addMemo(state(), QStringLiteral("빈 폴더 값"), QString()); // filed under "": in no branch or count
+    const storage::Source hidden = addMemo(state(), QStringLiteral("지우는 중"), QStringLiteral("개인"));
+    state().undoableDeletion().schedule(QStringLiteral("메모 1개를 삭제했어요"), {hidden.id}, {}, {}, [] {});
+    auto tree = makeTree();
+    EXPECT_EQ(m_reads, 2);
+    EXPECT_EQ(tree->folderTotals().value(QStringLiteral("업무")), 3);
+    EXPECT_EQ(tree->folderTotals().value(QStringLiteral("업무/회의")), 2);
+    EXPECT_EQ(tree->folderTotals().value(QStringLiteral("업무/회의/주간")), 1);
+    EXPECT_FALSE(tree->folderTotals().contains(QStringLiteral("개인")));
+    EXPECT_FALSE(tree->folderTotals().contains(QString()));
+    EXPECT_EQ(SidebarMemoTree::countedFolders(QStringLiteral("a/b/c")),
+              (QStringList{QStringLiteral("a/b/c"), QStringLiteral("a/b"), QStringLiteral("a")}));
+
+    takeEvents();
+    m_reads = 0;
+    for (const QString &name : {events::sourceSaved, events::noteFoldersChanged, events::pendingDeletionsChanged})
+        platform::EventBus::instance().post(name);
+    takeEvents();
+    m_calls.advance(std::chrono::milliseconds(200));
+    platform::EventBus::instance().post(events::sourceProcessed);
+    takeEvents();
+    m_calls.advance(std::chrono::milliseconds(200));
+    EXPECT_EQ(m_reads, 0);
+    m_calls.advance(std::chrono::milliseconds(50));
+    EXPECT_EQ(m_reads, 2);
+    // Conversation news is not the tree's.
+    platform::EventBus::instance().post(events::conversationRenamed);
+    takeEvents();
+    m_calls.advance(SidebarMemoTree::reloadDelay);
+    EXPECT_EQ(m_reads, 2);
+}
+
+TEST_F(MemoTreeTest, ShowsTenRootMemosThenMoreAndTheSeparatorOnlyWithFolders)
+{
+    for (int i = 0; i < 11; ++i)
+        addMemo(state(), QStringLiteral("메모 %1").arg(i), std::nullopt, ProcessingStatus::completed, i);
+    auto tree = makeTree();
+    QStringList texts = shown(*tree);
+    EXPECT_EQ(texts.size(), 11);
+    EXPECT_EQ(texts.first(), QStringLiteral("m:메모 0"));
+    EXPECT_EQ(texts.at(9), QStringLiteral("m:메모 9"));
+    EXPECT_EQ(texts.last(), QStringLiteral("더 보기 (1)"));
+    textRow(*tree, QStringLiteral("더 보기 (1)"))->onClick();
+    texts = shown(*tree);
+    EXPECT_EQ(texts.size(), 12);
+    EXPECT_EQ(texts.at(10), QStringLiteral("m:메모 10"));
+    EXPECT_EQ(texts.last(), QStringLiteral("접기"));
+
+    makeFolders(state(), {QStringLiteral("업무")});
+    EXPECT_EQ(shown(*tree).mid(0, 3), (QStringList{QStringLiteral("f:업무"), QStringLiteral("-"),
+                                                   QStringLiteral("m:메모 0")}));
+}
+
+// The library's stored order sorts each folder and the root memos; equal titles keep the
+// newest-first read order; a stored name of no order sorts as captured.
+TEST_F(MemoTreeTest, FollowsTheLibrarysStoredOrder)
+{
+    makeFolders(state(), {QStringLiteral("업무")});
+    folders().toggle(QStringLiteral("업무"));
+    addMemo(state(), QStringLiteral("나"), QStringLiteral("업무"), ProcessingStatus::completed, 3);
+    const storage::Source olderTwin = addMemo(state(), QStringLiteral("가"), QStringLiteral("업무"),
+                                              ProcessingStatus::completed, 2);
+    const storage::Source newerTwin = addMemo(state(), QStringLiteral("가"), QStringLiteral("업무"),
+                                              ProcessingStatus::completed, 1);
+    platform::Settings::setValue(QStringLiteral("memoSortOrder"), QStringLiteral("unknown"));
+    auto tree = makeTree();
+    const auto titles = [&tree] {
+        QStringList found;
+        for (SidebarMemoRow *row : tree->memoRows())
+            found.append(row->source().displayTitle());
+        return found;
+    };
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("가"), QStringLiteral("가"), QStringLiteral("나")}));
+    EXPECT_EQ(tree->memoRows().first()->source().id, newerTwin.id);
+    platform::Settings::setValue(QStringLiteral("memoSortOrder"), QStringLiteral("oldest"));
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("나"), QStringLiteral("가"), QStringLiteral("가")}));
+    platform::Settings::setValue(QStringLiteral("memoSortOrder"), QStringLiteral("title"));
+    EXPECT_EQ(titles(), (QStringList{QStringLiteral("가"), QStringLiteral("가"), QStringLiteral("나")}));
+    EXPECT_EQ(tree->memoRows().first()->source().id, newerTwin.id);
+    EXPECT_EQ(tree->memoRows().at(1)->source().id, olderTwin.id);
+}
+
+TEST_F(MemoTreeTest, EmptyStateAndFilterResults)
+{
+    auto tree = makeTree();
+    bool created = false;
+    tree->onCreateMemo = [&created] { created = true; };
+    EXPECT_EQ(shown(*tree), (QStringList{QStringLiteral("아직 메모가 없어요"), QStringLiteral("새 메모 (Ctrl+Shift+N)")}));
+    textRow(*tree, SidebarMemoTree::newMemoText())->onClick();
+    EXPECT_TRUE(created);
+
+    makeFolders(state(), {QStringLiteral("회의"), QStringLiteral("회의/주간"), QStringLiteral("업무")});
+    addMemo(state(), QStringLiteral("주간 회의록"), QStringLiteral("회의/주간"));
+    addMemo(state(), QStringLiteral("장보기"), QStringLiteral("회의"));
+    tree->reload();
+    // Only a folder's own name counts; the memo inside is listed for its own title.
+    tree->setFilterText(QStringLiteral("  주간 "));
+    EXPECT_EQ(shown(*tree), (QStringList{QStringLiteral("회의/주간"), QStringLiteral("m:주간 회의록")}));
+    tree->setFilterText(QStringLiteral("없는 것"));
+    EXPECT_EQ(shown(*tree), QStringList{QStringLiteral("맞는 폴더·메모가 없어요")});
+    tree->setFilterText(QStringLiteral("   "));
+    EXPECT_EQ(shown(*tree).first(), QStringLiteral("f:업무"));
+}
+
+TEST_F(MemoTreeTest, MemoRowsShowStatusInsetTooltipAndDrag)
+{
+    const std::pair<int, int> insets[] = {{-1, 28}, {0, 42}, {2, 70}, {3, 84}};
+    for (const auto &[depth, inset] : insets)
+        EXPECT_EQ(SidebarMemoRow::leadingInsetFor(depth), inset) << depth;
+
+    makeFolders(state(), {QStringLiteral("업무")});
+    folders().toggle(QStringLiteral("업무"));
+    addMemo(state(), QStringLiteral("처리 중"), QStringLiteral("업무"), ProcessingStatus::processing, 1);
+    addMemo(state(), QStringLiteral("실패"), QStringLiteral("업무"), ProcessingStatus::failed, 2);
+    const storage::Source done = addMemo(state(), QStringLiteral("완료"), std::nullopt);
+    auto tree = makeTree();
+    const auto rows = tree->memoRows();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0]->leadingInset(), 42);
+    EXPECT_EQ(rows[0]->statusMark()->toolTip(), QStringLiteral("정리하는 중"));
+    EXPECT_EQ(rows[1]->statusMark()->toolTip(), QStringLiteral("정리하지 못했어요"));
+    EXPECT_EQ(rows[2]->statusMark(), nullptr);
+    EXPECT_EQ(rows[2]->leadingInset(), 28);
+    std::unique_ptr<QMimeData> data(rows[2]->dragData());
+    EXPECT_EQ(data->text(), QStringLiteral("quorlin-memos:") + done.id);
+    rows[2]->onClick();
+    EXPECT_EQ(m_openedIds, QStringList{done.id});
+    EXPECT_EQ(tree->context().cursor, std::nullopt); // no focus offscreen without a window
+
+    // The tooltip: title, summary cut at 120 grapheme clusters (a flag is one), the day.
+    storage::Source summarised = done;
+    summarised.summary = QStringLiteral("  ") + QString(119, u'가') + QStringLiteral("🇰🇷끝  ");
+    const QDateTime now = summarised.capturedAt.addSecs(60);
+    const QStringList lines = SidebarMemoRow::tooltipFor(summarised, now).split(u'\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[1], QString(119, u'가') + QStringLiteral("🇰🇷"));
+    summarised.summary = QStringLiteral("  ");
+    EXPECT_EQ(SidebarMemoRow::tooltipFor(summarised, now).split(u'\n').size(), 2);
+}
+
+// The mended fault: the success toast only when every memo moved.
+TEST_F(MemoTreeTest, TheMoveToastFollowsOnlyAFullSuccess)
+{
+    makeFolders(state(), {QStringLiteral("업무/회의")});
+    const storage::Source memo = addMemo(state(), QStringLiteral("옮길 메모"));
+    auto tree = makeTree();
+    SidebarMemoRow *row = tree->memoRows().value(0);
+    ASSERT_TRUE(row);
+    takeEvents();
+    row->moveTo({memo.id}, QStringLiteral("업무/회의"));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_events.count(events::showSuccessToast), 1);
+    const qsizetype at = m_events.indexOf(events::showSuccessToast);
+    EXPECT_EQ(m_userInfos.at(at).value(events::keys::message).toString(), QStringLiteral("‘회의’ 폴더로 옮겼어요"));
+    EXPECT_EQ(folderOf(memo.id), QStringLiteral("업무/회의"));
+
+    takeEvents();
+    row->moveTo({memo.id, QStringLiteral("NO-SUCH-ID")}, std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_events.contains(events::showSuccessToast));
+    EXPECT_EQ(folders().lastError(),
+              QStringLiteral("메모 1개를 옮기지 못했어요. 파일이 열려 있거나 이름이 겹치는지 확인해 주세요."));
+    EXPECT_EQ(folderOf(memo.id), std::nullopt);
+    EXPECT_EQ(SidebarMemoRow::movedMessage(std::nullopt), QStringLiteral("폴더 밖으로 옮겼어요"));
+}
+
+TEST_F(MemoTreeTest, MemoMenuRenameAndDelete)
+{
+    makeFolders(state(), {QStringLiteral("업무")});
+    const storage::Source memo = addMemo(state(), QStringLiteral("이름 전"));
+    QWidget window; // owns the tree; the confirmation opens over it
+    SidebarMemoTree *tree = makeTree().release();
+    tree->setParent(&window);
+    SidebarMemoRow *row = tree->memoRows().value(0);
+    ASSERT_TRUE(row);
+    QMenu menu;
+    row->buildMenu(menu);
+    QStringList items;
+    for (QAction *action : menu.actions())
+        items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(items, (QStringList{QStringLiteral("새 탭에서 열기"), QStringLiteral("이름 바꾸기"),
+                                  QStringLiteral("폴더로 옮기기"), QStringLiteral("-"), QStringLiteral("삭제")}));
+
+    row->onDoubleClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    row = tree->memoRows().value(0);
+    ASSERT_TRUE(row && row->isRenaming());
+    EXPECT_TRUE(row->toolTip().isEmpty());
+    QMenu none;
+    row->buildMenu(none);
+    EXPECT_TRUE(none.isEmpty());
+    auto *field = qobject_cast<editors::InlineRenameField *>(row->renameField());
+    ASSERT_TRUE(field);
+    field->setText(QStringLiteral("이름 후"));
+    QTest::keyClick(field, Qt::Key_Return);
+    takeEvents();
+    m_calls.advance(SidebarMemoTree::reloadDelay);
+    row = tree->memoRows().value(0);
+    ASSERT_TRUE(row && !row->isRenaming());
+    EXPECT_EQ(row->source().displayTitle(), QStringLiteral("이름 후"));
+
+    row->confirmDelete();
+    ASSERT_TRUE(row->deleteConfirmation());
+    EXPECT_EQ(row->deleteConfirmation()->text(), QStringLiteral("이 메모를 삭제할까요?"));
+    for (QAbstractButton *button : row->deleteConfirmation()->buttons())
+        if (button->text() == QStringLiteral("삭제"))
+            button->click();
+    EXPECT_TRUE(state().undoableDeletion().hiddenMemoIds().contains(memo.id));
+    takeEvents();
+    m_calls.advance(SidebarMemoTree::reloadDelay);
+    EXPECT_TRUE(tree->memoRows().isEmpty());
+}
+
+// The rows' folder operations: a new folder opens, a rename keeps the expanded state's path, an
+// empty name does nothing, and a failure shows in the active window's alert until dismissed.
+TEST_F(MemoTreeTest, FolderPromptsAndTheFailureAlert)
+{
+    QWidget window; // owns the tree; the prompts open over it
+    window.resize(300, 500);
+    SidebarMemoTree *tree = makeTree().release();
+    tree->setParent(&window);
+    QStringList openedFolders;
+    tree->onOpenFolder = [&openedFolders](const QString &path) { openedFolders.append(path); };
+    const auto answer = [&window](const QString &title, const QString &text) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        auto *prompt = window.findChild<QInputDialog *>();
+        ASSERT_TRUE(prompt);
+        EXPECT_EQ(prompt->windowTitle(), title);
+        prompt->setTextValue(text);
+        prompt->accept();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+
+    tree->promptForNewFolder();
+    answer(QStringLiteral("새 폴더"), QStringLiteral("  기획  "));
+    EXPECT_TRUE(folders().folders().contains(QStringLiteral("기획")));
+    EXPECT_EQ(openedFolders, QStringList{QStringLiteral("기획")});
+
+    tree->context().onCreate(QStringLiteral("기획"));
+    answer(QStringLiteral("‘기획’ 안에 새 폴더"), QStringLiteral("   "));
+    EXPECT_EQ(folders().folders(), QStringList{QStringLiteral("기획")});
+
+    folders().toggle(QStringLiteral("기획"));
+    tree->context().onRename(QStringLiteral("기획"));
+    answer(QStringLiteral("폴더 이름 바꾸기"), QStringLiteral("기획안"));
+    EXPECT_EQ(folders().folders(), QStringList{QStringLiteral("기획안")});
+    EXPECT_TRUE(folders().expanded().contains(QStringLiteral("기획안")));
+
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (!window.isActiveWindow())
+        GTEST_SKIP() << "the platform does not activate windows";
+    folders().setLastError(QStringLiteral("폴더를 제 안으로 옮길 수 없어요."));
+    ASSERT_TRUE(tree->failureAlert());
+    EXPECT_EQ(tree->failureAlert()->text(), QStringLiteral("폴더 작업을 마치지 못했어요"));
+    EXPECT_EQ(tree->failureAlert()->informativeText(), QStringLiteral("폴더를 제 안으로 옮길 수 없어요."));
+    tree->failureAlert()->buttons().first()->click();
+    EXPECT_EQ(folders().lastError(), std::nullopt);
+
+    // Opening a folder puts the cursor on it while the tree has the focus, and only then.
+    tree->context().onOpen(QStringLiteral("기획안"));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tree->context().cursor, QStringLiteral("f:기획안"));
+    ASSERT_EQ(tree->folderRows().size(), 1);
+    EXPECT_TRUE(tree->folderRows().first()->isUnderCursor());
+    tree->clearFocus();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(tree->context().cursor, std::nullopt);
+    EXPECT_FALSE(tree->folderRows().first()->isUnderCursor());
+}
+
+} // namespace
+} // namespace quorlin::ui::sidebar::test

@@ -1,0 +1,142 @@
+#pragma once
+
+#include "app/appstatefixture.h"
+#include "app/notefolderstore.h"
+#include "platform/eventbus.h"
+#include "storage/conversationrepository.h"
+#include "storage/databasequeue.h"
+#include "storage/sourcerepository.h"
+#include "support/manualdelayedcalls.h"
+#include "ui/design/controlsfixture.h"
+#include "ui/sidebar/sidebarservices.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QMimeData>
+#include <QUrl>
+#include <QUuid>
+
+#include <memory>
+#include <optional>
+
+namespace quorlin::ui::sidebar::test {
+
+// A stored memo titled title in folder, captured minutesAgo before now.
+inline storage::Source addMemo(app::AppState &state, const QString &title,
+                               const std::optional<QString> &folder = std::nullopt,
+                               storage::ProcessingStatus status = storage::ProcessingStatus::completed,
+                               int minutesAgo = 0)
+{
+    storage::Source source;
+    source.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    source.type = storage::SourceType::note;
+    source.title = title;
+    source.folder = folder;
+    source.processingStatus = status;
+    source.capturedAt = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo);
+    source.createdAt = source.capturedAt;
+    EXPECT_TRUE(state.sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
+        source.save(db);
+    }).ok());
+    return source;
+}
+
+inline storage::Conversation addConversation(app::AppState &state, const QString &id,
+                                             const QString &title, const QDateTime &updatedAt)
+{
+    storage::Conversation conversation;
+    conversation.id = id;
+    conversation.title = title;
+    conversation.createdAt = conversation.updatedAt = updatedAt;
+    EXPECT_TRUE(state.conversationRepository().save(conversation).ok());
+    return conversation;
+}
+
+// Drag data carrying text as plain text; the caller owns it.
+inline QMimeData *textData(const QString &text)
+{
+    auto *data = new QMimeData;
+    data->setText(text);
+    return data;
+}
+
+// Makes the folders on disk and lets the store list them.
+inline void makeFolders(app::AppState &state, const QStringList &paths)
+{
+    for (const QString &path : paths)
+        EXPECT_TRUE(QDir(state.locations().notesDirectory()).mkpath(path));
+    state.noteFolders().reload(false);
+}
+
+// A real application state over a fresh database and notes folder, the program's look, a stepped
+// clock, and the sidebar's services over them with the two memo reads of a tree reload counted.
+// Records what the event bus carried and the folders asked to be shown.
+class SidebarFixture : public app::test::AppStateFixture {
+protected:
+    void SetUp() override
+    {
+        AppStateFixture::SetUp();
+        ASSERT_TRUE(locations().ensureFolders().ok());
+        design::AccentColorStore::shared().reload();
+        design::Appearance::shared().setPlatformProbe([] { return design::ColorScheme::light; });
+        design::Appearance::shared().apply(design::AppearanceMode::light);
+        m_look.emplace();
+        QObject::connect(&platform::EventBus::instance(), &platform::EventBus::posted, &m_context,
+                         [this](const QString &name, const QVariantMap &userInfo) {
+                             m_events.append(name);
+                             m_userInfos.append(userInfo);
+                         });
+    }
+    void TearDown() override
+    {
+        m_services.reset();
+        m_look.reset();
+        design::Appearance::shared().setPlatformProbe({});
+        AppStateFixture::TearDown();
+    }
+
+    SidebarServices &services()
+    {
+        if (!m_services) {
+            m_services = std::make_unique<SidebarServices>(SidebarServices::application(
+                state(), &m_calls, [this](const QUrl &url) { m_opened.append(url); }));
+            const auto filed = m_services->readFiledMemos;
+            const auto root = m_services->readRootMemos;
+            m_services->readFiledMemos = [this, filed] {
+                ++m_reads;
+                return filed();
+            };
+            m_services->readRootMemos = [this, root] {
+                ++m_reads;
+                return root();
+            };
+        }
+        return *m_services;
+    }
+    app::NoteFolderStore &folders() { return state().noteFolders(); }
+
+    std::optional<QString> folderOf(const QString &id)
+    {
+        auto read = state().sourceRepository().dbQueue().read(
+            [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+        return read.ok() && read.value() ? read.value()->folder : std::nullopt;
+    }
+    // Delivers what was posted and returns the names, emptying the record.
+    QStringList takeEvents()
+    {
+        QCoreApplication::processEvents();
+        m_userInfos.clear();
+        return std::exchange(m_events, {});
+    }
+
+    quorlin::test::ManualDelayedCalls m_calls;
+    std::unique_ptr<SidebarServices> m_services;
+    std::optional<design::test::ProgramLook> m_look;
+    QObject m_context;
+    QStringList m_events;
+    QList<QVariantMap> m_userInfos;
+    QList<QUrl> m_opened;
+    int m_reads = 0;
+};
+
+} // namespace quorlin::ui::sidebar::test

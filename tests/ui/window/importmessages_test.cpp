@@ -1,0 +1,64 @@
+#include "ui/window/importmessages.h"
+
+#include <gtest/gtest.h>
+
+namespace quorlin::ui::window {
+namespace {
+
+using capture::ImportableScan;
+using importmessages::Toast;
+using Kind = design::QuorlinToast::Kind;
+
+ImportableScan scanOf(int files, int skipped = 0, bool limit = false, int ppt = 0, int sheets = 0)
+{
+    ImportableScan scan;
+    for (int i = 0; i < files; ++i)
+        scan.files.append(QStringLiteral("/in/%1.pdf").arg(i));
+    scan.skippedCount = skipped;
+    scan.reachedLimit = limit;
+    scan.legacyPresentationCount = ppt;
+    scan.spreadsheetCount = sheets;
+    return scan;
+}
+
+// Each row of the summary table, first match wins.
+TEST(ImportMessagesTest, TheSummaryTakesTheFirstMatchingRow)
+{
+    const struct {
+        const char *name;
+        ImportableScan scan;
+        int imported;
+        Toast toast;
+    } cases[] = {
+        {"cut at the limit, all imported", scanOf(500, 0, true), 500,
+         {QStringLiteral("500개 가져옴 · 한 번에 500개까지만 가져와요"), Kind::failure}},
+        {"cut at the limit, some failed", scanOf(500, 3, true), 498,
+         {QStringLiteral("498개 가져옴 · 한 번에 500개까지만 가져와요"), Kind::failure}},
+        {"the one file failed", scanOf(1), 0, {QStringLiteral("0.pdf 은 가져올 수 없는 형식이에요"), Kind::failure}},
+        {"every file failed", scanOf(2), 0, {QStringLiteral("가져올 수 없는 형식이에요"), Kind::failure}},
+        {"one failed of two", scanOf(2), 1, {QStringLiteral("1개 가져옴 · 1개는 못 읽는 형식이에요"), Kind::failure}},
+        {"skipped files count as unreadable, with both notes", scanOf(1, 3, false, 1, 2), 1,
+         {QStringLiteral("1개 가져옴 · 3개는 못 읽는 형식이에요 · 엑셀·CSV 는 가져오지 않아요 · ppt 는 "
+                         "pptx 로 저장해서 가져와 주세요"),
+          Kind::failure}},
+        {"one imported", scanOf(1), 1, {QStringLiteral("0.pdf 가져옴"), Kind::success}},
+        {"several imported", scanOf(12), 12, {QStringLiteral("파일 12개 가져옴"), Kind::success}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(importmessages::summary(c.scan, c.imported), c.toast) << c.name;
+}
+
+TEST(ImportMessagesTest, NothingToImportNamesTheReason)
+{
+    EXPECT_FALSE(importmessages::nothingToImport(scanOf(1), {QStringLiteral("/in")}));
+    EXPECT_EQ(importmessages::nothingToImport(scanOf(0, 2, false, 1, 1), {QStringLiteral("/in/x.ppt")}),
+              (Toast{QStringLiteral("엑셀·CSV 는 가져오지 않아요 · ppt 는 pptx 로 저장해서 가져와 주세요"),
+                     Kind::failure}));
+    EXPECT_EQ(importmessages::nothingToImport(scanOf(0, 1), {QStringLiteral("/in/사진들")}),
+              (Toast{QStringLiteral("사진들 에는 가져올 수 있는 파일이 없어요"), Kind::failure}));
+    EXPECT_EQ(importmessages::nothingToImport(scanOf(0), {QStringLiteral("/a"), QStringLiteral("/b")}),
+              (Toast{QStringLiteral("가져올 수 있는 파일이 없어요"), Kind::failure}));
+}
+
+} // namespace
+} // namespace quorlin::ui::window

@@ -1,0 +1,432 @@
+// A real window offscreen over a real application state: drops as Qt drag events, the import
+// panel, the real importer on the test's database, and the notices on a stepped clock.
+#include "ui/window/windowimport.h"
+
+#include "capture/droppedfile.h"
+#include "capture/notedrag.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/settings.h"
+#include "storage/sourcerepository.h"
+#include "support/logcapture.h"
+#include "support/pdffiles.h"
+#include "support/screenshots.h"
+#include "support/testfiles.h"
+#include "ui/design/apptheme.h"
+#include <QAbstractButton>
+#include "ui/design/quorlintoast.h"
+#include "ui/window/importmessages.h"
+#include "ui/window/windowfixture.h"
+#include "workspace/apptab.h"
+#include "workspace/tabgroup.h"
+#include "workspace/windowtabs.h"
+
+#include <QBuffer>
+#include <QDialogButtonBox>
+#include <QImage>
+#include <QDir>
+#include <QDropEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace quorlin::ui::window {
+namespace {
+
+using design::QuorlinToast;
+using Kind = QuorlinToast::Kind;
+using test::writeFile;
+
+class WindowImportTest : public windowtest::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        m_keychain.storeSession();
+        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        design::AppTheme::setInstantAnimations(true);
+        capture::DroppedFile::setStagingFolder(staging());
+        m_window = shown();
+    }
+    void TearDown() override
+    {
+        capture::NoteDrag::clearDragInFlight();
+        m_window.reset();
+        capture::DroppedFile::setStagingFolder({});
+        design::AppTheme::setInstantAnimations(false);
+        WindowFixture::TearDown();
+    }
+
+    QString staging() const { return capture::DroppedFile::stagingFolderIn(locations().supportDirectory()); }
+    QString inbox(const QString &name = {}) const
+    {
+        return QDir(tempPath()).filePath(QStringLiteral("inbox/") + name);
+    }
+    QString writeInbox(const QString &name, const QByteArray &bytes = "글")
+    {
+        writeFile(inbox(name), bytes);
+        return inbox(name);
+    }
+    static std::unique_ptr<QMimeData> filesMime(const QStringList &paths)
+    {
+        auto mime = std::make_unique<QMimeData>();
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls.append(QUrl::fromLocalFile(path));
+        mime->setUrls(urls);
+        return mime;
+    }
+
+    WindowImport &import() { return *m_window->windowImport(); }
+    QPoint centre() const { return m_window->rect().center(); }
+
+    // A drag entering the window; whether the window took it.
+    bool dragEnter(const QMimeData &mime)
+    {
+        QDragEnterEvent enter(centre(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window.get(), &enter);
+        return enter.isAccepted();
+    }
+    // The drag entering, then the drop; whether the drop was accepted.
+    bool dropOn(const QMimeData &mime)
+    {
+        dragEnter(mime);
+        QDropEvent drop(centre(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_window.get(), &drop);
+        return drop.isAccepted();
+    }
+    // Waits for the next import summary (the workers run on their own).
+    void awaitImport(QSignalSpy &finished, int count = 1)
+    {
+        while (finished.count() < count)
+            ASSERT_TRUE(finished.wait(30000));
+    }
+    int rowCount()
+    {
+        auto rows = state().sourceRepository().dbQueue().read(
+            [](storage::SqlConnection &db) { return storage::SourceRepository::fetchAllNewestFirst(db).size(); });
+        return rows ? int(rows.value()) : -1;
+    }
+    std::optional<importmessages::Toast> toast() const
+    {
+        if (!m_window->state().statusToast)
+            return std::nullopt;
+        return importmessages::Toast{*m_window->state().statusToast, m_window->state().statusToastKind};
+    }
+    static void post(const QString &name, const QVariantMap &userInfo = {})
+    {
+        platform::EventBus::instance().post(name, userInfo);
+        QCoreApplication::processEvents();
+    }
+
+    std::unique_ptr<MainWindow> m_window;
+};
+
+TEST_F(WindowImportTest, DropsAreImportedWithOneSummary)
+{
+    writeInbox(QStringLiteral("empty/archive.zip"), "PK");
+    QDir().mkpath(inbox(QStringLiteral("empty2")));
+    test::writeTextPdf(inbox(QStringLiteral("good.pdf")), {QStringLiteral("좋은 문서")});
+    writeInbox(QStringLiteral("corrupt.pdf"), "%PDF-1.4 broken");
+    writeInbox(QStringLiteral("deck.ppt"), "old");
+    writeInbox(QStringLiteral("sheet.xlsx"), "PK");
+    writeInbox(QStringLiteral("a.txt"));
+    writeInbox(QStringLiteral("b.md"));
+    writeInbox(QStringLiteral("c.txt"));
+
+    const struct {
+        const char *name;
+        QStringList files;
+        importmessages::Toast toast;
+        int rows; // memos saved by the drop
+        int failureLines;
+    } cases[] = {
+        {"a spreadsheet alone", {"sheet.xlsx"}, {"엑셀·CSV 는 가져오지 않아요", Kind::failure}, 0, 0},
+        {"a ppt beside a pdf", {"deck.ppt", "good.pdf"},
+         {"1개 가져옴 · 1개는 못 읽는 형식이에요 · ppt 는 pptx 로 저장해서 가져와 주세요", Kind::failure},
+         1, 0},
+        {"a corrupt pdf beside a good one", {"corrupt.pdf", "good.pdf"},
+         {"1개 가져옴 · 1개는 못 읽는 형식이에요", Kind::failure}, 1, 1},
+        {"one unreadable file", {"corrupt.pdf"}, {"corrupt.pdf 은 가져올 수 없는 형식이에요", Kind::failure}, 0, 1},
+        {"three files", {"a.txt", "b.md", "c.txt"}, {"파일 3개 가져옴", Kind::success}, 3, 0},
+        {"one file", {"good.pdf"}, {"good.pdf 가져옴", Kind::success}, 1, 0},
+        {"a folder with nothing to import", {"empty"},
+         {"empty 에는 가져올 수 있는 파일이 없어요", Kind::failure}, 0, 0},
+        {"two such folders", {"empty", "empty2"}, {"가져올 수 있는 파일이 없어요", Kind::failure}, 0, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        // Fresh staging, so the staged copies keep the names the messages show.
+        QDir(staging()).removeRecursively();
+        const int before = rowCount();
+        QStringList paths;
+        for (const QString &file : c.files)
+            paths.append(inbox(file));
+        QSignalSpy finished(&import(), &WindowImport::importFinished);
+        test::LogCapture log;
+
+        ASSERT_TRUE(dropOn(*filesMime(paths)));
+        awaitImport(finished);
+
+        EXPECT_EQ(toast(), c.toast);
+        EXPECT_EQ(rowCount() - before, c.rows);
+        EXPECT_EQ(log.countStartingWith(QStringLiteral("[Quorlin] Import failed for corrupt.pdf: ")),
+                  c.failureLines);
+        EXPECT_FALSE(m_window->state().isDragOver);
+    }
+
+    // Image data without a file becomes a staged capture, imported as an image memo.
+    QImage image(4, 4, QImage::Format_RGB32);
+    image.fill(Qt::green);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(image.save(&buffer, "PNG"));
+    QMimeData imageDrop;
+    imageDrop.setData(QStringLiteral("image/png"), png);
+    QSignalSpy finished(&import(), &WindowImport::importFinished);
+    const int before = rowCount();
+    ASSERT_TRUE(dropOn(imageDrop));
+    awaitImport(finished);
+    ASSERT_TRUE(toast());
+    EXPECT_TRUE(toast()->message.startsWith(QStringLiteral("캡처 "))) << toast()->message.toStdString();
+    EXPECT_TRUE(toast()->message.endsWith(QStringLiteral(".png 가져옴")));
+    EXPECT_EQ(rowCount() - before, 1);
+}
+
+TEST_F(WindowImportTest, OneDropImportsAtMostFiveHundredFiles)
+{
+    for (int i = 0; i < 501; ++i)
+        writeInbox(QStringLiteral("many/%1.txt").arg(i, 3, 10, QLatin1Char('0')), QByteArray::number(i));
+    QSignalSpy finished(&import(), &WindowImport::importFinished);
+
+    import().importPaths({inbox(QStringLiteral("many"))});
+    awaitImport(finished);
+
+    EXPECT_EQ(toast(), (importmessages::Toast{QStringLiteral("500개 가져옴 · 한 번에 500개까지만 가져와요"),
+                                              Kind::failure}));
+    EXPECT_EQ(rowCount(), 500);
+}
+
+TEST_F(WindowImportTest, TheOverlayShowsOnlyForOutsideFiles)
+{
+    const QString file = writeInbox(QStringLiteral("a.txt"));
+    const auto files = filesMime({file});
+    QMimeData png;
+    png.setData(QStringLiteral("image/png"), "png");
+    QMimeData ownRow;
+    ownRow.setText(QStringLiteral("quorlin-memos:A"));
+
+    EXPECT_TRUE(dragEnter(*files));
+    EXPECT_TRUE(m_window->state().isDragOver);
+    EXPECT_TRUE(m_window->dropTarget()->isVisible());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(m_window.get(), &leave);
+    EXPECT_FALSE(m_window->dropTarget()->isVisible());
+
+    EXPECT_TRUE(dragEnter(png));
+    EXPECT_TRUE(m_window->state().isDragOver);
+    QCoreApplication::sendEvent(m_window.get(), &leave);
+
+    EXPECT_FALSE(dragEnter(ownRow));
+    EXPECT_FALSE(m_window->state().isDragOver);
+
+    // A row of the program's own, even one carrying a file, never shows the overlay.
+    capture::NoteDrag::setDragInFlight(QStringLiteral("quorlin-memos:A"));
+    EXPECT_FALSE(dragEnter(*files));
+    EXPECT_FALSE(m_window->dropTarget()->isVisible());
+    capture::NoteDrag::clearDragInFlight();
+}
+
+// Mended: under the settings page a drop was accepted and then did nothing, so the source
+// thought its files delivered.
+TEST_F(WindowImportTest, TheSettingsPageRefusesDrops)
+{
+    const auto files = filesMime({writeInbox(QStringLiteral("a.txt"))});
+    m_window->openSettings();
+
+    EXPECT_FALSE(dragEnter(*files));
+    EXPECT_FALSE(m_window->dropTarget()->isVisible());
+    EXPECT_FALSE(dropOn(*files));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(import().runningImports(), 0);
+    EXPECT_FALSE(QDir(staging()).exists());
+
+    post(events::requestImport);
+    EXPECT_EQ(import().importPanel(), nullptr);
+    import().importPaths({inbox(QStringLiteral("a.txt"))});
+    EXPECT_EQ(import().runningImports(), 0);
+    EXPECT_FALSE(toast());
+}
+
+TEST_F(WindowImportTest, TheImportPanelTakesFilesAndFoldersTogether)
+{
+    writeInbox(QStringLiteral("a.txt"));
+    writeInbox(QStringLiteral("folder/b.md"));
+    writeInbox(QStringLiteral("folder/deeper/c.txt"));
+
+    post(events::requestImport);
+    QFileDialog *panel = import().importPanel();
+    ASSERT_NE(panel, nullptr);
+    EXPECT_EQ(panel->windowTitle(), WindowImport::panelTitle);
+    EXPECT_TRUE(panel->testOption(QFileDialog::DontUseNativeDialog));
+    EXPECT_EQ(panel->fileMode(), QFileDialog::ExistingFiles);
+    auto *message = panel->findChild<QLabel *>(QStringLiteral("importPanelMessage"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("메모로 저장할 파일이나 폴더를 고르세요. 폴더는 안의 "
+                                              "글·PDF·이미지를 모두 가져와요."));
+    QPushButton *accept = panel->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Open);
+    ASSERT_NE(accept, nullptr);
+
+    panel->setDirectory(inbox());
+    auto *name = panel->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    ASSERT_NE(name, nullptr);
+    name->setText(QStringLiteral("\"a.txt\" \"folder\""));
+    EXPECT_EQ(accept->text(), WindowImport::panelTitle);
+    // A second request while it shows opens no second panel.
+    post(events::requestImport);
+    EXPECT_EQ(import().importPanel(), panel);
+
+    QSignalSpy finished(&import(), &WindowImport::importFinished);
+    accept->click();
+    awaitImport(finished);
+    EXPECT_EQ(toast(), (importmessages::Toast{QStringLiteral("파일 3개 가져옴"), Kind::success}));
+    EXPECT_EQ(rowCount(), 3);
+    // Picked files are imported where they are: nothing is staged.
+    EXPECT_FALSE(QDir(staging()).exists());
+
+    // The sidebar's import button posts the same request.
+    QCoreApplication::processEvents();
+    QAbstractButton *button = nullptr;
+    for (auto *candidate : m_window->sidebar()->findChildren<QAbstractButton *>())
+        if (candidate->accessibleName() == QStringLiteral("파일·폴더 가져오기"))
+            button = candidate;
+    ASSERT_NE(button, nullptr);
+    button->click();
+    QCoreApplication::processEvents();
+    ASSERT_NE(import().importPanel(), nullptr);
+    import().importPanel()->reject();
+}
+
+TEST_F(WindowImportTest, ProcessedMemosGatherIntoOneToast)
+{
+    const auto processed = [](const std::optional<QString> &title) {
+        post(events::sourceProcessed,
+             title ? QVariantMap{{events::keys::title, *title}} : QVariantMap{});
+    };
+    for (int i = 0; i < 5; ++i) {
+        processed(QStringLiteral("메모 %1").arg(i));
+        m_calls.advance(std::chrono::milliseconds(500));
+    }
+    EXPECT_FALSE(toast());
+    m_calls.advance(std::chrono::milliseconds(699));
+    EXPECT_FALSE(toast());
+    m_calls.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(toast(), (importmessages::Toast{QStringLiteral("메모 5개 정리 완료"), Kind::success}));
+
+    const struct {
+        const char *name;
+        std::optional<QString> title;
+        QString message;
+    } singles[] = {
+        {"with a title", QStringLiteral("회의록"), QStringLiteral("‘회의록’ 정리 완료")},
+        {"without one", std::nullopt, QStringLiteral("‘메모’ 정리 완료")},
+    };
+    for (const auto &c : singles) {
+        SCOPED_TRACE(c.name);
+        processed(c.title);
+        m_calls.advance(WindowImport::processedDelay);
+        EXPECT_EQ(toast(), (importmessages::Toast{c.message, Kind::success}));
+    }
+}
+
+// Mended: the processed delay and the toast's hide timer shared one slot, so a status toast
+// shown during the delay cancelled the processed toast and its count leaked into the next one.
+TEST_F(WindowImportTest, AStatusToastNeitherCancelsNorInflatesTheProcessedToast)
+{
+    post(events::sourceProcessed, {{events::keys::title, QStringLiteral("첫 메모")}});
+    m_calls.advance(std::chrono::milliseconds(600));
+    m_window->showStatusToast(QStringLiteral("파일 2개 가져옴"), Kind::success);
+    m_calls.advance(std::chrono::milliseconds(600));
+    EXPECT_EQ(toast(), (importmessages::Toast{QStringLiteral("‘첫 메모’ 정리 완료"), Kind::success}));
+
+    post(events::sourceProcessed, {{events::keys::title, QStringLiteral("둘째 메모")}});
+    m_calls.advance(WindowImport::processedDelay);
+    EXPECT_EQ(toast(), (importmessages::Toast{QStringLiteral("‘둘째 메모’ 정리 완료"), Kind::success}));
+}
+
+TEST_F(WindowImportTest, NoticesShowInTheReceivingWindowOnly)
+{
+    const struct {
+        const char *name;
+        QString event;
+        QVariantMap userInfo;
+        std::optional<importmessages::Toast> toast;
+    } cases[] = {
+        {"two rejected", events::dropRejected,
+         {{events::keys::names, QStringList{QStringLiteral("a.key"), QStringLiteral("b.key")}}},
+         importmessages::Toast{QStringLiteral("2개는 가져올 수 없는 형식이에요"), Kind::failure}},
+        {"one rejected", events::dropRejected,
+         {{events::keys::names, QVariantList{QStringLiteral("a.key")}}},
+         importmessages::Toast{QStringLiteral("a.key 은 가져올 수 없는 형식이에요"), Kind::failure}},
+        {"no names", events::dropRejected, {{events::keys::names, QStringList{}}}, std::nullopt},
+        {"names of another type", events::dropRejected, {{events::keys::names, 3}}, std::nullopt},
+        {"a wiki page", events::wikiUpdated, {{events::keys::title, QStringLiteral("독서")}},
+         importmessages::Toast{QStringLiteral("위키 ‘독서’ 정리 완료"), Kind::success}},
+        {"a wiki page without a title", events::wikiUpdated, {}, std::nullopt},
+    };
+    const workspace::WindowId tornId = workspace::WindowId::create();
+    workspace::AppTab tab(workspace::AppRoute::convos());
+    space().adoptWindow(std::make_unique<workspace::WindowTabs>(workspace::TabGroup({tab}, tab.id),
+                                                                locations().notesDirectory()),
+                        tornId);
+    const auto torn = shown({}, tornId);
+    m_window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_window.get()));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_calls.advance(MainWindow::toastDuration);
+        post(c.event, c.userInfo);
+        EXPECT_EQ(toast(), c.toast);
+        EXPECT_FALSE(torn->state().statusToast);
+    }
+    post(events::sourceProcessed);
+    m_calls.advance(WindowImport::processedDelay);
+    EXPECT_FALSE(torn->state().statusToast);
+    EXPECT_TRUE(toast());
+}
+
+// For looking at by eye: the drop overlay and the failure toast with the ppt note, in both
+// schemes (written only when QUORLIN_SHOTS_DIR names a folder).
+TEST_F(WindowImportTest, ScreenshotsOfTheOverlayAndTheImportToast)
+{
+    const auto files = filesMime({writeInbox(QStringLiteral("a.txt"))});
+    for (const design::AppearanceMode mode : {design::AppearanceMode::light, design::AppearanceMode::dark}) {
+        const QString scheme =
+            mode == design::AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
+        SCOPED_TRACE(scheme.toStdString());
+        design::Appearance::shared().apply(mode);
+        m_calls.advance(MainWindow::toastDuration); // the other scheme's toast goes
+        QCoreApplication::processEvents();
+
+        ASSERT_TRUE(dragEnter(*files));
+        test::checkAndSaveShot(m_window->grab().toImage(), QStringLiteral("import-drop-overlay"), scheme);
+        QDragLeaveEvent leave;
+        QCoreApplication::sendEvent(m_window.get(), &leave);
+
+        capture::ImportableScan scan;
+        scan.files = {QStringLiteral("/in/보고서.pdf")};
+        scan.legacyPresentationCount = 1;
+        scan.skippedCount = 1;
+        const importmessages::Toast summary = importmessages::summary(scan, 1);
+        m_window->showStatusToast(summary.message, summary.kind);
+        QCoreApplication::processEvents();
+        test::checkAndSaveShot(m_window->grab().toImage(), QStringLiteral("import-failure-toast"), scheme);
+    }
+}
+
+} // namespace
+} // namespace quorlin::ui::window
