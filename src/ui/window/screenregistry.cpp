@@ -1,3 +1,4 @@
+#include "ui/window/chatscreen.h"
 #include "ui/window/memoriesscreen.h"
 #include "ui/window/screenfactory.h"
 #include "ui/window/wikilistscreen.h"
@@ -47,6 +48,7 @@ QWidget *wikiDetailScreen(const ScreenContext &context)
 //   wikiDetail  WikiDetailView
 void registerScreens(ScreenFactory &factory)
 {
+    factory.registerScreen(workspace::AppRoute::Kind::chat, makeChatScreen);
     factory.registerScreen(workspace::AppRoute::Kind::memories, buildMemoriesScreen);
     factory.registerScreen(workspace::AppRoute::Kind::wiki, makeWikiListScreen);
     factory.registerScreen(workspace::AppRoute::Kind::wikiDetail, wikiDetailScreen);
