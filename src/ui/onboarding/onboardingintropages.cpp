@@ -92,7 +92,7 @@ QString globalKeys(const platform::GlobalShortcutName &name)
     return text.isEmpty() ? QStringLiteral("단축키 없음") : text;
 }
 
-QWidget *memoRow(QWidget *lead, const QString &title, const QString &caption, bool first)
+QWidget *memoRow(QWidget *lead, int leadWidth, const QString &title, const QString &caption, bool first)
 {
     auto *row = new QWidget;
     auto *outer = new QVBoxLayout(row);
@@ -108,7 +108,7 @@ QWidget *memoRow(QWidget *lead, const QString &title, const QString &caption, bo
     line->setContentsMargins(14, 11, 14, 11);
     line->setSpacing(0);
     auto *leadColumn = new QWidget;
-    leadColumn->setFixedWidth(104);
+    leadColumn->setFixedWidth(leadWidth);
     auto *leadStack = new QVBoxLayout(leadColumn);
     leadStack->setContentsMargins(0, 0, 0, 0);
     leadStack->addWidget(lead, 0, Qt::AlignLeft | Qt::AlignTop);
@@ -189,19 +189,26 @@ QWidget *memoPage()
 {
     auto *keyColumn = column({}, 0);
     auto *rows = qobject_cast<QVBoxLayout *>(keyColumn->layout());
-    rows->addWidget(memoRow(new settings::ShortcutKeycap(globalKeys(platform::shortcuts::quickMemory())),
-                            QStringLiteral("빠른 메모"),
+    auto *quickMemo = new settings::ShortcutKeycap(globalKeys(platform::shortcuts::quickMemory()));
+    auto *screenshot = new settings::ShortcutKeycap(globalKeys(platform::shortcuts::rememberContext()));
+    auto *newMemo = new settings::ShortcutKeycap(app::ShortcutCatalogue::newMemo().display());
+    // Linux spells the keys out ("Alt+Shift+M"), so the lead column grows past its 104 points to
+    // hold the widest keycaps, the same width in every row.
+    int leadWidth = 104;
+    for (const QWidget *cap : {quickMemo, screenshot, newMemo})
+        leadWidth = std::max(leadWidth, cap->sizeHint().width() + 14);
+    rows->addWidget(memoRow(quickMemo, leadWidth, QStringLiteral("빠른 메모"),
                             QStringLiteral("화면 어디서나 메모 창이 떠요. 다른 앱에서 글을 선택해 두면 인용으로 들어가요."),
                             true));
-    rows->addWidget(memoRow(new settings::ShortcutKeycap(globalKeys(platform::shortcuts::rememberContext())),
-                            QStringLiteral("스크린샷"), QStringLiteral("끌어서 고른 영역이 메모가 돼요."), false));
-    rows->addWidget(memoRow(new settings::ShortcutKeycap(app::ShortcutCatalogue::newMemo().display()),
-                            QStringLiteral("앱 안에서 새 메모"), QStringLiteral("새 탭으로 열려요."), false));
+    rows->addWidget(memoRow(screenshot, leadWidth, QStringLiteral("스크린샷"),
+                            QStringLiteral("끌어서 고른 영역이 메모가 돼요."), false));
+    rows->addWidget(memoRow(newMemo, leadWidth, QStringLiteral("앱 안에서 새 메모"),
+                            QStringLiteral("새 탭으로 열려요."), false));
     auto *fileSymbol = new QWidget;
     auto *symbolLine = new QHBoxLayout(fileSymbol);
     symbolLine->setContentsMargins(3, 0, 0, 0);
     symbolLine->addWidget(new design::SymbolView(QStringLiteral("arrow.down.doc"), 14, AppTheme::textSecondary));
-    rows->addWidget(memoRow(fileSymbol, QStringLiteral("파일 끌어다 놓기"),
+    rows->addWidget(memoRow(fileSymbol, leadWidth, QStringLiteral("파일 끌어다 놓기"),
                             QStringLiteral("PDF·텍스트·이미지를 창에 놓으면 메모가 돼요."), false));
     return column({pageHeader(QStringLiteral("메모 — 무엇이든 저장해 두기"),
                               QStringLiteral("글, 화면 캡처, 파일이 모두 메모가 돼요. 저장하면 AI가 정리본을 만들어요 — "

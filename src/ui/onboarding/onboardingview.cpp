@@ -146,33 +146,37 @@ void OnboardingView::showStep()
         refreshNavigation();
         return;
     }
-    if (m_scroll) {
-        m_scroll->hide();
-        m_scroll->deleteLater();
-    } else if (m_page) {
-        m_page->hide();
-        m_page->deleteLater();
+    if (m_pageFrame) {
+        m_pageFrame->hide();
+        m_pageFrame->deleteLater();
     }
     m_scroll = nullptr;
     m_shownStep = step;
     m_shownSignedIn = m_flow->isSignedIn();
     m_page = pageFor(step, m_context);
     m_page->setObjectName(QStringLiteral("page-") + rawValue(step));
+    // The page at its own height at the top; what is left stays empty.
+    auto *holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto *holderStack = new QVBoxLayout(holder);
+    holderStack->setContentsMargins(0, 0, 0, 0);
+    holderStack->addWidget(m_page);
+    holderStack->addStretch(1);
     if (step == OnboardingStep::permissions || step == OnboardingStep::ready) {
-        m_pageHolder->addWidget(m_page);
+        m_pageFrame = holder;
+        m_pageHolder->addWidget(holder);
     } else {
         m_scroll = new QScrollArea(this);
         m_scroll->setFrameShape(QFrame::NoFrame);
         m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         m_scroll->setWidgetResizable(true);
         m_scroll->viewport()->setAutoFillBackground(false);
-        auto *holder = new QWidget;
-        holder->setAutoFillBackground(false);
-        auto *holderStack = new QVBoxLayout(holder);
-        holderStack->setContentsMargins(0, 0, 0, 0);
-        holderStack->addWidget(m_page);
-        holderStack->addStretch(1);
         m_scroll->setWidget(holder);
+        // setWidget fills the page with the window colour; the card's surface shows through.
+        holder->setAutoFillBackground(false);
+        m_scroll->viewport()->setAutoFillBackground(false);
+        m_scroll->setAutoFillBackground(false);
+        m_pageFrame = m_scroll;
         m_pageHolder->addWidget(m_scroll);
         if (sameStep)
             m_scroll->verticalScrollBar()->setValue(scrolled);

@@ -77,6 +77,8 @@ private:
     design::PaddedLabel *m_stepLabel = nullptr;
     QVBoxLayout *m_pageHolder = nullptr;
     QScrollArea *m_scroll = nullptr;
+    // What holds the page: the scroll area or a plain column.
+    QWidget *m_pageFrame = nullptr;
     QWidget *m_page = nullptr;
     design::QuorlinButton *m_left = nullptr;
     design::QuorlinButton *m_back = nullptr;

@@ -8,6 +8,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,8 @@ using OnboardingScreenshotsTest = test::OnboardingFixture;
 
 QImage shot(QWidget &widget)
 {
+    // The scroll area settles its bars once the page's wrapped heights are known.
+    QTest::qWait(30);
     // The card on the dimmed window it sits on.
     QImage picture(widget.size() + QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
     picture.fill(design::Appearance::palette(design::Appearance::shared().scheme()).color(QPalette::Window));
