@@ -5,6 +5,8 @@
 #include "support/screenshots.h"
 #include "ui/design/appearance.h"
 #include "ui/editors/markdowntextview.h"
+#include "ui/editors/richmemoeditor.h"
+#include "ui/editors/richmemotextview.h"
 
 #include <QDir>
 #include <QVBoxLayout>
@@ -94,6 +96,54 @@ TEST_F(EditorsScreenshotsTest, NoteAndAnswerInBothSchemes)
         };
         for (const auto &[name, picture] : shots)
             quorlin::test::checkAndSaveShot(picture, name, scheme);
+    }
+}
+
+const char *const memoText = R"md(# 주간 계획
+## 이번 주
+### 세부 항목
+본문에는 **굵게**, *기울임*, ~~취소~~, `inline code`, https://example.test/page 가 섞여요.
+- 장보기
+  - 우유
+    - 두 번째 단계
+1. 첫째
+2. 둘째
+  1. 하위 하나
+  2. 하위 둘
+3. 셋째
+- [x] 원고 보내기
+- [ ] 장보기 목록 정리
+  - [ ] 영수증 모으기
+> 인용: 생각은 적어 둘 때 남아요.
+```
+fn main() {}
+```
+4. )md";
+
+TEST_F(EditorsScreenshotsTest, RichMemoEditorInBothSchemes)
+{
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().apply(mode);
+        const QString scheme =
+            mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
+        SCOPED_TRACE(scheme.toStdString());
+        QWidget page;
+        page.setPalette(Appearance::palette(Appearance::shared().scheme()));
+        page.setAutoFillBackground(true);
+        auto *column = new QVBoxLayout(&page);
+        column->setContentsMargins(24, 24, 24, 24);
+        auto *editor = new RichMemoEditor;
+        editor->setMarkdown(QString::fromUtf8(memoText));
+        column->addWidget(editor);
+        page.resize(560, 640);
+        page.show();
+        QCoreApplication::processEvents();
+        // Everything fits: the document is shorter than the editor.
+        EXPECT_LE(editor->textView()->document()->size().height(), editor->height());
+        QImage picture(page.size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(AppTheme::surface.current());
+        page.render(&picture);
+        quorlin::test::checkAndSaveShot(picture, QStringLiteral("rich-memo-editor"), scheme);
     }
 }
 
