@@ -1,5 +1,7 @@
 #include "ui/editors/richmemoeditor.h"
 
+#include "ui/editors/markdowneditorlink.h"
+#include "ui/editors/richmemoformatstate.h"
 #include "ui/editors/richmemotextview.h"
 
 #include <QPointer>
@@ -16,6 +18,35 @@ RichMemoEditor::RichMemoEditor(RichMemoStyler styler, QWidget *parent)
     column->addWidget(m_view);
     setFocusProxy(m_view);
     connect(m_view, &DropIgnoringTextView::composedTextChanged, this, &RichMemoEditor::viewChanged);
+    connect(m_view, &RichMemoTextView::formatReported, this, &RichMemoEditor::formatReported);
+}
+
+void RichMemoEditor::setLink(const std::shared_ptr<MarkdownEditorLink> &link)
+{
+    if (link)
+        link->setTextView(m_view);
+}
+
+void RichMemoEditor::setFormatState(RichMemoFormatState *state)
+{
+    m_state = state;
+    formatReported();
+}
+
+void RichMemoEditor::formatReported()
+{
+    // Reports come in bursts (a keystroke moves the caret and changes the text); the state takes
+    // the format as it stands on the next turn of the event loop.
+    if (!m_state || m_reportPending)
+        return;
+    m_reportPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_reportPending = false;
+        if (!m_state)
+            return;
+        m_state->setBlock(m_view->currentBlock());
+        m_state->setStyle(m_view->currentInline());
+    });
 }
 
 void RichMemoEditor::setMarkdown(const QString &markdown)

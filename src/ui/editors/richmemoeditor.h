@@ -3,13 +3,17 @@
 #include "ui/editors/dropignoringtextview.h"
 #include "ui/editors/richmemostyler.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
+#include <memory>
 #include <optional>
 
 namespace quorlin::ui::editors {
 
+class MarkdownEditorLink;
+class RichMemoFormatState;
 class RichMemoTextView;
 
 // The rich memo editor as a screen places it: a RichMemoTextView bound to one Markdown value
@@ -21,6 +25,10 @@ class RichMemoTextView;
 // reloaded by its own edits and the caret stays. A different value reloads the view (and
 // clears its undo history). While a composition shows, the export includes the syllable but no
 // restyle runs until the input method commits.
+//
+// A toolbar is tied to it through a MarkdownEditorLink (given the text view) and a
+// RichMemoFormatState, into which the caret's format is written on the event-loop turn after
+// each report, and only when it changed.
 //
 // Threads: GUI thread only.
 class RichMemoEditor : public QWidget {
@@ -40,6 +48,11 @@ public:
     void setPasteFilesHandler(DropIgnoringTextView::PasteFilesHandler handler);
     void setFindScope(const QString &scope);
 
+    // Gives link the text view; the link only observes it.
+    void setLink(const std::shared_ptr<MarkdownEditorLink> &link);
+    // The state the caret's format is written into; it must outlive the editor or be null.
+    void setFormatState(RichMemoFormatState *state);
+
     RichMemoTextView *textView() const { return m_view; }
 
 Q_SIGNALS:
@@ -50,11 +63,14 @@ protected:
 
 private:
     void viewChanged();
+    void formatReported();
 
     RichMemoTextView *m_view;
     QString m_lastMarkdown;
     bool m_focusOnShow = false;
     bool m_focusRequested = false;
+    QPointer<RichMemoFormatState> m_state;
+    bool m_reportPending = false;
 };
 
 } // namespace quorlin::ui::editors

@@ -361,6 +361,7 @@ void RichMemoStyler::repaint(QTextDocument &document, const QTextBlock &block, c
 {
     QTextCursor cursor(&document);
     QTextBlockFormat format = blockFormat(kind, indent);
+    format.setProperty(paintedStamp, stamp(kind, 0, indent));
     if (number > 0)
         format.setProperty(listNumber, number);
     if (block.blockFormat() != format) {
@@ -503,8 +504,11 @@ RichMemoStyler::Result RichMemoStyler::restyle(QTextDocument &document, std::opt
         const QTextBlockFormat stored = p.block.blockFormat();
         const QVariant storedNumber = stored.property(listNumber);
         const int number = storedNumber.typeId() == QMetaType::Int ? storedNumber.toInt() : 0;
-        const bool upToDate = stored.hasProperty(blockToken) && stored.leftMargin() == indent
-            && number == p.number && stored.property(blockToken).toString() == p.kind.token();
+        // The block format carries the stamp it was painted with, so an empty line whose block
+        // changed is repainted too. (Not the paragraph's character format: undo does not restore
+        // that one for the first paragraph.)
+        const bool upToDate = stored.leftMargin() == indent && number == p.number
+            && stored.property(paintedStamp).toString() == stamp(p.kind, 0, indent);
         QList<QPair<int, int>> links;
         bool needed = everything || !upToDate;
         if (touches) {

@@ -5,6 +5,7 @@
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/editors/markdowncommands.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QPainter>
@@ -112,6 +113,24 @@ RichMemoTextView::RichMemoTextView(RichMemoStyler styler, QWidget *parent)
             &RichMemoTextView::recolourAll);
     connect(&design::AccentColorStore::shared(), &design::AccentColorStore::hexChanged, this,
             &RichMemoTextView::recolourAll);
+    // Every path that can change the caret's format ends in a report.
+    connect(this, &DropIgnoringTextView::composedTextChanged, this, [this] {
+        if (!m_isRestyling)
+            reportFormat();
+    });
+    connect(this, &QTextEdit::cursorPositionChanged, this, &RichMemoTextView::reportFormat);
+    connect(this, &QTextEdit::selectionChanged, this, &RichMemoTextView::reportFormat);
+    connect(this, &QTextEdit::currentCharFormatChanged, this, &RichMemoTextView::reportFormat);
+    // A step added by anything but a command (typing, pasting) drops the names of the steps it
+    // replaced; the restyle joined to a command's step keeps its name.
+    connect(document(), &QTextDocument::undoCommandAdded, this, [this] {
+        if (m_inCommand)
+            return;
+        const int steps = document()->availableUndoSteps();
+        m_undoNames.removeIf([steps, this](const auto &entry) {
+            return entry.key() > steps || (entry.key() == steps && !m_isRestyling);
+        });
+    });
     load(QString());
 }
 
@@ -160,8 +179,10 @@ void RichMemoTextView::load(const QString &markdown)
     m_dirtyEverything = true;
     restyle();
     doc->setUndoRedoEnabled(true); // empties the history
+    m_undoNames.clear();
     setTextCursor(QTextCursor(doc));
     viewport()->update();
+    reportFormat();
 }
 
 QString RichMemoTextView::markdown() const
@@ -264,6 +285,230 @@ std::optional<int> RichMemoTextView::checklistParagraph(QPointF point) const
     if (!inCheckboxColumn(QPointF(inDocument.x() - left, inDocument.y()), kind.depth(), first))
         return std::nullopt;
     return block.position();
+}
+
+// ---- Format at the caret ----
+
+RichMemoTextView::Block RichMemoTextView::typingBlock() const
+{
+    return RichMemoStyler::blockOf(textCursor().block());
+}
+
+RichMemoTextView::Block RichMemoTextView::currentBlock() const
+{
+    return RichMemoStyler::blockOf(document()->findBlock(textCursor().selectionStart()));
+}
+
+RichMemoTextView::Inline RichMemoTextView::currentInline() const
+{
+    const QTextCursor cursor = textCursor();
+    if (!cursor.hasSelection())
+        return RichMemoStyler::inlineOf(currentCharFormat());
+    const int from = cursor.selectionStart();
+    const int to = cursor.selectionEnd();
+    int all = 0xF;
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = std::max(from, fragment.position());
+            const int end = std::min(to, fragment.position() + fragment.length());
+            if (start >= end)
+                continue;
+            const QString text = fragment.text().mid(start - fragment.position(), end - start);
+            const bool onlyBreaks = std::all_of(text.begin(), text.end(), [](QChar c) {
+                const char16_t u = c.unicode();
+                return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+            });
+            if (!onlyBreaks)
+                all &= RichMemoStyler::inlineOf(fragment.charFormat()).toInt();
+        }
+    }
+    return Inline::fromInt(all);
+}
+
+void RichMemoTextView::reportFormat()
+{
+    Q_EMIT formatReported(currentBlock(), currentInline());
+}
+
+// ---- Commands ----
+
+QList<QTextBlock> RichMemoTextView::targetParagraphs() const
+{
+    const QTextCursor cursor = textCursor();
+    const int from = cursor.selectionStart();
+    const int to = cursor.selectionEnd();
+    const QTextDocument *doc = document();
+    const QTextBlock first = doc->findBlock(from);
+    QTextBlock last = doc->findBlock(to);
+    QTextBlock trailing;
+    // A range ending at the start of a paragraph does not select it; the empty last line joins
+    // only when it already has a format of its own.
+    if (to > from && last != first && last.position() == to) {
+        if (last == doc->lastBlock() && last.length() == 1
+            && RichMemoStyler::blockOf(last) != Block::body())
+            trailing = last;
+        last = last.previous();
+    }
+    QList<QTextBlock> blocks;
+    int withText = 0;
+    for (QTextBlock block = first; block.isValid(); block = block.next()) {
+        blocks.append(block);
+        withText += block.text().isEmpty() ? 0 : 1;
+        if (block == last)
+            break;
+    }
+    if (withText >= 2)
+        blocks.removeIf([](const QTextBlock &block) { return block.text().isEmpty(); });
+    if (trailing.isValid())
+        blocks.append(trailing);
+    return blocks;
+}
+
+QList<RichMemoTextView::Block> RichMemoTextView::selectedBlocks() const
+{
+    QList<Block> blocks;
+    for (const QTextBlock &block : targetParagraphs())
+        blocks.append(RichMemoStyler::blockOf(block));
+    if (blocks.isEmpty())
+        blocks.append(currentBlock());
+    return blocks;
+}
+
+bool RichMemoTextView::mutateParagraphs(const Rule &rule)
+{
+    const QList<QTextBlock> blocks = targetParagraphs();
+    if (blocks.isEmpty())
+        return false;
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    for (const QTextBlock &block : blocks) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setProperty(RichMemoStyler::blockToken, rule(RichMemoStyler::blockOf(block)).token());
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    cursor.endEditBlock();
+    return true;
+}
+
+bool RichMemoTextView::toggleInline(InlineBit bit)
+{
+    const bool on = currentInline().testFlag(bit);
+    QTextCursor selection = textCursor();
+    if (!selection.hasSelection()) {
+        Inline style = currentInline();
+        style.setFlag(bit, !on);
+        setCurrentCharFormat(m_styler.charFormat(currentBlock(), style));
+        return true;
+    }
+    const int from = selection.selectionStart();
+    const int to = selection.selectionEnd();
+    // Collected first: rewriting formats splits and merges the fragments being walked.
+    struct Piece {
+        int start;
+        int end;
+        QTextCharFormat format;
+    };
+    QList<Piece> pieces;
+    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
+         block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            const int start = std::max(from, fragment.position());
+            const int end = std::min(to, fragment.position() + fragment.length());
+            if (start < end)
+                pieces.append({start, end, fragment.charFormat()});
+        }
+    }
+    QTextCursor cursor(document());
+    cursor.beginEditBlock();
+    for (Piece &piece : pieces) {
+        Inline style = RichMemoStyler::inlineOf(piece.format);
+        style.setFlag(bit, !on);
+        if (style)
+            piece.format.setProperty(RichMemoStyler::inlineBits, int(style.toInt()));
+        else
+            piece.format.clearProperty(RichMemoStyler::inlineBits);
+        cursor.setPosition(piece.start);
+        cursor.setPosition(piece.end, QTextCursor::KeepAnchor);
+        cursor.setCharFormat(piece.format);
+    }
+    cursor.endEditBlock();
+    return true;
+}
+
+bool RichMemoTextView::perform(Command command)
+{
+    Q_ASSERT(quorlin::isGuiThread());
+    if (isReadOnly())
+        return false;
+    commitPreedit();
+    const int stepsBefore = document()->availableUndoSteps();
+    m_inCommand = true;
+    bool changed = false;
+    // A list kind or quote is removed when every selected paragraph already has it.
+    const auto toggleKind = [this](Kind kind, const std::function<Block(int)> &make) {
+        const QList<Block> blocks = selectedBlocks();
+        const bool removing = std::all_of(blocks.begin(), blocks.end(),
+                                          [kind](const Block &b) { return b.kind() == kind; });
+        return mutateParagraphs([removing, make](const Block &old) {
+            if (removing)
+                return Block::body();
+            return make(isListKind(old.kind()) ? old.depth() : 0);
+        });
+    };
+    switch (command) {
+    case Command::title:
+    case Command::heading:
+    case Command::subheading: {
+        const int level = command == Command::title ? 1 : command == Command::heading ? 2 : 3;
+        changed = mutateParagraphs([level](const Block &) { return Block::heading(level); });
+        break;
+    }
+    case Command::body:
+        changed = mutateParagraphs([](const Block &) { return Block::body(); });
+        break;
+    case Command::bulleted:
+        changed = toggleKind(Kind::bullet, [](int depth) { return Block::bullet(depth); });
+        break;
+    case Command::numbered:
+        changed = toggleKind(Kind::numbered, [](int depth) { return Block::numbered(depth); });
+        break;
+    case Command::checklist:
+        changed = toggleKind(Kind::checklist,
+                             [](int depth) { return Block::checklist(depth, false); });
+        break;
+    case Command::quote:
+        changed = toggleKind(Kind::quote, [](int) { return Block::quote(); });
+        break;
+    case Command::bold:
+        changed = toggleInline(InlineBit::bold);
+        break;
+    case Command::italic:
+        changed = toggleInline(InlineBit::italic);
+        break;
+    case Command::strikethrough:
+        changed = toggleInline(InlineBit::strikethrough);
+        break;
+    }
+    m_inCommand = false;
+    const int stepsAfter = document()->availableUndoSteps();
+    if (changed && stepsAfter > stepsBefore) {
+        m_undoNames.removeIf([stepsAfter](const auto &entry) { return entry.key() >= stepsAfter; });
+        m_undoNames.insert(stepsAfter, MarkdownCommands::title(command));
+    }
+    viewport()->update();
+    reportFormat();
+    return changed;
+}
+
+QString RichMemoTextView::undoActionName() const
+{
+    if (!document()->isUndoAvailable())
+        return {};
+    return m_undoNames.value(document()->availableUndoSteps());
 }
 
 QString RichMemoTextView::markerText(const Block &block, int number)

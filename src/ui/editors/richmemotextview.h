@@ -1,12 +1,16 @@
 #pragma once
 
 #include "markdown/richmemodocument.h"
+#include "ui/design/markdowncommandtarget.h"
 #include "ui/editors/dropignoringtextview.h"
 #include "ui/editors/richmemostyler.h"
 
+#include <QHash>
 #include <QPointF>
 #include <QRectF>
+#include <QTextBlock>
 
+#include <functional>
 #include <optional>
 
 namespace quorlin::ui::editors {
@@ -26,12 +30,22 @@ namespace quorlin::ui::editors {
 // While an input method shows a composition the document is not touched (the composition
 // lives in the layout); markdown() includes it at the caret.
 //
+// It takes the eleven formatting commands (the "서식" menu reaches it as the focus widget's
+// MarkdownCommandTarget, a toolbar through perform()). Each command that changes something is
+// one undo step of its own, named after the command (undoActionName()); the format at the caret
+// or selection is reported after every change (formatReported).
+//
 // Threads: GUI thread only.
-class RichMemoTextView : public DropIgnoringTextView {
+class RichMemoTextView : public DropIgnoringTextView, public design::MarkdownCommandTarget {
     Q_OBJECT
 
 public:
     using Block = markdown::RichMemoDocument::Block;
+    using Inline = markdown::RichMemoDocument::Inline;
+    using InlineBit = markdown::RichMemoDocument::InlineBit;
+    using Command = design::MarkdownCommand;
+    // A paragraph rule: the new block of a paragraph from its old one.
+    using Rule = std::function<Block(const Block &)>;
 
     explicit RichMemoTextView(RichMemoStyler styler = RichMemoStyler(), QWidget *parent = nullptr);
 
@@ -73,10 +87,45 @@ public:
     // Paints of list markers in the last paint (tests count them).
     int lastMarkerCount() const { return m_lastMarkers; }
 
+    // ---- Format at the caret ----
+    // The block of the caret's paragraph: what typed text gets.
+    Block typingBlock() const;
+    // The block of the selection's first paragraph.
+    Block currentBlock() const;
+    // The inline bits every selected run has (runs of line breaks only are ignored; a selection
+    // of nothing else reports all four); with a caret, the bits of the next typed character.
+    Inline currentInline() const;
+    // Emits formatReported with currentBlock() and currentInline().
+    void reportFormat();
+
+    // ---- Commands ----
+    // Applies a command to the selection. False, with nothing changed, for a read-only view or
+    // when nothing could change; a composition is committed first (the syllable kept).
+    bool perform(Command command);
+    void applyMarkdownCommand(Command command) override { perform(command); }
+    // The name of the step the next undo reverts: the command's title, or empty for typing.
+    QString undoActionName() const;
+
+    // The blocks of the selected paragraphs; the current block when there are none.
+    QList<Block> selectedBlocks() const;
+    // Rewrites the block of every selected paragraph by rule, in one edit. In a selection over
+    // several paragraphs, empty lines keep their block; a caret on an empty line changes it; the
+    // empty last line takes part when the caret is on it, or a range reaches it and its block is
+    // not body. False when no paragraph was selected.
+    bool mutateParagraphs(const Rule &rule);
+    // With a caret, the bit of the next typed text; over a selection, sets the bit on every run
+    // unless all have it, then clears it (dropping the property where no bit remains).
+    bool toggleInline(InlineBit bit);
+
+Q_SIGNALS:
+    void formatReported(markdown::RichMemoDocument::Block block,
+                        markdown::RichMemoDocument::Inline style);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    QList<QTextBlock> targetParagraphs() const;
     void noteChange(int from, int removed, int added);
     void paintDecorations(QPainter &painter, const QRect &area);
     void recolourAll();
@@ -89,6 +138,9 @@ private:
     int m_lastRepaints = 0;
     int m_lastMarkers = 0;
     QString m_findScope;
+    // Undo step counts (QTextDocument::availableUndoSteps after the step) → command titles.
+    QHash<int, QString> m_undoNames;
+    bool m_inCommand = false;
 };
 
 } // namespace quorlin::ui::editors
