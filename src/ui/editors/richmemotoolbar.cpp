@@ -13,6 +13,7 @@
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -174,7 +175,7 @@ RichMemoToolbar::RichMemoToolbar(std::shared_ptr<MarkdownEditorLink> link,
 
     for (const Command command : paragraphCommands()) {
         QAction *action = m_menu->addAction(MarkdownCommands::title(command));
-        action->setCheckable(true);
+        action->setIconVisibleInMenu(true);
         // Posted, so the command reaches the editor once the menu has closed and given the
         // focus back.
         connect(action, &QAction::triggered, this, [this, command] {
@@ -203,7 +204,7 @@ RichMemoToolbar::RichMemoToolbar(std::shared_ptr<MarkdownEditorLink> link,
     if (m_state)
         connect(m_state, &RichMemoFormatState::changed, this, &RichMemoToolbar::refresh);
     connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, this,
-            qOverload<>(&QWidget::update));
+            &RichMemoToolbar::refresh);
     connect(&design::AccentColorStore::shared(), &design::AccentColorStore::hexChanged, this,
             [this] {
                 for (QAbstractButton *button : std::as_const(m_buttons))
@@ -247,8 +248,15 @@ void RichMemoToolbar::refresh()
     m_paragraphButton->updateGeometry();
     m_paragraphButton->update();
     const QList<QAction *> actions = m_menu->actions();
-    for (qsizetype k = 0; k < actions.size(); ++k)
-        actions[k]->setChecked(state.isActive(paragraphCommands()[k]));
+    // A checkmark beside the active entry only; the others show their bare title.
+    const QIcon checkmark(design::SymbolIcons::pixmap(QStringLiteral("checkmark"), 14,
+                                                      AppTheme::textPrimary.current(),
+                                                      devicePixelRatioF()));
+    for (qsizetype k = 0; k < actions.size(); ++k) {
+        const bool active = state.isActive(paragraphCommands()[k]);
+        actions[k]->setData(active);
+        actions[k]->setIcon(active ? checkmark : QIcon());
+    }
     for (QAbstractButton *button : std::as_const(m_buttons)) {
         const bool active = state.isActive(static_cast<CommandButton *>(button)->command());
         if (button->isChecked() != active) {

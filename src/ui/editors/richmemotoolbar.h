@@ -46,6 +46,8 @@ public:
 
     QAbstractButton *commandButton(Command command) const;
     QAbstractButton *paragraphButton() const { return m_paragraphButton; }
+    // Its entries in paragraphCommands() order; the active one carries a checkmark icon and
+    // data true.
     QMenu *paragraphMenu() const { return m_menu; }
 
 private:

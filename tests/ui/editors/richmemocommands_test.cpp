@@ -271,15 +271,9 @@ TEST_F(RichMemoCommandsTest, FormatStateChangesOnlyOnChange)
 TEST_F(RichMemoCommandsTest, ToolbarShowsAndSends)
 {
     QWidget window;
-    auto *column = new QVBoxLayout(&window);
-    auto link = std::make_shared<MarkdownEditorLink>();
-    RichMemoFormatState state;
-    auto *toolbar = new RichMemoToolbar(link, &state);
-    auto *editor = new RichMemoEditor;
-    editor->setLink(link);
-    editor->setFormatState(&state);
-    column->addWidget(toolbar);
-    column->addWidget(editor);
+    const ToolbarAndEditor shown = addToolbarAndEditor(new QVBoxLayout(&window));
+    RichMemoToolbar *toolbar = shown.toolbar;
+    RichMemoEditor *editor = shown.editor;
     editor->setMarkdown(QStringLiteral("굵은 글\n#### 작은 머리"));
     window.resize(560, 300);
     window.show();
@@ -314,14 +308,16 @@ TEST_F(RichMemoCommandsTest, ToolbarShowsAndSends)
     // A menu entry acts once the menu has closed.
     QList<QAction *> items = toolbar->paragraphMenu()->actions();
     ASSERT_EQ(items.size(), 4);
-    EXPECT_TRUE(items[3]->isChecked());
+    EXPECT_TRUE(items[3]->data().toBool());
+    EXPECT_FALSE(items[3]->icon().isNull());
+    EXPECT_TRUE(items[0]->icon().isNull());
     items[0]->trigger();
     EXPECT_EQ(editor->markdown(), QStringLiteral("**굵은** 글\n#### 작은 머리"));
     QCoreApplication::processEvents();
     EXPECT_EQ(editor->markdown(), QStringLiteral("# **굵은** 글\n#### 작은 머리"));
     QCoreApplication::processEvents();
     EXPECT_EQ(toolbar->paragraphButton()->text(), QStringLiteral("제목"));
-    EXPECT_TRUE(items[0]->isChecked());
+    EXPECT_TRUE(items[0]->data().toBool());
 
     // A fourth-level heading reads as "부머리말" with no entry checked.
     cursor.setPosition(editor->textView()->document()->characterCount() - 1);
@@ -329,7 +325,7 @@ TEST_F(RichMemoCommandsTest, ToolbarShowsAndSends)
     QCoreApplication::processEvents();
     EXPECT_EQ(toolbar->paragraphButton()->text(), QStringLiteral("부머리말"));
     for (QAction *item : toolbar->paragraphMenu()->actions())
-        EXPECT_FALSE(item->isChecked()) << item->text().toStdString();
+        EXPECT_TRUE(item->icon().isNull()) << item->text().toStdString();
 }
 
 } // namespace

@@ -5,10 +5,18 @@
 #include "support/screenshots.h"
 #include "ui/design/appearance.h"
 #include "ui/editors/markdowntextview.h"
+#include "ui/editors/markdowneditorlink.h"
 #include "ui/editors/richmemoeditor.h"
+#include "ui/editors/richmemoformatstate.h"
+#include "ui/editors/richmemotoolbar.h"
 #include "ui/editors/richmemotextview.h"
 
 #include <QDir>
+
+#include <functional>
+#include <QMenu>
+#include <QPainter>
+#include <QTextCursor>
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
@@ -120,7 +128,17 @@ fn main() {}
 ```
 4. )md";
 
-TEST_F(EditorsScreenshotsTest, RichMemoEditorInBothSchemes)
+// A page on the scheme's surface, drawn into a picture of its size.
+QImage pictureOf(QWidget &page)
+{
+    QImage picture(page.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.fill(AppTheme::surface.current());
+    page.render(&picture);
+    return picture;
+}
+
+// Runs shoot once per scheme with a fresh page on that scheme's palette.
+void forBothSchemes(const std::function<void(QWidget &page, const QString &scheme)> &shoot)
 {
     for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         Appearance::shared().apply(mode);
@@ -130,6 +148,13 @@ TEST_F(EditorsScreenshotsTest, RichMemoEditorInBothSchemes)
         QWidget page;
         page.setPalette(Appearance::palette(Appearance::shared().scheme()));
         page.setAutoFillBackground(true);
+        shoot(page, scheme);
+    }
+}
+
+TEST_F(EditorsScreenshotsTest, RichMemoEditorInBothSchemes)
+{
+    forBothSchemes([](QWidget &page, const QString &scheme) {
         auto *column = new QVBoxLayout(&page);
         column->setContentsMargins(24, 24, 24, 24);
         auto *editor = new RichMemoEditor;
@@ -140,11 +165,34 @@ TEST_F(EditorsScreenshotsTest, RichMemoEditorInBothSchemes)
         QCoreApplication::processEvents();
         // Everything fits: the document is shorter than the editor.
         EXPECT_LE(editor->textView()->document()->size().height(), editor->height());
-        QImage picture(page.size(), QImage::Format_ARGB32_Premultiplied);
-        picture.fill(AppTheme::surface.current());
-        page.render(&picture);
-        quorlin::test::checkAndSaveShot(picture, QStringLiteral("rich-memo-editor"), scheme);
-    }
+        quorlin::test::checkAndSaveShot(pictureOf(page), QStringLiteral("rich-memo-editor"), scheme);
+    });
+}
+
+TEST_F(EditorsScreenshotsTest, RichMemoToolbarInBothSchemes)
+{
+    forBothSchemes([](QWidget &page, const QString &scheme) {
+        auto *column = new QVBoxLayout(&page);
+        column->setContentsMargins(0, 0, 0, 0);
+        const ToolbarAndEditor shown = addToolbarAndEditor(column);
+        shown.editor->setMarkdown(QStringLiteral("## 회의 메모\n**굵게** 쓴 문장과 보통 문장."));
+        page.resize(560, 260);
+        page.show();
+        QTextCursor cursor = shown.editor->textView()->textCursor();
+        cursor.setPosition(8);
+        shown.editor->textView()->setTextCursor(cursor);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(shown.toolbar->commandButton(design::MarkdownCommand::bold)->isChecked());
+        QMenu *menu = shown.toolbar->paragraphMenu();
+        menu->popup(page.mapToGlobal(QPoint(14, 36)));
+        QCoreApplication::processEvents();
+        QImage picture = pictureOf(page);
+        QPainter painter(&picture);
+        painter.drawPixmap(QPoint(14, 36), menu->grab());
+        painter.end();
+        menu->hide();
+        quorlin::test::checkAndSaveShot(picture, QStringLiteral("rich-memo-toolbar"), scheme);
+    });
 }
 
 } // namespace
