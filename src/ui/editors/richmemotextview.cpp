@@ -243,6 +243,7 @@ void RichMemoTextView::restyle()
     const auto result = m_styler.restyle(*document(), m_dirty, m_dirtyEverything);
     m_isRestyling = false;
     m_lastRepaints = result.repainted;
+    ++m_restyles;
     m_dirty.reset();
     m_dirtyEverything = false;
 }
@@ -494,11 +495,8 @@ bool RichMemoTextView::perform(Command command)
         break;
     }
     m_inCommand = false;
-    const int stepsAfter = document()->availableUndoSteps();
-    if (changed && stepsAfter > stepsBefore) {
-        m_undoNames.removeIf([stepsAfter](const auto &entry) { return entry.key() >= stepsAfter; });
-        m_undoNames.insert(stepsAfter, MarkdownCommands::title(command));
-    }
+    if (changed)
+        nameStep(stepsBefore, MarkdownCommands::title(command));
     viewport()->update();
     reportFormat();
     return changed;

@@ -6,6 +6,7 @@
 #include "ui/editors/richmemostyler.h"
 
 #include <QHash>
+#include <QMenu>
 #include <QPointF>
 #include <QRectF>
 #include <QTextBlock>
@@ -117,14 +118,59 @@ public:
     // unless all have it, then clears it (dropping the property where no bit remains).
     bool toggleInline(InlineBit bit);
 
+    // ---- Typing, clipboard, mouse (richmemotyping.cpp) ----
+    // The clipboard format holding the Markdown of a copied selection.
+    static const QString markdownMimeType; // "application/x-quorlin-markdown"
+    // The selection as readable text: list markers shown ("• ", "N. ", "☑ ", "☐ ", four spaces
+    // per depth) for paragraphs that start inside it, in-line breaks as line breaks.
+    QString selectionMarkerText() const;
+    // Pastes Markdown into the selection: one line joins the paragraph at the caret; of several,
+    // the first joins it and the body lines after it continue a bullet, numbered or quote
+    // paragraph (a checklist with open items); lines with a format of their own keep it.
+    void pasteMarkdown(QString text);
+    // Restyles run since the view was made (a paste is one).
+    int restyleCount() const { return m_restyles; }
+
+    // A typed inline marker's opening position in the text before the caret (the paragraph's
+    // start up to it), its length and bit; none when the text does not end in a closing marker
+    // that passes every check. next is the character after the caret (0 when none).
+    struct InlineShortcut {
+        int opening = 0;
+        int length = 0;
+        InlineBit bit = InlineBit::bold;
+    };
+    static std::optional<InlineShortcut> inlineShortcut(const QString &before, QChar next);
+    // Removes leading, trailing and doubled separators.
+    static void tidySeparators(QMenu *menu);
+
 Q_SIGNALS:
     void formatReported(markdown::RichMemoDocument::Block block,
                         markdown::RichMemoDocument::Inline style);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void inputMethodEvent(QInputMethodEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
+    QMimeData *createMimeDataFromSelection() const override;
+    bool canInsertFromMimeData(const QMimeData *source) const override;
+    void insertTextFromMimeData(const QMimeData *source) override;
 
 private:
+    bool handleReturn();
+    bool handleBackspace();
+    bool handleTab(bool back);
+    // After committed text: a block marker from the paragraph start, or a closing inline marker.
+    void applyShortcuts(const QString &inserted);
+    bool applyBlockShortcut();
+    bool applyInlineShortcut();
+    // Rewrites the caret paragraph's block by rule, joined to the last undo step or as its own.
+    void setCaretBlock(const Rule &rule, bool ownStep);
+    // Names the undo step a change just added (when it added one).
+    void nameStep(int stepsBefore, const QString &name);
+    QList<markdown::RichMemoParagraph> selectedParagraphs() const;
+
     QList<QTextBlock> targetParagraphs() const;
     void noteChange(int from, int removed, int added);
     void paintDecorations(QPainter &painter, const QRect &area);
@@ -141,6 +187,7 @@ private:
     // Undo step counts (QTextDocument::availableUndoSteps after the step) → command titles.
     QHash<int, QString> m_undoNames;
     bool m_inCommand = false;
+    int m_restyles = 0;
 };
 
 } // namespace quorlin::ui::editors
