@@ -346,8 +346,10 @@ TEST_F(RichMemoTypingTest, PasteFitsTheParagraph)
 
     start(QString());
     QStringList lines;
-    for (int k = 0; lines.join(u'\n').size() < 1024 * 1024; ++k)
-        lines << QStringLiteral("- 항목 %1 **굵게** 그리고 긴 문장을 이어서 써요").arg(k);
+    for (qsizetype size = 0; size < 1024 * 1024;) {
+        lines << QStringLiteral("- 항목 %1 **굵게** 그리고 긴 문장을 이어서 써요").arg(lines.size());
+        size += lines.last().size() + 1;
+    }
     QGuiApplication::clipboard()->setText(lines.join(u'\n'));
     const int restyles = view().restyleCount();
     view().paste();

@@ -14,6 +14,8 @@
 #include <QDir>
 
 #include <functional>
+#include <QApplication>
+#include <QContextMenuEvent>
 #include <QMenu>
 #include <QPainter>
 #include <QTextCursor>
@@ -192,6 +194,50 @@ TEST_F(EditorsScreenshotsTest, RichMemoToolbarInBothSchemes)
         painter.end();
         menu->hide();
         quorlin::test::checkAndSaveShot(picture, QStringLiteral("rich-memo-toolbar"), scheme);
+    });
+}
+
+TEST_F(EditorsScreenshotsTest, RichMemoChecklistAndContextMenuInBothSchemes)
+{
+    forBothSchemes([](QWidget &page, const QString &scheme) {
+        auto *column = new QVBoxLayout(&page);
+        column->setContentsMargins(24, 24, 24, 24);
+        auto *editor = new RichMemoEditor;
+        editor->setMarkdown(QStringLiteral("## 장보기\n- [ ] 우유\n- [ ] 달걀\n  - [ ] 유정란\n- [ ] 빵"));
+        column->addWidget(editor);
+        page.resize(420, 400);
+        page.show();
+        QCoreApplication::processEvents();
+        RichMemoTextView *view = editor->textView();
+        // Ticks two boxes the way a user does, by clicking them.
+        for (const int number : {1, 3}) {
+            const QTextBlock block = view->document()->findBlockByNumber(number);
+            const QTextLine line = block.layout()->lineAt(0);
+            const qreal depth = RichMemoStyler::blockOf(block).depth();
+            const QPointF box(depth * 32 + 18, block.layout()->position().y() + line.y()
+                                                   + line.height() / 2);
+            QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, box.toPoint());
+        }
+        EXPECT_EQ(editor->markdown(),
+                  QStringLiteral("## 장보기\n- [x] 우유\n- [ ] 달걀\n  - [x] 유정란\n- [ ] 빵"));
+        quorlin::test::checkAndSaveShot(pictureOf(page), QStringLiteral("rich-memo-checklist"),
+                                        scheme);
+
+        QTextCursor cursor = view->textCursor();
+        cursor.setPosition(5);
+        cursor.setPosition(7, QTextCursor::KeepAnchor);
+        view->setTextCursor(cursor);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(80, 60),
+                                view->viewport()->mapToGlobal(QPoint(80, 60)));
+        QCoreApplication::sendEvent(view->viewport(), &event);
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        QImage picture = pictureOf(page);
+        QPainter painter(&picture);
+        painter.drawPixmap(QPoint(104, 84), menu->grab());
+        painter.end();
+        menu->close();
+        quorlin::test::checkAndSaveShot(picture, QStringLiteral("rich-memo-context-menu"), scheme);
     });
 }
 
