@@ -165,6 +165,9 @@ private:
     void applyShortcuts(const QString &inserted);
     bool applyBlockShortcut();
     bool applyInlineShortcut();
+    bool selectsEverything() const;
+    // After the whole text was deleted: the empty line left is body again.
+    void dropClearedFormat();
     // Rewrites the caret paragraph's block by rule, joined to the last undo step or as its own.
     void setCaretBlock(const Rule &rule, bool ownStep);
     // Names the undo step a change just added (when it added one).

@@ -167,18 +167,31 @@ void RichMemoTextView::keyPressEvent(QKeyEvent *event)
     const int length = document()->characterCount() - 1;
     const bool deleting = event == QKeySequence::Delete || event == QKeySequence::Cut
         || key == Qt::Key_Backspace || key == Qt::Key_Delete;
-    const bool clearing = deleting && length > 0
-        && ((before.selectionStart() == 0 && before.selectionEnd() == length)
-            || (length == 1 && !before.hasSelection()));
+    const bool clearing =
+        deleting && (selectsEverything() || (length == 1 && !before.hasSelection()));
 
     DropIgnoringTextView::keyPressEvent(event);
 
-    if (clearing && document()->isEmpty() && trailingBlock() != Block::body()) {
-        setCaretBlock([](const Block &) { return Block::body(); }, false);
-        setCurrentCharFormat(m_styler.charFormat(Block::body(), {}));
-    }
+    if (clearing)
+        dropClearedFormat();
     if (!event->text().isEmpty() && !isReadOnly() && !hasPreedit())
         applyShortcuts(event->text());
+}
+
+bool RichMemoTextView::selectsEverything() const
+{
+    const QTextCursor selection = textCursor();
+    const int length = document()->characterCount() - 1;
+    return length > 0 && selection.selectionStart() == 0 && selection.selectionEnd() == length;
+}
+
+void RichMemoTextView::dropClearedFormat()
+{
+    if (!document()->isEmpty() || trailingBlock() == Block::body())
+        return;
+    setCaretBlock([](const Block &) { return Block::body(); }, false);
+    setCurrentCharFormat(m_styler.charFormat(Block::body(), {}));
+    reportFormat();
 }
 
 void RichMemoTextView::inputMethodEvent(QInputMethodEvent *event)
@@ -452,9 +465,14 @@ void RichMemoTextView::contextMenuEvent(QContextMenuEvent *event)
         return;
     menu->setAttribute(Qt::WA_DeleteOnClose);
     // Qt's only submenus here are the writing-direction and Unicode-control ones.
+    const bool clearing = selectsEverything();
     for (QAction *action : menu->actions()) {
         if (action->menu())
             menu->removeAction(action);
+        // Cutting or deleting everything drops the format of the line left, as by the keys.
+        if (clearing
+            && (action->objectName() == u"edit-cut" || action->objectName() == u"edit-delete"))
+            connect(action, &QAction::triggered, this, &RichMemoTextView::dropClearedFormat);
     }
     tidySeparators(menu);
     menu->popup(event->globalPos());

@@ -435,6 +435,19 @@ TEST_F(RichMemoTypingTest, ContextMenuIsTrimmed)
         }
     }
     menu->close();
+
+    // Deleting everything through the menu also leaves a body line.
+    start(QStringLiteral("# 제목"));
+    caretTo(view().document()->characterCount() - 1, 0);
+    QCoreApplication::sendEvent(view().viewport(), &event);
+    menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+    ASSERT_TRUE(menu);
+    QAction *remove = menu->findChild<QAction *>(QStringLiteral("edit-delete"));
+    ASSERT_TRUE(remove);
+    remove->trigger();
+    menu->close();
+    EXPECT_EQ(view().markdown(), QString());
+    EXPECT_EQ(view().trailingBlock(), Block::body());
 }
 
 } // namespace
