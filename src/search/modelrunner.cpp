@@ -132,6 +132,44 @@ void convertWeights(torch::jit::Module &module, c10::ScalarType type)
         convert(buffer);
 }
 
+// The package, its floating-point weights in precision, frozen in eval mode. Throws LibTorch's
+// errors.
+torch::jit::Module frozenPackage(const QString &packagePath, ModelPrecision precision)
+{
+    torch::jit::Module module = torch::jit::load(nativePath(packagePath), torch::kCPU);
+    // Packages may ship half-precision weights, which most CPU kernels lack; bfloat16 ones
+    // run on oneDNN where the processor has bfloat16 arithmetic. Module::to() would cast
+    // integer buffers (position and token-type ids) too, and the model would then fail on
+    // every run; only floating-point tensors change.
+    convertWeights(module, precision == ModelPrecision::bfloat16 ? torch::kBFloat16 : torch::kFloat);
+    module.eval();
+    return torch::jit::freeze(module);
+}
+
+// A frozen module in eval mode with its bfloat16 layers packed. Throws LibTorch's errors.
+void readyToRun(torch::jit::Module &module, ModelPrecision precision)
+{
+    module.eval();
+    if (precision == ModelPrecision::bfloat16)
+        packBfloat16Linears(module.get_method("forward").graph());
+}
+
+// The name pattern of the temporary files compile() writes beside target before renaming them.
+QString partialPattern(const QFileInfo &target)
+{
+    return QStringLiteral(".%1.").arg(target.fileName());
+}
+
+// A compile cut short (the application quit during the first start) leaves its temporary file
+// behind. It is never loaded, but it is as large as the model.
+void removePartialFiles(const QFileInfo &target)
+{
+    QDir folder = target.dir();
+    for (const QString &stale : folder.entryList({partialPattern(target) + QStringLiteral("??????")},
+                                                 QDir::Files | QDir::Hidden))
+        folder.remove(stale);
+}
+
 } // namespace
 
 struct ModelRunner::Impl {
@@ -259,30 +297,15 @@ Result<void, ModelRunnerError> ModelRunner::compile(const QString &packagePath,
                                                     ModelPrecision precision)
 {
     const QFileInfo target(compiledPath);
-    const QString partialPattern = QStringLiteral(".%1.").arg(target.fileName());
-    // A compile cut short (the application quit during the first start) leaves its temporary
-    // file behind. It is never loaded, but it is as large as the model.
-    QDir folder = target.dir();
-    for (const QString &stale : folder.entryList({partialPattern + QStringLiteral("??????")},
-                                                 QDir::Files | QDir::Hidden))
-        folder.remove(stale);
-
-    QTemporaryFile partial(folder.filePath(partialPattern + QStringLiteral("XXXXXX")));
+    removePartialFiles(target);
+    QTemporaryFile partial(target.dir().filePath(partialPattern(target) + QStringLiteral("XXXXXX")));
     if (!partial.open())
         return fail(failure(QStringLiteral("cannot create a temporary file beside %1: %2")
                                 .arg(compiledPath, partial.errorString())));
     partial.close();
 
     try {
-        torch::jit::Module module = torch::jit::load(nativePath(packagePath), torch::kCPU);
-        // Packages may ship half-precision weights, which most CPU kernels lack; bfloat16 ones
-        // run on oneDNN where the processor has bfloat16 arithmetic. Module::to() would cast
-        // integer buffers (position and token-type ids) too, and the model would then fail on
-        // every run; only floating-point tensors change.
-        convertWeights(module, precision == ModelPrecision::bfloat16 ? torch::kBFloat16 : torch::kFloat);
-        module.eval();
-        torch::jit::Module frozen = torch::jit::freeze(module);
-        frozen.save(nativePath(partial.fileName()), {{precisionRecord, precisionName(precision)}});
+        frozenPackage(packagePath, precision).save(nativePath(partial.fileName()), {{precisionRecord, precisionName(precision)}});
     } catch (const c10::Error &error) {
         return fail(failure(messageOf(error)));
     } catch (const std::exception &error) {
@@ -297,6 +320,30 @@ Result<void, ModelRunnerError> ModelRunner::compile(const QString &packagePath,
     return {};
 }
 
+void ModelRunner::removeCompiled(const QString &compiledPath)
+{
+    const QFileInfo target(compiledPath);
+    removePartialFiles(target);
+    if (target.exists())
+        QFile::remove(compiledPath);
+}
+
+Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::prepare(const QString &packagePath,
+                                                                            ModelPrecision precision)
+{
+    auto impl = std::make_unique<Impl>();
+    try {
+        impl->module = frozenPackage(packagePath, precision);
+        impl->precision = precision;
+        readyToRun(impl->module, precision);
+    } catch (const c10::Error &error) {
+        return fail(failure(messageOf(error)));
+    } catch (const std::exception &error) {
+        return fail(failure(QString::fromLocal8Bit(error.what())));
+    }
+    return std::unique_ptr<ModelRunner>(new ModelRunner(std::move(impl)));
+}
+
 Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::load(const QString &compiledPath)
 {
     auto impl = std::make_unique<Impl>();
@@ -305,9 +352,7 @@ Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::load(const Q
         impl->module = torch::jit::load(nativePath(compiledPath), torch::kCPU, extra);
         if (extra[precisionRecord] == precisionName(ModelPrecision::bfloat16))
             impl->precision = ModelPrecision::bfloat16;
-        impl->module.eval();
-        if (impl->precision == ModelPrecision::bfloat16)
-            packBfloat16Linears(impl->module.get_method("forward").graph());
+        readyToRun(impl->module, impl->precision);
     } catch (const c10::Error &error) {
         return fail(failure(messageOf(error)));
     } catch (const std::exception &error) {
