@@ -1,6 +1,6 @@
 // RerankerService::rerank of 48 candidates on a model of the production reranker's shape
 // (24 layers, width 1024, 16 heads, feed-forward 4096, 256 positions; a small vocabulary) with
-// random weights, built here and compiled in the precision this machine prefers. Candidate pairs
+// random weights, built here and prepared in the precision this machine prefers. Candidate pairs
 // are 40 to 256 ids long, a fixed-seed mix. Threads: "policy" is the runner's own thread policy
 // (what the program uses).
 //
@@ -18,8 +18,11 @@
 //   ("unoptimised", as it does now).
 // ProfileOneBatch: one batch of 8 x 256 through the runner under LibTorch's profiler; prints each
 //   operator's own time (without the operators it calls) and share, largest first, to stderr.
-// Runs are long (seconds each): one iteration, three repetitions. The machine's one-minute load
-// is reported before and after each (load1_before, load1_after).
+// Runs are long (seconds each): one iteration, three repetitions, after one untimed pass of each
+// model over the candidates (its time is printed: the first run after a load pays one-time work).
+// The machine's one-minute load is reported before and after each (load1_before, load1_after),
+// RerankSorted reports its speedup over RerankTrimmed's median, and a summary of the medians
+// and the load lines before and after the whole run is printed at the end.
 #include "benchcorpus.h"
 #include "benchload.h"
 #include "productionshape.h"
@@ -78,8 +81,12 @@ struct Fixture {
         service.load();
         if (!service.isLoaded())
             qFatal("the reranker did not load");
-        std::fprintf(stderr, "compile and load: %lld ms\n", static_cast<long long>(timer.elapsed()));
-        runner = std::move(search::ModelRunner::load(service.compiledPath())).value();
+        std::fprintf(stderr, "service load (package prepared in memory): %lld ms\n",
+                     static_cast<long long>(timer.elapsed()));
+        runner = std::move(search::ModelRunner::prepare(service.packagePath())).value();
+        // WidthsInTurn runs a module of its own through LibTorch, read from a compiled copy.
+        if (!search::ModelRunner::compile(service.packagePath(), compiledCopy).ok())
+            qFatal("the reranker did not compile");
 
         auto tokenizer = std::move(search::Tokenizer::load(folder.path())).value();
         const QStringList words = corpus.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
@@ -126,6 +133,27 @@ struct Fixture {
         }
         std::fprintf(stderr, "sorted FLOPs: %.3g, trimmed FLOPs: %.3g, padded FLOPs: %.3g\n", sortedFlops,
                      trimmedFlops, batchFlops(256) * double((pairs.size() + 7) / 8));
+        // The first run of each freshly loaded model at widths it has not seen pays one-time work
+        // (memory the process maps for the first time, oneDNN's kernels for new shapes); it is
+        // reported here and kept out of the timed runs, which compare steady states.
+        timer.start();
+        if (!service.rerank(question, candidates))
+            qFatal("the first rerank failed");
+        std::fprintf(stderr, "first rerank after the load (service, sorted): %lld ms\n",
+                     static_cast<long long>(timer.elapsed()));
+        timer.start();
+        for (std::size_t first = 0; first < pairs.size(); first += 8) {
+            const std::vector<std::vector<std::int32_t>> batch(pairs.begin() + first,
+                                                               pairs.begin() + std::min(pairs.size(), first + 8));
+            std::size_t width = 1;
+            for (const auto &pair : batch)
+                width = std::max(width, pair.size());
+            for (const int columns : {static_cast<int>(width), 256})
+                if (!runner->run(search::rerankBatchInputs(batch, columns), QStringLiteral("score")).ok())
+                    qFatal("a first batch failed");
+        }
+        std::fprintf(stderr, "first trimmed and padded passes after the load: %lld ms\n",
+                     static_cast<long long>(timer.elapsed()));
     }
 
     // FLOPs per second of the feed-forward chain over 8 x 128 ids with the threads in force, from
@@ -162,6 +190,7 @@ struct Fixture {
 
     QTemporaryDir folder;
     search::RerankerService service{folder.path()};
+    const QString compiledCopy = QDir(folder.path()).filePath(QStringLiteral("reranker.compiled.pt"));
     std::unique_ptr<search::ModelRunner> runner;
     QString question;
     QList<search::RerankCandidate> candidates;
@@ -170,6 +199,7 @@ struct Fixture {
     double sortedFlops = 0;
     std::unique_ptr<search::ModelRunner> chain;
     std::map<int, double> rates;
+    double floorMs = 0; // of the last sorted run's thread count
 };
 
 Fixture &fixture()
@@ -178,12 +208,29 @@ Fixture &fixture()
     return f;
 }
 
+// Milliseconds of every run, by benchmark family, for the speedup and the summary.
+std::map<std::string, std::vector<double>> &runs()
+{
+    static std::map<std::string, std::vector<double>> all;
+    return all;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // Candidate-order batches of 8, each at its own width or at 256.
 void rerankInCandidateOrder(benchmark::State &state, bool padded)
 {
     Fixture &f = fixture();
     search::ModelRunner::setThreadCount(static_cast<int>(state.range(0)));
     const double loadBefore = bench::loadAverage();
+    QElapsedTimer timer;
+    timer.start();
     for (auto _ : state) {
         for (std::size_t first = 0; first < f.pairs.size(); first += 8) {
             const std::vector<std::vector<std::int32_t>> batch(
@@ -198,6 +245,8 @@ void rerankInCandidateOrder(benchmark::State &state, bool padded)
             benchmark::DoNotOptimize(output);
         }
     }
+    runs()[padded ? "RerankPadded" : "RerankTrimmed"].push_back(double(timer.nsecsElapsed()) / 1e6 /
+                                                                 double(state.iterations()));
     state.counters["GFLOP"] = (padded ? batchFlops(256) * double((f.pairs.size() + 7) / 8) : f.trimmedFlops) / 1e9;
     state.counters["load1_before"] = loadBefore;
     state.counters["load1_after"] = bench::loadAverage();
@@ -225,6 +274,11 @@ void rerankSorted(benchmark::State &state)
         benchmark::DoNotOptimize(scores);
     }
     const double floor = f.sortedFlops / rate;
+    const double ms = seconds / double(state.iterations()) * 1e3;
+    runs()["RerankSorted"].push_back(ms);
+    f.floorMs = floor * 1e3;
+    if (const double trimmed = median(runs()["RerankTrimmed"]); trimmed > 0)
+        state.counters["speedup"] = trimmed / ms;
     state.counters["GFLOP"] = f.sortedFlops / 1e9;
     state.counters["gemmGFLOPS"] = rate / 1e9;
     state.counters["floorMs"] = floor * 1e3;
@@ -251,7 +305,7 @@ void widthsInTurn(benchmark::State &state, bool optimise)
 {
     Fixture &f = fixture();
     // A module of its own, so the runner's executor and the other case's start fresh.
-    torch::jit::Module module = torch::jit::load(QFile::encodeName(f.service.compiledPath()).toStdString());
+    torch::jit::Module module = torch::jit::load(QFile::encodeName(f.compiledCopy).toStdString());
     module.eval();
     search::packBfloat16Linears(module.get_method("forward").graph());
     at::set_num_threads(search::ModelRunner::threadsFor(128, QThread::idealThreadCount(), QString()));
@@ -364,4 +418,21 @@ BENCHMARK_CAPTURE(widthsInTurn, unoptimised, false)->Name("WidthsInTurn/unoptimi
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    const QString before = bench::loadAverageLine();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    const double trimmed = median(runs()["RerankTrimmed"]);
+    const double sorted = median(runs()["RerankSorted"]);
+    if (trimmed > 0 && sorted > 0) {
+        std::printf("\nmedians of 3 runs, 48 candidates, the runner's thread policy:\n");
+        std::printf("  RerankTrimmed (before)  %8.0f ms\n", trimmed);
+        std::printf("  RerankSorted  (now)     %8.0f ms   speedup %.2fx (goal >= 1.5x)\n", sorted, trimmed / sorted);
+        std::printf("  bf16 product floor      %8.0f ms   sorted over floor %.2f (goal <= 1.6)\n", fixture().floorMs,
+                    sorted / fixture().floorMs);
+    }
+    std::printf("load before: %s\nload after:  %s\n", qPrintable(before), qPrintable(bench::loadAverageLine()));
+    return 0;
+}

@@ -145,10 +145,10 @@ Result<std::unique_ptr<ModelRunner>, ModelRunnerError> readyModel(const QString 
     return runner;
 }
 
-int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph)
+int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph, PackedFusions fusions)
 {
     ModelRuntime *models = runtime();
-    return models ? models->packBfloat16Linears(graph) : 0;
+    return models ? models->packBfloat16Linears(graph, fusions) : 0;
 }
 
 } // namespace quorlin::search

@@ -19,6 +19,7 @@
 
 #include "platform/result.h"
 #include "search/modelrunner.h"
+#include "search/packedlinear.h"
 
 #include <QString>
 
@@ -61,7 +62,7 @@ public:
     virtual int threadsFor(std::int64_t tokens, int cores, const QString &override) = 0;
     virtual void setThreadCount(int count) = 0;
     // See packedlinear.h; the tests compare a packed graph with a plain one through it.
-    virtual int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph) = 0;
+    virtual int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph, PackedFusions fusions) = 0;
 
 protected:
     ~ModelRuntime() = default;

@@ -83,9 +83,9 @@ public:
 
     void setThreadCount(int count) override { ModelRunner::setThreadCount(count); }
 
-    int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph) override
+    int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph, PackedFusions fusions) override
     {
-        return search::packBfloat16Linears(graph);
+        return search::packBfloat16Linears(graph, fusions);
     }
 };
 

@@ -354,7 +354,8 @@ c10::intrusive_ptr<PackedLayerNorm> packedFormOfLayerNorm(torch::jit::Node *node
     return PackedLayerNorm::pack(width, *weight, *bias, epsilon->toDouble());
 }
 
-int packLinears(torch::jit::Graph &graph)
+// With fuseSums false, only GELUs go into the products.
+int packLinears(torch::jit::Graph &graph, bool fuseSums)
 {
     static const auto linear = c10::Symbol::fromQualString("aten::linear");
     static const auto packedLinear = c10::Symbol::fromQualString("quorlin::packed_linear");
@@ -368,7 +369,7 @@ int packLinears(torch::jit::Graph &graph)
         torch::jit::Value *addend = nullptr;
         torch::jit::Node *follower = geluAfter(node);
         AfterProduct after = follower ? AfterProduct::gelu : AfterProduct::nothing;
-        if (!follower && (follower = addAfter(node, addend)))
+        if (!follower && fuseSums && (follower = addAfter(node, addend)))
             after = AfterProduct::add;
         const auto packed = packedFormOf(node, after);
         if (!packed)
@@ -411,11 +412,13 @@ void packLayerNorms(torch::jit::Graph &graph)
 
 } // namespace
 
-int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph)
+int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph, PackedFusions fusions)
 {
     torch::jit::Inline(*graph);
-    const int replaced = packLinears(*graph);
-    packLayerNorms(*graph);
+    const bool all = fusions == PackedFusions::all;
+    const int replaced = packLinears(*graph, all);
+    if (all)
+        packLayerNorms(*graph);
     // The constants that held the plain weights lose their last use here and free them.
     torch::jit::EliminateDeadCode(graph);
     return replaced;

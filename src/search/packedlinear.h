@@ -17,8 +17,11 @@ namespace quorlin::search {
 // of a replaced layer's output is done inside the product: an exact GELU, or a sum with another
 // tensor (a residual connection; one that is not of the output's shape and type is added after
 // it). Every layer normalisation over the last dimension with constant bfloat16 scale and shift
-// (or none) runs on oneDNN's kernel. Run it on a frozen graph before its first run; the packed
-// weights cannot be saved. Returns the linear layers replaced.
-int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph);
+// (or none) runs on oneDNN's kernel. PackedFusions::geluOnly leaves sums and layer
+// normalisations to LibTorch (the unfused reference the tests and benchmarks compare with).
+// Run it on a frozen graph before its first run; the packed weights cannot be saved. Returns the
+// linear layers replaced.
+enum class PackedFusions { all, geluOnly };
+int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph, PackedFusions fusions = PackedFusions::all);
 
 } // namespace quorlin::search

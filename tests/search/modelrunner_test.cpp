@@ -382,11 +382,17 @@ TEST_F(ModelRunnerTest, FusedSumsAndLayerNormsGiveLibTorchsResults)
     ASSERT_TRUE(ModelRunner::compile(package, path(QStringLiteral("b.compiled.pt")), ModelPrecision::bfloat16).ok());
     const std::string compiledFile = QFile::encodeName(path(QStringLiteral("b.compiled.pt"))).toStdString();
     torch::jit::Module plain = torch::jit::load(compiledFile);
+    torch::jit::Module unfused = torch::jit::load(compiledFile);
     torch::jit::Module packed = torch::jit::load(compiledFile);
+    EXPECT_EQ(packBfloat16Linears(unfused.get_method("forward").graph(), PackedFusions::geluOnly),
+              processorHasBfloat16() ? 4 : 0);
     const int count = packBfloat16Linears(packed.get_method("forward").graph());
     const std::string graph = packed.get_method("forward").graph()->toString();
     if (processorHasBfloat16()) {
         EXPECT_EQ(count, 4);
+        const std::string unfusedGraph = unfused.get_method("forward").graph()->toString();
+        EXPECT_NE(unfusedGraph.find("aten::layer_norm"), std::string::npos);
+        EXPECT_EQ(unfusedGraph.find("quorlin::packed_linear_add"), std::string::npos);
         // Every sum follows a product and goes into it; both normalisations are oneDNN's.
         EXPECT_EQ(graph.find("aten::add"), std::string::npos);
         EXPECT_EQ(graph.find("aten::layer_norm"), std::string::npos);
@@ -405,6 +411,7 @@ TEST_F(ModelRunnerTest, FusedSumsAndLayerNormsGiveLibTorchsResults)
             const auto ours = moduleEmbedding(packed, ids, rows);
             ASSERT_EQ(ours.size(), std::size_t(rows) * 1024);
             EXPECT_GE(cosine(ours, moduleEmbedding(plain, ids, rows)), 0.9999);
+            EXPECT_GE(cosine(ours, moduleEmbedding(unfused, ids, rows)), 0.9999);
             std::vector<std::int32_t> batch;
             for (std::int64_t r = 0; r < rows; ++r)
                 batch.insert(batch.end(), ids.begin(), ids.end());
