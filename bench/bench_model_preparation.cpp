@@ -14,9 +14,10 @@
 //   compiledCopy: the same copy read by ModelRunner::load, run with the optimiser off.
 //   inMemory: the program's path (ModelRunner::prepare): the package converted, frozen and packed
 //     in memory at every launch, nothing written, optimiser off.
-// Each reports compileMs, loadMs (load and pack) and firstRunsMs, the machine's one-minute load
-// before and after, and (except the baseline) speedup: the baseline's median of the same launch
-// over this run. One iteration, three repetitions; the baselines run first. The fixture also
+// Each launch runs in a process of its own (launchInNewProcess). Each reports launchMs (the time
+// compared) made of compileMs, loadMs (load and pack) and firstRunsMs, the machine's one-minute
+// load before and after, and (except the baseline) speedup: the baseline's median of the same
+// launch over this run. One iteration, three repetitions; the baselines run first. The fixture also
 // compares reading a compiled copy with preparing the package (both packed), interleaved, and a
 // summary of medians and load lines is printed at the end.
 
@@ -28,10 +29,12 @@
 #include "search/packedlinear.h"
 #include "search/rerankerservice.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -65,18 +68,24 @@ const char *nameOf(Path path)
     return path == Path::baseline ? "baseline" : path == Path::compiledCopy ? "compiledCopy" : "inMemory";
 }
 
+// The two models of a model folder, with the inputs of a first question.
+std::vector<Model> modelsIn(const QString &folder)
+{
+    search::EmbeddingService embedding(folder);
+    search::RerankerService reranker(folder);
+    return {{embedding.packagePath(), embedding.compiledPath(), "input_ids", "attention_mask",
+             QStringLiteral("embedding"), {{1, 16}, {1, 100}}},
+            {reranker.packagePath(), reranker.compiledPath(), "ids", "mask", QStringLiteral("score"),
+             {{8, 100}, {8, 200}}}};
+}
+
 struct Fixture {
     Fixture()
     {
         const QString corpus = bench::koreanText(200 * 1024);
         if (!bench::writeTokenizer(folder.path(), corpus, 2000).isEmpty())
             qFatal("tokenizer training failed");
-        search::EmbeddingService embedding(folder.path());
-        search::RerankerService reranker(folder.path());
-        models = {{embedding.packagePath(), embedding.compiledPath(), "input_ids", "attention_mask",
-                   QStringLiteral("embedding"), {{1, 16}, {1, 100}}},
-                  {reranker.packagePath(), reranker.compiledPath(), "ids", "mask", QStringLiteral("score"),
-                   {{8, 100}, {8, 200}}}};
+        models = modelsIn(folder.path());
         bench::writeProductionShapedEmbeddingModel(models[0].package);
         bench::writeProductionShapedReranker(models[1].package);
         // Whether a compiled copy pays: reading it against preparing the package in memory, both
@@ -161,61 +170,101 @@ void runRunner(const search::ModelRunner &runner, const Model &model)
     }
 }
 
+// Times of one launch, in milliseconds.
+struct Launch {
+    double compile = 0, load = 0, runs = 0, total = 0;
+};
+
+// One launch in this process, the runtime module already open: both models of folder made ready
+// by path (compiling the copies a path needs when they are missing) and run once at the first
+// question's inputs.
+Launch launchHere(const QString &folder, Path path)
+{
+    search::ModelRunner::setThreadCount(0);
+    Launch times;
+    for (const Model &model : modelsIn(folder)) {
+        QElapsedTimer timer;
+        timer.start();
+        if (path != Path::inMemory && !QFile::exists(model.compiled)) {
+            if (!search::ModelRunner::compile(model.package, model.compiled).ok())
+                qFatal("compile failed");
+            times.compile += msSince(timer);
+            times.total += msSince(timer);
+            timer.start();
+        }
+        if (path == Path::baseline) {
+            torch::jit::Module module = torch::jit::load(QFile::encodeName(model.compiled).toStdString());
+            module.eval();
+            search::packBfloat16Linears(module.get_method("forward").graph(), search::PackedFusions::geluOnly);
+            times.load += msSince(timer);
+            times.total += msSince(timer);
+            timer.start();
+            runWithOptimiser(module, model);
+        } else {
+            auto runner = path == Path::inMemory ? search::ModelRunner::prepare(model.package)
+                                                 : search::ModelRunner::load(model.compiled);
+            if (!runner.ok())
+                qFatal("load failed");
+            times.load += msSince(timer);
+            times.total += msSince(timer);
+            timer.start();
+            runRunner(**runner, model);
+        }
+        times.runs += msSince(timer);
+        times.total += msSince(timer);
+    }
+    return times;
+}
+
+// A launch is a process of its own, as the program's are: what LibTorch and oneDNN keep for the
+// process (kernels made for new shapes, the optimiser's work) would otherwise serve the launches
+// after the first. The time from the process's start to the runtime module's opening is the same
+// for every path and left out.
+Launch launchInNewProcess(const QString &folder, Path path)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--launch"), QString::fromLatin1(nameOf(path)), folder});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        qFatal("a launch failed");
+    const QList<QByteArray> fields = child.readAllStandardOutput().trimmed().split(' ');
+    if (fields.size() != 4)
+        qFatal("a launch printed no times");
+    return {fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble()};
+}
+
 void prepare(benchmark::State &state, bool firstLaunch, Path path)
 {
     Fixture &f = fixture();
-    search::ModelRunner::setThreadCount(0);
-    double compileMs = 0, loadMs = 0, runsMs = 0, totalMs = 0;
+    Launch sum;
     const double loadBefore = bench::loadAverage();
     for (auto _ : state) {
+        state.PauseTiming();
         for (const Model &model : f.models) {
-            state.PauseTiming();
             if (firstLaunch || path == Path::inMemory)
                 QFile::remove(model.compiled);
             else if (!QFile::exists(model.compiled) && !search::ModelRunner::compile(model.package, model.compiled).ok())
                 qFatal("compile failed");
-            state.ResumeTiming();
-            QElapsedTimer timer;
-            timer.start();
-            if (firstLaunch && path != Path::inMemory) {
-                if (!search::ModelRunner::compile(model.package, model.compiled).ok())
-                    qFatal("compile failed");
-                compileMs += msSince(timer);
-                totalMs += msSince(timer);
-                timer.start();
-            }
-            if (path == Path::baseline) {
-                torch::jit::Module module = torch::jit::load(QFile::encodeName(model.compiled).toStdString());
-                module.eval();
-                search::packBfloat16Linears(module.get_method("forward").graph(), search::PackedFusions::geluOnly);
-                loadMs += msSince(timer);
-                totalMs += msSince(timer);
-                timer.start();
-                runWithOptimiser(module, model);
-            } else {
-                auto runner = path == Path::inMemory ? search::ModelRunner::prepare(model.package)
-                                                     : search::ModelRunner::load(model.compiled);
-                if (!runner.ok())
-                    qFatal("load failed");
-                loadMs += msSince(timer);
-                totalMs += msSince(timer);
-                timer.start();
-                runRunner(**runner, model);
-            }
-            runsMs += msSince(timer);
-            totalMs += msSince(timer);
         }
+        state.ResumeTiming();
+        const Launch times = launchInNewProcess(f.folder.path(), path);
+        sum.compile += times.compile;
+        sum.load += times.load;
+        sum.runs += times.runs;
+        sum.total += times.total;
     }
     const double n = double(state.iterations());
     const std::string name = benchmarkName(firstLaunch, path);
-    runs()[name].push_back(totalMs / n);
-    state.counters["compileMs"] = compileMs / n;
-    state.counters["loadMs"] = loadMs / n;
-    state.counters["firstRunsMs"] = runsMs / n;
+    runs()[name].push_back(sum.total / n);
+    state.counters["launchMs"] = sum.total / n;
+    state.counters["compileMs"] = sum.compile / n;
+    state.counters["loadMs"] = sum.load / n;
+    state.counters["firstRunsMs"] = sum.runs / n;
     if (path != Path::baseline) {
         const double baseline = median(runs()[benchmarkName(firstLaunch, Path::baseline)]);
         if (baseline > 0)
-            state.counters["speedup"] = baseline / (totalMs / n);
+            state.counters["speedup"] = baseline / (sum.total / n);
     }
     state.counters["load1_before"] = loadBefore;
     state.counters["load1_after"] = bench::loadAverage();
@@ -237,6 +286,19 @@ BENCHMARK_CAPTURE(prepare, laterInMemory, false, Path::inMemory)->Name("ModelPre
 
 int main(int argc, char **argv)
 {
+    QCoreApplication application(argc, argv);
+    if (argc == 4 && std::string(argv[1]) == "--launch") {
+        // One launch (see launchInNewProcess): the runtime module is opened first, then timed.
+        search::ModelRunner::preferredPrecision();
+        for (const Path path : {Path::baseline, Path::compiledCopy, Path::inMemory}) {
+            if (std::string(argv[2]) == nameOf(path)) {
+                const Launch times = launchHere(QString::fromLocal8Bit(argv[3]), path);
+                std::printf("%.1f %.1f %.1f %.1f\n", times.compile, times.load, times.runs, times.total);
+                return 0;
+            }
+        }
+        return 1;
+    }
     const QString before = bench::loadAverageLine();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
