@@ -3,9 +3,9 @@
 // prefers, made ready and run on the inputs a first question gives (the embedding model over a
 // question and a longer chunk, the reranker over two batches of 8 of different widths).
 //
-// ModelPreparation/firstLaunch/<path>: no compiled copies yet.
-// ModelPreparation/laterLaunch/<path>: what the first launch left (compiled copies, for the paths
-// that make them).
+// ModelPreparation/launchesInTurn: in each of three repetitions, a first launch (no compiled
+// copies yet) and then a later launch (what the first left: compiled copies, for the paths that
+// make them) of every path in turn, so that the load of the shared machine weighs on all alike.
 // <path>:
 //   baseline: the path before the answer-latency work: compile (freeze and write a compiled
 //     copy), read the copy and pack its products (GELUs inside, sums and layer normalisations
@@ -14,12 +14,12 @@
 //   compiledCopy: the same copy read by ModelRunner::load, run with the optimiser off.
 //   inMemory: the program's path (ModelRunner::prepare): the package converted, frozen and packed
 //     in memory at every launch, nothing written, optimiser off.
-// Each launch runs in a process of its own (launchInNewProcess). Each reports launchMs (the time
-// compared) made of compileMs, loadMs (load and pack) and firstRunsMs, the machine's one-minute
-// load before and after, and (except the baseline) speedup: the baseline's median of the same
-// launch over this run. One iteration, three repetitions; the baselines run first. The fixture also
-// compares reading a compiled copy with preparing the package (both packed), interleaved, and a
-// summary of medians and load lines is printed at the end.
+// Each launch runs in a process of its own (launchInNewProcess). The counters are each launch's
+// time (<first|later>/<path>Ms: compile, load and pack, first runs) and its speedup over the
+// baseline of the same repetition, and the machine's one-minute load before and after; the
+// summary at the end gives the medians and the load lines before and after the whole run. The
+// fixture also compares reading a compiled copy with preparing the package (both packed),
+// interleaved.
 
 #include "benchcorpus.h"
 #include "benchload.h"
@@ -234,53 +234,51 @@ Launch launchInNewProcess(const QString &folder, Path path)
     return {fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble()};
 }
 
-void prepare(benchmark::State &state, bool firstLaunch, Path path)
+// The compiled copies as a launch of path finds them: none at a first launch or for the
+// in-memory path (it leaves none), else the ones the first launch wrote.
+void setUpFiles(const Fixture &f, bool firstLaunch, Path path)
+{
+    for (const Model &model : f.models) {
+        if (firstLaunch || path == Path::inMemory)
+            QFile::remove(model.compiled);
+        else if (!QFile::exists(model.compiled) && !search::ModelRunner::compile(model.package, model.compiled).ok())
+            qFatal("compile failed");
+    }
+}
+
+// Each repetition launches every path at both launches in turn, so that the load of a shared
+// machine, which changes within a run, weighs on all of them alike; the counters are this
+// repetition's times (launchMs of each) and speedups over its own baseline.
+void launchesInTurn(benchmark::State &state)
 {
     Fixture &f = fixture();
-    Launch sum;
     const double loadBefore = bench::loadAverage();
     for (auto _ : state) {
-        state.PauseTiming();
-        for (const Model &model : f.models) {
-            if (firstLaunch || path == Path::inMemory)
-                QFile::remove(model.compiled);
-            else if (!QFile::exists(model.compiled) && !search::ModelRunner::compile(model.package, model.compiled).ok())
-                qFatal("compile failed");
+        for (const bool first : {true, false}) {
+            double baseline = 0;
+            for (const Path path : {Path::baseline, Path::compiledCopy, Path::inMemory}) {
+                state.PauseTiming();
+                setUpFiles(f, first, path);
+                state.ResumeTiming();
+                const Launch times = launchInNewProcess(f.folder.path(), path);
+                const std::string name = benchmarkName(first, path);
+                runs()[name].push_back(times.total);
+                const std::string shortName = std::string(first ? "first" : "later") + "/" + nameOf(path);
+                state.counters[shortName + "Ms"] = times.total;
+                if (path == Path::baseline) {
+                    baseline = times.total;
+                } else {
+                    runs()[name + "/speedup"].push_back(baseline / times.total);
+                    state.counters[shortName + "Speedup"] = baseline / times.total;
+                }
+            }
         }
-        state.ResumeTiming();
-        const Launch times = launchInNewProcess(f.folder.path(), path);
-        sum.compile += times.compile;
-        sum.load += times.load;
-        sum.runs += times.runs;
-        sum.total += times.total;
-    }
-    const double n = double(state.iterations());
-    const std::string name = benchmarkName(firstLaunch, path);
-    runs()[name].push_back(sum.total / n);
-    state.counters["launchMs"] = sum.total / n;
-    state.counters["compileMs"] = sum.compile / n;
-    state.counters["loadMs"] = sum.load / n;
-    state.counters["firstRunsMs"] = sum.runs / n;
-    if (path != Path::baseline) {
-        const double baseline = median(runs()[benchmarkName(firstLaunch, Path::baseline)]);
-        if (baseline > 0)
-            state.counters["speedup"] = baseline / (sum.total / n);
     }
     state.counters["load1_before"] = loadBefore;
     state.counters["load1_after"] = bench::loadAverage();
 }
 
-void threeRuns(benchmark::internal::Benchmark *b)
-{
-    b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-}
-
-BENCHMARK_CAPTURE(prepare, firstBaseline, true, Path::baseline)->Name("ModelPreparation/firstLaunch/baseline")->Apply(threeRuns);
-BENCHMARK_CAPTURE(prepare, firstCopy, true, Path::compiledCopy)->Name("ModelPreparation/firstLaunch/compiledCopy")->Apply(threeRuns);
-BENCHMARK_CAPTURE(prepare, firstInMemory, true, Path::inMemory)->Name("ModelPreparation/firstLaunch/inMemory")->Apply(threeRuns);
-BENCHMARK_CAPTURE(prepare, laterBaseline, false, Path::baseline)->Name("ModelPreparation/laterLaunch/baseline")->Apply(threeRuns);
-BENCHMARK_CAPTURE(prepare, laterCopy, false, Path::compiledCopy)->Name("ModelPreparation/laterLaunch/compiledCopy")->Apply(threeRuns);
-BENCHMARK_CAPTURE(prepare, laterInMemory, false, Path::inMemory)->Name("ModelPreparation/laterLaunch/inMemory")->Apply(threeRuns);
+BENCHMARK(launchesInTurn)->Name("ModelPreparation/launchesInTurn")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 } // namespace
 
@@ -303,12 +301,14 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%-45s %12s %12s  (goal: >= 2x)\n", "median of 3 runs", "ms", "speedup");
+    std::printf("\n%-45s %12s %18s  (goal: >= 2x)\n", "medians of 3 launches in turn", "ms", "speedup (per run)");
     for (const bool first : {true, false}) {
-        const double baseline = median(runs()[benchmarkName(first, Path::baseline)]);
         for (const Path path : {Path::baseline, Path::compiledCopy, Path::inMemory}) {
-            const double ms = median(runs()[benchmarkName(first, path)]);
-            std::printf("%-45s %12.0f %11.2fx\n", benchmarkName(first, path).c_str(), ms, ms > 0 ? baseline / ms : 0.0);
+            const std::string name = benchmarkName(first, path);
+            std::printf("%-45s %12.0f", name.c_str(), median(runs()[name]));
+            if (path != Path::baseline)
+                std::printf(" %17.2fx", median(runs()[name + "/speedup"]));
+            std::printf("\n");
         }
     }
     std::printf("load before: %s\nload after:  %s\n", qPrintable(before), qPrintable(bench::loadAverageLine()));
