@@ -42,9 +42,10 @@ enum class ModelPrecision { float32, bfloat16 };
 // A TorchScript model on the CPU, the one place that talks to LibTorch. A package is the model
 // file as downloaded; prepare() makes a runner of it in memory. compile() turns it into a frozen
 // file of one precision that load() reads; the services made such a compiled copy once, but
-// reading it is no faster than preparing the package (both take a fraction of a second), while
-// writing it takes seconds and as much disk as the model, so they now prepare the package and
-// remove the copy, and load a compiled file only when it stands without its package.
+// reading it saves only about a quarter of a second per model over preparing the package, while
+// writing it takes seconds at the first launch and as much disk as the model, so they now
+// prepare the package and remove the copy, and load a compiled file only when it stands without
+// its package.
 // Its forward(...) takes the inputs by name and returns a dict keyed by output name.
 // A loaded runner is immutable: any thread may call run(), also at the same time.
 //
