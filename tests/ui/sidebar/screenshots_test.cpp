@@ -12,6 +12,7 @@
 #include "ui/sidebar/sidebarmemorow.h"
 #include "ui/sidebar/sidebarmemotree.h"
 #include "ui/sidebar/sidebartabs.h"
+#include "ui/sidebar/sidebarwikitree.h"
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/routeopener.h"
 #include "ui/window/tabbar.h"
@@ -80,7 +81,8 @@ TEST_F(SidebarWindowTest, EveryMainWindowCarriesTheFrameWithItsTabsAndStatus)
     EXPECT_EQ(frame->currentContent(), frame->conversationList());
     EXPECT_EQ(frame->createButtons().size(), 1);
 
-    tab(*frame, SidebarDestination::memories)->click();
+    // Picked without opening its screen (a click also opens the memo library).
+    frame->selectTab(SidebarDestination::memories);
     EXPECT_EQ(frame->currentContent(), frame->memoTree());
     // A new tab in the same destination (a new chat) leaves the picked tab alone.
     space().newTab(workspace::WindowId::main());
@@ -92,7 +94,7 @@ TEST_F(SidebarWindowTest, EveryMainWindowCarriesTheFrameWithItsTabsAndStatus)
     EXPECT_EQ(labels, (QStringList{QStringLiteral("새 폴더"), QStringLiteral("파일·폴더 가져오기"),
                                    QStringLiteral("새 메모")}));
     tab(*frame, SidebarDestination::wiki)->click();
-    EXPECT_EQ(frame->currentContent(), frame->wikiPlaceholder());
+    EXPECT_EQ(frame->currentContent(), static_cast<QWidget *>(frame->wikiTree()));
 
     // Only the memos tab takes a drag of memos, and moves them out of their folder.
     makeFolders(state(), {QStringLiteral("업무")});
