@@ -2,7 +2,9 @@
 
 #include "storage/wiki.h"
 
+#include <QInputDialog>
 #include <QList>
+#include <QMessageBox>
 #include <QPointer>
 #include <QSet>
 #include <QString>
@@ -12,9 +14,7 @@
 #include <functional>
 #include <optional>
 
-class QInputDialog;
 class QMenu;
-class QMessageBox;
 class QVBoxLayout;
 
 namespace quorlin::ui::sidebar {
