@@ -9,8 +9,10 @@
 #include "storage/databasequeue.h"
 #include "storage/wikifolders.h"
 #include "storage/wikirepository.h"
-#include "ui/design/paddedlabel.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/designfont.h"
 #include "ui/design/quorlinhairline.h"
+#include "ui/design/spacedtext.h"
 #include "ui/sidebar/folderdrop.h"
 #include "ui/sidebar/sidebarservices.h"
 #include "ui/sidebar/sidebarwikifolderheader.h"
@@ -308,10 +310,12 @@ void SidebarWikiTree::rebuild()
     const QMargins noteMargins(4, 8, 4, 0);
     if (m_wikis.isEmpty()) {
         // The long empty text wraps rather than being cut in a narrow column.
-        design::PaddedLabel *note = addSidebarNote(m_column, emptyText, 13, QFont::Normal, noteMargins);
-        design::PaddedLabel::Look look = note->look();
-        look.singleLine = false;
-        note->setLook(look);
+        auto *inset = new QHBoxLayout;
+        inset->setContentsMargins(noteMargins);
+        inset->addWidget(new design::SpacedText(emptyText, design::designFont(13), 0,
+                                                [] { return design::AppTheme::textTertiary.current(); },
+                                                Qt::AlignLeft, QWIDGETSIZE_MAX, this));
+        m_column->addLayout(inset);
     } else if (!trimmedFilter(m_filterText).isEmpty()) {
         const QList<storage::Wiki> found = matches();
         if (found.isEmpty())

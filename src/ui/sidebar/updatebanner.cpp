@@ -1,9 +1,11 @@
 #include "ui/sidebar/updatebanner.h"
 
 #include "ui/design/apptheme.h"
+#include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorliniconbutton.h"
+#include "ui/design/spacedtext.h"
 #include "ui/design/symbolicons.h"
 
 #include <QHBoxLayout>
@@ -59,10 +61,9 @@ UpdateBanner::UpdateBanner(const app::AppUpdater::Available &update, QWidget *pa
     line->addWidget(m_close);
     column->addLayout(line);
 
-    design::PaddedLabel::Look bodyLook =
-        design::PaddedLabel::oneLine(11.5, QFont::Normal, AppTheme::textSecondary);
-    bodyLook.singleLine = false;
-    m_body = new design::PaddedLabel(bodyText, bodyLook, this);
+    m_body = new design::SpacedText(bodyText, design::designFont(11.5), 18.4,
+                                    [] { return AppTheme::textSecondary.current(); }, Qt::AlignLeft,
+                                    QWIDGETSIZE_MAX, this);
     column->addWidget(m_body);
 
     m_updateButton = new design::QuorlinButton(QStringLiteral("업데이트"),

@@ -9,6 +9,7 @@
 namespace quorlin::ui::design {
 class PaddedLabel;
 class QuorlinButton;
+class SpacedText;
 class QuorlinIconButton;
 } // namespace quorlin::ui::design
 
@@ -30,7 +31,7 @@ public:
 
     const app::AppUpdater::Available &update() const { return m_update; }
     design::PaddedLabel *headline() const { return m_headline; }
-    design::PaddedLabel *body() const { return m_body; }
+    design::SpacedText *body() const { return m_body; }
     design::QuorlinIconButton *closeButton() const { return m_close; }
     design::QuorlinButton *updateButton() const { return m_updateButton; }
 
@@ -43,7 +44,7 @@ protected:
 private:
     app::AppUpdater::Available m_update;
     design::PaddedLabel *m_headline;
-    design::PaddedLabel *m_body;
+    design::SpacedText *m_body;
     design::QuorlinIconButton *m_close;
     design::QuorlinButton *m_updateButton;
 };

@@ -11,6 +11,7 @@
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/quorlinsearchfield.h"
+#include "ui/design/spacedtext.h"
 #include "ui/sidebar/sidebarframe.h"
 #include "ui/sidebar/sidebarlayout.h"
 #include "ui/sidebar/sidebarrow.h"

@@ -10,6 +10,7 @@
 #include "storage/wikirepository.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinhairline.h"
+#include "ui/design/spacedtext.h"
 #include "ui/sidebar/sidebarchevron.h"
 #include "ui/sidebar/sidebarwikifolderheader.h"
 #include "ui/sidebar/sidebarwikirow.h"
@@ -85,6 +86,8 @@ protected:
                 items.append(QStringLiteral("—"));
             else if (auto *label = qobject_cast<design::PaddedLabel *>(item))
                 items.append(label->text());
+            else if (auto *text = qobject_cast<design::SpacedText *>(item))
+                items.append(text->text());
         }
         return items;
     }
