@@ -20,6 +20,7 @@
 #include "ui/sidebar/updatebanner.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
@@ -266,6 +267,7 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
             m_navigation.showPalette(QString());
     });
     m_filter->setOnSubmit([this] { submitFilter(); });
+    m_filter->installEventFilter(this);
 
     connect(m_filter, &design::QuorlinSearchField::textChanged, this, [this](const QString &text) {
         m_conversations->setFilterText(m_tab == SidebarDestination::convos ? text : QString());
@@ -357,6 +359,13 @@ void SidebarFrame::setActiveItems(const std::optional<QString> &conversationId,
 {
     m_conversations->setActiveConversationId(conversationId);
     m_memoTree->setActiveItems(folder, sourceId);
+}
+
+bool SidebarFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_filter && event->type() == QEvent::Resize)
+        m_paletteKey->setVisible(m_filter->width() >= paletteKeyMinimumFieldWidth);
+    return QWidget::eventFilter(watched, event);
 }
 
 void SidebarFrame::setActiveWikiId(const std::optional<QString> &wikiId)

@@ -60,6 +60,8 @@ class SidebarFrame : public QWidget {
 
 public:
     static constexpr int topStrip = 38;
+    // The filter field's width below which its palette key gives way to the placeholder.
+    static constexpr int paletteKeyMinimumFieldWidth = 150;
 
     struct Navigation {
         std::function<void(const QString &id)> openConversation;
@@ -121,6 +123,10 @@ public:
 
 Q_SIGNALS:
     void shownWidthChanged();
+
+protected:
+    // Hides the palette key while the field is too narrow for it and the placeholder.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void applyWidth();

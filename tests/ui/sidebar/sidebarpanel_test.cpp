@@ -152,8 +152,16 @@ TEST_F(SidebarPanelTest, SearchEverywhereRowPaletteKeyAndFooter)
     frame->paletteKey()->click();
     EXPECT_EQ(m_paletteQueries, (QStringList{QStringLiteral("회의록"), QString()}));
     EXPECT_EQ(frame->paletteKey()->toolTip(), QStringLiteral("모든 것에서 찾기 (Ctrl+K)"));
-    // The key sits inside the field.
+    // The key sits inside the field, and gives way on the memos tab, where three create
+    // buttons leave the field too narrow for it and the placeholder.
     EXPECT_TRUE(frame->filterField()->isAncestorOf(frame->paletteKey()));
+    EXPECT_TRUE(frame->paletteKey()->isVisible());
+    frame->selectTab(SidebarDestination::memories);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(frame->paletteKey()->isVisible());
+    frame->selectTab(SidebarDestination::convos);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(frame->paletteKey()->isVisible());
 
     frame->setModelStatus(app::ModelStatus::loading());
     EXPECT_TRUE(frame->statusText()->isVisible());
