@@ -21,9 +21,11 @@
 
 #include <QAbstractButton>
 #include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -239,6 +241,7 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
     auto *bannerInset = new QVBoxLayout(m_bannerSlot);
     bannerInset->setContentsMargins(10, 8, 10, 0);
     column->addWidget(m_bannerSlot);
+    m_bannerSlot->hide();
 
     m_footer = new QHBoxLayout;
     m_footer->setContentsMargins(10, 8, 10, 12);
@@ -432,18 +435,48 @@ void SidebarFrame::refreshBanner()
     const std::optional<app::AppUpdater::Available> offer =
         updater ? updater->available() : std::nullopt;
     const bool show = offer && app::AppUpdater::shouldShowBanner(offer->build, app::AppUpdater::dismissedBuild());
+    const int duration = AppTheme::durationMs(AppTheme::standardAnimation);
     if (m_banner && (!show || m_banner->update() != *offer)) {
-        m_banner->hide();
-        m_banner->deleteLater();
-        m_banner = nullptr;
+        UpdateBanner *leaving = std::exchange(m_banner, nullptr);
+        // It fades out, then its room goes.
+        fadeBanner(leaving, 1, 0, duration, [this, leaving] {
+            leaving->hide();
+            leaving->deleteLater();
+            m_bannerSlot->setVisible(m_banner != nullptr);
+        });
     }
     if (show && !m_banner) {
         m_banner = new UpdateBanner(*offer, m_bannerSlot);
         m_bannerSlot->layout()->addWidget(m_banner);
         m_banner->onUpdate = [updater] { updater->checkForUpdates(); };
         m_banner->onDismiss = [updater] { updater->dismissAvailable(); };
+        m_bannerSlot->show();
+        m_banner->show();
+        fadeBanner(m_banner, 0, 1, duration, [] {});
     }
-    m_bannerSlot->setVisible(m_banner != nullptr);
+}
+
+void SidebarFrame::fadeBanner(QWidget *banner, qreal from, qreal to, int duration,
+                              std::function<void()> done)
+{
+    if (duration <= 0) {
+        done();
+        return;
+    }
+    auto *effect = new QGraphicsOpacityEffect(banner);
+    effect->setOpacity(from);
+    banner->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", banner);
+    fade->setDuration(duration);
+    fade->setEasingCurve(AppTheme::standardAnimation.easingCurve());
+    fade->setStartValue(from);
+    fade->setEndValue(to);
+    connect(fade, &QPropertyAnimation::finished, banner, [banner, done = std::move(done)] {
+        // Drawn without the effect once still, so its text stays crisp.
+        banner->setGraphicsEffect(nullptr);
+        done();
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QString SidebarFrame::filterText() const

@@ -41,9 +41,9 @@ class UpdateBanner;
 // the header (the filter field with its "Ctrl+K" key, and the tab's create buttons), the tab row
 // (대화, 메모, 위키), the chosen tab's content (the conversation list, the memo tree, the wiki
 // tree), the row "‘q’ 모든 곳에서 찾기" while the filter holds more than white space, the update
-// banner while a release is offered and not dismissed, and the footer: the model status the window
-// puts first, its text unless ready, and "설정". A width change glides over the quick animation; a
-// collapsed sidebar is hidden.
+// banner while a release is offered and not dismissed (it fades in and out), and the footer: the
+// model status the window puts first, its text unless ready, and "설정". A width change glides
+// over the quick animation; a collapsed sidebar is hidden.
 //
 // Return in the filter: memos open the library searching the text; the wiki opens the one page
 // whose title contains it, else the wiki list; conversations open the conversation list. The
@@ -134,6 +134,9 @@ private:
     void refreshHeader();
     void refreshFilter();
     void refreshBanner();
+    // Fades banner's opacity from one value to another over duration ms (at once when 0), then
+    // calls done.
+    void fadeBanner(QWidget *banner, qreal from, qreal to, int duration, std::function<void()> done);
     bool acceptsTopLevelDrop(const QString &text) const;
     bool acceptTopLevelDrop(const QStringList &texts);
 

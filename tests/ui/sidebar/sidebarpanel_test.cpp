@@ -6,6 +6,7 @@
 #include "app/undoabledeletion.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
+#include "support/eventpolls.h"
 #include "support/localhttpserver.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
@@ -228,6 +229,8 @@ TEST_F(SidebarPanelTest, TheBannerShowsANewerBuildUntilItIsDismissed)
     banner->closeButton()->click();
     EXPECT_EQ(app::AppUpdater::dismissedBuild(), QStringLiteral("121"));
     EXPECT_FALSE(frame->updateBanner());
+    // It fades out, then goes with its room.
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return frame->findChildren<UpdateBanner *>().isEmpty(); }));
     // A second frame (another window) does not show the dismissed build either.
     auto other = makeFrame();
     EXPECT_FALSE(other->updateBanner());
