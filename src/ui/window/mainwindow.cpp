@@ -185,6 +185,7 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     app::AppState &appState = *m_state.appState;
     const auto feedStatus = [this, &appState] {
         m_indicator->setStatus(appState.modelStatus(), appState.modelFailureReason());
+        m_sidebar->setModelStatus(appState.modelStatus());
     };
     feedStatus();
     connect(&appState, &app::AppState::modelStatusChanged, this, feedStatus);
@@ -229,12 +230,24 @@ void MainWindow::buildRow()
         m_routes->openRoute(workspace::AppRoute::memories(workspace::LibraryItem::folder(path)));
     };
     navigation.create = [this](app::SidebarDestination destination) { m_routes->createItem(destination); };
-    m_sidebar = new sidebar::SidebarFrame(
-        *m_sidebarLayout, sidebar::SidebarServices::application(*m_state.appState, &m_calls, m_openUrl),
-        std::move(navigation), m_row);
+    navigation.select = [this](app::SidebarDestination destination) {
+        m_routes->selectDestination(destination);
+    };
+    navigation.openWiki = [this](const storage::Wiki &page) {
+        m_routes->openRoute(workspace::AppRoute::wikiDetail(page));
+    };
+    navigation.searchMemos = [this](const QString &text) {
+        m_state.appState->setPendingLibrarySearch(text);
+        m_routes->openRoute(workspace::AppRoute::memories(workspace::LibraryItem::all()));
+    };
+    navigation.showPalette = [this](const QString &query) { setShowPalette(true, query); };
+    navigation.openSettings = [this] { openSettings(); };
+    auto sidebarServices = sidebar::SidebarServices::application(*m_state.appState, &m_calls, m_openUrl);
+    sidebarServices.updater = m_settingsServices ? m_settingsServices->updater : nullptr;
+    m_sidebar = new sidebar::SidebarFrame(*m_sidebarLayout, std::move(sidebarServices),
+                                          std::move(navigation), m_row);
     m_indicator = new ModelStatusIndicator(m_calls, m_sidebar);
-    m_sidebar->footer()->addWidget(m_indicator, 0, Qt::AlignLeft);
-    m_sidebar->footer()->addStretch();
+    m_sidebar->footer()->insertWidget(0, m_indicator, 0, Qt::AlignLeft);
     row->addWidget(m_sidebar);
 
     m_handle = new sidebar::SidebarResizeHandle(*m_sidebarLayout, m_row);
@@ -587,6 +600,8 @@ void MainWindow::refreshSidebar()
     if (const storage::Source *record = route.sourceRecord())
         source = record->id;
     m_sidebar->setActiveItems(conversation, folder, source);
+    const storage::Wiki *page = route.wikiRecord();
+    m_sidebar->setActiveWikiId(page ? std::optional<QString>(page->id) : std::nullopt);
     // The tab follows the route only when the route's destination changes, so a tab the user
     // picked stays while the panes change within one destination.
     const app::SidebarDestination shown = m_routes->activeDestination();
