@@ -308,7 +308,7 @@ bool CommandPaletteView::eventFilter(QObject *watched, QEvent *event)
             break;
         }
     }
-    if (watched == m_list->viewport() && event->type() == QEvent::MouseMove) {
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::MouseMove) {
         const QPoint at = static_cast<QMouseEvent *>(event)->position().toPoint();
         const QModelIndex index = m_list->indexAt(at);
         if (index.isValid())

@@ -13,6 +13,7 @@
 #include "storage/wikirepository.h"
 
 #include <QFuture>
+#include <QFutureWatcher>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -106,8 +107,16 @@ void PaletteIndexStore::rebuild()
     }
     m_building = true;
     const Hidden hidden = m_reads->hidden ? m_reads->hidden() : Hidden{};
-    QtConcurrent::run([reads = *m_reads, hidden] { return read(reads, fullMemoLimit, hidden); })
-        .then(this, [this](Snapshot snapshot) { finishBuild(std::move(snapshot)); });
+    // A watcher rather than a continuation: its result always arrives through the event loop,
+    // also when the build ended before it was watched, so rebuild() never finishes inside itself.
+    // It dies with the store, which then never hears of a build still running.
+    auto *watcher = new QFutureWatcher<Snapshot>(this);
+    connect(watcher, &QFutureWatcher<Snapshot>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        finishBuild(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [reads = *m_reads, hidden] { return read(reads, fullMemoLimit, hidden); }));
 }
 
 void PaletteIndexStore::finishBuild(Snapshot snapshot)

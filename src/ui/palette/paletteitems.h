@@ -6,6 +6,7 @@
 #include "ui/palette/paletteindexstore.h"
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 
 #include <optional>
@@ -63,3 +64,5 @@ QList<PaletteItemGroup> buildPaletteGroups(const QString &query,
 QString sourceTypeSymbol(storage::SourceType type);
 
 } // namespace quorlin::ui::palette
+
+Q_DECLARE_METATYPE(quorlin::ui::palette::PaletteItem)
