@@ -199,7 +199,11 @@ CommandPaletteView::CommandPaletteView(PaletteModel &model, QWidget *parent)
     m_headerHeight = search->sizeHint().height() + 1;
     column->addWidget(new design::QuorlinHairline(this));
 
-    m_list = new QListView(this);
+    // The list keeps off the rounded corners: padded at the bottom, its scroll bar inset.
+    auto *listHolder = new QWidget(this);
+    auto *listColumn = new QVBoxLayout(listHolder);
+    listColumn->setContentsMargins(0, 0, 6, sideInset);
+    m_list = new QListView(listHolder);
     m_list->setModel(&model);
     m_list->setItemDelegate(new PaletteRowDelegate(model, m_list));
     m_list->setFrameShape(QFrame::NoFrame);
@@ -213,8 +217,8 @@ CommandPaletteView::CommandPaletteView(PaletteModel &model, QWidget *parent)
     m_list->viewport()->setAutoFillBackground(false);
     m_list->setAutoFillBackground(false);
     m_list->setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
-    m_list->setContentsMargins(0, 0, 0, sideInset);
-    column->addWidget(m_list, 1);
+    listColumn->addWidget(m_list);
+    column->addWidget(listHolder, 1);
     m_empty = new QLabel(emptyText, this);
     m_empty->setFont(design::designFont(13));
     m_empty->setAlignment(Qt::AlignCenter);
@@ -244,7 +248,7 @@ QSize CommandPaletteView::sizeHint() const
 {
     int height = m_headerHeight;
     if (m_model && m_model->rowCount() > 0) {
-        int rows = sideInset;
+        int rows = sideInset + 2;
         for (int i = 0; i < m_model->rowCount(); ++i)
             rows += m_list->sizeHintForIndex(m_model->index(i)).height();
         height += rows;
@@ -257,7 +261,7 @@ QSize CommandPaletteView::sizeHint() const
 void CommandPaletteView::rowsChanged()
 {
     const bool hasRows = m_model && m_model->rowCount() > 0;
-    m_list->setVisible(hasRows);
+    m_list->parentWidget()->setVisible(hasRows);
     m_empty->setVisible(!hasRows);
     // The panel keeps its top edge and fits its rows.
     resize(width(), sizeHint().height());
