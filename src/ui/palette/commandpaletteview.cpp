@@ -194,6 +194,8 @@ CommandPaletteView::CommandPaletteView(PaletteModel &model, QWidget *parent)
     m_field->setStyleSheet(QStringLiteral("QLineEdit { background: transparent; border: none; }"));
     m_field->installEventFilter(this);
     row->addWidget(m_field, 1);
+    // Whoever gives the panel the focus gives it to the field, where the keys are handled.
+    setFocusProxy(m_field);
     row->addWidget(new KeyCap(QStringLiteral("esc"), search));
     column->addWidget(search);
     m_headerHeight = search->sizeHint().height() + 1;
@@ -222,7 +224,8 @@ CommandPaletteView::CommandPaletteView(PaletteModel &model, QWidget *parent)
     m_empty = new QLabel(emptyText, this);
     m_empty->setFont(design::designFont(13));
     m_empty->setAlignment(Qt::AlignCenter);
-    m_empty->setContentsMargins(0, 30, 0, 30);
+    // 30 above and below the line.
+    m_empty->setFixedHeight(QFontMetrics(m_empty->font()).height() + 60);
     QPalette emptyColours = m_empty->palette();
     emptyColours.setColor(QPalette::WindowText, AppTheme::textTertiary.current());
     m_empty->setPalette(emptyColours);

@@ -447,7 +447,8 @@ void MainWindow::syncPalette(bool shown)
     connect(&model, &palette::PaletteModel::dismissed, this, [this] { setShowPalette(false); });
     model.appear();
     m_paletteView->show();
-    m_paletteView->setFocus();
+    // The field, through the panel's focus proxy: typing goes there at once.
+    m_paletteView->setFocus(Qt::PopupFocusReason);
 }
 
 void MainWindow::paletteChosen(const palette::PaletteItem &item)

@@ -3,6 +3,7 @@
 #include "support/manualdelayedcalls.h"
 #include "ui/palette/commandpaletteview.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
@@ -79,6 +80,10 @@ TEST_F(CommandPaletteViewTest, KeysDriveTheListFromTheField)
     EXPECT_FALSE(palette.list()->isVisible());
     EXPECT_TRUE(palette.emptyLabel()->isVisible());
     EXPECT_EQ(palette.emptyLabel()->text(), QStringLiteral("결과가 없어요"));
+    QCoreApplication::processEvents();
+    // Padded 30 above and below, and the panel fits it.
+    EXPECT_GE(palette.emptyLabel()->height(), 60 + palette.emptyLabel()->fontMetrics().height());
+    EXPECT_GE(palette.height(), palette.emptyLabel()->geometry().bottom());
 
     QTest::keyClick(palette.field(), Qt::Key_Escape);
     EXPECT_EQ(dismissed.count(), 1);
