@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextEdit>
@@ -145,6 +146,28 @@ TEST_F(FindBarTest, RevealScrollsTheMatchIntoView)
     EXPECT_GT(m_left->verticalScrollBar()->value(), 0);
     // The caret stays where it was.
     EXPECT_EQ(m_left->textCursor().position(), 0);
+}
+
+TEST(FindRevealTest, AViewInsideAScrollingPageBringsThePageAlong)
+{
+    // A page taller than its scroll area, the text view at its bottom, sized to its text.
+    QScrollArea area;
+    area.resize(400, 300);
+    auto *page = new QWidget;
+    page->setFixedSize(380, 2000);
+    auto *view = new QTextEdit(page);
+    view->setGeometry(0, 1800, 380, 120);
+    view->setPlainText(QStringLiteral("the needle"));
+    editors::setFindScope(view, scope);
+    area.setWidget(page);
+    area.show();
+    QTest::qWait(0);
+    PaneFind find([&area] { return collectFindTargets(&area, scope); });
+    find.show(QStringLiteral("needle"));
+    ASSERT_EQ(find.total(), 1);
+    const int shownTop = area.verticalScrollBar()->value();
+    EXPECT_GT(shownTop, 1500);
+    EXPECT_LE(shownTop, 1800);
 }
 
 } // namespace

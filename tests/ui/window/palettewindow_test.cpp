@@ -11,6 +11,7 @@
 #include "support/eventpolls.h"
 #include "support/screenshots.h"
 #include "ui/design/appearance.h"
+#include "ui/design/quorlinsearchfield.h"
 #include "ui/editors/findscope.h"
 #include "ui/palette/commandpaletteview.h"
 #include "ui/palette/paletteindexstore.h"
@@ -267,6 +268,26 @@ TEST_F(PaletteWindowTest, FindReachesOnlyTheActivePaneOfTheActiveWindow)
     QCoreApplication::processEvents();
     EXPECT_FALSE(leftFind.isVisible());
     EXPECT_FALSE(bar->isVisible());
+}
+
+// On the memo library the find commands focus the library's own search field; next does nothing.
+TEST_F(PaletteWindowTest, OnTheLibraryFindFocusesItsSearchField)
+{
+    auto window = shown();
+    window->routeOpener().openRoute(AppRoute::memories(workspace::LibraryItem::all()));
+    QCoreApplication::processEvents();
+    workspace::WindowTabs *tabs = space().window(workspace::WindowId::main());
+    PaneView *pane = window->paneTree()->paneView(tabs->activePane());
+    ASSERT_TRUE(pane);
+    auto *search = new design::QuorlinSearchField(QStringLiteral("메모 검색"), 200, pane->routedContent()->screen());
+    search->show();
+    QApplication::setActiveWindow(window.get());
+    postFind("next");
+    EXPECT_FALSE(search->lineEdit()->hasFocus());
+    postFind("show");
+    EXPECT_TRUE(search->lineEdit()->hasFocus());
+    EXPECT_FALSE(pane->findHost().find().isVisible());
+    EXPECT_FALSE(pane->findHost().bar()->isVisible());
 }
 
 // The palette with its four groups, and a pane with its matches and the find bar.
