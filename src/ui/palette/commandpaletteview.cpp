@@ -15,6 +15,7 @@
 #include <QListView>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPropertyAnimation>
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
@@ -273,9 +274,26 @@ void CommandPaletteView::rowsChanged()
 
 void CommandPaletteView::highlightChanged(int row, bool scroll)
 {
-    if (scroll && m_model && row >= 0 && row < m_model->rowCount())
-        m_list->scrollTo(m_model->index(row), QAbstractItemView::PositionAtCenter);
     m_list->viewport()->update();
+    if (!scroll || !m_model || row < 0 || row >= m_model->rowCount())
+        return;
+    // Where the list would centre the row, reached over the quick animation.
+    QScrollBar *bar = m_list->verticalScrollBar();
+    const int from = bar->value();
+    m_list->scrollTo(m_model->index(row), QAbstractItemView::PositionAtCenter);
+    const int to = bar->value();
+    const int duration = AppTheme::durationMs(AppTheme::quickAnimation);
+    if (m_scroll)
+        m_scroll->stop();
+    if (from == to || duration <= 0)
+        return;
+    bar->setValue(from);
+    m_scroll = new QPropertyAnimation(bar, "value", this);
+    m_scroll->setDuration(duration);
+    m_scroll->setStartValue(from);
+    m_scroll->setEndValue(to);
+    m_scroll->setEasingCurve(QEasingCurve::InOutQuad);
+    m_scroll->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 void CommandPaletteView::showEvent(QShowEvent *event)

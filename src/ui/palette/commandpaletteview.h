@@ -8,6 +8,7 @@
 class QLabel;
 class QLineEdit;
 class QListView;
+class QPropertyAnimation;
 
 namespace quorlin::ui::palette {
 
@@ -52,6 +53,7 @@ private:
     QListView *m_list = nullptr;
     QLabel *m_empty = nullptr;
     int m_headerHeight = 0;
+    QPointer<QPropertyAnimation> m_scroll; // the running scroll to the highlight
 };
 
 } // namespace quorlin::ui::palette

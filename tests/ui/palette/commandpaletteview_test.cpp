@@ -1,5 +1,6 @@
 #include "palettefixtures.h"
 
+#include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
 #include "ui/palette/commandpaletteview.h"
 
@@ -7,6 +8,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -87,6 +89,18 @@ TEST_F(CommandPaletteViewTest, KeysDriveTheListFromTheField)
 
     QTest::keyClick(palette.field(), Qt::Key_Escape);
     EXPECT_EQ(dismissed.count(), 1);
+}
+
+TEST_F(CommandPaletteViewTest, TheListScrollsToAHighlightMovedByKeys)
+{
+    CommandPaletteView &palette = view(test::snapshotOf(5, 5, 5));
+    EXPECT_EQ(palette.height(), CommandPaletteView::maximumPanelHeight);
+    QScrollBar *bar = palette.list()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    QTest::keyClick(palette.field(), Qt::Key_Up); // to the last row, far below
+    EXPECT_TRUE(quorlin::test::processEventsUntil([bar] { return bar->value() == bar->maximum(); }));
+    QTest::keyClick(palette.field(), Qt::Key_Down); // wraps to the first
+    EXPECT_TRUE(quorlin::test::processEventsUntil([bar] { return bar->value() == 0; }));
 }
 
 TEST_F(CommandPaletteViewTest, ClickChoosesTheRowUnderThePointer)
