@@ -166,6 +166,16 @@ void AppState::setPendingChatAttachments(const QList<QUrl> &files)
     assignAnnouncing(m_pendingChatAttachments, files, [this] { Q_EMIT pendingChatAttachmentsChanged(); });
 }
 
+const std::optional<QString> &AppState::pendingChatConversationId() const
+{
+    return m_pendingChatConversationId;
+}
+
+void AppState::setPendingChatConversationId(const std::optional<QString> &id)
+{
+    assignAnnouncing(m_pendingChatConversationId, id, [this] { Q_EMIT pendingChatConversationIdChanged(); });
+}
+
 bool AppState::startMemoSelection() const
 {
     return m_startMemoSelection;

@@ -5,7 +5,9 @@
 #include "app/modelstatus.h"
 #include "app/notefolderstore.h"
 #include "app/undoabledeletion.h"
+#include "app/unsavededits.h"
 #include "chat/chatattachment.h"
+#include "chat/chatdrafts.h"
 #include "platform/result.h"
 #include "services/cancellationtoken.h"
 #include "services/usagestats.h"
@@ -133,6 +135,10 @@ public:
     EditWatcher &editWatcher() const { return *m_editWatcher; }
     // The one store of memo folders; the start-up bootstrap starts it.
     NoteFolderStore &noteFolders() const { return *m_noteFolders; }
+    // The one store of edits left unsaved by the memo and wiki pages.
+    UnsavedEdits &unsavedEdits() const { return *m_unsavedEdits; }
+    // The unsent questions of the chat views, per conversation, for the run of the program.
+    chat::ChatDrafts &chatDrafts() const { return *m_chatDrafts; }
 
     // ---- Engines: null until the bootstrap (or the AI wiring) sets them; always announce ----
     const std::shared_ptr<processing::ProcessingQueue> &processingQueue() const;
@@ -159,6 +165,10 @@ public:
     void setPendingChatQuestion(const std::optional<QString> &question);
     const QList<QUrl> &pendingChatAttachments() const;
     void setPendingChatAttachments(const QList<QUrl> &files);
+    // The conversation the pending question was left for: only that conversation's chat view
+    // takes it, so a chat shown first in another pane cannot.
+    const std::optional<QString> &pendingChatConversationId() const;
+    void setPendingChatConversationId(const std::optional<QString> &id);
     // Asks the memo library to enter multi-selection.
     bool startMemoSelection() const;
     void setStartMemoSelection(bool start);
@@ -222,6 +232,7 @@ Q_SIGNALS:
     void pendingLibrarySearchChanged();
     void pendingChatQuestionChanged();
     void pendingChatAttachmentsChanged();
+    void pendingChatConversationIdChanged();
     void startMemoSelectionChanged();
     void pendingWikiIdChanged();
     void pendingWikiFolderChanged();
@@ -265,6 +276,7 @@ private:
     std::optional<QString> m_pendingLibrarySearch;
     std::optional<QString> m_pendingChatQuestion;
     QList<QUrl> m_pendingChatAttachments;
+    std::optional<QString> m_pendingChatConversationId;
     bool m_startMemoSelection = false;
     std::optional<QString> m_pendingWikiId;
     std::optional<QString> m_pendingWikiFolder;
@@ -283,7 +295,9 @@ private:
     quint64 m_lastTaskId = 0;
     std::unique_ptr<UndoableDeletion> m_undoableDeletion = std::make_unique<UndoableDeletion>();
     std::unique_ptr<EditWatcher> m_editWatcher = std::make_unique<EditWatcher>();
+    std::unique_ptr<UnsavedEdits> m_unsavedEdits = std::make_unique<UnsavedEdits>();
     // Last, so that it (and its refresh worker) is gone before the database closes.
+    std::unique_ptr<chat::ChatDrafts> m_chatDrafts = std::make_unique<chat::ChatDrafts>();
     std::unique_ptr<NoteFolderStore> m_noteFolders = std::make_unique<NoteFolderStore>(m_sourceRepository);
 };
 

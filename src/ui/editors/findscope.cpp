@@ -9,18 +9,20 @@ namespace {
 constexpr const char *scopeProperty = "quorlinFindScope";
 }
 
-void setFindScope(QWidget *textView, const std::optional<QString> &scope)
+void setFindScope(QWidget *widget, const std::optional<QString> &scope)
 {
-    if (textView)
-        textView->setProperty(scopeProperty, scope ? QVariant(*scope) : QVariant());
+    if (widget)
+        widget->setProperty(scopeProperty, scope ? QVariant(*scope) : QVariant());
 }
 
-std::optional<QString> findScope(const QWidget *textView)
+std::optional<QString> findScope(const QWidget *widget)
 {
-    const QVariant value = textView ? textView->property(scopeProperty) : QVariant();
-    if (value.typeId() != QMetaType::QString)
-        return std::nullopt;
-    return value.toString();
+    for (const QWidget *at = widget; at; at = at->isWindow() ? nullptr : at->parentWidget()) {
+        const QVariant value = at->property(scopeProperty);
+        if (value.typeId() == QMetaType::QString)
+            return value.toString();
+    }
+    return std::nullopt;
 }
 
 } // namespace quorlin::ui::editors

@@ -1,6 +1,8 @@
 #include "ui/window/mainwindow.h"
 
 #include "app/appstate.h"
+#include "capture/permissionsmodel.h"
+#include "capture/relaunch.h"
 #include "app/shortcutcatalogue.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
@@ -8,13 +10,14 @@
 #include "platform/settings.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
-#include "ui/design/googlesigninbutton.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlintoast.h"
 #include "ui/design/symbolview.h"
 #include "ui/palette/commandpaletteview.h"
 #include "ui/palette/paletteindexstore.h"
 #include "ui/palette/palettemodel.h"
+#include "ui/onboarding/onboardingview.h"
+#include "ui/settings/settingsservices.h"
 #include "ui/settings/settingsshell.h"
 #include "ui/settings/shortcutsview.h"
 #include "ui/sidebar/sidebarframe.h"
@@ -70,7 +73,6 @@ const QString MainWindow::damageFoundTitle = QStringLiteral("저장소 파일 �
 const QString MainWindow::damageFoundMessage =
     QStringLiteral("메모·정리본·위키 글은 파일로 그대로 남아 있어요.");
 const QString MainWindow::dropText = QStringLiteral("여기에 놓아 가져오기");
-const QString MainWindow::startText = QStringLiteral("시작하기");
 
 // A full-window layer: an optional dimming whose clicks are reported (the panel's own clicks
 // stay with the panel), or a plain rounded fill.
@@ -145,18 +147,6 @@ QLabel *label(const QString &text, qreal points, QWidget *parent)
     made->setWordWrap(true);
     return made;
 }
-
-// A centred or top-aligned stand-in card inside a layer.
-Card *placeCard(OverlayLayer *layer, const QString &title, qreal radius, bool shadow)
-{
-    auto *card = new Card(radius, shadow, layer);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(12);
-    column->addWidget(label(title, 15, card));
-    return card;
-}
-
 
 } // namespace
 
@@ -346,7 +336,7 @@ void MainWindow::buildOverlays()
 
     m_tour = new OverlayLayer(QColor(0, 0, 0, 71), this);
     m_tour->onDimmingClicked = [this] { setShowIntroTour(false); };
-    placeCard(m_tour, QStringLiteral("둘러보기"), 16, true)->setObjectName(QStringLiteral("tourCard"));
+    // The card is made each time the tour opens, so it always starts at welcome.
 
     m_undoSlot = new QWidget(this);
     m_undoSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -354,15 +344,6 @@ void MainWindow::buildOverlays()
 
     // The gate's dimming takes every click and does nothing with it.
     m_gate = new OverlayLayer(QColor(0, 0, 0, 71), this);
-    auto *gateCard = placeCard(m_gate, QStringLiteral("Quorlin 시작하기"), 16, true);
-    gateCard->setObjectName(QStringLiteral("gateCard"));
-    m_signIn = new design::GoogleSignInButton(QStringLiteral("Google 계정으로 로그인"), true, gateCard);
-    connect(m_signIn, &QAbstractButton::clicked, this,
-            [this] { m_state.appState->auth().startSignIn(); });
-    gateCard->layout()->addWidget(m_signIn);
-    m_start = new design::QuorlinButton(startText, design::QuorlinButtonStyle::solid(12.5), gateCard);
-    connect(m_start, &QAbstractButton::clicked, this, &MainWindow::completeOnboarding);
-    gateCard->layout()->addWidget(m_start);
 }
 
 void MainWindow::syncSettingsShell()
@@ -469,6 +450,56 @@ void MainWindow::paletteChosen(const palette::PaletteItem &item)
         item.payload);
 }
 
+void MainWindow::syncOnboardingCard(bool shown, bool tour)
+{
+    onboarding::OnboardingView *&card = tour ? m_tourCard : m_gateCard;
+    if (!shown) {
+        if (card) {
+            // Hidden now (which stops its polling), deleted later: the close may come from one
+            // of the card's own buttons.
+            card->hide();
+            card->deleteLater();
+        }
+        card = nullptr;
+        return;
+    }
+    if (card)
+        return;
+    app::AppState &appState = *m_state.appState;
+    onboarding::OnboardingView::Setup setup;
+    setup.flow.mode = tour ? onboarding::OnboardingMode::tour : onboarding::OnboardingMode::firstRun;
+    // A user who completed it once and signed out goes straight to signing in.
+    setup.flow.startAtSignIn = !tour && m_state.hasCompletedOnboarding;
+    setup.flow.auth = &appState.auth();
+    setup.flow.permissions = m_settingsServices && m_settingsServices->permissions
+                                 ? m_settingsServices->permissions
+                                 : &capture::PermissionsModel::shared();
+    setup.flow.calls = &m_calls;
+    setup.flow.recordCompletion = [&appState] {
+        if (appState.usageRecorder())
+            appState.usageRecorder()(services::UsageStats::Event::onboardingDone);
+    };
+    setup.dataRoot = appState.locations().dataRoot();
+    setup.relaunch = m_settingsServices && m_settingsServices->relaunch ? m_settingsServices->relaunch
+                                                                        : std::function<void()>(&capture::relaunchApp);
+    OverlayLayer *layer = tour ? m_tour : m_gate;
+    card = new onboarding::OnboardingView(std::move(setup), layer);
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setColor(QColor(0, 0, 0, 64));
+    shadow->setBlurRadius(30);
+    shadow->setOffset(0, 12);
+    card->setGraphicsEffect(shadow);
+    connect(card, &onboarding::OnboardingView::dismissed, this, [this, tour] {
+        if (tour)
+            setShowIntroTour(false);
+        else
+            setShowOnboarding(false);
+    });
+    card->show();
+    // Escape reaches the tour's card through the focus.
+    card->setFocus();
+}
+
 void MainWindow::settingsEventPosted(const QString &name, const QVariantMap &userInfo)
 {
     if (name != events::openSettings
@@ -567,8 +598,9 @@ void MainWindow::refresh()
     m_shortcuts->setVisible(top == TopLayer::shortcuts);
     syncShortcutSheet(top == TopLayer::shortcuts);
     m_tour->setVisible(top == TopLayer::introTour);
+    syncOnboardingCard(top == TopLayer::introTour, true);
     m_gate->setVisible(m_state.showOnboarding);
-    m_start->setEnabled(m_state.appState->auth().state().isSignedIn());
+    syncOnboardingCard(m_state.showOnboarding, false);
     for (QWidget *overlay : overlays())
         overlay->raise();
     m_sidebarPreview->raise();
@@ -727,13 +759,6 @@ void MainWindow::setShowOnboarding(bool show)
 void MainWindow::updateOnboardingGate()
 {
     setShowOnboarding(gateShown(m_state.hasCompletedOnboarding, m_state.appState->auth().state()));
-}
-
-void MainWindow::completeOnboarding()
-{
-    if (!m_state.appState->auth().state().isSignedIn())
-        return;
-    platform::Settings::setValue(QString::fromLatin1(MainWindowState::onboardingKey), true);
 }
 
 void MainWindow::storedValueChanged(const QString &key)

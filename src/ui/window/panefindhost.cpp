@@ -3,6 +3,8 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "ui/design/quorlinsearchfield.h"
+#include "ui/editors/findscope.h"
+#include "ui/library/memoriesview.h"
 #include "ui/palette/panefind.h"
 #include "ui/palette/panefindbar.h"
 #include "ui/palette/textviewfindtarget.h"
@@ -23,6 +25,8 @@ PaneFindHost::PaneFindHost(QWidget *pane, RoutedContent *content, std::function<
             return palette::collectFindTargets(m_pane->window(), m_content->findScope());
         },
         this);
+    // Every text view a screen shows in this pane finds under the pane's scope.
+    editors::setFindScope(content, content->findScope());
     m_bar = new palette::PaneFindBar(*m_find, pane);
     m_bar->hide();
 
@@ -79,6 +83,14 @@ void PaneFindHost::placeBar()
 void PaneFindHost::focusListSearch()
 {
     QWidget *screen = m_content ? m_content->screen() : nullptr;
+    auto *library = qobject_cast<library::MemoriesView *>(screen);
+    if (!library && screen)
+        library = screen->findChild<library::MemoriesView *>();
+    if (library) {
+        library->focusSearch();
+        return;
+    }
+    // A library screen of another make: its first visible search field.
     const auto fields = screen ? screen->findChildren<design::QuorlinSearchField *>() : QList<design::QuorlinSearchField *>();
     for (design::QuorlinSearchField *field : fields)
         if (field->isVisibleTo(screen)) {

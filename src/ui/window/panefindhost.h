@@ -17,7 +17,8 @@ namespace quorlin::ui::window {
 
 class RoutedContent;
 
-// Find in one pane: the pane's PaneFind over the text views that carry the pane's find scope, its
+// Find in one pane: the pane's PaneFind over the text views that carry the pane's find scope (set
+// once on the pane's content, so every screen's text views inherit it), its
 // find bar at the top trailing corner of the content (8 below the top, 14 from the trailing
 // edge, shown while the find is visible), and the receiver of "findInPane" that acts only while
 // receives() says so. Another screen in the pane closes the bar and its highlights. On the memo

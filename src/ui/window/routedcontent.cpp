@@ -1,9 +1,9 @@
 #include "ui/window/routedcontent.h"
 
 #include "app/appstate.h"
+#include "chat/chatstarter.h"
 #include "platform/log.h"
 #include "platform/threading.h"
-#include "storage/conversation.h"
 #include "storage/databasequeue.h"
 #include "storage/notefolders.h"
 #include "storage/sourcerepository.h"
@@ -14,7 +14,6 @@
 #include "workspace/windowtabs.h"
 #include "workspace/workspace.h"
 
-#include <QDateTime>
 #include <QUuid>
 
 namespace quorlin::ui::window {
@@ -246,18 +245,9 @@ void RoutedContent::startConversationRow(const std::function<void(const AppRoute
         failed(startFailedMessage);
         return;
     }
-    storage::Conversation conversation;
-    conversation.id = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    conversation.title = QStringLiteral("새 대화");
-    conversation.createdAt = QDateTime::currentDateTimeUtc();
-    conversation.updatedAt = conversation.createdAt;
-    const auto saved = m_setup.appState->conversationRepository().save(conversation);
-    if (!saved.ok()) {
-        qWarning().noquote() << "[Quorlin] Creating a conversation failed:" << saved.error().description();
-        failed(startFailedMessage);
-        return;
-    }
-    started(AppRoute::chat(conversation.id));
+    chat::ChatStarter::startConversation(
+        m_setup.appState->conversationRepository(), m_setup.appState->messageRepository(),
+        [&](const QString &id) { started(AppRoute::chat(id)); }, failed);
 }
 
 void RoutedContent::startChat(const QString &question, const QList<QUrl> &attachments)
@@ -269,8 +259,12 @@ void RoutedContent::startChat(const QString &question, const QList<QUrl> &attach
     }
     QPointer<RoutedContent> self(this);
     const auto started = [self](const AppRoute &route) {
-        if (self)
-            self->reset(route);
+        if (!self)
+            return;
+        // Named before the route opens, so only this conversation's chat view takes the question.
+        if (app::AppState *state = self->m_setup.appState)
+            state->setPendingChatConversationId(route.text());
+        self->reset(route);
     };
     const auto failed = [self, question](const QString &message) {
         if (!self)
@@ -278,6 +272,7 @@ void RoutedContent::startChat(const QString &question, const QList<QUrl> &attach
         if (app::AppState *state = self->m_setup.appState) {
             state->setPendingChatQuestion(std::nullopt);
             state->setPendingChatAttachments({});
+            state->setPendingChatConversationId(std::nullopt);
             state->setPendingChatPrefill(question);
         }
         self->toast(message, design::QuorlinToast::Kind::failure);

@@ -1,7 +1,40 @@
+#include "ui/window/chatscreen.h"
+#include "ui/window/memoriesscreen.h"
 #include "ui/window/screenfactory.h"
 #include "ui/window/wikilistscreen.h"
 
+#include "app/appstate.h"
+#include "ui/window/recordingstubscreen.h"
+#include "ui/wiki/wikidetailview.h"
+#include "ui/wiki/wikipagemodel.h"
+
 namespace quorlin::ui::window {
+
+namespace {
+
+// The wiki page over the application's repositories and re-synthesizer; the pane's handlers go
+// back and push the memos and pages it opens. Without an application state (a pane tested
+// alone) the route keeps its stub.
+QWidget *wikiDetailScreen(const ScreenContext &context)
+{
+    const storage::Wiki *page = context.route.wikiRecord();
+    app::AppState *state = context.appState;
+    if (!page || !state)
+        return new RecordingStubScreen(context);
+    wiki::WikiPageModel::Setup setup;
+    setup.wikis = &state->wikiRepository();
+    setup.sources = &state->sourceRepository();
+    setup.unsavedEdits = &state->unsavedEdits();
+    const QPointer<app::AppState> guarded(state);
+    setup.resynthesizer = [guarded]() -> std::shared_ptr<quorlin::wiki::WikiResynthesizer> {
+        return guarded ? guarded->wikiResynthesizer() : nullptr;
+    };
+    auto model = std::make_unique<wiki::WikiPageModel>(*page, std::move(setup));
+    return new wiki::WikiDetailView(std::move(model), context.backLabel,
+                                    {context.handlers.back, context.handlers.openWiki, context.handlers.openSource});
+}
+
+} // namespace
 
 // One line per screen, added by the screen's own change; a route without a line shows its
 // recording stub. Keep the routes in their declaration order:
@@ -13,9 +46,12 @@ namespace quorlin::ui::window {
 //   source      SourceDetailView
 //   wiki        WikiListView
 //   wikiDetail  WikiDetailView
-void registerScreens([[maybe_unused]] ScreenFactory &factory)
+void registerScreens(ScreenFactory &factory)
 {
+    factory.registerScreen(workspace::AppRoute::Kind::chat, makeChatScreen);
+    factory.registerScreen(workspace::AppRoute::Kind::memories, buildMemoriesScreen);
     factory.registerScreen(workspace::AppRoute::Kind::wiki, makeWikiListScreen);
+    factory.registerScreen(workspace::AppRoute::Kind::wikiDetail, wikiDetailScreen);
 }
 
 } // namespace quorlin::ui::window

@@ -1,10 +1,13 @@
-// Draws the question box in both schemes, for looking at by eye: empty with its hint, with two
+// Draws the question box and the chat screen in both schemes, for looking at by eye: empty with its hint, with two
 // chips and three lines, and while an answer is generated. The pictures are written only when
 // QUORLIN_SHOTS_DIR names a folder; the test checks that the parts fit inside the box.
 #include "chatfixture.h"
+#include "chatviewfixture.h"
 #include "support/screenshots.h"
 #include "ui/chat/chatinputview.h"
 #include "ui/chat/chattexteditor.h"
+#include "ui/chat/chatview.h"
+#include "ui/chat/streamingcursor.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 
@@ -75,6 +78,67 @@ TEST_F(ChatScreenshotsTest, QuestionBox)
             quorlin::test::checkAndSaveShot(picture, QString::fromLatin1(state.name), schemeName);
         }
     }
+}
+
+// The chat screen in its four end states: empty, an answer streaming with its cursor, the
+// thinking dots before any text, and an unanswered question whose failure asks for a new chat
+// (the failure row without retry, and the bar), plus a failure that offers retry.
+class ChatViewScreenshotsTest : public test::ChatViewFixture {};
+
+TEST_F(ChatViewScreenshotsTest, ChatScreenStates)
+{
+    const QString question = QStringLiteral("3월 회의에서 정한 일정이 뭐였지?");
+    const struct {
+        const char *name;
+        bool hasQuestion;
+        bool pending;
+        QString streamed;
+        std::optional<app::ChatFailure> failure;
+    } states[] = {
+        {"chat-empty", false, false, {}, std::nullopt},
+        {"chat-streaming", true, true,
+         QStringLiteral("**3월 2일** 회의에서 정한 일정은 이래요.\n\n- 4월 첫 주까지 초안을 **마무리"),
+         std::nullopt},
+        {"chat-thinking", true, true, {}, std::nullopt},
+        {"chat-failure-bar", true, false, {},
+         app::ChatFailure{QStringLiteral("⚠️ 대화가 너무 길어졌어요. 새 대화를 시작해 주세요."), question, {}, {}, {}, true}},
+        {"chat-failure-retry", true, false, {},
+         app::ChatFailure{QStringLiteral("⚠️ 답을 받지 못했어요. 잠시 후 다시 시도해 주세요.\n(연결이 끊겼어요)"), question, {}, {}, {}, false}},
+    };
+    // A moment at which the cursor is drawn.
+    m_now = since2001(4 * StreamingCursor::period + 0.01);
+    int n = 0;
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().apply(scheme == ColorScheme::light ? AppearanceMode::light : AppearanceMode::dark);
+        const QString schemeName = scheme == ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark");
+        for (const auto &shot : states) {
+            SCOPED_TRACE(shot.name);
+            const QString id = QStringLiteral("S%1").arg(n++);
+            storage::Conversation conversation;
+            conversation.id = id;
+            conversation.title = id;
+            conversation.createdAt = conversation.updatedAt = QDateTime::currentDateTimeUtc();
+            ASSERT_TRUE(state().conversationRepository().save(conversation).ok());
+            if (shot.hasQuestion) {
+                storage::Message message;
+                message.id = id + QStringLiteral("-q");
+                message.conversationId = id;
+                message.content = question;
+                message.createdAt = QDateTime::currentDateTimeUtc();
+                ASSERT_TRUE(state().messageRepository().save(message).ok());
+            }
+            state().setPendingConversations(shot.pending ? QSet<QString>{id} : QSet<QString>{});
+            state().setStreamingText(shot.pending ? QMap<QString, QString>{{id, shot.streamed}} : QMap<QString, QString>{});
+            QMap<QString, app::ChatFailure> failures;
+            if (shot.failure)
+                failures.insert(id, *shot.failure);
+            state().setChatFailures(failures);
+            ChatView &view = show({820, 560}, id);
+            settle();
+            quorlin::test::checkAndSaveShot(view.grab().toImage(), QString::fromUtf8(shot.name), schemeName);
+        }
+    }
+    state().setPendingConversations({});
 }
 
 } // namespace

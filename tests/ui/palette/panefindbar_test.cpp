@@ -117,6 +117,17 @@ TEST_F(FindBarTest, PaintsOnlyThePaneViewsAndShowsTheCount)
 
 TEST_F(FindBarTest, HiddenViewsAreSkippedAndSelectionBecomesTheQuery)
 {
+    // A view without a scope of its own takes its container's.
+    auto *page = new QWidget(&m_window);
+    editors::setFindScope(page, scope);
+    auto *inherited = new QTextEdit(page);
+    inherited->setPlainText(QStringLiteral("plan inside"));
+    m_window.layout()->addWidget(page);
+    page->show();
+    m_find->show(QStringLiteral("plan"));
+    EXPECT_EQ(m_find->total(), 4);
+    page->hide();
+
     m_right->hide();
     m_find->show(QStringLiteral("plan"));
     EXPECT_EQ(m_find->total(), 2);

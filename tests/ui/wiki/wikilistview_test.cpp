@@ -260,7 +260,8 @@ TEST_F(WikiListViewTest, FlatRowsDragTheirPageAndTheToolsButtonSpinsWhileRelinki
 
     EXPECT_FALSE(view.toolsButton()->spinner()->isVisible());
     view.model().startRelink();
-    QCoreApplication::processEvents();
+    // The page follows the model at once; running the event loop here could let a quick relink
+    // finish before the spinner is looked at.
     EXPECT_TRUE(view.toolsButton()->spinner()->isVisible());
     EXPECT_EQ(view.toolsButton()->toolTip(), q("관계도를 다시 그리는 중이에요"));
     view.model().startRelink(); // ignored while one runs

@@ -12,6 +12,7 @@
 #include "support/screenshots.h"
 #include "ui/design/appearance.h"
 #include "ui/design/quorlinsearchfield.h"
+#include "ui/library/memoriesview.h"
 #include "ui/editors/findscope.h"
 #include "ui/palette/commandpaletteview.h"
 #include "ui/palette/paletteindexstore.h"
@@ -118,7 +119,8 @@ protected:
         return window;
     }
 
-    // Text views in pane's screen carrying the pane's find scope, stacked top to bottom.
+    // Text views in pane's screen, stacked top to bottom; they take the pane's find scope from
+    // the pane's content, as every screen's text views do.
     QList<QTextEdit *> addTextViews(PaneView &pane, const QStringList &texts)
     {
         QWidget *screen = pane.routedContent()->screen();
@@ -129,9 +131,9 @@ protected:
         for (const QString &text : texts) {
             auto *view = new QTextEdit(holder);
             view->setPlainText(text);
-            editors::setFindScope(view, pane.routedContent()->findScope());
             column->addWidget(view);
             views.append(view);
+            EXPECT_EQ(editors::findScope(view), pane.routedContent()->findScope());
         }
         holder->show();
         return views;
@@ -279,13 +281,17 @@ TEST_F(PaletteWindowTest, OnTheLibraryFindFocusesItsSearchField)
     workspace::WindowTabs *tabs = space().window(workspace::WindowId::main());
     PaneView *pane = window->paneTree()->paneView(tabs->activePane());
     ASSERT_TRUE(pane);
-    auto *search = new design::QuorlinSearchField(QStringLiteral("메모 검색"), 200, pane->routedContent()->screen());
-    search->show();
+    QWidget *screen = pane->routedContent()->screen();
+    auto *library = qobject_cast<library::MemoriesView *>(screen);
+    if (!library)
+        library = screen->findChild<library::MemoriesView *>();
+    ASSERT_TRUE(library);
+    QLineEdit *search = library->searchField()->lineEdit();
     QApplication::setActiveWindow(window.get());
     postFind("next");
-    EXPECT_FALSE(search->lineEdit()->hasFocus());
+    EXPECT_FALSE(search->hasFocus());
     postFind("show");
-    EXPECT_TRUE(search->lineEdit()->hasFocus());
+    EXPECT_TRUE(search->hasFocus());
     EXPECT_FALSE(pane->findHost().find().isVisible());
     EXPECT_FALSE(pane->findHost().bar()->isVisible());
 }

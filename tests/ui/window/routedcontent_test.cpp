@@ -357,6 +357,36 @@ TEST_F(RoutedContentTest, AHomeQuestionStartsAConversationOrComesBackAsPrefill)
     EXPECT_EQ(m_toasts.size(), 2);
 }
 
+// The question is left for the conversation it starts, named before that chat opens, so a chat
+// of another conversation coming into view first cannot take it; an empty conversation is
+// reused by the next question.
+TEST_F(RoutedContentTest, AHomeQuestionNamesItsConversationBeforeItOpens)
+{
+    const PaneId pane = tabs()->activePane();
+    showIn(pane, AppTab(AppRoute::home()));
+    auto shown = content(pane);
+    std::optional<QString> namedWhenOpened;
+    QObject::connect(tabs()->paneTabs(pane), &workspace::PaneTabs::groupChanged, shown.get(),
+                     [&] { namedWhenOpened = state().pendingChatConversationId(); });
+    stub(*shown)->context().handlers.submit(QStringLiteral("첫 질문"), {});
+    const AppRoute route = activeTab(pane).route;
+    ASSERT_EQ(route.kind(), AppRoute::Kind::chat);
+    EXPECT_EQ(namedWhenOpened, route.text());
+    EXPECT_EQ(state().pendingChatConversationId(), route.text());
+
+    // No message arrived: the next question goes to the same conversation.
+    showIn(pane, AppTab(AppRoute::home()));
+    stub(*content(pane))->context().handlers.submit(QStringLiteral("둘째 질문"), {});
+    EXPECT_EQ(activeTab(pane).route, route);
+    EXPECT_EQ(state().conversationRepository().all().value().size(), 1);
+
+    // A failed start names no conversation.
+    showIn(pane, AppTab(AppRoute::home()));
+    auto failing = content(pane, [](const auto &, const auto &failed) { failed(RoutedContent::startFailedMessage); });
+    stub(*failing)->context().handlers.submit(QStringLiteral("셋째 질문"), {});
+    EXPECT_EQ(state().pendingChatConversationId(), std::nullopt);
+}
+
 TEST_F(RoutedContentTest, CreatingAWikiPageStartsMemoSelectionInAllMemos)
 {
     const PaneId pane = tabs()->activePane();

@@ -15,7 +15,7 @@
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/panearea.h"
 #include "ui/window/paneview.h"
-#include "ui/window/recordingstubscreen.h"
+#include "ui/chat/chatview.h"
 #include "ui/window/routedcontent.h"
 #include "ui/window/tabbar.h"
 #include "storage/appdatabase.h"
@@ -401,10 +401,10 @@ TEST_F(MainWindowScreenshotsTest, ChatWithAMemoBesideInBothSchemes)
         QCoreApplication::processEvents();
         PaneView *pane = window->paneTree()->paneView(chat);
         ASSERT_TRUE(pane);
-        auto *stub = qobject_cast<RecordingStubScreen *>(pane->routedContent()->screen());
-        ASSERT_TRUE(stub);
+        auto *chatView = qobject_cast<ui::chat::ChatView *>(pane->routedContent()->screen());
+        ASSERT_TRUE(chatView);
         if (tabs->tree().leaves().size() < 2)
-            stub->context().handlers.openSource(memo);
+            chatView->model()->openReference({quorlin::chat::ChatReferenceKind::memo, memo.id, memo.displayTitle(), 0});
         QCoreApplication::processEvents();
         ASSERT_EQ(tabs->tree().leaves().size(), 2);
         EXPECT_EQ(tabs->activePane(), chat);

@@ -1,0 +1,72 @@
+#include "app/chatscreenservices.h"
+
+#include "app/appstate.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "storage/appdatabase.h"
+#include "storage/databasequeue.h"
+#include "storage/sourcerepository.h"
+#include "storage/wikirepository.h"
+
+#include <QPointer>
+
+namespace quorlin::app {
+
+using chat::ChatScreenModel;
+
+ChatScreenModel::Services chatScreenServices(AppState &state)
+{
+    ChatScreenModel::Services services;
+    // The state outlives every window and screen of the program; tests keep it for the view's life.
+    AppState *s = &state;
+    services.loadMessages = [s](const QString &id) { return s->messageRepository().messages(id); };
+    services.saveMessage = [s](const storage::Message &message) -> Result<void, storage::DatabaseError> {
+        return s->database().dbQueue().write([&](storage::SqlConnection &db) { message.save(db); });
+    };
+    services.findSource = [s](const QString &id) -> std::optional<storage::Source> {
+        const auto read = s->database().dbQueue().read(
+            [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+        return read.ok() ? read.value() : std::nullopt;
+    };
+    services.findWiki = [s](const QString &id) -> std::optional<storage::Wiki> {
+        const auto read = s->database().dbQueue().read(
+            [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
+        return read.ok() ? read.value() : std::nullopt;
+    };
+    services.isPending = [s](const QString &id) { return s->pendingConversations().contains(id); };
+    services.streamingText = [s](const QString &id) { return s->streamingText().value(id); };
+    services.failure = [s](const QString &id) -> std::optional<ChatScreenModel::Failure> {
+        const auto found = s->chatFailures().constFind(id);
+        if (found == s->chatFailures().constEnd())
+            return std::nullopt;
+        return ChatScreenModel::Failure{found->message, found->query, found->needsNewChat};
+    };
+    services.startAnswer = [s](const QString &question, const QString &id, const QList<QUrl> &files,
+                               const QString &messageId) { s->startAnswer(question, id, files, messageId); };
+    services.stopAnswer = [s](const QString &id) { s->stopAnswer(id); };
+    services.retryAnswer = [s](const QString &id, const QString &question) { s->retryAnswer(id, question); };
+    services.takePendingQuestion = [s](const QString &id) -> std::optional<ChatScreenModel::PendingQuestion> {
+        if (!s->pendingChatQuestion() || s->pendingChatConversationId() != id)
+            return std::nullopt;
+        ChatScreenModel::PendingQuestion taken{*s->pendingChatQuestion(), s->pendingChatAttachments()};
+        s->setPendingChatQuestion(std::nullopt);
+        s->setPendingChatAttachments({});
+        s->setPendingChatConversationId(std::nullopt);
+        return taken;
+    };
+    services.recordQuestion = [s] {
+        if (s->usageRecorder())
+            s->usageRecorder()(services::UsageStats::Event::question);
+    };
+    services.requestNewChat = [] { platform::EventBus::instance().post(events::requestNewChat); };
+    return services;
+}
+
+void relayAnswerState(AppState &state, ChatScreenModel &model)
+{
+    for (const auto signal : {&AppState::pendingConversationsChanged, &AppState::streamingTextChanged,
+                              &AppState::chatFailuresChanged})
+        QObject::connect(&state, signal, &model, &ChatScreenModel::notifyAnswerStateChanged);
+}
+
+} // namespace quorlin::app

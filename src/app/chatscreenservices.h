@@ -1,0 +1,20 @@
+#pragma once
+
+#include "chat/chatscreenmodel.h"
+
+namespace quorlin::app {
+
+class AppState;
+
+// What a chat screen reads and calls, taken from the application state: the shared database
+// queue for messages, memos and wiki pages, the per-conversation answer state, the pending
+// question left for a conversation (taken once, with its files, and only by that conversation),
+// the usage counter and the "requestNewChat" event. state must outlive the functions' use.
+//
+// GUI thread only.
+chat::ChatScreenModel::Services chatScreenServices(AppState &state);
+
+// Relays the state's changes of pending conversations, streamed text and failures to model.
+void relayAnswerState(AppState &state, chat::ChatScreenModel &model);
+
+} // namespace quorlin::app

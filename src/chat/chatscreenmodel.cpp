@@ -1,0 +1,342 @@
+#include "chat/chatscreenmodel.h"
+
+#include "chat/answermarkers.h"
+#include "chat/chatattachmentchips.h"
+#include "chat/chatdrafts.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/log.h"
+#include "platform/threading.h"
+
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QUuid>
+
+namespace quorlin::chat {
+
+const QString ChatScreenModel::attachmentNoteOpener = QStringLiteral("\n\n(붙인 파일: ");
+const QString ChatScreenModel::tooLongNotice = QStringLiteral("⚠️ 대화가 너무 길어졌어요.");
+const QString ChatScreenModel::saveFailedTitle = QStringLiteral("보내지 못했어요");
+const QString ChatScreenModel::saveFailedMessage = QStringLiteral("질문을 저장하지 못했어요. 다시 보내 주세요.");
+
+namespace {
+
+const QString warningPrefix = QStringLiteral("⚠️ ");
+const QString genericFailureText = QStringLiteral("이 질문에 대한 답을 받지 못했어요.");
+
+// Whether the file's extension names an image type. An extension that names no type at all
+// (the database answers its generic fallback) is not an image.
+bool isImageByExtension(const QUrl &file)
+{
+    const QString extension = QFileInfo(file.path()).suffix().toLower();
+    if (extension.isEmpty())
+        return false;
+    static const QMimeDatabase mimes;
+    const QMimeType type = mimes.mimeTypeForFile(QStringLiteral("x.") + extension, QMimeDatabase::MatchExtension);
+    return type.isValid() && !type.isDefault() && type.name().startsWith(QLatin1String("image/"));
+}
+
+} // namespace
+
+ChatScreenModel::ChatScreenModel(Setup setup, QObject *parent) : QObject(parent), m_setup(std::move(setup))
+{
+    Q_ASSERT(isGuiThread());
+    Q_ASSERT(m_setup.drafts);
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
+            [this](const QString &name, const QVariantMap &userInfo) { reloadIfMine(name, userInfo); });
+}
+
+QDateTime ChatScreenModel::now() const
+{
+    return m_setup.services.now ? m_setup.services.now() : QDateTime::currentDateTimeUtc();
+}
+
+bool ChatScreenModel::isPending() const
+{
+    return m_setup.services.isPending && m_setup.services.isPending(m_setup.conversationId);
+}
+
+QString ChatScreenModel::currentStreamingText() const
+{
+    return m_setup.services.streamingText ? m_setup.services.streamingText(m_setup.conversationId) : QString();
+}
+
+std::optional<ChatScreenModel::Failure> ChatScreenModel::currentFailure() const
+{
+    return m_setup.services.failure ? m_setup.services.failure(m_setup.conversationId) : std::nullopt;
+}
+
+std::optional<QString> ChatScreenModel::failedQuestion() const
+{
+    if (isPending() || m_messages.isEmpty() || m_messages.last().role != storage::MessageRole::user)
+        return std::nullopt;
+    if (const auto failure = currentFailure())
+        return failure->query;
+    return questionText(m_messages.last().content);
+}
+
+bool ChatScreenModel::isConversationTooLong() const
+{
+    if (isPending())
+        return false;
+    if (const auto failure = currentFailure(); failure && failure->needsNewChat)
+        return true;
+    if (m_messages.isEmpty() || m_messages.last().role != storage::MessageRole::assistant)
+        return false;
+    return m_messages.last().content.startsWith(tooLongNotice);
+}
+
+QString ChatScreenModel::failureText() const
+{
+    const auto failure = currentFailure();
+    if (!failure)
+        return genericFailureText;
+    return failure->message.startsWith(warningPrefix) ? failure->message.mid(warningPrefix.size())
+                                                       : failure->message;
+}
+
+void ChatScreenModel::prepare()
+{
+    Q_ASSERT(isGuiThread());
+    m_wasPending = isPending();
+    loadMessages();
+    const ChatDraft draft = m_setup.drafts->draft(m_setup.conversationId);
+    bool restored = false;
+    if (m_inputText.isEmpty() && !draft.text.isEmpty()) {
+        m_inputText = draft.text;
+        restored = true;
+    }
+    if (m_attachments.isEmpty() && !draft.attachments.isEmpty()) {
+        m_attachments = draft.attachments;
+        restored = true;
+    }
+    if (restored)
+        Q_EMIT inputChanged();
+
+    const auto pending = m_setup.services.takePendingQuestion
+                             ? m_setup.services.takePendingQuestion(m_setup.conversationId)
+                             : std::nullopt;
+    if (!pending)
+        return;
+    if (isPending()) {
+        // A second answer would be refused: the question waits in the box instead of being lost.
+        m_inputText = m_inputText.isEmpty() ? pending->question : m_inputText + u'\n' + pending->question;
+        ChatAttachmentChips::add(pending->attachments, m_attachments);
+        storeDraft();
+        Q_EMIT inputChanged();
+        return;
+    }
+    m_attachments = pending->attachments;
+    send(pending->question);
+}
+
+void ChatScreenModel::loadMessages()
+{
+    Q_ASSERT(isGuiThread());
+    if (!m_setup.services.loadMessages)
+        return;
+    const auto read = m_setup.services.loadMessages(m_setup.conversationId);
+    if (!read.ok()) {
+        logWarning(QStringLiteral("Failed to load messages: ") + read.error().description());
+        return;
+    }
+    m_messages = read.value();
+    for (const storage::Message &message : std::as_const(m_messages)) {
+        // A message without a list keeps what an earlier load resolved for it.
+        if (!message.sourceIds || message.sourceIds->isEmpty())
+            continue;
+        m_refCache.insert(message.id, resolveReferences(*message.sourceIds, m_setup.services.findSource,
+                                                        m_setup.services.findWiki));
+    }
+    Q_EMIT messagesChanged();
+}
+
+void ChatScreenModel::setInputText(const QString &text)
+{
+    if (text == m_inputText)
+        return;
+    m_inputText = text;
+    storeDraft();
+}
+
+void ChatScreenModel::setAttachments(const QList<QUrl> &attachments)
+{
+    if (attachments == m_attachments)
+        return;
+    m_attachments = attachments;
+    storeDraft();
+}
+
+void ChatScreenModel::storeDraft()
+{
+    m_setup.drafts->store(m_setup.conversationId, ChatDraft{m_inputText, m_attachments});
+}
+
+void ChatScreenModel::submitInput()
+{
+    const QString question = m_inputText;
+    m_inputText.clear();
+    storeDraft();
+    Q_EMIT inputChanged();
+    send(question);
+}
+
+void ChatScreenModel::send(const QString &question)
+{
+    Q_ASSERT(isGuiThread());
+    const QString trimmed = question.trimmed();
+    if (trimmed.isEmpty())
+        return;
+    if (m_setup.services.recordQuestion)
+        m_setup.services.recordQuestion();
+    const QList<QUrl> files = m_attachments;
+    m_attachments.clear();
+    storeDraft();
+    Q_EMIT inputChanged();
+
+    storage::Message message;
+    message.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    message.conversationId = m_setup.conversationId;
+    message.role = storage::MessageRole::user;
+    message.content = trimmed + attachmentNote(files);
+    message.createdAt = now();
+    const auto saved = m_setup.services.saveMessage
+                           ? m_setup.services.saveMessage(message)
+                           : Result<void, storage::DatabaseError>(fail(storage::DatabaseError::closed()));
+    if (!saved.ok()) {
+        logWarning(QStringLiteral("Failed to save user message: ") + saved.error().description());
+        m_inputText = trimmed;
+        m_attachments = files;
+        storeDraft();
+        Q_EMIT inputChanged();
+        m_actionError = saveFailedMessage;
+        Q_EMIT actionErrorChanged();
+        return;
+    }
+    m_messages.append(message);
+    Q_EMIT messagesChanged();
+    if (m_setup.services.startAnswer)
+        m_setup.services.startAnswer(trimmed, m_setup.conversationId, files, message.id);
+    notifyAnswerStateChanged();
+}
+
+void ChatScreenModel::stopAnswer()
+{
+    if (m_setup.services.stopAnswer)
+        m_setup.services.stopAnswer(m_setup.conversationId);
+}
+
+void ChatScreenModel::retry(const QString &question)
+{
+    if (m_setup.services.retryAnswer)
+        m_setup.services.retryAnswer(m_setup.conversationId, question);
+    notifyAnswerStateChanged();
+}
+
+void ChatScreenModel::requestNewChat()
+{
+    if (m_setup.services.requestNewChat)
+        m_setup.services.requestNewChat();
+}
+
+void ChatScreenModel::reloadIfMine(const QString &name, const QVariantMap &userInfo)
+{
+    if (name != events::chatResponseCompleted && name != events::chatAttachmentsLinked)
+        return;
+    const QVariant id = userInfo.value(QStringLiteral("conversationId"));
+    if (id.typeId() != QMetaType::QString || id.toString() != m_setup.conversationId)
+        return;
+    loadMessages();
+}
+
+bool ChatScreenModel::acceptDrop(const QList<QUrl> &urls)
+{
+    QList<QUrl> files = m_attachments;
+    if (!ChatAttachmentChips::add(urls, files))
+        return false;
+    m_attachments = files;
+    storeDraft();
+    Q_EMIT inputChanged();
+    return true;
+}
+
+void ChatScreenModel::openReference(const ChatReference &reference)
+{
+    if (reference.kind == ChatReferenceKind::memo) {
+        const auto memo = m_setup.services.findSource ? m_setup.services.findSource(reference.id) : std::nullopt;
+        if (memo && m_setup.onOpenSource)
+            m_setup.onOpenSource(*memo);
+        return;
+    }
+    const auto page = m_setup.services.findWiki ? m_setup.services.findWiki(reference.id) : std::nullopt;
+    if (page && m_setup.onOpenWiki)
+        m_setup.onOpenWiki(*page);
+}
+
+void ChatScreenModel::notifyAnswerStateChanged()
+{
+    const bool pending = isPending();
+    if (m_wasPending && !pending)
+        loadMessages();
+    m_wasPending = pending;
+    Q_EMIT answerStateChanged();
+}
+
+void ChatScreenModel::clearActionError()
+{
+    if (!m_actionError)
+        return;
+    m_actionError.reset();
+    Q_EMIT actionErrorChanged();
+}
+
+QString ChatScreenModel::attachmentNote(const QList<QUrl> &files)
+{
+    QStringList names;
+    for (const QUrl &file : files)
+        if (!isImageByExtension(file))
+            names.append(QFileInfo(file.path()).fileName());
+    if (names.isEmpty())
+        return {};
+    return attachmentNoteOpener + names.join(QStringLiteral(", ")) + u')';
+}
+
+QString ChatScreenModel::questionText(const QString &content)
+{
+    const qsizetype at = content.lastIndexOf(attachmentNoteOpener);
+    return at < 0 ? content : content.left(at);
+}
+
+QString ChatScreenModel::streamingDisplayText(const QString &streamed)
+{
+    const QString stripped = stripUsedMarkers(streamed);
+    const QString lastLine = stripped.mid(stripped.lastIndexOf(u'\n') + 1);
+    // An odd number of "**" on the line being written: a bold span is still open.
+    const bool open = lastLine.split(QStringLiteral("**")).size() % 2 == 0;
+    return open ? stripped + QStringLiteral("**") : stripped;
+}
+
+QList<ChatReference> ChatScreenModel::resolveReferences(
+    const QString &sourceIds, const std::function<std::optional<storage::Source>(const QString &)> &findSource,
+    const std::function<std::optional<storage::Wiki>(const QString &)> &findWiki)
+{
+    QList<ChatReference> found;
+    for (const QString &piece : sourceIds.split(u',')) {
+        const qsizetype colon = piece.indexOf(u':');
+        const QString prefix = colon < 0 ? QString() : piece.left(colon);
+        if (prefix == QLatin1String("wiki")) {
+            const QString id = piece.mid(colon + 1);
+            const auto page = id.isEmpty() || !findWiki ? std::nullopt : findWiki(id);
+            if (page)
+                found.append(ChatReference{ChatReferenceKind::wiki, id, page->title, 0});
+            continue;
+        }
+        const QString id = prefix == QLatin1String("memo") ? piece.mid(colon + 1) : piece;
+        const auto memo = id.isEmpty() || !findSource ? std::nullopt : findSource(id);
+        if (memo)
+            found.append(ChatReference{ChatReferenceKind::memo, id, memo->displayTitle(), 0});
+    }
+    return found;
+}
+
+} // namespace quorlin::chat

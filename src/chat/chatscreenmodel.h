@@ -1,0 +1,187 @@
+#pragma once
+
+#include "chat/chatreference.h"
+#include "platform/result.h"
+#include "storage/databaseerror.h"
+#include "storage/message.h"
+#include "storage/source.h"
+#include "storage/wiki.h"
+
+#include <QDateTime>
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+#include <QVariantMap>
+
+#include <functional>
+#include <optional>
+
+namespace quorlin::chat {
+
+class ChatDrafts;
+
+// The screen of one conversation, without widgets: its stored messages with their resolved
+// references, the question box's text and files (kept in the drafts), sending a question, and
+// what the end of the list shows, read from the answer state the services report.
+//
+// What the end of the list shows, taken in this order:
+//   pending                              → the streaming answer; no failure row, no bar
+//   no messages                          → the empty state
+//   last message the user's              → the failure row (failedQuestion()); the bar when the
+//                                          recorded failure needs a new chat
+//   last message the assistant's         → nothing; the bar when it is the too-long notice
+// A send (or retry) makes the conversation pending; the end of the answer posts
+// "chatResponseCompleted", on which the messages are read again.
+//
+// GUI thread only (asserted).
+class ChatScreenModel : public QObject {
+    Q_OBJECT
+
+public:
+    static const QString attachmentNoteOpener;  // "\n\n(붙인 파일: "
+    static const QString tooLongNotice;         // "⚠️ 대화가 너무 길어졌어요."
+    static const QString saveFailedTitle;       // "보내지 못했어요"
+    static const QString saveFailedMessage;     // "질문을 저장하지 못했어요. 다시 보내 주세요."
+
+    // The recorded failure of the conversation's last answer.
+    struct Failure {
+        QString message; // begins with "⚠️ "
+        QString query;
+        bool needsNewChat = false;
+        bool operator==(const Failure &) const = default;
+    };
+
+    // A question another screen left for this conversation, with its files.
+    struct PendingQuestion {
+        QString question;
+        QList<QUrl> attachments;
+    };
+
+    // Everything the screen reads and calls outside itself. Lookups return none for a failed
+    // read as for a missing record.
+    struct Services {
+        std::function<Result<QList<storage::Message>, storage::DatabaseError>(const QString &conversationId)> loadMessages;
+        std::function<Result<void, storage::DatabaseError>(const storage::Message &)> saveMessage;
+        std::function<std::optional<storage::Source>(const QString &id)> findSource;
+        std::function<std::optional<storage::Wiki>(const QString &id)> findWiki;
+        std::function<bool(const QString &conversationId)> isPending;
+        std::function<QString(const QString &conversationId)> streamingText;
+        std::function<std::optional<Failure>(const QString &conversationId)> failure;
+        std::function<void(const QString &question, const QString &conversationId,
+                           const QList<QUrl> &attachments, const QString &userMessageId)> startAnswer;
+        std::function<void(const QString &conversationId)> stopAnswer;
+        std::function<void(const QString &conversationId, const QString &question)> retryAnswer;
+        // Takes (and clears) the question left for this conversation; none when there is none
+        // or it was left for another one.
+        std::function<std::optional<PendingQuestion>(const QString &conversationId)> takePendingQuestion;
+        // Counts one asked question (the program's counter skips it in tests).
+        std::function<void()> recordQuestion;
+        // Posts "requestNewChat".
+        std::function<void()> requestNewChat;
+        // The current time; empty means the system clock.
+        std::function<QDateTime()> now;
+    };
+
+    struct Setup {
+        QString conversationId;
+        Services services;
+        ChatDrafts *drafts = nullptr; // not owned; outlives the model
+        std::function<void(const storage::Source &)> onOpenSource; // may be empty
+        std::function<void(const storage::Wiki &)> onOpenWiki;     // may be empty
+    };
+
+    explicit ChatScreenModel(Setup setup, QObject *parent = nullptr);
+
+    const QString &conversationId() const { return m_setup.conversationId; }
+    const QList<storage::Message> &messages() const { return m_messages; }
+    // The references resolved for a message at its last load; empty when none.
+    QList<ChatReference> references(const QString &messageId) const { return m_refCache.value(messageId); }
+    const QString &inputText() const { return m_inputText; }
+    const QList<QUrl> &attachments() const { return m_attachments; }
+    const std::optional<QString> &actionError() const { return m_actionError; }
+
+    // ---- Derived from the answer state, read each time ----
+    bool isPending() const;
+    QString currentStreamingText() const;
+    std::optional<Failure> currentFailure() const;
+    // The question of the failure row, when it shows.
+    std::optional<QString> failedQuestion() const;
+    // Whether the new-conversation bar shows.
+    bool isConversationTooLong() const;
+    // The empty state shows instead of the list.
+    bool showsEmptyState() const { return m_messages.isEmpty() && !isPending(); }
+    // The failure row's text: the failure's message without a leading "⚠️ ", else the generic one.
+    QString failureText() const;
+
+    // ---- Operations ----
+    // On every show: reads the messages, restores the draft (text and files each only into an
+    // empty field) and takes a question left for this conversation: sent at once, or, while an
+    // answer is still pending, added to the box so nothing is lost.
+    void prepare();
+    // Reads the messages and resolves their references; a failed read logs
+    // "[Quorlin] Failed to load messages: " and keeps what was shown.
+    void loadMessages();
+    // The box's edits; each rewrites the conversation's draft.
+    void setInputText(const QString &text);
+    void setAttachments(const QList<QUrl> &attachments);
+    // The box's send: empties the text and sends it.
+    void submitInput();
+    // Stores the trimmed question as the user's message (with the note of its non-image files)
+    // and starts the answer. A blank question does nothing; a failed save logs
+    // "[Quorlin] Failed to save user message: ", sets actionError and puts the trimmed text and
+    // the files back.
+    void send(const QString &question);
+    void stopAnswer();
+    void retry(const QString &question);
+    void requestNewChat();
+    // Reloads when name is one of the two events naming this conversation.
+    void reloadIfMine(const QString &name, const QVariantMap &userInfo);
+    // Dropped files join the attachments (ChatAttachmentChips::add); whether the drop was taken.
+    bool acceptDrop(const QList<QUrl> &urls);
+    // Fetches the reference's memo or page and hands it to its callback; nothing when missing.
+    void openReference(const ChatReference &reference);
+    void clearActionError();
+    // The owner's relay of the answer state's change signals. When the conversation stops being
+    // pending the messages are read at once: the stored answer is there already, while the
+    // "chatResponseCompleted" that also reloads comes a turn later, so the question would show
+    // as unanswered in between.
+    void notifyAnswerStateChanged();
+
+    // ---- Pure rules ----
+    // "\n\n(붙인 파일: a.pdf, b)" naming the files that are not images, in order; empty when none.
+    static QString attachmentNote(const QList<QUrl> &files);
+    // The stored content without its attachment note (cut at the last opener).
+    static QString questionText(const QString &content);
+    // The streamed text as shown: markers stripped, and "**" closed when the last line opened one.
+    static QString streamingDisplayText(const QString &streamed);
+    // The references a stored list names, in order: "wiki:<id>", "memo:<id>" or a bare memo id;
+    // unknown records (and empty pieces) left out.
+    static QList<ChatReference> resolveReferences(
+        const QString &sourceIds, const std::function<std::optional<storage::Source>(const QString &)> &findSource,
+        const std::function<std::optional<storage::Wiki>(const QString &)> &findWiki);
+
+Q_SIGNALS:
+    // The message list was read again or grew by a sent question.
+    void messagesChanged();
+    // The model itself changed the box's text or files (restore, send, put back).
+    void inputChanged();
+    void actionErrorChanged();
+    // The pending state, the streamed text or the failure may have changed.
+    void answerStateChanged();
+
+private:
+    void storeDraft();
+    QDateTime now() const;
+
+    Setup m_setup;
+    QList<storage::Message> m_messages;
+    QHash<QString, QList<ChatReference>> m_refCache;
+    QString m_inputText;
+    QList<QUrl> m_attachments;
+    std::optional<QString> m_actionError;
+    bool m_wasPending = false;
+};
+
+} // namespace quorlin::chat

@@ -1,0 +1,67 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+
+namespace quorlin::ui::design {
+class QuorlinButton;
+}
+
+namespace quorlin::ui::chat {
+
+// The row under a question that got no answer: a warning symbol with the failure's text (wrapping,
+// selectable) and, unless the conversation needs a new chat, "다시 시도", on a raised card with a
+// 1-point border and 11-point corners, 14 points inside. The button emits retryRequested().
+//
+// Threads: GUI thread only.
+class ChatFailureRow : public QWidget {
+    Q_OBJECT
+
+public:
+    static const QString retryTitle; // "다시 시도"
+
+    explicit ChatFailureRow(QWidget *parent = nullptr);
+
+    void show(const QString &text, bool offersRetry, bool retryEnabled);
+    using QWidget::show;
+
+    QLabel *messageLabel() const { return m_message; }
+    design::QuorlinButton *retryButton() const { return m_retry; }
+
+Q_SIGNALS:
+    void retryRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void applyColours();
+
+    QLabel *m_message;
+    design::QuorlinButton *m_retry;
+};
+
+// The bar above the divider when the conversation has grown too long: "새 대화 시작" and space,
+// in a column of at most 760 points centred with 30 points at the sides and 8 above and below.
+// The button emits newChatRequested().
+class ChatNewChatBar : public QWidget {
+    Q_OBJECT
+
+public:
+    static const QString buttonTitle; // "새 대화 시작"
+
+    explicit ChatNewChatBar(QWidget *parent = nullptr);
+    design::QuorlinButton *button() const { return m_button; }
+
+Q_SIGNALS:
+    void newChatRequested();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    design::QuorlinButton *m_button;
+};
+
+} // namespace quorlin::ui::chat

@@ -1,0 +1,102 @@
+#include "ui/chat/streaminganswerview.h"
+
+#include "ui/chat/streamingcursor.h"
+#include "ui/chat/thinkingindicator.h"
+#include "ui/design/appearance.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/symbolicons.h"
+#include "ui/design/themedwidgets.h"
+#include "ui/editors/markdowntextview.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quorlin::ui::chat {
+
+using design::AppTheme;
+
+namespace {
+
+// The 20-point tile behind the answer's symbol: the accent at 9 % (light) or 14 % (dark).
+class AnswerTile : public QWidget {
+public:
+    explicit AnswerTile(QWidget *parent = nullptr) : QWidget(parent)
+    {
+        setFixedSize(20, 20);
+        design::followTheme(this);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = AppTheme::accent().toColor();
+        const bool dark = design::Appearance::shared().scheme() == design::ColorScheme::dark;
+        fill.setAlphaF(dark ? 0.14 : 0.09);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        design::SymbolIcons::paint(painter, QRectF(rect()), 12, QStringLiteral("sparkles"),
+                                   AppTheme::accent().toColor());
+    }
+};
+
+} // namespace
+
+QWidget *makeAnswerHeader(QWidget *parent)
+{
+    auto *header = new QWidget(parent);
+    auto *row = new QHBoxLayout(header);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    row->addWidget(new AnswerTile, 0, Qt::AlignVCenter);
+    auto *name = new design::PaddedLabel(
+        QStringLiteral("Quorlin"), design::PaddedLabel::oneLine(12, AppTheme::emphasisWeight, AppTheme::textSecondary));
+    name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    row->addWidget(name, 0, Qt::AlignVCenter);
+    row->addStretch(1);
+    return header;
+}
+
+StreamingAnswerView::StreamingAnswerView(QString dataRoot, ClockPhasedWidget::Clock clock,
+                                         platform::DelayedCalls *calls, QWidget *parent)
+    : QWidget(parent),
+      m_thinking(new ThinkingIndicator(clock, calls)),
+      m_body(new QWidget),
+      m_text(new editors::MarkdownTextView(std::move(dataRoot))),
+      m_cursor(new StreamingCursor(clock, calls))
+{
+    setObjectName(QStringLiteral("streamingAnswer"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    column->addWidget(makeAnswerHeader());
+    column->addWidget(m_thinking, 0, Qt::AlignLeft);
+    auto *body = new QVBoxLayout(m_body);
+    body->setContentsMargins(0, 0, 0, 0);
+    body->setSpacing(4);
+    body->addWidget(m_text);
+    body->addWidget(m_cursor, 0, Qt::AlignLeft);
+    column->addWidget(m_body);
+    setDisplayText(QString());
+}
+
+void StreamingAnswerView::setDisplayText(const QString &text)
+{
+    const bool thinking = text.isEmpty();
+    m_thinking->setVisible(thinking);
+    m_body->setVisible(!thinking);
+    if (thinking)
+        return;
+    editors::MarkdownTextView::Content content;
+    content.text = text;
+    content.bodySize = bodySize;
+    content.lineHeightMultiple = lineHeightMultiple;
+    m_text->setContent(content);
+    updateGeometry();
+}
+
+} // namespace quorlin::ui::chat

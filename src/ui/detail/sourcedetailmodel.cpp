@@ -1,0 +1,766 @@
+#include "ui/detail/sourcedetailmodel.h"
+
+#include "app/futurewatch.h"
+#include "app/unsavededits.h"
+#include "markdown/markdowntext.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/threading.h"
+#include "processing/processingqueue.h"
+#include "storage/databasequeue.h"
+#include "storage/sourcenotefiles.h"
+#include "storage/sourcerepository.h"
+#include "storage/sqlconnection.h"
+#include "ui/editors/memorename.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QDebug>
+#include <QDir>
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace quorlin::ui::detail {
+
+using storage::MarkdownStatus;
+using storage::Source;
+using storage::SourceRepository;
+using storage::SourceRevision;
+using storage::SourceRevisionReason;
+using storage::SqlConnection;
+
+namespace {
+
+bool isBusy(MarkdownStatus status)
+{
+    return status == MarkdownStatus::pending || status == MarkdownStatus::processing;
+}
+
+// The first line of text that holds more than spaces and tabs, trimmed of them; lines split at
+// line breaks.
+std::optional<QString> firstNonBlankLine(const QString &text)
+{
+    static const QRegularExpression lineBreaks(QStringLiteral("\r\n|\n|\r|\u2028|\u2029"));
+    for (const QString &line : text.split(lineBreaks, Qt::SkipEmptyParts)) {
+        qsizetype start = 0;
+        qsizetype end = line.size();
+        while (start < end && (line[start] == u' ' || line[start] == u'\t'))
+            ++start;
+        while (end > start && (line[end - 1] == u' ' || line[end - 1] == u'\t'))
+            --end;
+        if (start < end)
+            return line.mid(start, end - start);
+    }
+    return std::nullopt;
+}
+
+// The title a written memo's "# " first line gives; none for any other first line.
+std::optional<QString> titleFromMemoLine(const QString &text)
+{
+    const auto line = firstNonBlankLine(text);
+    if (!line || !line->startsWith(QStringLiteral("# ")))
+        return std::nullopt;
+    QString rest = line->mid(2);
+    while (!rest.isEmpty() && (rest.front() == u' ' || rest.front() == u'\t'))
+        rest.remove(0, 1);
+    if (rest.isEmpty())
+        return std::nullopt;
+    return rest;
+}
+
+} // namespace
+
+std::optional<SourceDetailModel::QueueCalls>
+SourceDetailModel::queueCalls(const std::shared_ptr<processing::ProcessingQueue> &queue)
+{
+    if (!queue)
+        return std::nullopt;
+    return QueueCalls{
+        [queue](const QString &id, const QString &content) { return queue->reprocess(id, content); },
+        [queue](const QString &id) { return queue->reindex(id); }};
+}
+
+SourceDetailModel::SourceDetailModel(Source source, Setup setup, std::optional<SourceDetailTab> initialTab,
+                                     bool isPreview, QObject *parent)
+    : QObject(parent), m_source(std::move(source)), m_setup(std::move(setup))
+{
+    Q_ASSERT(isGuiThread());
+    Q_ASSERT(m_setup.repository && m_setup.unsavedEdits);
+    m_focusesEditor = !isPreview && !app::EditorFocusSuppression::isSuppressed();
+    if (initialTab)
+        m_selectedTab = *initialTab;
+    else
+        m_selectedTab = isWrittenMemo() || !m_source.markdownPath ? SourceDetailTab::original
+                                                                  : SourceDetailTab::markdown;
+    m_live = m_source;
+    m_opensNoteWhenReady = !initialTab && !isWrittenMemo() && !m_source.markdownPath
+                           && isBusy(m_source.markdownStatus);
+    if (isWrittenMemo()) {
+        const auto line = firstNonBlankLine(m_source.content.value_or(QString()));
+        m_titleLivesInMemo = line && line->startsWith(QStringLiteral("# "));
+    }
+    m_noteDraft = m_source.content.value_or(QString());
+    m_savedContent = m_noteDraft;
+    m_displayContent = m_source.content;
+    m_markdownUpdatedAt = m_source.markdownUpdatedAt;
+    m_noteManuallyEdited = m_source.markdownEdited;
+
+    // The notices of the process's bus: processing of this memo and renames made anywhere.
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
+            [this](const QString &name, const QVariantMap &userInfo) { handleEvent(name, userInfo); });
+    // A text typed less than 0.6 s before quitting is still stored.
+    if (QCoreApplication *app = QCoreApplication::instance())
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { saveMemo(); });
+}
+
+SourceDetailModel::~SourceDetailModel()
+{
+    if (m_appeared && !m_left)
+        leave();
+}
+
+QString SourceDetailModel::originalTabLabel() const
+{
+    return isWrittenMemo() ? QStringLiteral("메모") : QStringLiteral("원본");
+}
+
+QString SourceDetailModel::displayContent() const
+{
+    return m_displayContent.value_or(m_source.content.value_or(QString()));
+}
+
+std::optional<SourceDetailModel::QueueCalls> SourceDetailModel::queue() const
+{
+    return m_setup.queue ? m_setup.queue() : std::nullopt;
+}
+
+platform::DelayedCalls &SourceDetailModel::delayedCalls() const
+{
+    return m_setup.delayedCalls ? *m_setup.delayedCalls : platform::DelayedCalls::system();
+}
+
+std::optional<Source> SourceDetailModel::readRow() const
+{
+    const QString id = m_source.id;
+    auto row = m_setup.repository->dbQueue().read(
+        [&](SqlConnection &db) { return SourceRepository::source(db, id); });
+    if (!row.ok()) {
+        qWarning().noquote() << "[Quorlin] Failed to read memo" << id << ":" << row.error().message();
+        return std::nullopt;
+    }
+    return row.value();
+}
+
+void SourceDetailModel::showToast(const QString &message)
+{
+    m_toastMessage = message;
+    Q_EMIT toastRequested(message);
+}
+
+// ---- Life -----------------------------------------------------------------------------------
+
+void SourceDetailModel::appear()
+{
+    Q_ASSERT(isGuiThread());
+    m_appeared = true;
+    m_left = false;
+    loadNote();
+    restoreUnsavedEdits();
+    if (isBusy(noteStatus()))
+        schedulePoll();
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::leave()
+{
+    Q_ASSERT(isGuiThread());
+    if (m_left)
+        return;
+    m_left = true;
+    stopPolling();
+    if (isWrittenMemo()) {
+        saveMemo();
+        refreshSummary(false);
+    }
+    if (m_refreshCall) {
+        m_refreshCall->cancel();
+        m_refreshCall.reset();
+    }
+    stashUnsavedEdits();
+}
+
+void SourceDetailModel::loadNote()
+{
+    reload();
+    if (m_source.markdownPath)
+        m_markdownText = m_source.loadMarkdown(m_setup.repository->locations());
+}
+
+void SourceDetailModel::takeRowStatus(const Source &row)
+{
+    if (row.markdownProgressDone && row.markdownProgressTotal && *row.markdownProgressTotal >= 1)
+        m_markdownProgress = std::make_pair(*row.markdownProgressDone, *row.markdownProgressTotal);
+    else
+        m_markdownProgress.reset();
+    m_liveStatus = row.markdownStatus;
+}
+
+void SourceDetailModel::reload()
+{
+    const QString id = m_source.id;
+    const QString dataRoot = m_setup.repository->locations().dataRoot();
+    auto revisions = m_setup.repository->dbQueue().read(
+        [&](SqlConnection &db) { return SourceRepository::revisions(db, id, dataRoot); });
+    if (!revisions.ok())
+        qWarning().noquote() << "[Quorlin] Failed to read the revisions of" << id << ":"
+                             << revisions.error().message();
+    m_revisions = revisions.ok() ? revisions.value() : QList<SourceRevision>();
+    const auto row = readRow();
+    if (!row)
+        return;
+    m_currentReason = row->markdownReason;
+    m_currentVersion = std::max<qint64>(row->markdownVersion, 1);
+    m_noteManuallyEdited = row->markdownEdited;
+    m_markdownError = row->markdownError;
+    takeRowStatus(*row);
+}
+
+void SourceDetailModel::schedulePoll()
+{
+    if (m_pollCall)
+        m_pollCall->cancel();
+    m_pollCall = delayedCalls().callLater(pollInterval, this, [this] {
+        m_pollCall.reset();
+        pollOnce();
+    });
+}
+
+void SourceDetailModel::stopPolling()
+{
+    if (m_pollCall) {
+        m_pollCall->cancel();
+        m_pollCall.reset();
+    }
+}
+
+void SourceDetailModel::pollOnce()
+{
+    const auto row = readRow();
+    if (!row)
+        return; // gone or unreadable: polling ends
+    takeRowStatus(*row);
+    if (row->markdownStatus == MarkdownStatus::completed) {
+        m_live = *row;
+        m_markdownText = row->loadMarkdown(m_setup.repository->locations());
+        m_markdownUpdatedAt = row->markdownUpdatedAt;
+        reload();
+        openNoteIfReady();
+    } else if (row->markdownStatus == MarkdownStatus::failed || row->markdownError) {
+        m_live = *row;
+        m_markdownError = row->markdownError;
+    } else {
+        schedulePoll();
+    }
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::refreshAfterProcessing()
+{
+    if (const auto row = readRow()) {
+        m_live = *row;
+        m_markdownText = row->loadMarkdown(m_setup.repository->locations());
+        m_markdownUpdatedAt = row->markdownUpdatedAt;
+        m_noteManuallyEdited = row->markdownEdited;
+        m_markdownError = row->markdownError;
+        takeRowStatus(*row);
+        m_displayContent = row->content;
+    }
+    reload();
+    m_isRegenerating = false;
+    openNoteIfReady();
+    if (isWrittenMemo() && m_noteChangedSinceSummary && !m_isRefreshingNote)
+        scheduleSummaryRefresh();
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::openNoteIfReady()
+{
+    if (!m_opensNoteWhenReady || m_isEditing || m_isEditingOriginal || !m_markdownText
+        || m_markdownText->isEmpty())
+        return;
+    m_opensNoteWhenReady = false;
+    m_selectedTab = SourceDetailTab::markdown;
+    Q_EMIT noteOpenedByItself();
+}
+
+void SourceDetailModel::handleEvent(const QString &name, const QVariantMap &userInfo)
+{
+    const QVariant id = userInfo.value(QStringLiteral("id"));
+    if (id.typeId() != QMetaType::QString || id.toString() != m_source.id)
+        return;
+    if (name == events::sourceProcessed || name == events::sourceReprocessed)
+        refreshAfterProcessing();
+    else if (name == events::sourceRenamed)
+        followRename();
+}
+
+void SourceDetailModel::followRename()
+{
+    const auto row = readRow();
+    if (!row)
+        return;
+    m_live.title = row->title;
+    m_live.titleEdited = row->titleEdited;
+    m_live.markdownPath = row->markdownPath;
+    if (row->title) {
+        const auto retitled = markdown::replaceTitleHeading(m_noteDraft, *row->title);
+        if (retitled && *retitled != m_noteDraft) {
+            setNoteDraft(*retitled);
+            return; // setNoteDraft announced the change
+        }
+    }
+    Q_EMIT changed();
+}
+
+// ---- Tabs -----------------------------------------------------------------------------------
+
+void SourceDetailModel::selectTab(SourceDetailTab tab)
+{
+    m_selectedTab = tab;
+    m_opensNoteWhenReady = false;
+    if (isWrittenMemo() && tab == SourceDetailTab::markdown) {
+        saveMemo();
+        refreshSummary(false);
+    }
+    Q_EMIT changed();
+}
+
+// ---- Written memo ---------------------------------------------------------------------------
+
+void SourceDetailModel::setNoteDraft(const QString &text)
+{
+    m_noteDraft = text;
+    if (m_saveCall) {
+        m_saveCall->cancel();
+        m_saveCall.reset();
+    }
+    if (m_noteDraft != m_savedContent) {
+        m_saveCall = delayedCalls().callLater(memoAutosaveDelay, this, [this] {
+            m_saveCall.reset();
+            saveMemo();
+        });
+    }
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::saveMemo()
+{
+    if (m_saveCall) {
+        m_saveCall->cancel();
+        m_saveCall.reset();
+    }
+    if (!isWrittenMemo() || m_noteDraft == m_savedContent)
+        return;
+    const QString id = m_source.id;
+    const QString text = m_noteDraft;
+    auto saved = m_setup.repository->dbQueue().write(
+        [&](SqlConnection &db) { SourceRepository::setContent(db, id, text); });
+    if (!saved.ok()) {
+        m_noteSaveError = saved.error().description();
+        qWarning().noquote() << "[Quorlin] Note autosave failed for " + id + ": " + saved.error().description();
+        Q_EMIT changed();
+        return;
+    }
+    m_savedContent = text;
+    m_displayContent = text;
+    m_noteSaveError.reset();
+    retitleFromMemo();
+    m_noteChangedSinceSummary = true;
+    scheduleSummaryRefresh();
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::retitleFromMemo()
+{
+    if (!m_live.titleEdited)
+        return;
+    const auto title = titleFromMemoLine(m_noteDraft);
+    if (title && (!m_live.title || *title != *m_live.title))
+        editors::renameMemo(m_live, *title, *m_setup.repository);
+}
+
+void SourceDetailModel::scheduleSummaryRefresh()
+{
+    if (m_refreshCall) {
+        m_refreshCall->cancel();
+        m_refreshCall.reset();
+    }
+    if (m_noteManuallyEdited)
+        return;
+    m_refreshCall = delayedCalls().callLater(summaryRefreshDelay, this, [this] {
+        m_refreshCall.reset();
+        refreshSummary(false);
+    });
+}
+
+void SourceDetailModel::refreshSummary(bool force)
+{
+    if (m_refreshCall) {
+        m_refreshCall->cancel();
+        m_refreshCall.reset();
+    }
+    if (!isWrittenMemo() || !m_noteChangedSinceSummary || m_isRefreshingNote
+        || (!force && m_noteManuallyEdited) || m_savedContent.trimmed().isEmpty())
+        return;
+    const auto calls = queue();
+    if (!calls)
+        return;
+    // The queue is still at work on this memo: try again later rather than twice at once.
+    if (const auto row = readRow(); row && isBusy(row->markdownStatus)) {
+        scheduleSummaryRefresh();
+        return;
+    }
+    m_isRefreshingNote = true;
+    m_noteChangedSinceSummary = false;
+    app::onFinished(calls->reprocess(m_source.id, m_savedContent), this, [this] { finishRemake(); });
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::finishRemake()
+{
+    // The remake stored the text it was given; a newer text saved while it ran must stay the
+    // memo's content, so it is written again.
+    if (const auto row = readRow(); row && row->content.value_or(QString()) != m_savedContent) {
+        const QString id = m_source.id;
+        const QString text = m_savedContent;
+        auto saved = m_setup.repository->dbQueue().write(
+            [&](SqlConnection &db) { SourceRepository::setContent(db, id, text); });
+        if (!saved.ok()) {
+            m_noteSaveError = saved.error().description();
+            qWarning().noquote() << "[Quorlin] Note autosave failed for " + id + ": "
+                                        + saved.error().description();
+        }
+    }
+    refreshAfterProcessing();
+    m_isRefreshingNote = false;
+    if (m_noteChangedSinceSummary)
+        scheduleSummaryRefresh();
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::regenerateNow()
+{
+    saveMemo();
+    if (m_noteManuallyEdited) {
+        m_pendingOriginal = m_savedContent;
+        m_showOverwriteConfirm = true;
+        Q_EMIT changed();
+        return;
+    }
+    refreshSummary(false);
+}
+
+// ---- Overwrite question ---------------------------------------------------------------------
+
+void SourceDetailModel::confirmOverwrite()
+{
+    m_showOverwriteConfirm = false;
+    if (isWrittenMemo()) {
+        m_noteManuallyEdited = false;
+        m_noteChangedSinceSummary = true;
+        refreshSummary(true);
+    } else if (m_pendingOriginal) {
+        const QString text = *m_pendingOriginal;
+        m_pendingOriginal.reset();
+        applyOriginal(text);
+    }
+    m_pendingOriginal.reset();
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::cancelOverwrite()
+{
+    m_showOverwriteConfirm = false;
+    m_pendingOriginal.reset();
+    Q_EMIT changed();
+}
+
+// ---- Polish edit ----------------------------------------------------------------------------
+
+void SourceDetailModel::startEditing()
+{
+    m_draft = m_markdownText.value_or(QString());
+    m_saveError.reset();
+    m_selectedTab = SourceDetailTab::markdown;
+    m_isEditing = true;
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::setDraft(const QString &text)
+{
+    if (text == m_draft)
+        return;
+    m_draft = text;
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::cancelEditing()
+{
+    m_isEditing = false;
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::saveEdit()
+{
+    const QString text = m_draft.trimmed();
+    if (text.isEmpty())
+        return;
+    auto row = readRow();
+    if (!row) {
+        m_saveError = memoUnreadableText;
+        Q_EMIT changed();
+        return;
+    }
+    row->markdownEdited = true;
+    auto written = storage::SourceNoteFiles(*m_setup.repository).writeMarkdown(text, *row, SourceRevisionReason::edit);
+    if (!written.ok()) {
+        m_saveError = written.error().description();
+        qWarning().noquote() << "[Quorlin] Markdown save failed for " + m_source.id + ": "
+                                    + written.error().description();
+        Q_EMIT changed();
+        return;
+    }
+    m_markdownText = text;
+    m_markdownUpdatedAt = row->markdownUpdatedAt;
+    m_noteManuallyEdited = true;
+    m_isEditing = false;
+    m_saveError.reset();
+    reload();
+    requestReindex();
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::requestReindex()
+{
+    // Search follows the new note; nothing waits for it.
+    if (const auto calls = queue())
+        (void)calls->reindex(m_source.id);
+}
+
+// ---- Original edit --------------------------------------------------------------------------
+
+void SourceDetailModel::startEditingOriginal()
+{
+    m_originalDraft = displayContent();
+    m_originalSaveError.reset();
+    m_selectedTab = SourceDetailTab::original;
+    m_isEditingOriginal = true;
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::setOriginalDraft(const QString &text)
+{
+    if (text == m_originalDraft)
+        return;
+    m_originalDraft = text;
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::cancelEditingOriginal()
+{
+    m_isEditingOriginal = false;
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::saveOriginalEdit()
+{
+    const QString text = m_originalDraft.trimmed();
+    if (text.isEmpty())
+        return;
+    if (m_noteManuallyEdited && m_markdownText && !m_markdownText->isEmpty()) {
+        m_pendingOriginal = text;
+        m_showOverwriteConfirm = true;
+        Q_EMIT changed();
+        return;
+    }
+    applyOriginal(text);
+}
+
+void SourceDetailModel::applyOriginal(const QString &text)
+{
+    const auto calls = queue();
+    if (!calls) {
+        m_originalSaveError = noQueueText;
+        Q_EMIT changed();
+        return;
+    }
+    // Stored before the remake, so the text is kept even when the queue stops before its turn.
+    const QString id = m_source.id;
+    auto stored = m_setup.repository->dbQueue().write(
+        [&](SqlConnection &db) { SourceRepository::setContent(db, id, text); });
+    if (!stored.ok()) {
+        m_originalSaveError = stored.error().description();
+        qWarning().noquote() << "[Quorlin] Original save failed for " + id + ": " + stored.error().description();
+        Q_EMIT changed();
+        return;
+    }
+    m_displayContent = text;
+    m_isEditingOriginal = false;
+    m_isRegenerating = true;
+    m_markdownText.reset();
+    m_originalSaveError.reset();
+    m_selectedTab = SourceDetailTab::markdown;
+    app::onFinished(calls->reprocess(id, text), this, [this] { refreshAfterProcessing(); });
+    Q_EMIT changed();
+}
+
+// ---- Unsaved edits --------------------------------------------------------------------------
+
+void SourceDetailModel::stashUnsavedEdits()
+{
+    using Kind = app::UnsavedEdits::Edit::Kind;
+    if (m_isEditing && m_draft != m_markdownText.value_or(QString())) {
+        m_setup.unsavedEdits->store(m_source.id, {Kind::markdown, m_draft});
+        return;
+    }
+    if (m_isEditingOriginal && m_originalDraft != displayContent())
+        m_setup.unsavedEdits->store(m_source.id, {Kind::original, m_originalDraft});
+}
+
+void SourceDetailModel::restoreUnsavedEdits()
+{
+    const auto edit = m_setup.unsavedEdits->take(m_source.id);
+    if (!edit)
+        return;
+    if (edit->kind == app::UnsavedEdits::Edit::Kind::original) {
+        startEditingOriginal();
+        m_originalDraft = edit->text;
+    } else {
+        startEditing();
+        m_draft = edit->text;
+    }
+    showToast(app::UnsavedEdits::restoredNotice);
+}
+
+// ---- Revision history -----------------------------------------------------------------------
+
+QString SourceDetailModel::revisionReasonLabel(SourceRevisionReason reason)
+{
+    switch (reason) {
+    case SourceRevisionReason::generation:
+        return QStringLiteral("자동 생성");
+    case SourceRevisionReason::edit:
+        return QStringLiteral("직접 편집");
+    case SourceRevisionReason::restore:
+        return QStringLiteral("되돌리기");
+    }
+    return {};
+}
+
+QList<SourceDetailModel::HistoryEntry> SourceDetailModel::historyEntries() const
+{
+    QList<HistoryEntry> entries;
+    for (const SourceRevision &revision : m_revisions)
+        entries.append({revision.id, revision.version, revisionReasonLabel(revision.reason),
+                        revision.createdAt, false, revision});
+    entries.append({QStringLiteral("current"), m_currentVersion, revisionReasonLabel(m_currentReason),
+                    m_markdownUpdatedAt, true, std::nullopt});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const HistoryEntry &a, const HistoryEntry &b) { return a.version > b.version; });
+    return entries;
+}
+
+void SourceDetailModel::toggleHistory()
+{
+    m_showHistory = !m_showHistory;
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::restore(const SourceRevision &revision)
+{
+    auto row = readRow();
+    if (!row) {
+        m_restoreError = restoreUnreadableText;
+        Q_EMIT changed();
+        return;
+    }
+    QFile snapshot(QDir(m_setup.repository->locations().dataRoot()).filePath(revision.snapshotPath));
+    if (!snapshot.open(QIODevice::ReadOnly)) {
+        m_restoreError = snapshotMissingText;
+        reload();
+        Q_EMIT changed();
+        return;
+    }
+    const QString text = QString::fromUtf8(snapshot.readAll());
+    snapshot.close();
+
+    const storage::SourceNoteFiles files(*m_setup.repository);
+    // The restored text takes the revision's own version, reason and time; the present note
+    // becomes a revision on the way.
+    auto written = files.writeMarkdown(text, *row, revision.reason, revision.version, revision.createdAt);
+    std::optional<QString> failure;
+    if (!written.ok()) {
+        failure = written.error().description();
+    } else {
+        row->markdownEdited = true;
+        Source stored = *row;
+        auto marked = m_setup.repository->dbQueue().write(
+            [&](SqlConnection &db) { SourceRepository::saveProcessed(db, stored); });
+        if (!marked.ok()) {
+            failure = marked.error().description();
+        } else {
+            *row = stored;
+            auto removed = files.deleteRevision(revision);
+            if (!removed.ok())
+                failure = removed.error().description();
+        }
+    }
+    if (failure) {
+        m_restoreError = QStringLiteral("되돌리지 못했어요: ") + *failure;
+        Q_EMIT changed();
+        return;
+    }
+    m_restoreError.reset();
+    m_markdownText = row->loadMarkdown(m_setup.repository->locations());
+    m_markdownUpdatedAt = row->markdownUpdatedAt;
+    m_noteManuallyEdited = row->markdownEdited;
+    reload();
+    requestReindex();
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::askDelete(const SourceRevision &revision)
+{
+    m_pendingDelete = revision;
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::cancelDelete()
+{
+    m_pendingDelete.reset();
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::deletePendingRevision()
+{
+    if (m_pendingDelete) {
+        const SourceRevision revision = *m_pendingDelete;
+        m_pendingDelete.reset();
+        deleteRevision(revision);
+    }
+    m_pendingDelete.reset();
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::deleteRevision(const SourceRevision &revision)
+{
+    auto removed = storage::SourceNoteFiles(*m_setup.repository).deleteRevision(revision);
+    if (removed.ok())
+        m_restoreError.reset();
+    else
+        m_restoreError = QStringLiteral("지우지 못했어요: ") + removed.error().description();
+    reload();
+}
+
+} // namespace quorlin::ui::detail

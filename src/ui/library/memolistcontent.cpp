@@ -1,0 +1,154 @@
+#include "ui/library/memolistcontent.h"
+
+#include "storage/notefolders.h"
+#include "ui/library/libraryselection.h"
+
+namespace quorlin::ui::library {
+
+using storage::Source;
+using workspace::LibraryItem;
+
+QString MemoListEntry::selectionKey() const
+{
+    switch (kind) {
+    case Kind::memo:
+        return LibrarySelection::memoKey(memo.id);
+    case Kind::folder:
+        return LibrarySelection::folderKey(path);
+    default:
+        return {};
+    }
+}
+
+QStringList MemoListContent::selectionKeys() const
+{
+    QStringList keys;
+    for (const MemoListEntry &entry : entries) {
+        const QString key = entry.selectionKey();
+        if (!key.isEmpty())
+            keys.append(key);
+    }
+    return keys;
+}
+
+namespace {
+
+MemoListEntry memoEntry(const Source &memo, int depth, const LibraryState &state,
+                        bool folderView)
+{
+    MemoListEntry entry;
+    entry.kind = MemoListEntry::Kind::memo;
+    entry.memo = memo;
+    entry.depth = depth;
+    // The folder view already says where a memo lies, and so does the folder item itself.
+    const bool sameFolder = state.item.kind == LibraryItem::Kind::folder && memo.folder
+                            && *memo.folder == state.item.path;
+    if (memo.folder && !folderView && !sameFolder)
+        entry.folderLabel = storage::NoteFolders::leafName(*memo.folder);
+    return entry;
+}
+
+void appendFolder(const MemoFolderNode &node, int depth, const LibraryState &state,
+                  const QSet<QString> &expanded, MemoListContent &content)
+{
+    MemoListEntry entry;
+    entry.kind = MemoListEntry::Kind::folder;
+    entry.path = node.path;
+    entry.count = node.count;
+    entry.depth = depth;
+    entry.expanded = expanded.contains(node.path);
+    entry.hasChildren = !node.children.isEmpty() || !node.memos.isEmpty();
+    content.entries.append(entry);
+    content.visibleFolderPaths.append(node.path);
+    if (!entry.expanded) {
+        // Collapsed folders still count for "전체 선택"; their contents are not listed.
+        QList<const MemoFolderNode *> stack;
+        for (const MemoFolderNode &child : node.children)
+            stack.append(&child);
+        while (!stack.isEmpty()) {
+            const MemoFolderNode *next = stack.takeFirst();
+            content.visibleFolderPaths.append(next->path);
+            for (qsizetype i = next->children.size() - 1; i >= 0; --i)
+                stack.prepend(&next->children.at(i));
+        }
+        return;
+    }
+    for (const MemoFolderNode &child : node.children)
+        appendFolder(child, depth + 1, state, expanded, content);
+    for (const Source &memo : node.memos)
+        content.entries.append(memoEntry(memo, depth + 1, state, true));
+}
+
+} // namespace
+
+MemoListContent memoListContent(const QList<Source> &sources, const LibraryState &state,
+                                const QList<search::WikiSearchResult> &wikiMatches,
+                                bool isSemanticSearching, const QStringList &folders,
+                                const QSet<QString> &expanded)
+{
+    MemoListContent content;
+    content.searching = !state.appliedSearch.isEmpty();
+    content.folderView = showsFolderTree(state);
+    if (sources.isEmpty()) {
+        content.mode = MemoListContent::Mode::firstRun;
+        return content;
+    }
+    const VisibleMemos visible = visibleMemos(sources, state);
+    content.visibleMemoIDs = visible.ids();
+    std::optional<FolderTree> tree;
+    if (content.folderView)
+        tree = folderTree(visible, state, folders);
+
+    // Which memos the list holds: in the folder view those of the tree, else the visible lists.
+    const bool anyMemo = !visible.memos.isEmpty() || !visible.semanticMemos.isEmpty();
+    if (!anyMemo) {
+        if (wikiMatches.isEmpty() && content.searching && isSemanticSearching) {
+            content.mode = MemoListContent::Mode::searching;
+            return content;
+        }
+        const bool noNodes = !tree || tree->nodes.isEmpty();
+        if (wikiMatches.isEmpty()
+            && (content.searching || state.item.kind == LibraryItem::Kind::inbox || noNodes)) {
+            content.mode = MemoListContent::Mode::noResult;
+            return content;
+        }
+    }
+    content.mode = MemoListContent::Mode::list;
+
+    if (content.searching) {
+        MemoListEntry chat;
+        chat.kind = MemoListEntry::Kind::chatRow;
+        content.entries.append(chat);
+        for (const search::WikiSearchResult &wiki : wikiMatches) {
+            MemoListEntry entry;
+            entry.kind = MemoListEntry::Kind::wikiMatch;
+            entry.wiki = wiki;
+            content.entries.append(entry);
+        }
+        for (const Source &memo : visible.memos)
+            content.entries.append(memoEntry(memo, 0, state, false));
+        if (!visible.semanticMemos.isEmpty()) {
+            MemoListEntry header;
+            header.kind = MemoListEntry::Kind::sectionHeader;
+            header.title = QStringLiteral("뜻이 가까운 메모");
+            header.count = int(visible.semanticMemos.size());
+            content.entries.append(header);
+            for (const Source &memo : visible.semanticMemos)
+                content.entries.append(memoEntry(memo, 0, state, false));
+        }
+        return content;
+    }
+    if (!tree) {
+        // Inbox: the memos outside every folder, flat.
+        for (const Source &memo : visible.memos)
+            content.entries.append(memoEntry(memo, 0, state, false));
+        return content;
+    }
+    for (const MemoFolderNode &node : tree->nodes)
+        appendFolder(node, 0, state, expanded, content);
+    for (const Source &memo : tree->looseMemos)
+        content.entries.append(memoEntry(memo, 0, state, true));
+    return content;
+}
+
+} // namespace quorlin::ui::library

@@ -1,0 +1,515 @@
+#include "ui/library/memorylistview.h"
+
+#include "app/notefolderstore.h"
+#include "app/rowactions.h"
+#include "capture/notedrag.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/quorlinbutton.h"
+#include "ui/design/quorlinemptystate.h"
+#include "ui/design/symbolicons.h"
+#include "ui/library/lazycolumn.h"
+#include "ui/library/librarymodel.h"
+#include "ui/library/libraryselection.h"
+#include "ui/library/librarytexts.h"
+#include "ui/library/memolistrows.h"
+#include "ui/library/memoryrowview.h"
+
+#include <QDrag>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+
+#include <algorithm>
+
+namespace quorlin::ui::library {
+
+using storage::Source;
+using workspace::LibraryItem;
+
+namespace {
+
+constexpr int folderIndent = 18;
+
+int estimatedHeight(const MemoListEntry &entry, bool compact)
+{
+    switch (entry.kind) {
+    case MemoListEntry::Kind::chatRow:
+        return 48;
+    case MemoListEntry::Kind::wikiMatch:
+        return 66;
+    case MemoListEntry::Kind::sectionHeader:
+        return 38;
+    case MemoListEntry::Kind::folder:
+        return 34;
+    case MemoListEntry::Kind::memo:
+        return compact ? 78 : 100;
+    }
+    return 40;
+}
+
+bool selects(Qt::KeyboardModifiers modifiers)
+{
+    return modifiers & (Qt::ShiftModifier | Qt::ControlModifier);
+}
+
+} // namespace
+
+MemoryListView::MemoryListView(LibraryModel &model, LibrarySelection &selection,
+                               app::NoteFolderStore &folders,
+                               const storage::SourceRepository &repository, Services services,
+                               QWidget *parent)
+    : QStackedWidget(parent), m_model(model), m_selection(selection), m_folders(folders),
+      m_repository(repository), m_services(std::move(services)), m_column(new LazyColumn)
+{
+    addWidget(m_column);
+    m_column->content()->setAcceptDrops(true);
+    m_column->content()->installEventFilter(this);
+    connect(&m_model, &LibraryModel::changed, this, &MemoryListView::refresh);
+    connect(&m_selection, &LibrarySelection::changed, this, &MemoryListView::refresh);
+    connect(&m_folders, &app::NoteFolderStore::foldersChanged, this, &MemoryListView::refresh);
+    connect(&m_folders, &app::NoteFolderStore::expandedChanged, this, &MemoryListView::refresh);
+    refresh();
+}
+
+QDateTime MemoryListView::now() const
+{
+    return m_services.now ? m_services.now() : QDateTime::currentDateTime();
+}
+
+void MemoryListView::setCompactRows(bool compact)
+{
+    if (m_compact == compact)
+        return;
+    m_compact = compact;
+    refresh();
+}
+
+void MemoryListView::refresh()
+{
+    m_content = memoListContent(m_model.sources(), m_model.state(), m_model.wikiMatches(),
+                                m_model.isSemanticSearching(), m_folders.folders(),
+                                m_folders.expanded());
+    if (m_empty) {
+        removeWidget(m_empty);
+        m_empty->hide();
+        m_empty->deleteLater();
+        m_empty = nullptr;
+    }
+    if (m_content.mode != MemoListContent::Mode::list) {
+        m_column->setEntries(0, {}, {});
+        m_empty = buildEmptyState();
+        addWidget(m_empty);
+        setCurrentWidget(m_empty);
+        return;
+    }
+    setCurrentWidget(m_column);
+    const bool compact = m_compact;
+    const auto &entries = m_content.entries;
+    m_column->setEntries(
+        int(entries.size()),
+        [&entries, compact](int i) { return estimatedHeight(entries.at(i), compact); },
+        [this](int i) { return buildEntry(i); },
+        [&entries](int i) { return entries.at(i).depth * folderIndent; });
+}
+
+QWidget *MemoryListView::buildEmptyState()
+{
+    switch (m_content.mode) {
+    case MemoListContent::Mode::firstRun: {
+        auto *button = new design::QuorlinButton(QStringLiteral("새 메모"),
+                                                 design::QuorlinButtonStyle::solid(12.5));
+        connect(button, &QAbstractButton::clicked, this, [this] {
+            if (m_services.newMemo)
+                m_services.newMemo(std::nullopt);
+        });
+        const QKeySequence remember = m_services.rememberContextKeys ? m_services.rememberContextKeys() : QKeySequence();
+        const QKeySequence quick = m_services.quickMemoryKeys ? m_services.quickMemoryKeys() : QKeySequence();
+        return new design::QuorlinEmptyState(QStringLiteral("tray"),
+                                             QStringLiteral("아직 저장된 메모가 없어요"),
+                                             firstRunMessage(remember, quick), button);
+    }
+    case MemoListContent::Mode::searching:
+        return new SearchingIndicator;
+    case MemoListContent::Mode::noResult:
+        return new design::QuorlinEmptyState(QStringLiteral("magnifyingglass"),
+                                             QStringLiteral("결과가 없어요"),
+                                             noResultMessage(m_model.state()),
+                                             buildNoResultActions());
+    case MemoListContent::Mode::list:
+        break;
+    }
+    return new QWidget;
+}
+
+QWidget *MemoryListView::buildNoResultActions()
+{
+    const LibraryState &state = m_model.state();
+    if (hasActiveFilters(state)) {
+        auto *button = new design::QuorlinButton(QStringLiteral("전체 메모 보기"),
+                                                 design::QuorlinButtonStyle::solid(12.5));
+        connect(button, &QAbstractButton::clicked, this, &MemoryListView::showAllMemos);
+        return button;
+    }
+    if (state.item.kind != LibraryItem::Kind::folder)
+        return nullptr;
+    const QString path = state.item.path;
+    auto *box = new QWidget;
+    auto *line = new QHBoxLayout(box);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto *newMemo = new design::QuorlinButton(QStringLiteral("이 폴더에 새 메모"),
+                                              design::QuorlinButtonStyle::solid(12.5));
+    connect(newMemo, &QAbstractButton::clicked, this, [this, path] {
+        if (m_services.newMemo)
+            m_services.newMemo(path);
+    });
+    auto *remove = new design::QuorlinButton(QStringLiteral("폴더 지우기"),
+                                             design::QuorlinButtonStyle::outline(12.5));
+    connect(remove, &QAbstractButton::clicked, this, [this, path] {
+        if (m_services.deleteFolder)
+            m_services.deleteFolder(path);
+    });
+    line->addWidget(newMemo);
+    line->addWidget(remove);
+    return box;
+}
+
+QWidget *MemoryListView::buildEntry(int index)
+{
+    const MemoListEntry &entry = m_content.entries.at(index);
+    switch (entry.kind) {
+    case MemoListEntry::Kind::chatRow: {
+        auto *row = new ChatSearchRow(m_model.state().appliedSearch);
+        connect(row, &ListButtonRow::clicked, this, &MemoryListView::chatAboutSearch);
+        return row;
+    }
+    case MemoListEntry::Kind::wikiMatch: {
+        auto *row = new WikiMatchRow(entry.wiki);
+        const QString id = entry.wiki.wiki.id;
+        connect(row, &ListButtonRow::clicked, this, [this, id] {
+            if (m_services.openWiki)
+                m_services.openWiki(id);
+        });
+        return row;
+    }
+    case MemoListEntry::Kind::sectionHeader:
+        return new ListSectionHeader(entry.title, entry.count);
+    case MemoListEntry::Kind::folder: {
+        auto *row = new FolderRow(entry.path, entry.count, entry.expanded, entry.hasChildren,
+                                  m_selection.isSelecting(),
+                                  m_selection.folders().contains(entry.path));
+        row->installEventFilter(this);
+        const QString path = entry.path;
+        connect(row, &ListButtonRow::clicked, this,
+                [this, path](Qt::KeyboardModifiers modifiers) { clickFolder(path, modifiers); });
+        connect(row, &ListButtonRow::contextMenuRequested, this,
+                [this, path](const QPoint &at) { showFolderMenu(path, at); });
+        return row;
+    }
+    case MemoListEntry::Kind::memo: {
+        MemoryRowView::Input input;
+        input.source = entry.memo;
+        input.wikiTitles = m_model.state().wikiMembership.value(entry.memo.id);
+        input.folderLabel = entry.folderLabel;
+        input.isSelecting = m_selection.isSelecting();
+        input.isChecked = m_selection.ids().contains(entry.memo.id);
+        input.compact = m_compact;
+        input.now = now();
+        auto *row = new MemoryRowView(input);
+        const Source memo = entry.memo;
+        connect(row, &MemoryRowView::clicked, this,
+                [this, memo](Qt::KeyboardModifiers modifiers) { clickMemo(memo, modifiers); });
+        connect(row, &MemoryRowView::dragRequested, this, [this, memo, row] { startDrag(memo, row); });
+        connect(row, &MemoryRowView::contextMenuRequested, this,
+                [this, memo](const QPoint &at) { showMemoMenu(memo, at); });
+        return row;
+    }
+    }
+    return new QWidget;
+}
+
+MemoryRowView *MemoryListView::memoRow(const QString &id) const
+{
+    return qobject_cast<MemoryRowView *>(entryRow(entryIndexOfMemo(id)));
+}
+
+QWidget *MemoryListView::entryRow(int index) const
+{
+    return index < 0 ? nullptr : m_column->rowWidget(index);
+}
+
+int MemoryListView::entryIndexOfMemo(const QString &id) const
+{
+    for (int i = 0; i < m_content.entries.size(); ++i) {
+        const MemoListEntry &entry = m_content.entries.at(i);
+        if (entry.kind == MemoListEntry::Kind::memo && entry.memo.id == id)
+            return i;
+    }
+    return -1;
+}
+
+int MemoryListView::entryIndexOfFolder(const QString &path) const
+{
+    for (int i = 0; i < m_content.entries.size(); ++i) {
+        const MemoListEntry &entry = m_content.entries.at(i);
+        if (entry.kind == MemoListEntry::Kind::folder && entry.path == path)
+            return i;
+    }
+    return -1;
+}
+
+void MemoryListView::clickMemo(const Source &memo, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_selection.isSelecting()) {
+        if (!selects(modifiers)) {
+            if (m_services.openSource)
+                m_services.openSource(memo);
+            return;
+        }
+        m_selection.begin();
+    }
+    if ((modifiers & Qt::ShiftModifier)
+        && m_selection.selectRange(LibrarySelection::memoKey(memo.id), m_content.selectionKeys()))
+        return;
+    m_selection.toggleMemo(memo.id);
+}
+
+void MemoryListView::clickFolder(const QString &path, Qt::KeyboardModifiers modifiers)
+{
+    if (!m_selection.isSelecting()) {
+        if (!selects(modifiers)) {
+            m_folders.toggle(path);
+            return;
+        }
+        m_selection.begin();
+    }
+    if ((modifiers & Qt::ShiftModifier)
+        && m_selection.selectRange(LibrarySelection::folderKey(path), m_content.selectionKeys()))
+        return;
+    m_selection.toggleFolder(path);
+}
+
+void MemoryListView::chatAboutSearch()
+{
+    const QString text = m_fieldText.trimmed();
+    if (text.isEmpty())
+        return;
+    if (m_services.chat)
+        m_services.chat(text);
+}
+
+void MemoryListView::showAllMemos()
+{
+    m_fieldText.clear();
+    m_model.setSearchText(QString());
+    if (m_model.state().item.kind == LibraryItem::Kind::today) {
+        const QDateTime start = now().toTimeZone(m_model.state().timeZone).date().startOfDay(m_model.state().timeZone);
+        m_model.setDateFilter(DateRangeFilter{start, start});
+    } else {
+        m_model.setDateFilter(std::nullopt);
+    }
+    m_model.setWikiFilter(WikiFilter::all);
+    m_model.setKindFilter(KindFilter::all);
+    Q_EMIT searchCleared();
+}
+
+std::optional<QString> MemoryListView::rootFolder() const
+{
+    const LibraryItem &item = m_model.state().item;
+    if (item.kind == LibraryItem::Kind::folder && !item.path.isEmpty())
+        return item.path;
+    return std::nullopt;
+}
+
+void MemoryListView::moveMemos(const QStringList &ids, const std::optional<QString> &folder)
+{
+    if (ids.isEmpty())
+        return;
+    const QStringList failed = m_folders.moveSources(ids, folder);
+    if (failed.size() < ids.size()) {
+        if (m_services.successToast)
+            m_services.successToast(movedToast(folder));
+        return;
+    }
+    // Nothing moved: saying it moved would be false.
+    if (m_services.failureToast)
+        m_services.failureToast(m_folders.lastError().value_or(moveFailedToast(failed.size())));
+}
+
+QStringList MemoryListView::draggedMemoIDs(const Source &memo) const
+{
+    if (m_selection.isSelecting() && m_selection.ids().contains(memo.id)) {
+        QStringList ids(m_selection.ids().begin(), m_selection.ids().end());
+        ids.sort();
+        return ids;
+    }
+    return {memo.id};
+}
+
+QMimeData *MemoryListView::memoDragData(const Source &memo) const
+{
+    auto *data = new QMimeData;
+    data->setText(capture::NoteDrag::Payload::memos(draggedMemoIDs(memo)).dragString());
+    return data;
+}
+
+QString MemoryListView::memoDragLabel(const Source &memo) const
+{
+    const qsizetype count = draggedMemoIDs(memo).size();
+    return count >= 2 ? QStringLiteral("메모 %1개").arg(count) : memo.displayTitle();
+}
+
+void MemoryListView::startDrag(const Source &memo, QWidget *row)
+{
+    auto *drag = new QDrag(row);
+    QMimeData *data = memoDragData(memo);
+    drag->setMimeData(data);
+    // The preview: the document symbol and the label, 6 points in on every side.
+    const QString label = memoDragLabel(memo);
+    const QFontMetrics metrics(row->font());
+    const QSize size(6 + 14 + 4 + metrics.horizontalAdvance(label) + 6, 6 + std::max(14, metrics.height()) + 6);
+    const qreal ratio = row->devicePixelRatioF();
+    QPixmap preview(size * ratio);
+    preview.setDevicePixelRatio(ratio);
+    preview.fill(Qt::transparent);
+    {
+        QPainter painter(&preview);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(design::AppTheme::raisedSurface.current());
+        painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 6, 6);
+        const QColor ink = design::AppTheme::textPrimary.current();
+        design::SymbolIcons::paint(painter, QRectF(6, 6, 14, size.height() - 12), 14, QStringLiteral("doc.text"), ink);
+        painter.setPen(ink);
+        painter.drawText(QRectF(24, 6, size.width() - 30, size.height() - 12), Qt::AlignVCenter, label);
+    }
+    drag->setPixmap(preview);
+    capture::NoteDrag::setDragInFlight(data->text());
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    capture::NoteDrag::clearDragInFlight();
+}
+
+QStringList MemoryListView::acceptedDrop(const QMimeData *data,
+                                         const std::optional<QString> &target) const
+{
+    if (!data || !data->hasText())
+        return {};
+    const std::optional<capture::NoteDrag::Payload> payload =
+        capture::NoteDrag::Payload::fromString(data->text());
+    if (!payload || payload->kind != capture::NoteDrag::Payload::Kind::memos)
+        return {};
+    if (target && !capture::NoteDrag::acceptedFolder(capture::NoteDrag::Payload::folder(*target),
+                                                     m_folders.folders()))
+        return {};
+    return capture::NoteDrag::existingMemoIds(*payload, m_repository);
+}
+
+bool MemoryListView::dropOn(const QMimeData *data, const std::optional<QString> &target)
+{
+    const QStringList ids = acceptedDrop(data, target);
+    if (ids.isEmpty())
+        return false;
+    moveMemos(ids, target);
+    return true;
+}
+
+bool MemoryListView::eventFilter(QObject *watched, QEvent *event)
+{
+    const QEvent::Type type = event->type();
+    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop
+        && type != QEvent::DragLeave)
+        return QStackedWidget::eventFilter(watched, event);
+    auto *folderRow = qobject_cast<FolderRow *>(watched);
+    if (!folderRow && watched != m_column->content())
+        return QStackedWidget::eventFilter(watched, event);
+    const std::optional<QString> target = folderRow ? std::optional<QString>(folderRow->path()) : rootFolder();
+    if (type == QEvent::DragLeave) {
+        if (folderRow)
+            folderRow->setDropHighlighted(false);
+        return false;
+    }
+    auto *drop = static_cast<QDropEvent *>(event);
+    const bool accepted = !acceptedDrop(drop->mimeData(), target).isEmpty();
+    if (folderRow)
+        folderRow->setDropHighlighted(accepted && type != QEvent::Drop);
+    if (!accepted) {
+        drop->ignore();
+        return true;
+    }
+    drop->setDropAction(Qt::MoveAction);
+    drop->accept();
+    if (type == QEvent::Drop)
+        dropOn(drop->mimeData(), target);
+    return true;
+}
+
+QMenu *MemoryListView::memoContextMenu(const Source &memo, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    const auto icon = [menu](const QString &symbol) {
+        return QIcon(design::SymbolIcons::pixmap(symbol, 16, menu->palette().color(QPalette::Text)));
+    };
+    menu->addAction(icon(QStringLiteral("plus.square.on.square")), QStringLiteral("새 탭에서 열기"),
+                    this, [this, memo] {
+                        if (m_services.openInNewTab)
+                            m_services.openInNewTab(memo);
+                    });
+    menu->addAction(icon(QStringLiteral("pencil")), QStringLiteral("이름 바꾸기"), this, [this, memo] {
+        if (m_services.rename)
+            m_services.rename(memo);
+    });
+    const QStringList ids = draggedMemoIDs(memo);
+    QMenu *move = menu->addMenu(app::memoMoveMenuTitle(ids.size()));
+    for (const app::MemoMoveItem &item : app::memoMoveItems(ids.size(), memo.folder, m_folders.folders())) {
+        if (item.kind == app::MemoMoveItem::Kind::divider) {
+            move->addSeparator();
+            continue;
+        }
+        QAction *action = move->addAction(item.title);
+        action->setEnabled(item.enabled);
+        connect(action, &QAction::triggered, this, [this, ids, item] {
+            if (item.kind == app::MemoMoveItem::Kind::newFolder) {
+                if (!m_services.createFolder)
+                    return;
+                const std::optional<QString> created = m_services.createFolder(rootFolder());
+                if (!created) {
+                    if (m_services.failureToast && m_folders.lastError())
+                        m_services.failureToast(*m_folders.lastError());
+                    return;
+                }
+                moveMemos(ids, created);
+                return;
+            }
+            moveMemos(ids, item.folder);
+        });
+    }
+    menu->addSeparator();
+    menu->addAction(icon(QStringLiteral("trash")), QStringLiteral("삭제"), this, [this, memo] {
+        if (m_services.remove)
+            m_services.remove(memo);
+    });
+    return menu;
+}
+
+void MemoryListView::showMemoMenu(const Source &memo, const QPoint &globalPos)
+{
+    QMenu *menu = memoContextMenu(memo, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(globalPos);
+}
+
+void MemoryListView::showFolderMenu(const QString &path, const QPoint &globalPos)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->addAction(QStringLiteral("폴더 지우기"), this, [this, path] {
+        if (m_services.deleteFolder)
+            m_services.deleteFolder(path);
+    });
+    menu->popup(globalPos);
+}
+
+} // namespace quorlin::ui::library

@@ -1,0 +1,459 @@
+#include "ui/wiki/wikipagemodel.h"
+
+#include "app/unsavededits.h"
+#include "markdown/markdownplaintext.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/threading.h"
+#include "services/runinbackground.h"
+#include "storage/databasequeue.h"
+#include "storage/sourcerepository.h"
+#include "storage/sqlconnection.h"
+#include "storage/wikirepository.h"
+#include "ui/design/datelabels.h"
+#include "wiki/wikiresynthesizer.h"
+
+#include <QClipboard>
+#include <QDebug>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QThreadPool>
+
+#include <algorithm>
+
+namespace quorlin::ui::wiki {
+
+using storage::MarkdownStatus;
+using storage::SqlConnection;
+using storage::Wiki;
+using storage::WikiRepository;
+using storage::WikiRevision;
+using storage::WikiRevisionReason;
+
+WikiPageModel::WikiPageModel(Wiki wiki, Setup setup, QObject *parent)
+    : QObject(parent), m_wiki(std::move(wiki)), m_setup(std::move(setup)), m_current(m_wiki)
+{
+    Q_ASSERT(isGuiThread());
+    Q_ASSERT(m_setup.wikis && m_setup.sources && m_setup.unsavedEdits);
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, [this](const QString &name) {
+        if (name == events::wikiUpdated && !m_isEditing) {
+            reload();
+            Q_EMIT changed();
+        }
+    });
+}
+
+WikiPageModel::~WikiPageModel()
+{
+    if (m_appeared && !m_left)
+        leave();
+}
+
+std::shared_ptr<quorlin::wiki::WikiResynthesizer> WikiPageModel::resynthesizer() const
+{
+    return m_setup.resynthesizer ? m_setup.resynthesizer() : nullptr;
+}
+
+platform::DelayedCalls &WikiPageModel::delayedCalls() const
+{
+    return m_setup.delayedCalls ? *m_setup.delayedCalls : platform::DelayedCalls::system();
+}
+
+// ---- Life -------------------------------------------------------------------------------------
+
+void WikiPageModel::appear()
+{
+    m_appeared = true;
+    m_left = false;
+    reload();
+    if (auto edit = m_setup.unsavedEdits->take(app::UnsavedEdits::wikiKey(m_current.id))) {
+        m_draft = edit->text;
+        m_isEditing = true;
+    }
+    Q_EMIT changed();
+}
+
+void WikiPageModel::leave()
+{
+    if (m_left)
+        return;
+    m_left = true;
+    if (m_isEditing)
+        m_setup.unsavedEdits->store(app::UnsavedEdits::wikiKey(m_current.id),
+                                    {app::UnsavedEdits::Edit::Kind::markdown, m_draft});
+}
+
+void WikiPageModel::setMarkdown(std::optional<QString> markdown)
+{
+    m_markdown = std::move(markdown);
+    m_document = quorlin::wiki::WikiDocument::parse(m_markdown.value_or(QString()));
+}
+
+void WikiPageModel::reload()
+{
+    const WikiRepository &wikis = *m_setup.wikis;
+    const QString id = m_wiki.id;
+    auto row = wikis.dbQueue().read([&](SqlConnection &db) { return WikiRepository::wiki(db, id); });
+    if (row.ok() && row.value()) {
+        m_current = *row.value();
+        setMarkdown(m_current.loadMarkdown(wikis.locations()));
+    }
+    const auto fail = [](const storage::DatabaseError &error) {
+        qWarning().noquote() << "[Quorlin] Failed to load wiki detail: " + error.description();
+    };
+
+    auto members = wikis.dbQueue().read([&](SqlConnection &db) {
+        QList<storage::Source> found;
+        for (const QString &memoId : WikiRepository::memberLinks(db, id)) {
+            // One unreadable memo is left out; the list goes on.
+            try {
+                if (auto source = storage::SourceRepository::source(db, memoId))
+                    found.append(*source);
+            } catch (const storage::DatabaseError &) {
+            }
+        }
+        return found;
+    });
+    if (!members.ok())
+        return fail(members.error());
+    m_members = members.value();
+    std::stable_sort(m_members.begin(), m_members.end(),
+                     [](const storage::Source &a, const storage::Source &b) { return a.capturedAt > b.capturedAt; });
+
+    auto related = wikis.dbQueue().read([&](SqlConnection &db) {
+        QList<Wiki> found;
+        for (const QString &otherId : WikiRepository::links(db, id)) {
+            try {
+                if (auto other = WikiRepository::wiki(db, otherId))
+                    found.append(*other);
+            } catch (const storage::DatabaseError &) {
+            }
+        }
+        return found;
+    });
+    if (!related.ok())
+        return fail(related.error());
+    m_related = related.value();
+
+    const QString dataRoot = wikis.locations().dataRoot();
+    auto revisions = wikis.dbQueue().read(
+        [&](SqlConnection &db) { return WikiRepository::revisions(db, id, dataRoot); });
+    if (!revisions.ok())
+        return fail(revisions.error());
+    m_revisions = revisions.value();
+}
+
+// ---- Derived ----------------------------------------------------------------------------------
+
+QString WikiPageModel::eyebrow() const
+{
+    return QStringLiteral("위키 · 메모 ") + QString::number(m_current.memberCount) + QStringLiteral("개 종합");
+}
+
+bool WikiPageModel::isUnfinished() const
+{
+    return !storage::isFinished(m_current.markdownStatus);
+}
+
+QString WikiPageModel::toolbarSummary(const QDateTime &now) const
+{
+    QStringList parts{design::relativeTimeLabel(m_current.updatedAt, now) + QStringLiteral(" 갱신"),
+                      m_current.markdownEdited ? QStringLiteral("자동 정리 꺼짐") : QStringLiteral("자동 정리 켜짐")};
+    if (m_document.readingMinutes)
+        parts << QStringLiteral("읽는 데 ") + QString::number(*m_document.readingMinutes) + QStringLiteral("분");
+    return parts.join(QStringLiteral(" · "));
+}
+
+std::optional<QString> WikiPageModel::statusMessage() const
+{
+    if (m_isRebuilding)
+        return rebuildingText;
+    if (!m_isEditing && m_saveError)
+        return m_saveError;
+    return m_current.markdownError;
+}
+
+bool WikiPageModel::canSynthesize() const
+{
+    if (m_setup.canSynthesize)
+        return m_setup.canSynthesize();
+    const auto engine = resynthesizer();
+    return engine && engine->synthesizer();
+}
+
+WikiPageModel::Placeholder WikiPageModel::placeholder() const
+{
+    if (!m_document.sections.isEmpty() || !m_document.lead.isEmpty())
+        return Placeholder::none;
+    switch (m_current.markdownStatus) {
+    case MarkdownStatus::pending:
+        return canSynthesize() ? Placeholder::writing : Placeholder::waiting;
+    case MarkdownStatus::failed:
+        return Placeholder::failed;
+    case MarkdownStatus::completed:
+        return Placeholder::empty;
+    case MarkdownStatus::processing:
+        return Placeholder::writing;
+    }
+    return Placeholder::writing;
+}
+
+// ---- Copies -----------------------------------------------------------------------------------
+
+void WikiPageModel::showToast(const QString &message)
+{
+    m_toast = message;
+    Q_EMIT toastRequested(message);
+    // Every toast clears after its own 2.4 s, whichever text shows by then.
+    delayedCalls().callLater(toastDuration, this, [this] {
+        m_toast.reset();
+        Q_EMIT changed();
+    });
+    Q_EMIT changed();
+}
+
+void WikiPageModel::copyMarkdown()
+{
+    QGuiApplication::clipboard()->setText(m_markdown.value_or(QString()));
+    showToast(QStringLiteral("마크다운 복사됨"));
+}
+
+void WikiPageModel::copyPlainText()
+{
+    QGuiApplication::clipboard()->setText(markdown::markdownPlainText(m_markdown.value_or(QString())));
+    showToast(QStringLiteral("복사됨"));
+}
+
+// ---- Editing ----------------------------------------------------------------------------------
+
+void WikiPageModel::beginEditing()
+{
+    m_draft = m_markdown ? *m_markdown : QStringLiteral("# ") + m_current.title + QStringLiteral("\n\n");
+    m_saveError.reset();
+    m_isEditing = true;
+    Q_EMIT changed();
+}
+
+void WikiPageModel::setDraft(const QString &text)
+{
+    if (text == m_draft)
+        return;
+    m_draft = text;
+    Q_EMIT changed();
+}
+
+void WikiPageModel::cancelEditing()
+{
+    m_isEditing = false;
+    Q_EMIT changed();
+}
+
+void WikiPageModel::saveEdit()
+{
+    const QString text = m_draft.trimmed();
+    if (text.isEmpty())
+        return;
+    Wiki copy = m_current;
+    auto written = m_setup.wikis->writeMarkdown(text, copy, WikiRevisionReason::edit, true);
+    if (!written.ok()) {
+        m_saveError = written.error().description();
+        qWarning().noquote() << "[Quorlin] Wiki markdown save failed for " + m_current.id + ": "
+                                    + written.error().description();
+        Q_EMIT changed();
+        return;
+    }
+    m_current = copy;
+    setMarkdown(text);
+    m_isEditing = false;
+    m_saveError.reset();
+    showToast(savedToast);
+    reindexLater();
+    reload();
+    Q_EMIT changed();
+}
+
+void WikiPageModel::reindexLater()
+{
+    // Search follows the new text; the page does not wait for it.
+    if (const auto engine = resynthesizer()) {
+        const QString id = m_current.id;
+        QThreadPool::globalInstance()->start([engine, id] { engine->reindexWiki(id); });
+    }
+}
+
+// ---- Rebuild ----------------------------------------------------------------------------------
+
+QString WikiPageModel::rebuildMessage() const
+{
+    return QStringLiteral("지금 페이지를 버리고 구성 메모 ") + QString::number(m_members.size())
+           + QStringLiteral("개로 처음부터 세워요. ") + QStringLiteral("지금 내용은 이력에 남아 되돌릴 수 있어요.");
+}
+
+void WikiPageModel::askRebuild()
+{
+    m_showRebuildConfirm = true;
+    Q_EMIT changed();
+}
+
+void WikiPageModel::cancelRebuild()
+{
+    m_showRebuildConfirm = false;
+    Q_EMIT changed();
+}
+
+void WikiPageModel::rebuildFromMembers()
+{
+    m_showRebuildConfirm = false;
+    const auto engine = resynthesizer();
+    if (!canSynthesize() || (!m_setup.rebuild && !engine)) {
+        m_saveError = cannotRebuildText;
+        Q_EMIT changed();
+        return;
+    }
+    if (m_isRebuilding)
+        return;
+    m_isRebuilding = true;
+    m_saveError.reset();
+    const QString id = m_current.id;
+    const WikiRepository wikis = *m_setup.wikis;
+    auto rebuild = m_setup.rebuild;
+    // Runs to its end even when the page closes first; only its report is dropped then.
+    services::runInBackground(
+        *QThreadPool::globalInstance(), this,
+        [wikis, id, engine, rebuild] {
+            auto memoIds = wikis.dbQueue().read([&](SqlConnection &db) { return WikiRepository::memberLinks(db, id); });
+            // No members read: rewriting the page from nothing would throw its text away.
+            if (!memoIds.ok() || memoIds.value().isEmpty())
+                return false;
+            if (rebuild)
+                rebuild(id, memoIds.value());
+            else
+                engine->resynthesize(id, memoIds.value(), true);
+            return true;
+        },
+        [this](bool membersRead) { finishRebuild(membersRead); });
+    Q_EMIT changed();
+}
+
+void WikiPageModel::finishRebuild(bool membersRead)
+{
+    m_isRebuilding = false;
+    reload();
+    if (!membersRead) {
+        m_saveError = rebuildFailedText;
+        Q_EMIT changed();
+        return;
+    }
+    const QString id = m_current.id;
+    auto row = m_setup.wikis->dbQueue().read([&](SqlConnection &db) { return WikiRepository::wiki(db, id); });
+    if (!row.ok() || !row.value())
+        m_saveError = rebuildFailedText;
+    else if (row.value()->markdownError)
+        m_saveError = row.value()->markdownError;
+    else if (row.value()->markdownStatus != MarkdownStatus::completed)
+        m_saveError = rebuildFailedText;
+    else
+        showToast(rebuiltToast);
+    Q_EMIT changed();
+}
+
+// ---- History ----------------------------------------------------------------------------------
+
+QString WikiPageModel::revisionReasonLabel(WikiRevisionReason reason)
+{
+    switch (reason) {
+    case WikiRevisionReason::resynthesis:
+        return QStringLiteral("자동 재합성");
+    case WikiRevisionReason::edit:
+        return QStringLiteral("직접 편집");
+    case WikiRevisionReason::promotion:
+        return QStringLiteral("메모 추가");
+    }
+    return {};
+}
+
+QList<WikiPageModel::HistoryEntry> WikiPageModel::historyEntries() const
+{
+    QList<HistoryEntry> entries;
+    for (const WikiRevision &revision : m_revisions)
+        entries.append({revision.id, revision.version, revisionReasonLabel(revision.reason), revision.createdAt,
+                        false, revision});
+    entries.append({QStringLiteral("current"), std::max<qint64>(m_current.markdownVersion, 1),
+                    revisionReasonLabel(m_current.markdownReason), m_current.markdownUpdatedAt, true, std::nullopt});
+    std::stable_sort(entries.begin(), entries.end(),
+                     [](const HistoryEntry &a, const HistoryEntry &b) { return a.version > b.version; });
+    return entries;
+}
+
+void WikiPageModel::toggleHistory()
+{
+    m_showHistory = !m_showHistory;
+    Q_EMIT changed();
+}
+
+void WikiPageModel::restore(const WikiRevision &revision)
+{
+    const QString id = m_current.id;
+    auto row = m_setup.wikis->dbQueue().read([&](SqlConnection &db) { return WikiRepository::wiki(db, id); });
+    if (!row.ok() || !row.value()) {
+        m_saveError = QStringLiteral("위키를 불러오지 못했어요.");
+        Q_EMIT changed();
+        return;
+    }
+    QFile snapshot(QDir(m_setup.wikis->locations().dataRoot()).filePath(revision.snapshotPath));
+    if (!snapshot.open(QIODevice::ReadOnly)) {
+        m_saveError = QStringLiteral("스냅샷 파일을 찾을 수 없어요.");
+        reload();
+        Q_EMIT changed();
+        return;
+    }
+    const QString text = QString::fromUtf8(snapshot.readAll());
+    Wiki page = *row.value();
+    auto written = m_setup.wikis->writeMarkdown(text, page, revision.reason, true, revision.version, revision.createdAt);
+    std::optional<QString> failure;
+    if (!written.ok())
+        failure = written.error().description();
+    else if (auto removed = m_setup.wikis->deleteRevision(revision); !removed.ok())
+        failure = removed.error().description();
+    if (failure) {
+        m_saveError = QStringLiteral("되돌리지 못했어요: ") + *failure;
+        Q_EMIT changed();
+        return;
+    }
+    m_current = page;
+    setMarkdown(page.loadMarkdown(m_setup.wikis->locations()));
+    m_saveError.reset();
+    showToast(restoredToast);
+    reindexLater();
+    reload();
+    Q_EMIT changed();
+}
+
+void WikiPageModel::askDelete(const WikiRevision &revision)
+{
+    m_pendingDelete = revision;
+    Q_EMIT changed();
+}
+
+void WikiPageModel::cancelDelete()
+{
+    m_pendingDelete.reset();
+    Q_EMIT changed();
+}
+
+void WikiPageModel::deletePendingRevision()
+{
+    if (m_pendingDelete) {
+        auto removed = m_setup.wikis->deleteRevision(*m_pendingDelete);
+        if (removed.ok())
+            m_saveError.reset();
+        else
+            m_saveError = QStringLiteral("지우지 못했어요: ") + removed.error().description();
+        reload();
+    }
+    m_pendingDelete.reset();
+    Q_EMIT changed();
+}
+
+} // namespace quorlin::ui::wiki

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "platform/delayedcalls.h"
+#include "storage/source.h"
+#include "storage/wiki.h"
+#include "storage/wikirevision.h"
+#include "wiki/wikidocument.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorlin::app {
+class UnsavedEdits;
+}
+namespace quorlin::storage {
+class SourceRepository;
+class WikiRepository;
+} // namespace quorlin::storage
+namespace quorlin::wiki {
+class WikiResynthesizer;
+}
+
+namespace quorlin::ui::wiki {
+
+// The state of one wiki page without its widgets: the page row, its Markdown and document, the
+// member memos, the related pages and the revisions, read again by reload(); the toolbar text,
+// the status line and the placeholder derived from them; hand editing, the rebuild from the
+// member memos, and restoring or deleting revisions.
+//
+// Reload order: the page row (a failed read counts as none: title and text stay), the members
+// (newest capture first, stable), the related pages, the revisions; a failed read of a later
+// list logs "[Quorlin] Failed to load wiki detail: …" and stops, keeping what was assigned.
+// "wikiUpdated" reloads, except while editing.
+//
+// Rebuild: idle --rebuildFromMembers--> rebuilding (the member ids are read and the page is
+// re-synthesized from them on the global thread pool) --> idle with a toast or saveError. A
+// rebuild that ends after the model is gone touches nothing; the re-synthesis itself completes.
+//
+// Threads: GUI thread only (asserted). Reads and writes are short synchronous calls on the
+// shared database queue; the rebuild and the re-indexing run on the thread pool.
+class WikiPageModel : public QObject {
+    Q_OBJECT
+
+public:
+    struct Setup {
+        // Required; must outlive the model.
+        const storage::WikiRepository *wikis = nullptr;
+        const storage::SourceRepository *sources = nullptr;
+        app::UnsavedEdits *unsavedEdits = nullptr;
+        // The application's re-synthesizer as now; empty or null without one.
+        std::function<std::shared_ptr<quorlin::wiki::WikiResynthesizer>()> resynthesizer;
+        // The blocking rebuild, run off the GUI thread; empty: the re-synthesizer's
+        // resynthesize(id, memoIds, rebuild on).
+        std::function<void(const QString &wikiId, const QStringList &memoIds)> rebuild;
+        // Whether the page can be written by the AI; empty: a re-synthesizer whose synthesizer is
+        // set (the AI wiring sets it on every route change), so nothing reads the keychain here.
+        std::function<bool()> canSynthesize;
+        // Null: the Qt timers (the toast's 2.4 s).
+        platform::DelayedCalls *delayedCalls = nullptr;
+    };
+
+    // What stands in place of the body when the document has no section and no lead.
+    enum class Placeholder { none, waiting, failed, empty, writing };
+
+    struct HistoryEntry {
+        QString id;
+        qint64 version = 1;
+        QString label;
+        std::optional<QDateTime> date;
+        bool isCurrent = false;
+        std::optional<storage::WikiRevision> revision;
+    };
+
+    static constexpr std::chrono::milliseconds toastDuration{2400};
+    static inline const QString cannotRebuildText =
+        QStringLiteral("로그인하거나 내 키를 넣어야 다시 만들 수 있어요.");
+    static inline const QString rebuildFailedText = QStringLiteral("다시 만들지 못했어요.");
+    static inline const QString rebuiltToast = QStringLiteral("구성 메모로 다시 만들었어요");
+    static inline const QString savedToast = QStringLiteral("저장됨 · 직접 편집으로 표시");
+    static inline const QString restoredToast = QStringLiteral("되돌렸어요 · 직접 편집으로 표시");
+    static inline const QString rebuildingText = QStringLiteral("구성 메모로 다시 만드는 중…");
+    static inline const QString rebuildTitle = QStringLiteral("구성 메모로 다시 만들까요?");
+
+    WikiPageModel(storage::Wiki wiki, Setup setup, QObject *parent = nullptr);
+    ~WikiPageModel() override;
+
+    // ---- Life ----
+    // Reloads, then reopens an edit kept for this page.
+    void appear();
+    // Keeps an open edit's text for the next page of this wiki.
+    void leave();
+    void reload();
+
+    // ---- Read state ----
+    const storage::Wiki &wiki() const { return m_wiki; }
+    const storage::Wiki &current() const { return m_current; }
+    const std::optional<QString> &markdown() const { return m_markdown; }
+    const quorlin::wiki::WikiDocument &document() const { return m_document; }
+    const QList<storage::Source> &members() const { return m_members; }
+    const QList<storage::Wiki> &related() const { return m_related; }
+    const QList<storage::WikiRevision> &revisions() const { return m_revisions; }
+    const std::optional<QString> &saveError() const { return m_saveError; }
+    const std::optional<QString> &toast() const { return m_toast; }
+
+    // "위키 · 메모 N개 종합".
+    QString eyebrow() const;
+    // The page is still being written ("정리 중" beside the title).
+    bool isUnfinished() const;
+    // "<relative time> 갱신 · 자동 정리 꺼짐|켜짐[ · 읽는 데 N분]" against now.
+    QString toolbarSummary(const QDateTime &now) const;
+    // The "더 보기" items: copies with Markdown, the rebuild with members.
+    bool offersCopies() const { return m_markdown.has_value(); }
+    bool offersRebuild() const { return !m_members.isEmpty(); }
+    // The status line: the rebuild indicator first; else saveError while not editing; else the
+    // page's own error. None: no line.
+    std::optional<QString> statusMessage() const;
+    Placeholder placeholder() const;
+    // A re-synthesizer with a synthesizer set: the page can be written by the AI.
+    bool canSynthesize() const;
+
+    // ---- Copies ----
+    void copyMarkdown();
+    void copyPlainText();
+
+    // ---- Editing ----
+    bool isEditing() const { return m_isEditing; }
+    const QString &draft() const { return m_draft; }
+    bool canSaveEdit() const { return !m_draft.trimmed().isEmpty(); }
+    void beginEditing();
+    void setDraft(const QString &text);
+    void cancelEditing();
+    void saveEdit();
+
+    // ---- Rebuild ----
+    bool showsRebuildConfirm() const { return m_showRebuildConfirm; }
+    bool isRebuilding() const { return m_isRebuilding; }
+    // "지금 페이지를 버리고 구성 메모 N개로 처음부터 세워요. 지금 내용은 이력에 남아 되돌릴 수 있어요."
+    QString rebuildMessage() const;
+    void askRebuild();
+    void cancelRebuild();
+    void rebuildFromMembers();
+
+    // ---- History ----
+    static QString revisionReasonLabel(storage::WikiRevisionReason reason);
+    QList<HistoryEntry> historyEntries() const;
+    bool showsHistory() const { return m_showHistory; }
+    const std::optional<storage::WikiRevision> &pendingDelete() const { return m_pendingDelete; }
+    void toggleHistory();
+    void restore(const storage::WikiRevision &revision);
+    void askDelete(const storage::WikiRevision &revision);
+    void cancelDelete();
+    void deletePendingRevision();
+
+Q_SIGNALS:
+    void changed();
+    // A toast to show for toastDuration (also kept in toast() until then).
+    void toastRequested(const QString &message);
+
+private:
+    void setMarkdown(std::optional<QString> markdown);
+    void finishRebuild(bool membersRead);
+    void showToast(const QString &message);
+    void reindexLater();
+    std::shared_ptr<quorlin::wiki::WikiResynthesizer> resynthesizer() const;
+    platform::DelayedCalls &delayedCalls() const;
+
+    storage::Wiki m_wiki;
+    Setup m_setup;
+    storage::Wiki m_current;
+    std::optional<QString> m_markdown;
+    quorlin::wiki::WikiDocument m_document;
+    QList<storage::Source> m_members;
+    QList<storage::Wiki> m_related;
+    QList<storage::WikiRevision> m_revisions;
+    std::optional<storage::WikiRevision> m_pendingDelete;
+    bool m_showRebuildConfirm = false;
+    bool m_isRebuilding = false;
+    bool m_showHistory = false;
+    std::optional<QString> m_toast;
+    bool m_isEditing = false;
+    QString m_draft;
+    std::optional<QString> m_saveError;
+    bool m_appeared = false;
+    bool m_left = false;
+};
+
+} // namespace quorlin::ui::wiki

@@ -1,0 +1,27 @@
+#include "ui/window/chatscreen.h"
+
+#include "app/appstate.h"
+#include "app/chatscreenservices.h"
+#include "ui/chat/chatview.h"
+
+namespace quorlin::ui::window {
+
+QWidget *makeChatScreen(const ScreenContext &context)
+{
+    app::AppState *state = context.appState;
+    if (!state)
+        return nullptr;
+    quorlin::chat::ChatScreenModel::Setup setup;
+    setup.conversationId = context.route.text();
+    setup.services = app::chatScreenServices(*state);
+    setup.drafts = &state->chatDrafts();
+    setup.onOpenSource = context.handlers.openSource;
+    setup.onOpenWiki = context.handlers.openWiki;
+    auto model = std::make_unique<quorlin::chat::ChatScreenModel>(std::move(setup));
+    app::relayAnswerState(*state, *model);
+    ui::chat::ChatView::Setup view;
+    view.dataRoot = state->locations().dataRoot();
+    return new ui::chat::ChatView(std::move(model), view);
+}
+
+} // namespace quorlin::ui::window

@@ -1,0 +1,90 @@
+#include "ui/window/memoriesscreen.h"
+
+#include "app/appstate.h"
+#include "app/notefolderstore.h"
+#include "app/rowactions.h"
+#include "app/undoabledeletion.h"
+#include "capture/memocomposermodel.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/globalshortcuts.h"
+#include "platform/shortcutnames.h"
+#include "ui/library/librarysearch.h"
+#include "ui/library/memoriesview.h"
+#include "ui/window/promotionsheetopener.h"
+#include "ui/window/recordingstubscreen.h"
+#include "ui/window/screenfactory.h"
+#include "ui/wiki/promotionsheetdialog.h"
+
+namespace quorlin::ui::window {
+
+using library::MemoriesView;
+using platform::EventBus;
+
+QWidget *buildMemoriesScreen(const ScreenContext &context)
+{
+    app::AppState *state = context.appState;
+    const workspace::LibraryItem *item = context.route.libraryItem();
+    if (!state || !item)
+        return new RecordingStubScreen(context);
+    EventBus &bus = EventBus::instance();
+
+    MemoriesView::Setup setup;
+    setup.model.item = *item;
+    setup.model.sources = &state->sourceRepository();
+    setup.model.wikis = &state->wikiRepository();
+    setup.model.hiddenMemoIds = [state] { return state->undoableDeletion().hiddenMemoIds(); };
+    setup.model.semanticSearch = library::semanticSearchOver([state] { return state->searchEngine(); });
+    setup.model.commitSharedDeletion = [state] { state->undoableDeletion().commitNow(); };
+    setup.model.bus = &bus;
+    setup.folders = &state->noteFolders();
+    setup.navigate = context.handlers.navigate;
+    setup.takeSelectionRequest = [state] {
+        if (!state->startMemoSelection())
+            return false;
+        state->setStartMemoSelection(false);
+        return true;
+    };
+
+    library::MemoryListView::Services &services = setup.services;
+    services.openSource = context.handlers.openSource;
+    services.openInNewTab = [&bus](const storage::Source &memo) {
+        bus.post(events::openInNewTab, {}, QVariant::fromValue(workspace::AppRoute::source(memo)));
+    };
+    services.chat = [state, &bus](const QString &text) {
+        state->setPendingChatPrefill(text);
+        bus.post(events::requestNewChat);
+    };
+    services.openWiki = [state, &bus](const QString &id) {
+        state->setPendingWikiId(id);
+        bus.post(events::openWiki);
+    };
+    services.newMemo = [&bus](const std::optional<QString> &folder) {
+        if (folder)
+            capture::MemoComposerModel::setPendingNewMemoFolder(folder);
+        bus.post(events::requestNewMemo);
+    };
+    services.successToast = [&bus](const QString &message) {
+        bus.post(events::showSuccessToast, {{events::keys::message, message}});
+    };
+    services.failureToast = [](const QString &message) { app::postFailureToast(message); };
+    services.createFolder = [state](const std::optional<QString> &root) {
+        return app::createFolderForMove(root, *state);
+    };
+    services.rememberContextKeys = [] {
+        return platform::GlobalShortcuts::keys(platform::shortcuts::rememberContext());
+    };
+    services.quickMemoryKeys = [] {
+        return platform::GlobalShortcuts::keys(platform::shortcuts::quickMemory());
+    };
+
+    setup.promote = [state](QWidget *window, const QList<storage::Source> &memos,
+                            std::function<void(bool)> done) {
+        QPointer<wiki::PromotionSheetDialog> sheet = showPromotionSheet(memos, *state, window);
+        if (sheet)
+            QObject::connect(sheet, &wiki::PromotionSheetDialog::closed, window, std::move(done));
+    };
+    return new MemoriesView(std::move(setup));
+}
+
+} // namespace quorlin::ui::window

@@ -1,0 +1,375 @@
+// The chat screen as shown, over the real application state: the empty state, message rows in
+// their column, the streaming answer (dots, then text with the cursor), the failure row with
+// retry and the new-chat bar, scrolling and following the stream, drops, and the alert of a
+// question that could not be stored.
+#include "capture/notedrag.h"
+#include "chatviewfixture.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "app/scriptedchatengine.h"
+#include "ui/chat/chatattachmentchipsview.h"
+#include "ui/chat/chatfailurerow.h"
+#include "ui/chat/chatinputview.h"
+#include "ui/chat/chatmessagerow.h"
+#include "ui/chat/streamingcursor.h"
+#include "ui/chat/streaminganswerview.h"
+#include "ui/chat/thinkingindicator.h"
+#include "ui/design/quorlinbutton.h"
+#include "ui/design/quorlinemptystate.h"
+#include "ui/editors/markdowntextview.h"
+
+#include <QAbstractButton>
+#include <QDragEnterEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace quorlin::ui::chat {
+namespace {
+
+using quorlin::app::ChatFailure;
+
+class ChatViewTest : public test::ChatViewFixture {
+protected:
+    QScrollBar *scrollBar() const { return m_view->scrollArea()->verticalScrollBar(); }
+    QStringList postedNames()
+    {
+        QCoreApplication::sendPostedEvents();
+        return m_posted;
+    }
+    void SetUp() override
+    {
+        ChatViewFixture::SetUp();
+        QObject::connect(&platform::EventBus::instance(), &platform::EventBus::posted, &m_context,
+                         [this](const QString &name) { m_posted.append(name); });
+    }
+    // Sends a drag with files (or the given text) over the view and, when drop, lets it go.
+    bool drag(const QList<QUrl> &files, bool drop)
+    {
+        QMimeData data;
+        data.setUrls(files);
+        const QPoint at = m_view->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view.get(), &enter);
+        if (!drop)
+            return enter.isAccepted();
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_view.get(), &dropped);
+        return dropped.isAccepted();
+    }
+
+    QObject m_context;
+    QStringList m_posted;
+};
+
+TEST_F(ChatViewTest, AnEmptyConversationShowsTheEmptyStateUntilItIsPending)
+{
+    ChatView &view = show({800, 600});
+    ASSERT_TRUE(view.emptyState()->isVisible());
+    EXPECT_EQ(view.emptyState()->titleLabel()->text(), QStringLiteral("저장한 메모와 위키에 물어보세요"));
+    EXPECT_GE(view.emptyState()->height(), 320);
+    EXPECT_FALSE(view.streamingAnswer()->isVisible());
+    EXPECT_FALSE(view.failureRow()->isVisible());
+    EXPECT_FALSE(view.newChatBar()->isVisible());
+
+    // Pending without any loaded message: the list with the thinking dots, not the empty state.
+    state().setPendingConversations({convo});
+    settle();
+    EXPECT_FALSE(view.emptyState()->isVisible());
+    ASSERT_TRUE(view.streamingAnswer()->isVisible());
+    EXPECT_TRUE(view.streamingAnswer()->thinkingIndicator()->isVisible());
+    EXPECT_EQ(view.streamingAnswer()->thinkingIndicator()->accessibleName(), QStringLiteral("답변 생성 중"));
+    EXPECT_TRUE(view.inputView()->isLoading());
+}
+
+TEST_F(ChatViewTest, TheStreamShowsDotsUntilTextThenTheTextWithItsBoldClosedAndTheCursor)
+{
+    saveMessage(QStringLiteral("q"), storage::MessageRole::user, QStringLiteral("질문"));
+    state().setPendingConversations({convo});
+    ChatView &view = show({800, 600});
+    StreamingAnswerView *answer = view.streamingAnswer();
+    const struct {
+        QString streamed;
+        bool dots;
+        QString shown;
+    } steps[] = {
+        {QString(), true, {}},
+        {QStringLiteral("<<use"), true, {}},
+        {QStringLiteral("첫 회의는 **3월"), false, QStringLiteral("첫 회의는 **3월**")},
+        {QStringLiteral("첫 회의는 **3월 2일**이에요."), false, QStringLiteral("첫 회의는 **3월 2일**이에요.")},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.streamed.toStdString());
+        state().setStreamingText({{convo, step.streamed}});
+        settle();
+        EXPECT_EQ(answer->thinkingIndicator()->isVisible(), step.dots);
+        EXPECT_EQ(answer->cursor()->isVisible(), !step.dots);
+        if (!step.dots) {
+            EXPECT_EQ(answer->textView()->content().text, step.shown);
+            EXPECT_EQ(answer->textView()->content().bodySize, 14.5);
+            EXPECT_EQ(answer->textView()->content().lineHeightMultiple, 1.72);
+        }
+    }
+    EXPECT_FALSE(view.failureRow()->isVisible());
+    EXPECT_FALSE(view.newChatBar()->isVisible());
+}
+
+TEST_F(ChatViewTest, AFailedQuestionShowsItsRowWithRetryOrTheNewChatBar)
+{
+    auto engine = std::make_shared<app::test::ScriptedChatEngine>(app::test::ScriptedChatEngine::Script{});
+    state().setChatEngine(engine);
+    saveMessage(QStringLiteral("q"), storage::MessageRole::user, QStringLiteral("질문\n\n(붙인 파일: a.pdf)"));
+    ChatView &view = show({800, 600});
+    ASSERT_TRUE(view.failureRow()->isVisible());
+    EXPECT_EQ(view.failureRow()->messageLabel()->text(), QStringLiteral("이 질문에 대한 답을 받지 못했어요."));
+    EXPECT_TRUE(view.failureRow()->retryButton()->isVisible());
+    EXPECT_EQ(view.failureRow()->retryButton()->text(), QStringLiteral("다시 시도"));
+    EXPECT_FALSE(view.newChatBar()->isVisible());
+
+    // A failure that needs a new chat: no retry, and the bar, whose button asks for a new chat.
+    state().setChatFailures({{convo, ChatFailure{QStringLiteral("⚠️ 대화가 너무 길어졌어요. 새 대화를 시작해 주세요."),
+                                                 QStringLiteral("질문"), {}, {}, {}, true}}});
+    settle();
+    ASSERT_TRUE(view.failureRow()->isVisible());
+    EXPECT_FALSE(view.failureRow()->retryButton()->isVisible());
+    ASSERT_TRUE(view.newChatBar()->isVisible());
+    EXPECT_EQ(view.newChatBar()->button()->text(), QStringLiteral("새 대화 시작"));
+    QTest::mouseClick(view.newChatBar()->button(), Qt::LeftButton);
+    EXPECT_EQ(postedNames().count(events::requestNewChat), 1);
+
+    // A recorded failure: its text without the sign; retry asks again.
+    state().setChatFailures({{convo, ChatFailure{QStringLiteral("⚠️ 답을 받지 못했어요. 잠시 후 다시 시도해 주세요.\n(연결 끊김)"),
+                                                 QStringLiteral("질문"), {}, {}, QStringLiteral("q"), false}}});
+    settle();
+    EXPECT_EQ(view.failureRow()->messageLabel()->text(),
+              QStringLiteral("답을 받지 못했어요. 잠시 후 다시 시도해 주세요.\n(연결 끊김)"));
+    QTest::mouseClick(view.failureRow()->retryButton(), Qt::LeftButton);
+    EXPECT_TRUE(state().pendingConversations().contains(convo));
+    settle();
+    EXPECT_FALSE(view.failureRow()->isVisible());
+    EXPECT_TRUE(view.streamingAnswer()->isVisible());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !state().pendingConversations().contains(convo); }, 60000));
+    settle();
+    EXPECT_EQ(engine->questions(), QStringList{QStringLiteral("질문")});
+}
+
+TEST_F(ChatViewTest, RowsSitInACentredColumnOfAtMost760WithTheirReferences)
+{
+    storage::Source memo;
+    memo.id = QStringLiteral("m1");
+    memo.type = storage::SourceType::note;
+    memo.title = QStringLiteral("3월 회의록");
+    memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
+    saveMessage(QStringLiteral("q"), storage::MessageRole::user, QStringLiteral("회의가 언제였지?"));
+    saveMessage(QStringLiteral("a"), storage::MessageRole::assistant, QStringLiteral("3월 2일이에요."),
+                QStringLiteral("memo:m1,memo:gone"));
+    const struct {
+        int width;
+        int left;
+        int column;
+    } cases[] = {{600, 30, 540}, {1200, 220, 760}, {820, 30, 760}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        ChatView &view = show({c.width, 700});
+        const QList<ChatMessageRow *> rows = view.messageRows();
+        ASSERT_EQ(rows.size(), 2);
+        for (ChatMessageRow *row : rows) {
+            EXPECT_EQ(row->geometry().left(), c.left);
+            EXPECT_EQ(row->geometry().width(), c.column);
+        }
+        EXPECT_EQ(rows.at(0)->geometry().top(), 20);
+        EXPECT_EQ(rows.at(1)->geometry().top() - rows.at(0)->geometry().bottom() - 1, 26);
+        EXPECT_EQ(rows.at(1)->references().size(), 1);
+    }
+    // Two views of one conversation on a reload keep the rows that did not change.
+    ChatMessageRow *kept = m_view->messageRows().first();
+    saveMessage(QStringLiteral("q2"), storage::MessageRole::user, QStringLiteral("다음 질문"));
+    platform::EventBus::instance().post(events::chatResponseCompleted, {{events::keys::conversationId, convo}});
+    settle();
+    EXPECT_EQ(m_view->messageRows().size(), 3);
+    EXPECT_EQ(m_view->messageRows().first(), kept);
+}
+
+TEST_F(ChatViewTest, TheListStaysAtTheBottomFollowsTheStreamAtMostEveryTenthAndNeverWhenScrolledUp)
+{
+    saveExchanges(12);
+    ChatView &view = show({700, 500});
+    ASSERT_GT(scrollBar()->maximum(), 600);
+    // The end of the last message meets the bottom; the list's lower inset stays below.
+    const auto atEnd = [&] { return scrollBar()->maximum() - scrollBar()->value(); };
+    EXPECT_EQ(atEnd(), 20);
+    EXPECT_TRUE(view.isAtBottom());
+    EXPECT_FALSE(view.jumpButton()->isVisible());
+
+    // Thresholds: within 40 of the end is the bottom; beyond 200 shows the jump button.
+    const struct {
+        int fromEnd;
+        bool atBottom;
+        bool scrolledUp;
+    } positions[] = {{0, true, false}, {40, true, false}, {41, false, false}, {200, false, false}, {201, false, true}};
+    for (const auto &p : positions) {
+        SCOPED_TRACE(p.fromEnd);
+        // Rows built on the way keep the distance from the end.
+        scrollBar()->setValue(scrollBar()->maximum() - p.fromEnd);
+        EXPECT_EQ(scrollBar()->maximum() - scrollBar()->value(), p.fromEnd);
+        EXPECT_EQ(view.isAtBottom(), p.atBottom);
+        EXPECT_EQ(view.isScrolledUp(), p.scrolledUp);
+        EXPECT_EQ(view.jumpButton()->isVisible(), p.scrolledUp);
+    }
+    QTest::mouseClick(view.jumpButton()->findChild<QAbstractButton *>(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(atEnd(), 20);
+
+    // The stream is followed at the bottom, at most every 0.1 s.
+    state().setPendingConversations({convo});
+    settle();
+    QString text = QStringLiteral("답");
+    const auto grow = [&](int lines) {
+        for (int i = 0; i < lines; ++i)
+            text += QStringLiteral("\n\n한 줄 더");
+        state().setStreamingText({{convo, text}});
+        settle();
+    };
+    m_now = m_now.addMSecs(500);
+    grow(4);
+    EXPECT_EQ(atEnd(), 20);
+    // Too soon: not followed, though the text grew by far more than 40 points...
+    m_now = m_now.addMSecs(50);
+    grow(4);
+    EXPECT_GT(atEnd(), 60);
+    // ...which does not count as the user leaving the bottom: the next update follows.
+    m_now = m_now.addMSecs(60);
+    grow(4);
+    EXPECT_EQ(atEnd(), 20);
+
+    // Scrolled away, the list is not pulled back.
+    scrollBar()->setValue(0);
+    m_now = m_now.addSecs(1);
+    grow(4);
+    EXPECT_EQ(scrollBar()->value(), 0);
+}
+
+TEST_F(ChatViewTest, RowsAreBuiltAsTheyComeNearAndWhatIsShownStaysInPlace)
+{
+    saveExchanges(40);
+    ChatView &view = show({700, 500});
+    const QList<ChatMessageRow *> rows = view.messageRows();
+    ASSERT_EQ(rows.size(), 80);
+    EXPECT_TRUE(rows.last()->isBuilt());
+    EXPECT_FALSE(rows.first()->isBuilt());
+    const qsizetype builtAtFirst = std::count_if(rows.begin(), rows.end(), [](auto *row) { return row->isBuilt(); });
+    EXPECT_LT(builtAtFirst, 20);
+
+    // Moving up builds the rows that come near; a row on screen keeps its place on screen.
+    const auto onScreen = [&]() -> ChatMessageRow * {
+        for (ChatMessageRow *row : rows)
+            if (row->isBuilt() && row->geometry().top() >= scrollBar()->value())
+                return row;
+        return nullptr;
+    };
+    for (int step = 0; step < 6; ++step) {
+        ChatMessageRow *shown = onScreen();
+        ASSERT_TRUE(shown);
+        const int offset = shown->geometry().top() - scrollBar()->value();
+        scrollBar()->setValue(scrollBar()->value() - 300);
+        settle();
+        EXPECT_EQ(shown->geometry().top() - scrollBar()->value(), offset + 300);
+    }
+    EXPECT_GT(std::count_if(rows.begin(), rows.end(), [](auto *row) { return row->isBuilt(); }), builtAtFirst);
+    scrollBar()->setValue(0);
+    settle();
+    EXPECT_TRUE(rows.first()->isBuilt());
+}
+
+TEST_F(ChatViewTest, DroppedFilesJoinTheQuestionUnderAFrameThatInAppDragsDoNotRaise)
+{
+    ChatView &view = show({800, 600});
+    const QUrl pdf = QUrl::fromLocalFile(QStringLiteral("/tmp/회의록.pdf"));
+    EXPECT_TRUE(drag({pdf}, false));
+    EXPECT_TRUE(view.isDropTarget());
+    EXPECT_TRUE(view.dropOverlay()->isVisible());
+    QDragLeaveEvent leave;
+    QCoreApplication::sendEvent(&view, &leave);
+    EXPECT_FALSE(view.dropOverlay()->isVisible());
+
+    capture::NoteDrag::setDragInFlight(QStringLiteral("quorlin-memos:m1"));
+    drag({pdf}, false);
+    EXPECT_FALSE(view.isDropTarget());
+    EXPECT_FALSE(view.dropOverlay()->isVisible());
+    capture::NoteDrag::clearDragInFlight();
+
+    // Taken while an answer is generated too; an unreadable kind is announced and left out, and
+    // a file already attached changes nothing.
+    state().setPendingConversations({convo});
+    settle();
+    EXPECT_TRUE(drag({pdf}, true));
+    EXPECT_FALSE(view.dropOverlay()->isVisible());
+    EXPECT_EQ(view.model()->attachments(), QList<QUrl>{pdf});
+    EXPECT_EQ(view.inputView()->attachments(), QList<QUrl>{pdf});
+    EXPECT_EQ(state().chatDrafts().draft(convo).attachments, QList<QUrl>{pdf});
+    EXPECT_TRUE(drag({QUrl::fromLocalFile(QStringLiteral("/tmp/setup.exe"))}, true));
+    EXPECT_EQ(view.model()->attachments(), QList<QUrl>{pdf});
+    EXPECT_EQ(postedNames().count(events::dropRejected), 1);
+    EXPECT_FALSE(drag({pdf}, true));
+}
+
+TEST_F(ChatViewTest, AQuestionThatCannotBeStoredComesBackUnderAnAlert)
+{
+    ChatView &view = show({800, 600});
+    ASSERT_TRUE(state().database().dbQueue().write([](storage::SqlConnection &db) {
+        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON message BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+    }).ok());
+    view.inputView()->setText(QStringLiteral("보낼 질문 "));
+    view.model()->setInputText(QStringLiteral("보낼 질문 "));
+    view.inputView()->submit();
+    settle();
+    ASSERT_TRUE(view.alert());
+    EXPECT_EQ(view.alert()->windowTitle(), QStringLiteral("보내지 못했어요"));
+    EXPECT_EQ(view.alert()->text(), QStringLiteral("질문을 저장하지 못했어요. 다시 보내 주세요."));
+    EXPECT_EQ(view.inputView()->text(), QStringLiteral("보낼 질문"));
+    ASSERT_EQ(view.alert()->buttons().size(), 1);
+    EXPECT_EQ(view.alert()->buttons().first()->text(), QStringLiteral("확인"));
+    QTest::mouseClick(view.alert()->buttons().first(), Qt::LeftButton);
+    settle();
+    EXPECT_FALSE(view.model()->actionError());
+    EXPECT_FALSE(view.alert());
+}
+
+TEST_F(ChatViewTest, TheCursorAndTheDotsArePhasedOnTheClock)
+{
+    const struct {
+        double seconds;
+        bool cursorOn;
+    } cursor[] = {{4 * 0.525 + 0.01, true}, {5 * 0.525 + 0.01, false}, {0.0, true}, {0.53, false}};
+    for (const auto &c : cursor)
+        EXPECT_EQ(StreamingCursor::isOnAt(since2001(c.seconds)), c.cursorOn) << c.seconds;
+    const struct {
+        double seconds;
+        int dot;
+    } dots[] = {{7 * 0.4 + 0.01, 1}, {0.01, 0}, {0.41, 1}, {0.81, 2}, {1.21, 0}};
+    for (const auto &d : dots)
+        EXPECT_EQ(ThinkingIndicator::brightDotAt(since2001(d.seconds)), d.dot) << d.seconds;
+
+    // Shown, each ticks at its next boundary; hidden, neither waits on the clock.
+    m_now = since2001(100.0);
+    ThinkingIndicator indicator([this] { return m_now; }, &m_calls);
+    indicator.show();
+    EXPECT_EQ(m_calls.waitingCount(), 1);
+    m_now = m_now.addMSecs(400);
+    m_calls.advance(std::chrono::milliseconds(400));
+    EXPECT_EQ(m_calls.waitingCount(), 1);
+    indicator.hide();
+    m_calls.advance(std::chrono::milliseconds(400));
+    EXPECT_EQ(m_calls.waitingCount(), 0);
+}
+
+} // namespace
+} // namespace quorlin::ui::chat

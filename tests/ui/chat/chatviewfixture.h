@@ -1,0 +1,118 @@
+#pragma once
+
+#include "app/appstate.h"
+#include "app/appstatefixture.h"
+#include "app/chatscreenservices.h"
+#include "storage/databasequeue.h"
+#include "storage/sqlconnection.h"
+#include "support/manualdelayedcalls.h"
+#include "ui/chat/chatview.h"
+#include "ui/design/accentcolorstore.h"
+#include "ui/design/appearance.h"
+#include "ui/design/controlsfixture.h"
+
+#include <QCoreApplication>
+#include <QTimeZone>
+
+#include <memory>
+#include <optional>
+
+namespace quorlin::ui::chat::test {
+
+// A real application state over a fresh database with two conversations ("C1" and "C2"), the
+// program's look in the light scheme, a clock and timers the test steps, and chat views of the
+// state shown on a page of their own.
+class ChatViewFixture : public app::test::AppStateFixture {
+protected:
+    static inline const QString convo = QStringLiteral("C1");
+
+    void SetUp() override
+    {
+        AppStateFixture::SetUp();
+        design::AccentColorStore::shared().reload();
+        design::Appearance::shared().setPlatformProbe([] { return design::ColorScheme::light; });
+        design::Appearance::shared().apply(design::AppearanceMode::light);
+        m_look.emplace();
+        for (const QString &id : {convo, QStringLiteral("C2")}) {
+            storage::Conversation conversation;
+            conversation.id = id;
+            conversation.title = id;
+            conversation.createdAt = conversation.updatedAt = QDateTime::currentDateTimeUtc();
+            ASSERT_TRUE(state().conversationRepository().save(conversation).ok());
+        }
+    }
+    void TearDown() override
+    {
+        m_view.reset();
+        state().setPendingConversations({});
+        m_look.reset();
+        design::Appearance::shared().setPlatformProbe({});
+        AppStateFixture::TearDown();
+    }
+
+    // A chat view of id over the state, shown at size (which prepares it).
+    ChatView &show(QSize size, const QString &id = convo)
+    {
+        m_view.reset();
+        quorlin::chat::ChatScreenModel::Setup setup;
+        setup.conversationId = id;
+        setup.services = app::chatScreenServices(state());
+        setup.drafts = &state().chatDrafts();
+        auto model = std::make_unique<quorlin::chat::ChatScreenModel>(std::move(setup));
+        app::relayAnswerState(state(), *model);
+        ChatView::Setup view;
+        view.dataRoot = locations().dataRoot();
+        view.now = [this] { return m_now; };
+        view.calls = &m_calls;
+        m_view = std::make_unique<ChatView>(std::move(model), view);
+        m_view->resize(size);
+        m_view->show();
+        settle();
+        return *m_view;
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+
+    void saveMessage(const QString &id, storage::MessageRole role, const QString &content,
+                     std::optional<QString> sourceIds = std::nullopt)
+    {
+        storage::Message message;
+        message.id = id;
+        message.conversationId = convo;
+        message.role = role;
+        message.content = content;
+        message.sourceIds = std::move(sourceIds);
+        message.createdAt = QDateTime::currentDateTimeUtc().addSecs(-6000 + m_saved++);
+        ASSERT_TRUE(state().messageRepository().save(message).ok());
+    }
+    // A question and its answer, count times.
+    void saveExchanges(int count)
+    {
+        for (int i = 0; i < count; ++i) {
+            saveMessage(QStringLiteral("q%1").arg(i), storage::MessageRole::user, QStringLiteral("질문 %1").arg(i));
+            saveMessage(QStringLiteral("a%1").arg(i), storage::MessageRole::assistant,
+                        QStringLiteral("답 %1: 회의에서 정한 일정과 담당자를 정리했어요.\n\n- 첫째\n- 둘째").arg(i));
+        }
+    }
+
+    // Seconds after 1 January 2001 UTC.
+    static QDateTime since2001(double seconds)
+    {
+        return QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).addMSecs(qint64(seconds * 1000));
+    }
+
+    QDateTime m_now = since2001(800'000'000);
+    quorlin::test::ManualDelayedCalls m_calls;
+    std::unique_ptr<ChatView> m_view;
+    int m_saved = 0;
+
+private:
+    std::optional<design::test::ProgramLook> m_look;
+};
+
+} // namespace quorlin::ui::chat::test

@@ -1,0 +1,161 @@
+#pragma once
+
+#include "app/unsavededits.h"
+#include "platform/eventbus.h"
+#include "storage/databasequeue.h"
+#include "storage/source.h"
+#include "storage/sourcenotefiles.h"
+#include "storage/sourcerepository.h"
+#include "storage/sqlconnection.h"
+#include "support/datarootfixture.h"
+#include "support/manualdelayedcalls.h"
+#include "support/testdatabase.h"
+#include "ui/detail/sourcedetailmodel.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFuture>
+#include <QPromise>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace quorlin::ui::detail::test {
+
+// A processing queue that only records what it was asked; the test finishes each call, doing
+// first what the real queue would store when told to.
+class RecordingQueue {
+public:
+    struct Call {
+        QString operation; // "reprocess" or "reindex"
+        QString sourceId;
+        QString content;
+        std::shared_ptr<QPromise<void>> promise;
+    };
+
+    SourceDetailModel::QueueCalls calls()
+    {
+        return {[this](const QString &id, const QString &content) { return record(QStringLiteral("reprocess"), id, content); },
+                [this](const QString &id) { return record(QStringLiteral("reindex"), id, QString()); }};
+    }
+    QList<Call> made;
+    QStringList operations() const
+    {
+        QStringList names;
+        for (const Call &call : made)
+            names << call.operation;
+        return names;
+    }
+    void finish(int index)
+    {
+        made[index].promise->finish();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+
+private:
+    QFuture<void> record(const QString &operation, const QString &id, const QString &content)
+    {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        made.append({operation, id, content, promise});
+        return promise->future();
+    }
+};
+
+// A fresh database and data root, the memo repository, a manual clock and a recording queue (present unless hasQueue is false).
+class DetailFixture : public quorlin::test::DataRootFixture {
+public:
+    void SetUp() override
+    {
+        DataRootFixture::SetUp();
+        QDir().mkpath(locations().dataRoot());
+        m_db = quorlin::test::openMigratedTestDatabase(tempPath());
+        ASSERT_TRUE(m_db);
+        m_repository = std::make_unique<storage::SourceRepository>(*m_db, locations());
+    }
+    void TearDown() override
+    {
+        m_repository.reset();
+        m_db.reset();
+        DataRootFixture::TearDown();
+    }
+
+    SourceDetailModel::Setup setup()
+    {
+        SourceDetailModel::Setup made;
+        made.repository = m_repository.get();
+        made.unsavedEdits = &m_edits;
+        made.queue = [this]() -> std::optional<SourceDetailModel::QueueCalls> {
+            if (!hasQueue)
+                return std::nullopt;
+            return m_queue.calls();
+        };
+        made.delayedCalls = &m_clock;
+        return made;
+    }
+
+    // A stored memo; change adjusts it before it is saved.
+    storage::Source addMemo(const QString &id, storage::SourceType type, const QString &content,
+                            const std::function<void(storage::Source &)> &change = {})
+    {
+        storage::Source source;
+        source.id = id;
+        source.type = type;
+        source.content = content;
+        source.capturedAt = QDateTime(QDate(2026, 3, 1), QTime(9, 0));
+        source.createdAt = source.capturedAt;
+        source.markdownStatus = storage::MarkdownStatus::completed;
+        source.processingStatus = storage::ProcessingStatus::completed;
+        if (change)
+            change(source);
+        EXPECT_TRUE(m_db->write([&](storage::SqlConnection &db) { source.save(db); }).ok());
+        return source;
+    }
+    // Writes text as the memo's note; returns the row as stored.
+    storage::Source writeNote(const QString &id, const QString &text,
+                              storage::SourceRevisionReason reason = storage::SourceRevisionReason::generation)
+    {
+        storage::Source source = row(id).value();
+        const auto written = storage::SourceNoteFiles(*m_repository).writeMarkdown(text, source, reason);
+        EXPECT_TRUE(written.ok());
+        return source;
+    }
+    std::optional<storage::Source> row(const QString &id)
+    {
+        auto read = m_db->read([&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+        EXPECT_TRUE(read.ok());
+        return read.ok() ? read.value() : std::nullopt;
+    }
+    void execute(const QString &sql)
+    {
+        ASSERT_TRUE(m_db->write([&](storage::SqlConnection &db) { db.execute(sql); }).ok());
+    }
+    // Every later update of the memo rows fails, as a failing disk would make it.
+    void failUpdates()
+    {
+        execute(QStringLiteral("CREATE TRIGGER fail_updates BEFORE UPDATE ON source "
+                               "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
+    }
+    void deliverEvents()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    }
+    std::unique_ptr<SourceDetailModel> makeModel(const storage::Source &source,
+                                                 std::optional<SourceDetailTab> tab = std::nullopt)
+    {
+        return std::make_unique<SourceDetailModel>(source, setup(), tab);
+    }
+
+    std::unique_ptr<storage::DatabaseQueue> m_db;
+    std::unique_ptr<storage::SourceRepository> m_repository;
+    app::UnsavedEdits m_edits;
+    quorlin::test::ManualDelayedCalls m_clock;
+    RecordingQueue m_queue;
+    bool hasQueue = true;
+};
+
+} // namespace quorlin::ui::detail::test

@@ -1,0 +1,654 @@
+// The memo page's state without widgets: opening tab, polling, notices, autosave and remake
+// timing, the edits, the overwrite question, the history and the kept edits.
+#include "detailfixture.h"
+
+#include "ui/design/destructivequestion.h"
+
+#include "platform/eventnames.h"
+#include "storage/revisionfiles.h"
+
+#include <QSignalSpy>
+
+using namespace std::chrono_literals;
+
+namespace quorlin::ui::detail::test {
+namespace {
+
+using storage::MarkdownStatus;
+using storage::Source;
+using storage::SourceRevisionReason;
+using storage::SourceType;
+
+const QString memoId = QStringLiteral("7B0E1D2C-0000-4000-8000-000000000001");
+
+class SourceDetailModelTest : public DetailFixture {
+protected:
+    void post(const QString &name, const QString &id)
+    {
+        platform::EventBus::instance().post(name, {{QStringLiteral("id"), id}});
+        deliverEvents();
+    }
+};
+
+TEST_F(SourceDetailModelTest, OpensOnTheTabOfItsKind)
+{
+    const struct {
+        const char *name;
+        SourceType type;
+        bool hasNote;
+        MarkdownStatus status;
+        std::optional<SourceDetailTab> given;
+        SourceDetailTab expected;
+        bool opensNoteWhenReady;
+    } cases[] = {
+        {"written memo", SourceType::note, true, MarkdownStatus::completed, {}, SourceDetailTab::original, false},
+        {"captured with note", SourceType::selectedText, true, MarkdownStatus::completed, {}, SourceDetailTab::markdown, false},
+        {"captured, note pending", SourceType::screenshot, false, MarkdownStatus::pending, {}, SourceDetailTab::original, true},
+        {"captured, note processing", SourceType::file, false, MarkdownStatus::processing, {}, SourceDetailTab::original, true},
+        {"captured, note failed", SourceType::file, false, MarkdownStatus::failed, {}, SourceDetailTab::original, false},
+        {"given tab", SourceType::screenshot, false, MarkdownStatus::pending, SourceDetailTab::markdown, SourceDetailTab::markdown, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Source source;
+        source.id = memoId;
+        source.type = c.type;
+        source.markdownStatus = c.status;
+        if (c.hasNote)
+            source.markdownPath = QStringLiteral("note.md");
+        SourceDetailModel model(source, setup(), c.given);
+        EXPECT_EQ(model.selectedTab(), c.expected);
+        EXPECT_EQ(model.opensNoteWhenReady(), c.opensNoteWhenReady);
+    }
+}
+
+TEST_F(SourceDetailModelTest, TitleLivesInTheMemoOnlyForAWrittenMemoWithAHeading)
+{
+    const struct {
+        SourceType type;
+        const char *content;
+        bool expected;
+    } cases[] = {
+        {SourceType::note, "\n  \t# 장보기\n- 우유", true},
+        {SourceType::note, "#장보기", false},
+        {SourceType::note, "장보기\n# 제목", false},
+        {SourceType::selectedText, "# 제목", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.content);
+        Source source;
+        source.id = memoId;
+        source.type = c.type;
+        source.content = QString::fromUtf8(c.content);
+        EXPECT_EQ(SourceDetailModel(source, setup()).titleLivesInMemo(), c.expected);
+    }
+}
+
+TEST_F(SourceDetailModelTest, PollingSwitchesToTheNoteOnceItIsMade)
+{
+    const Source source = addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"),
+                                  [](Source &s) { s.markdownStatus = MarkdownStatus::processing; });
+    auto model = makeModel(source);
+    QSignalSpy switched(model.get(), &SourceDetailModel::noteOpenedByItself);
+    model->appear();
+    ASSERT_TRUE(model->isPolling());
+    execute(QStringLiteral("UPDATE source SET markdown_progress_done = 2, markdown_progress_total = 5"));
+    m_clock.advance(2s);
+    EXPECT_TRUE(model->isPolling());
+    EXPECT_EQ(model->markdownProgress(), std::make_pair(qint64(2), qint64(5)));
+    EXPECT_EQ(model->selectedTab(), SourceDetailTab::original);
+
+    writeNote(memoId, QStringLiteral("# 정리\n\n본문"));
+    m_clock.advance(2s);
+    EXPECT_FALSE(model->isPolling());
+    EXPECT_EQ(model->selectedTab(), SourceDetailTab::markdown);
+    EXPECT_EQ(model->markdownText(), QStringLiteral("# 정리\n\n본문"));
+    EXPECT_EQ(switched.count(), 1);
+}
+
+TEST_F(SourceDetailModelTest, PollingEnds)
+{
+    const struct {
+        const char *name;
+        std::function<void(SourceDetailModelTest &, SourceDetailModel &)> step;
+        bool switchesTab;
+    } cases[] = {
+        {"note failed", [](SourceDetailModelTest &t, SourceDetailModel &) {
+             t.execute(QStringLiteral("UPDATE source SET markdown_status = 'failed', markdown_error = '실패'"));
+         }, false},
+        {"error text while processing", [](SourceDetailModelTest &t, SourceDetailModel &) {
+             t.execute(QStringLiteral("UPDATE source SET markdown_error = '연결이 끊겼어요'"));
+         }, false},
+        {"row gone", [](SourceDetailModelTest &t, SourceDetailModel &) {
+             t.execute(QStringLiteral("DELETE FROM source"));
+         }, false},
+        {"page left", [](SourceDetailModelTest &, SourceDetailModel &model) { model.leave(); }, false},
+        {"user picked a tab", [](SourceDetailModelTest &t, SourceDetailModel &model) {
+             model.selectTab(SourceDetailTab::original);
+             t.writeNote(memoId, QStringLiteral("노트"));
+         }, false},
+        {"edit opened", [](SourceDetailModelTest &t, SourceDetailModel &model) {
+             model.startEditingOriginal();
+             t.writeNote(memoId, QStringLiteral("노트"));
+         }, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        execute(QStringLiteral("DELETE FROM source"));
+        const Source source = addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"),
+                                      [](Source &s) { s.markdownStatus = MarkdownStatus::pending; });
+        auto model = makeModel(source);
+        model->appear();
+        c.step(*this, *model);
+        m_clock.advance(2s);
+        m_clock.advance(2s);
+        EXPECT_FALSE(model->isPolling());
+        EXPECT_EQ(m_clock.waitingCount(), 0);
+        EXPECT_EQ(model->selectedTab() == SourceDetailTab::markdown, c.switchesTab);
+        if (std::string(c.name) == "error text while processing") {
+            EXPECT_EQ(model->markdownError(), QStringLiteral("연결이 끊겼어요"));
+        }
+        model->leave();
+    }
+}
+
+TEST_F(SourceDetailModelTest, ProcessedNoticesOfThisMemoRefreshAndRenamesRewriteTheHeading)
+{
+    const Source source = addMemo(memoId, SourceType::note, QStringLiteral("# 옛 제목\n본문"),
+                                  [](Source &s) { s.title = QStringLiteral("옛 제목"); });
+    auto model = makeModel(source);
+    model->appear();
+
+    execute(QStringLiteral("UPDATE source SET content = '바뀐 원문'"));
+    post(events::sourceProcessed, QStringLiteral("OTHER"));
+    EXPECT_EQ(model->displayContent(), QStringLiteral("# 옛 제목\n본문"));
+    post(events::sourceReprocessed, memoId);
+    EXPECT_EQ(model->displayContent(), QStringLiteral("바뀐 원문"));
+
+    execute(QStringLiteral("UPDATE source SET title = '새 제목', title_edited = 1"));
+    post(events::sourceRenamed, memoId);
+    EXPECT_EQ(model->live().title, QStringLiteral("새 제목"));
+    EXPECT_TRUE(model->live().titleEdited);
+    EXPECT_EQ(model->noteDraft(), QStringLiteral("# 새 제목\n본문"));
+    // The new heading follows the autosave.
+    m_clock.advance(600ms);
+    EXPECT_EQ(row(memoId)->content, QStringLiteral("# 새 제목\n본문"));
+}
+
+TEST_F(SourceDetailModelTest, WrittenMemoSavesAfterTypingPausesAndRemakesThirtySecondsLater)
+{
+    const Source source = addMemo(memoId, SourceType::note, QStringLiteral("처음"));
+    auto model = makeModel(source);
+    model->appear();
+
+    model->setNoteDraft(QStringLiteral("처음 ㄱ"));
+    m_clock.advance(400ms);
+    model->setNoteDraft(QStringLiteral("처음 고"));
+    m_clock.advance(400ms);
+    EXPECT_EQ(row(memoId)->content, QStringLiteral("처음"));
+    m_clock.advance(200ms);
+    const Source saved = row(memoId).value();
+    EXPECT_EQ(saved.content, QStringLiteral("처음 고"));
+    // Only the content column: no note, no version, no revision.
+    EXPECT_FALSE(saved.markdownPath.has_value());
+    EXPECT_EQ(saved.markdownVersion, source.markdownVersion);
+
+    m_clock.advance(20s);
+    model->setNoteDraft(QStringLiteral("처음 고침"));
+    m_clock.advance(600ms); // a save 20 s in restarts the wait
+    m_clock.advance(29s);
+    EXPECT_TRUE(m_queue.made.isEmpty());
+    m_clock.advance(1s);
+    ASSERT_EQ(m_queue.operations(), QStringList{QStringLiteral("reprocess")});
+    EXPECT_EQ(m_queue.made[0].content, QStringLiteral("처음 고침"));
+    EXPECT_TRUE(model->isRefreshingNote());
+    m_queue.finish(0);
+    EXPECT_FALSE(model->isRefreshingNote());
+}
+
+TEST_F(SourceDetailModelTest, RemakeWaitsForABusyQueueAndNeverRunsForAHandEditedNote)
+{
+    const Source source = addMemo(memoId, SourceType::note, QStringLiteral("메모"));
+    auto model = makeModel(source);
+    model->appear();
+    execute(QStringLiteral("UPDATE source SET markdown_status = 'processing'"));
+    model->setNoteDraft(QStringLiteral("메모 더"));
+    m_clock.advance(600ms + 30s);
+    EXPECT_TRUE(m_queue.made.isEmpty());
+    execute(QStringLiteral("UPDATE source SET markdown_status = 'completed'"));
+    m_clock.advance(30s);
+    EXPECT_EQ(m_queue.operations(), QStringList{QStringLiteral("reprocess")});
+
+    // A hand-edited note: saves go on, remakes do not.
+    const Source edited = addMemo(QStringLiteral("EDITED"), SourceType::note, QStringLiteral("메모"),
+                                  [](Source &s) { s.markdownEdited = true; });
+    auto handModel = makeModel(edited);
+    handModel->appear();
+    handModel->setNoteDraft(QStringLiteral("메모 고침"));
+    m_clock.advance(600ms + 60s);
+    EXPECT_EQ(row(QStringLiteral("EDITED"))->content, QStringLiteral("메모 고침"));
+    EXPECT_EQ(m_queue.made.size(), 1);
+    // "다시 만들기" clears the mark and remakes at once.
+    handModel->regenerateNow();
+    EXPECT_TRUE(handModel->showsOverwriteConfirm());
+    handModel->confirmOverwrite();
+    EXPECT_FALSE(handModel->noteManuallyEdited());
+    ASSERT_EQ(m_queue.made.size(), 2);
+    EXPECT_EQ(m_queue.made[1].content, QStringLiteral("메모 고침"));
+}
+
+TEST_F(SourceDetailModelTest, RetitlesFromTheFirstLineOnlyWhenTheUserGaveTheTitle)
+{
+    const struct {
+        const char *text;
+        bool titleEdited;
+        const char *expected;
+    } cases[] = {
+        {"# 새 제목\n본문", true, "새 제목"},
+        {"# 새 제목\n본문", false, "옛 제목"},
+        {"#새 제목", true, "옛 제목"},
+        {"#   \n본문", true, "옛 제목"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        execute(QStringLiteral("DELETE FROM source"));
+        const Source source = addMemo(memoId, SourceType::note, QStringLiteral("# 옛 제목"), [&](Source &s) {
+            s.title = QStringLiteral("옛 제목");
+            s.titleEdited = c.titleEdited;
+        });
+        auto model = makeModel(source);
+        model->appear();
+        model->setNoteDraft(QString::fromUtf8(c.text));
+        m_clock.advance(600ms);
+        deliverEvents();
+        EXPECT_EQ(row(memoId)->title, QString::fromUtf8(c.expected));
+        model->leave();
+    }
+}
+
+TEST_F(SourceDetailModelTest, SavesAtOnceOnTabSwitchLeavingAndQuitting)
+{
+    const struct {
+        const char *name;
+        std::function<void(SourceDetailModel &)> act;
+    } cases[] = {
+        {"tab switch", [](SourceDetailModel &m) { m.selectTab(SourceDetailTab::markdown); }},
+        {"promotion", [](SourceDetailModel &m) { m.saveMemo(); }},
+        {"leaving", [](SourceDetailModel &m) { m.leave(); }},
+        {"quitting", [](SourceDetailModel &) {
+             QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        execute(QStringLiteral("DELETE FROM source"));
+        const Source source = addMemo(memoId, SourceType::note, QStringLiteral("처음"));
+        auto model = makeModel(source);
+        model->appear();
+        model->setNoteDraft(QStringLiteral("바로 저장"));
+        c.act(*model);
+        EXPECT_EQ(row(memoId)->content, QStringLiteral("바로 저장"));
+        model->leave();
+    }
+}
+
+// A remake that was given an older text stores it as the content when it runs; the newer text
+// saved meanwhile must win.
+TEST_F(SourceDetailModelTest, RemakeDoesNotOverwriteANewerAutosave)
+{
+    const Source source = addMemo(memoId, SourceType::note, QStringLiteral("v0"));
+    auto model = makeModel(source);
+    model->appear();
+    model->setNoteDraft(QStringLiteral("v1"));
+    m_clock.advance(600ms + 30s);
+    ASSERT_EQ(m_queue.made.size(), 1);
+    model->setNoteDraft(QStringLiteral("v2"));
+    m_clock.advance(600ms);
+    EXPECT_EQ(row(memoId)->content, QStringLiteral("v2"));
+    // The slow queue now stores what it was given, then finishes.
+    execute(QStringLiteral("UPDATE source SET content = '") + m_queue.made[0].content + QStringLiteral("'"));
+    m_queue.finish(0);
+    EXPECT_EQ(row(memoId)->content, QStringLiteral("v2"));
+    // The newer text gets its own remake.
+    m_clock.advance(30s);
+    ASSERT_EQ(m_queue.made.size(), 2);
+    EXPECT_EQ(m_queue.made[1].content, QStringLiteral("v2"));
+}
+
+TEST_F(SourceDetailModelTest, TimersAndQueueCompletionsDieWithTheModel)
+{
+    const Source source = addMemo(memoId, SourceType::note, QStringLiteral("v0"));
+    auto model = makeModel(source);
+    model->appear();
+    model->setNoteDraft(QStringLiteral("v1"));
+    m_clock.advance(600ms + 30s);
+    ASSERT_EQ(m_queue.made.size(), 1);
+    model->setNoteDraft(QStringLiteral("v2")); // a waiting save
+    model.reset();                             // leaving saves it, then everything dies
+    EXPECT_EQ(row(memoId)->content, QStringLiteral("v2"));
+    EXPECT_EQ(m_clock.waitingCount(), 0);
+    m_queue.finish(0); // the queue's work completes; nothing is touched
+    m_clock.advance(60s);
+    EXPECT_EQ(m_queue.made.size(), 1);
+}
+
+TEST_F(SourceDetailModelTest, FailedAutosaveKeepsTheText)
+{
+    const Source source = addMemo(memoId, SourceType::note, QStringLiteral("처음"));
+    auto model = makeModel(source);
+    model->appear();
+    failUpdates();
+    model->setNoteDraft(QStringLiteral("못 저장"));
+    m_clock.advance(600ms);
+    EXPECT_EQ(model->memoSaveStatus(), QStringLiteral("저장 못 함"));
+    EXPECT_TRUE(model->noteSaveError().has_value());
+    EXPECT_EQ(model->noteDraft(), QStringLiteral("못 저장"));
+    EXPECT_EQ(model->savedContent(), QStringLiteral("처음"));
+    execute(QStringLiteral("DROP TRIGGER fail_updates"));
+    model->saveMemo();
+    EXPECT_FALSE(model->memoSaveStatus().has_value());
+    EXPECT_EQ(row(memoId)->content, QStringLiteral("못 저장"));
+}
+
+TEST_F(SourceDetailModelTest, PolishSaveWritesATrimmedHandEditAndKeepsTheOldNote)
+{
+    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
+    const Source stored = writeNote(memoId, QStringLiteral("# 정리\n\n처음 노트"));
+    auto model = makeModel(stored);
+    model->appear();
+    model->startEditing();
+    EXPECT_EQ(model->draft(), QStringLiteral("# 정리\n\n처음 노트"));
+    model->setDraft(QStringLiteral(" \n\t"));
+    EXPECT_FALSE(model->canSaveEdit());
+    model->setDraft(QStringLiteral("\n\n# 정리\n\n다듬은 노트\n\n"));
+    model->saveEdit();
+    EXPECT_FALSE(model->isEditing());
+    EXPECT_EQ(model->markdownText(), QStringLiteral("# 정리\n\n다듬은 노트"));
+    EXPECT_TRUE(model->noteManuallyEdited());
+    const Source after = row(memoId).value();
+    EXPECT_TRUE(after.markdownEdited);
+    EXPECT_EQ(after.markdownReason, SourceRevisionReason::edit);
+    EXPECT_EQ(after.loadMarkdown(locations()), QStringLiteral("# 정리\n\n다듬은 노트"));
+    ASSERT_EQ(model->revisions().size(), 1);
+    EXPECT_EQ(model->revisions()[0].reason, SourceRevisionReason::generation);
+    EXPECT_EQ(m_queue.operations(), QStringList{QStringLiteral("reindex")});
+}
+
+TEST_F(SourceDetailModelTest, PolishSaveOfADeletedMemoWritesNothing)
+{
+    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
+    const Source stored = writeNote(memoId, QStringLiteral("노트"));
+    auto model = makeModel(stored);
+    model->appear();
+    model->startEditing();
+    model->setDraft(QStringLiteral("고친 노트"));
+    const QString notePath = QDir(locations().dataRoot()).filePath(*stored.markdownPath);
+    execute(QStringLiteral("DELETE FROM source"));
+    QFile::remove(notePath);
+    model->saveEdit();
+    EXPECT_EQ(model->saveError(), QStringLiteral("메모를 다시 읽지 못해 저장하지 않았어요."));
+    EXPECT_TRUE(model->isEditing());
+    EXPECT_EQ(model->draft(), QStringLiteral("고친 노트"));
+    EXPECT_FALSE(QFile::exists(notePath));
+    EXPECT_TRUE(m_queue.made.isEmpty());
+}
+
+TEST_F(SourceDetailModelTest, OriginalSaveStoresTheTextFirstThenRemakes)
+{
+    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
+    const Source stored = writeNote(memoId, QStringLiteral("노트"));
+    auto model = makeModel(stored);
+    model->appear();
+    model->startEditingOriginal();
+    EXPECT_EQ(model->selectedTab(), SourceDetailTab::original);
+    model->setOriginalDraft(QStringLiteral("  고친 원문\n"));
+    model->saveOriginalEdit();
+    EXPECT_EQ(row(memoId)->content, QStringLiteral("고친 원문"));
+    ASSERT_EQ(m_queue.operations(), QStringList{QStringLiteral("reprocess")});
+    EXPECT_EQ(m_queue.made[0].content, QStringLiteral("고친 원문"));
+    EXPECT_TRUE(model->isRegenerating());
+    EXPECT_FALSE(model->isEditingOriginal());
+    EXPECT_EQ(model->selectedTab(), SourceDetailTab::markdown);
+    EXPECT_FALSE(model->markdownText().has_value());
+    writeNote(memoId, QStringLiteral("새 노트"));
+    m_queue.finish(0);
+    EXPECT_FALSE(model->isRegenerating());
+    EXPECT_EQ(model->markdownText(), QStringLiteral("새 노트"));
+}
+
+TEST_F(SourceDetailModelTest, OriginalSaveFailuresKeepTheEditorOpen)
+{
+    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
+    const Source stored = writeNote(memoId, QStringLiteral("노트"));
+    const struct {
+        const char *name;
+        bool queue;
+        bool failWrite;
+        std::optional<QString> error; // none: the storage's own description
+    } cases[] = {
+        {"no queue", false, false, QStringLiteral("처리 엔진을 사용할 수 없어요.")},
+        {"failed store", true, true, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hasQueue = c.queue;
+        if (c.failWrite)
+            failUpdates();
+        auto model = makeModel(stored);
+        model->appear();
+        model->startEditingOriginal();
+        model->setOriginalDraft(QStringLiteral("고친 원문"));
+        model->saveOriginalEdit();
+        EXPECT_TRUE(model->isEditingOriginal());
+        EXPECT_EQ(model->originalDraft(), QStringLiteral("고친 원문"));
+        ASSERT_TRUE(model->originalSaveError().has_value());
+        if (c.error) {
+            EXPECT_EQ(model->originalSaveError(), c.error);
+        }
+        EXPECT_TRUE(m_queue.made.isEmpty());
+        EXPECT_EQ(row(memoId)->content, QStringLiteral("원문"));
+        model->leave();
+    }
+}
+
+TEST_F(SourceDetailModelTest, OverwriteQuestionGuardsAHandEditedNote)
+{
+    addMemo(memoId, SourceType::file, QStringLiteral("원문"));
+    writeNote(memoId, QStringLiteral("손본 노트"), SourceRevisionReason::edit);
+    execute(QStringLiteral("UPDATE source SET markdown_edited = 1"));
+    auto model = makeModel(row(memoId).value());
+    model->appear();
+    model->startEditingOriginal();
+    model->setOriginalDraft(QStringLiteral("새 원문"));
+    model->saveOriginalEdit();
+    EXPECT_TRUE(model->showsOverwriteConfirm());
+    model->cancelOverwrite();
+    EXPECT_TRUE(model->isEditingOriginal());
+    EXPECT_EQ(model->originalDraft(), QStringLiteral("새 원문"));
+    EXPECT_TRUE(m_queue.made.isEmpty());
+
+    model->saveOriginalEdit();
+    model->confirmOverwrite();
+    EXPECT_FALSE(model->showsOverwriteConfirm());
+    EXPECT_FALSE(model->isEditingOriginal());
+    ASSERT_EQ(m_queue.operations(), QStringList{QStringLiteral("reprocess")});
+    EXPECT_EQ(m_queue.made[0].content, QStringLiteral("새 원문"));
+}
+
+TEST_F(SourceDetailModelTest, HistoryListsVersionsHighestFirstWithThePresentNoteBelowItsTwin)
+{
+    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
+    writeNote(memoId, QStringLiteral("v1"));
+    writeNote(memoId, QStringLiteral("v2"), SourceRevisionReason::edit);
+    auto model = makeModel(row(memoId).value());
+    model->appear();
+    auto entries = model->historyEntries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_EQ(entries[0].version, 2);
+    EXPECT_TRUE(entries[0].isCurrent);
+    EXPECT_EQ(entries[0].label, QStringLiteral("직접 편집"));
+    EXPECT_EQ(entries[1].version, 1);
+    EXPECT_EQ(entries[1].label, QStringLiteral("자동 생성"));
+
+    // A revision carrying the present version stands above the present note.
+    execute(QStringLiteral("UPDATE source_revision SET version = 2"));
+    model->leave();
+    model = makeModel(row(memoId).value());
+    model->appear();
+    entries = model->historyEntries();
+    ASSERT_EQ(entries.size(), 2);
+    EXPECT_FALSE(entries[0].isCurrent);
+    EXPECT_TRUE(entries[1].isCurrent);
+    EXPECT_EQ(design::revisionDeleteMessage(12), QStringLiteral("v12을 지워요. 되돌릴 수 없어요."));
+}
+
+TEST_F(SourceDetailModelTest, RestoreBringsBackTheRevisionsOwnVersionAndNeverReusesOne)
+{
+    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
+    writeNote(memoId, QStringLiteral("두 번째"));                                // v1 (first note)
+    writeNote(memoId, QStringLiteral("세 번째"), SourceRevisionReason::edit);     // v2
+    writeNote(memoId, QStringLiteral("네 번째"));                                // v3
+    auto model = makeModel(row(memoId).value());
+    model->appear();
+    ASSERT_EQ(model->currentVersion(), 3);
+    const auto first = std::find_if(model->revisions().begin(), model->revisions().end(),
+                                    [](const auto &r) { return r.version == 1; });
+    ASSERT_NE(first, model->revisions().end());
+    const storage::SourceRevision restored = *first;
+    model->restore(restored);
+    EXPECT_FALSE(model->restoreError().has_value());
+    EXPECT_EQ(model->markdownText(), QStringLiteral("두 번째"));
+    EXPECT_TRUE(model->noteManuallyEdited());
+    EXPECT_EQ(model->currentVersion(), 1);
+    EXPECT_EQ(model->currentReason(), restored.reason);
+    const auto entries = model->historyEntries();
+    ASSERT_EQ(entries.size(), 3);
+    EXPECT_EQ(entries[0].version, 3);
+    EXPECT_EQ(entries[1].version, 2);
+    EXPECT_EQ(entries[2].version, 1);
+    EXPECT_TRUE(entries[2].isCurrent);
+    for (const auto &revision : model->revisions())
+        EXPECT_NE(revision.id, restored.id);
+    EXPECT_TRUE(row(memoId)->markdownEdited);
+    EXPECT_EQ(m_queue.operations(), QStringList{QStringLiteral("reindex")});
+
+    // The next write takes a version above every one ever given.
+    const Source next = writeNote(memoId, QStringLiteral("다섯 번째"));
+    EXPECT_EQ(next.markdownVersion, 4);
+}
+
+TEST_F(SourceDetailModelTest, RestoreOfAMissingSnapshotLeavesTheNote)
+{
+    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
+    writeNote(memoId, QStringLiteral("처음"));
+    writeNote(memoId, QStringLiteral("지금"));
+    auto model = makeModel(row(memoId).value());
+    model->appear();
+    ASSERT_EQ(model->revisions().size(), 1);
+    const storage::SourceRevision revision = model->revisions()[0];
+    QFile::remove(QDir(locations().dataRoot()).filePath(revision.snapshotPath));
+    model->restore(revision);
+    EXPECT_EQ(model->restoreError(), QStringLiteral("스냅샷 파일을 찾을 수 없어요."));
+    EXPECT_EQ(row(memoId)->loadMarkdown(locations()), QStringLiteral("지금"));
+    EXPECT_EQ(model->markdownText(), QStringLiteral("지금"));
+    EXPECT_TRUE(m_queue.made.isEmpty());
+}
+
+TEST_F(SourceDetailModelTest, DeleteAsksThenRemovesTheRevision)
+{
+    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
+    writeNote(memoId, QStringLiteral("처음"));
+    writeNote(memoId, QStringLiteral("지금"));
+    auto model = makeModel(row(memoId).value());
+    model->appear();
+    const storage::SourceRevision revision = model->revisions().at(0);
+    model->askDelete(revision);
+    EXPECT_EQ(model->pendingDelete(), revision);
+    model->cancelDelete();
+    EXPECT_FALSE(model->pendingDelete().has_value());
+    EXPECT_EQ(model->revisions().size(), 1);
+    model->askDelete(revision);
+    model->deletePendingRevision();
+    EXPECT_TRUE(model->revisions().isEmpty());
+    EXPECT_FALSE(model->pendingDelete().has_value());
+}
+
+TEST_F(SourceDetailModelTest, KeptEditsReturnOnceUnderTheirOwnKey)
+{
+    addMemo(memoId, SourceType::file, QStringLiteral("원문"));
+    const Source stored = writeNote(memoId, QStringLiteral("노트"));
+    const struct {
+        const char *name;
+        std::function<void(SourceDetailModel &)> edit;
+        bool kept;
+        bool reopensNote;
+        const char *text;
+    } cases[] = {
+        {"unchanged note edit", [](SourceDetailModel &m) { m.startEditing(); }, false, false, ""},
+        {"changed note edit", [](SourceDetailModel &m) { m.startEditing(); m.setDraft(QStringLiteral("고친 노트")); },
+         true, true, "고친 노트"},
+        {"unchanged note edit hides no changed original",
+         [](SourceDetailModel &m) {
+             m.startEditingOriginal();
+             m.setOriginalDraft(QStringLiteral("고친 원문"));
+             m.startEditing();
+         },
+         true, false, "고친 원문"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        {
+            auto model = makeModel(stored);
+            model->appear();
+            c.edit(*model);
+            model->leave();
+        }
+        EXPECT_EQ(m_edits.contains(memoId), c.kept);
+        EXPECT_FALSE(m_edits.contains(app::UnsavedEdits::wikiKey(memoId)));
+        auto again = makeModel(stored);
+        QSignalSpy toasts(again.get(), &SourceDetailModel::toastRequested);
+        again->appear();
+        if (c.kept) {
+            EXPECT_EQ(toasts.count(), 1);
+            EXPECT_EQ(again->toastMessage(), QStringLiteral("고치던 글을 이어서 보여 드려요. 아직 저장 전이에요."));
+            EXPECT_EQ(again->isEditing(), c.reopensNote);
+            EXPECT_EQ(again->isEditingOriginal(), !c.reopensNote);
+            EXPECT_EQ(c.reopensNote ? again->draft() : again->originalDraft(), QString::fromUtf8(c.text));
+            EXPECT_EQ(again->selectedTab(), c.reopensNote ? SourceDetailTab::markdown : SourceDetailTab::original);
+        } else {
+            EXPECT_EQ(toasts.count(), 0);
+            EXPECT_FALSE(again->isEditing());
+        }
+        again->cancelEditing();
+        again->cancelEditingOriginal();
+        again->leave();
+        EXPECT_FALSE(m_edits.contains(memoId)); // taken once
+    }
+}
+
+TEST_F(SourceDetailModelTest, EditorFocusFollowsTheSidebarSuppressionAndPreviews)
+{
+    Source source;
+    source.id = memoId;
+    source.type = SourceType::note;
+    EXPECT_FALSE(SourceDetailModel(source, setup(), std::nullopt, true).focusesEditor());
+    app::EditorFocusSuppression::suppressNow();
+    EXPECT_TRUE(app::EditorFocusSuppression::isSuppressed());
+    EXPECT_FALSE(SourceDetailModel(source, setup()).focusesEditor());
+}
+
+TEST(UnsavedEditsTest, TakesAnEditOnceAndKeepsWikiPagesApart)
+{
+    app::UnsavedEdits edits;
+    using Kind = app::UnsavedEdits::Edit::Kind;
+    edits.store(QStringLiteral("A"), {Kind::original, QStringLiteral("원문")});
+    edits.store(QStringLiteral("A"), {Kind::markdown, QStringLiteral("노트")});
+    edits.store(app::UnsavedEdits::wikiKey(QStringLiteral("A")), {Kind::markdown, QStringLiteral("위키")});
+    EXPECT_EQ(app::UnsavedEdits::wikiKey(QStringLiteral("A")), QStringLiteral("wiki:A"));
+    EXPECT_EQ(edits.take(QStringLiteral("A")), (app::UnsavedEdits::Edit{Kind::markdown, QStringLiteral("노트")}));
+    EXPECT_FALSE(edits.take(QStringLiteral("A")).has_value());
+    EXPECT_EQ(edits.take(QStringLiteral("wiki:A"))->text, QStringLiteral("위키"));
+}
+
+} // namespace
+} // namespace quorlin::ui::detail::test

@@ -1,0 +1,418 @@
+#include "listfixture.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/symbolview.h"
+#include "ui/design/quorlinemptystate.h"
+#include "ui/library/lazycolumn.h"
+#include "ui/library/librarytexts.h"
+#include "ui/library/memolistrows.h"
+#include "ui/library/memoryrowview.h"
+
+#include <QAbstractButton>
+#include <QDragEnterEvent>
+#include <QMenu>
+#include <QMimeData>
+#include <QScrollBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::test {
+namespace {
+
+using ui::library::LibrarySelection;
+using ui::library::MemoListContent;
+using ui::library::MemoListEntry;
+using ui::library::MemoryRowView;
+using workspace::LibraryItem;
+using Kind = MemoListEntry::Kind;
+
+class MemoryListViewTest : public ListFixture {
+protected:
+    QList<Kind> kinds() const
+    {
+        QList<Kind> out;
+        for (const MemoListEntry &entry : list->content().entries)
+            out.append(entry.kind);
+        return out;
+    }
+    // Clicks the built row of an entry with modifiers, as the user would.
+    void clickEntry(int index, Qt::KeyboardModifiers modifiers = {})
+    {
+        QWidget *row = list->entryRow(index);
+        ASSERT_NE(row, nullptr) << index;
+        QTest::mouseClick(row, Qt::LeftButton, modifiers, QPoint(60, 12));
+    }
+    static std::unique_ptr<QMimeData> text(const QString &value)
+    {
+        auto data = std::make_unique<QMimeData>();
+        data->setText(value);
+        return data;
+    }
+};
+
+TEST_F(MemoryListViewTest, firstRunMessageNamesBothShortcutsOrNone)
+{
+    EXPECT_EQ(ui::library::firstRunMessage({}, {}),
+              QStringLiteral("화면 어디서나 단축키 없음로 스크린샷을, 단축키 없음로 메모를 저장할 수 있어요."));
+    EXPECT_EQ(ui::library::firstRunMessage(QKeySequence(QStringLiteral("Ctrl+Shift+S")), {}),
+              QStringLiteral("화면 어디서나 Ctrl+Shift+S로 스크린샷을, 단축키 없음로 메모를 저장할 수 있어요."));
+    open();
+    EXPECT_EQ(list->content().mode, MemoListContent::Mode::firstRun);
+    auto *empty = qobject_cast<ui::design::QuorlinEmptyState *>(list->emptyState());
+    ASSERT_NE(empty, nullptr);
+    auto *button = qobject_cast<QAbstractButton *>(empty->actions());
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("새 메모"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(newMemos, QStringList{"<none>"});
+}
+
+TEST_F(MemoryListViewTest, browsingShowsFolderSectionsAndInboxAFlatList)
+{
+    makeFolder("a");
+    makeFolder("b", QStringLiteral("a"));
+    storeMemo("M1", 10, QStringLiteral("a"));
+    storeMemo("M2", 20, QStringLiteral("a/b"));
+    storeMemo("M3", 30);
+    open();
+    // Collapsed: the folder row alone, then the loose memo.
+    EXPECT_EQ(kinds(), (QList<Kind>{Kind::folder, Kind::memo}));
+    EXPECT_EQ(list->content().visibleFolderPaths, (QStringList{"a", "a/b"}));
+    clickEntry(0); // a plain click expands
+    EXPECT_EQ(list->content().selectionKeys(), (QStringList{"f:a", "f:a/b", "m:M1", "m:M3"}));
+    EXPECT_FALSE(list->content().entries.at(2).folderLabel); // the folder view names no folder
+
+    // Inbox without a search lists its memos flat, not the folder sections.
+    list.reset();
+    open(LibraryItem::inbox());
+    EXPECT_EQ(kinds(), (QList<Kind>{Kind::memo}));
+    EXPECT_EQ(list->content().entries.at(0).memo.id, QStringLiteral("M3"));
+}
+
+TEST_F(MemoryListViewTest, searchingListsChatRowWikiRowsMemosAndTheMeaningSection)
+{
+    storeMemo("M1", 10, QStringLiteral("a/b"));
+    storeMemo("M2", 20);
+    open();
+    // The search by meaning is stood in for by its stored results.
+    model->setSearchText(QStringLiteral("메모 M1"));
+    model->submitSearch();
+    EXPECT_EQ(kinds(), (QList<Kind>{Kind::chatRow, Kind::memo}));
+    EXPECT_EQ(list->content().entries.at(1).folderLabel, QStringLiteral("b"));
+    auto *chat = qobject_cast<ui::library::ChatSearchRow *>(list->entryRow(0));
+    ASSERT_NE(chat, nullptr);
+    EXPECT_EQ(chat->label()->text(), QStringLiteral("‘메모 M1’ 로 대화하기"));
+
+    // The chat row starts a chat with the field's text, trimmed; blank text does nothing.
+    list->setFieldText(QStringLiteral("   "));
+    clickEntry(0);
+    EXPECT_TRUE(chats.isEmpty());
+    list->setFieldText(QStringLiteral("  제주 여행 "));
+    clickEntry(0);
+    EXPECT_EQ(chats, QStringList{"제주 여행"});
+}
+
+TEST_F(MemoryListViewTest, contentOrderOfASearchWithMeaningMatchesAndWikiPages)
+{
+    QList<storage::Source> loaded;
+    for (const char *id : {"A", "B", "C"}) {
+        storage::Source source = memo(id);
+        source.title = QStringLiteral("제목 ") + id;
+        loaded.append(source);
+    }
+    ui::library::LibraryState state;
+    state.appliedSearch = QStringLiteral("제목 A");
+    state.semanticMatchIDs = {"C", "A"};
+    search::WikiSearchResult wiki;
+    wiki.wiki.id = QStringLiteral("W");
+    wiki.wiki.title = QStringLiteral("여행");
+    const MemoListContent content =
+        ui::library::memoListContent(loaded, state, {wiki}, false, {}, {});
+    QList<Kind> order;
+    for (const auto &entry : content.entries)
+        order.append(entry.kind);
+    EXPECT_EQ(order, (QList<Kind>{Kind::chatRow, Kind::wikiMatch, Kind::memo, Kind::sectionHeader, Kind::memo}));
+    EXPECT_EQ(content.entries.at(3).title, QStringLiteral("뜻이 가까운 메모"));
+    EXPECT_EQ(content.entries.at(3).count, 1);
+
+    // Only meaning can still bring something: the indicator; nothing can: no result.
+    state.appliedSearch = QStringLiteral("없는 말");
+    state.semanticMatchIDs = {};
+    EXPECT_EQ(ui::library::memoListContent(loaded, state, {}, true, {}, {}).mode,
+              MemoListContent::Mode::searching);
+    EXPECT_EQ(ui::library::memoListContent(loaded, state, {}, false, {}, {}).mode,
+              MemoListContent::Mode::noResult);
+    // Wiki pages alone are still a list: the chat row and the wiki rows.
+    EXPECT_EQ(ui::library::memoListContent(loaded, state, {wiki}, false, {}, {}).entries.size(), 2);
+}
+
+TEST_F(MemoryListViewTest, plainClickOpensAndModifiedClicksSelect)
+{
+    storeMemo("M1", 10);
+    storeMemo("M2", 20);
+    open();
+    clickEntry(0);
+    EXPECT_EQ(opened, QStringList{"M1"});
+    EXPECT_FALSE(selection->isSelecting());
+
+    clickEntry(1, Qt::ControlModifier);
+    EXPECT_TRUE(selection->isSelecting());
+    EXPECT_EQ(selection->ids(), QSet<QString>{"M2"});
+    clickEntry(0); // inside selection mode a plain click toggles, never opens
+    EXPECT_EQ(selection->ids(), (QSet<QString>{"M1", "M2"}));
+    EXPECT_EQ(opened.size(), 1);
+    auto *row = list->memoRow(QStringLiteral("M1"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(row->checkMark(), nullptr);
+    EXPECT_EQ(row->checkMark()->accessibleName(), QStringLiteral("선택됨"));
+}
+
+TEST_F(MemoryListViewTest, shiftRangesAddOnlyAndSkipCollapsedFolders)
+{
+    makeFolder("a");
+    makeFolder("z");
+    storeMemo("A1", 5, QStringLiteral("a"));
+    storeMemo("Z1", 6, QStringLiteral("z"));
+    storeMemo("L1", 10);
+    storeMemo("L2", 20);
+    open();
+    // Display order: f:a (collapsed), f:z (expanded) with Z1, then L1, L2.
+    folders->toggle(QStringLiteral("z"));
+    ASSERT_EQ(list->content().selectionKeys(), (QStringList{"f:a", "f:z", "m:Z1", "m:L1", "m:L2"}));
+    const auto index = [this](const QString &key) {
+        return key.startsWith("f:") ? list->entryIndexOfFolder(key.mid(2)) : list->entryIndexOfMemo(key.mid(2));
+    };
+    const struct {
+        const char *name;
+        QStringList clicks; // "S" prefix: Shift-click, "C": Ctrl-click, else plain
+        QSet<QString> ids;
+        QSet<QString> folders;
+    } cases[] = {
+        {"range from a memo up to a folder", {"Cm:L2", "Sf:a"}, {"L2", "L1", "Z1"}, {"a", "z"}},
+        {"no anchor only toggles", {"Sm:L1"}, {"L1"}, {}},
+        {"range only adds", {"Cm:L1", "Cm:Z1", "Cm:Z1", "Sm:L2"}, {"L1", "L2", "Z1"}, {}},
+        {"a second range measures from the same anchor", {"Cm:L1", "Sm:L2", "Sf:z"}, {"L1", "L2", "Z1"}, {"z"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        selection = std::make_unique<LibrarySelection>(); // no anchor left over
+        list.reset();
+        list = std::make_unique<ui::library::MemoryListView>(*model, *selection, *folders, *sources, services());
+        list->resize(800, 600);
+        for (const QString &click : c.clicks) {
+            const Qt::KeyboardModifiers modifiers = click.startsWith('S')   ? Qt::ShiftModifier
+                                                    : click.startsWith('C') ? Qt::ControlModifier
+                                                                            : Qt::NoModifier;
+            clickEntry(index(click.mid(1)), modifiers);
+        }
+        EXPECT_EQ(selection->ids(), c.ids);
+        EXPECT_EQ(selection->folders(), c.folders);
+    }
+}
+
+TEST_F(MemoryListViewTest, dragTextCarriesTheSelectionOrTheOneMemo)
+{
+    const storage::Source m1 = storeMemo("M1", 10);
+    const storage::Source m2 = storeMemo("M2", 20);
+    storeMemo("M3", 30);
+    open();
+    std::unique_ptr<QMimeData> single(list->memoDragData(m1));
+    EXPECT_EQ(single->text(), QStringLiteral("quorlin-memos:M1"));
+    EXPECT_EQ(list->memoDragLabel(m1), QStringLiteral("메모 M1"));
+
+    selection->begin();
+    selection->toggleMemo("M1");
+    selection->toggleMemo("M2");
+    std::unique_ptr<QMimeData> both(list->memoDragData(m2));
+    EXPECT_EQ(both->text(), QStringLiteral("quorlin-memos:M1,M2"));
+    EXPECT_EQ(list->memoDragLabel(m2), QStringLiteral("메모 2개"));
+    // An unselected memo drags alone even while selecting.
+    std::unique_ptr<QMimeData> other(list->memoDragData(memo("M3")));
+    EXPECT_EQ(other->text(), QStringLiteral("quorlin-memos:M3"));
+}
+
+TEST_F(MemoryListViewTest, dropsAcceptOnlyStoredMemosIntoListedFolders)
+{
+    makeFolder("a");
+    storeMemo("M1", 10);
+    storeMemo("M2", 20);
+    open();
+    const struct {
+        const char *name;
+        QString text;
+        std::optional<QString> target;
+        QStringList accepted;
+    } cases[] = {
+        {"own payload into a folder", "quorlin-memos:M1,M2", QStringLiteral("a"), {"M1", "M2"}},
+        {"unknown ids dropped from the payload", "quorlin-memos:M1,NOPE", QStringLiteral("a"), {"M1"}},
+        {"only unknown ids", "quorlin-memos:NOPE", QStringLiteral("a"), {}},
+        {"text from another program", "M1", QStringLiteral("a"), {}},
+        {"a folder payload", "quorlin-folder:a", std::nullopt, {}},
+        {"a folder the store does not list", "quorlin-memos:M1", QStringLiteral("gone"), {}},
+        {"a crafted path", "quorlin-memos:M1", QStringLiteral("../a"), {}},
+        {"free space of all", "quorlin-memos:M1", std::nullopt, {"M1"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(list->acceptedDrop(text(c.text).get(), c.target), c.accepted);
+    }
+    EXPECT_TRUE(list->dropOn(text("quorlin-memos:M1").get(), QStringLiteral("a")));
+    EXPECT_EQ(successToasts, QStringList{"‘a’ 폴더로 옮겼어요"});
+    model->load();
+    EXPECT_EQ(model->sources().at(0).folder, QStringLiteral("a"));
+}
+
+TEST_F(MemoryListViewTest, aFolderRowTakesOwnMemoDropsAndRefusesOtherText)
+{
+    makeFolder("a");
+    storeMemo("M1", 10);
+    open();
+    const auto send = [this](QWidget *target, const QString &text) {
+        const auto data = this->text(text);
+        const QPoint at(20, 10);
+        QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent drop(QPointF(at), Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
+        QApplication::sendEvent(target, &drop);
+        return drop.isAccepted();
+    };
+    QWidget *folderRow = list->entryRow(list->entryIndexOfFolder("a"));
+    ASSERT_NE(folderRow, nullptr);
+    EXPECT_FALSE(send(folderRow, "M1"));
+    EXPECT_FALSE(send(folderRow, "quorlin-memos:NOPE"));
+    EXPECT_TRUE(successToasts.isEmpty());
+    EXPECT_TRUE(send(folderRow, "quorlin-memos:M1"));
+    EXPECT_EQ(successToasts, QStringList{"‘a’ 폴더로 옮겼어요"});
+    model->load();
+    EXPECT_EQ(model->sources().at(0).folder, QStringLiteral("a"));
+}
+
+TEST_F(MemoryListViewTest, moveToastFollowsWhatMoved)
+{
+    makeFolder("a");
+    storeMemo("M1", 10, QStringLiteral("a"));
+    open();
+    list->moveMemos({"M1"}, std::nullopt);
+    EXPECT_EQ(successToasts, QStringList{"폴더 밖으로 옮겼어요"});
+    // Nothing moved (the memo is gone): no success toast, the failure instead.
+    list->moveMemos({"GONE"}, QStringLiteral("a"));
+    EXPECT_EQ(successToasts.size(), 1);
+    ASSERT_EQ(failureToasts.size(), 1);
+    EXPECT_TRUE(failureToasts.at(0).contains(QStringLiteral("옮기지 못했어요")));
+}
+
+TEST_F(MemoryListViewTest, contextMenuOffersOpenRenameMoveAndDelete)
+{
+    makeFolder("a");
+    const storage::Source m1 = storeMemo("M1", 10);
+    open();
+    std::unique_ptr<QMenu> menu(list->memoContextMenu(m1, nullptr));
+    QStringList titles;
+    for (QAction *action : menu->actions())
+        titles.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(titles, (QStringList{"새 탭에서 열기", "이름 바꾸기", "폴더로 옮기기", "-", "삭제"}));
+    menu->actions().at(0)->trigger();
+    menu->actions().at(1)->trigger();
+    menu->actions().at(4)->trigger();
+    EXPECT_EQ(openedInTab, QStringList{"M1"});
+    EXPECT_EQ(renamed, QStringList{"M1"});
+    EXPECT_EQ(removed, QStringList{"M1"});
+    // The move submenu files the memo and says so.
+    QMenu *move = menu->actions().at(2)->menu();
+    QAction *intoA = nullptr;
+    for (QAction *action : move->actions())
+        if (action->text() == QStringLiteral("a"))
+            intoA = action;
+    ASSERT_NE(intoA, nullptr);
+    intoA->trigger();
+    EXPECT_EQ(successToasts, QStringList{"‘a’ 폴더로 옮겼어요"});
+}
+
+TEST_F(MemoryListViewTest, noResultMessagesAndButtons)
+{
+    makeFolder("empty");
+    open(LibraryItem::folder("empty"));
+    storeMemo("M1", 10);
+    model->load();
+    EXPECT_EQ(list->content().mode, MemoListContent::Mode::noResult);
+    auto *empty = qobject_cast<ui::design::QuorlinEmptyState *>(list->emptyState());
+    ASSERT_NE(empty, nullptr);
+    QStringList buttons;
+    for (auto *button : empty->actions()->findChildren<QAbstractButton *>())
+        buttons.append(button->text());
+    EXPECT_EQ(buttons, (QStringList{"이 폴더에 새 메모", "폴더 지우기"}));
+    buttons.clear();
+
+    // A kind filter narrows: one button puts everything back.
+    model->setKindFilter(ui::library::KindFilter::voice);
+    empty = qobject_cast<ui::design::QuorlinEmptyState *>(list->emptyState());
+    auto *showAll = qobject_cast<QAbstractButton *>(empty->actions());
+    ASSERT_NE(showAll, nullptr);
+    EXPECT_EQ(showAll->text(), QStringLiteral("전체 메모 보기"));
+    QTest::mouseClick(showAll, Qt::LeftButton);
+    EXPECT_EQ(model->state().kindFilter, ui::library::KindFilter::all);
+
+    const struct {
+        const char *name;
+        std::function<void(ui::library::LibraryState &)> set;
+        QString message;
+    } cases[] = {
+        {"search", [](auto &s) { s.appliedSearch = "x"; s.kindFilter = ui::library::KindFilter::voice; },
+         "검색어와 맞는 메모가 없어요."},
+        {"folder", [](auto &s) { s.item = LibraryItem::folder("a"); },
+         "이 폴더에 메모가 없어요. 새 메모를 쓰거나, 다른 메모를 이 폴더로 끌어다 놓아 보세요."},
+        {"filters", [](auto &s) { s.wikiFilter = ui::library::WikiFilter::linked; }, "이 조건에 맞는 메모가 없어요."},
+        {"nothing", [](auto &) {}, "표시할 메모가 없어요."},
+        {"one day", [](auto &s) { const QDateTime d = memo("d").capturedAt; s.dateFilter = ui::library::DateRangeFilter{d, d}; },
+         "선택한 날짜에 저장된 메모가 없어요."},
+        {"days", [](auto &s) { const QDateTime d = memo("d").capturedAt; s.dateFilter = ui::library::DateRangeFilter{d, d.addDays(2)}; },
+         "선택한 기간에 저장된 메모가 없어요."},
+    };
+    for (const auto &c : cases) {
+        ui::library::LibraryState s;
+        c.set(s);
+        EXPECT_EQ(ui::library::noResultMessage(s), c.message) << c.name;
+    }
+}
+
+TEST_F(MemoryListViewTest, thousandsOfMemosBuildOnlyTheRowsNearTheView)
+{
+    ASSERT_TRUE(queue->write([&](storage::SqlConnection &db) {
+                         for (int i = 0; i < 3000; ++i) {
+                             storage::Source source = memo(QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')), i);
+                             source.title = QStringLiteral("메모 %1").arg(i);
+                             source.summary = QStringLiteral("요약");
+                             source.save(db);
+                         }
+                     }).ok());
+    open();
+    ASSERT_EQ(list->column()->entryCount(), 3000);
+    EXPECT_LT(list->column()->builtCount(), 40);
+    QScrollBar *bar = list->column()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    EXPECT_LT(list->column()->builtCount(), 40);
+    EXPECT_NE(list->entryRow(2999), nullptr);
+    EXPECT_EQ(list->entryRow(0), nullptr);
+    // Built rows never overlap.
+    const QRect last = list->column()->entryRect(2999);
+    const QRect before = list->column()->entryRect(2998);
+    EXPECT_LE(before.bottom(), last.top());
+}
+
+TEST_F(MemoryListViewTest, columnKeepsToTheLeftOfACentredBand)
+{
+    storeMemo("M1", 10);
+    open();
+    list->resize(1500, 600);
+    QApplication::processEvents();
+    const QRect entry = list->column()->entryRect(0);
+    const int scrollBar = list->column()->verticalScrollBar()->isVisible() ? list->column()->verticalScrollBar()->width() : 0;
+    const int band = std::min(1120, 1500 - scrollBar);
+    EXPECT_EQ(entry.left(), (1500 - scrollBar - band) / 2 + 30);
+    EXPECT_EQ(entry.width(), 920 - 60);
+}
+
+} // namespace
+} // namespace quorlin::test
