@@ -329,7 +329,9 @@ bool CapturePopupController::eventFilter(QObject *watched, QEvent *event)
 
 void CapturePopupController::otherWindowClosing(QWidget *closing)
 {
-    if (!m_popup || !m_escape)
+    // Only an ordinary window counts: a closing tooltip, menu or the popup's own confirmation
+    // must not press Escape (the confirmation would come back at once).
+    if (!m_popup || !m_escape || closing->windowType() != Qt::Window || !closing->isVisible())
         return;
     for (QWidget *window : QApplication::topLevelWidgets()) {
         if (window == closing || window == m_popup || window == m_toast || !window->isVisible())

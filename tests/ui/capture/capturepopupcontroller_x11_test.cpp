@@ -197,7 +197,16 @@ TEST_F(CapturePopupControllerX11Test, ClosingTheLastOrdinaryWindowPressesEscapeO
     EXPECT_EQ(controller->escapeRelay()->pressCount(), 0) << "another ordinary window is left";
     main.close();
     EXPECT_EQ(controller->escapeRelay()->pressCount(), 1);
-    EXPECT_NE(composer()->discardConfirmation(), nullptr);
+    ASSERT_NE(composer()->discardConfirmation(), nullptr);
+
+    // Closing the confirmation (계속 쓰기) with no ordinary window left is no further press.
+    composer()->discardConfirmation()->reject();
+    QWidget tip(nullptr, Qt::ToolTip);
+    tip.show();
+    tip.close();
+    EXPECT_EQ(controller->escapeRelay()->pressCount(), 1);
+    EXPECT_FALSE(composer()->model().showsDiscardConfirm());
+    EXPECT_NE(controller->popup(), nullptr);
 }
 
 TEST_F(CapturePopupControllerX11Test, ToastsReplaceEachOtherAndNeverTakeFocusOrClicks)
