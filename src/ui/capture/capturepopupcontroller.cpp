@@ -20,6 +20,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QScreen>
+#include <QTimer>
 #include <QUuid>
 #include <QVariantList>
 #include <QWindow>
@@ -70,8 +71,6 @@ CapturePopupController::CapturePopupController(Setup setup, QObject *parent)
     : QObject(parent), m_setup(std::move(setup))
 {
     Q_ASSERT(isGuiThread());
-    m_toastTimer.setSingleShot(true);
-    connect(&m_toastTimer, &QTimer::timeout, this, &CapturePopupController::hideToast);
     connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
             [this](const QString &name, const QVariantMap &userInfo) {
                 if (name != events::captureSaved)
@@ -290,13 +289,18 @@ void CapturePopupController::showToast(const QString &text, ToastLevel level,
     m_toast = window;
     window->show();
     window->raise();
-    if (duration)
-        m_toastTimer.start(*duration);
+    if (duration) {
+        platform::DelayedCalls &calls =
+            m_setup.delayedCalls ? *m_setup.delayedCalls : platform::DelayedCalls::system();
+        m_toastDismissal = calls.callLater(*duration, this, [this] { hideToast(); });
+    }
 }
 
 void CapturePopupController::hideToast()
 {
-    m_toastTimer.stop();
+    if (m_toastDismissal)
+        m_toastDismissal->cancel();
+    m_toastDismissal.reset();
     m_shieldingToast = false;
     if (m_toast) {
         m_toast->close();

@@ -3,14 +3,15 @@
 #include "capture/capturepopups.h"
 #include "capture/dialogescaperelay.h"
 #include "ui/capture/capturepopupwindow.h"
+#include "platform/delayedcalls.h"
 #include "services/usagestats.h"
 
 #include <QObject>
 #include <QPointer>
 #include <QRect>
 #include <QSize>
-#include <QTimer>
 
+#include <memory>
 #include <optional>
 
 class QScreen;
@@ -44,6 +45,7 @@ public:
         const quorlin::capture::ScreenshotCapture *screenshots = nullptr; // discards; null: none
         quorlin::capture::ComposerDrafts *drafts = nullptr;   // null: ComposerDrafts::shared()
         services::UsageRecorder recordUsage;                  // empty: nothing counted
+        platform::DelayedCalls *delayedCalls = nullptr;       // the toast timer; null: system()
     };
 
     // One kind of popup: its remembered-size key, sizes and distance from the screen's top.
@@ -109,7 +111,7 @@ private:
     QPointer<CapturePopupWindow> m_popup;
     QPointer<quorlin::capture::DialogEscapeRelay> m_escape;
     QPointer<QWidget> m_toast;
-    QTimer m_toastTimer;
+    std::shared_ptr<platform::DelayedCalls::Call> m_toastDismissal;
     QString m_sizeKey;
     std::optional<QString> m_draftId;
     bool m_showingScreenshot = false;

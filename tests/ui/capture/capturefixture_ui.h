@@ -5,6 +5,7 @@
 #include "capture/composerdrafts.h"
 #include "capture/regionpicker.h"
 #include "capture/screenshotcapture.h"
+#include "support/manualdelayedcalls.h"
 #include "ui/capture/capturepopupcontroller.h"
 
 #include <QDir>
@@ -37,7 +38,7 @@ protected:
         ASSERT_TRUE(image.save(locations().resolve(savedPath())));
         screenshots.emplace(locations(), picker);
         controller = std::make_unique<ui::captureui::CapturePopupController>(
-            ui::captureui::CapturePopupController::Setup{&*screenshots, &drafts, {}});
+            ui::captureui::CapturePopupController::Setup{&*screenshots, &drafts, {}, &delayedCalls});
     }
     void TearDown() override
     {
@@ -64,6 +65,7 @@ protected:
     UnusedPicker picker;
     std::optional<capture::ScreenshotCapture> screenshots;
     capture::ComposerDrafts drafts;
+    ManualDelayedCalls delayedCalls;
     std::unique_ptr<ui::captureui::CapturePopupController> controller;
 };
 

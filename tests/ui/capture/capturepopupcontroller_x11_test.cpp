@@ -231,8 +231,16 @@ TEST_F(CapturePopupControllerX11Test, ToastsReplaceEachOtherAndNeverTakeFocusOrC
     EXPECT_EQ(toast->geometry().bottom() + 1, available().bottom() + 1 - 26);
     EXPECT_EQ(toast->geometry().center().x(), available().center().x());
 
+    delayedCalls.advance(std::chrono::milliseconds(2399));
+    EXPECT_NE(controller->toast(), nullptr);
+    delayedCalls.advance(std::chrono::milliseconds(1));
+    EXPECT_EQ(controller->toast(), nullptr) << "gone after 2.4 s";
+
+    // A persistent toast stays until it is hidden or replaced.
     controller->showToast(QStringLiteral("끌어서 캡처할 영역을 고르세요"),
                           quorlin::capture::CapturePopups::ToastLevel::shielding, std::nullopt);
+    delayedCalls.advance(std::chrono::minutes(5));
+    ASSERT_NE(toastView(), nullptr);
     EXPECT_EQ(toastView()->message(), QStringLiteral("끌어서 캡처할 영역을 고르세요"));
     controller->hideToast();
     EXPECT_EQ(controller->toast(), nullptr);
