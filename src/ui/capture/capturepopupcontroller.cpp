@@ -88,8 +88,11 @@ CapturePopupController::CapturePopupController(Setup setup, QObject *parent)
 CapturePopupController::~CapturePopupController()
 {
     qApp->removeEventFilter(this);
-    if (m_popup)
+    if (m_popup) {
+        // Its going is no news to a controller that is going too.
+        m_popup->disconnect(this);
         delete m_popup.data();
+    }
     if (m_toast)
         delete m_toast.data();
 }
