@@ -83,10 +83,20 @@ protected:
 // Wrapping text aligned to the leading edge, in a theme colour that follows the scheme.
 class WrappedText : public QLabel {
 public:
-    WrappedText(const QString &text, qreal size, design::AdaptiveColor color)
-        : QLabel(text), m_color(color)
+    // lineHeight: the distance between lines in pixels; 0 keeps the font's own.
+    WrappedText(const QString &text, qreal size, design::AdaptiveColor color, qreal lineHeight = 0)
+        : m_color(color)
     {
-        setTextFormat(Qt::PlainText);
+        if (lineHeight > 0) {
+            // Rich text only for the line height: the text itself is escaped and kept as typed.
+            setTextFormat(Qt::RichText);
+            setText(QStringLiteral("<div style=\"white-space: pre-wrap; line-height: %1px\">%2</div>")
+                        .arg(lineHeight)
+                        .arg(text.toHtmlEscaped()));
+        } else {
+            setTextFormat(Qt::PlainText);
+            setText(text);
+        }
         setWordWrap(true);
         setAlignment(Qt::AlignLeft | Qt::AlignTop);
         setFont(design::designFont(size));
@@ -301,7 +311,7 @@ QWidget *MemoComposerView::makeQuoteBlock()
     auto *quoteRow = new QHBoxLayout;
     quoteRow->setSpacing(13);
     quoteRow->addWidget(new QuoteBar);
-    m_quoteText = new WrappedText(quote.content, 13, AppTheme::textSecondary);
+    m_quoteText = new WrappedText(quote.content, 13, AppTheme::textSecondary, 22.75);
     m_quoteText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_quoteScroll = new QScrollArea;
     m_quoteScroll->setObjectName(QStringLiteral("quoteScroll"));
@@ -423,7 +433,7 @@ QWidget *MemoComposerView::makeSidePanel()
     layout->addLayout(title);
     layout->addWidget(new WrappedText(
         QStringLiteral("저장하면 AI가 제목·요약·태그를 붙이고, 위키로 엮을 수 있게 정리해요."), 13,
-        AppTheme::textSecondary));
+        AppTheme::textSecondary, 20.8));
     layout->addWidget(new WrappedText(QStringLiteral("파일(PDF·이미지·텍스트)을 끌어다 놓아도 돼요."),
                                       11.5, AppTheme::textTertiary));
     return panel;
