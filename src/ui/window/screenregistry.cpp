@@ -1,4 +1,5 @@
 #include "ui/window/chatscreen.h"
+#include "ui/window/homescreen.h"
 #include "ui/window/memoriesscreen.h"
 #include "ui/window/screenfactory.h"
 #include "ui/window/wikilistscreen.h"
@@ -48,6 +49,7 @@ QWidget *wikiDetailScreen(const ScreenContext &context)
 //   wikiDetail  WikiDetailView
 void registerScreens(ScreenFactory &factory)
 {
+    factory.registerScreen(workspace::AppRoute::Kind::home, makeHomeScreen);
     factory.registerScreen(workspace::AppRoute::Kind::chat, makeChatScreen);
     factory.registerScreen(workspace::AppRoute::Kind::memories, buildMemoriesScreen);
     factory.registerScreen(workspace::AppRoute::Kind::wiki, makeWikiListScreen);
