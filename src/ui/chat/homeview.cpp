@@ -11,7 +11,9 @@
 #include "ui/chat/chattexteditor.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
+#include "ui/design/spacedtext.h"
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
@@ -39,17 +41,17 @@ constexpr int columnWidth = 640;
 constexpr int maximumHintSends = 4;
 const QString placeholderText = QStringLiteral("메모와 위키에 무엇이든 물어보세요");
 
-// A wrapping label whose extra line spacing gives the stated line height.
-PaddedLabel *wrapping(const QString &text, qreal size, QFont::Weight weight, design::AdaptiveColor color,
-                      qreal tracking = 0)
+// A leading-aligned wrapping text whose lines are lineHeight points apart.
+design::SpacedText *wrapping(const QString &text, qreal size, QFont::Weight weight, design::AdaptiveColor color,
+                             qreal lineHeight, qreal tracking = 0)
 {
-    PaddedLabel::Look look;
-    look.fontSize = size;
-    look.weight = weight;
-    look.textColor = [color] { return color.current(); };
-    look.tracking = tracking;
-    auto *label = new PaddedLabel(text, look);
-    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    QFont font = design::designFont(size, weight);
+    if (tracking != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    auto *label = new design::SpacedText(text, font, lineHeight, [color] { return color.current(); });
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
     return label;
 }
 
@@ -123,7 +125,7 @@ SuggestionCard::SuggestionCard(const quorlin::chat::HomeSuggestion &suggestion, 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(13, 11, 13, 11);
     column->setSpacing(5);
-    auto *prompt = wrapping(suggestion.prompt, 12.5, AppTheme::buttonWeight, AppTheme::textPrimary);
+    auto *prompt = wrapping(suggestion.prompt, 12.5, AppTheme::buttonWeight, AppTheme::textPrimary, 19.375);
     auto *hint = new PaddedLabel(suggestion.hint, PaddedLabel::oneLine(11, QFont::Normal, AppTheme::textTertiary));
     for (QWidget *part : {static_cast<QWidget *>(prompt), static_cast<QWidget *>(hint)}) {
         part->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -199,10 +201,10 @@ HomeView::HomeView(Setup setup, QWidget *parent)
     rows->setSpacing(0);
     rows->addWidget(new IconBadge, 0, Qt::AlignLeft);
     rows->addSpacing(20);
-    rows->addWidget(wrapping(QStringLiteral("무엇이든 물어보세요"), 30, AppTheme::titleWeight, AppTheme::textPrimary, -0.84));
+    rows->addWidget(wrapping(QStringLiteral("무엇이든 물어보세요"), 30, AppTheme::titleWeight, AppTheme::textPrimary, 36, -0.84));
     rows->addSpacing(9);
     rows->addWidget(wrapping(QStringLiteral("모아 둔 메모와 위키를 근거로 답해요. 정확한 낱말을 몰라도 뜻이 비슷한 것까지 찾아요."),
-                             14.5, QFont::Normal, AppTheme::textSecondary));
+                             14.5, QFont::Normal, AppTheme::textSecondary, 22.475));
     rows->addSpacing(26);
     rows->addWidget(m_card);
     rows->addSpacing(14);

@@ -373,6 +373,8 @@ void MessageBubbleView::closeCard()
     m_expanded.reset();
     if (m_card) {
         layout()->removeWidget(m_card);
+        m_card->retire();
+        m_card->hide();
         m_card->deleteLater();
         m_card = nullptr;
     }

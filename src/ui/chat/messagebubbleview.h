@@ -144,6 +144,8 @@ public:
     QAbstractButton *moreButton() const { return m_more; }
     // Reads the preview now (the card does it on the next turn by itself).
     void load();
+    // Drops a read still to come: the card is closing.
+    void retire() { ++m_generation; }
 
 Q_SIGNALS:
     void openFullRequested();
