@@ -1,4 +1,5 @@
 #include "ui/window/chatscreen.h"
+#include "ui/window/convosscreen.h"
 #include "ui/window/homescreen.h"
 #include "ui/window/memoriesscreen.h"
 #include "ui/window/screenfactory.h"
@@ -51,6 +52,7 @@ void registerScreens(ScreenFactory &factory)
 {
     factory.registerScreen(workspace::AppRoute::Kind::home, makeHomeScreen);
     factory.registerScreen(workspace::AppRoute::Kind::chat, makeChatScreen);
+    factory.registerScreen(workspace::AppRoute::Kind::convos, makeConversationListScreen);
     factory.registerScreen(workspace::AppRoute::Kind::memories, buildMemoriesScreen);
     factory.registerScreen(workspace::AppRoute::Kind::wiki, makeWikiListScreen);
     factory.registerScreen(workspace::AppRoute::Kind::wikiDetail, wikiDetailScreen);

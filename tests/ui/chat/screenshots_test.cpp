@@ -6,16 +6,21 @@
 #include "support/screenshots.h"
 #include "ui/chat/chatinputview.h"
 #include "ui/chat/chattexteditor.h"
+#include "app/chatscreenservices.h"
+#include "app/undoabledeletion.h"
 #include "ui/chat/chatview.h"
+#include "ui/chat/conversationlistview.h"
 #include "ui/chat/homeview.h"
 #include "ui/chat/messagebubbleview.h"
 #include "ui/chat/streamingcursor.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/paddedlabel.h"
+#include "ui/design/quorlinemptystate.h"
 
 #include <gtest/gtest.h>
 
+#include <QListView>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -262,6 +267,52 @@ TEST_F(ChatScreenshotsTest, MessageBubbles)
         shot.fill(AppTheme::surface.current());
         user->render(&shot);
         quorlin::test::checkAndSaveShot(shot, QStringLiteral("bubble-user-thumbnails"), schemeName);
+    }
+}
+
+// The conversation list: a row being answered and a hovered row, selection mode with one row
+// ticked, and the empty state.
+TEST_F(ChatViewScreenshotsTest, ConversationList)
+{
+    saveExchanges(2);
+    storage::Conversation c2 = *state().conversationRepository().fetch(QStringLiteral("C2")).value();
+    c2.title = QStringLiteral("2분기 예산 검토");
+    ASSERT_TRUE(state().conversationRepository().update(c2).ok());
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().apply(scheme == ColorScheme::light ? AppearanceMode::light : AppearanceMode::dark);
+        const QString schemeName = scheme == ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark");
+        const auto make = [&] {
+            auto model = std::make_unique<quorlin::chat::ConversationListModel>(app::conversationListServices(state()));
+            app::relayConversationListEvents(state(), *model);
+            ConversationListView::Setup setup;
+            setup.quickFindKeys = QStringLiteral("Ctrl+K");
+            auto view = std::make_unique<ConversationListView>(std::move(model), setup);
+            view->resize(900, 520);
+            view->show();
+            settle();
+            return view;
+        };
+        {
+            state().setPendingConversations({convo});
+            auto view = make();
+            const QRect second = view->listView()->visualRect(view->model()->index(1));
+            QTest::mouseMove(view->listView()->viewport(), second.center());
+            settle();
+            quorlin::test::checkAndSaveShot(view->grab().toImage(), QStringLiteral("convos-generating-hovered"), schemeName);
+            state().setPendingConversations({});
+            view->model()->enterSelectionMode();
+            view->model()->toggleSelection(convo);
+            settle();
+            ASSERT_TRUE(view->selectionBar()->isVisible());
+            quorlin::test::checkAndSaveShot(view->grab().toImage(), QStringLiteral("convos-selection"), schemeName);
+        }
+        state().undoableDeletion().schedule(QStringLiteral("x"), {}, {convo, QStringLiteral("C2")}, {}, [] {});
+        {
+            auto view = make();
+            ASSERT_TRUE(view->emptyState()->isVisible());
+            quorlin::test::checkAndSaveShot(view->grab().toImage(), QStringLiteral("convos-empty"), schemeName);
+        }
+        state().undoableDeletion().clear();
     }
 }
 
