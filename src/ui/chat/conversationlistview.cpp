@@ -27,6 +27,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QVariantAnimation>
 
 namespace quorlin::ui::chat {
 
@@ -173,7 +174,8 @@ ConversationListView::ConversationListView(std::unique_ptr<ConversationListModel
       m_bar(new QWidget(this)),
       m_bulkDelete(new design::QuorlinButton(QString(), design::QuorlinButtonStyle::danger(12.5))),
       m_selectAll(new design::QuorlinButton(QString(), design::QuorlinButtonStyle::text(12.5, AppTheme::textPrimary))),
-      m_spin(new QTimer(this))
+      m_spin(new QTimer(this)),
+      m_barSlide(new QVariantAnimation(this))
 {
     setObjectName(QStringLiteral("conversationListView"));
     m_model->setParent(this);
@@ -241,6 +243,14 @@ ConversationListView::ConversationListView(std::unique_ptr<ConversationListModel
             refresh();
     });
 
+    m_barSlide->setEasingCurve(AppTheme::quickAnimation.easingCurve());
+    connect(m_barSlide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_barShown = value.toReal();
+        m_bar->setVisible(m_barShown > 0);
+        placeParts();
+        update();
+    });
+
     // The spinners turn while a listed conversation is being answered.
     m_spin->setInterval(50);
     connect(m_spin, &QTimer::timeout, m_list->viewport(), qOverload<>(&QWidget::update));
@@ -275,7 +285,7 @@ void ConversationListView::refresh()
     m_empty->setVisible(empty && !failed);
     m_list->setVisible(!empty);
     m_footer->setVisible(!empty);
-    m_bar->setVisible(selecting);
+    slideBar(selecting);
     const qsizetype chosen = m_model->selectedIds().size();
     m_bulkDelete->setText(QStringLiteral("선택한 %1개 삭제").arg(chosen));
     m_bulkDelete->setEnabled(chosen > 0);
@@ -293,6 +303,26 @@ void ConversationListView::refresh()
     m_list->viewport()->update();
 }
 
+void ConversationListView::slideBar(bool in)
+{
+    const qreal target = in ? 1 : 0;
+    const bool moving = m_barSlide->state() == QAbstractAnimation::Running;
+    if ((moving && m_barSlide->endValue().toReal() == target) || (!moving && m_barShown == target))
+        return;
+    m_barSlide->stop();
+    const int duration = AppTheme::durationMs(AppTheme::quickAnimation);
+    if (duration <= 0 || !isVisible()) {
+        m_barShown = target;
+        m_bar->setVisible(in);
+        return;
+    }
+    m_bar->setVisible(true);
+    m_barSlide->setDuration(duration);
+    m_barSlide->setStartValue(m_barShown);
+    m_barSlide->setEndValue(target);
+    m_barSlide->start();
+}
+
 void ConversationListView::placeParts()
 {
     const int headerHeight = m_header->sizeHint().height();
@@ -300,9 +330,10 @@ void ConversationListView::placeParts()
     m_divider->setGeometry(0, headerHeight, width(), 1);
     int bottom = height();
     if (m_bar->isVisible()) {
+        // The list gives way to the whole bar at once; the bar moves in over it from the bottom.
         const int barHeight = m_bar->sizeHint().height();
-        bottom -= barHeight;
-        m_bar->setGeometry(0, bottom, width(), barHeight);
+        bottom -= m_model->isSelecting() ? barHeight : 0;
+        m_bar->setGeometry(0, height() - qRound(barHeight * m_barShown), width(), barHeight);
     }
     const QRect area(0, headerHeight + 1, width(), std::max(0, bottom - headerHeight - 1));
     m_empty->setGeometry(area);

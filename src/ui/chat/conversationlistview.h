@@ -15,6 +15,7 @@
 
 class QListView;
 class QTimer;
+class QVariantAnimation;
 
 namespace quorlin::ui::design {
 class PaddedLabel;
@@ -83,6 +84,8 @@ public:
     design::QuorlinButton *cancelButton() const { return m_cancel; }
     design::QuorlinButton *newChatButton() const { return m_newChat; }
     design::QuorlinEmptyState *emptyState() const { return m_empty; }
+    // Shown instead of the empty state while no read of the list has succeeded yet.
+    design::QuorlinEmptyState *failedState() const { return m_failed; }
     QListView *listView() const { return m_list; }
     ConversationRowDelegate *delegate() const { return m_delegate; }
     design::PaddedLabel *footer() const { return m_footer; }
@@ -106,6 +109,7 @@ protected:
 
 private:
     void refresh();
+    void slideBar(bool in);
     void placeParts();
     void clicked(const QModelIndex &index);
     void showMenu(const QPoint &at);
@@ -127,6 +131,9 @@ private:
     design::QuorlinButton *m_bulkDelete;
     design::QuorlinButton *m_selectAll;
     QTimer *m_spin;
+    // How far the selection bar is in (0 out of sight, 1 fully in); it slides with the mode.
+    QVariantAnimation *m_barSlide;
+    qreal m_barShown = 0;
     QPointer<QInputDialog> m_renamePrompt;
     QPointer<QMessageBox> m_question;
 };

@@ -227,5 +227,33 @@ TEST_F(ConversationListViewTest, NoConversationsShowTheEmptyStateWithNewChat)
     EXPECT_EQ(newChats, 2);
 }
 
+TEST_F(ConversationListViewTest, AFailedFirstReadIsSaidNotShownAsAnEmptyHistory)
+{
+    bool failing = true;
+    quorlin::chat::ConversationListModel::Services services = app::conversationListServices(state());
+    const auto read = services.loadAll;
+    services.loadAll = [&failing, read]() -> Result<QList<storage::Conversation>, storage::DatabaseError> {
+        if (failing)
+            return fail(storage::DatabaseError::closed());
+        return read();
+    };
+    ConversationListView view(std::make_unique<quorlin::chat::ConversationListModel>(std::move(services)), {});
+    view.resize(900, 600);
+    view.show();
+    settle();
+    EXPECT_TRUE(view.failedState()->isVisible());
+    EXPECT_EQ(view.failedState()->titleLabel()->text(), QStringLiteral("대화 목록을 불러오지 못했어요"));
+    EXPECT_FALSE(view.emptyState()->isVisible());
+    failing = false;
+    view.reload();
+    EXPECT_FALSE(view.failedState()->isVisible());
+    EXPECT_EQ(view.model()->rowCount(), 2);
+    // Failing again later keeps the rows.
+    failing = true;
+    view.reload();
+    EXPECT_EQ(view.model()->rowCount(), 2);
+    EXPECT_TRUE(view.listView()->isVisible());
+}
+
 } // namespace
 } // namespace quorlin::ui::chat
