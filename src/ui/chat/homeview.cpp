@@ -169,7 +169,7 @@ HomeView::HomeView(Setup setup, QWidget *parent)
       m_placeholder(new PaddedLabel(placeholderText, PaddedLabel::oneLine(14, QFont::Normal, AppTheme::textTertiary))),
       m_hint(new PaddedLabel(QStringLiteral("Enter 전송 · Shift+Enter 줄바꿈"),
                              PaddedLabel::oneLine(11.5, QFont::Normal, AppTheme::textTertiary))),
-      m_send(new ChatSendButton),
+      m_send(new ChatSendButton(7)),
       m_grid(new QGridLayout),
       m_shortcutRow(new QHBoxLayout)
 {
