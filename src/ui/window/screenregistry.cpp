@@ -1,4 +1,6 @@
 #include "ui/window/chatscreen.h"
+#include "ui/window/convosscreen.h"
+#include "ui/window/homescreen.h"
 #include "ui/window/memoriesscreen.h"
 #include "ui/window/screenfactory.h"
 #include "ui/window/wikilistscreen.h"
@@ -76,7 +78,9 @@ QWidget *composeScreen(const ScreenContext &context)
 void registerScreens(ScreenFactory &factory)
 {
     factory.registerScreen(workspace::AppRoute::Kind::compose, composeScreen);
+    factory.registerScreen(workspace::AppRoute::Kind::home, makeHomeScreen);
     factory.registerScreen(workspace::AppRoute::Kind::chat, makeChatScreen);
+    factory.registerScreen(workspace::AppRoute::Kind::convos, makeConversationListScreen);
     factory.registerScreen(workspace::AppRoute::Kind::memories, buildMemoriesScreen);
     factory.registerScreen(workspace::AppRoute::Kind::wiki, makeWikiListScreen);
     factory.registerScreen(workspace::AppRoute::Kind::wikiDetail, wikiDetailScreen);
