@@ -77,8 +77,8 @@ QWidget *composeScreen(const ScreenContext &context)
 //   wikiDetail  WikiDetailView
 void registerScreens(ScreenFactory &factory)
 {
-    factory.registerScreen(workspace::AppRoute::Kind::compose, composeScreen);
     factory.registerScreen(workspace::AppRoute::Kind::home, makeHomeScreen);
+    factory.registerScreen(workspace::AppRoute::Kind::compose, composeScreen);
     factory.registerScreen(workspace::AppRoute::Kind::chat, makeChatScreen);
     factory.registerScreen(workspace::AppRoute::Kind::convos, makeConversationListScreen);
     factory.registerScreen(workspace::AppRoute::Kind::memories, buildMemoriesScreen);
