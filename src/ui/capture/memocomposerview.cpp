@@ -16,6 +16,11 @@
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/editors/dropignoringtextview.h"
+#include "ui/editors/markdowneditorlink.h"
+#include "ui/editors/richmemoeditor.h"
+#include "ui/editors/richmemoformatstate.h"
+#include "ui/editors/richmemotextview.h"
+#include "ui/editors/richmemotoolbar.h"
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -164,8 +169,7 @@ MemoComposerView::MemoComposerView(const storage::SourceRepository &repository,
     setAcceptDrops(true);
 
     const bool tab = m_model->chrome() == ComposerChrome::tab;
-    editors::DropIgnoringTextView *editor = tab ? makeTabEditor() : new editors::DropIgnoringTextView;
-    QWidget *column = makeColumn(editor);
+    QWidget *column = makeColumn(tab ? makeRichEditor() : makePlainEditor());
     if (tab)
         buildTab(column);
     else
@@ -175,8 +179,11 @@ MemoComposerView::MemoComposerView(const storage::SourceRepository &repository,
     m_overlay->hide();
 
     MemoComposerModel *model = m_model.get();
-    connect(m_editor, &editors::DropIgnoringTextView::composedTextChanged, this,
-            [this, model] { model->setNoteText(m_editor->composedText()); });
+    if (m_richEditor)
+        connect(m_richEditor, &editors::RichMemoEditor::markdownChanged, model, &MemoComposerModel::setNoteText);
+    else
+        connect(m_editor, &editors::DropIgnoringTextView::composedTextChanged, this,
+                [this, model] { model->setNoteText(m_editor->composedText()); });
     m_editor->setPasteFilesHandler([model](const QList<QUrl> &files) {
         model->addFiles(files);
         return true;
@@ -186,7 +193,9 @@ MemoComposerView::MemoComposerView(const storage::SourceRepository &repository,
         model->save();
     });
     connect(model, &MemoComposerModel::noteTextChanged, this, [this, model] {
-        if (m_editor->composedText() != model->noteText())
+        if (m_richEditor)
+            m_richEditor->setMarkdown(model->noteText()); // its own value comes back as a no-op
+        else if (m_editor->composedText() != model->noteText())
             m_editor->setPlainText(model->noteText());
         showSaveState();
     });
@@ -235,12 +244,38 @@ QList<QWidget *> MemoComposerView::chips() const
     return found;
 }
 
-editors::DropIgnoringTextView *MemoComposerView::makeTabEditor()
+QWidget *MemoComposerView::makePlainEditor()
 {
-    return new editors::DropIgnoringTextView;
+    m_editor = new editors::DropIgnoringTextView;
+    m_editor->setAcceptRichText(false);
+    m_editor->setFrameShape(QFrame::NoFrame);
+    m_editor->setFont(design::designFont(14));
+    m_editor->document()->setDocumentMargin(0);
+    m_editor->viewport()->setAutoFillBackground(false);
+    m_editor->setStyleSheet(QStringLiteral("background: transparent"));
+    return m_editor;
 }
 
-QWidget *MemoComposerView::makeColumn(editors::DropIgnoringTextView *editor)
+QWidget *MemoComposerView::makeRichEditor()
+{
+    // The view styles itself (fonts, margins, no background); the toolbar goes in buildTab().
+    m_richEditor = new editors::RichMemoEditor(editors::RichMemoStyler(14, 1.7));
+    m_link = std::make_shared<editors::MarkdownEditorLink>();
+    m_formatState = new editors::RichMemoFormatState(this);
+    m_richEditor->setLink(m_link);
+    m_richEditor->setFormatState(m_formatState);
+    m_toolbar = new editors::RichMemoToolbar(m_link, m_formatState);
+    m_editor = m_richEditor->textView();
+    return m_richEditor;
+}
+
+void MemoComposerView::setFindScope(const QString &scope)
+{
+    if (m_richEditor)
+        m_richEditor->setFindScope(scope);
+}
+
+QWidget *MemoComposerView::makeColumn(QWidget *editor)
 {
     auto *column = new QWidget;
     auto *layout = new QVBoxLayout(column);
@@ -251,18 +286,11 @@ QWidget *MemoComposerView::makeColumn(editors::DropIgnoringTextView *editor)
         layout->addWidget(m_quoteBlock);
     }
 
-    m_editor = editor;
     m_editor->setObjectName(QStringLiteral("composerEditor"));
-    m_editor->setAcceptRichText(false);
-    m_editor->setFrameShape(QFrame::NoFrame);
-    m_editor->setFont(design::designFont(14));
-    m_editor->document()->setDocumentMargin(0);
-    m_editor->viewport()->setAutoFillBackground(false);
-    m_editor->setStyleSheet(QStringLiteral("background: transparent"));
     auto *editorArea = new QWidget;
     auto *editorLayout = new QVBoxLayout(editorArea);
     editorLayout->setContentsMargins(20, 18, 20, 18);
-    editorLayout->addWidget(m_editor);
+    editorLayout->addWidget(editor);
     layout->addWidget(editorArea, 1);
 
     m_attachmentSection = new QWidget;
@@ -405,6 +433,7 @@ void MemoComposerView::buildTab(QWidget *column)
     m_toolbarSlot->setObjectName(QStringLiteral("toolbarSlot"));
     auto *slotLayout = new QVBoxLayout(m_toolbarSlot);
     slotLayout->setContentsMargins(0, 0, 0, 0);
+    slotLayout->addWidget(m_toolbar);
     cardLayout->addWidget(m_toolbarSlot);
     cardLayout->addWidget(new design::QuorlinHairline);
     cardLayout->addWidget(column, 1);

@@ -21,6 +21,10 @@ class QuorlinDialogShell;
 }
 namespace quorlin::ui::editors {
 class DropIgnoringTextView;
+class MarkdownEditorLink;
+class RichMemoEditor;
+class RichMemoFormatState;
+class RichMemoToolbar;
 }
 
 namespace quorlin::ui::captureui {
@@ -38,9 +42,11 @@ class ComposerDropOverlay;
 // the composer are attached; while a drop hovers, a click-through overlay says
 // "놓으면 메모로 저장돼요" (never for the program's own drags).
 //
-// Editor seam: makeTabEditor() makes the tab's editor and toolbarSlot() is the empty area
-// above the rule where the tab's format toolbar goes; the rich editor replaces the first and
-// fills the second. Both chromes bind the editor through editor()'s DropIgnoringTextView.
+// The editors: the popup writes plain text in a DropIgnoringTextView; the tab writes Markdown in
+// a RichMemoEditor, with its RichMemoToolbar in the toolbar slot above the rule, the two sharing
+// one MarkdownEditorLink and one RichMemoFormatState. editor() is the text view in both, so
+// placeholder, focus, pasted files and the save's commit of a composition are shared; only the
+// binding of the note text differs (the rich editor ignores its own value coming back).
 //
 // GUI thread only.
 class MemoComposerView : public QWidget {
@@ -66,7 +72,11 @@ public:
     static int visibleQuoteHeight(int measured);
 
     quorlin::capture::MemoComposerModel &model() const { return *m_model; }
+    // The text view the user writes in: the plain one, or the rich editor's.
     editors::DropIgnoringTextView *editor() const { return m_editor; }
+    // The tab's rich editor and its toolbar; null in the popup.
+    editors::RichMemoEditor *richEditor() const { return m_richEditor; }
+    editors::RichMemoToolbar *toolbar() const { return m_toolbar; }
     QWidget *toolbarSlot() const { return m_toolbarSlot; }
     QWidget *page() const { return m_page; }
     QWidget *sidePanel() const { return m_sidePanel; }
@@ -79,6 +89,9 @@ public:
     ComposerDropOverlay *dropOverlay() const { return m_overlay; }
     QMessageBox *discardConfirmation() const { return m_confirm; }
 
+    // The find-in-pane scope of the pane showing the tab; nothing in the popup.
+    void setFindScope(const QString &scope);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -89,12 +102,13 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    QWidget *makeColumn(editors::DropIgnoringTextView *editor);
+    // Sets m_editor and returns the widget the column shows for it.
+    QWidget *makePlainEditor();
+    QWidget *makeRichEditor();
+    QWidget *makeColumn(QWidget *editor);
     QWidget *makeQuoteBlock();
     void buildPopup(QWidget *column);
     void buildTab(QWidget *column);
-    // The tab's editor: the plain view until the rich editor takes this place.
-    editors::DropIgnoringTextView *makeTabEditor();
     QWidget *makeSidePanel();
     void showQuote();
     void showAttachments();
@@ -107,6 +121,10 @@ private:
     std::unique_ptr<quorlin::capture::MemoComposerModel> m_model;
     bool m_restored = false;
     editors::DropIgnoringTextView *m_editor = nullptr;
+    editors::RichMemoEditor *m_richEditor = nullptr;
+    editors::RichMemoToolbar *m_toolbar = nullptr;
+    std::shared_ptr<editors::MarkdownEditorLink> m_link;
+    editors::RichMemoFormatState *m_formatState = nullptr;
     QWidget *m_page = nullptr;
     QWidget *m_toolbarSlot = nullptr;
     QWidget *m_sidePanel = nullptr;

@@ -60,7 +60,9 @@ QWidget *composeScreen(const ScreenContext &context)
     setup.dismiss = context.handlers.dismiss;
     if (context.workspace)
         setup.drafts = &context.workspace->composerDrafts();
-    return new captureui::MemoComposerView(state->sourceRepository(), std::move(setup));
+    auto *view = new captureui::MemoComposerView(state->sourceRepository(), std::move(setup));
+    view->setFindScope(context.findScope);
+    return view;
 }
 
 } // namespace

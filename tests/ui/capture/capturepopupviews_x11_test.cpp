@@ -14,13 +14,19 @@
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlindialogshell.h"
+#include "ui/design/markdowncommandtarget.h"
 #include "ui/editors/dropignoringtextview.h"
+#include "ui/editors/richmemoeditor.h"
+#include "ui/editors/richmemotextview.h"
+#include "ui/editors/richmemotoolbar.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
+#include <QInputMethodEvent>
 #include <QMimeData>
 #include <QScrollArea>
 #include <QTest>
+#include <QTextCursor>
 
 namespace quorlin::ui::captureui {
 namespace {
@@ -36,6 +42,7 @@ protected:
         setup.chrome = ComposerChrome::tab;
         setup.draftId = draftId;
         setup.drafts = &drafts;
+        setup.onSaved = [this](const std::optional<storage::Source> &source) { saved.append(source); };
         return std::make_unique<MemoComposerView>(*m_repository, std::move(setup));
     }
     MemoComposerView *openQuickNote(const std::optional<quorlin::capture::CapturedText> &quoted)
@@ -56,6 +63,8 @@ protected:
     {
         return QUrl::fromLocalFile(writeInbox(name, "text"));
     }
+
+    QList<std::optional<storage::Source>> saved;
 };
 
 TEST_F(CapturePopupViewsX11Test, ScreenshotPopupShowsItsCaptureAndASaveFailureInTheFooter)
@@ -208,6 +217,70 @@ TEST_F(CapturePopupViewsX11Test, ComposeTabHasTheSidePanelFromEightHundredEighty
     EXPECT_TRUE(drafts.hasContent(QStringLiteral("TAB-1")));
 }
 
+// The tab writes Markdown: typed block shortcuts, the toolbar's buttons and the format menu all
+// reach its rich editor, and the model saves what the editor exports.
+TEST_F(CapturePopupViewsX11Test, ComposeTabSavesMarkdownFromItsRichEditorAndToolbar)
+{
+    using design::MarkdownCommand;
+    auto view = tab();
+    ASSERT_NE(view->richEditor(), nullptr);
+    ASSERT_NE(view->toolbar(), nullptr);
+    EXPECT_EQ(view->editor(), view->richEditor()->textView()) << "the shared paths use the rich view";
+    EXPECT_EQ(view->toolbar()->parentWidget(), view->toolbarSlot());
+    EXPECT_EQ(view->richEditor()->textView()->placeholder(), QStringLiteral("무엇을 남길까요?"));
+    view->resize(900, 700);
+    view->show();
+    view->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(view.get()));
+    QApplication::processEvents();
+    editors::DropIgnoringTextView *text = view->editor();
+    EXPECT_TRUE(text->hasFocus()) << "focused when it comes on screen";
+
+    // Korean arrives as input-method commits, the rest as keys.
+    const auto commit = [text](const QString &word) {
+        QInputMethodEvent event;
+        event.setCommitString(word);
+        QApplication::sendEvent(text, &event);
+    };
+    QTest::keyClicks(text, QStringLiteral("# "));
+    commit(QStringLiteral("제목"));
+    QTest::keyClick(text, Qt::Key_Return);
+    commit(QStringLiteral("오늘"));
+    QTest::keyClick(text, Qt::Key_Space);
+    commit(QStringLiteral("한"));
+    QTest::keyClick(text, Qt::Key_Space);
+    commit(QStringLiteral("일"));
+    EXPECT_EQ(view->model().noteText(), QStringLiteral("# 제목\n오늘 한 일"));
+    EXPECT_EQ(view->richEditor()->markdown(), view->model().noteText());
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("제목\n오늘 한 일")) << "the marker became the format";
+
+    // The toolbar's bold over the selected line, then its state shows it.
+    QTextCursor line = text->textCursor();
+    line.movePosition(QTextCursor::StartOfBlock, QTextCursor::KeepAnchor);
+    text->setTextCursor(line);
+    view->toolbar()->commandButton(MarkdownCommand::bold)->click();
+    EXPECT_EQ(view->model().noteText(), QStringLiteral("# 제목\n**오늘 한 일**"));
+    QApplication::processEvents();
+    EXPECT_TRUE(view->toolbar()->commandButton(MarkdownCommand::bold)->isChecked());
+    EXPECT_TRUE(text->hasFocus()) << "a toolbar click leaves the focus in the editor";
+
+    // The format menu reaches the editor only while it has the focus.
+    view->saveButton()->setFocus();
+    EXPECT_FALSE(design::sendMarkdownCommand(MarkdownCommand::quote));
+    EXPECT_EQ(view->model().noteText(), QStringLiteral("# 제목\n**오늘 한 일**"));
+    text->setFocus();
+    EXPECT_TRUE(design::sendMarkdownCommand(MarkdownCommand::quote));
+    EXPECT_EQ(view->model().noteText(), QStringLiteral("# 제목\n> **오늘 한 일**"));
+
+    // A value from outside (a restored draft) reloads the editor; saving stores the Markdown.
+    view->model().setNoteText(QStringLiteral("- 하나\n- 둘"));
+    EXPECT_EQ(text->toPlainText(), QStringLiteral("하나\n둘"));
+    QTest::keyClick(text, Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_EQ(saved.size(), 1) << "the save shortcut works from the rich editor";
+    ASSERT_TRUE(saved[0].has_value());
+    EXPECT_EQ(saved[0]->content, QStringLiteral("- 하나\n- 둘"));
+}
+
 TEST_F(CapturePopupViewsX11Test, Screenshots)
 {
     using design::Appearance;
@@ -235,7 +308,8 @@ TEST_F(CapturePopupViewsX11Test, Screenshots)
             auto view = tab(QStringLiteral("TAB-%1-%2").arg(width).arg(scheme));
             view->resize(width, 640);
             view->show();
-            view->editor()->setPlainText(QStringLiteral("오늘 배운 것: 작은 단계로 커밋하기"));
+            view->model().setNoteText(QStringLiteral(
+                "# 오늘 배운 것\n작은 단계로 **커밋하기**\n- 테스트 먼저\n- 화면은 직접 보기"));
             QApplication::processEvents();
             quorlin::test::checkAndSaveShot(view->grab().toImage(),
                                             QStringLiteral("capture-compose-tab-%1").arg(width), scheme);
