@@ -216,6 +216,14 @@ SourceDetailView::SourceDetailView(std::unique_ptr<SourceDetailModel> model, QSt
     m_summaryScroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_summaryScroll->setFixedWidth(summaryWidth);
     m_summaryScroll->viewport()->setAutoFillBackground(false);
+    // In the wide arrangement the card sits at the top of the column's scroll view, as tall as
+    // its content.
+    auto *holder = new QWidget;
+    m_summaryHolder = new QVBoxLayout(holder);
+    m_summaryHolder->setContentsMargins(0, 0, 0, 0);
+    m_summaryHolder->addStretch(1);
+    m_summaryScroll->setWidget(holder);
+    holder->setAutoFillBackground(false);
     m_unfold = new design::QuorlinIconButton(QStringLiteral("sparkles"), QStringLiteral("AI 정리 펼치기"),
                                              design::IconButtonSize::regular);
     connect(m_unfold, &QAbstractButton::clicked, this, [] { setSummaryCollapsed(false); });
@@ -439,8 +447,8 @@ void SourceDetailView::arrange()
     while (m_body->count() > 0)
         delete m_body->takeAt(0);
     if (m_wide) {
-        if (m_summaryScroll->widget() != m_summaryCard)
-            m_summaryScroll->setWidget(m_summaryCard);
+        m_summaryHolder->insertWidget(0, m_summaryCard);
+        m_summaryCard->show();
         m_body->setDirection(QBoxLayout::LeftToRight);
         m_body->setSpacing(20);
         m_body->addWidget(m_mainCard, 1);
@@ -450,14 +458,10 @@ void SourceDetailView::arrange()
         m_unfold->setVisible(collapsed);
         m_column->setMaximumWidth(collapsed ? QWIDGETSIZE_MAX : wideColumnWidth);
     } else {
-        if (m_summaryScroll->widget() == m_summaryCard)
-            m_summaryScroll->takeWidget();
         m_body->setDirection(QBoxLayout::TopToBottom);
         m_body->setSpacing(14);
         m_body->addWidget(m_mainCard, 1);
         m_body->addWidget(m_summaryCard, 0);
-        m_summaryScroll->setParent(nullptr);
-        m_summaryScroll->setParent(this);
         m_summaryScroll->hide();
         m_unfold->hide();
         m_summaryCard->setVisible(m_model->selectedTab() == SourceDetailTab::original);
@@ -546,6 +550,7 @@ void SourceDetailView::rebuildCardContent()
     if (QWidget *old = m_cardScroll->takeWidget())
         old->deleteLater();
     m_cardScroll->setWidget(content);
+    content->setAutoFillBackground(false); // the card's own fill shows through
     m_cardContent = content;
 }
 
@@ -729,7 +734,7 @@ void SourceDetailView::rebuildSummary()
         m_summaryColumn->addWidget(line);
     }
     if (model.live().summary && !model.live().summary->isEmpty()) {
-        auto *summary = wrappingText(*model.live().summary, 13, QFont::Normal, AppTheme::textSecondary);
+        auto *summary = plainLabel(*model.live().summary, 13, AppTheme::textSecondary, true);
         summary->setObjectName(QStringLiteral("summaryText"));
         m_summaryColumn->addWidget(summary);
     }

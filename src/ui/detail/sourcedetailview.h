@@ -162,6 +162,7 @@ private:
     QScrollArea *m_summaryScroll;
     QWidget *m_summaryCard;
     QVBoxLayout *m_summaryColumn;
+    QVBoxLayout *m_summaryHolder;
     QWidget *m_foldButton = nullptr;
     design::QuorlinIconButton *m_unfold;
     SourceDetailAlerts *m_alerts;

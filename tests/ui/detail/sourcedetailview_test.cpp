@@ -146,7 +146,7 @@ TEST_F(SourceDetailViewTest, LayoutFollowsTheWidthAndTheFoldIsSharedByEveryPage)
             ASSERT_TRUE(view->summaryCard()->isVisible());
             const QPoint summary = view->summaryCard()->mapTo(view.get(), QPoint(0, 0));
             EXPECT_GE(summary.x(), view->mainCard()->mapTo(view.get(), QPoint(main.width(), 0)).x());
-            EXPECT_EQ(view->summaryCard()->parentWidget()->parentWidget()->width(), SourceDetailView::summaryWidth);
+            EXPECT_EQ(view->summaryCard()->width(), SourceDetailView::summaryWidth);
             EXPECT_NE(view->foldButton(), nullptr);
         } else {
             // Below the main card and only on the original tab; no fold button.
