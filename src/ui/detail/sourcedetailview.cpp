@@ -246,6 +246,10 @@ SourceDetailView::SourceDetailView(std::unique_ptr<SourceDetailModel> model, QSt
 SourceDetailView::~SourceDetailView()
 {
     m_model->leave();
+    // Everything that shows the model goes before it.
+    delete m_alerts;
+    m_toast.reset();
+    qDeleteAll(findChildren<QWidget *>(Qt::FindDirectChildrenOnly));
 }
 
 void SourceDetailView::buildHeader(QVBoxLayout *column, const QString &backLabel)
@@ -547,8 +551,11 @@ void SourceDetailView::rebuildCardContent()
     }
     column->addStretch(1);
     // The old content may be the sender of the click being handled: delete it later.
-    if (QWidget *old = m_cardScroll->takeWidget())
+    if (QWidget *old = m_cardScroll->takeWidget()) {
+        old->hide();
+        old->setParent(this); // dies with the page at the latest, never after the model
         old->deleteLater();
+    }
     m_cardScroll->setWidget(content);
     content->setAutoFillBackground(false); // the card's own fill shows through
     m_cardContent = content;
@@ -703,8 +710,10 @@ void SourceDetailView::rebuildSummary()
         return;
     m_summaryKey = key;
     while (QLayoutItem *item = m_summaryColumn->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         delete item;
     }
     m_foldButton = nullptr;
