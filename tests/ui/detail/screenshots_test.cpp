@@ -149,6 +149,10 @@ TEST_F(DetailScreenshotsTest, MemoPageLayoutsAndStatesInBothSchemes)
         s.application = QStringLiteral("Chromium");
     });
 
+    const QString writtenId = QStringLiteral("7B0E1D2C-0000-4000-8000-000000000025");
+    addMemo(writtenId, SourceType::note, QStringLiteral("# 장보기\n\n- [ ] 우유\n- [x] 달걀\n\n**토요일** 오전에 가기"),
+            [](storage::Source &s) { s.summary = QStringLiteral("토요일 장보기 목록이에요."); });
+
     struct Shot {
         QString name;
         QString id;
@@ -164,6 +168,7 @@ TEST_F(DetailScreenshotsTest, MemoPageLayoutsAndStatesInBothSchemes)
         {QStringLiteral("memo-page-failed"), failedId, 1000, false, SourceDetailTab::markdown},
         {QStringLiteral("memo-page-long-original"), longId, 1000, false, std::nullopt},
         {QStringLiteral("memo-page-screenshot"), shotId, 1000, false, std::nullopt},
+        {QStringLiteral("memo-page-written-memo"), writtenId, 1000, false, std::nullopt},
     };
     for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         Appearance::shared().apply(mode);
