@@ -8,7 +8,7 @@
 #
 # and inside ui, each folder its own:
 #
-#   ui/design < ui/editors < the areas (ui/chat, library, detail, wiki, sidebar, palette,
+#   ui/design < ui/editors < the areas (ui/capture, chat, library, detail, wiki, sidebar, palette,
 #            settings) < ui/onboarding < ui/window
 #
 # The onboarding card sits above the areas because it shows the settings pages' sign-in card and
@@ -38,7 +38,7 @@ set(layer_app 6)
 set(layer_workspace 6)
 set(layer_ui/design 7)
 set(layer_ui/editors 8)
-set(uiAreas chat library detail wiki sidebar palette settings)
+set(uiAreas capture chat library detail wiki sidebar palette settings)
 foreach(area IN LISTS uiAreas)
   set(layer_ui/${area} 9)
 endforeach()

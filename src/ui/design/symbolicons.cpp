@@ -48,6 +48,7 @@ constexpr SymbolEntry symbolTable[] = {
     {"chevron.right", "go-next"},
     {"chevron.up", "go-up"},
     {"circle", "draw-circle"},
+    {"clock", "clock"},
     {"command", "format-text-code"},
     {"doc", "text-x-generic"},
     {"doc.on.doc", "edit-copy"},

@@ -61,7 +61,7 @@ public:
     ~WikiDetailView() override;
 
     WikiPageModel &model() const { return *m_model; }
-    // Parts for tests.
+    // Widgets the tests look at.
     QWidget *column() const { return m_column; }
     QLabel *titleLabel() const { return m_title; }
     design::PaddedLabel *summaryLabel() const { return m_summary; }

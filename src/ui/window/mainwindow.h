@@ -44,6 +44,12 @@ struct SettingsServices;
 class ShortcutsView;
 } // namespace quorlin::ui::settings
 
+namespace quorlin::ui::palette {
+class CommandPaletteView;
+class PaletteIndexStore;
+struct PaletteItem;
+} // namespace quorlin::ui::palette
+
 namespace quorlin::ui::window {
 
 class ModelStatusIndicator;
@@ -60,9 +66,8 @@ class WindowRelays;
 // chrome colour and the panes side by side with no spacing (the panes at least 520 wide), and
 // above them, in this order, the drop target, the status toast, the settings page, the first of
 // palette / shortcut sheet / intro tour that is asked for, the undo-notice slot and on top the
-// onboarding gate. The sidebar, panes and palette are stand-ins until their own screens exist;
-// the settings shell, the shortcut card and the onboarding cards (the first run's on the gate,
-// the tour's on its own layer) are made afresh at each opening.
+// onboarding gate. The settings shell, the command palette, the shortcut card and the onboarding
+// cards (the first run's on the gate, the tour's on its own layer) are made afresh at each opening.
 //
 // While the settings page or the gate covers the window, the sidebar and the panes are disabled
 // (no pointer, focus or key input reaches them); the resize handle stays usable. A click on the
@@ -102,6 +107,8 @@ public:
         platform::GlobalShortcuts *globalShortcuts = nullptr;
         // What the settings pages work with; null: only the state's sign-in objects.
         const settings::SettingsServices *settingsServices = nullptr;
+        // The process's palette index; null: the window keeps its own.
+        palette::PaletteIndexStore *paletteIndex = nullptr;
     };
 
     static const QString recoveredTitle;
@@ -162,6 +169,9 @@ public:
     // The shortcut card while the sheet shows; null otherwise.
     settings::ShortcutsView *shortcutSheet() const { return m_shortcutSheet; }
     QWidget *paletteLayer() const;
+    // The command palette while it shows; null otherwise.
+    palette::CommandPaletteView *commandPalette() const { return m_paletteView; }
+    palette::PaletteIndexStore &paletteIndex() const { return *m_paletteIndex; }
     QWidget *shortcutsLayer() const;
     QWidget *introTourLayer() const;
     QWidget *undoNoticeSlot() const { return m_undoSlot; }
@@ -224,6 +234,11 @@ private:
     void syncSettingsShell();
     // Makes the shortcut card when the sheet shows and drops it when it hides.
     void syncShortcutSheet(bool shown);
+    // Makes the palette panel when the palette shows (with the query of this opening) and drops
+    // it when it hides.
+    void syncPalette(bool shown);
+    // The palette's choice: hides the palette, then opens the item or runs the command.
+    void paletteChosen(const palette::PaletteItem &item);
     // Makes the onboarding card of a layer when it shows and drops it when it hides.
     void syncOnboardingCard(bool shown, bool tour);
     // "openSettings" {section}: the receiving window opens settings on that page.
@@ -261,7 +276,9 @@ private:
     OverlayLayer *m_settings = nullptr;
     settings::SettingsShell *m_settingsShell = nullptr;
     OverlayLayer *m_palette = nullptr;
-    QLabel *m_paletteField = nullptr;
+    palette::CommandPaletteView *m_paletteView = nullptr;
+    std::unique_ptr<palette::PaletteIndexStore> m_ownPaletteIndex;
+    palette::PaletteIndexStore *m_paletteIndex = nullptr;
     OverlayLayer *m_shortcuts = nullptr;
     settings::ShortcutsView *m_shortcutSheet = nullptr;
     OverlayLayer *m_tour = nullptr;

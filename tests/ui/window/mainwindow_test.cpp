@@ -110,7 +110,7 @@ TEST_F(MainWindowTest, StacksOverlaysAndClosesALayerByItsDimming)
     EXPECT_EQ(window->state().paletteQuery, QStringLiteral("회의록"));
 
     // A click on the palette itself keeps it open.
-    QWidget *card = window->paletteLayer()->findChild<QWidget *>(QStringLiteral("paletteCard"));
+    QWidget *card = window->paletteLayer()->findChild<QWidget *>(QStringLiteral("commandPalette"));
     ASSERT_TRUE(card);
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(8, 8));
     EXPECT_TRUE(window->state().showPalette);
