@@ -2,6 +2,7 @@
 
 #include "app/futurewatch.h"
 #include "app/unsavededits.h"
+#include "markdown/markdownsyntax.h"
 #include "markdown/markdowntext.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
@@ -17,6 +18,8 @@
 #include <QFile>
 #include <QDebug>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -78,7 +81,8 @@ SourceDetailModel::queueCalls(const std::shared_ptr<processing::ProcessingQueue>
         return std::nullopt;
     return QueueCalls{
         [queue](const QString &id, const QString &content) { return queue->reprocess(id, content); },
-        [queue](const QString &id) { return queue->reindex(id); }};
+        [queue](const QString &id) { return queue->reindex(id); },
+        [queue](const QString &id) { return queue->retry(id); }};
 }
 
 SourceDetailModel::SourceDetailModel(Source source, Setup setup, std::optional<SourceDetailTab> initialTab,
@@ -333,6 +337,88 @@ void SourceDetailModel::selectTab(SourceDetailTab tab)
         saveMemo();
         refreshSummary(false);
     }
+    Q_EMIT changed();
+}
+
+// ---- Note tab -------------------------------------------------------------------------------
+
+std::pair<QString, int> SourceDetailModel::stripLeadingTitle(const QString &text)
+{
+    const QStringList lines = text.split(u'\n');
+    const auto isBlank = [](const QString &line) {
+        return std::all_of(line.begin(), line.end(), [](QChar c) { return c == u' ' || c == u'\t'; });
+    };
+    int index = 0;
+    while (index < lines.size() && isBlank(lines[index]))
+        ++index;
+    if (index == lines.size())
+        return {text, 0};
+    QString first = lines[index];
+    while (!first.isEmpty() && (first.front() == u' ' || first.front() == u'\t'))
+        first.remove(0, 1);
+    if (!first.startsWith(QStringLiteral("# ")))
+        return {text, 0};
+    ++index;
+    while (index < lines.size() && isBlank(lines[index]))
+        ++index;
+    return {lines.mid(index).join(u'\n'), index};
+}
+
+std::optional<QStringList> SourceDetailModel::tagsOf(const Source &memo)
+{
+    if (!memo.topics)
+        return std::nullopt;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(memo.topics->toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isArray())
+        return std::nullopt;
+    QStringList tags;
+    for (const QJsonValue &value : document.array()) {
+        if (!value.isString())
+            return std::nullopt;
+        tags << value.toString();
+    }
+    return tags;
+}
+
+void SourceDetailModel::toggleCheckbox(int storedLine)
+{
+    if (!m_markdownText)
+        return;
+    const auto toggled = markdown::toggleCheckbox(storedLine, *m_markdownText);
+    if (!toggled)
+        return;
+    auto row = readRow();
+    if (!row)
+        return;
+    const auto applied = storage::SourceNoteFiles(*m_setup.repository).applyCheckboxToggle(*toggled, *row);
+    if (!applied.ok()) {
+        qWarning().noquote() << "[Quorlin] Checkbox toggle failed for" << m_source.id << ":"
+                             << applied.error().description();
+        platform::EventBus::instance().post(events::showFailureToast,
+                                            {{events::keys::message, checkboxFailedText}});
+        Q_EMIT changed();
+        return;
+    }
+    if (applied.value()) {
+        m_markdownText = *toggled;
+        m_markdownUpdatedAt = row->markdownUpdatedAt;
+    } else {
+        // The file no longer matches what is shown (changed outside): show what it holds now.
+        m_markdownText = row->loadMarkdown(m_setup.repository->locations());
+    }
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::retryNote()
+{
+    const auto calls = queue();
+    if (!calls || !calls->retry)
+        return;
+    m_liveStatus = MarkdownStatus::pending;
+    m_markdownError.reset();
+    // The page learns of the new note through the processing notices.
+    calls->retry(m_source.id);
     Q_EMIT changed();
 }
 

@@ -60,6 +60,8 @@ public:
     struct QueueCalls {
         std::function<QFuture<void>(const QString &sourceId, const QString &content)> reprocess;
         std::function<QFuture<void>(const QString &sourceId)> reindex;
+        // "다시 정리" of a failed note; empty where the caller offers none.
+        std::function<QFuture<void>(const QString &sourceId)> retry;
     };
     // The calls of queue (kept alive by them); none for a null queue.
     static std::optional<QueueCalls> queueCalls(const std::shared_ptr<processing::ProcessingQueue> &queue);
@@ -114,6 +116,7 @@ public:
 
     // ---- Fixed ----
     const storage::Source &source() const { return m_source; }
+    const storage::SourceRepository &repository() const { return *m_setup.repository; }
     bool isWrittenMemo() const { return m_source.type == storage::SourceType::note; }
     // The written memo's first non-blank line is its "# " title.
     bool titleLivesInMemo() const { return m_titleLivesInMemo; }
@@ -163,6 +166,23 @@ public:
     void refreshSummary(bool force);
     // The summary card's "remake now": asks first when the note was edited by hand.
     void regenerateNow();
+
+    // ---- Note tab ----
+    static inline const QString checkboxFailedText = QStringLiteral("체크 표시를 저장하지 못했어요.");
+    // The note without its leading "# " title line and the blank lines around it, and the
+    // number of stored lines dropped; the text unchanged and 0 when its first non-blank line
+    // is no "# " title.
+    static std::pair<QString, int> stripLeadingTitle(const QString &text);
+    // The memo's tags: topics as a JSON array of strings; none when absent or malformed.
+    static std::optional<QStringList> tagsOf(const storage::Source &memo);
+    // Ticks or clears the box on line storedLine of the note file. A toggle the file store
+    // declined (the file changed outside) reloads the note from its file; a failed one shows a
+    // failure toast; neither shows the box changed. A missing row or a line without a box
+    // changes nothing.
+    void toggleCheckbox(int storedLine);
+    // "다시 정리": marks the note pending and asks the queue to make it again; nothing without a
+    // queue that retries.
+    void retryNote();
 
     // ---- Overwrite question ----
     bool showsOverwriteConfirm() const { return m_showOverwriteConfirm; }

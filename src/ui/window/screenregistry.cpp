@@ -6,9 +6,14 @@
 #include "ui/window/wikilistscreen.h"
 
 #include "app/appstate.h"
+#include "app/editwatcher.h"
 #include "capture/fileimporter.h"
 #include "capture/memocomposermodel.h"
+#include "storage/sourcerepository.h"
 #include "ui/capture/memocomposerview.h"
+#include "ui/detail/sourcedetailmodel.h"
+#include "ui/detail/sourcedetailview.h"
+#include "ui/window/promotionsheetopener.h"
 #include "workspace/workspace.h"
 #include "ui/window/recordingstubscreen.h"
 #include "ui/wiki/wikidetailview.h"
@@ -65,6 +70,36 @@ QWidget *composeScreen(const ScreenContext &context)
     return view;
 }
 
+// The memo page, read afresh by id by the pane, over the application's repository, unsaved
+// edits, processing queue of the moment and edit watcher.
+QWidget *sourceScreen(const ScreenContext &context)
+{
+    const storage::Source *memo = context.route.sourceRecord();
+    app::AppState *state = context.appState;
+    if (!memo || !state)
+        return new RecordingStubScreen(context);
+    detail::SourceDetailModel::Setup setup;
+    setup.repository = &state->sourceRepository();
+    setup.unsavedEdits = &state->unsavedEdits();
+    const QPointer<app::AppState> guarded(state);
+    setup.queue = [guarded]() -> std::optional<detail::SourceDetailModel::QueueCalls> {
+        return guarded ? detail::SourceDetailModel::queueCalls(guarded->processingQueue()) : std::nullopt;
+    };
+    auto model = std::make_unique<detail::SourceDetailModel>(*memo, std::move(setup));
+    detail::SourceDetailView::Services services;
+    services.back = context.handlers.back;
+    services.findScope = context.findScope;
+    services.trackEdit = [guarded](const QString &id, const QString &path) {
+        if (guarded)
+            guarded->editWatcher().track(id, path);
+    };
+    services.promote = [guarded, shown = *memo](QWidget *page) {
+        if (guarded)
+            showPromotionSheet({shown}, *guarded, page->window());
+    };
+    return new detail::SourceDetailView(std::move(model), context.backLabel, std::move(services));
+}
+
 } // namespace
 
 // One line per screen, added by the screen's own change; a route without a line shows its
@@ -84,6 +119,7 @@ void registerScreens(ScreenFactory &factory)
     factory.registerScreen(workspace::AppRoute::Kind::chat, makeChatScreen);
     factory.registerScreen(workspace::AppRoute::Kind::convos, makeConversationListScreen);
     factory.registerScreen(workspace::AppRoute::Kind::memories, buildMemoriesScreen);
+    factory.registerScreen(workspace::AppRoute::Kind::source, sourceScreen);
     factory.registerScreen(workspace::AppRoute::Kind::wiki, makeWikiListScreen);
     factory.registerScreen(workspace::AppRoute::Kind::wikiDetail, wikiDetailScreen);
 }

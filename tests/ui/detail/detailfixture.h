@@ -29,7 +29,7 @@ namespace quorlin::ui::detail::test {
 class RecordingQueue {
 public:
     struct Call {
-        QString operation; // "reprocess" or "reindex"
+        QString operation; // "reprocess", "reindex" or "retry"
         QString sourceId;
         QString content;
         std::shared_ptr<QPromise<void>> promise;
@@ -38,7 +38,8 @@ public:
     SourceDetailModel::QueueCalls calls()
     {
         return {[this](const QString &id, const QString &content) { return record(QStringLiteral("reprocess"), id, content); },
-                [this](const QString &id) { return record(QStringLiteral("reindex"), id, QString()); }};
+                [this](const QString &id) { return record(QStringLiteral("reindex"), id, QString()); },
+                [this](const QString &id) { return record(QStringLiteral("retry"), id, QString()); }};
     }
     QList<Call> made;
     QStringList operations() const

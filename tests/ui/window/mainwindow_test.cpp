@@ -2,6 +2,9 @@
 // overlays and their order, covering, the status toast's timing, the onboarding gate and the
 // damaged-database notices.
 #include "platform/settings.h"
+#include "ui/detail/sourcedetailmodel.h"
+#include "ui/detail/sourcedetailview.h"
+#include "ui/window/routedcontent.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlintoast.h"
@@ -487,8 +490,10 @@ TEST_F(MainWindowTest, AMemoDroppedOnAPanesStripOpensInThatPane)
     ASSERT_EQ(group.tabs.size(), 2);
     EXPECT_EQ(group.activeTab()->route.kind(), workspace::AppRoute::Kind::source);
     EXPECT_EQ(target->tabBar()->items().value(1)->title(), QStringLiteral("끌어온 메모"));
-    ASSERT_TRUE(target->placeholder());
-    EXPECT_EQ(target->placeholder()->text(), QStringLiteral("끌어온 메모"));
+    // The pane shows that memo's page.
+    auto *page = qobject_cast<detail::SourceDetailView *>(target->routedContent()->screen());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->model().source().id, QStringLiteral("m1"));
     EXPECT_EQ(tabs->paneTabs(first)->group().tabs.size(), 1);
 }
 
