@@ -46,6 +46,10 @@ SidebarServices SidebarServices::application(app::AppState &state, platform::Del
         return app::createFolderForMove(root, state);
     };
     made.openUrl = std::move(openUrl);
+    made.deleteMissingMemos = [&state] { state.noteFolders().deleteMissing(state.wikiRepository()); };
+    made.regenerateMissingMemos = [&state] {
+        state.noteFolders().regenerateMissing(state.processingQueue());
+    };
     return made;
 }
 

@@ -8,6 +8,8 @@
 #include <QUrl>
 
 #include <functional>
+
+class QWidget;
 #include <optional>
 
 namespace quorlin::app {
@@ -52,6 +54,13 @@ struct SidebarServices {
     std::function<std::optional<QString>(const std::optional<QString> &root)> createFolderForMove;
     // Shows a folder in the file manager.
     std::function<void(const QUrl &)> openUrl;
+    // The answers to the vanished-files alert: the store's deleteMissing with the wiki pages,
+    // and its regenerateMissing with the processing queue (none while there is none yet).
+    std::function<void()> deleteMissingMemos;
+    std::function<void()> regenerateMissingMemos;
+    // The window that has the keyboard now; unset: QApplication::activeWindow(). Only that
+    // window's memo tree shows the folder alerts.
+    std::function<QWidget *()> activeWindow;
 
     // The program's: the state's stores and commands; openUrl shows folders.
     static SidebarServices application(app::AppState &state, platform::DelayedCalls *calls,

@@ -267,9 +267,11 @@ TEST_F(MemoryListViewTest, aFolderRowTakesOwnMemoDropsAndRefusesOtherText)
     makeFolder("a");
     storeMemo("M1", 10);
     open();
-    const auto send = [this](QWidget *target, const QString &text) {
+    // A drag over a folder's header reaches the list's content, which finds the folder under it.
+    const auto send = [this](QWidget *row, const QString &text) {
         const auto data = this->text(text);
-        const QPoint at(20, 10);
+        QWidget *target = list->column()->content();
+        const QPoint at = row->mapTo(target, QPoint(20, 10));
         QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
         QApplication::sendEvent(target, &enter);
         if (!enter.isAccepted())
