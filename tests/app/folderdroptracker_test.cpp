@@ -122,9 +122,11 @@ protected:
         m_store.reset();
         SourceFixture::TearDown();
     }
+    // Delivers what was posted and returns the names; their user infos go to m_takenInfos.
     QStringList takeEvents()
     {
         QCoreApplication::processEvents();
+        m_takenInfos = std::exchange(m_userInfos, {});
         return std::exchange(m_events, {});
     }
     storage::Source memoIn(const std::optional<QString> &folder)
@@ -138,6 +140,7 @@ protected:
     QObject m_context;
     QStringList m_events;
     QList<QVariantMap> m_userInfos;
+    QList<QVariantMap> m_takenInfos;
     FolderDropTracker m_tracker;
     std::unique_ptr<app::NoteFolderStore> m_store;
 };
@@ -209,7 +212,7 @@ TEST_F(FolderTreeDropTest, FoldersMoveOnlyWhereSomethingChanges)
     EXPECT_TRUE(m_store->expanded().contains(QStringLiteral("B 2/C")));
     const QStringList posted = takeEvents();
     ASSERT_TRUE(posted.contains(events::noteFolderMoved));
-    const QVariantMap moved = m_userInfos.at(posted.indexOf(events::noteFolderMoved));
+    const QVariantMap moved = m_takenInfos.at(posted.indexOf(events::noteFolderMoved));
     EXPECT_EQ(moved.value(QStringLiteral("from")).toString(), QStringLiteral("A/B"));
     EXPECT_EQ(moved.value(QStringLiteral("to")).toString(), QStringLiteral("B 2"));
 }

@@ -221,6 +221,45 @@ TEST_F(MemoTreeKeysTest, FilteringPromptsAndRenamesKeepTheirKeys)
     EXPECT_FALSE(press(*tree, Qt::Key_F2));
 }
 
+// The tree only trims; the folder rules clean, refuse or number the name.
+TEST_F(MemoTreeKeysTest, PromptNamesAreCleanedRefusedOrNumbered)
+{
+    makeFolders(state(), {QStringLiteral("기획"), QStringLiteral("회의")});
+    SidebarMemoTree *tree = makeTree();
+    struct Case {
+        const char *typed;
+        std::optional<QString> renaming;
+        QString made;                  // the folder that appears; empty: none
+        std::optional<QString> error;
+    };
+    const QString refused = QStringLiteral("폴더 이름으로 쓸 수 없어요.");
+    const QList<Case> cases = {
+        {"   ", std::nullopt, QString(), std::nullopt},
+        {".", std::nullopt, QString(), refused},
+        {"..", std::nullopt, QString(), refused},
+        {"a/b", std::nullopt, QStringLiteral("a b"), std::nullopt},
+        {"기획", QStringLiteral("회의"), QStringLiteral("기획 2"), std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        const QStringList before = folders().folders();
+        if (c.renaming)
+            tree->context().onRename(*c.renaming);
+        else
+            tree->promptForNewFolder();
+        ASSERT_TRUE(tree->folderPrompt());
+        tree->folderPrompt()->setTextValue(QString::fromUtf8(c.typed));
+        tree->folderPrompt()->accept();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QStringList added = folders().folders();
+        for (const QString &path : before)
+            added.removeAll(path);
+        EXPECT_EQ(added, c.made.isEmpty() ? QStringList{} : QStringList{c.made});
+        EXPECT_EQ(folders().lastError(), c.error);
+        folders().setLastError(std::nullopt);
+    }
+}
+
 TEST_F(MemoTreeKeysTest, DeletionNamesWhatKeptTheFolderAndOnlyTheActiveWindowSays)
 {
     makeFolders(state(), {QStringLiteral("회의")});
