@@ -492,8 +492,6 @@ void MemoryListView::registerSectionFrames()
             const int end = m_content.sectionEnd(i);
             for (int j = i + 1; j < end; ++j)
                 frame |= m_column->entryRect(j);
-            if (end > i + 1)
-                frame.adjust(0, 0, 0, 4);
             m_tracker.setFrame(entry.path, QRectF(frame));
             shown.insert(entry.path);
         }
