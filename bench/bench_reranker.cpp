@@ -1,6 +1,6 @@
 // RerankerService::rerank of 48 candidates on a model of the production reranker's shape
 // (24 layers, width 1024, 16 heads, feed-forward 4096, 256 positions; a small vocabulary) with
-// random weights, built here and compiled in the precision this machine prefers. Candidate pairs
+// random weights, built here and prepared in the precision this machine prefers. Candidate pairs
 // are 40 to 256 ids long, a fixed-seed mix. Threads: "policy" is the runner's own thread policy
 // (what the program uses).
 //
@@ -8,6 +8,10 @@
 //   designed.
 // RerankTrimmed/<threads>: batches of 8 in candidate order, each as wide as its longest pair (the
 //   service before it sorted by length).
+// RerankSideBySide: in turn, five times: the trimmed candidate-order pass as the runner ran it when
+//   this work began (sums and layer normalisations unfused), the same on today's runner, the
+//   service's sorted rerank and the product floor of its work; the summary at the end gives the
+//   medians of the times and of each run's ratios.
 // RerankSorted/<threads>: the service: batches of similar length. Reports its matrix-product work
 //   (GFLOP), the floor that work takes at the measured bf16 product rate (floorMs, gemmGFLOPS:
 //   a chain of the encoder's feed-forward layers compiled and packed the same way, over 8 x 128
@@ -18,8 +22,11 @@
 //   ("unoptimised", as it does now).
 // ProfileOneBatch: one batch of 8 x 256 through the runner under LibTorch's profiler; prints each
 //   operator's own time (without the operators it calls) and share, largest first, to stderr.
-// Runs are long (seconds each): one iteration, three repetitions. The machine's one-minute load
-// is reported before and after each (load1_before, load1_after).
+// Runs are long (seconds each): one iteration, three repetitions, after one untimed pass of each
+// model over the candidates (its time is printed: the first run after a load pays one-time work).
+// The machine's one-minute load is reported before and after each (load1_before, load1_after),
+// RerankSorted reports its speedup over RerankTrimmed's median, and a summary of the medians
+// and the load lines before and after the whole run is printed at the end.
 #include "benchcorpus.h"
 #include "benchload.h"
 #include "productionshape.h"
@@ -45,6 +52,7 @@
 #include <torch/script.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdio>
 #include <map>
 #include <random>
@@ -78,8 +86,12 @@ struct Fixture {
         service.load();
         if (!service.isLoaded())
             qFatal("the reranker did not load");
-        std::fprintf(stderr, "compile and load: %lld ms\n", static_cast<long long>(timer.elapsed()));
-        runner = std::move(search::ModelRunner::load(service.compiledPath())).value();
+        std::fprintf(stderr, "service load (package prepared in memory): %lld ms\n",
+                     static_cast<long long>(timer.elapsed()));
+        runner = std::move(search::ModelRunner::prepare(service.packagePath())).value();
+        // WidthsInTurn runs a module of its own through LibTorch, read from a compiled copy.
+        if (!search::ModelRunner::compile(service.packagePath(), compiledCopy).ok())
+            qFatal("the reranker did not compile");
 
         auto tokenizer = std::move(search::Tokenizer::load(folder.path())).value();
         const QStringList words = corpus.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
@@ -126,6 +138,38 @@ struct Fixture {
         }
         std::fprintf(stderr, "sorted FLOPs: %.3g, trimmed FLOPs: %.3g, padded FLOPs: %.3g\n", sortedFlops,
                      trimmedFlops, batchFlops(256) * double((pairs.size() + 7) / 8));
+        // The first run of each freshly loaded model at widths it has not seen pays one-time work
+        // (memory the process maps for the first time, oneDNN's kernels for new shapes); it is
+        // reported here and kept out of the timed runs, which compare steady states.
+        timer.start();
+        if (!service.rerank(question, candidates))
+            qFatal("the first rerank failed");
+        std::fprintf(stderr, "first rerank after the load (service, sorted): %lld ms\n",
+                     static_cast<long long>(timer.elapsed()));
+        timer.start();
+        if (!candidateOrderPass(false) || !candidateOrderPass(true) || !unfusedCandidateOrderPass())
+            qFatal("a first batch failed");
+        std::fprintf(stderr, "first trimmed, padded and unfused trimmed passes after the load: %lld ms\n",
+                     static_cast<long long>(timer.elapsed()));
+    }
+
+    // One pass over the candidates in batches of 8 in candidate order, each at its own width or
+    // at 256; false when a batch fails.
+    bool candidateOrderPass(bool padded) const
+    {
+        for (std::size_t first = 0; first < pairs.size(); first += 8) {
+            const std::vector<std::vector<std::int32_t>> batch(pairs.begin() + first,
+                                                               pairs.begin() + std::min(pairs.size(), first + 8));
+            std::size_t width = 1;
+            for (const auto &pair : batch)
+                width = std::max(width, pair.size());
+            auto output = runner->run(search::rerankBatchInputs(batch, padded ? 256 : static_cast<int>(width)),
+                                      QStringLiteral("score"));
+            if (!output.ok())
+                return false;
+            benchmark::DoNotOptimize(output);
+        }
+        return true;
     }
 
     // FLOPs per second of the feed-forward chain over 8 x 128 ids with the threads in force, from
@@ -135,6 +179,15 @@ struct Fixture {
     {
         if (const auto known = rates.find(threads); known != rates.end())
             return known->second;
+        const double rate = measuredProductRate(7);
+        std::fprintf(stderr, "bf16 product rate at %d threads: %.0f GFLOPS\n", threads, rate / 1e9);
+        return rates[threads] = rate;
+    }
+
+    // The rate from the fastest of runs runs of the chain (after one more that warms it), with
+    // the threads in force.
+    double measuredProductRate(int runs)
+    {
         if (!chain) {
             const QString package = QDir(folder.path()).filePath(QStringLiteral("chain.pt"));
             const QString compiled = QDir(folder.path()).filePath(QStringLiteral("chain.compiled.pt"));
@@ -147,7 +200,7 @@ struct Fixture {
         const std::vector<search::ModelInput> inputs = {{QStringLiteral("input_ids"), ids, 8},
                                                         {QStringLiteral("attention_mask"), std::vector<std::int32_t>(ids.size(), 1), 8}};
         std::vector<double> seconds;
-        for (int i = 0; i < 7; ++i) {
+        for (int i = 0; i <= runs; ++i) {
             QElapsedTimer timer;
             timer.start();
             if (!chain->run(inputs, QStringLiteral("embedding")).ok())
@@ -155,13 +208,47 @@ struct Fixture {
             if (i >= 1)
                 seconds.push_back(double(timer.nsecsElapsed()) / 1e9);
         }
-        const double rate = 8 * bench::gemmChainFlops(128) / *std::min_element(seconds.begin(), seconds.end());
-        std::fprintf(stderr, "bf16 product rate at %d threads: %.0f GFLOPS\n", threads, rate / 1e9);
-        return rates[threads] = rate;
+        return 8 * bench::gemmChainFlops(128) / *std::min_element(seconds.begin(), seconds.end());
+    }
+
+    // The trimmed candidate-order pass as the runner ran it when this work began: products and
+    // GELUs packed, sums and layer normalisations left to LibTorch (its optimiser was already
+    // off), at the runner's thread policy; false when a batch fails.
+    bool unfusedCandidateOrderPass()
+    {
+        if (!unfused) {
+            unfused = std::make_unique<torch::jit::Module>(torch::jit::load(QFile::encodeName(compiledCopy).toStdString()));
+            unfused->eval();
+            search::packBfloat16Linears(unfused->get_method("forward").graph(), search::PackedFusions::geluOnly);
+        }
+        c10::InferenceMode inference;
+        torch::jit::GraphOptimizerEnabledGuard optimiser(false);
+        for (std::size_t first = 0; first < pairs.size(); first += 8) {
+            const std::vector<std::vector<std::int32_t>> batch(pairs.begin() + first,
+                                                               pairs.begin() + std::min(pairs.size(), first + 8));
+            std::size_t width = 1;
+            for (const auto &pair : batch)
+                width = std::max(width, pair.size());
+            const auto inputs = search::rerankBatchInputs(batch, static_cast<int>(width));
+            at::set_num_threads(search::ModelRunner::threadsFor(std::int64_t(inputs[0].values.size()),
+                                                                QThread::idealThreadCount(), QString()));
+            torch::jit::Kwargs kwargs;
+            for (const search::ModelInput &input : inputs)
+                kwargs.emplace(input.name.toStdString(),
+                               torch::tensor(c10::ArrayRef<std::int32_t>(input.values), torch::kInt32)
+                                   .reshape({input.rows, std::int64_t(input.values.size()) / input.rows}));
+            try {
+                benchmark::DoNotOptimize(unfused->forward({}, kwargs));
+            } catch (const c10::Error &) {
+                return false;
+            }
+        }
+        return true;
     }
 
     QTemporaryDir folder;
     search::RerankerService service{folder.path()};
+    const QString compiledCopy = QDir(folder.path()).filePath(QStringLiteral("reranker.compiled.pt"));
     std::unique_ptr<search::ModelRunner> runner;
     QString question;
     QList<search::RerankCandidate> candidates;
@@ -169,7 +256,9 @@ struct Fixture {
     double trimmedFlops = 0;
     double sortedFlops = 0;
     std::unique_ptr<search::ModelRunner> chain;
+    std::unique_ptr<torch::jit::Module> unfused;
     std::map<int, double> rates;
+    double floorMs = 0; // of the last sorted run's thread count
 };
 
 Fixture &fixture()
@@ -178,26 +267,34 @@ Fixture &fixture()
     return f;
 }
 
+// Milliseconds of every run, by benchmark family, for the speedup and the summary.
+std::map<std::string, std::vector<double>> &runs()
+{
+    static std::map<std::string, std::vector<double>> all;
+    return all;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 // Candidate-order batches of 8, each at its own width or at 256.
 void rerankInCandidateOrder(benchmark::State &state, bool padded)
 {
     Fixture &f = fixture();
     search::ModelRunner::setThreadCount(static_cast<int>(state.range(0)));
     const double loadBefore = bench::loadAverage();
-    for (auto _ : state) {
-        for (std::size_t first = 0; first < f.pairs.size(); first += 8) {
-            const std::vector<std::vector<std::int32_t>> batch(
-                f.pairs.begin() + first, f.pairs.begin() + std::min(f.pairs.size(), first + 8));
-            std::size_t width = 1;
-            for (const auto &pair : batch)
-                width = std::max(width, pair.size());
-            auto output = f.runner->run(search::rerankBatchInputs(batch, padded ? 256 : static_cast<int>(width)),
-                                        QStringLiteral("score"));
-            if (!output.ok())
-                state.SkipWithError("a batch failed");
-            benchmark::DoNotOptimize(output);
-        }
-    }
+    QElapsedTimer timer;
+    timer.start();
+    for (auto _ : state)
+        if (!f.candidateOrderPass(padded))
+            state.SkipWithError("a batch failed");
+    runs()[padded ? "RerankPadded" : "RerankTrimmed"].push_back(double(timer.nsecsElapsed()) / 1e6 /
+                                                                 double(state.iterations()));
     state.counters["GFLOP"] = (padded ? batchFlops(256) * double((f.pairs.size() + 7) / 8) : f.trimmedFlops) / 1e9;
     state.counters["load1_before"] = loadBefore;
     state.counters["load1_after"] = bench::loadAverage();
@@ -225,10 +322,61 @@ void rerankSorted(benchmark::State &state)
         benchmark::DoNotOptimize(scores);
     }
     const double floor = f.sortedFlops / rate;
+    const double ms = seconds / double(state.iterations()) * 1e3;
+    runs()["RerankSorted"].push_back(ms);
+    f.floorMs = floor * 1e3;
+    if (const double trimmed = median(runs()["RerankTrimmed"]); trimmed > 0)
+        state.counters["speedup"] = trimmed / ms;
     state.counters["GFLOP"] = f.sortedFlops / 1e9;
     state.counters["gemmGFLOPS"] = rate / 1e9;
     state.counters["floorMs"] = floor * 1e3;
     state.counters["overFloor"] = seconds / double(state.iterations()) / floor;
+    state.counters["load1_before"] = loadBefore;
+    state.counters["load1_after"] = bench::loadAverage();
+}
+
+// In each repetition, in turn: the trimmed candidate-order pass as the runner ran it when this work
+// began (unfusedCandidateOrderPass), the same pass on today's runner (sums and layer
+// normalisations fused), the service's sorted rerank, and the product rate (fastest of two chain
+// runs) for its floor. A shared machine's load changes within a run; passes side by side meet
+// the same. The summary's figures come from here.
+void rerankSideBySide(benchmark::State &state)
+{
+    Fixture &f = fixture();
+    const int threads = search::ModelRunner::threadsFor(128, QThread::idealThreadCount(), QString());
+    const double loadBefore = bench::loadAverage();
+    double beforeMs = 0, trimmedMs = 0, sortedMs = 0, floorMs = 0;
+    const auto msOf = [](const std::function<bool()> &pass, double &sum) {
+        QElapsedTimer timer;
+        timer.start();
+        const bool ok = pass();
+        sum += double(timer.nsecsElapsed()) / 1e6;
+        return ok;
+    };
+    for (auto _ : state) {
+        search::ModelRunner::setThreadCount(0);
+        if (!msOf([&] { return f.unfusedCandidateOrderPass(); }, beforeMs) ||
+            !msOf([&] { return f.candidateOrderPass(false); }, trimmedMs) ||
+            !msOf([&] { return f.service.rerank(f.question, f.candidates).has_value(); }, sortedMs))
+            state.SkipWithError("a pass failed");
+        search::ModelRunner::setThreadCount(threads);
+        floorMs += f.sortedFlops / f.measuredProductRate(2) * 1e3;
+    }
+    search::ModelRunner::setThreadCount(0);
+    const double n = double(state.iterations());
+    runs()["SideBySide/before"].push_back(beforeMs / n);
+    runs()["SideBySide/trimmed"].push_back(trimmedMs / n);
+    runs()["SideBySide/sorted"].push_back(sortedMs / n);
+    runs()["SideBySide/floor"].push_back(floorMs / n);
+    runs()["SideBySide/speedup"].push_back(beforeMs / sortedMs);
+    runs()["SideBySide/batching"].push_back(trimmedMs / sortedMs);
+    runs()["SideBySide/overFloor"].push_back(sortedMs / floorMs);
+    state.counters["beforeMs"] = beforeMs / n;
+    state.counters["trimmedMs"] = trimmedMs / n;
+    state.counters["sortedMs"] = sortedMs / n;
+    state.counters["floorMs"] = floorMs / n;
+    state.counters["speedup"] = beforeMs / sortedMs;
+    state.counters["overFloor"] = sortedMs / floorMs;
     state.counters["load1_before"] = loadBefore;
     state.counters["load1_after"] = bench::loadAverage();
 }
@@ -251,7 +399,7 @@ void widthsInTurn(benchmark::State &state, bool optimise)
 {
     Fixture &f = fixture();
     // A module of its own, so the runner's executor and the other case's start fresh.
-    torch::jit::Module module = torch::jit::load(QFile::encodeName(f.service.compiledPath()).toStdString());
+    torch::jit::Module module = torch::jit::load(QFile::encodeName(f.compiledCopy).toStdString());
     module.eval();
     search::packBfloat16Linears(module.get_method("forward").graph());
     at::set_num_threads(search::ModelRunner::threadsFor(128, QThread::idealThreadCount(), QString()));
@@ -358,10 +506,30 @@ void longRuns(benchmark::internal::Benchmark *b)
 BENCHMARK_CAPTURE(rerankInCandidateOrder, padded, true)->Name("RerankPadded")->Arg(0)->ArgName("threads")->Apply(longRuns);
 BENCHMARK_CAPTURE(rerankInCandidateOrder, trimmed, false)->Name("RerankTrimmed")->Apply(threads)->Apply(longRuns);
 BENCHMARK(rerankSorted)->Name("RerankSorted")->Apply(threads)->Apply(longRuns);
+BENCHMARK(rerankSideBySide)->Name("RerankSideBySide")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5);
 BENCHMARK(profileOneBatch)->Name("ProfileOneBatch")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(widthsInTurn, optimised, true)->Name("WidthsInTurn/optimised")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(widthsInTurn, unoptimised, false)->Name("WidthsInTurn/unoptimised")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    const QString before = bench::loadAverageLine();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (!runs()["SideBySide/sorted"].empty()) {
+        auto &r = runs();
+        std::printf("\nRerankSideBySide, medians of 5 runs in turn, 48 candidates, the runner's thread policy:\n");
+        std::printf("  trimmed, candidate order, unfused (before)  %8.0f ms\n", median(r["SideBySide/before"]));
+        std::printf("  trimmed, candidate order, fused             %8.0f ms\n", median(r["SideBySide/trimmed"]));
+        std::printf("  sorted, fused (now)                         %8.0f ms\n", median(r["SideBySide/sorted"]));
+        std::printf("  speedup now over before                     %8.2fx  (goal >= 1.5x)\n", median(r["SideBySide/speedup"]));
+        std::printf("  of it, sorted over trimmed (both fused)     %8.2fx\n", median(r["SideBySide/batching"]));
+        std::printf("  bf16 product floor of the sorted work       %8.0f ms\n", median(r["SideBySide/floor"]));
+        std::printf("  sorted over the floor                       %8.2f   (goal <= 1.6)\n", median(r["SideBySide/overFloor"]));
+    }
+    std::printf("load before: %s\nload after:  %s\n", qPrintable(before), qPrintable(bench::loadAverageLine()));
+    return 0;
+}

@@ -6,9 +6,22 @@
 // with the cache already filled, which is what every keystroke costs. Goals: 60 ms, 60 ms and
 // 10 ms. Each runs nine times; after the runs the medians are printed beside their goals with
 // the machine's load before and after.
+//
+// The editor on the same note, offscreen: OpenAndRender200KB loads it into a RichMemoEditor,
+// restyles it and paints the first screen (Qt lays out what it paints; the rest of a long text
+// is laid out in idle time). KeystrokeIn200KB types one character mid-note and pays the
+// restyle, the Markdown export and the repaint. Keystroke6000Paragraphs does the same on a note
+// of 6 000 paragraphs, above the 4 000 entries after which the line cache empties on every
+// export. Goals: 300 ms and 16 ms; the last is set beside the same 16 ms for comparison.
 
 #include "benchload.h"
 #include "markdown/richmemodocument.h"
+#include "ui/editors/richmemoeditor.h"
+#include "ui/editors/richmemotextview.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QTextCursor>
 
 #include <QStringList>
 
@@ -16,6 +29,7 @@
 
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -148,6 +162,70 @@ void WriteUnchanged200KB(benchmark::State &state)
     describe(state);
 }
 
+QString sixThousandParagraphs()
+{
+    QStringList lines = note().split(u'\n');
+    QStringList grown;
+    while (grown.size() < 6000)
+        grown << lines;
+    return grown.mid(0, 6000).join(u'\n');
+}
+
+void OpenAndRender200KB(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = std::make_unique<quorlin::ui::editors::RichMemoEditor>();
+        editor->resize(720, 900);
+        editor->show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        editor->setMarkdown(note());
+        editor->textView()->viewport()->repaint();
+        state.PauseTiming();
+        editor.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    describe(state);
+}
+
+// Types characters into the middle of text, each one a keystroke of its own.
+void typeMidNote(benchmark::State &state, const QString &text)
+{
+    quorlin::ui::editors::RichMemoEditor editor;
+    editor.resize(720, 900);
+    editor.show();
+    editor.setMarkdown(text);
+    auto *view = editor.textView();
+    QTextCursor cursor = view->textCursor();
+    cursor.setPosition(view->document()->characterCount() / 2);
+    view->setTextCursor(cursor);
+    view->ensureCursorVisible();
+    view->setFocus();
+    QCoreApplication::processEvents();
+    qsizetype exported = 0;
+    QObject::connect(&editor, &quorlin::ui::editors::RichMemoEditor::markdownChanged, &editor,
+                     [&](const QString &markdown) { exported = markdown.size(); });
+    for (auto _ : state) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("가"));
+        QCoreApplication::sendEvent(view, &press);
+        view->viewport()->repaint();
+    }
+    benchmark::DoNotOptimize(exported);
+    state.counters["paragraphs"] = double(view->document()->blockCount());
+}
+
+void KeystrokeIn200KB(benchmark::State &state)
+{
+    typeMidNote(state, note());
+}
+
+void Keystroke6000Paragraphs(benchmark::State &state)
+{
+    typeMidNote(state, sixThousandParagraphs());
+}
+
 void nineRuns(benchmark::internal::Benchmark *b)
 {
     b->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
@@ -179,9 +257,14 @@ std::string loadAverage()
 BENCHMARK(ReadMarkdown200KB)->Apply(nineRuns);
 BENCHMARK(WriteMarkdown200KB)->Apply(nineRuns);
 BENCHMARK(WriteUnchanged200KB)->Apply(nineRuns);
+BENCHMARK(OpenAndRender200KB)->Apply(nineRuns);
+BENCHMARK(KeystrokeIn200KB)->Apply(nineRuns);
+BENCHMARK(Keystroke6000Paragraphs)->Apply(nineRuns);
 
 int main(int argc, char **argv)
 {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
     benchmark::Initialize(&argc, argv);
     const std::string before = loadAverage();
     MedianReporter reporter;
@@ -189,7 +272,8 @@ int main(int argc, char **argv)
     const std::string after = loadAverage();
 
     const std::map<std::string, double> goals = {
-        {"ReadMarkdown200KB", 60}, {"WriteMarkdown200KB", 60}, {"WriteUnchanged200KB", 10}};
+        {"ReadMarkdown200KB", 60}, {"WriteMarkdown200KB", 60}, {"WriteUnchanged200KB", 10},
+        {"OpenAndRender200KB", 300}, {"KeystrokeIn200KB", 16}, {"Keystroke6000Paragraphs", 16}};
     std::printf("\n%-22s %12s %10s %12s\n", "median (ms)", "measured", "goal", "of goal");
     for (const auto &[name, goal] : goals) {
         const auto found = reporter.medians.find(name);

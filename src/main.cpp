@@ -8,8 +8,12 @@
 #include "app/nyraaiconsumers.h"
 #include "app/programengines.h"
 #include "app/startup.h"
+#include "capture/capturecoordinator.h"
 #include "capture/composerdrafts.h"
 #include "capture/droppedfile.h"
+#include "capture/permissionsmodel.h"
+#include "capture/regionpicker.h"
+#include "capture/screenshotcapture.h"
 #include "chat/appguide.h"
 #include "platform/globalshortcuts.h"
 #include "platform/heapretention.h"
@@ -21,6 +25,7 @@
 #include "services/usagestats.h"
 #include "storage/appdatabase.h"
 #include "storage/datalocations.h"
+#include "ui/capture/capturepopupcontroller.h"
 #include "ui/design/appearance.h"
 #include "ui/settings/settingsservices.h"
 #include "ui/window/windowmanager.h"
@@ -34,6 +39,7 @@
 #include <QSet>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -62,6 +68,26 @@ app::AppDelegate::Hooks workspaceHooks(workspace::Workspace &workspace,
     hooks.applyAppearance = &ui::design::applyAppearanceMode;
     return hooks;
 }
+
+// The capture roads behind the global shortcuts, made by the launch's startCapture step and kept
+// for the program's life. Members are declared in the order they depend on each other.
+struct CaptureParts {
+    CaptureParts(const app::AppState &state, capture::ComposerDrafts &drafts,
+                 services::UsageRecorder recordUsage)
+        : screenshots(state.locations(), picker),
+          popups({&screenshots, &drafts, std::move(recordUsage)}),
+          coordinator(state.sourceRepository(), popups, shortcuts,
+                      capture::PermissionsModel::shared(), screenshots)
+    {
+        coordinator.start();
+    }
+
+    platform::GlobalShortcuts shortcuts;
+    capture::OverlayRegionPicker picker;
+    capture::ScreenshotCapture screenshots;
+    ui::captureui::CapturePopupController popups;
+    capture::CaptureCoordinator coordinator;
+};
 
 } // namespace
 
@@ -114,10 +140,17 @@ int main(int argc, char *argv[])
     services.crashMarkerPath = services::CrashMarkerSource::markerPathIn(locations->supportDirectory());
     services.reconfigureAI = [&aiWiring] { aiWiring.reconfigureAI(); };
     services.installer = std::make_shared<app::DownloadingModelInstaller>(locations->modelsDirectory());
-    // Not filled yet: the capture coordinator with the queue it wakes; it comes with its own
-    // component.
     app::AppDelegate::Hooks hooks =
         workspaceHooks(workspace, sessionStore, *state, locations->notesDirectory());
+    std::unique_ptr<CaptureParts> captureParts;
+    hooks.startCapture = [&captureParts, &state, &workspace, &started] {
+        captureParts = std::make_unique<CaptureParts>(*state, workspace.composerDrafts(),
+                                                      started->usage->recorder());
+    };
+    hooks.handQueueToCapture = [&captureParts, &state] {
+        if (captureParts)
+            captureParts->coordinator.setProcessingQueue(state->processingQueue().get());
+    };
     capture::DroppedFile::setStagingFolder(
         capture::DroppedFile::stagingFolderIn(locations->supportDirectory()));
     // The purge runs on the housekeeping worker, which must not read the drafts: the files they

@@ -1,6 +1,10 @@
 #include "app/chatscreenservices.h"
 
 #include "app/appstate.h"
+#include "app/rowactions.h"
+#include "app/undoabledeletion.h"
+#include "storage/conversationrepository.h"
+#include "storage/messagerepository.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "storage/appdatabase.h"
@@ -67,6 +71,33 @@ void relayAnswerState(AppState &state, ChatScreenModel &model)
     for (const auto signal : {&AppState::pendingConversationsChanged, &AppState::streamingTextChanged,
                               &AppState::chatFailuresChanged})
         QObject::connect(&state, signal, &model, &ChatScreenModel::notifyAnswerStateChanged);
+}
+
+chat::ConversationListModel::Services conversationListServices(AppState &state)
+{
+    AppState *s = &state;
+    chat::ConversationListModel::Services services;
+    services.loadAll = [s] { return s->conversationRepository().all(); };
+    services.count = [s](const QString &id) { return s->messageRepository().count(id); };
+    services.newest = [s](const QString &id) { return s->messageRepository().recentMessages(id, 1); };
+    services.hiddenIds = [s] { return s->undoableDeletion().hiddenConversationIds(); };
+    services.isGenerating = [s](const QString &id) { return s->pendingConversations().contains(id); };
+    services.deleteWithUndo = [s](const QList<storage::Conversation> &doomed) { deleteConversationsWithUndo(doomed, *s); };
+    services.rename = [s](const storage::Conversation &conversation, const QString &title) {
+        renameConversation(conversation, title, *s);
+    };
+    return services;
+}
+
+void relayConversationListEvents(AppState &state, chat::ConversationListModel &model)
+{
+    QObject::connect(&platform::EventBus::instance(), &platform::EventBus::posted, &model, [&model](const QString &name) {
+        if (name == events::chatResponseCompleted || name == events::pendingDeletionsChanged
+            || name == events::conversationRenamed)
+            model.load();
+    });
+    QObject::connect(&state, &AppState::pendingConversationsChanged, &model,
+                     &chat::ConversationListModel::generatingChanged);
 }
 
 } // namespace quorlin::app

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "chat/chatscreenmodel.h"
+#include "chat/conversationlistmodel.h"
 
 namespace quorlin::app {
 
@@ -16,5 +17,14 @@ chat::ChatScreenModel::Services chatScreenServices(AppState &state);
 
 // Relays the state's changes of pending conversations, streamed text and failures to model.
 void relayAnswerState(AppState &state, chat::ChatScreenModel &model);
+
+// What the conversation list reads and calls: the conversations and their messages, the ids
+// hidden by a pending deletion, the conversations being answered, and the shared undoable
+// deletion and rename. state must outlive the functions' use.
+chat::ConversationListModel::Services conversationListServices(AppState &state);
+// Reloads model on "chatResponseCompleted", "pendingDeletionsChanged" and "conversationRenamed"
+// (once each, as they come) and repaints its spinners when the answered conversations change;
+// for as long as model lives.
+void relayConversationListEvents(AppState &state, chat::ConversationListModel &model);
 
 } // namespace quorlin::app

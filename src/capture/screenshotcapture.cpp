@@ -54,8 +54,12 @@ void ScreenshotCapture::capture(QObject *context,
 
 void ScreenshotCapture::discard(const CapturedScreenshot &screenshot) const
 {
-    if (!screenshot.savedPath.isEmpty())
-        QFile::remove(m_locations.resolve(screenshot.savedPath));
+    if (screenshot.savedPath.isEmpty())
+        return;
+    // Nothing is shown to the user: the popup closes either way and the file stays behind.
+    QFile file(m_locations.resolve(screenshot.savedPath));
+    if (!file.remove())
+        logWarning(QStringLiteral("Failed to remove discarded screenshot: ") + file.errorString());
 }
 
 } // namespace quorlin::capture

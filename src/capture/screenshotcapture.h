@@ -38,7 +38,7 @@ public:
                  std::function<void(std::optional<CapturedScreenshot>)> done) const;
 
     // Removes the file of a capture that will not be shown; its path resolves under the data
-    // root this capture writes to.
+    // root this capture writes to. A file that cannot be removed is logged and left.
     void discard(const CapturedScreenshot &screenshot) const;
 
 private:

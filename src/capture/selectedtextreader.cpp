@@ -64,7 +64,12 @@ private:
             else if (givesUp)
                 startCopy(); // the owner of PRIMARY never answered: as if it held nothing
         } else if (m_watch->hasChanged()) {
-            takeCopy();
+            // Taking CLIPBOARD back before Qt has handled the copy's ownership would be ignored
+            // by the server and leave the copied text on the clipboard; a Qt that never catches
+            // up gets the same allowance again.
+            m_afterCopy += SelectedTextReader::pollInterval;
+            if (m_watch->qtHasCaughtUp() || m_afterCopy > SelectedTextReader::waitLimit)
+                takeCopy();
         } else if (givesUp) {
             finish(std::nullopt); // nothing was copied, so there is nothing to restore
         }
@@ -93,6 +98,7 @@ private:
             return;
         }
         m_waited = 0;
+        m_afterCopy = 0;
         m_timer.start(SelectedTextReader::pollInterval);
     }
 
@@ -130,6 +136,7 @@ private:
     std::unique_ptr<QMimeData> m_saved;
     QTimer m_timer;
     int m_waited = 0;
+    int m_afterCopy = 0; // waited since the copy arrived, for Qt to handle it
 };
 
 } // namespace

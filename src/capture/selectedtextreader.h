@@ -18,7 +18,8 @@ namespace quorlin::capture {
 class SelectedTextReader {
 public:
     // Poll rhythm of the copy fallback: every pollInterval ms, while the waited counter (grown
-    // by pollInterval each poll) is below waitLimit: at most 13 polls.
+    // by pollInterval each poll) is below waitLimit: at most 13 polls. Once the copy arrived,
+    // the restore waits for Qt to have handled it, on the same rhythm and for as long at most.
     static constexpr int pollInterval = 20;
     static constexpr int waitLimit = 250;
 

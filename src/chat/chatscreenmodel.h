@@ -95,6 +95,7 @@ public:
     explicit ChatScreenModel(Setup setup, QObject *parent = nullptr);
 
     const QString &conversationId() const { return m_setup.conversationId; }
+    const Services &services() const { return m_setup.services; }
     const QList<storage::Message> &messages() const { return m_messages; }
     // The references resolved for a message at its last load; empty when none.
     QList<ChatReference> references(const QString &messageId) const { return m_refCache.value(messageId); }

@@ -23,13 +23,22 @@ public:
 
     // Reads what the server has sent so far without waiting: true once a change has arrived.
     bool hasChanged();
+    // True once Qt's own connection has handled a selection change at least as late as the one
+    // hasChanged() reported. Qt stamps the clipboard ownership it takes with the time of the last
+    // event it handled, and the server ignores a take older than the current owner's; this watch
+    // reads its own connection, so it can see the change before Qt does.
+    bool qtHasCaughtUp() const;
 
 private:
+    class QtSelectionTimes;
+
     X11SelectionWatch(std::unique_ptr<X11PrivateConnection> connection, quint8 firstEvent);
 
     std::unique_ptr<X11PrivateConnection> m_connection;
     quint8 m_firstEvent;
     bool m_changed = false;
+    quint32 m_changeTime = 0; // the server time of the latest change seen here
+    std::unique_ptr<QtSelectionTimes> m_qtTimes;
 };
 
 } // namespace quorlin::platform

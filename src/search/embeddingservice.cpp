@@ -26,15 +26,6 @@ void logLine(const QString &message)
     logWithPrefix(QStringLiteral("[EmbeddingService] "), message);
 }
 
-Result<void, EmbeddingError> compilePackage(const QString &packagePath, const QString &compiledPath)
-{
-    logLine(QStringLiteral("Compiling model (one-time)..."));
-    auto compiled = ModelRunner::compile(packagePath, compiledPath);
-    if (!compiled.ok())
-        return fail(EmbeddingError::modelFailed(compiled.error().message));
-    return {};
-}
-
 } // namespace
 
 EmbeddingService::EmbeddingService(QString modelDirectory) : m_modelDirectory(std::move(modelDirectory)) {}
@@ -82,31 +73,9 @@ Result<void, EmbeddingError> EmbeddingService::load()
 Result<void, EmbeddingError> EmbeddingService::loadModel()
 {
     const QFileInfo package(packagePath());
-    const QFileInfo compiled(compiledPath());
-    const bool hasPackage = package.exists();
-    if (!hasPackage && !compiled.exists())
+    if (!package.exists() && !QFileInfo::exists(compiledPath()))
         return fail(EmbeddingError::modelNotFound(package.filePath()));
-
-    bool compiledNow = false;
-    // A compiled file of the other precision (another processor, an override, an older runner)
-    // is compiled again for this machine.
-    if (ModelRunner::needsCompiling(package.filePath(), compiled.filePath())) {
-        auto result = compilePackage(package.filePath(), compiled.filePath());
-        if (!result.ok())
-            return result;
-        compiledNow = true;
-    }
-
-    auto runner = ModelRunner::load(compiled.filePath());
-    if (!runner.ok() && hasPackage && !compiledNow) {
-        // A damaged compiled file would fail every start; it is only a cache of the package.
-        logLine(QStringLiteral("Compiled model failed to load, compiling again: ") + runner.error().message);
-        QFile::remove(compiled.filePath());
-        auto result = compilePackage(package.filePath(), compiled.filePath());
-        if (!result.ok())
-            return result;
-        runner = ModelRunner::load(compiled.filePath());
-    }
+    auto runner = readyModel(package.filePath(), compiledPath());
     if (!runner.ok())
         return fail(EmbeddingError::modelFailed(runner.error().message));
 

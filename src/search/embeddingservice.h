@@ -23,9 +23,9 @@ inline constexpr int embeddingDimensions = 1024;
 // The on-device embedding model: loads the model and its tokenizer from the model folder, cuts
 // texts into chunks and turns one text into a vector of embeddingDimensions floats.
 //
-// Files in the model folder: the package "bge-m3-seq512-fp16.pt" as installed, its compiled form
-// "bge-m3-seq512-fp16.compiled.pt" written by load(), "sentencepiece.bpe.model" and
-// "tokenizer.json".
+// Files in the model folder: the package "bge-m3-seq512-fp16.pt" as installed,
+// "sentencepiece.bpe.model" and "tokenizer.json"; a compiled form "bge-m3-seq512-fp16.compiled.pt"
+// is read only without the package (see readyModel()).
 //
 // States: not loaded (at creation) -> loaded, with no way back. A load that fails after the
 // model is read keeps that model but no tokenizer and stays not loaded; the next load starts
@@ -45,13 +45,11 @@ public:
     EmbeddingService &operator=(const EmbeddingService &) = delete;
 
     // Makes the model and the tokenizer ready; returns at once when already loaded, without
-    // looking at any file. Compiles the package when there is no compiled form, when it is of
-    // another precision than this machine runs (see ModelRunner::preferredPrecision()), when the
-    // package changed after the compiled form was written, or when the compiled form fails to
-    // load (it is then deleted and compiled once more). Fails with modelNotFound (the package
-    // path) when neither file exists, modelFailed when compiling or loading fails (no
-    // half-written compiled file stays behind), tokenizerFailed when the tokenizer files are
-    // missing or malformed.
+    // looking at any file. The package is prepared in memory in the precision this machine runs
+    // (see ModelRunner::preferredPrecision()) and a compiled form beside it removed; a compiled
+    // form without the package is loaded as it is (readyModel()). Fails with modelNotFound (the
+    // package path) when neither file exists, modelFailed when preparing or loading fails,
+    // tokenizerFailed when the tokenizer files are missing or malformed.
     virtual Result<void, EmbeddingError> load();
 
     // The chunks of a text (see chunkText); notLoaded before a successful load, whatever the text.

@@ -132,6 +132,75 @@ void convertWeights(torch::jit::Module &module, c10::ScalarType type)
         convert(buffer);
 }
 
+// The threads of a run over tokens: fixed by setThreadCount() or the policy's.
+int threadCountFor(std::int64_t tokens)
+{
+    const int fixed = fixedThreads;
+    return fixed > 0 ? fixed
+                     : ModelRunner::threadsFor(tokens, QThread::idealThreadCount(), threadOverrideFromEnvironment());
+}
+
+// OMP_THREAD_LIMIT caps OpenMP's teams below what LibTorch is told; LibTorch's bfloat16 kernels
+// split their work by the count they were told, and the parts meant for the missing threads would
+// stay uncomputed (garbage vectors). So LibTorch never gets more than the limit.
+int withinThreadLimit(int count)
+{
+    using GetThreadLimit = int (*)();
+    static const auto getThreadLimit = reinterpret_cast<GetThreadLimit>(dlsym(RTLD_DEFAULT, "omp_get_thread_limit"));
+    return getThreadLimit ? std::min(count, std::max(1, getThreadLimit())) : count;
+}
+
+// Preparing a model (converting its weights, packing them) is a long series of short
+// memory-bound steps, each a parallel region of LibTorch's pool: more threads gain little there,
+// and on a busy machine each step waits for its slowest thread. So it gets the threads of a short
+// input, not LibTorch's default of every core. LibTorch's count belongs to the calling thread;
+// runs set their own.
+void useThreadsForPreparing()
+{
+    configurePoolsOnce();
+    at::set_num_threads(withinThreadLimit(threadCountFor(0)));
+}
+
+// The package, its floating-point weights in precision, frozen in eval mode. Throws LibTorch's
+// errors.
+torch::jit::Module frozenPackage(const QString &packagePath, ModelPrecision precision)
+{
+    useThreadsForPreparing();
+    torch::jit::Module module = torch::jit::load(nativePath(packagePath), torch::kCPU);
+    // Packages may ship half-precision weights, which most CPU kernels lack; bfloat16 ones
+    // run on oneDNN where the processor has bfloat16 arithmetic. Module::to() would cast
+    // integer buffers (position and token-type ids) too, and the model would then fail on
+    // every run; only floating-point tensors change.
+    convertWeights(module, precision == ModelPrecision::bfloat16 ? torch::kBFloat16 : torch::kFloat);
+    module.eval();
+    return torch::jit::freeze(module);
+}
+
+// A frozen module in eval mode with its bfloat16 layers packed. Throws LibTorch's errors.
+void readyToRun(torch::jit::Module &module, ModelPrecision precision)
+{
+    useThreadsForPreparing();
+    module.eval();
+    if (precision == ModelPrecision::bfloat16)
+        packBfloat16Linears(module.get_method("forward").graph());
+}
+
+// The name pattern of the temporary files compile() writes beside target before renaming them.
+QString partialPattern(const QFileInfo &target)
+{
+    return QStringLiteral(".%1.").arg(target.fileName());
+}
+
+// A compile cut short (the application quit during the first start) leaves its temporary file
+// behind. It is never loaded, but it is as large as the model.
+void removePartialFiles(const QFileInfo &target)
+{
+    QDir folder = target.dir();
+    for (const QString &stale : folder.entryList({partialPattern(target) + QStringLiteral("??????")},
+                                                 QDir::Files | QDir::Hidden))
+        folder.remove(stale);
+}
+
 } // namespace
 
 struct ModelRunner::Impl {
@@ -161,10 +230,7 @@ int ModelRunner::threadsFor(std::int64_t tokens, int cores, const QString &overr
 void ModelRunner::useThreadsFor(std::int64_t tokens) const
 {
     configurePoolsOnce();
-    const int fixed = fixedThreads;
-    const int count = fixed > 0 ? fixed
-                                : threadsFor(tokens, QThread::idealThreadCount(),
-                                             threadOverrideFromEnvironment());
+    const int count = threadCountFor(tokens);
     // float32 products go to libblas.so.3. OpenBLAS keeps a pool of its own beside LibTorch's
     // OpenMP pool and both spin while they wait, so only one of them may have the threads:
     // OpenBLAS for float32, LibTorch's pool (which drives oneDNN) for bfloat16 and when the
@@ -176,16 +242,9 @@ void ModelRunner::useThreadsFor(std::int64_t tokens) const
         reinterpret_cast<SetBlasThreads>(dlsym(RTLD_DEFAULT, "openblas_set_num_threads"));
     static const auto getBlasThreads =
         reinterpret_cast<GetBlasThreads>(dlsym(RTLD_DEFAULT, "openblas_get_num_threads"));
-    // OMP_THREAD_LIMIT caps OpenMP's teams below what LibTorch is told; LibTorch's bfloat16
-    // kernels split their work by the count they were told, and the parts meant for the missing
-    // threads would stay uncomputed (garbage vectors). So LibTorch never gets more than the limit.
-    using GetThreadLimit = int (*)();
-    static const auto getThreadLimit =
-        reinterpret_cast<GetThreadLimit>(dlsym(RTLD_DEFAULT, "omp_get_thread_limit"));
-    const int torchLimit = getThreadLimit ? std::max(1, getThreadLimit()) : count;
     const bool blasComputes = setBlasThreads && d->precision == ModelPrecision::float32;
     const int blasThreads = blasComputes ? count : 1;
-    const int torchThreads = blasComputes ? 1 : std::min(count, torchLimit);
+    const int torchThreads = blasComputes ? 1 : withinThreadLimit(count);
     if (setBlasThreads && (!getBlasThreads || getBlasThreads() != blasThreads))
         setBlasThreads(blasThreads);
     if (at::get_num_threads() != torchThreads)
@@ -259,30 +318,15 @@ Result<void, ModelRunnerError> ModelRunner::compile(const QString &packagePath,
                                                     ModelPrecision precision)
 {
     const QFileInfo target(compiledPath);
-    const QString partialPattern = QStringLiteral(".%1.").arg(target.fileName());
-    // A compile cut short (the application quit during the first start) leaves its temporary
-    // file behind. It is never loaded, but it is as large as the model.
-    QDir folder = target.dir();
-    for (const QString &stale : folder.entryList({partialPattern + QStringLiteral("??????")},
-                                                 QDir::Files | QDir::Hidden))
-        folder.remove(stale);
-
-    QTemporaryFile partial(folder.filePath(partialPattern + QStringLiteral("XXXXXX")));
+    removePartialFiles(target);
+    QTemporaryFile partial(target.dir().filePath(partialPattern(target) + QStringLiteral("XXXXXX")));
     if (!partial.open())
         return fail(failure(QStringLiteral("cannot create a temporary file beside %1: %2")
                                 .arg(compiledPath, partial.errorString())));
     partial.close();
 
     try {
-        torch::jit::Module module = torch::jit::load(nativePath(packagePath), torch::kCPU);
-        // Packages may ship half-precision weights, which most CPU kernels lack; bfloat16 ones
-        // run on oneDNN where the processor has bfloat16 arithmetic. Module::to() would cast
-        // integer buffers (position and token-type ids) too, and the model would then fail on
-        // every run; only floating-point tensors change.
-        convertWeights(module, precision == ModelPrecision::bfloat16 ? torch::kBFloat16 : torch::kFloat);
-        module.eval();
-        torch::jit::Module frozen = torch::jit::freeze(module);
-        frozen.save(nativePath(partial.fileName()), {{precisionRecord, precisionName(precision)}});
+        frozenPackage(packagePath, precision).save(nativePath(partial.fileName()), {{precisionRecord, precisionName(precision)}});
     } catch (const c10::Error &error) {
         return fail(failure(messageOf(error)));
     } catch (const std::exception &error) {
@@ -297,6 +341,30 @@ Result<void, ModelRunnerError> ModelRunner::compile(const QString &packagePath,
     return {};
 }
 
+void ModelRunner::removeCompiled(const QString &compiledPath)
+{
+    const QFileInfo target(compiledPath);
+    removePartialFiles(target);
+    if (target.exists())
+        QFile::remove(compiledPath);
+}
+
+Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::prepare(const QString &packagePath,
+                                                                            ModelPrecision precision)
+{
+    auto impl = std::make_unique<Impl>();
+    try {
+        impl->module = frozenPackage(packagePath, precision);
+        impl->precision = precision;
+        readyToRun(impl->module, precision);
+    } catch (const c10::Error &error) {
+        return fail(failure(messageOf(error)));
+    } catch (const std::exception &error) {
+        return fail(failure(QString::fromLocal8Bit(error.what())));
+    }
+    return std::unique_ptr<ModelRunner>(new ModelRunner(std::move(impl)));
+}
+
 Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::load(const QString &compiledPath)
 {
     auto impl = std::make_unique<Impl>();
@@ -305,9 +373,7 @@ Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::load(const Q
         impl->module = torch::jit::load(nativePath(compiledPath), torch::kCPU, extra);
         if (extra[precisionRecord] == precisionName(ModelPrecision::bfloat16))
             impl->precision = ModelPrecision::bfloat16;
-        impl->module.eval();
-        if (impl->precision == ModelPrecision::bfloat16)
-            packBfloat16Linears(impl->module.get_method("forward").graph());
+        readyToRun(impl->module, impl->precision);
     } catch (const c10::Error &error) {
         return fail(failure(messageOf(error)));
     } catch (const std::exception &error) {

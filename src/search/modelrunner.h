@@ -40,7 +40,12 @@ struct ModelOutput {
 enum class ModelPrecision { float32, bfloat16 };
 
 // A TorchScript model on the CPU, the one place that talks to LibTorch. A package is the model
-// file as downloaded; compile() turns it into the frozen file of one precision that load() reads.
+// file as downloaded; prepare() makes a runner of it in memory. compile() turns it into a frozen
+// file of one precision that load() reads; the services made such a compiled copy once, but
+// reading it saves only about a quarter of a second per model over preparing the package, while
+// writing it takes seconds at the first launch and as much disk as the model, so they now
+// prepare the package and remove the copy, and load a compiled file only when it stands without
+// its package.
 // Its forward(...) takes the inputs by name and returns a dict keyed by output name.
 // A loaded runner is immutable: any thread may call run(), also at the same time.
 //
@@ -48,7 +53,8 @@ enum class ModelPrecision { float32, bfloat16 };
 // opens. When it cannot be opened (logged once, naming the file), compile() and load() fail with
 // that reason, compiledPrecision() is nullopt, isCompiledForThisMachine() is false,
 // needsCompiling() is true for an existing package, both precision functions give float32,
-// threadsFor() gives 1 and setThreadCount() does nothing.
+// threadsFor() gives 1 and setThreadCount() does nothing; prepare() fails like load() and
+// removeCompiled() removes nothing.
 class ModelRunner {
 public:
     // Loads the package on the CPU, converts its floating-point weights to precision, freezes
@@ -59,6 +65,16 @@ public:
     static Result<void, ModelRunnerError> compile(const QString &packagePath,
                                                   const QString &compiledPath,
                                                   ModelPrecision precision = preferredPrecision());
+
+    // Loads the package on the CPU, converts its floating-point weights to precision and freezes
+    // it in eval mode, as compile() does, then readies it as load() does, all in memory: no file
+    // is written.
+    static Result<std::unique_ptr<ModelRunner>, ModelRunnerError> prepare(const QString &packagePath,
+                                                                          ModelPrecision precision = preferredPrecision());
+
+    // Removes the compiled file at compiledPath, if any, and the temporary files an interrupted
+    // compile left beside it.
+    static void removeCompiled(const QString &compiledPath);
 
     // The precision recorded in a compiled file; nullopt when the file is missing, unreadable or
     // was written by a runner that recorded none. Reads only the record, not the model.
@@ -112,5 +128,12 @@ private:
     void useThreadsFor(std::int64_t tokens) const;
     std::unique_ptr<Impl> d;
 };
+
+// The runner of a model folder's model, as the services make it: with the package there, the
+// package prepared in memory (ModelRunner::prepare), after which a compiled copy beside it, left
+// by an earlier version and never read again, is removed with its leftovers (one log line);
+// without it, the compiled file loaded as it is. A failure removes nothing.
+Result<std::unique_ptr<ModelRunner>, ModelRunnerError> readyModel(const QString &packagePath,
+                                                                  const QString &compiledPath);
 
 } // namespace quorlin::search

@@ -7,6 +7,8 @@
 #include "search/modelruntimeloader.h"
 #include "search/packedlinear.h"
 
+#include "platform/log.h"
+
 #include <QFileInfo>
 
 namespace quorlin::search {
@@ -29,6 +31,17 @@ ModelRuntime *runtime()
 
 struct ModelRunner::Impl {
     std::unique_ptr<LoadedModel> model;
+
+    // A runner of what the runtime loaded or prepared.
+    static Result<std::unique_ptr<ModelRunner>, ModelRunnerError>
+    runnerOf(Result<std::unique_ptr<LoadedModel>, ModelRunnerError> loaded)
+    {
+        if (!loaded.ok())
+            return fail(loaded.error());
+        auto impl = std::make_unique<Impl>();
+        impl->model = std::move(loaded).value();
+        return std::unique_ptr<ModelRunner>(new ModelRunner(std::move(impl)));
+    }
 };
 
 ModelRunner::ModelRunner(std::unique_ptr<Impl> impl) : d(std::move(impl)) {}
@@ -83,12 +96,22 @@ Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::load(const Q
     const auto opened = sharedModelRuntime();
     if (!opened.ok())
         return fail(unavailable(opened.error()));
-    auto model = opened.value()->load(compiledPath);
-    if (!model.ok())
-        return fail(model.error());
-    auto impl = std::make_unique<Impl>();
-    impl->model = std::move(model).value();
-    return std::unique_ptr<ModelRunner>(new ModelRunner(std::move(impl)));
+    return Impl::runnerOf(opened.value()->load(compiledPath));
+}
+
+Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::prepare(const QString &packagePath,
+                                                                            ModelPrecision precision)
+{
+    const auto opened = sharedModelRuntime();
+    if (!opened.ok())
+        return fail(unavailable(opened.error()));
+    return Impl::runnerOf(opened.value()->prepare(packagePath, precision));
+}
+
+void ModelRunner::removeCompiled(const QString &compiledPath)
+{
+    if (ModelRuntime *models = runtime())
+        models->removeCompiled(compiledPath);
 }
 
 int ModelRunner::threadsFor(std::int64_t tokens, int cores, const QString &override)
@@ -109,10 +132,23 @@ Result<ModelOutput, ModelRunnerError> ModelRunner::run(const std::vector<ModelIn
     return d->model->run(inputs, outputName);
 }
 
-int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph)
+Result<std::unique_ptr<ModelRunner>, ModelRunnerError> readyModel(const QString &packagePath,
+                                                                  const QString &compiledPath)
+{
+    if (!QFileInfo::exists(packagePath))
+        return ModelRunner::load(compiledPath);
+    auto runner = ModelRunner::prepare(packagePath);
+    if (runner.ok() && QFileInfo::exists(compiledPath)) {
+        ModelRunner::removeCompiled(compiledPath);
+        logInfo(QStringLiteral("Removed the compiled copy %1: the package is prepared at each start").arg(compiledPath));
+    }
+    return runner;
+}
+
+int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph, PackedFusions fusions)
 {
     ModelRuntime *models = runtime();
-    return models ? models->packBfloat16Linears(graph) : 0;
+    return models ? models->packBfloat16Linears(graph, fusions) : 0;
 }
 
 } // namespace quorlin::search

@@ -19,6 +19,7 @@
 
 #include "platform/result.h"
 #include "search/modelrunner.h"
+#include "search/packedlinear.h"
 
 #include <QString>
 
@@ -54,10 +55,14 @@ public:
     virtual ModelPrecision precisionFor(const QString &override, bool processorHasBfloat16) = 0;
     // Never returns null on success.
     virtual Result<std::unique_ptr<LoadedModel>, ModelRunnerError> load(const QString &compiledPath) = 0;
+    // Never returns null on success.
+    virtual Result<std::unique_ptr<LoadedModel>, ModelRunnerError> prepare(const QString &packagePath,
+                                                                           ModelPrecision precision) = 0;
+    virtual void removeCompiled(const QString &compiledPath) = 0;
     virtual int threadsFor(std::int64_t tokens, int cores, const QString &override) = 0;
     virtual void setThreadCount(int count) = 0;
     // See packedlinear.h; the tests compare a packed graph with a plain one through it.
-    virtual int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph) = 0;
+    virtual int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph, PackedFusions fusions) = 0;
 
 protected:
     ~ModelRuntime() = default;
@@ -66,6 +71,6 @@ protected:
 // The module's one exported function: returns its runtime, never null.
 using ModelRuntimeEntry = ModelRuntime *(*)();
 // Numbered after the interface's revision: change the number with any change above.
-inline constexpr const char *modelRuntimeEntryName = "quorlinModelRuntime1";
+inline constexpr const char *modelRuntimeEntryName = "quorlinModelRuntime2";
 
 } // namespace quorlin::search

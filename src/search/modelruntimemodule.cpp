@@ -25,6 +25,14 @@ private:
     std::unique_ptr<ModelRunner> m_runner;
 };
 
+Result<std::unique_ptr<LoadedModel>, ModelRunnerError>
+loaded(Result<std::unique_ptr<ModelRunner>, ModelRunnerError> runner)
+{
+    if (!runner.ok())
+        return fail(runner.error());
+    return std::unique_ptr<LoadedModel>(std::make_unique<TorchModel>(std::move(runner).value()));
+}
+
 class TorchRuntime final : public ModelRuntime {
 public:
     Result<void, ModelRunnerError> compile(const QString &packagePath, const QString &compiledPath,
@@ -57,11 +65,16 @@ public:
 
     Result<std::unique_ptr<LoadedModel>, ModelRunnerError> load(const QString &compiledPath) override
     {
-        auto runner = ModelRunner::load(compiledPath);
-        if (!runner.ok())
-            return fail(runner.error());
-        return std::unique_ptr<LoadedModel>(std::make_unique<TorchModel>(std::move(runner).value()));
+        return loaded(ModelRunner::load(compiledPath));
     }
+
+    Result<std::unique_ptr<LoadedModel>, ModelRunnerError> prepare(const QString &packagePath,
+                                                                   ModelPrecision precision) override
+    {
+        return loaded(ModelRunner::prepare(packagePath, precision));
+    }
+
+    void removeCompiled(const QString &compiledPath) override { ModelRunner::removeCompiled(compiledPath); }
 
     int threadsFor(std::int64_t tokens, int cores, const QString &override) override
     {
@@ -70,9 +83,9 @@ public:
 
     void setThreadCount(int count) override { ModelRunner::setThreadCount(count); }
 
-    int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph) override
+    int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph, PackedFusions fusions) override
     {
-        return search::packBfloat16Linears(graph);
+        return search::packBfloat16Linears(graph, fusions);
     }
 };
 
@@ -80,11 +93,11 @@ public:
 
 } // namespace quorlin::search
 
-extern "C" __attribute__((visibility("default"))) quorlin::search::ModelRuntime *quorlinModelRuntime1()
+extern "C" __attribute__((visibility("default"))) quorlin::search::ModelRuntime *quorlinModelRuntime2()
 {
     static quorlin::search::TorchRuntime runtime;
     return &runtime;
 }
 
-static_assert(std::is_same_v<decltype(&quorlinModelRuntime1), quorlin::search::ModelRuntimeEntry>);
-static_assert(std::string_view(quorlin::search::modelRuntimeEntryName) == "quorlinModelRuntime1");
+static_assert(std::is_same_v<decltype(&quorlinModelRuntime2), quorlin::search::ModelRuntimeEntry>);
+static_assert(std::string_view(quorlin::search::modelRuntimeEntryName) == "quorlinModelRuntime2");

@@ -66,17 +66,10 @@ void RerankerService::load()
     const auto unavailable = [this](const QString &reason) {
         logInfo(QStringLiteral("Reranker unavailable: ") + reason);
         discardInstall();
-        // Stamped after the attempt, which may have written the compiled form.
         m_failedFiles = modelFileStamps();
     };
-    if (ModelRunner::needsCompiling(package.filePath(), compiled.filePath())) {
-        logInfo(QStringLiteral("Compiling reranker (one-time)..."));
-        // Written beside the target and renamed over it, so no half-written model stays.
-        auto result = ModelRunner::compile(package.filePath(), compiled.filePath());
-        if (!result.ok())
-            return unavailable(result.error().message);
-    }
-    auto runner = ModelRunner::load(compiled.filePath());
+    logInfo(QStringLiteral("Loading reranker..."));
+    auto runner = readyModel(package.filePath(), compiled.filePath());
     if (!runner.ok())
         return unavailable(runner.error().message);
     {

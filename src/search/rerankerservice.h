@@ -34,10 +34,10 @@ public:
 // The on-device cross-encoder: scores question-passage pairs in batches of similar length, each
 // holding at most the ids of batchSize rows of maxSequenceLength.
 //
-// Files in the model folder: the package "bge-reranker-seq256-fp16.pt" as installed, its
-// compiled form "bge-reranker-seq256-fp16.compiled.pt" written on first use, the install marker
-// ".reranker-version" and the tokenizer files the embedding model uses too. The model's
-// forward(ids, mask) takes two [rows, width] integer tensors (ids padded with paddingId, mask 1
+// Files in the model folder: the package "bge-reranker-seq256-fp16.pt" as installed, the install
+// marker ".reranker-version" and the tokenizer files the embedding model uses too; a compiled
+// form "bge-reranker-seq256-fp16.compiled.pt" is read only without the package (see
+// readyModel()). The model's forward(ids, mask) takes two [rows, width] integer tensors (ids padded with paddingId, mask 1
 // on tokens) and returns a dict whose "score" holds row r's score at [r, 0].
 //
 // States: not loaded (at creation) -> loaded, with no way back. A load that finds no files
@@ -61,9 +61,9 @@ public:
     RerankerService &operator=(const RerankerService &) = delete;
 
     // Makes the service ready when the model files are there and load; returns at once when
-    // already loaded, or when a load failed and the files are as they were then. Compiles the package when there is no compiled form, when it is of another
-    // precision than this machine runs, or when the package changed after it was written. Never
-    // fails: see the states above.
+    // already loaded, or when a load failed and the files are as they were then. The package is
+    // prepared in memory and a compiled form beside it removed; a compiled form without the
+    // package is loaded as it is (readyModel()). Never fails: see the states above.
     void load();
     // Removes the install marker so that the installer fetches the reranker again at the next
     // launch; the model files stay. Nothing happens when there is no marker.

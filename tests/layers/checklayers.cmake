@@ -8,8 +8,11 @@
 #
 # and inside ui, each folder its own:
 #
-#   ui/design < ui/editors < the areas (ui/chat, library, detail, wiki, sidebar, palette,
-#            settings) < ui/window
+#   ui/design < ui/editors < the areas (ui/capture, chat, library, detail, wiki, sidebar, palette,
+#            settings) < ui/onboarding < ui/window
+#
+# The onboarding card sits above the areas because it shows the settings pages' sign-in card and
+# permission controls inside its own pages; no area includes it.
 #
 # A folder may include its own files and those of any lower layer. Folders that share a layer may
 # not include each other (the pairs in allowedSameLayer excepted), so no area includes another.
@@ -35,13 +38,14 @@ set(layer_app 6)
 set(layer_workspace 6)
 set(layer_ui/design 7)
 set(layer_ui/editors 8)
-set(uiAreas chat library detail wiki sidebar palette settings)
+set(uiAreas capture chat library detail wiki sidebar palette settings)
 foreach(area IN LISTS uiAreas)
   set(layer_ui/${area} 9)
 endforeach()
-set(layer_ui/window 10)
+set(layer_ui/onboarding 10)
+set(layer_ui/window 11)
 set(layers platform markdown storage services search processing chat wiki capture app workspace
-  ui/design ui/editors ui/window)
+  ui/design ui/editors ui/onboarding ui/window)
 foreach(area IN LISTS uiAreas)
   list(APPEND layers ui/${area})
 endforeach()

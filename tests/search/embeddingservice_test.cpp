@@ -12,12 +12,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <thread>
 
 namespace quorlin::search {
 namespace {
 
-const QString compilingLine = QStringLiteral("[EmbeddingService] Compiling model (one-time)...");
 const QString loadedLine = QStringLiteral("[EmbeddingService] Model loaded successfully");
 const QString stillDownloading =
     QStringLiteral("검색 모델을 아직 받는 중이에요. 다 받으면 뜻으로도 찾을 수 있어요.");
@@ -59,10 +59,10 @@ protected:
         return QDir(modelsPath()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
     }
 
-    // The vector the compiled model gives for exactly these ids, all unmasked.
+    // The vector the package's model gives for exactly these ids, all unmasked.
     std::vector<float> directRun(const std::vector<std::int32_t> &ids) const
     {
-        auto runner = ModelRunner::load(service()->compiledPath());
+        auto runner = ModelRunner::prepare(service()->packagePath());
         EXPECT_TRUE(runner.ok());
         auto output = (*runner)->run({{QStringLiteral("input_ids"), ids},
                                       {QStringLiteral("attention_mask"), std::vector<std::int32_t>(ids.size(), 1)}},
@@ -120,50 +120,73 @@ TEST_F(EmbeddingServiceTest, MissingModelFailsAndWritesNothing)
     EXPECT_FALSE(embeddings->isLoaded());
 }
 
-TEST_F(EmbeddingServiceTest, PackageIsCompiledOnceAndTheCompiledFormServesLaterStarts)
+TEST_F(EmbeddingServiceTest, PackageIsPreparedAtEachStartAndWritesNothing)
 {
     writePackage();
-    {
+    const QStringList files = folderEntries();
+    for (int start = 0; start < 2; ++start) {
         test::LogCapture log;
-        auto first = service();
-        ASSERT_TRUE(first->load().ok());
-        EXPECT_TRUE(first->isLoaded());
-        EXPECT_EQ(log.count(compilingLine), 1);
+        auto embeddings = service();
+        ASSERT_TRUE(embeddings->load().ok());
+        EXPECT_TRUE(embeddings->isLoaded());
         EXPECT_EQ(log.count(loadedLine), 1);
-        EXPECT_TRUE(QFile::exists(first->compiledPath()));
-    }
-    {
-        test::LogCapture log;
-        ASSERT_TRUE(service()->load().ok());
-        EXPECT_EQ(log.count(compilingLine), 0);
-        EXPECT_EQ(log.count(loadedLine), 1);
-    }
-    // Only the compiled form left: it loads as it is.
-    QFile::remove(service()->packagePath());
-    {
-        test::LogCapture log;
-        auto onlyCompiled = service();
-        ASSERT_TRUE(onlyCompiled->load().ok());
-        EXPECT_EQ(log.count(compilingLine), 0);
-        EXPECT_EQ(onlyCompiled->embed(QStringLiteral("오늘")).value().size(), 1024u);
+        EXPECT_EQ(folderEntries(), files);
+        EXPECT_EQ(embeddings->embed(QStringLiteral("오늘")).value(), directRun(ids(QStringLiteral("오늘"))));
     }
 }
 
-TEST_F(EmbeddingServiceTest, CompiledFileOfAnotherPrecisionIsCompiledAgain)
+TEST_F(EmbeddingServiceTest, CompiledFormsBesideThePackageAreRemovedAndOneAloneIsLoaded)
 {
-    writePackage();
     const ModelPrecision other = ModelRunner::preferredPrecision() == ModelPrecision::float32
                                      ? ModelPrecision::bfloat16
                                      : ModelPrecision::float32;
-    const auto embeddings = service();
-    ASSERT_TRUE(ModelRunner::compile(embeddings->packagePath(), embeddings->compiledPath(), other).ok());
-    // Newer than the package, so only its precision can call for the compile.
-    setModified(embeddings->compiledPath(), QDateTime::currentDateTime().addSecs(3600));
+    struct Case {
+        const char *name;
+        std::optional<ModelPrecision> compiled; // a compiled form of this precision, else garbage
+        bool package;                           // the package stays beside it
+    };
+    const Case cases[] = {
+        {"this machine's precision, beside the package", ModelRunner::preferredPrecision(), true},
+        {"the other precision, beside the package", other, true},
+        {"damaged, beside the package", std::nullopt, true},
+        {"this machine's precision, alone", ModelRunner::preferredPrecision(), false},
+        {"the other precision, alone", other, false},
+    };
+    for (const Case &c : cases) {
+        for (const QString &name : folderEntries())
+            QFile::remove(QDir(modelsPath()).filePath(name));
+        test::writeTokenizerFiles(modelsPath());
+        writePackage();
+        const std::vector<float> expected = directRun(ids(QStringLiteral("오늘")));
+        auto embeddings = service();
+        if (c.compiled)
+            ASSERT_TRUE(ModelRunner::compile(embeddings->packagePath(), embeddings->compiledPath(), *c.compiled).ok());
+        else
+            writeGarbage(embeddings->compiledPath());
+        // An earlier compile cut short left its temporary file.
+        writeGarbage(QDir(modelsPath()).filePath(QStringLiteral(".bge-m3-seq512-fp16.compiled.pt.Ab12Cd")));
+        if (!c.package)
+            QFile::remove(embeddings->packagePath());
 
-    test::LogCapture log;
-    ASSERT_TRUE(embeddings->load().ok());
-    EXPECT_EQ(log.count(compilingLine), 1);
-    EXPECT_EQ(ModelRunner::compiledPrecision(embeddings->compiledPath()), ModelRunner::preferredPrecision());
+        test::LogCapture log;
+        ASSERT_TRUE(embeddings->load().ok()) << c.name;
+        const std::vector<float> vector = embeddings->embed(QStringLiteral("오늘")).value();
+        ASSERT_EQ(vector.size(), 1024u) << c.name;
+        if (c.package) {
+            EXPECT_EQ(vector, expected) << c.name;
+            EXPECT_EQ(folderEntries(), (QStringList{QStringLiteral("bge-m3-seq512-fp16.pt"),
+                                                    QStringLiteral("sentencepiece.bpe.model"),
+                                                    QStringLiteral("tokenizer.json")}))
+                << c.name;
+            EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Removed the compiled copy %1: the package is prepared "
+                                               "at each start")
+                                    .arg(embeddings->compiledPath())),
+                      1)
+                << c.name;
+        } else {
+            EXPECT_TRUE(QFile::exists(embeddings->compiledPath())) << c.name;
+        }
+    }
 }
 
 TEST_F(EmbeddingServiceTest, LoadedServiceDoesNotLookAtTheFolderAgain)
@@ -179,32 +202,19 @@ TEST_F(EmbeddingServiceTest, LoadedServiceDoesNotLookAtTheFolderAgain)
     EXPECT_TRUE(embeddings->embed(QStringLiteral("질문")).ok());
 }
 
-TEST_F(EmbeddingServiceTest, ReplacedPackageIsCompiledAgain)
+TEST_F(EmbeddingServiceTest, ReplacedPackageServesTheNextStart)
 {
-    struct Case {
-        const char *name;
-        int packageAgeSeconds; // how old the new package's own modification time claims to be
-    };
-    // An unpacked archive keeps its entry's old time; its change time still tells.
-    for (const Case &c : {Case{"copied now", 0}, Case{"unpacked with an old time", 7200}}) {
-        writePackage({.seed = 1});
-        ASSERT_TRUE(service()->load().ok()) << c.name;
-        const auto before = directRun(ids(QStringLiteral("오늘 날씨가 좋다")));
+    writePackage({.seed = 1});
+    ASSERT_TRUE(service()->load().ok());
+    const auto before = directRun(ids(QStringLiteral("오늘 날씨가 좋다")));
 
-        writePackage({.seed = 2});
-        setModified(service()->compiledPath(), QDateTime::currentDateTime().addSecs(-3600));
-        if (c.packageAgeSeconds)
-            setModified(service()->packagePath(), QDateTime::currentDateTime().addSecs(-c.packageAgeSeconds));
-
-        test::LogCapture log;
-        auto updated = service();
-        ASSERT_TRUE(updated->load().ok()) << c.name;
-        EXPECT_EQ(log.count(compilingLine), 1) << c.name;
-        auto vector = updated->embed(QStringLiteral("오늘 날씨가 좋다"));
-        ASSERT_TRUE(vector.ok());
-        EXPECT_EQ(vector.value(), directRun(ids(QStringLiteral("오늘 날씨가 좋다")))) << c.name;
-        EXPECT_NE(vector.value(), before) << c.name;
-    }
+    writePackage({.seed = 2});
+    auto updated = service();
+    ASSERT_TRUE(updated->load().ok());
+    auto vector = updated->embed(QStringLiteral("오늘 날씨가 좋다"));
+    ASSERT_TRUE(vector.ok());
+    EXPECT_EQ(vector.value(), directRun(ids(QStringLiteral("오늘 날씨가 좋다"))));
+    EXPECT_NE(vector.value(), before);
 }
 
 TEST_F(EmbeddingServiceTest, DamagedFiles)
@@ -217,7 +227,7 @@ TEST_F(EmbeddingServiceTest, DamagedFiles)
         bool loads;
     };
     const Case cases[] = {
-        {"damaged compiled form is rebuilt from the package", true, false, true, true},
+        {"damaged compiled form beside the package is removed", true, false, true, true},
         {"damaged compiled form without a package", false, false, true, false},
         {"damaged package", false, true, false, false},
     };
@@ -238,7 +248,7 @@ TEST_F(EmbeddingServiceTest, DamagedFiles)
         EXPECT_EQ(loaded.ok(), c.loads) << c.name;
         EXPECT_EQ(embeddings->isLoaded(), c.loads) << c.name;
         if (c.loads) {
-            EXPECT_EQ(log.count(compilingLine), 1) << c.name;
+            EXPECT_FALSE(QFile::exists(embeddings->compiledPath())) << c.name;
             EXPECT_TRUE(embeddings->embed(QStringLiteral("메모")).ok()) << c.name;
         } else {
             EXPECT_EQ(loaded.error().kind(), EmbeddingError::Kind::modelFailed) << c.name;
@@ -317,7 +327,6 @@ TEST_F(EmbeddingServiceTest, HalfPrecisionOutputAndPackage)
         test::TestModelOptions options;
     };
     for (const Case &c : {Case{"float16 output", {.halfOutput = true}}, Case{"float16 package", {.halfWeights = true}}}) {
-        QFile::remove(reference->compiledPath());
         writePackage(c.options);
         auto embeddings = service();
         ASSERT_TRUE(embeddings->load().ok()) << c.name;
@@ -339,7 +348,6 @@ TEST_F(EmbeddingServiceTest, UnusableEmbeddingOutput)
     };
     for (const Case &c : {Case{"no embedding output", {.outputName = QStringLiteral("vector")}},
                           Case{"fewer than 1024 values", {.outputSize = 16}}}) {
-        QFile::remove(service()->compiledPath());
         writePackage(c.options);
         auto embeddings = service();
         ASSERT_TRUE(embeddings->load().ok()) << c.name;
@@ -394,7 +402,6 @@ TEST_F(EmbeddingServiceTest, ConcurrentFirstLoadsAndEmbedsAgree)
         for (const QString &text : texts)
             expected.push_back(reference->embed(text).value());
     }
-    QFile::remove(service()->compiledPath());
 
     test::LogCapture log;
     auto embeddings = service();
@@ -417,7 +424,6 @@ TEST_F(EmbeddingServiceTest, ConcurrentFirstLoadsAndEmbedsAgree)
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(log.count(compilingLine), 1);
     EXPECT_EQ(log.count(loadedLine), 1);
 }
 

@@ -344,6 +344,87 @@ TEST_F(ModelRunnerTest, PackedLinearLayersGiveLibTorchsProducts)
     }
 }
 
+// A tiny model of a transformer layer's tail: products whose output is summed with the layer's
+// input (either side of the sum, with and without a bias), each sum layer-normalised (with and
+// without scale and shift), and a product plus a vector, a sum that is not of the output's shape.
+void writeResidualModel(const QString &path)
+{
+    torch::manual_seed(23);
+    torch::jit::Module module("TestResidual");
+    module.register_parameter("table", torch::randn({test::testVocabularySize, 64}), false);
+    module.register_parameter("w1", torch::randn({64, 64}) / 8.0, false);
+    module.register_parameter("b1", torch::randn({64}) * 0.1, false);
+    module.register_parameter("g1", 1.0 + torch::randn({64}) * 0.1, false);
+    module.register_parameter("s1", torch::randn({64}) * 0.1, false);
+    module.register_parameter("w2", torch::randn({64, 64}) / 8.0, false);
+    module.register_parameter("w3", torch::randn({64, 64}) / 8.0, false);
+    module.register_parameter("b3", torch::randn({64}) * 0.1, false);
+    module.register_parameter("v", torch::randn({64}), false);
+    module.register_parameter("w4", torch::randn({1024, 64}) / 8.0, false);
+    module.define(R"(
+def forward(self, input_ids: Tensor, attention_mask: Tensor) -> Dict[str, Tensor]:
+    x = torch.embedding(self.table, input_ids.long())
+    x = torch.layer_norm(x + torch.linear(x, self.w1, self.b1), [64], self.g1, self.s1, 1e-5)
+    x = torch.layer_norm(torch.linear(x, self.w2) + x, [64], None, None, 1e-6)
+    h = torch.linear(x, self.w3, self.b3) + self.v
+    m = attention_mask.to(h.dtype).unsqueeze(-1)
+    pooled = (h * m).sum(1) / m.sum(1).clamp(min=1.0)
+    return {"embedding": torch.linear(pooled, self.w4)}
+)");
+    module.save(QFile::encodeName(path).toStdString());
+}
+
+TEST_F(ModelRunnerTest, FusedSumsAndLayerNormsGiveLibTorchsResults)
+{
+    const QString package = path(QStringLiteral("residual.pt"));
+    writeResidualModel(package);
+    ASSERT_TRUE(ModelRunner::compile(package, path(QStringLiteral("f.compiled.pt")), ModelPrecision::float32).ok());
+    ASSERT_TRUE(ModelRunner::compile(package, path(QStringLiteral("b.compiled.pt")), ModelPrecision::bfloat16).ok());
+    const std::string compiledFile = QFile::encodeName(path(QStringLiteral("b.compiled.pt"))).toStdString();
+    torch::jit::Module plain = torch::jit::load(compiledFile);
+    torch::jit::Module unfused = torch::jit::load(compiledFile);
+    torch::jit::Module packed = torch::jit::load(compiledFile);
+    EXPECT_EQ(packBfloat16Linears(unfused.get_method("forward").graph(), PackedFusions::geluOnly),
+              processorHasBfloat16() ? 4 : 0);
+    const int count = packBfloat16Linears(packed.get_method("forward").graph());
+    const std::string graph = packed.get_method("forward").graph()->toString();
+    if (processorHasBfloat16()) {
+        EXPECT_EQ(count, 4);
+        const std::string unfusedGraph = unfused.get_method("forward").graph()->toString();
+        EXPECT_NE(unfusedGraph.find("aten::layer_norm"), std::string::npos);
+        EXPECT_EQ(unfusedGraph.find("quorlin::packed_linear_add"), std::string::npos);
+        // Every sum follows a product and goes into it; both normalisations are oneDNN's.
+        EXPECT_EQ(graph.find("aten::add"), std::string::npos);
+        EXPECT_EQ(graph.find("aten::layer_norm"), std::string::npos);
+        const auto first = graph.find("quorlin::layer_norm");
+        ASSERT_NE(first, std::string::npos);
+        EXPECT_NE(graph.find("quorlin::layer_norm", first + 1), std::string::npos);
+    }
+    auto full = ModelRunner::load(path(QStringLiteral("f.compiled.pt")));
+    auto brain = ModelRunner::load(path(QStringLiteral("b.compiled.pt")));
+    ASSERT_TRUE(full.ok() && brain.ok());
+
+    const std::vector<std::vector<std::int32_t>> texts{someIds, {5}, std::vector<std::int32_t>(300, 77)};
+    for (const auto &ids : texts) {
+        for (const std::int64_t rows : {1, 3}) {
+            SCOPED_TRACE(std::to_string(ids.size()) + " ids, " + std::to_string(rows) + " rows");
+            const auto ours = moduleEmbedding(packed, ids, rows);
+            ASSERT_EQ(ours.size(), std::size_t(rows) * 1024);
+            EXPECT_GE(cosine(ours, moduleEmbedding(plain, ids, rows)), 0.9999);
+            EXPECT_GE(cosine(ours, moduleEmbedding(unfused, ids, rows)), 0.9999);
+            std::vector<std::int32_t> batch;
+            for (std::int64_t r = 0; r < rows; ++r)
+                batch.insert(batch.end(), ids.begin(), ids.end());
+            std::vector<ModelInput> in = inputs(batch, std::vector<std::int32_t>(batch.size(), 1));
+            for (ModelInput &input : in)
+                input.rows = rows;
+            const auto fromRunner = embedding(**brain, in);
+            EXPECT_GE(cosine(fromRunner, embedding(**full, in)), 0.999);
+            EXPECT_GE(cosine(fromRunner, ours), 0.9999);
+        }
+    }
+}
+
 TEST_F(ModelRunnerTest, PackedModelRunsOnSeveralThreadsAtOnce)
 {
     const QString package = path(QStringLiteral("linear.pt"));

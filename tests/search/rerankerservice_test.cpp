@@ -16,7 +16,7 @@
 namespace quorlin::search {
 namespace {
 
-const QString compilingLine = QStringLiteral("[Quorlin] Compiling reranker (one-time)...");
+const QString loadingLine = QStringLiteral("[Quorlin] Loading reranker...");
 const QString loadedLine = QStringLiteral("[Quorlin] Reranker loaded");
 const QString unavailablePrefix = QStringLiteral("[Quorlin] Reranker unavailable: ");
 const QString discardedLine = QStringLiteral("[Quorlin] Reranker install discarded — 다음 실행에 다시 받습니다");
@@ -159,7 +159,7 @@ protected:
                                     std::size_t *longest = nullptr) const
     {
         auto tokenizer = Tokenizer::load(modelsPath());
-        auto model = ModelRunner::load(RerankerService(modelsPath()).compiledPath());
+        auto model = ModelRunner::prepare(RerankerService(modelsPath()).packagePath());
         EXPECT_TRUE(tokenizer.ok() && model.ok());
         if (!tokenizer.ok() || !model.ok())
             return {};
@@ -208,9 +208,9 @@ TEST_F(RerankerServiceTest, TrimmedBatchesScoreAsThePaddedRun)
     const auto scores = reranker.rerank(question, list);
     ASSERT_TRUE(scores.has_value());
     ASSERT_EQ(scores->size(), 20u);
-    EXPECT_EQ(log.count(compilingLine), 1);
+    EXPECT_EQ(log.count(loadingLine), 1);
     EXPECT_EQ(log.count(loadedLine), 1);
-    EXPECT_TRUE(QFileInfo::exists(reranker.compiledPath()));
+    EXPECT_FALSE(QFileInfo::exists(reranker.compiledPath()));
     EXPECT_TRUE(QFileInfo::exists(reranker.markerPath()));
 
     std::size_t longest = 0;
@@ -224,11 +224,12 @@ TEST_F(RerankerServiceTest, TrimmedBatchesScoreAsThePaddedRun)
     ASSERT_TRUE(alone.has_value());
     EXPECT_NEAR(alone->at(0), scores->at(13), 1e-4);
 
-    // A later service loads the compiled form without compiling.
+    // A later service prepares the package again and writes nothing either.
     RerankerService later(modelsPath());
     later.load();
     EXPECT_TRUE(later.isLoaded());
-    EXPECT_EQ(log.count(compilingLine), 1);
+    EXPECT_EQ(log.count(loadedLine), 2);
+    EXPECT_FALSE(QFileInfo::exists(reranker.compiledPath()));
 }
 
 TEST_F(RerankerServiceTest, NoFilesOrNoCandidatesGiveNoScoresSilently)
@@ -284,7 +285,7 @@ TEST_F(RerankerServiceTest, FailedLoadsLogAndDiscardTheInstall)
         EXPECT_EQ(reranker.rerank(QStringLiteral("질문"), candidates(2)), std::nullopt);
         reranker.load();
         EXPECT_EQ(linesStartingWith(log, unavailablePrefix), 1);
-        EXPECT_EQ(log.count(compilingLine), 1); // the package was read once
+        EXPECT_EQ(log.count(loadingLine), 1); // the package was read once
         // Files that change are tried again.
         c.mend(reranker);
         const auto scores = reranker.rerank(QStringLiteral("질문"), candidates(2));
@@ -312,8 +313,9 @@ TEST_F(RerankerServiceTest, FailedLoadsLogAndDiscardTheInstall)
     EXPECT_EQ(linesStartingWith(log, unavailablePrefix), 2);
 }
 
-TEST_F(RerankerServiceTest, DamagedOrForeignCompiledCopyIsCompiledAgain)
+TEST_F(RerankerServiceTest, DamagedOrForeignCompiledCopyBesideThePackageIsRemoved)
 {
+    const QString package = RerankerService(modelsPath()).packagePath();
     const QString compiled = RerankerService(modelsPath()).compiledPath();
     const ModelPrecision other = ModelRunner::preferredPrecision() == ModelPrecision::float32
                                      ? ModelPrecision::bfloat16
@@ -325,28 +327,25 @@ TEST_F(RerankerServiceTest, DamagedOrForeignCompiledCopyIsCompiledAgain)
     const Case cases[] = {
         {"truncated",
          [&] {
+             ASSERT_TRUE(ModelRunner::compile(package, compiled).ok());
              QFile file(compiled);
              ASSERT_TRUE(file.open(QIODevice::ReadWrite));
              file.resize(file.size() / 2);
          }},
-        {"other precision",
-         [&] {
-             ASSERT_TRUE(ModelRunner::compile(RerankerService(modelsPath()).packagePath(), compiled, other).ok());
-         }},
+        {"other precision", [&] { ASSERT_TRUE(ModelRunner::compile(package, compiled, other).ok()); }},
         {"older runner", [&] { test::writeTestReranker(compiled); }}, // no precision record
     };
     writePackage();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        RerankerService(modelsPath()).load();
-        c.spoil(); // the spoilt copy is newer than the package: only its content tells
+        c.spoil();
         test::LogCapture log;
         RerankerService reranker(modelsPath());
         const auto scores = reranker.rerank(QStringLiteral("질문"), candidates(3));
         ASSERT_TRUE(scores.has_value());
         EXPECT_EQ(scores->size(), 3u);
-        EXPECT_EQ(log.count(compilingLine), 1);
-        EXPECT_EQ(ModelRunner::compiledPrecision(compiled), ModelRunner::preferredPrecision());
+        EXPECT_EQ(log.count(loadedLine), 1);
+        EXPECT_FALSE(QFileInfo::exists(compiled));
     }
 }
 
@@ -390,7 +389,6 @@ TEST_F(RerankerServiceTest, AModelWithoutScoreOrThatFailsGivesNoScores)
         EXPECT_EQ(linesStartingWith(log, failedPrefix), 0);
     }
 
-    QDir(modelsPath()).remove(QStringLiteral("bge-reranker-seq256-fp16.compiled.pt"));
     writePackage({.failing = true});
     RerankerService failing(modelsPath());
     test::LogCapture log;

@@ -24,6 +24,11 @@ ChatSendButton::ChatSendButton(QWidget *parent) : QAbstractButton(parent)
             qOverload<>(&QWidget::update));
 }
 
+ChatSendButton::ChatSendButton(qreal cornerRadius, QWidget *parent) : ChatSendButton(parent)
+{
+    m_cornerRadius = cornerRadius;
+}
+
 QColor ChatSendButton::fillColor() const
 {
     return isEnabled() ? AppTheme::accent().toColor() : AppTheme::textTertiary.current();
@@ -35,7 +40,10 @@ void ChatSendButton::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     painter.setBrush(fillColor());
-    painter.drawEllipse(QRectF(rect()));
+    if (m_cornerRadius < 0)
+        painter.drawEllipse(QRectF(rect()));
+    else
+        painter.drawRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
     design::SymbolIcons::paint(painter, QRectF(rect()), 12, QStringLiteral("arrow.up"),
                                Qt::white);
 }

@@ -4,7 +4,7 @@
 #include "ui/chat/chatcolumn.h"
 #include "ui/chat/chatfailurerow.h"
 #include "ui/chat/chatinputview.h"
-#include "ui/chat/chatmessagerow.h"
+#include "ui/chat/messagebubbleview.h"
 #include "ui/chat/streaminganswerview.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/quorlinemptystate.h"
@@ -199,11 +199,11 @@ QDateTime ChatView::now() const
     return m_setup.now ? m_setup.now() : QDateTime::currentDateTimeUtc();
 }
 
-QList<ChatMessageRow *> ChatView::messageRows() const
+QList<MessageBubbleView *> ChatView::messageRows() const
 {
-    QList<ChatMessageRow *> rows;
+    QList<MessageBubbleView *> rows;
     for (const storage::Message &message : m_model->messages())
-        if (ChatMessageRow *row = m_rows.value(message.id))
+        if (MessageBubbleView *row = m_rows.value(message.id))
             rows.append(row);
     return rows;
 }
@@ -224,27 +224,34 @@ void ChatView::syncMessages()
 {
     auto *list = static_cast<QVBoxLayout *>(m_content->layout());
     const QList<storage::Message> &messages = m_model->messages();
-    QHash<QString, ChatMessageRow *> kept;
+    QHash<QString, MessageBubbleView *> kept;
     for (const storage::Message &message : messages) {
-        ChatMessageRow *row = m_rows.take(message.id);
+        MessageBubbleView *row = m_rows.take(message.id);
         const QList<quorlin::chat::ChatReference> references = m_model->references(message.id);
         if (row && (row->message() != message || row->references() != references)) {
             dropRow(row);
             row = nullptr;
         }
         if (!row) {
-            row = new ChatMessageRow(message, references, m_setup.dataRoot, m_content);
-            connect(row, &ChatMessageRow::referenceOpened, m_model, &ChatScreenModel::openReference);
+            MessageBubbleServices services;
+            services.dataRoot = m_setup.dataRoot;
+            services.findSource = m_model->services().findSource;
+            services.findWiki = m_model->services().findWiki;
+            services.sourceMarkdown = m_setup.sourceMarkdown;
+            services.wikiMarkdown = m_setup.wikiMarkdown;
+            services.calls = m_setup.calls;
+            row = new MessageBubbleView(message, references, std::move(services), m_content);
+            connect(row, &MessageBubbleView::referenceOpened, m_model, &ChatScreenModel::openReference);
         }
         kept.insert(message.id, row);
     }
-    for (ChatMessageRow *gone : std::as_const(m_rows))
+    for (MessageBubbleView *gone : std::as_const(m_rows))
         dropRow(gone);
     m_rows = kept;
     // Rows go between the empty state and the streaming answer, in message order.
     int at = 1;
     for (const storage::Message &message : messages) {
-        ChatMessageRow *row = m_rows.value(message.id);
+        MessageBubbleView *row = m_rows.value(message.id);
         list->removeWidget(row);
         list->insertWidget(at++, row);
         row->show();
@@ -259,7 +266,7 @@ void ChatView::syncMessages()
     }
 }
 
-void ChatView::dropRow(ChatMessageRow *row)
+void ChatView::dropRow(MessageBubbleView *row)
 {
     // Out of the list at once; deleted later, since a row's own signal may be on the stack.
     m_content->layout()->removeWidget(row);
@@ -366,7 +373,7 @@ void ChatView::placeBottomAt(QWidget *widget)
 {
     if (!widget || !widget->isVisible())
         return;
-    if (auto *row = qobject_cast<ChatMessageRow *>(widget))
+    if (auto *row = qobject_cast<MessageBubbleView *>(widget))
         row->build();
     relayoutList();
     QScrollBar *bar = m_scroll->verticalScrollBar();
@@ -403,7 +410,7 @@ void ChatView::buildRowsNearView()
         const int top = bar->value();
         const QRect near(0, top - visible, m_content->width(), 3 * visible);
         int grownAbove = 0;
-        for (ChatMessageRow *row : messageRows()) {
+        for (MessageBubbleView *row : messageRows()) {
             if (row->isBuilt() || !row->geometry().intersects(near))
                 continue;
             const bool above = row->geometry().bottom() < top;

@@ -21,7 +21,7 @@ namespace quorlin::ui::chat {
 
 class ChatFailureRow;
 class ChatInputView;
-class ChatMessageRow;
+class MessageBubbleView;
 class ChatNewChatBar;
 class StreamingAnswerView;
 
@@ -58,6 +58,9 @@ public:
         QString dataRoot;                 // where answers' relative images are found
         ClockPhasedWidget::Clock now;     // empty: the system clock
         platform::DelayedCalls *calls = nullptr; // null: Qt's timers
+        // The note and page files the references' preview cards read; empty: none.
+        std::function<std::optional<QString>(const storage::Source &)> sourceMarkdown;
+        std::function<std::optional<QString>(const storage::Wiki &)> wikiMarkdown;
     };
 
     // Takes the model (as a child); the view prepares it each time it is shown.
@@ -68,7 +71,7 @@ public:
     // The parts, for tests.
     QScrollArea *scrollArea() const { return m_scroll; }
     design::QuorlinEmptyState *emptyState() const { return m_empty; }
-    QList<ChatMessageRow *> messageRows() const;
+    QList<MessageBubbleView *> messageRows() const;
     StreamingAnswerView *streamingAnswer() const { return m_streaming; }
     ChatFailureRow *failureRow() const { return m_failure; }
     ChatNewChatBar *newChatBar() const { return m_bar; }
@@ -99,7 +102,7 @@ protected:
 
 private:
     void syncMessages();
-    void dropRow(ChatMessageRow *row);
+    void dropRow(MessageBubbleView *row);
     void refreshAnswer();
     void refreshInput();
     void showAlert();
@@ -118,7 +121,7 @@ private:
     QScrollArea *m_scroll;
     QWidget *m_content;
     design::QuorlinEmptyState *m_empty;
-    QHash<QString, ChatMessageRow *> m_rows;
+    QHash<QString, MessageBubbleView *> m_rows;
     StreamingAnswerView *m_streaming;
     ChatFailureRow *m_failure;
     ChatNewChatBar *m_bar;

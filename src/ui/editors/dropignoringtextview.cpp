@@ -116,6 +116,11 @@ void DropIgnoringTextView::insertFromMimeData(const QMimeData *source)
                 return;
         }
     }
+    insertTextFromMimeData(source);
+}
+
+void DropIgnoringTextView::insertTextFromMimeData(const QMimeData *source)
+{
     QTextEdit::insertFromMimeData(source);
 }
 

@@ -62,6 +62,9 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void insertFromMimeData(const QMimeData *source) override;
     bool canInsertFromMimeData(const QMimeData *source) const override;
+    // What a paste does once the paste handler has declined it (or there is none): Qt's own
+    // insertion unless a subclass reads the clipboard its own way.
+    virtual void insertTextFromMimeData(const QMimeData *source);
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;

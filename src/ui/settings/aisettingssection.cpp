@@ -8,6 +8,7 @@
 #include "platform/threading.h"
 #include "services/aimode.h"
 #include "services/authcontroller.h"
+#include "services/runinbackground.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
@@ -18,9 +19,8 @@
 #include "ui/settings/settingstext.h"
 
 #include <QLineEdit>
-#include <QPointer>
 #include <QVBoxLayout>
-#include <QtConcurrent>
+#include <QThreadPool>
 
 namespace quorlin::ui::settings {
 
@@ -218,28 +218,30 @@ void AISettingsSection::save()
     m_checking = true;
     m_result.reset();
     refresh();
-    QPointer<AISettingsSection> self(this);
-    // The worker checks and stores, so a key accepted after the page was left is still kept.
-    QtConcurrent::run([check = m_checkKey, save = m_keyring.save, candidate] {
-        SaveOutcome outcome{check(candidate, modelId), false};
-        if (outcome.result.kind != Kind::rejected) {
-            outcome.stored = save(candidate);
-            if (outcome.stored)
-                platform::EventBus::instance().post(events::aiSettingsChanged);
-        }
-        return outcome;
-    }).then(qApp, [self, candidate](const SaveOutcome &outcome) {
-        if (!self)
-            return;
-        self->m_checking = false;
-        self->m_result = outcome.result;
-        if (outcome.stored) {
-            self->m_savedMasked = maskedKey(candidate);
-            self->m_field->clear();
-        }
-        self->refresh();
-        Q_EMIT self->checkFinished();
-    });
+    // The worker checks and stores, so a key accepted after the page was left is still kept. The
+    // outcome always comes back through the event loop: a check that ends before save() returns
+    // must not report from inside it.
+    services::runInBackground(
+        *QThreadPool::globalInstance(), this,
+        [check = m_checkKey, save = m_keyring.save, candidate] {
+            SaveOutcome outcome{check(candidate, modelId), false};
+            if (outcome.result.kind != Kind::rejected) {
+                outcome.stored = save(candidate);
+                if (outcome.stored)
+                    platform::EventBus::instance().post(events::aiSettingsChanged);
+            }
+            return outcome;
+        },
+        [this, candidate](const SaveOutcome &outcome) {
+            m_checking = false;
+            m_result = outcome.result;
+            if (outcome.stored) {
+                m_savedMasked = maskedKey(candidate);
+                m_field->clear();
+            }
+            refresh();
+            Q_EMIT checkFinished();
+        });
 }
 
 void AISettingsSection::recheck()
@@ -249,15 +251,14 @@ void AISettingsSection::recheck()
         return;
     m_checking = true;
     refresh();
-    QPointer<AISettingsSection> self(this);
-    QtConcurrent::run([check = m_checkKey, key = *stored] { return check(key, modelId); })
-        .then(qApp, [self](const services::AIKeyCheck::Result &result) {
-            if (!self)
-                return;
-            self->m_checking = false;
-            self->m_result = result;
-            self->refresh();
-            Q_EMIT self->checkFinished();
+    services::runInBackground(
+        *QThreadPool::globalInstance(), this,
+        [check = m_checkKey, key = *stored] { return check(key, modelId); },
+        [this](const services::AIKeyCheck::Result &result) {
+            m_checking = false;
+            m_result = result;
+            refresh();
+            Q_EMIT checkFinished();
         });
 }
 

@@ -57,6 +57,36 @@ void PermissionSettingsSection::poll()
     m_calls.callLater(pollInterval, this, [this] { poll(); });
 }
 
+QWidget *PermissionSettingsSection::control(const capture::PermissionState &state,
+                                            capture::PermissionsModel &model, const ControlForm &form,
+                                            QObject *context)
+{
+    if (state.isGranted)
+        return settingsLine({new StatusDot([] { return AppTheme::success.toColor(); }),
+                             settingsText(QStringLiteral("허용됨"), 11.5, QFont::Normal, AppTheme::textSecondary, nullptr)},
+                            5);
+    const Permission permission = state.permission;
+    if (!state.wasRequested) {
+        auto *allow = new design::QuorlinButton(QStringLiteral("허용하기"), design::QuorlinButtonStyle::solid(12.5));
+        QObject::connect(allow, &QAbstractButton::clicked, context,
+                         [&model, permission, open = form.openSettingsOnRequest] { model.request(permission, open); });
+        return allow;
+    }
+    auto *open = new design::QuorlinButton(QStringLiteral("시스템 설정 열기"),
+                                           design::QuorlinButtonStyle::text(11.5, AppTheme::textSecondary));
+    QObject::connect(open, &QAbstractButton::clicked, context, [&model] { model.refresh(); });
+    QList<QWidget *> parts{open};
+    if (form.offerRelaunch) {
+        auto *reopen = new design::QuorlinButton(QStringLiteral("앱 다시 열기"), design::QuorlinButtonStyle::solid(12.5));
+        QObject::connect(reopen, &QAbstractButton::clicked, context, [relaunch = form.relaunch] {
+            if (relaunch)
+                relaunch();
+        });
+        parts.append(reopen);
+    }
+    return settingsLine(parts, 6);
+}
+
 design::QuorlinSettingsRow *PermissionSettingsSection::row(Permission permission) const
 {
     const auto index = capture::allPermissions().indexOf(permission);
@@ -74,30 +104,13 @@ void PermissionSettingsSection::rebuild()
     bool first = true;
     for (const Permission permission : capture::allPermissions()) {
         const capture::PermissionState state = m_model.states().value(permission, {permission, false, false});
-        QWidget *trailing = nullptr;
-        if (state.isGranted) {
-            trailing = settingsLine({new StatusDot([] { return AppTheme::success.toColor(); }),
-                                     settingsText(QStringLiteral("허용됨"), 11.5, QFont::Normal, AppTheme::textSecondary, nullptr)},
-                                    5);
-        } else if (!state.wasRequested) {
-            auto *allow = new design::QuorlinButton(QStringLiteral("허용하기"), design::QuorlinButtonStyle::solid(12.5));
-            connect(allow, &QAbstractButton::clicked, this, [this, permission] { m_model.request(permission, true); });
-            trailing = allow;
-        } else {
-            auto *open = new design::QuorlinButton(QStringLiteral("시스템 설정 열기"),
-                                                   design::QuorlinButtonStyle::text(11.5, AppTheme::textSecondary));
-            connect(open, &QAbstractButton::clicked, this, [this] { m_model.refresh(); });
-            QList<QWidget *> parts{open};
-            if (permission == Permission::screenRecording) {
-                auto *reopen = new design::QuorlinButton(QStringLiteral("앱 다시 열기"), design::QuorlinButtonStyle::solid(12.5));
-                connect(reopen, &QAbstractButton::clicked, this, [this] {
-                    if (m_relaunch)
-                        m_relaunch();
-                });
-                parts.append(reopen);
-            }
-            trailing = settingsLine(parts, 6);
-        }
+        ControlForm form;
+        form.offerRelaunch = permission == Permission::screenRecording;
+        form.relaunch = [this] {
+            if (m_relaunch)
+                m_relaunch();
+        };
+        QWidget *trailing = control(state, m_model, form, this);
         auto *row = new design::QuorlinSettingsRow(title(permission), caption(permission, state.isGranted), first, trailing);
         m_rows.append(row);
         addRow(row);

@@ -38,6 +38,19 @@ public:
     // The row's caption for the permission's state.
     static QString caption(capture::Permission permission, bool granted);
 
+    // The trailing control of a permission row in the state's form: the granted mark ("허용됨"
+    // after a green dot), "허용하기" (requests the permission, opening the settings page when
+    // openSettingsOnRequest) or "시스템 설정 열기" (re-reads the states: Linux has no system pane
+    // for them) followed by "앱 다시 열기" when offerRelaunch. The buttons' connections live as
+    // long as context; model must outlive it. The caller takes ownership of the control.
+    struct ControlForm {
+        bool offerRelaunch = false;
+        bool openSettingsOnRequest = true;
+        std::function<void()> relaunch;
+    };
+    static QWidget *control(const capture::PermissionState &state, capture::PermissionsModel &model,
+                            const ControlForm &form, QObject *context);
+
     // model and calls must outlive the section; relaunch reopens the program.
     PermissionSettingsSection(capture::PermissionsModel &model, platform::DelayedCalls &calls,
                               std::function<void()> relaunch, QWidget *parent = nullptr);

@@ -4,7 +4,14 @@
 #include "capture/notedrag.h"
 #include "storage/notefolders.h"
 
+#include <QMimeData>
+
 namespace quorlin::ui::sidebar {
+
+QStringList droppedTexts(const QMimeData *data)
+{
+    return data && data->hasText() ? QStringList{data->text()} : QStringList{};
+}
 
 using capture::NoteDrag;
 

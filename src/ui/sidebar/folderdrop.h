@@ -5,6 +5,8 @@
 
 #include <optional>
 
+class QMimeData;
+
 namespace quorlin::app {
 class NoteFolderStore;
 }
@@ -20,6 +22,9 @@ namespace quorlin::ui::sidebar {
 // programs, crafted folder paths) is refused and draws no highlight.
 //
 // GUI thread only; the moves run synchronously.
+
+// The texts a drop carries: its plain text, when it has one.
+QStringList droppedTexts(const QMimeData *data);
 
 // Whether text would be acted on by a drop onto target: memos that exist, or a known folder other
 // than target itself.

@@ -10,6 +10,7 @@
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/symbolicons.h"
 #include "ui/sidebar/folderdrop.h"
+#include "ui/sidebar/sidebarchevron.h"
 #include "ui/sidebar/sidebarservices.h"
 #include "ui/sidebar/sidebartabs.h"
 
@@ -27,50 +28,10 @@ using design::AppTheme;
 
 const QString SidebarFolderRow::newMemoLabel = QStringLiteral("이 폴더에 새 메모");
 
-namespace {
-
-// The expand control: "chevron.right", turned a quarter while expanded.
-class Chevron : public QAbstractButton {
-public:
-    explicit Chevron(QWidget *parent) : QAbstractButton(parent) { setFixedSize(14, 22); }
-    void setExpanded(bool expanded)
-    {
-        m_expanded = expanded;
-        setAccessibleName(expanded ? QStringLiteral("접기") : QStringLiteral("펼치기"));
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        // Without content the chevron keeps its place but is not drawn.
-        if (!isEnabled())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        if (m_expanded)
-            painter.rotate(90);
-        design::SymbolIcons::paint(painter, QRectF(-7, -7, 14, 14), 10,
-                                   QStringLiteral("chevron.right"),
-                                   AppTheme::textSecondary.current());
-    }
-
-private:
-    bool m_expanded = false;
-};
-
-QStringList droppedTexts(const QMimeData *data)
-{
-    return data && data->hasText() ? QStringList{data->text()} : QStringList{};
-}
-
-} // namespace
-
 SidebarFolderRow::SidebarFolderRow(const QString &path, int depth, const SidebarTreeContext &context,
                                    const SidebarServices &services, QWidget *parent)
     : SidebarRow(parent), m_path(path), m_context(context), m_services(services),
-      m_chevron(new Chevron(this)),
+      m_chevron(new SidebarChevron(this)),
       m_newMemo(makeSidebarCreateButton(newMemoLabel, QStringLiteral("plus"), this))
 {
     setLeadingInset(leadingInsetFor(depth));
@@ -91,7 +52,7 @@ SidebarFolderRow::SidebarFolderRow(const QString &path, int depth, const Sidebar
     m_newMemo->setFixedHeight(rowHeight - 4);
     m_newMemo->hide();
     m_chevron->setEnabled(hasContent());
-    static_cast<Chevron *>(m_chevron)->setExpanded(isExpanded() && hasContent());
+    static_cast<SidebarChevron *>(m_chevron)->setExpanded(isExpanded() && hasContent());
 
     connect(m_chevron, &QAbstractButton::clicked, this, [this] {
         if (m_services.folders)

@@ -1,10 +1,13 @@
 #include "ui/sidebar/sidebarframe.h"
 
+#include "app/appupdater.h"
 #include "app/notefolderstore.h"
 #include "app/sidebarrecents.h"
+#include "app/undoabledeletion.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/quorlinsearchfield.h"
@@ -13,10 +16,16 @@
 #include "ui/sidebar/sidebarlayout.h"
 #include "ui/sidebar/sidebarmemotree.h"
 #include "ui/sidebar/sidebartabs.h"
+#include "ui/sidebar/sidebarwikitree.h"
+#include "ui/sidebar/updatebanner.h"
 
+#include <QAbstractButton>
+#include <QEvent>
+#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPropertyAnimation>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -81,6 +90,38 @@ QString createLabelFor(SidebarDestination tab)
     return QStringLiteral("새 위키");
 }
 
+// The key inside the filter field that opens the command palette.
+class PaletteKey : public QAbstractButton {
+public:
+    static constexpr qreal fontSize = 11;
+
+    explicit PaletteKey(QWidget *parent) : QAbstractButton(parent)
+    {
+        setText(QStringLiteral("Ctrl+K"));
+        setToolTip(QStringLiteral("모든 것에서 찾기 (Ctrl+K)"));
+        setAccessibleName(QStringLiteral("모든 것에서 찾기 (Ctrl+K)"));
+        setCursor(Qt::PointingHandCursor);
+        setFocusPolicy(Qt::NoFocus);
+        const QFontMetrics metrics(design::designFont(fontSize, QFont::DemiBold));
+        setFixedSize(metrics.horizontalAdvance(text()) + 10 + 1, 20);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QColor fill = AppTheme::surface.current();
+        fill.setAlphaF(fill.alphaF() * 0.6);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawRoundedRect(QRectF(rect()), 6, 6);
+        painter.setFont(design::designFont(fontSize, QFont::DemiBold));
+        painter.setPen(AppTheme::textTertiary.current());
+        painter.drawText(rect(), Qt::AlignCenter, text());
+    }
+};
+
 QScrollArea *scrolling(QWidget *content, QWidget *parent)
 {
     auto *area = new QScrollArea(parent);
@@ -138,7 +179,11 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
             tab->setDropHandlers(
                 [this](const QString &text) { return acceptsTopLevelDrop(text); },
                 [this](const QStringList &texts) { return acceptTopLevelDrop(texts); });
-        connect(tab, &QAbstractButton::clicked, this, [this, destination] { selectTab(destination); });
+        connect(tab, &QAbstractButton::clicked, this, [this, destination] {
+            selectTab(destination);
+            if (m_navigation.select)
+                m_navigation.select(destination);
+        });
         tabLine->addWidget(tab, 1);
         m_tabs.append(tab);
     }
@@ -164,26 +209,81 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
         if (m_navigation.create)
             m_navigation.create(SidebarDestination::memories);
     };
-    m_wiki = new QWidget;
-    auto *wikiColumn = new QVBoxLayout(m_wiki);
-    wikiColumn->setContentsMargins(6, 0, 6, 8);
-    addSidebarNote(wikiColumn, QStringLiteral("위키 목록은 가운데 화면에서 볼 수 있어요"), 13,
-                   QFont::Normal, QMargins(4, 8, 4, 0));
-    wikiColumn->addStretch();
+    m_wikiTree = new SidebarWikiTree(m_services);
+    m_wikiTree->onOpenWiki = [this](const storage::Wiki &page) {
+        if (m_navigation.openWiki)
+            m_navigation.openWiki(page);
+    };
+    m_wikiTree->onOpenFolder = [this] {
+        if (m_navigation.select)
+            m_navigation.select(SidebarDestination::wiki);
+    };
     m_content->addWidget(scrolling(m_conversations, m_content));
     m_content->addWidget(scrolling(m_memoTree, m_content));
-    m_content->addWidget(scrolling(m_wiki, m_content));
+    m_content->addWidget(scrolling(m_wikiTree, m_content));
     column->addWidget(m_content, 1);
+
+    auto *searchInset = new QHBoxLayout;
+    searchInset->setContentsMargins(12, 6, 12, 4);
+    m_searchEverywhere = new SidebarTextRow(QStringLiteral("magnifyingglass"), QString(),
+                                            Qt::ElideMiddle, background);
+    m_searchEverywhere->setColor(AppTheme::textTertiary);
+    m_searchEverywhere->setCursor(Qt::PointingHandCursor);
+    m_searchEverywhere->setToolTip(QStringLiteral("모든 것에서 찾기 (Ctrl+K)"));
+    m_searchEverywhere->onClick = [this] {
+        if (m_navigation.showPalette)
+            m_navigation.showPalette(m_filter->text().trimmed());
+    };
+    searchInset->addWidget(m_searchEverywhere);
+    column->addLayout(searchInset);
+
+    m_bannerSlot = new QWidget(background);
+    auto *bannerInset = new QVBoxLayout(m_bannerSlot);
+    bannerInset->setContentsMargins(10, 8, 10, 0);
+    column->addWidget(m_bannerSlot);
+    m_bannerSlot->hide();
 
     m_footer = new QHBoxLayout;
     m_footer->setContentsMargins(10, 8, 10, 12);
     m_footer->setSpacing(8);
+    m_statusText = new design::PaddedLabel(
+        QString(), design::PaddedLabel::oneLine(12.5, QFont::Normal, AppTheme::textTertiary), background);
+    m_footer->addWidget(m_statusText, 1);
+    m_settings = new design::QuorlinIconButton(QStringLiteral("gearshape"), QStringLiteral("설정"),
+                                               design::IconButtonSize::regular,
+                                               design::IconButtonTint::secondary, false, std::nullopt,
+                                               background);
+    m_footer->addWidget(m_settings);
     column->addLayout(m_footer);
+    connect(m_settings, &QAbstractButton::clicked, this, [this] {
+        if (m_navigation.openSettings)
+            m_navigation.openSettings();
+    });
+
+    m_paletteKey = new PaletteKey(m_filter);
+    if (auto *fieldRow = qobject_cast<QHBoxLayout *>(m_filter->layout())) {
+        fieldRow->setContentsMargins(9, 0, 5, 0);
+        fieldRow->addWidget(m_paletteKey, 0, Qt::AlignVCenter);
+    }
+    connect(m_paletteKey, &QAbstractButton::clicked, this, [this] {
+        if (m_navigation.showPalette)
+            m_navigation.showPalette(QString());
+    });
+    m_filter->setOnSubmit([this] { submitFilter(); });
+    m_filter->installEventFilter(this);
 
     connect(m_filter, &design::QuorlinSearchField::textChanged, this, [this](const QString &text) {
         m_conversations->setFilterText(m_tab == SidebarDestination::convos ? text : QString());
         m_memoTree->setFilterText(m_tab == SidebarDestination::memories ? text : QString());
+        m_wikiTree->setFilterText(m_tab == SidebarDestination::wiki ? text : QString());
+        refreshFilter();
     });
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, [this](const QString &name) {
+        if (name == events::wikiUpdated || name == events::pendingDeletionsChanged)
+            reloadWikis();
+    });
+    if (m_services.updater)
+        connect(m_services.updater, &app::AppUpdater::changed, this, &SidebarFrame::refreshBanner);
     connect(m_newFolder, &QAbstractButton::clicked, m_memoTree, &SidebarMemoTree::promptForNewFolder);
     connect(m_import, &QAbstractButton::clicked, this,
             [] { platform::EventBus::instance().post(events::requestImport); });
@@ -199,7 +299,10 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
     connect(&m_layout, &SidebarLayout::widthChanged, this, &SidebarFrame::applyWidth);
     showWidth(qRound(m_layout.width()));
     refreshHeader();
+    refreshFilter();
+    refreshBanner();
     m_recents->refresh();
+    reloadWikis();
 }
 
 SidebarFrame::~SidebarFrame() = default;
@@ -259,6 +362,121 @@ void SidebarFrame::setActiveItems(const std::optional<QString> &conversationId,
 {
     m_conversations->setActiveConversationId(conversationId);
     m_memoTree->setActiveItems(folder, sourceId);
+}
+
+bool SidebarFrame::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_filter && event->type() == QEvent::Resize)
+        m_paletteKey->setVisible(m_filter->width() >= paletteKeyMinimumFieldWidth);
+    return QWidget::eventFilter(watched, event);
+}
+
+void SidebarFrame::setActiveWikiId(const std::optional<QString> &wikiId)
+{
+    m_wikiTree->setActiveWikiId(wikiId);
+}
+
+void SidebarFrame::setModelStatus(const app::ModelStatus &status)
+{
+    const bool ready = status.kind() == app::ModelStatus::Kind::ready;
+    m_statusText->setText(ready ? QString() : status.displayText());
+    m_statusText->setVisible(!ready);
+}
+
+void SidebarFrame::reloadWikis()
+{
+    const QSet<QString> hidden = m_services.deletion->hiddenWikiIds();
+    QList<storage::Wiki> shown;
+    if (m_services.readWikis)
+        for (const storage::Wiki &page : m_services.readWikis())
+            if (!hidden.contains(page.id))
+                shown.append(page);
+    m_wikiTree->setWikis(shown);
+}
+
+void SidebarFrame::submitFilter()
+{
+    const QString text = m_filter->text().trimmed();
+    if (text.isEmpty())
+        return;
+    switch (m_tab) {
+    case SidebarDestination::memories:
+        if (m_navigation.searchMemos)
+            m_navigation.searchMemos(text);
+        return;
+    case SidebarDestination::wiki: {
+        QList<storage::Wiki> found;
+        for (const storage::Wiki &page : m_wikiTree->wikis())
+            if (page.title.contains(text, Qt::CaseInsensitive))
+                found.append(page);
+        if (found.size() == 1 && m_navigation.openWiki)
+            m_navigation.openWiki(found.first());
+        else if (found.size() != 1 && m_navigation.select)
+            m_navigation.select(SidebarDestination::wiki);
+        return;
+    }
+    case SidebarDestination::convos:
+        break;
+    }
+    if (m_navigation.select)
+        m_navigation.select(SidebarDestination::convos);
+}
+
+void SidebarFrame::refreshFilter()
+{
+    const QString text = m_filter->text().trimmed();
+    m_searchEverywhere->setVisible(!text.isEmpty());
+    m_searchEverywhere->setText(QStringLiteral("‘") + text + QStringLiteral("’ 모든 곳에서 찾기"));
+}
+
+void SidebarFrame::refreshBanner()
+{
+    app::AppUpdater *updater = m_services.updater;
+    const std::optional<app::AppUpdater::Available> offer =
+        updater ? updater->available() : std::nullopt;
+    const bool show = offer && app::AppUpdater::shouldShowBanner(offer->build, app::AppUpdater::dismissedBuild());
+    const int duration = AppTheme::durationMs(AppTheme::standardAnimation);
+    if (m_banner && (!show || m_banner->update() != *offer)) {
+        UpdateBanner *leaving = std::exchange(m_banner, nullptr);
+        // It fades out, then its room goes.
+        fadeBanner(leaving, 1, 0, duration, [this, leaving] {
+            leaving->hide();
+            leaving->deleteLater();
+            m_bannerSlot->setVisible(m_banner != nullptr);
+        });
+    }
+    if (show && !m_banner) {
+        m_banner = new UpdateBanner(*offer, m_bannerSlot);
+        m_bannerSlot->layout()->addWidget(m_banner);
+        m_banner->onUpdate = [updater] { updater->checkForUpdates(); };
+        m_banner->onDismiss = [updater] { updater->dismissAvailable(); };
+        m_bannerSlot->show();
+        m_banner->show();
+        fadeBanner(m_banner, 0, 1, duration, [] {});
+    }
+}
+
+void SidebarFrame::fadeBanner(QWidget *banner, qreal from, qreal to, int duration,
+                              std::function<void()> done)
+{
+    if (duration <= 0) {
+        done();
+        return;
+    }
+    auto *effect = new QGraphicsOpacityEffect(banner);
+    effect->setOpacity(from);
+    banner->setGraphicsEffect(effect);
+    auto *fade = new QPropertyAnimation(effect, "opacity", banner);
+    fade->setDuration(duration);
+    fade->setEasingCurve(AppTheme::standardAnimation.easingCurve());
+    fade->setStartValue(from);
+    fade->setEndValue(to);
+    connect(fade, &QPropertyAnimation::finished, banner, [banner, done = std::move(done)] {
+        // Drawn without the effect once still, so its text stays crisp.
+        banner->setGraphicsEffect(nullptr);
+        done();
+    });
+    fade->start(QAbstractAnimation::DeleteWhenStopped);
 }
 
 QString SidebarFrame::filterText() const

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/apprequest.h"
+#include "app/modelstatus.h"
 #include "storage/source.h"
+#include "storage/wiki.h"
 #include "ui/sidebar/sidebarservices.h"
 
 #include <QList>
@@ -11,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+class QAbstractButton;
 class QHBoxLayout;
 class QStackedWidget;
 class QVariantAnimation;
@@ -19,6 +22,7 @@ namespace quorlin::app {
 class SidebarRecents;
 }
 namespace quorlin::ui::design {
+class PaddedLabel;
 class QuorlinIconButton;
 class QuorlinSearchField;
 } // namespace quorlin::ui::design
@@ -29,12 +33,22 @@ class SidebarConversationList;
 class SidebarLayout;
 class SidebarMemoTree;
 class SidebarTabItem;
+class SidebarTextRow;
+class SidebarWikiTree;
+class UpdateBanner;
 
 // The left column of a main window, layout.width() wide on the window chrome: a 38-point strip,
-// the header (the filter field and the tab's create buttons), the tab row (대화, 메모, 위키), the
-// chosen tab's content (the conversation list, the memo tree, a placeholder for the wiki) and a
-// footer the window fills (the model status). A width change glides over the quick animation; a
-// collapsed sidebar is hidden.
+// the header (the filter field with its "Ctrl+K" key, and the tab's create buttons), the tab row
+// (대화, 메모, 위키), the chosen tab's content (the conversation list, the memo tree, the wiki
+// tree), the row "‘q’ 모든 곳에서 찾기" while the filter holds more than white space, the update
+// banner while a release is offered and not dismissed (it fades in and out), and the footer: the
+// model status the window puts first, its text unless ready, and "설정". A width change glides
+// over the quick animation; a collapsed sidebar is hidden.
+//
+// Return in the filter: memos open the library searching the text; the wiki opens the one page
+// whose title contains it, else the wiki list; conversations open the conversation list. The
+// wiki pages (all but those waiting for an undoable deletion) are read at once and again on
+// "wikiUpdated" and "pendingDeletionsChanged".
 //
 // Create buttons: on the memos tab "새 폴더" (the tree's new-folder prompt) and "파일·폴더
 // 가져오기" (posts "requestImport"); on every tab "새 대화", "새 메모" or "새 위키". The memos tab
@@ -46,6 +60,8 @@ class SidebarFrame : public QWidget {
 
 public:
     static constexpr int topStrip = 38;
+    // The filter field's width below which its palette key gives way to the placeholder.
+    static constexpr int paletteKeyMinimumFieldWidth = 150;
 
     struct Navigation {
         std::function<void(const QString &id)> openConversation;
@@ -53,6 +69,14 @@ public:
         std::function<void(const QString &path)> openFolder;
         // The tab's create button ("새 대화", "새 메모", "새 위키").
         std::function<void(app::SidebarDestination)> create;
+        // A tab was clicked, or Return asked for a destination's main screen.
+        std::function<void(app::SidebarDestination)> select;
+        std::function<void(const storage::Wiki &)> openWiki;
+        // The memo library on all memos, searching text.
+        std::function<void(const QString &text)> searchMemos;
+        // The command palette, with a query (empty: none).
+        std::function<void(const QString &query)> showPalette;
+        std::function<void()> openSettings;
     };
 
     SidebarFrame(SidebarLayout &layout, SidebarServices services, Navigation navigation,
@@ -64,6 +88,13 @@ public:
     // What the active pane shows, for the rows drawn active.
     void setActiveItems(const std::optional<QString> &conversationId,
                         const std::optional<QString> &folder, const std::optional<QString> &sourceId);
+    void setActiveWikiId(const std::optional<QString> &wikiId);
+    // The footer's status text: the status's own text unless the models are ready.
+    void setModelStatus(const app::ModelStatus &status);
+    // Return in the filter field.
+    void submitFilter();
+    // Reads the wiki pages again.
+    void reloadWikis();
     QString filterText() const;
     void setFilterText(const QString &text);
 
@@ -76,10 +107,16 @@ public:
     QList<design::QuorlinIconButton *> createButtons() const;
     SidebarConversationList *conversationList() const { return m_conversations; }
     SidebarMemoTree *memoTree() const { return m_memoTree; }
-    QWidget *wikiPlaceholder() const { return m_wiki; }
+    SidebarWikiTree *wikiTree() const { return m_wikiTree; }
+    SidebarTextRow *searchEverywhereRow() const { return m_searchEverywhere; }
+    QAbstractButton *paletteKey() const { return m_paletteKey; }
+    // Shown while a release is offered and its build is not dismissed; else null.
+    UpdateBanner *updateBanner() const { return m_banner; }
+    design::PaddedLabel *statusText() const { return m_statusText; }
+    design::QuorlinIconButton *settingsButton() const { return m_settings; }
     // The visible tab content.
     QWidget *currentContent() const;
-    // The row at the bottom the window fills.
+    // The row at the bottom; the window puts the model status first.
     QHBoxLayout *footer() const { return m_footer; }
     // The width the frame takes now, 0 while hidden; follows the glide.
     int shownWidth() const { return m_shownWidth; }
@@ -87,10 +124,19 @@ public:
 Q_SIGNALS:
     void shownWidthChanged();
 
+protected:
+    // Hides the palette key while the field is too narrow for it and the placeholder.
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     void applyWidth();
     void showWidth(int width);
     void refreshHeader();
+    void refreshFilter();
+    void refreshBanner();
+    // Fades banner's opacity from one value to another over duration ms (at once when 0), then
+    // calls done.
+    void fadeBanner(QWidget *banner, qreal from, qreal to, int duration, std::function<void()> done);
     bool acceptsTopLevelDrop(const QString &text) const;
     bool acceptTopLevelDrop(const QStringList &texts);
 
@@ -107,8 +153,14 @@ private:
     QStackedWidget *m_content = nullptr;
     SidebarConversationList *m_conversations = nullptr;
     SidebarMemoTree *m_memoTree = nullptr;
-    QWidget *m_wiki = nullptr;
+    SidebarWikiTree *m_wikiTree = nullptr;
+    SidebarTextRow *m_searchEverywhere = nullptr;
+    QAbstractButton *m_paletteKey = nullptr;
+    QWidget *m_bannerSlot = nullptr;
+    UpdateBanner *m_banner = nullptr;
     QHBoxLayout *m_footer = nullptr;
+    design::PaddedLabel *m_statusText = nullptr;
+    design::QuorlinIconButton *m_settings = nullptr;
     QVariantAnimation *m_glide = nullptr;
     int m_shownWidth = 0;
 };

@@ -179,6 +179,13 @@ SidebarTextRow::SidebarTextRow(const QString &symbol, const QString &text, Qt::T
     setAccessibleName(text);
 }
 
+void SidebarTextRow::setText(const QString &text)
+{
+    m_text = text;
+    setAccessibleName(text);
+    update();
+}
+
 void SidebarTextRow::setColor(design::AdaptiveColor color)
 {
     m_color = color;

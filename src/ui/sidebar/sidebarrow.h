@@ -101,6 +101,7 @@ public:
                    QWidget *parent = nullptr);
 
     const QString &text() const { return m_text; }
+    void setText(const QString &text);
     // The text's colour (secondary unless set).
     void setColor(design::AdaptiveColor color);
 

@@ -5,7 +5,11 @@
 #include "platform/log.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcerepository.h"
+#include "storage/wikifolders.h"
+#include "storage/wikirepository.h"
 #include "ui/editors/memorename.h"
+#include "ui/sidebar/wikimemodrop.h"
+#include "wiki/wikiresynthesizer.h"
 
 namespace quorlin::ui::sidebar {
 
@@ -46,6 +50,36 @@ SidebarServices SidebarServices::application(app::AppState &state, platform::Del
         return app::createFolderForMove(root, state);
     };
     made.openUrl = std::move(openUrl);
+
+    made.wikis = &state.wikiRepository();
+    const storage::WikiRepository *wikis = made.wikis;
+    made.readWikis = [wikis] {
+        return valueOrLog(wikis->dbQueue().read(&storage::WikiRepository::fetchAll),
+                          QStringLiteral("Reading the wiki pages"));
+    };
+    made.moveWiki = [wikis](const storage::Wiki &page,
+                            const std::optional<QString> &folder) -> std::optional<QString> {
+        storage::Wiki moved = page;
+        const auto done = storage::WikiFolders(*wikis).setFolder(folder, moved);
+        if (done.ok())
+            return std::nullopt;
+        logWarning(QStringLiteral("Moving a wiki page from the sidebar failed: ")
+                   + done.error().description());
+        return done.error().description();
+    };
+    made.deleteWiki = [&state](const storage::Wiki &page) { app::deleteWikiWithUndo(page, state); };
+    made.setPendingWikiFolder = [&state](const QString &folder) { state.setPendingWikiFolder(folder); };
+    made.dropMemosOnWiki = [&state, wikis](const storage::Wiki &page, const QStringList &memoIds) {
+        WikiMemoDrop::Setup setup;
+        setup.queue = &wikis->dbQueue();
+        // The re-synthesizer of the moment: none until start-up has made it.
+        if (std::shared_ptr<wiki::WikiResynthesizer> resynthesizer = state.wikiResynthesizer())
+            setup.resynthesize = [resynthesizer](const QList<QPair<QString, QStringList>> &added) {
+                resynthesizer->resynthesizePromoted(added);
+            };
+        setup.recordUsage = state.usageRecorder();
+        WikiMemoDrop::start(page, memoIds, setup);
+    };
     made.deleteMissingMemos = [&state] { state.noteFolders().deleteMissing(state.wikiRepository()); };
     made.regenerateMissingMemos = [&state] {
         state.noteFolders().regenerateMissing(state.processingQueue());

@@ -2,18 +2,20 @@
 
 #include "storage/conversation.h"
 #include "storage/source.h"
+#include "storage/wiki.h"
 
 #include <QSet>
 #include <QString>
 #include <QUrl>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
-#include <optional>
 
 namespace quorlin::app {
 class AppState;
+class AppUpdater;
 class NoteFolderStore;
 class UndoableDeletion;
 } // namespace quorlin::app
@@ -23,6 +25,7 @@ class DelayedCalls;
 namespace quorlin::storage {
 class ConversationRepository;
 class SourceRepository;
+class WikiRepository;
 } // namespace quorlin::storage
 
 namespace quorlin::ui::sidebar {
@@ -61,6 +64,22 @@ struct SidebarServices {
     // The window that has the keyboard now; unset: QApplication::activeWindow(). Only that
     // window's memo tree shows the folder alerts.
     std::function<QWidget *()> activeWindow;
+
+    // The wiki tab. The pages are read through wikis (every page, newest update first; a failed
+    // read gives none, logged).
+    const storage::WikiRepository *wikis = nullptr;
+    std::function<QList<storage::Wiki>()> readWikis;
+    // Moves a page into folder (none: out of every folder); the storage error when it cannot.
+    std::function<std::optional<QString>(const storage::Wiki &, const std::optional<QString> &folder)>
+        moveWiki;
+    std::function<void(const storage::Wiki &)> deleteWiki;
+    // The folder the wiki list is to show once it appears.
+    std::function<void(const QString &folder)> setPendingWikiFolder;
+    // Files memos into a page off the GUI thread and tells the outcome in a toast; returns at
+    // once (wikimemodrop.h).
+    std::function<void(const storage::Wiki &, const QStringList &memoIds)> dropMemosOnWiki;
+    // The update check whose offer the banner shows; none: no banner.
+    app::AppUpdater *updater = nullptr;
 
     // The program's: the state's stores and commands; openUrl shows folders.
     static SidebarServices application(app::AppState &state, platform::DelayedCalls *calls,

@@ -21,6 +21,9 @@ QWidget *makeChatScreen(const ScreenContext &context)
     app::relayAnswerState(*state, *model);
     ui::chat::ChatView::Setup view;
     view.dataRoot = state->locations().dataRoot();
+    const storage::DataLocations locations = state->locations();
+    view.sourceMarkdown = [locations](const storage::Source &memo) { return memo.loadMarkdown(locations); };
+    view.wikiMarkdown = [locations](const storage::Wiki &page) { return page.loadMarkdown(locations); };
     return new ui::chat::ChatView(std::move(model), view);
 }
 

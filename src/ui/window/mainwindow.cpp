@@ -1,6 +1,8 @@
 #include "ui/window/mainwindow.h"
 
 #include "app/appstate.h"
+#include "capture/permissionsmodel.h"
+#include "capture/relaunch.h"
 #include "app/shortcutcatalogue.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
@@ -8,10 +10,14 @@
 #include "platform/settings.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
-#include "ui/design/googlesigninbutton.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlintoast.h"
 #include "ui/design/symbolview.h"
+#include "ui/palette/commandpaletteview.h"
+#include "ui/palette/paletteindexstore.h"
+#include "ui/palette/palettemodel.h"
+#include "ui/onboarding/onboardingview.h"
+#include "ui/settings/settingsservices.h"
 #include "ui/settings/settingsshell.h"
 #include "ui/settings/shortcutsview.h"
 #include "ui/sidebar/sidebarframe.h"
@@ -67,7 +73,6 @@ const QString MainWindow::damageFoundTitle = QStringLiteral("저장소 파일 �
 const QString MainWindow::damageFoundMessage =
     QStringLiteral("메모·정리본·위키 글은 파일로 그대로 남아 있어요.");
 const QString MainWindow::dropText = QStringLiteral("여기에 놓아 가져오기");
-const QString MainWindow::startText = QStringLiteral("시작하기");
 
 // A full-window layer: an optional dimming whose clicks are reported (the panel's own clicks
 // stay with the panel), or a plain rounded fill.
@@ -143,18 +148,6 @@ QLabel *label(const QString &text, qreal points, QWidget *parent)
     return made;
 }
 
-// A centred or top-aligned stand-in card inside a layer.
-Card *placeCard(OverlayLayer *layer, const QString &title, qreal radius, bool shadow)
-{
-    auto *card = new Card(radius, shadow, layer);
-    auto *column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 20, 24, 20);
-    column->setSpacing(12);
-    column->addWidget(label(title, 15, card));
-    return card;
-}
-
-
 } // namespace
 
 MainWindow::MainWindow(Setup setup, QWidget *parent)
@@ -164,7 +157,8 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
       m_damagedLocation(std::move(setup.damagedDatabaseLocation)),
       m_openUrl(std::move(setup.openUrl)),
       m_globalShortcuts(setup.globalShortcuts),
-      m_settingsServices(setup.settingsServices)
+      m_settingsServices(setup.settingsServices),
+      m_paletteIndex(setup.paletteIndex)
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_state.appState);
@@ -174,6 +168,10 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     setWindowTitle(QStringLiteral("Quorlin"));
     setAcceptDrops(false);
     resize(1400, 900);
+    if (!m_paletteIndex) {
+        m_ownPaletteIndex = std::make_unique<palette::PaletteIndexStore>(m_calls);
+        m_paletteIndex = m_ownPaletteIndex.get();
+    }
     buildRow();
     buildOverlays();
     installSidebarKeys();
@@ -183,6 +181,7 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     app::AppState &appState = *m_state.appState;
     const auto feedStatus = [this, &appState] {
         m_indicator->setStatus(appState.modelStatus(), appState.modelFailureReason());
+        m_sidebar->setModelStatus(appState.modelStatus());
     };
     feedStatus();
     connect(&appState, &app::AppState::modelStatusChanged, this, feedStatus);
@@ -227,12 +226,24 @@ void MainWindow::buildRow()
         m_routes->openRoute(workspace::AppRoute::memories(workspace::LibraryItem::folder(path)));
     };
     navigation.create = [this](app::SidebarDestination destination) { m_routes->createItem(destination); };
-    m_sidebar = new sidebar::SidebarFrame(
-        *m_sidebarLayout, sidebar::SidebarServices::application(*m_state.appState, &m_calls, m_openUrl),
-        std::move(navigation), m_row);
+    navigation.select = [this](app::SidebarDestination destination) {
+        m_routes->selectDestination(destination);
+    };
+    navigation.openWiki = [this](const storage::Wiki &page) {
+        m_routes->openRoute(workspace::AppRoute::wikiDetail(page));
+    };
+    navigation.searchMemos = [this](const QString &text) {
+        m_state.appState->setPendingLibrarySearch(text);
+        m_routes->openRoute(workspace::AppRoute::memories(workspace::LibraryItem::all()));
+    };
+    navigation.showPalette = [this](const QString &query) { setShowPalette(true, query); };
+    navigation.openSettings = [this] { openSettings(); };
+    auto sidebarServices = sidebar::SidebarServices::application(*m_state.appState, &m_calls, m_openUrl);
+    sidebarServices.updater = m_settingsServices ? m_settingsServices->updater : nullptr;
+    m_sidebar = new sidebar::SidebarFrame(*m_sidebarLayout, std::move(sidebarServices),
+                                          std::move(navigation), m_row);
     m_indicator = new ModelStatusIndicator(m_calls, m_sidebar);
-    m_sidebar->footer()->addWidget(m_indicator, 0, Qt::AlignLeft);
-    m_sidebar->footer()->addStretch();
+    m_sidebar->footer()->insertWidget(0, m_indicator, 0, Qt::AlignLeft);
     row->addWidget(m_sidebar);
 
     m_handle = new sidebar::SidebarResizeHandle(*m_sidebarLayout, m_row);
@@ -330,10 +341,7 @@ void MainWindow::buildOverlays()
 
     m_palette = new OverlayLayer(QColor(0, 0, 0, 77), this);
     m_palette->onDimmingClicked = [this] { setShowPalette(false); };
-    auto *paletteCard = placeCard(m_palette, QStringLiteral("명령 팔레트"), 12, false);
-    m_paletteField = label(QString(), 12.5, paletteCard);
-    paletteCard->layout()->addWidget(m_paletteField);
-    paletteCard->setObjectName(QStringLiteral("paletteCard"));
+    // The panel itself is made each time the palette shows (syncPalette).
 
     m_shortcuts = new OverlayLayer(QColor(0, 0, 0, 77), this);
     m_shortcuts->onDimmingClicked = [this] { setShowShortcuts(false); };
@@ -341,7 +349,7 @@ void MainWindow::buildOverlays()
 
     m_tour = new OverlayLayer(QColor(0, 0, 0, 71), this);
     m_tour->onDimmingClicked = [this] { setShowIntroTour(false); };
-    placeCard(m_tour, QStringLiteral("둘러보기"), 16, true)->setObjectName(QStringLiteral("tourCard"));
+    // The card is made each time the tour opens, so it always starts at welcome.
 
     m_undoSlot = new QWidget(this);
     m_undoSlot->setAttribute(Qt::WA_TransparentForMouseEvents);
@@ -349,15 +357,6 @@ void MainWindow::buildOverlays()
 
     // The gate's dimming takes every click and does nothing with it.
     m_gate = new OverlayLayer(QColor(0, 0, 0, 71), this);
-    auto *gateCard = placeCard(m_gate, QStringLiteral("Quorlin 시작하기"), 16, true);
-    gateCard->setObjectName(QStringLiteral("gateCard"));
-    m_signIn = new design::GoogleSignInButton(QStringLiteral("Google 계정으로 로그인"), true, gateCard);
-    connect(m_signIn, &QAbstractButton::clicked, this,
-            [this] { m_state.appState->auth().startSignIn(); });
-    gateCard->layout()->addWidget(m_signIn);
-    m_start = new design::QuorlinButton(startText, design::QuorlinButtonStyle::solid(12.5), gateCard);
-    connect(m_start, &QAbstractButton::clicked, this, &MainWindow::completeOnboarding);
-    gateCard->layout()->addWidget(m_start);
 }
 
 void MainWindow::syncSettingsShell()
@@ -411,6 +410,107 @@ void MainWindow::syncShortcutSheet(bool shown)
     m_shortcutSheet->show();
     // Escape reaches the card's close button through the focus.
     m_shortcutSheet->setFocus();
+}
+
+void MainWindow::syncPalette(bool shown)
+{
+    if (!shown) {
+        // Later: the choice or the Escape that closes it comes from the panel's own handlers.
+        if (m_paletteView) {
+            m_paletteView->hide();
+            m_paletteView->deleteLater();
+        }
+        m_paletteView = nullptr;
+        return;
+    }
+    if (m_paletteView)
+        return;
+    palette::PaletteModel::Setup setup;
+    setup.store = m_paletteIndex;
+    setup.reads = palette::PaletteIndexStore::applicationReads(*m_state.appState);
+    setup.calls = &m_calls;
+    setup.initialQuery = m_state.paletteQuery;
+    setup.recordOpen = [recorder = m_state.appState->usageRecorder()] {
+        if (recorder)
+            recorder(services::UsageStats::Event::paletteOpen);
+    };
+    m_paletteView = new palette::CommandPaletteView(*new palette::PaletteModel(std::move(setup)), m_palette);
+    palette::PaletteModel &model = m_paletteView->model();
+    model.setParent(m_paletteView);
+    connect(&model, &palette::PaletteModel::chosen, this, &MainWindow::paletteChosen);
+    connect(&model, &palette::PaletteModel::dismissed, this, [this] { setShowPalette(false); });
+    model.appear();
+    m_paletteView->show();
+    // The field, through the panel's focus proxy: typing goes there at once.
+    m_paletteView->setFocus(Qt::PopupFocusReason);
+}
+
+void MainWindow::paletteChosen(const palette::PaletteItem &item)
+{
+    setShowPalette(false);
+    std::visit(
+        [this](const auto &payload) {
+            using Payload = std::decay_t<decltype(payload)>;
+            if constexpr (std::is_same_v<Payload, storage::Wiki>)
+                m_routes->openRoute(workspace::AppRoute::wikiDetail(payload));
+            else if constexpr (std::is_same_v<Payload, storage::Source>)
+                m_routes->openRoute(workspace::AppRoute::source(payload));
+            else if constexpr (std::is_same_v<Payload, storage::Conversation>)
+                m_routes->openRoute(workspace::AppRoute::chat(payload.id));
+            else
+                m_routes->runPaletteCommand(payload);
+        },
+        item.payload);
+}
+
+void MainWindow::syncOnboardingCard(bool shown, bool tour)
+{
+    onboarding::OnboardingView *&card = tour ? m_tourCard : m_gateCard;
+    if (!shown) {
+        if (card) {
+            // Hidden now (which stops its polling), deleted later: the close may come from one
+            // of the card's own buttons.
+            card->hide();
+            card->deleteLater();
+        }
+        card = nullptr;
+        return;
+    }
+    if (card)
+        return;
+    app::AppState &appState = *m_state.appState;
+    onboarding::OnboardingView::Setup setup;
+    setup.flow.mode = tour ? onboarding::OnboardingMode::tour : onboarding::OnboardingMode::firstRun;
+    // A user who completed it once and signed out goes straight to signing in.
+    setup.flow.startAtSignIn = !tour && m_state.hasCompletedOnboarding;
+    setup.flow.auth = &appState.auth();
+    setup.flow.permissions = m_settingsServices && m_settingsServices->permissions
+                                 ? m_settingsServices->permissions
+                                 : &capture::PermissionsModel::shared();
+    setup.flow.calls = &m_calls;
+    setup.flow.recordCompletion = [&appState] {
+        if (appState.usageRecorder())
+            appState.usageRecorder()(services::UsageStats::Event::onboardingDone);
+    };
+    setup.dataRoot = appState.locations().dataRoot();
+    setup.relaunch = m_settingsServices && m_settingsServices->relaunch ? m_settingsServices->relaunch
+                                                                        : std::function<void()>(&capture::relaunchApp);
+    OverlayLayer *layer = tour ? m_tour : m_gate;
+    card = new onboarding::OnboardingView(std::move(setup), layer);
+    auto *shadow = new QGraphicsDropShadowEffect(card);
+    shadow->setColor(QColor(0, 0, 0, 64));
+    shadow->setBlurRadius(30);
+    shadow->setOffset(0, 12);
+    card->setGraphicsEffect(shadow);
+    connect(card, &onboarding::OnboardingView::dismissed, this, [this, tour] {
+        if (tour)
+            setShowIntroTour(false);
+        else
+            setShowOnboarding(false);
+    });
+    card->show();
+    // Escape reaches the tour's card through the focus.
+    card->setFocus();
 }
 
 void MainWindow::settingsEventPosted(const QString &name, const QVariantMap &userInfo)
@@ -478,7 +578,11 @@ void MainWindow::layoutOverlays()
                 card->setGeometry(QRect(QPoint((layer->width() - size.width()) / 2, y), size));
             }
     };
-    placeCardIn(m_palette, paletteTop);
+    if (m_paletteView) {
+        const int width = std::min(palette::CommandPaletteView::panelWidth, m_palette->width() - 40);
+        m_paletteView->setGeometry((m_palette->width() - width) / 2, paletteTop, width,
+                                   m_paletteView->height());
+    }
     placeCardIn(m_shortcuts, shortcutsTop);
     placeCardIn(m_tour, -1);
     placeCardIn(m_gate, -1);
@@ -503,12 +607,13 @@ void MainWindow::refresh()
     syncSettingsShell();
     const TopLayer top = m_state.topLayer();
     m_palette->setVisible(top == TopLayer::palette);
-    m_paletteField->setText(m_state.paletteQuery);
+    syncPalette(top == TopLayer::palette);
     m_shortcuts->setVisible(top == TopLayer::shortcuts);
     syncShortcutSheet(top == TopLayer::shortcuts);
     m_tour->setVisible(top == TopLayer::introTour);
+    syncOnboardingCard(top == TopLayer::introTour, true);
     m_gate->setVisible(m_state.showOnboarding);
-    m_start->setEnabled(m_state.appState->auth().state().isSignedIn());
+    syncOnboardingCard(m_state.showOnboarding, false);
     for (QWidget *overlay : overlays())
         overlay->raise();
     m_sidebarPreview->raise();
@@ -543,6 +648,8 @@ void MainWindow::refreshSidebar()
     if (const storage::Source *record = route.sourceRecord())
         source = record->id;
     m_sidebar->setActiveItems(conversation, folder, source);
+    const storage::Wiki *page = route.wikiRecord();
+    m_sidebar->setActiveWikiId(page ? std::optional<QString>(page->id) : std::nullopt);
     // The tab follows the route only when the route's destination changes, so a tab the user
     // picked stays while the panes change within one destination.
     const app::SidebarDestination shown = m_routes->activeDestination();
@@ -669,13 +776,6 @@ void MainWindow::updateOnboardingGate()
     setShowOnboarding(gateShown(m_state.hasCompletedOnboarding, m_state.appState->auth().state()));
 }
 
-void MainWindow::completeOnboarding()
-{
-    if (!m_state.appState->auth().state().isSignedIn())
-        return;
-    platform::Settings::setValue(QString::fromLatin1(MainWindowState::onboardingKey), true);
-}
-
 void MainWindow::storedValueChanged(const QString &key)
 {
     if (key != QLatin1String(MainWindowState::onboardingKey)
@@ -709,8 +809,10 @@ void MainWindow::showEvent(QShowEvent *event)
 
 void MainWindow::runStartTasks()
 {
-    // Once per window. The recents, palette index and edit watcher join here with their screens.
+    // Once per window. The recents and edit watcher join here with their screens.
     m_started = true;
+    // The palette index is built shortly after launch, so the palette rarely opens on a partial one.
+    m_paletteIndex->prepare(palette::PaletteIndexStore::applicationReads(*m_state.appState));
     updateOnboardingGate();
     m_state.showsDatabaseRecovered = !m_damagedLocation.isEmpty();
     // Queued, so the alert opens above the window once whoever showed it has also raised it.

@@ -25,10 +25,11 @@ class PaneTabs;
 }
 
 namespace quorlin::ui::design {
-class GoogleSignInButton;
-class QuorlinButton;
 class QuorlinToast;
 } // namespace quorlin::ui::design
+namespace quorlin::ui::onboarding {
+class OnboardingView;
+}
 
 namespace quorlin::platform {
 class GlobalShortcuts;
@@ -42,6 +43,12 @@ class SettingsShell;
 struct SettingsServices;
 class ShortcutsView;
 } // namespace quorlin::ui::settings
+
+namespace quorlin::ui::palette {
+class CommandPaletteView;
+class PaletteIndexStore;
+struct PaletteItem;
+} // namespace quorlin::ui::palette
 
 namespace quorlin::ui::window {
 
@@ -59,8 +66,8 @@ class WindowRelays;
 // chrome colour and the panes side by side with no spacing (the panes at least 520 wide), and
 // above them, in this order, the drop target, the status toast, the settings page, the first of
 // palette / shortcut sheet / intro tour that is asked for, the undo-notice slot and on top the
-// onboarding gate. The sidebar, panes, palette and onboarding card are stand-ins until their
-// own screens exist; the settings shell and the shortcut card are made afresh at each opening.
+// onboarding gate. The settings shell, the command palette, the shortcut card and the onboarding
+// cards (the first run's on the gate, the tour's on its own layer) are made afresh at each opening.
 //
 // While the settings page or the gate covers the window, the sidebar and the panes are disabled
 // (no pointer, focus or key input reaches them); the resize handle stays usable. A click on the
@@ -100,6 +107,8 @@ public:
         platform::GlobalShortcuts *globalShortcuts = nullptr;
         // What the settings pages work with; null: only the state's sign-in objects.
         const settings::SettingsServices *settingsServices = nullptr;
+        // The process's palette index; null: the window keeps its own.
+        palette::PaletteIndexStore *paletteIndex = nullptr;
     };
 
     static const QString recoveredTitle;
@@ -109,7 +118,6 @@ public:
     static const QString damageFoundTitle;
     static const QString damageFoundMessage;
     static const QString dropText;
-    static const QString startText;
 
     explicit MainWindow(Setup setup, QWidget *parent = nullptr);
     ~MainWindow() override;
@@ -135,10 +143,9 @@ public:
     // The settings shell's page change: the only write of "settingsLastPage".
     void setSettingsPage(SettingsPage page);
 
-    void updateOnboardingGate();
-    // The gate card's "시작하기": stores the completed onboarding, which closes every window's
+    // The gate rule; the card itself completes the onboarding, which closes every window's
     // gate while signed in.
-    void completeOnboarding();
+    void updateOnboardingGate();
     // Opens the folder holding the set-aside database; nothing without a location.
     void revealDamagedDatabase();
     // The page check's result: on damage, the one notice of this window.
@@ -162,11 +169,16 @@ public:
     // The shortcut card while the sheet shows; null otherwise.
     settings::ShortcutsView *shortcutSheet() const { return m_shortcutSheet; }
     QWidget *paletteLayer() const;
+    // The command palette while it shows; null otherwise.
+    palette::CommandPaletteView *commandPalette() const { return m_paletteView; }
+    palette::PaletteIndexStore &paletteIndex() const { return *m_paletteIndex; }
     QWidget *shortcutsLayer() const;
     QWidget *introTourLayer() const;
     QWidget *undoNoticeSlot() const { return m_undoSlot; }
     QWidget *gateLayer() const;
-    design::GoogleSignInButton *signInButton() const { return m_signIn; }
+    // The first run's card while the gate shows, the tour's while the tour shows; null otherwise.
+    onboarding::OnboardingView *gateCard() const { return m_gateCard; }
+    onboarding::OnboardingView *tourCard() const { return m_tourCard; }
     // How requests, the sidebar and the palette open routes in this window, and the relays that
     // drive it while this window receives.
     RouteOpener &routeOpener() const { return *m_routes; }
@@ -174,7 +186,6 @@ public:
     UndoNotice *undoNotice() const { return m_undoNotice; }
     // Drops, the import panel and the import and processing notices of this window.
     WindowImport *windowImport() const { return m_import; }
-    design::QuorlinButton *startButton() const { return m_start; }
     // The overlays from bottom to top, the order they are stacked in.
     QList<QWidget *> overlays() const;
     // The open alerts; null when none is shown.
@@ -223,6 +234,13 @@ private:
     void syncSettingsShell();
     // Makes the shortcut card when the sheet shows and drops it when it hides.
     void syncShortcutSheet(bool shown);
+    // Makes the palette panel when the palette shows (with the query of this opening) and drops
+    // it when it hides.
+    void syncPalette(bool shown);
+    // The palette's choice: hides the palette, then opens the item or runs the command.
+    void paletteChosen(const palette::PaletteItem &item);
+    // Makes the onboarding card of a layer when it shows and drops it when it hides.
+    void syncOnboardingCard(bool shown, bool tour);
     // "openSettings" {section}: the receiving window opens settings on that page.
     void settingsEventPosted(const QString &name, const QVariantMap &userInfo);
 
@@ -258,14 +276,16 @@ private:
     OverlayLayer *m_settings = nullptr;
     settings::SettingsShell *m_settingsShell = nullptr;
     OverlayLayer *m_palette = nullptr;
-    QLabel *m_paletteField = nullptr;
+    palette::CommandPaletteView *m_paletteView = nullptr;
+    std::unique_ptr<palette::PaletteIndexStore> m_ownPaletteIndex;
+    palette::PaletteIndexStore *m_paletteIndex = nullptr;
     OverlayLayer *m_shortcuts = nullptr;
     settings::ShortcutsView *m_shortcutSheet = nullptr;
     OverlayLayer *m_tour = nullptr;
     QWidget *m_undoSlot = nullptr;
     OverlayLayer *m_gate = nullptr;
-    design::GoogleSignInButton *m_signIn = nullptr;
-    design::QuorlinButton *m_start = nullptr;
+    onboarding::OnboardingView *m_gateCard = nullptr;
+    onboarding::OnboardingView *m_tourCard = nullptr;
     QPointer<QMessageBox> m_recoveredAlert;
     QPointer<QMessageBox> m_damageAlert;
     std::unique_ptr<RouteOpener> m_routes;

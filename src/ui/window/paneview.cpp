@@ -5,6 +5,7 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "ui/design/apptheme.h"
+#include "ui/window/panefindhost.h"
 #include "ui/window/panestripactions.h"
 #include "ui/window/recordingstubscreen.h"
 #include "ui/window/routedcontent.h"
@@ -91,6 +92,11 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
     content.requestClose = [this](const QUuid &tab) { requestClose(tab); };
     m_content = new RoutedContent(std::move(content), this);
     column->addWidget(m_content, 1);
+    // The find commands reach only the active pane of the active window, never under the
+    // settings page (which disables the panes).
+    m_findHost = new PaneFindHost(this, m_content, [this] {
+        return isEnabled() && isActiveWindow() && m_tabs && m_tabs->activePane() == m_pane;
+    });
 
     if (workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr)
         connect(paneTabs, &workspace::PaneTabs::groupChanged, this, &PaneView::refreshTabBar);

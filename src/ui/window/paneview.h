@@ -30,6 +30,7 @@ class AppState;
 
 namespace quorlin::ui::window {
 
+class PaneFindHost;
 class PaneStripActions;
 class RoutedContent;
 class ScreenFactory;
@@ -77,6 +78,8 @@ public:
     TabBar *tabBar() const { return m_tabBar; }
     RoutedContent *routedContent() const { return m_content; }
     PaneStripActions &stripActions() const { return *m_actions; }
+    // Find in this pane: its find and its find bar.
+    PaneFindHost &findHost() const { return *m_findHost; }
     // The caption of the stub screen shown; null while a registered screen is shown.
     QLabel *placeholder() const;
     // The rectangle last reported to the workspace, in window coordinates.
@@ -122,6 +125,7 @@ private:
     TabBar *m_tabBar = nullptr;
     bool m_barShowsNavigation = false;
     RoutedContent *m_content = nullptr;
+    PaneFindHost *m_findHost = nullptr; // child
     std::unique_ptr<PaneStripActions> m_actions;
     QWidget *m_dropZone = nullptr;
     QPointer<QWidget> m_window;

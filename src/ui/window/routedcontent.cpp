@@ -104,6 +104,8 @@ AppRoute RoutedContent::shownRoute(const AppRoute &route) const
     return read.value() ? AppRoute::source(*read.value()) : route;
 }
 
+QString RoutedContent::findScope() const { return m_setup.pane.raw.toString(QUuid::WithoutBraces).toUpper(); }
+
 ScreenContext RoutedContent::context(const AppRoute &route)
 {
     ScreenContext made;
@@ -112,7 +114,7 @@ ScreenContext RoutedContent::context(const AppRoute &route)
     made.workspace = m_setup.workspace;
     made.windowId = m_setup.windowId;
     made.pane = m_setup.pane;
-    made.findScope = m_setup.pane.raw.toString(QUuid::WithoutBraces).toUpper();
+    made.findScope = findScope();
     const workspace::PaneTabs *tabs = paneTabs();
     const workspace::TabGroup group = tabs ? tabs->group() : workspace::TabGroup();
     if (const storage::Source *memo = made.route.sourceRecord())

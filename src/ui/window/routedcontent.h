@@ -61,6 +61,8 @@ public:
     QWidget *screen() const { return currentWidget(); }
     // The active tab's route, or home; the route the current screen was made for.
     workspace::AppRoute currentRoute() const;
+    // The find scope its screens hand to their text views: the pane's id, upper-case with hyphens.
+    QString findScope() const;
     // How many screens were made so far (the first included).
     int buildCount() const { return m_builds; }
 

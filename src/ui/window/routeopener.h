@@ -2,6 +2,7 @@
 
 #include "app/apprequest.h"
 #include "ui/design/quorlintoast.h"
+#include "ui/palette/paletteitems.h"
 #include "ui/window/mainwindowstate.h"
 #include "workspace/approute.h"
 #include "workspace/tabtitle.h"
@@ -17,8 +18,7 @@ class ComposerDrafts;
 
 namespace quorlin::ui::window {
 
-// The palette's commands, in their declared order.
-enum class PaletteCommand { newChat, newNote, allMemories, todayMemories, wikiList, conversationList, settings };
+using palette::PaletteCommand;
 
 // How one window turns requests, sidebar choices and palette commands into edits of its tabs.
 // Every tab edit copies the active pane's group, changes the copy and writes it back with one

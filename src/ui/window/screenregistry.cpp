@@ -1,9 +1,15 @@
 #include "ui/window/chatscreen.h"
+#include "ui/window/convosscreen.h"
+#include "ui/window/homescreen.h"
 #include "ui/window/memoriesscreen.h"
 #include "ui/window/screenfactory.h"
 #include "ui/window/wikilistscreen.h"
 
 #include "app/appstate.h"
+#include "capture/fileimporter.h"
+#include "capture/memocomposermodel.h"
+#include "ui/capture/memocomposerview.h"
+#include "workspace/workspace.h"
 #include "ui/window/recordingstubscreen.h"
 #include "ui/wiki/wikidetailview.h"
 #include "ui/wiki/wikipagemodel.h"
@@ -34,6 +40,29 @@ QWidget *wikiDetailScreen(const ScreenContext &context)
                                     {context.handlers.back, context.handlers.openWiki, context.handlers.openSource});
 }
 
+// The compose tab: the composer over the tab's draft. The queue is looked up at save time, since
+// a tab opened during start-up may save after the queue exists.
+QWidget *composeScreen(const ScreenContext &context)
+{
+    app::AppState *state = context.appState;
+    if (!state)
+        return new RecordingStubScreen(context);
+    quorlin::capture::MemoComposerModel::Setup setup;
+    setup.chrome = quorlin::capture::ComposerChrome::tab;
+    setup.draftId = context.route.text();
+    const QPointer<app::AppState> guarded(state);
+    setup.wakeQueue = [guarded] {
+        if (guarded && guarded->processingQueue())
+            quorlin::capture::wakeQueueOf(guarded->processingQueue().get())();
+    };
+    setup.recordUsage = state->usageRecorder();
+    setup.onSaved = context.handlers.saved;
+    setup.dismiss = context.handlers.dismiss;
+    if (context.workspace)
+        setup.drafts = &context.workspace->composerDrafts();
+    return new captureui::MemoComposerView(state->sourceRepository(), std::move(setup));
+}
+
 } // namespace
 
 // One line per screen, added by the screen's own change; a route without a line shows its
@@ -48,7 +77,10 @@ QWidget *wikiDetailScreen(const ScreenContext &context)
 //   wikiDetail  WikiDetailView
 void registerScreens(ScreenFactory &factory)
 {
+    factory.registerScreen(workspace::AppRoute::Kind::home, makeHomeScreen);
+    factory.registerScreen(workspace::AppRoute::Kind::compose, composeScreen);
     factory.registerScreen(workspace::AppRoute::Kind::chat, makeChatScreen);
+    factory.registerScreen(workspace::AppRoute::Kind::convos, makeConversationListScreen);
     factory.registerScreen(workspace::AppRoute::Kind::memories, buildMemoriesScreen);
     factory.registerScreen(workspace::AppRoute::Kind::wiki, makeWikiListScreen);
     factory.registerScreen(workspace::AppRoute::Kind::wikiDetail, wikiDetailScreen);

@@ -1,5 +1,7 @@
 #include "ui/window/windowmanager.h"
 
+#include "ui/palette/paletteindexstore.h"
+
 #include "app/appstate.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
@@ -135,6 +137,10 @@ MainWindow *WindowManager::makeWindow(const workspace::WindowId &id)
     setup.damagedDatabaseLocation = m_damagedLocation;
     setup.openUrl = m_openUrl;
     setup.settingsServices = m_settingsServices;
+    if (!m_paletteIndex)
+        m_paletteIndex = std::make_unique<palette::PaletteIndexStore>(
+            m_calls ? *m_calls : platform::DelayedCalls::system());
+    setup.paletteIndex = m_paletteIndex.get();
     auto *window = new MainWindow(std::move(setup));
     window->setMenuBar(AppMenus::build(m_commands, window));
     m_navigation.install();

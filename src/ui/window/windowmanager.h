@@ -125,6 +125,8 @@ private:
     std::unique_ptr<ChangedOriginalPrompter> m_prompter;
     ShellCommands m_commands;
     std::unique_ptr<AppTray> m_tray;
+    // One palette index for every window of the process.
+    std::unique_ptr<palette::PaletteIndexStore> m_paletteIndex;
 };
 
 } // namespace quorlin::ui::window

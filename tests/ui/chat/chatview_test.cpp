@@ -10,7 +10,7 @@
 #include "ui/chat/chatattachmentchipsview.h"
 #include "ui/chat/chatfailurerow.h"
 #include "ui/chat/chatinputview.h"
-#include "ui/chat/chatmessagerow.h"
+#include "ui/chat/messagebubbleview.h"
 #include "ui/chat/streamingcursor.h"
 #include "ui/chat/streaminganswerview.h"
 #include "ui/chat/thinkingindicator.h"
@@ -179,9 +179,9 @@ TEST_F(ChatViewTest, RowsSitInACentredColumnOfAtMost760WithTheirReferences)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.width);
         ChatView &view = show({c.width, 700});
-        const QList<ChatMessageRow *> rows = view.messageRows();
+        const QList<MessageBubbleView *> rows = view.messageRows();
         ASSERT_EQ(rows.size(), 2);
-        for (ChatMessageRow *row : rows) {
+        for (MessageBubbleView *row : rows) {
             EXPECT_EQ(row->geometry().left(), c.left);
             EXPECT_EQ(row->geometry().width(), c.column);
         }
@@ -190,7 +190,7 @@ TEST_F(ChatViewTest, RowsSitInACentredColumnOfAtMost760WithTheirReferences)
         EXPECT_EQ(rows.at(1)->references().size(), 1);
     }
     // Two views of one conversation on a reload keep the rows that did not change.
-    ChatMessageRow *kept = m_view->messageRows().first();
+    MessageBubbleView *kept = m_view->messageRows().first();
     saveMessage(QStringLiteral("q2"), storage::MessageRole::user, QStringLiteral("다음 질문"));
     platform::EventBus::instance().post(events::chatResponseCompleted, {{events::keys::conversationId, convo}});
     settle();
@@ -261,7 +261,7 @@ TEST_F(ChatViewTest, RowsAreBuiltAsTheyComeNearAndWhatIsShownStaysInPlace)
 {
     saveExchanges(40);
     ChatView &view = show({700, 500});
-    const QList<ChatMessageRow *> rows = view.messageRows();
+    const QList<MessageBubbleView *> rows = view.messageRows();
     ASSERT_EQ(rows.size(), 80);
     EXPECT_TRUE(rows.last()->isBuilt());
     EXPECT_FALSE(rows.first()->isBuilt());
@@ -269,14 +269,14 @@ TEST_F(ChatViewTest, RowsAreBuiltAsTheyComeNearAndWhatIsShownStaysInPlace)
     EXPECT_LT(builtAtFirst, 20);
 
     // Moving up builds the rows that come near; a row on screen keeps its place on screen.
-    const auto onScreen = [&]() -> ChatMessageRow * {
-        for (ChatMessageRow *row : rows)
+    const auto onScreen = [&]() -> MessageBubbleView * {
+        for (MessageBubbleView *row : rows)
             if (row->isBuilt() && row->geometry().top() >= scrollBar()->value())
                 return row;
         return nullptr;
     };
     for (int step = 0; step < 6; ++step) {
-        ChatMessageRow *shown = onScreen();
+        MessageBubbleView *shown = onScreen();
         ASSERT_TRUE(shown);
         const int offset = shown->geometry().top() - scrollBar()->value();
         scrollBar()->setValue(scrollBar()->value() - 300);

@@ -6,12 +6,22 @@
 #include "support/screenshots.h"
 #include "ui/chat/chatinputview.h"
 #include "ui/chat/chattexteditor.h"
+#include "app/chatscreenservices.h"
+#include "app/undoabledeletion.h"
 #include "ui/chat/chatview.h"
+#include "ui/chat/conversationlistview.h"
+#include "ui/chat/homeview.h"
+#include "ui/chat/messagebubbleview.h"
 #include "ui/chat/streamingcursor.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/quorlinemptystate.h"
 
 #include <gtest/gtest.h>
+
+#include <QListView>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -139,6 +149,171 @@ TEST_F(ChatViewScreenshotsTest, ChatScreenStates)
         }
     }
     state().setPendingConversations({});
+}
+
+// The home page with four cards (a continue card and a wiki card first), one attached file and
+// the hint.
+TEST_F(ChatScreenshotsTest, HomePage)
+{
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().apply(scheme == ColorScheme::light ? AppearanceMode::light : AppearanceMode::dark);
+        HomeView::Setup setup;
+        setup.loadSuggestions = [] {
+            QList<storage::Conversation> recent(1);
+            recent[0].id = QStringLiteral("C1");
+            recent[0].title = QStringLiteral("3월 회의 일정");
+            recent[0].updatedAt = QDateTime::currentDateTime();
+            QList<storage::Wiki> wikis(1);
+            wikis[0].title = QStringLiteral("독서 기록");
+            wikis[0].memberCount = 3;
+            wikis[0].updatedAt = QDateTime::currentDateTime();
+            return quorlin::chat::HomeSuggestions::build(recent, wikis, {}, QDateTime::currentDateTime());
+        };
+        setup.quickFindKeys = QStringLiteral("Ctrl+K");
+        auto *view = new HomeView(std::move(setup));
+        showOnPage(view, {900, 720});
+        view->setAttachments({QUrl::fromLocalFile(QStringLiteral("/tmp/2분기 회의록.pdf"))});
+        QCoreApplication::processEvents();
+        ASSERT_EQ(view->cards().size(), 4);
+        ASSERT_TRUE(view->hint()->isVisible());
+        quorlin::test::checkAndSaveShot(view->grab().toImage(), QStringLiteral("home-page"),
+                                        scheme == ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark"));
+    }
+}
+
+// An answer with five references, the second one's card open, and a question with two images.
+TEST_F(ChatScreenshotsTest, MessageBubbles)
+{
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    QImage wide(320, 180, QImage::Format_RGB32);
+    wide.fill(QColor(0x3B7FBF));
+    ASSERT_TRUE(wide.save(root.filePath(QStringLiteral("board.png"))));
+    QImage tall(120, 200, QImage::Format_RGB32);
+    tall.fill(QColor(0xC0740B));
+    ASSERT_TRUE(tall.save(root.filePath(QStringLiteral("receipt.jpg"))));
+    MessageBubbleServices services;
+    services.dataRoot = root.path();
+    services.findSource = [](const QString &id) -> std::optional<storage::Source> {
+        storage::Source memo;
+        memo.id = id;
+        if (id == u"board")
+            memo.screenshotPath = QStringLiteral("board.png");
+        else if (id == u"receipt")
+            memo.filePath = QStringLiteral("receipt.jpg");
+        memo.summary = QStringLiteral("요약");
+        return memo;
+    };
+    services.findWiki = [](const QString &id) -> std::optional<storage::Wiki> {
+        storage::Wiki page;
+        page.id = id;
+        return page;
+    };
+    services.wikiMarkdown = [](const storage::Wiki &) -> std::optional<QString> {
+        return QStringLiteral("# 3월 회의\n\n- **3월 2일**: 초안 범위를 정했어요.\n- 4월 첫 주까지 초안을 마무리해요.\n\n") +
+               QStringLiteral("다음 회의에서 검토할 항목은 일정표와 예산안이에요. ").repeated(25);
+    };
+    const auto ref = [](quorlin::chat::ChatReferenceKind kind, const QString &id, const QString &title) {
+        quorlin::chat::ChatReference r;
+        r.kind = kind;
+        r.id = id;
+        r.title = title;
+        return r;
+    };
+    using Kind = quorlin::chat::ChatReferenceKind;
+    const QList<quorlin::chat::ChatReference> five{
+        ref(Kind::memo, QStringLiteral("m1"), QStringLiteral("3월 2일 회의록")),
+        ref(Kind::wiki, QStringLiteral("w1"), QStringLiteral("3월 회의")),
+        ref(Kind::memo, QStringLiteral("m2"), QStringLiteral("일정표 초안 — 팀 공유용으로 길게 붙인 제목")),
+        ref(Kind::memo, QStringLiteral("m3"), QStringLiteral("예산안")),
+        ref(Kind::memo, QStringLiteral("m4"), QStringLiteral("메모")),
+    };
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().apply(scheme == ColorScheme::light ? AppearanceMode::light : AppearanceMode::dark);
+        const QString schemeName = scheme == ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark");
+        storage::Message answer;
+        answer.id = QStringLiteral("A");
+        answer.role = storage::MessageRole::assistant;
+        answer.content = QStringLiteral("**3월 2일** 회의에서 정한 일정은 이래요 [1].\n\n- 4월 첫 주까지 초안을 마무리해요 [2]\n- 예산안은 따로 검토해요 [4]");
+        auto *bubble = new MessageBubbleView(answer, five, services);
+        bubble->build();
+        showOnPage(bubble, {760, 640});
+        bubble->toggle(five[1]);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(bubble->card()->isShortened());
+        bubble->resize(760, heightAt(*bubble, 760));
+        m_page->resize(bubble->size());
+        QCoreApplication::processEvents();
+        QImage picture(bubble->size(), QImage::Format_ARGB32_Premultiplied);
+        picture.fill(AppTheme::surface.current());
+        bubble->render(&picture);
+        quorlin::test::checkAndSaveShot(picture, QStringLiteral("bubble-answer-references"), schemeName);
+
+        storage::Message question;
+        question.id = QStringLiteral("Q");
+        question.role = storage::MessageRole::user;
+        question.content = QStringLiteral("두 사진에서 달라진 점을 정리해 줘");
+        auto *user = new MessageBubbleView(question,
+                                           {ref(Kind::memo, QStringLiteral("board"), QStringLiteral("화이트보드")),
+                                            ref(Kind::memo, QStringLiteral("receipt"), QStringLiteral("영수증"))},
+                                           services);
+        user->build();
+        showOnPage(user, {760, 200});
+        ASSERT_EQ(user->thumbnails().size(), 2);
+        user->resize(760, heightAt(*user, 760));
+        QCoreApplication::processEvents();
+        QImage shot(user->size(), QImage::Format_ARGB32_Premultiplied);
+        shot.fill(AppTheme::surface.current());
+        user->render(&shot);
+        quorlin::test::checkAndSaveShot(shot, QStringLiteral("bubble-user-thumbnails"), schemeName);
+    }
+}
+
+// The conversation list: a row being answered and a hovered row, selection mode with one row
+// ticked, and the empty state.
+TEST_F(ChatViewScreenshotsTest, ConversationList)
+{
+    saveExchanges(2);
+    storage::Conversation c2 = *state().conversationRepository().fetch(QStringLiteral("C2")).value();
+    c2.title = QStringLiteral("2분기 예산 검토");
+    ASSERT_TRUE(state().conversationRepository().update(c2).ok());
+    for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
+        Appearance::shared().apply(scheme == ColorScheme::light ? AppearanceMode::light : AppearanceMode::dark);
+        const QString schemeName = scheme == ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark");
+        const auto make = [&] {
+            auto model = std::make_unique<quorlin::chat::ConversationListModel>(app::conversationListServices(state()));
+            app::relayConversationListEvents(state(), *model);
+            ConversationListView::Setup setup;
+            setup.quickFindKeys = QStringLiteral("Ctrl+K");
+            auto view = std::make_unique<ConversationListView>(std::move(model), setup);
+            view->resize(900, 520);
+            view->show();
+            settle();
+            return view;
+        };
+        {
+            state().setPendingConversations({convo});
+            auto view = make();
+            const QRect second = view->listView()->visualRect(view->model()->index(1));
+            QTest::mouseMove(view->listView()->viewport(), second.center());
+            settle();
+            quorlin::test::checkAndSaveShot(view->grab().toImage(), QStringLiteral("convos-generating-hovered"), schemeName);
+            state().setPendingConversations({});
+            view->model()->enterSelectionMode();
+            view->model()->toggleSelection(convo);
+            settle();
+            ASSERT_TRUE(view->selectionBar()->isVisible());
+            quorlin::test::checkAndSaveShot(view->grab().toImage(), QStringLiteral("convos-selection"), schemeName);
+        }
+        state().undoableDeletion().schedule(QStringLiteral("x"), {}, {convo, QStringLiteral("C2")}, {}, [] {});
+        {
+            auto view = make();
+            ASSERT_TRUE(view->emptyState()->isVisible());
+            quorlin::test::checkAndSaveShot(view->grab().toImage(), QStringLiteral("convos-empty"), schemeName);
+        }
+        state().undoableDeletion().clear();
+    }
 }
 
 } // namespace

@@ -2,12 +2,19 @@
 
 #include "ui/design/controlsfixture.h"
 #include "ui/design/designfont.h"
+#include "ui/editors/markdowneditorlink.h"
+#include "ui/editors/richmemoeditor.h"
+#include "ui/editors/richmemoformatstate.h"
+#include "ui/editors/richmemotoolbar.h"
 
 #include <QInputMethodEvent>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
+#include <QVBoxLayout>
+
+#include <memory>
 
 namespace quorlin::ui::editors::test {
 
@@ -79,6 +86,27 @@ protected:
     {
         for (const QChar c : text)
             QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+    }
+
+    // A toolbar above a rich memo editor, tied by one link and one format state, as a screen
+    // places them.
+    struct ToolbarAndEditor {
+        std::shared_ptr<MarkdownEditorLink> link = std::make_shared<MarkdownEditorLink>();
+        std::unique_ptr<RichMemoFormatState> state = std::make_unique<RichMemoFormatState>();
+        RichMemoToolbar *toolbar = nullptr;
+        RichMemoEditor *editor = nullptr;
+    };
+
+    static ToolbarAndEditor addToolbarAndEditor(QVBoxLayout *column)
+    {
+        ToolbarAndEditor made;
+        made.toolbar = new RichMemoToolbar(made.link, made.state.get());
+        made.editor = new RichMemoEditor;
+        made.editor->setLink(made.link);
+        made.editor->setFormatState(made.state.get());
+        column->addWidget(made.toolbar);
+        column->addWidget(made.editor, 1);
+        return made;
     }
 
     // A font's size in the design points designFont takes.

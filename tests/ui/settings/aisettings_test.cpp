@@ -6,10 +6,13 @@
 #include "services/aimode.h"
 #include "support/fakeopenaiserver.h"
 
+#include <QDir>
 #include <QLineEdit>
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+
+#include <sched.h>
 
 namespace quorlin::ui::settings {
 namespace {
@@ -125,6 +128,68 @@ TEST_F(AISettingsTest, CheckRepliesDecideWhetherTheKeyIsStored)
         }
         // The trimmed key was what the check sent.
         EXPECT_EQ(m_openAI.chatRequests().last().headers.value("authorization"), ("Bearer " + key).toUtf8());
+    }
+}
+
+// Keeps every thread of the process on the core the caller runs on while it lives.
+class OneCore {
+public:
+    OneCore()
+    {
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(sched_getcpu(), &one);
+        for (const QString &task : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            const pid_t tid = task.toInt();
+            cpu_set_t before;
+            if (sched_getaffinity(tid, sizeof before, &before) == 0 && sched_setaffinity(tid, sizeof one, &one) == 0)
+                m_saved.append({tid, before});
+        }
+    }
+    ~OneCore()
+    {
+        for (const auto &[tid, mask] : m_saved)
+            sched_setaffinity(tid, sizeof mask, &mask);
+    }
+    OneCore(const OneCore &) = delete;
+    OneCore &operator=(const OneCore &) = delete;
+
+private:
+    QList<std::pair<pid_t, cpu_set_t>> m_saved;
+};
+
+// A check may end on its worker before save() or recheck() returns; checkFinished must still come
+// afterwards, from the event loop, or a caller that waits for it after the call waits forever.
+// The race is narrow, so an instant check runs many times.
+TEST_F(AISettingsTest, ChecksThatEndAtOnceFinishAfterTheCallReturns)
+{
+    AISettingsSection::Keyring keyring;
+    keyring.read = [] { return std::optional<QString>(QStringLiteral("sk-stored-key-789")); };
+    keyring.save = [](const QString &) { return true; };
+    keyring.remove = [] { return true; };
+    m_section = std::make_unique<AISettingsSection>(
+        auth(),
+        [](const QString &, const QString &) {
+            return services::AIKeyCheck::Result{Kind::rejected, QStringLiteral("no")};
+        },
+        keyring);
+    AISettingsSection &section = *m_section;
+    // Every thread on one core: the woken worker then often runs before the caller goes on.
+    const OneCore oneCore;
+    for (int round = 0; round < 300; ++round) {
+        SCOPED_TRACE(round);
+        QSignalSpy finished(&section, &AISettingsSection::checkFinished);
+        if (round % 2 == 0) {
+            section.keyField()->setText(QStringLiteral("sk-typed-key-123"));
+            section.save();
+        } else {
+            section.recheck();
+        }
+        ASSERT_TRUE(section.isChecking());
+        ASSERT_TRUE(finished.isEmpty());
+        ASSERT_TRUE(finished.wait(30000));
+        EXPECT_FALSE(section.isChecking());
+        EXPECT_EQ(section.checkResult()->kind, Kind::rejected);
     }
 }
 

@@ -2,7 +2,10 @@
 // groups, and the memos tab with an expanded folder, its subfolder, a memo being processed, a
 // failed one and the hovered "+". Also checks that every main window carries the frame. The
 // pictures are written only when QUORLIN_SHOTS_DIR names a folder.
+#include "app/appupdater.h"
 #include "platform/settings.h"
+#include "storage/wikifolders.h"
+#include "storage/wikirepository.h"
 #include "support/eventpolls.h"
 #include "support/screenshots.h"
 #include "ui/design/quorliniconbutton.h"
@@ -13,6 +16,10 @@
 #include "ui/sidebar/sidebarmemorow.h"
 #include "ui/sidebar/sidebarmemotree.h"
 #include "ui/sidebar/sidebartabs.h"
+#include "ui/settings/settingsservices.h"
+#include "ui/sidebar/sidebarwikirow.h"
+#include "ui/sidebar/sidebarwikitree.h"
+#include "ui/sidebar/updatebanner.h"
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/routeopener.h"
 #include "ui/window/tabbar.h"
@@ -24,6 +31,7 @@
 #include "sidebarfixture.h"
 
 #include <QDragEnterEvent>
+#include <QSignalSpy>
 #include <QDropEvent>
 #include <QEnterEvent>
 #include <QInputDialog>
@@ -83,7 +91,8 @@ TEST_F(SidebarWindowTest, EveryMainWindowCarriesTheFrameWithItsTabsAndStatus)
     EXPECT_EQ(frame->currentContent(), frame->conversationList());
     EXPECT_EQ(frame->createButtons().size(), 1);
 
-    tab(*frame, SidebarDestination::memories)->click();
+    // Picked without opening its screen (a click also opens the memo library).
+    frame->selectTab(SidebarDestination::memories);
     EXPECT_EQ(frame->currentContent(), frame->memoTree());
     // A new tab in the same destination (a new chat) leaves the picked tab alone.
     space().newTab(workspace::WindowId::main());
@@ -95,7 +104,7 @@ TEST_F(SidebarWindowTest, EveryMainWindowCarriesTheFrameWithItsTabsAndStatus)
     EXPECT_EQ(labels, (QStringList{QStringLiteral("새 폴더"), QStringLiteral("파일·폴더 가져오기"),
                                    QStringLiteral("새 메모")}));
     tab(*frame, SidebarDestination::wiki)->click();
-    EXPECT_EQ(frame->currentContent(), frame->wikiPlaceholder());
+    EXPECT_EQ(frame->currentContent(), static_cast<QWidget *>(frame->wikiTree()));
 
     // Only the memos tab takes a drag of memos, and moves them out of their folder.
     makeFolders(state(), {QStringLiteral("업무")});
@@ -206,6 +215,87 @@ TEST_F(SidebarWindowTest, SidebarInBothSchemes)
         EXPECT_TRUE(work->newMemoButton()->isVisible());
         quorlin::test::checkAndSaveShot(window->grab(QRect(0, 0, 420, 640)).toImage(),
                                         QStringLiteral("sidebar-memos"), scheme);
+    }
+    design::Appearance::shared().apply(design::AppearanceMode::light);
+}
+
+TEST_F(SidebarWindowTest, WikiTabWithFoldersLoosePagesBannerAndFooterInBothSchemes)
+{
+    const storage::WikiRepository &wikis = state().wikiRepository();
+    QString activeId;
+    const auto addWiki = [&](const QString &title, const std::optional<QString> &folder, int minutesAgo) {
+        storage::Wiki page;
+        page.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        page.title = title;
+        page.topicSlug = page.id.toLower();
+        page.createdAt = page.updatedAt = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo);
+        ASSERT_TRUE(wikis.dbQueue().write([&](storage::SqlConnection &db) { page.save(db); }).ok());
+        if (folder) {
+            ASSERT_TRUE(storage::WikiFolders(wikis).setFolder(folder, page).ok());
+        }
+        if (activeId.isEmpty())
+            activeId = page.id;
+    };
+    addWiki(QStringLiteral("분기 계획"), std::nullopt, 0);
+    addWiki(QStringLiteral("독서 노트 모음"), std::nullopt, 1);
+    addWiki(QStringLiteral("주간 회의"), QStringLiteral("업무"), 2);
+    addWiki(QStringLiteral("고객 인터뷰 정리"), QStringLiteral("업무"), 3);
+    addWiki(QStringLiteral("제주 여행"), QStringLiteral("여행"), 4);
+    addWiki(QStringLiteral("요리법"), std::nullopt, 5);
+    platform::Settings::setValue(SidebarWikiTree::expandedKey, QStringLiteral("업무"));
+
+    app::AppUpdater::Setup updates;
+    updates.feedUrl = QStringLiteral("https://updates.example.org/feed.xml");
+    updates.version = QStringLiteral("1.2");
+    updates.build = QStringLiteral("120");
+    updates.calls = &m_calls;
+    updates.fetch = [](const QUrl &, int) -> Result<QByteArray, QString> {
+        return QByteArrayLiteral("<rss><channel><item><version>1.3</version><build>121</build>"
+                                 "<link>https://example.org/releases/1.3</link></item></channel></rss>");
+    };
+    app::AppUpdater updater(std::move(updates));
+    QSignalSpy finished(&updater, &app::AppUpdater::checkFinished);
+    updater.start();
+    ASSERT_TRUE(finished.count() > 0 || finished.wait(30000));
+    settings::SettingsServices settingsServices;
+    settingsServices.updater = &updater;
+
+    for (const auto mode : {design::AppearanceMode::light, design::AppearanceMode::dark}) {
+        design::Appearance::shared().apply(mode);
+        const QString scheme = mode == design::AppearanceMode::light ? QStringLiteral("light")
+                                                                      : QStringLiteral("dark");
+        SCOPED_TRACE(scheme.toStdString());
+        window::MainWindow::Setup made = setup();
+        made.settingsServices = &settingsServices;
+        auto window = std::make_unique<window::MainWindow>(made);
+        window->resize(1000, 640);
+        window->show();
+        QCoreApplication::processEvents();
+        SidebarFrame *frame = window->sidebar();
+        tab(*frame, SidebarDestination::wiki)->click();
+        QCoreApplication::processEvents();
+        // The click opened the wiki list; a page opened from the tree is drawn active.
+        EXPECT_EQ(frame->currentTab(), SidebarDestination::wiki);
+        EXPECT_EQ(frame->currentContent(), static_cast<QWidget *>(frame->wikiTree()));
+        EXPECT_EQ(frame->wikiTree()->folderHeaders().size(), 2);
+        SidebarWikiRow *first = nullptr;
+        for (SidebarWikiRow *row : frame->wikiTree()->pageRows())
+            if (row->wiki().id == activeId)
+                first = row;
+        ASSERT_TRUE(first);
+        first->onClick();
+        QCoreApplication::processEvents();
+        for (SidebarWikiRow *row : frame->wikiTree()->pageRows())
+            EXPECT_EQ(row->isActive(), row->wiki().id == activeId) << row->wiki().title.toStdString();
+        EXPECT_EQ(frame->currentTab(), SidebarDestination::wiki);
+        ASSERT_TRUE(frame->updateBanner());
+        EXPECT_TRUE(frame->updateBanner()->isVisible());
+        EXPECT_TRUE(frame->settingsButton()->isVisible());
+        // Nothing spills out of the column.
+        for (QWidget *item : frame->wikiTree()->shownItems())
+            EXPECT_LE(item->mapTo(frame, QPoint(item->width(), 0)).x(), frame->width());
+        quorlin::test::checkAndSaveShot(window->grab(QRect(0, 0, 420, 640)).toImage(),
+                                        QStringLiteral("sidebar-wiki"), scheme);
     }
     design::Appearance::shared().apply(design::AppearanceMode::light);
 }

@@ -6,6 +6,9 @@
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlintoast.h"
 #include "ui/design/googlesigninbutton.h"
+#include "ui/design/spacedtext.h"
+#include "ui/onboarding/onboardingview.h"
+#include "ui/settings/signincard.h"
 #include "ui/window/modelstatusindicator.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
@@ -16,6 +19,8 @@
 #include "workspace/tabtitle.h"
 #include "workspace/windowtabs.h"
 
+#include <QAction>
+#include <QMenuBar>
 #include <QApplication>
 #include <QDropEvent>
 #include <QLabel>
@@ -102,7 +107,7 @@ TEST_F(MainWindowTest, StacksOverlaysAndClosesALayerByItsDimming)
     EXPECT_EQ(window->state().paletteQuery, QStringLiteral("회의록"));
 
     // A click on the palette itself keeps it open.
-    QWidget *card = window->paletteLayer()->findChild<QWidget *>(QStringLiteral("paletteCard"));
+    QWidget *card = window->paletteLayer()->findChild<QWidget *>(QStringLiteral("commandPalette"));
     ASSERT_TRUE(card);
     QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(8, 8));
     EXPECT_TRUE(window->state().showPalette);
@@ -228,20 +233,38 @@ TEST_F(MainWindowTest, TheGateFollowsTheStartStateAndSignOut)
     }
 }
 
-TEST_F(MainWindowTest, SigningOutBringsTheGateBackAndStartClosesEveryGate)
+TEST_F(MainWindowTest, SigningOutBringsTheCardBackAtReadyAndOneSignInClosesEveryCard)
 {
     m_keychain.storeSession();
     completeOnboarding();
+    QList<services::UsageStats::Event> counted;
+    state().setUsageRecorder([&](services::UsageStats::Event event) { counted.append(event); });
     auto first = shown();
     auto second = shown({}, workspace::WindowId::main());
     ASSERT_FALSE(first->gateLayer()->isVisible());
+    EXPECT_FALSE(first->gateCard());
     first->setShowIntroTour(true);
-    EXPECT_TRUE(first->introTourLayer()->isVisible());
+    ASSERT_TRUE(first->tourCard());
+    EXPECT_EQ(first->tourCard()->flow().mode(), onboarding::OnboardingMode::tour);
 
     state().auth().signOut();
     for (MainWindow *window : {first.get(), second.get()}) {
         EXPECT_TRUE(window->gateLayer()->isVisible());
-        EXPECT_FALSE(window->startButton()->isEnabled());
+        onboarding::OnboardingView *card = window->gateCard();
+        ASSERT_TRUE(card);
+        // A returning user starts at sign-in, with no way back and "시작하기" disabled.
+        EXPECT_EQ(card->flow().currentStep(), onboarding::OnboardingStep::ready);
+        EXPECT_FALSE(card->backButton()->isVisibleTo(card));
+        EXPECT_FALSE(card->leftButton()->isVisibleTo(card));
+        EXPECT_EQ(card->forwardButton()->text(), QStringLiteral("시작하기"));
+        EXPECT_FALSE(card->forwardButton()->isEnabled());
+        // Escape and a click on the dimming leave the first-run card where it is.
+        QTest::keyClick(card, Qt::Key_Escape);
+        QTest::mouseClick(window->gateLayer(), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_EQ(window->gateCard(), card);
+        const QRect placed(card->mapTo(window, QPoint()), card->size());
+        EXPECT_EQ(card->size(), QSize(560, 520));
+        EXPECT_LE(std::abs(placed.center().x() - window->gateLayer()->geometry().center().x()), 1);
     }
     EXPECT_TRUE(state().isOnboardingPresented());
     // The gate lies above the tour, and no tour opens under it.
@@ -250,26 +273,76 @@ TEST_F(MainWindowTest, SigningOutBringsTheGateBackAndStartClosesEveryGate)
     second->setShowIntroTour(true);
     EXPECT_FALSE(second->state().showIntroTour);
 
-    // Signing in does not close the gate by itself; "시작하기" does, in every window.
+    // One sign-in closes both cards and counts the onboarding once.
     m_keychain.storeSession();
     state().auth().cancelSignIn(); // re-reads the stored session: signed in
     ASSERT_TRUE(state().auth().state().isSignedIn());
-    EXPECT_TRUE(first->gateLayer()->isVisible());
-    ASSERT_TRUE(first->startButton()->isEnabled());
-    EXPECT_EQ(first->startButton()->text(), QStringLiteral("시작하기"));
-    QTest::mouseClick(first->startButton(), Qt::LeftButton);
-    EXPECT_FALSE(first->gateLayer()->isVisible());
-    EXPECT_FALSE(second->gateLayer()->isVisible());
+    QCoreApplication::processEvents();
+    for (MainWindow *window : {first.get(), second.get()}) {
+        EXPECT_FALSE(window->gateLayer()->isVisible());
+        EXPECT_FALSE(window->gateCard());
+    }
     EXPECT_FALSE(state().isOnboardingPresented());
+    EXPECT_EQ(counted, QList<services::UsageStats::Event>{services::UsageStats::Event::onboardingDone});
+    EXPECT_EQ(platform::Settings::value(QStringLiteral("onboardingStepID")).toString(), QStringLiteral("welcome"));
 }
 
-TEST_F(MainWindowTest, TheSignInButtonStartsSigningIn)
+TEST_F(MainWindowTest, TheFirstRunCardKeepsItsStepWhenSigningInFails)
 {
     auto window = shown();
     ASSERT_TRUE(window->gateLayer()->isVisible());
-    QTest::mouseClick(window->signInButton(), Qt::LeftButton);
+    onboarding::OnboardingView *card = window->gateCard();
+    ASSERT_TRUE(card);
+    EXPECT_EQ(card->flow().currentStep(), onboarding::OnboardingStep::welcome);
+    EXPECT_EQ(platform::Settings::value(QStringLiteral("onboardingStepID")).toString(), QStringLiteral("welcome"));
+    QTest::mouseClick(card->leftButton(), Qt::LeftButton); // "나중에"
+    QCoreApplication::processEvents();
+    auto *signIn = card->page()->findChild<settings::SignInCard *>();
+    ASSERT_TRUE(signIn);
+    QTest::mouseClick(signIn->signInButton(), Qt::LeftButton);
     EXPECT_EQ(state().auth().state().kind, services::AuthController::State::Kind::authorizing);
+    state().auth().handleAuthCallback(QUrl(QStringLiteral("quorlin://auth/callback?error=access_denied")));
+    QCoreApplication::processEvents();
     EXPECT_TRUE(window->gateLayer()->isVisible());
+    EXPECT_EQ(window->gateCard(), card);
+    EXPECT_EQ(card->flow().currentStep(), onboarding::OnboardingStep::ready);
+    EXPECT_TRUE(card->page()->findChild<settings::SignInCard *>()->errorLabel()->isVisibleTo(card));
+}
+
+TEST_F(MainWindowTest, TheHelpMenuOpensTheTourWhichItsDimmingAndEscapeClose)
+{
+    m_keychain.storeSession();
+    completeOnboarding();
+    auto window = shown();
+    installMenus(*window);
+    const auto before = platform::Settings::value(QStringLiteral("onboardingStepID"));
+    QAction *tourItem = nullptr;
+    for (QAction *action : window->menuBar()->findChildren<QAction *>())
+        if (action->text() == QStringLiteral("Quorlin 소개 다시 보기"))
+            tourItem = action;
+    ASSERT_TRUE(tourItem);
+    for (const bool byEscape : {false, true}) {
+        SCOPED_TRACE(byEscape);
+        tourItem->trigger();
+        QCoreApplication::processEvents();
+        onboarding::OnboardingView *tour = window->tourCard();
+        ASSERT_TRUE(tour);
+        EXPECT_TRUE(window->introTourLayer()->isVisible());
+        EXPECT_EQ(tour->progress()->count(), 5);
+        EXPECT_EQ(tour->flow().currentStep(), onboarding::OnboardingStep::welcome);
+        tour->flow().goNext();
+        // A click on the card stays on it.
+        QTest::mouseClick(tour, Qt::LeftButton, {}, QPoint(10, 10));
+        ASSERT_EQ(window->tourCard(), tour);
+        if (byEscape)
+            QTest::keyClick(tour, Qt::Key_Escape);
+        else
+            QTest::mouseClick(window->introTourLayer(), Qt::LeftButton, {}, QPoint(5, 5));
+        EXPECT_FALSE(window->tourCard());
+        EXPECT_FALSE(window->introTourLayer()->isVisible());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    EXPECT_EQ(platform::Settings::value(QStringLiteral("onboardingStepID")), before);
 }
 
 TEST_F(MainWindowTest, ARecoveredDatabaseIsToldOncePerWindowAndRevealsItsFolder)

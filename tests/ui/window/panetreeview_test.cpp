@@ -6,9 +6,11 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
+#include "ui/chat/homeview.h"
 #include "ui/design/apptheme.h"
 #include "ui/window/panearea.h"
 #include "ui/window/paneview.h"
+#include "ui/window/routedcontent.h"
 #include "ui/window/tabbar.h"
 #include "ui/window/windowfixture.h"
 #include "workspace/apptab.h"
@@ -349,7 +351,9 @@ TEST_F(PaneTreeViewTest, TheMainWindowDrawsItsPanesThroughTheTreeView)
     PaneView *pane = tree->paneView(tabs->activePane());
     ASSERT_TRUE(pane);
     EXPECT_TRUE(pane->isVisible());
-    EXPECT_EQ(pane->placeholder()->text(), workspace::tabTitle(AppRoute::home()));
+    // The home route shows the ask page, not a stub.
+    EXPECT_EQ(pane->placeholder(), nullptr);
+    EXPECT_TRUE(qobject_cast<chat::HomeView *>(pane->routedContent()->screen()));
     // The panes fill the pane area; each carries its own tab bar.
     const QRect area = window->panes()->geometry();
     const QRect drawn(tree->mapTo(window.get(), QPoint(0, 0)), tree->size());

@@ -1,0 +1,237 @@
+#include "ui/capture/screenshotpopupview.h"
+
+#include "ui/capture/capturechrome.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/designfont.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/quorlinbutton.h"
+#include "ui/design/quorlindialogshell.h"
+#include "ui/design/quorlinhairline.h"
+#include "ui/design/themedwidgets.h"
+#include "ui/editors/dropignoringtextview.h"
+
+#include <QApplication>
+#include <QFileSystemWatcher>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTextDocument>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quorlin::ui::captureui {
+
+using design::AppTheme;
+
+ScreenshotPreview::ScreenshotPreview(QWidget *parent) : QWidget(parent)
+{
+    setCursor(Qt::PointingHandCursor);
+    setToolTip(quorlin::capture::ScreenshotPopupModel::previewHelp);
+    design::followTheme(this);
+}
+
+void ScreenshotPreview::setImage(const QImage &image)
+{
+    m_image = image;
+    update();
+}
+
+void ScreenshotPreview::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
+    const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    QPainterPath shape;
+    shape.addRoundedRect(box, 9, 9);
+    painter.fillPath(shape, AppTheme::chipFill.current());
+    if (!m_image.isNull()) {
+        const QRectF inner = box.adjusted(1, 1, -1, -1);
+        QSizeF fitted = m_image.deviceIndependentSize();
+        fitted.scale(inner.size(), Qt::KeepAspectRatio);
+        QRectF target(QPointF(), fitted);
+        target.moveCenter(inner.center());
+        painter.save();
+        painter.setClipPath(shape);
+        painter.drawImage(target, m_image);
+        painter.restore();
+    }
+    painter.setPen(QPen(AppTheme::hairline.current(), 1));
+    painter.drawPath(shape);
+}
+
+void ScreenshotPreview::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
+        Q_EMIT clicked();
+}
+
+ScreenshotPopupView::ScreenshotPopupView(const storage::SourceRepository &repository, Setup setup,
+                                         QWidget *parent)
+    : QWidget(parent), m_repository(repository)
+{
+    setup.model.repository = &m_repository;
+    m_model = std::make_unique<quorlin::capture::ScreenshotPopupModel>(std::move(setup.model));
+
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    auto *header = new QHBoxLayout;
+    header->setContentsMargins(20, 11, 20, 11);
+    header->setSpacing(6);
+    m_context = new design::PaddedLabel(
+        quorlin::capture::ScreenshotPopupModel::contextText(m_model->screenshot()),
+        design::PaddedLabel::oneLine(11.5, AppTheme::emphasisWeight, AppTheme::textSecondary));
+    m_size = new design::PaddedLabel(
+        m_model->sizeText(), design::PaddedLabel::oneLine(11.5, QFont::Normal, AppTheme::textTertiary));
+    header->addWidget(m_context, 1);
+    header->addSpacing(8);
+    header->addWidget(m_size);
+    column->addLayout(header);
+
+    auto *previewRow = new QVBoxLayout;
+    previewRow->setContentsMargins(20, 0, 20, 16);
+    m_preview = new ScreenshotPreview;
+    m_preview->setFixedHeight(previewHeight);
+    m_preview->setImage(m_model->image());
+    previewRow->addWidget(m_preview);
+    column->addLayout(previewRow);
+    column->addWidget(new design::QuorlinHairline);
+
+    auto *noteRow = new QVBoxLayout;
+    noteRow->setContentsMargins(20, 14, 20, 14);
+    m_note = new editors::DropIgnoringTextView;
+    m_note->setObjectName(QStringLiteral("noteField"));
+    m_note->setAcceptRichText(false);
+    m_note->setFrameShape(QFrame::NoFrame);
+    m_note->viewport()->setAutoFillBackground(false);
+    m_note->setStyleSheet(QStringLiteral("background: transparent"));
+    m_note->setFont(design::designFont(13));
+    m_note->document()->setDocumentMargin(0);
+    m_note->setPlaceholder(QStringLiteral("메모 추가 (선택)"));
+    m_note->setLineWrapMode(QTextEdit::WidgetWidth);
+    noteRow->addWidget(m_note);
+    column->addLayout(noteRow);
+    column->addStretch(1);
+
+    auto *buttons = new QWidget;
+    auto *buttonRow = new QHBoxLayout(buttons);
+    buttonRow->setContentsMargins(0, 0, 0, 0);
+    buttonRow->setSpacing(8);
+    design::QuorlinButton *close = makeCloseButton();
+    design::QuorlinButton *save = makeSaveButton(this);
+    buttonRow->addWidget(close);
+    buttonRow->addWidget(save);
+    m_footer = new design::QuorlinDialogFooter(quorlin::capture::ScreenshotPopupModel::tip, false,
+                                               buttons);
+
+    m_shell = new design::QuorlinDialogShell(
+        QStringLiteral("photo"), QStringLiteral("스크린샷"),
+        globalShortcutText(platform::shortcuts::rememberContext()), content, m_footer);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_shell);
+
+    quorlin::capture::ScreenshotPopupModel *model = m_model.get();
+    connect(m_note, &editors::DropIgnoringTextView::composedTextChanged, this, [this, model] {
+        model->setUserNote(m_note->composedText());
+        fitNoteHeight();
+    });
+    connect(close, &QAbstractButton::clicked, model,
+            &quorlin::capture::ScreenshotPopupModel::requestDiscard);
+    connect(save, &QAbstractButton::clicked, this, [this, model] {
+        m_note->commitPreedit();
+        model->setUserNote(m_note->toPlainText());
+        model->save();
+    });
+    connect(m_preview, &ScreenshotPreview::clicked, model,
+            &quorlin::capture::ScreenshotPopupModel::openImageFile);
+    connect(model, &quorlin::capture::ScreenshotPopupModel::imageChanged, this,
+            &ScreenshotPopupView::showImage);
+    connect(model, &quorlin::capture::ScreenshotPopupModel::saveErrorChanged, this,
+            &ScreenshotPopupView::showSaveError);
+    connect(model, &quorlin::capture::ScreenshotPopupModel::showsDiscardConfirmChanged, this,
+            &ScreenshotPopupView::showDiscardConfirm);
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [model](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            model->reloadImage();
+    });
+    m_watcher = new QFileSystemWatcher(this);
+    if (!m_model->filePath().isEmpty())
+        m_watcher->addPath(m_model->filePath());
+    connect(m_watcher, &QFileSystemWatcher::fileChanged, this, [this, model](const QString &path) {
+        model->reloadImage();
+        // An editor that saves by replacing the file ends the watch; take the new file up.
+        if (!m_watcher->files().contains(path))
+            m_watcher->addPath(path);
+    });
+    fitNoteHeight();
+}
+
+ScreenshotPopupView::~ScreenshotPopupView()
+{
+    if (m_confirm)
+        m_confirm->disconnect(this);
+}
+
+void ScreenshotPopupView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_note->setFocus(Qt::OtherFocusReason);
+}
+
+bool ScreenshotPopupView::event(QEvent *event)
+{
+    // Coming back from the image editor activates the popup's window.
+    if (event->type() == QEvent::WindowActivate)
+        m_model->reloadImage();
+    return QWidget::event(event);
+}
+
+void ScreenshotPopupView::showImage()
+{
+    m_preview->setImage(m_model->image());
+    m_size->setText(m_model->sizeText());
+}
+
+void ScreenshotPopupView::showSaveError()
+{
+    const std::optional<QString> &error = m_model->saveError();
+    m_footer->setHint(error.value_or(quorlin::capture::ScreenshotPopupModel::tip));
+    m_footer->setError(error.has_value());
+}
+
+void ScreenshotPopupView::showDiscardConfirm()
+{
+    if (!m_model->showsDiscardConfirm() || m_confirm)
+        return;
+    m_confirm = discardQuestion(this, m_model->discardTitle(),
+                                quorlin::capture::ScreenshotPopupModel::discardMessage,
+                                QStringLiteral("계속 보기"));
+    quorlin::capture::ScreenshotPopupModel *model = m_model.get();
+    QMessageBox *box = m_confirm;
+    connect(box, &QMessageBox::finished, this, [model, box] {
+        if (choseDiscard(*box))
+            model->confirmDiscard();
+        else
+            model->cancelDiscard();
+    });
+    box->open();
+}
+
+void ScreenshotPopupView::fitNoteHeight()
+{
+    // Two lines at least, four at most; the field scrolls beyond.
+    const QFontMetrics metrics(m_note->font());
+    const int line = metrics.lineSpacing();
+    const int text = int(std::ceil(m_note->document()->size().height()));
+    m_note->setFixedHeight(std::clamp(text, 2 * line, 4 * line) + 2);
+}
+
+} // namespace quorlin::ui::captureui

@@ -1,0 +1,460 @@
+#include "ui/chat/conversationlistview.h"
+
+#include "ui/design/appearance.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/datelabels.h"
+#include "ui/design/designfont.h"
+#include "ui/design/destructivequestion.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/quorlinbutton.h"
+#include "ui/design/quorlinemptystate.h"
+#include "ui/design/quorlinhairline.h"
+#include "ui/design/quorlinpageheader.h"
+#include "ui/design/symbolicons.h"
+#include "ui/design/themedwidgets.h"
+
+#include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QTime>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+
+namespace quorlin::ui::chat {
+
+using design::AppTheme;
+using design::PaddedLabel;
+using quorlin::chat::ConversationListModel;
+
+const QString ConversationListView::failedTitle = QStringLiteral("대화 목록을 불러오지 못했어요");
+
+namespace {
+
+constexpr int rowInsetX = 14;
+constexpr int rowInsetY = 13;
+constexpr int itemSpacing = 11;
+constexpr int lineSpacing = 3;
+constexpr int checkboxSide = 14;
+constexpr int spinnerSide = 16;
+constexpr int listInsetX = 30;
+constexpr int listInsetY = 18;
+
+QFont titleFont()
+{
+    return design::designFont(13.5, AppTheme::emphasisWeight);
+}
+QFont replyFont()
+{
+    return design::designFont(12.5);
+}
+QFont smallFont()
+{
+    return design::designFont(11.5);
+}
+
+} // namespace
+
+// ---- ConversationRowDelegate ----
+
+ConversationRowDelegate::ConversationRowDelegate(Clock now, QObject *parent) : QStyledItemDelegate(parent), m_now(std::move(now))
+{
+}
+
+QString ConversationRowDelegate::countText(qint64 count)
+{
+    return count >= 1 ? QStringLiteral("메시지 %1개").arg(count) : QString();
+}
+
+QString ConversationRowDelegate::timeText(const QModelIndex &index) const
+{
+    const QDateTime now = m_now ? m_now() : QDateTime::currentDateTime();
+    return design::relativeTimeLabel(index.data(ConversationListModel::UpdatedAtRole).toDateTime(), now);
+}
+
+QSize ConversationRowDelegate::sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    const bool reply = !index.data(ConversationListModel::ReplyRole).toString().isEmpty();
+    const bool count = !countText(index.data(ConversationListModel::MessageCountRole).toLongLong()).isEmpty();
+    const int leading = QFontMetrics(titleFont()).height() + (reply ? lineSpacing + QFontMetrics(replyFont()).height() : 0);
+    const int small = QFontMetrics(smallFont()).height();
+    const int trailing = small + (count ? lineSpacing + small : 0);
+    return QSize(option.rect.width(), 2 * rowInsetY + std::max({leading, trailing, checkboxSide}) + gap);
+}
+
+void ConversationRowDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
+{
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    const QRect row = option.rect.adjusted(0, 0, 0, -gap);
+    if (option.state & QStyle::State_MouseOver) {
+        QPainterPath shape;
+        shape.addRoundedRect(QRectF(row), 11, 11);
+        painter->fillPath(shape, AppTheme::hoverFill.current());
+    }
+    QRect inner = row.adjusted(rowInsetX, rowInsetY, -rowInsetX, -rowInsetY);
+    const int middle = inner.center().y();
+
+    const auto *model = qobject_cast<const ConversationListModel *>(index.model());
+    if (model && model->isSelecting()) {
+        const bool checked = index.data(ConversationListModel::CheckedRole).toBool();
+        const QRectF box(inner.left(), middle - checkboxSide / 2.0, checkboxSide, checkboxSide);
+        design::SymbolIcons::paint(*painter, box, checkboxSide,
+                                   checked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
+                                   checked ? AppTheme::accent().toColor() : AppTheme::textTertiary.current());
+        inner.setLeft(inner.left() + checkboxSide + itemSpacing);
+    }
+
+    // The trailing column: the time over the count, right-aligned.
+    const QString time = timeText(index);
+    const QString count = countText(index.data(ConversationListModel::MessageCountRole).toLongLong());
+    const QFontMetrics small(smallFont());
+    const int trailingWidth = std::max(small.horizontalAdvance(time), small.horizontalAdvance(count));
+    const int trailingHeight = small.height() + (count.isEmpty() ? 0 : lineSpacing + small.height());
+    int top = middle - trailingHeight / 2;
+    painter->setFont(smallFont());
+    painter->setPen(AppTheme::textTertiary.current());
+    painter->drawText(QRect(inner.right() - trailingWidth + 1, top, trailingWidth, small.height()),
+                      Qt::AlignRight | Qt::AlignVCenter, time);
+    if (!count.isEmpty())
+        painter->drawText(QRect(inner.right() - trailingWidth + 1, top + small.height() + lineSpacing, trailingWidth,
+                                small.height()),
+                          Qt::AlignRight | Qt::AlignVCenter, count);
+    int textRight = inner.right() - trailingWidth - itemSpacing;
+
+    if (index.data(ConversationListModel::GeneratingRole).toBool()) {
+        const QRectF spinner(textRight - spinnerSide + 1, middle - spinnerSide / 2.0, spinnerSide, spinnerSide);
+        const int angle = int(QTime::currentTime().msecsSinceStartOfDay() / 3 % 360);
+        painter->setPen(QPen(AppTheme::textSecondary.current(), 2, Qt::SolidLine, Qt::RoundCap));
+        painter->drawArc(spinner.adjusted(2, 2, -2, -2), -angle * 16, 270 * 16);
+        textRight -= spinnerSide + itemSpacing;
+    }
+
+    const QString title = index.data(ConversationListModel::TitleRole).toString();
+    const QString reply = index.data(ConversationListModel::ReplyRole).toString();
+    const QFontMetrics titleMetrics(titleFont());
+    const QFontMetrics replyMetrics(replyFont());
+    const int width = std::max(0, textRight - inner.left() + 1);
+    const int leadingHeight = titleMetrics.height() + (reply.isEmpty() ? 0 : lineSpacing + replyMetrics.height());
+    top = middle - leadingHeight / 2;
+    painter->setFont(titleFont());
+    painter->setPen(AppTheme::textPrimary.current());
+    painter->drawText(QRect(inner.left(), top, width, titleMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                      titleMetrics.elidedText(title, Qt::ElideRight, width));
+    if (!reply.isEmpty()) {
+        painter->setFont(replyFont());
+        painter->setPen(AppTheme::textSecondary.current());
+        painter->drawText(QRect(inner.left(), top + titleMetrics.height() + lineSpacing, width, replyMetrics.height()),
+                          Qt::AlignLeft | Qt::AlignVCenter, replyMetrics.elidedText(reply, Qt::ElideRight, width));
+    }
+    painter->restore();
+}
+
+// ---- ConversationListView ----
+
+ConversationListView::ConversationListView(std::unique_ptr<ConversationListModel> model, Setup setup, QWidget *parent)
+    : QWidget(parent),
+      m_model(model.release()),
+      m_setup(std::move(setup)),
+      m_select(new design::QuorlinButton(QStringLiteral("선택"), design::QuorlinButtonStyle::outline(12.5))),
+      m_cancel(new design::QuorlinButton(QStringLiteral("선택 취소"), design::QuorlinButtonStyle::outline(12.5))),
+      m_newChat(new design::QuorlinButton(QStringLiteral("새 대화"), design::QuorlinButtonStyle::solid(12.5))),
+      m_list(new QListView(this)),
+      m_delegate(new ConversationRowDelegate(m_setup.now, this)),
+      m_footer(new PaddedLabel(m_setup.quickFindKeys + QStringLiteral("에서 대화 제목을 검색해 바로 이동할 수도 있어요"),
+                               PaddedLabel::oneLine(11.5, QFont::Normal, AppTheme::textTertiary), this)),
+      m_bar(new QWidget(this)),
+      m_bulkDelete(new design::QuorlinButton(QString(), design::QuorlinButtonStyle::danger(12.5))),
+      m_selectAll(new design::QuorlinButton(QString(), design::QuorlinButtonStyle::text(12.5, AppTheme::textPrimary))),
+      m_spin(new QTimer(this)),
+      m_barSlide(new QVariantAnimation(this))
+{
+    setObjectName(QStringLiteral("conversationListView"));
+    m_model->setParent(this);
+    m_select->setToolTip(QStringLiteral("여러 대화를 골라 한 번에 삭제"));
+    m_header = new design::QuorlinPageHeader(QStringLiteral("전체 대화"), QString(), columnWidth, nullptr,
+                                             {m_select, m_cancel, m_newChat}, this);
+    m_divider = new design::QuorlinHairline(this);
+
+    const auto newChatAction = [this] {
+        auto *button = new design::QuorlinButton(QStringLiteral("새 대화"), design::QuorlinButtonStyle::solid(12.5));
+        connect(button, &QAbstractButton::clicked, this, [this] {
+            if (m_setup.onNewChat)
+                m_setup.onNewChat();
+        });
+        return button;
+    };
+    m_empty = new design::QuorlinEmptyState(QStringLiteral("bubble.left"), QStringLiteral("아직 대화가 없어요"),
+                                            QStringLiteral("‘새 대화’로 저장된 메모와 위키에 질문해 보세요."),
+                                            newChatAction(), this);
+    m_failed = new design::QuorlinEmptyState(QStringLiteral("bubble.left"), failedTitle, QString(), nullptr, this);
+
+    m_list->setModel(m_model);
+    m_list->setItemDelegate(m_delegate);
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setMouseTracking(true);
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setFocusPolicy(Qt::NoFocus);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_list->setUniformItemSizes(false);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_list->viewport()->setAutoFillBackground(false);
+    m_list->setAutoFillBackground(false);
+    m_list->viewport()->setCursor(Qt::PointingHandCursor);
+    connect(m_list, &QAbstractItemView::clicked, this, &ConversationListView::clicked);
+    connect(m_list, &QWidget::customContextMenuRequested, this, &ConversationListView::showMenu);
+
+    auto *barRow = new QHBoxLayout(m_bar);
+    barRow->setContentsMargins(30, 13, 30, 12);
+    barRow->setSpacing(10);
+    barRow->addWidget(m_bulkDelete, 0, Qt::AlignVCenter);
+    barRow->addWidget(new PaddedLabel(QStringLiteral("메시지까지 함께 삭제돼요"),
+                                      PaddedLabel::oneLine(12, QFont::Normal, AppTheme::textTertiary)),
+                      0, Qt::AlignVCenter);
+    barRow->addStretch(1);
+    barRow->addWidget(m_selectAll, 0, Qt::AlignVCenter);
+    m_bar->setObjectName(QStringLiteral("selectionBar"));
+    for (design::QuorlinButton *button : {m_select, m_cancel, m_newChat, m_bulkDelete, m_selectAll}) {
+        button->setCursor(Qt::PointingHandCursor);
+        button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    }
+
+    connect(m_select, &QAbstractButton::clicked, m_model, &ConversationListModel::enterSelectionMode);
+    connect(m_cancel, &QAbstractButton::clicked, m_model, &ConversationListModel::exitSelectionMode);
+    connect(m_newChat, &QAbstractButton::clicked, this, [this] {
+        if (m_setup.onNewChat)
+            m_setup.onNewChat();
+    });
+    connect(m_bulkDelete, &QAbstractButton::clicked, this, &ConversationListView::confirmBulkDelete);
+    connect(m_selectAll, &QAbstractButton::clicked, m_model, &ConversationListModel::toggleSelectAll);
+    connect(m_model, &ConversationListModel::changed, this, &ConversationListView::refresh);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &, const QModelIndex &,
+                                                                   const QList<int> &roles) {
+        if (roles.contains(ConversationListModel::GeneratingRole))
+            refresh();
+    });
+
+    m_barSlide->setEasingCurve(AppTheme::quickAnimation.easingCurve());
+    connect(m_barSlide, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
+        m_barShown = value.toReal();
+        m_bar->setVisible(m_barShown > 0);
+        placeParts();
+        update();
+    });
+
+    // The spinners turn while a listed conversation is being answered.
+    m_spin->setInterval(50);
+    connect(m_spin, &QTimer::timeout, m_list->viewport(), qOverload<>(&QWidget::update));
+    design::followTheme(this);
+    refresh();
+}
+
+void ConversationListView::reload()
+{
+    m_model->load();
+}
+
+void ConversationListView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!event->spontaneous())
+        reload();
+}
+
+void ConversationListView::refresh()
+{
+    const qsizetype count = m_model->conversations().size();
+    const bool selecting = m_model->isSelecting();
+    const bool empty = count == 0;
+    m_header->subtitleLabel()->setText(empty ? QStringLiteral("주제별로 나눠 이어서 물어볼 수 있어요")
+                                             : QStringLiteral("%1개 · 주제별로 나눠 이어서 물어볼 수 있어요").arg(count));
+    m_select->setVisible(!selecting && !empty);
+    m_cancel->setVisible(selecting);
+    m_newChat->setVisible(!selecting);
+    const bool failed = empty && m_model->loadFailed();
+    m_failed->setVisible(failed);
+    m_empty->setVisible(empty && !failed);
+    m_list->setVisible(!empty);
+    m_footer->setVisible(!empty);
+    slideBar(selecting);
+    const qsizetype chosen = m_model->selectedIds().size();
+    m_bulkDelete->setText(QStringLiteral("선택한 %1개 삭제").arg(chosen));
+    m_bulkDelete->setEnabled(chosen > 0);
+    m_selectAll->setText(m_model->allSelected() ? QStringLiteral("전체 해제") : QStringLiteral("전체 선택"));
+    m_selectAll->setEnabled(!empty);
+    bool generating = false;
+    for (int row = 0; row < m_model->rowCount() && !generating; ++row)
+        generating = m_model->index(row).data(ConversationListModel::GeneratingRole).toBool();
+    if (generating && !m_spin->isActive())
+        m_spin->start();
+    else if (!generating)
+        m_spin->stop();
+    m_header->updateGeometry();
+    placeParts();
+    m_list->viewport()->update();
+}
+
+void ConversationListView::slideBar(bool in)
+{
+    const qreal target = in ? 1 : 0;
+    const bool moving = m_barSlide->state() == QAbstractAnimation::Running;
+    if ((moving && m_barSlide->endValue().toReal() == target) || (!moving && m_barShown == target))
+        return;
+    m_barSlide->stop();
+    const int duration = AppTheme::durationMs(AppTheme::quickAnimation);
+    if (duration <= 0 || !isVisible()) {
+        m_barShown = target;
+        m_bar->setVisible(in);
+        return;
+    }
+    m_bar->setVisible(true);
+    m_barSlide->setDuration(duration);
+    m_barSlide->setStartValue(m_barShown);
+    m_barSlide->setEndValue(target);
+    m_barSlide->start();
+}
+
+void ConversationListView::placeParts()
+{
+    const int headerHeight = m_header->sizeHint().height();
+    m_header->setGeometry(0, 0, width(), headerHeight);
+    m_divider->setGeometry(0, headerHeight, width(), 1);
+    int bottom = height();
+    if (m_bar->isVisible()) {
+        // The list gives way to the whole bar at once; the bar moves in over it from the bottom.
+        const int barHeight = m_bar->sizeHint().height();
+        bottom -= m_model->isSelecting() ? barHeight : 0;
+        m_bar->setGeometry(0, height() - qRound(barHeight * m_barShown), width(), barHeight);
+    }
+    const QRect area(0, headerHeight + 1, width(), std::max(0, bottom - headerHeight - 1));
+    m_empty->setGeometry(area);
+    m_failed->setGeometry(area);
+    const QRect frame = design::QuorlinPageHeader::contentFrame(area, columnWidth)
+                            .adjusted(listInsetX, listInsetY, -listInsetX, -listInsetY);
+    const int footerHeight = m_footer->sizeHint().height() + 14;
+    int rows = 0;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        rows += m_list->sizeHintForRow(row);
+    const int listHeight = std::clamp(rows, 0, std::max(0, frame.height() - footerHeight));
+    m_list->setGeometry(frame.left(), frame.top(), frame.width(), listHeight);
+    m_footer->setGeometry(frame.left() + 4, frame.top() + listHeight + 14, frame.width() - 8, footerHeight - 14);
+}
+
+void ConversationListView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    placeParts();
+}
+
+void ConversationListView::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.fillRect(rect(), AppTheme::surface.current());
+    if (m_bar->isVisible()) {
+        painter.fillRect(m_bar->geometry(), AppTheme::raisedSurface.current());
+        painter.fillRect(QRect(0, m_bar->y(), width(), 1), AppTheme::hairline.current());
+    }
+}
+
+std::optional<storage::Conversation> ConversationListView::conversationAt(const QModelIndex &index) const
+{
+    if (!index.isValid() || index.row() >= m_model->conversations().size())
+        return std::nullopt;
+    return m_model->conversations()[index.row()];
+}
+
+void ConversationListView::clicked(const QModelIndex &index)
+{
+    const std::optional<storage::Conversation> conversation = conversationAt(index);
+    if (!conversation)
+        return;
+    if (m_model->isSelecting())
+        m_model->toggleSelection(conversation->id);
+    else if (m_setup.onSelect)
+        m_setup.onSelect(*conversation);
+}
+
+void ConversationListView::showMenu(const QPoint &at)
+{
+    const QPersistentModelIndex index = m_list->indexAt(at);
+    if (!index.isValid())
+        return;
+    QMenu menu(this);
+    menu.addAction(QStringLiteral("새 탭에서 열기"), this, [this, index] { openInNewTab(index); });
+    menu.addAction(QStringLiteral("이름 바꾸기"), this, [this, index] { startRename(index); });
+    menu.addSeparator();
+    menu.addAction(QStringLiteral("삭제"), this, [this, index] { confirmDelete(index); });
+    menu.exec(m_list->viewport()->mapToGlobal(at));
+}
+
+void ConversationListView::openInNewTab(const QModelIndex &index)
+{
+    if (const auto conversation = conversationAt(index); conversation && m_setup.onOpenInNewTab)
+        m_setup.onOpenInNewTab(conversation->id);
+}
+
+void ConversationListView::startRename(const QModelIndex &index)
+{
+    const std::optional<storage::Conversation> conversation = conversationAt(index);
+    if (!conversation || m_renamePrompt)
+        return;
+    auto *prompt = new QInputDialog(this);
+    prompt->setAttribute(Qt::WA_DeleteOnClose);
+    prompt->setWindowTitle(QStringLiteral("이름 바꾸기"));
+    prompt->setLabelText(QStringLiteral("이름 바꾸기"));
+    prompt->setTextValue(conversation->title);
+    prompt->setOkButtonText(QStringLiteral("바꾸기"));
+    prompt->setCancelButtonText(QStringLiteral("취소"));
+    if (auto *field = prompt->findChild<QLineEdit *>())
+        field->setPlaceholderText(QStringLiteral("이름"));
+    // The list may reload while the prompt is open; the prompt keeps its own copy.
+    const storage::Conversation renamed = *conversation;
+    connect(prompt, &QInputDialog::textValueSelected, this,
+            [this, renamed](const QString &text) { m_model->rename(renamed, text); });
+    m_renamePrompt = prompt;
+    prompt->open();
+}
+
+void ConversationListView::confirmDelete(const QModelIndex &index)
+{
+    const std::optional<storage::Conversation> conversation = conversationAt(index);
+    if (!conversation || m_question)
+        return;
+    QMessageBox *box = design::destructiveQuestion(this, QStringLiteral("이 대화를 삭제할까요?"),
+                                                   QStringLiteral("잠깐 동안 되돌릴 수 있어요."), QStringLiteral("삭제"));
+    const storage::Conversation doomed = *conversation;
+    connect(box, &QDialog::finished, this, [this, box, doomed] {
+        if (design::choseDestructive(*box))
+            m_model->deleteOne(doomed);
+    });
+    m_question = box;
+    box->open();
+}
+
+void ConversationListView::confirmBulkDelete()
+{
+    const qsizetype chosen = m_model->selectedIds().size();
+    if (chosen == 0 || m_question)
+        return;
+    QMessageBox *box = design::destructiveQuestion(
+        this, QStringLiteral("선택한 %1개 대화를 삭제할까요?").arg(chosen),
+        QStringLiteral("잠깐 동안 되돌릴 수 있어요. 그 뒤로는 오간 메시지까지 함께 삭제돼요."),
+        QStringLiteral("%1개 삭제").arg(chosen));
+    connect(box, &QDialog::finished, this, [this, box] {
+        if (design::choseDestructive(*box))
+            m_model->deleteSelected();
+    });
+    m_question = box;
+    box->open();
+}
+
+} // namespace quorlin::ui::chat

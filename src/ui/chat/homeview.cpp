@@ -1,0 +1,467 @@
+#include "ui/chat/homeview.h"
+
+#include "capture/notedrag.h"
+#include "chat/chatattachmentchips.h"
+#include "platform/globalshortcuts.h"
+#include "platform/settings.h"
+#include "platform/shortcutnames.h"
+#include "ui/chat/chatattachmentchipsview.h"
+#include "ui/chat/chatinputview.h"
+#include "ui/chat/chatsendbutton.h"
+#include "ui/chat/chattexteditor.h"
+#include "ui/design/appearance.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/designfont.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/spacedtext.h"
+#include "ui/design/quorlinlabels.h"
+#include "ui/design/symbolview.h"
+#include "ui/design/themedwidgets.h"
+
+#include <QDragEnterEvent>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace quorlin::ui::chat {
+
+using design::AppTheme;
+using design::PaddedLabel;
+
+const QString HomeView::noShortcut = QStringLiteral("단축키 없음");
+
+namespace {
+
+constexpr int columnWidth = 640;
+constexpr int maximumHintSends = 4;
+const QString placeholderText = QStringLiteral("메모와 위키에 무엇이든 물어보세요");
+
+// A leading-aligned wrapping text whose lines are lineHeight points apart.
+design::SpacedText *wrapping(const QString &text, qreal size, QFont::Weight weight, design::AdaptiveColor color,
+                             qreal lineHeight, qreal tracking = 0)
+{
+    QFont font = design::designFont(size, weight);
+    if (tracking != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, tracking);
+    auto *label = new design::SpacedText(text, font, lineHeight, [color] { return color.current(); });
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    label->setSizePolicy(policy);
+    return label;
+}
+
+// The sparkles in a rounded square of the accent tint.
+class IconBadge : public QWidget {
+public:
+    IconBadge()
+    {
+        setFixedSize(38, 38);
+        auto *layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(new design::SymbolView(QStringLiteral("sparkles"), 21, {AppTheme::accent(), AppTheme::accent()}), 0,
+                          Qt::AlignCenter);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::accentSoftFill().current());
+        painter.drawRoundedRect(QRectF(rect()), 11, 11);
+    }
+};
+
+// The page under the column, in the surface colour.
+class SurfacePage : public QWidget {
+protected:
+    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), AppTheme::surface.current()); }
+};
+
+// The input card's rounded rectangle, and the dashed outline while files hover over it.
+class InputCard : public QWidget {
+public:
+    explicit InputCard(const bool &dropTarget) : m_dropTarget(dropTarget) { setCursor(Qt::IBeamCursor); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF outline = QRectF(rect()).adjusted(1, 1, -1, -1);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::cardShadow.color.toColor());
+        painter.drawRoundedRect(outline.translated(0, 1), 13, 13);
+        painter.setBrush(AppTheme::raisedSurface.current());
+        painter.setPen(QPen(AppTheme::border.current(), 1));
+        painter.drawRoundedRect(outline, 13, 13);
+        if (m_dropTarget) {
+            QPen dashed(AppTheme::accent().toColor(), 2);
+            dashed.setDashPattern({3, 2}); // 6 on, 4 off at a width of 2
+            painter.setPen(dashed);
+            painter.setBrush(Qt::NoBrush);
+            painter.drawRoundedRect(outline, 13, 13);
+        }
+    }
+
+private:
+    const bool &m_dropTarget;
+};
+
+} // namespace
+
+SuggestionCard::SuggestionCard(const quorlin::chat::HomeSuggestion &suggestion, QWidget *parent)
+    : QAbstractButton(parent), m_suggestion(suggestion)
+{
+    setObjectName(QStringLiteral("suggestionCard"));
+    setCursor(Qt::PointingHandCursor);
+    setAccessibleName(suggestion.prompt);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(13, 11, 13, 11);
+    column->setSpacing(5);
+    auto *prompt = wrapping(suggestion.prompt, 12.5, AppTheme::buttonWeight, AppTheme::textPrimary, 19.375);
+    auto *hint = new PaddedLabel(suggestion.hint, PaddedLabel::oneLine(11, QFont::Normal, AppTheme::textTertiary));
+    for (QWidget *part : {static_cast<QWidget *>(prompt), static_cast<QWidget *>(hint)}) {
+        part->setAttribute(Qt::WA_TransparentForMouseEvents);
+        column->addWidget(part);
+    }
+    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+void SuggestionCard::enterEvent(QEnterEvent *event)
+{
+    m_hovered = true;
+    update();
+    QAbstractButton::enterEvent(event);
+}
+
+void SuggestionCard::leaveEvent(QEvent *event)
+{
+    m_hovered = false;
+    update();
+    QAbstractButton::leaveEvent(event);
+}
+
+void SuggestionCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
+    painter.setBrush(m_hovered ? QBrush(AppTheme::accentSoftFill().current()) : QBrush(Qt::NoBrush));
+    painter.setPen(QPen(m_hovered ? AppTheme::accentOutline().current() : AppTheme::hairline.current(), 1));
+    painter.drawRoundedRect(shape, 10, 10);
+}
+
+HomeView::HomeView(Setup setup, QWidget *parent)
+    : QWidget(parent),
+      m_setup(std::move(setup)),
+      m_card(new InputCard(m_dropTarget)),
+      m_chips(new ChatAttachmentChipsView),
+      m_editor(new ChatTextEditor),
+      m_placeholder(new PaddedLabel(placeholderText, PaddedLabel::oneLine(14, QFont::Normal, AppTheme::textTertiary))),
+      m_hint(new PaddedLabel(QStringLiteral("Enter 전송 · Shift+Enter 줄바꿈"),
+                             PaddedLabel::oneLine(11.5, QFont::Normal, AppTheme::textTertiary))),
+      m_send(new ChatSendButton(7)),
+      m_grid(new QGridLayout),
+      m_shortcutRow(new QHBoxLayout)
+{
+    setObjectName(QStringLiteral("homeView"));
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(scroll);
+
+    auto *page = new SurfacePage;
+    scroll->setWidget(page);
+    auto *pageRows = new QVBoxLayout(page);
+    pageRows->setContentsMargins(30, 30, 30, 30);
+    auto *band = new QHBoxLayout;
+    auto *column = new QWidget;
+    column->setMaximumWidth(columnWidth);
+    band->addStretch(1);
+    band->addWidget(column, 100);
+    band->addStretch(1);
+    pageRows->addStretch(1);
+    pageRows->addLayout(band);
+    pageRows->addStretch(1);
+
+    auto *rows = new QVBoxLayout(column);
+    rows->setContentsMargins(0, 0, 0, 0);
+    rows->setSpacing(0);
+    rows->addWidget(new IconBadge, 0, Qt::AlignLeft);
+    rows->addSpacing(20);
+    rows->addWidget(wrapping(QStringLiteral("무엇이든 물어보세요"), 30, AppTheme::titleWeight, AppTheme::textPrimary, 36, -0.84));
+    rows->addSpacing(9);
+    rows->addWidget(wrapping(QStringLiteral("모아 둔 메모와 위키를 근거로 답해요. 정확한 낱말을 몰라도 뜻이 비슷한 것까지 찾아요."),
+                             14.5, QFont::Normal, AppTheme::textSecondary, 22.475));
+    rows->addSpacing(26);
+    rows->addWidget(m_card);
+    rows->addSpacing(14);
+    m_grid->setContentsMargins(0, 0, 0, 0);
+    m_grid->setSpacing(9);
+    m_grid->setColumnStretch(0, 1);
+    m_grid->setColumnStretch(1, 1);
+    rows->addLayout(m_grid);
+    rows->addSpacing(26);
+    m_shortcutRow->setContentsMargins(0, 0, 0, 0);
+    m_shortcutRow->setSpacing(22);
+    rows->addLayout(m_shortcutRow);
+
+    m_card->setObjectName(QStringLiteral("homeInputCard"));
+    auto *cardRows = new QVBoxLayout(m_card);
+    cardRows->setContentsMargins(15, 14, 15, 14);
+    cardRows->setSpacing(14);
+    cardRows->addWidget(m_chips);
+    auto *editorCell = new QGridLayout;
+    editorCell->setContentsMargins(0, 0, 0, 0);
+    editorCell->addWidget(m_editor, 0, 0);
+    editorCell->addWidget(m_placeholder, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_editor->setMinimumHeight(22);
+    m_editor->setAccessibleName(placeholderText);
+    cardRows->addLayout(editorCell);
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(8);
+    bottom->addStretch(1);
+    bottom->addWidget(m_hint, 0, Qt::AlignVCenter);
+    bottom->addWidget(m_send, 0, Qt::AlignVCenter);
+    cardRows->addLayout(bottom);
+    m_hint->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_send->setAccessibleName(QStringLiteral("보내기"));
+    m_card->setAcceptDrops(true);
+    m_card->installEventFilter(this);
+    design::followTheme(this);
+
+    m_hintSends = platform::Settings::value(ChatInputView::hintSendsKey, 0).toInt();
+    connect(m_editor, &ChatTextEditor::textEdited, this, [this] { refresh(); });
+    connect(m_editor, &ChatTextEditor::submitRequested, this, &HomeView::submit);
+    connect(m_send, &QAbstractButton::clicked, this, &HomeView::submit);
+    connect(m_chips, &ChatAttachmentChipsView::attachmentsEdited, this, &HomeView::changeAttachments);
+    connect(&platform::Settings::notifier(), &platform::SettingsNotifier::changed, this, [this](const QString &key) {
+        if (key == ChatInputView::hintSendsKey) {
+            m_hintSends = platform::Settings::value(ChatInputView::hintSendsKey, 0).toInt();
+            refresh();
+        }
+        rebuildShortcuts();
+    });
+    connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
+    rebuildShortcuts();
+    refresh();
+}
+
+QString HomeView::draft() const
+{
+    return m_editor->text();
+}
+
+void HomeView::setDraft(const QString &text)
+{
+    m_editor->setText(text);
+    refresh();
+}
+
+void HomeView::setAttachments(const QList<QUrl> &attachments)
+{
+    m_attachments = attachments;
+    m_chips->setAttachments(attachments);
+    refresh();
+}
+
+void HomeView::changeAttachments(const QList<QUrl> &attachments)
+{
+    setAttachments(attachments);
+}
+
+bool HomeView::canSubmit() const
+{
+    return !draft().trimmed().isEmpty();
+}
+
+void HomeView::submit()
+{
+    const QString question = draft().trimmed();
+    if (question.isEmpty())
+        return;
+    // Read afresh: a chat box may have counted since this page last heard.
+    platform::Settings::setValue(ChatInputView::hintSendsKey,
+                                 platform::Settings::value(ChatInputView::hintSendsKey, 0).toInt() + 1);
+    const QList<QUrl> files = m_attachments;
+    setDraft(QString());
+    setAttachments({});
+    if (m_setup.onSubmit)
+        m_setup.onSubmit(question, files);
+}
+
+void HomeView::loadSuggestions()
+{
+    m_suggestions = m_setup.loadSuggestions ? m_setup.loadSuggestions() : quorlin::chat::HomeSuggestions::build(
+                                                                              std::nullopt, std::nullopt, {}, {});
+    while (QLayoutItem *item = m_grid->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    for (qsizetype i = 0; i < m_suggestions.size(); ++i) {
+        const quorlin::chat::HomeSuggestion suggestion = m_suggestions[i];
+        auto *card = new SuggestionCard(suggestion);
+        // A card asks its prompt with the files attached now; the draft, the files and the
+        // send count stay as they are.
+        connect(card, &QAbstractButton::clicked, this, [this, suggestion] {
+            if (suggestion.conversationId) {
+                if (m_setup.onOpenConversation)
+                    m_setup.onOpenConversation(*suggestion.conversationId);
+            } else if (m_setup.onSubmit) {
+                m_setup.onSubmit(suggestion.prompt, m_attachments);
+            }
+        });
+        m_grid->addWidget(card, int(i / 2), int(i % 2));
+    }
+}
+
+void HomeView::prefillChanged()
+{
+    if (!m_setup.takePrefill)
+        return;
+    if (const std::optional<QString> text = m_setup.takePrefill())
+        setDraft(*text);
+}
+
+QList<SuggestionCard *> HomeView::cards() const
+{
+    QList<SuggestionCard *> found;
+    for (int i = 0; i < m_grid->count(); ++i)
+        if (auto *card = qobject_cast<SuggestionCard *>(m_grid->itemAt(i)->widget()))
+            found.append(card);
+    return found;
+}
+
+void HomeView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (event->spontaneous())
+        return;
+    loadSuggestions();
+    prefillChanged();
+    m_editor->setFocusToken(++m_focusToken);
+}
+
+QString HomeView::keysText(const QKeySequence &keys) const
+{
+    if (keys.isEmpty())
+        return noShortcut;
+    return m_setup.displayKeys ? m_setup.displayKeys(keys) : keys.toString(QKeySequence::PortableText);
+}
+
+QStringList HomeView::shortcutKeys() const
+{
+    QStringList keys;
+    for (int i = 0; i < m_shortcutRow->count(); ++i)
+        if (QLayout *hint = m_shortcutRow->itemAt(i)->layout())
+            if (auto *cap = qobject_cast<design::QuorlinKeycap *>(hint->itemAt(0)->widget()))
+                keys.append(cap->text());
+    return keys;
+}
+
+void HomeView::rebuildShortcuts()
+{
+    while (QLayoutItem *item = m_shortcutRow->takeAt(0)) {
+        if (QLayout *hint = item->layout())
+            while (QLayoutItem *part = hint->takeAt(0)) {
+                delete part->widget();
+                delete part;
+            }
+        delete item->widget();
+        delete item;
+    }
+    const QList<std::pair<QString, QString>> hints{
+        {keysText(platform::GlobalShortcuts::keys(platform::shortcuts::rememberContext())), QStringLiteral("스크린샷")},
+        {keysText(platform::GlobalShortcuts::keys(platform::shortcuts::quickMemory())), QStringLiteral("빠른 메모")},
+        {m_setup.quickFindKeys, QStringLiteral("빠른 찾기")},
+    };
+    for (const auto &[keys, label] : hints) {
+        auto *hint = new QHBoxLayout;
+        hint->setSpacing(6);
+        hint->addWidget(new design::QuorlinKeycap(keys), 0, Qt::AlignVCenter);
+        hint->addWidget(new PaddedLabel(label, PaddedLabel::oneLine(12, QFont::Normal, AppTheme::textSecondary)), 0,
+                        Qt::AlignVCenter);
+        m_shortcutRow->addLayout(hint);
+    }
+    m_shortcutRow->addStretch(1);
+}
+
+void HomeView::refresh()
+{
+    m_chips->setVisible(!m_attachments.isEmpty());
+    m_placeholder->setVisible(draft().isEmpty());
+    m_hint->setVisible(m_hintSends <= maximumHintSends);
+    m_send->setEnabled(canSubmit());
+}
+
+void HomeView::setDropTargeted(bool targeted)
+{
+    const bool target = targeted && !capture::NoteDrag::isOwnDragInFlight();
+    if (target == m_dropTarget)
+        return;
+    m_dropTarget = target;
+    m_card->update();
+}
+
+bool HomeView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_card)
+        return QWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton) {
+            m_editor->setFocusToken(++m_focusToken);
+            return true;
+        }
+        break;
+    case QEvent::DragEnter: {
+        auto *drag = static_cast<QDragEnterEvent *>(event);
+        if (!drag->mimeData()->hasUrls())
+            break;
+        drag->acceptProposedAction();
+        setDropTargeted(true);
+        return true;
+    }
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        if (drag->mimeData()->hasUrls()) {
+            drag->acceptProposedAction();
+            return true;
+        }
+        break;
+    }
+    case QEvent::DragLeave:
+        setDropTargeted(false);
+        return true;
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        setDropTargeted(false);
+        QList<QUrl> files = m_attachments;
+        if (quorlin::chat::ChatAttachmentChips::add(drop->mimeData()->urls(), files)) {
+            setAttachments(files);
+            drop->acceptProposedAction();
+        } else {
+            drop->ignore();
+        }
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace quorlin::ui::chat

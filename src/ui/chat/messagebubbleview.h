@@ -1,0 +1,173 @@
+#pragma once
+
+#include "chat/chatreference.h"
+#include "storage/message.h"
+#include "storage/source.h"
+#include "storage/wiki.h"
+
+#include <QAbstractButton>
+#include <QPixmap>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+namespace quorlin::platform {
+class DelayedCalls;
+}
+namespace quorlin::ui::design {
+class PaddedLabel;
+class QuorlinButton;
+} // namespace quorlin::ui::design
+namespace quorlin::ui::editors {
+class MarkdownTextView;
+}
+
+namespace quorlin::ui::chat {
+
+class InlineReferenceCard;
+
+// What a bubble reads: memos and wiki pages by id (a failed read counts as none) and their
+// note or page files (none when missing or unreadable).
+struct MessageBubbleServices {
+    QString dataRoot;
+    std::function<std::optional<storage::Source>(const QString &id)> findSource;
+    std::function<std::optional<storage::Wiki>(const QString &id)> findWiki;
+    std::function<std::optional<QString>(const storage::Source &)> sourceMarkdown;
+    std::function<std::optional<QString>(const storage::Wiki &)> wikiMarkdown;
+    platform::DelayedCalls *calls = nullptr; // null: Qt's timers
+};
+
+// One stored message of a conversation. The user's question: the images of its memo
+// references as 132×92 thumbnails (read once, when the bubble is built), then its text verbatim
+// in a tinted bubble on the trailing side. An answer: the header with the copy button ("복사",
+// "복사됨" for 1.5 s after each press), its text without the used-source markers rendered as
+// Markdown, the "근거" chips (four, then "+N개 더보기") and the preview card of the open chip.
+// Whether a chip is open is decided by reference id alone.
+//
+// Made empty, with a height estimated from its text; build() makes its parts (the list calls it
+// when the row comes near the visible area), after which its height is the real one.
+//
+// Threads: GUI thread only.
+class MessageBubbleView : public QWidget {
+    Q_OBJECT
+
+public:
+    static constexpr int maxVisibleSources = 4;
+    static constexpr int copiedMs = 1500;
+
+    MessageBubbleView(const storage::Message &message, const QList<quorlin::chat::ChatReference> &references,
+                      MessageBubbleServices services, QWidget *parent = nullptr);
+
+    const storage::Message &message() const { return m_message; }
+    bool isBuilt() const { return m_built; }
+    // Makes the row's parts, once.
+    void build();
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    const QList<quorlin::chat::ChatReference> &references() const { return m_references; }
+
+    // The state and parts, for tests (null or empty before build()).
+    bool isCopied() const { return m_copied > 0; }
+    bool showsAllSources() const { return m_showAll; }
+    const std::optional<quorlin::chat::ChatReference> &expanded() const { return m_expanded; }
+    QList<QAbstractButton *> chips() const;
+    QAbstractButton *revealButton() const { return m_reveal; }
+    QAbstractButton *copyButton() const { return m_copy; }
+    InlineReferenceCard *card() const { return m_card; }
+    editors::MarkdownTextView *textView() const { return m_text; }
+    const QList<QPixmap> &thumbnails() const { return m_thumbnails; }
+    QWidget *bubble() const { return m_bubble; }
+
+    // Copies the answer's plain text and shows "복사됨" for 1.5 s.
+    void copy();
+    // Opens the card of reference, or closes it when a reference with its id is open.
+    void toggle(const quorlin::chat::ChatReference &reference);
+    void closeCard();
+    void revealAll();
+
+Q_SIGNALS:
+    void referenceOpened(const quorlin::chat::ChatReference &reference);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void buildUser();
+    void buildAnswer();
+    void rebuildChips();
+    void refreshCopy();
+    void finishBuild();
+
+    storage::Message m_message;
+    QList<quorlin::chat::ChatReference> m_references;
+    MessageBubbleServices m_services;
+    bool m_built = false;
+    int m_copied = 0; // resets still to come
+    bool m_showAll = false;
+    std::optional<quorlin::chat::ChatReference> m_expanded;
+    QList<QPixmap> m_thumbnails;
+
+    QWidget *m_bubble = nullptr;
+    editors::MarkdownTextView *m_text = nullptr;
+    QAbstractButton *m_copy = nullptr;
+    QWidget *m_evidence = nullptr;
+    QAbstractButton *m_reveal = nullptr;
+    InlineReferenceCard *m_card = nullptr;
+};
+
+// The preview of one reference under an answer's chips: its kind's badge, its title, "전체 보기"
+// and "닫기", then the beginning of its note or page (or "정리본이 아직 없어요.") and, when that
+// was shortened, "… 더 보기". The preview is read on the next turn after the card is made or
+// its reference changes; a read for a reference that is no longer shown, or after the card is
+// gone, writes nothing.
+class InlineReferenceCard : public QWidget {
+    Q_OBJECT
+
+public:
+    static const QString emptyText; // "정리본이 아직 없어요."
+
+    InlineReferenceCard(const quorlin::chat::ChatReference &reference, const MessageBubbleServices &services,
+                        QWidget *parent = nullptr);
+
+    const quorlin::chat::ChatReference &reference() const { return m_reference; }
+    void setReference(const quorlin::chat::ChatReference &reference);
+    const std::optional<QString> &preview() const { return m_preview; }
+    // The text shown in the body (the empty note included) and whether "… 더 보기" shows.
+    QString shownText() const;
+    bool isShortened() const;
+    QAbstractButton *openButton() const { return m_open; }
+    QAbstractButton *closeButton() const { return m_close; }
+    QAbstractButton *moreButton() const { return m_more; }
+    // Reads the preview now (the card does it on the next turn by itself).
+    void load();
+    // Drops a read still to come: the card is closing.
+    void retire() { ++m_generation; }
+
+Q_SIGNALS:
+    void openFullRequested();
+    void closeRequested();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void refresh();
+
+    quorlin::chat::ChatReference m_reference;
+    MessageBubbleServices m_services;
+    std::optional<QString> m_preview;
+    int m_generation = 0;
+    QWidget *m_badgeSlot;
+    design::PaddedLabel *m_title;
+    QAbstractButton *m_open;
+    QAbstractButton *m_close;
+    design::PaddedLabel *m_empty;
+    editors::MarkdownTextView *m_text;
+    QAbstractButton *m_more;
+};
+
+} // namespace quorlin::ui::chat

@@ -1,0 +1,122 @@
+#include "ui/onboarding/onboardingparts.h"
+
+#include "ui/design/apptheme.h"
+#include "ui/design/designfont.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/spacedtext.h"
+#include "ui/design/themedwidgets.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+namespace quorlin::ui::onboarding {
+
+using design::AppTheme;
+
+RoundedPanel::RoundedPanel(qreal radius, Color fill, Color border, QWidget *parent)
+    : QWidget(parent), m_radius(radius), m_fill(std::move(fill)), m_border(std::move(border))
+{
+    design::followTheme(this);
+}
+
+void RoundedPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath path;
+    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
+    if (m_fill)
+        painter.fillPath(path, m_fill());
+    if (m_border) {
+        painter.setPen(QPen(m_border(), 1));
+        painter.drawPath(path);
+    }
+}
+
+design::SpacedText *wrappedText(const QString &text, qreal points, QFont::Weight weight,
+                                design::AdaptiveColor color, qreal lineHeight, Qt::Alignment alignment)
+{
+    auto *made = new design::SpacedText(text, design::designFont(points, weight), lineHeight,
+                                        [color] { return color.current(); }, alignment);
+    design::followTheme(made);
+    return made;
+}
+
+QWidget *lineText(const QString &text, qreal points, QFont::Weight weight, design::AdaptiveColor color,
+                  qreal tracking)
+{
+    return new design::PaddedLabel(text, design::PaddedLabel::oneLine(points, weight, color, tracking));
+}
+
+QWidget *pageHeader(const QString &title, const QString &body)
+{
+    design::PaddedLabel::Look titleLook =
+        design::PaddedLabel::oneLine(22, AppTheme::titleWeight, AppTheme::textPrimary, -0.396);
+    titleLook.singleLine = false;
+    auto *titleLabel = new design::PaddedLabel(title, titleLook);
+    titleLabel->setObjectName(QStringLiteral("pageTitle"));
+    auto *bodyText = wrappedText(body, 13.5, QFont::Normal, AppTheme::textSecondary, 20.925);
+    bodyText->setObjectName(QStringLiteral("pageBody"));
+    return column({titleLabel, bodyText}, 8);
+}
+
+design::SpacedText *noteText(const QString &text)
+{
+    return wrappedText(text, 11, QFont::Normal, AppTheme::textTertiary, 17.05);
+}
+
+namespace {
+
+class BulletDot : public QWidget {
+public:
+    BulletDot() { setFixedSize(4, 4); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(AppTheme::textTertiary.current());
+        painter.drawEllipse(QRectF(rect()));
+    }
+};
+
+} // namespace
+
+QWidget *bulletRow(const QString &text)
+{
+    auto *row = new QWidget;
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 0, 0, 0);
+    line->setSpacing(8);
+    auto *bodyText = wrappedText(text, 11.5, QFont::Normal, AppTheme::textSecondary, 17.825);
+    // The dot's bottom edge 3 points above the first line's baseline.
+    const QFontMetricsF metrics(design::designFont(11.5));
+    const qreal firstLineGap = std::max(0.0, (17.825 - metrics.height()) / 2);
+    const int dotTop = int(std::lround(firstLineGap + metrics.ascent() - 3 - 4));
+    auto *dotHolder = new QWidget;
+    dotHolder->setFixedWidth(4);
+    auto *dotColumn = new QVBoxLayout(dotHolder);
+    dotColumn->setContentsMargins(0, std::max(0, dotTop), 0, 0);
+    dotColumn->addWidget(new BulletDot);
+    dotColumn->addStretch();
+    line->addWidget(dotHolder);
+    line->addWidget(bodyText, 1);
+    return row;
+}
+
+QWidget *column(const QList<QWidget *> &widgets, int spacing)
+{
+    auto *made = new QWidget;
+    auto *stack = new QVBoxLayout(made);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(spacing);
+    for (QWidget *widget : widgets)
+        stack->addWidget(widget);
+    return made;
+}
+
+} // namespace quorlin::ui::onboarding

@@ -1,0 +1,185 @@
+#include "ui/palette/paletteindexstore.h"
+
+#include "app/appstate.h"
+#include "app/undoabledeletion.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/log.h"
+#include "platform/threading.h"
+#include "storage/appdatabase.h"
+#include "storage/conversationrepository.h"
+#include "storage/databasequeue.h"
+#include "storage/sourcerepository.h"
+#include "storage/wikirepository.h"
+
+#include <QFuture>
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+
+namespace quorlin::ui::palette {
+
+namespace {
+
+template <typename T>
+QList<T> without(QList<T> records, const QSet<QString> &hidden)
+{
+    if (!hidden.isEmpty())
+        records.removeIf([&hidden](const T &record) { return hidden.contains(record.id); });
+    return records;
+}
+
+template <typename T, typename E>
+std::optional<T> logged(Result<T, E> result, const QString &what)
+{
+    if (!logIfFailed(result, what))
+        return std::nullopt;
+    return std::move(result).value();
+}
+
+} // namespace
+
+PaletteIndexStore::Reads PaletteIndexStore::applicationReads(app::AppState &state)
+{
+    storage::DatabaseQueue *queue = &state.database().dbQueue();
+    const storage::ConversationRepository conversations = state.conversationRepository();
+    Reads reads;
+    reads.wikis = [queue]() -> std::optional<QList<storage::Wiki>> {
+        return logged(queue->read([](storage::SqlConnection &db) {
+                          return storage::WikiRepository::fetchAll(db);
+                      }),
+                      QStringLiteral("Reading the wiki pages for the palette"));
+    };
+    reads.sources = [queue](int limit) -> std::optional<QList<storage::Source>> {
+        return logged(queue->read([limit](storage::SqlConnection &db) {
+                          return storage::SourceRepository::fetchRecent(db, limit);
+                      }),
+                      QStringLiteral("Reading the memos for the palette"));
+    };
+    reads.conversations = [conversations]() -> std::optional<QList<storage::Conversation>> {
+        return logged(conversations.recent(storage::ConversationRepository::recentForPalette),
+                      QStringLiteral("Reading the conversations for the palette"));
+    };
+    QPointer<app::UndoableDeletion> deletions = &state.undoableDeletion();
+    reads.hidden = [deletions]() -> Hidden {
+        if (!deletions)
+            return {};
+        return {deletions->hiddenMemoIds(), deletions->hiddenConversationIds(),
+                deletions->hiddenWikiIds()};
+    };
+    return reads;
+}
+
+PaletteIndexStore::PaletteIndexStore(platform::DelayedCalls &calls, QObject *parent)
+    : QObject(parent), m_coalescer(coalesceDelay, calls)
+{
+}
+
+PaletteIndexStore::~PaletteIndexStore() = default;
+
+void PaletteIndexStore::prepare(const Reads &reads)
+{
+    Q_ASSERT(isGuiThread());
+    if (!m_reads)
+        m_reads = reads;
+    if (!m_observing) {
+        m_observing = true;
+        // The event's contents are not read: any library change rebuilds all three lists.
+        connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
+                [this](const QString &name) {
+                    if (!m_reads || !events::libraryChangeNotifications.contains(name))
+                        return;
+                    m_coalescer.schedule(this, [this] { rebuild(); });
+                });
+    }
+    if (!m_snapshot && !m_building)
+        rebuild();
+}
+
+void PaletteIndexStore::rebuild()
+{
+    Q_ASSERT(isGuiThread());
+    if (!m_reads)
+        return;
+    if (m_building) {
+        m_needsRebuild = true;
+        return;
+    }
+    m_building = true;
+    const Hidden hidden = m_reads->hidden ? m_reads->hidden() : Hidden{};
+    // A watcher rather than a continuation: its result always arrives through the event loop,
+    // also when the build ended before it was watched, so rebuild() never finishes inside itself.
+    // It dies with the store, which then never hears of a build still running.
+    auto *watcher = new QFutureWatcher<Snapshot>(this);
+    connect(watcher, &QFutureWatcher<Snapshot>::finished, this, [this, watcher] {
+        watcher->deleteLater();
+        finishBuild(watcher->result());
+    });
+    watcher->setFuture(QtConcurrent::run(
+        [reads = *m_reads, hidden] { return read(reads, fullMemoLimit, hidden); }));
+}
+
+void PaletteIndexStore::finishBuild(Snapshot snapshot)
+{
+    m_snapshot = std::move(snapshot);
+    ++m_generation;
+    m_building = false;
+    Q_EMIT generationChanged(m_generation);
+    if (m_needsRebuild) {
+        m_needsRebuild = false;
+        rebuild();
+    }
+}
+
+PaletteIndexStore::Snapshot PaletteIndexStore::partialSnapshot() const
+{
+    if (!m_reads)
+        return {};
+    const Hidden hidden = m_reads->hidden ? m_reads->hidden() : Hidden{};
+    Snapshot snapshot = read(*m_reads, partialMemoLimit, hidden);
+    snapshot.isPartial = true;
+    return snapshot;
+}
+
+PaletteIndexStore::Snapshot PaletteIndexStore::read(const Reads &reads, int memoLimit,
+                                                    const Hidden &hidden)
+{
+    // Three separate reads: one that fails leaves only its own list empty.
+    auto wikis = reads.wikis ? reads.wikis() : std::nullopt;
+    auto sources = reads.sources ? reads.sources(memoLimit) : std::nullopt;
+    auto conversations = reads.conversations ? reads.conversations() : std::nullopt;
+    return buildEntries(wikis.value_or(QList<storage::Wiki>{}),
+                        sources.value_or(QList<storage::Source>{}),
+                        conversations.value_or(QList<storage::Conversation>{}), hidden);
+}
+
+QString PaletteIndexStore::sourceBody(const storage::Source &source)
+{
+    QStringList lines;
+    for (const std::optional<QString> *field :
+         {&source.title, &source.summary, &source.content, &source.ocrText, &source.transcript,
+          &source.userNote, &source.windowTitle})
+        if (field->has_value())
+            lines.append(**field);
+    return lines.join(u'\n');
+}
+
+PaletteIndexStore::Snapshot PaletteIndexStore::buildEntries(QList<storage::Wiki> wikis,
+                                                            QList<storage::Source> sources,
+                                                            QList<storage::Conversation> conversations,
+                                                            const Hidden &hidden)
+{
+    Snapshot snapshot;
+    snapshot.wikis = without(std::move(wikis), hidden.wikis);
+    snapshot.sources = without(std::move(sources), hidden.memos);
+    snapshot.conversations = without(std::move(conversations), hidden.conversations);
+    snapshot.wikiIndex.reserve(snapshot.wikis.size());
+    for (const storage::Wiki &wiki : std::as_const(snapshot.wikis))
+        snapshot.wikiIndex.append(PaletteSearch::entry(wiki.title, wiki.summary.value_or(QString())));
+    snapshot.sourceIndex.reserve(snapshot.sources.size());
+    for (const storage::Source &source : std::as_const(snapshot.sources))
+        snapshot.sourceIndex.append(PaletteSearch::entry(source.displayTitle(), sourceBody(source)));
+    return snapshot;
+}
+
+} // namespace quorlin::ui::palette

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "platform/coalescer.h"
+#include "storage/conversation.h"
+#include "storage/source.h"
+#include "storage/wiki.h"
+#include "ui/palette/palettesearch.h"
+
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace quorlin::app {
+class AppState;
+}
+
+namespace quorlin::ui::palette {
+
+// The searchable snapshot the command palette searches: every wiki page, the newest memos and the
+// recent conversations, with one PaletteSearch entry per page and per memo. Built off the GUI
+// thread, rebuilt after every library change (the library events coalesced over 0.3 s), and
+// never built twice at once: requests during a build make exactly one more build after it, which
+// starts once the finished build's snapshot is stored.
+//
+// Items whose deletion can still be undone are left out of every snapshot; "pendingDeletionsChanged"
+// (among the library events) rebuilds, so an undone deletion brings them back.
+//
+// States:
+//   not prepared  no reads: rebuild requests and events do nothing
+//   idle          prepared, no build running        rebuild() → building
+//   building      isBuilding                        rebuild() → needsRebuild set
+//   the build's end: snapshot stored, generation + 1, then a follow-up build when one was asked.
+// snapshot goes from absent to present with the first finished build and is only replaced;
+// generation only grows.
+//
+// One store per process, owned by the window manager (or a test). GUI thread only (asserted);
+// only the reads and buildEntries run on a worker thread.
+class PaletteIndexStore : public QObject {
+    Q_OBJECT
+
+public:
+    static constexpr int fullMemoLimit = 100000;
+    static constexpr int partialMemoLimit = 50;
+    static constexpr std::chrono::milliseconds coalesceDelay{300};
+
+    struct Snapshot {
+        QList<storage::Wiki> wikis;              // most recently updated first
+        QList<PaletteSearch::Entry> wikiIndex;   // parallel to wikis
+        QList<storage::Source> sources;          // most recently captured first
+        QList<PaletteSearch::Entry> sourceIndex; // parallel to sources
+        QList<storage::Conversation> conversations;
+        bool isPartial = false;
+    };
+
+    // The ids hidden by a pending deletion.
+    struct Hidden {
+        QSet<QString> memos;
+        QSet<QString> conversations;
+        QSet<QString> wikis;
+    };
+
+    // How the store reads. The three reads run on a worker thread (they must be safe there);
+    // each returns none when it failed (the failure is logged by the read), which leaves its list
+    // empty. hidden runs on the GUI thread when a build starts; empty: nothing hidden.
+    struct Reads {
+        std::function<std::optional<QList<storage::Wiki>>()> wikis;
+        std::function<std::optional<QList<storage::Source>>(int limit)> sources;
+        std::function<std::optional<QList<storage::Conversation>>()> conversations;
+        std::function<Hidden()> hidden;
+    };
+
+    // Reads through the application's database and its pending deletion.
+    static Reads applicationReads(app::AppState &state);
+
+    explicit PaletteIndexStore(platform::DelayedCalls &calls = platform::DelayedCalls::system(),
+                               QObject *parent = nullptr);
+    ~PaletteIndexStore() override;
+
+    // Takes reads when the store has none yet (later calls keep the first ones), starts
+    // observing the library events once, and starts a build when there is neither a snapshot
+    // nor a build running.
+    void prepare(const Reads &reads);
+    // A build in the background; while one runs, one more after it. Nothing before prepare().
+    void rebuild();
+
+    const std::optional<Snapshot> &snapshot() const { return m_snapshot; }
+    int generation() const { return m_generation; }
+    bool isBuilding() const { return m_building; }
+    bool isPrepared() const { return m_reads.has_value(); }
+    // A snapshot of at most partialMemoLimit memos, read now on the calling thread through the
+    // store's reads; the empty snapshot before prepare(). Leaves the store untouched.
+    Snapshot partialSnapshot() const;
+
+    // The entries of the three lists, leaving out hidden ids (isPartial false). A wiki page's
+    // body is its summary; a memo's is title, summary, content, ocrText, transcript, userNote and
+    // windowTitle, those present, joined by "\n" (a present empty field keeps its line). Any thread.
+    static Snapshot buildEntries(QList<storage::Wiki> wikis, QList<storage::Source> sources,
+                                 QList<storage::Conversation> conversations, const Hidden &hidden = {});
+    // A memo's searchable body, as above.
+    static QString sourceBody(const storage::Source &source);
+
+Q_SIGNALS:
+    // A build's snapshot was stored.
+    void generationChanged(int generation);
+
+private:
+    static Snapshot read(const Reads &reads, int memoLimit, const Hidden &hidden);
+    void finishBuild(Snapshot snapshot);
+
+    platform::Coalescer m_coalescer;
+    std::optional<Reads> m_reads;
+    std::optional<Snapshot> m_snapshot;
+    int m_generation = 0;
+    bool m_building = false;
+    bool m_needsRebuild = false;
+    bool m_observing = false;
+};
+
+} // namespace quorlin::ui::palette

@@ -1,0 +1,174 @@
+#include "ui/palette/palettemodel.h"
+
+#include "platform/threading.h"
+
+namespace quorlin::ui::palette {
+
+PaletteModel::PaletteModel(Setup setup, QObject *parent)
+    : QAbstractListModel(parent),
+      m_setup(std::move(setup)),
+      m_calls(m_setup.calls ? *m_setup.calls : platform::DelayedCalls::system()),
+      m_query(m_setup.initialQuery)
+{
+    Q_ASSERT(isGuiThread());
+    if (m_setup.store)
+        connect(m_setup.store, &PaletteIndexStore::generationChanged, this,
+                &PaletteModel::storeGenerationChanged);
+}
+
+PaletteModel::~PaletteModel()
+{
+    // A settle still pending has no effect once the palette is gone.
+    if (m_settle)
+        m_settle->cancel();
+}
+
+void PaletteModel::appear()
+{
+    Q_ASSERT(isGuiThread());
+    if (m_appeared)
+        return;
+    m_appeared = true;
+    if (m_setup.recordOpen)
+        m_setup.recordOpen();
+    if (PaletteIndexStore *store = m_setup.store) {
+        store->prepare(m_setup.reads);
+        m_data = store->snapshot() ? *store->snapshot() : store->partialSnapshot();
+    }
+    rebuildRows();
+}
+
+void PaletteModel::setQuery(const QString &query)
+{
+    Q_ASSERT(isGuiThread());
+    if (query == m_query)
+        return;
+    m_query = query;
+    if (m_settle)
+        m_settle->cancel();
+    m_settle.reset();
+    if (query.trimmed().isEmpty()) {
+        settleNow();
+        return;
+    }
+    m_settle = m_calls.callLater(settleDelay, this, [this] {
+        m_settle.reset();
+        settleNow();
+    });
+}
+
+void PaletteModel::settleNow()
+{
+    rebuildRows();
+    setHighlighted(0, true);
+}
+
+void PaletteModel::rebuildRows()
+{
+    beginResetModel();
+    m_groups = buildPaletteGroups(m_query, m_data, m_setup.perGroupLimit);
+    m_flat.clear();
+    for (const PaletteItemGroup &group : std::as_const(m_groups))
+        m_flat.append(group.items);
+    endResetModel();
+}
+
+void PaletteModel::storeGenerationChanged()
+{
+    if (!m_appeared || !m_setup.store || !m_setup.store->snapshot())
+        return;
+    m_data = *m_setup.store->snapshot();
+    const int kept = m_highlighted;
+    rebuildRows();
+    m_highlighted = std::min(kept, std::max(static_cast<int>(m_flat.size()) - 1, 0));
+    // The rows were reset: tell the view where the highlight is without moving the list.
+    Q_EMIT highlightChanged(m_highlighted, false);
+}
+
+void PaletteModel::setHighlighted(int row, bool scroll)
+{
+    const int previous = m_highlighted;
+    m_scrollsToHighlight = scroll;
+    m_highlighted = row;
+    if (previous >= 0 && previous < m_flat.size() && previous != row)
+        Q_EMIT dataChanged(index(previous), index(previous), {HighlightedRole});
+    if (row >= 0 && row < m_flat.size())
+        Q_EMIT dataChanged(index(row), index(row), {HighlightedRole});
+    Q_EMIT highlightChanged(row, scroll && row >= 0 && row < m_flat.size());
+}
+
+void PaletteModel::moveHighlight(int step)
+{
+    const int count = static_cast<int>(m_flat.size());
+    if (count == 0)
+        return;
+    setHighlighted(((m_highlighted + step) % count + count) % count, true);
+}
+
+void PaletteModel::activateHighlighted()
+{
+    if (m_settle) {
+        m_settle->cancel();
+        m_settle.reset();
+        settleNow();
+    }
+    if (m_highlighted >= 0 && m_highlighted < m_flat.size())
+        Q_EMIT chosen(m_flat.at(m_highlighted));
+}
+
+void PaletteModel::choose(int row)
+{
+    if (row >= 0 && row < m_flat.size())
+        Q_EMIT chosen(m_flat.at(row));
+}
+
+void PaletteModel::hover(int row, QPoint location)
+{
+    // The first event after showing, and events from the list scrolling under a resting
+    // pointer, carry no movement: they never move the highlight.
+    const bool moved = m_pointer && *m_pointer != location;
+    m_pointer = location;
+    if (moved && row >= 0 && row < m_flat.size() && row != m_highlighted)
+        setHighlighted(row, false);
+}
+
+void PaletteModel::dismiss() { Q_EMIT dismissed(); }
+
+int PaletteModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : static_cast<int>(m_flat.size());
+}
+
+QVariant PaletteModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const PaletteItem &item = m_flat.at(index.row());
+    const auto optionalText = [](const std::optional<QString> &text) {
+        return text ? QVariant(*text) : QVariant();
+    };
+    switch (role) {
+    case TitleRole:
+        return item.title;
+    case IdRole:
+        return item.id;
+    case SnippetRole:
+        return optionalText(item.snippet);
+    case MetaRole:
+        return optionalText(item.meta);
+    case SymbolRole:
+        return item.systemImage;
+    case GroupRole:
+        return static_cast<int>(item.group);
+    case GroupHeaderRole:
+        if (index.row() == 0 || m_flat.at(index.row() - 1).group != item.group)
+            return paletteGroupTitle(item.group);
+        return {};
+    case HighlightedRole:
+        return index.row() == m_highlighted;
+    default:
+        return {};
+    }
+}
+
+} // namespace quorlin::ui::palette

@@ -1,0 +1,34 @@
+#include "ui/window/convosscreen.h"
+
+#include "app/appstate.h"
+#include "app/chatscreenservices.h"
+#include "app/shortcutcatalogue.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "ui/chat/conversationlistview.h"
+
+namespace quorlin::ui::window {
+
+QWidget *makeConversationListScreen(const ScreenContext &context)
+{
+    app::AppState *state = context.appState;
+    if (!state)
+        return nullptr;
+    auto model = std::make_unique<quorlin::chat::ConversationListModel>(app::conversationListServices(*state));
+    app::relayConversationListEvents(*state, *model);
+    ui::chat::ConversationListView::Setup setup;
+    const auto open = context.handlers.openConversation;
+    setup.onSelect = [open](const storage::Conversation &conversation) {
+        if (open)
+            open(conversation.id);
+    };
+    setup.onNewChat = context.handlers.newChat;
+    setup.onOpenInNewTab = [](const QString &id) {
+        platform::EventBus::instance().post(events::openInNewTab, {},
+                                            QVariant::fromValue(workspace::AppRoute::chat(id)));
+    };
+    setup.quickFindKeys = app::ShortcutCatalogue::quickFind().display();
+    return new ui::chat::ConversationListView(std::move(model), std::move(setup));
+}
+
+} // namespace quorlin::ui::window

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "ui/window/screenfactory.h"
+
+namespace quorlin::ui::window {
+
+// The home route's screen: the ask page over the application state, its question and its
+// continue card going to the pane's handlers. None without an application state.
+QWidget *makeHomeScreen(const ScreenContext &context);
+
+} // namespace quorlin::ui::window

@@ -1,0 +1,248 @@
+// The popups' contents in real windows: the screenshot popup's labels and footer, the composer's
+// quote, chips, drop overlay and the compose tab's two widths; and their pictures in both
+// schemes for people to look at.
+#include "ui/capture/capturefixture_ui.h"
+
+#include "capture/notedrag.h"
+#include "support/screenshots.h"
+#include "ui/capture/capturepopupwindow.h"
+#include "ui/capture/composerattachmentchip.h"
+#include "ui/capture/memocomposerview.h"
+#include "ui/capture/screenshotpopupview.h"
+#include "ui/design/appearance.h"
+#include "ui/design/appearancemode.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/quorlinbutton.h"
+#include "ui/design/quorlindialogshell.h"
+#include "ui/editors/dropignoringtextview.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QMimeData>
+#include <QScrollArea>
+#include <QTest>
+
+namespace quorlin::ui::captureui {
+namespace {
+
+using quorlin::capture::ComposerChrome;
+using quorlin::capture::MemoComposerModel;
+
+class CapturePopupViewsX11Test : public quorlin::test::CapturePopupsFixture {
+protected:
+    std::unique_ptr<MemoComposerView> tab(const QString &draftId = QStringLiteral("TAB-1"))
+    {
+        MemoComposerModel::Setup setup;
+        setup.chrome = ComposerChrome::tab;
+        setup.draftId = draftId;
+        setup.drafts = &drafts;
+        return std::make_unique<MemoComposerView>(*m_repository, std::move(setup));
+    }
+    MemoComposerView *openQuickNote(const std::optional<quorlin::capture::CapturedText> &quoted)
+    {
+        controller->showQuickNote(quoted, *m_repository, nullptr);
+        auto *view = qobject_cast<MemoComposerView *>(controller->popup()->content());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->popup()));
+        return view;
+    }
+    ScreenshotPopupView *openScreenshot()
+    {
+        controller->showScreenshot(screenshot(), *m_repository, nullptr);
+        auto *view = qobject_cast<ScreenshotPopupView *>(controller->popup()->content());
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->popup()));
+        return view;
+    }
+    QUrl attachable(const QString &name)
+    {
+        return QUrl::fromLocalFile(writeInbox(name, "text"));
+    }
+};
+
+TEST_F(CapturePopupViewsX11Test, ScreenshotPopupShowsItsCaptureAndASaveFailureInTheFooter)
+{
+    ScreenshotPopupView *view = openScreenshot();
+    EXPECT_EQ(view->contextLabel()->text(), QStringLiteral("Firefox · 분기 보고서 초안"));
+    EXPECT_EQ(view->sizeLabel()->text(), QStringLiteral("1440 × 900"));
+    EXPECT_EQ(view->preview()->height(), 230);
+    EXPECT_EQ(view->noteField()->placeholder(), QStringLiteral("메모 추가 (선택)"));
+    EXPECT_EQ(view->footer()->hintLabel()->text(),
+              QStringLiteral("그림을 누르면 기본 그림 프로그램에서 고칠 수 있어요."));
+    const auto buttons = view->footer()->findChildren<design::QuorlinButton *>();
+    ASSERT_EQ(buttons.size(), 2);
+    EXPECT_EQ(buttons[0]->text(), QStringLiteral("닫기"));
+    EXPECT_EQ(buttons[0]->toolTip(), QStringLiteral("닫기 (Esc)"));
+    EXPECT_EQ(buttons[1]->text(), QStringLiteral("저장 Ctrl+↩")) << "the memo-save shortcut as the catalogue writes it";
+
+    QTest::keyClicks(view->noteField(), QStringLiteral("memo"));
+    m_queue->close();
+    QTest::keyClick(view->noteField(), Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_TRUE(view->footer()->isError());
+    EXPECT_EQ(view->footer()->hintLabel()->text(), QStringLiteral("저장하지 못했어요. 다시 눌러 보세요."));
+    EXPECT_EQ(view->noteField()->toPlainText(), QStringLiteral("memo"));
+    EXPECT_NE(controller->popup(), nullptr) << "the popup stays open";
+
+    // Escape asks; the popup stays until "버리기".
+    QTest::keyClick(controller->popup(), Qt::Key_Escape);
+    ASSERT_NE(view->discardConfirmation(), nullptr);
+    EXPECT_EQ(view->discardConfirmation()->text(), QStringLiteral("스크린샷과 적은 메모를 버릴까요?"));
+}
+
+TEST_F(CapturePopupViewsX11Test, QuoteBlockScrollsInsideNinetySixPixelsAndLeavesWhenCleared)
+{
+    MemoComposerView *view = openQuickNote(quote(QString(QStringLiteral("긴 인용 문장입니다. ")).repeated(80)));
+    ASSERT_NE(view->quoteBlock(), nullptr);
+    EXPECT_EQ(view->quoteScroll()->height(), 96);
+    EXPECT_EQ(view->editor()->placeholder(), QStringLiteral("이 인용에 덧붙일 메모를 적어요 (선택)"));
+    EXPECT_EQ(view->footer()->hintLabel()->text(), QStringLiteral("인용은 출처와 함께 저장돼요."));
+    EXPECT_TRUE(view->saveButton()->isEnabled()) << "a quote alone can be saved";
+
+    view->quoteBlock()->findChild<QAbstractButton *>(QStringLiteral("clearQuote"))->click();
+    EXPECT_FALSE(view->quoteBlock()->isVisible());
+    EXPECT_EQ(view->editor()->placeholder(), QStringLiteral("무엇을 남길까요?"));
+    EXPECT_EQ(view->editor()->minimumHeight(), 280);
+    EXPECT_FALSE(view->saveButton()->isEnabled());
+
+    controller->close(false);
+    view = openQuickNote(quote(QStringLiteral("한 줄")));
+    EXPECT_GE(view->quoteScroll()->height(), 1);
+    EXPECT_LT(view->quoteScroll()->height(), 40) << "a one-line quote gets a box as high as its line";
+}
+
+TEST_F(CapturePopupViewsX11Test, QuoteSourceLineCountsCharactersAndSkipsOnlyAnEmptyTitle)
+{
+    struct Case {
+        std::optional<QString> application;
+        std::optional<QString> title;
+        QString expected;
+    };
+    const Case cases[] = {
+        {std::nullopt, std::nullopt, QStringLiteral("5자")},
+        {QStringLiteral("Firefox"), QString(), QStringLiteral("Firefox · 5자")},
+        {QString(), QStringLiteral("문서"), QStringLiteral(" · 문서 · 5자")},
+        {QStringLiteral("Firefox"), QStringLiteral("문서"), QStringLiteral("Firefox · 문서 · 5자")},
+    };
+    for (const Case &c : cases) {
+        // Five clusters: a flag counts once.
+        const quorlin::capture::CapturedText text{QStringLiteral("가나다🇰🇷!"), c.application, c.title, std::nullopt};
+        EXPECT_EQ(MemoComposerView::quoteSourceLine(text), c.expected);
+    }
+}
+
+TEST_F(CapturePopupViewsX11Test, ChipsWrapAndALongNameStaysOnOneLine)
+{
+    MemoComposerView *view = openQuickNote(std::nullopt);
+    EXPECT_FALSE(view->attachmentSection()->isVisible());
+    QList<QUrl> files;
+    for (int i = 0; i < 6; ++i)
+        files.append(attachable(QStringLiteral("보고서-%1.pdf").arg(i)));
+    files.append(attachable(QString(QStringLiteral("아주-긴-파일-이름")).repeated(4) + QStringLiteral(".txt")));
+    view->model().addFiles(files);
+    QApplication::processEvents();
+    EXPECT_TRUE(view->attachmentSection()->isVisible());
+    const QList<QWidget *> chips = view->chips();
+    ASSERT_EQ(chips.size(), 7);
+    const int rowHeight = chips[0]->height();
+    EXPECT_EQ(chips.last()->height(), rowHeight) << "one line";
+    EXPECT_LE(chips.last()->width(), ComposerAttachmentChip::maximumWidth);
+    EXPECT_GT(chips.last()->y(), chips[0]->y()) << "wrapped onto a further line";
+    EXPECT_TRUE(view->saveButton()->isEnabled());
+
+    static_cast<ComposerAttachmentChip *>(chips[0])->removeButton()->click();
+    EXPECT_EQ(view->model().attachments().size(), 6);
+    EXPECT_EQ(static_cast<ComposerAttachmentChip *>(view->chips()[0])->removeButton()->accessibleName(),
+              QStringLiteral("첨부 빼기"));
+}
+
+TEST_F(CapturePopupViewsX11Test, DropOverlayShowsForFilesButNotForTheProgramsOwnDrags)
+{
+    MemoComposerView *view = openQuickNote(std::nullopt);
+    QMimeData files;
+    files.setUrls({attachable(QStringLiteral("a.txt"))});
+    const auto enter = [&](const QMimeData &mime) {
+        QDragEnterEvent event(QPoint(20, 20), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &event);
+        return event.isAccepted();
+    };
+
+    quorlin::capture::NoteDrag::setDragInFlight(QStringLiteral("quorlin-memos:ABC"));
+    EXPECT_FALSE(enter(files));
+    EXPECT_FALSE(view->dropOverlay()->isVisible());
+    quorlin::capture::NoteDrag::clearDragInFlight();
+
+    EXPECT_TRUE(enter(files));
+    EXPECT_TRUE(view->dropOverlay()->isVisible());
+    EXPECT_TRUE(view->dropOverlay()->testAttribute(Qt::WA_TransparentForMouseEvents));
+    EXPECT_EQ(view->dropOverlay()->geometry(), view->rect());
+    QDropEvent drop(QPointF(20, 20), Qt::CopyAction, &files, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(view, &drop);
+    EXPECT_FALSE(view->dropOverlay()->isVisible());
+    EXPECT_EQ(view->model().attachments().size(), 1);
+}
+
+TEST_F(CapturePopupViewsX11Test, ComposeTabHasTheSidePanelFromEightHundredEightyPixels)
+{
+    auto view = tab();
+    struct Case {
+        int width;
+        bool panel;
+        int pageMaximum;
+    };
+    for (const Case c : {Case{879, false, 780}, Case{880, true, 1060}, Case{1400, true, 1060}, Case{700, false, 780}}) {
+        SCOPED_TRACE(c.width);
+        view->resize(c.width, 700);
+        view->show();
+        QApplication::processEvents();
+        EXPECT_EQ(view->sidePanel()->isVisible(), c.panel);
+        EXPECT_EQ(view->page()->maximumWidth(), c.pageMaximum);
+        EXPECT_LE(view->page()->width(), c.pageMaximum);
+        EXPECT_EQ(view->page()->geometry().center().x(), view->rect().center().x()) << "centred";
+        if (c.panel) {
+            EXPECT_EQ(view->sidePanel()->width(), 260);
+        }
+    }
+    EXPECT_NE(view->toolbarSlot(), nullptr);
+    EXPECT_EQ(view->editor()->placeholder(), QStringLiteral("무엇을 남길까요?"));
+    EXPECT_FALSE(view->saveButton()->isEnabled());
+    QTest::keyClicks(view->editor(), QStringLiteral("note"));
+    EXPECT_TRUE(view->saveButton()->isEnabled());
+    EXPECT_TRUE(drafts.hasContent(QStringLiteral("TAB-1")));
+}
+
+TEST_F(CapturePopupViewsX11Test, Screenshots)
+{
+    using design::Appearance;
+    using design::AppearanceMode;
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().apply(mode);
+        const QString scheme = mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
+
+        openScreenshot()->noteField()->setPlainText(QStringLiteral("3분기 매출 표 — 회의 때 다시 보기"));
+        QApplication::processEvents();
+        quorlin::test::checkAndSaveShot(controller->popup()->grab().toImage(),
+                                        QStringLiteral("capture-screenshot-popup"), scheme);
+
+        MemoComposerView *note = openQuickNote(quote(QStringLiteral(
+            "좋은 문서는 독자가 무엇을 해야 하는지 첫 문단에서 알려 준다. 배경은 그다음이다.")));
+        note->editor()->setPlainText(QStringLiteral("팀 위키의 글쓰기 원칙에 추가할 것"));
+        note->model().addFiles({attachable(QStringLiteral("회의록.pdf")), attachable(QStringLiteral("스크린샷.png")),
+                                attachable(QStringLiteral("아주-길고-긴-이름을-가진-첨부-파일-2026년-12월-보고서-최종본.txt"))});
+        QApplication::processEvents();
+        quorlin::test::checkAndSaveShot(controller->popup()->grab().toImage(),
+                                        QStringLiteral("capture-quick-note"), scheme);
+        controller->close(false);
+
+        for (const int width : {900, 700}) {
+            auto view = tab(QStringLiteral("TAB-%1-%2").arg(width).arg(scheme));
+            view->resize(width, 640);
+            view->show();
+            view->editor()->setPlainText(QStringLiteral("오늘 배운 것: 작은 단계로 커밋하기"));
+            QApplication::processEvents();
+            quorlin::test::checkAndSaveShot(view->grab().toImage(),
+                                            QStringLiteral("capture-compose-tab-%1").arg(width), scheme);
+        }
+    }
+    Appearance::shared().apply(AppearanceMode::light);
+}
+
+} // namespace
+} // namespace quorlin::ui::captureui

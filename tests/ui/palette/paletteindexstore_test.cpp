@@ -1,0 +1,242 @@
+#include "palettefixtures.h"
+
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "support/eventpolls.h"
+#include "support/manualdelayedcalls.h"
+#include "ui/palette/paletteindexstore.h"
+
+#include <QCoreApplication>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+namespace quorlin::ui::palette {
+namespace {
+
+using test::conversation;
+using test::memo;
+using test::wiki;
+
+TEST(PaletteIndexStoreTest, EntriesJoinTheMemoFieldsThatArePresent)
+{
+    storage::Source plan = memo(QStringLiteral("a"), QStringLiteral("Plan"), QStringLiteral("first line"));
+    plan.userNote = QStringLiteral("mine");
+    plan.application = QStringLiteral("Firefox"); // not searched
+    storage::Source emptyTitle = memo(QStringLiteral("b"), QString(), QStringLiteral("x"));
+    storage::Source bare;
+    bare.id = QStringLiteral("c");
+    storage::Source every = memo(QStringLiteral("d"), QStringLiteral("T"), QStringLiteral("C"));
+    every.summary = QStringLiteral("S");
+    every.ocrText = QStringLiteral("O");
+    every.transcript = QStringLiteral("R");
+    every.userNote = QStringLiteral("U");
+    every.windowTitle = QStringLiteral("W");
+    const struct {
+        const char *name;
+        storage::Source source;
+        QString body;
+    } cases[] = {
+        {"absent fields skipped", plan, QStringLiteral("Plan\nfirst line\nmine")},
+        {"present empty field keeps its line", emptyTitle, QStringLiteral("\nx")},
+        {"nothing present", bare, QString()},
+        {"all seven in order", every, QStringLiteral("T\nS\nC\nO\nR\nU\nW")},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PaletteIndexStore::sourceBody(c.source), c.body) << c.name;
+
+    const auto snapshot = PaletteIndexStore::buildEntries(
+        {wiki(QStringLiteral("w1"), QStringLiteral("Topic")),
+         wiki(QStringLiteral("w2"), QStringLiteral("Other"), QStringLiteral("Notes"))},
+        {bare}, {conversation(QStringLiteral("c1"), QStringLiteral("Chat"))});
+    EXPECT_FALSE(snapshot.isPartial);
+    ASSERT_EQ(snapshot.wikiIndex.size(), 2);
+    EXPECT_EQ(snapshot.wikiIndex[0].body, QString());
+    EXPECT_EQ(snapshot.wikiIndex[1].bodyKey, QStringLiteral("notes"));
+    // A memo without any field is still found by its display title.
+    ASSERT_EQ(snapshot.sourceIndex.size(), 1);
+    EXPECT_EQ(snapshot.sourceIndex[0].title, bare.displayTitle());
+    EXPECT_FALSE(snapshot.sourceIndex[0].titleKey.isEmpty());
+    EXPECT_EQ(snapshot.conversations.size(), 1);
+}
+
+// Reads that count their calls, can fail, and can be held until the test lets them go.
+class StoreTest : public ::testing::Test {
+protected:
+    static constexpr int memoCount = 60;
+
+    struct Counters {
+        std::atomic<int> builds{0};
+        std::atomic<int> largestLimit{0};
+        std::atomic<bool> failConversations{false};
+        std::atomic<bool> hold{false}; // builds wait while it is set
+    };
+
+    PaletteIndexStore::Reads reads()
+    {
+        PaletteIndexStore::Reads made;
+        std::shared_ptr<Counters> counters = m_counters;
+        made.wikis = [counters]() -> std::optional<QList<storage::Wiki>> {
+            ++counters->builds;
+            while (counters->hold)
+                QThread::msleep(1);
+            return QList<storage::Wiki>{wiki(QStringLiteral("w1"), QStringLiteral("Topic"))};
+        };
+        // Sixty memos, cut to the limit asked for.
+        made.sources = [counters](int limit) -> std::optional<QList<storage::Source>> {
+            int seen = counters->largestLimit;
+            while (limit > seen && !counters->largestLimit.compare_exchange_weak(seen, limit)) {
+            }
+            QList<storage::Source> memos;
+            for (int i = 0; i < std::min(limit, memoCount); ++i)
+                memos.append(memo(QStringLiteral("m%1").arg(i), QStringLiteral("Memo %1").arg(i)));
+            return memos;
+        };
+        made.conversations = [counters]() -> std::optional<QList<storage::Conversation>> {
+            if (counters->failConversations)
+                return std::nullopt;
+            return QList<storage::Conversation>{conversation(QStringLiteral("c1"), QStringLiteral("Chat"))};
+        };
+        made.hidden = [this] { return m_hidden; };
+        return made;
+    }
+
+    // Waits until no build runs (a fast build may already have ended), then returns whether
+    // the generation grew since `since`.
+    bool builtSince(PaletteIndexStore &store, int since)
+    {
+        quorlin::test::processEventsUntil([&store] { return !store.isBuilding(); });
+        return store.generation() > since;
+    }
+    void settle(PaletteIndexStore &store) { builtSince(store, 0); }
+
+    std::shared_ptr<Counters> m_counters = std::make_shared<Counters>();
+    PaletteIndexStore::Hidden m_hidden;
+    quorlin::test::ManualDelayedCalls m_calls;
+};
+
+TEST_F(StoreTest, PrepareBuildsOnceAndLaterPreparesChangeNothing)
+{
+    PaletteIndexStore store(m_calls);
+    int generation = 0;
+    store.rebuild(); // not prepared: nothing
+    EXPECT_FALSE(store.isBuilding());
+    m_counters->hold = true;
+    store.prepare(reads());
+    EXPECT_TRUE(store.isBuilding());
+    m_counters->hold = false;
+    ASSERT_TRUE(builtSince(store, generation));
+    generation = store.generation();
+    EXPECT_EQ(store.generation(), 1);
+    ASSERT_TRUE(store.snapshot());
+    EXPECT_EQ(store.snapshot()->sources.size(), memoCount);
+    EXPECT_EQ(m_counters->largestLimit.load(), PaletteIndexStore::fullMemoLimit);
+
+    // A second prepare, with other reads, starts no build and registers no second observer.
+    PaletteIndexStore::Reads other = reads();
+    other.wikis = [] { return std::optional<QList<storage::Wiki>>(); };
+    store.prepare(other);
+    EXPECT_FALSE(store.isBuilding());
+    platform::EventBus::instance().post(events::sourceSaved);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_calls.waitingCount(), 1);
+    m_calls.advance(PaletteIndexStore::coalesceDelay);
+    ASSERT_TRUE(builtSince(store, generation));
+    generation = store.generation();
+    EXPECT_EQ(m_counters->builds.load(), 2); // the first reads are kept
+    EXPECT_EQ(store.generation(), 2);
+}
+
+TEST_F(StoreTest, BurstsCoalesceAndBuildsNeverOverlap)
+{
+    PaletteIndexStore store(m_calls);
+    int generation = 0;
+    store.prepare(reads());
+    settle(store);
+    const int before = m_counters->builds;
+
+    // Ten events within 0.2 s: one build, 0.3 s after the last.
+    for (int i = 0; i < 10; ++i) {
+        if (i > 0)
+            m_calls.advance(std::chrono::milliseconds(20));
+        platform::EventBus::instance().post(events::sourceSaved);
+        QCoreApplication::processEvents();
+    }
+    m_calls.advance(std::chrono::milliseconds(299));
+    EXPECT_FALSE(store.isBuilding());
+    m_calls.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(store.isBuilding());
+    settle(store);
+    EXPECT_EQ(m_counters->builds - before, 1);
+
+    // Five requests during a build: exactly one build after it.
+    generation = store.generation();
+    m_counters->hold = true;
+    store.rebuild();
+    for (int i = 0; i < 5; ++i)
+        store.rebuild();
+    EXPECT_TRUE(store.isBuilding());
+    m_counters->hold = false;
+    settle(store);
+    EXPECT_EQ(m_counters->builds - before, 3);
+    EXPECT_EQ(store.generation(), generation + 2);
+}
+
+TEST_F(StoreTest, FailingReadEmptiesItsListAndTheGenerationGrows)
+{
+    m_counters->failConversations = true;
+    PaletteIndexStore store(m_calls);
+    int generation = 0;
+    store.prepare(reads());
+    ASSERT_TRUE(builtSince(store, generation));
+    generation = store.generation();
+    EXPECT_EQ(store.generation(), 1);
+    EXPECT_TRUE(store.snapshot()->conversations.isEmpty());
+    EXPECT_EQ(store.snapshot()->wikis.size(), 1);
+    EXPECT_EQ(store.snapshot()->sources.size(), memoCount);
+}
+
+// Deleted items whose deletion can still be undone were offered; now they are left out, and a
+// "pendingDeletionsChanged" brings them back after an undo.
+TEST_F(StoreTest, ItemsPendingDeletionAreLeftOut)
+{
+    m_hidden.memos = {QStringLiteral("m1")};
+    PaletteIndexStore store(m_calls);
+    int generation = 0;
+    store.prepare(reads());
+    ASSERT_TRUE(builtSince(store, generation));
+    generation = store.generation();
+    ASSERT_EQ(store.snapshot()->sources.size(), memoCount - 1);
+    EXPECT_EQ(store.snapshot()->sources[1].id, QStringLiteral("m2"));
+    EXPECT_EQ(store.snapshot()->sourceIndex[1].title, QStringLiteral("Memo 2"));
+    EXPECT_EQ(store.partialSnapshot().sources.size(), PaletteIndexStore::partialMemoLimit - 1);
+
+    m_hidden = {};
+    platform::EventBus::instance().post(events::pendingDeletionsChanged);
+    QCoreApplication::processEvents();
+    m_calls.advance(PaletteIndexStore::coalesceDelay);
+    ASSERT_TRUE(builtSince(store, generation));
+    generation = store.generation();
+    EXPECT_EQ(store.snapshot()->sources.size(), memoCount);
+}
+
+TEST_F(StoreTest, PartialSnapshotReadsFiftyMemosAndLeavesTheStoreAlone)
+{
+    PaletteIndexStore store(m_calls);
+    EXPECT_TRUE(store.partialSnapshot().sources.isEmpty()); // before prepare
+    store.prepare(reads());
+    const auto partial = store.partialSnapshot();
+    EXPECT_TRUE(partial.isPartial);
+    EXPECT_EQ(partial.sources.size(), PaletteIndexStore::partialMemoLimit);
+    EXPECT_EQ(store.generation(), 0);
+    settle(store);
+    EXPECT_EQ(store.generation(), 1);
+    EXPECT_FALSE(store.snapshot()->isPartial);
+    EXPECT_EQ(store.snapshot()->sources.size(), memoCount);
+}
+
+} // namespace
+} // namespace quorlin::ui::palette

@@ -1,0 +1,204 @@
+#include "palettefixtures.h"
+
+#include "support/manualdelayedcalls.h"
+#include "ui/palette/palettemodel.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::ui::palette {
+namespace {
+
+using test::snapshotOf;
+
+QStringList ids(const PaletteModel &model)
+{
+    QStringList made;
+    for (const PaletteItem &item : model.items())
+        made.append(item.id);
+    return made;
+}
+
+QStringList titles(const QList<PaletteItem> &items)
+{
+    QStringList made;
+    for (const PaletteItem &item : items)
+        made.append(item.title);
+    return made;
+}
+
+// The palette over a store holding data as its snapshot.
+class PaletteModelTest : public ::testing::Test {
+protected:
+    std::unique_ptr<PaletteModel> model(const PaletteIndexStore::Snapshot &data, QString query = {})
+    {
+        m_data = data;
+        m_store = std::make_unique<PaletteIndexStore>(m_calls);
+        PaletteIndexStore::Reads reads;
+        reads.wikis = [this] { return std::optional(m_data.wikis); };
+        reads.sources = [this](int) { return std::optional(m_data.sources); };
+        reads.conversations = [this] { return std::optional(m_data.conversations); };
+        PaletteModel::Setup setup;
+        setup.store = m_store.get();
+        setup.reads = reads;
+        setup.calls = &m_calls;
+        setup.initialQuery = std::move(query);
+        setup.recordOpen = [this] { ++m_opens; };
+        auto made = std::make_unique<PaletteModel>(std::move(setup));
+        m_tester = std::make_unique<QAbstractItemModelTester>(
+            made.get(), QAbstractItemModelTester::FailureReportingMode::Warning);
+        made->appear();
+        return made;
+    }
+    void waitForBuild()
+    {
+        QSignalSpy spy(m_store.get(), &PaletteIndexStore::generationChanged);
+        if (m_store->isBuilding())
+            spy.wait(5000);
+    }
+
+    quorlin::test::ManualDelayedCalls m_calls;
+    PaletteIndexStore::Snapshot m_data;
+    std::unique_ptr<PaletteIndexStore> m_store;
+    std::unique_ptr<QAbstractItemModelTester> m_tester;
+    int m_opens = 0;
+};
+
+TEST_F(PaletteModelTest, EmptyQueryShowsFiveOfEachGroupAndEveryCommand)
+{
+    auto palette = model(snapshotOf(8, 30, 12));
+    EXPECT_EQ(m_opens, 1);
+    // Opened before the first build: the partial snapshot at once.
+    EXPECT_TRUE(palette->data().isPartial);
+    ASSERT_EQ(palette->groups().size(), 4);
+    EXPECT_EQ(palette->groups()[0].group, PaletteGroup::wiki);
+    EXPECT_EQ(palette->groups()[3].group, PaletteGroup::command);
+    EXPECT_EQ(palette->rowCount(), 22);
+    EXPECT_EQ(titles(palette->groups()[1].items),
+              (QStringList{"메모 0", "메모 1", "메모 2", "메모 3", "메모 4"}));
+    EXPECT_EQ(titles(palette->groups()[3].items),
+              (QStringList{"새 대화", "새 메모", "전체 메모", "오늘 메모", "전체 위키", "전체 대화", "설정"}));
+    EXPECT_EQ(palette->highlighted(), 0);
+    // Headers on the first row of each group only.
+    EXPECT_EQ(palette->index(0).data(PaletteModel::GroupHeaderRole).toString(), QStringLiteral("위키"));
+    EXPECT_FALSE(palette->index(1).data(PaletteModel::GroupHeaderRole).isValid());
+    EXPECT_EQ(palette->index(5).data(PaletteModel::GroupHeaderRole).toString(), QStringLiteral("메모"));
+    EXPECT_EQ(palette->index(15).data(PaletteModel::GroupHeaderRole).toString(), QStringLiteral("명령"));
+
+    // The full snapshot replaces the partial one when the build ends.
+    waitForBuild();
+    EXPECT_FALSE(palette->data().isPartial);
+}
+
+TEST_F(PaletteModelTest, GroupsFollowTheQuery)
+{
+    auto data = snapshotOf(2, 0, 0);
+    data.wikis[0].memberCount = 1200;
+    auto palette = model(data);
+    EXPECT_EQ(ids(*palette).mid(0, 2), (QStringList{"wiki:w0", "wiki:w1"}));
+    EXPECT_EQ(palette->items()[0].meta, QStringLiteral("메모 1200개"));
+    EXPECT_EQ(palette->items()[1].meta, QStringLiteral("메모 0개"));
+    EXPECT_EQ(palette->groups().size(), 2); // wiki and command only
+
+    const struct {
+        const char *name;
+        QString query;
+        QStringList expected;
+    } cases[] = {
+        {"new", QStringLiteral("새"), {"cmd:newChat", "cmd:newNote"}},
+        {"raw value is not a title", QStringLiteral("settings"), {}},
+        {"wiki title", QStringLiteral("위키 1"), {"wiki:w1"}},
+        {"trimmed", QStringLiteral("  위키 1 "), {"wiki:w1"}},
+    };
+    for (const auto &c : cases) {
+        palette->setQuery(c.query);
+        m_calls.advance(PaletteModel::settleDelay);
+        EXPECT_EQ(ids(*palette), c.expected) << c.name;
+    }
+    // A memo keeps its application as the meta; none without one.
+    auto withApp = snapshotOf(0, 2, 0);
+    withApp.sources[0].application = QStringLiteral("Firefox");
+    const auto groups = buildPaletteGroups(QString(), withApp, 5);
+    EXPECT_EQ(groups[0].items[0].meta, QStringLiteral("Firefox"));
+    EXPECT_FALSE(groups[0].items[1].meta.has_value());
+}
+
+TEST_F(PaletteModelTest, TypingSettlesAfterTwoHundredMillisecondsAndReturnTakesTheFullText)
+{
+    auto palette = model(snapshotOf(3, 3, 3));
+    QSignalSpy chosen(palette.get(), &PaletteModel::chosen);
+    palette->moveHighlight(1);
+    palette->setQuery(QStringLiteral("위"));
+    m_calls.advance(std::chrono::milliseconds(199));
+    EXPECT_EQ(palette->rowCount(), 3 + 3 + 3 + 7); // not settled yet
+    palette->setQuery(QStringLiteral("위키 2"));
+    // Return before the settle: the first result of the full text, not the highlighted row.
+    palette->activateHighlighted();
+    ASSERT_EQ(chosen.count(), 1);
+    EXPECT_EQ(chosen[0][0].value<PaletteItem>().id, QStringLiteral("wiki:w2"));
+    EXPECT_FALSE(palette->isSettling());
+
+    // Spaces only: at once, without the wait.
+    palette->setQuery(QStringLiteral("   "));
+    EXPECT_FALSE(palette->isSettling());
+    EXPECT_EQ(palette->rowCount(), 16);
+}
+
+TEST_F(PaletteModelTest, KeysWrapAndDoNothingOnAnEmptyList)
+{
+    auto palette = model(snapshotOf(1, 1, 0));
+    QSignalSpy moved(palette.get(), &PaletteModel::highlightChanged);
+    palette->moveHighlight(-1);
+    EXPECT_EQ(palette->highlighted(), palette->rowCount() - 1);
+    EXPECT_TRUE(moved.last()[1].toBool()); // scrolls
+    palette->moveHighlight(1);
+    EXPECT_EQ(palette->highlighted(), 0);
+
+    // The pointer: the first event only records where it rests; a real move highlights
+    // without scrolling.
+    palette->hover(3, QPoint(10, 40));
+    EXPECT_EQ(palette->highlighted(), 0);
+    palette->hover(3, QPoint(10, 40));
+    EXPECT_EQ(palette->highlighted(), 0);
+    palette->hover(3, QPoint(11, 41));
+    EXPECT_EQ(palette->highlighted(), 3);
+    EXPECT_FALSE(moved.last()[1].toBool());
+    palette->moveHighlight(1);
+    EXPECT_EQ(palette->highlighted(), 4);
+    EXPECT_TRUE(moved.last()[1].toBool());
+
+    palette->setQuery(QStringLiteral("없는 말"));
+    m_calls.advance(PaletteModel::settleDelay);
+    EXPECT_EQ(palette->rowCount(), 0);
+    QSignalSpy chosen(palette.get(), &PaletteModel::chosen);
+    const int signals = static_cast<int>(moved.count());
+    palette->moveHighlight(1);
+    palette->moveHighlight(-1);
+    palette->activateHighlighted();
+    EXPECT_EQ(moved.count(), signals);
+    EXPECT_EQ(chosen.count(), 0);
+}
+
+TEST_F(PaletteModelTest, NewGenerationKeepsTheHighlightWithinTheRows)
+{
+    auto palette = model(snapshotOf(5, 5, 5));
+    waitForBuild();
+    // Five pages and "전체 위키"; the fifth row highlighted.
+    palette->setQuery(QStringLiteral("위키"));
+    m_calls.advance(PaletteModel::settleDelay);
+    for (int i = 0; i < 4; ++i)
+        palette->moveHighlight(1);
+    EXPECT_EQ(palette->highlighted(), 4);
+    // The library shrinks to three pages: the highlight stays within the four rows left.
+    m_data = snapshotOf(3, 0, 0);
+    m_store->rebuild();
+    waitForBuild();
+    EXPECT_EQ(palette->query(), QStringLiteral("위키"));
+    EXPECT_EQ(palette->rowCount(), 4); // three pages and "전체 위키"
+    EXPECT_EQ(palette->highlighted(), 3);
+}
+
+} // namespace
+} // namespace quorlin::ui::palette

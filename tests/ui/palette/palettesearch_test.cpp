@@ -1,0 +1,122 @@
+#include "ui/palette/palettesearch.h"
+#include "ui/palette/textfold.h"
+
+#include <gtest/gtest.h>
+
+namespace quorlin::ui::palette {
+namespace {
+
+using Hits = QList<PaletteSearch::Hit>;
+
+QList<PaletteSearch::Entry> entries(const QList<std::pair<QString, QString>> &rows)
+{
+    QList<PaletteSearch::Entry> made;
+    for (const auto &[title, body] : rows)
+        made.append(PaletteSearch::entry(title, body));
+    return made;
+}
+
+// Matching that ignores case, accents and width, mapped back to the original's UTF-16 ranges.
+TEST(TextFoldTest, FindsEveryOccurrenceInOriginalRanges)
+{
+    const QString decomposedGa = QString::fromUtf16(u"\u1100\u1161");
+    const struct {
+        const char *name;
+        QString text;
+        QString needle;
+        QList<TextRange> expected;
+    } cases[] = {
+        {"case and accents", QStringLiteral("Résumé RESUME resume"), QStringLiteral("resume"),
+         {{0, 6}, {7, 6}, {14, 6}}},
+        {"full width", QString::fromUtf16(u"x\uFF21\uFF22"), QStringLiteral("ab"), {{1, 2}}},
+        {"no overlap", QStringLiteral("aaaa"), QStringLiteral("aa"), {{0, 2}, {2, 2}}},
+        {"syllables stay whole", QStringLiteral("각"), QStringLiteral("가"), {}},
+        {"decomposed syllable", decomposedGa + QStringLiteral("나"), QStringLiteral("가"), {{0, 2}}},
+        {"dotted capital I", QStringLiteral("xİstanbul İ"), QStringLiteral("istanbul"), {{1, 8}}},
+        {"length-changing fold keeps ranges", QStringLiteral("İİ ab"), QStringLiteral("ab"), {{3, 2}}},
+        {"combining accent", QString::fromUtf16(u"e\u0301te\u0301"), QStringLiteral("ete"), {{0, 5}}},
+        {"ligature", QString::fromUtf16(u"\uFB01x"), QStringLiteral("fix"), {{0, 2}}},
+        {"one ligature counts once", QString::fromUtf16(u"\uFB00"), QStringLiteral("f"), {{0, 1}}},
+        {"empty needle", QStringLiteral("abc"), QString(), {}},
+        {"emoji kept whole", QString::fromUtf16(u"a\U0001F600b"), QStringLiteral("b"), {{3, 1}}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(FoldedText::findAll(c.text, c.needle), c.expected) << c.name;
+}
+
+TEST(PaletteSearchTest, SearchOrdersTitleHitsBeforeBodyHits)
+{
+    const auto titled = [](int n, int bodyOnly) {
+        QList<std::pair<QString, QString>> rows;
+        for (int i = 0; i < n; ++i)
+            rows.append({QStringLiteral("plan %1").arg(i), QString()});
+        for (int i = 0; i < bodyOnly; ++i)
+            rows.append({QStringLiteral("x"), QStringLiteral("a plan here")});
+        return entries(rows);
+    };
+    const auto indices = [](const Hits &hits) {
+        QList<int> made;
+        for (const auto &hit : hits)
+            made.append(hit.index);
+        return made;
+    };
+    const struct {
+        const char *name;
+        QString query;
+        QList<PaletteSearch::Entry> list;
+        int limit;
+        QList<int> expected;
+    } cases[] = {
+        {"empty query, three entries", QString(), titled(3, 0), 5, {0, 1, 2}},
+        {"empty query, twelve entries", QString(), titled(12, 0), 5, {0, 1, 2, 3, 4}},
+        {"empty list", QStringLiteral("plan"), {}, 5, {}},
+        {"limit 0", QString(), titled(3, 0), 0, {}},
+        {"title tier first", QStringLiteral("ab"),
+         entries({{"xab", ""}, {"zz", "the ab body"}, {"AB", ""}}), 5, {0, 2, 1}},
+        {"seven title matches", QStringLiteral("plan"), entries({{"x", "plan body"}}) + titled(7, 0), 5,
+         {1, 2, 3, 4, 5}},
+        {"two titles then three bodies", QStringLiteral("plan"), titled(2, 9), 5, {0, 1, 2, 3, 4}},
+        {"spaces are characters", QStringLiteral("n 1"), titled(3, 0), 5, {1}},
+        {"decomposed title matches precomposed query", QString::fromUtf16(u"가"),
+         entries({{QString::fromUtf16(u"\u1100\u1161"), ""}}), 5, {0}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(indices(PaletteSearch::search(c.query, c.list, c.limit)), c.expected) << c.name;
+
+    // A title match never gets a snippet; a body match does.
+    const Hits hits = PaletteSearch::search(QStringLiteral("ab"),
+                                            entries({{"ab", "ab too"}, {"x", "some ab"}}), 5);
+    EXPECT_EQ(hits, (Hits{{0, std::nullopt}, {1, QStringLiteral("some ab")}}));
+}
+
+TEST(PaletteSearchTest, SnippetCutsAroundTheFirstOccurrence)
+{
+    const QString middle = QString(100, u'a') + QStringLiteral("needle") + QString(94, u'b');
+    const struct {
+        const char *name;
+        QString query;
+        QString body;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"marks removed, whole body", QStringLiteral("bold"), QStringLiteral("# Idea\n**bold** text"),
+         QStringLiteral("Idea bold text")},
+        {"ellipsis from the window alone", QStringLiteral("bold"),
+         QStringLiteral("# Plan\n\nsome **bold** text"), QStringLiteral("…Plan some bold text")},
+        {"both ends cut", QStringLiteral("needle"), middle,
+         QStringLiteral("…") + QString(14, u'a') + QStringLiteral("needle") + QString(40, u'b')
+             + QStringLiteral("…")},
+        {"case and accents ignored", QStringLiteral("resume"), QStringLiteral("my RÉSUMÉ"),
+         QStringLiteral("my RÉSUMÉ")},
+        {"clusters, not units", QStringLiteral("x"),
+         QString::fromUtf16(u"\U0001F600").repeated(15) + QStringLiteral("x"),
+         QStringLiteral("…") + QString::fromUtf16(u"\U0001F600").repeated(14) + QStringLiteral("x")},
+        {"table pipes and quotes", QStringLiteral("cell"), QStringLiteral("> | cell |  \t next"),
+         QStringLiteral("cell next")},
+        {"absent", QStringLiteral("zzz"), QStringLiteral("abc"), std::nullopt},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PaletteSearch::snippet(c.query, c.body), c.expected) << c.name;
+}
+
+} // namespace
+} // namespace quorlin::ui::palette
