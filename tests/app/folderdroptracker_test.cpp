@@ -119,6 +119,8 @@ protected:
     }
     void TearDown() override
     {
+        // What the drops posted is delivered here, not to the next test's listeners.
+        QCoreApplication::processEvents();
         m_store.reset();
         SourceFixture::TearDown();
     }
