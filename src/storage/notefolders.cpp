@@ -283,16 +283,47 @@ bool NoteFolders::isEffectivelyEmpty(const QString &directory)
     return true;
 }
 
-bool NoteFolders::deleteFolder(const QString &path, const SourceRepository &repository)
+FolderDeletion FolderDeletion::memosLeft(int count)
+{
+    FolderDeletion made(Outcome::memosLeft);
+    made.m_memosLeft = count;
+    return made;
+}
+
+FolderDeletion FolderDeletion::failed(NoteFolderError error)
+{
+    FolderDeletion made(Outcome::failed);
+    made.m_error = std::move(error);
+    return made;
+}
+
+QString FolderDeletion::description() const
+{
+    switch (m_outcome) {
+    case Outcome::removed:
+        return {};
+    case Outcome::foreignFiles:
+        return QStringLiteral(
+            "메모는 위 폴더로 꺼냈지만, 앱이 모르는 파일이 남아 있어 폴더는 지우지 않았어요.");
+    case Outcome::memosLeft:
+        return QStringLiteral("메모 %1개를 위 폴더로 꺼내지 못해 폴더는 지우지 않았어요.")
+            .arg(m_memosLeft);
+    case Outcome::failed:
+        return m_error.description();
+    }
+    return {};
+}
+
+FolderDeletion NoteFolders::deleteFolder(const QString &path, const SourceRepository &repository)
 {
     // An empty path names the notes folder itself, which is never deleted.
     if (components(path).isEmpty())
-        return false;
+        return FolderDeletion::failed(NoteFolderError::Failure::missing);
     const auto all = repository.dbQueue().read(
         [](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); });
     // Without the memos the folder's own ones cannot be moved out first: it stays.
     if (!logIfFailed(all, QStringLiteral("Reading the memos of folder ") + path))
-        return false;
+        return FolderDeletion::failed(StorageError(all.error()));
     QStringList ids;
     for (const Source &source : all.value()) {
         if (isInFolder(source.folder, path))
@@ -300,12 +331,17 @@ bool NoteFolders::deleteFolder(const QString &path, const SourceRepository &repo
     }
     // Memos of nested folders land directly in the parent; failed moves stay and keep the
     // folder below.
-    moveSources(ids, parentPath(path), repository);
+    const QStringList left = moveSources(ids, parentPath(path), repository);
 
+    // A memo that stayed still names the folder, even with no note file in it yet.
+    if (!left.isEmpty())
+        return FolderDeletion::memosLeft(int(left.size()));
     const QString directory = repository.locations().notesFolder(path);
     if (!isEffectivelyEmpty(directory))
-        return false;
-    return QDir(directory).removeRecursively();
+        return FolderDeletion::foreignFiles();
+    if (!QDir(directory).removeRecursively())
+        return FolderDeletion::failed(fileError(directory, QStringLiteral("could not be removed")));
+    return FolderDeletion::removed();
 }
 
 } // namespace quorlin::storage

@@ -39,6 +39,36 @@ private:
     StorageError m_underlying;
 };
 
+// How a folder deletion ended: removed, or kept for a reason the user can act on.
+class FolderDeletion {
+public:
+    enum class Outcome {
+        removed,      // the directory and everything below it are gone
+        foreignFiles, // the memos were lifted, but files the program does not know remain
+        memosLeft,    // some memos could not be lifted; the folder stays around them
+        failed,       // the memos could not be read, or the directory not removed
+    };
+
+    static FolderDeletion removed() { return FolderDeletion(Outcome::removed); }
+    static FolderDeletion foreignFiles() { return FolderDeletion(Outcome::foreignFiles); }
+    static FolderDeletion memosLeft(int count);
+    static FolderDeletion failed(NoteFolderError error);
+
+    Outcome outcome() const { return m_outcome; }
+    bool isRemoved() const { return m_outcome == Outcome::removed; }
+    // memosLeft: how many memos stayed.
+    int memosLeftCount() const { return m_memosLeft; }
+    // The failure text for the user; empty when removed.
+    QString description() const;
+
+private:
+    explicit FolderDeletion(Outcome outcome) : m_outcome(outcome) {}
+
+    Outcome m_outcome;
+    int m_memosLeft = 0;
+    NoteFolderError m_error;
+};
+
 // Memo folders: real directories under the notes folder, with no table of their own. A folder
 // path is relative to the notes folder, names joined by "/" ("Work/Projects"); the top level has
 // no path (none; an empty path also means the notes folder). Each operation keeps the
@@ -101,9 +131,11 @@ public:
     // True when nothing but folders and ".DS_Store" files lies below directory.
     static bool isEffectivelyEmpty(const QString &directory);
     // Lifts the folder's memos (those of its sub-folders too) to its parent, then removes the
-    // directory when nothing else is left in it. False when the directory stays (the user's
-    // own files, or notes whose move failed) or could not be removed. Never fails otherwise.
-    static bool deleteFolder(const QString &path, const SourceRepository &repository);
+    // directory when nothing else is left in it. Says why a directory stays: memos that could
+    // not be lifted (their count), the user's own files, a failed read of the memos (nothing
+    // moved) or a failed removal (the file error). An empty path (the notes folder) fails as
+    // missing and touches nothing.
+    static FolderDeletion deleteFolder(const QString &path, const SourceRepository &repository);
 };
 
 } // namespace quorlin::storage

@@ -236,7 +236,7 @@ TEST_F(NoteFoldersTest, DeleteLiftsMemosAndKeepsFoldersWithForeignFiles)
     const Source clash = memo(QStringLiteral("Idea"), std::nullopt, 3);
     writeText(notes(QStringLiteral("Work/Sub/.DS_Store")), "x");
 
-    EXPECT_TRUE(NoteFolders::deleteFolder(QStringLiteral("Work"), *m_repository));
+    EXPECT_TRUE(NoteFolders::deleteFolder(QStringLiteral("Work"), *m_repository).isRemoved());
     EXPECT_FALSE(QFileInfo::exists(notes(QStringLiteral("Work"))));
     EXPECT_FALSE(stored(newer.id)->folder);
     EXPECT_EQ(stored(newer.id)->markdownPath, QStringLiteral("notes/Idea (2).md"));
@@ -245,13 +245,46 @@ TEST_F(NoteFoldersTest, DeleteLiftsMemosAndKeepsFoldersWithForeignFiles)
 
     const Source kept = memo(QStringLiteral("Kept"), QStringLiteral("Mine"));
     writeText(notes(QStringLiteral("Mine/.my-own")), "user file");
-    EXPECT_FALSE(NoteFolders::deleteFolder(QStringLiteral("Mine"), *m_repository));
+    const FolderDeletion mine = NoteFolders::deleteFolder(QStringLiteral("Mine"), *m_repository);
+    EXPECT_EQ(mine.outcome(), FolderDeletion::Outcome::foreignFiles);
+    EXPECT_EQ(mine.description(), QStringLiteral(
+        "메모는 위 폴더로 꺼냈지만, 앱이 모르는 파일이 남아 있어 폴더는 지우지 않았어요."));
     EXPECT_TRUE(QFileInfo::exists(notes(QStringLiteral("Mine/.my-own"))));
     EXPECT_FALSE(stored(kept.id)->folder);
     EXPECT_TRUE(QFileInfo::exists(notes(QStringLiteral("Kept.md"))));
 
-    EXPECT_FALSE(NoteFolders::deleteFolder(QString(), *m_repository));
+    EXPECT_FALSE(NoteFolders::deleteFolder(QString(), *m_repository).isRemoved());
     EXPECT_TRUE(QFileInfo(notes()).isDir());
+}
+
+// A memo that could not be lifted is named as such, not as a file the program does not know,
+// and keeps its folder even when it has no note file there yet.
+TEST_F(NoteFoldersTest, DeleteNamesMemosThatCouldNotBeLifted)
+{
+    const Source filed = memo(QStringLiteral("Idea"), QStringLiteral("Work"));
+    const Source pending = makeSource(QStringLiteral("P"), at(2));
+    insert(pending);
+    makeFolder(QStringLiteral("Plans"));
+    ASSERT_TRUE(m_queue->write([&](SqlConnection &db) {
+        SourceRepository::setFolder(db, pending.id, QStringLiteral("Plans"));
+        db.execute(QStringLiteral("CREATE TRIGGER no_moves BEFORE UPDATE ON source "
+                                  "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+    }).ok());
+
+    struct Case {
+        QString folder;
+        QString id;
+    };
+    for (const Case &c : {Case{QStringLiteral("Work"), filed.id}, Case{QStringLiteral("Plans"), pending.id}}) {
+        SCOPED_TRACE(c.folder.toStdString());
+        const FolderDeletion deletion = NoteFolders::deleteFolder(c.folder, *m_repository);
+        EXPECT_EQ(deletion.outcome(), FolderDeletion::Outcome::memosLeft);
+        EXPECT_EQ(deletion.memosLeftCount(), 1);
+        EXPECT_EQ(deletion.description(),
+                  QStringLiteral("메모 1개를 위 폴더로 꺼내지 못해 폴더는 지우지 않았어요."));
+        EXPECT_TRUE(QFileInfo(notes(c.folder)).isDir());
+        EXPECT_EQ(stored(c.id)->folder, c.folder);
+    }
 }
 
 TEST_F(NoteFoldersTest, AFolderWhoseMemosCannotBeReadStays)
@@ -266,7 +299,9 @@ TEST_F(NoteFoldersTest, AFolderWhoseMemosCannotBeReadStays)
     }).ok());
     quorlin::test::LogCapture log;
 
-    EXPECT_FALSE(NoteFolders::deleteFolder(QStringLiteral("Work"), *m_repository));
+    const FolderDeletion deletion = NoteFolders::deleteFolder(QStringLiteral("Work"), *m_repository);
+    EXPECT_EQ(deletion.outcome(), FolderDeletion::Outcome::failed);
+    EXPECT_FALSE(deletion.description().isEmpty());
 
     EXPECT_TRUE(QFileInfo(notes(QStringLiteral("Work"))).isDir());
     const QString line = QStringLiteral("[Quorlin] Reading the memos of folder Work failed: ");

@@ -123,6 +123,7 @@ void LazyColumn::relayout()
     for (auto it = m_built.begin(); it != m_built.end(); ++it)
         it.value()->setGeometry(entryRect(it.key()));
     m_laying = false;
+    Q_EMIT laidOut();
 }
 
 void LazyColumn::resizeEvent(QResizeEvent *event)

@@ -52,6 +52,10 @@ public:
     // Builds and places the rows for the current offset now.
     void relayout();
 
+Q_SIGNALS:
+    // The entries were placed again (scrolling, resizing, new entries).
+    void laidOut();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     bool viewportEvent(QEvent *event) override;

@@ -236,8 +236,9 @@ void LibraryModel::deleteFolders(const QStringList &requested)
     QStringList ascending = paths;
     ascending.sort();
     for (const QString &path : std::as_const(ascending)) {
-        if (!storage::NoteFolders::deleteFolder(path, *m_setup.sources))
-            m_folderError = folderKeptText;
+        const storage::FolderDeletion deletion = storage::NoteFolders::deleteFolder(path, *m_setup.sources);
+        if (!deletion.isRemoved())
+            m_folderError = deletion.description();
         post(events::noteFoldersChanged);
     }
     load();

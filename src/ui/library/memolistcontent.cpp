@@ -31,6 +31,17 @@ QStringList MemoListContent::selectionKeys() const
     return keys;
 }
 
+int MemoListContent::sectionEnd(int index) const
+{
+    if (index < 0 || index >= entries.size() || entries.at(index).kind != MemoListEntry::Kind::folder)
+        return index + 1;
+    const int depth = entries.at(index).depth;
+    int end = index + 1;
+    while (end < entries.size() && entries.at(end).depth > depth)
+        ++end;
+    return end;
+}
+
 namespace {
 
 MemoListEntry memoEntry(const Source &memo, int depth, const LibraryState &state,
@@ -77,6 +88,13 @@ void appendFolder(const MemoFolderNode &node, int depth, const LibraryState &sta
         appendFolder(child, depth + 1, state, expanded, content);
     for (const Source &memo : node.memos)
         content.entries.append(memoEntry(memo, depth + 1, state, true));
+    if (!entry.hasChildren) {
+        MemoListEntry hint;
+        hint.kind = MemoListEntry::Kind::emptyFolderHint;
+        hint.depth = depth + 1;
+        hint.path = node.path;
+        content.entries.append(hint);
+    }
 }
 
 } // namespace

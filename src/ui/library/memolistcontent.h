@@ -13,10 +13,12 @@
 
 namespace quorlin::ui::library {
 
-// One element of the memo list in display order. Folder sections are flattened: a folder row,
-// then (only while it is expanded) its subfolders and memos one depth further in.
+// One element of the memo list in display order. Folder sections are laid out as a run of
+// entries: the section's header (folder), then, only while it is expanded, its subfolders'
+// sections and its memos one depth further in, or the empty-folder hint when it holds neither.
+// The list view frames and decorates each run as one section.
 struct MemoListEntry {
-    enum class Kind { chatRow, wikiMatch, sectionHeader, folder, memo };
+    enum class Kind { chatRow, wikiMatch, sectionHeader, folder, memo, emptyFolderHint };
 
     Kind kind = Kind::memo;
     int depth = 0;
@@ -28,6 +30,9 @@ struct MemoListEntry {
     QString path;                         // folder
     bool expanded = false;                // folder
     bool hasChildren = false;             // folder: subfolders or memos of its own
+
+    static inline const QString emptyFolderText =
+        QStringLiteral("비어 있어요. 메모를 여기로 끌어다 놓으세요.");
 
     // "m:" + id for a memo, "f:" + path for a folder; empty for the others.
     QString selectionKey() const;
@@ -50,6 +55,9 @@ struct MemoListContent {
     // The selection keys of the entries in display order; the memos inside collapsed folders
     // have none, since they are not listed.
     QStringList selectionKeys() const;
+    // The index past the last entry of the section whose header is at index (the header's own
+    // index + 1 when it is collapsed); index + 1 for anything but a folder.
+    int sectionEnd(int index) const;
 };
 
 // The list for the state: the first-run state without memos; the list when any memo is listed;

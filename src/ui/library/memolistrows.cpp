@@ -8,7 +8,9 @@
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/library/librarytexts.h"
+#include "ui/library/memolistcontent.h"
 
+#include <QApplication>
 #include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QMouseEvent>
@@ -192,17 +194,10 @@ FolderRow::FolderRow(const QString &path, int count, bool expanded, bool hasChil
                      bool isSelecting, bool isChecked, QWidget *parent)
     : ListButtonRow(parent), m_path(path)
 {
-    setAcceptDrops(true);
+    // Drags go through to the list's content, where the section frames decide the target.
     auto *line = new QHBoxLayout(this);
     line->setContentsMargins(8, 7, 14, 7);
     line->setSpacing(6);
-    auto *chevron = new SymbolView(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
-                                   10, AppTheme::textTertiary);
-    // A folder with nothing inside still keeps the chevron's place so names line up.
-    chevron->setVisible(true);
-    if (!hasChildren)
-        chevron->setColor(AdaptiveColor{{0, 0}, {0, 0}});
-    line->addWidget(chevron);
     if (isSelecting) {
         const design::ThemeColor accent = AppTheme::accent();
         m_check = new SymbolView(isChecked ? QStringLiteral("checkmark.circle.fill") : QStringLiteral("circle"),
@@ -210,14 +205,79 @@ FolderRow::FolderRow(const QString &path, int count, bool expanded, bool hasChil
         m_check->setAccessibleName(isChecked ? QStringLiteral("선택됨") : QStringLiteral("선택 안 됨"));
         line->addWidget(m_check);
     }
-    line->addWidget(new SymbolView(QStringLiteral("folder"), 13, AppTheme::textSecondary));
+    m_chevron = new SymbolView(expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"),
+                               10, AppTheme::textTertiary);
+    m_chevron->setFixedWidth(14);
+    // A folder with nothing inside still keeps the chevron's place so names line up.
+    if (!hasChildren && !expanded)
+        m_chevron->setColor(AdaptiveColor{{0, 0}, {0, 0}});
+    line->addWidget(m_chevron);
+    line->addWidget(new SymbolView(expanded ? QStringLiteral("folder.fill") : QStringLiteral("folder"),
+                                   13, AppTheme::textSecondary));
     m_name = new PaddedLabel(storage::NoteFolders::leafName(path),
                              PaddedLabel::oneLine(13, AppTheme::rowTitleWeight, AppTheme::textPrimary));
     line->addWidget(m_name, 1);
     line->addWidget(new PaddedLabel(QString::number(count),
                                     PaddedLabel::oneLine(11.5, QFont::Normal, AppTheme::textTertiary)));
-    setAccessibleName(m_name->text());
+    setAccessibleName(m_name->text() + QStringLiteral(" 폴더, 메모 ") + QString::number(count)
+                      + QStringLiteral("개"));
+    setAccessibleDescription(expanded ? collapseHint : expandHint);
     setToolTip(path);
+}
+
+bool FolderRow::isOnChevron(const QPointF &point) const
+{
+    // The whole row height counts, a few points either side of the symbol.
+    const QRect symbol = m_chevron->geometry();
+    return point.x() >= symbol.left() - 4 && point.x() < symbol.right() + 5;
+}
+
+void FolderRow::mousePressEvent(QMouseEvent *event)
+{
+    m_pressAt = event->button() == Qt::LeftButton ? std::optional<QPoint>(event->position().toPoint())
+                                                  : std::nullopt;
+    ListButtonRow::mousePressEvent(event);
+}
+
+void FolderRow::mouseMoveEvent(QMouseEvent *event)
+{
+    if (m_pressAt && (event->buttons() & Qt::LeftButton)
+        && (event->position().toPoint() - *m_pressAt).manhattanLength()
+               >= QApplication::startDragDistance()) {
+        m_pressAt.reset();
+        Q_EMIT dragRequested();
+        return;
+    }
+    ListButtonRow::mouseMoveEvent(event);
+}
+
+void FolderRow::mouseReleaseEvent(QMouseEvent *event)
+{
+    const bool pressed = m_pressAt.has_value();
+    m_pressAt.reset();
+    if (pressed && event->button() == Qt::LeftButton && isOnChevron(event->position())) {
+        event->accept();
+        Q_EMIT chevronClicked();
+        return;
+    }
+    ListButtonRow::mouseReleaseEvent(event);
+}
+
+EmptyFolderHint::EmptyFolderHint(QWidget *parent)
+    : QWidget(parent),
+      m_label(nullptr)
+{
+    PaddedLabel::Look look = PaddedLabel::oneLine(12.5, QFont::Normal, AppTheme::textTertiary);
+    look.singleLine = false;
+    m_label = new PaddedLabel(MemoListEntry::emptyFolderText, look);
+    auto *line = new QHBoxLayout(this);
+    line->setContentsMargins(14, 10, 14, 10);
+    line->addWidget(m_label);
+}
+
+int EmptyFolderHint::heightForWidth(int width) const
+{
+    return layout()->totalHeightForWidth(width);
 }
 
 void FolderRow::setDropHighlighted(bool highlighted)
@@ -228,10 +288,8 @@ void FolderRow::setDropHighlighted(bool highlighted)
 
 void FolderRow::paintEvent(QPaintEvent *)
 {
-    const QColor fill = m_dropHighlighted ? AppTheme::accentSoftFill().current()
-                                          : withHover(QColor(0, 0, 0, 0), hoverValue());
-    const QColor stroke = m_dropHighlighted ? AppTheme::accentOutline().current() : QColor(0, 0, 0, 0);
-    paintRounded(this, QRectF(rect()), 8, fill, stroke);
+    // The drop highlight is the whole section's, drawn behind the rows by the list.
+    paintRounded(this, QRectF(rect()), 11, withHover(QColor(0, 0, 0, 0), hoverValue()), QColor(0, 0, 0, 0));
 }
 
 namespace {

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <optional>
+
 namespace quorlin::ui::design {
 class FadeProgress;
 class PaddedLabel;
@@ -100,19 +102,50 @@ class FolderRow : public ListButtonRow {
 public:
     FolderRow(const QString &path, int count, bool expanded, bool hasChildren, bool isSelecting,
               bool isChecked, QWidget *parent = nullptr);
+    static inline const QString expandHint = QStringLiteral("누르면 펼쳐져요");
+    static inline const QString collapseHint = QStringLiteral("누르면 접혀요");
+
     const QString &path() const { return m_path; }
     design::PaddedLabel *nameLabel() const { return m_name; }
     design::SymbolView *checkMark() const { return m_check; }
+    design::SymbolView *chevron() const { return m_chevron; }
+    bool isDropHighlighted() const { return m_dropHighlighted; }
     void setDropHighlighted(bool highlighted);
+
+Q_SIGNALS:
+    // The chevron was clicked: expand or collapse, in selection mode too; never a check.
+    void chevronClicked();
+    // The header was dragged past the start distance.
+    void dragRequested();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
+    bool isOnChevron(const QPointF &point) const;
+
     QString m_path;
     design::PaddedLabel *m_name = nullptr;
     design::SymbolView *m_check = nullptr;
+    design::SymbolView *m_chevron = nullptr;
     bool m_dropHighlighted = false;
+    std::optional<QPoint> m_pressAt;
+};
+
+// "비어 있어요. 메모를 여기로 끌어다 놓으세요." in the body of an expanded empty folder.
+class EmptyFolderHint : public QWidget {
+    Q_OBJECT
+
+public:
+    explicit EmptyFolderHint(QWidget *parent = nullptr);
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+private:
+    design::PaddedLabel *m_label;
 };
 
 // "찾는 중…" beside a small spinning arc, centred in at least 160 points of height.

@@ -2,6 +2,8 @@
 
 #include "app/notefolderstore.h"
 #include "app/rowactions.h"
+#include "storage/notefolders.h"
+#include "storage/sourcerepository.h"
 #include "capture/notedrag.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/paddedlabel.h"
@@ -22,7 +24,10 @@
 #include <QMimeData>
 #include <QPainter>
 
+#include <QUrl>
+
 #include <algorithm>
+#include <memory>
 
 namespace quorlin::ui::library {
 
@@ -46,8 +51,45 @@ int estimatedHeight(const MemoListEntry &entry, bool compact)
         return 34;
     case MemoListEntry::Kind::memo:
         return compact ? 78 : 100;
+    case MemoListEntry::Kind::emptyFolderHint:
+        return 40;
     }
     return 40;
+}
+
+// The drag preview: symbol and label on the raised surface, 6 points in on every side.
+QPixmap dragPreview(const QWidget *row, const QString &symbol, const QString &label)
+{
+    const QFontMetrics metrics(row->font());
+    const QSize size(6 + 14 + 4 + metrics.horizontalAdvance(label) + 6, 6 + std::max(14, metrics.height()) + 6);
+    const qreal ratio = row->devicePixelRatioF();
+    QPixmap preview(size * ratio);
+    preview.setDevicePixelRatio(ratio);
+    preview.fill(Qt::transparent);
+    QPainter painter(&preview);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(design::AppTheme::raisedSurface.current());
+    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 6, 6);
+    const QColor ink = design::AppTheme::textPrimary.current();
+    design::SymbolIcons::paint(painter, QRectF(6, 6, 14, size.height() - 12), 14, symbol, ink);
+    painter.setPen(ink);
+    painter.drawText(QRectF(24, 6, size.width() - 30, size.height() - 12), Qt::AlignVCenter, label);
+    painter.end();
+    return preview;
+}
+
+// Runs a drag of the program's own text from row.
+void execOwnDrag(QWidget *row, const QString &text, const QPixmap &preview)
+{
+    auto *drag = new QDrag(row);
+    auto *data = new QMimeData;
+    data->setText(text);
+    drag->setMimeData(data);
+    drag->setPixmap(preview);
+    capture::NoteDrag::setDragInFlight(text);
+    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+    capture::NoteDrag::clearDragInFlight();
 }
 
 bool selects(Qt::KeyboardModifiers modifiers)
@@ -62,11 +104,14 @@ MemoryListView::MemoryListView(LibraryModel &model, LibrarySelection &selection,
                                const storage::SourceRepository &repository, Services services,
                                QWidget *parent)
     : QStackedWidget(parent), m_model(model), m_selection(selection), m_folders(folders),
-      m_repository(repository), m_services(std::move(services)), m_column(new LazyColumn)
+      m_repository(repository), m_services(std::move(services)), m_column(new LazyColumn),
+      m_dropDelegate(m_tracker, std::nullopt, folders, repository)
 {
     addWidget(m_column);
     m_column->content()->setAcceptDrops(true);
     m_column->content()->installEventFilter(this);
+    connect(m_column, &LazyColumn::laidOut, this, &MemoryListView::registerSectionFrames);
+    connect(&m_tracker, &app::FolderDropTracker::targetChanged, this, &MemoryListView::showDropTarget);
     connect(&m_model, &LibraryModel::changed, this, &MemoryListView::refresh);
     connect(&m_selection, &LibrarySelection::changed, this, &MemoryListView::refresh);
     connect(&m_folders, &app::NoteFolderStore::foldersChanged, this, &MemoryListView::refresh);
@@ -106,6 +151,7 @@ void MemoryListView::refresh()
         return;
     }
     setCurrentWidget(m_column);
+    m_dropDelegate.setRoot(rootFolder());
     const bool compact = m_compact;
     const auto &entries = m_content.entries;
     m_column->setEntries(
@@ -201,14 +247,18 @@ QWidget *MemoryListView::buildEntry(int index)
         auto *row = new FolderRow(entry.path, entry.count, entry.expanded, entry.hasChildren,
                                   m_selection.isSelecting(),
                                   m_selection.folders().contains(entry.path));
-        row->installEventFilter(this);
+        row->setDropHighlighted(m_tracker.isTarget(entry.path));
         const QString path = entry.path;
         connect(row, &ListButtonRow::clicked, this,
                 [this, path](Qt::KeyboardModifiers modifiers) { clickFolder(path, modifiers); });
+        connect(row, &FolderRow::chevronClicked, this, [this, path] { m_folders.toggle(path); });
+        connect(row, &FolderRow::dragRequested, this, [this, path, row] { startFolderDrag(path, row); });
         connect(row, &ListButtonRow::contextMenuRequested, this,
                 [this, path](const QPoint &at) { showFolderMenu(path, at); });
         return row;
     }
+    case MemoListEntry::Kind::emptyFolderHint:
+        return new EmptyFolderHint;
     case MemoListEntry::Kind::memo: {
         MemoryRowView::Input input;
         input.source = entry.memo;
@@ -364,32 +414,14 @@ QString MemoryListView::memoDragLabel(const Source &memo) const
 
 void MemoryListView::startDrag(const Source &memo, QWidget *row)
 {
-    auto *drag = new QDrag(row);
-    QMimeData *data = memoDragData(memo);
-    drag->setMimeData(data);
-    // The preview: the document symbol and the label, 6 points in on every side.
-    const QString label = memoDragLabel(memo);
-    const QFontMetrics metrics(row->font());
-    const QSize size(6 + 14 + 4 + metrics.horizontalAdvance(label) + 6, 6 + std::max(14, metrics.height()) + 6);
-    const qreal ratio = row->devicePixelRatioF();
-    QPixmap preview(size * ratio);
-    preview.setDevicePixelRatio(ratio);
-    preview.fill(Qt::transparent);
-    {
-        QPainter painter(&preview);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(design::AppTheme::raisedSurface.current());
-        painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 6, 6);
-        const QColor ink = design::AppTheme::textPrimary.current();
-        design::SymbolIcons::paint(painter, QRectF(6, 6, 14, size.height() - 12), 14, QStringLiteral("doc.text"), ink);
-        painter.setPen(ink);
-        painter.drawText(QRectF(24, 6, size.width() - 30, size.height() - 12), Qt::AlignVCenter, label);
-    }
-    drag->setPixmap(preview);
-    capture::NoteDrag::setDragInFlight(data->text());
-    drag->exec(Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
-    capture::NoteDrag::clearDragInFlight();
+    const std::unique_ptr<QMimeData> data(memoDragData(memo));
+    execOwnDrag(row, data->text(), dragPreview(row, QStringLiteral("doc.text"), memoDragLabel(memo)));
+}
+
+void MemoryListView::startFolderDrag(const QString &path, QWidget *row)
+{
+    execOwnDrag(row, capture::NoteDrag::Payload::folder(path).dragString(),
+                dragPreview(row, QStringLiteral("folder"), storage::NoteFolders::leafName(path)));
 }
 
 QStringList MemoryListView::acceptedDrop(const QMimeData *data,
@@ -416,34 +448,138 @@ bool MemoryListView::dropOn(const QMimeData *data, const std::optional<QString> 
     return true;
 }
 
-bool MemoryListView::eventFilter(QObject *watched, QEvent *event)
+bool MemoryListView::dragOver(const QPointF &point, const QString &text)
 {
-    const QEvent::Type type = event->type();
-    if (type != QEvent::DragEnter && type != QEvent::DragMove && type != QEvent::Drop
-        && type != QEvent::DragLeave)
-        return QStackedWidget::eventFilter(watched, event);
-    auto *folderRow = qobject_cast<FolderRow *>(watched);
-    if (!folderRow && watched != m_column->content())
-        return QStackedWidget::eventFilter(watched, event);
-    const std::optional<QString> target = folderRow ? std::optional<QString>(folderRow->path()) : rootFolder();
-    if (type == QEvent::DragLeave) {
-        if (folderRow)
-            folderRow->setDropHighlighted(false);
+    if (!m_dropDelegate.validate(text)) {
+        m_tracker.clear();
         return false;
     }
-    auto *drop = static_cast<QDropEvent *>(event);
-    const bool accepted = !acceptedDrop(drop->mimeData(), target).isEmpty();
-    if (folderRow)
-        folderRow->setDropHighlighted(accepted && type != QEvent::Drop);
-    if (!accepted) {
-        drop->ignore();
+    m_dropDelegate.updated(point);
+    return true;
+}
+
+bool MemoryListView::dropAt(const QPointF &point, const QString &text)
+{
+    const auto payload = capture::NoteDrag::Payload::fromString(text);
+    if (!payload || payload->kind != capture::NoteDrag::Payload::Kind::memos)
+        return m_dropDelegate.perform(point, text);
+    // Memos go through the list's own move, which says how it went in a toast.
+    const auto under = m_tracker.folderAt(point);
+    const std::optional<QString> destination = under ? std::optional<QString>(under->first) : rootFolder();
+    m_tracker.endDrop();
+    const QStringList ids = capture::NoteDrag::existingMemoIds(*payload, m_repository);
+    if (ids.isEmpty())
+        return false;
+    moveMemos(ids, destination);
+    m_tracker.endDrop();
+    return true;
+}
+
+void MemoryListView::dragLeft()
+{
+    m_dropDelegate.exited();
+}
+
+void MemoryListView::registerSectionFrames()
+{
+    QSet<QString> shown;
+    if (m_content.mode == MemoListContent::Mode::list && m_content.folderView) {
+        for (int i = 0; i < m_content.entries.size(); ++i) {
+            const MemoListEntry &entry = m_content.entries.at(i);
+            if (entry.kind != MemoListEntry::Kind::folder)
+                continue;
+            QRect frame = m_column->entryRect(i);
+            const int end = m_content.sectionEnd(i);
+            for (int j = i + 1; j < end; ++j)
+                frame |= m_column->entryRect(j);
+            m_tracker.setFrame(entry.path, QRectF(frame));
+            shown.insert(entry.path);
+        }
+    }
+    QStringList gone;
+    for (const auto &entry : m_tracker.frames()) {
+        if (!shown.contains(entry.first))
+            gone.append(entry.first);
+    }
+    for (const QString &path : std::as_const(gone))
+        m_tracker.removeFrame(path);
+    m_column->content()->update();
+}
+
+void MemoryListView::showDropTarget()
+{
+    for (int i = 0; i < m_content.entries.size(); ++i) {
+        if (auto *row = qobject_cast<FolderRow *>(entryRow(i)))
+            row->setDropHighlighted(m_tracker.isTarget(row->path()));
+    }
+    m_column->content()->update();
+}
+
+void MemoryListView::paintSections(QWidget *content)
+{
+    if (!m_content.folderView || m_content.mode != MemoListContent::Mode::list)
+        return;
+    QPainter painter(content);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < m_content.entries.size(); ++i) {
+        const MemoListEntry &entry = m_content.entries.at(i);
+        if (entry.kind != MemoListEntry::Kind::folder)
+            continue;
+        const auto framed = std::find_if(m_tracker.frames().begin(), m_tracker.frames().end(),
+                                         [&entry](const auto &f) { return f.first == entry.path; });
+        if (framed == m_tracker.frames().end())
+            continue;
+        const QRectF frame = framed->second;
+        if (m_tracker.isTarget(entry.path)) {
+            painter.setPen(QPen(design::AppTheme::accentOutline().current(), 1.5));
+            painter.setBrush(design::AppTheme::accentSoftFill().current());
+            painter.drawRoundedRect(frame.adjusted(0.75, 0.75, -0.75, -0.75), 11, 11);
+        } else if (entry.expanded && entry.depth == 0) {
+            QColor fill = design::AppTheme::subtleFill.current();
+            fill.setAlphaF(fill.alphaF() * 0.45);
+            painter.setPen(QPen(design::AppTheme::hairline.current(), 1));
+            painter.setBrush(fill);
+            painter.drawRoundedRect(frame.adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
+        }
+        if (entry.expanded && entry.depth > 0) {
+            // The guide line of a nested open folder, from below its header to its bottom.
+            const qreal x = frame.left() + 14.5;
+            painter.setPen(QPen(design::AppTheme::hairline.current(), 1));
+            painter.drawLine(QPointF(x, frame.top() + m_column->entryRect(i).height()),
+                             QPointF(x, frame.bottom()));
+        }
+    }
+}
+
+bool MemoryListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_column->content())
+        return QStackedWidget::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::Paint:
+        paintSections(m_column->content());
+        return false;
+    case QEvent::DragLeave:
+        dragLeft();
+        return false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        const QString text = drop->mimeData() && drop->mimeData()->hasText() ? drop->mimeData()->text() : QString();
+        const QPointF at = drop->position();
+        const bool taken = event->type() == QEvent::Drop ? dropAt(at, text) : dragOver(at, text);
+        if (!taken) {
+            drop->ignore();
+            return true;
+        }
+        drop->setDropAction(Qt::MoveAction);
+        drop->accept();
         return true;
     }
-    drop->setDropAction(Qt::MoveAction);
-    drop->accept();
-    if (type == QEvent::Drop)
-        dropOn(drop->mimeData(), target);
-    return true;
+    default:
+        return QStackedWidget::eventFilter(watched, event);
+    }
 }
 
 QMenu *MemoryListView::memoContextMenu(const Source &memo, QWidget *parent)
@@ -501,14 +637,30 @@ void MemoryListView::showMemoMenu(const Source &memo, const QPoint &globalPos)
     menu->popup(globalPos);
 }
 
-void MemoryListView::showFolderMenu(const QString &path, const QPoint &globalPos)
+QMenu *MemoryListView::folderContextMenu(const QString &path, QWidget *parent)
 {
-    auto *menu = new QMenu(this);
-    menu->setAttribute(Qt::WA_DeleteOnClose);
-    menu->addAction(QStringLiteral("폴더 지우기"), this, [this, path] {
+    auto *menu = new QMenu(parent);
+    const bool expanded = m_folders.expanded().contains(path);
+    menu->addAction(expanded ? QStringLiteral("접기") : QStringLiteral("펼치기"), this,
+                    [this, path] { m_folders.toggle(path); });
+    menu->addAction(QStringLiteral("파일 관리자에서 보기"), this, [this, path] {
+        if (m_services.openUrl)
+            m_services.openUrl(QUrl::fromLocalFile(m_repository.locations().notesFolder(path)));
+    });
+    menu->addSeparator();
+    const QIcon trash(design::SymbolIcons::pixmap(QStringLiteral("trash"), 16,
+                                                  menu->palette().color(QPalette::Text)));
+    menu->addAction(trash, QStringLiteral("폴더 지우기"), this, [this, path] {
         if (m_services.deleteFolder)
             m_services.deleteFolder(path);
     });
+    return menu;
+}
+
+void MemoryListView::showFolderMenu(const QString &path, const QPoint &globalPos)
+{
+    QMenu *menu = folderContextMenu(path, this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
     menu->popup(globalPos);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/folderdroptracker.h"
 #include "storage/source.h"
 #include "ui/library/memolistcontent.h"
 
@@ -65,6 +66,8 @@ public:
         std::function<QKeySequence()> quickMemoryKeys;
         // Now, for the rows' day labels; unset: the current time.
         std::function<QDateTime()> now;
+        // Shows a folder in the file manager.
+        std::function<void(const QUrl &)> openUrl;
     };
 
     MemoryListView(LibraryModel &model, LibrarySelection &selection, app::NoteFolderStore &folders,
@@ -117,8 +120,19 @@ public:
     // Moves an accepted drop; false when refused.
     bool dropOn(const QMimeData *data, const std::optional<QString> &target);
 
-    // The context menu of a memo row (the caller owns it).
+    // The context menu of a memo row and of a folder header (the caller owns it).
     QMenu *memoContextMenu(const storage::Source &memo, QWidget *parent);
+    QMenu *folderContextMenu(const QString &path, QWidget *parent);
+
+    // The folder sections' drop targeting: each shown section's frame (its header and, while
+    // expanded, its body) in the content widget's coordinates, and where a drag would land.
+    app::FolderDropTracker &dropTracker() { return m_tracker; }
+    // A drag of the program's own text over the content at point (content coordinates): the
+    // highlight follows; a drop moves memos (with a toast) or a folder into the folder under
+    // point, or into rootFolder() over free space. False when text is refused.
+    bool dragOver(const QPointF &point, const QString &text);
+    bool dropAt(const QPointF &point, const QString &text);
+    void dragLeft();
 
 Q_SIGNALS:
     // "전체 메모 보기" emptied the search: the screen's field follows.
@@ -134,6 +148,11 @@ private:
     void startDrag(const storage::Source &memo, QWidget *row);
     void showMemoMenu(const storage::Source &memo, const QPoint &globalPos);
     void showFolderMenu(const QString &path, const QPoint &globalPos);
+    void startFolderDrag(const QString &path, QWidget *row);
+    // Registers the frames of the folder sections now laid out; forgets the others.
+    void registerSectionFrames();
+    void showDropTarget();
+    void paintSections(QWidget *content);
     QDateTime now() const;
 
     LibraryModel &m_model;
@@ -146,7 +165,8 @@ private:
     QWidget *m_empty = nullptr; // the page shown instead of the list; null while listing
     bool m_compact = false;
     QString m_fieldText;
-    QPointer<QWidget> m_dropHighlight;
+    app::FolderDropTracker m_tracker;
+    app::FolderTreeDropDelegate m_dropDelegate;
 };
 
 } // namespace quorlin::ui::library

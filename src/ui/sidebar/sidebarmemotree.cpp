@@ -2,6 +2,7 @@
 
 #include "app/notefolderstore.h"
 #include "app/shortcutcatalogue.h"
+#include "app/unsavededits.h"
 #include "app/undoabledeletion.h"
 #include "capture/memocomposermodel.h"
 #include "platform/eventbus.h"
@@ -18,7 +19,9 @@
 #include "ui/sidebar/sidebarservices.h"
 #include "workspace/memosortorder.h"
 
+#include <QApplication>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QEvent>
 #include <QMimeData>
 #include <QInputDialog>
@@ -37,6 +40,14 @@ const QString SidebarMemoTree::emptyText = QStringLiteral("아직 메모가 없�
 const QString SidebarMemoTree::noMatchText = QStringLiteral("맞는 폴더·메모가 없어요");
 const QString SidebarMemoTree::collapseText = QStringLiteral("접기");
 const QString SidebarMemoTree::failureTitle = QStringLiteral("폴더 작업을 마치지 못했어요");
+const QString SidebarMemoTree::vanishedMessage = QStringLiteral(
+    "메모는 아직 앱에 남아 있어요. 앱에서도 지우면 원본까지 사라지고 되돌릴 수 없어요. "
+    "휴지통으로 잘못 옮겼다면 파일을 되돌려 두세요 — 앱이 다시 찾아요.");
+
+QString SidebarMemoTree::vanishedTitle(qsizetype count)
+{
+    return QStringLiteral("파일 관리자에서 정리본 %1개가 사라졌어요").arg(count);
+}
 
 QString SidebarMemoTree::moreText(qsizetype hidden)
 {
@@ -88,6 +99,8 @@ SidebarMemoTree::SidebarMemoTree(const SidebarServices &services, QWidget *paren
         connect(store, &app::NoteFolderStore::expandedChanged, this, &SidebarMemoTree::rebuild);
         connect(store, &app::NoteFolderStore::lastErrorChanged, this,
                 &SidebarMemoTree::showFailureIfActive);
+        connect(store, &app::NoteFolderStore::missingSourceIdsChanged, this,
+                &SidebarMemoTree::showVanishedIfActive);
     }
     reload();
 }
@@ -114,7 +127,16 @@ void SidebarMemoTree::reload()
     // Stable, so equal keys keep the newest-first order of the read.
     for (QList<storage::Source> &group : m_filed)
         workspace::sortMemos(group, order);
+    m_memosById.clear();
+    m_folderOfMemo.clear();
+    for (const storage::Source &source : std::as_const(m_rootMemos))
+        m_memosById.insert(source.id, source);
     for (auto group = m_filed.cbegin(); group != m_filed.cend(); ++group) {
+        for (const storage::Source &source : group.value()) {
+            m_memosById.insert(source.id, source);
+            if (!group.key().isEmpty())
+                m_folderOfMemo.insert(source.id, group.key());
+        }
         // A memo filed under the empty text is in no folder's count.
         if (group.key().isEmpty())
             continue;
@@ -324,8 +346,11 @@ void SidebarMemoTree::dropEvent(QDropEvent *event)
 void SidebarMemoTree::promptForFolderName(const std::optional<QString> &parent,
                                           const std::optional<QString> &renaming)
 {
+    if (m_prompt)
+        return;
     auto *prompt = new QInputDialog(window());
     prompt->setAttribute(Qt::WA_DeleteOnClose);
+    m_prompt = prompt;
     QString title = QStringLiteral("새 폴더");
     if (renaming)
         title = QStringLiteral("폴더 이름 바꾸기");
@@ -383,9 +408,10 @@ void SidebarMemoTree::confirmFolderDelete(const QString &path)
         app::NoteFolderStore *store = m_services.folders;
         if (button != remove || !store || !m_services.sources)
             return;
-        if (!storage::NoteFolders::deleteFolder(path, *m_services.sources))
-            store->setLastError(QStringLiteral(
-                "메모는 위 폴더로 꺼냈지만, 앱이 모르는 파일이 남아 있어 폴더는 지우지 않았어요."));
+        const storage::FolderDeletion deletion =
+            storage::NoteFolders::deleteFolder(path, *m_services.sources);
+        if (!deletion.isRemoved())
+            store->setLastError(deletion.description());
         store->reload(true);
     });
     box->open();
@@ -397,15 +423,9 @@ void SidebarMemoTree::showFailureIfActive()
     if (!store || !store->lastError() || m_failureAlert)
         return;
     // Only the active window speaks; another one shows the failure once it becomes active.
-    QWidget *top = window();
-    if (m_watchedWindow != top) {
-        if (m_watchedWindow)
-            m_watchedWindow->removeEventFilter(this);
-        m_watchedWindow = top;
-        top->installEventFilter(this);
-    }
-    if (!top->isActiveWindow())
+    if (!isWindowActive())
         return;
+    QWidget *top = window();
     auto *alert = new QMessageBox(QMessageBox::Warning, failureTitle, failureTitle,
                                   QMessageBox::NoButton, top);
     alert->setAttribute(Qt::WA_DeleteOnClose);
@@ -420,25 +440,260 @@ void SidebarMemoTree::showFailureIfActive()
     alert->open();
 }
 
+bool SidebarMemoTree::isWindowActive()
+{
+    QWidget *top = window();
+    if (m_watchedWindow != top) {
+        if (m_watchedWindow)
+            m_watchedWindow->removeEventFilter(this);
+        m_watchedWindow = top;
+        top->installEventFilter(this);
+    }
+    QWidget *active = m_services.activeWindow ? m_services.activeWindow() : QApplication::activeWindow();
+    return active == top;
+}
+
+void SidebarMemoTree::showVanishedIfActive()
+{
+    app::NoteFolderStore *store = m_services.folders;
+    if (!store)
+        return;
+    const qsizetype count = store->missingSourceIds().size();
+    if (m_vanishedAlert) {
+        // The answers empty the list; a list that changed meanwhile retitles the open alert.
+        if (count == 0)
+            m_vanishedAlert->close();
+        else
+            m_vanishedAlert->setText(vanishedTitle(count));
+        return;
+    }
+    if (count == 0 || !isWindowActive())
+        return;
+    QWidget *top = window();
+    auto *alert = new QMessageBox(QMessageBox::Warning, vanishedTitle(count), vanishedTitle(count),
+                                  QMessageBox::NoButton, top);
+    alert->setAttribute(Qt::WA_DeleteOnClose);
+    alert->setTextFormat(Qt::PlainText);
+    alert->setInformativeText(vanishedMessage);
+    QPushButton *remove = alert->addButton(QStringLiteral("앱에서도 지우기"), QMessageBox::DestructiveRole);
+    QPushButton *rebuild = alert->addButton(QStringLiteral("정리본 다시 만들기"), QMessageBox::AcceptRole);
+    QPushButton *later = alert->addButton(QStringLiteral("나중에"), QMessageBox::RejectRole);
+    alert->setDefaultButton(later);
+    alert->setEscapeButton(later);
+    // Closed without an answer, nothing changes: the alert comes back with the next activation.
+    connect(alert, &QMessageBox::buttonClicked, this,
+            [this, remove, rebuild, later](QAbstractButton *button) {
+                app::NoteFolderStore *folders = m_services.folders;
+                if (!folders)
+                    return;
+                if (button == remove && m_services.deleteMissingMemos)
+                    m_services.deleteMissingMemos();
+                else if (button == rebuild && m_services.regenerateMissingMemos)
+                    m_services.regenerateMissingMemos();
+                else if (button == later)
+                    folders->snoozeMissing();
+            });
+    m_vanishedAlert = alert;
+    alert->open();
+}
+
 bool SidebarMemoTree::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate)
+    if (watched == m_watchedWindow && event->type() == QEvent::WindowActivate) {
         showFailureIfActive();
+        showVanishedIfActive();
+    }
     return QWidget::eventFilter(watched, event);
+}
+
+QStringList SidebarMemoTree::navigationOrder() const
+{
+    QStringList order;
+    const app::NoteFolderStore *store = m_services.folders;
+    if (store) {
+        const std::function<void(const QString &)> visit = [&](const QString &path) {
+            order.append(SidebarTreeContext::folderCursorId(path));
+            if (!store->expanded().contains(path))
+                return;
+            for (const QString &child : store->children(path))
+                visit(child);
+            for (const storage::Source &source : m_filed.value(path))
+                order.append(SidebarTreeContext::memoCursorId(source.id));
+        };
+        for (const QString &path : store->children(std::nullopt))
+            visit(path);
+    }
+    const qsizetype shown = m_rootExpanded ? m_rootMemos.size()
+                                           : std::min<qsizetype>(m_rootMemos.size(), rootLimit);
+    for (qsizetype i = 0; i < shown; ++i)
+        order.append(SidebarTreeContext::memoCursorId(m_rootMemos.at(i).id));
+    return order;
+}
+
+void SidebarMemoTree::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    showFailureIfActive();
+    showVanishedIfActive();
+}
+
+void SidebarMemoTree::keyPressEvent(QKeyEvent *event)
+{
+    if (handleKey(*event))
+        event->accept();
+    else
+        QWidget::keyPressEvent(event);
+}
+
+bool SidebarMemoTree::handleKey(const QKeyEvent &event)
+{
+    // A memo title being edited or an open folder prompt keeps every key.
+    if (m_renamingId || m_prompt)
+        return false;
+    // Modified keys are the window's (Alt+Left, Ctrl+Return and the like).
+    if (event.modifiers() & ~Qt::KeypadModifier)
+        return false;
+    switch (event.key()) {
+    case Qt::Key_Down:
+        return moveCursor(+1);
+    case Qt::Key_Up:
+        return moveCursor(-1);
+    case Qt::Key_Right:
+        return handleRightArrow();
+    case Qt::Key_Left:
+        return handleLeftArrow();
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return handleReturn();
+    case Qt::Key_F2:
+        return handleRenameKey();
+    default:
+        return false;
+    }
+}
+
+void SidebarMemoTree::placeCursor(const QString &id)
+{
+    m_cursor = id;
+    rebuild();
+}
+
+bool SidebarMemoTree::moveCursor(int delta)
+{
+    if (isFiltering())
+        return false;
+    const QStringList order = navigationOrder();
+    if (order.isEmpty())
+        return false;
+    const qsizetype count = order.size();
+    qsizetype index = m_cursor ? order.indexOf(*m_cursor) : -1;
+    if (index < 0)
+        index = delta < 0 ? count : -1;
+    const qsizetype next = std::clamp<qsizetype>(index + delta, 0, count - 1);
+    const QString id = order.at(next);
+    placeCursor(id);
+    if (id.startsWith(u'm')) {
+        const auto memo = m_memosById.constFind(id.mid(2));
+        if (memo != m_memosById.cend()) {
+            // The memo opens for reading; the arrows stay with the tree.
+            app::EditorFocusSuppression::suppressNow();
+            if (onOpenSource)
+                onOpenSource(*memo);
+        }
+    }
+    return true;
+}
+
+bool SidebarMemoTree::handleRightArrow()
+{
+    app::NoteFolderStore *store = m_services.folders;
+    if (isFiltering() || !m_cursor || !store || !m_cursor->startsWith(u'f'))
+        return false;
+    const QString path = m_cursor->mid(2);
+    if (store->expanded().contains(path))
+        return moveCursor(+1);
+    store->toggle(path);
+    return true;
+}
+
+bool SidebarMemoTree::handleLeftArrow()
+{
+    app::NoteFolderStore *store = m_services.folders;
+    if (isFiltering() || !m_cursor || !store)
+        return false;
+    const QString rest = m_cursor->mid(2);
+    if (m_cursor->startsWith(u'f')) {
+        if (store->expanded().contains(rest))
+            store->toggle(rest);
+        else if (const std::optional<QString> parent = storage::NoteFolders::parentPath(rest))
+            placeCursor(SidebarTreeContext::folderCursorId(*parent));
+        return true;
+    }
+    const auto folder = m_folderOfMemo.constFind(rest);
+    if (folder == m_folderOfMemo.cend())
+        return false;
+    placeCursor(SidebarTreeContext::folderCursorId(*folder));
+    return true;
+}
+
+bool SidebarMemoTree::handleReturn()
+{
+    if (!m_cursor)
+        return false;
+    const QString rest = m_cursor->mid(2);
+    const SidebarTreeContext made = context();
+    if (m_cursor->startsWith(u'f')) {
+        if (!m_services.folders || !m_services.folders->folders().contains(rest))
+            return false;
+        made.onOpen(rest);
+        return true;
+    }
+    const auto memo = m_memosById.constFind(rest);
+    if (memo == m_memosById.cend())
+        return false;
+    made.onOpenSource(*memo);
+    return true;
+}
+
+bool SidebarMemoTree::handleRenameKey()
+{
+    if (!m_cursor)
+        return false;
+    const QString rest = m_cursor->mid(2);
+    if (m_cursor->startsWith(u'f')) {
+        if (!m_services.folders || !m_services.folders->folders().contains(rest))
+            return false;
+        promptForFolderName(std::nullopt, rest);
+        return true;
+    }
+    if (!m_memosById.contains(rest))
+        return false;
+    m_renamingId = rest;
+    rebuild();
+    return true;
 }
 
 void SidebarMemoTree::focusInEvent(QFocusEvent *event)
 {
     QWidget::focusInEvent(event);
-    if (m_cursor)
-        rebuild();
+    showCursor();
 }
 
 void SidebarMemoTree::focusOutEvent(QFocusEvent *event)
 {
     QWidget::focusOutEvent(event);
-    if (m_cursor)
-        rebuild();
+    showCursor();
+}
+
+void SidebarMemoTree::showCursor()
+{
+    // Only the outline changes, in place: the focus also leaves while the window is being torn
+    // down, when building rows would reach services that are already gone.
+    const std::optional<QString> shown = hasFocus() ? m_cursor : std::nullopt;
+    for (SidebarFolderRow *row : folderRows())
+        row->setUnderCursor(shown == SidebarTreeContext::folderCursorId(row->path()));
+    for (SidebarMemoRow *row : memoRows())
+        row->setUnderCursor(shown == SidebarTreeContext::memoCursorId(row->source().id));
 }
 
 QList<QWidget *> SidebarMemoTree::shownItems() const

@@ -15,6 +15,7 @@
 #include <functional>
 #include <optional>
 
+#include <QInputDialog>
 #include <QMessageBox>
 class QVBoxLayout;
 
@@ -38,7 +39,16 @@ struct SidebarServices;
 // set only redraw. Memos follow the library's stored order ("memoSortOrder"; a change reloads).
 //
 // The tree also runs the folder prompts of its rows (new folder, rename, delete after a
-// confirmation) and shows the store's lastError in an alert while its window is active.
+// confirmation), and while its window is the active one it shows the store's lastError and the
+// memos whose note files vanished, each in its alert (a tree in another window waits until its
+// window becomes active).
+//
+// Keys, while the tree has the focus and neither a prompt nor a memo rename is open: Up and Down
+// move the cursor over the visible rows (a memo under it opens, its editor not taking the
+// focus), Right opens a collapsed folder and a second press enters it, Left closes an open
+// folder or goes to the parent folder (a memo: to its folder; a root memo passes the key on),
+// Return opens, F2 renames. While filtering only Return and F2 act. A cursor on a row that is
+// gone counts as none: the next move starts at the first or last row.
 //
 // GUI thread only. services must outlive the tree.
 class SidebarMemoTree : public QWidget {
@@ -51,6 +61,9 @@ public:
     static const QString noMatchText;    // "맞는 폴더·메모가 없어요"
     static const QString collapseText;   // "접기"
     static const QString failureTitle;   // "폴더 작업을 마치지 못했어요"
+    static const QString vanishedMessage;
+    // "파일 관리자에서 정리본 " + count + "개가 사라졌어요".
+    static QString vanishedTitle(qsizetype count);
     // "더 보기 (" + hidden + ")".
     static QString moreText(qsizetype hidden);
     // "새 메모 (" + the catalogue's new-memo keys + ")".
@@ -80,14 +93,24 @@ public:
     // What the rows read, built from the current state.
     SidebarTreeContext context();
 
+    // The keyboard cursor ("f:" + path or "m:" + id); kept while the tree has no focus.
+    const std::optional<QString> &cursor() const { return m_cursor; }
+    // The visible folders and memos top to bottom, as cursor ids.
+    QStringList navigationOrder() const;
+
     // What is shown, top to bottom (rows, texts, the separator).
     QList<QWidget *> shownItems() const;
     QList<SidebarFolderRow *> folderRows() const;
     QList<SidebarMemoRow *> memoRows() const;
     QMessageBox *failureAlert() const { return m_failureAlert; }
+    QMessageBox *vanishedAlert() const { return m_vanishedAlert; }
+    QInputDialog *folderPrompt() const { return m_prompt; }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    // A tree coming on screen in the active window speaks of what is already waiting.
+    void showEvent(QShowEvent *event) override;
     // The cursor outline shows only while the tree has the keyboard focus.
     void focusInEvent(QFocusEvent *event) override;
     void focusOutEvent(QFocusEvent *event) override;
@@ -104,6 +127,18 @@ private:
     void promptForFolderName(const std::optional<QString> &parent, const std::optional<QString> &renaming);
     void confirmFolderDelete(const QString &path);
     void showFailureIfActive();
+    void showVanishedIfActive();
+    // Whether this tree's window has the keyboard; watches it for activation either way.
+    bool isWindowActive();
+    // The key handlers; false: the key passes on.
+    bool handleKey(const QKeyEvent &event);
+    bool moveCursor(int delta);
+    bool handleRightArrow();
+    bool handleLeftArrow();
+    bool handleReturn();
+    bool handleRenameKey();
+    void placeCursor(const QString &id);
+    void showCursor();
 
     const SidebarServices &m_services;
     platform::Coalescer m_reloader;
@@ -116,8 +151,12 @@ private:
     QHash<QString, QList<storage::Source>> m_filed;
     QList<storage::Source> m_rootMemos;
     QHash<QString, int> m_folderTotals;
+    QHash<QString, storage::Source> m_memosById;
+    QHash<QString, QString> m_folderOfMemo;
     QVBoxLayout *m_column;
     QPointer<QMessageBox> m_failureAlert;
+    QPointer<QMessageBox> m_vanishedAlert;
+    QPointer<QInputDialog> m_prompt;
     QPointer<QWidget> m_watchedWindow;
 };
 

@@ -80,6 +80,10 @@ SidebarServices SidebarServices::application(app::AppState &state, platform::Del
         setup.recordUsage = state.usageRecorder();
         WikiMemoDrop::start(page, memoIds, setup);
     };
+    made.deleteMissingMemos = [&state] { state.noteFolders().deleteMissing(state.wikiRepository()); };
+    made.regenerateMissingMemos = [&state] {
+        state.noteFolders().regenerateMissing(state.processingQueue());
+    };
     return made;
 }
 

@@ -11,6 +11,8 @@
 #include <functional>
 #include <optional>
 
+class QWidget;
+
 namespace quorlin::app {
 class AppState;
 class AppUpdater;
@@ -55,6 +57,13 @@ struct SidebarServices {
     std::function<std::optional<QString>(const std::optional<QString> &root)> createFolderForMove;
     // Shows a folder in the file manager.
     std::function<void(const QUrl &)> openUrl;
+    // The answers to the vanished-files alert: the store's deleteMissing with the wiki pages,
+    // and its regenerateMissing with the processing queue (none while there is none yet).
+    std::function<void()> deleteMissingMemos;
+    std::function<void()> regenerateMissingMemos;
+    // The window that has the keyboard now; unset: QApplication::activeWindow(). Only that
+    // window's memo tree shows the folder alerts.
+    std::function<QWidget *()> activeWindow;
 
     // The wiki tab. The pages are read through wikis (every page, newest update first; a failed
     // read gives none, logged).

@@ -16,6 +16,9 @@
 #include "ui/window/screenfactory.h"
 #include "ui/wiki/promotionsheetdialog.h"
 
+#include <QDesktopServices>
+#include <QUrl>
+
 namespace quorlin::ui::window {
 
 using library::MemoriesView;
@@ -71,6 +74,7 @@ QWidget *buildMemoriesScreen(const ScreenContext &context)
     services.createFolder = [state](const std::optional<QString> &root) {
         return app::createFolderForMove(root, *state);
     };
+    services.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     services.rememberContextKeys = [] {
         return platform::GlobalShortcuts::keys(platform::shortcuts::rememberContext());
     };

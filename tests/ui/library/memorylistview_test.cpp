@@ -267,9 +267,11 @@ TEST_F(MemoryListViewTest, aFolderRowTakesOwnMemoDropsAndRefusesOtherText)
     makeFolder("a");
     storeMemo("M1", 10);
     open();
-    const auto send = [this](QWidget *target, const QString &text) {
+    // A drag over a folder's header reaches the list's content, which finds the folder under it.
+    const auto send = [this](QWidget *row, const QString &text) {
         const auto data = this->text(text);
-        const QPoint at(20, 10);
+        QWidget *target = list->column()->content();
+        const QPoint at = row->mapTo(target, QPoint(20, 10));
         QDragEnterEvent enter(at, Qt::MoveAction | Qt::CopyAction, data.get(), Qt::LeftButton, {});
         QApplication::sendEvent(target, &enter);
         if (!enter.isAccepted())
@@ -412,6 +414,92 @@ TEST_F(MemoryListViewTest, columnKeepsToTheLeftOfACentredBand)
     const int band = std::min(1120, 1500 - scrollBar);
     EXPECT_EQ(entry.left(), (1500 - scrollBar - band) / 2 + 30);
     EXPECT_EQ(entry.width(), 920 - 60);
+}
+
+// Folder sections: the empty hint, the header's texts, the chevron that expands even while
+// selecting, the menu, and the frames the drop targeting reads (nested inside their parents,
+// gone when a parent collapses).
+TEST_F(MemoryListViewTest, folderSectionsFrameTheirBodiesAndExpandThroughTheStore)
+{
+    makeFolder("a");
+    makeFolder("b", QStringLiteral("a"));
+    makeFolder("e");
+    storeMemo("M1", 10, QStringLiteral("a"));
+    open();
+    folders->toggle(QStringLiteral("e"));
+    auto *empty = qobject_cast<ui::library::FolderRow *>(list->entryRow(list->entryIndexOfFolder("e")));
+    ASSERT_NE(empty, nullptr);
+    const int emptyIndex = list->entryIndexOfFolder("e");
+    ASSERT_LT(emptyIndex + 1, list->content().entries.size());
+    EXPECT_EQ(list->content().entries.at(emptyIndex + 1).kind, Kind::emptyFolderHint);
+    EXPECT_EQ(empty->accessibleName(), QStringLiteral("e 폴더, 메모 0개"));
+    EXPECT_EQ(empty->accessibleDescription(), QStringLiteral("누르면 접혀요"));
+
+    folders->toggle(QStringLiteral("a"));
+    folders->toggle(QStringLiteral("a/b"));
+    app::FolderDropTracker &tracker = list->dropTracker();
+    const auto frameOf = [&tracker](const QString &path) -> std::optional<QRectF> {
+        for (const auto &entry : tracker.frames())
+            if (entry.first == path)
+                return entry.second;
+        return std::nullopt;
+    };
+    ASSERT_TRUE(frameOf("a") && frameOf("a/b") && frameOf("e"));
+    EXPECT_TRUE(frameOf("a")->contains(*frameOf("a/b")));
+    // The memo row inside a lies in a's frame and in no subfolder's.
+    const QRect memoRect = list->column()->entryRect(list->entryIndexOfMemo("M1"));
+    EXPECT_EQ(tracker.folderAt(QPointF(memoRect.center()))->first, QStringLiteral("a"));
+    const QRect inner = list->column()->entryRect(list->entryIndexOfFolder("a/b"));
+    EXPECT_EQ(tracker.folderAt(QPointF(inner.center()))->first, QStringLiteral("a/b"));
+
+    // The chevron expands and collapses, in selection mode too, and never checks.
+    selection->begin();
+    auto *header = qobject_cast<ui::library::FolderRow *>(list->entryRow(list->entryIndexOfFolder("a")));
+    ASSERT_NE(header, nullptr);
+    ASSERT_NE(header->checkMark(), nullptr);
+    EXPECT_EQ(header->checkMark()->accessibleName(), QStringLiteral("선택 안 됨"));
+    QTest::mouseClick(header, Qt::LeftButton, {}, header->chevron()->geometry().center());
+    EXPECT_FALSE(folders->expanded().contains(QStringLiteral("a")));
+    EXPECT_TRUE(selection->folders().isEmpty());
+    EXPECT_FALSE(frameOf("a/b"));
+    header = qobject_cast<ui::library::FolderRow *>(list->entryRow(list->entryIndexOfFolder("a")));
+    QTest::mouseClick(header, Qt::LeftButton, {}, QPoint(header->width() - 30, header->height() / 2));
+    EXPECT_TRUE(selection->folders().contains(QStringLiteral("a")));
+    EXPECT_FALSE(folders->expanded().contains(QStringLiteral("a")));
+
+    std::unique_ptr<QMenu> menu(list->folderContextMenu(QStringLiteral("a"), nullptr));
+    QStringList items;
+    for (QAction *action : menu->actions())
+        items.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    EXPECT_EQ(items, (QStringList{"펼치기", "파일 관리자에서 보기", "-", "폴더 지우기"}));
+}
+
+// A drag over the list lights up the innermost section under the pointer and drops there; a
+// folder header dragged onto another section moves the folder; crafted texts light nothing.
+TEST_F(MemoryListViewTest, dragsOverSectionsTargetTheInnermostFolder)
+{
+    makeFolder("a");
+    makeFolder("b", QStringLiteral("a"));
+    makeFolder("c");
+    storeMemo("M1", 10);
+    open();
+    folders->toggle(QStringLiteral("a"));
+    const QPointF overB = QPointF(list->column()->entryRect(list->entryIndexOfFolder("a/b")).center());
+    EXPECT_FALSE(list->dragOver(overB, QStringLiteral("quorlin-folder:../x")));
+    EXPECT_EQ(list->dropTracker().target(), std::nullopt);
+    EXPECT_TRUE(list->dragOver(overB, QStringLiteral("quorlin-memos:M1")));
+    EXPECT_TRUE(list->dropTracker().isTarget(QStringLiteral("a/b")));
+    auto *row = qobject_cast<ui::library::FolderRow *>(list->entryRow(list->entryIndexOfFolder("a/b")));
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->isDropHighlighted());
+    EXPECT_TRUE(list->dropAt(overB, QStringLiteral("quorlin-memos:M1")));
+    EXPECT_EQ(successToasts, QStringList{"‘b’ 폴더로 옮겼어요"});
+    EXPECT_EQ(list->dropTracker().target(), std::nullopt);
+
+    const QPointF overC = QPointF(list->column()->entryRect(list->entryIndexOfFolder("c")).center());
+    EXPECT_TRUE(list->dropAt(overC, QStringLiteral("quorlin-folder:a/b")));
+    EXPECT_TRUE(folders->folders().contains(QStringLiteral("c/b")));
+    EXPECT_TRUE(folders->expanded().contains(QStringLiteral("c")));
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "support/screenshots.h"
 #include "ui/design/appearance.h"
 #include "ui/library/calendarpopover.h"
+#include "ui/library/lazycolumn.h"
 #include "ui/library/libraryfilterbar.h"
 #include "ui/library/memoriesview.h"
 #include "ui/library/selectionbar.h"
@@ -104,6 +105,12 @@ TEST_F(LibraryScreenshotsTest, ListFormsAndSelectionBarInBothSchemes)
         if (!folders->expanded().contains(QStringLiteral("업무")))
             folders->toggle(QStringLiteral("업무"));
         checkAndSaveShot(shot(*list), QStringLiteral("library-folders"), scheme);
+
+        // A drag of a memo over the nested 제주 section: it alone lights up.
+        const QRect jeju = list->column()->entryRect(list->entryIndexOfFolder(QStringLiteral("여행/제주")));
+        ASSERT_TRUE(list->dragOver(QPointF(jeju.center()), QStringLiteral("quorlin-memos:A")));
+        checkAndSaveShot(shot(*list), QStringLiteral("library-folders-drop"), scheme);
+        list->dragLeft();
 
         // A search: the chat row, a wiki row, memo rows and the meaning section.
         model->setSearchText(QStringLiteral("제주"));

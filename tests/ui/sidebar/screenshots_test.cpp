@@ -6,6 +6,7 @@
 #include "platform/settings.h"
 #include "storage/wikifolders.h"
 #include "storage/wikirepository.h"
+#include "support/eventpolls.h"
 #include "support/screenshots.h"
 #include "ui/design/quorliniconbutton.h"
 #include "ui/sidebar/sidebarconversationlist.h"
@@ -33,6 +34,8 @@
 #include <QSignalSpy>
 #include <QDropEvent>
 #include <QEnterEvent>
+#include <QInputDialog>
+#include <QMessageBox>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -293,6 +296,56 @@ TEST_F(SidebarWindowTest, WikiTabWithFoldersLoosePagesBannerAndFooterInBothSchem
             EXPECT_LE(item->mapTo(frame, QPoint(item->width(), 0)).x(), frame->width());
         quorlin::test::checkAndSaveShot(window->grab(QRect(0, 0, 420, 640)).toImage(),
                                         QStringLiteral("sidebar-wiki"), scheme);
+    }
+    design::Appearance::shared().apply(design::AppearanceMode::light);
+}
+
+// The folder-name prompt opened with F2 on a folder of the memos tab, and the vanished-files
+// alert over the window once it is active.
+TEST_F(SidebarWindowTest, FolderPromptAndVanishedFilesAlertInBothSchemes)
+{
+    makeFolders(state(), {QStringLiteral("업무"), QStringLiteral("개인")});
+    addMemo(state(), QStringLiteral("회의록 초안"), QStringLiteral("업무"));
+    for (const char *title : {"사라진 메모 1", "사라진 메모 2", "사라진 메모 3"}) {
+        storage::Source source = addMemo(state(), QString::fromUtf8(title));
+        source.markdownPath = QStringLiteral("notes/") + source.displayTitle() + QStringLiteral(".md");
+        ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
+            source.save(db);
+        }).ok());
+    }
+    for (const auto mode : {design::AppearanceMode::light, design::AppearanceMode::dark}) {
+        design::Appearance::shared().apply(mode);
+        const QString scheme = mode == design::AppearanceMode::light ? QStringLiteral("light")
+                                                                      : QStringLiteral("dark");
+        SCOPED_TRACE(scheme.toStdString());
+        auto window = makeWindow();
+        SidebarFrame *frame = window->sidebar();
+        tab(*frame, SidebarDestination::memories)->click();
+        QCoreApplication::processEvents();
+        SidebarMemoTree *tree = frame->memoTree();
+        tree->setFocus();
+        QTest::keyClick(tree, Qt::Key_Down);
+        QTest::keyClick(tree, Qt::Key_F2);
+        ASSERT_TRUE(tree->folderPrompt());
+        QCoreApplication::processEvents();
+        quorlin::test::checkAndSaveShot(tree->folderPrompt()->grab().toImage(),
+                                        QStringLiteral("sidebar-folder-prompt"), scheme);
+        tree->folderPrompt()->reject();
+        QCoreApplication::processEvents();
+
+        QApplication::setActiveWindow(window.get());
+        if (!window->isActiveWindow())
+            GTEST_SKIP() << "the platform does not activate windows";
+        state().noteFolders().refresh();
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return tree->vanishedAlert() != nullptr; }));
+        EXPECT_EQ(tree->vanishedAlert()->text(), QStringLiteral("파일 관리자에서 정리본 3개가 사라졌어요"));
+        QCoreApplication::processEvents();
+        quorlin::test::checkAndSaveShot(tree->vanishedAlert()->grab().toImage(),
+                                        QStringLiteral("sidebar-vanished-alert"), scheme);
+        // Closed without an answer: nothing changes, and it is offered again.
+        tree->vanishedAlert()->hide();
+        tree->vanishedAlert()->deleteLater();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     design::Appearance::shared().apply(design::AppearanceMode::light);
 }
