@@ -807,3 +807,4 @@ void TabBar::placeItems()
 }
 
 } // namespace quorlin::ui::window
+

@@ -37,8 +37,10 @@ protected:
         m_windows = std::make_unique<WindowManager>(std::move(setup));
         m_windows->showMainWindow();
         MainWindow *main = m_windows->mainWindow();
-        main->setGeometry(20, 40, 600, 560);
+        main->setGeometry(0, 40, 780, 560);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+        main->activateWindow(); // the windows rank by activation
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
         // Three tabs in the main window.
         space().newTab(WindowId::main());
         space().newTab(WindowId::main());
@@ -91,7 +93,7 @@ protected:
         const auto id = space().tearOutTab(ids.last(), mainPane(), std::nullopt);
         EXPECT_TRUE(id);
         MainWindow *second = m_windows->openWindow(*id);
-        second->setGeometry(660, 40, 600, 560);
+        second->setGeometry(790, 40, 480, 560);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(second));
         second->activateWindow();
         settle();
@@ -258,8 +260,8 @@ TEST_F(TabDragX11Test, OverAPaneEdgeItSplitsAndOverItsOwnMiddleNothingMoves)
     // The trailing edge: the preview, then a new pane holding the tab.
     strip = bar(mainPane());
     const QPoint edge = view->mapToGlobal(QPoint(view->width() - 20, view->height() / 2));
-    press(tabCentre(strip, 2));
-    moveTo(tabCentre(strip, 2), edge);
+    press(tabCentre(strip, 1));
+    moveTo(tabCentre(strip, 1), edge);
     ASSERT_TRUE(space().splitTarget());
     EXPECT_EQ(space().splitTarget()->edge, workspace::SplitEdge::trailing);
     EXPECT_TRUE(view->splitDropZone()->isVisible());
@@ -267,7 +269,7 @@ TEST_F(TabDragX11Test, OverAPaneEdgeItSplitsAndOverItsOwnMiddleNothingMoves)
     shoot(main, QStringLiteral("tabdrag-split"));
     release();
     EXPECT_EQ(space().window(WindowId::main())->tree().leaves().size(), 2);
-    EXPECT_FALSE(tabIds(view->pane()).contains(before[2]));
+    EXPECT_FALSE(tabIds(view->pane()).contains(before[1]));
     EXPECT_FALSE(view->splitDropZone()->isVisible());
     expectNoTargets("after a split");
 }
