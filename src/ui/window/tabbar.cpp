@@ -598,6 +598,8 @@ void TabBar::pressTab(const QUuid &id, qsizetype index, const QPointF &global)
     if (m_drag)
         return;
     m_press = Press{id, index, global};
+    // Moves without the button must reach the bar too: they tell it the release went elsewhere.
+    setMouseTracking(true);
     // The pressed item is replaced when the press selects it, so the bar takes the mouse: every
     // move and the release come here, also from outside the window.
     grabMouse();
@@ -684,6 +686,7 @@ void TabBar::updateGhost(const QPointF &global)
 void TabBar::finishDrag()
 {
     releaseMouse();
+    setMouseTracking(false);
     m_press.reset();
     if (!m_drag)
         return;
@@ -724,6 +727,8 @@ void TabBar::cancelDrag()
 {
     if (m_press && QWidget::mouseGrabber() == this)
         releaseMouse();
+    if (m_press)
+        setMouseTracking(false);
     m_press.reset();
     if (!m_drag)
         return;

@@ -11,6 +11,7 @@
 #include "workspace/windowtabs.h"
 
 #include <QApplication>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
 
@@ -346,6 +347,42 @@ TEST_F(TabDragX11Test, AStripThatGoesAwayMidDragClearsTheTargets)
     release();
     EXPECT_EQ(space().window(WindowId::main())->tree().leaves().size(), 1);
     expectNoTargets("after the dragging window closed");
+}
+
+TEST_F(TabDragX11Test, ATargetGoneBeforeReleaseOrALostButtonMovesNothing)
+{
+    MainWindow *second = secondWindow();
+    const PaneId target = second->findChild<PaneView *>()->pane();
+    TabBar *source = bar(mainPane());
+    const QList<QUuid> before = tabIds(mainPane());
+    const QPoint start = tabCentre(source, 0);
+    const QPoint over = tabCentre(bar(target), 0);
+
+    // The target window closes under the drag: the release merges into nothing.
+    press(start);
+    moveTo(start, start + QPoint(0, 60));
+    moveTo(start + QPoint(0, 60), over);
+    ASSERT_TRUE(space().dropTarget());
+    second->close();
+    QTest::qWait(100);
+    release();
+    EXPECT_EQ(tabIds(mainPane()), before);
+    expectNoTargets("after the target went away");
+
+    // A move that arrives without the button (its release went to another program): the drag
+    // ends where it is and nothing moves.
+    source = bar(mainPane());
+    press(tabCentre(source, 0));
+    const QPoint down = tabCentre(source, 0) + QPoint(0, 200);
+    moveTo(tabCentre(source, 0), down);
+    ASSERT_TRUE(space().splitTarget());
+    QMouseEvent buttonless(QEvent::MouseMove, source->mapFromGlobal(QPointF(down)), QPointF(down),
+                           Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(source, &buttonless);
+    expectNoTargets("after a move without the button");
+    EXPECT_FALSE(QWidget::mouseGrabber());
+    release();
+    EXPECT_EQ(tabIds(mainPane()), before);
 }
 
 } // namespace
