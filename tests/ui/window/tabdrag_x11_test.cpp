@@ -202,6 +202,7 @@ TEST_F(TabDragX11Test, PulledOffVerticallyBeyond38ItTearsOutWithAGhost)
     EXPECT_TRUE(strip->drag()->tearing);
     ASSERT_TRUE(strip->ghost().panel());
     EXPECT_TRUE(strip->ghost().panel()->isVisible());
+    shoot(strip->ghost().panel(), QStringLiteral("tabdrag-ghost"));
     release();
     EXPECT_EQ(space().windows().size(), 2);
     EXPECT_FALSE(tabIds(mainPane()).contains(before[1]));
