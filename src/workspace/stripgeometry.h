@@ -2,9 +2,13 @@
 
 #include "workspace/paneid.h"
 
+#include <QList>
+#include <QPointF>
 #include <QRectF>
 #include <QString>
 #include <QtGlobal>
+
+#include <optional>
 
 namespace quorlin::workspace {
 
@@ -43,5 +47,16 @@ struct TabDropTarget {
 
     friend bool operator==(const TabDropTarget &, const TabDropTarget &) = default;
 };
+
+// Where a tab dragged to point (Qt global coordinates) would join one of candidates (front-most
+// window first): the first strip whose bar, grown 16 above and 16 below, holds the point. The
+// slot counts whole tab widths from the left of the strip's tabs, rounding up past half a tab,
+// within 0 … count; a strip without tabs takes slot 0 and a strip of zero tab width its last
+// slot. localX is the point's x from the tabs' left edge; the title is left empty for the
+// caller. None when no bar holds the point.
+//
+// Any thread (pure).
+std::optional<TabDropTarget> stripDropTarget(const QList<StripCandidate> &candidates,
+                                             const QPointF &point);
 
 } // namespace quorlin::workspace

@@ -136,6 +136,26 @@ void X11TestClient::fakeKey(quint8 type, quint32 keysym)
     sync();
 }
 
+void X11TestClient::movePointer(const QPoint &global)
+{
+    xcb_test_fake_input(m_connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, m_root,
+                        qint16(global.x()), qint16(global.y()), 0);
+    sync();
+}
+
+void X11TestClient::pressButton(quint8 button)
+{
+    xcb_test_fake_input(m_connection, XCB_BUTTON_PRESS, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
+    sync();
+}
+
+void X11TestClient::releaseButton(quint8 button)
+{
+    xcb_test_fake_input(m_connection, XCB_BUTTON_RELEASE, button, XCB_CURRENT_TIME, XCB_NONE, 0, 0,
+                        0);
+    sync();
+}
+
 void X11TestClient::grabKey(quint16 modifiers, quint32 keysym)
 {
     if (const xcb_keycode_t code = keycode(keysym))

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QMap>
 #include <QMutex>
+#include <QPoint>
 #include <QRect>
 #include <QString>
 
@@ -56,6 +57,12 @@ public:
     // XTest presses or releases of the first key that types keysym.
     void pressKey(quint32 keysym);
     void releaseKey(quint32 keysym);
+
+    // XTest pointer input: an absolute move on the root window, presses and releases of a button
+    // (1 = left). Each waits for the server.
+    void movePointer(const QPoint &global);
+    void pressButton(quint8 button = 1);
+    void releaseButton(quint8 button = 1);
 
     // Grabs the key of keysym with modifiers (X11 mask) on the root window, as another program
     // holding a global shortcut does.

@@ -92,6 +92,7 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
     content.requestClose = [this](const QUuid &tab) { requestClose(tab); };
     m_content = new RoutedContent(std::move(content), this);
     column->addWidget(m_content, 1);
+    m_content->installEventFilter(this);
     // The find commands reach only the active pane of the active window, never under the
     // settings page (which disables the panes).
     m_findHost = new PaneFindHost(this, m_content, [this] {
@@ -321,6 +322,8 @@ bool PaneView::eventFilter(QObject *watched, QEvent *event)
     // window is only hidden), its panes report afresh even where nothing moved.
     if (watched == m_window && event->type() == QEvent::Close)
         m_reported = QRect();
+    if (watched == m_content && (event->type() == QEvent::Move || event->type() == QEvent::Resize))
+        reportRect();
     return QWidget::eventFilter(watched, event);
 }
 
@@ -328,7 +331,10 @@ void PaneView::reportRect()
 {
     if (!m_space || !isVisible() || window() == this)
         return;
-    const QRect inWindow(mapTo(window(), QPoint(0, 0)), size());
+    // The content below the tab bar: a tab dragged along its own bar reorders rather than
+    // finding its own pane's top edge.
+    const QRect content = m_content->geometry();
+    const QRect inWindow(mapTo(window(), content.topLeft()), content.size());
     if (inWindow == m_reported)
         return;
     m_reported = inWindow;

@@ -12,6 +12,7 @@
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
 #include <QMimeData>
+#include <QPropertyAnimation>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -167,8 +168,10 @@ void TabBarItem::leaveEvent(QEvent *event)
 
 void TabBarItem::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton)
+    if (event->button() == Qt::LeftButton) {
+        Q_EMIT pressed(event->globalPosition());
         Q_EMIT selected();
+    }
     event->accept();
 }
 
@@ -192,6 +195,11 @@ TabStrip::TabStrip(QWidget *parent) : QScrollArea(parent)
 void TabStrip::wheelEvent(QWheelEvent *event)
 {
     // Without scrollbars the wheel is the only way along the row: either axis moves it sideways.
+    // A dragged tab's offsets are relative to the row, so the row holds still under it.
+    if (m_scrollLocked) {
+        event->accept();
+        return;
+    }
     const QPoint delta = event->pixelDelta().isNull() ? event->angleDelta() / 4
                                                       : event->pixelDelta();
     const int step = delta.x() != 0 ? delta.x() : delta.y();
@@ -280,7 +288,15 @@ TabBar::TabBar(workspace::Workspace *workspace, const workspace::PaneId &pane,
     m_newPinned->move((pin->width() - m_newPinned->sizeHint().width()) / 2,
                       (pin->height() - m_newPinned->sizeHint().height()) / 2);
     pin->hide();
+    if (m_workspace)
+        connect(m_workspace, &workspace::Workspace::dropTargetChanged, this,
+                &TabBar::refreshIncoming);
     layoutRow();
+}
+
+TabBar::~TabBar()
+{
+    cancelDrag();
 }
 
 void TabBar::setSidebarToggle(QWidget *toggle)
@@ -320,6 +336,7 @@ void TabBar::setTabs(const QList<workspace::AppTab> &tabs, const QUuid &activeId
     }
     m_items.clear();
     m_activeIndex.reset();
+    m_tabs = tabs;
     const bool closable = tabstrip::canClose(tabs.size(), canCloseLastTab);
     for (qsizetype i = 0; i < tabs.size(); ++i) {
         const workspace::AppTab &tab = tabs[i];
@@ -328,6 +345,9 @@ void TabBar::setTabs(const QList<workspace::AppTab> &tabs, const QUuid &activeId
             m_activeIndex = i;
         auto *item = new TabBarItem(tab.title, active, closable, m_row);
         const QUuid id = tab.id;
+        connect(item, &TabBarItem::pressed, this, [this, id, i](const QPointF &global) {
+            pressTab(id, i, global);
+        });
         connect(item, &TabBarItem::selected, this, [this, id] {
             if (m_callbacks.onSelect)
                 m_callbacks.onSelect(id);
@@ -339,20 +359,23 @@ void TabBar::setTabs(const QList<workspace::AppTab> &tabs, const QUuid &activeId
         item->show();
         m_items.append(item);
     }
+    // The dragged tab was closed or moved away under the drag.
+    if (m_drag && !titleOf(m_drag->id))
+        cancelDrag();
     layoutRow();
 }
 
 bool TabBar::separatorShown(qsizetype index) const
 {
-    return tabstrip::separatorVisible(index, m_items.size(), m_activeIndex, false);
+    return tabstrip::separatorVisible(index, m_items.size(), m_activeIndex, m_drag.has_value());
 }
 
 void TabBar::layoutRow()
 {
     const qsizetype count = m_items.size();
-    for (qsizetype i = 0; i < count; ++i)
-        m_items[i]->move(int(std::lround(pitch * qreal(i))), 0);
-    const qreal tabsWidth = pitch * qreal(count);
+    placeItems();
+    // An incoming tab's gap widens the row by one tab.
+    const qreal tabsWidth = pitch * qreal(count + (incomingDrop() ? 1 : 0));
     const qreal content = tabsWidth + tabstrip::newTabWidth;
     const int visible = m_strip->viewport()->width();
     m_overflowing = tabstrip::overflows(content, visible);
@@ -549,3 +572,244 @@ void TabBar::mouseDoubleClickEvent(QMouseEvent *event)
 }
 
 } // namespace quorlin::ui::window
+
+namespace quorlin::ui::window {
+
+std::optional<QString> TabBar::titleOf(const QUuid &id) const
+{
+    for (const workspace::AppTab &tab : m_tabs)
+        if (tab.id == id)
+            return tab.title;
+    return std::nullopt;
+}
+
+std::optional<workspace::TabDropTarget> TabBar::incomingDrop() const
+{
+    if (m_drag || !m_workspace)
+        return std::nullopt;
+    const auto &target = m_workspace->dropTarget();
+    if (target && target->pane == m_pane)
+        return target;
+    return std::nullopt;
+}
+
+void TabBar::pressTab(const QUuid &id, qsizetype index, const QPointF &global)
+{
+    if (m_drag)
+        return;
+    m_press = Press{id, index, global};
+    // Moves without the button must reach the bar too: they tell it the release went elsewhere.
+    setMouseTracking(true);
+    // The pressed item is replaced when the press selects it, so the bar takes the mouse: every
+    // move and the release come here, also from outside the window.
+    grabMouse();
+}
+
+void TabBar::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!m_press) {
+        QWidget::mouseMoveEvent(event);
+        return;
+    }
+    event->accept();
+    if (!(event->buttons() & Qt::LeftButton)) {
+        // The release went elsewhere (the grab was lost): nothing may stay announced.
+        cancelDrag();
+        return;
+    }
+    dragMoved(event->globalPosition());
+}
+
+void TabBar::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!m_press || event->button() != Qt::LeftButton) {
+        QWidget::mouseReleaseEvent(event);
+        return;
+    }
+    event->accept();
+    finishDrag();
+}
+
+void TabBar::hideEvent(QHideEvent *event)
+{
+    cancelDrag();
+    QWidget::hideEvent(event);
+}
+
+void TabBar::dragMoved(const QPointF &global)
+{
+    const QPointF translation = global - m_press->global;
+    if (!m_drag) {
+        if (std::hypot(translation.x(), translation.y()) < tabstrip::dragStartDistance)
+            return;
+        const Press press = *m_press;
+        if (m_callbacks.onSelect)
+            m_callbacks.onSelect(press.id);
+        if (!m_press)
+            return; // the selection took the bar away
+        m_drag = TabStrip::Drag{press.id, press.index, {}, press.index, false, {}, {}};
+        m_strip->setScrollLocked(true);
+        m_row->update(); // separators hide
+    }
+    TabStrip::Drag &drag = *m_drag;
+    const qsizetype count = m_items.size();
+    drag.translation = translation;
+    drag.merge.reset();
+    drag.split.reset();
+    if (m_workspace) {
+        drag.merge = workspace::stripDropTarget(m_workspace->stripsByWindowOrder(m_pane), global);
+        if (drag.merge)
+            drag.merge->title = titleOf(drag.id).value_or(QString());
+        m_workspace->setDropTarget(drag.merge);
+        if (!drag.merge)
+            drag.split = workspace::PaneDropTarget::hitTest(m_workspace->panesByWindowOrder(),
+                                                            global);
+        m_workspace->setSplitTarget(drag.split);
+    }
+    drag.tearing = tabstrip::dragTears(count, translation.y(), drag.merge || drag.split);
+    updateGhost(global);
+    drag.destination =
+        tabstrip::dragDestination(drag.source, translation.x(), tabstrip::idealTabWidth, count);
+    placeItems();
+}
+
+void TabBar::updateGhost(const QPointF &global)
+{
+    const auto title = m_drag ? titleOf(m_drag->id) : std::nullopt;
+    if (m_drag && m_drag->tearing && !m_drag->merge && title)
+        m_ghost.show(*title, int(std::max(tabstrip::idealTabWidth, tabstrip::ghostMinWidth)),
+                     global.toPoint());
+    else
+        m_ghost.hide();
+}
+
+void TabBar::finishDrag()
+{
+    releaseMouse();
+    setMouseTracking(false);
+    m_press.reset();
+    if (!m_drag)
+        return;
+    const TabStrip::Drag drag = *std::exchange(m_drag, std::nullopt);
+    m_ghost.hide();
+    m_strip->setScrollLocked(false);
+    if (m_workspace) {
+        m_workspace->setDropTarget(std::nullopt);
+        m_workspace->setSplitTarget(std::nullopt);
+    }
+    placeItems();
+    m_row->update();
+    // Last: a move may take this bar (and its pane) away.
+    const Callbacks callbacks = m_callbacks;
+    switch (tabstrip::dragRelease(drag)) {
+    case tabstrip::DragRelease::merge:
+        if (callbacks.onMerge)
+            callbacks.onMerge(drag.id, drag.merge->pane, drag.merge->index);
+        break;
+    case tabstrip::DragRelease::split:
+        if (callbacks.onSplit)
+            callbacks.onSplit(drag.id, *drag.split);
+        break;
+    case tabstrip::DragRelease::tearOut:
+        if (callbacks.onTearOut)
+            callbacks.onTearOut(drag.id);
+        break;
+    case tabstrip::DragRelease::reorder:
+        if (callbacks.onReorder)
+            callbacks.onReorder(drag.source, drag.destination);
+        break;
+    case tabstrip::DragRelease::nothing:
+        break;
+    }
+}
+
+void TabBar::cancelDrag()
+{
+    if (m_press && QWidget::mouseGrabber() == this)
+        releaseMouse();
+    if (m_press)
+        setMouseTracking(false);
+    m_press.reset();
+    if (!m_drag)
+        return;
+    m_drag.reset();
+    m_ghost.hide();
+    m_strip->setScrollLocked(false);
+    if (m_workspace) {
+        m_workspace->setDropTarget(std::nullopt);
+        m_workspace->setSplitTarget(std::nullopt);
+    }
+    placeItems();
+    m_row->update();
+}
+
+void TabBar::refreshIncoming()
+{
+    const auto incoming = incomingDrop();
+    const qreal width = tabstrip::idealTabWidth + tabstrip::separatorWidth;
+    if (incoming) {
+        if (m_placeholder && m_placeholder->title() != incoming->title) {
+            delete m_placeholder;
+            m_placeholder = nullptr;
+        }
+        if (!m_placeholder) {
+            m_placeholder = new TabBarItem(incoming->title, true, false, m_row);
+            m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_placeholder->setFixedSize(int(std::lround(width)), int(tabstrip::barHeight));
+        }
+        m_placeholder->move(
+            int(std::lround(tabstrip::placeholderShift(incoming->localX, tabstrip::idealTabWidth))),
+            0);
+        m_placeholder->show();
+        m_placeholder->raise();
+    } else if (m_placeholder) {
+        delete m_placeholder;
+        m_placeholder = nullptr;
+    }
+    layoutRow();
+}
+
+void TabBar::placeItems()
+{
+    const auto incoming = incomingDrop();
+    const std::optional<qsizetype> incomingIndex =
+        incoming ? std::optional<qsizetype>(incoming->index) : std::nullopt;
+    const auto dragKey = m_drag ? std::optional(std::pair(m_drag->destination, m_drag->tearing))
+                                : std::nullopt;
+    const bool slide = dragKey != m_placedDrag || incomingIndex != m_placedIncoming;
+    m_placedDrag = dragKey;
+    m_placedIncoming = incomingIndex;
+    for (qsizetype i = 0; i < m_items.size(); ++i) {
+        TabBarItem *item = m_items[i];
+        const QPointF offset = tabstrip::dragOffset(i, m_drag, incomingIndex,
+                                                    tabstrip::idealTabWidth);
+        const QPoint target(int(std::lround(pitch * qreal(i) + offset.x())),
+                            int(std::lround(offset.y())));
+        auto *running = item->findChild<QPropertyAnimation *>();
+        const bool dragged = m_drag && i == m_drag->source;
+        if (dragged) {
+            // The dragged tab follows the pointer at once, above its neighbours.
+            delete running;
+            item->move(target);
+            item->raise();
+            continue;
+        }
+        if (running && running->endValue().toPoint() == target)
+            continue;
+        delete running;
+        if (!slide || !item->isVisible() || item->pos() == target) {
+            item->move(target);
+            continue;
+        }
+        auto *animation = new QPropertyAnimation(item, "pos", item);
+        animation->setDuration(tabstrip::dragAnimationMs);
+        animation->setEasingCurve(QEasingCurve::InOutQuad);
+        animation->setEndValue(target);
+        animation->start(QAbstractAnimation::DeleteWhenStopped);
+    }
+    if (m_placeholder)
+        m_placeholder->raise();
+}
+
+} // namespace quorlin::ui::window
+

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "capture/notedrag.h"
+#include "ui/window/tabghost.h"
+#include "ui/window/tabstriprules.h"
 #include "workspace/apptab.h"
 #include "workspace/panedroptarget.h"
 #include "workspace/paneid.h"
@@ -50,6 +52,8 @@ public:
     QSize sizeHint() const override;
 
 Q_SIGNALS:
+    // A left press, before selected(): where a drag of the tab may start (global coordinates).
+    void pressed(const QPointF &global);
     void selected();
     void closeRequested();
 
@@ -70,18 +74,27 @@ private:
     QAbstractButton *m_close = nullptr;
 };
 
-// The scrolling row of tabs: no scrollbars, the wheel scrolls sideways. Its content is a plain
-// widget whose items the bar places by hand.
+// The scrolling row of tabs: no scrollbars, the wheel scrolls sideways (not while a tab is
+// dragged). Its content is a plain widget whose items the bar places by hand.
 //
 // GUI thread only.
 class TabStrip : public QScrollArea {
     Q_OBJECT
 
 public:
+    // The drag of one of the strip's tabs; the bar keeps at most one.
+    using Drag = tabstrip::Drag;
+
     explicit TabStrip(QWidget *parent = nullptr);
+
+    void setScrollLocked(bool locked) { m_scrollLocked = locked; }
+    bool scrollLocked() const { return m_scrollLocked; }
 
 protected:
     void wheelEvent(QWheelEvent *event) override;
+
+private:
+    bool m_scrollLocked = false;
 };
 
 // A pane's tab bar: 38 high on the chrome colour with a 0.5 border line at the bottom; from the
@@ -90,6 +103,13 @@ protected:
 // when the row overflows). Accepts dropped plain texts as payloads to open at the slot under
 // the pointer; a double click right of the tabs toggles the window's maximized state. Its
 // rectangle and its strip's geometry go to the workspace on every change.
+//
+// A tab pressed and moved 4 or more is dragged: within the strip it reorders, over another
+// pane's strip (any window) it merges there, over a pane's content it splits that pane at the
+// edge or joins it, and elsewhere, pulled off vertically, it tears out into a new window. While
+// it moves, the bar announces the strip and pane under the pointer as the workspace's drop and
+// split targets, which other bars show as an incoming placeholder and panes as a split preview;
+// a bar that goes away or loses the mouse mid-drag clears both and moves nothing.
 //
 // GUI thread only.
 class TabBar : public QWidget {
@@ -113,6 +133,7 @@ public:
     TabBar(workspace::Workspace *workspace, const workspace::PaneId &pane,
            const workspace::WindowId &window, bool showsNavigation, Callbacks callbacks,
            QWidget *parent = nullptr);
+    ~TabBar() override;
 
     void setTabs(const QList<workspace::AppTab> &tabs, const QUuid &activeId,
                  bool canCloseLastTab);
@@ -135,6 +156,16 @@ public:
     // Whether the separator after tab index is drawn.
     bool separatorShown(qsizetype index) const;
 
+    // The drag in progress, none while idle.
+    const std::optional<TabStrip::Drag> &drag() const { return m_drag; }
+    // The merge another strip's drag announced for this pane; none while this bar drags itself.
+    std::optional<workspace::TabDropTarget> incomingDrop() const;
+    // The incoming tab's stand-in while incomingDrop() is present; null otherwise.
+    TabBarItem *placeholder() const { return m_placeholder; }
+    const TabGhost &ghost() const { return m_ghost; }
+    // Ends a drag without moving anything: both workspace targets cleared, ghost hidden.
+    void cancelDrag();
+
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 
@@ -150,8 +181,26 @@ protected:
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
+    struct Press {
+        QUuid id;
+        qsizetype index = 0;
+        QPointF global;
+    };
+
+    void pressTab(const QUuid &id, qsizetype index, const QPointF &global);
+    void dragMoved(const QPointF &global);
+    void finishDrag();
+    void updateGhost(const QPointF &global);
+    void refreshIncoming();
+    // Puts every tab at its place plus its drag offset; neighbours slide when the drag's
+    // destination, its tearing or the incoming slot changed since the last call.
+    void placeItems();
+    std::optional<QString> titleOf(const QUuid &id) const;
     void layoutRow();
     void reportGeometry();
     void refreshHistory();
@@ -175,6 +224,14 @@ private:
     std::optional<qreal> m_markerX;
     QWidget *m_marker = nullptr;
     QList<QPointer<QWidget>> m_ancestors;
+    QList<workspace::AppTab> m_tabs;
+    std::optional<Press> m_press;
+    std::optional<TabStrip::Drag> m_drag;
+    TabGhost m_ghost;
+    TabBarItem *m_placeholder = nullptr;
+    // What the last placeItems() laid out for: (destination, tearing) of the drag, incoming slot.
+    std::optional<std::pair<qsizetype, bool>> m_placedDrag;
+    std::optional<qsizetype> m_placedIncoming;
 };
 
 } // namespace quorlin::ui::window

@@ -5,6 +5,7 @@
 #include <QMetaType>
 
 #include <algorithm>
+#include <cmath>
 
 namespace quorlin::ui::window::tabstrip {
 
@@ -73,6 +74,54 @@ qint64 cycleDelta(const QVariantMap &userInfo)
     default:
         return 1;
     }
+}
+
+qsizetype dragDestination(qsizetype index, qreal dx, qreal tabWidth, qsizetype count)
+{
+    if (count <= 0)
+        return 0;
+    // std::round takes halves away from zero.
+    const qsizetype moved = tabWidth > 0 ? index + qsizetype(std::round(dx / tabWidth)) : index;
+    return std::clamp(moved, qsizetype(0), count - 1);
+}
+
+bool dragTears(qsizetype count, qreal dy, bool hasTarget)
+{
+    return hasTarget || (count >= 2 && std::abs(dy) > tearDistance);
+}
+
+DragRelease dragRelease(const Drag &drag)
+{
+    if (drag.merge)
+        return DragRelease::merge;
+    if (drag.split)
+        return DragRelease::split;
+    if (drag.tearing)
+        return DragRelease::tearOut;
+    return drag.source != drag.destination ? DragRelease::reorder : DragRelease::nothing;
+}
+
+QPointF dragOffset(qsizetype e, const std::optional<Drag> &drag,
+                   std::optional<qsizetype> incomingIndex, qreal tabWidth)
+{
+    if (incomingIndex)
+        return {e >= *incomingIndex ? tabWidth + separatorWidth : 0, 0};
+    if (!drag)
+        return {};
+    const qsizetype s = drag->source;
+    if (e == s)
+        return {drag->translation.x(), drag->tearing ? drag->translation.y() : 0};
+    const qsizetype t = drag->tearing ? s : drag->destination;
+    if (s < e && e <= t)
+        return {-tabWidth, 0};
+    if (t <= e && e < s)
+        return {tabWidth, 0};
+    return {};
+}
+
+qreal placeholderShift(qreal localX, qreal tabWidth)
+{
+    return std::max(qreal(0), localX - (tabWidth + separatorWidth) / 2);
 }
 
 QRectF tearOutWindowFrame(const QPointF &mouse, const QSizeF &size, const QRectF &visibleFrame)

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "capture/notedrag.h"
+#include "workspace/panedroptarget.h"
+#include "workspace/stripgeometry.h"
 
 #include <QList>
 #include <QPainterPath>
@@ -8,6 +10,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QStringList>
+#include <QUuid>
 #include <QVariantMap>
 
 #include <optional>
@@ -31,6 +34,47 @@ inline constexpr qreal separatorHeight = 16;
 inline constexpr qreal newTabWidth = 40;
 inline constexpr qreal overflowPadding = 40;
 inline constexpr qreal leadingInset = 8;
+inline constexpr qreal dragStartDistance = 4;
+inline constexpr qreal tearDistance = 38; // vertical pull that tears a tab off; 38 itself does not
+inline constexpr qreal ghostMinWidth = 120;
+inline constexpr int dragAnimationMs = 160;
+
+// One tab being dragged in its strip. translation is the pointer's travel since the press (y
+// down); destination the index a reorder would give it; tearing whether it has left the strip;
+// merge the other strip under the pointer; split the pane content under it when no strip is.
+struct Drag {
+    QUuid id;
+    qsizetype source = 0;
+    QPointF translation;
+    qsizetype destination = 0;
+    bool tearing = false;
+    std::optional<workspace::TabDropTarget> merge;
+    std::optional<workspace::PaneDropTarget> split;
+
+    friend bool operator==(const Drag &, const Drag &) = default;
+};
+
+// The index a reorder would give tab index of count after dx: whole tab widths, halves away from
+// zero, within 0 … count − 1; the index itself when tabWidth is not above 0; 0 without tabs.
+qsizetype dragDestination(qsizetype index, qreal dx, qreal tabWidth, qsizetype count);
+
+// Whether a drag has left its strip: a merge or split target, or, with two tabs or more, a
+// vertical pull beyond tearDistance.
+bool dragTears(qsizetype count, qreal dy, bool hasTarget);
+
+// What a release does, the first that applies.
+enum class DragRelease { merge, split, tearOut, reorder, nothing };
+DragRelease dragRelease(const Drag &drag);
+
+// Where tab e is drawn relative to its place. A drop coming in from another strip (its slot
+// incomingIndex) moves the tabs from its slot on by tabWidth + 0.5; otherwise, during this
+// strip's drag, the dragged tab follows the pointer (vertically only while tearing) and, while
+// it reorders, the tabs it passes make room by one tabWidth.
+QPointF dragOffset(qsizetype e, const std::optional<Drag> &drag,
+                   std::optional<qsizetype> incomingIndex, qreal tabWidth);
+
+// The incoming placeholder's x shift in the tabs row: centred under localX, never before the row.
+qreal placeholderShift(qreal localX, qreal tabWidth);
 
 // The active tab's outline in a rectangle of size (origin top-left, y down): straight sides
 // inset by the flare, rounded top corners of radius top, bottom corners flaring out to the full

@@ -219,18 +219,22 @@ TEST_F(PaneTreeViewTest, AClickFocusesThePaneAndPanesReportTheirRectangleWhenItC
     EXPECT_EQ(m_tabs->activePane(), b);
     m_view->paneView(b)->tabBarSlot()->layout()->removeWidget(inSlot);
     delete inSlot;
+    // The slot shrinks back in one layout pass, the content below it moves up in the next.
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
 
-    // In the window's coordinates: the host's margin included.
-    EXPECT_EQ(space().contents().value(a), QRectF(margin, margin, 400, 400));
-    EXPECT_EQ(space().contents().value(b), QRectF(margin + 401, margin, 400, 400));
+    // In the window's coordinates: the host's margin included, the 38 of tab bar left out (a tab
+    // dragged along its own bar must not find its pane's top edge).
+    const int bar = 38;
+    EXPECT_EQ(space().contents().value(a), QRectF(margin, margin + bar, 400, 400 - bar));
+    EXPECT_EQ(space().contents().value(b), QRectF(margin + 401, margin + bar, 400, 400 - bar));
 
     QSignalSpy reported(&space(), &workspace::Workspace::contentsChanged);
     m_view->paneView(a)->reportRect();
     EXPECT_EQ(reported.count(), 0);
     m_host->resize(margin + 1001, margin + 400);
     QCoreApplication::processEvents();
-    EXPECT_EQ(space().contents().value(b), QRectF(margin + 501, margin, 500, 400));
+    EXPECT_EQ(space().contents().value(b), QRectF(margin + 501, margin + bar, 500, 400 - bar));
 
     // A closed window's panes report nothing while hidden, and all afresh when it comes back,
     // even the one whose rectangle stayed.
@@ -244,7 +248,7 @@ TEST_F(PaneTreeViewTest, AClickFocusesThePaneAndPanesReportTheirRectangleWhenItC
     m_host->resize(margin + 1001, margin + 400);
     m_host->show();
     QCoreApplication::processEvents();
-    EXPECT_EQ(space().contents().value(a), QRectF(margin, margin, 500, 400));
+    EXPECT_EQ(space().contents().value(a), QRectF(margin, margin + bar, 500, 400 - bar));
 }
 
 TEST_F(PaneTreeViewTest, EveryPaneMovesItsTabsOffDeletedConversations)
@@ -363,7 +367,8 @@ TEST_F(PaneTreeViewTest, TheMainWindowDrawsItsPanesThroughTheTreeView)
     EXPECT_EQ(drawn.left(), area.left());
     EXPECT_EQ(drawn.right(), area.right());
     EXPECT_EQ(drawn.bottom(), area.bottom());
-    EXPECT_EQ(space().contents().value(tabs->activePane()), QRectF(drawn));
+    // The content rectangle starts below the tab bar.
+    EXPECT_EQ(space().contents().value(tabs->activePane()), QRectF(drawn.adjusted(0, 38, 0, 0)));
 }
 
 } // namespace

@@ -159,3 +159,89 @@ TEST(TabStripRules, CycleDeltaIsTheIntegerOrOne)
 
 } // namespace
 } // namespace quorlin::ui::window
+
+namespace quorlin::ui::window {
+namespace {
+
+TEST(TabDragRulesTest, DestinationRoundsWholeTabsAndClamps)
+{
+    struct Case {
+        const char *name;
+        qsizetype index;
+        qreal dx;
+        qreal tabWidth;
+        qsizetype count;
+        qsizetype destination;
+    } cases[] = {
+        {"1.5 tabs right: two places", 1, 150, 100, 5, 3},
+        {"1.5 tabs left: two places", 3, -150, 100, 5, 1},
+        {"2.5 tabs: halves away from zero", 0, 250, 100, 5, 3},
+        {"0.49 tabs: stays", 2, 49, 100, 5, 2},
+        {"far right: the last index", 1, 5000, 100, 5, 4},
+        {"far left: the first", 3, -5000, 100, 5, 0},
+        {"tab width 0: stays at the source", 2, 400, 0, 5, 2},
+        {"no tabs: 0", 0, 400, 100, 0, 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(tabstrip::dragDestination(c.index, c.dx, c.tabWidth, c.count), c.destination);
+    }
+}
+
+TEST(TabDragRulesTest, TearingNeedsTwoTabsAndMoreThan38OrATarget)
+{
+    EXPECT_FALSE(tabstrip::dragTears(2, 38, false));
+    EXPECT_FALSE(tabstrip::dragTears(2, -38, false));
+    EXPECT_TRUE(tabstrip::dragTears(2, 38.5, false));
+    EXPECT_TRUE(tabstrip::dragTears(2, -38.5, false));
+    EXPECT_FALSE(tabstrip::dragTears(1, 900, false)); // one tab never tears by itself
+    EXPECT_TRUE(tabstrip::dragTears(1, 0, true));     // but a target still takes it
+}
+
+TEST(TabDragRulesTest, ReleaseTakesTheFirstOutcomeThatApplies)
+{
+    const workspace::PaneId other = workspace::PaneId::create();
+    tabstrip::Drag drag{QUuid::createUuid(), 1, {}, 1, false, std::nullopt, std::nullopt};
+    EXPECT_EQ(tabstrip::dragRelease(drag), tabstrip::DragRelease::nothing);
+    drag.destination = 3;
+    EXPECT_EQ(tabstrip::dragRelease(drag), tabstrip::DragRelease::reorder);
+    drag.tearing = true;
+    EXPECT_EQ(tabstrip::dragRelease(drag), tabstrip::DragRelease::tearOut);
+    drag.split = workspace::PaneDropTarget{other, workspace::SplitEdge::top};
+    EXPECT_EQ(tabstrip::dragRelease(drag), tabstrip::DragRelease::split);
+    drag.merge = workspace::TabDropTarget{other, 0, QStringLiteral("t"), 3};
+    EXPECT_EQ(tabstrip::dragRelease(drag), tabstrip::DragRelease::merge);
+}
+
+TEST(TabDragRulesTest, OffsetsOpenTheGapWhileReorderingAndCloseItWhenTearing)
+{
+    const qreal w = 100;
+    tabstrip::Drag drag{QUuid::createUuid(), 1, QPointF(260, 20), 3, false, std::nullopt,
+                        std::nullopt};
+    // Tab 1 dragged to 3 of 5: 2 and 3 slide back, 0 and 4 stay; the dragged one moves on x only.
+    const QList<QPointF> reordering{{0, 0}, {260, 0}, {-w, 0}, {-w, 0}, {0, 0}};
+    for (qsizetype e = 0; e < 5; ++e)
+        EXPECT_EQ(tabstrip::dragOffset(e, drag, std::nullopt, w), reordering[e]) << e;
+    drag.source = 3;
+    drag.destination = 1;
+    drag.translation = {-200, 0};
+    const QList<QPointF> leftwards{{0, 0}, {w, 0}, {w, 0}, {-200, 0}, {0, 0}};
+    for (qsizetype e = 0; e < 5; ++e)
+        EXPECT_EQ(tabstrip::dragOffset(e, drag, std::nullopt, w), leftwards[e]) << e;
+    drag.tearing = true;
+    drag.translation = {30, 70};
+    const QList<QPointF> tearing{{0, 0}, {0, 0}, {0, 0}, {30, 70}, {0, 0}};
+    for (qsizetype e = 0; e < 5; ++e)
+        EXPECT_EQ(tabstrip::dragOffset(e, drag, std::nullopt, w), tearing[e]) << e;
+    // An incoming drop at slot 2: the tabs from 2 on make room for it; without a drag nothing moves.
+    const QList<QPointF> incoming{{0, 0}, {0, 0}, {w + 0.5, 0}, {w + 0.5, 0}};
+    for (qsizetype e = 0; e < 4; ++e) {
+        EXPECT_EQ(tabstrip::dragOffset(e, std::nullopt, 2, w), incoming[e]) << e;
+        EXPECT_EQ(tabstrip::dragOffset(e, std::nullopt, std::nullopt, w), QPointF()) << e;
+    }
+    EXPECT_EQ(tabstrip::placeholderShift(10, w), 0);
+    EXPECT_EQ(tabstrip::placeholderShift(160, w), 160 - 50.25);
+}
+
+} // namespace
+} // namespace quorlin::ui::window
