@@ -26,6 +26,9 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 #include <gtest/gtest.h>
 
@@ -123,7 +126,19 @@ TEST_F(ChatViewTest, TheStreamShowsDotsUntilTextThenTheTextWithItsBoldClosedAndT
 
 TEST_F(ChatViewTest, AFailedQuestionShowsItsRowWithRetryOrTheNewChatBar)
 {
-    auto engine = std::make_shared<app::test::ScriptedChatEngine>(app::test::ScriptedChatEngine::Script{});
+    // The retried answer waits until the test has seen it streaming: a quick engine could
+    // otherwise finish while the events are settled.
+    auto answerMayEnd = std::make_shared<std::atomic<bool>>(false);
+    app::test::ScriptedChatEngine::Script script;
+    script.afterPieces = [answerMayEnd] {
+        while (!answerMayEnd->load())
+            QThread::msleep(1);
+    };
+    const struct ReleaseAtEnd { // an assertion that ends the test early must not leave the worker waiting
+        std::shared_ptr<std::atomic<bool>> flag;
+        ~ReleaseAtEnd() { flag->store(true); }
+    } releaseAtEnd{answerMayEnd};
+    auto engine = std::make_shared<app::test::ScriptedChatEngine>(std::move(script));
     state().setChatEngine(engine);
     saveMessage(QStringLiteral("q"), storage::MessageRole::user, QStringLiteral("질문\n\n(붙인 파일: a.pdf)"));
     ChatView &view = show({800, 600});
@@ -155,6 +170,7 @@ TEST_F(ChatViewTest, AFailedQuestionShowsItsRowWithRetryOrTheNewChatBar)
     settle();
     EXPECT_FALSE(view.failureRow()->isVisible());
     EXPECT_TRUE(view.streamingAnswer()->isVisible());
+    answerMayEnd->store(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !state().pendingConversations().contains(convo); }, 60000));
     settle();
     EXPECT_EQ(engine->questions(), QStringList{QStringLiteral("질문")});
