@@ -87,7 +87,7 @@ public:
     // Puts text on the clipboard and shows "복사되었어요".
     void copy(const QString &text);
 
-    // Parts for tests.
+    // Widgets the tests look at.
     bool isWide() const { return m_wide; }
     static bool summaryCollapsed();
     static void setSummaryCollapsed(bool collapsed);
