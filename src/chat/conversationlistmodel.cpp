@@ -20,7 +20,6 @@ std::optional<QString> ConversationListModel::cleanedReply(const std::optional<s
     if (newest->role == storage::MessageRole::assistant) {
         static const QRegularExpression marker(QStringLiteral("\\s?\\[\\d+\\]"));
         text.remove(marker);
-        text = text.trimmed();
     }
     text.replace(u'\n', u' ');
     text = text.trimmed();
@@ -44,11 +43,10 @@ void ConversationListModel::load()
         return;
     }
     QList<storage::Conversation> listed;
-    for (const storage::Conversation &conversation : read.value())
-        if (!hidden.contains(conversation.id))
-            listed.append(conversation);
-    QHash<QString, ConversationPreview> previews;
-    for (const storage::Conversation &conversation : std::as_const(listed)) {
+    QList<ConversationPreview> previews;
+    for (const storage::Conversation &conversation : read.value()) {
+        if (hidden.contains(conversation.id))
+            continue;
         ConversationPreview preview;
         if (m_services.count)
             if (auto counted = m_services.count(conversation.id))
@@ -56,7 +54,8 @@ void ConversationListModel::load()
         if (m_services.newest)
             if (auto newest = m_services.newest(conversation.id); newest && !newest.value().isEmpty())
                 preview.lastReply = cleanedReply(newest.value().first());
-        previews.insert(conversation.id, preview);
+        listed.append(conversation);
+        previews.append(preview);
     }
     beginResetModel();
     m_conversations = listed;
@@ -74,10 +73,10 @@ void ConversationListModel::load()
 
 std::optional<ConversationPreview> ConversationListModel::preview(const QString &id) const
 {
-    const auto found = m_previews.constFind(id);
-    if (found == m_previews.constEnd())
-        return std::nullopt;
-    return *found;
+    for (qsizetype row = 0; row < m_conversations.size(); ++row)
+        if (m_conversations[row].id == id)
+            return m_previews[row];
+    return std::nullopt;
 }
 
 bool ConversationListModel::allSelected() const
@@ -169,7 +168,7 @@ QVariant ConversationListModel::data(const QModelIndex &index, int role) const
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
     const storage::Conversation &conversation = m_conversations[index.row()];
-    const ConversationPreview preview = m_previews.value(conversation.id);
+    const ConversationPreview &preview = m_previews[index.row()];
     switch (role) {
     case Qt::DisplayRole:
     case TitleRole:

@@ -6,7 +6,6 @@
 #include "storage/message.h"
 
 #include <QAbstractListModel>
-#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -97,7 +96,7 @@ private:
 
     Services m_services;
     QList<storage::Conversation> m_conversations;
-    QHash<QString, ConversationPreview> m_previews;
+    QList<ConversationPreview> m_previews; // by row, beside m_conversations
     QSet<QString> m_selected;
     bool m_selecting = false;
     bool m_loadFailed = false;
