@@ -14,6 +14,7 @@
 #include "ui/library/libraryselection.h"
 #include "ui/library/librarytexts.h"
 #include "ui/library/selectionbar.h"
+#include "workspace/tabtitle.h"
 
 #include <QHBoxLayout>
 #include <QInputDialog>
@@ -32,21 +33,6 @@ using workspace::LibraryItem;
 namespace {
 
 constexpr int columnWidth = 920;
-
-QString itemTitle(const LibraryItem &item)
-{
-    switch (item.kind) {
-    case LibraryItem::Kind::all:
-        return QStringLiteral("전체 메모");
-    case LibraryItem::Kind::today:
-        return QStringLiteral("오늘");
-    case LibraryItem::Kind::inbox:
-        return QStringLiteral("폴더 밖 메모");
-    case LibraryItem::Kind::folder:
-        return storage::NoteFolders::leafName(item.path);
-    }
-    return {};
-}
 
 // One row of the page's column: its child at most 920 wide, 30 in from the band's edges, at the
 // leading edge of the centred 1120 band, so it lines up with the header and the list.
@@ -133,7 +119,9 @@ MemoriesView::MemoriesView(Setup setup, QWidget *parent)
                 m_setup.navigate(target);
         });
     }
-    m_header = new design::QuorlinPageHeader(itemTitle(item), QString(), columnWidth, eyebrow, {actions});
+    // The page is titled as its tab is.
+    const QString title = workspace::tabTitle(workspace::AppRoute::memories(item));
+    m_header = new design::QuorlinPageHeader(title, QString(), columnWidth, eyebrow, {actions});
 
     m_search = new design::QuorlinSearchField(placeholder, 0);
     m_search->setText(m_setup.searchText);

@@ -180,14 +180,7 @@ void SidebarConversationList::refreshHits()
 
 void SidebarConversationList::rebuild()
 {
-    // Rows go later: a rebuild may come from a row's own menu.
-    for (QObject *child : children())
-        if (auto *widget = qobject_cast<QWidget *>(child)) {
-            widget->hide();
-            widget->deleteLater();
-        }
-    while (QLayoutItem *item = m_column->takeAt(0))
-        delete item;
+    clearRows(this, m_column);
 
     const auto addRow = [this](const storage::Conversation &conversation) {
         const QString id = conversation.id;

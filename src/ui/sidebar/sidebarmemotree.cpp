@@ -217,14 +217,7 @@ SidebarTreeContext SidebarMemoTree::context()
 
 void SidebarMemoTree::rebuild()
 {
-    // Rows go later: a rebuild may come from a row's own button or menu.
-    for (QObject *child : children())
-        if (auto *widget = qobject_cast<QWidget *>(child)) {
-            widget->hide();
-            widget->deleteLater();
-        }
-    while (QLayoutItem *item = m_column->takeAt(0))
-        delete item;
+    clearRows(this, m_column);
 
     const SidebarTreeContext made = context();
     if (isFiltering()) {

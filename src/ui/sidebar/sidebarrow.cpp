@@ -246,6 +246,17 @@ QList<QWidget *> layoutWidgets(QLayout *layout)
     return widgets;
 }
 
+void clearRows(QWidget *owner, QLayout *column)
+{
+    for (QObject *child : owner->children())
+        if (auto *widget = qobject_cast<QWidget *>(child)) {
+            widget->hide();
+            widget->deleteLater();
+        }
+    while (QLayoutItem *item = column->takeAt(0))
+        delete item;
+}
+
 QMessageBox *openDeleteConfirmation(QWidget *parent, const QString &title, const QString &message,
                                     std::function<void()> onDelete)
 {

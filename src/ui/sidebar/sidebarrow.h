@@ -130,6 +130,10 @@ design::PaddedLabel *addSidebarNote(QVBoxLayout *column, const QString &text, qr
 
 // The widgets of layout and of the layouts nested in it, in order.
 QList<QWidget *> layoutWidgets(QLayout *layout);
+// Empties column, the layout of owner, before the rows are built again: owner's child widgets are
+// hidden and deleted later, since the rebuild may come from one of those rows' own buttons, menus
+// or drops.
+void clearRows(QWidget *owner, QLayout *column);
 // Those of widgets that are a T, in order.
 template <typename T>
 QList<T *> widgetsOf(const QList<QWidget *> &widgets)

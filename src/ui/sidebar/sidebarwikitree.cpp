@@ -298,14 +298,7 @@ SidebarWikiRow *SidebarWikiTree::addRow(const storage::Wiki &page, int indent)
 
 void SidebarWikiTree::rebuild()
 {
-    // Rows go later: a rebuild may come from a row's own menu or drop.
-    for (QObject *child : children())
-        if (auto *widget = qobject_cast<QWidget *>(child)) {
-            widget->hide();
-            widget->deleteLater();
-        }
-    while (QLayoutItem *item = m_column->takeAt(0))
-        delete item;
+    clearRows(this, m_column);
 
     const QMargins noteMargins(4, 8, 4, 0);
     if (m_wikis.isEmpty()) {
