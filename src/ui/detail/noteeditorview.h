@@ -2,12 +2,7 @@
 
 #include <QWidget>
 
-class QPlainTextEdit;
-
-namespace quorlin::ui::design {
-class EditFooter;
-class ErrorLine;
-} // namespace quorlin::ui::design
+#include "ui/editors/markdowndrafteditor.h"
 
 namespace quorlin::ui::detail {
 
@@ -29,17 +24,15 @@ public:
 
     explicit NoteEditorView(SourceDetailModel &model, QWidget *parent = nullptr);
 
-    QPlainTextEdit *editor() const { return m_editor; }
-    design::EditFooter *footer() const { return m_footer; }
-    design::ErrorLine *errorLine() const { return m_error; }
+    QPlainTextEdit *editor() const { return m_draft->editor(); }
+    design::EditFooter *footer() const { return m_draft->footer(); }
+    design::ErrorLine *errorLine() const { return m_draft->errorLine(); }
 
 private:
     void sync();
 
     SourceDetailModel &m_model;
-    QPlainTextEdit *m_editor;
-    design::ErrorLine *m_error;
-    design::EditFooter *m_footer;
+    editors::MarkdownDraftEditor *m_draft;
 };
 
 } // namespace quorlin::ui::detail

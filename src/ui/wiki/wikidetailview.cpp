@@ -1,6 +1,5 @@
 #include "ui/wiki/wikidetailview.h"
 
-#include "app/shortcutcatalogue.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/datelabels.h"
 #include "ui/design/designfont.h"
@@ -22,7 +21,6 @@
 #include "ui/wiki/wikipagemodel.h"
 
 #include <QAbstractButton>
-#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
@@ -30,6 +28,7 @@
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QShowEvent>
 #include <QVBoxLayout>
 
 namespace quorlin::ui::wiki {
@@ -376,7 +375,7 @@ void WikiDetailView::sync()
 
 void WikiDetailView::syncEditor()
 {
-    if (!m_editor) {
+    if (!m_draft) {
         delete m_lower;
         m_bodyBlock = nullptr;
         m_timeline = nullptr;
@@ -385,33 +384,20 @@ void WikiDetailView::syncEditor()
         auto *column = new QVBoxLayout(m_lower);
         column->setContentsMargins(0, 24, 0, 0);
         column->setSpacing(10);
-        m_editor = new QPlainTextEdit;
-        m_editor->setAccessibleName(QStringLiteral("위키 편집"));
-        QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-        mono.setPointSizeF(13.5);
-        m_editor->setFont(mono);
-        m_editor->setPlainText(m_model->draft());
-        column->addWidget(new design::EditorFrame(m_editor, 380));
-        m_editorError = new design::ErrorLine(11);
-        column->addWidget(m_editorError);
-        m_footer = new design::EditFooter(
-            QStringLiteral("저장하면 ‘직접 편집’ 상태가 되어, 새 메모를 정리해도 자동으로 덮어쓰지 않아요."),
-            app::ShortcutCatalogue::save().sequence(), m_lower);
-        column->addWidget(m_footer);
+        m_draft = new editors::MarkdownDraftEditor(
+            {QStringLiteral("위키 편집"), 13.5, 380,
+             QStringLiteral("저장하면 ‘직접 편집’ 상태가 되어, 새 메모를 정리해도 자동으로 덮어쓰지 않아요.")},
+            m_model->draft());
+        column->addWidget(m_draft);
         m_lowerLayout->addWidget(m_lower);
         m_lower->show();
-        connect(m_editor, &QPlainTextEdit::textChanged, m_model.get(),
-                [this] { m_model->setDraft(m_editor->toPlainText()); });
-        connect(m_footer, &design::EditFooter::cancelRequested, m_model.get(), &WikiPageModel::cancelEditing);
-        connect(m_footer, &design::EditFooter::saveRequested, m_model.get(), &WikiPageModel::saveEdit);
-        m_editor->setFocus(Qt::OtherFocusReason);
+        connect(m_draft, &editors::MarkdownDraftEditor::draftEdited, m_model.get(), &WikiPageModel::setDraft);
+        connect(m_draft->footer(), &design::EditFooter::cancelRequested, m_model.get(), &WikiPageModel::cancelEditing);
+        connect(m_draft->footer(), &design::EditFooter::saveRequested, m_model.get(), &WikiPageModel::saveEdit);
+        m_draft->editor()->setFocus(Qt::OtherFocusReason);
     }
-    if (m_editor->toPlainText() != m_model->draft())
-        m_editor->setPlainText(m_model->draft());
-    m_editorError->setError(m_model->saveError());
-    m_footer->setSaveEnabled(m_model->canSaveEdit());
+    m_draft->setState(m_model->draft(), m_model->saveError(), m_model->canSaveEdit());
 }
-
 QWidget *WikiDetailView::makePlaceholder()
 {
     using Placeholder = WikiPageModel::Placeholder;
@@ -479,16 +465,14 @@ void WikiDetailView::rebuildLower()
     for (const auto &entry : model.historyEntries())
         keyParts << entry.id + QString::number(entry.version) + entry.label;
     const QString key = keyParts.join(QChar(0x1f));
-    if (m_lower && !m_editor && key == m_lowerKey)
+    if (m_lower && !m_draft && key == m_lowerKey)
         return;
     m_lowerKey = key;
     if (m_lower) {
         m_lower->hide();
         m_lower->deleteLater();
     }
-    m_editor = nullptr;
-    m_footer = nullptr;
-    m_editorError = nullptr;
+    m_draft = nullptr;
     m_bodyBlock = nullptr;
 
     m_lower = new QWidget;

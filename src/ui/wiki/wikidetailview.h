@@ -2,6 +2,7 @@
 
 #include "storage/source.h"
 #include "storage/wiki.h"
+#include "ui/editors/markdowndrafteditor.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -11,7 +12,6 @@
 #include <memory>
 
 class QLabel;
-class QPlainTextEdit;
 class QScrollArea;
 class QVBoxLayout;
 
@@ -19,8 +19,6 @@ namespace quorlin::platform {
 class DelayedCalls;
 }
 namespace quorlin::ui::design {
-class EditFooter;
-class ErrorLine;
 class PaddedLabel;
 class QuorlinButton;
 class QuorlinIconButton;
@@ -67,9 +65,9 @@ public:
     design::PaddedLabel *summaryLabel() const { return m_summary; }
     design::QuorlinButton *editButton() const { return m_edit; }
     design::QuorlinIconButton *moreButton() const { return m_more; }
-    QPlainTextEdit *editor() const { return m_editor; }
-    design::EditFooter *editorFooter() const { return m_footer; }
-    design::ErrorLine *editorError() const { return m_editorError; }
+    QPlainTextEdit *editor() const { return m_draft ? m_draft->editor() : nullptr; }
+    design::EditFooter *editorFooter() const { return m_draft ? m_draft->footer() : nullptr; }
+    design::ErrorLine *editorError() const { return m_draft ? m_draft->errorLine() : nullptr; }
     QLabel *statusLabel() const { return m_statusText; }
     design::RevisionTimeline *timeline() const { return m_timeline; }
     QMessageBox *rebuildBox() const { return m_rebuildBox; }
@@ -110,9 +108,7 @@ private:
     QVBoxLayout *m_lowerLayout;
     QWidget *m_lower = nullptr;
     QWidget *m_bodyBlock = nullptr;
-    QPlainTextEdit *m_editor = nullptr;
-    design::EditFooter *m_footer = nullptr;
-    design::ErrorLine *m_editorError = nullptr;
+    editors::MarkdownDraftEditor *m_draft = nullptr;
     design::RevisionTimeline *m_timeline = nullptr;
     QPointer<QMessageBox> m_rebuildBox;
     QPointer<QMessageBox> m_deleteBox;
