@@ -42,8 +42,8 @@ design::QuorlinButton *makeCloseButton()
     return button;
 }
 
-QMessageBox *discardQuestion(QWidget *host, const QString &title, const QString &message,
-                             const QString &keepLabel)
+QMessageBox *askDiscard(QWidget *host, const QString &title, const QString &message,
+                        const QString &keepLabel, std::function<void(bool discard)> answered)
 {
     auto *box = new QMessageBox(host);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -56,13 +56,12 @@ QMessageBox *discardQuestion(QWidget *host, const QString &title, const QString 
     QPushButton *keep = box->addButton(keepLabel, QMessageBox::RejectRole);
     box->setDefaultButton(keep);
     box->setEscapeButton(keep);
+    QObject::connect(box, &QMessageBox::finished, host,
+                     [box, discard, answered = std::move(answered)] {
+                         answered(box->clickedButton() == discard);
+                     });
+    box->open();
     return box;
-}
-
-bool choseDiscard(const QMessageBox &box)
-{
-    const QAbstractButton *clicked = box.clickedButton();
-    return clicked && clicked->objectName() == QLatin1String("discardButton");
 }
 
 } // namespace quorlin::ui::captureui

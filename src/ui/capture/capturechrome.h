@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QMessageBox;
 class QWidget;
 
@@ -24,11 +26,10 @@ design::QuorlinButton *makeSaveButton(QWidget *host);
 // "닫기" in the outline style, 12.5, with the help "닫기 (Esc)".
 design::QuorlinButton *makeCloseButton();
 
-// A window-modal confirmation over host with a destructive "버리기" and a cancel button named
-// keepLabel, deleted when closed. The caller connects finished() and calls open().
-QMessageBox *discardQuestion(QWidget *host, const QString &title, const QString &message,
-                             const QString &keepLabel);
-// True when box was closed by its "버리기".
-bool choseDiscard(const QMessageBox &box);
+// Opens a window-modal confirmation over host with a destructive "버리기" and a cancel button
+// named keepLabel, deleted when closed; answered(true) when closed by "버리기", answered(false)
+// otherwise. The answer goes through host, so a host that disconnects the box hears nothing.
+QMessageBox *askDiscard(QWidget *host, const QString &title, const QString &message,
+                        const QString &keepLabel, std::function<void(bool discard)> answered);
 
 } // namespace quorlin::ui::captureui

@@ -530,17 +530,11 @@ void MemoComposerView::showDiscardConfirm()
 {
     if (!m_model->showsDiscardConfirm() || m_confirm)
         return;
-    m_confirm = discardQuestion(this, m_model->discardTitle(), MemoComposerModel::discardMessage,
-                                QStringLiteral("계속 쓰기"));
     MemoComposerModel *model = m_model.get();
-    QMessageBox *box = m_confirm;
-    connect(box, &QMessageBox::finished, this, [model, box] {
-        if (choseDiscard(*box))
-            model->confirmDiscard();
-        else
-            model->cancelDiscard();
-    });
-    box->open();
+    m_confirm = askDiscard(this, model->discardTitle(), MemoComposerModel::discardMessage,
+                           QStringLiteral("계속 쓰기"), [model](bool discard) {
+                               discard ? model->confirmDiscard() : model->cancelDiscard();
+                           });
 }
 
 void MemoComposerView::showEvent(QShowEvent *event)

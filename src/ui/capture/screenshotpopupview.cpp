@@ -211,18 +211,12 @@ void ScreenshotPopupView::showDiscardConfirm()
 {
     if (!m_model->showsDiscardConfirm() || m_confirm)
         return;
-    m_confirm = discardQuestion(this, m_model->discardTitle(),
-                                quorlin::capture::ScreenshotPopupModel::discardMessage,
-                                QStringLiteral("계속 보기"));
     quorlin::capture::ScreenshotPopupModel *model = m_model.get();
-    QMessageBox *box = m_confirm;
-    connect(box, &QMessageBox::finished, this, [model, box] {
-        if (choseDiscard(*box))
-            model->confirmDiscard();
-        else
-            model->cancelDiscard();
-    });
-    box->open();
+    m_confirm = askDiscard(this, model->discardTitle(),
+                           quorlin::capture::ScreenshotPopupModel::discardMessage,
+                           QStringLiteral("계속 보기"), [model](bool discard) {
+                               discard ? model->confirmDiscard() : model->cancelDiscard();
+                           });
 }
 
 void ScreenshotPopupView::fitNoteHeight()

@@ -161,7 +161,7 @@ TEST_F(CapturePopupControllerX11Test, AWindowManagerCloseCountsAsEscapeAndNeverL
     controller->showScreenshot(screenshot(), *m_repository, nullptr);
     ASSERT_NE(controller->popup(), nullptr);
     EXPECT_TRUE(controller->isBusy());
-    QTRY_VERIFY(!window);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !window; }));
 }
 
 TEST_F(CapturePopupControllerX11Test, ANewPopupReplacesTheOldOneAndRemovesItsDraft)
@@ -176,7 +176,7 @@ TEST_F(CapturePopupControllerX11Test, ANewPopupReplacesTheOldOneAndRemovesItsDra
     EXPECT_FALSE(drafts.hasContent(draftKey));
     EXPECT_NE(controller->popup(), old.data());
     EXPECT_TRUE(qobject_cast<ScreenshotPopupView *>(controller->popup()->content()));
-    QTRY_VERIFY(!old);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !old; }));
     const QList<QWidget *> windows = QApplication::topLevelWidgets();
     EXPECT_EQ(std::count_if(windows.begin(), windows.end(),
                             [](QWidget *w) { return qobject_cast<CapturePopupWindow *>(w) && w->isVisible(); }),
@@ -222,7 +222,7 @@ TEST_F(CapturePopupControllerX11Test, ToastsReplaceEachOtherAndNeverTakeFocusOrC
     platform::EventBus::instance().post(events::captureSaved, {{events::keys::message, 42}});
     deliverEvents();
     EXPECT_EQ(toastView()->message(), QStringLiteral("저장했어요")) << "a message that is no text";
-    QTRY_VERIFY(!first);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !first; }));
 
     QWidget *toast = controller->toast();
     EXPECT_TRUE(toast->windowFlags().testFlag(Qt::WindowTransparentForInput));
@@ -269,7 +269,7 @@ TEST_F(CapturePopupControllerX11Test, TheShieldingHintStaysAboveTheRegionPicker)
         const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
         return shot.pixelColor(probe);
     };
-    QTRY_VERIFY(onScreen() != QColor(255, 0, 255));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() != QColor(255, 0, 255); }));
     // The overlay itself is drawn: the probe only differs because the hint lies above it.
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     EXPECT_EQ(shot.pixelColor(5, 5), QColor(255, 0, 255));

@@ -94,6 +94,11 @@ TEST_F(CapturePopupViewsX11Test, ScreenshotPopupShowsItsCaptureAndASaveFailureIn
     QTest::keyClick(controller->popup(), Qt::Key_Escape);
     ASSERT_NE(view->discardConfirmation(), nullptr);
     EXPECT_EQ(view->discardConfirmation()->text(), QStringLiteral("스크린샷과 적은 메모를 버릴까요?"));
+    auto *discard =
+        view->discardConfirmation()->findChild<QAbstractButton *>(QStringLiteral("discardButton"));
+    ASSERT_NE(discard, nullptr);
+    discard->click();
+    EXPECT_TRUE(QTest::qWaitFor([this] { return controller->popup() == nullptr; }));
 }
 
 TEST_F(CapturePopupViewsX11Test, QuoteBlockScrollsInsideNinetySixPixelsAndLeavesWhenCleared)
