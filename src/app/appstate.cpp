@@ -9,6 +9,7 @@
 #include "search/embeddingservice.h"
 #include "services/accountdeletion.h"
 #include "services/authcontroller.h"
+#include "services/backendconfig.h"
 #include "services/planusageloader.h"
 #include "storage/appdatabase.h"
 
@@ -48,8 +49,9 @@ AppState::AppState(std::unique_ptr<storage::AppDatabase> database,
 {
     Q_ASSERT(isGuiThread());
     // Beside the controller whose session they use; both only observe it.
-    m_planUsage = std::make_unique<services::PlanUsageLoader>(services::BackendConfig::current(), m_auth.get());
-    m_accountDeletion = std::make_unique<services::AccountDeletion>(services::BackendConfig::current(), m_auth.get());
+    const services::BackendConfig backend = services::BackendConfig::current();
+    m_planUsage = std::make_unique<services::PlanUsageLoader>(backend, m_auth.get());
+    m_accountDeletion = std::make_unique<services::AccountDeletion>(backend, m_auth.get());
 }
 
 AppState::~AppState()

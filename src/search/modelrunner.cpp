@@ -296,23 +296,6 @@ std::optional<ModelPrecision> ModelRunner::compiledPrecision(const QString &comp
     }
 }
 
-bool ModelRunner::isCompiledForThisMachine(const QString &compiledPath)
-{
-    return compiledPrecision(compiledPath) == preferredPrecision();
-}
-
-bool ModelRunner::needsCompiling(const QString &packagePath, const QString &compiledPath)
-{
-    const QFileInfo package(packagePath);
-    const QFileInfo compiled(compiledPath);
-    if (!package.exists())
-        return false;
-    if (!compiled.exists())
-        return true;
-    const QDateTime changed = std::max(package.lastModified(), package.metadataChangeTime());
-    return changed > compiled.lastModified() || !isCompiledForThisMachine(compiledPath);
-}
-
 Result<void, ModelRunnerError> ModelRunner::compile(const QString &packagePath,
                                                     const QString &compiledPath,
                                                     ModelPrecision precision)

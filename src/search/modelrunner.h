@@ -51,8 +51,7 @@ enum class ModelPrecision { float32, bfloat16 };
 //
 // LibTorch lives in the model runtime module (modelruntime.h), which the first call that needs it
 // opens. When it cannot be opened (logged once, naming the file), compile() and load() fail with
-// that reason, compiledPrecision() is nullopt, isCompiledForThisMachine() is false,
-// needsCompiling() is true for an existing package, both precision functions give float32,
+// that reason, compiledPrecision() is nullopt, both precision functions give float32,
 // threadsFor() gives 1 and setThreadCount() does nothing; prepare() fails like load() and
 // removeCompiled() removes nothing.
 class ModelRunner {
@@ -79,16 +78,6 @@ public:
     // The precision recorded in a compiled file; nullopt when the file is missing, unreadable or
     // was written by a runner that recorded none. Reads only the record, not the model.
     static std::optional<ModelPrecision> compiledPrecision(const QString &compiledPath);
-
-    // True when compiledPath exists and was compiled in preferredPrecision(): a file of the
-    // other precision, or from an older runner, is to be compiled again.
-    static bool isCompiledForThisMachine(const QString &compiledPath);
-
-    // True when the package at packagePath exists and the compiled form at compiledPath must be
-    // made (again): it is missing, older than the package (an update replaced it; the
-    // status-change time counts, because unpacking restores the packed file's modification time),
-    // or not compiled for this machine.
-    static bool needsCompiling(const QString &packagePath, const QString &compiledPath);
 
     // bfloat16 when the processor has bfloat16 arithmetic (avx512_bf16 or amx_bf16), else
     // float32. QUORLIN_MODEL_PRECISION set to "fp32" or "bf16" overrides it; bf16 on a processor

@@ -63,22 +63,6 @@ std::optional<ModelPrecision> ModelRunner::compiledPrecision(const QString &comp
     return models ? models->compiledPrecision(compiledPath) : std::nullopt;
 }
 
-bool ModelRunner::isCompiledForThisMachine(const QString &compiledPath)
-{
-    ModelRuntime *models = runtime();
-    return models && models->isCompiledForThisMachine(compiledPath);
-}
-
-bool ModelRunner::needsCompiling(const QString &packagePath, const QString &compiledPath)
-{
-    // Without a package there is nothing to compile: answered without opening the runtime.
-    if (!QFileInfo::exists(packagePath))
-        return false;
-    // Without a runtime the compile is what reports the failure, and the compiled file is kept.
-    ModelRuntime *models = runtime();
-    return !models || models->needsCompiling(packagePath, compiledPath);
-}
-
 ModelPrecision ModelRunner::preferredPrecision()
 {
     ModelRuntime *models = runtime();

@@ -49,8 +49,6 @@ public:
     virtual Result<void, ModelRunnerError> compile(const QString &packagePath, const QString &compiledPath,
                                                    ModelPrecision precision) = 0;
     virtual std::optional<ModelPrecision> compiledPrecision(const QString &compiledPath) = 0;
-    virtual bool isCompiledForThisMachine(const QString &compiledPath) = 0;
-    virtual bool needsCompiling(const QString &packagePath, const QString &compiledPath) = 0;
     virtual ModelPrecision preferredPrecision() = 0;
     virtual ModelPrecision precisionFor(const QString &override, bool processorHasBfloat16) = 0;
     // Never returns null on success.
@@ -71,6 +69,6 @@ protected:
 // The module's one exported function: returns its runtime, never null.
 using ModelRuntimeEntry = ModelRuntime *(*)();
 // Numbered after the interface's revision: change the number with any change above.
-inline constexpr const char *modelRuntimeEntryName = "quorlinModelRuntime2";
+inline constexpr const char *modelRuntimeEntryName = "quorlinModelRuntime3";
 
 } // namespace quorlin::search

@@ -46,16 +46,6 @@ public:
         return ModelRunner::compiledPrecision(compiledPath);
     }
 
-    bool isCompiledForThisMachine(const QString &compiledPath) override
-    {
-        return ModelRunner::isCompiledForThisMachine(compiledPath);
-    }
-
-    bool needsCompiling(const QString &packagePath, const QString &compiledPath) override
-    {
-        return ModelRunner::needsCompiling(packagePath, compiledPath);
-    }
-
     ModelPrecision preferredPrecision() override { return ModelRunner::preferredPrecision(); }
 
     ModelPrecision precisionFor(const QString &override, bool processorHasBfloat16) override
@@ -93,11 +83,11 @@ public:
 
 } // namespace quorlin::search
 
-extern "C" __attribute__((visibility("default"))) quorlin::search::ModelRuntime *quorlinModelRuntime2()
+extern "C" __attribute__((visibility("default"))) quorlin::search::ModelRuntime *quorlinModelRuntime3()
 {
     static quorlin::search::TorchRuntime runtime;
     return &runtime;
 }
 
-static_assert(std::is_same_v<decltype(&quorlinModelRuntime2), quorlin::search::ModelRuntimeEntry>);
-static_assert(std::string_view(quorlin::search::modelRuntimeEntryName) == "quorlinModelRuntime2");
+static_assert(std::is_same_v<decltype(&quorlinModelRuntime3), quorlin::search::ModelRuntimeEntry>);
+static_assert(std::string_view(quorlin::search::modelRuntimeEntryName) == "quorlinModelRuntime3");

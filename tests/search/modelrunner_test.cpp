@@ -460,7 +460,6 @@ TEST_F(ModelRunnerTest, CompiledPrecisionOfFilesWithoutARecord)
     // A file compiled by the earlier runner: a frozen model saved without the record.
     test::writeTestModel(path(QStringLiteral("old.compiled.pt")), {});
     EXPECT_EQ(ModelRunner::compiledPrecision(path(QStringLiteral("old.compiled.pt"))), std::nullopt);
-    EXPECT_FALSE(ModelRunner::isCompiledForThisMachine(path(QStringLiteral("old.compiled.pt"))));
     EXPECT_EQ(ModelRunner::compiledPrecision(path(QStringLiteral("missing.pt"))), std::nullopt);
     QFile garbage(path(QStringLiteral("garbage.pt")));
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
@@ -469,7 +468,8 @@ TEST_F(ModelRunnerTest, CompiledPrecisionOfFilesWithoutARecord)
     EXPECT_EQ(ModelRunner::compiledPrecision(garbage.fileName()), std::nullopt);
 
     ASSERT_TRUE(ModelRunner::compile(path(QStringLiteral("old.compiled.pt")), path(QStringLiteral("new.compiled.pt"))).ok());
-    EXPECT_TRUE(ModelRunner::isCompiledForThisMachine(path(QStringLiteral("new.compiled.pt"))));
+    EXPECT_EQ(ModelRunner::compiledPrecision(path(QStringLiteral("new.compiled.pt"))),
+              ModelRunner::preferredPrecision());
 }
 
 TEST(ModelThreadPolicy, ThreadsForAnInput)
