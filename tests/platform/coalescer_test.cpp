@@ -98,7 +98,7 @@ TEST(CoalescerTimerTest, RunsOnTheQtTimersOnce)
     int second = 0;
     coalescer.schedule(&context, [&] { ++first; });
     coalescer.schedule(&context, [&] { ++second; });
-    QTRY_COMPARE(second, 1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return second == 1; }));
     QTest::qWait(60);
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);

@@ -301,7 +301,7 @@ TEST_F(TabDragX11Test, AnOnlyTabNeverTearsButStillMerges)
     ASSERT_TRUE(space().dropTarget());
     release();
     EXPECT_EQ(tabIds(mainPane()).value(0), dragged);
-    QTRY_COMPARE_WITH_TIMEOUT(space().windows().size(), 1, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return space().windows().size() == 1; }, 2000));
     expectNoTargets("after merging an only tab");
 }
 

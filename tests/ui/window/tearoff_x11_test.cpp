@@ -33,7 +33,7 @@ TEST(TearOffX11, TheTornWindowOpensUnderThePointerAndStaysOnItsScreen)
     for (const Case &each : cases) {
         SCOPED_TRACE(each.name);
         QCursor::setPos(each.pointer);
-        QTRY_COMPARE_WITH_TIMEOUT(QCursor::pos(), each.pointer, 2000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QCursor::pos() == each.pointer; }, 2000));
         const std::optional<QRectF> frame = PaneStripActions::tearOffFrame(QPointF(QCursor::pos()), wanted);
         ASSERT_TRUE(frame);
         EXPECT_EQ(frame->toRect(), QRect(each.topLeft, wanted));
