@@ -1,6 +1,7 @@
 #include "ui/design/quorlinlabels.h"
 
 #include "ui/design/apptheme.h"
+#include "ui/design/sourcesymbol.h"
 #include "ui/design/symbolicons.h"
 
 #include <QPainter>
@@ -47,19 +48,7 @@ QuorlinSourceIcon::QuorlinSourceIcon(storage::SourceType type, qreal side, QWidg
 
 QString QuorlinSourceIcon::symbolName(storage::SourceType type)
 {
-    switch (type) {
-    case storage::SourceType::selectedText:
-        return QStringLiteral("text.quote");
-    case storage::SourceType::screenshot:
-        return QStringLiteral("photo");
-    case storage::SourceType::note:
-        return QStringLiteral("note.text");
-    case storage::SourceType::voice:
-        return QStringLiteral("mic");
-    case storage::SourceType::file:
-        return QStringLiteral("doc");
-    }
-    return QStringLiteral("doc");
+    return sourceSymbolName(type);
 }
 
 QSize QuorlinSourceIcon::sizeHint() const

@@ -1,6 +1,7 @@
 #include "ui/palette/paletteitems.h"
 
 #include "app/shortcutcatalogue.h"
+#include "ui/design/sourcesymbol.h"
 
 namespace quorlin::ui::palette {
 
@@ -114,23 +115,6 @@ std::optional<QString> paletteCommandShortcut(PaletteCommand command)
     }
 }
 
-QString sourceTypeSymbol(storage::SourceType type)
-{
-    switch (type) {
-    case storage::SourceType::selectedText:
-        return QStringLiteral("text.quote");
-    case storage::SourceType::screenshot:
-        return QStringLiteral("photo");
-    case storage::SourceType::note:
-        return QStringLiteral("note.text");
-    case storage::SourceType::voice:
-        return QStringLiteral("mic");
-    case storage::SourceType::file:
-        break;
-    }
-    return QStringLiteral("doc");
-}
-
 namespace {
 
 PaletteItem wikiItem(const storage::Wiki &wiki, const std::optional<QString> &snippet)
@@ -153,7 +137,7 @@ PaletteItem memoItem(const storage::Source &source, const std::optional<QString>
     item.id = QStringLiteral("memo:") + source.id;
     item.title = source.displayTitle();
     item.meta = source.application;
-    item.systemImage = sourceTypeSymbol(source.type);
+    item.systemImage = design::sourceSymbolName(source.type);
     item.tint = PaletteTint::sourceType;
     item.sourceType = source.type;
     item.payload = source;

@@ -60,8 +60,6 @@ struct PaletteItemGroup {
 // out.
 QList<PaletteItemGroup> buildPaletteGroups(const QString &query,
                                            const PaletteIndexStore::Snapshot &data, int perGroupLimit);
-// The memo symbol by source type, as the source icon shows it.
-QString sourceTypeSymbol(storage::SourceType type);
 
 } // namespace quorlin::ui::palette
 

@@ -3,9 +3,8 @@
 #include "app/appstate.h"
 #include "app/chatscreenservices.h"
 #include "app/shortcutcatalogue.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
 #include "ui/chat/conversationlistview.h"
+#include "ui/window/screenfactory.h"
 
 namespace quorlin::ui::window {
 
@@ -23,10 +22,7 @@ QWidget *makeConversationListScreen(const ScreenContext &context)
             open(conversation.id);
     };
     setup.onNewChat = context.handlers.newChat;
-    setup.onOpenInNewTab = [](const QString &id) {
-        platform::EventBus::instance().post(events::openInNewTab, {},
-                                            QVariant::fromValue(workspace::AppRoute::chat(id)));
-    };
+    setup.onOpenInNewTab = [](const QString &id) { postOpenInNewTab(workspace::AppRoute::chat(id)); };
     setup.quickFindKeys = app::ShortcutCatalogue::quickFind().display();
     return new ui::chat::ConversationListView(std::move(model), std::move(setup));
 }

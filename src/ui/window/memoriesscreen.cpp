@@ -51,17 +51,12 @@ QWidget *buildMemoriesScreen(const ScreenContext &context)
 
     library::MemoryListView::Services &services = setup.services;
     services.openSource = context.handlers.openSource;
-    services.openInNewTab = [&bus](const storage::Source &memo) {
-        bus.post(events::openInNewTab, {}, QVariant::fromValue(workspace::AppRoute::source(memo)));
-    };
+    services.openInNewTab = [](const storage::Source &memo) { postOpenInNewTab(workspace::AppRoute::source(memo)); };
     services.chat = [state, &bus](const QString &text) {
         state->setPendingChatPrefill(text);
         bus.post(events::requestNewChat);
     };
-    services.openWiki = [state, &bus](const QString &id) {
-        state->setPendingWikiId(id);
-        bus.post(events::openWiki);
-    };
+    services.openWiki = [state](const QString &id) { postOpenWiki(*state, id); };
     services.newMemo = [&bus](const std::optional<QString> &folder) {
         if (folder)
             capture::MemoComposerModel::setPendingNewMemoFolder(folder);

@@ -1,5 +1,8 @@
 #include "ui/window/screenfactory.h"
 
+#include "app/appstate.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "ui/window/recordingstubscreen.h"
 
@@ -32,6 +35,17 @@ QWidget *ScreenFactory::build(const ScreenContext &context, QWidget *parent) con
         screen = new RecordingStubScreen(context);
     screen->setParent(parent);
     return screen;
+}
+
+void postOpenInNewTab(const workspace::AppRoute &route)
+{
+    platform::EventBus::instance().post(events::openInNewTab, {}, QVariant::fromValue(route));
+}
+
+void postOpenWiki(app::AppState &state, const QString &id)
+{
+    state.setPendingWikiId(id);
+    platform::EventBus::instance().post(events::openWiki);
 }
 
 } // namespace quorlin::ui::window

@@ -691,14 +691,7 @@ void TabBar::finishDrag()
     if (!m_drag)
         return;
     const TabStrip::Drag drag = *std::exchange(m_drag, std::nullopt);
-    m_ghost.hide();
-    m_strip->setScrollLocked(false);
-    if (m_workspace) {
-        m_workspace->setDropTarget(std::nullopt);
-        m_workspace->setSplitTarget(std::nullopt);
-    }
-    placeItems();
-    m_row->update();
+    clearDragState();
     // Last: a move may take this bar (and its pane) away.
     const Callbacks callbacks = m_callbacks;
     switch (tabstrip::dragRelease(drag)) {
@@ -723,6 +716,18 @@ void TabBar::finishDrag()
     }
 }
 
+void TabBar::clearDragState()
+{
+    m_ghost.hide();
+    m_strip->setScrollLocked(false);
+    if (m_workspace) {
+        m_workspace->setDropTarget(std::nullopt);
+        m_workspace->setSplitTarget(std::nullopt);
+    }
+    placeItems();
+    m_row->update();
+}
+
 void TabBar::cancelDrag()
 {
     if (m_press && QWidget::mouseGrabber() == this)
@@ -733,14 +738,7 @@ void TabBar::cancelDrag()
     if (!m_drag)
         return;
     m_drag.reset();
-    m_ghost.hide();
-    m_strip->setScrollLocked(false);
-    if (m_workspace) {
-        m_workspace->setDropTarget(std::nullopt);
-        m_workspace->setSplitTarget(std::nullopt);
-    }
-    placeItems();
-    m_row->update();
+    clearDragState();
 }
 
 void TabBar::refreshIncoming()

@@ -195,6 +195,8 @@ private:
     void pressTab(const QUuid &id, qsizetype index, const QPointF &global);
     void dragMoved(const QPointF &global);
     void finishDrag();
+    // What a drag showed and announced, gone: ghost, scroll lock, both workspace targets.
+    void clearDragState();
     void updateGhost(const QPointF &global);
     void refreshIncoming();
     // Puts every tab at its place plus its drag offset; neighbours slide when the drag's

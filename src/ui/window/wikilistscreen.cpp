@@ -3,7 +3,6 @@
 #include "app/appstate.h"
 #include "app/rowactions.h"
 #include "platform/eventbus.h"
-#include "platform/eventnames.h"
 #include "ui/window/screenfactory.h"
 #include "ui/wiki/wikilistview.h"
 #include "wiki/wikiresynthesizer.h"
@@ -22,14 +21,8 @@ QWidget *makeWikiListScreen(const ScreenContext &context)
     services.hiddenWikiIds = [state] { return state->undoableDeletion().hiddenWikiIds(); };
     services.post = [](const QString &name) { platform::EventBus::instance().post(name); };
     services.deleteWithUndo = [state](const storage::Wiki &wiki) { app::deleteWikiWithUndo(wiki, *state); };
-    services.openWiki = [state](const QString &id) {
-        state->setPendingWikiId(id);
-        platform::EventBus::instance().post(events::openWiki);
-    };
-    services.openInNewTab = [](const storage::Wiki &wiki) {
-        platform::EventBus::instance().post(events::openInNewTab, {},
-                                            QVariant::fromValue(workspace::AppRoute::wikiDetail(wiki)));
-    };
+    services.openWiki = [state](const QString &id) { postOpenWiki(*state, id); };
+    services.openInNewTab = [](const storage::Wiki &wiki) { postOpenInNewTab(workspace::AppRoute::wikiDetail(wiki)); };
     // The re-synthesizer of the moment: none while start-up has not made one.
     services.resynthesize = [state](const QString &id, const QStringList &memos) {
         QMetaObject::invokeMethod(state, [state, id, memos] {
