@@ -3,23 +3,30 @@
 // prefers, made ready and run on the inputs a first question gives (the embedding model over a
 // question and a longer chunk, the reranker over two batches of 8 of different widths).
 //
-// ModelPreparation/launchesInTurn: in each of three repetitions, a first launch (no compiled
-// copies yet) and then a later launch (what the first left: compiled copies, for the paths that
-// make them) of every path in turn, so that the load of the shared machine weighs on all alike.
-// <path>:
+// ModelPreparation/launchesInTurn: in each of three repetitions, a first launch (no copies yet)
+// and then a later launch (what the first left) of every path in turn, so that the load of the
+// shared machine weighs on all alike. Each path has a folder of its own holding the same packages
+// (hard links). <path>:
 //   baseline: the path before the answer-latency work: compile (freeze and write a compiled
 //     copy), read the copy and pack its products (GELUs inside, sums and layer normalisations
 //     left to LibTorch), run with LibTorch's graph optimiser on, which profiles and optimises the
 //     graph again at each new input width.
 //   compiledCopy: the same copy read by ModelRunner::load, run with the optimiser off.
-//   inMemory: the program's path (ModelRunner::prepare): the package converted, frozen and packed
-//     in memory at every launch, nothing written, optimiser off.
-// Each launch runs in a process of its own (launchInNewProcess). The counters are each launch's
-// time (<first|later>/<path>Ms: compile, load and pack, first runs) and its speedup over the
-// baseline of the same repetition, and the machine's one-minute load before and after; the
-// summary at the end gives the medians and the load lines before and after the whole run. The
-// fixture also compares reading a compiled copy with preparing the package (both packed),
-// interleaved.
+//   inMemory: the package converted, frozen and packed in memory at every launch, nothing
+//     written (ModelRunner::prepare), optimiser off.
+//   preparedCopy: the program's path (readyModel): at a first launch as inMemory, with the
+//     prepared copy written in the background (not timed, but waited for before the launch
+//     ends); at a later launch, that copy mapped and read in place.
+// Each launch runs in a process of its own (launchInNewProcess). Two times per launch:
+//   ready: compile, load and pack, plus what the first runs take beyond the same runs once the
+//     model is warm (the optimiser's profiling in the baseline, kernels made for new shapes):
+//     the time until the models answer at their steady speed.
+//   withRuns: compile, load, pack and the first runs, all of them.
+// The counters are each launch's times (<first|later>/<path><Ready|WithRuns>Ms) and speedups
+// over the baseline of the same repetition, and the machine's one-minute load before and after;
+// the summary at the end gives the medians and the load lines before and after the whole run.
+// The fixture also compares, per model, preparing the package, reading a compiled copy and
+// reading a prepared copy, interleaved.
 
 #include "benchcorpus.h"
 #include "benchload.h"
@@ -30,6 +37,7 @@
 #include "search/rerankerservice.h"
 
 #include <QCoreApplication>
+#include <QDirIterator>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -45,6 +53,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <map>
 #include <string>
 
@@ -61,11 +70,22 @@ struct Model {
     std::vector<std::pair<int, int>> firstRuns; // rows x width
 };
 
-enum class Path { baseline, compiledCopy, inMemory };
+enum class Path { baseline, compiledCopy, inMemory, preparedCopy };
+const Path allPaths[] = {Path::baseline, Path::compiledCopy, Path::inMemory, Path::preparedCopy};
 
 const char *nameOf(Path path)
 {
-    return path == Path::baseline ? "baseline" : path == Path::compiledCopy ? "compiledCopy" : "inMemory";
+    switch (path) {
+    case Path::baseline:
+        return "baseline";
+    case Path::compiledCopy:
+        return "compiledCopy";
+    case Path::inMemory:
+        return "inMemory";
+    case Path::preparedCopy:
+        break;
+    }
+    return "preparedCopy";
 }
 
 // The two models of a model folder, with the inputs of a first question.
@@ -88,11 +108,24 @@ struct Fixture {
         models = modelsIn(folder.path());
         bench::writeProductionShapedEmbeddingModel(models[0].package);
         bench::writeProductionShapedReranker(models[1].package);
-        // Whether a compiled copy pays: reading it against preparing the package in memory, both
-        // packed, interleaved, twice each.
-        for (const Model &model : models)
+        for (const Path path : allPaths) {
+            QDir(folder.path()).mkdir(QString::fromLatin1(nameOf(path)));
+            for (const Model &model : models)
+                if (::link(QFile::encodeName(model.package).constData(),
+                           QFile::encodeName(packageIn(path, model)).constData()) != 0)
+                    qFatal("cannot link the package");
+        }
+        // Whether a copy pays: preparing the package in memory against reading a compiled copy
+        // (and packing it) and reading a prepared copy, interleaved, twice each.
+        for (const Model &model : models) {
             if (!search::ModelRunner::compile(model.package, model.compiled).ok())
                 qFatal("compile failed");
+            if (!search::ModelRunner::prepare(model.package, search::ModelRunner::preferredPrecision(),
+                                              preparedIn(model))
+                     .ok())
+                qFatal("prepare failed");
+        }
+        search::ModelRunner::waitForPreparedCopies();
         for (int round = 0; round < 2; ++round) {
             for (const Model &model : models) {
                 QElapsedTimer timer;
@@ -103,12 +136,30 @@ struct Fixture {
                 timer.start();
                 if (!search::ModelRunner::load(model.compiled).ok())
                     qFatal("load failed");
-                std::fprintf(stderr, "%s: package prepared in memory %.0f ms, compiled copy read and packed %.0f ms\n",
-                             qPrintable(QFileInfo(model.package).fileName()), prepared,
+                const double compiled = double(timer.nsecsElapsed()) / 1e6;
+                timer.start();
+                const auto copy = search::ModelRunner::loadPreparedCopy(preparedIn(model), model.package);
+                if (!copy.ok())
+                    qFatal("%s", qPrintable(copy.error().message));
+                std::fprintf(stderr,
+                             "%s: package prepared in memory %.0f ms, compiled copy read and packed %.0f ms, "
+                             "prepared copy read %.0f ms\n",
+                             qPrintable(QFileInfo(model.package).fileName()), prepared, compiled,
                              double(timer.nsecsElapsed()) / 1e6);
             }
         }
+        for (const Model &model : models)
+            QFile::remove(preparedIn(model));
     }
+
+    QString folderOf(Path path) const { return QDir(folder.path()).filePath(QString::fromLatin1(nameOf(path))); }
+
+    QString packageIn(Path path, const Model &model) const
+    {
+        return QDir(folderOf(path)).filePath(QFileInfo(model.package).fileName());
+    }
+
+    QString preparedIn(const Model &model) const { return model.package + QStringLiteral(".prepared"); }
 
     QTemporaryDir folder;
     std::vector<Model> models;
@@ -172,12 +223,14 @@ void runRunner(const search::ModelRunner &runner, const Model &model)
 
 // Times of one launch, in milliseconds.
 struct Launch {
-    double compile = 0, load = 0, runs = 0, total = 0;
+    double compile = 0, load = 0, firstRuns = 0, warmRuns = 0;
+    double ready() const { return compile + load + std::max(0.0, firstRuns - warmRuns); }
+    double withRuns() const { return compile + load + firstRuns; }
 };
 
 // One launch in this process, the runtime module already open: both models of folder made ready
-// by path (compiling the copies a path needs when they are missing) and run once at the first
-// question's inputs.
+// by path (compiling the copies a path needs when they are missing), run once at the first
+// question's inputs, then once more.
 Launch launchHere(const QString &folder, Path path)
 {
     search::ModelRunner::setThreadCount(0);
@@ -185,11 +238,10 @@ Launch launchHere(const QString &folder, Path path)
     for (const Model &model : modelsIn(folder)) {
         QElapsedTimer timer;
         timer.start();
-        if (path != Path::inMemory && !QFile::exists(model.compiled)) {
+        if ((path == Path::baseline || path == Path::compiledCopy) && !QFile::exists(model.compiled)) {
             if (!search::ModelRunner::compile(model.package, model.compiled).ok())
                 qFatal("compile failed");
             times.compile += msSince(timer);
-            times.total += msSince(timer);
             timer.start();
         }
         if (path == Path::baseline) {
@@ -197,22 +249,29 @@ Launch launchHere(const QString &folder, Path path)
             module.eval();
             search::packBfloat16Linears(module.get_method("forward").graph(), search::PackedFusions::geluOnly);
             times.load += msSince(timer);
-            times.total += msSince(timer);
             timer.start();
             runWithOptimiser(module, model);
-        } else {
-            auto runner = path == Path::inMemory ? search::ModelRunner::prepare(model.package)
-                                                 : search::ModelRunner::load(model.compiled);
-            if (!runner.ok())
-                qFatal("load failed");
-            times.load += msSince(timer);
-            times.total += msSince(timer);
+            times.firstRuns += msSince(timer);
             timer.start();
-            runRunner(**runner, model);
+            runWithOptimiser(module, model);
+            times.warmRuns += msSince(timer);
+            continue;
         }
-        times.runs += msSince(timer);
-        times.total += msSince(timer);
+        auto runner = path == Path::inMemory       ? search::ModelRunner::prepare(model.package)
+                      : path == Path::compiledCopy ? search::ModelRunner::load(model.compiled)
+                                                   : search::readyModel(model.package, model.compiled);
+        if (!runner.ok())
+            qFatal("load failed: %s", qPrintable(runner.error().message));
+        times.load += msSince(timer);
+        timer.start();
+        runRunner(**runner, model);
+        times.firstRuns += msSince(timer);
+        timer.start();
+        runRunner(**runner, model);
+        times.warmRuns += msSince(timer);
     }
+    // The copies a first launch writes in the background, for the later launch.
+    search::ModelRunner::waitForPreparedCopies();
     return times;
 }
 
@@ -234,42 +293,51 @@ Launch launchInNewProcess(const QString &folder, Path path)
     return {fields[0].toDouble(), fields[1].toDouble(), fields[2].toDouble(), fields[3].toDouble()};
 }
 
-// The compiled copies as a launch of path finds them: none at a first launch or for the
-// in-memory path (it leaves none), else the ones the first launch wrote.
+// The copies as a launch of path finds them in its folder: none at a first launch, else what
+// the first launch left (nothing for the in-memory path).
 void setUpFiles(const Fixture &f, bool firstLaunch, Path path)
 {
-    for (const Model &model : f.models) {
-        if (firstLaunch || path == Path::inMemory)
-            QFile::remove(model.compiled);
-        else if (!QFile::exists(model.compiled) && !search::ModelRunner::compile(model.package, model.compiled).ok())
-            qFatal("compile failed");
+    if (!firstLaunch)
+        return;
+    QDirIterator files(f.folderOf(path), QDir::Files | QDir::Hidden);
+    while (files.hasNext()) {
+        const QString file = files.next();
+        if (!file.endsWith(QStringLiteral("-fp16.pt")))
+            QFile::remove(file);
     }
 }
 
+const char *const measures[] = {"ready", "withRuns"};
+
 // Each repetition launches every path at both launches in turn, so that the load of a shared
 // machine, which changes within a run, weighs on all of them alike; the counters are this
-// repetition's times (launchMs of each) and speedups over its own baseline.
+// repetition's times and speedups over its own baseline.
 void launchesInTurn(benchmark::State &state)
 {
     Fixture &f = fixture();
     const double loadBefore = bench::loadAverage();
     for (auto _ : state) {
         for (const bool first : {true, false}) {
-            double baseline = 0;
-            for (const Path path : {Path::baseline, Path::compiledCopy, Path::inMemory}) {
+            Launch baseline;
+            for (const Path path : allPaths) {
                 state.PauseTiming();
                 setUpFiles(f, first, path);
                 state.ResumeTiming();
-                const Launch times = launchInNewProcess(f.folder.path(), path);
-                const std::string name = benchmarkName(first, path);
-                runs()[name].push_back(times.total);
-                const std::string shortName = std::string(first ? "first" : "later") + "/" + nameOf(path);
-                state.counters[shortName + "Ms"] = times.total;
-                if (path == Path::baseline) {
-                    baseline = times.total;
-                } else {
-                    runs()[name + "/speedup"].push_back(baseline / times.total);
-                    state.counters[shortName + "Speedup"] = baseline / times.total;
+                const Launch times = launchInNewProcess(f.folderOf(path), path);
+                if (path == Path::baseline)
+                    baseline = times;
+                for (const char *measure : measures) {
+                    const bool ready = std::string(measure) == "ready";
+                    const double ms = ready ? times.ready() : times.withRuns();
+                    const double baselineMs = ready ? baseline.ready() : baseline.withRuns();
+                    const std::string name = benchmarkName(first, path) + "/" + measure;
+                    runs()[name].push_back(ms);
+                    const std::string counter = std::string(first ? "first/" : "later/") + nameOf(path) + "/" + measure;
+                    state.counters[counter + "Ms"] = ms;
+                    if (path != Path::baseline) {
+                        runs()[name + "/speedup"].push_back(baselineMs / ms);
+                        state.counters[counter + "Speedup"] = baselineMs / ms;
+                    }
                 }
             }
         }
@@ -288,10 +356,10 @@ int main(int argc, char **argv)
     if (argc == 4 && std::string(argv[1]) == "--launch") {
         // One launch (see launchInNewProcess): the runtime module is opened first, then timed.
         search::ModelRunner::preferredPrecision();
-        for (const Path path : {Path::baseline, Path::compiledCopy, Path::inMemory}) {
+        for (const Path path : allPaths) {
             if (std::string(argv[2]) == nameOf(path)) {
                 const Launch times = launchHere(QString::fromLocal8Bit(argv[3]), path);
-                std::printf("%.1f %.1f %.1f %.1f\n", times.compile, times.load, times.runs, times.total);
+                std::printf("%.1f %.1f %.1f %.1f\n", times.compile, times.load, times.firstRuns, times.warmRuns);
                 return 0;
             }
         }
@@ -301,14 +369,17 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::printf("\n%-45s %12s %18s  (goal: >= 2x)\n", "medians of 3 launches in turn", "ms", "speedup (per run)");
-    for (const bool first : {true, false}) {
-        for (const Path path : {Path::baseline, Path::compiledCopy, Path::inMemory}) {
-            const std::string name = benchmarkName(first, path);
-            std::printf("%-45s %12.0f", name.c_str(), median(runs()[name]));
-            if (path != Path::baseline)
-                std::printf(" %17.2fx", median(runs()[name + "/speedup"]));
-            std::printf("\n");
+    for (const char *measure : measures) {
+        std::printf("\n%-50s %10s %18s  (goal: >= 2x)\n",
+                    (std::string("medians of 3 launches in turn, ") + measure).c_str(), "ms", "speedup (per run)");
+        for (const bool first : {true, false}) {
+            for (const Path path : allPaths) {
+                const std::string name = benchmarkName(first, path) + "/" + measure;
+                std::printf("%-50s %10.0f", name.c_str(), median(runs()[name]));
+                if (path != Path::baseline)
+                    std::printf(" %17.2fx", median(runs()[name + "/speedup"]));
+                std::printf("\n");
+            }
         }
     }
     std::printf("load before: %s\nload after:  %s\n", qPrintable(before), qPrintable(bench::loadAverageLine()));

@@ -5,6 +5,7 @@
 
 #include "platform/log.h"
 #include "search/packedlinear.h"
+#include "search/packedweights.h"
 
 #include <QDir>
 #include <QFile>
@@ -17,15 +18,25 @@
 #include <torch/csrc/jit/api/module.h>
 #include <torch/csrc/jit/runtime/graph_executor.h>
 #include <torch/script.h>
+#include <torch/version.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <dlfcn.h>
+#include <fcntl.h>
+#include <istream>
 #include <mutex>
+#include <sstream>
+#include <streambuf>
 #include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 namespace quorlin::search {
 
@@ -201,6 +212,214 @@ void removePartialFiles(const QFileInfo &target)
         folder.remove(stale);
 }
 
+// A prepared copy: this header, then every packed layer's weights in the layout this processor's
+// kernels read (each on a page of its own), then the TorchScript archive of the frozen, packed
+// graph, which refers to the weights by offset (packedweights.h). Loading it maps the file and
+// reads the weights in place, so a later start neither converts nor packs nor copies them.
+struct PreparedHeader {
+    char magic[8];
+    std::uint32_t format;
+    std::uint32_t precision; // ModelPrecision::bfloat16 only: float32 has nothing packed to keep
+    // The package it was made from: a package replaced or changed in place differs in one.
+    std::int64_t packageSize;
+    std::int64_t packageModified; // nanoseconds since the epoch
+    std::int64_t packageChanged;
+    std::uint64_t packageInode;
+    std::uint64_t weightsOffset;
+    std::uint64_t weightsSize;
+    std::uint64_t archiveOffset;
+    std::uint64_t archiveSize;
+    char runtime[192]; // LibTorch's and oneDNN's versions, NUL-padded
+};
+static_assert(std::is_trivially_copyable_v<PreparedHeader>);
+
+constexpr char preparedMagic[8] = {'Q', 'R', 'L', 'N', 'P', 'R', 'E', 'P'};
+constexpr std::uint32_t preparedFormat = 1;
+constexpr std::uint64_t preparedHeaderSpace = packedWeightAlignment;
+
+std::uint64_t alignedUp(std::uint64_t value)
+{
+    return (value + packedWeightAlignment - 1) / packedWeightAlignment * packedWeightAlignment;
+}
+
+std::string preparedRuntime()
+{
+    return "LibTorch " + std::to_string(TORCH_VERSION_MAJOR) + "." + std::to_string(TORCH_VERSION_MINOR) + "." +
+           std::to_string(TORCH_VERSION_PATCH) + "; " + packedWeightsRuntime();
+}
+
+struct PackageStamp {
+    std::int64_t size = 0, modified = 0, changed = 0;
+    std::uint64_t inode = 0;
+};
+
+std::optional<PackageStamp> stampOf(const QString &packagePath)
+{
+    struct stat info {};
+    if (::stat(nativePath(packagePath).c_str(), &info) != 0)
+        return std::nullopt;
+    const auto nanoseconds = [](const timespec &time) { return std::int64_t(time.tv_sec) * 1000000000 + time.tv_nsec; };
+    return PackageStamp{info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim), info.st_ino};
+}
+
+// The header of the prepared copy at path, or why there is none that this runtime reads.
+// fileSize is the file's size.
+Result<PreparedHeader, QString> preparedHeaderOf(int descriptor, std::uint64_t fileSize)
+{
+    PreparedHeader header{};
+    if (fileSize < preparedHeaderSpace ||
+        ::pread(descriptor, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header) ||
+        std::memcmp(header.magic, preparedMagic, sizeof preparedMagic) != 0)
+        return fail(QStringLiteral("not a prepared copy"));
+    if (header.format != preparedFormat ||
+        std::string(header.runtime, strnlen(header.runtime, sizeof header.runtime)) != preparedRuntime())
+        return fail(QStringLiteral("made by another version"));
+    if (header.precision != static_cast<std::uint32_t>(ModelPrecision::bfloat16))
+        return fail(QStringLiteral("of another precision"));
+    // The archive ends the file, so a copy cut short never passes.
+    if (header.weightsOffset != preparedHeaderSpace || header.weightsSize > fileSize ||
+        header.archiveOffset < header.weightsOffset + header.weightsSize || header.archiveOffset > fileSize ||
+        header.archiveSize != fileSize - header.archiveOffset)
+        return fail(QStringLiteral("damaged or cut short"));
+    return header;
+}
+
+// Reads an archive in place from memory.
+class MemoryBuffer : public std::streambuf {
+public:
+    MemoryBuffer(const char *begin, std::size_t size)
+    {
+        char *start = const_cast<char *>(begin);
+        setg(start, start, start + size);
+    }
+
+protected:
+    pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode) override
+    {
+        const off_type base = direction == std::ios_base::beg ? 0 : direction == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+        return seekpos(pos_type(base + offset), std::ios_base::in);
+    }
+
+    pos_type seekpos(pos_type position, std::ios_base::openmode) override
+    {
+        if (position < 0 || position > egptr() - eback())
+            return pos_type(off_type(-1));
+        setg(eback(), eback() + position, egptr());
+        return position;
+    }
+};
+
+// A copy made by prepare(), written in the background: its header and archive, and the weights
+// of each packed layer (held alive until written) at their offsets.
+struct PendingCopy {
+    QString path;
+    PreparedHeader header{};
+    std::string archive;
+    struct Weights {
+        const void *bytes;
+        std::size_t size;
+        std::uint64_t offset;
+        std::shared_ptr<const void> owner;
+    };
+    std::vector<Weights> weights;
+};
+
+// The copies being written, for waitForPreparedCopies().
+std::mutex copiesMutex;
+std::condition_variable copiesWritten;
+int copiesBeingWritten = 0;
+
+bool writeAll(int descriptor, const void *bytes, std::size_t size, std::uint64_t offset)
+{
+    const char *next = static_cast<const char *>(bytes);
+    while (size > 0) {
+        const ssize_t written = ::pwrite(descriptor, next, size, static_cast<off_t>(offset));
+        if (written < 0 && errno == EINTR)
+            continue;
+        if (written <= 0)
+            return false;
+        next += written;
+        size -= static_cast<std::size_t>(written);
+        offset += static_cast<std::uint64_t>(written);
+    }
+    return true;
+}
+
+// Writes copy through a temporary file beside it, flushed to the disk before it is renamed into
+// place, so that a crash leaves the old copy, the whole new one, or none; never a copy whose
+// weights were not written.
+void writeCopy(const PendingCopy &copy)
+{
+    const QFileInfo target(copy.path);
+    removePartialFiles(target);
+    QTemporaryFile partial(target.dir().filePath(partialPattern(target) + QStringLiteral("XXXXXX")));
+    if (!partial.open()) {
+        logLine(QStringLiteral("Could not write the prepared copy %1: %2").arg(copy.path, partial.errorString()));
+        return;
+    }
+    const int descriptor = partial.handle();
+    bool written = writeAll(descriptor, &copy.header, sizeof copy.header, 0);
+    for (const PendingCopy::Weights &weights : copy.weights)
+        written = written && writeAll(descriptor, weights.bytes, weights.size, copy.header.weightsOffset + weights.offset);
+    written = written && writeAll(descriptor, copy.archive.data(), copy.archive.size(), copy.header.archiveOffset);
+    written = written && ::fsync(descriptor) == 0;
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+    partial.close();
+    if (!written || std::rename(nativePath(partial.fileName()).c_str(), nativePath(copy.path).c_str()) != 0) {
+        logLine(QStringLiteral("Could not write the prepared copy %1: %2")
+                    .arg(copy.path, written ? QString::fromLocal8Bit(std::strerror(errno)) : reason));
+        return;
+    }
+    partial.setAutoRemove(false);
+}
+
+// Starts writing a prepared copy of module, made from the package with stamp, at path. The
+// archive is made here, before the runner is handed out, so that only immutable weights are
+// read once other threads may run the model. Throws LibTorch's errors.
+void startWritingCopy(const torch::jit::Module &module, const PackageStamp &stamp, const QString &path)
+{
+    auto copy = std::make_shared<PendingCopy>();
+    copy->path = path;
+    {
+        std::uint64_t end = 0;
+        PackedWeightsWriting writing([&](const void *bytes, std::size_t size, std::shared_ptr<const void> owner) {
+            const std::uint64_t offset = end;
+            copy->weights.push_back({bytes, size, offset, std::move(owner)});
+            end = alignedUp(offset + size);
+            return offset;
+        });
+        std::ostringstream archive;
+        module.save(archive);
+        copy->archive = std::move(archive).str();
+        PreparedHeader &header = copy->header;
+        std::memcpy(header.magic, preparedMagic, sizeof preparedMagic);
+        header.format = preparedFormat;
+        header.precision = static_cast<std::uint32_t>(ModelPrecision::bfloat16);
+        header.packageSize = stamp.size;
+        header.packageModified = stamp.modified;
+        header.packageChanged = stamp.changed;
+        header.packageInode = stamp.inode;
+        header.weightsOffset = preparedHeaderSpace;
+        header.weightsSize = end;
+        header.archiveOffset = preparedHeaderSpace + end;
+        header.archiveSize = copy->archive.size();
+        const std::string runtime = preparedRuntime();
+        std::memcpy(header.runtime, runtime.data(), std::min(runtime.size(), sizeof header.runtime - 1));
+    }
+    {
+        std::lock_guard lock(copiesMutex);
+        ++copiesBeingWritten;
+    }
+    // The application may quit while the copy is written: the process ends with it, and the
+    // temporary file it leaves is removed by the next write.
+    std::thread([copy] {
+        writeCopy(*copy);
+        std::lock_guard lock(copiesMutex);
+        --copiesBeingWritten;
+        copiesWritten.notify_all();
+    }).detach();
+}
+
 } // namespace
 
 struct ModelRunner::Impl {
@@ -279,6 +498,13 @@ ModelPrecision ModelRunner::preferredPrecision()
 
 std::optional<ModelPrecision> ModelRunner::compiledPrecision(const QString &compiledPath)
 {
+    {
+        QFile file(compiledPath);
+        if (file.open(QIODevice::ReadOnly) && file.read(sizeof preparedMagic) == QByteArray(preparedMagic, sizeof preparedMagic)) {
+            const auto header = preparedHeaderOf(file.handle(), static_cast<std::uint64_t>(file.size()));
+            return header.ok() ? std::optional(ModelPrecision::bfloat16) : std::nullopt;
+        }
+    }
     try {
         caffe2::serialize::PyTorchStreamReader reader(nativePath(compiledPath));
         const std::string record = "extra/" + precisionRecord;
@@ -333,13 +559,17 @@ void ModelRunner::removeCompiled(const QString &compiledPath)
 }
 
 Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::prepare(const QString &packagePath,
-                                                                            ModelPrecision precision)
+                                                                            ModelPrecision precision,
+                                                                            const QString &copyPath)
 {
     auto impl = std::make_unique<Impl>();
     try {
+        const auto stamp = stampOf(packagePath);
         impl->module = frozenPackage(packagePath, precision);
         impl->precision = precision;
         readyToRun(impl->module, precision);
+        if (!copyPath.isEmpty() && precision == ModelPrecision::bfloat16 && stamp)
+            startWritingCopy(impl->module, *stamp, copyPath);
     } catch (const c10::Error &error) {
         return fail(failure(messageOf(error)));
     } catch (const std::exception &error) {
@@ -348,8 +578,68 @@ Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::prepare(cons
     return std::unique_ptr<ModelRunner>(new ModelRunner(std::move(impl)));
 }
 
+Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::loadPreparedCopy(const QString &copyPath,
+                                                                                     const QString &packagePath)
+{
+    const int descriptor = ::open(nativePath(copyPath).c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0)
+        return fail(failure(QStringLiteral("no prepared copy at %1").arg(copyPath)));
+    struct stat info {};
+    const bool sized = ::fstat(descriptor, &info) == 0;
+    const std::uint64_t fileSize = sized ? static_cast<std::uint64_t>(info.st_size) : 0;
+    auto header = preparedHeaderOf(descriptor, fileSize);
+    if (header.ok() && !packagePath.isEmpty()) {
+        const auto stamp = stampOf(packagePath);
+        if (!stamp || stamp->size != header->packageSize || stamp->modified != header->packageModified ||
+            stamp->changed != header->packageChanged || stamp->inode != header->packageInode)
+            header = fail(QStringLiteral("made from another package"));
+    }
+    if (!header.ok()) {
+        ::close(descriptor);
+        return fail(failure(QStringLiteral("the prepared copy %1 is %2").arg(copyPath, header.error())));
+    }
+    void *mapped = ::mmap(nullptr, fileSize, PROT_READ, MAP_SHARED, descriptor, 0);
+    ::close(descriptor);
+    if (mapped == MAP_FAILED)
+        return fail(failure(QStringLiteral("cannot map %1: %2").arg(copyPath, QString::fromLocal8Bit(std::strerror(errno)))));
+    const auto *bytes = static_cast<const std::byte *>(mapped);
+    // The first runs read every weight: the kernel reads them ahead meanwhile.
+    ::madvise(mapped, fileSize, MADV_WILLNEED);
+    const std::shared_ptr<const void> mapping(mapped, [fileSize](const void *start) {
+        ::munmap(const_cast<void *>(start), fileSize);
+    });
+
+    auto impl = std::make_unique<Impl>();
+    try {
+        useThreadsForPreparing();
+        PackedWeightsReading reading({bytes + header->weightsOffset, header->weightsSize, mapping});
+        MemoryBuffer buffer(reinterpret_cast<const char *>(bytes + header->archiveOffset), header->archiveSize);
+        std::istream archive(&buffer);
+        impl->module = torch::jit::load(archive, torch::kCPU);
+        impl->module.eval();
+        impl->precision = ModelPrecision::bfloat16;
+    } catch (const c10::Error &error) {
+        return fail(failure(QStringLiteral("the prepared copy %1 cannot be read: %2").arg(copyPath, messageOf(error))));
+    } catch (const std::exception &error) {
+        return fail(failure(QStringLiteral("the prepared copy %1 cannot be read: %2")
+                                .arg(copyPath, QString::fromLocal8Bit(error.what()))));
+    }
+    return std::unique_ptr<ModelRunner>(new ModelRunner(std::move(impl)));
+}
+
+void ModelRunner::waitForPreparedCopies()
+{
+    std::unique_lock lock(copiesMutex);
+    copiesWritten.wait(lock, [] { return copiesBeingWritten == 0; });
+}
+
 Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::load(const QString &compiledPath)
 {
+    {
+        QFile file(compiledPath);
+        if (file.open(QIODevice::ReadOnly) && file.read(sizeof preparedMagic) == QByteArray(preparedMagic, sizeof preparedMagic))
+            return loadPreparedCopy(compiledPath, QString());
+    }
     auto impl = std::make_unique<Impl>();
     try {
         torch::jit::ExtraFilesMap extra{{precisionRecord, std::string()}};

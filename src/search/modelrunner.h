@@ -40,12 +40,15 @@ struct ModelOutput {
 enum class ModelPrecision { float32, bfloat16 };
 
 // A TorchScript model on the CPU, the one place that talks to LibTorch. A package is the model
-// file as downloaded; prepare() makes a runner of it in memory. compile() turns it into a frozen
-// file of one precision that load() reads; the services made such a compiled copy once, but
-// reading it saves only about a quarter of a second per model over preparing the package, while
-// writing it takes seconds at the first launch and as much disk as the model, so they now
-// prepare the package and remove the copy, and load a compiled file only when it stands without
-// its package.
+// file as downloaded; prepare() makes a runner of it in memory: its weights converted to the
+// precision, frozen and, in bfloat16, packed into the layout this processor's kernels read.
+// That takes about half a second per model at every start, so in bfloat16 prepare() also writes
+// what it made to a prepared copy in the background, which loadPreparedCopy() maps at later
+// starts and reads in place: nothing converted, packed or copied. A copy is used only when made
+// from the same package file by this build's runtime on a processor that picks the same layouts;
+// any other is ignored and written anew. compile() writes the older compiled form, a frozen
+// TorchScript file of one precision, which load() reads (as it reads a prepared copy) when a
+// compiled file stands without its package.
 // Its forward(...) takes the inputs by name and returns a dict keyed by output name.
 // A loaded runner is immutable: any thread may call run(), also at the same time.
 //
@@ -66,10 +69,25 @@ public:
                                                   ModelPrecision precision = preferredPrecision());
 
     // Loads the package on the CPU, converts its floating-point weights to precision and freezes
-    // it in eval mode, as compile() does, then readies it as load() does, all in memory: no file
-    // is written.
+    // it in eval mode, as compile() does, then readies it as load() does, all in memory. With a
+    // copyPath and in bfloat16, a prepared copy of the result is then written there in the
+    // background, through a temporary file renamed into place once it is on the disk (see
+    // waitForPreparedCopies); a failed write leaves no file and is logged. Otherwise no file is
+    // written.
     static Result<std::unique_ptr<ModelRunner>, ModelRunnerError> prepare(const QString &packagePath,
-                                                                          ModelPrecision precision = preferredPrecision());
+                                                                          ModelPrecision precision = preferredPrecision(),
+                                                                          const QString &copyPath = QString());
+
+    // Reads the prepared copy at copyPath in place. Fails, reading no weights, when the file is
+    // missing, is no prepared copy, was made by another runtime or cut short, or (with a
+    // packagePath) was not made from that package file as it is now (size, modification and
+    // status-change times, inode); fails too when the processor picks other layouts than the
+    // copy holds. Never returns null.
+    static Result<std::unique_ptr<ModelRunner>, ModelRunnerError> loadPreparedCopy(const QString &copyPath,
+                                                                                   const QString &packagePath);
+
+    // Blocks until every prepared copy being written is written or has failed.
+    static void waitForPreparedCopies();
 
     // Removes the compiled file at compiledPath, if any, and the temporary files an interrupted
     // compile left beside it.
@@ -87,7 +105,8 @@ public:
     // The rule behind preferredPrecision(), with the override and the processor given.
     static ModelPrecision precisionFor(const QString &override, bool processorHasBfloat16);
 
-    // Loads a compiled model. Never returns null.
+    // Loads a compiled model or a prepared copy (without looking for its package). Never
+    // returns null.
     static Result<std::unique_ptr<ModelRunner>, ModelRunnerError> load(const QString &compiledPath);
 
     // Threads for one run over the given number of tokens, all rows of the batch together (the
@@ -118,10 +137,12 @@ private:
     std::unique_ptr<Impl> d;
 };
 
-// The runner of a model folder's model, as the services make it: with the package there, the
-// package prepared in memory (ModelRunner::prepare), after which a compiled copy beside it, left
-// by an earlier version and never read again, is removed with its leftovers (one log line);
-// without it, the compiled file loaded as it is. A failure removes nothing.
+// The runner of a model folder's model, as the services make it. With the package there: the
+// prepared copy at compiledPath when it was made from that package in the preferred precision
+// (ModelRunner::loadPreparedCopy), else the package prepared in memory with a new copy written
+// there (ModelRunner::prepare; one log line says why a file there was not used). In float32,
+// which keeps no copy, a file at compiledPath is removed with its leftovers (one log line).
+// Without the package, the compiled file is loaded as it is. A failure removes nothing.
 Result<std::unique_ptr<ModelRunner>, ModelRunnerError> readyModel(const QString &packagePath,
                                                                   const QString &compiledPath);
 

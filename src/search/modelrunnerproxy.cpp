@@ -84,12 +84,28 @@ Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::load(const Q
 }
 
 Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::prepare(const QString &packagePath,
-                                                                            ModelPrecision precision)
+                                                                            ModelPrecision precision,
+                                                                            const QString &copyPath)
 {
     const auto opened = sharedModelRuntime();
     if (!opened.ok())
         return fail(unavailable(opened.error()));
-    return Impl::runnerOf(opened.value()->prepare(packagePath, precision));
+    return Impl::runnerOf(opened.value()->prepare(packagePath, precision, copyPath));
+}
+
+Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::loadPreparedCopy(const QString &copyPath,
+                                                                                     const QString &packagePath)
+{
+    const auto opened = sharedModelRuntime();
+    if (!opened.ok())
+        return fail(unavailable(opened.error()));
+    return Impl::runnerOf(opened.value()->loadPreparedCopy(copyPath, packagePath));
+}
+
+void ModelRunner::waitForPreparedCopies()
+{
+    if (ModelRuntime *models = runtime())
+        models->waitForPreparedCopies();
 }
 
 void ModelRunner::removeCompiled(const QString &compiledPath)
@@ -121,8 +137,16 @@ Result<std::unique_ptr<ModelRunner>, ModelRunnerError> readyModel(const QString 
 {
     if (!QFileInfo::exists(packagePath))
         return ModelRunner::load(compiledPath);
-    auto runner = ModelRunner::prepare(packagePath);
-    if (runner.ok() && QFileInfo::exists(compiledPath)) {
+    const ModelPrecision precision = ModelRunner::preferredPrecision();
+    const bool keepsCopy = precision == ModelPrecision::bfloat16;
+    if (keepsCopy && QFileInfo::exists(compiledPath)) {
+        auto copy = ModelRunner::loadPreparedCopy(compiledPath, packagePath);
+        if (copy.ok())
+            return copy;
+        logInfo(QStringLiteral("Preparing the package again: %1").arg(copy.error().message));
+    }
+    auto runner = ModelRunner::prepare(packagePath, precision, keepsCopy ? compiledPath : QString());
+    if (runner.ok() && !keepsCopy && QFileInfo::exists(compiledPath)) {
         ModelRunner::removeCompiled(compiledPath);
         logInfo(QStringLiteral("Removed the compiled copy %1: the package is prepared at each start").arg(compiledPath));
     }

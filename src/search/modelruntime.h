@@ -55,7 +55,12 @@ public:
     virtual Result<std::unique_ptr<LoadedModel>, ModelRunnerError> load(const QString &compiledPath) = 0;
     // Never returns null on success.
     virtual Result<std::unique_ptr<LoadedModel>, ModelRunnerError> prepare(const QString &packagePath,
-                                                                           ModelPrecision precision) = 0;
+                                                                           ModelPrecision precision,
+                                                                           const QString &copyPath) = 0;
+    // Never returns null on success.
+    virtual Result<std::unique_ptr<LoadedModel>, ModelRunnerError> loadPreparedCopy(const QString &copyPath,
+                                                                                    const QString &packagePath) = 0;
+    virtual void waitForPreparedCopies() = 0;
     virtual void removeCompiled(const QString &compiledPath) = 0;
     virtual int threadsFor(std::int64_t tokens, int cores, const QString &override) = 0;
     virtual void setThreadCount(int count) = 0;
@@ -69,6 +74,6 @@ protected:
 // The module's one exported function: returns its runtime, never null.
 using ModelRuntimeEntry = ModelRuntime *(*)();
 // Numbered after the interface's revision: change the number with any change above.
-inline constexpr const char *modelRuntimeEntryName = "quorlinModelRuntime3";
+inline constexpr const char *modelRuntimeEntryName = "quorlinModelRuntime4";
 
 } // namespace quorlin::search

@@ -59,10 +59,19 @@ public:
     }
 
     Result<std::unique_ptr<LoadedModel>, ModelRunnerError> prepare(const QString &packagePath,
-                                                                   ModelPrecision precision) override
+                                                                   ModelPrecision precision,
+                                                                   const QString &copyPath) override
     {
-        return loaded(ModelRunner::prepare(packagePath, precision));
+        return loaded(ModelRunner::prepare(packagePath, precision, copyPath));
     }
+
+    Result<std::unique_ptr<LoadedModel>, ModelRunnerError> loadPreparedCopy(const QString &copyPath,
+                                                                            const QString &packagePath) override
+    {
+        return loaded(ModelRunner::loadPreparedCopy(copyPath, packagePath));
+    }
+
+    void waitForPreparedCopies() override { ModelRunner::waitForPreparedCopies(); }
 
     void removeCompiled(const QString &compiledPath) override { ModelRunner::removeCompiled(compiledPath); }
 
@@ -83,11 +92,11 @@ public:
 
 } // namespace quorlin::search
 
-extern "C" __attribute__((visibility("default"))) quorlin::search::ModelRuntime *quorlinModelRuntime3()
+extern "C" __attribute__((visibility("default"))) quorlin::search::ModelRuntime *quorlinModelRuntime4()
 {
     static quorlin::search::TorchRuntime runtime;
     return &runtime;
 }
 
-static_assert(std::is_same_v<decltype(&quorlinModelRuntime3), quorlin::search::ModelRuntimeEntry>);
-static_assert(std::string_view(quorlin::search::modelRuntimeEntryName) == "quorlinModelRuntime3");
+static_assert(std::is_same_v<decltype(&quorlinModelRuntime4), quorlin::search::ModelRuntimeEntry>);
+static_assert(std::string_view(quorlin::search::modelRuntimeEntryName) == "quorlinModelRuntime4");

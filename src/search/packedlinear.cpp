@@ -1,6 +1,7 @@
 // Includes LibTorch and oneDNN; like modelrunner.cpp it stays free of Qt, whose keyword macros
 // clash with LibTorch's headers.
 #include "search/packedlinear.h"
+#include "search/packedweights.h"
 
 #include <ATen/ATen.h>
 #include <dnnl.hpp>
@@ -12,7 +13,9 @@
 #include <torch/library.h>
 
 #include <optional>
+#include <string>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -26,6 +29,26 @@ dnnl::engine &cpuEngine()
 {
     static dnnl::engine engine(dnnl::engine::kind::cpu, 0);
     return engine;
+}
+
+bool isBfloat16(const at::Tensor &tensor, std::int64_t dimensions);
+
+// The scopes of packedweights.h on this thread, or null outside them.
+thread_local const PackedWeightSink *currentSink = nullptr;
+thread_local const PackedWeightSource *currentSource = nullptr;
+
+// A memory descriptor's bytes as text: the archive's strings are meant for text.
+std::string layoutText(const memory::desc &layout)
+{
+    static constexpr char digits[] = "0123456789abcdef";
+    const auto *bytes = reinterpret_cast<const unsigned char *>(&layout.data);
+    std::string text;
+    text.reserve(2 * sizeof(layout.data));
+    for (std::size_t i = 0; i < sizeof(layout.data); ++i) {
+        text.push_back(digits[bytes[i] >> 4]);
+        text.push_back(digits[bytes[i] & 15]);
+    }
+    return text;
 }
 
 memory::desc rowMajor(memory::dim rows, memory::dim columns)
@@ -55,17 +78,10 @@ public:
         packed->outputs = weight.size(0);
         if (bias)
             packed->bias = bias->contiguous();
-        // The layout oneDNN picks does not depend on the rows, so one probe chooses it for all.
-        const memory::desc any({packed->inputs, packed->outputs}, memory::data_type::bf16, memory::format_tag::any);
-        std::optional<dnnl::matmul::primitive_desc> probe;
-        try {
-            probe = packed->primitiveFor(64, any, after);
-        } catch (const dnnl::error &) {
+        const auto layout = packed->chosenLayout();
+        if (!layout)
             return {};
-        }
-        if (std::string_view(probe->impl_info_str()).substr(0, 3) == "ref")
-            return {};
-        packed->weightsLayout = probe->weights_desc();
+        packed->weightsLayout = *layout;
         packed->weights = memory(packed->weightsLayout, cpuEngine());
         const at::Tensor stored = weight.contiguous();
         // The stored [outputs, inputs] matrix is the product's [inputs, outputs] one, transposed.
@@ -117,7 +133,76 @@ public:
         return y;
     }
 
+    // What a saved layer keeps (see packedweights.h): what follows the product, the weights'
+    // shape, and their offset and size in the sink's block; the bias; the weights' layout. Tuples
+    // of up to three items, which LibTorch keeps inline.
+    using State = std::tuple<std::vector<std::int64_t>, c10::optional<at::Tensor>, std::string>;
+
+    State state() const
+    {
+        TORCH_CHECK(currentSink, "packed linear layer: its weights are saved only in a prepared copy");
+        const auto size = weightsLayout.get_size();
+        const auto owner = std::make_shared<const memory>(weights);
+        const std::uint64_t offset = (*currentSink)(weights.get_data_handle(), size, owner);
+        return {{static_cast<std::int64_t>(after), inputs, outputs, static_cast<std::int64_t>(offset),
+                 static_cast<std::int64_t>(size)},
+                bias.defined() ? c10::optional<at::Tensor>(bias) : c10::nullopt,
+                layoutText(weightsLayout)};
+    }
+
+    // A layer of a loaded copy, reading its weights in place; throws when the copy does not fit
+    // this processor or its block.
+    static c10::intrusive_ptr<PackedLinear> fromState(State state)
+    {
+        TORCH_CHECK(currentSource, "packed linear layer: its weights are read only from a prepared copy");
+        const auto &[numbers, bias, layout] = state;
+        TORCH_CHECK(numbers.size() == 5, "packed linear layer: a damaged layer in the prepared copy");
+        const std::int64_t after = numbers[0], inputs = numbers[1], outputs = numbers[2], offset = numbers[3],
+                           size = numbers[4];
+        TORCH_CHECK(after >= 0 && after <= static_cast<std::int64_t>(AfterProduct::add) && inputs > 0 && outputs > 0,
+                    "packed linear layer: a damaged layer in the prepared copy");
+        auto packed = c10::make_intrusive<PackedLinear>();
+        packed->after = static_cast<AfterProduct>(after);
+        packed->inputs = inputs;
+        packed->outputs = outputs;
+        if (bias) {
+            TORCH_CHECK(bias->scalar_type() == at::kBFloat16 && bias->dim() == 1 && bias->size(0) == outputs,
+                        "packed linear layer: a damaged bias in the prepared copy");
+            packed->bias = bias->contiguous();
+        }
+        const auto chosen = packed->chosenLayout();
+        TORCH_CHECK(chosen && layoutText(*chosen) == layout,
+                    "packed linear layer: the prepared copy was made for another processor");
+        const auto expected = static_cast<std::int64_t>(chosen->get_size());
+        const auto available = static_cast<std::int64_t>(currentSource->size);
+        TORCH_CHECK(size == expected && offset >= 0 && offset % 64 == 0 && offset <= available &&
+                        size <= available - offset,
+                    "packed linear layer: the prepared copy's weights are cut short");
+        packed->weightsLayout = *chosen;
+        // oneDNN only reads a product's weights, so the read-only mapping is never written.
+        packed->weights = memory(packed->weightsLayout, cpuEngine(),
+                                 const_cast<std::byte *>(currentSource->bytes + offset));
+        packed->weightsOwner = currentSource->owner;
+        return packed;
+    }
+
 private:
+    // The layout oneDNN's kernel reads the weights in, or nullopt when it would fall back to its
+    // reference kernel or has no product at all. It does not depend on the rows, so one probe
+    // chooses it for all.
+    std::optional<memory::desc> chosenLayout() const
+    {
+        const memory::desc any({inputs, outputs}, memory::data_type::bf16, memory::format_tag::any);
+        try {
+            const auto probe = primitiveFor(64, any, after);
+            if (std::string_view(probe.impl_info_str()).substr(0, 3) == "ref")
+                return std::nullopt;
+            return probe.weights_desc();
+        } catch (const dnnl::error &) {
+            return std::nullopt;
+        }
+    }
+
     // oneDNN keeps made primitives in a cache of its own, so asking again per run is cheap.
     dnnl::matmul::primitive_desc primitiveFor(std::int64_t rows, const memory::desc &weightsDesc,
                                               AfterProduct inside) const
@@ -142,6 +227,7 @@ private:
     at::Tensor bias;
     memory::desc weightsLayout;
     memory weights;
+    std::shared_ptr<const void> weightsOwner; // the mapped copy weights point into, if any
 };
 
 // A layer normalisation over the last dimension of a bfloat16 tensor on oneDNN's kernel, which
@@ -193,6 +279,35 @@ public:
         return y;
     }
 
+    // What a saved normalisation keeps: its width, whether it has a scale and a shift; epsilon;
+    // the scale and shift it has, as stored.
+    using State = std::tuple<std::vector<std::int64_t>, double, std::vector<at::Tensor>>;
+
+    State state() const
+    {
+        std::vector<at::Tensor> vectors;
+        for (const at::Tensor &tensor : {weight, bias})
+            if (tensor.defined())
+                vectors.push_back(tensor);
+        return {{width, weight.defined(), bias.defined()}, epsilon, vectors};
+    }
+
+    static c10::intrusive_ptr<PackedLayerNorm> fromState(State state)
+    {
+        const auto &[numbers, epsilon, vectors] = state;
+        TORCH_CHECK(numbers.size() == 3 && numbers[0] > 0 &&
+                        vectors.size() == std::size_t(numbers[1] != 0) + std::size_t(numbers[2] != 0),
+                    "packed layer norm: a damaged normalisation in the prepared copy");
+        for (const at::Tensor &tensor : vectors)
+            TORCH_CHECK(isBfloat16(tensor, 1) && tensor.size(0) == numbers[0],
+                        "packed layer norm: a damaged normalisation in the prepared copy");
+        const at::Tensor scale = numbers[1] ? vectors.front() : at::Tensor();
+        const at::Tensor shift = numbers[2] ? vectors.back() : at::Tensor();
+        auto packed = pack(numbers[0], scale, shift, epsilon);
+        TORCH_CHECK(packed, "packed layer norm: the prepared copy was made for another processor");
+        return packed;
+    }
+
 private:
     dnnl::layer_normalization_forward::primitive_desc primitiveFor(std::int64_t rows) const
     {
@@ -212,8 +327,12 @@ private:
 
 TORCH_LIBRARY(quorlin, library)
 {
-    library.class_<PackedLinear>("PackedLinear");
-    library.class_<PackedLayerNorm>("PackedLayerNorm");
+    library.class_<PackedLinear>("PackedLinear")
+        .def_pickle([](const c10::intrusive_ptr<PackedLinear> &self) { return self->state(); },
+                    [](PackedLinear::State state) { return PackedLinear::fromState(std::move(state)); });
+    library.class_<PackedLayerNorm>("PackedLayerNorm")
+        .def_pickle([](const c10::intrusive_ptr<PackedLayerNorm> &self) { return self->state(); },
+                    [](PackedLayerNorm::State state) { return PackedLayerNorm::fromState(std::move(state)); });
     library.def("packed_linear(Tensor input, __torch__.torch.classes.quorlin.PackedLinear packed) -> Tensor",
                 [](const at::Tensor &input, const c10::intrusive_ptr<PackedLinear> &packed) {
                     return packed->run(input);
@@ -411,6 +530,33 @@ void packLayerNorms(torch::jit::Graph &graph)
 }
 
 } // namespace
+
+PackedWeightsWriting::PackedWeightsWriting(PackedWeightSink sink) : m_sink(std::move(sink))
+{
+    currentSink = &m_sink;
+}
+
+PackedWeightsWriting::~PackedWeightsWriting()
+{
+    currentSink = nullptr;
+}
+
+PackedWeightsReading::PackedWeightsReading(PackedWeightSource source) : m_source(std::move(source))
+{
+    currentSource = &m_source;
+}
+
+PackedWeightsReading::~PackedWeightsReading()
+{
+    currentSource = nullptr;
+}
+
+std::string packedWeightsRuntime()
+{
+    const dnnl_version_t *version = dnnl_version();
+    return "oneDNN " + std::to_string(version->major) + "." + std::to_string(version->minor) + "." +
+           std::to_string(version->patch) + " " + version->hash;
+}
 
 int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph, PackedFusions fusions)
 {
