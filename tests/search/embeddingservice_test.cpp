@@ -8,6 +8,7 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 
@@ -120,22 +121,44 @@ TEST_F(EmbeddingServiceTest, MissingModelFailsAndWritesNothing)
     EXPECT_FALSE(embeddings->isLoaded());
 }
 
-TEST_F(EmbeddingServiceTest, PackageIsPreparedAtEachStartAndWritesNothing)
+// In bfloat16 the package's preparation is kept in a prepared copy at the compiled file's name;
+// float32 keeps none.
+bool keepsACopy()
+{
+    return ModelRunner::preferredPrecision() == ModelPrecision::bfloat16;
+}
+
+TEST_F(EmbeddingServiceTest, TheFirstStartKeepsAPreparedCopyThatLaterStartsRead)
 {
     writePackage();
     const QStringList files = folderEntries();
+    QStringList withCopy = files;
+    if (keepsACopy())
+        withCopy = QStringList(files) << QStringLiteral("bge-m3-seq512-fp16.compiled.pt");
+    withCopy.sort();
+    std::optional<QDateTime> written;
     for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
         test::LogCapture log;
         auto embeddings = service();
         ASSERT_TRUE(embeddings->load().ok());
         EXPECT_TRUE(embeddings->isLoaded());
-        EXPECT_EQ(log.count(loadedLine), 1);
-        EXPECT_EQ(folderEntries(), files);
+        EXPECT_EQ(log.lines(), QStringList{loadedLine});
         EXPECT_EQ(embeddings->embed(QStringLiteral("오늘")).value(), directRun(ids(QStringLiteral("오늘"))));
+        ModelRunner::waitForPreparedCopies();
+        EXPECT_EQ(folderEntries(), withCopy);
+        if (keepsACopy()) {
+            // The later start reads the copy and writes none.
+            const QDateTime modified = QFileInfo(embeddings->compiledPath()).lastModified();
+            if (written) {
+                EXPECT_EQ(modified, *written);
+            }
+            written = modified;
+        }
     }
 }
 
-TEST_F(EmbeddingServiceTest, CompiledFormsBesideThePackageAreRemovedAndOneAloneIsLoaded)
+TEST_F(EmbeddingServiceTest, CompiledFormsBesideThePackageAreReplacedAndOneAloneIsLoaded)
 {
     const ModelPrecision other = ModelRunner::preferredPrecision() == ModelPrecision::float32
                                      ? ModelPrecision::bfloat16
@@ -153,6 +176,7 @@ TEST_F(EmbeddingServiceTest, CompiledFormsBesideThePackageAreRemovedAndOneAloneI
         {"the other precision, alone", other, false},
     };
     for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
         for (const QString &name : folderEntries())
             QFile::remove(QDir(modelsPath()).filePath(name));
         test::writeTokenizerFiles(modelsPath());
@@ -163,29 +187,39 @@ TEST_F(EmbeddingServiceTest, CompiledFormsBesideThePackageAreRemovedAndOneAloneI
             ASSERT_TRUE(ModelRunner::compile(embeddings->packagePath(), embeddings->compiledPath(), *c.compiled).ok());
         else
             writeGarbage(embeddings->compiledPath());
-        // An earlier compile cut short left its temporary file.
+        // An earlier write cut short left its temporary file.
         writeGarbage(QDir(modelsPath()).filePath(QStringLiteral(".bge-m3-seq512-fp16.compiled.pt.Ab12Cd")));
         if (!c.package)
             QFile::remove(embeddings->packagePath());
 
         test::LogCapture log;
-        ASSERT_TRUE(embeddings->load().ok()) << c.name;
+        ASSERT_TRUE(embeddings->load().ok());
         const std::vector<float> vector = embeddings->embed(QStringLiteral("오늘")).value();
-        ASSERT_EQ(vector.size(), 1024u) << c.name;
-        if (c.package) {
-            EXPECT_EQ(vector, expected) << c.name;
-            EXPECT_EQ(folderEntries(), (QStringList{QStringLiteral("bge-m3-seq512-fp16.pt"),
-                                                    QStringLiteral("sentencepiece.bpe.model"),
-                                                    QStringLiteral("tokenizer.json")}))
-                << c.name;
+        ASSERT_EQ(vector.size(), 1024u);
+        ModelRunner::waitForPreparedCopies();
+        if (!c.package) {
+            EXPECT_TRUE(QFile::exists(embeddings->compiledPath()));
+            continue;
+        }
+        EXPECT_EQ(vector, expected);
+        QStringList files{QStringLiteral("bge-m3-seq512-fp16.pt"), QStringLiteral("sentencepiece.bpe.model"),
+                          QStringLiteral("tokenizer.json")};
+        if (keepsACopy()) {
+            // Replaced by a prepared copy of this package; the leftover is gone with the write.
+            files.append(QStringLiteral("bge-m3-seq512-fp16.compiled.pt"));
+            EXPECT_TRUE(ModelRunner::loadPreparedCopy(embeddings->compiledPath(), embeddings->packagePath()).ok());
+            EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Preparing the package again: the prepared copy %1 is "
+                                               "not a prepared copy")
+                                    .arg(embeddings->compiledPath())),
+                      1);
+        } else {
             EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Removed the compiled copy %1: the package is prepared "
                                                "at each start")
                                     .arg(embeddings->compiledPath())),
-                      1)
-                << c.name;
-        } else {
-            EXPECT_TRUE(QFile::exists(embeddings->compiledPath())) << c.name;
+                      1);
         }
+        files.sort();
+        EXPECT_EQ(folderEntries(), files);
     }
 }
 
@@ -227,7 +261,7 @@ TEST_F(EmbeddingServiceTest, DamagedFiles)
         bool loads;
     };
     const Case cases[] = {
-        {"damaged compiled form beside the package is removed", true, false, true, true},
+        {"damaged compiled form beside the package is replaced", true, false, true, true},
         {"damaged compiled form without a package", false, false, true, false},
         {"damaged package", false, true, false, false},
     };
@@ -247,8 +281,12 @@ TEST_F(EmbeddingServiceTest, DamagedFiles)
         auto loaded = embeddings->load();
         EXPECT_EQ(loaded.ok(), c.loads) << c.name;
         EXPECT_EQ(embeddings->isLoaded(), c.loads) << c.name;
+        ModelRunner::waitForPreparedCopies();
         if (c.loads) {
-            EXPECT_FALSE(QFile::exists(embeddings->compiledPath())) << c.name;
+            EXPECT_EQ(ModelRunner::loadPreparedCopy(embeddings->compiledPath(), embeddings->packagePath()).ok(),
+                      keepsACopy())
+                << c.name;
+            EXPECT_EQ(QFile::exists(embeddings->compiledPath()), keepsACopy()) << c.name;
             EXPECT_TRUE(embeddings->embed(QStringLiteral("메모")).ok()) << c.name;
         } else {
             EXPECT_EQ(loaded.error().kind(), EmbeddingError::Kind::modelFailed) << c.name;

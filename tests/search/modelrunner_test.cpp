@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <gtest/gtest.h>
 #include <torch/csrc/jit/runtime/graph_executor.h>
@@ -13,6 +14,7 @@
 #include <torch/torch.h>
 
 #include <cmath>
+#include <functional>
 #include <numeric>
 #include <thread>
 
@@ -453,6 +455,146 @@ TEST_F(ModelRunnerTest, PackedModelRunsOnSeveralThreadsAtOnce)
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(mismatches, std::vector<int>(texts.size(), 0));
+}
+
+// The embeddings of texts, each run alone and as a batch of three equal rows.
+std::vector<std::vector<float>> embeddingsOf(const ModelRunner &runner)
+{
+    const std::vector<std::vector<std::int32_t>> texts{someIds, {5}, std::vector<std::int32_t>(300, 77)};
+    std::vector<std::vector<float>> all;
+    for (const auto &ids : texts) {
+        for (const std::int64_t rows : {1, 3}) {
+            std::vector<std::int32_t> batch;
+            for (std::int64_t r = 0; r < rows; ++r)
+                batch.insert(batch.end(), ids.begin(), ids.end());
+            auto output = runner.run({{QStringLiteral("input_ids"), batch, rows},
+                                      {QStringLiteral("attention_mask"), std::vector<std::int32_t>(batch.size(), 1), rows}},
+                                     QStringLiteral("embedding"));
+            EXPECT_TRUE(output.ok()) << output.error().message.toStdString();
+            all.push_back(output.ok() ? output->values : std::vector<float>{});
+        }
+    }
+    return all;
+}
+
+TEST_F(ModelRunnerTest, APreparedCopyGivesExactlyThePreparedModel)
+{
+    // Products with a GELU inside and a tanh one after; sums and layer normalisations inside.
+    for (const auto &[stem, write] : {std::pair{QStringLiteral("linear"), &writeLinearModel},
+                                      std::pair{QStringLiteral("residual"), &writeResidualModel}}) {
+        SCOPED_TRACE(stem.toStdString());
+        const QString package = path(stem + QStringLiteral(".pt"));
+        const QString copy = path(stem + QStringLiteral(".compiled.pt"));
+        write(package);
+        auto prepared = ModelRunner::prepare(package, ModelPrecision::bfloat16, copy);
+        ASSERT_TRUE(prepared.ok()) << prepared.error().message.toStdString();
+        const auto expected = embeddingsOf(**prepared);
+        ModelRunner::waitForPreparedCopies();
+        // Renamed into place: no temporary file is left.
+        EXPECT_EQ(QDir(modelsPath()).entryList(QDir::Files | QDir::Hidden).filter(stem),
+                  (QStringList{stem + QStringLiteral(".compiled.pt"), stem + QStringLiteral(".pt")}));
+        EXPECT_EQ(ModelRunner::compiledPrecision(copy), ModelPrecision::bfloat16);
+
+        auto read = ModelRunner::loadPreparedCopy(copy, package);
+        ASSERT_TRUE(read.ok()) << read.error().message.toStdString();
+        EXPECT_EQ(embeddingsOf(**read), expected);
+        // Without its package, as a compiled file standing alone.
+        auto alone = ModelRunner::load(copy);
+        ASSERT_TRUE(alone.ok()) << alone.error().message.toStdString();
+        EXPECT_EQ(embeddingsOf(**alone), expected);
+        // The runner outlives the runner it was read with and the file's removal: it holds the
+        // mapping, not the file name.
+        read = fail(ModelRunnerError{});
+        QFile::remove(copy);
+        EXPECT_EQ(embeddingsOf(**alone), expected);
+    }
+}
+
+TEST_F(ModelRunnerTest, OnlyBfloatPreparationsKeepACopyAndAFailedWriteKeepsTheRunner)
+{
+    const QString package = path(QStringLiteral("linear.pt"));
+    writeLinearModel(package);
+    auto full = ModelRunner::prepare(package, ModelPrecision::float32, path(QStringLiteral("f.compiled.pt")));
+    ASSERT_TRUE(full.ok());
+    test::LogCapture log;
+    const QString unwritable = path(QStringLiteral("no such folder/b.compiled.pt"));
+    auto brain = ModelRunner::prepare(package, ModelPrecision::bfloat16, unwritable);
+    ASSERT_TRUE(brain.ok());
+    ModelRunner::waitForPreparedCopies();
+    EXPECT_FALSE(QFile::exists(path(QStringLiteral("f.compiled.pt"))));
+    EXPECT_FALSE(QFileInfo::exists(unwritable));
+    ASSERT_EQ(log.lines().size(), 1);
+    EXPECT_TRUE(log.lines().front().startsWith(QStringLiteral("[ModelRunner] Could not write the prepared copy ") + unwritable))
+        << log.lines().front().toStdString();
+    EXPECT_EQ(embeddingsOf(**brain).size(), 6u);
+}
+
+TEST_F(ModelRunnerTest, APreparedCopyIsReadOnlyForItsPackageAndWhole)
+{
+    const QString package = path(QStringLiteral("linear.pt"));
+    const QString copy = path(QStringLiteral("linear.compiled.pt"));
+    const auto rewrite = [&](const std::function<void(QByteArray &)> &change) {
+        QFile file(copy);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        QByteArray bytes = file.readAll();
+        file.close();
+        change(bytes);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(bytes);
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> spoil;
+        QString reason; // in the error's message
+        bool readAlone; // load() without the package still reads it
+    };
+    const Case cases[] = {
+        {"a package changed in place", [&] {
+             QFile file(package);
+             ASSERT_TRUE(file.open(QIODevice::Append));
+             file.write("\n");
+         }, QStringLiteral("made from another package"), true},
+        {"a package replaced by an equal one", [&] {
+             ASSERT_TRUE(QFile::copy(package, package + QStringLiteral(".new")));
+             ASSERT_TRUE(QFile::remove(package));
+             ASSERT_TRUE(QFile::rename(package + QStringLiteral(".new"), package));
+         }, QStringLiteral("made from another package"), true},
+        {"cut short in the archive", [&] { rewrite([](QByteArray &bytes) { bytes.chop(100); }); },
+         QStringLiteral("damaged or cut short"), false},
+        {"cut short in the weights", [&] { rewrite([](QByteArray &bytes) { bytes.truncate(6000); }); },
+         QStringLiteral("damaged or cut short"), false},
+        {"made by another runtime", [&] {
+             rewrite([](QByteArray &bytes) {
+                 const qsizetype at = bytes.indexOf("LibTorch ");
+                 ASSERT_GT(at, 0);
+                 ASSERT_LT(at, 4096);
+                 bytes[at + 9] = '0';
+             });
+         }, QStringLiteral("made by another version"), false},
+        {"an older compiled file", [&] {
+             ASSERT_TRUE(QFile::remove(copy));
+             ASSERT_TRUE(ModelRunner::compile(package, copy, ModelPrecision::bfloat16).ok());
+         }, QStringLiteral("not a prepared copy"), true},
+        {"garbage", [&] { rewrite([](QByteArray &bytes) { bytes.fill('q'); }); },
+         QStringLiteral("not a prepared copy"), false},
+        {"empty", [&] { rewrite([](QByteArray &bytes) { bytes.clear(); }); },
+         QStringLiteral("not a prepared copy"), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeLinearModel(package);
+        ASSERT_TRUE(ModelRunner::prepare(package, ModelPrecision::bfloat16, copy).ok());
+        ModelRunner::waitForPreparedCopies();
+        ASSERT_TRUE(ModelRunner::loadPreparedCopy(copy, package).ok());
+        c.spoil();
+        auto read = ModelRunner::loadPreparedCopy(copy, package);
+        ASSERT_FALSE(read.ok());
+        EXPECT_NE(read.error().message.indexOf(c.reason), -1) << read.error().message.toStdString();
+        EXPECT_EQ(ModelRunner::load(copy).ok(), c.readAlone);
+    }
+    // A missing copy is no copy.
+    QFile::remove(copy);
+    EXPECT_FALSE(ModelRunner::loadPreparedCopy(copy, package).ok());
 }
 
 TEST_F(ModelRunnerTest, CompiledPrecisionOfFilesWithoutARecord)

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <numeric>
 
 namespace quorlin::search {
@@ -210,7 +211,6 @@ TEST_F(RerankerServiceTest, TrimmedBatchesScoreAsThePaddedRun)
     ASSERT_EQ(scores->size(), 20u);
     EXPECT_EQ(log.count(loadingLine), 1);
     EXPECT_EQ(log.count(loadedLine), 1);
-    EXPECT_FALSE(QFileInfo::exists(reranker.compiledPath()));
     EXPECT_TRUE(QFileInfo::exists(reranker.markerPath()));
 
     std::size_t longest = 0;
@@ -224,12 +224,15 @@ TEST_F(RerankerServiceTest, TrimmedBatchesScoreAsThePaddedRun)
     ASSERT_TRUE(alone.has_value());
     EXPECT_NEAR(alone->at(0), scores->at(13), 1e-4);
 
-    // A later service prepares the package again and writes nothing either.
+    // In bfloat16 a later service reads the prepared copy the first one left, with the same
+    // scores; float32 keeps no copy.
+    ModelRunner::waitForPreparedCopies();
+    const bool keepsACopy = ModelRunner::preferredPrecision() == ModelPrecision::bfloat16;
+    EXPECT_EQ(QFileInfo::exists(reranker.compiledPath()), keepsACopy);
     RerankerService later(modelsPath());
-    later.load();
-    EXPECT_TRUE(later.isLoaded());
+    EXPECT_EQ(later.rerank(question, list), scores);
     EXPECT_EQ(log.count(loadedLine), 2);
-    EXPECT_FALSE(QFileInfo::exists(reranker.compiledPath()));
+    EXPECT_EQ(log.lines().filter(QStringLiteral("Preparing the package again")), QStringList());
 }
 
 TEST_F(RerankerServiceTest, NoFilesOrNoCandidatesGiveNoScoresSilently)
@@ -313,29 +316,45 @@ TEST_F(RerankerServiceTest, FailedLoadsLogAndDiscardTheInstall)
     EXPECT_EQ(linesStartingWith(log, unavailablePrefix), 2);
 }
 
-TEST_F(RerankerServiceTest, DamagedOrForeignCompiledCopyBesideThePackageIsRemoved)
+TEST_F(RerankerServiceTest, DamagedOrForeignCompiledCopyBesideThePackageIsReplaced)
 {
     const QString package = RerankerService(modelsPath()).packagePath();
     const QString compiled = RerankerService(modelsPath()).compiledPath();
     const ModelPrecision other = ModelRunner::preferredPrecision() == ModelPrecision::float32
                                      ? ModelPrecision::bfloat16
                                      : ModelPrecision::float32;
+    const auto truncate = [&] {
+        QFile file(compiled);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.resize(file.size() / 2);
+    };
     struct Case {
         const char *name;
         std::function<void()> spoil;
     };
     const Case cases[] = {
-        {"truncated",
+        {"compiled copy truncated",
          [&] {
              ASSERT_TRUE(ModelRunner::compile(package, compiled).ok());
-             QFile file(compiled);
-             ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-             file.resize(file.size() / 2);
+             truncate();
          }},
         {"other precision", [&] { ASSERT_TRUE(ModelRunner::compile(package, compiled, other).ok()); }},
         {"older runner", [&] { test::writeTestReranker(compiled); }}, // no precision record
+        {"prepared copy truncated",
+         [&] {
+             ASSERT_TRUE(ModelRunner::prepare(package, ModelPrecision::bfloat16, compiled).ok());
+             ModelRunner::waitForPreparedCopies();
+             truncate();
+         }},
+        {"prepared copy of an earlier package",
+         [&] {
+             ASSERT_TRUE(ModelRunner::prepare(package, ModelPrecision::bfloat16, compiled).ok());
+             ModelRunner::waitForPreparedCopies();
+             writePackage();
+         }},
     };
     writePackage();
+    const bool keepsACopy = ModelRunner::preferredPrecision() == ModelPrecision::bfloat16;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         c.spoil();
@@ -345,7 +364,9 @@ TEST_F(RerankerServiceTest, DamagedOrForeignCompiledCopyBesideThePackageIsRemove
         ASSERT_TRUE(scores.has_value());
         EXPECT_EQ(scores->size(), 3u);
         EXPECT_EQ(log.count(loadedLine), 1);
-        EXPECT_FALSE(QFileInfo::exists(compiled));
+        ModelRunner::waitForPreparedCopies();
+        EXPECT_EQ(QFileInfo::exists(compiled), keepsACopy);
+        EXPECT_EQ(ModelRunner::loadPreparedCopy(compiled, package).ok(), keepsACopy);
     }
 }
 
