@@ -324,10 +324,28 @@ struct PendingCopy {
     std::vector<Weights> weights;
 };
 
-// The copies being written, for waitForPreparedCopies().
-std::mutex copiesMutex;
-std::condition_variable copiesWritten;
-int copiesBeingWritten = 0;
+// The copies being written. At the process's exit (this module's statics go before LibTorch's
+// and Qt's), a write is cut short between two layers and waited for, so that no writer outlives
+// what it uses; its temporary file is removed.
+struct CopiesBeingWritten {
+    std::mutex mutex;
+    std::condition_variable done;
+    int count = 0;
+    std::atomic<bool> quitting{false};
+
+    ~CopiesBeingWritten()
+    {
+        quitting = true;
+        std::unique_lock lock(mutex);
+        done.wait(lock, [this] { return count == 0; });
+    }
+};
+
+CopiesBeingWritten &copiesBeingWritten()
+{
+    static CopiesBeingWritten copies;
+    return copies;
+}
 
 bool writeAll(int descriptor, const void *bytes, std::size_t size, std::uint64_t offset)
 {
@@ -358,9 +376,15 @@ void writeCopy(const PendingCopy &copy)
         return;
     }
     const int descriptor = partial.handle();
+    const std::atomic<bool> &quitting = copiesBeingWritten().quitting;
     bool written = writeAll(descriptor, &copy.header, sizeof copy.header, 0);
-    for (const PendingCopy::Weights &weights : copy.weights)
+    for (const PendingCopy::Weights &weights : copy.weights) {
+        if (quitting)
+            return;
         written = written && writeAll(descriptor, weights.bytes, weights.size, copy.header.weightsOffset + weights.offset);
+    }
+    if (quitting)
+        return;
     written = written && writeAll(descriptor, copy.archive.data(), copy.archive.size(), copy.header.archiveOffset);
     written = written && ::fsync(descriptor) == 0;
     const QString reason = QString::fromLocal8Bit(std::strerror(errno));
@@ -406,17 +430,18 @@ void startWritingCopy(const torch::jit::Module &module, const PackageStamp &stam
         const std::string runtime = preparedRuntime();
         std::memcpy(header.runtime, runtime.data(), std::min(runtime.size(), sizeof header.runtime - 1));
     }
+    CopiesBeingWritten &copies = copiesBeingWritten();
     {
-        std::lock_guard lock(copiesMutex);
-        ++copiesBeingWritten;
+        std::lock_guard lock(copies.mutex);
+        ++copies.count;
     }
-    // The application may quit while the copy is written: the process ends with it, and the
-    // temporary file it leaves is removed by the next write.
-    std::thread([copy] {
+    std::thread([copy = std::move(copy), &copies]() mutable {
         writeCopy(*copy);
-        std::lock_guard lock(copiesMutex);
-        --copiesBeingWritten;
-        copiesWritten.notify_all();
+        // The layers' weights are let go before the exit may go on.
+        copy.reset();
+        std::lock_guard lock(copies.mutex);
+        --copies.count;
+        copies.done.notify_all();
     }).detach();
 }
 
@@ -629,8 +654,9 @@ Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::loadPrepared
 
 void ModelRunner::waitForPreparedCopies()
 {
-    std::unique_lock lock(copiesMutex);
-    copiesWritten.wait(lock, [] { return copiesBeingWritten == 0; });
+    CopiesBeingWritten &copies = copiesBeingWritten();
+    std::unique_lock lock(copies.mutex);
+    copies.done.wait(lock, [&copies] { return copies.count == 0; });
 }
 
 Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::load(const QString &compiledPath)
