@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 #include <torch/csrc/jit/runtime/graph_executor.h>
@@ -571,6 +572,16 @@ TEST_F(ModelRunnerTest, APreparedCopyIsReadOnlyForItsPackageAndWhole)
                  bytes[at + 9] = '0';
              });
          }, QStringLiteral("made by another version"), false},
+        {"laid out for another processor", [&] {
+             // The layout recorded with the first layer's weights, as text in the archive.
+             rewrite([](QByteArray &bytes) {
+                 static const QRegularExpression layout(QStringLiteral("[0-9a-f]{512,}"));
+                 const auto match = layout.match(QString::fromLatin1(bytes));
+                 ASSERT_TRUE(match.hasMatch());
+                 const qsizetype at = match.capturedStart() + 40;
+                 bytes[at] = bytes[at] == '7' ? '6' : '7';
+             });
+         }, QStringLiteral("made for another processor"), false},
         {"an older compiled file", [&] {
              ASSERT_TRUE(QFile::remove(copy));
              ASSERT_TRUE(ModelRunner::compile(package, copy, ModelPrecision::bfloat16).ok());
