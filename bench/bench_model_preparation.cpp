@@ -125,6 +125,8 @@ struct Fixture {
                      .ok())
                 qFatal("prepare failed");
         }
+        // Only bfloat16 keeps a prepared copy.
+        const bool copies = search::ModelRunner::preferredPrecision() == search::ModelPrecision::bfloat16;
         search::ModelRunner::waitForPreparedCopies();
         for (int round = 0; round < 2; ++round) {
             for (const Model &model : models) {
@@ -139,7 +141,7 @@ struct Fixture {
                 const double compiled = double(timer.nsecsElapsed()) / 1e6;
                 timer.start();
                 const auto copy = search::ModelRunner::loadPreparedCopy(preparedIn(model), model.package);
-                if (!copy.ok())
+                if (copies && !copy.ok())
                     qFatal("%s", qPrintable(copy.error().message));
                 std::fprintf(stderr,
                              "%s: package prepared in memory %.0f ms, compiled copy read and packed %.0f ms, "

@@ -331,6 +331,7 @@ struct CopiesBeingWritten {
     std::mutex mutex;
     std::condition_variable done;
     int count = 0;
+    QStringList targets; // one writer per file: a second would remove the first's temporary file
     std::atomic<bool> quitting{false};
 
     ~CopiesBeingWritten()
@@ -397,11 +398,18 @@ void writeCopy(const PendingCopy &copy)
     partial.setAutoRemove(false);
 }
 
-// Starts writing a prepared copy of module, made from the package with stamp, at path. The
-// archive is made here, before the runner is handed out, so that only immutable weights are
-// read once other threads may run the model. Throws LibTorch's errors.
+// Starts writing a prepared copy of module, made from the package with stamp, at path, unless
+// one is being written there already. The archive is made here, before the runner is handed out,
+// so that only immutable weights are read once other threads may run the model. Throws
+// LibTorch's and the standard library's errors.
 void startWritingCopy(const torch::jit::Module &module, const PackageStamp &stamp, const QString &path)
 {
+    CopiesBeingWritten &copies = copiesBeingWritten();
+    {
+        std::lock_guard lock(copies.mutex);
+        if (copies.targets.contains(path))
+            return;
+    }
     auto copy = std::make_shared<PendingCopy>();
     copy->path = path;
     {
@@ -430,19 +438,22 @@ void startWritingCopy(const torch::jit::Module &module, const PackageStamp &stam
         const std::string runtime = preparedRuntime();
         std::memcpy(header.runtime, runtime.data(), std::min(runtime.size(), sizeof header.runtime - 1));
     }
-    CopiesBeingWritten &copies = copiesBeingWritten();
-    {
-        std::lock_guard lock(copies.mutex);
-        ++copies.count;
-    }
+    std::lock_guard lock(copies.mutex);
+    if (copies.targets.contains(path))
+        return;
     std::thread([copy = std::move(copy), &copies]() mutable {
         writeCopy(*copy);
+        const QString target = copy->path;
         // The layers' weights are let go before the exit may go on.
         copy.reset();
         std::lock_guard lock(copies.mutex);
+        copies.targets.removeOne(target);
         --copies.count;
         copies.done.notify_all();
     }).detach();
+    // Counted once the thread exists; it cannot finish before the lock is let go.
+    copies.targets.append(path);
+    ++copies.count;
 }
 
 } // namespace
@@ -588,17 +599,26 @@ Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::prepare(cons
                                                                             const QString &copyPath)
 {
     auto impl = std::make_unique<Impl>();
+    const auto stamp = stampOf(packagePath);
     try {
-        const auto stamp = stampOf(packagePath);
         impl->module = frozenPackage(packagePath, precision);
         impl->precision = precision;
         readyToRun(impl->module, precision);
-        if (!copyPath.isEmpty() && precision == ModelPrecision::bfloat16 && stamp)
-            startWritingCopy(impl->module, *stamp, copyPath);
     } catch (const c10::Error &error) {
         return fail(failure(messageOf(error)));
     } catch (const std::exception &error) {
         return fail(failure(QString::fromLocal8Bit(error.what())));
+    }
+    if (!copyPath.isEmpty() && precision == ModelPrecision::bfloat16 && stamp) {
+        // The runner is ready whether or not its copy can be kept.
+        try {
+            startWritingCopy(impl->module, *stamp, copyPath);
+        } catch (const c10::Error &error) {
+            logLine(QStringLiteral("Could not write the prepared copy %1: %2").arg(copyPath, messageOf(error)));
+        } catch (const std::exception &error) {
+            logLine(QStringLiteral("Could not write the prepared copy %1: %2")
+                        .arg(copyPath, QString::fromLocal8Bit(error.what())));
+        }
     }
     return std::unique_ptr<ModelRunner>(new ModelRunner(std::move(impl)));
 }
@@ -623,7 +643,9 @@ Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::loadPrepared
         ::close(descriptor);
         return fail(failure(QStringLiteral("the prepared copy %1 is %2").arg(copyPath, header.error())));
     }
-    void *mapped = ::mmap(nullptr, fileSize, PROT_READ, MAP_SHARED, descriptor, 0);
+    // Private and writable, though nothing is meant to write: should oneDNN ever fill a padded
+    // layout's padding in place, the pages it touches are copied, never the file changed.
+    void *mapped = ::mmap(nullptr, fileSize, PROT_READ | PROT_WRITE, MAP_PRIVATE, descriptor, 0);
     ::close(descriptor);
     if (mapped == MAP_FAILED)
         return fail(failure(QStringLiteral("cannot map %1: %2").arg(copyPath, QString::fromLocal8Bit(std::strerror(errno)))));

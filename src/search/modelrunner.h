@@ -44,11 +44,12 @@ enum class ModelPrecision { float32, bfloat16 };
 // precision, frozen and, in bfloat16, packed into the layout this processor's kernels read.
 // That takes about half a second per model at every start, so in bfloat16 prepare() also writes
 // what it made to a prepared copy in the background, which loadPreparedCopy() maps at later
-// starts and reads in place: nothing converted, packed or copied. A copy is used only when made
-// from the same package file by this build's runtime on a processor that picks the same layouts;
-// any other is ignored and written anew. compile() writes the older compiled form, a frozen
-// TorchScript file of one precision, which load() reads (as it reads a prepared copy) when a
-// compiled file stands without its package.
+// starts, reading the packed weights in place: they are neither converted, packed nor copied
+// again (the other weights, such as embedding tables, are read from the copy as from a
+// package). A copy is used only when made from the same package file by this build's runtime
+// on a processor that picks the same layouts; any other is ignored and written anew. compile()
+// writes the older compiled form, a frozen TorchScript file of one precision, which load() reads
+// (as it reads a prepared copy) when a compiled file stands without its package.
 // Its forward(...) takes the inputs by name and returns a dict keyed by output name.
 // A loaded runner is immutable: any thread may call run(), also at the same time.
 //

@@ -16,6 +16,7 @@
 #include <string>
 #include <string_view>
 #include <tuple>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -142,7 +143,8 @@ public:
     {
         TORCH_CHECK(currentSink, "packed linear layer: its weights are saved only in a prepared copy");
         const auto size = weightsLayout.get_size();
-        const auto owner = std::make_shared<const memory>(weights);
+        // The weights, and the mapped copy they point into when this layer was read from one.
+        const auto owner = std::make_shared<const std::pair<memory, std::shared_ptr<const void>>>(weights, weightsOwner);
         const std::uint64_t offset = (*currentSink)(weights.get_data_handle(), size, owner);
         return {{static_cast<std::int64_t>(after), inputs, outputs, static_cast<std::int64_t>(offset),
                  static_cast<std::int64_t>(size)},
@@ -179,7 +181,7 @@ public:
                         size <= available - offset,
                     "packed linear layer: the prepared copy's weights are cut short");
         packed->weightsLayout = *chosen;
-        // oneDNN only reads a product's weights, so the read-only mapping is never written.
+        // oneDNN only reads a product's weights.
         packed->weights = memory(packed->weightsLayout, cpuEngine(),
                                  const_cast<std::byte *>(currentSource->bytes + offset));
         packed->weightsOwner = currentSource->owner;

@@ -130,7 +130,8 @@ bool keepsACopy()
 
 TEST_F(EmbeddingServiceTest, TheFirstStartKeepsAPreparedCopyThatLaterStartsRead)
 {
-    writePackage();
+    // A projection that bfloat16 packs, so that later starts read packed weights in place.
+    writePackage({.linearProjection = true});
     const QStringList files = folderEntries();
     QStringList withCopy = files;
     if (keepsACopy())

@@ -200,7 +200,9 @@ protected:
 
 TEST_F(RerankerServiceTest, TrimmedBatchesScoreAsThePaddedRun)
 {
-    writePackage();
+    // A head of one output that bfloat16 packs (in a padded layout), read in place by the later
+    // service.
+    writePackage({.linearHead = true});
     writeMarker();
     RerankerService reranker(modelsPath());
     test::LogCapture log;

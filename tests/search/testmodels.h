@@ -31,6 +31,7 @@ struct TestModelOptions {
     bool halfOutput = false;  // return the vector as float16
     QString outputName = QStringLiteral("embedding");
     int outputSize = 1024;
+    bool linearProjection = false; // project with a linear layer (packed in bfloat16), not a matmul
 };
 
 // Saves a TorchScript model at path: forward(input_ids, attention_mask) embeds the ids, mixes
@@ -43,6 +44,7 @@ struct TestRerankerOptions {
     std::uint64_t seed = 11;
     QString outputName = QStringLiteral("score");
     bool failing = false; // every run fails (an id past the table)
+    bool linearHead = false; // score with a linear layer of one output (packed in bfloat16)
 };
 
 // Saves a tiny cross-encoder at path: forward(ids, mask) embeds the ids and their positions (256

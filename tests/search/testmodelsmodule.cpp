@@ -22,8 +22,9 @@ void saveTestModel(const QString &path, const TestModelOptions &options)
 
     torch::jit::Module module("TestEmbedding");
     module.register_parameter("table", options.halfWeights ? table.to(torch::kHalf) : table, false);
-    module.register_parameter("proj", options.halfWeights ? projection.to(torch::kHalf) : projection,
-                              false);
+    // A linear layer's weight is the matmul's right side transposed.
+    const auto stored = options.linearProjection ? projection.t().contiguous() : projection;
+    module.register_parameter("proj", options.halfWeights ? stored.to(torch::kHalf) : stored, false);
     const QString result = options.halfOutput ? QStringLiteral("out.half()")
                                               : QStringLiteral("out");
     module.define(QStringLiteral(R"(
@@ -34,10 +35,12 @@ def forward(self, input_ids: Tensor, attention_mask: Tensor) -> Dict[str, Tensor
     h = h + torch.matmul(torch.softmax(scores, dim=-1), h)
     w = m.unsqueeze(-1)
     pooled = (h * w).sum(1) / w.sum(1).clamp(min=1.0)
-    out = torch.matmul(pooled, self.proj)
+    out = %3
     return {"%1": %2}
 )")
-                      .arg(options.outputName, result)
+                      .arg(options.outputName, result,
+                           options.linearProjection ? QStringLiteral("torch.linear(pooled, self.proj)")
+                                                    : QStringLiteral("torch.matmul(pooled, self.proj)"))
                       .toStdString());
     module.save(QFile::encodeName(path).toStdString());
 }
@@ -48,7 +51,8 @@ void saveTestReranker(const QString &path, const TestRerankerOptions &options)
     torch::jit::Module module("TestReranker");
     module.register_parameter("table", torch::randn({testVocabularySize, 16}), false);
     module.register_parameter("positions", torch::randn({256, 16}) * 0.1, false);
-    module.register_parameter("head", torch::randn({16, 1}), false);
+    const auto head = torch::randn({16, 1});
+    module.register_parameter("head", options.linearHead ? head.t().contiguous() : head, false);
     // An id far past the table fails inside the run, as a broken model would.
     const QString shift = options.failing ? QStringLiteral(" + 100000") : QString();
     module.define(QStringLiteral(R"(
@@ -60,9 +64,11 @@ def forward(self, ids: Tensor, mask: Tensor) -> Dict[str, Tensor]:
     h = h + torch.matmul(torch.softmax(scores, dim=-1), h)
     w = m.unsqueeze(-1)
     pooled = (h * w).sum(1) / w.sum(1).clamp(min=1.0)
-    return {"%2": torch.matmul(pooled, self.head)}
+    return {"%2": %3}
 )")
-                      .arg(shift, options.outputName)
+                      .arg(shift, options.outputName,
+                           options.linearHead ? QStringLiteral("torch.linear(pooled, self.head)")
+                                              : QStringLiteral("torch.matmul(pooled, self.head)"))
                       .toStdString());
     module.save(QFile::encodeName(path).toStdString());
 }
