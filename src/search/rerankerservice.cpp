@@ -92,7 +92,12 @@ void RerankerService::load()
 QStringList RerankerService::modelFileStamps() const
 {
     QStringList stamps;
-    QStringList names = {packageFileName, compiledFileName};
+    QStringList names = {packageFileName};
+    // Beside its package, the compiled file is the prepared copy a successful preparation writes
+    // in the background, also when the load then fails (on the tokenizer): it would count as a
+    // change and bring the failed load back once.
+    if (!QFileInfo::exists(packagePath()))
+        names.append(compiledFileName);
     names += Tokenizer::fileNames();
     for (const QString &name : names) {
         const QFileInfo file(QDir(m_modelDirectory).filePath(name));

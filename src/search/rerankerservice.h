@@ -93,8 +93,8 @@ private:
     // m_loadMutex.
     QStringList m_failedFiles;
 
-    // One line per model file (package, compiled form, tokenizer files): its name, size and
-    // modification time, or that it is absent.
+    // One line per model file (package, the compiled form when the package is absent, tokenizer
+    // files): its name, size and modification time, or that it is absent.
     QStringList modelFileStamps() const;
 };
 

@@ -286,6 +286,9 @@ TEST_F(RerankerServiceTest, FailedLoadsLogAndDiscardTheInstall)
         EXPECT_EQ(log.count(discardedLine), 1);
         EXPECT_FALSE(QFileInfo::exists(reranker.markerPath()));
         EXPECT_TRUE(QFileInfo::exists(reranker.packagePath()));
+        // A package that prepared well is kept as a prepared copy in the background, which
+        // changes no file the failure depends on.
+        ModelRunner::waitForPreparedCopies();
         // While the files stay as they were, the failure is kept: nothing is read again.
         EXPECT_EQ(reranker.rerank(QStringLiteral("질문"), candidates(2)), std::nullopt);
         reranker.load();
