@@ -30,6 +30,7 @@
 
 #include "benchcorpus.h"
 #include "benchload.h"
+#include "benchruns.h"
 #include "productionshape.h"
 #include "search/embeddingservice.h"
 #include "search/modelrunner.h"
@@ -178,21 +179,6 @@ double msSince(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-// Milliseconds of every run, by benchmark name, for the speedups and the summary.
-std::map<std::string, std::vector<double>> &runs()
-{
-    static std::map<std::string, std::vector<double>> all;
-    return all;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 std::string benchmarkName(bool firstLaunch, Path path)
 {
     return std::string("ModelPreparation/") + (firstLaunch ? "firstLaunch/" : "laterLaunch/") + nameOf(path);
@@ -333,11 +319,11 @@ void launchesInTurn(benchmark::State &state)
                     const double ms = ready ? times.ready() : times.withRuns();
                     const double baselineMs = ready ? baseline.ready() : baseline.withRuns();
                     const std::string name = benchmarkName(first, path) + "/" + measure;
-                    runs()[name].push_back(ms);
+                    bench::recordedRuns()[name].push_back(ms);
                     const std::string counter = std::string(first ? "first/" : "later/") + nameOf(path) + "/" + measure;
                     state.counters[counter + "Ms"] = ms;
                     if (path != Path::baseline) {
-                        runs()[name + "/speedup"].push_back(baselineMs / ms);
+                        bench::recordedRuns()[name + "/speedup"].push_back(baselineMs / ms);
                         state.counters[counter + "Speedup"] = baselineMs / ms;
                     }
                 }
@@ -377,9 +363,9 @@ int main(int argc, char **argv)
         for (const bool first : {true, false}) {
             for (const Path path : allPaths) {
                 const std::string name = benchmarkName(first, path) + "/" + measure;
-                std::printf("%-50s %10.0f", name.c_str(), median(runs()[name]));
+                std::printf("%-50s %10.0f", name.c_str(), bench::median(bench::recordedRuns()[name]));
                 if (path != Path::baseline)
-                    std::printf(" %17.2fx", median(runs()[name + "/speedup"]));
+                    std::printf(" %17.2fx", bench::median(bench::recordedRuns()[name + "/speedup"]));
                 std::printf("\n");
             }
         }

@@ -29,6 +29,7 @@
 // and the load lines before and after the whole run is printed at the end.
 #include "benchcorpus.h"
 #include "benchload.h"
+#include "benchruns.h"
 #include "productionshape.h"
 #include "search/modelrunner.h"
 #include "search/packedlinear.h"
@@ -267,21 +268,6 @@ Fixture &fixture()
     return f;
 }
 
-// Milliseconds of every run, by benchmark family, for the speedup and the summary.
-std::map<std::string, std::vector<double>> &runs()
-{
-    static std::map<std::string, std::vector<double>> all;
-    return all;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
 // Candidate-order batches of 8, each at its own width or at 256.
 void rerankInCandidateOrder(benchmark::State &state, bool padded)
 {
@@ -293,7 +279,7 @@ void rerankInCandidateOrder(benchmark::State &state, bool padded)
     for (auto _ : state)
         if (!f.candidateOrderPass(padded))
             state.SkipWithError("a batch failed");
-    runs()[padded ? "RerankPadded" : "RerankTrimmed"].push_back(double(timer.nsecsElapsed()) / 1e6 /
+    bench::recordedRuns()[padded ? "RerankPadded" : "RerankTrimmed"].push_back(double(timer.nsecsElapsed()) / 1e6 /
                                                                  double(state.iterations()));
     state.counters["GFLOP"] = (padded ? batchFlops(256) * double((f.pairs.size() + 7) / 8) : f.trimmedFlops) / 1e9;
     state.counters["load1_before"] = loadBefore;
@@ -323,9 +309,9 @@ void rerankSorted(benchmark::State &state)
     }
     const double floor = f.sortedFlops / rate;
     const double ms = seconds / double(state.iterations()) * 1e3;
-    runs()["RerankSorted"].push_back(ms);
+    bench::recordedRuns()["RerankSorted"].push_back(ms);
     f.floorMs = floor * 1e3;
-    if (const double trimmed = median(runs()["RerankTrimmed"]); trimmed > 0)
+    if (const double trimmed = bench::median(bench::recordedRuns()["RerankTrimmed"]); trimmed > 0)
         state.counters["speedup"] = trimmed / ms;
     state.counters["GFLOP"] = f.sortedFlops / 1e9;
     state.counters["gemmGFLOPS"] = rate / 1e9;
@@ -364,13 +350,13 @@ void rerankSideBySide(benchmark::State &state)
     }
     search::ModelRunner::setThreadCount(0);
     const double n = double(state.iterations());
-    runs()["SideBySide/before"].push_back(beforeMs / n);
-    runs()["SideBySide/trimmed"].push_back(trimmedMs / n);
-    runs()["SideBySide/sorted"].push_back(sortedMs / n);
-    runs()["SideBySide/floor"].push_back(floorMs / n);
-    runs()["SideBySide/speedup"].push_back(beforeMs / sortedMs);
-    runs()["SideBySide/batching"].push_back(trimmedMs / sortedMs);
-    runs()["SideBySide/overFloor"].push_back(sortedMs / floorMs);
+    bench::recordedRuns()["SideBySide/before"].push_back(beforeMs / n);
+    bench::recordedRuns()["SideBySide/trimmed"].push_back(trimmedMs / n);
+    bench::recordedRuns()["SideBySide/sorted"].push_back(sortedMs / n);
+    bench::recordedRuns()["SideBySide/floor"].push_back(floorMs / n);
+    bench::recordedRuns()["SideBySide/speedup"].push_back(beforeMs / sortedMs);
+    bench::recordedRuns()["SideBySide/batching"].push_back(trimmedMs / sortedMs);
+    bench::recordedRuns()["SideBySide/overFloor"].push_back(sortedMs / floorMs);
     state.counters["beforeMs"] = beforeMs / n;
     state.counters["trimmedMs"] = trimmedMs / n;
     state.counters["sortedMs"] = sortedMs / n;
@@ -519,16 +505,16 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    if (!runs()["SideBySide/sorted"].empty()) {
-        auto &r = runs();
+    if (!bench::recordedRuns()["SideBySide/sorted"].empty()) {
+        auto &r = bench::recordedRuns();
         std::printf("\nRerankSideBySide, medians of 5 runs in turn, 48 candidates, the runner's thread policy:\n");
-        std::printf("  trimmed, candidate order, unfused (before)  %8.0f ms\n", median(r["SideBySide/before"]));
-        std::printf("  trimmed, candidate order, fused             %8.0f ms\n", median(r["SideBySide/trimmed"]));
-        std::printf("  sorted, fused (now)                         %8.0f ms\n", median(r["SideBySide/sorted"]));
-        std::printf("  speedup now over before                     %8.2fx  (goal >= 1.5x)\n", median(r["SideBySide/speedup"]));
-        std::printf("  of it, sorted over trimmed (both fused)     %8.2fx\n", median(r["SideBySide/batching"]));
-        std::printf("  bf16 product floor of the sorted work       %8.0f ms\n", median(r["SideBySide/floor"]));
-        std::printf("  sorted over the floor                       %8.2f   (goal <= 1.6)\n", median(r["SideBySide/overFloor"]));
+        std::printf("  trimmed, candidate order, unfused (before)  %8.0f ms\n", bench::median(r["SideBySide/before"]));
+        std::printf("  trimmed, candidate order, fused             %8.0f ms\n", bench::median(r["SideBySide/trimmed"]));
+        std::printf("  sorted, fused (now)                         %8.0f ms\n", bench::median(r["SideBySide/sorted"]));
+        std::printf("  speedup now over before                     %8.2fx  (goal >= 1.5x)\n", bench::median(r["SideBySide/speedup"]));
+        std::printf("  of it, sorted over trimmed (both fused)     %8.2fx\n", bench::median(r["SideBySide/batching"]));
+        std::printf("  bf16 product floor of the sorted work       %8.0f ms\n", bench::median(r["SideBySide/floor"]));
+        std::printf("  sorted over the floor                       %8.2f   (goal <= 1.6)\n", bench::median(r["SideBySide/overFloor"]));
     }
     std::printf("load before: %s\nload after:  %s\n", qPrintable(before), qPrintable(bench::loadAverageLine()));
     return 0;
