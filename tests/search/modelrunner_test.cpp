@@ -62,6 +62,19 @@ protected:
 
 const std::vector<std::int32_t> someIds{0, 17, 230, 41, 5, 99, 2};
 
+// The texts the packed models are checked on: a short one, a single id and a long one.
+const std::vector<std::vector<std::int32_t>> probeTexts{someIds, {5}, std::vector<std::int32_t>(300, 77)};
+
+// One batch of rows equal rows of ids, all unmasked.
+std::vector<ModelInput> repeatedRows(const std::vector<std::int32_t> &ids, std::int64_t rows)
+{
+    std::vector<std::int32_t> batch;
+    for (std::int64_t r = 0; r < rows; ++r)
+        batch.insert(batch.end(), ids.begin(), ids.end());
+    return {{QStringLiteral("input_ids"), batch, rows},
+            {QStringLiteral("attention_mask"), std::vector<std::int32_t>(batch.size(), 1), rows}};
+}
+
 TEST_F(ModelRunnerTest, UnpaddedRunEqualsPaddedMaskedRun)
 {
     auto runner = compiled(QStringLiteral("m"), {});
@@ -317,19 +330,13 @@ TEST_F(ModelRunnerTest, PackedLinearLayersGiveLibTorchsProducts)
     auto brain = ModelRunner::load(path(QStringLiteral("b.compiled.pt")));
     ASSERT_TRUE(full.ok() && brain.ok());
 
-    const std::vector<std::vector<std::int32_t>> texts{someIds, {5}, std::vector<std::int32_t>(300, 77)};
-    for (const auto &ids : texts) {
+    for (const auto &ids : probeTexts) {
         for (const std::int64_t rows : {1, 3}) {
             SCOPED_TRACE(std::to_string(ids.size()) + " ids, " + std::to_string(rows) + " rows");
             const auto ours = moduleEmbedding(packed, ids, rows);
             ASSERT_EQ(ours.size(), std::size_t(rows) * 1024);
             EXPECT_GE(cosine(ours, moduleEmbedding(plain, ids, rows)), 0.9999);
-            std::vector<std::int32_t> batch;
-            for (std::int64_t r = 0; r < rows; ++r)
-                batch.insert(batch.end(), ids.begin(), ids.end());
-            std::vector<ModelInput> in = inputs(batch, std::vector<std::int32_t>(batch.size(), 1));
-            for (ModelInput &input : in)
-                input.rows = rows;
+            const std::vector<ModelInput> in = repeatedRows(ids, rows);
             const auto fromRunner = embedding(**brain, in);
             if (processorHasBfloat16()) {
                 // The runner packs its layers itself: what it ran has no plain linear layer left.
@@ -407,20 +414,14 @@ TEST_F(ModelRunnerTest, FusedSumsAndLayerNormsGiveLibTorchsResults)
     auto brain = ModelRunner::load(path(QStringLiteral("b.compiled.pt")));
     ASSERT_TRUE(full.ok() && brain.ok());
 
-    const std::vector<std::vector<std::int32_t>> texts{someIds, {5}, std::vector<std::int32_t>(300, 77)};
-    for (const auto &ids : texts) {
+    for (const auto &ids : probeTexts) {
         for (const std::int64_t rows : {1, 3}) {
             SCOPED_TRACE(std::to_string(ids.size()) + " ids, " + std::to_string(rows) + " rows");
             const auto ours = moduleEmbedding(packed, ids, rows);
             ASSERT_EQ(ours.size(), std::size_t(rows) * 1024);
             EXPECT_GE(cosine(ours, moduleEmbedding(plain, ids, rows)), 0.9999);
             EXPECT_GE(cosine(ours, moduleEmbedding(unfused, ids, rows)), 0.9999);
-            std::vector<std::int32_t> batch;
-            for (std::int64_t r = 0; r < rows; ++r)
-                batch.insert(batch.end(), ids.begin(), ids.end());
-            std::vector<ModelInput> in = inputs(batch, std::vector<std::int32_t>(batch.size(), 1));
-            for (ModelInput &input : in)
-                input.rows = rows;
+            const std::vector<ModelInput> in = repeatedRows(ids, rows);
             const auto fromRunner = embedding(**brain, in);
             EXPECT_GE(cosine(fromRunner, embedding(**full, in)), 0.999);
             EXPECT_GE(cosine(fromRunner, ours), 0.9999);
@@ -458,19 +459,13 @@ TEST_F(ModelRunnerTest, PackedModelRunsOnSeveralThreadsAtOnce)
     EXPECT_EQ(mismatches, std::vector<int>(texts.size(), 0));
 }
 
-// The embeddings of texts, each run alone and as a batch of three equal rows.
+// The embeddings of the probe texts, each run alone and as a batch of three equal rows.
 std::vector<std::vector<float>> embeddingsOf(const ModelRunner &runner)
 {
-    const std::vector<std::vector<std::int32_t>> texts{someIds, {5}, std::vector<std::int32_t>(300, 77)};
     std::vector<std::vector<float>> all;
-    for (const auto &ids : texts) {
+    for (const auto &ids : probeTexts) {
         for (const std::int64_t rows : {1, 3}) {
-            std::vector<std::int32_t> batch;
-            for (std::int64_t r = 0; r < rows; ++r)
-                batch.insert(batch.end(), ids.begin(), ids.end());
-            auto output = runner.run({{QStringLiteral("input_ids"), batch, rows},
-                                      {QStringLiteral("attention_mask"), std::vector<std::int32_t>(batch.size(), 1), rows}},
-                                     QStringLiteral("embedding"));
+            auto output = runner.run(repeatedRows(ids, rows), QStringLiteral("embedding"));
             EXPECT_TRUE(output.ok()) << output.error().message.toStdString();
             all.push_back(output.ok() ? output->values : std::vector<float>{});
         }
