@@ -48,8 +48,7 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        m_keychain.storeSession();
-        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        signIn();
         // Every request the state is given, before a window takes it.
         QObject::connect(&state(), &app::AppState::pendingRequestChanged, &state(), [this] {
             if (state().pendingRequest())
@@ -59,25 +58,10 @@ protected:
 
     std::unique_ptr<WindowManager> manager(std::function<void()> checkForUpdates = {}, bool tray = false)
     {
-        WindowManager::Setup setup;
-        setup.workspace = &space();
-        setup.appState = &state();
-        setup.calls = &m_calls;
-        setup.openUrl = [this](const QUrl &url) { m_opened.append(url); };
+        WindowManager::Setup setup = managerSetup();
         setup.checkForUpdates = std::move(checkForUpdates);
-        setup.quit = [this] { ++quits; };
         setup.isTrayAvailable = [tray] { return tray; };
         return std::make_unique<WindowManager>(std::move(setup));
-    }
-
-    WindowId tornWindow()
-    {
-        const WindowId id = WindowId::create();
-        workspace::AppTab tab(workspace::AppRoute::convos());
-        space().adoptWindow(std::make_unique<workspace::WindowTabs>(
-                                workspace::TabGroup({tab}, tab.id), locations().notesDirectory()),
-                            id);
-        return id;
     }
 
     static QMenu *menu(MainWindow *window, const QString &title)
@@ -118,7 +102,6 @@ protected:
     };
 
     QList<AppRequest> requests;
-    int quits = 0;
 };
 
 // Every row of the bar, in order, with its keys, and what choosing it asks for while the main
@@ -209,7 +192,7 @@ TEST_F(AppMenusTest, EveryRowOfTheBarHasItsKeysAndAsksForItsOwnThing)
         Posts posts;
         requests.clear();
         probe->received.clear();
-        const int quitsBefore = quits;
+        const int quitsBefore = m_quits;
         const int checksBefore = updateChecks;
         row->trigger();
         QCoreApplication::processEvents();
@@ -219,7 +202,7 @@ TEST_F(AppMenusTest, EveryRowOfTheBarHasItsKeysAndAsksForItsOwnThing)
         }
         EXPECT_EQ(requests, c.request ? QList<AppRequest>{*c.request} : QList<AppRequest>());
         EXPECT_EQ(probe->received, c.format ? QList<MarkdownCommand>{*c.format} : QList<MarkdownCommand>());
-        EXPECT_EQ(quits - quitsBefore, QString::fromUtf8(c.title) == QStringLiteral("Quorlin 종료"));
+        EXPECT_EQ(m_quits - quitsBefore, QString::fromUtf8(c.title) == QStringLiteral("Quorlin 종료"));
         EXPECT_EQ(updateChecks - checksBefore, QString::fromUtf8(c.title) == QStringLiteral("업데이트 확인…"));
         EXPECT_TRUE(main->isVisible());
         // Whatever the row opened is closed again for the next one.
@@ -284,7 +267,7 @@ TEST_F(AppMenusTest, RowsThatDependOnTheWindowsOnScreen)
         EXPECT_EQ(posts.names(), c.event ? QStringList{QString::fromLatin1(c.event)} : QStringList());
         EXPECT_EQ(windows->mainWindow()->isVisible(), c.mainShownAfter);
     }
-    EXPECT_EQ(quits, 0);
+    EXPECT_EQ(m_quits, 0);
 }
 
 // Each window has its own actions: a key reaches only the window it was typed in, once.
@@ -383,7 +366,7 @@ TEST_F(AppMenusTest, TheTrayMenuFollowsTheModelStatusAndOpensTheMainWindow)
     choose(AppTray::openText);
     EXPECT_TRUE(windows->mainWindow()->isVisible());
     choose(AppTray::quitText);
-    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(m_quits, 1);
 }
 
 } // namespace

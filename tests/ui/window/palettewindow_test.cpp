@@ -62,8 +62,7 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        m_keychain.storeSession();
-        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        signIn();
     }
 
     // Two wiki pages, three memos and two conversations, the newest last in each list.

@@ -345,8 +345,7 @@ TEST_F(PaneTreeViewTest, TheCloseTabCommandClosesTheActiveTabOfTheActivePaneUnle
 
 TEST_F(PaneTreeViewTest, TheMainWindowDrawsItsPanesThroughTheTreeView)
 {
-    m_keychain.storeSession();
-    platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    signIn();
     auto window = shown();
     PaneTreeView *tree = window->paneTree();
     ASSERT_TRUE(tree);

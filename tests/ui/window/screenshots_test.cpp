@@ -283,8 +283,7 @@ TEST_F(MainWindowScreenshotsTest, MainWindowInBothSchemes)
 // compose tab with a draft asks before closing.
 TEST_F(MainWindowScreenshotsTest, PanesInBothSchemes)
 {
-    m_keychain.storeSession();
-    platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    signIn();
     capture::ComposerDrafts drafts;
     space().setComposerDrafts(drafts);
     workspace::WindowTabs *tabs = space().window(workspace::WindowId::main());
@@ -333,8 +332,7 @@ TEST_F(MainWindowScreenshotsTest, PanesInBothSchemes)
 // window where it drops down.
 TEST_F(MainWindowScreenshotsTest, FileMenuInBothSchemes)
 {
-    m_keychain.storeSession();
-    platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    signIn();
     for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         Appearance::shared().apply(mode);
         const QString scheme =
@@ -375,8 +373,7 @@ TEST_F(MainWindowScreenshotsTest, FileMenuInBothSchemes)
 // the chat pane still active.
 TEST_F(MainWindowScreenshotsTest, ChatWithAMemoBesideInBothSchemes)
 {
-    m_keychain.storeSession();
-    platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    signIn();
     storage::Source memo;
     memo.id = QStringLiteral("m1");
     memo.type = storage::SourceType::note;

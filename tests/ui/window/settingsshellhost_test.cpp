@@ -26,8 +26,7 @@ class SettingsHostTest : public windowtest::WindowFixture {
 protected:
     std::unique_ptr<MainWindow> signedInWindow()
     {
-        m_keychain.storeSession();
-        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        signIn();
         auto window = shown();
         // Ctrl+, and the sheet's keys are rows of the menu bar.
         installMenus(*window);
@@ -113,8 +112,7 @@ TEST_F(SettingsHostTest, ARequestedPageIsShownWithoutBeingRemembered)
 // storage page shows the state's data root and erases through the service.
 TEST_F(SettingsHostTest, EveryPageShowsItsSection)
 {
-    m_keychain.storeSession();
-    platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    signIn();
     app::AppUpdater updater(app::AppUpdater::Setup{});
     auto usage = services::UsageStats::inSupportFolder(locations().supportDirectory());
     auto diagnostics = services::DiagnosticsReporter::inSupportFolder(locations().supportDirectory());

@@ -26,16 +26,8 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        m_keychain.storeSession();
-        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
-        WindowManager::Setup setup;
-        setup.workspace = &space();
-        setup.appState = &state();
-        setup.calls = &m_calls;
-        setup.openUrl = [](const QUrl &) {};
-        setup.quit = [] {};
-        setup.isTrayAvailable = [] { return false; };
-        m_windows = std::make_unique<WindowManager>(std::move(setup));
+        signIn();
+        m_windows = std::make_unique<WindowManager>(managerSetup());
         m_windows->showMainWindow();
         MainWindow *main = m_windows->mainWindow();
         main->setGeometry(0, 40, 780, 560);

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/appstatefixture.h"
+#include "platform/settings.h"
 #include "support/manualdelayedcalls.h"
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/appearance.h"
 #include "ui/sidebar/sidebarframe.h"
 #include "ui/window/appmenus.h"
 #include "ui/window/mainwindow.h"
+#include "ui/window/windowmanager.h"
 #include "workspace/workspace.h"
 
 #include <QCoreApplication>
@@ -36,6 +38,37 @@ protected:
     }
 
     workspace::Workspace &space() { return *m_workspace; }
+
+    // Signed in and past onboarding, so that windows show their content.
+    void signIn()
+    {
+        m_keychain.storeSession();
+        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+    }
+
+    // What the program gives its window manager, here with the quits counted and no tray.
+    WindowManager::Setup managerSetup()
+    {
+        WindowManager::Setup made;
+        made.workspace = &space();
+        made.appState = &state();
+        made.calls = &m_calls;
+        made.openUrl = [this](const QUrl &url) { m_opened.append(url); };
+        made.quit = [this] { ++m_quits; };
+        made.isTrayAvailable = [] { return false; };
+        return made;
+    }
+
+    // A torn-off window as a restored session leaves it.
+    workspace::WindowId tornWindow()
+    {
+        const workspace::WindowId id = workspace::WindowId::create();
+        workspace::AppTab tab(workspace::AppRoute::convos());
+        space().adoptWindow(std::make_unique<workspace::WindowTabs>(workspace::TabGroup({tab}, tab.id),
+                                                                    locations().notesDirectory()),
+                            id);
+        return id;
+    }
 
     MainWindow::Setup setup(const workspace::WindowId &id = workspace::WindowId::main(),
                             const QString &damaged = {})
@@ -75,6 +108,7 @@ protected:
 
     quorlin::test::ManualDelayedCalls m_calls;
     QList<QUrl> m_opened;
+    int m_quits = 0;
     std::unique_ptr<workspace::Workspace> m_workspace;
 };
 

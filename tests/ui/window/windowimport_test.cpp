@@ -45,8 +45,7 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        m_keychain.storeSession();
-        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        signIn();
         design::AppTheme::setInstantAnimations(true);
         capture::DroppedFile::setStagingFolder(staging());
         m_window = shown();

@@ -38,34 +38,15 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        m_keychain.storeSession();
-        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        signIn();
     }
 
     std::unique_ptr<WindowManager> manager(const QString &damaged = {}, bool tray = false)
     {
-        WindowManager::Setup setup;
-        setup.workspace = &space();
-        setup.appState = &state();
+        WindowManager::Setup setup = managerSetup();
         setup.damagedDatabaseLocation = damaged;
-        setup.calls = &m_calls;
-        setup.openUrl = [this](const QUrl &url) { m_opened.append(url); };
-        setup.quit = [this] { ++m_quits; };
         setup.isTrayAvailable = [tray] { return tray; };
         return std::make_unique<WindowManager>(std::move(setup));
-    }
-
-    int m_quits = 0;
-
-    // A torn-off window as a restored session leaves it.
-    WindowId tornWindow()
-    {
-        const WindowId id = WindowId::create();
-        workspace::AppTab tab(workspace::AppRoute::convos());
-        space().adoptWindow(std::make_unique<workspace::WindowTabs>(
-                                workspace::TabGroup({tab}, tab.id), locations().notesDirectory()),
-                            id);
-        return id;
     }
 };
 

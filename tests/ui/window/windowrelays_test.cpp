@@ -30,8 +30,7 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        m_keychain.storeSession();
-        platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), true);
+        signIn();
         design::AppTheme::setInstantAnimations(true);
         m_torn = WindowId::create();
         workspace::AppTab tab(AppRoute::convos());
