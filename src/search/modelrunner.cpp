@@ -262,8 +262,8 @@ std::optional<PackageStamp> stampOf(const QString &packagePath)
     return PackageStamp{info.st_size, nanoseconds(info.st_mtim), nanoseconds(info.st_ctim), info.st_ino};
 }
 
-// The header of the prepared copy at path, or why there is none that this runtime reads.
-// fileSize is the file's size.
+// The header of the prepared copy open at descriptor, a file of fileSize bytes, or why it is no
+// copy that this runtime reads.
 Result<PreparedHeader, QString> preparedHeaderOf(int descriptor, std::uint64_t fileSize)
 {
     PreparedHeader header{};
@@ -284,6 +284,12 @@ Result<PreparedHeader, QString> preparedHeaderOf(int descriptor, std::uint64_t f
     return header;
 }
 
+// Whether the open file begins as a prepared copy does, whatever follows.
+bool beginsAsPreparedCopy(QFile &file)
+{
+    return file.read(sizeof preparedMagic) == QByteArray(preparedMagic, sizeof preparedMagic);
+}
+
 // Reads an archive in place from memory.
 class MemoryBuffer : public std::streambuf {
 public:
@@ -296,7 +302,9 @@ public:
 protected:
     pos_type seekoff(off_type offset, std::ios_base::seekdir direction, std::ios_base::openmode) override
     {
-        const off_type base = direction == std::ios_base::beg ? 0 : direction == std::ios_base::cur ? gptr() - eback() : egptr() - eback();
+        const off_type base = direction == std::ios_base::beg   ? 0
+                              : direction == std::ios_base::cur ? gptr() - eback()
+                                                                : egptr() - eback();
         return seekpos(pos_type(base + offset), std::ios_base::in);
     }
 
@@ -536,7 +544,7 @@ std::optional<ModelPrecision> ModelRunner::compiledPrecision(const QString &comp
 {
     {
         QFile file(compiledPath);
-        if (file.open(QIODevice::ReadOnly) && file.read(sizeof preparedMagic) == QByteArray(preparedMagic, sizeof preparedMagic)) {
+        if (file.open(QIODevice::ReadOnly) && beginsAsPreparedCopy(file)) {
             const auto header = preparedHeaderOf(file.handle(), static_cast<std::uint64_t>(file.size()));
             return header.ok() ? std::optional(ModelPrecision::bfloat16) : std::nullopt;
         }
@@ -685,7 +693,7 @@ Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::load(const Q
 {
     {
         QFile file(compiledPath);
-        if (file.open(QIODevice::ReadOnly) && file.read(sizeof preparedMagic) == QByteArray(preparedMagic, sizeof preparedMagic))
+        if (file.open(QIODevice::ReadOnly) && beginsAsPreparedCopy(file))
             return loadPreparedCopy(compiledPath, QString());
     }
     auto impl = std::make_unique<Impl>();
