@@ -34,7 +34,7 @@ QByteArray feedOf(const QString &version, const QString &build, const QString &l
 
 // The updater against a feed served by a local server: the https feed address is fetched from
 // the server's plain address (no TLS on 127.0.0.1), through the real HTTP client.
-class AppUpdaterTest : public test::DataRootFixture {
+class AppUpdaterTest : public quorlin::test::DataRootFixture {
 protected:
     void SetUp() override
     {
@@ -73,8 +73,8 @@ protected:
         return finished.count() > 0 || finished.wait(30000);
     }
 
-    test::LocalHttpServer m_server;
-    test::ManualDelayedCalls m_calls;
+    quorlin::test::LocalHttpServer m_server;
+    quorlin::test::ManualDelayedCalls m_calls;
     QList<QUrl> m_opened;
     std::atomic<int> m_requests{0};
     int m_status = 200;
@@ -192,7 +192,7 @@ TEST_F(AppUpdaterTest, UnusableFeedsOfferNothingWithOneLogLine)
         m_status = c.status;
         m_body = c.body;
         const auto updater = make();
-        test::LogCapture log;
+        quorlin::test::LogCapture log;
         ASSERT_TRUE(waitForCheck(*updater, [&] { updater->start(); })) << c.what;
         EXPECT_FALSE(updater->available()) << c.what;
         EXPECT_EQ(log.lines().filter(QStringLiteral("Update check")).size(), 1) << c.what;
@@ -204,7 +204,7 @@ TEST_F(AppUpdaterTest, ATimedOutFeedOffersNothing)
 {
     m_stall = 6000;
     const auto updater = make(QString::fromLatin1(feedAddress), QStringLiteral("120"), 1);
-    test::LogCapture log;
+    quorlin::test::LogCapture log;
     ASSERT_TRUE(waitForCheck(*updater, [&] { updater->start(); }));
     EXPECT_FALSE(updater->available());
     EXPECT_EQ(log.lines().filter(QStringLiteral("Update check")).size(), 1);

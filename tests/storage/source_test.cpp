@@ -225,19 +225,19 @@ TEST_P(AttachmentTest, KindBadgeAndImageLocationFollowTheAttachment)
     }
 }
 
-using Kind = Source::AttachmentKind;
+using AttachmentKind = Source::AttachmentKind;
 INSTANTIATE_TEST_SUITE_P(
     Cases, AttachmentTest,
     ::testing::Values(
-        AttachmentCase{{}, "raw/files/scan.HEIC", {}, Kind::image, "이미지", false},
-        AttachmentCase{{}, "raw/files/report.pdf", {}, Kind::document, "PDF", false},
-        AttachmentCase{{}, "raw/files/Makefile", {}, Kind::document, "파일", false},
+        AttachmentCase{{}, "raw/files/scan.HEIC", {}, AttachmentKind::image, "이미지", false},
+        AttachmentCase{{}, "raw/files/report.pdf", {}, AttachmentKind::document, "PDF", false},
+        AttachmentCase{{}, "raw/files/Makefile", {}, AttachmentKind::document, "파일", false},
         // A name that only starts with a dot has no extension, as everywhere else.
-        AttachmentCase{{}, "raw/files/.png", {}, Kind::document, "파일", false},
-        AttachmentCase{{}, "raw/files/photo.JPG", {}, Kind::image, "이미지", true},
-        AttachmentCase{"raw/screenshots/s.png", "raw/files/report.pdf", {}, Kind::image, "이미지",
+        AttachmentCase{{}, "raw/files/.png", {}, AttachmentKind::document, "파일", false},
+        AttachmentCase{{}, "raw/files/photo.JPG", {}, AttachmentKind::image, "이미지", true},
+        AttachmentCase{"raw/screenshots/s.png", "raw/files/report.pdf", {}, AttachmentKind::image, "이미지",
                        true},
-        AttachmentCase{{}, {}, "raw/v.m4a", Kind::voice, "음성", false},
+        AttachmentCase{{}, {}, "raw/v.m4a", AttachmentKind::voice, "음성", false},
         AttachmentCase{{}, {}, {}, std::nullopt, std::nullopt, false}));
 
 TEST(SourceValuesTest, FinishedStatusesAndImageTypes)
