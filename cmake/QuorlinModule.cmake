@@ -17,7 +17,9 @@ endfunction()
 # One GoogleTest executable per tested folder (tests_<folder>) from the files listed; each test
 # case becomes its own CTest test, so cases run in separate processes. X11 makes a second
 # executable of the folder (tests_<folder>_<suffix>) whose main starts a private Xvfb per
-# process and runs on the xcb platform.
+# process and runs on the xcb platform. Parameterised cases are named by their tables
+# (tests/support/casenames.h), so the CTest name is gtest's own: CMake's "pretty values" would
+# replace only a numbered name and otherwise keep gtest's "# GetParam() = ..." note in it.
 function(quorlin_test name)
   cmake_parse_arguments(T "GUI" "X11" "SOURCES;DEPS" ${ARGN})
   if(NOT T_SOURCES)
@@ -32,7 +34,8 @@ function(quorlin_test name)
   if(T_X11)
     add_executable(${target_name} ${T_SOURCES})
     target_link_libraries(${target_name} PRIVATE quorlin_test_main_x11 ${T_DEPS})
-    gtest_discover_tests(${target_name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+    gtest_discover_tests(${target_name} NO_PRETTY_VALUES DISCOVERY_TIMEOUT 120
+                         PROPERTIES TIMEOUT 300)
     return()
   endif()
   add_executable(${target_name} ${T_SOURCES})
@@ -43,6 +46,7 @@ function(quorlin_test name)
   endif()
   target_link_libraries(${target_name} PRIVATE ${T_DEPS} quorlin_test_support)
   gtest_discover_tests(${target_name}
+    NO_PRETTY_VALUES
     DISCOVERY_TIMEOUT 120
     PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
 endfunction()
