@@ -2,6 +2,7 @@
 
 #include "platform/settings.h"
 #include "support/datarootfixture.h"
+#include "support/eventpolls.h"
 #include "support/localhttpserver.h"
 #include "support/logcapture.h"
 #include "support/manualdelayedcalls.h"
@@ -73,6 +74,18 @@ protected:
         return finished.count() > 0 || finished.wait(30000);
     }
 
+    // Runs action, which must begin no check on updater. A check that began is still running
+    // until its answer comes back through the event loop, or has counted its request by then:
+    // once the queued work is done, neither may hold.
+    void expectNoCheckFrom(AppUpdater &updater, const std::function<void()> &action)
+    {
+        const int before = m_requests;
+        action();
+        EXPECT_TRUE(quorlin::test::drainPostedEvents());
+        EXPECT_TRUE(updater.canCheck());
+        EXPECT_EQ(m_requests, before);
+    }
+
     quorlin::test::LocalHttpServer m_server;
     quorlin::test::ManualDelayedCalls m_calls;
     QList<QUrl> m_opened;
@@ -128,7 +141,7 @@ TEST_F(AppUpdaterTest, ConfiguredOnlyForAnHttpsFeedAndVersionShowsQuestionMarks)
         EXPECT_FALSE(updater->automaticallyChecksForUpdates());
         EXPECT_FALSE(platform::Settings::contains(AppUpdater::autoCheckKey));
     }
-    QTest::qWait(50);
+    // Each updater, gone at the end of its turn, waited for any fetch it had started.
     EXPECT_EQ(m_requests, 0);
 
     EXPECT_TRUE(make()->isConfigured());
@@ -224,14 +237,12 @@ TEST_F(AppUpdaterTest, DailyChecksFollowTheAutomaticFlag)
     updater->setAutomaticallyChecksForUpdates(false);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(platform::Settings::value(AppUpdater::autoCheckKey), false);
-    m_calls.advance(AppUpdater::checkInterval * 2);
-    QTest::qWait(50);
+    expectNoCheckFrom(*updater, [&] { m_calls.advance(AppUpdater::checkInterval * 2); });
     EXPECT_EQ(m_requests, 2);
 
     // Off at launch: no check at start; a user's check still runs.
     const auto later = make(QString::fromLatin1(feedAddress), QStringLiteral("121"));
-    later->start();
-    QTest::qWait(50);
+    expectNoCheckFrom(*later, [&] { later->start(); });
     EXPECT_EQ(m_requests, 2);
     ASSERT_TRUE(waitForCheck(*later, [&] { later->checkForUpdates(); }));
     EXPECT_EQ(m_requests, 3);

@@ -286,15 +286,14 @@ TEST_F(ProgramProcessTest, UnusableModelRuntimeFailsOnlyTheModel)
         QByteArray output;
         ASSERT_TRUE(waitForOutput(program, output, "Embedding model unavailable")) << output.toStdString();
         ASSERT_EQ(program.state(), QProcess::Running) << output.toStdString();
-        QTest::qWait(200);
-        output += program.readAll();
+        EXPECT_TRUE(endsCleanly(program, output)) << output.toStdString();
 
+        // Counted over the program's whole run, so a second line written late is counted too.
         const QList<QByteArray> lines = output.split('\n');
         const auto naming = std::count_if(lines.begin(), lines.end(), [&](const QByteArray &line) {
             return line.startsWith("[ModelRunner] ") && line.contains(QFile::encodeName(module));
         });
         EXPECT_EQ(naming, 1) << output.toStdString();
-        EXPECT_TRUE(endsCleanly(program, output)) << output.toStdString();
         EXPECT_TRUE(QFile::exists(package));
     }
 }

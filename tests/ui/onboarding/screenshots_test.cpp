@@ -3,12 +3,12 @@
 // folder; the test checks that each one was drawn.
 #include "onboardingfixture.h"
 #include "platform/settings.h"
+#include "support/eventpolls.h"
 #include "support/screenshots.h"
 #include "ui/design/appearance.h"
 
 #include <QImage>
 #include <QPainter>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,9 @@ using OnboardingScreenshotsTest = test::OnboardingFixture;
 
 QImage shot(QWidget &widget)
 {
-    // The scroll area settles its bars once the page's wrapped heights are known.
-    QTest::qWait(30);
+    // The scroll area settles its bars once the page's wrapped heights are known: layout
+    // requests it posts to itself, each pass perhaps posting the next.
+    EXPECT_TRUE(quorlin::test::drainPostedEvents());
     // The card on the dimmed window it sits on.
     QImage picture(widget.size() + QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
     picture.fill(design::Appearance::palette(design::Appearance::shared().scheme()).color(QPalette::Window));
