@@ -49,15 +49,22 @@ protected:
     {
         controller->showQuickNote(quoted, *m_repository, nullptr);
         auto *view = qobject_cast<MemoComposerView *>(controller->popup()->content());
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->popup()));
+        waitUntilActive();
         return view;
     }
     ScreenshotPopupView *openScreenshot()
     {
         controller->showScreenshot(screenshot(), *m_repository, nullptr);
         auto *view = qobject_cast<ScreenshotPopupView *>(controller->popup()->content());
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->popup()));
+        waitUntilActive();
         return view;
+    }
+    // The popup's shortcuts (Ctrl+Return, Escape) answer only in the active window, and the X
+    // server makes it active some time after it is exposed: on a busy machine, after the keys.
+    void waitUntilActive()
+    {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->popup()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(controller->popup(), 30000));
     }
     QUrl attachable(const QString &name)
     {
