@@ -136,7 +136,6 @@ QuorlinDialogShell::QuorlinDialogShell(const QString &iconSystemName, const QStr
     auto *titleLabel = new PaddedLabel(
         title, PaddedLabel::oneLine(12.5, AppTheme::sectionWeight, AppTheme::textPrimary));
     m_keycap = new QuorlinKeycap(keycap);
-    m_keycap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     auto *headerLayout = new QHBoxLayout(m_header);
     headerLayout->setContentsMargins(barPadding);
