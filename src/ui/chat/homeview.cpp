@@ -227,6 +227,7 @@ HomeView::HomeView(Setup setup, QWidget *parent)
     editorCell->setContentsMargins(0, 0, 0, 0);
     editorCell->addWidget(m_editor, 0, 0);
     editorCell->addWidget(m_placeholder, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    m_placeholder->setObjectName(QStringLiteral("placeholder"));
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_editor->setMinimumHeight(22);
     m_editor->setAccessibleName(placeholderText);

@@ -145,6 +145,7 @@ QuorlinDialogShell::QuorlinDialogShell(const QString &iconSystemName, const QStr
     headerLayout->addWidget(m_keycap, 0, Qt::AlignVCenter);
 
     m_contentArea = new ContentFrame(content, this);
+    m_contentArea->setObjectName(QStringLiteral("dialogContent"));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -159,6 +160,7 @@ QuorlinDialogShell::QuorlinDialogShell(const QString &iconSystemName, const QStr
     }
 
     m_border = new CardBorder(this);
+    m_border->setObjectName(QStringLiteral("dialogBorder"));
     m_border->raise();
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
 }
