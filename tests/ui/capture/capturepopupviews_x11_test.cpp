@@ -4,6 +4,7 @@
 #include "ui/capture/capturefixture_ui.h"
 
 #include "capture/notedrag.h"
+#include "support/layoutcheck.h"
 #include "support/screenshots.h"
 #include "ui/capture/capturepopupwindow.h"
 #include "ui/capture/composerattachmentchip.h"
@@ -220,6 +221,18 @@ TEST_F(CapturePopupViewsX11Test, ComposeTabHasTheSidePanelFromEightHundredEighty
     QTest::keyClicks(view->editor(), QStringLiteral("note"));
     EXPECT_TRUE(view->saveButton()->isEnabled());
     EXPECT_TRUE(drafts.hasContent(QStringLiteral("TAB-1")));
+}
+
+// A pane lower than the page scrolls it: the editor keeps its least height inside its card
+// instead of running on under the card's edge.
+TEST_F(CapturePopupViewsX11Test, ComposeTabScrollsInALowPane)
+{
+    auto view = tab();
+    view->resize(700, 300);
+    view->show();
+    QApplication::processEvents();
+    EXPECT_EQ(view->editor()->height(), 280);
+    EXPECT_TRUE(quorlin::test::isLaidOutCleanly(*view));
 }
 
 // The tab writes Markdown: typed block shortcuts, the toolbar's buttons and the format menu all
