@@ -265,7 +265,13 @@ void MainWindow::buildRow()
     paneColumn->addWidget(m_paneTitle);
     buildPaneTree(paneColumn);
     row->addWidget(m_panes, 1);
-    setMinimumWidth(minimumPaneWidth + handleWidth);
+    // The panes keep their least width beside whatever the sidebar shows, so a narrow window
+    // never pushes them past its right edge.
+    const auto fitMinimumWidth = [this] {
+        setMinimumWidth(m_sidebar->shownWidth() + handleWidth + minimumPaneWidth);
+    };
+    connect(m_sidebar, &sidebar::SidebarFrame::shownWidthChanged, this, fitMinimumWidth);
+    fitMinimumWidth();
 }
 
 void MainWindow::buildPaneTree(QVBoxLayout *column)
