@@ -12,6 +12,7 @@
 #include "ui/capture/screenshotpopupview.h"
 #include "ui/design/appearance.h"
 #include "ui/design/appearancemode.h"
+#include "ui/design/controlsfixture.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlindialogshell.h"
@@ -309,8 +310,8 @@ TEST_F(CapturePopupViewsX11Test, Screenshots)
 
         openScreenshot()->noteField()->setPlainText(QStringLiteral("3분기 매출 표 — 회의 때 다시 보기"));
         QApplication::processEvents();
-        quorlin::test::checkAndSaveShot(controller->popup()->grab().toImage(),
-                                        QStringLiteral("capture-screenshot-popup"), scheme);
+        quorlin::test::checkAndSaveShot(*controller->popup(), QStringLiteral("capture-screenshot-popup"), scheme,
+                                        design::test::dialogShellAllowances());
 
         MemoComposerView *note = openQuickNote(quote(QStringLiteral(
             "좋은 문서는 독자가 무엇을 해야 하는지 첫 문단에서 알려 준다. 배경은 그다음이다.")));
@@ -318,8 +319,8 @@ TEST_F(CapturePopupViewsX11Test, Screenshots)
         note->model().addFiles({attachable(QStringLiteral("회의록.pdf")), attachable(QStringLiteral("스크린샷.png")),
                                 attachable(QStringLiteral("아주-길고-긴-이름을-가진-첨부-파일-2026년-12월-보고서-최종본.txt"))});
         QApplication::processEvents();
-        quorlin::test::checkAndSaveShot(controller->popup()->grab().toImage(),
-                                        QStringLiteral("capture-quick-note"), scheme);
+        quorlin::test::checkAndSaveShot(*controller->popup(), QStringLiteral("capture-quick-note"), scheme,
+                                        design::test::dialogShellAllowances());
         controller->close(false);
 
         for (const int width : {900, 700}) {
@@ -329,7 +330,7 @@ TEST_F(CapturePopupViewsX11Test, Screenshots)
             view->model().setNoteText(QStringLiteral(
                 "# 오늘 배운 것\n작은 단계로 **커밋하기**\n- 테스트 먼저\n- 화면은 직접 보기"));
             QApplication::processEvents();
-            quorlin::test::checkAndSaveShot(view->grab().toImage(),
+            quorlin::test::checkAndSaveShot(*view,
                                             QStringLiteral("capture-compose-tab-%1").arg(width), scheme);
         }
     }
