@@ -1,6 +1,6 @@
 // Draws the first run's seven steps, the signed-in ready step and the tour's last step in both
 // schemes, for looking at by eye. The pictures are written only when QUORLIN_SHOTS_DIR names a
-// folder; the test checks that each one was drawn.
+// folder; the test checks that each one is laid out cleanly.
 #include "onboardingfixture.h"
 #include "platform/settings.h"
 #include "support/eventpolls.h"
@@ -48,7 +48,7 @@ TEST_F(OnboardingScreenshotsTest, EveryStepAndTheTourEndInBothSchemes)
                 view->flow().goNext();
             ASSERT_EQ(view->flow().currentStep(), step);
             settle();
-            quorlin::test::checkAndSaveShot(shot(*view), QStringLiteral("onboarding-") + rawValue(step), scheme);
+            quorlin::test::checkAndSaveShot(*view, shot(*view), QStringLiteral("onboarding-") + rawValue(step), scheme);
         }
         view.reset();
 
@@ -56,14 +56,14 @@ TEST_F(OnboardingScreenshotsTest, EveryStepAndTheTourEndInBothSchemes)
         signIn();
         view = card(OnboardingMode::firstRun, true);
         settle();
-        quorlin::test::checkAndSaveShot(shot(*view), QStringLiteral("onboarding-ready-signed-in"), scheme);
+        quorlin::test::checkAndSaveShot(*view, shot(*view), QStringLiteral("onboarding-ready-signed-in"), scheme);
         view.reset();
 
         auto tour = card(OnboardingMode::tour);
         for (int i = 0; i < 4; ++i)
             tour->flow().goNext();
         settle();
-        quorlin::test::checkAndSaveShot(shot(*tour), QStringLiteral("onboarding-tour-data"), scheme);
+        quorlin::test::checkAndSaveShot(*tour, shot(*tour), QStringLiteral("onboarding-tour-data"), scheme);
     }
 }
 

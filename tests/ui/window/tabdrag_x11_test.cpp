@@ -141,14 +141,22 @@ protected:
         return true;
     }
 
+    // Mid-drag, by design: the dragged tab follows the pointer over its neighbours and out of
+    // the strip, the split zone lies over the pane it would split, and the pinned "+" over the
+    // end of a full strip.
     void shoot(QWidget *window, const QString &name)
     {
+        const quorlin::test::LayoutAllowances midDrag =
+            windowtest::mainWindowAllowances()
+            + quorlin::test::LayoutAllowances{.mayOverlap = {QStringLiteral("TabBarItem"), QStringLiteral("splitDropZone"),
+                                                             QStringLiteral("pinnedNewTab")},
+                                              .mayLeaveParent = {QStringLiteral("TabBarItem")}};
         window->repaint();
-        quorlin::test::saveShot(window->grab().toImage(), name, QStringLiteral("light"));
+        quorlin::test::checkAndSaveShot(*window, name, QStringLiteral("light"), midDrag);
         design::Appearance::shared().apply(design::AppearanceMode::dark);
         EXPECT_TRUE(quorlin::test::drainPostedEvents()); // the palette change reaches every widget
         window->repaint();
-        quorlin::test::saveShot(window->grab().toImage(), name, QStringLiteral("dark"));
+        quorlin::test::checkAndSaveShot(*window, name, QStringLiteral("dark"), midDrag);
         design::Appearance::shared().apply(design::AppearanceMode::light);
         EXPECT_TRUE(quorlin::test::drainPostedEvents());
     }
