@@ -73,7 +73,6 @@ protected:
         return finished.count() > 0 || finished.wait(30000);
     }
 
-    test::LocalHttpServer m_server;
     test::ManualDelayedCalls m_calls;
     QList<QUrl> m_opened;
     std::atomic<int> m_requests{0};
@@ -81,6 +80,9 @@ protected:
     int m_stall = 0;
     QByteArray m_body = feedOf(QStringLiteral("1.3"), QStringLiteral("121"),
                                QStringLiteral("https://example.org/releases/1.3"));
+    // Declared last, so it is destroyed first: its stop waits for a handler still stalling after
+    // the test, which reads the members above.
+    test::LocalHttpServer m_server;
 };
 
 TEST(AppUpdaterRules, BannerDecisionComparesNumbersElseTexts)
