@@ -86,7 +86,6 @@ protected:
         EXPECT_EQ(m_requests, before);
     }
 
-    quorlin::test::LocalHttpServer m_server;
     quorlin::test::ManualDelayedCalls m_calls;
     QList<QUrl> m_opened;
     std::atomic<int> m_requests{0};
@@ -94,6 +93,9 @@ protected:
     int m_stall = 0;
     QByteArray m_body = feedOf(QStringLiteral("1.3"), QStringLiteral("121"),
                                QStringLiteral("https://example.org/releases/1.3"));
+    // Declared last, so it is destroyed first: its stop waits for a handler still stalling after
+    // the test, which reads the members above.
+    quorlin::test::LocalHttpServer m_server;
 };
 
 TEST(AppUpdaterRules, BannerDecisionComparesNumbersElseTexts)

@@ -209,7 +209,9 @@ SourceDetailView::SourceDetailView(std::unique_ptr<SourceDetailModel> model, QSt
     m_summaryColumn = new QVBoxLayout(m_summaryCard);
     m_summaryColumn->setContentsMargins(14, 14, 14, 14);
     m_summaryColumn->setSpacing(12);
-    m_summaryScroll = new QScrollArea;
+    // The summary column and the unfold button are parented at once: the narrow arrangement
+    // leaves them out of the layout, and a page that is never wide would otherwise never own them.
+    m_summaryScroll = new QScrollArea(bodyHolder);
     m_summaryScroll->setWidgetResizable(true);
     m_summaryScroll->setFrameShape(QFrame::NoFrame);
     m_summaryScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -226,6 +228,7 @@ SourceDetailView::SourceDetailView(std::unique_ptr<SourceDetailModel> model, QSt
     holder->setAutoFillBackground(false);
     m_unfold = new design::QuorlinIconButton(QStringLiteral("sparkles"), QStringLiteral("AI 정리 펼치기"),
                                              design::IconButtonSize::regular);
+    m_unfold->setParent(bodyHolder);
     connect(m_unfold, &QAbstractButton::clicked, this, [] { setSummaryCollapsed(false); });
 
     m_alerts = new SourceDetailAlerts(*m_model, this);

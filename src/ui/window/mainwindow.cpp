@@ -205,7 +205,13 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     refresh();
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow()
+{
+    // Hidden while this is still a whole MainWindow: ~QWidget would hide it only after this
+    // class's members and type are gone, and the deactivation, hide and focus events of that
+    // reach the relays' filter, the sidebar and the panes, which act through this window.
+    hide();
+}
 
 void MainWindow::buildRow()
 {

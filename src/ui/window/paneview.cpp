@@ -117,7 +117,13 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
     mountTabBar();
 }
 
-PaneView::~PaneView() = default;
+PaneView::~PaneView()
+{
+    // The find host goes before the content it filters and reads: ~QWidget deletes the content
+    // first, and the content's own teardown sends it events once its RoutedContent part is gone.
+    delete m_findHost;
+    m_findHost = nullptr;
+}
 
 QLabel *PaneView::placeholder() const
 {

@@ -137,7 +137,13 @@ TEST_F(SourceDetailViewTest, LayoutFollowsTheWidthAndTheFoldIsSharedByEveryPage)
                           Case{880, true, SourceDetailView::wideColumnWidth},
                           Case{1500, true, SourceDetailView::wideColumnWidth}}) {
         SCOPED_TRACE(c.width);
+        const QWidgetList before = QApplication::topLevelWidgets();
         auto view = makeView(memo, c.width);
+        // Every widget the page made is inside it, also those its arrangement leaves out: one
+        // of its own outside would outlive it.
+        QWidgetList strays = QApplication::topLevelWidgets();
+        strays.removeIf([&](QWidget *widget) { return widget == view.get() || before.contains(widget); });
+        EXPECT_TRUE(strays.isEmpty()) << strays.size();
         EXPECT_EQ(view->isWide(), c.wide);
         EXPECT_EQ(view->column()->maximumWidth(), c.columnMax);
         const QRect main = view->mainCard()->geometry();

@@ -131,13 +131,14 @@ protected:
         return std::make_unique<app::AppUpdater>(std::move(setup));
     }
 
-    quorlin::test::LocalHttpServer m_server;
     quorlin::test::ManualDelayedCalls m_calls;
     QList<QUrl> m_opened;
     QByteArray m_feed = "<rss><channel><item><version>1.3</version><build>121</build>"
                         "<link>https://example.org/releases/1.3</link></item></channel></rss>";
     std::unique_ptr<services::UsageStats> m_usage;
     std::unique_ptr<services::DiagnosticsReporter> m_diagnostics;
+    // Declared last, so it stops (waiting for a handler in flight) before the feed it serves goes.
+    quorlin::test::LocalHttpServer m_server;
 };
 
 TEST_F(UpdateSettingsTest, UnconfiguredShowsThreeRowsAndTheSwitchesWriteThrough)

@@ -185,8 +185,9 @@ QByteArray feedOf(const QString &build)
 
 TEST_F(SidebarPanelTest, TheBannerShowsANewerBuildUntilItIsDismissed)
 {
-    quorlin::test::LocalHttpServer server;
+    // Before the server, so the server stops before the body its handler reads goes.
     QByteArray body = feedOf(QStringLiteral("121"));
+    quorlin::test::LocalHttpServer server;
     server.server().Get("/feed.xml", [&body](const httplib::Request &, httplib::Response &response) {
         response.set_content(body.constData(), static_cast<size_t>(body.size()), "application/xml");
     });

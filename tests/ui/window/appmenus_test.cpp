@@ -201,7 +201,12 @@ TEST_F(AppMenusTest, EveryRowOfTheBarHasItsKeysAndAsksForItsOwnThing)
             EXPECT_EQ(posts.lastUserInfo(), c.userInfo);
         }
         EXPECT_EQ(requests, c.request ? QList<AppRequest>{*c.request} : QList<AppRequest>());
-        EXPECT_EQ(probe->received, c.format ? QList<MarkdownCommand>{*c.format} : QList<MarkdownCommand>());
+        // Qt's == of two empty lists of plain values hands memcmp a null pointer when only one
+        // of them holds storage (as the cleared list does).
+        if (c.format)
+            EXPECT_EQ(probe->received, QList<MarkdownCommand>{*c.format});
+        else
+            EXPECT_TRUE(probe->received.isEmpty());
         EXPECT_EQ(m_quits - quitsBefore, QString::fromUtf8(c.title) == QStringLiteral("Quorlin 종료"));
         EXPECT_EQ(updateChecks - checksBefore, QString::fromUtf8(c.title) == QStringLiteral("업데이트 확인…"));
         EXPECT_TRUE(main->isVisible());
