@@ -36,6 +36,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QPointer>
 #include <QSet>
 
 #include <memory>
@@ -172,6 +173,11 @@ int main(int argc, char *argv[])
         sessionStore.cancel();
         state->undoableDeletion().clear();
     };
+    // The windows are made after the delegate; a link that comes back before them finds none.
+    QPointer<ui::window::WindowManager> windowsForLinks;
+    hooks.bringWindowForward = [&windowsForLinks] {
+        return windowsForLinks && windowsForLinks->bringWindowForward();
+    };
     app::AppDelegate delegate(launchState, std::make_unique<app::ProgramEngines>(*state),
                               std::move(services), std::move(hooks));
 
@@ -204,6 +210,7 @@ int main(int argc, char *argv[])
     windowSetup.damagedDatabaseLocation = started->damagedDatabaseLocation;
     windowSetup.databaseDamageFound = started->databaseDamageFound;
     ui::window::WindowManager windows(std::move(windowSetup));
+    windowsForLinks = &windows;
     // Closing the main window only hides it, so the program lives on until it is told to quit
     // (not when the last torn-off window closes behind a hidden main window); without a tray to
     // bring it back, the window manager quits once no window is left.

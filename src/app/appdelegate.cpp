@@ -93,10 +93,20 @@ void AppDelegate::handleUrl(const QString &link)
             + QStringLiteral("://") + url.host());
     // The controller ignores links that are not its callback; the rest runs for every link.
     m_state.auth().handleAuthCallback(url);
-    if (m_state.isOnboardingPresented())
+    // While the onboarding is shown it shows the sign-in itself, so no settings page is asked for.
+    if (!m_state.isOnboardingPresented()) {
+        m_state.requestAccountSettings();
+        platform::EventBus::instance().post(events::openMemoryWindow);
+    }
+    // The browser the sign-in ran in has the desktop now: the window the result shows in comes
+    // to the front, after the window the request above opens has come up.
+    if (!m_hooks.bringWindowForward)
         return;
-    m_state.requestAccountSettings();
-    platform::EventBus::instance().post(events::openMemoryWindow);
+    platform::DelayedCalls &clock = m_services.clock ? *m_services.clock : platform::DelayedCalls::system();
+    clock.callLater(bringForwardDelay, this, [this] {
+        if (!m_hooks.bringWindowForward())
+            logAuth(QStringLiteral("옮길 창을 찾지 못해 Space 이동을 건너뜀"));
+    });
 }
 
 void AppDelegate::handleReopen()

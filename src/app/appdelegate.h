@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -67,6 +68,9 @@ public:
         // Erasing all local data: drops the pending session save and the pending deletion, so
         // nothing writes them back into the emptied folders.
         std::function<void()> abandonPendingWrites;
+        // Raises and activates the window a sign-in link comes back to; false when no window
+        // of the program is on screen.
+        std::function<bool()> bringWindowForward;
     };
 
     struct Services {
@@ -93,7 +97,9 @@ public:
     // A "quorlin" link, relayed by another start or given to this one: logged by scheme and host
     // only (its path and query carry the sign-in code), handed to the sign-in controller, and,
     // unless the onboarding is shown (it shows the sign-in itself), the account settings are
-    // requested and "openMemoryWindow" is posted. A text that is no URL logs one line only.
+    // requested and "openMemoryWindow" is posted. Either way, 0.25 s later a window is brought
+    // forward (the hook), or a line says there was none. A text that is no URL logs one line only.
+    static constexpr std::chrono::milliseconds bringForwardDelay{250};
     void handleUrl(const QString &link);
     // Another start of the program asked this one to show itself (the desktop's reopen): posts
     // "openMemoryWindow", which the window manager answers by showing, raising and activating

@@ -89,6 +89,26 @@ void UndoableDeletion::clear()
         Q_EMIT changed();
 }
 
+void UndoableDeletion::holdLibraryMemoIds(const QUuid &holder, const QSet<QString> &ids)
+{
+    Q_ASSERT(isGuiThread());
+    const QSet<QString> before = m_libraryMemoIds.value(holder);
+    if (ids.isEmpty())
+        m_libraryMemoIds.remove(holder);
+    else
+        m_libraryMemoIds.insert(holder, ids);
+    if (before != ids)
+        Q_EMIT changed();
+}
+
+QSet<QString> UndoableDeletion::pendingMemoIds() const
+{
+    QSet<QString> ids = m_hiddenMemoIds;
+    for (const QSet<QString> &held : m_libraryMemoIds)
+        ids.unite(held);
+    return ids;
+}
+
 void UndoableDeletion::commitPending()
 {
     // Cleared before the commit runs, so a commit that schedules a new deletion keeps it.

@@ -2,9 +2,11 @@
 
 #include "platform/delayedcalls.h"
 
+#include <QHash>
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QUuid>
 
 #include <chrono>
 #include <functional>
@@ -51,6 +53,16 @@ public:
     // Whether a deletion is pending (its commit action is held).
     bool isPending() const { return static_cast<bool>(m_commitAction); }
 
+    // A memo library keeps its own deletion with its own undo banner; while it waits, its memo
+    // ids are held here under the screen's holder key (an empty set lets go), so that every
+    // list hides them as it hides the shared deletion's. Holding neither commits nor undoes
+    // anything, and clear() leaves the held ids alone.
+    void holdLibraryMemoIds(const QUuid &holder, const QSet<QString> &ids);
+    // Every memo whose deletion waits for its undo: the shared deletion's hidden ids and those
+    // every library holds. The one set the sidebar, the libraries, the palette and the tabs
+    // leave out.
+    QSet<QString> pendingMemoIds() const;
+
     // Commits any earlier pending deletion, then hides the ids (empty sets for kinds not
     // deleted) and starts the 6 s wait for commit. commit must not be empty.
     void schedule(const QString &message, const QSet<QString> &memoIds,
@@ -76,6 +88,7 @@ private:
     QSet<QString> m_hiddenMemoIds;
     QSet<QString> m_hiddenConversationIds;
     QSet<QString> m_hiddenWikiIds;
+    QHash<QUuid, QSet<QString>> m_libraryMemoIds;
     std::function<void()> m_commitAction;
     std::shared_ptr<platform::DelayedCalls::Call> m_timer;
 };

@@ -392,6 +392,48 @@ TEST_F(AppDelegateTest, LinksAreLoggedByHostOnlyAndRequestTheAccountPage)
     }
 }
 
+// A sign-in link comes back while the browser has the desktop: 0.25 s later a window of the
+// program is brought forward, also while the onboarding card is shown (which asks for no
+// settings page); with no window on screen, one line says so.
+TEST_F(AppDelegateTest, ALinkBringsAWindowForwardAlsoUnderTheOnboardingCard)
+{
+    int raised = 0;
+    bool anyWindow = true;
+    AppDelegate::Hooks hooks = recordingHooks();
+    hooks.bringWindowForward = [&] {
+        ++raised;
+        return anyWindow;
+    };
+    makeDelegate({}, std::move(hooks));
+    const QString noWindow = QStringLiteral("[Quorlin][auth] 옮길 창을 찾지 못해 Space 이동을 건너뜀");
+    for (const bool onboarding : {true, false}) {
+        SCOPED_TRACE(onboarding);
+        state->onboarding = onboarding;
+        raised = 0;
+        quorlin::test::LogCapture log;
+        delegate->handleUrl(QStringLiteral("quorlin://auth/callback?error=denied"));
+        clock.advance(AppDelegate::bringForwardDelay - std::chrono::milliseconds(1));
+        EXPECT_EQ(raised, 0);
+        clock.advance(std::chrono::milliseconds(1));
+        EXPECT_EQ(raised, 1);
+        EXPECT_FALSE(log.lines().contains(noWindow));
+    }
+    EXPECT_EQ(state->accountRequests, 1);
+
+    // A text that is no link brings nothing forward.
+    raised = 0;
+    delegate->handleUrl(QString());
+    clock.advance(AppDelegate::bringForwardDelay);
+    EXPECT_EQ(raised, 0);
+
+    anyWindow = false;
+    quorlin::test::LogCapture log;
+    delegate->handleUrl(QStringLiteral("quorlin://auth/callback?error=again"));
+    clock.advance(AppDelegate::bringForwardDelay);
+    EXPECT_EQ(raised, 1);
+    EXPECT_TRUE(log.lines().contains(noWindow));
+}
+
 // The link this start was given and one relayed by a second start both reach the sign-in.
 TEST_F(AppDelegateTest, RelayedAndArgumentLinksReachTheSignIn)
 {

@@ -5,6 +5,7 @@
 #include "ui/design/datelabels.h"
 #include "ui/design/designfont.h"
 #include "ui/design/destructivequestion.h"
+#include "ui/design/fadeprogress.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinemptystate.h"
@@ -14,6 +15,7 @@
 #include "ui/design/themedwidgets.h"
 
 #include <QHBoxLayout>
+#include <QMouseEvent>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -65,8 +67,52 @@ QFont smallFont()
 
 // ---- ConversationRowDelegate ----
 
+struct ConversationRowDelegate::HoverFade {
+    QPersistentModelIndex row;
+    std::unique_ptr<design::FadeProgress> fade;
+};
+
 ConversationRowDelegate::ConversationRowDelegate(Clock now, QObject *parent) : QStyledItemDelegate(parent), m_now(std::move(now))
 {
+}
+
+ConversationRowDelegate::~ConversationRowDelegate() = default;
+
+void ConversationRowDelegate::setHoveredRow(const QModelIndex &index)
+{
+    if (QPersistentModelIndex(index) == m_hovered)
+        return;
+    m_hovered = index;
+    // Fades that have ended at nothing go now, outside their own signals; so do rows that left
+    // the model.
+    std::erase_if(m_fades, [this](const std::unique_ptr<HoverFade> &entry) {
+        return !entry->row.isValid() || (entry->row != m_hovered && !entry->fade->isOn() && entry->fade->value() <= 0);
+    });
+    for (const std::unique_ptr<HoverFade> &entry : m_fades)
+        entry->fade->setOn(entry->row == m_hovered);
+    if (!index.isValid() || std::any_of(m_fades.begin(), m_fades.end(),
+                                        [this](const auto &entry) { return entry->row == m_hovered; }))
+        return;
+    auto entry = std::make_unique<HoverFade>();
+    entry->row = index;
+    entry->fade = std::make_unique<design::FadeProgress>(nullptr, AppTheme::quickAnimation);
+    connect(entry->fade.get(), &design::FadeProgress::changed, this, &ConversationRowDelegate::hoverChanged);
+    entry->fade->setOn(true);
+    m_fades.push_back(std::move(entry));
+}
+
+qreal ConversationRowDelegate::hoverLevel(const QModelIndex &index) const
+{
+    for (const std::unique_ptr<HoverFade> &entry : m_fades)
+        if (entry->row == index)
+            return entry->fade->value();
+    return 0;
+}
+
+bool ConversationRowDelegate::isFading() const
+{
+    return std::any_of(m_fades.begin(), m_fades.end(),
+                       [](const std::unique_ptr<HoverFade> &entry) { return entry->fade->isMoving(); });
 }
 
 QString ConversationRowDelegate::countText(qint64 count)
@@ -95,10 +141,12 @@ void ConversationRowDelegate::paint(QPainter *painter, const QStyleOptionViewIte
     painter->save();
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect row = option.rect.adjusted(0, 0, 0, -gap);
-    if (option.state & QStyle::State_MouseOver) {
+    if (const qreal level = hoverLevel(index); level > 0) {
+        QColor fill = AppTheme::hoverFill.current();
+        fill.setAlphaF(float(fill.alphaF() * level));
         QPainterPath shape;
         shape.addRoundedRect(QRectF(row), 11, 11);
-        painter->fillPath(shape, AppTheme::hoverFill.current());
+        painter->fillPath(shape, fill);
     }
     QRect inner = row.adjusted(rowInsetX, rowInsetY, -rowInsetX, -rowInsetY);
     const int middle = inner.center().y();
@@ -211,6 +259,9 @@ ConversationListView::ConversationListView(std::unique_ptr<ConversationListModel
     m_list->setAutoFillBackground(false);
     m_list->viewport()->setCursor(Qt::PointingHandCursor);
     connect(m_list, &QAbstractItemView::clicked, this, &ConversationListView::clicked);
+    // The hover fill follows the pointer over the rows and fades; the view redraws each step.
+    m_list->viewport()->installEventFilter(this);
+    connect(m_delegate, &ConversationRowDelegate::hoverChanged, m_list->viewport(), qOverload<>(&QWidget::update));
     connect(m_list, &QWidget::customContextMenuRequested, this, &ConversationListView::showMenu);
 
     auto *barRow = new QHBoxLayout(m_bar);
@@ -356,6 +407,17 @@ void ConversationListView::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placeParts();
+}
+
+bool ConversationListView::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_list->viewport()) {
+        if (event->type() == QEvent::MouseMove)
+            m_delegate->setHoveredRow(m_list->indexAt(static_cast<QMouseEvent *>(event)->position().toPoint()));
+        else if (event->type() == QEvent::Leave || event->type() == QEvent::Hide)
+            m_delegate->setHoveredRow({});
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConversationListView::paintEvent(QPaintEvent *)

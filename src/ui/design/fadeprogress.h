@@ -21,6 +21,8 @@ public:
 
     bool isOn() const { return m_on; }
     qreal value() const { return m_value; }
+    // Whether the value is still moving; a fade at its end runs nothing.
+    bool isMoving() const { return m_animation.state() == QAbstractAnimation::Running; }
     // Starts moving towards the flag's end; nothing happens when the flag is unchanged.
     void setOn(bool on);
     // Jumps to the flag's end without animating.

@@ -93,6 +93,8 @@ void LibraryModel::scheduleDeletion(const QList<Source> &memos)
         ids.insert(memo.id);
     }
     m_pendingDeletion = memos;
+    if (m_setup.holdPendingIds)
+        m_setup.holdPendingIds(ids);
     m_sources.removeIf([&](const Source &source) { return ids.contains(source.id); });
     postDeleted(idList);
     m_deletionCommit = m_setup.calls->callLater(deletionUndoDelay, this, [this] {
@@ -112,6 +114,8 @@ void LibraryModel::commitPendingDeletion()
     if (m_pendingDeletion.isEmpty())
         return;
     const QList<Source> memos = std::exchange(m_pendingDeletion, {});
+    if (m_setup.holdPendingIds)
+        m_setup.holdPendingIds({});
     const storage::SourceRepository &repository = *m_setup.sources;
     QSet<QString> touchedWikis;
     QSet<QString> done;
@@ -168,6 +172,8 @@ void LibraryModel::undoMemoDeletion()
     if (m_pendingDeletion.isEmpty())
         return;
     m_pendingDeletion.clear();
+    if (m_setup.holdPendingIds)
+        m_setup.holdPendingIds({});
     postDeleted({});
     load();
 }

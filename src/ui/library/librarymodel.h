@@ -71,8 +71,11 @@ public:
         workspace::LibraryItem item;
         const storage::SourceRepository *sources = nullptr;
         const storage::WikiRepository *wikis = nullptr;
-        // The memo ids another screen deleted with the undo still open.
+        // The memo ids deleted with the undo still open, by any screen (this one's included).
         std::function<QSet<QString>()> hiddenMemoIds;
+        // Shares the ids of this screen's pending memo deletion with every other list (an empty
+        // set once none is pending). Unset: they are hidden here only.
+        std::function<void(const QSet<QString> &)> holdPendingIds;
         SemanticSearch semanticSearch;
         // Commits the shared undoable deletion (another screen's) at once; nothing when none is
         // pending. Unset: nothing to commit.

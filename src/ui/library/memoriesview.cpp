@@ -130,6 +130,8 @@ MemoriesView::MemoriesView(Setup setup, QWidget *parent)
     connect(m_search, &design::QuorlinSearchField::textChanged, this, [this](const QString &text) {
         m_list->setFieldText(text);
         m_model->setSearchText(text);
+        if (m_setup.searchTextChanged)
+            m_setup.searchTextChanged(text);
     });
 
     m_filterBar = new LibraryFilterBar(*m_model, *m_selection, m_setup.calendar);

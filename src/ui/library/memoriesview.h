@@ -60,6 +60,8 @@ public:
         std::function<bool()> takeSelectionRequest;
         LibraryFilterBar::Calendar calendar;
         QString searchText; // the pane's text at the start
+        // The field's text changed (the pane keeps it).
+        std::function<void(const QString &)> searchTextChanged;
     };
 
     static inline const QString placeholder = QStringLiteral("메모 검색 (Ctrl+F)");

@@ -64,7 +64,7 @@ PaletteIndexStore::Reads PaletteIndexStore::applicationReads(app::AppState &stat
     reads.hidden = [deletions]() -> Hidden {
         if (!deletions)
             return {};
-        return {deletions->hiddenMemoIds(), deletions->hiddenConversationIds(),
+        return {deletions->pendingMemoIds(), deletions->hiddenConversationIds(),
                 deletions->hiddenWikiIds()};
     };
     return reads;

@@ -108,7 +108,7 @@ SidebarMemoTree::SidebarMemoTree(const SidebarServices &services, QWidget *paren
 void SidebarMemoTree::reload()
 {
     const QSet<QString> hidden =
-        m_services.deletion ? m_services.deletion->hiddenMemoIds() : QSet<QString>{};
+        m_services.deletion ? m_services.deletion->pendingMemoIds() : QSet<QString>{};
     const auto visible = [&hidden](QList<storage::Source> memos) {
         memos.removeIf([&hidden](const storage::Source &source) { return hidden.contains(source.id); });
         return memos;

@@ -34,7 +34,7 @@ struct SidebarServices;
 //
 // A reload makes exactly two reads (filed memos, memos in no folder) and rebuilds the lookup
 // tables the rows read (memos by folder, folder totals with every ancestor counted); memos waiting
-// for an undoable deletion are left out. It runs at once when the tree is made and 0.25 s after
+// for an undoable deletion, the shared one or a library's own, are left out. It runs at once when the tree is made and 0.25 s after
 // the last of a burst of folder-tree notifications; changes of the store's folders or expanded
 // set only redraw. Memos follow the library's stored order ("memoSortOrder"; a change reloads).
 //

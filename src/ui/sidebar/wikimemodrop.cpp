@@ -62,7 +62,9 @@ void WikiMemoDrop::start(const storage::Wiki &page, const QStringList &memoIds, 
     services::runInBackground(
         setup.pool ? *setup.pool : *QThreadPool::globalInstance(), QCoreApplication::instance(),
         [queue, request, wikiId]() -> Result<Filed, QString> {
-            // The members before, so the toast counts only the memos the drop newly linked.
+            // The members before, so the toast counts only the memos the drop newly linked:
+            // counting every dropped id would tell of memos "put in" that were members already
+            // or that the drag carried twice, when the page gained fewer or none.
             auto before = queue->read(
                 [&](storage::SqlConnection &db) { return storage::WikiRepository::memberLinks(db, wikiId); });
             if (!before.ok())

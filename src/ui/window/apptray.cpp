@@ -13,6 +13,7 @@
 namespace quorlin::ui::window {
 
 const QString AppTray::quickMemoText = QStringLiteral("빠른 메모");
+const QString AppTray::newChatText = QStringLiteral("새 대화");
 const QString AppTray::openText = QStringLiteral("Quorlin 열기");
 const QString AppTray::settingsText = QStringLiteral("설정…");
 const QString AppTray::quitText = QStringLiteral("Quorlin 종료");
@@ -28,6 +29,11 @@ AppTray::AppTray(app::AppState &state, ShellCommands commands, bool withIcon, QO
     m_menu->addSeparator();
     connect(m_menu->addAction(quickMemoText), &QAction::triggered, this,
             [] { platform::EventBus::instance().post(events::triggerQuickMemory); });
+    connect(m_menu->addAction(newChatText), &QAction::triggered, this, [this] {
+        // Left for the main window, which starts the conversation once it shows.
+        m_state.setPendingRequest(app::AppRequest::newChat());
+        m_commands.openMainWindow();
+    });
     m_menu->addSeparator();
     connect(m_menu->addAction(openText), &QAction::triggered, this, [this] { m_commands.openMainWindow(); });
     m_menu->addSeparator();

@@ -17,8 +17,9 @@ class AppState;
 namespace quorlin::ui::window {
 
 // The tray icon and its menu, top to bottom: the model status line (disabled, following every
-// status change), "빠른 메모" (posts "triggerQuickMemory"), "Quorlin 열기", "설정…" (leaves the
-// settings request and opens the main window, visible or not) and "Quorlin 종료".
+// status change), "빠른 메모" (posts "triggerQuickMemory"), "새 대화" (leaves the new-chat
+// request and opens the main window), "Quorlin 열기", "설정…" (leaves the settings request and
+// opens the main window, visible or not) and "Quorlin 종료".
 //
 // The menu exists with or without a tray; the icon only where the desktop has a tray (Xvfb and
 // many window managers have none: then icon() is null and the menu is never shown).
@@ -29,6 +30,7 @@ class AppTray : public QObject {
 
 public:
     static const QString quickMemoText;
+    static const QString newChatText;
     static const QString openText;
     static const QString settingsText;
     static const QString quitText;

@@ -43,10 +43,6 @@ struct MainWindowState {
     static constexpr const char *onboardingKey = "hasCompletedOnboarding";
     static constexpr const char *settingsPageKey = "settingsLastPage";
 
-    struct SidebarRecentsStandIn {
-        bool hasStore = false;
-    };
-
     MainWindowState(const workspace::WindowId &windowId, workspace::WindowTabs *windowTabs,
                     app::AppState *appState, workspace::Workspace *workspace);
 
@@ -69,7 +65,6 @@ struct MainWindowState {
     bool showShortcuts = false;
     bool showIntroTour = false;
     bool hasCompletedOnboarding = false;
-    SidebarRecentsStandIn sidebarRecents;
     bool showOnboarding = false;
     std::optional<SettingsPage> settingsPage;
     QString lastSettingsPage;

@@ -18,6 +18,7 @@
 
 #include <QDesktopServices>
 #include <QUrl>
+#include <QUuid>
 
 namespace quorlin::ui::window {
 
@@ -36,12 +37,18 @@ QWidget *buildMemoriesScreen(const ScreenContext &context)
     setup.model.item = *item;
     setup.model.sources = &state->sourceRepository();
     setup.model.wikis = &state->wikiRepository();
-    setup.model.hiddenMemoIds = [state] { return state->undoableDeletion().hiddenMemoIds(); };
+    setup.model.hiddenMemoIds = [state] { return state->undoableDeletion().pendingMemoIds(); };
+    // This screen's own deletion is hidden by every other list while its banner offers undo.
+    setup.model.holdPendingIds = [state, holder = QUuid::createUuid()](const QSet<QString> &ids) {
+        state->undoableDeletion().holdLibraryMemoIds(holder, ids);
+    };
     setup.model.semanticSearch = library::semanticSearchOver([state] { return state->searchEngine(); });
     setup.model.commitSharedDeletion = [state] { state->undoableDeletion().commitNow(); };
     setup.model.bus = &bus;
     setup.folders = &state->noteFolders();
     setup.navigate = context.handlers.navigate;
+    setup.searchText = context.librarySearch;
+    setup.searchTextChanged = context.handlers.librarySearchChanged;
     setup.takeSelectionRequest = [state] {
         if (!state->startMemoSelection())
             return false;

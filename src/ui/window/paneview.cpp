@@ -1,5 +1,7 @@
 #include "ui/window/paneview.h"
 
+#include "app/appstate.h"
+#include "app/notefolderstore.h"
 #include "capture/composerdrafts.h"
 #include "capture/memocomposermodel.h"
 #include "platform/eventbus.h"
@@ -12,6 +14,7 @@
 #include "ui/window/tabbar.h"
 #include "workspace/apptab.h"
 #include "workspace/deletedroutes.h"
+#include "workspace/foldertabfollow.h"
 #include "workspace/panetabs.h"
 #include "workspace/tabgroup.h"
 #include "workspace/windowtabs.h"
@@ -99,13 +102,26 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
         return isEnabled() && isActiveWindow() && m_tabs && m_tabs->activePane() == m_pane;
     });
 
-    if (workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr)
+    if (workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr) {
         connect(paneTabs, &workspace::PaneTabs::groupChanged, this, &PaneView::refreshTabBar);
+        connect(paneTabs, &workspace::PaneTabs::groupChanged, this, &PaneView::routeMayHaveChanged);
+        // Library tabs on a folder follow its renames and moves, and show all memos once it is
+        // gone; every pane of every window follows its own tabs.
+        if (app::AppState *state = m_services.appState) {
+            QPointer<app::NoteFolderStore> folders = &state->noteFolders();
+            new workspace::FolderTabFollow(
+                *paneTabs, [folders] { return folders ? folders->folders() : QStringList(); }, this);
+        }
+    }
     if (m_tabs) {
         // Only the window's first pane carries the back and forward buttons.
         connect(m_tabs, &workspace::WindowTabs::treeChanged, this, &PaneView::mountTabBar);
         connect(m_tabs, &workspace::WindowTabs::panesChanged, this, &PaneView::refreshTabBar);
     }
+    m_seenRoute = m_content->currentRoute();
+    if (m_services.appState)
+        connect(m_services.appState, &app::AppState::pendingLibrarySearchChanged, this,
+                &PaneView::consumePendingLibrarySearch);
     m_dropZone = new SplitDropZone(this);
     m_dropZone->hide();
     if (m_space)
@@ -196,6 +212,29 @@ void PaneView::posted(const QString &name, const QVariantMap &, const QVariant &
         workspace::rewriteDeletedSources(*paneTabs, object);
     else if (name == events::conversationDeleted)
         workspace::rewriteDeletedConversations(*paneTabs, object);
+}
+
+void PaneView::routeMayHaveChanged()
+{
+    const workspace::AppRoute route = m_content->currentRoute();
+    if (route == m_seenRoute)
+        return;
+    m_seenRoute = route;
+    consumePendingLibrarySearch();
+}
+
+void PaneView::consumePendingLibrarySearch()
+{
+    app::AppState *state = m_services.appState;
+    if (!state || !state->pendingLibrarySearch())
+        return;
+    if (m_content->currentRoute().kind() != workspace::AppRoute::Kind::memories)
+        return;
+    if (!m_tabs || m_tabs->activePane() != m_pane)
+        return;
+    const QString text = *state->pendingLibrarySearch();
+    state->setPendingLibrarySearch(std::nullopt);
+    m_content->setLibrarySearch(text);
 }
 
 void PaneView::requestClose(const QUuid &tab)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/design/quorlintoast.h"
+#include "workspace/approute.h"
 #include "workspace/paneid.h"
 #include "workspace/tabtitle.h"
 #include "workspace/windowid.h"
@@ -97,6 +98,12 @@ public:
     // Measures again and reports when the rectangle differs from the last one reported.
     void reportRect();
 
+    // Takes over the library search another part of the program asked for (the application
+    // state's pending one) when this pane is its window's active pane and shows a memo library:
+    // the request is cleared and becomes the pane's search text. Otherwise it stays pending. Runs
+    // whenever the request or the pane's route changes, never merely because the pane appeared.
+    void consumePendingLibrarySearch();
+
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -113,6 +120,7 @@ private:
     void discardAndClose();
     void posted(const QString &name, const QVariantMap &userInfo, const QVariant &object);
     void watchWindow();
+    void routeMayHaveChanged();
 
     workspace::WindowTabs *m_tabs = nullptr;
     QPointer<workspace::Workspace> m_space;
@@ -125,6 +133,8 @@ private:
     TabBar *m_tabBar = nullptr;
     bool m_barShowsNavigation = false;
     RoutedContent *m_content = nullptr;
+    // The route last seen, so that only a change of route looks at a pending library search.
+    workspace::AppRoute m_seenRoute = workspace::AppRoute::home();
     PaneFindHost *m_findHost = nullptr; // child
     std::unique_ptr<PaneStripActions> m_actions;
     QWidget *m_dropZone = nullptr;

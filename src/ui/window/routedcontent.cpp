@@ -7,6 +7,7 @@
 #include "storage/databasequeue.h"
 #include "storage/notefolders.h"
 #include "storage/sourcerepository.h"
+#include "ui/library/memoriesview.h"
 #include "ui/window/panestripactions.h"
 #include "ui/window/routeopener.h"
 #include "workspace/panetabs.h"
@@ -88,6 +89,13 @@ void RoutedContent::refresh()
     }
 }
 
+void RoutedContent::setLibrarySearch(const QString &text)
+{
+    m_librarySearch = text;
+    if (auto *library = qobject_cast<library::MemoriesView *>(screen()))
+        library->setSearchText(text);
+}
+
 AppRoute RoutedContent::shownRoute(const AppRoute &route) const
 {
     // A memo is read again by id, so the screen starts from its current state; a failed or
@@ -115,6 +123,7 @@ ScreenContext RoutedContent::context(const AppRoute &route)
     made.windowId = m_setup.windowId;
     made.pane = m_setup.pane;
     made.findScope = findScope();
+    made.librarySearch = m_librarySearch;
     const workspace::PaneTabs *tabs = paneTabs();
     const workspace::TabGroup group = tabs ? tabs->group() : workspace::TabGroup();
     if (const storage::Source *memo = made.route.sourceRecord())
@@ -157,6 +166,7 @@ ScreenHandlers RoutedContent::handlers(const AppRoute &shown)
     case AppRoute::Kind::memories:
         made.navigate = guarded([](RoutedContent &c, const LibraryItem &item) { c.reset(AppRoute::memories(item)); });
         made.openSource = pushSource;
+        made.librarySearchChanged = guarded([](RoutedContent &c, const QString &text) { c.m_librarySearch = text; });
         break;
     case AppRoute::Kind::source: {
         const storage::Source &memo = *shown.sourceRecord();

@@ -66,6 +66,11 @@ public:
     // How many screens were made so far (the first included).
     int buildCount() const { return m_builds; }
 
+    // The pane's library search: kept across tabs and screens, shown and edited by every memo
+    // library screen of the pane. Setting it passes it into the library shown now, if any.
+    const QString &librarySearch() const { return m_librarySearch; }
+    void setLibrarySearch(const QString &text);
+
     // Looks at the active tab again and makes a new screen when the identity changed.
     void refresh();
 
@@ -103,6 +108,7 @@ private:
 
     Setup m_setup;
     QString m_identity;
+    QString m_librarySearch;
     bool m_built = false;
     int m_builds = 0;
 };

@@ -44,6 +44,8 @@ struct ScreenHandlers {
     // The composer's save: the saved memo, or none.
     std::function<void(const std::optional<storage::Source> &)> saved;
     std::function<void()> dismiss;
+    // The library's search text changed (the pane keeps it for its next library screen).
+    std::function<void(const QString &)> librarySearchChanged;
 };
 
 // The stored preferences the pane's screens start from, read when the screen is made; each
@@ -79,6 +81,8 @@ struct ScreenContext {
     workspace::PaneId pane;
     // The pane's id, upper-case with hyphens: text views of the screen find under it.
     QString findScope;
+    // The pane's library search text, which a library screen starts from.
+    QString librarySearch;
 };
 
 // Makes the screen of a route. Each screen's own code registers its builder once, in

@@ -215,6 +215,22 @@ void WindowManager::quitWhenNothingIsShown()
     m_commands.quit();
 }
 
+bool WindowManager::bringWindowForward()
+{
+    MainWindow *target = receivingWindow();
+    if (!target || !target->isVisible()) {
+        const QList<MainWindow *> all = windows();
+        const auto visible = std::find_if(all.begin(), all.end(),
+                                          [](const MainWindow *window) { return window->isVisible(); });
+        target = visible != all.end() ? *visible : nullptr;
+    }
+    if (!target)
+        return false;
+    target->raise();
+    target->activateWindow();
+    return true;
+}
+
 MainWindow *WindowManager::receivingWindow() const
 {
     const QWidget *active = QApplication::activeWindow();

@@ -86,6 +86,10 @@ public:
     // Whether a main-content window (the main one or a torn-off one) is visible; capture
     // popups, toasts and dialogs do not count.
     bool hasVisibleMainWindow() const;
+    // Raises and activates the receiving window, or, when that one is not on screen, the first
+    // visible main-content window (a sign-in link came back while the browser had the desktop).
+    // False, and nothing done, when no main-content window is visible.
+    bool bringWindowForward();
     // What the menus and the tray act through.
     const ShellCommands &commands() const { return m_commands; }
     // The tray's menu and icon.

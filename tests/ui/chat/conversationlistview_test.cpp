@@ -7,14 +7,19 @@
 #include "app/undoabledeletion.h"
 #include "chatviewfixture.h"
 #include "support/eventpolls.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinemptystate.h"
 #include "ui/design/quorlinpageheader.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -120,6 +125,70 @@ TEST_F(ConversationListViewTest, HeaderRowsAndFooterShowWhatIsStored)
     state().setPendingConversations({convo});
     EXPECT_TRUE(row(view, convo).data(quorlin::chat::ConversationListModel::GeneratingRole).toBool());
     state().setPendingConversations({});
+}
+
+// A row's layout (insets around one line each of title and reply), its hover fill fading in
+// under the pointer and out when it leaves, each fade ending so that nothing keeps running, and
+// the painted checkbox spoken as "선택 안 됨" / "선택됨" in selection mode only.
+TEST_F(ConversationListViewTest, ARowsLayoutHoverFadeAndSpokenCheckbox)
+{
+    saveMessage(QStringLiteral("q"), storage::MessageRole::user, QStringLiteral("질문"));
+    ConversationListView &view = showList();
+    QListView *list = view.listView();
+    const QModelIndex withReply = row(view, convo);
+    const QModelIndex plain = row(view, QStringLiteral("C2"));
+    const int title = QFontMetrics(design::designFont(13.5, design::AppTheme::emphasisWeight)).height();
+    const int reply = QFontMetrics(design::designFont(12.5)).height();
+    EXPECT_EQ(list->visualRect(withReply).height(), 13 + title + 3 + reply + 13 + ConversationRowDelegate::gap);
+    EXPECT_EQ(list->visualRect(plain).height(),
+              13 + std::max(title, QFontMetrics(design::designFont(11.5)).height()) + 13 + ConversationRowDelegate::gap);
+
+    // The fill's colour at the row's leading inset, where nothing else is drawn.
+    const auto fillAt = [&](const QModelIndex &index) {
+        const QRect rect = list->visualRect(index);
+        const QPoint at = list->viewport()->mapTo(&view, QPoint(rect.left() + 6, rect.center().y()));
+        return view.grab().toImage().pixelColor(at);
+    };
+    const QColor bare = fillAt(withReply);
+    EXPECT_EQ(fillAt(plain), bare);
+    // The fades run at their real pace here (the program's look makes them instant).
+    design::AppTheme::setInstantAnimations(false);
+    const QRect rect = list->visualRect(withReply);
+    QMouseEvent move(QEvent::MouseMove, QPointF(rect.center()), list->viewport()->mapToGlobal(QPointF(rect.center())),
+                     Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(list->viewport(), &move);
+    EXPECT_TRUE(view.delegate()->isFading());
+    EXPECT_LT(view.delegate()->hoverLevel(withReply), 1.0);
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return view.delegate()->hoverLevel(withReply) == 1.0; }));
+    EXPECT_FALSE(view.delegate()->isFading());
+    EXPECT_NE(fillAt(withReply), bare);
+    EXPECT_EQ(fillAt(plain), bare);
+
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(list->viewport(), &leave);
+    EXPECT_TRUE(view.delegate()->isFading());
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return view.delegate()->hoverLevel(withReply) == 0.0; }));
+    EXPECT_FALSE(view.delegate()->isFading());
+    EXPECT_EQ(fillAt(withReply), bare);
+    design::AppTheme::setInstantAnimations(true);
+
+    // The checkbox is spoken with the row, only while selecting.
+    QAccessibleInterface *table = QAccessible::queryAccessibleInterface(list);
+    ASSERT_TRUE(table);
+    const auto spoken = [&](const QString &name) {
+        for (int i = 0; i < table->childCount(); ++i)
+            if (QAccessibleInterface *cell = table->child(i); cell && cell->text(QAccessible::Name) == name)
+                return std::optional<QString>(cell->text(QAccessible::Description));
+        return std::optional<QString>();
+    };
+    EXPECT_EQ(spoken(convo), QString());
+    QTest::mouseClick(view.selectButton(), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(spoken(convo), QStringLiteral("선택 안 됨"));
+    clickRow(view, convo);
+    EXPECT_EQ(spoken(convo), QStringLiteral("선택됨"));
+    EXPECT_EQ(spoken(QStringLiteral("C2")), QStringLiteral("선택 안 됨"));
+    EXPECT_EQ(list->visualRect(row(view, convo)).height(), list->visualRect(withReply).height());
 }
 
 TEST_F(ConversationListViewTest, ClicksOpenOrTickAndTheBarDeletesWithUndo)

@@ -327,7 +327,7 @@ TEST_F(AppMenusTest, AFormatItemWithoutAnEditorDoesNothing)
     EXPECT_FALSE(design::sendMarkdownCommand(MarkdownCommand::quote));
 }
 
-// The tray's menu: the live model status line, then its four rows.
+// The tray's menu: the live model status line, then its five rows.
 TEST_F(AppMenusTest, TheTrayMenuFollowsTheModelStatusAndOpensTheMainWindow)
 {
     platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), false);
@@ -337,8 +337,8 @@ TEST_F(AppMenusTest, TheTrayMenuFollowsTheModelStatusAndOpensTheMainWindow)
     QStringList rows;
     for (QAction *item : tray.menu()->actions())
         rows.append(item->isSeparator() ? QStringLiteral("—") : item->text());
-    EXPECT_EQ(rows, (QStringList{state().modelStatus().displayText(), "—", "빠른 메모", "—", "Quorlin 열기",
-                                 "—", "설정…", "Quorlin 종료"}));
+    EXPECT_EQ(rows, (QStringList{state().modelStatus().displayText(), "—", "빠른 메모", "새 대화", "—",
+                                 "Quorlin 열기", "—", "설정…", "Quorlin 종료"}));
     EXPECT_FALSE(tray.statusLine()->isEnabled());
     state().setModelStatus(search::ModelStatus::downloading(0.42));
     EXPECT_EQ(tray.statusLine()->text(), search::ModelStatus::downloading(0.42).displayText());
@@ -366,6 +366,12 @@ TEST_F(AppMenusTest, TheTrayMenuFollowsTheModelStatusAndOpensTheMainWindow)
     choose(AppTray::settingsText);
     EXPECT_EQ(changes.count(), 1);
     EXPECT_EQ(state().pendingRequest(), AppRequest::settings());
+
+    // "새 대화" leaves its request for the window and brings the window up.
+    windows->mainWindow()->hide();
+    choose(AppTray::newChatText);
+    EXPECT_TRUE(windows->mainWindow()->isVisible());
+    EXPECT_EQ(state().pendingRequest(), AppRequest::newChat());
 
     windows->mainWindow()->hide();
     choose(AppTray::openText);

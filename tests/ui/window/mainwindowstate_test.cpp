@@ -33,7 +33,6 @@ TEST_F(MainWindowStateTest, StartsWithTheDocumentedValuesWhenNothingIsStored)
     EXPECT_FALSE(state.showOnboarding);
     EXPECT_FALSE(state.settingsPage);
     EXPECT_FALSE(state.showsDatabaseRecovered);
-    EXPECT_FALSE(state.sidebarRecents.hasStore);
     EXPECT_FALSE(state.isCovered());
 }
 

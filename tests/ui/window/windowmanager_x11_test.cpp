@@ -59,5 +59,32 @@ TEST_F(WindowManagerX11Test, RequestsShowAndActivateTheMainWindowOnlyWhenNoneIsV
     EXPECT_TRUE(main->isVisible());
 }
 
+// A sign-in link comes back while another window has the focus and the main window shows the
+// onboarding card: the receiving window is raised and activated, so the card's result is seen.
+// With every window closed there is nothing to bring forward.
+TEST_F(WindowManagerX11Test, ASignInLinkUnderTheOnboardingCardBringsTheMainWindowForward)
+{
+    m_windows.reset();
+    platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), false);
+    m_windows = std::make_unique<WindowManager>(managerSetup());
+    m_windows->showMainWindow();
+    MainWindow *main = m_windows->mainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    ASSERT_TRUE(main->state().showOnboarding);
+
+    QWidget browser;
+    browser.resize(300, 200);
+    browser.show();
+    browser.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&browser));
+    EXPECT_TRUE(m_windows->bringWindowForward());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    EXPECT_TRUE(main->state().showOnboarding);
+
+    main->close();
+    ASSERT_TRUE(quorlin::test::x11RoundTrip());
+    EXPECT_FALSE(m_windows->bringWindowForward());
+}
+
 } // namespace
 } // namespace quorlin::ui::window

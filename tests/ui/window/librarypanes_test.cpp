@@ -1,0 +1,272 @@
+// The memo library as the panes of real windows show it: tabs on a folder follow the folder's
+// rename and deletion in every window, the sidebar filter's search reaches the library and stays
+// with its pane, and a deletion the library holds for its undo is hidden from the sidebar and the
+// palette as well.
+#include "app/notefolderstore.h"
+#include "app/undoabledeletion.h"
+#include "storage/databasequeue.h"
+#include "storage/notefolders.h"
+#include "storage/sqlconnection.h"
+#include "support/eventpolls.h"
+#include "support/screenshots.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/quorlinpageheader.h"
+#include "ui/design/quorlinsearchfield.h"
+#include "ui/library/librarymodel.h"
+#include "ui/library/memoriesview.h"
+#include "ui/palette/paletteindexstore.h"
+#include "ui/sidebar/sidebarframe.h"
+#include "ui/sidebar/sidebarmemorow.h"
+#include "ui/sidebar/sidebarmemotree.h"
+#include "ui/sidebar/sidebartreecontext.h"
+#include "ui/window/paneview.h"
+#include "ui/window/panearea.h"
+#include "ui/window/routedcontent.h"
+#include "ui/window/tabbar.h"
+#include "ui/window/windowfixture.h"
+#include "workspace/panetabs.h"
+#include "workspace/tabgroup.h"
+#include "workspace/windowtabs.h"
+
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QTest>
+#include <QThreadPool>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::ui::window {
+namespace {
+
+using workspace::AppRoute;
+using workspace::AppTab;
+using workspace::LibraryItem;
+using workspace::WindowId;
+
+class LibraryPanesTest : public windowtest::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        signIn();
+    }
+    void TearDown() override
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        WindowFixture::TearDown();
+    }
+
+    storage::Source storeMemo(const QString &id, const QString &title)
+    {
+        storage::Source memo;
+        memo.id = id;
+        memo.type = storage::SourceType::note;
+        memo.title = title;
+        memo.processingStatus = storage::ProcessingStatus::completed;
+        memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
+        EXPECT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
+        return memo;
+    }
+
+    static PaneView *activePane(MainWindow &window, workspace::WindowTabs &tabs)
+    {
+        return window.paneTree()->paneView(tabs.activePane());
+    }
+    static library::MemoriesView *libraryIn(PaneView &pane)
+    {
+        return qobject_cast<library::MemoriesView *>(pane.routedContent()->screen());
+    }
+};
+
+// Alpha is open in a tab of the main window (reached from the chat list) and in a torn-off
+// window; renamed to Gamma from the main window's sidebar, both tabs follow, and once Gamma is
+// deleted both show all memos.
+TEST_F(LibraryPanesTest, FolderTabsInEveryWindowFollowARenameAndFallBackWhenTheFolderGoes)
+{
+    ASSERT_TRUE(storage::NoteFolders::create(locations(), QStringLiteral("Alpha"), std::nullopt).ok());
+    state().noteFolders().reload(true);
+    const AppRoute alpha = AppRoute::memories(LibraryItem::folder(QStringLiteral("Alpha")));
+    workspace::WindowTabs *mainTabs = space().window(WindowId::main());
+    mainTabs->activePaneTabs()->changeGroup([&](workspace::TabGroup &group) {
+        group.tabs[0].resetRoute(AppRoute::convos());
+        group.tabs[0].pushRoute(alpha);
+        group.tabs[0].title = QStringLiteral("Alpha");
+    });
+    const WindowId torn = tornWindow();
+    workspace::WindowTabs *tornTabs = space().window(torn);
+    AppTab tornFolder(alpha);
+    tornFolder.title = QStringLiteral("Alpha");
+    tornTabs->activePaneTabs()->changeGroup([&](workspace::TabGroup &group) { group.open(tornFolder); });
+    auto mainWindow = shown();
+    auto tornWindowShown = shown({}, torn);
+
+    sidebar::SidebarMemoTree *tree = mainWindow->sidebar()->memoTree();
+    tree->context().onRename(QStringLiteral("Alpha"));
+    QInputDialog *prompt = tree->folderPrompt();
+    ASSERT_TRUE(prompt);
+    prompt->setTextValue(QStringLiteral("Gamma"));
+    prompt->accept();
+
+    const AppRoute gamma = AppRoute::memories(LibraryItem::folder(QStringLiteral("Gamma")));
+    struct Shown {
+        MainWindow *window;
+        workspace::WindowTabs *tabs;
+    };
+    const Shown windows[] = {{mainWindow.get(), mainTabs}, {tornWindowShown.get(), tornTabs}};
+    for (const Shown &each : windows) {
+        ASSERT_TRUE(quorlin::test::processEventsUntil(
+            [&] { return each.tabs->activePaneTabs()->group().activeTab()->route == gamma; }));
+        const AppTab tab = *each.tabs->activePaneTabs()->group().activeTab();
+        EXPECT_EQ(tab.title, QStringLiteral("Gamma"));
+        PaneView *pane = activePane(*each.window, *each.tabs);
+        ASSERT_TRUE(pane && pane->tabBar());
+        const qsizetype at = each.tabs->activePaneTabs()->group().indexOf(tab.id);
+        EXPECT_EQ(pane->tabBar()->items().value(at)->title(), QStringLiteral("Gamma"));
+        // The pane shows the renamed folder's library, not a folder that is gone.
+        library::MemoriesView *library = libraryIn(*pane);
+        ASSERT_TRUE(library);
+        EXPECT_EQ(library->model().state().item, LibraryItem::folder(QStringLiteral("Gamma")));
+        EXPECT_EQ(library->header()->titleLabel()->text(), QStringLiteral("Gamma"));
+    }
+    // The way back is kept.
+    EXPECT_EQ(mainTabs->activePaneTabs()->group().activeTab()->backStack, QList<AppRoute>{AppRoute::convos()});
+    EXPECT_EQ(tornTabs->activePaneTabs()->group().tabs.first().route, AppRoute::convos());
+    quorlin::test::saveShot(mainWindow->grab().toImage(), QStringLiteral("folder-tab-follow"),
+                            QStringLiteral("light"));
+
+    tree->context().onDelete(QStringLiteral("Gamma"));
+    QMessageBox *confirm = nullptr;
+    for (QMessageBox *box : mainWindow->findChildren<QMessageBox *>())
+        if (box->text() == QStringLiteral("‘Gamma’ 폴더를 지울까요?"))
+            confirm = box;
+    ASSERT_TRUE(confirm);
+    for (QAbstractButton *button : confirm->buttons())
+        if (button->text() == QStringLiteral("폴더 지우기"))
+            button->click();
+    const AppRoute all = AppRoute::memories(LibraryItem::all());
+    for (const Shown &each : windows) {
+        ASSERT_TRUE(quorlin::test::processEventsUntil(
+            [&] { return each.tabs->activePaneTabs()->group().activeTab()->route == all; }));
+        EXPECT_EQ(each.tabs->activePaneTabs()->group().activeTab()->title, QStringLiteral("전체 메모"));
+    }
+    EXPECT_EQ(mainTabs->activePaneTabs()->group().activeTab()->backStack, QList<AppRoute>{AppRoute::convos()});
+}
+
+// Return in the sidebar's memo filter opens all memos with the text in the library's search
+// field, filtering; the text stays with that pane when its tab goes to a chat list and back,
+// while a library in another pane starts with its own empty text.
+TEST_F(LibraryPanesTest, TheSidebarFiltersSearchOpensTheLibraryAndStaysWithItsPane)
+{
+    storeMemo(QStringLiteral("m1"), QStringLiteral("여행 계획"));
+    storeMemo(QStringLiteral("m2"), QStringLiteral("장보기 목록"));
+    workspace::WindowTabs *tabs = space().window(WindowId::main());
+    auto window = shown();
+    sidebar::SidebarFrame *frame = window->sidebar();
+    frame->selectTab(app::SidebarDestination::memories);
+    frame->filterField()->lineEdit()->setFocus();
+    frame->filterField()->lineEdit()->setText(QStringLiteral("여행"));
+    QTest::keyClick(frame->filterField()->lineEdit(), Qt::Key_Return);
+
+    PaneView *pane = activePane(*window, *tabs);
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return pane && libraryIn(*pane); }));
+    library::MemoriesView *library = libraryIn(*pane);
+    EXPECT_EQ(library->model().state().item, LibraryItem::all());
+    EXPECT_EQ(library->searchField()->text(), QStringLiteral("여행"));
+    EXPECT_FALSE(state().pendingLibrarySearch());
+    ASSERT_TRUE(quorlin::test::processEventsUntil(
+        [&] { return library->model().visible().ids() == QStringList{QStringLiteral("m1")}; }));
+    quorlin::test::saveShot(window->grab().toImage(), QStringLiteral("library-search-handover"),
+                            QStringLiteral("light"));
+
+    // Edited in the field, the text is the pane's: away to the chat list and back, it is there.
+    library->searchField()->lineEdit()->setText(QStringLiteral("장보기"));
+    const QUuid tab = *tabs->activePaneTabs()->group().activeId;
+    tabs->activePaneTabs()->changeGroup([&](workspace::TabGroup &group) {
+        group.tabs[group.indexOf(tab)].resetRoute(AppRoute::convos());
+    });
+    EXPECT_FALSE(libraryIn(*pane));
+    tabs->activePaneTabs()->changeGroup([&](workspace::TabGroup &group) {
+        group.tabs[group.indexOf(tab)].resetRoute(AppRoute::memories(LibraryItem::today()));
+    });
+    ASSERT_TRUE(libraryIn(*pane));
+    EXPECT_EQ(libraryIn(*pane)->searchField()->text(), QStringLiteral("장보기"));
+
+    // Another pane's library starts empty; a request made while the active pane shows a chat
+    // list waits, and is taken when that pane turns to a library.
+    AppTab second(AppRoute::convos());
+    const workspace::PaneId other =
+        *tabs->split(tabs->activePane(), workspace::SplitEdge::trailing, workspace::TabGroup({second}, second.id));
+    tabs->focus(other);
+    QCoreApplication::processEvents();
+    PaneView *otherPane = window->paneTree()->paneView(other);
+    ASSERT_TRUE(otherPane);
+    state().setPendingLibrarySearch(QStringLiteral("목록"));
+    EXPECT_EQ(state().pendingLibrarySearch(), QStringLiteral("목록"));
+    EXPECT_EQ(libraryIn(*pane)->searchField()->text(), QStringLiteral("장보기"));
+    tabs->paneTabs(other)->changeGroup([&](workspace::TabGroup &group) {
+        group.tabs[0].resetRoute(AppRoute::memories(LibraryItem::all()));
+    });
+    ASSERT_TRUE(libraryIn(*otherPane));
+    EXPECT_EQ(libraryIn(*otherPane)->searchField()->text(), QStringLiteral("목록"));
+    EXPECT_FALSE(state().pendingLibrarySearch());
+    EXPECT_EQ(libraryIn(*pane)->searchField()->text(), QStringLiteral("장보기"));
+}
+
+// A memo deleted in the library, with its undo still offered, is gone from the sidebar's memo
+// tree and the palette at once; undone, it comes back in both.
+TEST_F(LibraryPanesTest, ALibrarysPendingDeletionIsHiddenFromTheSidebarAndThePalette)
+{
+    const storage::Source kept = storeMemo(QStringLiteral("m1"), QStringLiteral("남길 메모"));
+    const storage::Source doomed = storeMemo(QStringLiteral("m2"), QStringLiteral("지울 메모"));
+    workspace::WindowTabs *tabs = space().window(WindowId::main());
+    tabs->activePaneTabs()->changeGroup([&](workspace::TabGroup &group) {
+        group.tabs[0].resetRoute(AppRoute::memories(LibraryItem::all()));
+    });
+    auto window = shown();
+    window->sidebar()->selectTab(app::SidebarDestination::memories);
+    sidebar::SidebarMemoTree *tree = window->sidebar()->memoTree();
+    const auto treeIds = [tree] {
+        QStringList ids;
+        for (const storage::Source &memo : tree->rootMemos())
+            ids.append(memo.id);
+        ids.sort();
+        return ids;
+    };
+    ASSERT_EQ(treeIds(), (QStringList{kept.id, doomed.id}));
+    palette::PaletteIndexStore palette(m_calls);
+    palette.prepare(palette::PaletteIndexStore::applicationReads(state()));
+    const auto paletteIds = [&palette] {
+        QStringList ids;
+        for (const storage::Source &memo : palette.partialSnapshot().sources)
+            ids.append(memo.id);
+        ids.sort();
+        return ids;
+    };
+    ASSERT_EQ(paletteIds(), (QStringList{kept.id, doomed.id}));
+
+    PaneView *pane = activePane(*window, *tabs);
+    library::MemoriesView *library = libraryIn(*pane);
+    ASSERT_TRUE(library);
+    library->askDelete(doomed);
+    ASSERT_TRUE(library->deleteDialog());
+    for (QAbstractButton *button : library->deleteDialog()->buttons())
+        if (button->text() == QStringLiteral("삭제"))
+            button->click();
+    ASSERT_EQ(library->model().pendingDeletion().size(), 1);
+    QCoreApplication::processEvents();
+    m_calls.advance(sidebar::SidebarMemoTree::reloadDelay);
+    EXPECT_EQ(treeIds(), QStringList{kept.id});
+    EXPECT_EQ(paletteIds(), QStringList{kept.id});
+    // Nothing is deleted yet: the shared undo notice knows nothing of it, the library's own does.
+    EXPECT_FALSE(state().undoableDeletion().isPending());
+
+    library->undoButton()->click();
+    QCoreApplication::processEvents();
+    m_calls.advance(sidebar::SidebarMemoTree::reloadDelay);
+    EXPECT_EQ(treeIds(), (QStringList{kept.id, doomed.id}));
+    EXPECT_EQ(paletteIds(), (QStringList{kept.id, doomed.id}));
+}
+
+} // namespace
+} // namespace quorlin::ui::window
