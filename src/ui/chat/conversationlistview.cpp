@@ -15,13 +15,13 @@
 #include "ui/design/themedwidgets.h"
 
 #include <QHBoxLayout>
-#include <QMouseEvent>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollBar>

@@ -56,7 +56,9 @@ struct PaneServices {
 // pane reports the rectangle
 // it occupies in its top-level window's coordinates to the workspace as its content rectangle,
 // whenever that rectangle changes while shown, so that tab drags can find it. Its tabs that
-// showed a deleted memo or conversation move elsewhere. GUI thread only.
+// showed a deleted memo or conversation move elsewhere; its library tabs on a folder follow the
+// folder's rename or move, and show all memos once it is gone. The pane keeps one library search
+// text for whichever memo library it shows (RoutedContent::librarySearch). GUI thread only.
 class PaneView : public QWidget {
     Q_OBJECT
 
