@@ -217,6 +217,27 @@ INSTANTIATE_TEST_SUITE_P(
 
 // ---- Generated paragraphs ----
 
+// Appends text in style to p, joined to its last run when that has the style, as the editor
+// joins runs.
+void appendGeneratedRun(RichMemoParagraph &p, const QString &text, RichMemoDocument::Inline style)
+{
+    if (!p.runs.isEmpty() && p.runs.last().style == style)
+        p.runs.last().length += int(text.size());
+    else
+        p.runs.append({int(text.size()), style});
+    p.text.append(text);
+}
+
+// Heading, bullet and numbered lines drop the spaces and tabs their text starts with; generated
+// text starts otherwise.
+void keepGeneratedLeadingText(RichMemoParagraph &p)
+{
+    const bool dropsLead = p.block.kind() == Block::Kind::heading || p.block.kind() == Block::Kind::bullet
+        || p.block.kind() == Block::Kind::numbered;
+    if (dropsLead && !p.text.isEmpty() && (p.text[0] == u' ' || p.text[0] == u'\t'))
+        p.text[0] = u'가';
+}
+
 // Random paragraphs of every block and inline kind over Korean, ASCII, emoji and markup
 // characters. Heading and list text never starts with a blank (the line patterns drop it) and
 // literal lines come as fenced blocks or table rows. With `exact`, the runs keep to what the
@@ -330,17 +351,9 @@ private:
                 p.runs.append(RichMemoParagraph::Run{int(between.size()), {}});
                 p.text.append(between);
             }
-            const auto inlineStyle = RichMemoDocument::Inline::fromInt(style);
-            if (!p.runs.isEmpty() && p.runs.last().style == inlineStyle)
-                p.runs.last().length += int(text.size());
-            else
-                p.runs.append({int(text.size()), inlineStyle});
-            p.text.append(text);
+            appendGeneratedRun(p, text, RichMemoDocument::Inline::fromInt(style));
         }
-        const bool trimsLead = p.block.kind() == Block::Kind::heading
-            || p.block.kind() == Block::Kind::bullet || p.block.kind() == Block::Kind::numbered;
-        if (trimsLead && !p.text.isEmpty() && (p.text[0] == u' ' || p.text[0] == u'\t'))
-            p.text[0] = u'가';
+        keepGeneratedLeadingText(p);
         return p;
     }
 
@@ -389,7 +402,7 @@ TEST(RichMemoPropertyTest, ReadsBackWhatWasWritten)
 // Paragraphs of random runs: any set of the four styles, each run of random characters (Korean,
 // ASCII, emoji, blanks of every kind, line breaks and every marker character), neighbours of
 // one style joined as the editor joins them. Heading, bullet and numbered text never starts with
-// a blank, which their line patterns drop.
+// a space or tab, which their line patterns drop.
 class AnyRunsGenerator {
 public:
     explicit AnyRunsGenerator(unsigned seed) : m_random(seed) {}
@@ -404,16 +417,9 @@ public:
             QString text;
             for (int n = pick(1, 4); n > 0; --n)
                 text.append(character());
-            if (!p.runs.isEmpty() && p.runs.last().style == style)
-                p.runs.last().length += int(text.size());
-            else
-                p.runs.append({int(text.size()), style});
-            p.text.append(text);
+            appendGeneratedRun(p, text, style);
         }
-        const bool dropsLeadingBlanks = p.block.kind() == Block::Kind::heading
-            || p.block.kind() == Block::Kind::bullet || p.block.kind() == Block::Kind::numbered;
-        if (dropsLeadingBlanks && p.text[0].isSpace())
-            p.text[0] = u'가';
+        keepGeneratedLeadingText(p);
         return p;
     }
 
