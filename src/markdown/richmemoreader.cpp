@@ -113,6 +113,9 @@ struct Marker {
     bool underscore;
 };
 
+// The index of the single "*" in markers().
+constexpr size_t italicStarMarker = 4;
+
 // The markers in the order they are tried. "***" comes first and is handled on its own.
 const std::array<Marker, 6> &markers()
 {
@@ -240,7 +243,7 @@ bool InlineParser::tryTriple(qsizetype &i)
         i += 3;
         return true;
     }
-    if (depth >= 1 && markerAt(depth - 1) == u"*" && canClose(markers()[4], i)) {
+    if (depth >= 1 && markerAt(depth - 1) == u"*" && canClose(markers()[italicStarMarker], i)) {
         flush(m_active);
         m_stack.pop_back();
         m_active &= ~Inline(InlineBit::italic);
