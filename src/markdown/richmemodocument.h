@@ -18,6 +18,13 @@ struct RichMemoParagraph;
 // Markdown into such paragraphs; the writer (toMarkdown) turns them back into normalised
 // Markdown, escaping only what would otherwise read back differently.
 //
+// What the writer writes reads back to the same blocks and text, every character with the
+// styles it was written with (code wins over the others; a backtick or line break in code reads
+// back plain), and is written again unchanged. A blank at the edge of a styled stretch may lose
+// the style, since no marker can close after a blank or open before one; a blank never gains
+// one. When no form of a paragraph reads back so, it is written without its styles, its text
+// exact. Heading, bullet and numbered lines drop blanks at the start of their text.
+//
 // Everything here is a pure function of its arguments and never fails. Threads: any thread; a
 // LineCache belongs to one editor and must not be shared between threads.
 class RichMemoDocument {
@@ -130,8 +137,10 @@ public:
 
     // The inline runs of a line's content, read over grapheme clusters: escapes, the line-break
     // tags "<br>", "<br/>", "<br />" and "<BR>" (each read as U+2028), code spans, and the
-    // markers "***", "~~", "**", "__", "*", "_". When a marker is left open the result is the
-    // single plain run of plainInline(content). Runs are not merged; empty content gives none.
+    // markers "***", "~~", "**", "__", "*", "_". "***" closes a bold and an italic open on top of
+    // each other in either order, or with an italic alone on top closes it with its first star.
+    // When a marker is left open the result is the single plain run of plainInline(content).
+    // Runs are not merged; empty content gives none.
     static QList<InlineRun> parseInline(const QString &content);
 
     // content with only backslash escapes and line-break tags resolved.
@@ -153,9 +162,11 @@ public:
     static QString toMarkdown(const QList<RichMemoParagraph> &paragraphs, LineCache *cache);
 
     // A paragraph's content Markdown: inline styles as "~~", "**", "*" markers opened after
-    // leading blanks and closed before trailing ones, code as backtick spans (code wins over
-    // the other styles); with escaped, every character that could be read as a marker, escape
-    // or tag gets a backslash. A literal paragraph gives its text, each U+2028 as "\n".
+    // leading blanks and closed before trailing ones (blanks are white space as the reader sees
+    // it), markers that a blank-only run lacks closed before it, code as backtick spans (code
+    // wins over the other styles); with escaped, every character that could be read as a
+    // marker, escape or tag gets a backslash. A literal paragraph gives its text, each U+2028
+    // as "\n".
     static QString inlineMarkdown(const RichMemoParagraph &paragraph, bool escaped);
 
     // text with U+2028 as "<br>" and a backslash before each backslash, "*", "_", "~", backtick
@@ -163,7 +174,9 @@ public:
     static QString escapeInline(QStringView text);
 
     // Whether content, written for paragraph, reads back to the same block (body paragraphs
-    // only: no list, heading, quote, fence or table marker at its start) and the same runs.
+    // only: no list, heading, quote, fence or table marker at its start) and the same runs as
+    // the class comment has it: the same text, each character with its written styles, except
+    // that a blank may have lost some.
     static bool roundTrips(const QString &content, const RichMemoParagraph &paragraph);
 
     // For a body block, content whose start would read as a block marker, fence or table row,

@@ -113,6 +113,9 @@ struct Marker {
     bool underscore;
 };
 
+// The index of the single "*" in markers().
+constexpr size_t italicStarMarker = 4;
+
 // The markers in the order they are tried. "***" comes first and is handled on its own.
 const std::array<Marker, 6> &markers()
 {
@@ -174,9 +177,11 @@ bool InlineParser::canClose(const Marker &m, qsizetype j) const
     const qsizetype after = j + m.text.size();
     if (m.underscore && after < m_c.size() && m_c.isLetterOrNumber(after))
         return false;
-    // An escaped "*" before the closer is text, not half of a "**".
+    // An escaped "*" before the closer is text, not half of a "**". A star followed by another
+    // is half of a "**", except as the first of a "***", which closes an italic (tryTriple).
     if (m.text == u"*"
-        && (m_c.is(after, u'*') || (m_c.is(j - 1, u'*') && !m_c.isEscaped(j - 1))))
+        && ((m_c.is(after, u'*') && !m_c.spells(u"***", j))
+            || (m_c.is(j - 1, u'*') && !m_c.isEscaped(j - 1))))
         return false;
     return true;
 }
@@ -219,18 +224,30 @@ bool InlineParser::canOpen(qsizetype marker, qsizetype i)
     return closers[size_t(from)] < nextBacktick(from, true);
 }
 
+// "***" closes a bold and an italic open on top of each other, in either order ("*a **b***" as
+// well as "**a *b***"); with only an italic on top, its first star closes the italic and the
+// other two are read next, so that "*a***b**" is italic "a" and then bold "b".
 bool InlineParser::tryTriple(qsizetype &i)
 {
     if (!m_c.spells(u"***", i))
         return false;
     const qsizetype depth = qsizetype(m_stack.size());
-    if (depth >= 2 && markers()[size_t(m_stack.back().marker)].text == u"*"
-        && markers()[size_t(m_stack[size_t(depth - 2)].marker)].text == u"**" && i >= 1
-        && !m_c.isSpace(i - 1)) {
+    const auto markerAt = [this](qsizetype k) { return markers()[size_t(m_stack[size_t(k)].marker)].text; };
+    const bool closable = i >= 1 && !m_c.isSpace(i - 1);
+    if (closable && depth >= 2
+        && ((markerAt(depth - 1) == u"*" && markerAt(depth - 2) == u"**")
+            || (markerAt(depth - 1) == u"**" && markerAt(depth - 2) == u"*"))) {
         flush(m_active);
         m_stack.resize(size_t(depth - 2));
         m_active &= ~Inline(InlineBit::bold | InlineBit::italic);
         i += 3;
+        return true;
+    }
+    if (depth >= 1 && markerAt(depth - 1) == u"*" && canClose(markers()[italicStarMarker], i)) {
+        flush(m_active);
+        m_stack.pop_back();
+        m_active &= ~Inline(InlineBit::italic);
+        i += 1;
         return true;
     }
     if (!m_active.testAnyFlags(InlineBit::bold | InlineBit::italic) && canOpen(0, i)) {

@@ -27,7 +27,8 @@ struct Piece {
 };
 
 // The paragraph's runs cut to its text (characters past the last run are plain), with empty
-// runs dropped and neighbours of one style joined.
+// runs dropped, code stripped of the other styles (code wins: a span holds no markers) and
+// neighbours of one style joined.
 QList<Piece> piecesOf(const RichMemoParagraph &paragraph)
 {
     const QStringView text(paragraph.text);
@@ -36,6 +37,8 @@ QList<Piece> piecesOf(const RichMemoParagraph &paragraph)
     auto add = [&](qsizetype length, Inline style) {
         if (length <= 0)
             return;
+        if (style.testFlag(InlineBit::code))
+            style = InlineBit::code;
         if (!pieces.isEmpty() && pieces.last().style == style)
             pieces.last().text = text.sliced(at - pieces.last().text.size(),
                                              pieces.last().text.size() + length);
@@ -52,6 +55,13 @@ QList<Piece> piecesOf(const RichMemoParagraph &paragraph)
 bool isCodeBreak(QChar c)
 {
     return c == u'`' || c == QChar(lineSeparator);
+}
+
+// White space as the reader sees it beside a marker: a marker cannot open before it nor close
+// after it. A line break is written as a tag, so it is no blank there.
+bool isMarkerBlank(QChar c)
+{
+    return c.isSpace() && c != QChar(lineSeparator);
 }
 
 // What reading the written line can give back: a code run with its other styles dropped (code
@@ -99,12 +109,35 @@ QList<RichMemoDocument::InlineRun> readRuns(const QString &content)
     return runs;
 }
 
-bool readsBackText(const QString &content, const QString &text)
+// The style of each UTF-16 unit of runs, and their text.
+std::vector<int> unitStyles(const QList<RichMemoDocument::InlineRun> &runs, QString *text)
 {
-    QString read;
-    for (const RichMemoDocument::InlineRun &run : RichMemoDocument::parseInline(content))
-        read.append(run.text);
-    return read == text;
+    std::vector<int> styles;
+    for (const RichMemoDocument::InlineRun &run : runs) {
+        text->append(run.text);
+        styles.insert(styles.end(), size_t(run.text.size()), run.style.toInt());
+    }
+    return styles;
+}
+
+// Whether the runs read from content give the paragraph back as it was written: the same text,
+// every character but a blank with its style, and every blank with no style it lacked. A marker
+// can neither close after a blank nor open before one, so a blank at the edge of a style may
+// lose that style; it never gains one.
+bool readsBackAsWritten(const QString &content, const RichMemoParagraph &paragraph)
+{
+    QString readText;
+    QString writtenText;
+    const std::vector<int> read = unitStyles(readRuns(content), &readText);
+    const std::vector<int> written = unitStyles(writtenRuns(paragraph), &writtenText);
+    if (readText != writtenText)
+        return false;
+    for (size_t k = 0; k < read.size(); ++k) {
+        const bool blank = isMarkerBlank(readText[qsizetype(k)]);
+        if (blank ? (read[k] & ~written[k]) != 0 : read[k] != written[k])
+            return false;
+    }
+    return true;
 }
 
 QString withLineBreakTags(QStringView text)
@@ -172,7 +205,7 @@ public:
         if (m_open.size() <= height)
             return;
         qsizetype at = m_out.size();
-        while (at > 0 && isSpaceOrTab(m_out[at - 1]))
+        while (at > 0 && isMarkerBlank(m_out[at - 1]))
             --at;
         QString markers;
         while (m_open.size() > height) {
@@ -262,10 +295,11 @@ QString contentMarkdown(const RichMemoParagraph &paragraph)
         return plain;
     const QString escaped = RichMemoDocument::escapeLeadingMarker(
         RichMemoDocument::inlineMarkdown(paragraph, true), paragraph.block);
-    if (readsBackText(escaped, paragraph.text))
+    if (RichMemoDocument::roundTrips(escaped, paragraph))
         return escaped;
-    // Markers that pair otherwise than they were written would show as stray stars in the
-    // text; the styles of this one paragraph are given up instead, its text kept exactly.
+    // Markers that pair otherwise than they were written would show as stray stars in the text
+    // or style other characters; the styles of this one paragraph are given up instead, its
+    // text kept exactly.
     const RichMemoParagraph unstyled{paragraph.block, paragraph.text, {}};
     return RichMemoDocument::escapeLeadingMarker(RichMemoDocument::inlineMarkdown(unstyled, true),
                                                  paragraph.block);
@@ -362,12 +396,14 @@ QString RichMemoDocument::inlineMarkdown(const RichMemoParagraph &paragraph, boo
                                   : withLineBreakTags(pieces[index].text);
         qsizetype begin = 0;
         qsizetype end = t.size();
-        while (begin < end && isSpaceOrTab(t[begin]))
+        while (begin < end && isMarkerBlank(t[begin]))
             ++begin;
-        while (end > begin && isSpaceOrTab(t[end - 1]))
+        while (end > begin && isMarkerBlank(t[end - 1]))
             --end;
         if (begin == end) {
-            stack.closeFor(next);
+            // Blanks keep only the markers both they and the next run have: a blank between two
+            // bold words that is not bold itself closes the bold before it ("**a** **b**").
+            stack.closeFor(style & next);
             out.append(t);
             continue;
         }
@@ -414,12 +450,17 @@ bool RichMemoDocument::roundTrips(const QString &content, const RichMemoParagrap
 {
     if (paragraph.block == Block::body() && startsLikeBlock(content))
         return false;
-    if (std::none_of(paragraph.text.cbegin(), paragraph.text.cend(), [](QChar c) {
-            return c == u'*' || c == u'<' || c == u'\\' || c == u'_' || c == u'`' || c == u'~'
-                || c == QChar(lineSeparator);
-        }))
+    // Plain text without a character that could form markup reads back as itself. Styled text
+    // is read in any case: its markers are characters too, which may pair otherwise.
+    const QList<Piece> pieces = piecesOf(paragraph);
+    const bool plain = pieces.isEmpty() || (pieces.size() == 1 && pieces.first().style == Inline());
+    if (plain && content == paragraph.text
+        && std::none_of(paragraph.text.cbegin(), paragraph.text.cend(), [](QChar c) {
+               return c == u'*' || c == u'<' || c == u'\\' || c == u'_' || c == u'`' || c == u'~'
+                   || c == QChar(lineSeparator);
+           }))
         return true;
-    return readRuns(content) == writtenRuns(paragraph);
+    return readsBackAsWritten(content, paragraph);
 }
 
 QString RichMemoDocument::escapeLeadingMarker(const QString &content, const Block &block)

@@ -160,6 +160,13 @@ INSTANTIATE_TEST_SUITE_P(
         InlineCase{"ItalicInsideBold", "**bold *both* bold**",
                    {{"bold ", bold}, {"both", bold | italic}, {" bold", bold}}},
         InlineCase{"BoldItalic", "***both***", {{"both", bold | italic}}},
+        // "***" closes bold and italic open in either order, or an italic alone with its first
+        // star, the other two read next.
+        InlineCase{"TripleClosesBoldInsideItalic", "*this is **important***",
+                   {{"this is ", italic}, {"important", bold | italic}}},
+        InlineCase{"TripleClosesItalicInsideBold", "**a *b***", {{"a ", bold}, {"b", bold | italic}}},
+        InlineCase{"TripleClosesItalicThenOpensBold", "*a***b**", {{"a", italic}, {"b", bold}}},
+        InlineCase{"TripleAfterBlankClosesNothing", "*a ***", {{"*a ***", plain}}},
         InlineCase{"StrikeAndUnderscoreForms", "~~지움~~ __굵게__ _기울임_",
                    {{"지움", strike}, {" ", plain}, {"굵게", bold}, {" ", plain}, {"기울임", italic}}},
         // A marker never closed: one plain run, escapes and tags still resolved.

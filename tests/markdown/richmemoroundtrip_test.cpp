@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -153,7 +154,89 @@ TEST(RichMemoRoundTripTest, SplitsALiteralLineAtItsLineBreak)
                                         paragraph(Block::literal(), "```")}));
 }
 
+// ---- Styles meeting without text between, and blanks between styled runs ----
+
+struct StyledCase {
+    const char *name;
+    RichMemoParagraph written;
+    const char *markdown;
+    // What reading gives back, where it cannot be the written paragraph; by default that one.
+    std::optional<RichMemoParagraph> back = std::nullopt;
+    friend void PrintTo(const StyledCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class RichMemoStyledRoundTripTest : public ::testing::TestWithParam<StyledCase> {};
+
+// The written Markdown reads back to the paragraph and is written again unchanged.
+TEST_P(RichMemoStyledRoundTripTest, ReadsBackTheWrittenRuns)
+{
+    const StyledCase &c = GetParam();
+    const QString markdown = RichMemoDocument::toMarkdown({c.written}, nullptr);
+    EXPECT_EQ(printable(markdown), printable(QString::fromUtf8(c.markdown)));
+    const QList<RichMemoParagraph> back = RichMemoDocument::fromMarkdown(markdown);
+    EXPECT_EQ(back, QList<RichMemoParagraph>{c.back.value_or(c.written)});
+    EXPECT_EQ(printable(RichMemoDocument::toMarkdown(back, nullptr)), printable(markdown));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RichMemoStyledRoundTripTest,
+    ::testing::Values(
+        StyledCase{"ItalicThenBoldItalic", paragraph(Block::body(), {{"this is ", italic}, {"important", bold | italic}}),
+                   "*this is **important***"},
+        StyledCase{"ItalicBlankBoldItalic", paragraph(Block::body(), {{"a", italic}, {" ", plain}, {"b", bold | italic}}),
+                   "*a* ***b***"},
+        StyledCase{"BoldThenBoldItalic", paragraph(Block::body(), {{"a", bold}, {"b", bold | italic}}), "**a*b***"},
+        StyledCase{"ItalicThenBold", paragraph(Block::body(), {{"a", italic}, {"b", bold}}), "*a***b**"},
+        StyledCase{"BoldThenItalic", paragraph(Block::body(), {{"a", bold}, {"b", italic}}), "**a***b*"},
+        StyledCase{"BoldItalicThenItalic", paragraph(Block::body(), {{"a", bold | italic}, {"b", italic}}),
+                   "***a****b*"},
+        StyledCase{"ItalicBoldItalic", paragraph(Block::body(), {{"가", italic}, {"나", bold}, {"다", italic}}),
+                   "*가***나***다*"},
+        StyledCase{"PlainBlankBetweenBold", paragraph(Block::body(), {{"a", bold}, {" ", plain}, {"b", bold}}),
+                   "**a** **b**"},
+        StyledCase{"PlainBlankBetweenItalic", paragraph(Block::body(), {{"a", italic}, {" ", plain}, {"b", italic}}),
+                   "*a* *b*"},
+        StyledCase{"PlainBlankBetweenStrike", paragraph(Block::body(), {{"a", strike}, {" ", plain}, {"b", strike}}),
+                   "~~a~~ ~~b~~"},
+        StyledCase{"PlainTabBetweenBold", paragraph(Block::body(), {{"a", bold}, {"\t", plain}, {"b", bold}}),
+                   "**a**\t**b**"},
+        StyledCase{"PlainWideSpaceBetweenBold",
+                   paragraph(Block::quote(), {{"한글", bold}, {"\u3000", plain}, {"메모", bold}}),
+                   "> **한글**\u3000**메모**"},
+        StyledCase{"MarkupThenBoldItalic",
+                   paragraph(Block::body(), {{" ", plain}, {"<a1.", italic}, {" ", plain}, {"42가메모", bold | italic}}),
+                   " *<a1.* ***42가메모***"},
+        StyledCase{"BoldBlankInsideStrike",
+                   paragraph(Block::body(), {{"a", strike | bold}, {" ", strike}, {"b", strike | bold}}),
+                   "~~**a** **b**~~"},
+        // A marker cannot close after a blank: the blank at the end of a style loses it, and
+        // no other character does.
+        StyledCase{"StyledBlankAtTheEdge", paragraph(Block::body(), {{"굵게\u00A0", bold}, {"보통", plain}}),
+                   "**굵게**\u00A0보통", paragraph(Block::body(), {{"굵게", bold}, {"\u00A0보통", plain}})}),
+    quorlin::test::CaseNames());
+
 // ---- Generated paragraphs ----
+
+// Appends text in style to p, joined to its last run when that has the style, as the editor
+// joins runs.
+void appendGeneratedRun(RichMemoParagraph &p, const QString &text, RichMemoDocument::Inline style)
+{
+    if (!p.runs.isEmpty() && p.runs.last().style == style)
+        p.runs.last().length += int(text.size());
+    else
+        p.runs.append({int(text.size()), style});
+    p.text.append(text);
+}
+
+// Heading, bullet and numbered lines drop the spaces and tabs their text starts with; generated
+// text starts otherwise.
+void keepGeneratedLeadingText(RichMemoParagraph &p)
+{
+    const bool dropsLead = p.block.kind() == Block::Kind::heading || p.block.kind() == Block::Kind::bullet
+        || p.block.kind() == Block::Kind::numbered;
+    if (dropsLead && !p.text.isEmpty() && (p.text[0] == u' ' || p.text[0] == u'\t'))
+        p.text[0] = u'가';
+}
 
 // Random paragraphs of every block and inline kind over Korean, ASCII, emoji and markup
 // characters. Heading and list text never starts with a blank (the line patterns drop it) and
@@ -268,17 +351,9 @@ private:
                 p.runs.append(RichMemoParagraph::Run{int(between.size()), {}});
                 p.text.append(between);
             }
-            const auto inlineStyle = RichMemoDocument::Inline::fromInt(style);
-            if (!p.runs.isEmpty() && p.runs.last().style == inlineStyle)
-                p.runs.last().length += int(text.size());
-            else
-                p.runs.append({int(text.size()), inlineStyle});
-            p.text.append(text);
+            appendGeneratedRun(p, text, RichMemoDocument::Inline::fromInt(style));
         }
-        const bool trimsLead = p.block.kind() == Block::Kind::heading
-            || p.block.kind() == Block::Kind::bullet || p.block.kind() == Block::Kind::numbered;
-        if (trimsLead && !p.text.isEmpty() && (p.text[0] == u' ' || p.text[0] == u'\t'))
-            p.text[0] = u'가';
+        keepGeneratedLeadingText(p);
         return p;
     }
 
@@ -319,6 +394,102 @@ TEST(RichMemoPropertyTest, ReadsBackWhatWasWritten)
         const auto back = RichMemoDocument::fromMarkdown(markdown);
         EXPECT_EQ(back, paragraphs) << "round " << round << ": " << printable(markdown);
         failures += back != paragraphs;
+    }
+}
+
+// ---- Any runs the editor can hold ----
+
+// Paragraphs of random runs: any set of the four styles, each run of random characters (Korean,
+// ASCII, emoji, blanks of every kind, line breaks and every marker character), neighbours of
+// one style joined as the editor joins them. Heading, bullet and numbered text never starts with
+// a space or tab, which their line patterns drop.
+class AnyRunsGenerator {
+public:
+    explicit AnyRunsGenerator(unsigned seed) : m_random(seed) {}
+
+    RichMemoParagraph paragraph()
+    {
+        static const Block blocks[] = {Block::body(), Block::body(), Block::quote(), Block::heading(2),
+                                       Block::bullet(1), Block::numbered(0), Block::checklist(0, true)};
+        RichMemoParagraph p{blocks[pick(0, std::size(blocks) - 1)], {}, {}};
+        for (int k = pick(1, 6); k > 0; --k) {
+            const auto style = RichMemoDocument::Inline::fromInt(pick(0, 15));
+            QString text;
+            for (int n = pick(1, 4); n > 0; --n)
+                text.append(character());
+            appendGeneratedRun(p, text, style);
+        }
+        keepGeneratedLeadingText(p);
+        return p;
+    }
+
+private:
+    std::size_t pick(std::size_t low, std::size_t high)
+    {
+        return std::uniform_int_distribution<std::size_t>(low, high)(m_random);
+    }
+
+    QString character()
+    {
+        static const QStringList characters = {
+            QStringLiteral("가"), QStringLiteral("한"), QStringLiteral("글"), QStringLiteral("a"),
+            QStringLiteral("Z"), QStringLiteral("7"), QStringLiteral("."), QStringLiteral(" "),
+            QStringLiteral(" "), QStringLiteral("\t"), QStringLiteral("\u00A0"), QStringLiteral("\u3000"),
+            QStringLiteral("*"), QStringLiteral("*"), QStringLiteral("_"), QStringLiteral("~"),
+            QStringLiteral("`"), QStringLiteral("\\"), QStringLiteral("<"), QStringLiteral(">"),
+            QStringLiteral("#"), QStringLiteral("-"), QStringLiteral("|"), QStringLiteral("["),
+            QStringLiteral("]"), QStringLiteral("\u2028"), QStringLiteral("🙂")};
+        return characters[qsizetype(pick(0, std::size_t(characters.size()) - 1))];
+    }
+
+    std::mt19937 m_random;
+};
+
+// The style each UTF-16 unit of a paragraph can carry through Markdown: code wins over the other
+// styles, and a backtick or line break of code is written as plain text beside the spans.
+std::vector<int> carriedStyles(const RichMemoParagraph &p)
+{
+    std::vector<int> styles;
+    for (const RichMemoParagraph::Run &run : p.runs)
+        styles.insert(styles.end(), size_t(run.length), run.style.toInt());
+    for (size_t k = 0; k < styles.size(); ++k) {
+        const QChar c = p.text[qsizetype(k)];
+        if (styles[k] & code)
+            styles[k] = c == u'`' || c == QChar(0x2028) ? plain : code;
+    }
+    return styles;
+}
+
+// Whatever the runs, the text reads back exactly, every character that is not a blank keeps its
+// styles, a blank never gains a style (it may lose one at the edge of a styled stretch, where
+// no marker can stand), and the Markdown written again is the same.
+TEST(RichMemoPropertyTest, AnyRunsReadBackWithTheirStyles)
+{
+    AnyRunsGenerator generator(1031);
+    int failures = 0;
+    for (int round = 0; round < 20000 && failures < 5; ++round) {
+        QList<RichMemoParagraph> paragraphs;
+        for (int k = round % 3; k >= 0; --k)
+            paragraphs.append(generator.paragraph());
+        const QString markdown = RichMemoDocument::toMarkdown(paragraphs, nullptr);
+        const QList<RichMemoParagraph> back = RichMemoDocument::fromMarkdown(markdown);
+        const auto trace = [&] {
+            return "round " + std::to_string(round) + ": " + printable(markdown) + "\nwritten "
+                + ::testing::PrintToString(paragraphs) + "\nread    " + ::testing::PrintToString(back);
+        };
+        bool good = back.size() == paragraphs.size();
+        for (qsizetype p = 0; good && p < back.size(); ++p) {
+            good = back[p].block == paragraphs[p].block && back[p].text == paragraphs[p].text;
+            const std::vector<int> expected = carriedStyles(paragraphs[p]);
+            const std::vector<int> read = carriedStyles(back[p]);
+            for (size_t k = 0; good && k < expected.size(); ++k)
+                good = paragraphs[p].text[qsizetype(k)].isSpace() && paragraphs[p].text[qsizetype(k)] != QChar(0x2028)
+                    ? (read[k] & ~expected[k]) == 0
+                    : read[k] == expected[k];
+        }
+        good = good && RichMemoDocument::toMarkdown(back, nullptr) == markdown;
+        EXPECT_TRUE(good) << trace();
+        failures += !good;
     }
 }
 

@@ -105,10 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"ClosesBeforeBlankRuns",
                   {paragraph(body, {{"가", strike | bold}, {"  ", plain}, {"   ", strike | bold}})},
                   "~~**가**~~     "},
-        // When no form reads back to the same text, the paragraph's styles give way to its text.
-        WriteCase{"TextBeforeStyles",
-                  {paragraph(body, {{" ", plain}, {"<a1.", italic}, {" ", plain}, {"42가메모", bold | italic}})},
-                  " \\<a1. 42가메모"},
+        // When no form reads back to the same text, the paragraph's styles give way to its text:
+        // a blank joined to a mark is a blank to the reader, and no marker closes after it.
+        WriteCase{"TextBeforeStyles", {paragraph(body, {{"x ", plain}, {"a \u0301", italic}})}, "x a \u0301"},
         WriteCase{"RunsPastTheTextAreCut",
                   {RichMemoParagraph{body, QStringLiteral("ab"), {{1, RichMemoDocument::InlineBit::bold}, {9, {}}}}},
                   "**a**b"},
@@ -170,9 +169,17 @@ TEST(RichMemoRoundTripsTest, TellsWhetherContentReadsBack)
     const RichMemoParagraph boldWord = paragraph(Block::body(), {{"a_", bold}, {" b", plain}});
     EXPECT_TRUE(RichMemoDocument::roundTrips(QStringLiteral("**a_** b"), boldWord));
     EXPECT_FALSE(RichMemoDocument::roundTrips(QStringLiteral("*a_* b"), boldWord));
-    // Without a character that could form markup the content is not read at all.
-    EXPECT_TRUE(RichMemoDocument::roundTrips(QStringLiteral("*a* b"),
+    // Styled text is read even without a character that could form markup: the markers could
+    // pair otherwise than they were written.
+    EXPECT_FALSE(RichMemoDocument::roundTrips(QStringLiteral("*a* b"),
+                                              paragraph(Block::body(), {{"a", bold}, {" b", plain}})));
+    EXPECT_TRUE(RichMemoDocument::roundTrips(QStringLiteral("**a** b"),
                                              paragraph(Block::body(), {{"a", bold}, {" b", plain}})));
+    EXPECT_FALSE(RichMemoDocument::roundTrips(QStringLiteral("**a b**"),
+                                              paragraph(Block::body(), {{"a", bold}, {" ", plain}, {"b", bold}})));
+    // A blank may lose a style at the edge of a stretch, where no marker can close.
+    EXPECT_TRUE(RichMemoDocument::roundTrips(QStringLiteral("**a** b"),
+                                             paragraph(Block::body(), {{"a ", bold}, {"b", plain}})));
     EXPECT_FALSE(RichMemoDocument::roundTrips(QStringLiteral("- x"), paragraph(Block::body(), "- x")));
     EXPECT_TRUE(RichMemoDocument::roundTrips(QStringLiteral("- x"), paragraph(Block::bullet(0), "- x")));
     EXPECT_TRUE(RichMemoDocument::roundTrips(QStringLiteral("a - b"), paragraph(Block::body(), "a - b")));

@@ -1,5 +1,6 @@
 #include "ui/palette/textfold.h"
 
+#include "platform/casefolding.h"
 #include "platform/graphemes.h"
 
 #include <QChar>
@@ -30,7 +31,8 @@ QString foldCluster(QStringView cluster)
             kept.append(decomposed.mid(i, units));
         i += units - 1;
     }
-    return kept.toCaseFolded().normalized(QString::NormalizationForm_C);
+    // Full folding: "ß" must meet "ss", which a one-to-one fold never gives.
+    return platform::fullCaseFolded(kept).normalized(QString::NormalizationForm_C);
 }
 
 } // namespace

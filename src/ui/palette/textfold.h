@@ -19,8 +19,8 @@ struct TextRange {
 
 // A text folded for matching that ignores case, accents and width, with the way back to the
 // original text. Each grapheme cluster is folded on its own: compatibility decomposition (full
-// width letters become plain ones, ligatures their letters), non-spacing marks dropped, case
-// folded, then composed again, so that a Hangul syllable stays one syllable ("가" does not match
+// width letters become plain ones, ligatures their letters), non-spacing marks dropped, full
+// case folding ("ß" and "ẞ" become "ss"), then composed again, so that a Hangul syllable stays one syllable ("가" does not match
 // inside "각") and a decomposed syllable equals the precomposed one. Every folded unit remembers
 // the cluster it came from; a folded range maps back to whole clusters of the original, also
 // where folding changes the length ("İ", "ß", "ﬁ").

@@ -1,30 +1,72 @@
 #include "ui/settings/globalshortcutrecorder.h"
 
 #include "platform/globalshortcuts.h"
-#include "ui/settings/globalshortcutrules.h"
 
+#include <QKeyEvent>
 #include <QLineEdit>
 
 namespace quorlin::ui::settings {
 
 GlobalShortcutRecorder::GlobalShortcutRecorder(platform::GlobalShortcutName name, platform::GlobalShortcuts *live,
+                                               QList<WindowCommandKeys> windowCommands,
                                                std::function<void(const QString &)> onMessage, QWidget *parent)
-    : QKeySequenceEdit(parent), m_name(std::move(name)), m_live(live), m_onMessage(std::move(onMessage))
+    : QKeySequenceEdit(parent), m_name(std::move(name)), m_live(live), m_windowCommands(std::move(windowCommands)),
+      m_onMessage(std::move(onMessage))
 {
     setClearButtonEnabled(true);
     setMinimumWidth(150);
-    connect(this, &QKeySequenceEdit::editingFinished, this, [this] { apply(keySequence()); });
+    connect(this, &QKeySequenceEdit::editingFinished, this, &GlobalShortcutRecorder::finishRecording);
     // The clear button ends no recording; an emptied recorder removes the shortcut at once.
     connect(this, &QKeySequenceEdit::keySequenceChanged, this, [this](const QKeySequence &keys) {
-        if (!m_reloading && keys.isEmpty())
+        if (!m_reloading && !m_recording && keys.isEmpty())
             apply(keys);
     });
     reload();
 }
 
+template <typename Handler>
+void GlobalShortcutRecorder::recording(Handler handler)
+{
+    const bool outer = !m_recording;
+    m_recording = true;
+    handler();
+    if (outer)
+        m_recording = false;
+}
+
+void GlobalShortcutRecorder::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        reload();
+        event->accept();
+        return;
+    }
+    recording([&] { QKeySequenceEdit::keyPressEvent(event); });
+}
+
+void GlobalShortcutRecorder::keyReleaseEvent(QKeyEvent *event)
+{
+    recording([&] { QKeySequenceEdit::keyReleaseEvent(event); });
+}
+
+void GlobalShortcutRecorder::timerEvent(QTimerEvent *event)
+{
+    recording([&] { QKeySequenceEdit::timerEvent(event); });
+}
+
+void GlobalShortcutRecorder::finishRecording()
+{
+    // Modifiers alone record nothing: the stored combination stays.
+    if (keySequence().isEmpty())
+        reload();
+    else
+        apply(keySequence());
+}
+
 void GlobalShortcutRecorder::reload()
 {
     m_reloading = true;
+    // Setting the sequence also stops the recording under way (its release timer).
     setKeySequence(platform::GlobalShortcuts::keys(m_name));
     m_reloading = false;
     // Qt puts back its own English placeholder whenever the sequence is set; an empty recorder
@@ -38,7 +80,7 @@ void GlobalShortcutRecorder::apply(const QKeySequence &keys)
     const QKeySequence wanted = keys.isEmpty() ? QKeySequence() : QKeySequence(keys[0]);
     const QKeySequence previous = platform::GlobalShortcuts::keys(m_name);
     if (wanted != previous) {
-        if (const auto refusal = globalShortcutRefusal(m_name, wanted)) {
+        if (const auto refusal = globalShortcutRefusal(m_name, wanted, m_windowCommands)) {
             m_onMessage(*refusal);
         } else {
             m_onMessage(QString());

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "platform/shortcutnames.h"
+#include "ui/settings/globalshortcutrules.h"
 
 #include <QKeySequenceEdit>
+#include <QList>
 
 #include <functional>
 
@@ -19,27 +21,47 @@ namespace quorlin::ui::settings {
 // stored combination stays; the recorder shows it again. A stored change calls onMessage with
 // an empty text.
 //
+// Recording: the first key pressed starts it and it ends a moment after the keys are let go.
+// Only the clear button (or clear()) removes the shortcut: a recording that ends with modifiers
+// alone, or that Escape cancels, keeps the stored combination and shows it again.
+//
 // Threads: GUI thread only.
 class GlobalShortcutRecorder : public QKeySequenceEdit {
     Q_OBJECT
 
 public:
     // live: the grabs that hold the name's handler, to check that a new combination was taken;
-    // null to store without that check.
+    // null to store without that check. windowCommands: the combinations the program's own
+    // commands use, which the name may not take.
     GlobalShortcutRecorder(platform::GlobalShortcutName name, platform::GlobalShortcuts *live,
+                           QList<WindowCommandKeys> windowCommands,
                            std::function<void(const QString &)> onMessage, QWidget *parent = nullptr);
 
     const platform::GlobalShortcutName &name() const { return m_name; }
-    // Shows the stored combination again.
+    // Shows the stored combination again; ends a recording under way.
     void reload();
     // What recording ends with: stores keys (empty: no shortcut) or refuses them.
     void apply(const QKeySequence &keys);
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
 private:
+    // Runs a key or timer handler of QKeySequenceEdit. The empty sequence those show when a
+    // recording starts, and end with when only modifiers were pressed, is no choice of the
+    // user's and must not reach the stored shortcut.
+    template <typename Handler>
+    void recording(Handler handler);
+    void finishRecording();
+
     platform::GlobalShortcutName m_name;
     platform::GlobalShortcuts *m_live;
+    QList<WindowCommandKeys> m_windowCommands;
     std::function<void(const QString &)> m_onMessage;
     bool m_reloading = false;
+    bool m_recording = false;
 };
 
 } // namespace quorlin::ui::settings

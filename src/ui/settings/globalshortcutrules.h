@@ -19,6 +19,16 @@ struct TitledGlobalShortcut {
 // "스크린샷", "빠른 메모", "Quorlin 창 열기" with their names, in that order.
 const QList<TitledGlobalShortcut> &titledGlobalShortcuts();
 
+// A combination that one of the program's own commands answers to inside its windows, with the
+// command's title.
+struct WindowCommandKeys {
+    QString title;
+    QKeySequence keys;
+};
+
+// Every binding of the in-window shortcut catalogue, titled with its entry's label.
+QList<WindowCommandKeys> catalogueCommandKeys();
+
 namespace globalshortcutmessages {
 // What a name without a combination shows.
 inline const QString none = QStringLiteral("단축키 없음");
@@ -32,8 +42,11 @@ QString takenBy(const QString &title);
 
 // Why keys (a recorded, non-empty combination) may not become name's shortcut, or none when it
 // may: a key without modifiers or with Shift alone would fire while the user types anywhere;
-// a combination another name has now would leave one of them dead. Reads the stored keys of the
-// other names. GUI thread only.
-std::optional<QString> globalShortcutRefusal(const platform::GlobalShortcutName &name, const QKeySequence &keys);
+// a combination another name has now would leave one of them dead; a combination one of
+// windowCommands uses would never reach that command again, since the grab on the root window
+// takes the key before any window sees it. Only the first combination of keys counts. Reads the
+// stored keys of the other names. GUI thread only.
+std::optional<QString> globalShortcutRefusal(const platform::GlobalShortcutName &name, const QKeySequence &keys,
+                                             const QList<WindowCommandKeys> &windowCommands);
 
 } // namespace quorlin::ui::settings

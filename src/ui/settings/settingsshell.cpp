@@ -55,6 +55,7 @@ SettingsShell::SettingsShell(Setup setup, QWidget *parent)
       m_pageChosen(std::move(setup.pageChosen)),
       m_onClose(std::move(setup.onClose)),
       m_globalShortcuts(setup.globalShortcuts),
+      m_menuCommands(std::move(setup.menuCommands)),
       m_services(std::move(setup.services))
 {
     Q_ASSERT(isGuiThread());
@@ -266,7 +267,8 @@ QWidget *SettingsShell::makeSection(SettingsPage page)
     case SettingsPage::appearance:
         return new AppearanceSettingsSection;
     case SettingsPage::shortcuts:
-        return new ShortcutSettingsSection(m_globalShortcuts, ShortcutSettingsSection::displayAllowsGrabs());
+        return new ShortcutSettingsSection(m_globalShortcuts, ShortcutSettingsSection::displayAllowsGrabs(),
+                                           m_menuCommands);
     case SettingsPage::appShortcuts:
         return new AppShortcutSettingsSection;
     case SettingsPage::account:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/settings/globalshortcutrules.h"
 #include "ui/settings/settingspages.h"
 #include "ui/settings/settingsservices.h"
 
@@ -52,6 +53,8 @@ public:
         // The live key grabs, to tell whether a recorded combination could be grabbed; null
         // when the program has none (no X11 display).
         platform::GlobalShortcuts *globalShortcuts = nullptr;
+        // The combinations of the menu bar's commands, which no global shortcut may take.
+        QList<WindowCommandKeys> menuCommands;
         // What the account, AI, permission, update and storage pages work with.
         SettingsServices services;
     };
@@ -102,6 +105,7 @@ private:
     std::function<void(SettingsPage)> m_pageChosen;
     std::function<void()> m_onClose;
     platform::GlobalShortcuts *m_globalShortcuts;
+    QList<WindowCommandKeys> m_menuCommands;
     SettingsServices m_services;
 
     design::QuorlinSearchField *m_search = nullptr;

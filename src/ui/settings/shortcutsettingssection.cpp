@@ -29,16 +29,18 @@ bool ShortcutSettingsSection::displayAllowsGrabs()
     return QGuiApplication::platformName() == QLatin1String("xcb");
 }
 
-ShortcutSettingsSection::ShortcutSettingsSection(platform::GlobalShortcuts *live, bool available, QWidget *parent)
+ShortcutSettingsSection::ShortcutSettingsSection(platform::GlobalShortcuts *live, bool available,
+                                                 const QList<WindowCommandKeys> &menuCommands, QWidget *parent)
     : QWidget(parent)
 {
+    const QList<WindowCommandKeys> windowCommands = catalogueCommandKeys() + menuCommands;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
     m_section = new design::QuorlinSettingsSection(QStringLiteral("전역 단축키"), {}, this);
     bool first = true;
     for (const TitledGlobalShortcut &shortcut : titledGlobalShortcuts()) {
-        auto *recorder = new GlobalShortcutRecorder(shortcut.name, live,
+        auto *recorder = new GlobalShortcutRecorder(shortcut.name, live, windowCommands,
                                                     [this](const QString &message) { showMessage(message); });
         recorder->setAccessibleName(shortcut.title);
         recorder->setEnabled(available);

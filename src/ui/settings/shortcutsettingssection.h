@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/settings/globalshortcutrules.h"
+
 #include <QList>
 #include <QWidget>
 
@@ -31,8 +33,11 @@ public:
     static QString resetCaption();
 
     // live: the grabs holding the shortcuts' handlers (see GlobalShortcutRecorder); available:
-    // whether global shortcuts can work on this display.
-    ShortcutSettingsSection(platform::GlobalShortcuts *live, bool available, QWidget *parent = nullptr);
+    // whether global shortcuts can work on this display; menuCommands: the combinations of the
+    // menu bar's commands, which no global shortcut may take (nor those of the in-window
+    // shortcut catalogue).
+    ShortcutSettingsSection(platform::GlobalShortcuts *live, bool available,
+                            const QList<WindowCommandKeys> &menuCommands = {}, QWidget *parent = nullptr);
 
     // Whether the program runs on a display where key grabs work (X11).
     static bool displayAllowsGrabs();

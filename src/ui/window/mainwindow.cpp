@@ -24,6 +24,7 @@
 #include "ui/sidebar/sidebarlayout.h"
 #include "ui/sidebar/sidebarresizehandle.h"
 #include "ui/sidebar/sidebartabs.h"
+#include "ui/window/appmenus.h"
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/panearea.h"
 #include "ui/window/paneview.h"
@@ -397,6 +398,14 @@ void MainWindow::syncSettingsShell()
     setup.pageChosen = [this](app::SettingsPage chosen) { setSettingsPage(chosen); };
     setup.onClose = [this] { closeSettings(); };
     setup.globalShortcuts = m_globalShortcuts;
+    // A global shortcut may not take a menu command's keys: the key grab would swallow them.
+    for (const AppMenus::Row &row : AppMenus::rows()) {
+        QString title = row.title;
+        if (title.endsWith(u'…'))
+            title.chop(1);
+        for (const QKeySequence &keys : row.keys)
+            setup.menuCommands.append({title, keys});
+    }
     if (m_settingsServices)
         setup.services = *m_settingsServices;
     setup.services.auth = &m_state.appState->auth();

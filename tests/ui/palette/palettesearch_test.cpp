@@ -44,6 +44,47 @@ TEST(TextFoldTest, FindsEveryOccurrenceInOriginalRanges)
         EXPECT_EQ(FoldedText::findAll(c.text, c.needle), c.expected) << c.name;
 }
 
+// Folds that change the length ("ß" is "ss" folded) match both ways, and each range selects
+// the original characters that the occurrence was folded from.
+TEST(TextFoldTest, FullCaseFoldingMatchesSharpSAndLigatures)
+{
+    const struct {
+        const char *name;
+        QString text;
+        QString needle;
+        QList<TextRange> expected;
+        QStringList selected;
+    } cases[] = {
+        {"sharp s by ss", QStringLiteral("Straße"), QStringLiteral("ss"), {{4, 1}}, {QStringLiteral("ß")}},
+        {"sharp s by upper case", QStringLiteral("Straße"), QStringLiteral("STRASSE"), {{0, 6}},
+         {QStringLiteral("Straße")}},
+        {"ss by sharp s", QStringLiteral("STRASSE"), QStringLiteral("straße"), {{0, 7}}, {QStringLiteral("STRASSE")}},
+        {"both spellings", QStringLiteral("Maß und Masse"), QStringLiteral("ß"), {{2, 1}, {10, 2}},
+         {QStringLiteral("ß"), QStringLiteral("ss")}},
+        {"capital sharp s", QString::fromUtf16(u"GROẞ"), QStringLiteral("groß"), {{0, 4}},
+         {QString::fromUtf16(u"GROẞ")}},
+        {"half a sharp s takes it whole, once", QStringLiteral("ß"), QStringLiteral("s"), {{0, 1}},
+         {QStringLiteral("ß")}},
+        {"fi ligature and letters", QString::fromUtf16(u"ﬁnd a file"), QStringLiteral("FI"),
+         {{0, 1}, {6, 2}}, {QString::fromUtf16(u"ﬁ"), QStringLiteral("fi")}},
+        {"ffi ligature", QString::fromUtf16(u"oﬃce"), QStringLiteral("OFFICE"), {{0, 4}},
+         {QString::fromUtf16(u"oﬃce")}},
+        {"Korean", QStringLiteral("한글 메모와 메모장"), QStringLiteral("메모"), {{3, 2}, {7, 2}},
+         {QStringLiteral("메모"), QStringLiteral("메모")}},
+        {"Korean beside a sharp s", QStringLiteral("가ß나다"), QStringLiteral("SS나"), {{1, 2}},
+         {QStringLiteral("ß나")}},
+    };
+    for (const auto &c : cases) {
+        const QList<TextRange> found = FoldedText::findAll(c.text, c.needle);
+        EXPECT_EQ(found, c.expected) << c.name;
+        QStringList selected;
+        for (const TextRange &range : found)
+            selected.append(c.text.sliced(range.start, range.length));
+        EXPECT_EQ(selected, c.selected) << c.name;
+    }
+    EXPECT_EQ(FoldedText::findFirst(QStringLiteral("Fußball"), QStringLiteral("FUSSBALL")), (TextRange{0, 7}));
+}
+
 TEST(PaletteSearchTest, SearchOrdersTitleHitsBeforeBodyHits)
 {
     const auto titled = [](int n, int bodyOnly) {

@@ -4,6 +4,8 @@
 #include "platform/globalshortcuts.h"
 #include "platform/settings.h"
 #include "settingsfixture.h"
+#include "support/casenames.h"
+#include "support/eventpolls.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/spacedtext.h"
@@ -13,6 +15,8 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QSignalSpy>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
@@ -50,14 +54,14 @@ TEST_F(ShortcutSettingsTest, RecordersShowTheStoredCombinationsAndResetRestoresT
     EXPECT_FALSE(section->messageLabel()->isVisible());
     EXPECT_EQ(section->recorders()[2]->findChild<QLineEdit *>()->placeholderText(), QStringLiteral("단축키 없음"));
 
-    section->recorders()[0]->apply(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    section->recorders()[0]->apply(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
     section->recorders()[1]->clear();
     section->recorders()[2]->apply(QKeySequence(QStringLiteral("Ctrl+Alt+O, Ctrl+X")));
-    EXPECT_EQ(GlobalShortcuts::keys(shortcuts::rememberContext()), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_S));
+    EXPECT_EQ(GlobalShortcuts::keys(shortcuts::rememberContext()), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_D));
     EXPECT_TRUE(GlobalShortcuts::keys(shortcuts::quickMemory()).isEmpty());
     // Only the first combination of a recording counts.
     EXPECT_EQ(GlobalShortcuts::keys(shortcuts::openMemory()), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_O));
-    EXPECT_EQ(shownKeys(*section), (QStringList{"Ctrl+Alt+S", "", "Ctrl+Alt+O"}));
+    EXPECT_EQ(shownKeys(*section), (QStringList{"Ctrl+Alt+D", "", "Ctrl+Alt+O"}));
 
     click(section->resetButton());
     EXPECT_EQ(shownKeys(*section), (QStringList{"Alt+Shift+C", "Alt+Shift+M", ""}));
@@ -91,6 +95,79 @@ TEST_F(ShortcutSettingsTest, RefusesBareKeysShiftAloneAndACombinationAnotherName
     // Its own combination again is no clash.
     section->recorders()[2]->apply(QKeySequence(Qt::META | Qt::Key_Q));
     EXPECT_FALSE(section->messageLabel()->isVisible());
+}
+
+struct RecorderKeysCase {
+    const char *name;
+    QList<QKeyCombination> keys;
+    // Whether the keys make a recording that ends by itself (Escape cancels it at once).
+    bool finishes;
+    QString message;
+    friend void PrintTo(const RecorderKeysCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class RecorderKeysTest : public test::SettingsFixture, public ::testing::WithParamInterface<RecorderKeysCase> {};
+
+// Keys typed into the "빠른 메모" recorder that may not become its shortcut leave the stored
+// Alt+Shift+M in place and in the field: the recording's own empty start and a recording of
+// modifiers alone are no clearing, Escape cancels, and the program's own commands keep their keys.
+TEST_P(RecorderKeysTest, RefusedKeysKeepTheStoredShortcut)
+{
+    const RecorderKeysCase &c = GetParam();
+    const QKeySequence stored = shortcuts::quickMemory().defaultKeys;
+    ASSERT_EQ(stored, QKeySequence(Qt::ALT | Qt::SHIFT | Qt::Key_M));
+    ShortcutSettingsSection section(nullptr, true, {{QStringLiteral("Quorlin 종료"), QKeySequence(Qt::CTRL | Qt::Key_Q)}});
+    section.show();
+    GlobalShortcutRecorder *recorder = section.recorders()[1];
+    recorder->setFocus();
+    QCoreApplication::processEvents();
+    QSignalSpy finished(recorder, &QKeySequenceEdit::editingFinished);
+
+    for (const QKeyCombination &keys : c.keys)
+        QTest::keyClick(recorder, keys.key(), keys.keyboardModifiers());
+    if (c.finishes)
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return finished.count() > 0; }));
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(GlobalShortcuts::keys(shortcuts::quickMemory()), stored);
+    EXPECT_EQ(recorder->keySequence(), stored);
+    EXPECT_EQ(recorder->findChild<QLineEdit *>()->text(), stored.toString(QKeySequence::NativeText));
+    EXPECT_EQ(section.messageLabel()->text(), c.message);
+    EXPECT_EQ(section.messageLabel()->isVisible(), !c.message.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecorderKeysTest,
+    ::testing::Values(
+        RecorderKeysCase{"LetterAlone", {Qt::Key_K}, true, QStringLiteral("Ctrl, Alt, Meta 중 하나를 함께 눌러 주세요.")},
+        RecorderKeysCase{"Escape", {Qt::Key_Escape}, false, QString()},
+        RecorderKeysCase{"EscapeAfterALetter", {Qt::Key_K, Qt::Key_Escape}, false, QString()},
+        RecorderKeysCase{"ShiftAlone", {Qt::Key_Shift}, true, QString()},
+        RecorderKeysCase{"UsedByTheScreenshot", {Qt::ALT | Qt::SHIFT | Qt::Key_C}, true,
+                         QStringLiteral("이미 ‘스크린샷’에 쓰는 조합이에요.")},
+        RecorderKeysCase{"QuitOfTheMenu", {Qt::CTRL | Qt::Key_Q}, true,
+                         QStringLiteral("이미 ‘Quorlin 종료’에 쓰는 조합이에요.")},
+        RecorderKeysCase{"NewChatOfTheCatalogue", {Qt::CTRL | Qt::Key_N}, true,
+                         QStringLiteral("이미 ‘새 대화’에 쓰는 조합이에요.")}),
+    quorlin::test::CaseNames());
+
+TEST_F(ShortcutSettingsTest, AFreeCombinationTypedIntoTheRecorderIsStored)
+{
+    auto section = shown();
+    GlobalShortcutRecorder *recorder = section->recorders()[1];
+    QSignalSpy finished(recorder, &QKeySequenceEdit::editingFinished);
+    QTest::keyClick(recorder, Qt::Key_K, Qt::ControlModifier | Qt::AltModifier);
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return finished.count() > 0; }));
+    EXPECT_EQ(GlobalShortcuts::keys(shortcuts::quickMemory()), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
+    EXPECT_EQ(recorder->keySequence(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_K));
+    EXPECT_FALSE(section->messageLabel()->isVisible());
+
+    // The clear button is the one way to remove it.
+    auto *clearButton = recorder->findChild<QLineEdit *>()->findChild<QToolButton *>();
+    ASSERT_TRUE(clearButton);
+    QTest::mouseClick(clearButton, Qt::LeftButton);
+    EXPECT_TRUE(GlobalShortcuts::keys(shortcuts::quickMemory()).isEmpty());
+    EXPECT_TRUE(recorder->keySequence().isEmpty());
 }
 
 TEST_F(ShortcutSettingsTest, WithoutAnX11DisplayTheRecordersSayShortcutsAreUnavailable)

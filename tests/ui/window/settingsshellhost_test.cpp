@@ -10,7 +10,10 @@
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinsearchfield.h"
 #include "ui/settings/settingspagerow.h"
+#include "platform/globalshortcuts.h"
+#include "ui/settings/globalshortcutrecorder.h"
 #include "ui/settings/settingsshell.h"
+#include "ui/settings/shortcutsettingssection.h"
 #include "ui/settings/shortcutsview.h"
 #include "ui/settings/storagesettingssection.h"
 #include "ui/window/windowfixture.h"
@@ -196,6 +199,30 @@ TEST_F(SettingsHostTest, CtrlSlashShowsTheShortcutCardWhichClosesByEscapeButNotB
     QTest::mouseClick(window->shortcutSheet()->closeButton(), Qt::LeftButton);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(window->state().showShortcuts);
+}
+
+// The global shortcuts may not take the keys of the menu bar's own commands: a key grab would
+// swallow them before the window sees them.
+TEST_F(SettingsHostTest, AGlobalShortcutMayNotTakeAMenuCommandsKeys)
+{
+    auto window = signedInWindow();
+    window->openSettings(SettingsPage::shortcuts);
+    ASSERT_TRUE(window->settingsShell());
+    auto *section = qobject_cast<settings::ShortcutSettingsSection *>(window->settingsShell()->section());
+    ASSERT_TRUE(section);
+    settings::GlobalShortcutRecorder *quickMemo = section->recorders()[1];
+    const QKeySequence stored = platform::GlobalShortcuts::keys(platform::shortcuts::quickMemory());
+    const std::pair<QKeySequence, QString> refused[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), QStringLiteral("이미 ‘Quorlin 종료’에 쓰는 조합이에요.")},
+        {QKeySequence(Qt::CTRL | Qt::Key_Comma), QStringLiteral("이미 ‘설정’에 쓰는 조합이에요.")},
+        {QKeySequence(Qt::CTRL | Qt::Key_G), QStringLiteral("이미 ‘다음 찾기’에 쓰는 조합이에요.")},
+    };
+    for (const auto &[keys, message] : refused) {
+        quickMemo->apply(keys);
+        EXPECT_EQ(section->messageLabel()->text(), message);
+        EXPECT_EQ(platform::GlobalShortcuts::keys(platform::shortcuts::quickMemory()), stored);
+        EXPECT_EQ(quickMemo->keySequence(), stored);
+    }
 }
 
 } // namespace
