@@ -57,7 +57,7 @@ app::AppDelegate::Hooks workspaceHooks(workspace::Workspace &workspace,
         [[maybe_unused]] const auto reopen = workspace::restoreSessionFile(
             workspace, sessionStore.filePath(),
             workspace::recordRouteResolver(state.sourceRepository(), state.wikiRepository(),
-                                           notesFolder));
+                                           state.conversationRepository(), notesFolder));
     };
     hooks.saveSessionOnChange = [&workspace, &sessionStore] {
         workspace::saveSessionOnChange(workspace, sessionStore);
@@ -168,8 +168,11 @@ int main(int argc, char *argv[])
     // The one update check: the launch starts it; the settings and the menus use it.
     app::AppUpdater updater(app::AppUpdater::programSetup());
     hooks.startUpdater = [&updater] { updater.start(); };
-    hooks.abandonPendingWrites = [&sessionStore, &state] {
-        sessionStore.cancel();
+    // The erased folders stay empty until the program has ended: the stores that write into
+    // them are closed for good, not only emptied of what they had pending.
+    hooks.abandonPendingWrites = [&sessionStore, &state, &started] {
+        sessionStore.close();
+        started->usage->stopWriting();
         state->undoableDeletion().clear();
     };
     app::AppDelegate delegate(launchState, std::make_unique<app::ProgramEngines>(*state),
