@@ -58,7 +58,7 @@ app::AppDelegate::Hooks workspaceHooks(workspace::Workspace &workspace,
         [[maybe_unused]] const auto reopen = workspace::restoreSessionFile(
             workspace, sessionStore.filePath(),
             workspace::recordRouteResolver(state.sourceRepository(), state.wikiRepository(),
-                                           notesFolder));
+                                           state.conversationRepository(), notesFolder));
     };
     hooks.saveSessionOnChange = [&workspace, &sessionStore] {
         workspace::saveSessionOnChange(workspace, sessionStore);
@@ -169,8 +169,11 @@ int main(int argc, char *argv[])
     // The one update check: the launch starts it; the settings and the menus use it.
     app::AppUpdater updater(app::AppUpdater::programSetup());
     hooks.startUpdater = [&updater] { updater.start(); };
-    hooks.abandonPendingWrites = [&sessionStore, &state] {
-        sessionStore.cancel();
+    // The erased folders stay empty until the program has ended: the stores that write into
+    // them are closed for good, not only emptied of what they had pending.
+    hooks.abandonPendingWrites = [&sessionStore, &state, &started] {
+        sessionStore.close();
+        started->usage->stopWriting();
         state->undoableDeletion().clear();
     };
     // The windows are made after the delegate; a link that comes back before them finds none.

@@ -65,8 +65,9 @@ public:
         std::function<void()> purgeDropStaging;
         std::function<void()> startNoteFolders;
         std::function<void()> handQueueToCapture;
-        // Erasing all local data: drops the pending session save and the pending deletion, so
-        // nothing writes them back into the emptied folders.
+        // Erasing all local data: drops the pending deletion and closes the stores that write
+        // into the data folders (session file, usage counters) for good, so nothing is written
+        // into the emptied folders before the program has ended.
         std::function<void()> abandonPendingWrites;
         // Raises and activates the window a sign-in link comes back to; false when no window
         // of the program is on screen.

@@ -100,6 +100,20 @@ UsageStats::~UsageStats()
         m_loop.join();
 }
 
+void UsageStats::stopWriting()
+{
+    {
+        std::lock_guard lock(m_filesMutex);
+        m_writingStopped = true;
+    }
+    {
+        std::lock_guard lock(m_loopMutex);
+        m_stopping = true;
+    }
+    m_uploadToken.cancel();
+    m_loopWake.notify_all();
+}
+
 std::unique_ptr<UsageStats> UsageStats::inSupportFolder(const QString &supportFolder)
 {
     return std::make_unique<UsageStats>(QDir(supportFolder).filePath(QStringLiteral("usage-stats")));
@@ -151,6 +165,8 @@ void UsageStats::record(Event event, int count)
     if (count < 1)
         return;
     std::lock_guard lock(m_filesMutex);
+    if (m_writingStopped)
+        return;
     const QString key = dayKey(m_now());
     QJsonObject counts = readDayLocked(key);
     const QString name = eventName(event);

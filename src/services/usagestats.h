@@ -79,8 +79,13 @@ public:
     // the switch is on and not under tests, otherwise nothing. Valid while this instance lives.
     std::function<void(Event)> recorder();
 
-    // Adds count to the event's counter of today's file. A count below 1 changes nothing.
+    // Adds count to the event's counter of today's file. A count below 1 changes nothing, and
+    // so does any count after stopWriting().
     void record(Event event, int count);
+    // From now on nothing is recorded and no upload starts: the folder was erased and the program
+    // is ending. A record in progress has finished when this returns; an upload in flight is
+    // cancelled.
+    void stopWriting();
     // At launch: records "app_open" (guarded like track) and starts the upload loop.
     void appDidLaunch();
     // One upload attempt when enabled and not under tests; blocks until it is over.
@@ -125,6 +130,7 @@ private:
     const QTimeZone m_zone;
     const Clock m_now;
     mutable std::mutex m_filesMutex; // guards the day files
+    bool m_writingStopped = false;   // guarded by m_filesMutex
 
     std::mutex m_loopMutex;
     std::condition_variable m_loopWake;

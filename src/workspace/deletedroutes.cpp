@@ -46,6 +46,26 @@ void rewrite(PaneTabs &pane, const std::function<std::optional<AppRoute>(const A
 
 } // namespace
 
+AppRoute deletedSourceRoute(const storage::Source &memo)
+{
+    return AppRoute::memories(memo.folder ? LibraryItem::folder(*memo.folder) : LibraryItem::all());
+}
+
+const storage::Source *carriedMemo(const AppTab &tab, const QString &memoId)
+{
+    const auto copyIn = [&memoId](const AppRoute &route) -> const storage::Source * {
+        const storage::Source *memo = route.sourceRecord();
+        return memo && memo->id == memoId ? memo : nullptr;
+    };
+    if (const storage::Source *memo = copyIn(tab.route))
+        return memo;
+    for (auto it = tab.backStack.crbegin(); it != tab.backStack.crend(); ++it) {
+        if (const storage::Source *memo = copyIn(*it))
+            return memo;
+    }
+    return nullptr;
+}
+
 void rewriteDeletedSources(PaneTabs &pane, const QVariant &ids)
 {
     const std::optional<QStringList> deleted = idsIn(ids);
@@ -55,8 +75,7 @@ void rewriteDeletedSources(PaneTabs &pane, const QVariant &ids)
         const storage::Source *memo = route.sourceRecord();
         if (route.kind() != AppRoute::Kind::source || !memo || !deleted->contains(memo->id))
             return std::nullopt;
-        return AppRoute::memories(memo->folder ? LibraryItem::folder(*memo->folder)
-                                               : LibraryItem::all());
+        return deletedSourceRoute(*memo);
     });
 }
 

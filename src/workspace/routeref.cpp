@@ -1,5 +1,6 @@
 #include "workspace/routeref.h"
 
+#include "storage/conversationrepository.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcerepository.h"
 #include "storage/wikirepository.h"
@@ -48,6 +49,20 @@ const QStringList &allNames()
         return list;
     }();
     return names;
+}
+
+Result<std::optional<storage::Source>, storage::DatabaseError>
+readSourceRecord(const storage::SourceRepository &sources, const QString &id)
+{
+    return sources.dbQueue().read(
+        [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+}
+
+Result<std::optional<storage::Wiki>, storage::DatabaseError>
+readWikiRecord(const storage::WikiRepository &wikis, const QString &id)
+{
+    return wikis.dbQueue().read(
+        [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
 }
 
 bool hasPayload(AppRoute::Kind kind)
@@ -124,20 +139,51 @@ std::optional<AppRoute> RouteRef::resolve(const storage::SourceRepository &sourc
                                           const QString &notesFolder) const
 {
     if (m_kind == Kind::source) {
-        auto read = sources.dbQueue().read([&](storage::SqlConnection &db) {
-            return storage::SourceRepository::source(db, m_text);
-        });
+        auto read = readSourceRecord(sources, m_text);
         if (!read.ok() || !read.value())
             return std::nullopt;
         return AppRoute::source(*read.value());
     }
     if (m_kind == Kind::wikiDetail) {
-        auto read = wikis.dbQueue().read([&](storage::SqlConnection &db) {
-            return storage::WikiRepository::wiki(db, m_text);
-        });
+        auto read = readWikiRecord(wikis, m_text);
         if (!read.ok() || !read.value())
             return std::nullopt;
         return AppRoute::wikiDetail(*read.value());
+    }
+    return resolveWithoutRecords(notesFolder);
+}
+
+std::optional<AppRoute> RouteRef::resolveOrFallback(const storage::SourceRepository &sources,
+                                                    const storage::WikiRepository &wikis,
+                                                    const storage::ConversationRepository &conversations,
+                                                    const QString &notesFolder) const
+{
+    switch (m_kind) {
+    case Kind::source: {
+        auto read = readSourceRecord(sources, m_text);
+        if (!read.ok())
+            return std::nullopt;
+        return read.value() ? AppRoute::source(*read.value()) : AppRoute::memories(LibraryItem::all());
+    }
+    case Kind::wikiDetail: {
+        auto read = readWikiRecord(wikis, m_text);
+        if (!read.ok())
+            return std::nullopt;
+        return read.value() ? AppRoute::wikiDetail(*read.value()) : AppRoute::wiki();
+    }
+    case Kind::chat: {
+        // Asking in a conversation that is gone fails on every question: a new chat instead.
+        auto read = conversations.fetch(m_text);
+        if (read.ok() && !read.value())
+            return AppRoute::home();
+        return AppRoute::chat(m_text);
+    }
+    case Kind::home:
+    case Kind::compose:
+    case Kind::convos:
+    case Kind::memories:
+    case Kind::wiki:
+        break;
     }
     return resolveWithoutRecords(notesFolder);
 }

@@ -11,6 +11,7 @@
 #include <optional>
 
 namespace quorlin::storage {
+class ConversationRepository;
 class SourceRepository;
 class WikiRepository;
 } // namespace quorlin::storage
@@ -51,6 +52,14 @@ public:
     std::optional<AppRoute> resolve(const storage::SourceRepository &sources,
                                     const storage::WikiRepository &wikis,
                                     const QString &notesFolder) const;
+    // As resolve(), except that a thing whose read finds no row gives the place a deleted
+    // thing's tab moves to: a memo the list of all memos (its folder went with its row), a wiki
+    // page the wiki list, a conversation home (a new chat). A failed read gives what resolve()
+    // gives: none for a memo or a page, the chat route itself for a conversation.
+    std::optional<AppRoute> resolveOrFallback(const storage::SourceRepository &sources,
+                                              const storage::WikiRepository &wikis,
+                                              const storage::ConversationRepository &conversations,
+                                              const QString &notesFolder) const;
     // As resolve() without any database access: none for source and wikiDetail.
     std::optional<AppRoute> resolveWithoutRecords(const QString &notesFolder) const;
 

@@ -8,10 +8,11 @@ namespace quorlin::workspace {
 
 WindowTabs::RouteResolver recordRouteResolver(const storage::SourceRepository &sources,
                                               const storage::WikiRepository &wikis,
+                                              const storage::ConversationRepository &conversations,
                                               const QString &notesFolder)
 {
-    return [&sources, &wikis, notesFolder](const RouteRef &ref) {
-        return ref.resolve(sources, wikis, notesFolder);
+    return [&sources, &wikis, &conversations, notesFolder](const RouteRef &ref) {
+        return ref.resolveOrFallback(sources, wikis, conversations, notesFolder);
     };
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 
 namespace quorlin::storage {
+class ConversationRepository;
 class SourceRepository;
 class WikiRepository;
 } // namespace quorlin::storage
@@ -22,10 +23,14 @@ namespace quorlin::workspace {
 //
 // GUI thread only.
 
-// Resolves stored routes against the stored records: memos and wiki pages are read at call time,
-// library folders are looked up under notesFolder. The repositories must outlive every call.
+// Resolves stored routes against the stored records: memos, wiki pages and conversations are
+// read at call time, library folders are looked up under notesFolder. A route to a thing that is
+// gone gives the place its tab moves to when the thing is deleted (RouteRef::resolveOrFallback),
+// so a restored tab or a history entry never shows a dead memo, page or conversation. The
+// repositories must outlive every call.
 WindowTabs::RouteResolver recordRouteResolver(const storage::SourceRepository &sources,
                                               const storage::WikiRepository &wikis,
+                                              const storage::ConversationRepository &conversations,
                                               const QString &notesFolder);
 
 // Reads the session file at path and restores workspace from it through resolve. Returns the

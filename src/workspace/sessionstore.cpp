@@ -18,6 +18,8 @@ SessionStore::SessionStore(QString filePath, platform::DelayedCalls &calls, QObj
 void SessionStore::schedule(std::function<SessionSnapshot()> build)
 {
     Q_ASSERT(isGuiThread());
+    if (m_closed)
+        return;
     // The snapshot is built when the save runs, so it holds the state after the whole burst.
     m_coalescer.schedule(this, [this, build = std::move(build), path = m_filePath] {
         write(build(), path);
@@ -29,11 +31,19 @@ void SessionStore::cancel()
     m_coalescer.cancel();
 }
 
+void SessionStore::close()
+{
+    Q_ASSERT(isGuiThread());
+    m_closed = true;
+    cancel();
+}
+
 void SessionStore::flush(const SessionSnapshot &snapshot)
 {
     Q_ASSERT(isGuiThread());
     cancel();
-    write(snapshot, m_filePath);
+    if (!m_closed)
+        write(snapshot, m_filePath);
 }
 
 bool SessionStore::write(const SessionSnapshot &snapshot, const QString &path)

@@ -40,7 +40,10 @@ public:
     void schedule(std::function<SessionSnapshot()> build);
     // Drops the pending save, if any: nothing is written for it.
     void cancel();
-    // Cancels the pending save and writes snapshot now.
+    // Drops the pending save and closes the store for good: from now on schedule() and flush()
+    // write nothing (the folder the file lived in was erased and the program is ending).
+    void close();
+    // Cancels the pending save and writes snapshot now (nothing once closed).
     void flush(const SessionSnapshot &snapshot);
 
     // Encodes snapshot and replaces path atomically. Returns whether the file was written; on
@@ -56,6 +59,7 @@ private:
     QString m_filePath;
     platform::Coalescer m_coalescer;
     bool m_checkedExistingFile = false;
+    bool m_closed = false;
 };
 
 } // namespace quorlin::workspace

@@ -1,6 +1,8 @@
 #include "workspace/windowtabs.h"
 
 #include "platform/threading.h"
+#include "workspace/deletedroutes.h"
+#include "workspace/tabtitle.h"
 
 #include <QPointer>
 
@@ -74,9 +76,15 @@ std::optional<AppTab> WindowTabs::restoreTab(const TabState &state, const RouteR
     const std::optional<AppRoute> route = resolve(state.route);
     if (!route)
         return std::nullopt;
+    // A route of another kind is the resolver's fallback for a thing that is gone: the tab shows
+    // that place as it would after the thing's deletion, with no way back and that place's title.
+    if (route->kind() != state.route.kind())
+        return AppTab(state.id, *route, tabTitle(*route), {});
     QList<AppRoute> backStack;
     for (const RouteRef &stored : state.backStack) {
-        if (std::optional<AppRoute> back = resolve(stored))
+        // Going back to a fallback would show a place the tab never visited.
+        std::optional<AppRoute> back = resolve(stored);
+        if (back && back->kind() == stored.kind())
             backStack.append(*back);
     }
     return AppTab(state.id, *route, state.title, backStack);
@@ -272,11 +280,29 @@ void WindowTabs::replay(const Entry &entry)
         route = m_resolveRoute(entry.route);
     if (!route)
         route = entry.route.resolveWithoutRecords(m_notesFolder);
+    // A route of another kind is the resolver's fallback for a thing that is gone: the tab goes
+    // there as it does when the thing is deleted, with its back stack emptied, so no way back
+    // leads to the dead thing. A memo's tab goes to the memo's folder when it still carries a
+    // copy of the memo that names it.
+    const bool gone = route && route->kind() != entry.route.kind();
+    if (gone && pane && entry.route.kind() == AppRoute::Kind::source) {
+        const qsizetype index = pane->group().indexOf(entry.tab);
+        if (const storage::Source *memo =
+                index >= 0 ? carriedMemo(pane->group().tabs.at(index), entry.route.text()) : nullptr)
+            route = deletedSourceRoute(*memo);
+    }
     if (route && pane) {
-        pane->changeGroup([&entry, &route](TabGroup &group) {
+        pane->changeGroup([&entry, &route, gone](TabGroup &group) {
             const qsizetype index = group.indexOf(entry.tab);
-            if (index >= 0)
-                group.tabs[index].revisit(*route);
+            if (index < 0)
+                return;
+            AppTab &tab = group.tabs[index];
+            if (gone) {
+                tab.resetRoute(*route);
+                tab.title = tabTitle(*route);
+            } else {
+                tab.revisit(*route);
+            }
         });
     }
     setReplaying(false);

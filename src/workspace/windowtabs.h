@@ -66,7 +66,9 @@ public:
                                                const QString &notesFolder);
 
     // A saved tab with its route and back stack resolved through resolve: none when the route
-    // gives none; back-stack entries that give none are left out.
+    // gives none; back-stack entries that give none are left out. A route that resolves to one of
+    // another kind (the resolver's fallback for a thing that is gone) gives a tab on that route
+    // with its title and an empty back stack; back-stack entries that do are left out too.
     static std::optional<AppTab> restoreTab(const TabState &state, const RouteResolver &resolve);
 
     // The saved form: layout from the root, a PaneState per leaf in depth-first order (a leaf
@@ -113,7 +115,9 @@ public:
     // Brings entry's pane and tab to the front and moves the tab to entry's route (through the
     // resolver, or without records when there is none or it gives none), recording nothing. A
     // tab or pane that is gone changes nothing; a route that cannot be worked out leaves the
-    // tab's route as it is.
+    // tab's route as it is. A route of another kind (the resolver's fallback for a thing that is
+    // gone) resets the tab there, with that place's title and an empty back stack; a gone memo's
+    // tab goes to the memo's folder when its route or back stack still carries a copy of it.
     void replay(const Entry &entry);
     // Step to the nearest visitable older (newer) entry and replay it, counting "nav_back"
     // ("nav_forward"). False, with nothing counted or replayed, when there is none.

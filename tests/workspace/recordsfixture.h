@@ -1,6 +1,7 @@
 #pragma once
 
 #include "routefixtures.h"
+#include "storage/conversationrepository.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
@@ -14,7 +15,8 @@
 
 namespace quorlin::test {
 
-// A migrated database with both repositories, and a notes folder of the test's own making.
+// A migrated database with the memo, wiki and conversation repositories, and a notes folder of
+// the test's own making.
 class RecordsFixture : public DataRootFixture {
 protected:
     void SetUp() override
@@ -24,6 +26,7 @@ protected:
         ASSERT_NE(m_queue, nullptr);
         m_sources = std::make_unique<storage::SourceRepository>(*m_queue, locations());
         m_wikis = std::make_unique<storage::WikiRepository>(*m_queue, locations());
+        m_conversations = std::make_unique<storage::ConversationRepository>(*m_queue);
         m_notes = QDir(tempPath()).filePath(QStringLiteral("workspace-notes"));
         ASSERT_TRUE(QDir().mkpath(m_notes));
     }
@@ -54,6 +57,7 @@ protected:
     std::unique_ptr<storage::DatabaseQueue> m_queue;
     std::unique_ptr<storage::SourceRepository> m_sources;
     std::unique_ptr<storage::WikiRepository> m_wikis;
+    std::unique_ptr<storage::ConversationRepository> m_conversations;
     QString m_notes;
 };
 

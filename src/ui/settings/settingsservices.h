@@ -41,7 +41,8 @@ struct SettingsServices {
     QString dataRoot;
     // Erases all local data and answers the paths that stayed; required for the erase button.
     std::function<QStringList()> eraseAllLocalData;
-    // Ends the program after the erase (empty: QCoreApplication::quit).
+    // Ends the program after the erase (empty: StorageSettingsSection::endProgram, which no
+    // window can refuse).
     std::function<void()> quit;
     // Opens a folder or page (empty: QDesktopServices::openUrl).
     std::function<void(const QUrl &)> openUrl;

@@ -7,6 +7,7 @@
 #include "ui/design/quorlinbutton.h"
 #include "ui/settings/settingsrows.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -83,7 +84,7 @@ StorageSettingsSection::StorageSettingsSection(Setup setup, QWidget *parent)
     if (!m_setup.openUrl)
         m_setup.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     if (!m_setup.quit)
-        m_setup.quit = [] { QCoreApplication::quit(); };
+        m_setup.quit = &StorageSettingsSection::endProgram;
 
     addRow(new design::QuorlinSettingsRow(std::nullopt, QStringLiteral("메모 원본과 정리본, 위키가 이 폴더에 파일로 저장돼요."),
                                           true, nullptr));
@@ -102,6 +103,18 @@ StorageSettingsSection::StorageSettingsSection(Setup setup, QWidget *parent)
         QStringLiteral("모든 데이터 지우기"),
         QStringLiteral("메모·정리본·위키·대화·설정, 로그인과 내 키까지 이 컴퓨터에서 지우고 앱을 닫아요. 검색 모델은 남겨요."),
         false, m_erase));
+}
+
+void StorageSettingsSection::endProgram()
+{
+    // The data under every window is gone, so no window may stay: an ordinary quit is cancelled
+    // by the first window that refuses its close (the main window hides itself instead). Every
+    // top-level window is hidden, then the event loop is told to end, which nothing can refuse;
+    // the quit steps (aboutToQuit) still run.
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    for (QWidget *window : windows)
+        window->hide();
+    QCoreApplication::exit(0);
 }
 
 void StorageSettingsSection::confirmErase()

@@ -36,8 +36,8 @@ protected:
 
 // The storage page: where the memos live ("파일 관리자에서 보기" opens the folder) and "모두 지우기".
 // After the confirmation ("이 컴퓨터의 Quorlin 자료를 모두 지울까요?", "모두 지우고 닫기") all local
-// data is erased and the program quits; when some entries stayed, they are listed with their paths
-// first, and the program quits when that notice is closed.
+// data is erased and the program ends; when some entries stayed, they are listed with their paths
+// first, and the program ends when that notice is closed.
 //
 // Threads: GUI thread only.
 class StorageSettingsSection : public design::QuorlinSettingsSection {
@@ -47,6 +47,7 @@ public:
     struct Setup {
         QString dataRoot;
         std::function<QStringList()> eraseAllLocalData;
+        // Ends the program after the erase; empty: endProgram().
         std::function<void()> quit;
         std::function<void(const QUrl &)> openUrl;
     };
@@ -58,6 +59,9 @@ public:
     static QString confirmMessage(const QString &dataRoot);
 
     explicit StorageSettingsSection(Setup setup, QWidget *parent = nullptr);
+
+    // Hides every top-level window and ends the event loop: a quit no window can refuse.
+    static void endProgram();
 
     PathField *pathField() const { return m_path; }
     design::QuorlinButton *revealButton() const { return m_reveal; }

@@ -126,7 +126,7 @@ MainWindow *WindowManager::makeWindow(const workspace::WindowId &id)
         return nullptr;
     tabs->setResolveRoute(workspace::recordRouteResolver(
         m_appState.sourceRepository(), m_appState.wikiRepository(),
-        m_appState.locations().notesDirectory()));
+        m_appState.conversationRepository(), m_appState.locations().notesDirectory()));
     MainWindow::Setup setup;
     setup.windowId = id;
     setup.windowTabs = tabs;

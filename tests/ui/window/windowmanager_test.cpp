@@ -12,6 +12,14 @@
 #include "ui/window/panearea.h"
 #include "ui/window/panestripactions.h"
 #include "ui/window/windowmanager.h"
+#include "services/usagestats.h"
+#include "support/eventpolls.h"
+#include "ui/settings/settingsservices.h"
+#include "ui/settings/settingsshell.h"
+#include "ui/design/quorlinbutton.h"
+#include "ui/settings/storagesettingssection.h"
+#include "workspace/sessionlaunch.h"
+#include "workspace/sessionstore.h"
 #include "workspace/panetabs.h"
 #include "workspace/apptab.h"
 #include "workspace/tabgroup.h"
@@ -20,6 +28,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QDir>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSignalSpy>
@@ -366,6 +375,80 @@ TEST_F(WindowManagerTest, ATornOffTabOpensItsWindowAndSideButtonsNavigate)
 
 // With two windows and two changed memos, one prompt at a time in the receiving window asks
 // about each memo in order; no answer drops the other memo.
+// The entries of folder, the models folder and its parents left aside, one a line.
+std::string entriesLeftIn(const QString &folder, const QString &models)
+{
+    QStringList left;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QString path = QDir::cleanPath(entry.absoluteFilePath());
+        if (!(path + u'/').startsWith(QDir::cleanPath(models) + u'/') && !(models + u'/').startsWith(path + u'/'))
+            left.append(path);
+    }
+    return left.join(u'\n').toStdString();
+}
+
+// Erasing everything from the settings of the main window while a torn-off window is open: the
+// program ends (every window gone, the event loop left) and nothing writes into the emptied
+// folders afterwards, neither the session file nor the usage counters.
+TEST_F(WindowManagerTest, EraseAllEndsTheProgramAndNothingIsWrittenAfterwards)
+{
+    const WindowId torn = tornWindow();
+    workspace::SessionStore sessions(QDir(locations().supportDirectory()).filePath(workspace::SessionStore::fileName),
+                                     m_calls);
+    workspace::saveSessionOnChange(space(), sessions);
+    auto usage = services::UsageStats::inSupportFolder(locations().supportDirectory());
+    space().setUsageRecorder([&usage](services::UsageStats::Event event) { usage->record(event, 1); });
+    settings::SettingsServices services;
+    services.dataRoot = locations().dataRoot();
+    services.eraseAllLocalData = [&] {
+        // The program's erase: its stores are closed first (the delegate's hook), then the data goes.
+        sessions.close();
+        usage->stopWriting();
+        return storage::AppDatabase::eraseAllLocalData(locations(), &state().database());
+    };
+    WindowManager::Setup made = managerSetup();
+    made.settingsServices = &services;
+    WindowManager windows(std::move(made));
+    windows.showMainWindow();
+    ASSERT_TRUE(windows.openWindow(torn));
+    space().newTab(torn);
+    m_calls.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(QFileInfo::exists(sessions.filePath()));
+
+    MainWindow *main = windows.mainWindow();
+    main->openSettings(app::SettingsPage::storage);
+    ASSERT_TRUE(main->settingsShell());
+    auto *storage = qobject_cast<settings::StorageSettingsSection *>(main->settingsShell()->section());
+    ASSERT_TRUE(storage);
+    QTimer::singleShot(0, storage, [storage] {
+        storage->eraseButton()->click();
+        ASSERT_TRUE(storage->dialog());
+        for (QAbstractButton *button : storage->dialog()->buttons())
+            if (button->text() == settings::StorageSettingsSection::confirmButtonText)
+                button->click();
+    });
+    // Only a program that never ends meets this guard.
+    QTimer guard;
+    guard.setSingleShot(true);
+    QObject::connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    guard.start(quorlin::test::patience);
+    EXPECT_EQ(QCoreApplication::exec(), 0) << "the event loop did not end";
+    guard.stop();
+    const QWidgetList windowsLeft = QApplication::topLevelWidgets();
+    for (const QWidget *window : windowsLeft)
+        EXPECT_FALSE(window->isVisible()) << window->objectName().toStdString();
+
+    // What the windows and the quit could still do: a change of the workspace (its save is due
+    // later), a counted event, and the session written at once.
+    space().newTab(torn);
+    usage->record(services::UsageStats::Event::tabNew, 1);
+    sessions.flush(space().snapshot());
+    m_calls.advance(std::chrono::seconds(1));
+    EXPECT_EQ(entriesLeftIn(locations().dataRoot(), locations().modelsDirectory()), "");
+    EXPECT_EQ(entriesLeftIn(locations().supportDirectory(), locations().modelsDirectory()), "");
+}
+
 TEST_F(WindowManagerTest, ChangedOriginalsAreAskedAboutOnceEachInTheReceivingWindow)
 {
     storage::Source edited = quorlin::test::memoRecord(QStringLiteral("B"), QStringLiteral("손본 메모"));
