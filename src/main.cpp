@@ -7,6 +7,7 @@
 #include "app/modelinstaller.h"
 #include "app/nyraaiconsumers.h"
 #include "app/programengines.h"
+#include "app/qtcatalogue.h"
 #include "app/startup.h"
 #include "capture/capturecoordinator.h"
 #include "capture/composerdrafts.h"
@@ -100,6 +101,7 @@ int main(int argc, char *argv[])
     platform::markStartupStage("application");
     QApplication::setApplicationName(QStringLiteral("Quorlin"));
     QApplication::setOrganizationName(QStringLiteral("Quorlin"));
+    app::installQtKoreanCatalogue(app);
     // One instance per user: any later start (the desktop's for a "quorlin:" link, or the user's
     // own) hands its request over and ends here, before it opens the database or recovers
     // anything that the running instance is working on.

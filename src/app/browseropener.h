@@ -4,8 +4,8 @@
 
 namespace quorlin::app {
 
-// Opens url in the user's default browser (the desktop's URL handler). Whether a browser came up
-// is not reported: the sign-in simply waits for its callback link. GUI thread.
-void openInBrowser(const QUrl &url);
+// Opens url in the user's default browser (the desktop's URL handler). False when the desktop
+// could start nothing for it (no browser, no URL handler). GUI thread.
+bool openInBrowser(const QUrl &url);
 
 } // namespace quorlin::app

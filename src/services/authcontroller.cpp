@@ -45,6 +45,8 @@ const QString msgExchangeNetwork = QStringLiteral("네트워크를 확인해 주
 const QString msgUnreadableAnswer = QStringLiteral("로그인 응답을 읽지 못했어요.");
 const QString msgExchangeRefused = QStringLiteral("로그인을 마치지 못했어요.");
 const QString msgSessionNotKept = QStringLiteral("로그인 정보를 저장하지 못했어요. 다시 시도해 주세요.");
+const QString msgBrowserNotOpened =
+    QStringLiteral("브라우저를 열지 못했어요. 아래 로그인 주소를 복사해 브라우저에서 열어 주세요.");
 const QString msgSessionExpired = QStringLiteral("세션이 만료되었어요. 다시 로그인해 주세요.");
 
 QString flag(bool value)
@@ -176,10 +178,16 @@ void AuthController::startSignIn()
         setLastError(msgNoAuthorizeUrl);
         return;
     }
+    setUnopenedSignInUrl(std::nullopt);
     setLastError(std::nullopt);
     setState(State::authorizing());
-    if (m_openBrowser)
-        m_openBrowser(url);
+    // Without a browser the sign-in would wait with nothing to wait for; the address is offered
+    // instead, and the callback it leads to is still taken.
+    if (m_openBrowser && !m_openBrowser(url)) {
+        logAuth(QStringLiteral("No browser took the sign-in address; it is shown to copy"));
+        setUnopenedSignInUrl(url);
+        setLastError(msgBrowserNotOpened);
+    }
 }
 
 void AuthController::cancelSignIn()
@@ -424,6 +432,8 @@ void AuthController::setState(const State &state)
     if (m_state == state)
         return;
     m_state = state;
+    if (state.kind != State::Kind::authorizing)
+        setUnopenedSignInUrl(std::nullopt);
     Q_EMIT stateChanged();
 }
 
@@ -441,6 +451,14 @@ void AuthController::setLastError(const std::optional<QString> &message)
         return;
     m_lastError = message;
     Q_EMIT lastErrorChanged();
+}
+
+void AuthController::setUnopenedSignInUrl(const std::optional<QUrl> &url)
+{
+    if (m_unopenedSignInUrl == url)
+        return;
+    m_unopenedSignInUrl = url;
+    Q_EMIT unopenedSignInUrlChanged();
 }
 
 } // namespace quorlin::services

@@ -52,9 +52,10 @@ public:
         bool operator==(const State &other) const = default;
     };
 
-    // Opens an address in the user's browser; the production one lives with the application
-    // shell (it needs Qt Gui), tests record the address instead.
-    using BrowserOpener = std::function<void(const QUrl &)>;
+    // Opens an address in the user's browser and says whether the desktop took it (false: no
+    // browser could be started). The production one lives with the application shell (it needs
+    // Qt Gui); tests record the address instead.
+    using BrowserOpener = std::function<bool(const QUrl &)>;
     using Clock = std::function<QDateTime()>;
 
     // Starts signedIn (with the stored e-mail) when a session is stored, whatever its expiry,
@@ -67,11 +68,16 @@ public:
     State state() const { return m_state; }
     bool isWorking() const { return m_isWorking; }
     const std::optional<QString> &lastError() const { return m_lastError; }
+    // The authorize address of the sign-in in progress when no browser could be opened for it,
+    // for the user to open by hand; none otherwise, and none once the state leaves authorizing.
+    const std::optional<QUrl> &unopenedSignInUrl() const { return m_unopenedSignInUrl; }
     // The session in the keychain, read afresh; none when nothing valid is stored.
     std::optional<AuthSession> storedSession() const;
 
     // Stores a new verifier and opens the authorize address; the state becomes authorizing.
-    // When the keychain refuses the verifier, lastError says so and nothing is opened.
+    // When the keychain refuses the verifier, lastError says so and nothing is opened. When no
+    // browser opens the address, the state stays authorizing (the callback may still come, from
+    // a browser the user opens it in), lastError says so and unopenedSignInUrl holds it.
     void startSignIn();
     // Deletes the verifier; the state becomes signedIn (stored e-mail) or signedOut.
     void cancelSignIn();
@@ -102,6 +108,7 @@ Q_SIGNALS:
     void stateChanged();
     void workingChanged();
     void lastErrorChanged();
+    void unopenedSignInUrlChanged();
     // signOut() has removed the session; what was shown for the account goes with it.
     void signedOut();
 
@@ -124,6 +131,7 @@ private:
     void setState(const State &state);
     void setWorking(bool working);
     void setLastError(const std::optional<QString> &message);
+    void setUnopenedSignInUrl(const std::optional<QUrl> &url);
 
     BackendQueries m_queries;
     BrowserOpener m_openBrowser;
@@ -136,6 +144,7 @@ private:
     State m_state;
     bool m_isWorking = false;
     std::optional<QString> m_lastError;
+    std::optional<QUrl> m_unopenedSignInUrl;
     std::shared_ptr<RefreshTask> m_refreshTask;
 };
 

@@ -80,7 +80,13 @@ QUrl openAIBaseUrl()
 
 QUrl openAIChatCompletionsUrl()
 {
-    return QUrl(openAIBaseUrl().toString() + QStringLiteral("/v1/chat/completions"));
+    // OpenAI-compatible services usually print their address with the version already on it
+    // ("http://host/v1"); that form and the bare host reach the same endpoint.
+    QString base = openAIBaseUrl().toString();
+    const QLatin1String version("/v1");
+    if (base.endsWith(version, Qt::CaseInsensitive))
+        base.chop(version.size());
+    return QUrl(base + QStringLiteral("/v1/chat/completions"));
 }
 
 } // namespace quorlin::services

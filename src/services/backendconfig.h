@@ -38,7 +38,8 @@ inline const QString rest = QStringLiteral("rest/v1/");
 
 // The OpenAI service's base URL (no trailing "/"), looked up like the backend's.
 QUrl openAIBaseUrl();
-// The chat-completions endpoint: the OpenAI base URL with "/v1/chat/completions".
+// The chat-completions endpoint: the OpenAI base URL with "/v1/chat/completions", or with
+// "/chat/completions" when the base URL already ends in "/v1".
 QUrl openAIChatCompletionsUrl();
 
 // The model id the application requests.

@@ -139,6 +139,16 @@ TEST_F(ProgramProcessTest, TerminationSignalsQuitCleanlyAndSaveTheSession)
     }
 }
 
+// Qt's own dialogs and menus speak Korean from the start: the program installs Qt's catalogue.
+TEST_F(ProgramProcessTest, StartsWithQtsOwnTextsInKorean)
+{
+    const std::unique_ptr<QProcess> program = start(path(QStringLiteral("catalogue")));
+    QByteArray output;
+    ASSERT_TRUE(waitForOutput(*program, output, bootstrapped)) << output.toStdString();
+    EXPECT_TRUE(output.contains("Qt's own texts in Korean from ")) << output.toStdString();
+    EXPECT_TRUE(endsCleanly(*program, output)) << output.toStdString();
+}
+
 // A second start used to run a second program over the same data, recovering and processing
 // what the first was working on. Now every later start hands its request to the running
 // instance and ends before it opens or creates anything; one killed without cleaning up leaves a

@@ -1,4 +1,5 @@
 #include "services/aikeycheck.h"
+#include "services/backendconfig.h"
 
 #include "support/closedport.h"
 #include "support/fakeopenaiserver.h"
@@ -113,6 +114,22 @@ TEST_F(AIKeyCheckTest, DefaultEndpointFollowsTheConfiguredOpenAIBase)
     const QUrl kept = AIKeyCheck::endpoint();
     qunsetenv("QUORLIN_OPENAI_BASE_URL");
     EXPECT_EQ(kept, server.chatCompletionsUrl());
+}
+
+TEST_F(AIKeyCheckTest, OpenAIBaseWithOrWithoutVersionReachesChatCompletions)
+{
+    const QString base = server.baseUrl();
+    const QString forms[] = {base, base + "/", base + "/v1", base + "/v1/"};
+    for (const QString &form : forms) {
+        SCOPED_TRACE(form.toStdString());
+        const qsizetype before = server.chatRequests().size();
+        server.enqueueChat(ScriptedReply::json(200, FakeOpenAIServer::completion("p")));
+        qputenv("QUORLIN_OPENAI_BASE_URL", form.toUtf8());
+        const QUrl endpoint = openAIChatCompletionsUrl();
+        qunsetenv("QUORLIN_OPENAI_BASE_URL");
+        EXPECT_EQ(AIKeyCheck::check(endpoint, QStringLiteral("k"), QStringLiteral("m")).kind, Kind::ok);
+        EXPECT_EQ(server.chatRequests().size(), before + 1);
+    }
 }
 
 TEST(AIKeyCheckNetworkTest, NoServerIsInconclusive)

@@ -85,6 +85,28 @@ TEST_F(AuthControllerTest, StartSignInFailuresOpenNothing)
     EXPECT_TRUE(m_opened.isEmpty());
 }
 
+// A desktop without a browser: the sign-in keeps waiting for its callback, says why nothing
+// opened and offers the address; the next step that leaves authorizing takes the address away.
+TEST_F(AuthControllerTest, ABrowserThatCannotOpenLeavesTheAddressToCopy)
+{
+    m_browserOpens = false;
+    controller().startSignIn();
+    ASSERT_EQ(m_opened.size(), 1);
+    EXPECT_EQ(controller().state(), State::authorizing());
+    EXPECT_EQ(controller().lastError(),
+              QStringLiteral("브라우저를 열지 못했어요. 아래 로그인 주소를 복사해 브라우저에서 열어 주세요."));
+    EXPECT_EQ(controller().unopenedSignInUrl(), m_opened.first());
+
+    controller().cancelSignIn();
+    EXPECT_EQ(controller().unopenedSignInUrl(), std::nullopt);
+
+    m_browserOpens = true;
+    controller().startSignIn();
+    EXPECT_EQ(controller().state(), State::authorizing());
+    EXPECT_EQ(controller().lastError(), std::nullopt);
+    EXPECT_EQ(controller().unopenedSignInUrl(), std::nullopt);
+}
+
 TEST_F(AuthControllerTest, CancelSignInDropsTheVerifier)
 {
     controller().startSignIn();

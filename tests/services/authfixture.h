@@ -50,7 +50,7 @@ protected:
     {
         if (!m_controller) {
             m_controller = std::make_unique<AuthController>(
-                m_config, [this](const QUrl &url) { m_opened.append(url); }, m_keychain,
+                m_config, [this](const QUrl &url) { m_opened.append(url); return m_browserOpens; }, m_keychain,
                 [this] { return m_now; });
         }
         return *m_controller;
@@ -141,6 +141,8 @@ protected:
     AuthKeychain m_keychain = uniqueKeychain();
     QDateTime m_now = kNow;
     QList<QUrl> m_opened;
+    // What the browser opener answers: false is a desktop without a browser.
+    bool m_browserOpens = true;
     std::unique_ptr<AuthController> m_controller;
     std::unique_ptr<AccountDeletion> m_deletion;
     std::unique_ptr<PlanUsageLoader> m_usage;

@@ -8,6 +8,7 @@
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
 
+#include <QAbstractScrollArea>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -88,9 +89,12 @@ EditorFrame::EditorFrame(QWidget *child, int minimumHeight, QWidget *parent) : Q
     layout->addWidget(child);
     if (auto *frame = qobject_cast<QFrame *>(child))
         frame->setFrameShape(QFrame::NoFrame);
-    // The frame draws the background; the editor's own stays clear.
+    // The frame draws the background; the editor's own stays clear. No style sheet for that: it
+    // would reach the editor's scroll bar too and draw it in the style sheets' plain look, with
+    // arrow buttons, instead of the one every other list and page has.
     child->setAutoFillBackground(false);
-    child->setStyleSheet(QStringLiteral("background: transparent;"));
+    if (auto *area = qobject_cast<QAbstractScrollArea *>(child))
+        area->viewport()->setAutoFillBackground(false);
     setMinimumHeight(minimumHeight);
     followTheme(this);
 }

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorlin::ui::design {
@@ -28,6 +29,26 @@ QFont messageFont()
 
 } // namespace
 
+// The toast's drop shadow, drawn together with the toast at an opacity: one effect does both,
+// since a widget takes only one.
+class QuorlinToast::FadingShadow : public QGraphicsDropShadowEffect {
+public:
+    using QGraphicsDropShadowEffect::QGraphicsDropShadowEffect;
+
+    qreal opacity = 1;
+
+protected:
+    void draw(QPainter *painter) override
+    {
+        if (opacity <= 0)
+            return;
+        painter->save();
+        painter->setOpacity(painter->opacity() * opacity);
+        QGraphicsDropShadowEffect::draw(painter);
+        painter->restore();
+    }
+};
+
 QuorlinToast::QuorlinToast(const QString &message, bool showsCheck, Kind kind, QWidget *parent)
     : QWidget(parent), m_message(message), m_showsCheck(showsCheck), m_kind(kind)
 {
@@ -36,12 +57,12 @@ QuorlinToast::QuorlinToast(const QString &message, bool showsCheck, Kind kind, Q
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
     const AppTheme::Shadow shadow = AppTheme::floatingShadow;
-    auto *effect = new QGraphicsDropShadowEffect(this);
-    effect->setColor(shadow.color.toColor());
+    m_shadow = new FadingShadow(this);
+    m_shadow->setColor(shadow.color.toColor());
     // Qt's blur radius spans the whole fade, about twice the Gaussian radius the token gives.
-    effect->setBlurRadius(2 * shadow.radius);
-    effect->setOffset(shadow.x, shadow.y);
-    setGraphicsEffect(effect);
+    m_shadow->setBlurRadius(2 * shadow.radius);
+    m_shadow->setOffset(shadow.x, shadow.y);
+    setGraphicsEffect(m_shadow);
     connect(&Appearance::shared(), &Appearance::schemeChanged, this,
             qOverload<>(&QWidget::update));
 }
@@ -55,6 +76,20 @@ QString QuorlinToast::symbolName(Kind kind)
 QColor QuorlinToast::symbolColor(Kind kind)
 {
     return kind == Kind::success ? AppTheme::toastSuccess.toColor() : AppTheme::danger.toColor();
+}
+
+qreal QuorlinToast::opacity() const
+{
+    return m_shadow->opacity;
+}
+
+void QuorlinToast::setOpacity(qreal opacity)
+{
+    opacity = std::clamp(opacity, 0.0, 1.0);
+    if (opacity == m_shadow->opacity)
+        return;
+    m_shadow->opacity = opacity;
+    m_shadow->update();
 }
 
 qreal QuorlinToast::leadingWidth() const

@@ -8,11 +8,14 @@ namespace quorlin::ui::design {
 // toast green for success, a cross in the danger red for failure) and a white message that
 // wraps without a line limit. It only draws: no timer, no dismissal, no animation, and it takes
 // no mouse input, so clicks and hover reach what lies beneath. Where it stands and how long it
-// stays belong to the host.
+// stays belong to the host; a host fades it through its opacity, never through an opacity
+// effect of its own: Qt cannot paint the toast's shadow effect inside another effect (each frame
+// would begin a second painter on the same pixmap and draw nothing).
 //
 // Threads: GUI thread only.
 class QuorlinToast : public QWidget {
     Q_OBJECT
+    Q_PROPERTY(qreal opacity READ opacity WRITE setOpacity)
 
 public:
     enum class Kind { success, failure };
@@ -22,6 +25,9 @@ public:
     const QString &message() const { return m_message; }
     bool showsCheck() const { return m_showsCheck; }
     Kind kind() const { return m_kind; }
+    // The opacity of the whole toast, shadow included: 0 … 1, 1 at first.
+    qreal opacity() const;
+    void setOpacity(qreal opacity);
     // The status symbol's name and colour for a kind.
     static QString symbolName(Kind kind);
     static QColor symbolColor(Kind kind);
@@ -35,11 +41,14 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    class FadingShadow;
+
     qreal leadingWidth() const;
 
     QString m_message;
     bool m_showsCheck;
     Kind m_kind;
+    FadingShadow *m_shadow;
 };
 
 } // namespace quorlin::ui::design

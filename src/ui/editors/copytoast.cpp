@@ -8,7 +8,6 @@
 
 #include <QClipboard>
 #include <QEvent>
-#include <QGraphicsOpacityEffect>
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -50,7 +49,6 @@ void CopyToast::setMessage(const std::optional<QString> &message)
     }
     delete m_toast.data();
     m_toast = new design::QuorlinToast(*message, true, design::QuorlinToast::Kind::success, m_host);
-    m_toast->setGraphicsEffect(new QGraphicsOpacityEffect(m_toast));
     m_fade->setOn(true);
     place();
     m_toast->show();
@@ -82,8 +80,8 @@ void CopyToast::place()
     const int restingTop = m_host->height() - bottomMargin - height;
     const int top = restingTop + qRound((1 - shown) * (bottomMargin + height));
     m_toast->setGeometry((m_host->width() - width) / 2, top, width, height);
-    if (auto *effect = qobject_cast<QGraphicsOpacityEffect *>(m_toast->graphicsEffect()))
-        effect->setOpacity(shown);
+    // The toast's own opacity keeps its shadow, which an opacity effect would replace.
+    m_toast->setOpacity(shown);
 }
 
 void copyMarkdownAsPlainText(const QString &markdown)

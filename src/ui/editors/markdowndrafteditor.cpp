@@ -1,9 +1,9 @@
 #include "ui/editors/markdowndrafteditor.h"
 
 #include "app/shortcutcatalogue.h"
+#include "ui/design/designfont.h"
 #include "ui/design/editfooter.h"
 
-#include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QVBoxLayout>
 
@@ -18,9 +18,9 @@ MarkdownDraftEditor::MarkdownDraftEditor(const Look &look, const QString &draft,
 
     m_editor = new QPlainTextEdit;
     m_editor->setAccessibleName(look.accessibleName);
-    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(look.pointSize);
-    m_editor->setFont(mono);
+    // The design's text font: a fixed-pitch face gives each Korean syllable a Latin cell pair
+    // and spreads Korean text wide, and Markdown reads well without one.
+    m_editor->setFont(design::designFont(look.pointSize));
     m_editor->setPlainText(draft);
     column->addWidget(new design::EditorFrame(m_editor, look.minimumHeight), 1);
 

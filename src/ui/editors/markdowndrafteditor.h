@@ -14,7 +14,7 @@ class ErrorLine;
 
 namespace quorlin::ui::editors {
 
-// A hand edit of Markdown in the fixed-pitch font: the framed plain editor, the save error and
+// A hand edit of Markdown in the design's text font: the framed plain editor, the save error and
 // the save/cancel footer (its save shortcut works while focus is inside). It only shows a
 // model's draft and reports the user's typing; saving and cancelling are the owner's, through
 // footer().

@@ -3,13 +3,17 @@
 #include "platform/threading.h"
 #include "services/authcontroller.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/designfont.h"
 #include "ui/design/googlesigninbutton.h"
 #include "ui/design/spacedtext.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/settings/settingsrows.h"
 #include "ui/settings/settingstext.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QProgressBar>
 #include <QVBoxLayout>
 
@@ -20,6 +24,7 @@ using design::AppTheme;
 const QString SignInCard::buttonTitle = QStringLiteral("Google 계정으로 계속");
 const QString SignInCard::waitingText = QStringLiteral("브라우저에서 로그인을 마치면 여기로 돌아와요.");
 const QString SignInCard::cancelText = QStringLiteral("취소");
+const QString SignInCard::copyAddressText = QStringLiteral("주소 복사");
 
 SignInCard::SignInCard(services::AuthController &auth, bool fillsWidth, QWidget *parent)
     : QWidget(parent), m_auth(auth)
@@ -54,9 +59,27 @@ SignInCard::SignInCard(services::AuthController &auth, bool fillsWidth, QWidget 
     m_error = wrappedText(QString(), 11, [] { return AppTheme::danger.toColor(); });
     column->addWidget(m_error);
 
+    m_address = new QWidget(this);
+    auto *addressRow = new QHBoxLayout(m_address);
+    addressRow->setContentsMargins(0, 0, 0, 0);
+    addressRow->setSpacing(8);
+    m_addressField = new QLineEdit(m_address);
+    m_addressField->setReadOnly(true);
+    m_addressField->setFont(design::designFont(12));
+    m_addressField->setAccessibleName(QStringLiteral("로그인 주소"));
+    addressRow->addWidget(m_addressField, 1);
+    m_copyAddress = new design::QuorlinButton(
+        copyAddressText, design::QuorlinButtonStyle::outline(12.5), m_address);
+    connect(m_copyAddress, &QAbstractButton::clicked, this, [this] {
+        QGuiApplication::clipboard()->setText(m_addressField->text());
+    });
+    addressRow->addWidget(m_copyAddress);
+    column->addWidget(m_address);
+
     connect(&m_auth, &services::AuthController::stateChanged, this, &SignInCard::refresh);
     connect(&m_auth, &services::AuthController::workingChanged, this, &SignInCard::refresh);
     connect(&m_auth, &services::AuthController::lastErrorChanged, this, &SignInCard::refresh);
+    connect(&m_auth, &services::AuthController::unopenedSignInUrlChanged, this, &SignInCard::refresh);
     refresh();
 }
 
@@ -68,6 +91,13 @@ void SignInCard::refresh()
     m_waiting->setVisible(authorizing);
     m_error->setText(m_auth.lastError().value_or(QString()));
     m_error->setVisible(m_auth.lastError().has_value());
+    const std::optional<QUrl> &address = m_auth.unopenedSignInUrl();
+    m_address->setVisible(authorizing && address.has_value());
+    const QString addressText = address ? address->toString(QUrl::FullyEncoded) : QString();
+    if (m_addressField->text() != addressText) {
+        m_addressField->setText(addressText);
+        m_addressField->setCursorPosition(0);
+    }
 }
 
 } // namespace quorlin::ui::settings

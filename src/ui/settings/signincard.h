@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+class QLineEdit;
+
 namespace quorlin::services {
 class AuthController;
 }
@@ -16,7 +18,9 @@ namespace quorlin::ui::settings {
 // Where signing in starts and a sign-in in progress is abandoned: the Google button ("Google
 // 계정으로 계속", disabled while the controller works) or, while the browser is open, the
 // waiting line with "취소"; under either, the controller's last error in the danger colour,
-// wrapped. Keeps no state: it follows the controller at once.
+// wrapped. When no browser could be opened for the sign-in, the address follows under the
+// error, selectable, with "주소 복사" that puts it on the clipboard. Keeps no state: it follows
+// the controller at once.
 //
 // Threads: GUI thread only.
 class SignInCard : public QWidget {
@@ -26,6 +30,7 @@ public:
     static const QString buttonTitle;
     static const QString waitingText;
     static const QString cancelText;
+    static const QString copyAddressText;
 
     // auth must outlive the card.
     SignInCard(services::AuthController &auth, bool fillsWidth, QWidget *parent = nullptr);
@@ -34,6 +39,10 @@ public:
     QWidget *waitingLine() const { return m_waiting; }
     design::QuorlinButton *cancelButton() const { return m_cancel; }
     design::SpacedText *errorLabel() const { return m_error; }
+    // The address line: its read-only field and copy button, hidden while a browser took it.
+    QWidget *addressLine() const { return m_address; }
+    QLineEdit *addressField() const { return m_addressField; }
+    design::QuorlinButton *copyAddressButton() const { return m_copyAddress; }
 
 private:
     void refresh();
@@ -43,6 +52,9 @@ private:
     QWidget *m_waiting = nullptr;
     design::QuorlinButton *m_cancel = nullptr;
     design::SpacedText *m_error = nullptr;
+    QWidget *m_address = nullptr;
+    QLineEdit *m_addressField = nullptr;
+    design::QuorlinButton *m_copyAddress = nullptr;
 };
 
 } // namespace quorlin::ui::settings

@@ -43,7 +43,6 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QGraphicsDropShadowEffect>
-#include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenuBar>
@@ -723,12 +722,11 @@ void MainWindow::showStatusToast(const QString &message, design::QuorlinToast::K
     delete m_toast;
     m_toast = new design::QuorlinToast(message, true, kind, m_toastHost);
     m_toast->show();
-    // A newer toast replaces the effect, and with it a fade still running.
-    m_toastHost->setGraphicsEffect(nullptr);
+    // The toast fades itself (its shadow cannot be painted inside an effect of the host); a
+    // newer toast goes with its fade.
     if (const int fadeMs = AppTheme::durationMs(AppTheme::fadeAnimation); fadeMs > 0) {
-        auto *fade = new QGraphicsOpacityEffect(m_toastHost);
-        m_toastHost->setGraphicsEffect(fade);
-        auto *animation = new QPropertyAnimation(fade, "opacity", fade);
+        m_toast->setOpacity(0);
+        auto *animation = new QPropertyAnimation(m_toast, "opacity", m_toast);
         animation->setDuration(fadeMs);
         animation->setStartValue(0.0);
         animation->setEndValue(1.0);

@@ -63,6 +63,9 @@ void UndoNotice::refresh()
     if (*message == m_shownMessage && isVisible())
         return;
     m_shownMessage = *message;
+    // The running slide animates the parts about to go.
+    if (m_slide)
+        m_slide->stop();
     delete m_toast;
     delete m_undo;
     m_toast = new design::QuorlinToast(*message, true, design::QuorlinToast::Kind::success, this);
@@ -86,26 +89,32 @@ void UndoNotice::slide(bool in)
     if (in)
         show();
     if (durationMs <= 0) {
-        setGraphicsEffect(nullptr);
+        m_toast->setOpacity(1);
+        m_undo->setGraphicsEffect(nullptr);
         setVisible(in);
         return;
     }
-    auto *fade = new QGraphicsOpacityEffect(this);
-    setGraphicsEffect(fade);
+    // Each part fades by itself: an opacity effect on the whole notice would have to paint the
+    // toast's own shadow effect inside it, which Qt cannot do.
+    auto *buttonFade = new QGraphicsOpacityEffect(m_undo);
+    m_undo->setGraphicsEffect(buttonFade);
     auto *group = new QParallelAnimationGroup(this);
     auto *move = new QPropertyAnimation(this, "pos", group);
-    auto *opacity = new QPropertyAnimation(fade, "opacity", group);
-    for (QPropertyAnimation *animation : {move, opacity}) {
+    auto *toastOpacity = new QPropertyAnimation(m_toast, "opacity", group);
+    auto *buttonOpacity = new QPropertyAnimation(buttonFade, "opacity", group);
+    for (QPropertyAnimation *animation : {move, toastOpacity, buttonOpacity}) {
         animation->setDuration(durationMs);
         animation->setEasingCurve(AppTheme::fadeAnimation.easingCurve());
     }
     move->setStartValue(in ? below : rest.topLeft());
     move->setEndValue(in ? rest.topLeft() : below);
-    opacity->setStartValue(in ? 0.0 : 1.0);
-    opacity->setEndValue(in ? 1.0 : 0.0);
+    for (QPropertyAnimation *opacity : {toastOpacity, buttonOpacity}) {
+        opacity->setStartValue(in ? 0.0 : 1.0);
+        opacity->setEndValue(in ? 1.0 : 0.0);
+    }
     m_slide = group;
     connect(group, &QAbstractAnimation::finished, this, [this, in] {
-        setGraphicsEffect(nullptr);
+        m_undo->setGraphicsEffect(nullptr);
         if (!in)
             hide();
     });

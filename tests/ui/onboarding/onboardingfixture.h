@@ -42,7 +42,7 @@ protected:
         services::BackendConfig config;
         config.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
         m_auth = std::make_unique<services::AuthController>(
-            config, [this](const QUrl &url) { m_browsed.append(url); }, keychain);
+            config, [this](const QUrl &url) { m_browsed.append(url); return true; }, keychain);
         m_permissions = std::make_unique<capture::PermissionsModel>(m_probe, m_alerts);
     }
     void TearDown() override

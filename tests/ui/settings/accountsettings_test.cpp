@@ -4,9 +4,13 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "ui/design/googlesigninbutton.h"
+#include "ui/design/quorlinbutton.h"
 #include "ui/design/spacedtext.h"
 #include "ui/settings/signincard.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -118,6 +122,39 @@ TEST_F(AccountSettingsTest, AFailedSignInStepShowsItsMessageUnderTheButton)
     EXPECT_TRUE(card.signInButton()->isEnabled());
     EXPECT_TRUE(card.errorLabel()->isVisibleTo(&section));
     EXPECT_EQ(card.errorLabel()->text(), QStringLiteral("로그인을 준비하지 못했어요."));
+}
+
+// Without a browser the waiting line stays (the callback may still come), with why and the
+// address to open by hand.
+TEST_F(AccountSettingsTest, WithoutABrowserTheCardShowsTheAddressToCopy)
+{
+    m_browserOpens = false;
+    AccountSettingsSection &section = show();
+    SignInCard &card = *section.signInCard();
+    EXPECT_FALSE(card.addressLine()->isVisibleTo(&section));
+    click(card.signInButton());
+    QCoreApplication::processEvents();
+    ASSERT_EQ(m_opened.size(), 1);
+    ASSERT_TRUE(section.signInCard());
+    SignInCard &waiting = *section.signInCard();
+    EXPECT_TRUE(waiting.waitingLine()->isVisibleTo(&section));
+    EXPECT_TRUE(waiting.errorLabel()->isVisibleTo(&section));
+    EXPECT_EQ(waiting.errorLabel()->text(),
+              QStringLiteral("브라우저를 열지 못했어요. 아래 로그인 주소를 복사해 브라우저에서 열어 주세요."));
+    ASSERT_TRUE(waiting.addressLine()->isVisibleTo(&section));
+    const QString address = m_opened.first().toString(QUrl::FullyEncoded);
+    EXPECT_EQ(waiting.addressField()->text(), address);
+    EXPECT_TRUE(waiting.addressField()->isReadOnly());
+    EXPECT_EQ(waiting.copyAddressButton()->text(), QStringLiteral("주소 복사"));
+
+    QGuiApplication::clipboard()->clear();
+    click(waiting.copyAddressButton());
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), address);
+
+    click(waiting.cancelButton());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(section.signInCard());
+    EXPECT_FALSE(section.signInCard()->addressLine()->isVisibleTo(&section));
 }
 
 TEST_F(AccountSettingsTest, SignedInShowsTheAddressPlanAndUsageAndSignsOut)

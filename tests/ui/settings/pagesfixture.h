@@ -71,7 +71,7 @@ protected:
     {
         if (!m_auth)
             m_auth = std::make_unique<services::AuthController>(
-                m_config, [this](const QUrl &url) { m_opened.append(url); }, m_keychain);
+                m_config, [this](const QUrl &url) { m_opened.append(url); return m_browserOpens; }, m_keychain);
         return *m_auth;
     }
     services::PlanUsageLoader &usage()
@@ -116,6 +116,8 @@ protected:
     services::AuthKeychain m_keychain; // the test run's keyring unless a test changes a step
     quorlin::test::ManualDelayedCalls m_calls;
     QList<QUrl> m_opened;
+    // What the browser opener answers: false is a desktop without a browser.
+    bool m_browserOpens = true;
     std::unique_ptr<services::AuthController> m_auth;
     std::unique_ptr<services::PlanUsageLoader> m_usage;
     std::unique_ptr<services::AccountDeletion> m_deletion;

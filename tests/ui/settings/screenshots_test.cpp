@@ -116,5 +116,33 @@ TEST_F(PagesScreenshotsTest, AccountAIAndStoragePagesInBothSchemes)
     }
 }
 
+// The account page signed out on a desktop without a browser, after "Google 계정으로 계속": the
+// waiting line, why nothing opened and the address to copy.
+TEST_F(PagesScreenshotsTest, AccountPageWithoutABrowserInBothSchemes)
+{
+    m_browserOpens = false;
+    SettingsServices services;
+    services.auth = &auth();
+    services.planUsage = &usage();
+    services.accountDeletion = &deletion();
+    services.calls = &m_calls;
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().apply(mode);
+        const QString scheme = mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
+        SCOPED_TRACE(scheme.toStdString());
+        SettingsShell::Setup setup;
+        setup.page = SettingsPage::account;
+        setup.services = services;
+        SettingsShell shell(setup);
+        shell.resize(1000, 640);
+        shell.show();
+        auth().startSignIn();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(auth().unopenedSignInUrl());
+        quorlin::test::checkAndSaveShot(shell, shot(shell), QStringLiteral("settings-account-no-browser"), scheme);
+        auth().cancelSignIn();
+    }
+}
+
 } // namespace
 } // namespace quorlin::ui::settings

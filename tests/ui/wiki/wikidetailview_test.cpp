@@ -7,6 +7,7 @@
 #include "support/fakeopenaiserver.h"
 #include "support/screenshots.h"
 #include "ui/design/appearance.h"
+#include "ui/design/designfont.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/editfooter.h"
 #include "ui/design/paddedlabel.h"
@@ -19,6 +20,8 @@
 #include "wiki/nyrawikisynthesizer.h"
 #include "wiki/wikiresynthesizer.h"
 
+#include <QApplication>
+#include <QFontInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -26,6 +29,7 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace quorlin::ui::wiki::test {
 namespace {
@@ -154,6 +158,25 @@ TEST_F(WikiDetailViewTest, EditorSavesWithCtrlSOnlyWithTextAndShowsErrors)
     EXPECT_EQ(view->editor(), nullptr);
     ASSERT_NE(view->toast()->toast(), nullptr);
     EXPECT_EQ(view->toast()->toast()->message(), QStringLiteral("저장됨 · 직접 편집으로 표시"));
+}
+
+// The hand editor sets Korean in the design's text font, not a fixed-pitch face that spreads it
+// wide, and scrolls with the application style's bar, not a style sheet's with arrow buttons.
+TEST_F(WikiDetailViewTest, EditorHasTheDesignsFontAndScrollBar)
+{
+    addPage(pageId, QStringLiteral("제주"));
+    writePage(pageId, fullText);
+    auto view = makeView(page_(pageId));
+    view->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QTest::mouseClick(view->editButton(), Qt::LeftButton);
+    ASSERT_NE(view->editor(), nullptr);
+    const QFont font = view->editor()->font();
+    const QFont expected = design::designFont(13.5);
+    EXPECT_EQ(font.family().toStdString(), expected.family().toStdString());
+    EXPECT_EQ(font.pointSizeF(), expected.pointSizeF());
+    EXPECT_FALSE(QFontInfo(font).fixedPitch());
+    EXPECT_EQ(view->editor()->verticalScrollBar()->style(), QApplication::style());
 }
 
 TEST_F(WikiDetailViewTest, TheToastLeavesAfterItsTimeAtOnceUnderInstantAnimations)

@@ -10,6 +10,11 @@
 #include "ui/design/quorlinpageheader.h"
 #include "ui/design/quorlinsettings.h"
 #include "app/editwatcher.h"
+#include "app/qtcatalogue.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "ui/editors/richmemotextview.h"
+#include "ui/window/windowimport.h"
 #include "ui/window/changedoriginalprompter.h"
 #include "ui/design/googlesigninbutton.h"
 #include "ui/window/modelstatusindicator.h"
@@ -31,6 +36,9 @@
 #include "workspace/windowtabs.h"
 
 #include <QApplication>
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QTranslator>
 
 #include <QDir>
 #include <QFile>
@@ -271,6 +279,50 @@ TEST_F(MainWindowScreenshotsTest, MainWindowInBothSchemes)
         ASSERT_TRUE(gated->gateLayer()->isVisible());
         take(*gated, QStringLiteral("window-gate"), scheme);
     }
+}
+
+// Qt's own texts in Korean, as the program installs them: the import panel (Qt's file dialog)
+// over the window, and the right-click menu of the rich editor with a selection.
+TEST_F(MainWindowScreenshotsTest, QtsOwnDialogAndMenuInKoreanInBothSchemes)
+{
+    signIn();
+    QTranslator *catalogue = app::installQtKoreanCatalogue(*QCoreApplication::instance());
+    ASSERT_TRUE(catalogue);
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().apply(mode);
+        const QString scheme =
+            mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
+        SCOPED_TRACE(scheme.toStdString());
+        auto window = std::make_unique<MainWindow>(setup());
+        window->resize(1000, 640);
+        window->show();
+        QCoreApplication::processEvents();
+        platform::EventBus::instance().post(events::requestImport);
+        QCoreApplication::processEvents();
+        QFileDialog *panel = window->windowImport()->importPanel();
+        ASSERT_TRUE(panel);
+        panel->resize(760, 480);
+        QCoreApplication::processEvents();
+        quorlin::test::saveShot(panel->grab().toImage(), QStringLiteral("import-panel"), scheme);
+        panel->reject();
+
+        editors::RichMemoTextView editor;
+        editor.setPlainText(QStringLiteral("오늘 회의에서 정한 일"));
+        editor.selectAll();
+        editor.resize(400, 200);
+        editor.show();
+        QCoreApplication::processEvents();
+        QContextMenuEvent click(QContextMenuEvent::Mouse, QPoint(20, 20), editor.mapToGlobal(QPoint(20, 20)));
+        QCoreApplication::sendEvent(editor.viewport(), &click);
+        QCoreApplication::processEvents();
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        ASSERT_TRUE(menu);
+        quorlin::test::checkAndSaveShot(*menu, QStringLiteral("editor-context-menu"), scheme);
+        menu->close();
+        QCoreApplication::processEvents();
+    }
+    QCoreApplication::removeTranslator(catalogue);
+    delete catalogue;
 }
 
 // Three panes (the right column split in two) with a hovered divider, and the confirmation a

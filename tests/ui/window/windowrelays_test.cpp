@@ -17,6 +17,8 @@
 #include "workspace/tabgroup.h"
 #include "workspace/windowtabs.h"
 
+#include "support/eventpolls.h"
+
 #include <QTest>
 
 namespace quorlin::ui::window {
@@ -180,6 +182,53 @@ TEST_F(WindowRelaysTest, UndoNoticeShowsInTheReceivingWindowAndUndoes)
     EXPECT_FALSE(deletions.isPending());
     EXPECT_FALSE(m_main->undoNotice()->isVisible());
     EXPECT_FALSE(committed);
+}
+
+// Qt's painter complaints, collected while a test runs.
+QStringList &painterWarnings()
+{
+    static QStringList warnings;
+    return warnings;
+}
+
+void collectPainterWarnings(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    if (message.contains(QLatin1String("Painter")) || message.contains(QLatin1String("painter")))
+        painterWarnings().append(message);
+}
+
+// The deletion's notice and the status toast fade in and out while the window paints them:
+// every frame of the fade draws them without a painter complaint (a fade over the toast's own
+// shadow used to paint the toast with two painters at once, some twenty complaints a deletion).
+TEST_F(WindowRelaysTest, FadingToastsPaintWithoutPainterComplaints)
+{
+    design::AppTheme::setInstantAnimations(false);
+    painterWarnings().clear();
+    const QtMessageHandler previous = qInstallMessageHandler(collectPainterWarnings);
+
+    app::UndoableDeletion &deletions = state().undoableDeletion();
+    deletions.schedule(QStringLiteral("메모 1개를 삭제했어요"), {QStringLiteral("m1")}, {}, {}, [] {});
+    UndoNotice *notice = m_second->undoNotice();
+    ASSERT_TRUE(notice->isVisible());
+    // Half way in, then at rest.
+    m_second->grab();
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] {
+        m_second->repaint();
+        return notice->geometry() == notice->restingGeometry();
+    }));
+    m_second->grab();
+
+    m_second->showStatusToast(QStringLiteral("메모를 삭제했어요"), design::QuorlinToast::Kind::success);
+    m_second->grab();
+    QTest::mouseClick(notice->undoButton(), Qt::LeftButton);
+    m_second->grab();
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] {
+        m_second->repaint();
+        return !notice->isVisible();
+    }));
+
+    qInstallMessageHandler(previous);
+    EXPECT_TRUE(painterWarnings().isEmpty()) << painterWarnings().join('\n').toStdString();
 }
 
 } // namespace
