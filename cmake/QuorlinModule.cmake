@@ -13,9 +13,11 @@ function(quorlin_module name)
   target_link_libraries(${target_name} PUBLIC ${M_PUBLIC_DEPS} PRIVATE ${M_PRIVATE_DEPS})
 endfunction()
 
+include(${CMAKE_CURRENT_LIST_DIR}/QuorlinTestSuites.cmake)
+
 # quorlin_test(<folder> [GUI | X11 <suffix>] SOURCES ... DEPS ...)
 # One GoogleTest executable per tested folder (tests_<folder>) from the files listed; each test
-# case becomes its own CTest test, so cases run in separate processes. X11 makes a second
+# suite becomes its own CTest test (QuorlinTestSuites.cmake). X11 makes a second
 # executable of the folder (tests_<folder>_<suffix>) whose main starts a private Xvfb per
 # process and runs on the xcb platform.
 function(quorlin_test name)
@@ -32,7 +34,7 @@ function(quorlin_test name)
   if(T_X11)
     add_executable(${target_name} ${T_SOURCES})
     target_link_libraries(${target_name} PRIVATE quorlin_test_main_x11 ${T_DEPS})
-    gtest_discover_tests(${target_name} DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
+    quorlin_add_test_suites(${target_name})
     return()
   endif()
   add_executable(${target_name} ${T_SOURCES})
@@ -42,7 +44,5 @@ function(quorlin_test name)
     target_link_libraries(${target_name} PRIVATE quorlin_test_main)
   endif()
   target_link_libraries(${target_name} PRIVATE ${T_DEPS} quorlin_test_support)
-  gtest_discover_tests(${target_name}
-    DISCOVERY_TIMEOUT 120
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" TIMEOUT 300)
+  quorlin_add_test_suites(${target_name} ENVIRONMENT QT_QPA_PLATFORM=offscreen)
 endfunction()

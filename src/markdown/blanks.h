@@ -21,6 +21,12 @@ inline QStringView withoutLeadingBlanks(QStringView text)
     return text.sliced(begin);
 }
 
+// A space or a tab: the only blanks that Markdown's syntax counts in indents and markers.
+inline bool isSpaceOrTab(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
 inline QStringView trimmedBlanks(QStringView text)
 {
     text = withoutLeadingBlanks(text);
@@ -28,6 +34,11 @@ inline QStringView trimmedBlanks(QStringView text)
     while (end > 0 && isBlank(text[end - 1]))
         --end;
     return text.first(end);
+}
+
+inline QString trimmedBlankText(const QString &text)
+{
+    return trimmedBlanks(text).toString();
 }
 
 } // namespace quorlin::markdown

@@ -11,18 +11,13 @@ namespace quorlin::markdown {
 
 namespace {
 
-QString trimmedBlankText(const QString &text)
-{
-    return trimmedBlanks(text).toString();
-}
-
 QRegularExpression pattern(const char *source)
 {
     return QRegularExpression(QString::fromUtf8(source),
                               QRegularExpression::UseUnicodePropertiesOption);
 }
 
-struct Patterns {
+struct PlainTextPatterns {
     QRegularExpression headingSigns = pattern(R"(^#{1,6}\s+)");
     QRegularExpression checkedItem = pattern(R"(^[-*]\s+\[[xX]\]\s+)");
     QRegularExpression openItem = pattern(R"(^[-*]\s+\[ \]\s+)");
@@ -31,9 +26,9 @@ struct Patterns {
     QRegularExpression separatorRow = pattern(R"(^\|[\s:\-|]+\|?$)");
 };
 
-const Patterns &patterns()
+const PlainTextPatterns &plainTextPatterns()
 {
-    static const Patterns compiled;
+    static const PlainTextPatterns compiled;
     return compiled;
 }
 
@@ -46,7 +41,7 @@ QString withoutInlineMarkup(const QString &text, bool tableCell)
     qsizetype at = 0;
     auto appendStripped = [&](QString piece) {
         if (!tableCell)
-            piece.replace(patterns().link, QStringLiteral("\\1"));
+            piece.replace(plainTextPatterns().link, QStringLiteral("\\1"));
         piece.remove(QStringLiteral("**"));
         if (!tableCell)
             piece.remove(QStringLiteral("__"));
@@ -70,18 +65,18 @@ QString withoutInlineMarkup(const QString &text, bool tableCell)
 QString plainLine(const QString &trimmed)
 {
     QString line = trimmed;
-    const QRegularExpressionMatch signs = patterns().headingSigns.match(line);
+    const QRegularExpressionMatch signs = plainTextPatterns().headingSigns.match(line);
     if (signs.hasMatch())
         line.remove(0, signs.capturedEnd());
-    line.replace(patterns().checkedItem, QStringLiteral("☑ "));
-    line.replace(patterns().openItem, QStringLiteral("☐ "));
-    line.replace(patterns().bullet, QStringLiteral("• "));
+    line.replace(plainTextPatterns().checkedItem, QStringLiteral("☑ "));
+    line.replace(plainTextPatterns().openItem, QStringLiteral("☐ "));
+    line.replace(plainTextPatterns().bullet, QStringLiteral("• "));
     return withoutInlineMarkup(line, false);
 }
 
 std::optional<QString> plainTableRow(const QString &trimmed)
 {
-    if (patterns().separatorRow.match(trimmed).hasMatch())
+    if (plainTextPatterns().separatorRow.match(trimmed).hasMatch())
         return std::nullopt;
     qsizetype begin = 0;
     qsizetype end = trimmed.size();

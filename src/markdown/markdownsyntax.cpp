@@ -1,13 +1,10 @@
 #include "markdown/markdownsyntax.h"
 
+#include "markdown/blanks.h"
+
 namespace quorlin::markdown {
 
 namespace {
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == u' ' || c == u'\t';
-}
 
 qsizetype leadingSpacesAndTabs(QStringView line)
 {

@@ -12,11 +12,6 @@ namespace quorlin::markdown {
 
 namespace {
 
-QString trimmedBlankText(const QString &text)
-{
-    return trimmedBlanks(text).toString();
-}
-
 // Every character that ends a line for the preview: LF, VT, FF, CR, NEL, LS and PS (a CR LF
 // pair splits once, the empty piece between them is dropped anyway).
 bool isNewline(QChar c)

@@ -56,6 +56,10 @@ public:
         QString token() const;
 
         Kind kind() const { return m_kind; }
+        bool isList() const
+        {
+            return m_kind == Kind::bullet || m_kind == Kind::numbered || m_kind == Kind::checklist;
+        }
         // The heading level 1–6; 0 for other kinds.
         int level() const { return m_kind == Kind::heading ? m_value : 0; }
         // The nesting depth 0–6 of a list item; 0 for other kinds.

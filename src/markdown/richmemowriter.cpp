@@ -1,6 +1,7 @@
 // Writing rich memo paragraphs back as Markdown: line prefixes and numbering, inline markers,
 // and escaping only where a line would not read back the same.
 
+#include "markdown/blanks.h"
 #include "markdown/richmemodocument.h"
 #include "markdown/richmemotext.h"
 #include "platform/graphemes.h"
@@ -136,11 +137,6 @@ void writeCode(QString &out, QStringView text, bool escaped)
         start = i + 1;
     }
     span(text.size());
-}
-
-bool isSpaceOrTab(QChar c)
-{
-    return c == u' ' || c == u'\t';
 }
 
 constexpr std::array<InlineBit, 3> openingOrder = {InlineBit::strikethrough, InlineBit::bold,

@@ -116,13 +116,13 @@ private:
     const ScriptedInstaller &m_installer;
 };
 
-class AppDelegateTest : public test::DataRootFixture {
+class AppDelegateTest : public quorlin::test::DataRootFixture {
 protected:
     void SetUp() override
     {
         DataRootFixture::SetUp();
         ASSERT_TRUE(locations().ensureFolders().ok());
-        queue = test::openMigratedTestDatabase(locations().supportDirectory());
+        queue = quorlin::test::openMigratedTestDatabase(locations().supportDirectory());
         ASSERT_TRUE(queue);
         state = std::make_unique<RecordingState>(*queue, locations(),
                                                  tempPath().section(QLatin1Char('/'), -1));
@@ -181,7 +181,7 @@ protected:
     std::unique_ptr<storage::DatabaseQueue> queue;
     std::unique_ptr<RecordingState> state;
     std::shared_ptr<ScriptedInstaller> installer;
-    test::ManualDelayedCalls clock;
+    quorlin::test::ManualDelayedCalls clock;
     QStringList steps;
     QAtomicInt purges;
     RecordingEngines *engines = nullptr;
@@ -190,10 +190,10 @@ protected:
 
 TEST_F(AppDelegateTest, LaunchRunsItsNineStepsInOrderAndQueuesTheBootstrap)
 {
-    test::ClosedPort closed;
+    quorlin::test::ClosedPort closed;
     ASSERT_TRUE(closed.reserve(0));
-    test::ScopedBackendEnvironment backend(closed.baseUrl());
-    test::ScopedTestGuardOff guardOff;
+    quorlin::test::ScopedBackendEnvironment backend(closed.baseUrl());
+    quorlin::test::ScopedTestGuardOff guardOff;
     const QString support = locations().supportDirectory();
     {
         QFile marker(services::CrashMarkerSource::markerPathIn(support));
@@ -235,7 +235,7 @@ TEST_F(AppDelegateTest, LaunchRunsItsNineStepsInOrderAndQueuesTheBootstrap)
     auto owned = std::make_unique<RecordingEngines>(steps, *installer);
     delegate = std::make_unique<AppDelegate>(*state, std::move(owned), services, hooks);
 
-    test::LogCapture log;
+    quorlin::test::LogCapture log;
     delegate->finishLaunching();
     EXPECT_EQ(steps, (QStringList{"updater", "restoreSession", "saveSessionOnChange", "appearance",
                                   "capture"}));
@@ -374,7 +374,7 @@ TEST_F(AppDelegateTest, LinksAreLoggedByHostOnlyAndRequestTheAccountPage)
         state->onboarding = c.onboarding;
         state->accountRequests = 0;
         posts.clear();
-        test::LogCapture log;
+        quorlin::test::LogCapture log;
         delegate->handleUrl(QString::fromUtf8(c.link));
         QTest::qWait(0);
         QStringList authLines = log.lines().filter(QStringLiteral("[auth] URL"));
@@ -429,7 +429,7 @@ TEST_F(AppDelegateTest, AnActivateLineOfALaterStartAsksForTheMainWindow)
             count += post.at(0).toString() == events::openMemoryWindow;
         return count;
     };
-    test::LogCapture log;
+    quorlin::test::LogCapture log;
 
     std::future<LinkRelay::Delivery> sent = std::async(std::launch::async, [name] {
         return LinkRelay::sendToRunningInstance(QString(LinkRelay::activateRequest), name);

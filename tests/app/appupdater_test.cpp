@@ -2,6 +2,7 @@
 
 #include "platform/settings.h"
 #include "support/datarootfixture.h"
+#include "support/eventpolls.h"
 #include "support/localhttpserver.h"
 #include "support/logcapture.h"
 #include "support/manualdelayedcalls.h"
@@ -34,7 +35,7 @@ QByteArray feedOf(const QString &version, const QString &build, const QString &l
 
 // The updater against a feed served by a local server: the https feed address is fetched from
 // the server's plain address (no TLS on 127.0.0.1), through the real HTTP client.
-class AppUpdaterTest : public test::DataRootFixture {
+class AppUpdaterTest : public quorlin::test::DataRootFixture {
 protected:
     void SetUp() override
     {
@@ -73,7 +74,19 @@ protected:
         return finished.count() > 0 || finished.wait(30000);
     }
 
-    test::ManualDelayedCalls m_calls;
+    // Runs action, which must begin no check on updater. A check that began is still running
+    // until its answer comes back through the event loop, or has counted its request by then:
+    // once the queued work is done, neither may hold.
+    void expectNoCheckFrom(AppUpdater &updater, const std::function<void()> &action)
+    {
+        const int before = m_requests;
+        action();
+        EXPECT_TRUE(quorlin::test::drainPostedEvents());
+        EXPECT_TRUE(updater.canCheck());
+        EXPECT_EQ(m_requests, before);
+    }
+
+    quorlin::test::ManualDelayedCalls m_calls;
     QList<QUrl> m_opened;
     std::atomic<int> m_requests{0};
     int m_status = 200;
@@ -82,7 +95,7 @@ protected:
                                QStringLiteral("https://example.org/releases/1.3"));
     // Declared last, so it is destroyed first: its stop waits for a handler still stalling after
     // the test, which reads the members above.
-    test::LocalHttpServer m_server;
+    quorlin::test::LocalHttpServer m_server;
 };
 
 TEST(AppUpdaterRules, BannerDecisionComparesNumbersElseTexts)
@@ -130,7 +143,7 @@ TEST_F(AppUpdaterTest, ConfiguredOnlyForAnHttpsFeedAndVersionShowsQuestionMarks)
         EXPECT_FALSE(updater->automaticallyChecksForUpdates());
         EXPECT_FALSE(platform::Settings::contains(AppUpdater::autoCheckKey));
     }
-    QTest::qWait(50);
+    // Each updater, gone at the end of its turn, waited for any fetch it had started.
     EXPECT_EQ(m_requests, 0);
 
     EXPECT_TRUE(make()->isConfigured());
@@ -194,7 +207,7 @@ TEST_F(AppUpdaterTest, UnusableFeedsOfferNothingWithOneLogLine)
         m_status = c.status;
         m_body = c.body;
         const auto updater = make();
-        test::LogCapture log;
+        quorlin::test::LogCapture log;
         ASSERT_TRUE(waitForCheck(*updater, [&] { updater->start(); })) << c.what;
         EXPECT_FALSE(updater->available()) << c.what;
         EXPECT_EQ(log.lines().filter(QStringLiteral("Update check")).size(), 1) << c.what;
@@ -206,7 +219,7 @@ TEST_F(AppUpdaterTest, ATimedOutFeedOffersNothing)
 {
     m_stall = 6000;
     const auto updater = make(QString::fromLatin1(feedAddress), QStringLiteral("120"), 1);
-    test::LogCapture log;
+    quorlin::test::LogCapture log;
     ASSERT_TRUE(waitForCheck(*updater, [&] { updater->start(); }));
     EXPECT_FALSE(updater->available());
     EXPECT_EQ(log.lines().filter(QStringLiteral("Update check")).size(), 1);
@@ -226,14 +239,12 @@ TEST_F(AppUpdaterTest, DailyChecksFollowTheAutomaticFlag)
     updater->setAutomaticallyChecksForUpdates(false);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(platform::Settings::value(AppUpdater::autoCheckKey), false);
-    m_calls.advance(AppUpdater::checkInterval * 2);
-    QTest::qWait(50);
+    expectNoCheckFrom(*updater, [&] { m_calls.advance(AppUpdater::checkInterval * 2); });
     EXPECT_EQ(m_requests, 2);
 
     // Off at launch: no check at start; a user's check still runs.
     const auto later = make(QString::fromLatin1(feedAddress), QStringLiteral("121"));
-    later->start();
-    QTest::qWait(50);
+    expectNoCheckFrom(*later, [&] { later->start(); });
     EXPECT_EQ(m_requests, 2);
     ASSERT_TRUE(waitForCheck(*later, [&] { later->checkForUpdates(); }));
     EXPECT_EQ(m_requests, 3);

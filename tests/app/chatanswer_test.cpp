@@ -45,22 +45,10 @@ search::WikiSearchResult page(const QString &id)
     return result;
 }
 
-// Scripts of the engine: pieces streamed and the answer they make; the same, then a wait until
-// the answer is stopped; a failing stream or preparation.
-Script streaming(const QStringList &pieces)
-{
-    Script script;
-    script.pieces = pieces;
-    return script;
-}
+using test::blocking;
+using test::streaming;
 
-Script blocking(const QStringList &pieces = {})
-{
-    Script script = streaming(pieces);
-    script.blockUntilCancelled = true;
-    return script;
-}
-
+// Scripts of a failing stream or preparation.
 Script failingStream(const services::ChatCompletionError &error)
 {
     Script script;

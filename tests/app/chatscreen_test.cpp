@@ -27,7 +27,7 @@ namespace {
 using chat::ChatScreenModel;
 using test::ScriptedChatEngine;
 
-const QString convo = QStringLiteral("C1");
+const QString firstConvo = QStringLiteral("C1");
 const QString other = QStringLiteral("C2");
 
 QUrl file(const QString &name)
@@ -35,19 +35,8 @@ QUrl file(const QString &name)
     return QUrl::fromLocalFile(QStringLiteral("/files/") + name);
 }
 
-ScriptedChatEngine::Script streaming(const QStringList &pieces)
-{
-    ScriptedChatEngine::Script script;
-    script.pieces = pieces;
-    return script;
-}
-
-ScriptedChatEngine::Script blocking()
-{
-    ScriptedChatEngine::Script script;
-    script.blockUntilCancelled = true;
-    return script;
-}
+using test::blocking;
+using test::streaming;
 
 // An engine that asks nothing of the search and streams its answer from the chat-completions
 // client of the program, pointed at a local server.
@@ -81,7 +70,7 @@ protected:
     void SetUp() override
     {
         AppStateFixture::SetUp();
-        for (const QString &id : {convo, other}) {
+        for (const QString &id : {firstConvo, other}) {
             storage::Conversation conversation;
             conversation.id = id;
             conversation.title = QStringLiteral("대화 ") + id;
@@ -95,7 +84,7 @@ protected:
         });
     }
 
-    std::unique_ptr<ChatScreenModel> model(const QString &id = convo)
+    std::unique_ptr<ChatScreenModel> model(const QString &id = firstConvo)
     {
         ChatScreenModel::Setup setup;
         setup.conversationId = id;
@@ -109,7 +98,7 @@ protected:
     }
 
     void saveMessage(const QString &id, storage::MessageRole role, const QString &content,
-                     std::optional<QString> sourceIds = std::nullopt, const QString &conversation = convo)
+                     std::optional<QString> sourceIds = std::nullopt, const QString &conversation = firstConvo)
     {
         storage::Message message;
         message.id = id;
@@ -144,13 +133,13 @@ protected:
         state().setChatEngine(engine);
         return engine;
     }
-    void waitUntilFinished(const QString &id = convo)
+    void waitUntilFinished(const QString &id = firstConvo)
     {
         ASSERT_TRUE(QTest::qWaitFor([&] { return !state().pendingConversations().contains(id); }, 60000));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
     }
-    QList<storage::Message> stored(const QString &id = convo) const
+    QList<storage::Message> stored(const QString &id = firstConvo) const
     {
         return m_state->messageRepository().messages(id).value();
     }
@@ -204,7 +193,7 @@ TEST_F(ChatScreenTest, DraftsComeBackPerConversationEachOnlyIntoAnEmptyField)
 {
     const QList<QUrl> files{file(QStringLiteral("a.pdf"))};
     {
-        auto a = model(convo);
+        auto a = model(firstConvo);
         a->prepare();
         a->setInputText(QStringLiteral("A에 쓰던 글"));
         a->setAttachments(files);
@@ -214,16 +203,16 @@ TEST_F(ChatScreenTest, DraftsComeBackPerConversationEachOnlyIntoAnEmptyField)
     EXPECT_TRUE(b->inputText().isEmpty());
     EXPECT_TRUE(b->attachments().isEmpty());
 
-    auto again = model(convo);
+    auto again = model(firstConvo);
     again->prepare();
     EXPECT_EQ(again->inputText(), QStringLiteral("A에 쓰던 글"));
     EXPECT_EQ(again->attachments(), files);
 
     // Text already in the box stays; the files still come back.
-    auto typed = model(convo);
+    auto typed = model(firstConvo);
     typed->setInputText(QStringLiteral("새로 쓴 글"));
     typed->setAttachments({});
-    state().chatDrafts().store(convo, {QStringLiteral("A에 쓰던 글"), files});
+    state().chatDrafts().store(firstConvo, {QStringLiteral("A에 쓰던 글"), files});
     typed->prepare();
     EXPECT_EQ(typed->inputText(), QStringLiteral("새로 쓴 글"));
     EXPECT_EQ(typed->attachments(), files);
@@ -241,7 +230,7 @@ TEST_F(ChatScreenTest, SendStoresTheQuestionWithItsNoteAndAsksTheBareQuestionWit
 
     EXPECT_TRUE(screen->inputText().isEmpty());
     EXPECT_TRUE(screen->attachments().isEmpty());
-    EXPECT_FALSE(state().chatDrafts().contains(convo));
+    EXPECT_FALSE(state().chatDrafts().contains(firstConvo));
     ASSERT_EQ(screen->messages().size(), 1);
     const storage::Message sent = screen->messages().first();
     EXPECT_EQ(sent.content, QStringLiteral("요약해 줘\n\n(붙인 파일: 보고서.pdf)"));
@@ -284,7 +273,7 @@ TEST_F(ChatScreenTest, AFailedSaveShowsTheAlertAndPutsTheQuestionAndFilesBack)
     EXPECT_EQ(screen->actionError(), QStringLiteral("질문을 저장하지 못했어요. 다시 보내 주세요."));
     EXPECT_EQ(screen->inputText(), QStringLiteral("저장 안 될 질문"));
     EXPECT_EQ(screen->attachments(), files);
-    EXPECT_EQ(state().chatDrafts().draft(convo), (chat::ChatDraft{QStringLiteral("저장 안 될 질문"), files}));
+    EXPECT_EQ(state().chatDrafts().draft(firstConvo), (chat::ChatDraft{QStringLiteral("저장 안 될 질문"), files}));
     EXPECT_TRUE(screen->messages().isEmpty());
     EXPECT_FALSE(screen->isPending());
     EXPECT_TRUE(engine->questions().isEmpty());
@@ -301,12 +290,12 @@ TEST_F(ChatScreenTest, OnlyTheAnswerEventsNamingThisConversationReload)
         QVariantMap info;
         bool reloads;
     } cases[] = {
-        {events::chatResponseCompleted, {{QStringLiteral("conversationId"), convo}}, true},
-        {events::chatAttachmentsLinked, {{QStringLiteral("conversationId"), convo}}, true},
+        {events::chatResponseCompleted, {{QStringLiteral("conversationId"), firstConvo}}, true},
+        {events::chatAttachmentsLinked, {{QStringLiteral("conversationId"), firstConvo}}, true},
         {events::chatResponseCompleted, {{QStringLiteral("conversationId"), other}}, false},
         {events::chatResponseCompleted, {}, false},
         {events::chatResponseCompleted, {{QStringLiteral("conversationId"), 7}}, false},
-        {events::sourceSaved, {{QStringLiteral("conversationId"), convo}}, false},
+        {events::sourceSaved, {{QStringLiteral("conversationId"), firstConvo}}, false},
     };
     int n = 0;
     for (const auto &c : cases) {
@@ -330,7 +319,7 @@ TEST_F(ChatScreenTest, TheHomeQuestionGoesOnlyToTheConversationItWasLeftFor)
     state().setPendingChatConversationId(other);
 
     // Another chat that comes into view first leaves it alone.
-    auto first = model(convo);
+    auto first = model(firstConvo);
     first->prepare();
     EXPECT_TRUE(first->messages().isEmpty());
     EXPECT_EQ(state().pendingChatQuestion(), QStringLiteral("홈에서 한 질문"));
@@ -357,7 +346,7 @@ TEST_F(ChatScreenTest, AQuestionLeftForAConversationStillAnsweringWaitsInItsBox)
     ASSERT_TRUE(screen->isPending());
     state().setPendingChatQuestion(QStringLiteral("두 번째"));
     state().setPendingChatAttachments({file(QStringLiteral("b.pdf"))});
-    state().setPendingChatConversationId(convo);
+    state().setPendingChatConversationId(firstConvo);
 
     auto second = model();
     second->prepare();
@@ -405,9 +394,9 @@ TEST_F(ChatScreenTest, TheEndOfTheListFollowsThePendingStateTheLastMessageAndThe
         saveMessage(QStringLiteral("x") + QString::number(n++), c.lastRole, c.lastContent);
         QMap<QString, ChatFailure> failures;
         if (c.failure)
-            failures.insert(convo, ChatFailure{c.failure->message, c.failure->query, {}, {}, {}, c.failure->needsNewChat});
+            failures.insert(firstConvo, ChatFailure{c.failure->message, c.failure->query, {}, {}, {}, c.failure->needsNewChat});
         state().setChatFailures(failures);
-        state().setPendingConversations(c.pending ? QSet<QString>{convo} : QSet<QString>{});
+        state().setPendingConversations(c.pending ? QSet<QString>{firstConvo} : QSet<QString>{});
         auto screen = model();
         screen->prepare();
         EXPECT_EQ(screen->failedQuestion(), c.failedQuestion);
@@ -428,7 +417,7 @@ TEST_F(ChatScreenTest, RetryAsksAgainWithoutStoringTheQuestionTwice)
 {
     auto engine = useEngine(streaming({QStringLiteral("이번엔 답")}));
     saveMessage(QStringLiteral("u1"), storage::MessageRole::user, QStringLiteral("다시 물을 질문"));
-    state().setChatFailures({{convo, ChatFailure{QStringLiteral("⚠️ 실패"), QStringLiteral("다시 물을 질문"), {}, {}, QStringLiteral("u1"), false}}});
+    state().setChatFailures({{firstConvo, ChatFailure{QStringLiteral("⚠️ 실패"), QStringLiteral("다시 물을 질문"), {}, {}, QStringLiteral("u1"), false}}});
     auto screen = model();
     screen->prepare();
     QSignalSpy changes(screen.get(), &ChatScreenModel::answerStateChanged);

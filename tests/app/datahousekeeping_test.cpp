@@ -17,7 +17,7 @@
 namespace quorlin::app {
 namespace {
 
-class DataHousekeepingTest : public test::DataRootFixture {
+class DataHousekeepingTest : public quorlin::test::DataRootFixture {
 protected:
     void SetUp() override
     {
@@ -26,7 +26,7 @@ protected:
         open();
     }
 
-    void open() { queue = test::openMigratedTestDatabase(locations().supportDirectory()); }
+    void open() { queue = quorlin::test::openMigratedTestDatabase(locations().supportDirectory()); }
 
     void writeFile(const QString &relative)
     {
@@ -77,7 +77,7 @@ protected:
 TEST_F(DataHousekeepingTest, UnreferencedFilesGoToOrphansAndStoredOnesStay)
 {
     fillCatalogue();
-    test::LogCapture log;
+    quorlin::test::LogCapture log;
     tidy();
     EXPECT_EQ(purges, 1);
     EXPECT_FALSE(exists(QStringLiteral("notes/stray.md")));
@@ -96,7 +96,7 @@ TEST_F(DataHousekeepingTest, EmptyCatalogueSweepsNothing)
 {
     writeFile(QStringLiteral("notes/stray.md"));
     writeFile(QStringLiteral("wiki/stray-page.md"));
-    test::LogCapture log;
+    quorlin::test::LogCapture log;
     tidy();
     EXPECT_TRUE(exists(QStringLiteral("notes/stray.md")));
     EXPECT_TRUE(exists(QStringLiteral("wiki/stray-page.md")));
@@ -110,12 +110,12 @@ TEST_F(DataHousekeepingTest, OneFailedCatalogueReadSweepsNothing)
     fillCatalogue();
     queue.reset();
     const QString path = QDir(locations().supportDirectory()).filePath(QStringLiteral("quorlin.db"));
-    ASSERT_TRUE(test::damageTablePage(path, QStringLiteral("wiki")));
+    ASSERT_TRUE(quorlin::test::damageTablePage(path, QStringLiteral("wiki")));
     open();
     ASSERT_TRUE(queue);
     EXPECT_TRUE(storedNotePaths(storage::SourceRepository(*queue, locations())));
     EXPECT_FALSE(storedWikiPaths(storage::WikiRepository(*queue, locations())));
-    test::LogCapture log;
+    quorlin::test::LogCapture log;
     tidy();
     for (const char *file : {"notes/Kept.md", "notes/stray.md", "wiki/Page.md", "wiki/stray-page.md"})
         EXPECT_TRUE(exists(QLatin1String(file))) << file;

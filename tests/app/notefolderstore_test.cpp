@@ -21,10 +21,6 @@ namespace {
 
 using app::NoteFolderStore;
 
-// A bound for waits on the watcher (which acts 0.7 s after a change) that a loaded machine
-// still meets; counted turns, not a timing.
-constexpr int watcherPolls = 3000;
-
 QStringList sorted(const QSet<QString> &set)
 {
     QStringList list(set.begin(), set.end());
@@ -177,20 +173,19 @@ TEST_F(NoteFolderStoreTest, WatchedNoteFilesVanishAndComeBack)
 
     const QString aside = QDir(tempPath()).filePath(QStringLiteral("aside.md"));
     ASSERT_TRUE(QFile::rename(noteFile(first), aside));
-    ASSERT_TRUE(processEventsUntil([&] { return store.missingSourceIds() == QStringList{first.id}; }, watcherPolls));
+    ASSERT_TRUE(processEventsUntil([&] { return store.missingSourceIds() == QStringList{first.id}; }));
 
     store.snoozeMissing();
     EXPECT_TRUE(store.missingSourceIds().isEmpty());
     ASSERT_TRUE(QFile::remove(noteFile(second)));
-    ASSERT_TRUE(processEventsUntil([&] { return store.missingSourceIds() == QStringList{second.id}; }, watcherPolls));
+    ASSERT_TRUE(processEventsUntil([&] { return store.missingSourceIds() == QStringList{second.id}; }));
 
     // Put back under another name in a folder: found by its tag and relinked.
     makeFolders({QStringLiteral("back")});
     const QString placedBack = notes().filePath(QStringLiteral("back/다시.md"));
     ASSERT_TRUE(QFile::rename(aside, placedBack));
     ASSERT_TRUE(processEventsUntil([&] { return stored(first.id)->markdownPath
-                                                 && noteFile(*stored(first.id)) == placedBack; },
-                                   watcherPolls));
+                                                 && noteFile(*stored(first.id)) == placedBack; }));
     EXPECT_EQ(store.missingSourceIds(), QStringList{second.id});
 }
 

@@ -113,7 +113,7 @@ protected:
     }
 
     QTemporaryDir m_root;
-    test::ClosedPort m_closed;
+    quorlin::test::ClosedPort m_closed;
 };
 
 // The log line of the bootstrap's housekeeping: the program has started in full.
@@ -269,12 +269,12 @@ TEST_F(ProgramProcessTest, UnusableModelRuntimeFailsOnlyTheModel)
             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
             file.write(bytes);
         }
-        test::FakeModelServer server;
+        quorlin::test::FakeModelServer server;
         ASSERT_TRUE(server.start());
         server.setManifest(QStringLiteral(R"({"version": "m1", "url": "%1", "sha256": "%2", "bytes": 1})")
                                .arg(server.url(QStringLiteral("/m1.zip")).toString(), QString(64, QLatin1Char('0')))
                                .toUtf8());
-        test::ClosedPort closed;
+        quorlin::test::ClosedPort closed;
         ASSERT_TRUE(closed.reserve(0));
 
         QProcess program;
@@ -286,15 +286,14 @@ TEST_F(ProgramProcessTest, UnusableModelRuntimeFailsOnlyTheModel)
         QByteArray output;
         ASSERT_TRUE(waitForOutput(program, output, "Embedding model unavailable")) << output.toStdString();
         ASSERT_EQ(program.state(), QProcess::Running) << output.toStdString();
-        QTest::qWait(200);
-        output += program.readAll();
+        EXPECT_TRUE(endsCleanly(program, output)) << output.toStdString();
 
+        // Counted over the program's whole run, so a second line written late is counted too.
         const QList<QByteArray> lines = output.split('\n');
         const auto naming = std::count_if(lines.begin(), lines.end(), [&](const QByteArray &line) {
             return line.startsWith("[ModelRunner] ") && line.contains(QFile::encodeName(module));
         });
         EXPECT_EQ(naming, 1) << output.toStdString();
-        EXPECT_TRUE(endsCleanly(program, output)) << output.toStdString();
         EXPECT_TRUE(QFile::exists(package));
     }
 }

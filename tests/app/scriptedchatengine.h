@@ -89,4 +89,20 @@ private:
     mutable std::atomic_int m_titleRequests{0};
 };
 
+// Scripts of the engine: pieces streamed and the answer they make; the same, then a wait until
+// the answer is stopped.
+inline ScriptedChatEngine::Script streaming(const QStringList &pieces)
+{
+    ScriptedChatEngine::Script script;
+    script.pieces = pieces;
+    return script;
+}
+
+inline ScriptedChatEngine::Script blocking(const QStringList &pieces = {})
+{
+    ScriptedChatEngine::Script script = streaming(pieces);
+    script.blockUntilCancelled = true;
+    return script;
+}
+
 } // namespace quorlin::app::test

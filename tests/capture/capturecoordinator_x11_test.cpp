@@ -7,8 +7,10 @@
 #include "platform/globalshortcuts.h"
 
 #include "support/datarootfixture.h"
+#include "support/eventpolls.h"
 #include "support/logcapture.h"
 #include "support/testdatabase.h"
+#include "support/x11roundtrip.h"
 #include "support/x11testclient.h"
 
 #include <QDir>
@@ -129,8 +131,8 @@ protected:
         DataRootFixture::TearDown();
     }
 
-    // Lets the queued road run.
-    void settle() { test::processEventsUntil([] { return false; }, 3); }
+    // Lets the queued road run, and what it queues in turn.
+    void settle() { EXPECT_TRUE(test::drainPostedEvents()); }
 
     QStringList screenshotFiles() const
     {
@@ -291,7 +293,8 @@ TEST_F(CaptureCoordinatorTest, ShortcutsAndTheEventReachTheRoadsUntilTheCoordina
     type(XK_m);
     platform::EventBus::instance().post(events::triggerQuickMemory);
     keyboard.sync();
-    settle();
+    // The keys have been handled and the event delivered.
+    ASSERT_TRUE(test::x11RoundTrip());
     EXPECT_EQ(picker.pending.size(), 1);
     EXPECT_EQ(popups.quotes.size(), 2);
 }

@@ -188,7 +188,7 @@ TEST_F(PermissionsModelTest, RelaunchRunsTheProgramAgainThroughTheShell)
 
     QString error;
     ASSERT_TRUE(startRelaunch(program, &error)) << error.toStdString();
-    EXPECT_TRUE(test::processEventsUntil([&] { return QFile::exists(marker); }, 400));
+    EXPECT_TRUE(test::processEventsUntil([&] { return QFile::exists(marker); }));
 }
 
 TEST_F(PermissionsModelTest, RelaunchFailsWithAReasonWhenTheShellCannotStart)

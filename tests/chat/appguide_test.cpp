@@ -1,5 +1,7 @@
 #include "chat/appguide.h"
 
+#include "support/casenames.h"
+
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -9,15 +11,11 @@ namespace quorlin::chat {
 namespace {
 
 struct DecisionCase {
-    const char *label;
+    const char *name;
     const char16_t *question;
     AppGuideDecision expected;
+    friend void PrintTo(const DecisionCase &c, std::ostream *out) { *out << c.name; }
 };
-
-void PrintTo(const DecisionCase &c, std::ostream *out)
-{
-    *out << c.label;
-}
 
 class AppGuideDecisionTable : public ::testing::TestWithParam<DecisionCase> {};
 
@@ -62,7 +60,7 @@ INSTANTIATE_TEST_SUITE_P(
         DecisionCase{"WhiteSpaceOnly", u" \t\n\u3000 ", none},
         DecisionCase{"PunctuationOnly", u"?!…·—", none},
         DecisionCase{"EmojiOnly", u"🙂👍🏽🇰🇷", none}),
-    [](const auto &info) { return std::string(info.param.label); });
+    quorlin::test::CaseNames());
 
 TEST(AppGuideDecision, VeryLongQuestionsAreDecided)
 {

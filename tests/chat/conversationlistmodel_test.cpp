@@ -14,7 +14,7 @@ namespace {
 
 using Error = storage::DatabaseError;
 
-storage::Message message(storage::MessageRole role, const QString &content)
+storage::Message storedMessage(storage::MessageRole role, const QString &content)
 {
     storage::Message m;
     m.role = role;
@@ -40,15 +40,15 @@ TEST(ConversationListModelTest, CleaningKeepsUserMarkersAndJoinsLines)
         std::optional<QString> expected;
     } cases[] = {
         {"no message", std::nullopt, std::nullopt},
-        {"user keeps [3]", message(MessageRole::user, QStringLiteral("3번 [3] 뭐야?")), QStringLiteral("3번 [3] 뭐야?")},
-        {"assistant drops markers with one space", message(MessageRole::assistant, QStringLiteral("답 [1][2] 입니다 [10]")),
+        {"user keeps [3]", storedMessage(MessageRole::user, QStringLiteral("3번 [3] 뭐야?")), QStringLiteral("3번 [3] 뭐야?")},
+        {"assistant drops markers with one space", storedMessage(MessageRole::assistant, QStringLiteral("답 [1][2] 입니다 [10]")),
          QStringLiteral("답 입니다")},
-        {"markers and spaces only", message(MessageRole::assistant, QStringLiteral(" [1]\n [2]  ")), std::nullopt},
-        {"several lines", message(MessageRole::assistant, QStringLiteral("답변 [1]\n내용 [12].")),
+        {"markers and spaces only", storedMessage(MessageRole::assistant, QStringLiteral(" [1]\n [2]  ")), std::nullopt},
+        {"several lines", storedMessage(MessageRole::assistant, QStringLiteral("답변 [1]\n내용 [12].")),
          QStringLiteral("답변 내용.")},
-        {"user lines", message(MessageRole::user, QStringLiteral("  첫 줄\n둘째 줄\n")), QStringLiteral("첫 줄 둘째 줄")},
-        {"a carriage return stays", message(MessageRole::user, QStringLiteral("a\r\nb")), QStringLiteral("a\r b")},
-        {"empty", message(MessageRole::user, QString()), std::nullopt},
+        {"user lines", storedMessage(MessageRole::user, QStringLiteral("  첫 줄\n둘째 줄\n")), QStringLiteral("첫 줄 둘째 줄")},
+        {"a carriage return stays", storedMessage(MessageRole::user, QStringLiteral("a\r\nb")), QStringLiteral("a\r b")},
+        {"empty", storedMessage(MessageRole::user, QString()), std::nullopt},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -95,8 +95,8 @@ protected:
 
     QList<storage::Conversation> stored{conversation("A"), conversation("B"), conversation("C")};
     QHash<QString, qint64> counts{{"A", 3}, {"B", 1}};
-    QHash<QString, storage::Message> newest{{"A", message(storage::MessageRole::assistant, "끝 [1]")},
-                                            {"C", message(storage::MessageRole::user, "질문")}};
+    QHash<QString, storage::Message> newest{{"A", storedMessage(storage::MessageRole::assistant, "끝 [1]")},
+                                            {"C", storedMessage(storage::MessageRole::user, "질문")}};
     QSet<QString> failCount, failNewest, hidden;
     bool failList = false;
     QList<QList<storage::Conversation>> deleted;

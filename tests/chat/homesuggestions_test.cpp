@@ -10,15 +10,15 @@
 namespace quorlin::chat {
 namespace {
 
-const QDateTime now(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
+const QDateTime suggestionsNow(QDate(2026, 3, 10), QTime(12, 0), Qt::UTC);
 
 storage::Conversation conversation(const QString &id, const QString &title, qint64 secondsAgo)
 {
     storage::Conversation c;
     c.id = id;
     c.title = title;
-    c.createdAt = now.addSecs(-secondsAgo);
-    c.updatedAt = now.addSecs(-secondsAgo);
+    c.createdAt = suggestionsNow.addSecs(-secondsAgo);
+    c.updatedAt = suggestionsNow.addSecs(-secondsAgo);
     return c;
 }
 
@@ -28,7 +28,7 @@ storage::Wiki wiki(const QString &title, qint64 members, qint64 secondsAgo)
     w.id = title;
     w.title = title;
     w.memberCount = members;
-    w.updatedAt = now.addSecs(-secondsAgo);
+    w.updatedAt = suggestionsNow.addSecs(-secondsAgo);
     return w;
 }
 
@@ -76,13 +76,13 @@ TEST(HomeSuggestionsTest, BuildsFourCardsFromRecentConversationsWikisAndFixedPro
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QList<HomeSuggestion> built = HomeSuggestions::build(c.conversations, c.wikis, c.hidden, now);
+        const QList<HomeSuggestion> built = HomeSuggestions::build(c.conversations, c.wikis, c.hidden, suggestionsNow);
         EXPECT_EQ(prompts(built), c.expected);
     }
 
     const QList<HomeSuggestion> mixed = HomeSuggestions::build(
         QList<storage::Conversation>{conversation("c", QStringLiteral("요리"), 2)},
-        QList<storage::Wiki>{wiki(QStringLiteral("독서"), 3, 5)}, {}, now);
+        QList<storage::Wiki>{wiki(QStringLiteral("독서"), 3, 5)}, {}, suggestionsNow);
     ASSERT_EQ(mixed.size(), 4);
     EXPECT_EQ(mixed[0].hint, QStringLiteral("최근 대화"));
     EXPECT_EQ(mixed[0].conversationId, QStringLiteral("c"));

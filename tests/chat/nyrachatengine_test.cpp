@@ -76,7 +76,7 @@ QString noteText(const storage::Source &source, const std::optional<QString> &ma
 
 const QString conversationId = QStringLiteral("C1");
 // Saturday noon; "어제" is Friday 2026-05-01 in UTC.
-const QDateTime now(QDate(2026, 5, 2), QTime(12, 0), QTimeZone::utc());
+const QDateTime engineNow(QDate(2026, 5, 2), QTime(12, 0), QTimeZone::utc());
 
 const QDateTime april(QDate(2026, 4, 1), QTime(9, 0), QTimeZone::utc());
 
@@ -102,7 +102,7 @@ protected:
             *m_search, queue(), locations(),
             services::ChatCompletionsClient(route, locations().reportsDirectory()), reranker, noteText,
             [] { return AppGuideShortcutTexts{"Alt+Shift+C", "Alt+Shift+M", "Alt+Shift+O"}; });
-        made->setClock([] { return now; }, QueryCalendar{QTimeZone::utc(), Qt::Monday});
+        made->setClock([] { return engineNow; }, QueryCalendar{QTimeZone::utc(), Qt::Monday});
         return made;
     }
 
@@ -220,7 +220,7 @@ TEST_F(NyraChatEngineTest, PlainQuestionThatFindsNothingIsRetriedWithThePrevious
     previous.id = QStringLiteral("P1");
     previous.conversationId = conversationId;
     previous.content = QStringLiteral("제주 숙소 예약");
-    previous.createdAt = now.addSecs(-60);
+    previous.createdAt = engineNow.addSecs(-60);
     ASSERT_TRUE(messages().save(previous).ok());
     // The rewrite request fails (the fake server answers 404), so the query is the question,
     // which finds nothing; "제주 숙소 예약 금액" finds A.
@@ -347,7 +347,7 @@ TEST_F(NyraChatEngineTest, WholeQuestionIsAnsweredAndStoredWithItsSources)
     asked.id = QStringLiteral("Q1");
     asked.conversationId = conversationId;
     asked.content = question;
-    asked.createdAt = now;
+    asked.createdAt = engineNow;
     ASSERT_TRUE(messages().save(asked).ok());
 
     auto chatEngine = engine();
@@ -376,7 +376,7 @@ TEST_F(NyraChatEngineTest, WholeQuestionIsAnsweredAndStoredWithItsSources)
     stored.role = storage::MessageRole::assistant;
     stored.content = stripUsedMarkers(answer.value());
     stored.sourceIds = storedReferenceList(references);
-    stored.createdAt = now.addSecs(1);
+    stored.createdAt = engineNow.addSecs(1);
     ASSERT_TRUE(messages().save(stored).ok());
     const auto history = messages().recentMessages(conversationId, 1);
     ASSERT_TRUE(history.ok());

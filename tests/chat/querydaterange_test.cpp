@@ -1,5 +1,7 @@
 #include "chat/querydaterange.h"
 
+#include "support/casenames.h"
+
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -22,19 +24,15 @@ QueryCalendar calendar(const char *zoneId, Qt::DayOfWeek firstDay = Qt::Monday)
 }
 
 struct RangeCase {
-    const char *label;
+    const char *name;
     const char16_t *question;
     const char *now;
     const char *zone;
     Qt::DayOfWeek firstDay;
     const char *start; // nullptr: no range
     const char *end;
+    friend void PrintTo(const RangeCase &c, std::ostream *out) { *out << c.name; }
 };
-
-void PrintTo(const RangeCase &c, std::ostream *out)
-{
-    *out << c.label;
-}
 
 class QueryDateRangeTable : public ::testing::TestWithParam<RangeCase> {};
 
@@ -114,7 +112,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"NoDateWord", u"회의록 요약해 줘", kSeoulSunday, "Asia/Seoul", Qt::Monday,
                   nullptr, nullptr},
         RangeCase{"Blank", u"", kSeoulSunday, "Asia/Seoul", Qt::Monday, nullptr, nullptr}),
-    [](const auto &info) { return std::string(info.param.label); });
+    quorlin::test::CaseNames());
 
 // Days, weeks and months follow the zone's clock changes: Berlin moves to summer time on
 // 2026-03-29 (a 23-hour day) and back on 2026-10-25 (a 25-hour day). Santiago skips from
@@ -141,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(
         RangeCase{"MidnightSkippedYesterday", u"어제", "2026-09-07T12:00:00-03:00",
                   "America/Santiago", Qt::Monday, "2026-09-06T01:00:00-03:00",
                   "2026-09-07T00:00:00-03:00"}),
-    [](const auto &info) { return std::string(info.param.label); });
+    quorlin::test::CaseNames());
 
 TEST(QueryDateRange, IsHalfOpen)
 {

@@ -27,17 +27,6 @@ set(expected
   "ui/design/palette.h: #include \"ui/window/mainwindow.h\""
   "ui/chat/sideways.h: #include \"ui/wiki/pageview.h\""
   "ui/gadgets/orphan.cpp lies in 'ui/gadgets/'")
-foreach(fault IN LISTS expected)
-  string(FIND "${output}" "layer violation: ${fault}" at)
-  if(at EQUAL -1)
-    message(FATAL_ERROR "the checker missed '${fault}':\n${output}")
-  endif()
-endforeach()
-
-string(REGEX MATCHALL "layer violation: " reported "${output}")
-list(LENGTH reported count)
-list(LENGTH expected wanted)
-if(NOT count EQUAL wanted)
-  message(FATAL_ERROR "the checker reported ${count} faults, the fixture holds ${wanted}:\n${output}")
-endif()
-message(STATUS "the checker caught the ${wanted} planted faults and nothing else")
+list(TRANSFORM expected PREPEND "layer violation: ")
+include(${CMAKE_CURRENT_LIST_DIR}/../support/expectreported.cmake)
+expect_reported("${output}" "layer violation: " ${expected})

@@ -1,5 +1,7 @@
 #include "markdown/markdownhighlighter.h"
 
+#include "support/casenames.h"
+
 #include <QRegularExpression>
 
 #include <gtest/gtest.h>
@@ -15,8 +17,10 @@ using Style = MarkdownHighlighter::Style;
 using Kind = MarkdownHighlighter::StyleKind;
 
 struct StripCase {
+    const char *name;
     const char *text;
     const char *expected;
+    friend void PrintTo(const StripCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class StripMarkersTest : public ::testing::TestWithParam<StripCase> {};
@@ -30,26 +34,27 @@ TEST_P(StripMarkersTest, RemovesOnlyMarkup)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StripMarkersTest,
-    ::testing::Values(StripCase{"## Title", "Title"},
-                      StripCase{"####### seven", "####### seven"},
-                      StripCase{"#tag", "#tag"},
-                      StripCase{"> quoted", "quoted"},
-                      StripCase{"  >  text", " text"},
-                      StripCase{"- [ ] task", "task"},
-                      StripCase{"* [x] done", "done"},
-                      StripCase{"1) item", "item"},
-                      StripCase{"1234. year", "1234. year"},
-                      StripCase{"**bold** and `code`", "bold and code"},
-                      StripCase{"`**not bold**`", "**not bold**"},
-                      StripCase{"snake_case_name", "snake_case_name"},
-                      StripCase{"2 * 3 * 4", "2 * 3 * 4"},
-                      StripCase{"```js", ""},
-                      StripCase{"~~old~~", "old"},
-                      StripCase{"__strong__", "strong"},
-                      StripCase{"_soft_", "soft"},
-                      StripCase{"*기울임* 글자", "기울임 글자"},
-                      StripCase{"# 회의 **요약**", "회의 요약"},
-                      StripCase{"", ""}));
+    ::testing::Values(StripCase{"HeadingMarker", "## Title", "Title"},
+                      StripCase{"SevenHashesAreText", "####### seven", "####### seven"},
+                      StripCase{"TagKept", "#tag", "#tag"},
+                      StripCase{"QuoteMarker", "> quoted", "quoted"},
+                      StripCase{"IndentedQuoteMarker", "  >  text", " text"},
+                      StripCase{"OpenCheckbox", "- [ ] task", "task"},
+                      StripCase{"DoneCheckbox", "* [x] done", "done"},
+                      StripCase{"ParenNumber", "1) item", "item"},
+                      StripCase{"FourDigitNumberIsText", "1234. year", "1234. year"},
+                      StripCase{"BoldAndCode", "**bold** and `code`", "bold and code"},
+                      StripCase{"MarkersInsideCode", "`**not bold**`", "**not bold**"},
+                      StripCase{"SnakeCaseName", "snake_case_name", "snake_case_name"},
+                      StripCase{"SpacedStars", "2 * 3 * 4", "2 * 3 * 4"},
+                      StripCase{"FenceLine", "```js", ""},
+                      StripCase{"Strikethrough", "~~old~~", "old"},
+                      StripCase{"UnderscoreBold", "__strong__", "strong"},
+                      StripCase{"UnderscoreItalic", "_soft_", "soft"},
+                      StripCase{"HangulItalic", "*기울임* 글자", "기울임 글자"},
+                      StripCase{"HangulHeadingWithBold", "# 회의 **요약**", "회의 요약"},
+                      StripCase{"Empty", "", ""}),
+    quorlin::test::CaseNames());
 
 TEST(MarkdownHighlighterTest, FencedLinesAreCodeAndKeepTheirMarkup)
 {

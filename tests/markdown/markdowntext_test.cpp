@@ -1,15 +1,19 @@
 #include "markdown/markdowntext.h"
 
+#include "support/casenames.h"
+
 #include <gtest/gtest.h>
 
 namespace quorlin::markdown {
 namespace {
 
 struct PreviewCase {
+    const char *name;
     const char *text;
     int limit;
     bool clean;
     const char *expected;
+    friend void PrintTo(const PreviewCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class FirstLinePreviewTest : public ::testing::TestWithParam<PreviewCase> {};
@@ -25,29 +29,33 @@ TEST_P(FirstLinePreviewTest, GivesTheFirstNonBlankLineCleanedAndCut)
 INSTANTIATE_TEST_SUITE_P(
     Cases, FirstLinePreviewTest,
     ::testing::Values(
-        PreviewCase{"\n# Weekly plan", 40, true, "Weekly plan"},
-        PreviewCase{"  \t \r\n\u2028  second line  ", 40, false, "second line"},
-        PreviewCase{"\v\fform\x0c" "feed", 40, false, "form"},
-        PreviewCase{"Price \\$5 \\q", 40, true, "Price $5 \\q"},
-        PreviewCase{"**Plan** - Editor", 40, false, "**Plan** - Editor"},
-        PreviewCase{"**Plan** - Editor", 40, true, "Plan - Editor"},
+        PreviewCase{"HeadingOnSecondLine", "\n# Weekly plan", 40, true, "Weekly plan"},
+        PreviewCase{"BlankFirstLineAndLineSeparator", "  \t \r\n\u2028  second line  ",
+                    40, false, "second line"},
+        PreviewCase{"FormFeedEndsTheLine", "\v\fform\x0c" "feed", 40, false, "form"},
+        PreviewCase{"Escapes", "Price \\$5 \\q", 40, true, "Price $5 \\q"},
+        PreviewCase{"RawWhenNotCleaned", "**Plan** - Editor", 40, false, "**Plan** - Editor"},
+        PreviewCase{"CleanedMarkers", "**Plan** - Editor", 40, true, "Plan - Editor"},
         // A line of markers only keeps them rather than becoming empty.
-        PreviewCase{">", 40, true, ">"},
-        PreviewCase{"```js\ncode", 40, true, "```js"},
-        PreviewCase{"123456789012345678901234567890123456789012345", 40, true,
+        PreviewCase{"MarkersOnlyKept", ">", 40, true, ">"},
+        PreviewCase{"FenceLine", "```js\ncode", 40, true, "```js"},
+        PreviewCase{"LongLineCut", "123456789012345678901234567890123456789012345", 40, true,
                     "1234567890123456789012345678901234567890…"},
-        PreviewCase{"1234567890123456789012345678901234567890", 40, true,
+        PreviewCase{"ExactLengthKept", "1234567890123456789012345678901234567890", 40, true,
                     "1234567890123456789012345678901234567890"},
         // Hangul syllables and a family emoji count as one character each.
-        PreviewCase{"가나다라", 3, false, "가나다…"},
-        PreviewCase{"👨‍👩‍👧👨‍👩‍👧", 1, false, "👨‍👩‍👧…"},
+        PreviewCase{"HangulCut", "가나다라", 3, false, "가나다…"},
+        PreviewCase{"FamilyEmojiIsOneCharacter", "👨‍👩‍👧👨‍👩‍👧", 1, false, "👨‍👩‍👧…"},
         // Flags pair their indicators from the start of their own run, not of the text.
-        PreviewCase{"👦🇰🇷🇰🇷", 2, false, "👦🇰🇷…"},
-        PreviewCase{"   ", 40, true, ""}));
+        PreviewCase{"FlagsPairFromTheirRun", "👦🇰🇷🇰🇷", 2, false, "👦🇰🇷…"},
+        PreviewCase{"BlankIsEmpty", "   ", 40, true, ""}),
+    quorlin::test::CaseNames());
 
 struct UnescapeCase {
+    const char *name;
     const char *text;
     const char *expected;
+    friend void PrintTo(const UnescapeCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class UnescapeTest : public ::testing::TestWithParam<UnescapeCase> {};
@@ -59,13 +67,15 @@ TEST_P(UnescapeTest, ResolvesPunctuationEscapesAndLineBreakTags)
         << c.text;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, UnescapeTest,
-                         ::testing::Values(UnescapeCase{"line<br>break", "line break"},
-                                           UnescapeCase{"<BR>", "<BR>"},
-                                           UnescapeCase{"<br/>", "<br/>"},
-                                           UnescapeCase{"\\*\\_\\#\\~\\`\\\\", "*_#~`\\"},
-                                           UnescapeCase{"\\q \\가 \\", "\\q \\가 \\"},
-                                           UnescapeCase{"plain", "plain"}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, UnescapeTest,
+    ::testing::Values(UnescapeCase{"LineBreakTag", "line<br>break", "line break"},
+                      UnescapeCase{"UpperCaseTagKept", "<BR>", "<BR>"},
+                      UnescapeCase{"SelfClosingTagKept", "<br/>", "<br/>"},
+                      UnescapeCase{"PunctuationEscapes", "\\*\\_\\#\\~\\`\\\\", "*_#~`\\"},
+                      UnescapeCase{"OtherBackslashesKept", "\\q \\가 \\", "\\q \\가 \\"},
+                      UnescapeCase{"Plain", "plain", "plain"}),
+    quorlin::test::CaseNames());
 
 TEST(ReplaceTitleHeadingTest, ReplacesOnlyALeadingFirstLevelHeading)
 {
@@ -78,9 +88,11 @@ TEST(ReplaceTitleHeadingTest, ReplacesOnlyALeadingFirstLevelHeading)
 }
 
 struct CheckboxCase {
+    const char *name;
     const char *current;
     const char *changed;
     bool expected;
+    friend void PrintTo(const CheckboxCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class CheckboxOnlyChangeTest : public ::testing::TestWithParam<CheckboxCase> {};
@@ -95,13 +107,16 @@ TEST_P(CheckboxOnlyChangeTest, TellsAToggleFromAnEdit)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CheckboxOnlyChangeTest,
-    ::testing::Values(CheckboxCase{"# T\n- [ ] a\n- [ ] b", "# T\n- [x] a\n- [ ] b", true},
-                      CheckboxCase{"- [X] a\n- [x] b", "- [ ] a\n- [ ] b", true},
-                      CheckboxCase{"- [ ] a", "- [ ] a", false},
-                      CheckboxCase{"- [ ] a", "- [x] a\n", false},
-                      CheckboxCase{"- [ ] a", "- [x] b", false},
-                      CheckboxCase{"- a", "- [x] a", false},
-                      CheckboxCase{"", "", false}));
+    ::testing::Values(CheckboxCase{"OneToggled", "# T\n- [ ] a\n- [ ] b",
+                                   "# T\n- [x] a\n- [ ] b", true},
+                      CheckboxCase{"UpperAndLowerXUnchecked", "- [X] a\n- [x] b",
+                                   "- [ ] a\n- [ ] b", true},
+                      CheckboxCase{"Unchanged", "- [ ] a", "- [ ] a", false},
+                      CheckboxCase{"LineEndAdded", "- [ ] a", "- [x] a\n", false},
+                      CheckboxCase{"TextEditedToo", "- [ ] a", "- [x] b", false},
+                      CheckboxCase{"CheckboxAdded", "- a", "- [x] a", false},
+                      CheckboxCase{"Empty", "", "", false}),
+    quorlin::test::CaseNames());
 
 } // namespace
 } // namespace quorlin::markdown

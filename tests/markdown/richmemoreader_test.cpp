@@ -1,5 +1,6 @@
 #include "markdown/richmemodocument.h"
 #include "richmemofixtures.h"
+#include "support/casenames.h"
 
 #include <gtest/gtest.h>
 
@@ -25,8 +26,10 @@ TEST(RichMemoBlockTest, EveryBlockReadsBackFromItsToken)
 }
 
 struct TokenCase {
+    const char *name;
     const char *token;
     Block expected;
+    friend void PrintTo(const TokenCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class RichMemoTokenTest : public ::testing::TestWithParam<TokenCase> {};
@@ -44,14 +47,21 @@ TEST_P(RichMemoTokenTest, ReadsForeignTokensIntoRange)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RichMemoTokenTest,
-    ::testing::Values(TokenCase{"h", Block::heading(1)}, TokenCase{"h9", Block::heading(6)},
-                      TokenCase{"h0", Block::heading(1)}, TokenCase{"hx", Block::heading(1)},
-                      TokenCase{"ul", Block::bullet(0)}, TokenCase{"ul-1", Block::bullet(0)},
-                      TokenCase{"ol99", Block::numbered(6)},
-                      TokenCase{"cx99999999999999999999", Block::checklist(0, true)},
-                      TokenCase{"co 2", Block::checklist(0, false)},
-                      TokenCase{"xyz", Block::body()}, TokenCase{"", Block::body()},
-                      TokenCase{"Quote", Block::body()}, TokenCase{"literal", Block::literal()}));
+    ::testing::Values(TokenCase{"HeadingWithoutLevel", "h", Block::heading(1)},
+                      TokenCase{"HeadingAboveSix", "h9", Block::heading(6)},
+                      TokenCase{"HeadingZero", "h0", Block::heading(1)},
+                      TokenCase{"HeadingLetter", "hx", Block::heading(1)},
+                      TokenCase{"BulletWithoutDepth", "ul", Block::bullet(0)},
+                      TokenCase{"BulletNegativeDepth", "ul-1", Block::bullet(0)},
+                      TokenCase{"NumberedTooDeep", "ol99", Block::numbered(6)},
+                      TokenCase{"ChecklistDepthOverflow", "cx99999999999999999999",
+                                Block::checklist(0, true)},
+                      TokenCase{"ChecklistSpacedDepth", "co 2", Block::checklist(0, false)},
+                      TokenCase{"Unknown", "xyz", Block::body()},
+                      TokenCase{"Empty", "", Block::body()},
+                      TokenCase{"CapitalisedQuote", "Quote", Block::body()},
+                      TokenCase{"Literal", "literal", Block::literal()}),
+    quorlin::test::CaseNames());
 
 TEST(RichMemoBlockTest, ConstructorsClampTheirPayload)
 {
@@ -78,9 +88,11 @@ TEST(RichMemoLineTest, IndentDepthCountsTabsAsTwo)
 }
 
 struct LineCase {
+    const char *name;
     const char *line;
     Block block;
     const char *content;
+    friend void PrintTo(const LineCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class RichMemoParseLineTest : public ::testing::TestWithParam<LineCase> {};
@@ -96,25 +108,34 @@ TEST_P(RichMemoParseLineTest, ReadsTheFirstMatchingPattern)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RichMemoParseLineTest,
     ::testing::Values(
-        LineCase{"## Title", Block::heading(2), "Title"}, LineCase{"#Title", Block::body(), "#Title"},
-        LineCase{"####### x", Block::body(), "####### x"}, LineCase{"# ", Block::heading(1), ""},
-        LineCase{"#\t\t제목 ", Block::heading(1), "제목 "},
-        LineCase{"  - [X] done", Block::checklist(1, true), "done"},
-        LineCase{"- [ ]", Block::checklist(0, false), ""},
-        LineCase{"- [ ]  a", Block::checklist(0, false), " a"},
-        LineCase{"\t* item", Block::bullet(1), "item"},
-        LineCase{"             - x", Block::bullet(6), "x"},
-        LineCase{"+ 할 일", Block::bullet(0), "할 일"}, LineCase{"-x", Block::body(), "-x"},
-        LineCase{"1000. x", Block::body(), "1000. x"}, LineCase{"3) x", Block::numbered(0), "x"},
-        LineCase{"  12. b", Block::numbered(1), "b"}, LineCase{"1.5 x", Block::body(), "1.5 x"},
-        LineCase{"> > x", Block::quote(), "> x"}, LineCase{"  >x", Block::quote(), "x"},
-        LineCase{"\u3000- x", Block::body(), "\u3000- x"}));
+        LineCase{"Heading", "## Title", Block::heading(2), "Title"},
+        LineCase{"HashWithoutSpace", "#Title", Block::body(), "#Title"},
+        LineCase{"SevenHashes", "####### x", Block::body(), "####### x"},
+        LineCase{"EmptyHeading", "# ", Block::heading(1), ""},
+        LineCase{"HeadingAfterTabs", "#\t\t제목 ", Block::heading(1), "제목 "},
+        LineCase{"IndentedDoneCheckbox", "  - [X] done", Block::checklist(1, true), "done"},
+        LineCase{"EmptyCheckbox", "- [ ]", Block::checklist(0, false), ""},
+        LineCase{"CheckboxKeepsExtraSpace", "- [ ]  a", Block::checklist(0, false), " a"},
+        LineCase{"TabIndentedBullet", "\t* item", Block::bullet(1), "item"},
+        LineCase{"DeepestBullet", "             - x", Block::bullet(6), "x"},
+        LineCase{"PlusBullet", "+ 할 일", Block::bullet(0), "할 일"},
+        LineCase{"DashWithoutSpace", "-x", Block::body(), "-x"},
+        LineCase{"FourDigitNumber", "1000. x", Block::body(), "1000. x"},
+        LineCase{"ParenNumber", "3) x", Block::numbered(0), "x"},
+        LineCase{"IndentedNumber", "  12. b", Block::numbered(1), "b"},
+        LineCase{"DecimalNumber", "1.5 x", Block::body(), "1.5 x"},
+        LineCase{"NestedQuote", "> > x", Block::quote(), "> x"},
+        LineCase{"IndentedQuoteWithoutSpace", "  >x", Block::quote(), "x"},
+        LineCase{"WideSpaceBeforeDash", "\u3000- x", Block::body(), "\u3000- x"}),
+    quorlin::test::CaseNames());
 
 // ---- Inline content ----
 
 struct InlineCase {
+    const char *name;
     const char *content;
     std::vector<RunSpec> runs;
+    friend void PrintTo(const InlineCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class RichMemoParseInlineTest : public ::testing::TestWithParam<InlineCase> {};
@@ -133,38 +154,46 @@ using namespace style;
 INSTANTIATE_TEST_SUITE_P(
     Cases, RichMemoParseInlineTest,
     ::testing::Values(
-        InlineCase{"", {}}, InlineCase{"그냥 글", {{"그냥 글", plain}}},
-        InlineCase{"a **b** c", {{"a ", plain}, {"b", bold}, {" c", plain}}},
-        InlineCase{"**bold *both* bold**",
+        InlineCase{"Empty", "", {}},
+        InlineCase{"Plain", "그냥 글", {{"그냥 글", plain}}},
+        InlineCase{"Bold", "a **b** c", {{"a ", plain}, {"b", bold}, {" c", plain}}},
+        InlineCase{"ItalicInsideBold", "**bold *both* bold**",
                    {{"bold ", bold}, {"both", bold | italic}, {" bold", bold}}},
-        InlineCase{"***both***", {{"both", bold | italic}}},
-        InlineCase{"~~지움~~ __굵게__ _기울임_",
+        InlineCase{"BoldItalic", "***both***", {{"both", bold | italic}}},
+        InlineCase{"StrikeAndUnderscoreForms", "~~지움~~ __굵게__ _기울임_",
                    {{"지움", strike}, {" ", plain}, {"굵게", bold}, {" ", plain}, {"기울임", italic}}},
         // A marker never closed: one plain run, escapes and tags still resolved.
-        InlineCase{"**a", {{"**a", plain}}},
-        InlineCase{"**a _b** c_", {{"**a _b** c_", plain}}},
-        InlineCase{"`x` **a\\*<br>", {{"`x` **a*\u2028", plain}}},
-        InlineCase{"`a*b*`", {{"a*b*", code}}}, InlineCase{"``", {{"``", plain}}},
+        InlineCase{"UnclosedMarker", "**a", {{"**a", plain}}},
+        InlineCase{"CrossedMarkers", "**a _b** c_", {{"**a _b** c_", plain}}},
+        InlineCase{"UnclosedWithEscapeAndTag", "`x` **a\\*<br>", {{"`x` **a*\u2028", plain}}},
+        InlineCase{"Code", "`a*b*`", {{"a*b*", code}}},
+        InlineCase{"EmptyCode", "``", {{"``", plain}}},
         // The look-ahead for a closer stops at a backtick: markers around a code span stay text.
-        InlineCase{"**`c`**", {{"**", plain}, {"c", code}, {"**", plain}}},
-        InlineCase{"*a `b* c` d*", {{"*a ", plain}, {"b* c", code}, {" d*", plain}}},
-        InlineCase{"\\*not\\*", {{"*not*", plain}}},
+        InlineCase{"MarkersAroundCode", "**`c`**", {{"**", plain}, {"c", code}, {"**", plain}}},
+        InlineCase{"CodeHidesCloser", "*a `b* c` d*",
+                   {{"*a ", plain}, {"b* c", code}, {" d*", plain}}},
+        InlineCase{"EscapedStars", "\\*not\\*", {{"*not*", plain}}},
         // Escaped backticks and stars are text: they neither stop nor spoil a closer.
-        InlineCase{"**a\\`b** *c\\**", {{"a`b", bold}, {" ", plain}, {"c*", italic}}},
-        InlineCase{"**a`b**", {{"**a`b**", plain}}}, InlineCase{"\\a", {{"\\a", plain}}},
-        InlineCase{"끝\\", {{"끝\\", plain}}},
-        InlineCase{"snake_case_name", {{"snake_case_name", plain}}},
-        InlineCase{"a*b*c", {{"a", plain}, {"b", italic}, {"c", plain}}},
-        InlineCase{"line<br>next", {{"line\u2028next", plain}}},
-        InlineCase{"a<br/>b<br />c<BR>d<Br>", {{"a\u2028b\u2028c\u2028d<Br>", plain}}},
+        InlineCase{"EscapedBacktickAndStar", "**a\\`b** *c\\**",
+                   {{"a`b", bold}, {" ", plain}, {"c*", italic}}},
+        InlineCase{"LoneBacktickStopsCloser", "**a`b**", {{"**a`b**", plain}}},
+        InlineCase{"BackslashBeforeLetter", "\\a", {{"\\a", plain}}},
+        InlineCase{"TrailingBackslash", "끝\\", {{"끝\\", plain}}},
+        InlineCase{"SnakeCaseName", "snake_case_name", {{"snake_case_name", plain}}},
+        InlineCase{"ItalicInsideWord", "a*b*c", {{"a", plain}, {"b", italic}, {"c", plain}}},
+        InlineCase{"LineBreakTag", "line<br>next", {{"line\u2028next", plain}}},
+        InlineCase{"LineBreakTagForms", "a<br/>b<br />c<BR>d<Br>",
+                   {{"a\u2028b\u2028c\u2028d<Br>", plain}}},
         // Flags, families and keycaps are whole characters next to markers.
-        InlineCase{"*🇰🇷*🇯🇵", {{"🇰🇷", italic}, {"🇯🇵", plain}}},
-        InlineCase{"**👨‍👩‍👧**1️⃣", {{"👨‍👩‍👧", bold}, {"1️⃣", plain}}},
+        InlineCase{"FlagsAreWhole", "*🇰🇷*🇯🇵", {{"🇰🇷", italic}, {"🇯🇵", plain}}},
+        InlineCase{"FamilyAndKeycapAreWhole", "**👨‍👩‍👧**1️⃣", {{"👨‍👩‍👧", bold}, {"1️⃣", plain}}},
         // A combining mark joins the marker, escape or tag before it: no longer markup.
-        InlineCase{"*a*\u0301", {{"*a*\u0301", plain}}},
-        InlineCase{"\\*\u0301", {{"\\*\u0301", plain}}},
-        InlineCase{"<br>\u0301", {{"<br>\u0301", plain}}},
-        InlineCase{"_é_", {{"é", italic}}}, InlineCase{"e\u0301_x_", {{"e\u0301_x_", plain}}}));
+        InlineCase{"MarkJoinsMarker", "*a*\u0301", {{"*a*\u0301", plain}}},
+        InlineCase{"MarkJoinsEscape", "\\*\u0301", {{"\\*\u0301", plain}}},
+        InlineCase{"MarkJoinsTag", "<br>\u0301", {{"<br>\u0301", plain}}},
+        InlineCase{"AccentedLetter", "_é_", {{"é", italic}}},
+        InlineCase{"UnderscoreAfterCombinedLetter", "e\u0301_x_", {{"e\u0301_x_", plain}}}),
+    quorlin::test::CaseNames());
 
 TEST(RichMemoParseInlineTest, LongLinesOfOpenersStayLinear)
 {
@@ -179,8 +208,10 @@ TEST(RichMemoParseInlineTest, LongLinesOfOpenersStayLinear)
 // ---- Whole documents ----
 
 struct DocumentCase {
+    const char *name;
     const char *markdown;
     std::vector<RichMemoParagraph> paragraphs;
+    friend void PrintTo(const DocumentCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class RichMemoFromMarkdownTest : public ::testing::TestWithParam<DocumentCase> {};
@@ -196,36 +227,41 @@ TEST_P(RichMemoFromMarkdownTest, GivesOneParagraphPerLine)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RichMemoFromMarkdownTest,
     ::testing::Values(
-        DocumentCase{"", {paragraph(Block::body(), "")}},
-        DocumentCase{"a\n", {paragraph(Block::body(), "a"), paragraph(Block::body(), "")}},
-        DocumentCase{"a\r\nb\rc",
+        DocumentCase{"Empty", "", {paragraph(Block::body(), "")}},
+        DocumentCase{"TrailingLineEnd", "a\n",
+                     {paragraph(Block::body(), "a"), paragraph(Block::body(), "")}},
+        DocumentCase{"EveryLineEnd", "a\r\nb\rc",
                      {paragraph(Block::body(), "a"), paragraph(Block::body(), "b"),
                       paragraph(Block::body(), "c")}},
-        DocumentCase{"# 제목\n- **굵게** 글\n",
+        DocumentCase{"HeadingAndStyledBullet", "# 제목\n- **굵게** 글\n",
                      {paragraph(Block::heading(1), "제목"),
                       paragraph(Block::bullet(0), {{"굵게", bold}, {" 글", plain}}),
                       paragraph(Block::body(), "")}},
         // Runs of one style that the markers kept apart are one run in the paragraph.
-        DocumentCase{"**a****b**", {paragraph(Block::body(), {{"ab", bold}})}},
-        DocumentCase{"```js\n# x\n```\n# y",
+        DocumentCase{"AdjacentBoldJoined", "**a****b**",
+                     {paragraph(Block::body(), {{"ab", bold}})}},
+        DocumentCase{"FencedCode", "```js\n# x\n```\n# y",
                      {paragraph(Block::literal(), "```js"), paragraph(Block::literal(), "# x"),
                       paragraph(Block::literal(), "```"), paragraph(Block::heading(1), "y")}},
-        DocumentCase{"  ~~~\n**a**\n- b",
+        DocumentCase{"UnclosedTildeFence", "  ~~~\n**a**\n- b",
                      {paragraph(Block::literal(), "  ~~~"), paragraph(Block::literal(), "**a**"),
                       paragraph(Block::literal(), "- b")}},
-        DocumentCase{"| a | b |\n\u3000|x",
+        DocumentCase{"TableLines", "| a | b |\n\u3000|x",
                      {paragraph(Block::literal(), "| a | b |"),
                       paragraph(Block::literal(), "\u3000|x")}},
-        DocumentCase{"a\u2028b\n```\nc\u2028d\n```",
+        DocumentCase{"LineSeparators", "a\u2028b\n```\nc\u2028d\n```",
                      {paragraph(Block::body(), "a\u2028b"), paragraph(Block::literal(), "```"),
                       paragraph(Block::literal(), "c<br>d"), paragraph(Block::literal(), "```")}},
         // An empty last line keeps its block: the editor's formatted trailing line.
-        DocumentCase{"a\n- ", {paragraph(Block::body(), "a"), paragraph(Block::bullet(0), "")}},
-        DocumentCase{"- [ ] ", {paragraph(Block::checklist(0, false), "")}},
-        DocumentCase{"1. a\n2. b\n3. ",
+        DocumentCase{"EmptyLastBullet", "a\n- ",
+                     {paragraph(Block::body(), "a"), paragraph(Block::bullet(0), "")}},
+        DocumentCase{"EmptyCheckbox", "- [ ] ", {paragraph(Block::checklist(0, false), "")}},
+        DocumentCase{"EmptyLastNumber", "1. a\n2. b\n3. ",
                      {paragraph(Block::numbered(0), "a"), paragraph(Block::numbered(0), "b"),
                       paragraph(Block::numbered(0), "")}},
-        DocumentCase{"- \n> ", {paragraph(Block::bullet(0), ""), paragraph(Block::quote(), "")}}));
+        DocumentCase{"EmptyBulletAndQuote", "- \n> ",
+                     {paragraph(Block::bullet(0), ""), paragraph(Block::quote(), "")}}),
+    quorlin::test::CaseNames());
 
 } // namespace
 } // namespace quorlin::markdown

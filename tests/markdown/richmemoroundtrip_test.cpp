@@ -1,5 +1,6 @@
 #include "markdown/richmemodocument.h"
 #include "richmemofixtures.h"
+#include "support/casenames.h"
 
 #include <gtest/gtest.h>
 
@@ -16,32 +17,57 @@ QString rewritten(const QString &markdown)
     return RichMemoDocument::toMarkdown(RichMemoDocument::fromMarkdown(markdown), nullptr);
 }
 
-class RichMemoCanonicalTest : public ::testing::TestWithParam<const char *> {};
+struct CanonicalCase {
+    const char *name;
+    const char *markdown;
+    friend void PrintTo(const CanonicalCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class RichMemoCanonicalTest : public ::testing::TestWithParam<CanonicalCase> {};
 
 // Markdown as the writer writes it reads back and is written again unchanged.
 TEST_P(RichMemoCanonicalTest, WritesWhatItReadUnchanged)
 {
-    const QString markdown = QString::fromUtf8(GetParam());
+    const QString markdown = QString::fromUtf8(GetParam().markdown);
     EXPECT_EQ(printable(rewritten(markdown)), printable(markdown));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RichMemoCanonicalTest,
     ::testing::Values(
-        "", "\n", "# 회의 메모\n\n## 할 일\n",
-        "- 하나\n  - 둘\n    - 셋\n            - 깊이 6\n- [x] 끝남\n  - [ ] 남음",
-        "1. 가\n  1. 나\n  2. 다\n2. 라\n\n3. 마", "> 인용 **굵게** 끝\n> ",
-        "**굵게** *기울임* ~~지움~~ `코드` ~~**둘 다**~~ ***셋***",
-        "*a**b*** 그리고 **a *b* c**",
-        "줄<br>바꿈 `코드`<br>`다음`", "\\- 목록 아님\n1\\. 번호 아님\n\\# 제목 아님\n\\> 인용 아님",
-        "\\*별표\\* \\_밑줄\\_ \\<br> \\`\\`\\`", "\\|표 아님", "#태그 a_b_c 2*3*4",
-        "```cpp\nint *p = **q; // <br>\n```\n끝", "| 가 | 나 |\n|---|---|\n| 1 | 2 |",
-        "🇰🇷 **🇯🇵** *👨‍👩‍👧* 1️⃣ 가\u0301", "- \\[x] 체크 아님", "- ", "- [ ] ", "1. a\n2. b\n3. ",
-        "  \\- 들여쓴 본문", "`a```b`", "끝\\", "**a\\`b** *c\\**"));
+        CanonicalCase{"Empty", ""},
+        CanonicalCase{"LineEnd", "\n"},
+        CanonicalCase{"Headings", "# 회의 메모\n\n## 할 일\n"},
+        CanonicalCase{"NestedBulletsAndChecklist",
+                      "- 하나\n  - 둘\n    - 셋\n            - 깊이 6\n- [x] 끝남\n  - [ ] 남음"},
+        CanonicalCase{"NumberedLevels", "1. 가\n  1. 나\n  2. 다\n2. 라\n\n3. 마"},
+        CanonicalCase{"Quote", "> 인용 **굵게** 끝\n> "},
+        CanonicalCase{"InlineStyles", "**굵게** *기울임* ~~지움~~ `코드` ~~**둘 다**~~ ***셋***"},
+        CanonicalCase{"NestedStyles", "*a**b*** 그리고 **a *b* c**"},
+        CanonicalCase{"LineBreaks", "줄<br>바꿈 `코드`<br>`다음`"},
+        CanonicalCase{"EscapedBlockMarkers",
+                      "\\- 목록 아님\n1\\. 번호 아님\n\\# 제목 아님\n\\> 인용 아님"},
+        CanonicalCase{"EscapedInlineMarkers", "\\*별표\\* \\_밑줄\\_ \\<br> \\`\\`\\`"},
+        CanonicalCase{"EscapedTable", "\\|표 아님"},
+        CanonicalCase{"TagAndLoneMarkers", "#태그 a_b_c 2*3*4"},
+        CanonicalCase{"FencedCode", "```cpp\nint *p = **q; // <br>\n```\n끝"},
+        CanonicalCase{"Table", "| 가 | 나 |\n|---|---|\n| 1 | 2 |"},
+        CanonicalCase{"WholeCharacters", "🇰🇷 **🇯🇵** *👨‍👩‍👧* 1️⃣ 가\u0301"},
+        CanonicalCase{"EscapedCheckbox", "- \\[x] 체크 아님"},
+        CanonicalCase{"EmptyBullet", "- "},
+        CanonicalCase{"EmptyCheckbox", "- [ ] "},
+        CanonicalCase{"EmptyLastNumber", "1. a\n2. b\n3. "},
+        CanonicalCase{"IndentedEscapedDash", "  \\- 들여쓴 본문"},
+        CanonicalCase{"CodeBacktick", "`a```b`"},
+        CanonicalCase{"TrailingBackslash", "끝\\"},
+        CanonicalCase{"EscapedBacktickAndStar", "**a\\`b** *c\\**"}),
+    quorlin::test::CaseNames());
 
 struct NormaliseCase {
+    const char *name;
     const char *foreign;
     const char *written;
+    friend void PrintTo(const NormaliseCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class RichMemoNormaliseTest : public ::testing::TestWithParam<NormaliseCase> {};
@@ -58,16 +84,23 @@ TEST_P(RichMemoNormaliseTest, NormalisesForeignMarkdown)
 INSTANTIATE_TEST_SUITE_P(
     Cases, RichMemoNormaliseTest,
     ::testing::Values(
-        NormaliseCase{"* 가\n+ 나", "- 가\n- 나"}, NormaliseCase{"\t- a\n   - b", "  - a\n  - b"},
-        NormaliseCase{"5. a\n7. b\n9) c", "1. a\n2. b\n3. c"},
-        NormaliseCase{"- [X] a\n* [ ]  b", "- [x] a\n- [ ]  b"},
-        NormaliseCase{"#\t  제목", "# 제목"}, NormaliseCase{">인용\n  >  둘", "> 인용\n>  둘"},
-        NormaliseCase{"__굵게__ _기울임_", "**굵게** *기울임*"},
-        NormaliseCase{"a<br/>b<br />c<BR>d", "a<br>b<br>c<br>d"},
-        NormaliseCase{"\\! \\가 \\a", "! \\가 \\a"}, NormaliseCase{"a\r\nb\rc", "a\nb\nc"},
-        NormaliseCase{"a\u2028b", "a<br>b"}, NormaliseCase{"**a", "**a"}, NormaliseCase{"`a`\\``b`", "`a```b`"},
-        NormaliseCase{"1000. x", "1000. x"}, NormaliseCase{"```\nopen", "```\nopen"},
-        NormaliseCase{"~~~\nx\u2028y\n~~~", "~~~\nx<br>y\n~~~"}));
+        NormaliseCase{"BulletMarkers", "* 가\n+ 나", "- 가\n- 나"},
+        NormaliseCase{"Indents", "\t- a\n   - b", "  - a\n  - b"},
+        NormaliseCase{"Numbers", "5. a\n7. b\n9) c", "1. a\n2. b\n3. c"},
+        NormaliseCase{"Checkboxes", "- [X] a\n* [ ]  b", "- [x] a\n- [ ]  b"},
+        NormaliseCase{"HeadingSpace", "#\t  제목", "# 제목"},
+        NormaliseCase{"QuoteSpace", ">인용\n  >  둘", "> 인용\n>  둘"},
+        NormaliseCase{"UnderscoreMarkers", "__굵게__ _기울임_", "**굵게** *기울임*"},
+        NormaliseCase{"LineBreakTags", "a<br/>b<br />c<BR>d", "a<br>b<br>c<br>d"},
+        NormaliseCase{"NeedlessEscapes", "\\! \\가 \\a", "! \\가 \\a"},
+        NormaliseCase{"LineEnds", "a\r\nb\rc", "a\nb\nc"},
+        NormaliseCase{"LineSeparator", "a\u2028b", "a<br>b"},
+        NormaliseCase{"UnclosedMarker", "**a", "**a"},
+        NormaliseCase{"EscapedBacktickBetweenCode", "`a`\\``b`", "`a```b`"},
+        NormaliseCase{"FourDigitNumber", "1000. x", "1000. x"},
+        NormaliseCase{"UnclosedFence", "```\nopen", "```\nopen"},
+        NormaliseCase{"LineSeparatorInFence", "~~~\nx\u2028y\n~~~", "~~~\nx<br>y\n~~~"}),
+    quorlin::test::CaseNames());
 
 // ---- Faults the round trip used to have ----
 

@@ -1,5 +1,6 @@
 #include "markdown/richmemodocument.h"
 #include "richmemofixtures.h"
+#include "support/casenames.h"
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@ struct WriteCase {
     const char *name;
     std::vector<RichMemoParagraph> paragraphs;
     const char *markdown;
+    friend void PrintTo(const WriteCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class RichMemoToMarkdownTest : public ::testing::TestWithParam<WriteCase> {};
@@ -70,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"ForeignTokens",
                   {paragraph(Block::fromToken(u"ol99"), "x"), paragraph(Block::fromToken(u"ul-1"), "y")},
                   "            1. x\n- y"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    quorlin::test::CaseNames());
 
 INSTANTIATE_TEST_SUITE_P(
     Inline, RichMemoToMarkdownTest,
@@ -113,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"TextPastTheRunsIsPlain",
                   {RichMemoParagraph{body, QStringLiteral("abc"), {{1, RichMemoDocument::InlineBit::italic}}}},
                   "*a*bc"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    quorlin::test::CaseNames());
 
 INSTANTIATE_TEST_SUITE_P(
     Escapes, RichMemoToMarkdownTest,
@@ -146,7 +148,7 @@ INSTANTIATE_TEST_SUITE_P(
         // Bold followed directly by bold italic reads back otherwise: a known limit of the markers.
         WriteCase{"NoFormReadsBack", {paragraph(body, {{"a", bold}, {"b", bold | italic}})},
                   "**a*b***"}),
-    [](const auto &info) { return std::string(info.param.name); });
+    quorlin::test::CaseNames());
 
 TEST(RichMemoEscapeTest, EscapesEveryMarkupCharacter)
 {

@@ -1,10 +1,9 @@
 #include "platform/coalescer.h"
 
+#include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
 
 #include <QObject>
-#include <QSignalSpy>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -98,8 +97,12 @@ TEST(CoalescerTimerTest, RunsOnTheQtTimersOnce)
     int second = 0;
     coalescer.schedule(&context, [&] { ++first; });
     coalescer.schedule(&context, [&] { ++second; });
-    EXPECT_TRUE(QTest::qWaitFor([&] { return second == 1; }));
-    QTest::qWait(60);
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return second == 1; }));
+    // Qt runs due timers in the order of their deadlines: a call scheduled one delay after the
+    // second ran falls due after any run the first or a repeat of the second would have had.
+    bool fenced = false;
+    quorlin::platform::DelayedCalls::system().callLater(coalescer.delay(), &context, [&] { fenced = true; });
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return fenced; }));
     EXPECT_EQ(first, 0);
     EXPECT_EQ(second, 1);
 }

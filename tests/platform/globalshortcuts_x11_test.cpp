@@ -2,7 +2,9 @@
 #include "platform/settings.h"
 
 #include "support/datarootfixture.h"
+#include "support/eventpolls.h"
 #include "support/logcapture.h"
+#include "support/x11roundtrip.h"
 #include "support/x11testclient.h"
 
 #include <X11/keysym.h>
@@ -32,11 +34,11 @@ protected:
         settle();
     }
 
-    // A few counted turns of the event loop after a round trip to the server.
+    // The keys typed so far have reached the program and been handled.
     void settle()
     {
         keyboard.sync();
-        test::processEventsUntil([] { return false; }, 5);
+        EXPECT_TRUE(test::x11RoundTrip());
     }
 
     void listen(GlobalShortcuts &shortcuts)

@@ -1,11 +1,12 @@
 #include "platform/graphemes.h"
 
+#include "support/casenames.h"
+
 #include <QString>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cctype>
 #include <vector>
 
 namespace quorlin::platform {
@@ -15,6 +16,7 @@ struct ClusterCase {
     const char *name;
     QString text;
     std::vector<qsizetype> boundaries;
+    friend void PrintTo(const ClusterCase &c, std::ostream *out) { *out << c.name; }
 };
 
 // UTF-16 lengths: an emoji or a regional indicator is 2 units, ZWJ, VS16 and keycap 1 each.
@@ -52,13 +54,7 @@ TEST_P(GraphemesTest, BoundariesCountAndPrefixesAgree)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, GraphemesTest, ::testing::ValuesIn(kCases),
-                         [](const ::testing::TestParamInfo<ClusterCase> &info) {
-                             std::string name;
-                             for (const char *p = info.param.name; *p; ++p)
-                                 name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(Cases, GraphemesTest, ::testing::ValuesIn(kCases), quorlin::test::CaseNames());
 
 TEST(GraphemesTest, ViewsIntoLongerTextsEndAtTheView)
 {

@@ -1,5 +1,7 @@
 #include "processing/officexml.h"
 
+#include "support/casenames.h"
+
 #include <gtest/gtest.h>
 
 using quorlin::processing::OfficeKind;
@@ -98,6 +100,7 @@ TEST(OfficeXMLTest, cdataCommentsAndInstructionsAddNothing)
 struct RefusedXmlCase {
     const char *name;
     QByteArray xml;
+    friend void PrintTo(const RefusedXmlCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class RefusedXmlTest : public ::testing::TestWithParam<RefusedXmlCase> {};
@@ -125,7 +128,7 @@ INSTANTIATE_TEST_SUITE_P(
 <lolz>&lol3;</lolz>)"},
         RefusedXmlCase{"externalEntity",
                        R"(<!DOCTYPE a [<!ENTITY x SYSTEM "file:///etc/passwd">]><a>&x;</a>)"}),
-    [](const ::testing::TestParamInfo<RefusedXmlCase> &info) { return info.param.name; });
+    quorlin::test::CaseNames());
 
 TEST(OfficeXMLTest, depthAndNodeLimitsHoldBothWays)
 {

@@ -3,6 +3,7 @@
 #include "processing/ziparchive.h"
 
 #include "officepackages.h"
+#include "support/casenames.h"
 #include "support/peakmemory.h"
 
 #include <gtest/gtest.h>
@@ -56,6 +57,7 @@ struct SlideCase {
     const char *name;
     QByteArray shapes;
     QString expected;
+    friend void PrintTo(const SlideCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class SlideContentTest : public ::testing::TestWithParam<SlideCase> {};
@@ -98,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
         SlideCase{"tableCellsJoinTheirParagraphs", presentationShape("title", {"T"}) + kTable,
                   "## 슬라이드 1 · T\n\n| ab | c\\|d |\n| --- | --- |\n| 1 |  |"},
         SlideCase{"slideWithoutContentKeepsItsHeading", QByteArray(), "## 슬라이드 1"}),
-    [](const ::testing::TestParamInfo<SlideCase> &info) { return info.param.name; });
+    quorlin::test::CaseNames());
 
 TEST(PresentationMarkdown, titleLinesAndNotesMakeOneSection)
 {

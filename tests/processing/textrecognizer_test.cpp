@@ -132,10 +132,10 @@ TEST_F(TextRecognizerTest, NothingToReadGivesNone)
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
     renderText().save(&buffer, "PNG");
-    test::writeFile(path(QStringLiteral("truncated.png")), png.left(60));
-    test::writeFile(path(QStringLiteral("text.png")), "not an image at all");
-    test::writeFile(path(QStringLiteral("empty.jpg")), QByteArray());
-    test::writeFile(path(QStringLiteral("photo.heic")), QByteArray("\0\0\0\x18" "ftypheic", 12));
+    quorlin::test::writeFile(path(QStringLiteral("truncated.png")), png.left(60));
+    quorlin::test::writeFile(path(QStringLiteral("text.png")), "not an image at all");
+    quorlin::test::writeFile(path(QStringLiteral("empty.jpg")), QByteArray());
+    quorlin::test::writeFile(path(QStringLiteral("photo.heic")), QByteArray("\0\0\0\x18" "ftypheic", 12));
     for (const QString name : {"truncated.png", "text.png", "empty.jpg", "missing.png", "photo.heic"}) {
         SCOPED_TRACE(name.toStdString());
         EXPECT_EQ(recognizeText(path(name)), std::nullopt);
@@ -163,7 +163,7 @@ TEST_F(TextRecognizerTest, SourceImageTextByType)
 {
     QDir(folder.path()).mkpath(QStringLiteral("screenshots"));
     save(renderText(), QStringLiteral("screenshots/shot.png"));
-    test::writeFile(path(QStringLiteral("files/report.pdf")), "%PDF-1.4");
+    quorlin::test::writeFile(path(QStringLiteral("files/report.pdf")), "%PDF-1.4");
 
     Source screenshot;
     screenshot.type = SourceType::screenshot;

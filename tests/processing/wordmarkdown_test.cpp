@@ -4,6 +4,7 @@
 
 #include "officepackages.h"
 #include "processing/textbudget.h"
+#include "support/casenames.h"
 #include "support/peakmemory.h"
 
 #include <gtest/gtest.h>
@@ -80,6 +81,7 @@ struct WordCase {
     const char *name;
     QByteArray body;
     QString expected;
+    friend void PrintTo(const WordCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class WordMarkdownTest : public ::testing::TestWithParam<WordCase> {};
@@ -192,7 +194,7 @@ INSTANTIATE_TEST_SUITE_P(
                  wordParagraph("before") + "<w:tbl><w:tr></w:tr></w:tbl><w:tbl></w:tbl>"
                      + wordParagraph("after"),
                  "before\n\n\n\nafter"}),
-    [](const ::testing::TestParamInfo<WordCase> &info) { return info.param.name; });
+    quorlin::test::CaseNames());
 
 TEST(WordMarkdown, withoutStylesAndNumberingHeadingsComeFromIdsAndListsAreBullets)
 {

@@ -1,5 +1,6 @@
 #include "processing/ziparchive.h"
 
+#include "support/casenames.h"
 #include "support/zipwriter.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +92,7 @@ TEST(ZipArchiveTest, invalidUtf8NameBytesBecomeReplacementCharacters)
 struct BrokenArchiveCase {
     const char *name;
     std::function<QByteArray()> build;
+    friend void PrintTo(const BrokenArchiveCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class BrokenArchiveTest : public ::testing::TestWithParam<BrokenArchiveCase> {};
@@ -154,13 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
                                                                       0xFFFFFFFFu, 0);
                               return bytes;
                           }}),
-    [](const ::testing::TestParamInfo<BrokenArchiveCase> &info) { return info.param.name; });
+    quorlin::test::CaseNames());
 
 // Each row builds an archive with one member "m" and says what reading it gives.
 struct MemberCase {
     const char *name;
     std::function<void(ZipWriter &)> build;
     std::optional<QByteArray> expected;
+    friend void PrintTo(const MemberCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class MemberReadTest : public ::testing::TestWithParam<MemberCase> {};
@@ -241,7 +244,7 @@ INSTANTIATE_TEST_SUITE_P(
                        entry.centralExtra = QByteArray(4, 'c');
                    },
                    QByteArray("after the extra field")}),
-    [](const ::testing::TestParamInfo<MemberCase> &info) { return info.param.name; });
+    quorlin::test::CaseNames());
 
 TEST(ZipArchiveTest, damagedMemberLosesOnlyItself)
 {

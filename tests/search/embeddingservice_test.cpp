@@ -19,7 +19,7 @@
 namespace quorlin::search {
 namespace {
 
-const QString loadedLine = QStringLiteral("[EmbeddingService] Model loaded successfully");
+const QString embeddingLoadedLine = QStringLiteral("[EmbeddingService] Model loaded successfully");
 const QString stillDownloading =
     QStringLiteral("검색 모델을 아직 받는 중이에요. 다 받으면 뜻으로도 찾을 수 있어요.");
 
@@ -144,7 +144,7 @@ TEST_F(EmbeddingServiceTest, TheFirstStartKeepsAPreparedCopyThatLaterStartsRead)
         auto embeddings = service();
         ASSERT_TRUE(embeddings->load().ok());
         EXPECT_TRUE(embeddings->isLoaded());
-        EXPECT_EQ(log.lines(), QStringList{loadedLine});
+        EXPECT_EQ(log.lines(), QStringList{embeddingLoadedLine});
         EXPECT_EQ(embeddings->embed(QStringLiteral("오늘")).value(), directRun(ids(QStringLiteral("오늘"))));
         ModelRunner::waitForPreparedCopies();
         EXPECT_EQ(folderEntries(), withCopy);
@@ -463,7 +463,7 @@ TEST_F(EmbeddingServiceTest, ConcurrentFirstLoadsAndEmbedsAgree)
     for (std::thread &thread : threads)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
-    EXPECT_EQ(log.count(loadedLine), 1);
+    EXPECT_EQ(log.count(embeddingLoadedLine), 1);
 }
 
 } // namespace

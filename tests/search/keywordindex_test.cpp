@@ -15,12 +15,12 @@ namespace {
 
 using storage::SqlConnection;
 
-class KeywordIndexTest : public test::DataRootFixture {
+class KeywordIndexTest : public quorlin::test::DataRootFixture {
 protected:
     void SetUp() override
     {
         DataRootFixture::SetUp();
-        m_queue = test::openMigratedTestDatabase(tempPath());
+        m_queue = quorlin::test::openMigratedTestDatabase(tempPath());
         ASSERT_TRUE(m_queue);
         m_index = std::make_unique<KeywordIndex>(*m_queue);
     }

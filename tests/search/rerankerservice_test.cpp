@@ -18,7 +18,7 @@ namespace quorlin::search {
 namespace {
 
 const QString loadingLine = QStringLiteral("[Quorlin] Loading reranker...");
-const QString loadedLine = QStringLiteral("[Quorlin] Reranker loaded");
+const QString rerankerLoadedLine = QStringLiteral("[Quorlin] Reranker loaded");
 const QString unavailablePrefix = QStringLiteral("[Quorlin] Reranker unavailable: ");
 const QString discardedLine = QStringLiteral("[Quorlin] Reranker install discarded — 다음 실행에 다시 받습니다");
 const QString failedPrefix = QStringLiteral("[Quorlin] Rerank failed: ");
@@ -212,7 +212,7 @@ TEST_F(RerankerServiceTest, TrimmedBatchesScoreAsThePaddedRun)
     ASSERT_TRUE(scores.has_value());
     ASSERT_EQ(scores->size(), 20u);
     EXPECT_EQ(log.count(loadingLine), 1);
-    EXPECT_EQ(log.count(loadedLine), 1);
+    EXPECT_EQ(log.count(rerankerLoadedLine), 1);
     EXPECT_TRUE(QFileInfo::exists(reranker.markerPath()));
 
     std::size_t longest = 0;
@@ -233,7 +233,7 @@ TEST_F(RerankerServiceTest, TrimmedBatchesScoreAsThePaddedRun)
     EXPECT_EQ(QFileInfo::exists(reranker.compiledPath()), keepsACopy);
     RerankerService later(modelsPath());
     EXPECT_EQ(later.rerank(question, list), scores);
-    EXPECT_EQ(log.count(loadedLine), 2);
+    EXPECT_EQ(log.count(rerankerLoadedLine), 2);
     EXPECT_EQ(log.lines().filter(QStringLiteral("Preparing the package again")), QStringList());
 }
 
@@ -368,7 +368,7 @@ TEST_F(RerankerServiceTest, DamagedOrForeignCompiledCopyBesideThePackageIsReplac
         const auto scores = reranker.rerank(QStringLiteral("질문"), candidates(3));
         ASSERT_TRUE(scores.has_value());
         EXPECT_EQ(scores->size(), 3u);
-        EXPECT_EQ(log.count(loadedLine), 1);
+        EXPECT_EQ(log.count(rerankerLoadedLine), 1);
         ModelRunner::waitForPreparedCopies();
         EXPECT_EQ(QFileInfo::exists(compiled), keepsACopy);
         EXPECT_EQ(ModelRunner::loadPreparedCopy(compiled, package).ok(), keepsACopy);

@@ -1,5 +1,7 @@
 #include "services/aifailure.h"
 
+#include "support/casenames.h"
+
 #include <gtest/gtest.h>
 
 namespace quorlin::services {
@@ -111,7 +113,7 @@ INSTANTIATE_TEST_SUITE_P(
                         QStringLiteral("OpenAI 오류(500)")},
         DescriptionCase{"CutOffBody", 503, R"({"error":{"message":"trunc)", true,
                         QStringLiteral("Quorlin 서버에 문제가 있어요. 잠시 후 다시 시도해 주세요.")}),
-    [](const ::testing::TestParamInfo<DescriptionCase> &info) { return info.param.name; });
+    quorlin::test::CaseNames());
 
 TEST(AIFailureTest, ParseReadsEveryFieldOfTheChosenObject)
 {

@@ -12,7 +12,7 @@
 namespace quorlin::services {
 namespace {
 
-const QDateTime kNow = QDateTime::fromString(QStringLiteral("2031-05-01T09:00:00.000Z"), Qt::ISODateWithMs);
+const QDateTime kSessionNow = QDateTime::fromString(QStringLiteral("2031-05-01T09:00:00.000Z"), Qt::ISODateWithMs);
 
 QJsonObject parse(const std::string &json)
 {
@@ -24,7 +24,7 @@ AuthSession sampleSession(std::optional<QString> email)
     AuthSession session;
     session.accessToken = QStringLiteral("access-1");
     session.refreshToken = QStringLiteral("refresh-1");
-    session.expiresAt = kNow.addMSecs(1234567);
+    session.expiresAt = kSessionNow.addMSecs(1234567);
     session.userId = QStringLiteral("user-1");
     session.email = std::move(email);
     return session;
@@ -105,11 +105,11 @@ TEST(AuthSessionTest, HugeStoredExpiryIsClampedToAValidDate)
         ASSERT_TRUE(session);
         ASSERT_TRUE(session->expiresAt.isValid());
         if (c.isFuture) {
-            EXPECT_GT(session->expiresAt, kNow.addYears(150));
-            EXPECT_FALSE(session->isDueForRefresh(kNow));
+            EXPECT_GT(session->expiresAt, kSessionNow.addYears(150));
+            EXPECT_FALSE(session->isDueForRefresh(kSessionNow));
         } else {
-            EXPECT_LT(session->expiresAt, kNow.addYears(-150));
-            EXPECT_TRUE(session->isDueForRefresh(kNow));
+            EXPECT_LT(session->expiresAt, kSessionNow.addYears(-150));
+            EXPECT_TRUE(session->isDueForRefresh(kSessionNow));
         }
         // The clamped session stores and loads back as the same date.
         EXPECT_EQ(AuthSession::fromJson(session->toJson())->expiresAt, session->expiresAt);
@@ -119,11 +119,11 @@ TEST(AuthSessionTest, HugeStoredExpiryIsClampedToAValidDate)
 TEST(AuthSessionTest, RefreshIsDueFromSixtySecondsBeforeExpiry)
 {
     AuthSession session = sampleSession(std::nullopt);
-    session.expiresAt = kNow;
-    EXPECT_FALSE(session.isDueForRefresh(kNow.addSecs(-61)));
-    EXPECT_TRUE(session.isDueForRefresh(kNow.addSecs(-60)));
-    EXPECT_TRUE(session.isDueForRefresh(kNow.addSecs(-59)));
-    EXPECT_TRUE(session.isDueForRefresh(kNow.addSecs(10)));
+    session.expiresAt = kSessionNow;
+    EXPECT_FALSE(session.isDueForRefresh(kSessionNow.addSecs(-61)));
+    EXPECT_TRUE(session.isDueForRefresh(kSessionNow.addSecs(-60)));
+    EXPECT_TRUE(session.isDueForRefresh(kSessionNow.addSecs(-59)));
+    EXPECT_TRUE(session.isDueForRefresh(kSessionNow.addSecs(10)));
 }
 
 TEST(AuthSessionTest, TokenResponseLifetime)
@@ -143,19 +143,19 @@ TEST(AuthSessionTest, TokenResponseLifetime)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.extra);
         const auto session =
-            AuthSession::fromTokenResponse(parse(test::tokenResponse("a", "r", c.extra)), kNow);
+            AuthSession::fromTokenResponse(parse(test::tokenResponse("a", "r", c.extra)), kSessionNow);
         ASSERT_TRUE(session);
-        EXPECT_EQ(session->expiresAt, kNow.addSecs(c.expectedSeconds));
+        EXPECT_EQ(session->expiresAt, kSessionNow.addSecs(c.expectedSeconds));
     }
     const auto absurd = AuthSession::fromTokenResponse(
-        parse(test::tokenResponse("a", "r", user + R"(,"expires_in":1e300)")), kNow);
+        parse(test::tokenResponse("a", "r", user + R"(,"expires_in":1e300)")), kSessionNow);
     ASSERT_TRUE(absurd);
     EXPECT_TRUE(absurd->expiresAt.isValid());
-    EXPECT_GT(absurd->expiresAt, kNow.addYears(99));
+    EXPECT_GT(absurd->expiresAt, kSessionNow.addYears(99));
     const auto halfSecond = AuthSession::fromTokenResponse(
-        parse(test::tokenResponse("a", "r", user + R"(,"expires_in":0.5)")), kNow);
+        parse(test::tokenResponse("a", "r", user + R"(,"expires_in":0.5)")), kSessionNow);
     ASSERT_TRUE(halfSecond);
-    EXPECT_EQ(halfSecond->expiresAt, kNow.addMSecs(500));
+    EXPECT_EQ(halfSecond->expiresAt, kSessionNow.addMSecs(500));
 }
 
 TEST(AuthSessionTest, TokenResponseIdentity)
@@ -187,7 +187,7 @@ TEST(AuthSessionTest, TokenResponseIdentity)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.json);
-        const auto session = AuthSession::fromTokenResponse(parse(c.json), kNow);
+        const auto session = AuthSession::fromTokenResponse(parse(c.json), kSessionNow);
         ASSERT_EQ(session.has_value(), c.userId.has_value());
         if (!session)
             continue;

@@ -11,7 +11,7 @@ namespace {
 
 using test::FakeBackendServer;
 
-const QDateTime kNow = QDateTime::fromString(QStringLiteral("2030-01-15T12:00:00Z"), Qt::ISODate);
+const QDateTime kQueryNow = QDateTime::fromString(QStringLiteral("2030-01-15T12:00:00Z"), Qt::ISODate);
 const char *kPlans = R"([{"id":"free","name":"무료","monthly_token_limit":1000,"daily_request_limit":20},
                           {"id":"pro","name":"프로","monthly_cost_limit_micros":"2000000"}])";
 
@@ -40,7 +40,7 @@ TEST_F(BackendQueriesTest, FetchPlanUsageCombinesTheThreeQueries)
 {
     serveUsage(R"([{"plan_id":"pro","plan_expires_at":"2031-05-01T09:00:00Z"}])");
     const BackendQueries queries(m_config);
-    const auto usage = queries.fetchPlanUsage(QStringLiteral("tok"), QStringLiteral("user-1"), kNow);
+    const auto usage = queries.fetchPlanUsage(QStringLiteral("tok"), QStringLiteral("user-1"), kQueryNow);
     ASSERT_TRUE(usage.ok()) << usage.error().description().toStdString();
     EXPECT_EQ(usage->planName, QStringLiteral("프로"));
     EXPECT_EQ(usage->monthlyCostLimitMicros, 2000000);
@@ -72,7 +72,7 @@ TEST_F(BackendQueriesTest, UserIdIsEncodedIntoTheProfileFilter)
     serveUsage("[]");
     const QString userId = QStringLiteral("a&id=eq.b,c d+é#x");
     const BackendQueries queries(m_config);
-    ASSERT_TRUE(queries.fetchPlanUsage(QStringLiteral("tok"), userId, kNow).ok());
+    ASSERT_TRUE(queries.fetchPlanUsage(QStringLiteral("tok"), userId, kQueryNow).ok());
     const auto profile = m_server.requests(FakeBackendServer::profile);
     ASSERT_EQ(profile.size(), 1u);
     EXPECT_EQ(profile[0].params.size(), 2u);
@@ -111,7 +111,7 @@ TEST_F(BackendQueriesTest, FailuresBecomePlanUsageErrors)
         serveUsage("[]");
         m_server.setReply(c.route, c.reply);
         const auto usage = BackendQueries(m_config).fetchPlanUsage(QStringLiteral("t"),
-                                                                   QStringLiteral("u"), kNow);
+                                                                   QStringLiteral("u"), kQueryNow);
         ASSERT_FALSE(usage.ok());
         EXPECT_EQ(usage.error().description(), c.description);
     }
@@ -122,7 +122,7 @@ TEST_F(BackendQueriesTest, UnusableProfileAndUsageCountAsEmptyRows)
     serveUsage(R"({"plan_id":"pro"})");
     m_server.setReply(FakeBackendServer::usageSummary, {200, "[]"});
     const auto usage = BackendQueries(m_config).fetchPlanUsage(QStringLiteral("t"),
-                                                               QStringLiteral("u"), kNow);
+                                                               QStringLiteral("u"), kQueryNow);
     ASSERT_TRUE(usage.ok());
     EXPECT_EQ(usage->planId, QStringLiteral("free"));
     EXPECT_EQ(usage->monthlyTokenLimit, 1000);
@@ -150,7 +150,7 @@ TEST_F(BackendQueriesTest, ListsWithAnElementThatIsNoObjectCountAsEmptyRows)
         serveUsage(c.profile);
         m_server.setReply(FakeBackendServer::usageSummary, {200, c.usage});
         const auto usage = BackendQueries(m_config).fetchPlanUsage(QStringLiteral("t"),
-                                                                   QStringLiteral("u"), kNow);
+                                                                   QStringLiteral("u"), kQueryNow);
         ASSERT_TRUE(usage.ok());
         EXPECT_EQ(usage->planId, c.planId);
         EXPECT_EQ(usage->monthTokens, c.monthTokens);
@@ -161,7 +161,7 @@ TEST_F(BackendQueriesTest, NetworkDownIsUnreachable)
 {
     m_server.stop();
     const auto usage = BackendQueries(m_config).fetchPlanUsage(QStringLiteral("t"),
-                                                               QStringLiteral("u"), kNow);
+                                                               QStringLiteral("u"), kQueryNow);
     ASSERT_FALSE(usage.ok());
     EXPECT_EQ(usage.error().kind(), PlanUsageError::Kind::unreachable);
     EXPECT_EQ(usage.error().description(),

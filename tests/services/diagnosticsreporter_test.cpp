@@ -22,7 +22,7 @@ using test::ScriptedHttpServer;
 using test::ScriptedReply;
 using Kind = DiagnosticsReporter::Kind;
 
-const QString reportPath = QStringLiteral("/functions/v1/diagnostics-report");
+const QString diagnosticsPath = QStringLiteral("/functions/v1/diagnostics-report");
 
 Diagnostic diagnostic(const QByteArray &json)
 {
@@ -178,13 +178,13 @@ TEST_F(DiagnosticsReporterTest, PassStopsAtTheFirstReportToRetry)
 {
     writeReports(5);
     const QStringList before = names();
-    server.enqueue(reportPath, ScriptedReply::json(200, "{}"));
-    server.enqueue(reportPath, ScriptedReply::json(422, "{}"));
-    server.enqueue(reportPath, ScriptedReply::json(503, "{}"));
+    server.enqueue(diagnosticsPath, ScriptedReply::json(200, "{}"));
+    server.enqueue(diagnosticsPath, ScriptedReply::json(422, "{}"));
+    server.enqueue(diagnosticsPath, ScriptedReply::json(503, "{}"));
 
     reporter->runSendPass();
 
-    const auto requests = server.requests(reportPath);
+    const auto requests = server.requests(diagnosticsPath);
     ASSERT_EQ(requests.size(), 3);
     EXPECT_EQ(requests[0].body, R"({"n":0})");
     EXPECT_EQ(requests[2].body, R"({"n":2})");
@@ -205,12 +205,12 @@ TEST_F(DiagnosticsReporterTest, UnreadableAndForeignFilesDoNotHoldUpThePass)
     ASSERT_TRUE(garbage.open(QIODevice::WriteOnly));
     garbage.write("<<not json>>");
     garbage.close();
-    server.enqueue(reportPath, ScriptedReply::json(400, "{}"));
-    server.enqueue(reportPath, ScriptedReply::json(201, "{}"));
+    server.enqueue(diagnosticsPath, ScriptedReply::json(400, "{}"));
+    server.enqueue(diagnosticsPath, ScriptedReply::json(201, "{}"));
 
     reporter->runSendPass();
 
-    const auto requests = server.requests(reportPath);
+    const auto requests = server.requests(diagnosticsPath);
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[0].body, "<<not json>>");
     EXPECT_TRUE(names().isEmpty());
@@ -219,10 +219,10 @@ TEST_F(DiagnosticsReporterTest, UnreadableAndForeignFilesDoNotHoldUpThePass)
 TEST_F(DiagnosticsReporterTest, NoAnswerKeepsEveryReport)
 {
     writeReports(2);
-    server.enqueue(reportPath, ScriptedReply::events({}, ScriptedReply::Ending::drop));
+    server.enqueue(diagnosticsPath, ScriptedReply::events({}, ScriptedReply::Ending::drop));
     reporter->runSendPass();
     EXPECT_EQ(names().size(), 2);
-    EXPECT_EQ(server.requests(reportPath).size(), 1);
+    EXPECT_EQ(server.requests(diagnosticsPath).size(), 1);
 }
 
 TEST_F(DiagnosticsReporterTest, SwitchOffStoresNothingAndDeletesTheOutbox)
@@ -261,14 +261,14 @@ TEST_F(DiagnosticsReporterTest, OutsideTestsPassesFollowTheSwitch)
     EXPECT_EQ(names().size(), 1);
 
     platform::Settings::setValue("diagnostics.sendReports", true);
-    server.enqueue(reportPath, ScriptedReply::json(200, "{}"));
-    server.enqueue(reportPath, ScriptedReply::json(200, "{}"));
+    server.enqueue(diagnosticsPath, ScriptedReply::json(200, "{}"));
+    server.enqueue(diagnosticsPath, ScriptedReply::json(200, "{}"));
     DiagnosticPayload payload;
     payload.hangs = {diagnostic(R"({"id":"hang"})")};
     reporter->handlePayloads({payload});
     reporter->waitForPasses();
 
-    const auto requests = server.requests(reportPath);
+    const auto requests = server.requests(diagnosticsPath);
     ASSERT_EQ(requests.size(), 2);
     EXPECT_EQ(requests[0].body, R"({"n":0})");
     EXPECT_EQ(QJsonDocument::fromJson(requests[1].body).object().value("kind").toString(),

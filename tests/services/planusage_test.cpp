@@ -7,7 +7,7 @@
 namespace quorlin::services {
 namespace {
 
-const QDateTime kNow = QDateTime::fromString(QStringLiteral("2030-01-15T12:00:00Z"), Qt::ISODate);
+const QDateTime kUsageNow = QDateTime::fromString(QStringLiteral("2030-01-15T12:00:00Z"), Qt::ISODate);
 
 QJsonArray plans()
 {
@@ -52,7 +52,7 @@ TEST(BuildPlanUsageTest, ChoosesThePlanInForce)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.profile);
-        const auto usage = buildPlanUsage(plans(), object(c.profile), {}, kNow);
+        const auto usage = buildPlanUsage(plans(), object(c.profile), {}, kUsageNow);
         ASSERT_EQ(usage.has_value(), c.planId.has_value());
         if (!usage)
             continue;
@@ -71,7 +71,7 @@ TEST(BuildPlanUsageTest, ReadsLimitsAndUse)
 {
     const auto pro = buildPlanUsage(
         plans(), object(R"({"plan_id":"pro"})"),
-        object(R"({"month_tokens":1200,"day_requests":3.0,"month_cost_micros":"250000"})"), kNow);
+        object(R"({"month_tokens":1200,"day_requests":3.0,"month_cost_micros":"250000"})"), kUsageNow);
     ASSERT_TRUE(pro);
     EXPECT_EQ(pro->planName, QStringLiteral("프로"));
     EXPECT_EQ(pro->monthlyTokenLimit, 0); // a string is no integer here
@@ -81,13 +81,13 @@ TEST(BuildPlanUsageTest, ReadsLimitsAndUse)
     EXPECT_EQ(pro->dayRequests, 3);
     EXPECT_EQ(pro->monthCostMicros, 250000);
 
-    const auto free = buildPlanUsage(plans(), {}, {}, kNow);
+    const auto free = buildPlanUsage(plans(), {}, {}, kUsageNow);
     ASSERT_TRUE(free);
     EXPECT_EQ(free->monthlyCostLimitMicros, 5000000);
     EXPECT_EQ(free->monthTokens, 0);
 
     const auto bare = buildPlanUsage(plans(), object(R"({"plan_id":"bare"})"),
-                                     object(R"({"month_tokens":1.5})"), kNow);
+                                     object(R"({"month_tokens":1.5})"), kUsageNow);
     ASSERT_TRUE(bare);
     EXPECT_EQ(bare->planName, QStringLiteral("bare"));
     EXPECT_EQ(bare->monthlyTokenLimit, 0);

@@ -25,7 +25,7 @@ using test::ScriptedHttpServer;
 using test::ScriptedReply;
 using Event = UsageStats::Event;
 
-const QString reportPath = QStringLiteral("/functions/v1/usage-report");
+const QString usagePath = QStringLiteral("/functions/v1/usage-report");
 
 class UsageStatsTest : public test::DataRootFixture {
 protected:
@@ -130,11 +130,11 @@ TEST_F(UsageStatsTest, UploadSendsTheNewest31PastDaysOldestFirst)
 {
     const QStringList keys = writePastDays(40);
     writeDay("2024-12-31", "garbage"); // the oldest of all, damaged
-    server.enqueue(reportPath, ScriptedReply::json(200, "{}"));
+    server.enqueue(usagePath, ScriptedReply::json(200, "{}"));
 
     stats->attemptUpload();
 
-    const auto requests = server.requests(reportPath);
+    const auto requests = server.requests(usagePath);
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests[0].method, "POST");
     EXPECT_EQ(requests[0].header("content-type"), "application/json");
@@ -161,10 +161,10 @@ TEST_F(UsageStatsTest, UploadSendsTheNewest31PastDaysOldestFirst)
     EXPECT_EQ(dayFiles(), QStringList{keys[8] + ".json"});
 
     // The next attempt sends the one left, with the same id.
-    server.enqueue(reportPath, ScriptedReply::json(200, "{}"));
+    server.enqueue(usagePath, ScriptedReply::json(200, "{}"));
     stats->attemptUpload();
     const QJsonObject second =
-        QJsonDocument::fromJson(server.requests(reportPath).last().body).object();
+        QJsonDocument::fromJson(server.requests(usagePath).last().body).object();
     EXPECT_EQ(second.value("install_id").toString(), id);
     EXPECT_EQ(second.value("days").toArray().size(), 1);
     EXPECT_TRUE(dayFiles().isEmpty());
@@ -179,7 +179,7 @@ TEST_F(UsageStatsTest, TodayAndLaterDaysAreNeverSent)
 
     writeDay("2025-03-06", R"({"tab_new":2})");
     writeDay("2025-03-05", "{{");
-    server.enqueue(reportPath, ScriptedReply::json(200, "{}"));
+    server.enqueue(usagePath, ScriptedReply::json(200, "{}"));
     stats->attemptUpload();
     ASSERT_EQ(server.requests().size(), 1);
     const QJsonArray days =
@@ -199,7 +199,7 @@ TEST_F(UsageStatsTest, AnswerStatusDecidesWhetherSentDaysAreDropped)
     for (const auto &[status, dropped] : cases) {
         SCOPED_TRACE(status);
         writeDay("2025-03-01", R"({"question":1})");
-        server.enqueue(reportPath, ScriptedReply::json(status, "{}"));
+        server.enqueue(usagePath, ScriptedReply::json(status, "{}"));
         stats->attemptUpload();
         EXPECT_EQ(QFile::exists(dayPath("2025-03-01")), !dropped);
     }
@@ -208,7 +208,7 @@ TEST_F(UsageStatsTest, AnswerStatusDecidesWhetherSentDaysAreDropped)
 TEST_F(UsageStatsTest, LostConnectionKeepsTheDays)
 {
     writeDay("2025-03-01", R"({"question":1})");
-    server.enqueue(reportPath, ScriptedReply::events({}, ScriptedReply::Ending::drop));
+    server.enqueue(usagePath, ScriptedReply::events({}, ScriptedReply::Ending::drop));
     stats->attemptUpload();
     EXPECT_TRUE(QFile::exists(dayPath("2025-03-01")));
 
@@ -268,7 +268,7 @@ TEST_F(UsageStatsTest, OutsideTestsTheSwitchDecidesWhetherEventsAreRecordedAndSe
         SCOPED_TRACE(enabled);
         platform::Settings::setValue("usageStats.enabled", enabled);
         writeDay("2025-03-01", R"({"question":1})");
-        server.enqueue(reportPath, ScriptedReply::json(200, "{}"));
+        server.enqueue(usagePath, ScriptedReply::json(200, "{}"));
 
         recordUsage(Event::question);
         stats->appDidLaunch();
@@ -276,7 +276,7 @@ TEST_F(UsageStatsTest, OutsideTestsTheSwitchDecidesWhetherEventsAreRecordedAndSe
 
         EXPECT_EQ(QDir(programFolder).entryList({"*.json"}).size(), enabled ? 1 : 0);
         EXPECT_EQ(readDay("2025-03-07").value("app_open").toInt(), enabled ? 1 : 0);
-        EXPECT_EQ(server.requests(reportPath).size(), enabled ? 1 : 0);
+        EXPECT_EQ(server.requests(usagePath).size(), enabled ? 1 : 0);
         EXPECT_EQ(QFile::exists(dayPath("2025-03-01")), !enabled);
     }
     stats.reset(); // ends the upload loop long before its first upload

@@ -5,7 +5,7 @@
 namespace quorlin::storage {
 namespace {
 
-using ConversationRepositoryTest = test::ChatStoreTest;
+using ConversationRepositoryTest = quorlin::test::ChatStoreTest;
 
 TEST_F(ConversationRepositoryTest, SaveInsertsThenUpdatesOneRow)
 {

@@ -25,7 +25,7 @@ using quorlin::test::writeFile;
 
 
 
-class DataFoldersTest : public test::DataRootFixture {
+class DataFoldersTest : public quorlin::test::DataRootFixture {
 protected:
     QString root() const { return locations().dataRoot(); }
 };

@@ -18,7 +18,7 @@ namespace {
 
 using quorlin::test::writeFile;
 
-class DataLocationsTest : public test::DataRootFixture {
+class DataLocationsTest : public quorlin::test::DataRootFixture {
 protected:
     // Every path below the temporary folder and below the working folder, to show that a refused
     // start creates nothing anywhere.

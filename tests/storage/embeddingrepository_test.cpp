@@ -13,7 +13,7 @@ namespace {
 
 const QString model = QStringLiteral("bge-m3");
 
-class EmbeddingRepositoryTest : public test::SourceFixture {
+class EmbeddingRepositoryTest : public quorlin::test::SourceFixture {
 protected:
     void SetUp() override
     {

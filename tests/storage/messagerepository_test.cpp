@@ -5,7 +5,7 @@
 namespace quorlin::storage {
 namespace {
 
-class MessageRepositoryTest : public test::ChatStoreTest {
+class MessageRepositoryTest : public quorlin::test::ChatStoreTest {
 protected:
     void SetUp() override
     {

@@ -15,7 +15,7 @@
 namespace quorlin::storage {
 namespace {
 
-class NoteFilesTest : public test::SourceFixture {
+class NoteFilesTest : public quorlin::test::SourceFixture {
 protected:
     QList<SourceRevision> revisionsOf(const QString &id)
     {
@@ -135,7 +135,7 @@ TEST_F(NoteFilesTest, EmptyNoteMakesNoRevisionAndALegacyEncodedNoteIsKeptAsItsBy
     write(source, QStringLiteral("replaced"));
     QList<SourceRevision> revisions = revisionsOf(source.id);
     ASSERT_EQ(revisions.size(), 1);
-    EXPECT_EQ(test::readFile(dataPath(revisions[0].snapshotPath)), QByteArray("caf\xe9 - [ ] x", 12));
+    EXPECT_EQ(quorlin::test::readFile(dataPath(revisions[0].snapshotPath)), QByteArray("caf\xe9 - [ ] x", 12));
     EXPECT_TRUE(revisions[0].snapshotPath.endsWith(".md"));
     EXPECT_EQ(revisions[0].version, 2);
     EXPECT_EQ(source.loadMarkdown(locations()), QStringLiteral("replaced"));
@@ -145,7 +145,7 @@ TEST_F(NoteFilesTest, EmptyNoteMakesNoRevisionAndALegacyEncodedNoteIsKeptAsItsBy
     write(source, QStringLiteral("다시"));
     revisions = revisionsOf(source.id);
     ASSERT_EQ(revisions.size(), 2);
-    EXPECT_EQ(test::readFile(dataPath(revisions[0].snapshotPath)), eucKr);
+    EXPECT_EQ(quorlin::test::readFile(dataPath(revisions[0].snapshotPath)), eucKr);
     EXPECT_EQ(source.loadMarkdown(locations()), QStringLiteral("다시"));
 }
 

@@ -9,7 +9,7 @@
 namespace quorlin::storage {
 namespace {
 
-class NoteFileWriterTest : public test::SourceFixture {
+class NoteFileWriterTest : public quorlin::test::SourceFixture {
 protected:
     // Points the memo's row at file, counting the calls.
     std::function<void(SqlConnection &)> pointAt(const Source &source, const QString &file)

@@ -7,6 +7,7 @@
 #include "storage/sourcenotefiles.h"
 #include "storage/sourcerepository.h"
 #include "storage/wikirepository.h"
+#include "support/casenames.h"
 #include "support/datarootfixture.h"
 #include "support/testdatabase.h"
 
@@ -24,9 +25,14 @@ namespace {
 
 enum class Kind { note, page };
 
+const char *caseLabel(Kind kind)
+{
+    return kind == Kind::note ? "note" : "page";
+}
+
 void PrintTo(Kind kind, std::ostream *out)
 {
-    *out << (kind == Kind::note ? "note" : "page");
+    *out << caseLabel(kind);
 }
 
 class RevisionFilesTest : public test::DataRootFixture, public ::testing::WithParamInterface<Kind> {
@@ -153,9 +159,7 @@ TEST_P(RevisionFilesTest, StartUpSweepRemovesOnlyRowsWhoseSnapshotIsGone)
 }
 
 INSTANTIATE_TEST_SUITE_P(NotesAndPages, RevisionFilesTest, ::testing::Values(Kind::note, Kind::page),
-                         [](const ::testing::TestParamInfo<Kind> &info) {
-                             return info.param == Kind::note ? "Note" : "Page";
-                         });
+                         quorlin::test::CaseNames());
 
 } // namespace
 } // namespace quorlin::storage

@@ -4,6 +4,7 @@
 #include "storage/imagemimetype.h"
 #include "storage/recordrow.h"
 #include "storage/sqlconnection.h"
+#include "support/casenames.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,7 @@ struct TitleCase {
     std::optional<const char *> title, summary, windowTitle, content;
     SourceType type;
     const char *expected;
+    friend void PrintTo(const TitleCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class DisplayTitleTest : public ::testing::TestWithParam<TitleCase> {};
@@ -195,13 +197,16 @@ INSTANTIATE_TEST_SUITE_P(
         TitleCase{"file label", {}, {}, {}, {}, SourceType::file, "파일"},
         TitleCase{"text label", {}, {}, {}, "\n \t\n", SourceType::selectedText, "텍스트"},
         TitleCase{"memo label", {}, {}, {}, {}, SourceType::note, "메모"},
-        TitleCase{"voice label", {}, {}, {}, {}, SourceType::voice, "음성"}));
+        TitleCase{"voice label", {}, {}, {}, {}, SourceType::voice, "음성"}),
+    quorlin::test::CaseNames());
 
 struct AttachmentCase {
+    const char *name;
     std::optional<const char *> screenshot, file, audio;
     std::optional<Source::AttachmentKind> kind;
     std::optional<const char *> badge;
     bool hasImage;
+    friend void PrintTo(const AttachmentCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class AttachmentTest : public test::DataRootFixture,
@@ -225,20 +230,26 @@ TEST_P(AttachmentTest, KindBadgeAndImageLocationFollowTheAttachment)
     }
 }
 
-using Kind = Source::AttachmentKind;
+using AttachmentKind = Source::AttachmentKind;
 INSTANTIATE_TEST_SUITE_P(
     Cases, AttachmentTest,
     ::testing::Values(
-        AttachmentCase{{}, "raw/files/scan.HEIC", {}, Kind::image, "이미지", false},
-        AttachmentCase{{}, "raw/files/report.pdf", {}, Kind::document, "PDF", false},
-        AttachmentCase{{}, "raw/files/Makefile", {}, Kind::document, "파일", false},
+        AttachmentCase{"heic image not viewable", {}, "raw/files/scan.HEIC", {}, AttachmentKind::image,
+                       "이미지", false},
+        AttachmentCase{"pdf document", {}, "raw/files/report.pdf", {}, AttachmentKind::document, "PDF",
+                       false},
+        AttachmentCase{"file without extension", {}, "raw/files/Makefile", {}, AttachmentKind::document,
+                       "파일", false},
         // A name that only starts with a dot has no extension, as everywhere else.
-        AttachmentCase{{}, "raw/files/.png", {}, Kind::document, "파일", false},
-        AttachmentCase{{}, "raw/files/photo.JPG", {}, Kind::image, "이미지", true},
-        AttachmentCase{"raw/screenshots/s.png", "raw/files/report.pdf", {}, Kind::image, "이미지",
+        AttachmentCase{"dot name has no extension", {}, "raw/files/.png", {}, AttachmentKind::document,
+                       "파일", false},
+        AttachmentCase{"jpg image viewable", {}, "raw/files/photo.JPG", {}, AttachmentKind::image, "이미지",
                        true},
-        AttachmentCase{{}, {}, "raw/v.m4a", Kind::voice, "음성", false},
-        AttachmentCase{{}, {}, {}, std::nullopt, std::nullopt, false}));
+        AttachmentCase{"screenshot before file", "raw/screenshots/s.png", "raw/files/report.pdf",
+                       {}, AttachmentKind::image, "이미지", true},
+        AttachmentCase{"voice", {}, {}, "raw/v.m4a", AttachmentKind::voice, "음성", false},
+        AttachmentCase{"no attachment", {}, {}, {}, std::nullopt, std::nullopt, false}),
+    quorlin::test::CaseNames());
 
 TEST(SourceValuesTest, FinishedStatusesAndImageTypes)
 {

@@ -1,27 +1,15 @@
 #pragma once
 
-#include <QColor>
+#include "support/layoutcheck.h"
+
 #include <QDir>
 #include <QImage>
 #include <QString>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
 namespace quorlin::test {
-
-// True when picture holds a pixel other than its top-left one: something was drawn beyond the
-// plain background.
-inline bool isDrawn(const QImage &picture)
-{
-    const QColor background = picture.pixelColor(0, 0);
-    for (int y = 0; y < picture.height(); y += 2) {
-        for (int x = 0; x < picture.width(); x += 2) {
-            if (picture.pixelColor(x, y) != background)
-                return true;
-        }
-    }
-    return false;
-}
 
 // Writes picture as "<name>-<scheme>.png" into the folder QUORLIN_SHOTS_DIR names; nothing
 // without it. The screenshot tests leave pictures for people to look at, never for comparing.
@@ -32,12 +20,22 @@ inline void saveShot(const QImage &picture, const QString &name, const QString &
         picture.save(QDir(folder).filePath(name + QLatin1Char('-') + scheme + QStringLiteral(".png")));
 }
 
-// Both: the picture was drawn, then saved.
-inline void checkAndSaveShot(const QImage &picture, const QString &name, const QString &scheme)
+// Both: the widget tree the picture shows is laid out cleanly (nothing outside its parent, no
+// overlapping siblings, no cut text, but for what allowed lets pass), then the picture is saved.
+// shown must have been shown so its layouts ran.
+inline void checkAndSaveShot(const QWidget &shown, const QImage &picture, const QString &name,
+                             const QString &scheme, const LayoutAllowances &allowed = {})
 {
     SCOPED_TRACE(name.toStdString());
-    EXPECT_TRUE(isDrawn(picture));
+    EXPECT_TRUE(isLaidOutCleanly(shown, allowed));
     saveShot(picture, name, scheme);
+}
+
+// The same for the widget as grab() draws it.
+inline void checkAndSaveShot(QWidget &shown, const QString &name, const QString &scheme,
+                             const LayoutAllowances &allowed = {})
+{
+    checkAndSaveShot(shown, shown.grab().toImage(), name, scheme, allowed);
 }
 
 } // namespace quorlin::test

@@ -10,6 +10,12 @@
 
 namespace quorlin::test {
 
+// A Korean literal in a source file as a QString.
+inline QString q(const char *utf8)
+{
+    return QString::fromUtf8(utf8);
+}
+
 // Writes bytes to path, creating its folder; fails the test when the file cannot be written.
 inline void writeFile(const QString &path, const QByteArray &bytes = "x")
 {

@@ -21,8 +21,8 @@ using services::AIRoute;
 using services::AIRouteError;
 using services::HttpError;
 using services::MarkdownGeneratorError;
-using test::FakeOpenAIServer;
-using test::ScriptedReply;
+using quorlin::test::FakeOpenAIServer;
+using quorlin::test::ScriptedReply;
 
 QByteArray replyBody(const QJsonValue &content, const std::optional<QString> &finishReason = QStringLiteral("stop"))
 {
@@ -63,7 +63,7 @@ protected:
     }
     QString usageLog() const
     {
-        return QString::fromUtf8(test::readFile(QDir(reports.path()).filePath(QStringLiteral("usage.log"))));
+        return QString::fromUtf8(quorlin::test::readFile(QDir(reports.path()).filePath(QStringLiteral("usage.log"))));
     }
 
     FakeOpenAIServer server;
@@ -78,7 +78,7 @@ TEST_F(NyraWikiSynthesizerTest, SendsOneJsonModeRequestAndReturnsTheContentUncha
     ASSERT_TRUE(reply.ok()) << reply.error().description().toStdString();
     EXPECT_EQ(reply.value(), content);
 
-    const QList<test::ReceivedRequest> requests = server.chatRequests();
+    const QList<quorlin::test::ReceivedRequest> requests = server.chatRequests();
     ASSERT_EQ(requests.size(), 1);
     EXPECT_EQ(requests.first().method, "POST");
     EXPECT_EQ(requests.first().header("authorization"), "Bearer sk-test");
@@ -108,7 +108,7 @@ TEST_F(NyraWikiSynthesizerTest, NoAuthorizationSendsNothing)
 
 TEST_F(NyraWikiSynthesizerTest, ErrorStatusIsProxiedOnlyThroughTheHostedProxy)
 {
-    test::ScopedBackendEnvironment backend(server.baseUrl());
+    quorlin::test::ScopedBackendEnvironment backend(server.baseUrl());
     const AIRoute proxy =
         AIRoute::proxy([] { return std::optional<QString>(QStringLiteral("session-token")); });
     ASSERT_EQ(proxy.endpoint, server.url(FakeOpenAIServer::proxyPath));
@@ -132,7 +132,7 @@ TEST_F(NyraWikiSynthesizerTest, ErrorStatusIsProxiedOnlyThroughTheHostedProxy)
 
 TEST_F(NyraWikiSynthesizerTest, TransferFailuresComeBackAsHttpErrors)
 {
-    test::ClosedPort closed;
+    quorlin::test::ClosedPort closed;
     ASSERT_TRUE(closed.reserve(0));
     const auto refused = synthesizer(ownKeyRoute(QUrl(closed.baseUrl() + FakeOpenAIServer::chatPath)))
                              .synthesize(messages());

@@ -1,4 +1,5 @@
 #include "wiki/wikidocument.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -19,10 +20,7 @@ using Section = WikiDocument::Section;
 
 namespace {
 
-QString q(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using quorlin::test::q;
 
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "wiki/wikifilter.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -10,10 +11,7 @@ using Scope = WikiFilter::FolderScope;
 
 namespace {
 
-QString q(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using quorlin::test::q;
 
 Wiki page(const QString &id, const QString &title, std::optional<QString> summary = std::nullopt,
           std::optional<QString> folder = std::nullopt)

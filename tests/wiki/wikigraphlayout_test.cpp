@@ -1,4 +1,5 @@
 #include "wiki/wikigraphlayout.h"
+#include "support/testfiles.h"
 
 #include <gtest/gtest.h>
 
@@ -14,10 +15,7 @@ using Positions = QHash<QString, QPointF>;
 
 namespace {
 
-QString q(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using quorlin::test::q;
 
 QList<Node> nodes(const QStringList &ids)
 {

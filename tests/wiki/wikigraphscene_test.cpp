@@ -1,4 +1,5 @@
 #include "wiki/wikigraphscene.h"
+#include "support/testfiles.h"
 
 #include "wiki/graphpages.h"
 
@@ -10,15 +11,9 @@ namespace {
 using storage::Wiki;
 using storage::WikiWikiLink;
 
-QString q(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using quorlin::test::q;
 
-Wiki page(const char *id, qint64 members = 1)
-{
-    return quorlin::test::graphPage(id, members);
-}
+using quorlin::test::graphPage;
 
 WikiWikiLink link(const char *from, const char *to, std::optional<double> weight = std::nullopt)
 {
@@ -28,7 +23,7 @@ WikiWikiLink link(const char *from, const char *to, std::optional<double> weight
 // Pages a–e with links a–b and c–d.
 WikiGraphScene workedExample()
 {
-    return WikiGraphScene({page("a"), page("b"), page("c"), page("d"), page("e")},
+    return WikiGraphScene({graphPage("a"), graphPage("b"), graphPage("c"), graphPage("d"), graphPage("e")},
                           {link("a", "b"), link("c", "d")});
 }
 
@@ -60,7 +55,7 @@ TEST(WikiGraphScene, FitsTheLayoutIntoTheViewAndColoursTheGroups)
     EXPECT_EQ(scene.countText(), q("위키 5 · 이음 2 · 무리 2 · 혼자 1"));
 
     // A single page stands in the centre; no pages, nothing; a zero-size view, no crash.
-    const WikiGraphScene one({page("x")}, {});
+    const WikiGraphScene one({graphPage("x")}, {});
     EXPECT_EQ(one.positions(QSizeF(200, 100), 56, 1, {})["x"], QPointF(100, 50));
     EXPECT_EQ(one.countText(), q("위키 1 · 이음 0 · 혼자 1"));
     EXPECT_TRUE(WikiGraphScene({}, {link("a", "b")}).positions(QSizeF(200, 100), 56, 1, {}).isEmpty());
@@ -75,7 +70,7 @@ TEST(WikiGraphScene, TheEighthGroupTakesTheFirstPaletteEntryAgain)
     for (int g = 0; g < 8; ++g) {
         const QByteArray a = "g" + QByteArray::number(g) + "a";
         const QByteArray b = "g" + QByteArray::number(g) + "b";
-        pages << page(a.constData()) << page(b.constData());
+        pages << graphPage(a.constData()) << graphPage(b.constData());
         links << link(a.constData(), b.constData());
     }
     const WikiGraphScene scene(pages, links);
@@ -118,9 +113,9 @@ TEST(WikiGraphScene, NodeSizesLinkStylesAndLabels)
     // Labels: eight pages show degree-1 labels from 0.7, nine need 1.5.
     QList<Wiki> eight;
     for (const char *id : {"a", "b", "c", "d", "e", "f", "g", "h"})
-        eight.append(page(id));
+        eight.append(graphPage(id));
     QList<Wiki> nine = eight;
-    nine.append(page("i"));
+    nine.append(graphPage("i"));
     const WikiGraphScene small(eight, {link("a", "b")});
     const WikiGraphScene large(nine, {link("a", "b")});
     WikiGraphState state;
@@ -162,18 +157,18 @@ TEST(WikiGraphScene, WheelZoomAndNeighbours)
     EXPECT_EQ(WikiGraphScene::zoomText(0.05), q("5%"));
 
     // Seven neighbours, one of them linked both ways, one shown page missing.
-    QList<Wiki> pages{page("s", 4)};
+    QList<Wiki> pages{graphPage("s", 4)};
     QList<WikiWikiLink> links;
     const double weights[] = {0.6, 0.9, 0.7, 0.6, 0.8};
     int i = 0;
     for (const char *id : {"n1", "n2", "n3", "n4", "n5"}) {
-        pages.append(page(id));
+        pages.append(graphPage(id));
         links.append(link("s", id, weights[i++]));
     }
     links.append(link("n6", "s")); // no weight: 0.5
     links.append(link("n2", "s", 0.65));
     links.append(link("s", "gone", 1.0)); // not shown: left out
-    const WikiGraphScene scene(pages + QList<Wiki>{page("n6")}, links);
+    const WikiGraphScene scene(pages + QList<Wiki>{graphPage("n6")}, links);
     QStringList order;
     for (const auto &n : scene.neighbours("s"))
         order.append(n.wiki.id + ":" + WikiGraphScene::percentText(n.strength));

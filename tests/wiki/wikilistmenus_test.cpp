@@ -1,4 +1,5 @@
 #include "wiki/wikilistmenus.h"
+#include "support/testfiles.h"
 #include "wiki/wikilistsections.h"
 #include "wiki/wikirowmarks.h"
 
@@ -10,12 +11,9 @@ using A = WikiMenuAction;
 
 namespace {
 
-QString q(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using quorlin::test::q;
 
-Wiki page(const char *id, std::optional<QString> folder = std::nullopt)
+Wiki menuPage(const char *id, std::optional<QString> folder = std::nullopt)
 {
     Wiki wiki;
     wiki.id = QString::fromLatin1(id);
@@ -82,24 +80,24 @@ TEST(WikiListMenus, MoveSubmenuDependsOnTheFolderAndTheFolderList)
         QStringList folders;
         QStringList expected;
     } cases[] = {
-        {page("loose"), {}, {newFolder}},
-        {page("loose", QString()), {"a", "b"}, {"a", "b", "-", newFolder}},
-        {page("inA", QString("a")), {"a", "b"}, {q("폴더 밖으로"), "-", "a(off)", "b", "-", newFolder}},
+        {menuPage("loose"), {}, {newFolder}},
+        {menuPage("loose", QString()), {"a", "b"}, {"a", "b", "-", newFolder}},
+        {menuPage("inA", QString("a")), {"a", "b"}, {q("폴더 밖으로"), "-", "a(off)", "b", "-", newFolder}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(shape(moveMenuItems(c.wiki, c.folders)), c.expected) << c.wiki.id.toStdString();
 
-    const QList<WikiMenuItem> row = rowMenuItems(page("inA", QString("a")), {"a", "b"});
+    const QList<WikiMenuItem> row = rowMenuItems(menuPage("inA", QString("a")), {"a", "b"});
     EXPECT_EQ(shape(row), (QStringList{q("새 탭에서 열기"), q("폴더로 옮기기"), "-", q("삭제!")}));
     EXPECT_EQ(row[1].action, A::submenu);
-    EXPECT_EQ(row[1].children, moveMenuItems(page("inA", QString("a")), {"a", "b"}));
+    EXPECT_EQ(row[1].children, moveMenuItems(menuPage("inA", QString("a")), {"a", "b"}));
     EXPECT_EQ(row[1].children[3].folder, "b");
 }
 
 TEST(WikiListMenus, GroupsFollowTheFolderListThenTheLooseGroup)
 {
-    const QList<Wiki> sorted{page("1", QString("b")), page("2"), page("3", QString("a")),
-                             page("4", QString("")), page("5", QString("b"))};
+    const QList<Wiki> sorted{menuPage("1", QString("b")), menuPage("2"), menuPage("3", QString("a")),
+                             menuPage("4", QString("")), menuPage("5", QString("b"))};
     const QString loose = q("폴더 밖");
     const struct {
         QStringList folders;
@@ -110,8 +108,8 @@ TEST(WikiListMenus, GroupsFollowTheFolderListThenTheLooseGroup)
         {{"a", "b"}, sorted, false, {"a:3", "b:1,5", loose + ":2,4"}},
         // A folder whose pages are all hidden keeps its group, with no pages.
         {{"a", "b", "c"}, sorted, false, {"a:3", "b:1,5", "c:", loose + ":2,4"}},
-        {{"a"}, {page("3", QString("a"))}, false, {"a:3"}},
-        {{"a"}, {page("3", QString("a"))}, true, {"a:3", loose + ":"}},
+        {{"a"}, {menuPage("3", QString("a"))}, false, {"a:3"}},
+        {{"a"}, {menuPage("3", QString("a"))}, true, {"a:3", loose + ":"}},
         {{}, {}, false, {}},
     };
     for (const auto &c : cases)
@@ -142,9 +140,9 @@ TEST(WikiRowMarks, StatusMarkAndMetaParts)
     for (const auto &c : cases)
         EXPECT_EQ(wikiRowMark(c.status, c.attention), c.mark);
 
-    Wiki bare = page("x");
+    Wiki bare = menuPage("x");
     EXPECT_EQ(wikiRowMetaParts(bare, 0, true), (QStringList{q("메모 0개")}));
-    Wiki filed = page("y", q("여행"));
+    Wiki filed = menuPage("y", q("여행"));
     filed.memberCount = 12345;
     EXPECT_EQ(wikiRowMetaParts(filed, 3, true),
               (QStringList{q("여행"), q("메모 12345개"), q("관련 위키 3")}));
@@ -153,7 +151,7 @@ TEST(WikiRowMarks, StatusMarkAndMetaParts)
 
 TEST(WikiListMenus, DropMovesOnlyPagesOnThePageFromOtherFolders)
 {
-    const QList<Wiki> pages{page("a", QString("x")), page("b"), page("c", QString("y"))};
+    const QList<Wiki> pages{menuPage("a", QString("x")), menuPage("b"), menuPage("c", QString("y"))};
     const auto moved = [&](const QStringList &ids, const std::optional<QString> &folder) {
         QStringList out;
         for (const Wiki &wiki : wikisToMove(ids, pages, folder))
@@ -204,9 +202,9 @@ TEST(WikiListSections, BodyCardsAndFolderNames)
 
 TEST(WikiListSections, AttentionCountsEachPageOnce)
 {
-    Wiki failed = page("f");
+    Wiki failed = menuPage("f");
     failed.markdownStatus = quorlin::storage::MarkdownStatus::failed;
-    Wiki fine = page("ok");
+    Wiki fine = menuPage("ok");
     fine.markdownStatus = quorlin::storage::MarkdownStatus::completed;
     LintSuggestion dup;
     dup.id = "dup:b|f";

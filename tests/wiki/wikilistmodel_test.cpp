@@ -1,4 +1,5 @@
 #include "wiki/wikilistmodel.h"
+#include "support/testfiles.h"
 
 #include "support/manualdelayedcalls.h"
 #include "platform/settings.h"
@@ -17,10 +18,7 @@ namespace {
 using platform::Settings;
 using storage::Wiki;
 
-QString q(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using quorlin::test::q;
 
 class WikiListModelTest : public test::WikiDataTest {
 protected:

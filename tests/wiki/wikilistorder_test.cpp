@@ -1,4 +1,5 @@
 #include "platform/settings.h"
+#include "support/testfiles.h"
 #include "wiki/lintdismissal.h"
 #include "wiki/relinkmessage.h"
 #include "wiki/wikifoldername.h"
@@ -14,15 +15,12 @@ using namespace quorlin::wiki;
 
 namespace {
 
-QString q(const char *utf8)
-{
-    return QString::fromUtf8(utf8);
-}
+using quorlin::test::q;
 
 const QDateTime base(QDate(2026, 3, 1), QTime(12, 0), Qt::UTC);
 
 // Pages arrive newest update first, as the page list loads them.
-Wiki page(const char *id, const char *title, int createdDay, int updatedDay, qint64 members = 0)
+Wiki orderedPage(const char *id, const char *title, int createdDay, int updatedDay, qint64 members = 0)
 {
     Wiki wiki;
     wiki.id = QString::fromUtf8(id);
@@ -65,24 +63,24 @@ TEST(WikiSortOrder, EachSortOrdersStablyByItsRule)
     } cases[] = {
         // Same creation instant: the input (newest update first) decides.
         {WikiSort::recent,
-         {page("u", "a", 5, 9), page("v", "b", 5, 8), page("w", "c", 7, 1)},
+         {orderedPage("u", "a", 5, 9), orderedPage("v", "b", 5, 8), orderedPage("w", "c", 7, 1)},
          {"w", "u", "v"}},
         {WikiSort::updated,
-         {page("u", "a", 1, 3), page("v", "b", 2, 9), page("w", "c", 3, 3)},
+         {orderedPage("u", "a", 1, 3), orderedPage("v", "b", 2, 9), orderedPage("w", "c", 3, 3)},
          {"v", "u", "w"}},
         // Equal counts: newer creation first; none keeps the input order on full ties.
         {WikiSort::members,
-         {page("lastMonth", "a", -30, 9, 3), page("zeroOld", "b", -40, 8, 0),
-          page("lastWeek", "c", -7, 7, 3), page("zeroNew", "d", -1, 6, 0),
-          page("many", "e", -90, 5, 12)},
+         {orderedPage("lastMonth", "a", -30, 9, 3), orderedPage("zeroOld", "b", -40, 8, 0),
+          orderedPage("lastWeek", "c", -7, 7, 3), orderedPage("zeroNew", "d", -1, 6, 0),
+          orderedPage("many", "e", -90, 5, 12)},
          {"many", "lastWeek", "lastMonth", "zeroNew", "zeroOld"}},
         {WikiSort::title,
-         {page("w10", "위키 10", 0, 9), page("다", "다람쥐", 0, 8), page("B", "Banana", 0, 7),
-          page("가", "가방", 0, 6), page("w2", "위키 2", 0, 5), page("a", "apple", 0, 4),
-          page("나", "나무", 0, 3)},
+         {orderedPage("w10", "위키 10", 0, 9), orderedPage("다", "다람쥐", 0, 8), orderedPage("B", "Banana", 0, 7),
+          orderedPage("가", "가방", 0, 6), orderedPage("w2", "위키 2", 0, 5), orderedPage("a", "apple", 0, 4),
+          orderedPage("나", "나무", 0, 3)},
          {"a", "B", "가", "나", "다", "w2", "w10"}},
         {WikiSort::title,
-         {page("first", "같은 제목", 0, 9), page("second", "같은 제목", 0, 1)},
+         {orderedPage("first", "같은 제목", 0, 9), orderedPage("second", "같은 제목", 0, 1)},
          {"first", "second"}},
     };
     for (const auto &c : cases)
@@ -235,7 +233,7 @@ TEST(NewWikiFolderSheet, CountCreateAndVanishedPages)
     for (const auto &c : cases)
         EXPECT_EQ(canCreateWikiFolder(q(c.name), c.picked), c.can) << c.name;
 
-    const QList<Wiki> loaded{page("a", "A", 0, 3), page("b", "B", 0, 2), page("c", "C", 0, 1)};
+    const QList<Wiki> loaded{orderedPage("a", "A", 0, 3), orderedPage("b", "B", 0, 2), orderedPage("c", "C", 0, 1)};
     EXPECT_EQ(ids(pickedWikis(loaded, {"c", "gone", "a"})), (QStringList{"a", "c"}));
     EXPECT_TRUE(pickedWikis(loaded, {"gone"}).isEmpty());
 }

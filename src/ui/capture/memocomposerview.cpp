@@ -380,7 +380,23 @@ void MemoComposerView::buildPopup(QWidget *column)
 
 void MemoComposerView::buildTab(QWidget *column)
 {
-    auto *outer = new QHBoxLayout(this);
+    // A pane lower than the page (header, card, the editor's least height) scrolls it rather
+    // than squeezing the editor under the card's edge.
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("composeScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->viewport()->setAutoFillBackground(false);
+    auto *band = new QWidget;
+    scroll->setWidget(band);
+    band->setAutoFillBackground(false);
+    auto *frame = new QVBoxLayout(this);
+    frame->setContentsMargins(0, 0, 0, 0);
+    frame->addWidget(scroll);
+
+    auto *outer = new QHBoxLayout(band);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addStretch(0);
     m_page = new QWidget;

@@ -96,6 +96,7 @@ ChatInputView::ChatInputView(QWidget *parent)
     editorCell->setContentsMargins(0, 0, 0, 0);
     editorCell->addWidget(m_editor, 0, 0);
     editorCell->addWidget(m_placeholder, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    m_placeholder->setObjectName(QStringLiteral("placeholder"));
     column->addLayout(editorCell);
 
     auto *row = new QHBoxLayout;

@@ -223,6 +223,9 @@ ConversationListView::ConversationListView(std::unique_ptr<ConversationListModel
     barRow->addStretch(1);
     barRow->addWidget(m_selectAll, 0, Qt::AlignVCenter);
     m_bar->setObjectName(QStringLiteral("selectionBar"));
+    // Hidden until it slides in: shown with the view, it would sit below the bottom edge with
+    // its buttons still taking the keyboard focus.
+    m_bar->hide();
     for (design::QuorlinButton *button : {m_select, m_cancel, m_newChat, m_bulkDelete, m_selectAll}) {
         button->setCursor(Qt::PointingHandCursor);
         button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

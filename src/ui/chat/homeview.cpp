@@ -12,6 +12,7 @@
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/flowlayout.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/spacedtext.h"
 #include "ui/design/quorlinlabels.h"
@@ -171,7 +172,8 @@ HomeView::HomeView(Setup setup, QWidget *parent)
                              PaddedLabel::oneLine(11.5, QFont::Normal, AppTheme::textTertiary))),
       m_send(new ChatSendButton(7)),
       m_grid(new QGridLayout),
-      m_shortcutRow(new QHBoxLayout)
+      // The hints go on in a second row where a narrow pane has no room for all three.
+      m_shortcutRow(new design::FlowLayout(22, 10))
 {
     setObjectName(QStringLiteral("homeView"));
     auto *scroll = new QScrollArea;
@@ -215,7 +217,6 @@ HomeView::HomeView(Setup setup, QWidget *parent)
     rows->addLayout(m_grid);
     rows->addSpacing(26);
     m_shortcutRow->setContentsMargins(0, 0, 0, 0);
-    m_shortcutRow->setSpacing(22);
     rows->addLayout(m_shortcutRow);
 
     m_card->setObjectName(QStringLiteral("homeInputCard"));
@@ -227,6 +228,7 @@ HomeView::HomeView(Setup setup, QWidget *parent)
     editorCell->setContentsMargins(0, 0, 0, 0);
     editorCell->addWidget(m_editor, 0, 0);
     editorCell->addWidget(m_placeholder, 0, 0, Qt::AlignLeft | Qt::AlignTop);
+    m_placeholder->setObjectName(QStringLiteral("placeholder"));
     m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_editor->setMinimumHeight(22);
     m_editor->setAccessibleName(placeholderText);
@@ -366,8 +368,8 @@ QStringList HomeView::shortcutKeys() const
 {
     QStringList keys;
     for (int i = 0; i < m_shortcutRow->count(); ++i)
-        if (QLayout *hint = m_shortcutRow->itemAt(i)->layout())
-            if (auto *cap = qobject_cast<design::QuorlinKeycap *>(hint->itemAt(0)->widget()))
+        if (QWidget *hint = m_shortcutRow->itemAt(i)->widget())
+            if (auto *cap = hint->findChild<design::QuorlinKeycap *>())
                 keys.append(cap->text());
     return keys;
 }
@@ -375,11 +377,6 @@ QStringList HomeView::shortcutKeys() const
 void HomeView::rebuildShortcuts()
 {
     while (QLayoutItem *item = m_shortcutRow->takeAt(0)) {
-        if (QLayout *hint = item->layout())
-            while (QLayoutItem *part = hint->takeAt(0)) {
-                delete part->widget();
-                delete part;
-            }
         delete item->widget();
         delete item;
     }
@@ -389,14 +386,15 @@ void HomeView::rebuildShortcuts()
         {m_setup.quickFindKeys, QStringLiteral("빠른 찾기")},
     };
     for (const auto &[keys, label] : hints) {
-        auto *hint = new QHBoxLayout;
-        hint->setSpacing(6);
-        hint->addWidget(new design::QuorlinKeycap(keys), 0, Qt::AlignVCenter);
-        hint->addWidget(new PaddedLabel(label, PaddedLabel::oneLine(12, QFont::Normal, AppTheme::textSecondary)), 0,
-                        Qt::AlignVCenter);
-        m_shortcutRow->addLayout(hint);
+        auto *hint = new QWidget;
+        auto *row = new QHBoxLayout(hint);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->setSpacing(6);
+        row->addWidget(new design::QuorlinKeycap(keys), 0, Qt::AlignVCenter);
+        row->addWidget(new PaddedLabel(label, PaddedLabel::oneLine(12, QFont::Normal, AppTheme::textSecondary)), 0,
+                       Qt::AlignVCenter);
+        m_shortcutRow->addWidget(hint);
     }
-    m_shortcutRow->addStretch(1);
 }
 
 void HomeView::refresh()

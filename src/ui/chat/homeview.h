@@ -12,9 +12,9 @@
 #include <optional>
 
 class QGridLayout;
-class QHBoxLayout;
 
 namespace quorlin::ui::design {
+class FlowLayout;
 class PaddedLabel;
 } // namespace quorlin::ui::design
 
@@ -127,7 +127,7 @@ private:
     design::PaddedLabel *m_hint;
     ChatSendButton *m_send;
     QGridLayout *m_grid;
-    QHBoxLayout *m_shortcutRow;
+    design::FlowLayout *m_shortcutRow;
 };
 
 } // namespace quorlin::ui::chat

@@ -136,7 +136,6 @@ QuorlinDialogShell::QuorlinDialogShell(const QString &iconSystemName, const QStr
     auto *titleLabel = new PaddedLabel(
         title, PaddedLabel::oneLine(12.5, AppTheme::sectionWeight, AppTheme::textPrimary));
     m_keycap = new QuorlinKeycap(keycap);
-    m_keycap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 
     auto *headerLayout = new QHBoxLayout(m_header);
     headerLayout->setContentsMargins(barPadding);
@@ -146,6 +145,7 @@ QuorlinDialogShell::QuorlinDialogShell(const QString &iconSystemName, const QStr
     headerLayout->addWidget(m_keycap, 0, Qt::AlignVCenter);
 
     m_contentArea = new ContentFrame(content, this);
+    m_contentArea->setObjectName(QStringLiteral("dialogContent"));
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -160,6 +160,7 @@ QuorlinDialogShell::QuorlinDialogShell(const QString &iconSystemName, const QStr
     }
 
     m_border = new CardBorder(this);
+    m_border->setObjectName(QStringLiteral("dialogBorder"));
     m_border->raise();
     connect(&Appearance::shared(), &Appearance::schemeChanged, this, qOverload<>(&QWidget::update));
 }

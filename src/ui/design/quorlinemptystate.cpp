@@ -58,7 +58,7 @@ QuorlinEmptyState::QuorlinEmptyState(const QString &systemImage, const QString &
                                Qt::AlignHCenter, messageMaxWidth, this);
 
     auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, bottomPadding);
+    column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(spacing);
     column->addStretch(1);
     column->addWidget(m_tile, 0, Qt::AlignHCenter);
@@ -69,6 +69,9 @@ QuorlinEmptyState::QuorlinEmptyState(const QString &systemImage, const QString &
         column->addWidget(m_actions, 0, Qt::AlignHCenter);
     }
     column->addStretch(1);
+    // The bottom padding lifts the block while there is room and is the first to give way when
+    // there is not, so a short area does not squeeze the block's parts over each other.
+    column->addSpacerItem(new QSpacerItem(0, bottomPadding, QSizePolicy::Minimum, QSizePolicy::Preferred));
 
     auto applyColors = [this] {
         QPalette palette = m_title->palette();

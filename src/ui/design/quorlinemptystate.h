@@ -11,8 +11,8 @@ class SpacedText;
 // The placeholder a screen shows when it has nothing to list: a symbol on a soft 56-point tile,
 // a title, a message of at most 320 points wide with 20.15-point lines, and optional actions,
 // 12 points apart and centred in the whole area with 60 points of padding at the bottom (so the
-// block sits 30 points above the middle). Nothing follows the message when there are no
-// actions.
+// block sits 30 points above the middle); in an area too short for both, the padding shrinks
+// first. Nothing follows the message when there are no actions.
 //
 // Threads: GUI thread only.
 class QuorlinEmptyState : public QWidget {

@@ -37,6 +37,8 @@ QuorlinKeycap::QuorlinKeycap(const QString &keys, QWidget *parent)
                    [] { return AppTheme::border.current(); }},
                   parent)
 {
+    // Keys have no place to wrap: a narrower keycap would cut them at both ends.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
 }
 
 QuorlinSourceIcon::QuorlinSourceIcon(storage::SourceType type, qreal side, QWidget *parent)

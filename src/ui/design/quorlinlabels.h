@@ -22,7 +22,8 @@ public:
     QuorlinTagChip(const QString &label, qreal size, QWidget *parent = nullptr);
 };
 
-// A keyboard shortcut as a framed key label, the text as the caller spells it.
+// A keyboard shortcut as a framed key label, the text as the caller spells it, always at its
+// full size.
 class QuorlinKeycap : public PaddedLabel {
     Q_OBJECT
 

@@ -31,11 +31,6 @@ qreal roundHalfAway(qreal value)
     return std::round(value); // std::round rounds half away from zero
 }
 
-bool isListKind(Kind kind)
-{
-    return kind == Kind::bullet || kind == Kind::numbered || kind == Kind::checklist;
-}
-
 // A font at a size in design points with a weight.
 QFont sized(qreal points, QFont::Weight weight)
 {
@@ -216,7 +211,7 @@ qreal RichMemoStyler::linePitch(const Block &block) const
 
 qreal RichMemoStyler::defaultIndent(const Block &block)
 {
-    if (isListKind(block.kind()))
+    if (block.isList())
         return (block.depth() + 1) * listColumn;
     return block.kind() == Kind::quote ? 16 : 0;
 }

@@ -27,11 +27,6 @@ using markdown::RichMemoDocument;
 using markdown::RichMemoParagraph;
 using Kind = RichMemoDocument::Block::Kind;
 
-bool isListKind(Kind kind)
-{
-    return kind == Kind::bullet || kind == Kind::numbered || kind == Kind::checklist;
-}
-
 // A paragraph of the document as the writer takes it; the composition, when given, is typed in
 // at its position inside the run that holds it.
 RichMemoParagraph paragraphOf(const QTextBlock &block, int preeditAt = -1,
@@ -80,7 +75,7 @@ int fallbackNumber(const QTextBlock &block)
             const QVariant stored = above.blockFormat().property(RichMemoStyler::listNumber);
             return (stored.typeId() == QMetaType::Int ? stored.toInt() : fallbackNumber(above)) + 1;
         }
-        if (isListKind(other.kind()) && other.depth() > kind.depth())
+        if (other.isList() && other.depth() > kind.depth())
             continue;
         if (above.length() > 1)
             return 1;
@@ -457,7 +452,7 @@ bool RichMemoTextView::perform(Command command)
         return mutateParagraphs([removing, make](const Block &old) {
             if (removing)
                 return Block::body();
-            return make(isListKind(old.kind()) ? old.depth() : 0);
+            return make(old.isList() ? old.depth() : 0);
         });
     };
     switch (command) {
@@ -541,7 +536,7 @@ void RichMemoTextView::paintDecorations(QPainter &painter, const QRect &area)
         const QTextLayout *layout = block.layout();
         if (bounds.bottom() < area.top() || !layout || layout->lineCount() == 0)
             continue;
-        if (!isListKind(kind.kind()) && kind.kind() != Kind::quote)
+        if (!kind.isList() && kind.kind() != Kind::quote)
             continue;
         const QPointF at = layout->position() + offset;
         const QTextLine first = layout->lineAt(0);

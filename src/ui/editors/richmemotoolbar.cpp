@@ -82,14 +82,13 @@ public:
         setFocusPolicy(Qt::NoFocus);
         setCursor(Qt::PointingHandCursor);
         setToolTip(QStringLiteral("문단 모양"));
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     }
 
-    QSize sizeHint() const override
-    {
-        const QFontMetricsF metrics(labelFont());
-        const qreal width = 8 + metrics.horizontalAdvance(text()) + 4 + 10 + 8;
-        return QSize(std::max(76, int(std::ceil(width))), 24);
-    }
+    // At least 76 wide where there is room, so the face keeps its width from one kind to the
+    // next; a narrow toolbar may take it down to its name and chevron, never past them.
+    QSize sizeHint() const override { return QSize(std::max(76, contentWidth()), 24); }
+    QSize minimumSizeHint() const override { return QSize(contentWidth(), 24); }
 
     static QFont labelFont() { return design::designFont(12.5, AppTheme::buttonWeight); }
 
@@ -111,6 +110,13 @@ protected:
         design::SymbolIcons::paint(painter, QRectF(8 + textWidth + 4, 0, 10, height()), 10,
                                    QStringLiteral("chevron.down"),
                                    AppTheme::textPrimary.current());
+    }
+
+private:
+    int contentWidth() const
+    {
+        const QFontMetricsF metrics(labelFont());
+        return int(std::ceil(8 + metrics.horizontalAdvance(text()) + 4 + 10 + 8));
     }
 };
 
@@ -198,7 +204,9 @@ RichMemoToolbar::RichMemoToolbar(std::shared_ptr<MarkdownEditorLink> link,
     addButtons(inlineCommands());
     m_row->addWidget(separator(this));
     addButtons(listCommands());
-    m_row->addSpacing(8);
+    // 8 clear before the trailing part while there is room; a narrow pane takes it, as it takes
+    // the paragraph face's room beyond its name, before anything is cut.
+    m_row->addSpacerItem(new QSpacerItem(8, 0, QSizePolicy::Preferred, QSizePolicy::Minimum));
     m_row->addStretch(1);
 
     if (m_state)

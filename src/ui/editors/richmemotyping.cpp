@@ -29,11 +29,6 @@ using InlineBit = RichMemoDocument::InlineBit;
 const QString endListName = QStringLiteral("목록 끝내기");
 const QString convertName = QStringLiteral("서식으로 바꾸기");
 
-bool isListKind(Kind kind)
-{
-    return kind == Kind::bullet || kind == Kind::numbered || kind == Kind::checklist;
-}
-
 // The same kind and checked state at another depth.
 Block withDepth(const Block &block, int depth)
 {
@@ -52,7 +47,7 @@ Block withDepth(const Block &block, int depth)
 // A list item one level up, or body from depth 0 and any other block.
 Block outdentOrEnd(const Block &old)
 {
-    if (isListKind(old.kind()) && old.depth() >= 1)
+    if (old.isList() && old.depth() >= 1)
         return withDepth(old, old.depth() - 1);
     return Block::body();
 }
@@ -219,7 +214,7 @@ bool RichMemoTextView::handleReturn()
         return false;
     const QTextBlock block = caret.block();
     const Block kind = RichMemoStyler::blockOf(block);
-    const bool formatted = kind.kind() == Kind::heading || isListKind(kind.kind())
+    const bool formatted = kind.kind() == Kind::heading || kind.isList()
         || kind.kind() == Kind::quote;
     QString line = block.text();
     line.remove(QChar::LineSeparator);
@@ -263,7 +258,7 @@ bool RichMemoTextView::handleBackspace()
     const QTextCursor caret = textCursor();
     const Block kind = currentBlock();
     if (caret.hasSelection() || caret.position() != caret.block().position()
-        || !(isListKind(kind.kind()) || kind.kind() == Kind::heading || kind.kind() == Kind::quote))
+        || !(kind.isList() || kind.kind() == Kind::heading || kind.kind() == Kind::quote))
         return false;
     setCaretBlock(outdentOrEnd, true);
     reportFormat();
@@ -273,12 +268,12 @@ bool RichMemoTextView::handleBackspace()
 bool RichMemoTextView::handleTab(bool back)
 {
     const Block kind = currentBlock();
-    if (!isListKind(kind.kind()))
+    if (!kind.isList())
         return false; // Tab types a tab; Shift+Tab goes on to Qt
     if (back && kind.depth() < 1 && !textCursor().hasSelection())
         return true;
     mutateParagraphs([back](const Block &old) {
-        if (!isListKind(old.kind()))
+        if (!old.isList())
             return old;
         return withDepth(old, std::clamp(old.depth() + (back ? -1 : 1), 0, 6));
     });
@@ -299,8 +294,8 @@ bool RichMemoTextView::applyBlockShortcut()
             || (current.kind() == Kind::bullet && text.startsWith(u'['));
         if (!allowed || prefix != text)
             continue;
-        const int depth = isListKind(current.kind()) ? current.depth() : 0;
-        const Block made = isListKind(marker.block.kind()) ? withDepth(marker.block, depth)
+        const int depth = current.isList() ? current.depth() : 0;
+        const Block made = marker.block.isList() ? withDepth(marker.block, depth)
                                                             : marker.block;
         // Its own step after the typing: undo gives the marker back as typed.
         const int steps = document()->availableUndoSteps();
@@ -517,7 +512,7 @@ QString RichMemoTextView::selectionMarkerText() const
          block = block.next()) {
         QString line;
         const Block kind = RichMemoStyler::blockOf(block);
-        if (block.position() >= from && isListKind(kind.kind())) {
+        if (block.position() >= from && kind.isList()) {
             line = QString(4 * kind.depth(), u' ');
             if (kind.kind() == Kind::bullet) {
                 line += QStringLiteral("• ");

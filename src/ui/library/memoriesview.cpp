@@ -156,6 +156,7 @@ MemoriesView::MemoriesView(Setup setup, QWidget *parent)
     column->addWidget(m_selectionBar);
 
     m_undoBanner = new QWidget(this);
+    m_undoBanner->setObjectName(QStringLiteral("undoBanner"));
     auto *bannerRow = new QHBoxLayout(m_undoBanner);
     bannerRow->setContentsMargins(0, 0, 0, 0);
     bannerRow->setSpacing(10);

@@ -3,11 +3,11 @@
 #include "platform/globalshortcuts.h"
 #include "platform/shortcutnames.h"
 #include "storage/source.h"
+#include "ui/design/accentcolorstore.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/spacedtext.h"
 #include "ui/design/symbolview.h"
-#include "ui/design/themedwidgets.h"
 #include "ui/onboarding/onboardingpages.h"
 #include "ui/onboarding/onboardingparts.h"
 #include "ui/settings/shortcutkeycap.h"
@@ -40,18 +40,14 @@ RoundedPanel *panel(QWidget *content, QMargins margins, bool outlined = false)
     return made;
 }
 
+// Recoloured when the accent changes, never while painting: setColor() asks for a paint, so a
+// paint that set it would ask for the next one, for ever.
 class AccentSymbol : public design::SymbolView {
 public:
     AccentSymbol(const QString &symbol, qreal size) : SymbolView(symbol, size, accentColor())
     {
-        design::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        setColor(accentColor());
-        SymbolView::paintEvent(event);
+        connect(&design::AccentColorStore::shared(), &design::AccentColorStore::hexChanged, this,
+                [this] { setColor(accentColor()); });
     }
 };
 

@@ -4,6 +4,7 @@
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 #include "ui/design/symbolicons.h"
+#include "ui/sidebar/folderdrop.h"
 #include "ui/sidebar/sidebarlayout.h"
 
 #include <QDragEnterEvent>
@@ -39,11 +40,6 @@ DestinationInfo infoOf(SidebarDestination destination)
         break;
     }
     return {u"위키", u"books.vertical", &app::ShortcutCatalogue::showWiki};
-}
-
-QStringList droppedTexts(const QMimeData *data)
-{
-    return data && data->hasText() ? QStringList{data->text()} : QStringList{};
 }
 
 } // namespace

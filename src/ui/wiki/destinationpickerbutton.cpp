@@ -22,7 +22,7 @@ namespace quorlin::ui::wiki {
 using design::AppTheme;
 
 namespace {
-constexpr qreal symbolSide = 10;
+constexpr qreal buttonSymbolSide = 10;
 } // namespace
 
 DestinationPickerButton::DestinationPickerButton(const QString &title, const QString &systemImage,
@@ -96,8 +96,8 @@ QSize DestinationPickerButton::sizeHint() const
     const QSizeF label = design::textmetrics::naturalSize(labelFont(), text());
     qreal width = label.width() + 2 * padding().width();
     if (!m_systemImage.isEmpty())
-        width += symbolSide + symbolSpacing();
-    const qreal height = std::max(label.height(), symbolSide) + 2 * padding().height();
+        width += buttonSymbolSide + symbolSpacing();
+    const qreal height = std::max(label.height(), buttonSymbolSide) + 2 * padding().height();
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
 }
 
@@ -118,9 +118,9 @@ void DestinationPickerButton::paintEvent(QPaintEvent *)
     QRectF content = QRectF(rect()).adjusted(padding().width(), 0, -padding().width(), 0);
     if (!m_systemImage.isEmpty()) {
         design::SymbolIcons::paint(painter,
-                                   QRectF(content.left(), (height() - symbolSide) / 2, symbolSide, symbolSide),
-                                   symbolSide, m_systemImage, color);
-        content.setLeft(content.left() + symbolSide + symbolSpacing());
+                                   QRectF(content.left(), (height() - buttonSymbolSide) / 2, buttonSymbolSide, buttonSymbolSide),
+                                   buttonSymbolSide, m_systemImage, color);
+        content.setLeft(content.left() + buttonSymbolSide + symbolSpacing());
     }
     painter.setFont(labelFont());
     painter.setPen(color);

@@ -22,9 +22,9 @@ namespace {
 constexpr qreal paddingX = 8;
 constexpr qreal paddingY = 6;
 constexpr qreal spacing = 8;
-constexpr qreal symbolSide = 12;
+constexpr qreal rowSymbolSide = 12;
 constexpr qreal minimumGap = 6;
-constexpr qreal radius = 8;
+constexpr qreal rowRadius = 8;
 } // namespace
 
 DestinationPickerRow::DestinationPickerRow(Kind kind, const QString &label, const QString &caption,
@@ -36,7 +36,7 @@ DestinationPickerRow::DestinationPickerRow(Kind kind, const QString &label, cons
     setFocusPolicy(Qt::NoFocus);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     if (m_kind == Kind::existing) {
-        m_highlight = new design::QuorlinHoverHighlight(this, radius,
+        m_highlight = new design::QuorlinHoverHighlight(this, rowRadius,
                                                         [] { return AppTheme::hoverFill.current(); });
     }
     design::followTheme(this);
@@ -62,16 +62,16 @@ QFont DestinationPickerRow::captionFont() const
 QSize DestinationPickerRow::sizeHint() const
 {
     const QSizeF label = design::textmetrics::naturalSize(labelFont(), m_label);
-    qreal width = 2 * paddingX + symbolSide + spacing + label.width();
+    qreal width = 2 * paddingX + rowSymbolSide + spacing + label.width();
     if (!m_caption.isEmpty())
         width += minimumGap + design::textmetrics::naturalSize(captionFont(), m_caption).width();
-    const qreal height = 2 * paddingY + std::max(symbolSide, label.height());
+    const qreal height = 2 * paddingY + std::max(rowSymbolSide, label.height());
     return QSize(int(std::ceil(width)), int(std::ceil(height)));
 }
 
 QSize DestinationPickerRow::minimumSizeHint() const
 {
-    return QSize(int(2 * paddingX + symbolSide + spacing), sizeHint().height());
+    return QSize(int(2 * paddingX + rowSymbolSide + spacing), sizeHint().height());
 }
 
 QRectF DestinationPickerRow::labelRect() const
@@ -80,7 +80,7 @@ QRectF DestinationPickerRow::labelRect() const
     qreal right = inner.right();
     if (!m_caption.isEmpty())
         right -= minimumGap + design::textmetrics::naturalSize(captionFont(), m_caption).width();
-    const qreal left = inner.left() + symbolSide + spacing;
+    const qreal left = inner.left() + rowSymbolSide + spacing;
     return QRectF(left, inner.top(), std::max<qreal>(0, right - left), inner.height());
 }
 
@@ -97,7 +97,7 @@ void DestinationPickerRow::paintEvent(QPaintEvent *)
     const bool tinted = m_kind == Kind::newPage || m_selected;
     if (tinted) {
         QPainterPath shape;
-        shape.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+        shape.addRoundedRect(bounds.adjusted(0.5, 0.5, -0.5, -0.5), rowRadius, rowRadius);
         painter.fillPath(shape, AppTheme::accentSoftFill().current());
         if (m_kind == Kind::newPage && m_selected) {
             painter.setPen(QPen(AppTheme::accentOutline().current(), 1));
@@ -106,8 +106,8 @@ void DestinationPickerRow::paintEvent(QPaintEvent *)
     }
     const QColor symbolColor = m_kind == Kind::newPage || m_selected ? AppTheme::accent().toColor()
                                                                      : AppTheme::textSecondary.current();
-    const QRectF symbolRect(paddingX, (bounds.height() - symbolSide) / 2, symbolSide, symbolSide);
-    design::SymbolIcons::paint(painter, symbolRect, symbolSide, symbol(), symbolColor);
+    const QRectF symbolRect(paddingX, (bounds.height() - rowSymbolSide) / 2, rowSymbolSide, rowSymbolSide);
+    design::SymbolIcons::paint(painter, symbolRect, rowSymbolSide, symbol(), symbolColor);
 
     painter.setFont(labelFont());
     painter.setPen(AppTheme::textPrimary.current());

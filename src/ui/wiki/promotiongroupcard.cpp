@@ -27,7 +27,7 @@ using quorlin::wiki::DestinationChoice;
 using quorlin::wiki::PromotionChoices;
 
 namespace {
-constexpr qreal radius = 11;
+constexpr qreal cardRadius = 11;
 } // namespace
 
 PromotionGroupCard::PromotionGroupCard(quorlin::wiki::WikiPromotionSheetModel &model, const QString &key,
@@ -131,7 +131,7 @@ void PromotionGroupCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), cardRadius, cardRadius);
     painter.fillPath(shape, m_dropTarget ? AppTheme::accentSoftFill().current() : AppTheme::raisedSurface.current());
     painter.setPen(QPen(m_dropTarget ? AppTheme::accentOutline().current() : AppTheme::hairline.current(), 1));
     painter.drawPath(shape);

@@ -271,7 +271,13 @@ void MainWindow::buildRow()
     paneColumn->addWidget(m_paneTitle);
     buildPaneTree(paneColumn);
     row->addWidget(m_panes, 1);
-    setMinimumWidth(minimumPaneWidth + handleWidth);
+    // The panes keep their least width beside whatever the sidebar shows, so a narrow window
+    // never pushes them past its right edge.
+    const auto fitMinimumWidth = [this] {
+        setMinimumWidth(m_sidebar->shownWidth() + handleWidth + minimumPaneWidth);
+    };
+    connect(m_sidebar, &sidebar::SidebarFrame::shownWidthChanged, this, fitMinimumWidth);
+    fitMinimumWidth();
 }
 
 void MainWindow::buildPaneTree(QVBoxLayout *column)
@@ -312,6 +318,7 @@ void MainWindow::buildOverlays()
     // Drop target: a rounded accent fill inset from the edges, symbol over text; no dimming and
     // no clicks (it shows only during a drag).
     m_drop = new OverlayLayer(Qt::transparent, this);
+    m_drop->setObjectName(QStringLiteral("dropLayer"));
     m_drop->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_drop->paintFill = [this](QPainter &painter) {
         QPainterPath path;
@@ -335,6 +342,7 @@ void MainWindow::buildOverlays()
     dropColumn->addStretch();
 
     m_toastHost = new QWidget(this);
+    m_toastHost->setObjectName(QStringLiteral("toastHost"));
     m_toastHost->setAttribute(Qt::WA_TransparentForMouseEvents);
     m_toastHost->hide();
 
@@ -346,14 +354,17 @@ void MainWindow::buildOverlays()
     m_settings->layout()->setContentsMargins(0, 0, 0, 0);
 
     m_palette = new OverlayLayer(QColor(0, 0, 0, 77), this);
+    m_palette->setObjectName(QStringLiteral("paletteLayer"));
     m_palette->onDimmingClicked = [this] { setShowPalette(false); };
     // The panel itself is made each time the palette shows (syncPalette).
 
     m_shortcuts = new OverlayLayer(QColor(0, 0, 0, 77), this);
+    m_shortcuts->setObjectName(QStringLiteral("shortcutsLayer"));
     m_shortcuts->onDimmingClicked = [this] { setShowShortcuts(false); };
     // The card itself is made each time the sheet shows (syncShortcutSheet).
 
     m_tour = new OverlayLayer(QColor(0, 0, 0, 71), this);
+    m_tour->setObjectName(QStringLiteral("tourLayer"));
     m_tour->onDimmingClicked = [this] { setShowIntroTour(false); };
     // The card is made each time the tour opens, so it always starts at welcome.
 
@@ -363,6 +374,7 @@ void MainWindow::buildOverlays()
 
     // The gate's dimming takes every click and does nothing with it.
     m_gate = new OverlayLayer(QColor(0, 0, 0, 71), this);
+    m_gate->setObjectName(QStringLiteral("gateLayer"));
 }
 
 void MainWindow::syncSettingsShell()

@@ -71,6 +71,7 @@ class DropMarker : public QWidget {
 public:
     explicit DropMarker(QWidget *parent) : QWidget(parent)
     {
+        setObjectName(QStringLiteral("dropMarker"));
         setAttribute(Qt::WA_TransparentForMouseEvents);
         resize(3, 24);
         hide();

@@ -4,6 +4,7 @@
 #include "ui/capture/capturefixture_ui.h"
 
 #include "capture/notedrag.h"
+#include "support/layoutcheck.h"
 #include "support/screenshots.h"
 #include "ui/capture/capturepopupwindow.h"
 #include "ui/capture/composerattachmentchip.h"
@@ -11,6 +12,7 @@
 #include "ui/capture/screenshotpopupview.h"
 #include "ui/design/appearance.h"
 #include "ui/design/appearancemode.h"
+#include "ui/design/controlsfixture.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlindialogshell.h"
@@ -49,15 +51,22 @@ protected:
     {
         controller->showQuickNote(quoted, *m_repository, nullptr);
         auto *view = qobject_cast<MemoComposerView *>(controller->popup()->content());
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->popup()));
+        waitUntilActive();
         return view;
     }
     ScreenshotPopupView *openScreenshot()
     {
         controller->showScreenshot(screenshot(), *m_repository, nullptr);
         auto *view = qobject_cast<ScreenshotPopupView *>(controller->popup()->content());
-        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->popup()));
+        waitUntilActive();
         return view;
+    }
+    // The popup's shortcuts (Ctrl+Return, Escape) answer only in the active window, and the X
+    // server makes it active some time after it is exposed: on a busy machine, after the keys.
+    void waitUntilActive()
+    {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(controller->popup()));
+        EXPECT_TRUE(QTest::qWaitForWindowActive(controller->popup(), 30000));
     }
     QUrl attachable(const QString &name)
     {
@@ -222,6 +231,18 @@ TEST_F(CapturePopupViewsX11Test, ComposeTabHasTheSidePanelFromEightHundredEighty
     EXPECT_TRUE(drafts.hasContent(QStringLiteral("TAB-1")));
 }
 
+// A pane lower than the page scrolls it: the editor keeps its least height inside its card
+// instead of running on under the card's edge.
+TEST_F(CapturePopupViewsX11Test, ComposeTabScrollsInALowPane)
+{
+    auto view = tab();
+    view->resize(700, 300);
+    view->show();
+    QApplication::processEvents();
+    EXPECT_EQ(view->editor()->height(), 280);
+    EXPECT_TRUE(quorlin::test::isLaidOutCleanly(*view));
+}
+
 // The tab writes Markdown: typed block shortcuts, the toolbar's buttons and the format menu all
 // reach its rich editor, and the model saves what the editor exports.
 TEST_F(CapturePopupViewsX11Test, ComposeTabSavesMarkdownFromItsRichEditorAndToolbar)
@@ -296,8 +317,8 @@ TEST_F(CapturePopupViewsX11Test, Screenshots)
 
         openScreenshot()->noteField()->setPlainText(QStringLiteral("3분기 매출 표 — 회의 때 다시 보기"));
         QApplication::processEvents();
-        quorlin::test::checkAndSaveShot(controller->popup()->grab().toImage(),
-                                        QStringLiteral("capture-screenshot-popup"), scheme);
+        quorlin::test::checkAndSaveShot(*controller->popup(), QStringLiteral("capture-screenshot-popup"), scheme,
+                                        design::test::dialogShellAllowances());
 
         MemoComposerView *note = openQuickNote(quote(QStringLiteral(
             "좋은 문서는 독자가 무엇을 해야 하는지 첫 문단에서 알려 준다. 배경은 그다음이다.")));
@@ -305,8 +326,8 @@ TEST_F(CapturePopupViewsX11Test, Screenshots)
         note->model().addFiles({attachable(QStringLiteral("회의록.pdf")), attachable(QStringLiteral("스크린샷.png")),
                                 attachable(QStringLiteral("아주-길고-긴-이름을-가진-첨부-파일-2026년-12월-보고서-최종본.txt"))});
         QApplication::processEvents();
-        quorlin::test::checkAndSaveShot(controller->popup()->grab().toImage(),
-                                        QStringLiteral("capture-quick-note"), scheme);
+        quorlin::test::checkAndSaveShot(*controller->popup(), QStringLiteral("capture-quick-note"), scheme,
+                                        design::test::dialogShellAllowances());
         controller->close(false);
 
         for (const int width : {900, 700}) {
@@ -316,7 +337,7 @@ TEST_F(CapturePopupViewsX11Test, Screenshots)
             view->model().setNoteText(QStringLiteral(
                 "# 오늘 배운 것\n작은 단계로 **커밋하기**\n- 테스트 먼저\n- 화면은 직접 보기"));
             QApplication::processEvents();
-            quorlin::test::checkAndSaveShot(view->grab().toImage(),
+            quorlin::test::checkAndSaveShot(*view,
                                             QStringLiteral("capture-compose-tab-%1").arg(width), scheme);
         }
     }

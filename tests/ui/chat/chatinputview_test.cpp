@@ -16,6 +16,7 @@
 
 #include <QFileDialog>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 

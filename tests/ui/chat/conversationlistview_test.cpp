@@ -17,6 +17,7 @@
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -124,6 +125,9 @@ TEST_F(ConversationListViewTest, HeaderRowsAndFooterShowWhatIsStored)
 TEST_F(ConversationListViewTest, ClicksOpenOrTickAndTheBarDeletesWithUndo)
 {
     ConversationListView &view = showList();
+    // Until selecting, the bar is hidden, not parked below the bottom edge where its buttons
+    // would still take the keyboard focus.
+    EXPECT_FALSE(view.selectionBar()->isVisible());
     clickRow(view, QStringLiteral("C2"));
     EXPECT_EQ(selected, QStringList{QStringLiteral("C2")});
 

@@ -10,15 +10,18 @@
 #include "platform/settings.h"
 #include "platform/shortcutnames.h"
 #include "support/eventpolls.h"
+#include "support/layoutcheck.h"
 #include "ui/chat/chatattachmentchipsview.h"
 #include "ui/chat/chatinputview.h"
 #include "ui/chat/chatsendbutton.h"
 #include "ui/chat/chattexteditor.h"
 #include "ui/design/paddedlabel.h"
+#include "ui/design/quorlinlabels.h"
 
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -168,6 +171,22 @@ TEST_F(HomeViewTest, TheShortcutRowFollowsTheRecordedKeys)
     keys = view.shortcutKeys();
     ASSERT_EQ(keys.size(), 3);
     EXPECT_EQ(keys[1], QStringLiteral("Ctrl+Alt+M"));
+}
+
+// In a pane too narrow for the three hints side by side, the last goes on in a second row and
+// every keycap and name stays whole.
+TEST_F(HomeViewTest, InANarrowPaneTheShortcutHintsWrapWhole)
+{
+    HomeView &view = make();
+    view.setGeometry(0, 0, 420, 760);
+    QCoreApplication::processEvents();
+    const QList<design::QuorlinKeycap *> keycaps = view.findChildren<design::QuorlinKeycap *>();
+    ASSERT_EQ(keycaps.size(), 3);
+    for (const design::QuorlinKeycap *keycap : keycaps)
+        EXPECT_EQ(keycap->size(), keycap->sizeHint()) << keycap->text().toStdString();
+    EXPECT_GT(keycaps.last()->mapTo(&view, QPoint()).y(), keycaps.first()->mapTo(&view, QPoint()).y());
+    // The placeholder lies over the empty question box by design.
+    EXPECT_TRUE(quorlin::test::isLaidOutCleanly(view, {.mayOverlap = {QStringLiteral("placeholder")}}));
 }
 
 TEST_F(HomeViewTest, DroppedFilesBecomeChipsThroughTheAdmissionRule)

@@ -1,6 +1,7 @@
 // Draws the question box and the chat screen in both schemes, for looking at by eye: empty with its hint, with two
 // chips and three lines, and while an answer is generated. The pictures are written only when
-// QUORLIN_SHOTS_DIR names a folder; the test checks that the parts fit inside the box.
+// QUORLIN_SHOTS_DIR names a folder; the test checks that each screen is laid out cleanly and
+// that the parts fit inside the box.
 #include "chatfixture.h"
 #include "chatviewfixture.h"
 #include "support/screenshots.h"
@@ -29,6 +30,9 @@ namespace quorlin::ui::chat {
 namespace {
 
 using namespace design;
+
+// The question box's placeholder lies over the top of its empty editor.
+const quorlin::test::LayoutAllowances placeholderOverEditor{.mayOverlap = {QStringLiteral("placeholder")}};
 
 class ChatScreenshotsTest : public test::ChatFixture {};
 
@@ -85,7 +89,8 @@ TEST_F(ChatScreenshotsTest, QuestionBox)
             QImage picture(page.size(), QImage::Format_ARGB32_Premultiplied);
             picture.fill(AppTheme::surface.current());
             page.render(&picture);
-            quorlin::test::checkAndSaveShot(picture, QString::fromLatin1(state.name), schemeName);
+            quorlin::test::checkAndSaveShot(page, picture, QString::fromLatin1(state.name), schemeName,
+                                            placeholderOverEditor);
         }
     }
 }
@@ -145,7 +150,7 @@ TEST_F(ChatViewScreenshotsTest, ChatScreenStates)
             state().setChatFailures(failures);
             ChatView &view = show({820, 560}, id);
             settle();
-            quorlin::test::checkAndSaveShot(view.grab().toImage(), QString::fromUtf8(shot.name), schemeName);
+            quorlin::test::checkAndSaveShot(view, QString::fromUtf8(shot.name), schemeName, placeholderOverEditor);
         }
     }
     state().setPendingConversations({});
@@ -176,8 +181,9 @@ TEST_F(ChatScreenshotsTest, HomePage)
         QCoreApplication::processEvents();
         ASSERT_EQ(view->cards().size(), 4);
         ASSERT_TRUE(view->hint()->isVisible());
-        quorlin::test::checkAndSaveShot(view->grab().toImage(), QStringLiteral("home-page"),
-                                        scheme == ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark"));
+        quorlin::test::checkAndSaveShot(*view, QStringLiteral("home-page"),
+                                        scheme == ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark"),
+                                        placeholderOverEditor);
     }
 }
 
@@ -248,7 +254,7 @@ TEST_F(ChatScreenshotsTest, MessageBubbles)
         QImage picture(bubble->size(), QImage::Format_ARGB32_Premultiplied);
         picture.fill(AppTheme::surface.current());
         bubble->render(&picture);
-        quorlin::test::checkAndSaveShot(picture, QStringLiteral("bubble-answer-references"), schemeName);
+        quorlin::test::checkAndSaveShot(*bubble, picture, QStringLiteral("bubble-answer-references"), schemeName);
 
         storage::Message question;
         question.id = QStringLiteral("Q");
@@ -266,7 +272,7 @@ TEST_F(ChatScreenshotsTest, MessageBubbles)
         QImage shot(user->size(), QImage::Format_ARGB32_Premultiplied);
         shot.fill(AppTheme::surface.current());
         user->render(&shot);
-        quorlin::test::checkAndSaveShot(shot, QStringLiteral("bubble-user-thumbnails"), schemeName);
+        quorlin::test::checkAndSaveShot(*user, shot, QStringLiteral("bubble-user-thumbnails"), schemeName);
     }
 }
 
@@ -298,19 +304,19 @@ TEST_F(ChatViewScreenshotsTest, ConversationList)
             const QRect second = view->listView()->visualRect(view->model()->index(1));
             QTest::mouseMove(view->listView()->viewport(), second.center());
             settle();
-            quorlin::test::checkAndSaveShot(view->grab().toImage(), QStringLiteral("convos-generating-hovered"), schemeName);
+            quorlin::test::checkAndSaveShot(*view, QStringLiteral("convos-generating-hovered"), schemeName);
             state().setPendingConversations({});
             view->model()->enterSelectionMode();
             view->model()->toggleSelection(convo);
             settle();
             ASSERT_TRUE(view->selectionBar()->isVisible());
-            quorlin::test::checkAndSaveShot(view->grab().toImage(), QStringLiteral("convos-selection"), schemeName);
+            quorlin::test::checkAndSaveShot(*view, QStringLiteral("convos-selection"), schemeName);
         }
         state().undoableDeletion().schedule(QStringLiteral("x"), {}, {convo, QStringLiteral("C2")}, {}, [] {});
         {
             auto view = make();
             ASSERT_TRUE(view->emptyState()->isVisible());
-            quorlin::test::checkAndSaveShot(view->grab().toImage(), QStringLiteral("convos-empty"), schemeName);
+            quorlin::test::checkAndSaveShot(*view, QStringLiteral("convos-empty"), schemeName);
         }
         state().undoableDeletion().clear();
     }

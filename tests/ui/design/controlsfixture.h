@@ -1,6 +1,7 @@
 #pragma once
 
 #include "designfixture.h"
+#include "support/layoutcheck.h"
 #include "ui/design/apptheme.h"
 
 #include <QApplication>
@@ -14,6 +15,18 @@
 #include <optional>
 
 namespace quorlin::ui::design::test {
+
+// What a dialog shell lets break the layout rules by design: its border is stroked over
+// everything it holds, and its content frame keeps the content at its natural height, cutting
+// off what does not fit.
+inline quorlin::test::LayoutAllowances dialogShellAllowances()
+{
+    return {.mayOverlap = {QStringLiteral("dialogBorder")},
+            .allows = [](const quorlin::test::LayoutProblem &problem) {
+                return problem.kind == quorlin::test::LayoutProblem::Kind::outsideParent
+                       && problem.other->objectName() == QStringLiteral("dialogContent");
+            }};
+}
 
 // While it lives: instant animations and the font the program runs with, so Korean text and
 // measurements use one face; both are put back when it goes.

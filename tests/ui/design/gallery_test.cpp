@@ -1,7 +1,8 @@
 // Draws every control in both schemes into one picture per scheme, for looking at by eye. The
 // pictures are written only when QUORLIN_GALLERY_DIR names a folder; the test itself checks that
-// the gallery lays out without overlaps.
+// the gallery lays out cleanly: no overlaps, nothing outside its parent, no cut text.
 #include "controlsfixture.h"
+#include "support/layoutcheck.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinemptystate.h"
 #include "ui/design/quorliniconbutton.h"
@@ -132,6 +133,7 @@ TEST_F(GalleryTest, EveryControlInBothSchemes)
                 }
             }
         }
+        EXPECT_TRUE(quorlin::test::isLaidOutCleanly(*page));
         if (!folder.isEmpty())
             page->grab().save(QDir(folder).filePath(
                 mode == AppearanceMode::light ? QStringLiteral("gallery-light.png")

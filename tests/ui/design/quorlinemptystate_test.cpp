@@ -91,6 +91,13 @@ TEST_F(QuorlinEmptyStateTest, GapsAndBottomPadding)
     QuorlinEmptyState &tight = make({800, block + 60});
     EXPECT_EQ(tight.tile()->geometry().top(), 0);
     EXPECT_EQ(tight.messageView()->geometry().bottom() + 1, block);
+
+    // Shorter still: the padding gives way, and the parts keep their gaps instead of sliding
+    // over each other.
+    QuorlinEmptyState &shorter = make({800, block + 20});
+    EXPECT_EQ(shorter.tile()->geometry().top(), 0);
+    EXPECT_EQ(shorter.titleLabel()->geometry().top() - shorter.tile()->geometry().bottom() - 1, 12);
+    EXPECT_EQ(shorter.messageView()->geometry().bottom() + 1, block);
 }
 
 TEST_F(QuorlinEmptyStateTest, LongTitleWrapsAtTheFullWidth)

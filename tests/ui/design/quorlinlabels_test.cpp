@@ -3,6 +3,8 @@
 #include "controlsfixture.h"
 #include "ui/design/symbolicons.h"
 
+#include <QHBoxLayout>
+
 #include <gtest/gtest.h>
 
 namespace quorlin::ui::design {
@@ -85,6 +87,22 @@ TEST_F(QuorlinLabelsTest, ChipElidesOnOneLineWhileBadgeAndKeycapWrap)
         EXPECT_EQ(label->heightForWidth(5000), label->sizeHint().height());
         EXPECT_GT(label->heightForWidth(70), 2 * label->sizeHint().height() - 8);
     }
+}
+
+// Keys have nowhere to wrap: in a row too narrow for everything, the keycap keeps its full size
+// and the row's other text gives way.
+TEST_F(QuorlinLabelsTest, KeycapKeepsItsFullSizeInANarrowRow)
+{
+    QWidget row;
+    auto *line = new QHBoxLayout(&row);
+    auto *keycap = new QuorlinKeycap(QStringLiteral("Alt+Shift+C"));
+    line->addWidget(keycap);
+    line->addWidget(new PaddedLabel(QStringLiteral("스크린샷을 찍어 메모로 남겨요"),
+                                    PaddedLabel::oneLine(12, QFont::Normal, AppTheme::textSecondary)));
+    row.resize(keycap->sizeHint().width() + 40, 40);
+    row.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(keycap->size(), keycap->sizeHint());
 }
 
 TEST_F(QuorlinLabelsTest, SourceIconsMapTheFiveKindsAndKeepRadiusEight)

@@ -26,15 +26,15 @@ using storage::Source;
 using storage::SourceRevisionReason;
 using storage::SourceType;
 
-const QString memoId = QStringLiteral("7B0E1D2C-0000-4000-8000-000000000002");
+const QString editorMemoId = QStringLiteral("7B0E1D2C-0000-4000-8000-000000000002");
 
 class DetailViewsTest : public DetailFixture {
 protected:
     std::unique_ptr<SourceDetailModel> capturedMemoWithNote()
     {
-        addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
-        writeNote(memoId, QStringLiteral("# 정리\n\n노트"));
-        auto model = makeModel(row(memoId).value());
+        addMemo(editorMemoId, SourceType::selectedText, QStringLiteral("원문"));
+        writeNote(editorMemoId, QStringLiteral("# 정리\n\n노트"));
+        auto model = makeModel(row(editorMemoId).value());
         model->appear();
         return model;
     }
@@ -75,7 +75,7 @@ TEST_F(DetailViewsTest, NoteEditorSavesWithCtrlSOnlyWithText)
     EXPECT_TRUE(view.footer()->saveButton()->isEnabled());
     pressSave(view.editor());
     EXPECT_FALSE(model->isEditing());
-    EXPECT_EQ(row(memoId)->loadMarkdown(locations()), QStringLiteral("# 정리\n\n다듬은 노트"));
+    EXPECT_EQ(row(editorMemoId)->loadMarkdown(locations()), QStringLiteral("# 정리\n\n다듬은 노트"));
 }
 
 TEST_F(DetailViewsTest, NoteEditorShowsTheSaveErrorUnderTheEditor)
@@ -106,7 +106,7 @@ TEST_F(DetailViewsTest, OriginalEditorTypesSavesAndCancels)
     EXPECT_EQ(model->originalDraft(), QStringLiteral("new text"));
     pressSave(view.editor());
     EXPECT_FALSE(model->isEditingOriginal());
-    EXPECT_EQ(row(memoId)->content, QStringLiteral("new text"));
+    EXPECT_EQ(row(editorMemoId)->content, QStringLiteral("new text"));
     EXPECT_EQ(m_queue.operations(), QStringList{QStringLiteral("reprocess")});
 
     model->startEditingOriginal();
@@ -130,10 +130,10 @@ TEST_F(DetailViewsTest, OriginalEditorWithoutQueueKeepsTheTextAndShowsWhy)
 
 TEST_F(DetailViewsTest, HistoryFoldsListsRowsAndRestoresFromTheMenu)
 {
-    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
-    writeNote(memoId, QStringLiteral("처음"));
-    writeNote(memoId, QStringLiteral("지금"), SourceRevisionReason::edit);
-    auto model = makeModel(row(memoId).value());
+    addMemo(editorMemoId, SourceType::selectedText, QStringLiteral("원문"));
+    writeNote(editorMemoId, QStringLiteral("처음"));
+    writeNote(editorMemoId, QStringLiteral("지금"), SourceRevisionReason::edit);
+    auto model = makeModel(row(editorMemoId).value());
     model->appear();
     RevisionHistoryView view(*model);
     view.resize(500, 400);
@@ -157,11 +157,11 @@ TEST_F(DetailViewsTest, HistoryFoldsListsRowsAndRestoresFromTheMenu)
 
 TEST_F(DetailViewsTest, QuestionsAnswerTheModel)
 {
-    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
-    writeNote(memoId, QStringLiteral("처음"));
-    writeNote(memoId, QStringLiteral("지금"));
+    addMemo(editorMemoId, SourceType::selectedText, QStringLiteral("원문"));
+    writeNote(editorMemoId, QStringLiteral("처음"));
+    writeNote(editorMemoId, QStringLiteral("지금"));
     execute(QStringLiteral("UPDATE source SET markdown_edited = 1"));
-    auto model = makeModel(row(memoId).value());
+    auto model = makeModel(row(editorMemoId).value());
     model->appear();
     QWidget host;
     host.show();

@@ -57,7 +57,7 @@ TEST_F(DetailScreenshotsTest, EditorsAndHistoryInBothSchemes)
             view.resize(640, 480);
             view.show();
             QCoreApplication::processEvents();
-            quorlin::test::checkAndSaveShot(shot(view), QStringLiteral("memo-polish-editor"), scheme);
+            quorlin::test::checkAndSaveShot(view, shot(view), QStringLiteral("memo-polish-editor"), scheme);
         }
         model->cancelEditing();
 
@@ -70,7 +70,7 @@ TEST_F(DetailScreenshotsTest, EditorsAndHistoryInBothSchemes)
             model->setOriginalDraft(model->originalDraft() + QStringLiteral("\n장소는 3층 회의실."));
             model->applyOriginal(model->originalDraft());
             QCoreApplication::processEvents();
-            quorlin::test::checkAndSaveShot(shot(view), QStringLiteral("memo-original-editor-error"), scheme);
+            quorlin::test::checkAndSaveShot(view, shot(view), QStringLiteral("memo-original-editor-error"), scheme);
         }
         model->cancelEditingOriginal();
 
@@ -85,7 +85,7 @@ TEST_F(DetailScreenshotsTest, EditorsAndHistoryInBothSchemes)
             view.resize(520, view.sizeHint().height());
             view.show();
             QCoreApplication::processEvents();
-            quorlin::test::checkAndSaveShot(shot(view), QStringLiteral("memo-history-after-restore"), scheme);
+            quorlin::test::checkAndSaveShot(view, shot(view), QStringLiteral("memo-history-after-restore"), scheme);
         }
         model->leave();
     }
@@ -184,7 +184,7 @@ TEST_F(DetailScreenshotsTest, MemoPageLayoutsAndStatesInBothSchemes)
                 view.model().selectTab(*s.tab);
             QCoreApplication::processEvents();
             QCoreApplication::processEvents();
-            quorlin::test::checkAndSaveShot(shot(view), s.name, scheme);
+            quorlin::test::checkAndSaveShot(view, shot(view), s.name, scheme);
         }
     }
     platform::Settings::setValue(SourceDetailView::summaryCollapsedKey, false);

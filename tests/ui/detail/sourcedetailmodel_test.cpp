@@ -19,7 +19,7 @@ using storage::Source;
 using storage::SourceRevisionReason;
 using storage::SourceType;
 
-const QString memoId = QStringLiteral("7B0E1D2C-0000-4000-8000-000000000001");
+const QString modelMemoId = QStringLiteral("7B0E1D2C-0000-4000-8000-000000000001");
 
 class SourceDetailModelTest : public DetailFixture {
 protected:
@@ -51,7 +51,7 @@ TEST_F(SourceDetailModelTest, OpensOnTheTabOfItsKind)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         Source source;
-        source.id = memoId;
+        source.id = modelMemoId;
         source.type = c.type;
         source.markdownStatus = c.status;
         if (c.hasNote)
@@ -77,7 +77,7 @@ TEST_F(SourceDetailModelTest, TitleLivesInTheMemoOnlyForAWrittenMemoWithAHeading
     for (const auto &c : cases) {
         SCOPED_TRACE(c.content);
         Source source;
-        source.id = memoId;
+        source.id = modelMemoId;
         source.type = c.type;
         source.content = QString::fromUtf8(c.content);
         EXPECT_EQ(SourceDetailModel(source, setup()).titleLivesInMemo(), c.expected);
@@ -86,7 +86,7 @@ TEST_F(SourceDetailModelTest, TitleLivesInTheMemoOnlyForAWrittenMemoWithAHeading
 
 TEST_F(SourceDetailModelTest, PollingSwitchesToTheNoteOnceItIsMade)
 {
-    const Source source = addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"),
+    const Source source = addMemo(modelMemoId, SourceType::selectedText, QStringLiteral("원문"),
                                   [](Source &s) { s.markdownStatus = MarkdownStatus::processing; });
     auto model = makeModel(source);
     QSignalSpy switched(model.get(), &SourceDetailModel::noteOpenedByItself);
@@ -98,7 +98,7 @@ TEST_F(SourceDetailModelTest, PollingSwitchesToTheNoteOnceItIsMade)
     EXPECT_EQ(model->markdownProgress(), std::make_pair(qint64(2), qint64(5)));
     EXPECT_EQ(model->selectedTab(), SourceDetailTab::original);
 
-    writeNote(memoId, QStringLiteral("# 정리\n\n본문"));
+    writeNote(modelMemoId, QStringLiteral("# 정리\n\n본문"));
     m_clock.advance(2s);
     EXPECT_FALSE(model->isPolling());
     EXPECT_EQ(model->selectedTab(), SourceDetailTab::markdown);
@@ -125,17 +125,17 @@ TEST_F(SourceDetailModelTest, PollingEnds)
         {"page left", [](SourceDetailModelTest &, SourceDetailModel &model) { model.leave(); }, false},
         {"user picked a tab", [](SourceDetailModelTest &t, SourceDetailModel &model) {
              model.selectTab(SourceDetailTab::original);
-             t.writeNote(memoId, QStringLiteral("노트"));
+             t.writeNote(modelMemoId, QStringLiteral("노트"));
          }, false},
         {"edit opened", [](SourceDetailModelTest &t, SourceDetailModel &model) {
              model.startEditingOriginal();
-             t.writeNote(memoId, QStringLiteral("노트"));
+             t.writeNote(modelMemoId, QStringLiteral("노트"));
          }, false},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         execute(QStringLiteral("DELETE FROM source"));
-        const Source source = addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"),
+        const Source source = addMemo(modelMemoId, SourceType::selectedText, QStringLiteral("원문"),
                                       [](Source &s) { s.markdownStatus = MarkdownStatus::pending; });
         auto model = makeModel(source);
         model->appear();
@@ -154,7 +154,7 @@ TEST_F(SourceDetailModelTest, PollingEnds)
 
 TEST_F(SourceDetailModelTest, ProcessedNoticesOfThisMemoRefreshAndRenamesRewriteTheHeading)
 {
-    const Source source = addMemo(memoId, SourceType::note, QStringLiteral("# 옛 제목\n본문"),
+    const Source source = addMemo(modelMemoId, SourceType::note, QStringLiteral("# 옛 제목\n본문"),
                                   [](Source &s) { s.title = QStringLiteral("옛 제목"); });
     auto model = makeModel(source);
     model->appear();
@@ -162,22 +162,22 @@ TEST_F(SourceDetailModelTest, ProcessedNoticesOfThisMemoRefreshAndRenamesRewrite
     execute(QStringLiteral("UPDATE source SET content = '바뀐 원문'"));
     post(events::sourceProcessed, QStringLiteral("OTHER"));
     EXPECT_EQ(model->displayContent(), QStringLiteral("# 옛 제목\n본문"));
-    post(events::sourceReprocessed, memoId);
+    post(events::sourceReprocessed, modelMemoId);
     EXPECT_EQ(model->displayContent(), QStringLiteral("바뀐 원문"));
 
     execute(QStringLiteral("UPDATE source SET title = '새 제목', title_edited = 1"));
-    post(events::sourceRenamed, memoId);
+    post(events::sourceRenamed, modelMemoId);
     EXPECT_EQ(model->live().title, QStringLiteral("새 제목"));
     EXPECT_TRUE(model->live().titleEdited);
     EXPECT_EQ(model->noteDraft(), QStringLiteral("# 새 제목\n본문"));
     // The new heading follows the autosave.
     m_clock.advance(600ms);
-    EXPECT_EQ(row(memoId)->content, QStringLiteral("# 새 제목\n본문"));
+    EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("# 새 제목\n본문"));
 }
 
 TEST_F(SourceDetailModelTest, WrittenMemoSavesAfterTypingPausesAndRemakesThirtySecondsLater)
 {
-    const Source source = addMemo(memoId, SourceType::note, QStringLiteral("처음"));
+    const Source source = addMemo(modelMemoId, SourceType::note, QStringLiteral("처음"));
     auto model = makeModel(source);
     model->appear();
 
@@ -185,9 +185,9 @@ TEST_F(SourceDetailModelTest, WrittenMemoSavesAfterTypingPausesAndRemakesThirtyS
     m_clock.advance(400ms);
     model->setNoteDraft(QStringLiteral("처음 고"));
     m_clock.advance(400ms);
-    EXPECT_EQ(row(memoId)->content, QStringLiteral("처음"));
+    EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("처음"));
     m_clock.advance(200ms);
-    const Source saved = row(memoId).value();
+    const Source saved = row(modelMemoId).value();
     EXPECT_EQ(saved.content, QStringLiteral("처음 고"));
     // Only the content column: no note, no version, no revision.
     EXPECT_FALSE(saved.markdownPath.has_value());
@@ -208,7 +208,7 @@ TEST_F(SourceDetailModelTest, WrittenMemoSavesAfterTypingPausesAndRemakesThirtyS
 
 TEST_F(SourceDetailModelTest, RemakeWaitsForABusyQueueAndNeverRunsForAHandEditedNote)
 {
-    const Source source = addMemo(memoId, SourceType::note, QStringLiteral("메모"));
+    const Source source = addMemo(modelMemoId, SourceType::note, QStringLiteral("메모"));
     auto model = makeModel(source);
     model->appear();
     execute(QStringLiteral("UPDATE source SET markdown_status = 'processing'"));
@@ -252,7 +252,7 @@ TEST_F(SourceDetailModelTest, RetitlesFromTheFirstLineOnlyWhenTheUserGaveTheTitl
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text);
         execute(QStringLiteral("DELETE FROM source"));
-        const Source source = addMemo(memoId, SourceType::note, QStringLiteral("# 옛 제목"), [&](Source &s) {
+        const Source source = addMemo(modelMemoId, SourceType::note, QStringLiteral("# 옛 제목"), [&](Source &s) {
             s.title = QStringLiteral("옛 제목");
             s.titleEdited = c.titleEdited;
         });
@@ -261,7 +261,7 @@ TEST_F(SourceDetailModelTest, RetitlesFromTheFirstLineOnlyWhenTheUserGaveTheTitl
         model->setNoteDraft(QString::fromUtf8(c.text));
         m_clock.advance(600ms);
         deliverEvents();
-        EXPECT_EQ(row(memoId)->title, QString::fromUtf8(c.expected));
+        EXPECT_EQ(row(modelMemoId)->title, QString::fromUtf8(c.expected));
         model->leave();
     }
 }
@@ -282,12 +282,12 @@ TEST_F(SourceDetailModelTest, SavesAtOnceOnTabSwitchLeavingAndQuitting)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         execute(QStringLiteral("DELETE FROM source"));
-        const Source source = addMemo(memoId, SourceType::note, QStringLiteral("처음"));
+        const Source source = addMemo(modelMemoId, SourceType::note, QStringLiteral("처음"));
         auto model = makeModel(source);
         model->appear();
         model->setNoteDraft(QStringLiteral("바로 저장"));
         c.act(*model);
-        EXPECT_EQ(row(memoId)->content, QStringLiteral("바로 저장"));
+        EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("바로 저장"));
         model->leave();
     }
 }
@@ -296,7 +296,7 @@ TEST_F(SourceDetailModelTest, SavesAtOnceOnTabSwitchLeavingAndQuitting)
 // saved meanwhile must win.
 TEST_F(SourceDetailModelTest, RemakeDoesNotOverwriteANewerAutosave)
 {
-    const Source source = addMemo(memoId, SourceType::note, QStringLiteral("v0"));
+    const Source source = addMemo(modelMemoId, SourceType::note, QStringLiteral("v0"));
     auto model = makeModel(source);
     model->appear();
     model->setNoteDraft(QStringLiteral("v1"));
@@ -304,11 +304,11 @@ TEST_F(SourceDetailModelTest, RemakeDoesNotOverwriteANewerAutosave)
     ASSERT_EQ(m_queue.made.size(), 1);
     model->setNoteDraft(QStringLiteral("v2"));
     m_clock.advance(600ms);
-    EXPECT_EQ(row(memoId)->content, QStringLiteral("v2"));
+    EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("v2"));
     // The slow queue now stores what it was given, then finishes.
     execute(QStringLiteral("UPDATE source SET content = '") + m_queue.made[0].content + QStringLiteral("'"));
     m_queue.finish(0);
-    EXPECT_EQ(row(memoId)->content, QStringLiteral("v2"));
+    EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("v2"));
     // The newer text gets its own remake.
     m_clock.advance(30s);
     ASSERT_EQ(m_queue.made.size(), 2);
@@ -317,7 +317,7 @@ TEST_F(SourceDetailModelTest, RemakeDoesNotOverwriteANewerAutosave)
 
 TEST_F(SourceDetailModelTest, TimersAndQueueCompletionsDieWithTheModel)
 {
-    const Source source = addMemo(memoId, SourceType::note, QStringLiteral("v0"));
+    const Source source = addMemo(modelMemoId, SourceType::note, QStringLiteral("v0"));
     auto model = makeModel(source);
     model->appear();
     model->setNoteDraft(QStringLiteral("v1"));
@@ -325,7 +325,7 @@ TEST_F(SourceDetailModelTest, TimersAndQueueCompletionsDieWithTheModel)
     ASSERT_EQ(m_queue.made.size(), 1);
     model->setNoteDraft(QStringLiteral("v2")); // a waiting save
     model.reset();                             // leaving saves it, then everything dies
-    EXPECT_EQ(row(memoId)->content, QStringLiteral("v2"));
+    EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("v2"));
     EXPECT_EQ(m_clock.waitingCount(), 0);
     m_queue.finish(0); // the queue's work completes; nothing is touched
     m_clock.advance(60s);
@@ -334,7 +334,7 @@ TEST_F(SourceDetailModelTest, TimersAndQueueCompletionsDieWithTheModel)
 
 TEST_F(SourceDetailModelTest, FailedAutosaveKeepsTheText)
 {
-    const Source source = addMemo(memoId, SourceType::note, QStringLiteral("처음"));
+    const Source source = addMemo(modelMemoId, SourceType::note, QStringLiteral("처음"));
     auto model = makeModel(source);
     model->appear();
     failUpdates();
@@ -347,13 +347,13 @@ TEST_F(SourceDetailModelTest, FailedAutosaveKeepsTheText)
     execute(QStringLiteral("DROP TRIGGER fail_updates"));
     model->saveMemo();
     EXPECT_FALSE(model->memoSaveStatus().has_value());
-    EXPECT_EQ(row(memoId)->content, QStringLiteral("못 저장"));
+    EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("못 저장"));
 }
 
 TEST_F(SourceDetailModelTest, PolishSaveWritesATrimmedHandEditAndKeepsTheOldNote)
 {
-    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
-    const Source stored = writeNote(memoId, QStringLiteral("# 정리\n\n처음 노트"));
+    addMemo(modelMemoId, SourceType::selectedText, QStringLiteral("원문"));
+    const Source stored = writeNote(modelMemoId, QStringLiteral("# 정리\n\n처음 노트"));
     auto model = makeModel(stored);
     model->appear();
     model->startEditing();
@@ -365,7 +365,7 @@ TEST_F(SourceDetailModelTest, PolishSaveWritesATrimmedHandEditAndKeepsTheOldNote
     EXPECT_FALSE(model->isEditing());
     EXPECT_EQ(model->markdownText(), QStringLiteral("# 정리\n\n다듬은 노트"));
     EXPECT_TRUE(model->noteManuallyEdited());
-    const Source after = row(memoId).value();
+    const Source after = row(modelMemoId).value();
     EXPECT_TRUE(after.markdownEdited);
     EXPECT_EQ(after.markdownReason, SourceRevisionReason::edit);
     EXPECT_EQ(after.loadMarkdown(locations()), QStringLiteral("# 정리\n\n다듬은 노트"));
@@ -376,8 +376,8 @@ TEST_F(SourceDetailModelTest, PolishSaveWritesATrimmedHandEditAndKeepsTheOldNote
 
 TEST_F(SourceDetailModelTest, PolishSaveOfADeletedMemoWritesNothing)
 {
-    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
-    const Source stored = writeNote(memoId, QStringLiteral("노트"));
+    addMemo(modelMemoId, SourceType::selectedText, QStringLiteral("원문"));
+    const Source stored = writeNote(modelMemoId, QStringLiteral("노트"));
     auto model = makeModel(stored);
     model->appear();
     model->startEditing();
@@ -395,22 +395,22 @@ TEST_F(SourceDetailModelTest, PolishSaveOfADeletedMemoWritesNothing)
 
 TEST_F(SourceDetailModelTest, OriginalSaveStoresTheTextFirstThenRemakes)
 {
-    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
-    const Source stored = writeNote(memoId, QStringLiteral("노트"));
+    addMemo(modelMemoId, SourceType::selectedText, QStringLiteral("원문"));
+    const Source stored = writeNote(modelMemoId, QStringLiteral("노트"));
     auto model = makeModel(stored);
     model->appear();
     model->startEditingOriginal();
     EXPECT_EQ(model->selectedTab(), SourceDetailTab::original);
     model->setOriginalDraft(QStringLiteral("  고친 원문\n"));
     model->saveOriginalEdit();
-    EXPECT_EQ(row(memoId)->content, QStringLiteral("고친 원문"));
+    EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("고친 원문"));
     ASSERT_EQ(m_queue.operations(), QStringList{QStringLiteral("reprocess")});
     EXPECT_EQ(m_queue.made[0].content, QStringLiteral("고친 원문"));
     EXPECT_TRUE(model->isRegenerating());
     EXPECT_FALSE(model->isEditingOriginal());
     EXPECT_EQ(model->selectedTab(), SourceDetailTab::markdown);
     EXPECT_FALSE(model->markdownText().has_value());
-    writeNote(memoId, QStringLiteral("새 노트"));
+    writeNote(modelMemoId, QStringLiteral("새 노트"));
     m_queue.finish(0);
     EXPECT_FALSE(model->isRegenerating());
     EXPECT_EQ(model->markdownText(), QStringLiteral("새 노트"));
@@ -418,8 +418,8 @@ TEST_F(SourceDetailModelTest, OriginalSaveStoresTheTextFirstThenRemakes)
 
 TEST_F(SourceDetailModelTest, OriginalSaveFailuresKeepTheEditorOpen)
 {
-    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
-    const Source stored = writeNote(memoId, QStringLiteral("노트"));
+    addMemo(modelMemoId, SourceType::selectedText, QStringLiteral("원문"));
+    const Source stored = writeNote(modelMemoId, QStringLiteral("노트"));
     const struct {
         const char *name;
         bool queue;
@@ -446,17 +446,17 @@ TEST_F(SourceDetailModelTest, OriginalSaveFailuresKeepTheEditorOpen)
             EXPECT_EQ(model->originalSaveError(), c.error);
         }
         EXPECT_TRUE(m_queue.made.isEmpty());
-        EXPECT_EQ(row(memoId)->content, QStringLiteral("원문"));
+        EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("원문"));
         model->leave();
     }
 }
 
 TEST_F(SourceDetailModelTest, OverwriteQuestionGuardsAHandEditedNote)
 {
-    addMemo(memoId, SourceType::file, QStringLiteral("원문"));
-    writeNote(memoId, QStringLiteral("손본 노트"), SourceRevisionReason::edit);
+    addMemo(modelMemoId, SourceType::file, QStringLiteral("원문"));
+    writeNote(modelMemoId, QStringLiteral("손본 노트"), SourceRevisionReason::edit);
     execute(QStringLiteral("UPDATE source SET markdown_edited = 1"));
-    auto model = makeModel(row(memoId).value());
+    auto model = makeModel(row(modelMemoId).value());
     model->appear();
     model->startEditingOriginal();
     model->setOriginalDraft(QStringLiteral("새 원문"));
@@ -477,10 +477,10 @@ TEST_F(SourceDetailModelTest, OverwriteQuestionGuardsAHandEditedNote)
 
 TEST_F(SourceDetailModelTest, HistoryListsVersionsHighestFirstWithThePresentNoteBelowItsTwin)
 {
-    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
-    writeNote(memoId, QStringLiteral("v1"));
-    writeNote(memoId, QStringLiteral("v2"), SourceRevisionReason::edit);
-    auto model = makeModel(row(memoId).value());
+    addMemo(modelMemoId, SourceType::selectedText, QStringLiteral("원문"));
+    writeNote(modelMemoId, QStringLiteral("v1"));
+    writeNote(modelMemoId, QStringLiteral("v2"), SourceRevisionReason::edit);
+    auto model = makeModel(row(modelMemoId).value());
     model->appear();
     auto entries = model->historyEntries();
     ASSERT_EQ(entries.size(), 2);
@@ -493,7 +493,7 @@ TEST_F(SourceDetailModelTest, HistoryListsVersionsHighestFirstWithThePresentNote
     // A revision carrying the present version stands above the present note.
     execute(QStringLiteral("UPDATE source_revision SET version = 2"));
     model->leave();
-    model = makeModel(row(memoId).value());
+    model = makeModel(row(modelMemoId).value());
     model->appear();
     entries = model->historyEntries();
     ASSERT_EQ(entries.size(), 2);
@@ -504,11 +504,11 @@ TEST_F(SourceDetailModelTest, HistoryListsVersionsHighestFirstWithThePresentNote
 
 TEST_F(SourceDetailModelTest, RestoreBringsBackTheRevisionsOwnVersionAndNeverReusesOne)
 {
-    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
-    writeNote(memoId, QStringLiteral("두 번째"));                                // v1 (first note)
-    writeNote(memoId, QStringLiteral("세 번째"), SourceRevisionReason::edit);     // v2
-    writeNote(memoId, QStringLiteral("네 번째"));                                // v3
-    auto model = makeModel(row(memoId).value());
+    addMemo(modelMemoId, SourceType::selectedText, QStringLiteral("원문"));
+    writeNote(modelMemoId, QStringLiteral("두 번째"));                                // v1 (first note)
+    writeNote(modelMemoId, QStringLiteral("세 번째"), SourceRevisionReason::edit);     // v2
+    writeNote(modelMemoId, QStringLiteral("네 번째"));                                // v3
+    auto model = makeModel(row(modelMemoId).value());
     model->appear();
     ASSERT_EQ(model->currentVersion(), 3);
     const auto first = std::find_if(model->revisions().begin(), model->revisions().end(),
@@ -529,37 +529,37 @@ TEST_F(SourceDetailModelTest, RestoreBringsBackTheRevisionsOwnVersionAndNeverReu
     EXPECT_TRUE(entries[2].isCurrent);
     for (const auto &revision : model->revisions())
         EXPECT_NE(revision.id, restored.id);
-    EXPECT_TRUE(row(memoId)->markdownEdited);
+    EXPECT_TRUE(row(modelMemoId)->markdownEdited);
     EXPECT_EQ(m_queue.operations(), QStringList{QStringLiteral("reindex")});
 
     // The next write takes a version above every one ever given.
-    const Source next = writeNote(memoId, QStringLiteral("다섯 번째"));
+    const Source next = writeNote(modelMemoId, QStringLiteral("다섯 번째"));
     EXPECT_EQ(next.markdownVersion, 4);
 }
 
 TEST_F(SourceDetailModelTest, RestoreOfAMissingSnapshotLeavesTheNote)
 {
-    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
-    writeNote(memoId, QStringLiteral("처음"));
-    writeNote(memoId, QStringLiteral("지금"));
-    auto model = makeModel(row(memoId).value());
+    addMemo(modelMemoId, SourceType::selectedText, QStringLiteral("원문"));
+    writeNote(modelMemoId, QStringLiteral("처음"));
+    writeNote(modelMemoId, QStringLiteral("지금"));
+    auto model = makeModel(row(modelMemoId).value());
     model->appear();
     ASSERT_EQ(model->revisions().size(), 1);
     const storage::SourceRevision revision = model->revisions()[0];
     QFile::remove(QDir(locations().dataRoot()).filePath(revision.snapshotPath));
     model->restore(revision);
     EXPECT_EQ(model->restoreError(), QStringLiteral("스냅샷 파일을 찾을 수 없어요."));
-    EXPECT_EQ(row(memoId)->loadMarkdown(locations()), QStringLiteral("지금"));
+    EXPECT_EQ(row(modelMemoId)->loadMarkdown(locations()), QStringLiteral("지금"));
     EXPECT_EQ(model->markdownText(), QStringLiteral("지금"));
     EXPECT_TRUE(m_queue.made.isEmpty());
 }
 
 TEST_F(SourceDetailModelTest, DeleteAsksThenRemovesTheRevision)
 {
-    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
-    writeNote(memoId, QStringLiteral("처음"));
-    writeNote(memoId, QStringLiteral("지금"));
-    auto model = makeModel(row(memoId).value());
+    addMemo(modelMemoId, SourceType::selectedText, QStringLiteral("원문"));
+    writeNote(modelMemoId, QStringLiteral("처음"));
+    writeNote(modelMemoId, QStringLiteral("지금"));
+    auto model = makeModel(row(modelMemoId).value());
     model->appear();
     const storage::SourceRevision revision = model->revisions().at(0);
     model->askDelete(revision);
@@ -575,8 +575,8 @@ TEST_F(SourceDetailModelTest, DeleteAsksThenRemovesTheRevision)
 
 TEST_F(SourceDetailModelTest, KeptEditsReturnOnceUnderTheirOwnKey)
 {
-    addMemo(memoId, SourceType::file, QStringLiteral("원문"));
-    const Source stored = writeNote(memoId, QStringLiteral("노트"));
+    addMemo(modelMemoId, SourceType::file, QStringLiteral("원문"));
+    const Source stored = writeNote(modelMemoId, QStringLiteral("노트"));
     const struct {
         const char *name;
         std::function<void(SourceDetailModel &)> edit;
@@ -603,8 +603,8 @@ TEST_F(SourceDetailModelTest, KeptEditsReturnOnceUnderTheirOwnKey)
             c.edit(*model);
             model->leave();
         }
-        EXPECT_EQ(m_edits.contains(memoId), c.kept);
-        EXPECT_FALSE(m_edits.contains(app::UnsavedEdits::wikiKey(memoId)));
+        EXPECT_EQ(m_edits.contains(modelMemoId), c.kept);
+        EXPECT_FALSE(m_edits.contains(app::UnsavedEdits::wikiKey(modelMemoId)));
         auto again = makeModel(stored);
         QSignalSpy toasts(again.get(), &SourceDetailModel::toastRequested);
         again->appear();
@@ -622,14 +622,14 @@ TEST_F(SourceDetailModelTest, KeptEditsReturnOnceUnderTheirOwnKey)
         again->cancelEditing();
         again->cancelEditingOriginal();
         again->leave();
-        EXPECT_FALSE(m_edits.contains(memoId)); // taken once
+        EXPECT_FALSE(m_edits.contains(modelMemoId)); // taken once
     }
 }
 
 TEST_F(SourceDetailModelTest, EditorFocusFollowsTheSidebarSuppressionAndPreviews)
 {
     Source source;
-    source.id = memoId;
+    source.id = modelMemoId;
     source.type = SourceType::note;
     EXPECT_FALSE(SourceDetailModel(source, setup(), std::nullopt, true).focusesEditor());
     app::EditorFocusSuppression::suppressNow();

@@ -36,7 +36,7 @@ using storage::MarkdownStatus;
 using storage::Source;
 using storage::SourceType;
 
-const QString memoId = QStringLiteral("7B0E1D2C-0000-4000-8000-000000000010");
+const QString viewMemoId = QStringLiteral("7B0E1D2C-0000-4000-8000-000000000010");
 
 // The texts of the shown labels and buttons under root, in widget order.
 QStringList shownTexts(const QWidget *root)
@@ -124,9 +124,9 @@ protected:
 
 TEST_F(SourceDetailViewTest, LayoutFollowsTheWidthAndTheFoldIsSharedByEveryPage)
 {
-    Source memo = addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"),
+    Source memo = addMemo(viewMemoId, SourceType::selectedText, QStringLiteral("원문"),
                           [](Source &s) { s.summary = QStringLiteral("요약"); });
-    memo = writeNote(memoId, QStringLiteral("# 제목\n\n본문"));
+    memo = writeNote(viewMemoId, QStringLiteral("# 제목\n\n본문"));
 
     struct Case {
         int width;
@@ -212,8 +212,8 @@ TEST_F(SourceDetailViewTest, LeadingTitleIsDroppedAndTheCountPlacesTheToggle)
     }
 
     // A click on the box of shown line 1 ticks stored line 5 in the note file.
-    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
-    const Source memo = writeNote(memoId, cases[0].text);
+    addMemo(viewMemoId, SourceType::selectedText, QStringLiteral("원문"));
+    const Source memo = writeNote(viewMemoId, cases[0].text);
     auto view = makeView(memo);
     editors::MarkdownTextView *note = view->noteView();
     ASSERT_NE(note, nullptr);
@@ -229,15 +229,15 @@ TEST_F(SourceDetailViewTest, LeadingTitleIsDroppedAndTheCountPlacesTheToggle)
     ASSERT_TRUE(box);
     QTest::mouseClick(note->viewport(), Qt::LeftButton, {}, *box);
     deliverEvents();
-    const QString stored = row(memoId)->loadMarkdown(locations()).value();
+    const QString stored = row(viewMemoId)->loadMarkdown(locations()).value();
     EXPECT_EQ(stored.split(u'\n').value(5), QStringLiteral("- [x] 할 일"));
     EXPECT_EQ(view->model().markdownText(), stored);
 }
 
 TEST_F(SourceDetailViewTest, DeclinedToggleReloadsTheFileAndFailedToggleSaysSo)
 {
-    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"));
-    const Source memo = writeNote(memoId, QStringLiteral("- [ ] 하나\n- [ ] 둘"));
+    addMemo(viewMemoId, SourceType::selectedText, QStringLiteral("원문"));
+    const Source memo = writeNote(viewMemoId, QStringLiteral("- [ ] 하나\n- [ ] 둘"));
     const QString file = QDir(locations().dataRoot()).filePath(*memo.markdownPath);
 
     // Changed outside meanwhile: the store declines, the page shows what the file holds.
@@ -252,7 +252,7 @@ TEST_F(SourceDetailViewTest, DeclinedToggleReloadsTheFileAndFailedToggleSaysSo)
     EXPECT_EQ(model->markdownText(), QStringLiteral("- [ ] 하나\n- [ ] 둘\n- [ ] 셋"));
 
     // The row update fails: a failure toast, the box stays as it was.
-    auto failing = makeModel(row(memoId).value());
+    auto failing = makeModel(row(viewMemoId).value());
     failing->appear();
     const QString before = failing->markdownText().value();
     failUpdates();
@@ -288,9 +288,9 @@ TEST_F(SourceDetailViewTest, TagsComeOnlyFromAJsonArrayOfStrings)
         EXPECT_EQ(SourceDetailModel::tagsOf(memo), c.tags) << c.topics.value_or(QStringLiteral("(none)")).toStdString();
     }
 
-    addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"),
+    addMemo(viewMemoId, SourceType::selectedText, QStringLiteral("원문"),
             [](Source &s) { s.topics = QStringLiteral("[\"회의\",\"일정\"]"); });
-    auto view = makeView(writeNote(memoId, QStringLiteral("본문")));
+    auto view = makeView(writeNote(viewMemoId, QStringLiteral("본문")));
     QWidget *section = view->cardContent()->findChild<QWidget *>(QStringLiteral("noteTags"));
     ASSERT_NE(section, nullptr);
     EXPECT_EQ(section->findChildren<design::QuorlinTagChip *>().size(), 2);
@@ -299,7 +299,7 @@ TEST_F(SourceDetailViewTest, TagsComeOnlyFromAJsonArrayOfStrings)
     EXPECT_TRUE(caption->text().startsWith(QStringLiteral("AI가 정리한 정리본이에요 · ")));
 
     execute(QStringLiteral("UPDATE source SET topics = 'not json'"));
-    auto malformed = makeView(row(memoId).value());
+    auto malformed = makeView(row(viewMemoId).value());
     EXPECT_EQ(malformed->cardContent()->findChild<QWidget *>(QStringLiteral("noteTags")), nullptr);
 }
 
@@ -399,7 +399,7 @@ TEST_F(SourceDetailViewTest, LongOriginalFoldsAtTwoThousandCharactersAndCopiesWh
         EXPECT_EQ(OriginalPane::foldedText(c.text, true), c.text);
     }
 
-    auto view = makeView(addMemo(memoId, SourceType::selectedText, longer));
+    auto view = makeView(addMemo(viewMemoId, SourceType::selectedText, longer));
     ASSERT_EQ(view->model().selectedTab(), SourceDetailTab::original);
     EXPECT_TRUE(shownTexts(view->cardContent()).contains(QStringLiteral("가").repeated(1999) + emoji + QStringLiteral("…")));
     QAbstractButton *more = buttonNamed(view->cardContent(), QStringLiteral("전체 보기 (2001자)"));
@@ -497,7 +497,7 @@ TEST_F(SourceDetailViewTest, ScreenshotPreviewKeepsTheImageRatioAndOpensOnClick)
 
 TEST_F(SourceDetailViewTest, HeaderRenamesInPlaceAndIgnoresBlankOrUnchangedTitles)
 {
-    const Source memo = addMemo(memoId, SourceType::selectedText, QStringLiteral("원문"), [](Source &s) {
+    const Source memo = addMemo(viewMemoId, SourceType::selectedText, QStringLiteral("원문"), [](Source &s) {
         s.title = QStringLiteral("첫 제목");
         s.application = QStringLiteral("Firefox");
         s.url = QStringLiteral("https://example.com/a/b?c=1");
@@ -520,14 +520,14 @@ TEST_F(SourceDetailViewTest, HeaderRenamesInPlaceAndIgnoresBlankOrUnchangedTitle
         view->renameField()->setText(typed);
         QTest::keyClick(view->renameField(), Qt::Key_Return);
         deliverEvents();
-        EXPECT_EQ(row(memoId)->title, QStringLiteral("첫 제목"));
+        EXPECT_EQ(row(viewMemoId)->title, QStringLiteral("첫 제목"));
     }
     QTest::mouseClick(view->titleLabel(), Qt::LeftButton);
     ASSERT_NE(view->renameField(), nullptr);
     view->renameField()->setText(QStringLiteral("새 제목"));
     QTest::keyClick(view->renameField(), Qt::Key_Return);
     deliverEvents();
-    EXPECT_EQ(row(memoId)->title, QStringLiteral("새 제목"));
+    EXPECT_EQ(row(viewMemoId)->title, QStringLiteral("새 제목"));
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("새 제목"));
     EXPECT_TRUE(view->titleLabel()->isVisible());
 
@@ -585,7 +585,7 @@ TEST_F(SourceDetailViewTest, OriginalsOpenOnlyAsWebAddressesOrFilesInsideTheData
 TEST_F(SourceDetailViewTest, MoreMenuOffersWhatTheMemoAllows)
 {
     const QString markdownCopy = QStringLiteral("정리본을 마크다운으로 복사");
-    auto captured = makeView(writeNote(addMemo(memoId, SourceType::file, QStringLiteral("글"), [](Source &s) {
+    auto captured = makeView(writeNote(addMemo(viewMemoId, SourceType::file, QStringLiteral("글"), [](Source &s) {
                                            s.filePath = QStringLiteral("files/doc.pdf");
                                        }).id,
                                        QStringLiteral("# 제목\n\n**굵게** 본문")));
@@ -618,7 +618,7 @@ TEST_F(SourceDetailViewTest, MoreMenuOffersWhatTheMemoAllows)
 
 TEST_F(SourceDetailViewTest, WrittenMemoEditsThroughTheRichEditorWithItsSaveLabel)
 {
-    const Source memo = addMemo(memoId, SourceType::note, QStringLiteral("장보기 목록"));
+    const Source memo = addMemo(viewMemoId, SourceType::note, QStringLiteral("장보기 목록"));
     auto view = makeView(memo);
     ASSERT_NE(view->memoEditor(), nullptr);
     EXPECT_TRUE(view->memoEditor()->isVisible());
@@ -629,7 +629,7 @@ TEST_F(SourceDetailViewTest, WrittenMemoEditsThroughTheRichEditorWithItsSaveLabe
     EXPECT_EQ(view->memoSaveStatus()->text(), QStringLiteral("저장 중…"));
     m_clock.advance(SourceDetailModel::memoAutosaveDelay);
     EXPECT_EQ(view->memoSaveStatus()->text(), QStringLiteral("저장됨"));
-    EXPECT_EQ(row(memoId)->content, QStringLiteral("장보기 목록\n\n우유"));
+    EXPECT_EQ(row(viewMemoId)->content, QStringLiteral("장보기 목록\n\n우유"));
     deliverEvents();
     // The stale notice in the summary card, with its button.
     EXPECT_TRUE(shownTexts(view->summaryCard()).contains(QStringLiteral("쓰기를 멈추면 정리본도 새로 만들어요.")));

@@ -2,6 +2,7 @@
 // paragraph rules, inline toggles, undo steps and names, the editor link, the "서식" menu route,
 // the format state and the toolbar.
 #include "editorsfixture.h"
+#include "support/layoutcheck.h"
 #include "ui/design/symbolicons.h"
 #include "ui/editors/markdowncommands.h"
 #include "ui/editors/markdowneditorlink.h"
@@ -11,6 +12,7 @@
 #include "ui/editors/richmemotoolbar.h"
 
 #include <QAction>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QSignalSpy>
@@ -326,6 +328,33 @@ TEST_F(RichMemoCommandsTest, ToolbarShowsAndSends)
     EXPECT_EQ(toolbar->paragraphButton()->text(), QStringLiteral("부머리말"));
     for (QAction *item : toolbar->paragraphMenu()->actions())
         EXPECT_TRUE(item->icon().isNull()) << item->text().toStdString();
+}
+
+// A narrow pane takes the 8 clear before the trailing status and the paragraph face's room
+// beyond its name: at its least width the toolbar has given up both and kept every control whole.
+TEST_F(RichMemoCommandsTest, ANarrowToolbarGivesUpItsSpareRoomBeforeAnyControl)
+{
+    QWidget window;
+    auto *column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    const ToolbarAndEditor shown = addToolbarAndEditor(column);
+    auto *status = new QLabel(QStringLiteral("저장됨"));
+    shown.toolbar->setTrailing(status);
+    const QAbstractButton *quote = shown.toolbar->commandButton(Command::quote);
+    const auto gap = [&] { return status->x() - quote->geometry().right() - 1; };
+    window.resize(560, 300);
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(gap(), 8);
+
+    window.resize(shown.toolbar->minimumSizeHint().width(), 300);
+    QCoreApplication::processEvents();
+    EXPECT_LT(gap(), 8);
+    EXPECT_LT(shown.toolbar->paragraphButton()->width(), 76);
+    EXPECT_EQ(shown.toolbar->paragraphButton()->width(), shown.toolbar->paragraphButton()->minimumSizeHint().width());
+    for (const Command command : {Command::bold, Command::quote})
+        EXPECT_EQ(shown.toolbar->commandButton(command)->size(), QSize(28, 24));
+    EXPECT_TRUE(quorlin::test::isLaidOutCleanly(*shown.toolbar));
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Draws a note and a chat answer in both schemes, for looking at by eye. The pictures are
-// written only when QUORLIN_SHOTS_DIR names a folder; the test itself checks that the text was
-// drawn and fits its height.
+// written only when QUORLIN_SHOTS_DIR names a folder; the test itself checks that the page is
+// laid out cleanly and the text fits its height.
 #include "editorsfixture.h"
 #include "support/screenshots.h"
 #include "ui/design/appearance.h"
@@ -63,8 +63,9 @@ const char *const answerText = R"md(요약하면 **세 가지**예요.
 
 class EditorsScreenshotsTest : public test::EditorsFixture {
 protected:
-    // The view at a width, on the scheme's surface, with a margin around.
-    static QImage shot(const QString &text, qreal size, qreal multiple, int width)
+    // The view at a width, on the scheme's surface, with a margin around: checked and saved.
+    static void shoot(const QString &name, const QString &scheme, const QString &text, qreal size,
+                      qreal multiple, int width)
     {
         QWidget page;
         page.setPalette(Appearance::palette(Appearance::shared().scheme()));
@@ -88,7 +89,7 @@ protected:
         QImage picture(page.size(), QImage::Format_ARGB32_Premultiplied);
         picture.fill(AppTheme::surface.current());
         page.render(&picture);
-        return picture;
+        quorlin::test::checkAndSaveShot(page, picture, name, scheme);
     }
 };
 
@@ -99,13 +100,8 @@ TEST_F(EditorsScreenshotsTest, NoteAndAnswerInBothSchemes)
         const QString scheme =
             mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
         SCOPED_TRACE(scheme.toStdString());
-        const std::pair<QString, QImage> shots[] = {
-            {QStringLiteral("markdown-note"), shot(QString::fromUtf8(noteText), 16, 1.95, 560)},
-            {QStringLiteral("markdown-answer"),
-             shot(QString::fromUtf8(answerText), 14.5, 1.72, 480)},
-        };
-        for (const auto &[name, picture] : shots)
-            quorlin::test::checkAndSaveShot(picture, name, scheme);
+        shoot(QStringLiteral("markdown-note"), scheme, QString::fromUtf8(noteText), 16, 1.95, 560);
+        shoot(QStringLiteral("markdown-answer"), scheme, QString::fromUtf8(answerText), 14.5, 1.72, 480);
     }
 }
 
@@ -167,7 +163,7 @@ TEST_F(EditorsScreenshotsTest, RichMemoEditorInBothSchemes)
         QCoreApplication::processEvents();
         // Everything fits: the document is shorter than the editor.
         EXPECT_LE(editor->textView()->document()->size().height(), editor->height());
-        quorlin::test::checkAndSaveShot(pictureOf(page), QStringLiteral("rich-memo-editor"), scheme);
+        quorlin::test::checkAndSaveShot(page, pictureOf(page), QStringLiteral("rich-memo-editor"), scheme);
     });
 }
 
@@ -193,7 +189,7 @@ TEST_F(EditorsScreenshotsTest, RichMemoToolbarInBothSchemes)
         painter.drawPixmap(QPoint(14, 36), menu->grab());
         painter.end();
         menu->hide();
-        quorlin::test::checkAndSaveShot(picture, QStringLiteral("rich-memo-toolbar"), scheme);
+        quorlin::test::checkAndSaveShot(page, picture, QStringLiteral("rich-memo-toolbar"), scheme);
     });
 }
 
@@ -220,7 +216,7 @@ TEST_F(EditorsScreenshotsTest, RichMemoChecklistAndContextMenuInBothSchemes)
         }
         EXPECT_EQ(editor->markdown(),
                   QStringLiteral("## 장보기\n- [x] 우유\n- [ ] 달걀\n  - [x] 유정란\n- [ ] 빵"));
-        quorlin::test::checkAndSaveShot(pictureOf(page), QStringLiteral("rich-memo-checklist"),
+        quorlin::test::checkAndSaveShot(page, pictureOf(page), QStringLiteral("rich-memo-checklist"),
                                         scheme);
 
         QTextCursor cursor = view->textCursor();
@@ -237,7 +233,7 @@ TEST_F(EditorsScreenshotsTest, RichMemoChecklistAndContextMenuInBothSchemes)
         painter.drawPixmap(QPoint(104, 84), menu->grab());
         painter.end();
         menu->close();
-        quorlin::test::checkAndSaveShot(picture, QStringLiteral("rich-memo-context-menu"), scheme);
+        quorlin::test::checkAndSaveShot(page, picture, QStringLiteral("rich-memo-context-menu"), scheme);
     });
 }
 

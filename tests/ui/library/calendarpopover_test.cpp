@@ -13,11 +13,11 @@ using namespace quorlin::ui::library;
 
 namespace {
 
-const QTimeZone seoul("Asia/Seoul");
+const QTimeZone calendarZone("Asia/Seoul");
 
 QDateTime at(int year, int month, int day, int hour = 12)
 {
-    return QDateTime(QDate(year, month, day), QTime(hour, 0), seoul);
+    return QDateTime(QDate(year, month, day), QTime(hour, 0), calendarZone);
 }
 
 class CalendarPopoverTest : public quorlin::ui::design::test::ControlsFixture {
@@ -28,7 +28,7 @@ protected:
         CalendarPopover::Setup setup;
         setup.capturedDates = std::move(dates);
         setup.filter = filter;
-        setup.zone = seoul;
+        setup.zone = calendarZone;
         setup.now = [now] { return now; };
         setup.locale = QLocale(QLocale::Korean, QLocale::SouthKorea);
         setup.firstDayOfWeek = first;
@@ -50,7 +50,7 @@ protected:
     }
     DateRangeFilter range(const QDate &a, const QDate &b) const
     {
-        return DateRangeFilter::between(a.startOfDay(seoul), b.startOfDay(seoul), seoul);
+        return DateRangeFilter::between(a.startOfDay(calendarZone), b.startOfDay(calendarZone), calendarZone);
     }
     QList<std::optional<DateRangeFilter>> written;
 };

@@ -9,7 +9,7 @@ using quorlin::ui::library::DateRangeFilter;
 
 namespace {
 
-const QTimeZone seoul("Asia/Seoul");
+const QTimeZone seoulZone("Asia/Seoul");
 // Clocks go forward on 10 March 2024 and back on 3 November 2024.
 const QTimeZone newYork("America/New_York");
 
@@ -21,17 +21,17 @@ QDateTime at(int y, int m, int d, int h, int min, int s, const QTimeZone &zone)
 TEST(DateRangeFilter, normalisesToWholeDaysInEitherOrder)
 {
     const DateRangeFilter forward =
-        DateRangeFilter::between(at(2025, 3, 5, 9, 0, 0, seoul), at(2025, 3, 12, 23, 59, 0, seoul), seoul);
+        DateRangeFilter::between(at(2025, 3, 5, 9, 0, 0, seoulZone), at(2025, 3, 12, 23, 59, 0, seoulZone), seoulZone);
     const DateRangeFilter backward =
-        DateRangeFilter::between(at(2025, 3, 12, 23, 59, 0, seoul), at(2025, 3, 5, 9, 0, 0, seoul), seoul);
+        DateRangeFilter::between(at(2025, 3, 12, 23, 59, 0, seoulZone), at(2025, 3, 5, 9, 0, 0, seoulZone), seoulZone);
     EXPECT_EQ(forward, backward);
-    EXPECT_EQ(forward.start, at(2025, 3, 5, 0, 0, 0, seoul));
-    EXPECT_EQ(forward.end, at(2025, 3, 12, 0, 0, 0, seoul));
+    EXPECT_EQ(forward.start, at(2025, 3, 5, 0, 0, 0, seoulZone));
+    EXPECT_EQ(forward.end, at(2025, 3, 12, 0, 0, 0, seoulZone));
 
     const DateRangeFilter oneDay =
-        DateRangeFilter::between(at(2025, 3, 5, 9, 0, 0, seoul), at(2025, 3, 5, 23, 59, 0, seoul), seoul);
+        DateRangeFilter::between(at(2025, 3, 5, 9, 0, 0, seoulZone), at(2025, 3, 5, 23, 59, 0, seoulZone), seoulZone);
     EXPECT_EQ(oneDay.start, oneDay.end);
-    EXPECT_EQ(oneDay.start, at(2025, 3, 5, 0, 0, 0, seoul));
+    EXPECT_EQ(oneDay.start, at(2025, 3, 5, 0, 0, 0, seoulZone));
     EXPECT_FALSE(oneDay == (DateRangeFilter{oneDay.start, forward.end}));
 }
 
@@ -45,11 +45,11 @@ TEST(DateRangeFilter, containsUpToTheNextCalendarMidnight)
         bool expected;
     };
     const Case cases[] = {
-        {"first instant", seoul, {2025, 3, 5}, {2025, 3, 12}, at(2025, 3, 5, 0, 0, 0, seoul), true},
-        {"just before start", seoul, {2025, 3, 5}, {2025, 3, 12},
-         at(2025, 3, 5, 0, 0, 0, seoul).addMSecs(-1), false},
-        {"last second", seoul, {2025, 3, 5}, {2025, 3, 12}, at(2025, 3, 12, 23, 59, 59, seoul), true},
-        {"next midnight", seoul, {2025, 3, 5}, {2025, 3, 12}, at(2025, 3, 13, 0, 0, 0, seoul), false},
+        {"first instant", seoulZone, {2025, 3, 5}, {2025, 3, 12}, at(2025, 3, 5, 0, 0, 0, seoulZone), true},
+        {"just before start", seoulZone, {2025, 3, 5}, {2025, 3, 12},
+         at(2025, 3, 5, 0, 0, 0, seoulZone).addMSecs(-1), false},
+        {"last second", seoulZone, {2025, 3, 5}, {2025, 3, 12}, at(2025, 3, 12, 23, 59, 59, seoulZone), true},
+        {"next midnight", seoulZone, {2025, 3, 5}, {2025, 3, 12}, at(2025, 3, 13, 0, 0, 0, seoulZone), false},
         // A 23-hour last day: 24 hours after its midnight is already the next day's 01:00.
         {"short day, last second", newYork, {2024, 3, 10}, {2024, 3, 10},
          at(2024, 3, 10, 23, 59, 59, newYork), true},
@@ -69,8 +69,8 @@ TEST(DateRangeFilter, containsUpToTheNextCalendarMidnight)
 
 TEST(DateRangeFilter, labelsOneDayAMonthRangeAndLongerRanges)
 {
-    const QDateTime now = at(2025, 6, 1, 12, 0, 0, seoul);
-    const quorlin::ui::design::DateLabelContext context{seoul, QCalendar()};
+    const QDateTime now = at(2025, 6, 1, 12, 0, 0, seoulZone);
+    const quorlin::ui::design::DateLabelContext context{seoulZone, QCalendar()};
     const auto dayLabel = [&](const QDateTime &date) {
         return quorlin::ui::design::dayLabel(date, now, context);
     };
@@ -88,8 +88,8 @@ TEST(DateRangeFilter, labelsOneDayAMonthRangeAndLongerRanges)
         {{2023, 5, 3}, {2023, 5, 9}, QStringLiteral("2023년 5월 3일–9일")},
     };
     for (const Case &c : cases) {
-        const DateRangeFilter filter{c.first.startOfDay(seoul), c.last.startOfDay(seoul)};
-        EXPECT_EQ(filter.label(dayLabel, seoul), c.expected) << c.expected.toStdString();
+        const DateRangeFilter filter{c.first.startOfDay(seoulZone), c.last.startOfDay(seoulZone)};
+        EXPECT_EQ(filter.label(dayLabel, seoulZone), c.expected) << c.expected.toStdString();
     }
 }
 

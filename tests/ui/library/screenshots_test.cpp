@@ -104,21 +104,21 @@ TEST_F(LibraryScreenshotsTest, ListFormsAndSelectionBarInBothSchemes)
         folders->reveal(QStringLiteral("여행/제주"));
         if (!folders->expanded().contains(QStringLiteral("업무")))
             folders->toggle(QStringLiteral("업무"));
-        checkAndSaveShot(shot(*list), QStringLiteral("library-folders"), scheme);
+        checkAndSaveShot(*list, shot(*list), QStringLiteral("library-folders"), scheme);
 
         // A drag of a memo over the nested 제주 section: it alone lights up.
         const QRect jeju = list->column()->entryRect(list->entryIndexOfFolder(QStringLiteral("여행/제주")));
         ASSERT_TRUE(list->dragOver(QPointF(jeju.center()), QStringLiteral("quorlin-memos:A")));
-        checkAndSaveShot(shot(*list), QStringLiteral("library-folders-drop"), scheme);
+        checkAndSaveShot(*list, shot(*list), QStringLiteral("library-folders-drop"), scheme);
         list->dragLeft();
 
         // A search: the chat row, a wiki row, memo rows and the meaning section.
         model->setSearchText(QStringLiteral("제주"));
         model->submitSearch();
-        checkAndSaveShot(shot(*list), QStringLiteral("library-search"), scheme);
+        checkAndSaveShot(*list, shot(*list), QStringLiteral("library-search"), scheme);
 
         list->setCompactRows(true);
-        checkAndSaveShot(shot(*list), QStringLiteral("library-search-compact"), scheme);
+        checkAndSaveShot(*list, shot(*list), QStringLiteral("library-search-compact"), scheme);
         list->setCompactRows(false);
 
         // Selecting, with the bar under the list.
@@ -135,7 +135,7 @@ TEST_F(LibraryScreenshotsTest, ListFormsAndSelectionBarInBothSchemes)
         selection->begin();
         selection->toggleMemo("A");
         selection->toggleMemo("E");
-        checkAndSaveShot(shot(page), QStringLiteral("library-selecting"), scheme);
+        checkAndSaveShot(page, shot(page), QStringLiteral("library-selecting"), scheme);
         list->setParent(nullptr);
     }
 }
@@ -174,7 +174,7 @@ TEST_F(LibraryScreenshotsTest, ScreenFilterBarCalendarAndUndoBannerInBothSchemes
             today.addDays(-3).startOfDay(QTimeZone("Asia/Seoul")), today.startOfDay(QTimeZone("Asia/Seoul")),
             QTimeZone("Asia/Seoul")));
         QApplication::processEvents();
-        checkAndSaveShot(shot(view), QStringLiteral("library-screen-filters"), scheme);
+        checkAndSaveShot(view, shot(view), QStringLiteral("library-screen-filters"), scheme);
         view.model().setWikiFilter(ui::library::WikiFilter::all);
         view.filterBar()->chooseKind(ui::library::KindFilter::all);
         view.model().setDateFilter(std::nullopt);
@@ -197,7 +197,7 @@ TEST_F(LibraryScreenshotsTest, ScreenFilterBarCalendarAndUndoBannerInBothSchemes
             calendar.select(QDate(2025, 6, 18));
             calendar.hoverDay(QDate(2025, 6, 12));
             QApplication::processEvents();
-            checkAndSaveShot(shot(calendar), QStringLiteral("library-calendar-picking"), scheme);
+            checkAndSaveShot(calendar, shot(calendar), QStringLiteral("library-calendar-picking"), scheme);
         }
 
         // Selecting: the bar under the list.
@@ -205,13 +205,15 @@ TEST_F(LibraryScreenshotsTest, ScreenFilterBarCalendarAndUndoBannerInBothSchemes
         view.selection().toggleMemo("A");
         view.selection().toggleMemo("B");
         QApplication::processEvents();
-        checkAndSaveShot(shot(view), QStringLiteral("library-screen-selecting"), scheme);
+        checkAndSaveShot(view, shot(view), QStringLiteral("library-screen-selecting"), scheme);
         view.selection().end();
 
         // A deletion waiting for its undo.
         view.model().scheduleDeletion({view.model().sources().first()});
         QApplication::processEvents();
-        checkAndSaveShot(shot(view), QStringLiteral("library-screen-undo"), scheme);
+        // The banner floats over the bottom of the list, as a toast does.
+        checkAndSaveShot(view, shot(view), QStringLiteral("library-screen-undo"), scheme,
+                         {.mayOverlap = {QStringLiteral("undoBanner")}});
         view.model().undoDeletion();
     }
 }

@@ -4,10 +4,14 @@
 #include "platform/globalshortcuts.h"
 #include "platform/settings.h"
 #include "platform/shortcutnames.h"
+#include "support/eventpolls.h"
+#include "ui/design/accentcolorstore.h"
+#include "ui/design/apptheme.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinsettings.h"
 #include "ui/design/spacedtext.h"
+#include "ui/design/symbolview.h"
 #include "ui/settings/shortcutkeycap.h"
 #include "ui/settings/signincard.h"
 
@@ -15,6 +19,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace quorlin::ui::onboarding {
 namespace {
@@ -143,6 +149,47 @@ TEST_F(OnboardingViewTest, PagesUseLinuxWordingAndTheRealDataRoot)
     EXPECT_TRUE(all.contains(QStringLiteral("빠른 찾기 · 제목으로 메모·위키 열기")));
     EXPECT_TRUE(all.contains(QStringLiteral("10월 14일로 정했어요. 디자인 검수가 끝나면 확정한다는 조건이 붙었어요.")));
     EXPECT_EQ(dataLead(QDir::homePath() + QStringLiteral("/Documents/Quorlin")).count(QStringLiteral("~/Documents/Quorlin")), 1);
+}
+
+// The welcome page's accent symbols used to recolour themselves while painting, and each paint
+// asked for the next: the card repainted for as long as it was shown. They follow the accent
+// when it changes.
+TEST_F(OnboardingViewTest, AccentSymbolsRepaintOnlyWhenTheAccentChanges)
+{
+    // Whether widget, drawn now, shows colour (antialiased edges aside).
+    const auto shows = [](QWidget *widget, const QColor &colour) {
+        const QImage image = widget->grab().toImage();
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor pixel = image.pixelColor(x, y);
+                if (std::abs(pixel.red() - colour.red()) + std::abs(pixel.green() - colour.green())
+                        + std::abs(pixel.blue() - colour.blue()) < 30)
+                    return true;
+            }
+        return false;
+    };
+    auto view = card(OnboardingMode::firstRun);
+    ASSERT_EQ(view->flow().currentStep(), Step::welcome);
+    view->repaint();
+    EXPECT_TRUE(quorlin::test::drainPostedEvents());
+
+    const QColor before = design::AppTheme::accent().toColor();
+    QList<design::SymbolView *> accented;
+    for (auto *symbol : view->page()->findChildren<design::SymbolView *>())
+        if (shows(symbol, before))
+            accented.append(symbol);
+    ASSERT_FALSE(accented.isEmpty());
+    platform::Settings::setValue(design::AccentColorStore::settingsKey, 0x00FF00);
+    design::AccentColorStore::shared().reload();
+    const QColor after = design::AppTheme::accent().toColor();
+    ASSERT_NE(after, before);
+    for (auto *symbol : std::as_const(accented)) {
+        EXPECT_TRUE(shows(symbol, after));
+        EXPECT_FALSE(shows(symbol, before));
+    }
+    EXPECT_TRUE(quorlin::test::drainPostedEvents());
+    platform::Settings::remove(design::AccentColorStore::settingsKey);
+    design::AccentColorStore::shared().reload();
 }
 
 TEST_F(OnboardingViewTest, PermissionRowsTakeTheirFormsAndBothOfferTheRelaunch)

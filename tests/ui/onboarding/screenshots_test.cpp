@@ -1,14 +1,14 @@
 // Draws the first run's seven steps, the signed-in ready step and the tour's last step in both
 // schemes, for looking at by eye. The pictures are written only when QUORLIN_SHOTS_DIR names a
-// folder; the test checks that each one was drawn.
+// folder; the test checks that each one is laid out cleanly.
 #include "onboardingfixture.h"
 #include "platform/settings.h"
+#include "support/eventpolls.h"
 #include "support/screenshots.h"
 #include "ui/design/appearance.h"
 
 #include <QImage>
 #include <QPainter>
-#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -19,8 +19,9 @@ using OnboardingScreenshotsTest = test::OnboardingFixture;
 
 QImage shot(QWidget &widget)
 {
-    // The scroll area settles its bars once the page's wrapped heights are known.
-    QTest::qWait(30);
+    // The scroll area settles its bars once the page's wrapped heights are known: layout
+    // requests it posts to itself, each pass perhaps posting the next.
+    EXPECT_TRUE(quorlin::test::drainPostedEvents());
     // The card on the dimmed window it sits on.
     QImage picture(widget.size() + QSize(40, 40), QImage::Format_ARGB32_Premultiplied);
     picture.fill(design::Appearance::palette(design::Appearance::shared().scheme()).color(QPalette::Window));
@@ -47,7 +48,7 @@ TEST_F(OnboardingScreenshotsTest, EveryStepAndTheTourEndInBothSchemes)
                 view->flow().goNext();
             ASSERT_EQ(view->flow().currentStep(), step);
             settle();
-            quorlin::test::checkAndSaveShot(shot(*view), QStringLiteral("onboarding-") + rawValue(step), scheme);
+            quorlin::test::checkAndSaveShot(*view, shot(*view), QStringLiteral("onboarding-") + rawValue(step), scheme);
         }
         view.reset();
 
@@ -55,14 +56,14 @@ TEST_F(OnboardingScreenshotsTest, EveryStepAndTheTourEndInBothSchemes)
         signIn();
         view = card(OnboardingMode::firstRun, true);
         settle();
-        quorlin::test::checkAndSaveShot(shot(*view), QStringLiteral("onboarding-ready-signed-in"), scheme);
+        quorlin::test::checkAndSaveShot(*view, shot(*view), QStringLiteral("onboarding-ready-signed-in"), scheme);
         view.reset();
 
         auto tour = card(OnboardingMode::tour);
         for (int i = 0; i < 4; ++i)
             tour->flow().goNext();
         settle();
-        quorlin::test::checkAndSaveShot(shot(*tour), QStringLiteral("onboarding-tour-data"), scheme);
+        quorlin::test::checkAndSaveShot(*tour, shot(*tour), QStringLiteral("onboarding-tour-data"), scheme);
     }
 }
 

@@ -1,7 +1,7 @@
 // Draws the settings shell on the appearance page (the accent on 파랑), on the two shortcut
 // pages, and the shortcut card,
 // in both schemes, for looking at by eye. The pictures are written only when QUORLIN_SHOTS_DIR
-// names a folder; the test checks that each one was drawn.
+// names a folder; the test checks that each one was drawn and is laid out cleanly.
 #include "platform/settings.h"
 #include "pagesfixture.h"
 #include "settingsfixture.h"
@@ -39,41 +39,40 @@ TEST_F(SettingsScreenshotsTest, AppearancePageAndShortcutCardInBothSchemes)
         const QString scheme = mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
         SCOPED_TRACE(scheme.toStdString());
 
-        SettingsShell shell({});
-        shell.resize(1000, 640);
-        shell.show();
-        QCoreApplication::processEvents();
-        const QImage settingsShot = shot(shell);
-
-        // The two shortcut pages, recorders and collapsible groups.
-        shell.setPage(SettingsPage::shortcuts);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        const QImage globalShot = shot(shell);
-        shell.setPage(SettingsPage::appShortcuts);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-        const QImage appShot = shot(shell);
-
-        ShortcutsView card({});
-        card.resize(card.sizeHint());
-        card.show();
-        QCoreApplication::processEvents();
-        const QImage cardShot = shot(card);
-
-        for (const auto &[name, picture] : {std::pair{QStringLiteral("settings-appearance"), settingsShot},
-                                            std::pair{QStringLiteral("settings-global-shortcuts"), globalShot},
-                                            std::pair{QStringLiteral("settings-app-shortcuts"), appShot},
-                                            std::pair{QStringLiteral("shortcut-sheet"), cardShot}}) {
+        // Each picture draws something besides the background, and its screen is laid out
+        // cleanly.
+        const auto take = [&scheme](QWidget &shown, const QString &name) {
+            const QImage picture = shot(shown);
             EXPECT_FALSE(picture.isNull());
-            // Something besides the background was drawn.
             QSet<QRgb> colours;
             for (int y = 0; y < picture.height(); y += 3)
                 for (int x = 0; x < picture.width(); x += 3)
                     colours.insert(picture.pixel(x, y));
             EXPECT_GT(colours.size(), 20) << name.toStdString();
-            quorlin::test::saveShot(picture, name, scheme);
-        }
+            quorlin::test::checkAndSaveShot(shown, picture, name, scheme);
+        };
+
+        SettingsShell shell({});
+        shell.resize(1000, 640);
+        shell.show();
+        QCoreApplication::processEvents();
+        take(shell, QStringLiteral("settings-appearance"));
+
+        // The two shortcut pages, recorders and collapsible groups.
+        shell.setPage(SettingsPage::shortcuts);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        take(shell, QStringLiteral("settings-global-shortcuts"));
+        shell.setPage(SettingsPage::appShortcuts);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        take(shell, QStringLiteral("settings-app-shortcuts"));
+
+        ShortcutsView card({});
+        card.resize(card.sizeHint());
+        card.show();
+        QCoreApplication::processEvents();
+        take(card, QStringLiteral("shortcut-sheet"));
     }
 }
 
@@ -105,18 +104,15 @@ TEST_F(PagesScreenshotsTest, AccountAIAndStoragePagesInBothSchemes)
         shell.resize(1000, 640);
         shell.show();
         ASSERT_TRUE(QTest::qWaitFor([&] { return usage().usage().has_value() && !usage().isLoadingUsage(); }, 20000));
-        const auto pageShot = [&shell](SettingsPage page) {
+        const auto pageShot = [&shell, &scheme](SettingsPage page, const QString &name) {
             shell.setPage(page);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents();
-            return shot(shell);
+            quorlin::test::checkAndSaveShot(shell, shot(shell), name, scheme);
         };
-        const QImage account = pageShot(SettingsPage::account);
-        const QImage ai = pageShot(SettingsPage::ai);
-        const QImage storage = pageShot(SettingsPage::storage);
-        quorlin::test::checkAndSaveShot(account, QStringLiteral("settings-account"), scheme);
-        quorlin::test::checkAndSaveShot(ai, QStringLiteral("settings-ai-masked-key"), scheme);
-        quorlin::test::checkAndSaveShot(storage, QStringLiteral("settings-storage"), scheme);
+        pageShot(SettingsPage::account, QStringLiteral("settings-account"));
+        pageShot(SettingsPage::ai, QStringLiteral("settings-ai-masked-key"));
+        pageShot(SettingsPage::storage, QStringLiteral("settings-storage"));
     }
 }
 

@@ -77,6 +77,13 @@ protected:
         return nullptr;
     }
 
+    // The window's leading part, where the sidebar is; the whole window is checked.
+    static void shootSidebar(window::MainWindow &window, const QString &name, const QString &scheme)
+    {
+        quorlin::test::checkAndSaveShot(window, window.grab(QRect(0, 0, 420, 640)).toImage(), name, scheme,
+                                        window::windowtest::mainWindowAllowances());
+    }
+
     std::optional<design::test::ProgramLook> m_look;
 };
 
@@ -199,8 +206,7 @@ TEST_F(SidebarWindowTest, SidebarInBothSchemes)
         ASSERT_EQ(frame->width(), 240);
         QCoreApplication::processEvents();
         EXPECT_EQ(frame->conversationList()->rows().size(), 5);
-        quorlin::test::checkAndSaveShot(window->grab(QRect(0, 0, 420, 640)).toImage(),
-                                        QStringLiteral("sidebar-conversations"), scheme);
+        shootSidebar(*window, QStringLiteral("sidebar-conversations"), scheme);
 
         tab(*frame, SidebarDestination::memories)->click();
         QCoreApplication::processEvents();
@@ -213,8 +219,7 @@ TEST_F(SidebarWindowTest, SidebarInBothSchemes)
         QCoreApplication::sendEvent(work, &enter);
         QCoreApplication::processEvents();
         EXPECT_TRUE(work->newMemoButton()->isVisible());
-        quorlin::test::checkAndSaveShot(window->grab(QRect(0, 0, 420, 640)).toImage(),
-                                        QStringLiteral("sidebar-memos"), scheme);
+        shootSidebar(*window, QStringLiteral("sidebar-memos"), scheme);
     }
     design::Appearance::shared().apply(design::AppearanceMode::light);
 }
@@ -294,8 +299,7 @@ TEST_F(SidebarWindowTest, WikiTabWithFoldersLoosePagesBannerAndFooterInBothSchem
         // Nothing spills out of the column.
         for (QWidget *item : frame->wikiTree()->shownItems())
             EXPECT_LE(item->mapTo(frame, QPoint(item->width(), 0)).x(), frame->width());
-        quorlin::test::checkAndSaveShot(window->grab(QRect(0, 0, 420, 640)).toImage(),
-                                        QStringLiteral("sidebar-wiki"), scheme);
+        shootSidebar(*window, QStringLiteral("sidebar-wiki"), scheme);
     }
     design::Appearance::shared().apply(design::AppearanceMode::light);
 }
@@ -328,7 +332,7 @@ TEST_F(SidebarWindowTest, FolderPromptAndVanishedFilesAlertInBothSchemes)
         QTest::keyClick(tree, Qt::Key_F2);
         ASSERT_TRUE(tree->folderPrompt());
         QCoreApplication::processEvents();
-        quorlin::test::checkAndSaveShot(tree->folderPrompt()->grab().toImage(),
+        quorlin::test::checkAndSaveShot(*tree->folderPrompt(),
                                         QStringLiteral("sidebar-folder-prompt"), scheme);
         tree->folderPrompt()->reject();
         QCoreApplication::processEvents();
@@ -340,7 +344,7 @@ TEST_F(SidebarWindowTest, FolderPromptAndVanishedFilesAlertInBothSchemes)
         ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return tree->vanishedAlert() != nullptr; }));
         EXPECT_EQ(tree->vanishedAlert()->text(), QStringLiteral("파일 관리자에서 정리본 3개가 사라졌어요"));
         QCoreApplication::processEvents();
-        quorlin::test::checkAndSaveShot(tree->vanishedAlert()->grab().toImage(),
+        quorlin::test::checkAndSaveShot(*tree->vanishedAlert(),
                                         QStringLiteral("sidebar-vanished-alert"), scheme);
         // Closed without an answer: nothing changes, and it is offered again.
         tree->vanishedAlert()->hide();

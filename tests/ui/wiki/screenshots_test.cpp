@@ -1,7 +1,7 @@
 // Draws the promotion sheet (three groups, one memo the routing was unsure of, one memo left
 // out) and an open picker with a typed row, in both schemes, for looking at by eye. The
 // pictures are written only when QUORLIN_SHOTS_DIR names a folder; the test checks that each
-// one was drawn.
+// one is laid out cleanly.
 #include "sheetfixture.h"
 #include "wikilistfixture.h"
 #include "support/screenshots.h"
@@ -99,7 +99,6 @@ TEST_F(WikiScreenshotsTest, SheetAndPickerInBothSchemes)
         Appearance::shared().apply(mode);
         const QString scheme = mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
         SCOPED_TRACE(scheme.toStdString());
-        std::vector<std::pair<QString, QImage>> shots;
 
         PromotionSheetDialog sheet({m1, m2, m3, m4, m5}, services(routing));
         sheet.show();
@@ -115,10 +114,10 @@ TEST_F(WikiScreenshotsTest, SheetAndPickerInBothSchemes)
         QCoreApplication::processEvents();
         // The pointer over the first row shows its handle, picker and remove button.
         hover(*sheet.findChild<PromotionMemoRow *>(), true);
-        shots.emplace_back(QStringLiteral("promotion-sheet"), shot(sheet));
+        quorlin::test::checkAndSaveShot(sheet, shot(sheet), QStringLiteral("promotion-sheet"), scheme);
         sheet.model().setMode(quorlin::wiki::PromotionChoices::Mode::single);
         QCoreApplication::processEvents();
-        shots.emplace_back(QStringLiteral("promotion-sheet-single"), shot(sheet));
+        quorlin::test::checkAndSaveShot(sheet, shot(sheet), QStringLiteral("promotion-sheet-single"), scheme);
         sheet.hide();
 
         WikiDestinationPicker picker({{{alpha, beta, longPage}, {{beta, 2}}, QStringLiteral("여행"), std::nullopt},
@@ -128,7 +127,7 @@ TEST_F(WikiScreenshotsTest, SheetAndPickerInBothSchemes)
         picker.show();
         QTest::keyClicks(picker.searchField(), QStringLiteral("a"));
         QCoreApplication::processEvents();
-        shots.emplace_back(QStringLiteral("destination-picker-typed"), shot(picker));
+        quorlin::test::checkAndSaveShot(picker, shot(picker), QStringLiteral("destination-picker-typed"), scheme);
         picker.hide();
 
         const QList<storage::Wiki> pages = listPages();
@@ -138,7 +137,7 @@ TEST_F(WikiScreenshotsTest, SheetAndPickerInBothSchemes)
         folderSheet.checkboxes()[0]->setChecked(true);
         folderSheet.checkboxes()[2]->setChecked(true);
         QCoreApplication::processEvents();
-        shots.emplace_back(QStringLiteral("new-folder-sheet"), shot(folderSheet));
+        quorlin::test::checkAndSaveShot(folderSheet, shot(folderSheet), QStringLiteral("new-folder-sheet"), scheme);
         folderSheet.hide();
 
         QWidget rows;
@@ -154,7 +153,7 @@ TEST_F(WikiScreenshotsTest, SheetAndPickerInBothSchemes)
         rows.resize(480, rows.sizeHint().height());
         rows.show();
         QCoreApplication::processEvents();
-        shots.emplace_back(QStringLiteral("wiki-rows"), shot(rows));
+        quorlin::test::checkAndSaveShot(rows, shot(rows), QStringLiteral("wiki-rows"), scheme);
         rows.hide();
 
         // The attention view's lint card above the folder groups, as the list page stacks them.
@@ -181,10 +180,7 @@ TEST_F(WikiScreenshotsTest, SheetAndPickerInBothSchemes)
         list.resize(520, list.sizeHint().height());
         list.show();
         QCoreApplication::processEvents();
-        shots.emplace_back(QStringLiteral("wiki-groups-with-lint"), shot(list));
-
-        for (const auto &[name, picture] : shots)
-            quorlin::test::checkAndSaveShot(picture, name, scheme);
+        quorlin::test::checkAndSaveShot(list, shot(list), QStringLiteral("wiki-groups-with-lint"), scheme);
     }
 }
 
@@ -205,12 +201,11 @@ TEST_F(WikiListScreenshotsTest, ListMapAndEmptyStatesInBothSchemes)
 {
     const QList<std::pair<AppearanceMode, QString>> schemes{{AppearanceMode::light, QStringLiteral("light")},
                                                             {AppearanceMode::dark, QStringLiteral("dark")}};
-    std::vector<std::tuple<QString, QString, QImage>> shots;
     const auto take = [&](const QString &name) {
         for (const auto &[mode, scheme] : schemes) {
             Appearance::shared().apply(mode);
             settle();
-            shots.emplace_back(name, scheme, picture(*m_page));
+            quorlin::test::checkAndSaveShot(*m_page, picture(*m_page), name, scheme);
         }
         Appearance::shared().apply(AppearanceMode::light);
     };
@@ -247,9 +242,6 @@ TEST_F(WikiListScreenshotsTest, ListMapAndEmptyStatesInBothSchemes)
     view->graph()->setSelected(QStringLiteral("a"));
     take(QStringLiteral("wiki-map-selected"));
     view->model().setLayout(quorlin::wiki::WikiLayout::list);
-
-    for (const auto &[name, scheme, image] : shots)
-        quorlin::test::checkAndSaveShot(image, name, scheme);
 }
 
 } // namespace

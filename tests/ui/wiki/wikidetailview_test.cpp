@@ -269,17 +269,17 @@ TEST_F(WikiDetailViewTest, PicturesOfThePageStatesInBothSchemes)
             auto view = makeView(page_(pageId));
             view->show();
             QCoreApplication::processEvents();
-            quorlin::test::checkAndSaveShot(shot(*view), QStringLiteral("wiki-page-full"), scheme);
+            quorlin::test::checkAndSaveShot(*view, shot(*view), QStringLiteral("wiki-page-full"), scheme);
             view->model().toggleHistory();
             QCoreApplication::processEvents();
-            quorlin::test::checkAndSaveShot(shot(*view), QStringLiteral("wiki-page-history"), scheme);
+            quorlin::test::checkAndSaveShot(*view, shot(*view), QStringLiteral("wiki-page-history"), scheme);
             view->model().beginEditing();
             view->editor()->setPlainText(fullText + QStringLiteral("\n\n## 맛집\n\n고기국수"));
             execute(QStringLiteral("CREATE TRIGGER fail_wiki BEFORE UPDATE ON wiki BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
             view->model().saveEdit();
             execute(QStringLiteral("DROP TRIGGER fail_wiki"));
             QCoreApplication::processEvents();
-            quorlin::test::checkAndSaveShot(shot(*view), QStringLiteral("wiki-page-editor-error"), scheme);
+            quorlin::test::checkAndSaveShot(*view, shot(*view), QStringLiteral("wiki-page-editor-error"), scheme);
             view->model().cancelEditing();
         }
         index = 0;
@@ -291,7 +291,7 @@ TEST_F(WikiDetailViewTest, PicturesOfThePageStatesInBothSchemes)
             view->resize(820, 700);
             view->show();
             QCoreApplication::processEvents();
-            quorlin::test::checkAndSaveShot(shot(*view), QString::fromUtf8(p.name), scheme);
+            quorlin::test::checkAndSaveShot(*view, shot(*view), QString::fromUtf8(p.name), scheme);
         }
     }
     (void)full;

@@ -12,6 +12,7 @@
 #include "ui/design/spacedtext.h"
 #include "ui/onboarding/onboardingview.h"
 #include "ui/settings/signincard.h"
+#include "ui/sidebar/sidebarlayout.h"
 #include "ui/window/modelstatusindicator.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
@@ -77,10 +78,20 @@ TEST_F(MainWindowTest, LaysOutSidebarHandleAndPanesSideBySide)
     EXPECT_GE(panes.width(), MainWindow::minimumPaneWidth);
     EXPECT_EQ(window->paneTitle()->text(), workspace::tabTitle(workspace::AppRoute::home()));
 
-    // Even at the smallest width the panes keep their 520.
-    window->resize(window->minimumWidth(), 600);
-    QCoreApplication::processEvents();
-    EXPECT_GE(window->panes()->width(), MainWindow::minimumPaneWidth);
+    // Even at the smallest width the panes keep their 520, and still end at the window's edge
+    // rather than past it, with the sidebar open or collapsed (at once, without its glide).
+    design::AppTheme::setInstantAnimations(true);
+    for (const bool collapsed : {false, true}) {
+        SCOPED_TRACE(collapsed);
+        if (collapsed)
+            window->sidebarLayout().toggle();
+        QCoreApplication::processEvents();
+        window->resize(window->minimumWidth(), 600);
+        QCoreApplication::processEvents();
+        EXPECT_GE(window->panes()->width(), MainWindow::minimumPaneWidth);
+        EXPECT_EQ(window->panes()->geometry().right(), window->width() - 1);
+    }
+    design::AppTheme::setInstantAnimations(false);
 
     // The model badge follows the application state's status and reason.
     state().setModelStatus(search::ModelStatus::failed());

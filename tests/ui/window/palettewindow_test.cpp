@@ -124,6 +124,7 @@ protected:
     {
         QWidget *screen = pane.routedContent()->screen();
         auto *holder = new QWidget(screen);
+        holder->setObjectName(QStringLiteral("textViews"));
         holder->setGeometry(0, 40, 480, 300);
         auto *column = new QVBoxLayout(holder);
         QList<QTextEdit *> views;
@@ -309,7 +310,8 @@ TEST_F(PaletteWindowTest, ScreenshotsInBothSchemes)
         QTest::keyClick(window->commandPalette()->field(), Qt::Key_Down);
         QCoreApplication::processEvents();
         EXPECT_EQ(window->commandPalette()->model().groups().size(), 4);
-        quorlin::test::checkAndSaveShot(window->grab().toImage(), QStringLiteral("palette-groups"), scheme);
+        quorlin::test::checkAndSaveShot(*window, QStringLiteral("palette-groups"), scheme,
+                                        windowtest::mainWindowAllowances());
         window->setShowPalette(false);
 
         workspace::WindowTabs *tabs = space().window(workspace::WindowId::main());
@@ -324,7 +326,12 @@ TEST_F(PaletteWindowTest, ScreenshotsInBothSchemes)
         postFind("next");
         QCoreApplication::processEvents();
         EXPECT_EQ(pane->findHost().bar()->countLabel()->text(), QStringLiteral("3/5"));
-        quorlin::test::checkAndSaveShot(window->grab().toImage(), QStringLiteral("pane-find"), scheme);
+        // The find bar floats over the top of the screen it searches, and the text views this
+        // test adds lie over that screen.
+        quorlin::test::checkAndSaveShot(*window, QStringLiteral("pane-find"), scheme,
+                                        windowtest::mainWindowAllowances()
+                                            + quorlin::test::LayoutAllowances{.mayOverlap = {QStringLiteral("PaneFindBar"),
+                                                                                             QStringLiteral("textViews")}});
     }
 }
 

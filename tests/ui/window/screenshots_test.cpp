@@ -1,6 +1,6 @@
 // Draws the dialog shell, a settings card, every model badge, the model popover and the sign-in
 // button in both schemes, for looking at by eye. The pictures are written only when
-// QUORLIN_SHOTS_DIR names a folder; the test itself checks that each one was drawn.
+// QUORLIN_SHOTS_DIR names a folder; the test itself checks that each one is laid out cleanly.
 #include "support/manualdelayedcalls.h"
 #include "support/screenshots.h"
 #include "ui/design/controlsfixture.h"
@@ -55,8 +55,10 @@ using namespace design;
 
 class ScreenshotsTest : public test::ControlsFixture {
 protected:
-    // The widget shown at its size, drawn on the scheme's window colour with a margin around.
-    static QImage shot(QWidget &widget, QSize size)
+    // The widget shown at its size, drawn on the scheme's window colour with a margin around,
+    // checked and saved.
+    static void shoot(QWidget &widget, QSize size, const QString &name, const QString &scheme,
+                      const quorlin::test::LayoutAllowances &allowed = {})
     {
         widget.resize(size);
         widget.show();
@@ -65,8 +67,8 @@ protected:
         QImage picture(size + QSize(2 * margin, 2 * margin), QImage::Format_ARGB32_Premultiplied);
         picture.fill(Appearance::palette(Appearance::shared().scheme()).color(QPalette::Window));
         widget.render(&picture, QPoint(margin, margin), QRegion(), QWidget::DrawChildren);
+        quorlin::test::checkAndSaveShot(widget, picture, name, scheme, allowed);
         widget.hide();
-        return picture;
     }
 
     static std::unique_ptr<QWidget> page()
@@ -95,7 +97,6 @@ TEST_F(ScreenshotsTest, ControlsInBothSchemes)
         const QString scheme =
             mode == AppearanceMode::light ? QStringLiteral("light") : QStringLiteral("dark");
         SCOPED_TRACE(scheme.toStdString());
-        std::vector<std::pair<QString, QImage>> shots;
 
         // The dialog shell without a shortcut and with an error in its footer.
         auto *editor = new QPlainTextEdit(QStringLiteral("오늘 읽은 책에서 기억하고 싶은 문장"));
@@ -113,7 +114,7 @@ TEST_F(ScreenshotsTest, ControlsInBothSchemes)
             QStringLiteral("단축키 없음"), editor,
             new QuorlinDialogFooter(QStringLiteral("저장하지 못했어요"), true, buttons));
         shell.setAttribute(Qt::WA_TranslucentBackground);
-        shots.emplace_back(QStringLiteral("dialog-shell"), shot(shell, QSize(440, 260)));
+        shoot(shell, QSize(440, 260), QStringLiteral("dialog-shell"), scheme, test::dialogShellAllowances());
 
         // A settings card: a toggle on and one off.
         std::unique_ptr<QWidget> settings = page();
@@ -128,7 +129,7 @@ TEST_F(ScreenshotsTest, ControlsInBothSchemes)
              new QuorlinSettingsRow(QStringLiteral("위키 자동 연결"), {}, false,
                                     new QuorlinToggle(false))}));
         settingsColumn->addStretch();
-        shots.emplace_back(QStringLiteral("settings-card"), shot(*settings, QSize(460, 230)));
+        shoot(*settings, QSize(460, 230), QStringLiteral("settings-card"), scheme);
 
         // Every badge, with the status line beside it.
         quorlin::test::ManualDelayedCalls clock;
@@ -145,11 +146,11 @@ TEST_F(ScreenshotsTest, ControlsInBothSchemes)
             row->addStretch();
             badgeColumn->addLayout(row);
         }
-        shots.emplace_back(QStringLiteral("model-badges"), shot(*badges, QSize(300, 200)));
+        shoot(*badges, QSize(300, 200), QStringLiteral("model-badges"), scheme);
 
         // The popover at 45 %.
         ModelStatusDetail detail(ModelStatus::downloading(0.45), std::nullopt);
-        shots.emplace_back(QStringLiteral("model-popover"), shot(detail, detail.size()));
+        shoot(detail, detail.size(), QStringLiteral("model-popover"), scheme);
 
         // The sign-in button, enabled and disabled.
         std::unique_ptr<QWidget> signIn = page();
@@ -162,7 +163,7 @@ TEST_F(ScreenshotsTest, ControlsInBothSchemes)
         signInColumn->addWidget(disabled, 0, Qt::AlignLeft);
         signInColumn->addWidget(
             new GoogleSignInButton(QStringLiteral("Google 계정으로 계속"), true));
-        shots.emplace_back(QStringLiteral("sign-in-button"), shot(*signIn, QSize(320, 170)));
+        shoot(*signIn, QSize(320, 170), QStringLiteral("sign-in-button"), scheme);
 
         // A page header in a window wider than its column.
         std::unique_ptr<QWidget> header = page();
@@ -172,10 +173,7 @@ TEST_F(ScreenshotsTest, ControlsInBothSchemes)
             QStringLiteral("대화"), QStringLiteral("대화 24개"), 920, nullptr,
             {new QuorlinButton(QStringLiteral("새 대화"), QuorlinButtonStyle::solid(12.5))}));
         headerColumn->addStretch();
-        shots.emplace_back(QStringLiteral("page-header"), shot(*header, QSize(1300, 110)));
-
-        for (const auto &[name, picture] : shots)
-            quorlin::test::checkAndSaveShot(picture, name, scheme);
+        shoot(*header, QSize(1300, 110), QStringLiteral("page-header"), scheme);
     }
 }
 
@@ -194,8 +192,17 @@ protected:
     }
     std::optional<design::test::ProgramLook> m_look;
 
+    // The window as grabbed, at its size, checked and saved.
+    static void take(MainWindow &window, const QString &name, const QString &scheme)
+    {
+        QCoreApplication::processEvents();
+        const QImage picture = window.grab().toImage();
+        EXPECT_EQ(picture.size(), window.size() * window.devicePixelRatio()) << name.toStdString();
+        quorlin::test::checkAndSaveShot(window, picture, name, scheme, windowtest::mainWindowAllowances());
+    }
+
     // The changed-original prompt for a plain memo and for one whose note was edited by hand.
-    void promptShots(MainWindow &window, std::vector<std::pair<QString, QImage>> &shots)
+    void promptShots(MainWindow &window, const QString &scheme)
     {
         app::EditWatcher watcher;
         QTemporaryDir dir;
@@ -221,7 +228,7 @@ protected:
         for (const char *name : {"prompt-plain", "prompt-hand-edited"}) {
             ASSERT_TRUE(prompter.box());
             QCoreApplication::processEvents();
-            shots.emplace_back(QString::fromLatin1(name), prompter.box()->grab().toImage());
+            quorlin::test::checkAndSaveShot(*prompter.box(), QString::fromLatin1(name), scheme);
             prompter.laterButton()->click();
         }
     }
@@ -240,42 +247,29 @@ TEST_F(MainWindowScreenshotsTest, MainWindowInBothSchemes)
         window->resize(1000, 640);
         window->show();
         QCoreApplication::processEvents();
-        std::vector<std::pair<QString, QImage>> shots;
-        const auto take = [&](const QString &name) {
-            QCoreApplication::processEvents();
-            shots.emplace_back(name, window->grab().toImage());
-        };
-        take(QStringLiteral("window-plain"));
+        take(*window, QStringLiteral("window-plain"), scheme);
         window->setDragOver(true);
-        take(QStringLiteral("window-drop"));
+        take(*window, QStringLiteral("window-drop"), scheme);
         window->setDragOver(false);
         window->setShowPalette(true, QStringLiteral("회의록"));
-        take(QStringLiteral("window-palette"));
+        take(*window, QStringLiteral("window-palette"), scheme);
         window->setShowPalette(false);
         window->showStatusToast(QStringLiteral("메모 3개를 가져왔어요"),
                                 QuorlinToast::Kind::success);
-        take(QStringLiteral("window-toast"));
+        take(*window, QStringLiteral("window-toast"), scheme);
         m_calls.advance(MainWindow::toastDuration);
         state().undoableDeletion().schedule(QStringLiteral("메모 1개를 삭제했어요"),
                                             {QStringLiteral("m1")}, {}, {}, [] {});
-        take(QStringLiteral("window-undo-notice"));
+        take(*window, QStringLiteral("window-undo-notice"), scheme);
         state().undoableDeletion().clear();
-        promptShots(*window, shots);
+        promptShots(*window, scheme);
         platform::Settings::setValue(QStringLiteral("hasCompletedOnboarding"), false);
         auto gated = std::make_unique<MainWindow>(setup());
         gated->resize(1000, 640);
         gated->show();
         QCoreApplication::processEvents();
         ASSERT_TRUE(gated->gateLayer()->isVisible());
-        shots.emplace_back(QStringLiteral("window-gate"), gated->grab().toImage());
-
-        for (const auto &[name, picture] : shots) {
-            SCOPED_TRACE(name.toStdString());
-            if (!name.startsWith(QStringLiteral("prompt"))) {
-                EXPECT_EQ(picture.size(), window->size() * window->devicePixelRatio());
-            }
-            quorlin::test::saveShot(picture, name, scheme);
-        }
+        take(*gated, QStringLiteral("window-gate"), scheme);
     }
 }
 
@@ -314,7 +308,7 @@ TEST_F(MainWindowScreenshotsTest, PanesInBothSchemes)
         QCoreApplication::sendEvent(divider, &enter);
         ASSERT_TRUE(divider->isHovering());
         QCoreApplication::processEvents();
-        quorlin::test::checkAndSaveShot(window->grab().toImage(), QStringLiteral("panes-three"), scheme);
+        quorlin::test::checkAndSaveShot(*window, QStringLiteral("panes-three"), scheme, windowtest::mainWindowAllowances());
 
         PaneView *pane = window->paneTree()->paneView(below);
         ASSERT_TRUE(pane);
@@ -322,7 +316,7 @@ TEST_F(MainWindowScreenshotsTest, PanesInBothSchemes)
         QMessageBox *box = pane->closeConfirmation();
         ASSERT_TRUE(box);
         QCoreApplication::processEvents();
-        quorlin::test::checkAndSaveShot(box->grab().toImage(), QStringLiteral("panes-close-draft"), scheme);
+        quorlin::test::checkAndSaveShot(*box, QStringLiteral("panes-close-draft"), scheme);
         box->reject();
         QCoreApplication::processEvents();
     }
@@ -365,7 +359,8 @@ TEST_F(MainWindowScreenshotsTest, FileMenuInBothSchemes)
         }
         menu->hide();
         EXPECT_TRUE(QRect(QPoint(), main->size()).contains(QRect(main->mapFromGlobal(menu->pos()), menu->size())));
-        quorlin::test::checkAndSaveShot(picture, QStringLiteral("window-file-menu"), scheme);
+        quorlin::test::checkAndSaveShot(*main, picture, QStringLiteral("window-file-menu"), scheme,
+                                        windowtest::mainWindowAllowances());
     }
 }
 
@@ -408,7 +403,8 @@ TEST_F(MainWindowScreenshotsTest, ChatWithAMemoBesideInBothSchemes)
         PaneView *beside = window->paneTree()->paneView(tabs->tree().leaves().at(1));
         ASSERT_TRUE(beside && beside->tabBar());
         EXPECT_EQ(beside->tabBar()->items().value(0)->title(), QStringLiteral("3월 회의록"));
-        quorlin::test::checkAndSaveShot(window->grab().toImage(), QStringLiteral("chat-memo-beside"), scheme);
+        quorlin::test::checkAndSaveShot(*window, QStringLiteral("chat-memo-beside"), scheme,
+                                        windowtest::mainWindowAllowances());
     }
 }
 

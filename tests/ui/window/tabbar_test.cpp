@@ -337,12 +337,14 @@ TEST_F(TabBarTest, ScreenshotsInBothSchemes)
         bar->setTabs(m_tabs, m_tabs[1].id, false);
         QEnterEvent enter(QPointF(10, 10), QPointF(10, 10), QPointF(10, 10));
         QApplication::sendEvent(bar->items()[0], &enter);
-        quorlin::test::checkAndSaveShot(render(bar), QStringLiteral("tabbar-three"), scheme);
+        quorlin::test::checkAndSaveShot(*bar, render(bar), QStringLiteral("tabbar-three"), scheme);
 
         m_host->resize(420, 200);
         QCoreApplication::processEvents();
         ASSERT_TRUE(bar->overflowing());
-        quorlin::test::checkAndSaveShot(render(bar), QStringLiteral("tabbar-pinned"), scheme);
+        // The pinned "+" stands over the end of the overflowing row.
+        quorlin::test::checkAndSaveShot(*bar, render(bar), QStringLiteral("tabbar-pinned"), scheme,
+                                        {.mayOverlap = {QStringLiteral("pinnedNewTab")}});
 
         m_host->resize(800, 200);
         QCoreApplication::processEvents();
@@ -352,7 +354,9 @@ TEST_F(TabBarTest, ScreenshotsInBothSchemes)
                              Qt::NoModifier);
         QApplication::sendEvent(bar, &drag);
         ASSERT_TRUE(bar->markerX());
-        quorlin::test::checkAndSaveShot(render(bar), QStringLiteral("tabbar-drop"), scheme);
+        // The drop marker is drawn over the tabs, between the two it falls between.
+        quorlin::test::checkAndSaveShot(*bar, render(bar), QStringLiteral("tabbar-drop"), scheme,
+                                        {.mayOverlap = {QStringLiteral("dropMarker")}});
     }
 }
 

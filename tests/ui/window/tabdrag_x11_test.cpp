@@ -1,7 +1,9 @@
 // The tab drag against a real X server: two windows of one workspace, the pointer moved and the
 // button pressed through XTest, so the bars see the moves exactly as from a mouse.
 #include "platform/settings.h"
+#include "support/eventpolls.h"
 #include "support/screenshots.h"
+#include "support/x11roundtrip.h"
 #include "support/x11testclient.h"
 #include "ui/design/appearance.h"
 #include "ui/window/paneview.h"
@@ -12,6 +14,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPropertyAnimation>
 #include <QScreen>
 #include <QTest>
 
@@ -45,7 +48,9 @@ protected:
         WindowFixture::TearDown();
     }
 
-    static void settle() { QTest::qWait(250); }
+    // Every step below waits for its effect, never for a time: the server has carried out what
+    // the test and the windows asked, and the windows have handled what came back.
+    static void settle() { EXPECT_TRUE(quorlin::test::x11RoundTrip()); }
 
     // The visible bar of pane.
     TabBar *bar(const PaneId &pane) const
@@ -89,6 +94,7 @@ protected:
         second->setGeometry(790, 40, 480, 560);
         EXPECT_TRUE(QTest::qWaitForWindowExposed(second));
         second->activateWindow();
+        EXPECT_TRUE(quorlin::test::processEventsUntil([second] { return second->isActiveWindow(); }));
         settle();
         return second;
     }
@@ -96,35 +102,63 @@ protected:
     void press(const QPoint &at)
     {
         m_x.movePointer(at);
-        QTest::qWait(30);
+        settle();
         m_x.pressButton();
-        QTest::qWait(60);
+        settle();
     }
-    // Moves in small steps, as a hand does, so every stage is seen.
+    // Moves in small steps, as a hand does, each handled before the next, so every stage is seen.
     void moveTo(const QPoint &from, const QPoint &to)
     {
         for (int step = 1; step <= 8; ++step) {
             m_x.movePointer(from + (to - from) * step / 8);
-            QTest::qWait(25);
+            settle();
         }
-        QTest::qWait(60);
     }
+    // Handled, also when no bar holds the mouse any more: then the release reaches whatever lies
+    // under the pointer, which must move nothing. The tabs then slide to their places, where the
+    // next press aims.
     void release()
     {
         m_x.releaseButton();
         settle();
+        EXPECT_TRUE(quorlin::test::processEventsUntil([this] { return atRest(); }));
+    }
+    // Every tab of bar is at its place: none runs its slide.
+    static bool slid(TabBar *bar)
+    {
+        for (TabBarItem *item : bar->items())
+            for (const QPropertyAnimation *animation : item->findChildren<QPropertyAnimation *>())
+                if (animation->state() == QAbstractAnimation::Running)
+                    return false;
+        return true;
+    }
+    bool atRest() const
+    {
+        for (MainWindow *window : m_windows->windows())
+            for (TabBar *each : window->findChildren<TabBar *>())
+                if (!slid(each))
+                    return false;
+        return true;
     }
 
+    // Mid-drag, by design: the dragged tab follows the pointer over its neighbours and out of
+    // the strip, the split zone lies over the pane it would split, and the pinned "+" over the
+    // end of a full strip.
     void shoot(QWidget *window, const QString &name)
     {
+        const quorlin::test::LayoutAllowances midDrag =
+            windowtest::mainWindowAllowances()
+            + quorlin::test::LayoutAllowances{.mayOverlap = {QStringLiteral("TabBarItem"), QStringLiteral("splitDropZone"),
+                                                             QStringLiteral("pinnedNewTab")},
+                                              .mayLeaveParent = {QStringLiteral("TabBarItem")}};
         window->repaint();
-        quorlin::test::saveShot(window->grab().toImage(), name, QStringLiteral("light"));
+        quorlin::test::checkAndSaveShot(*window, name, QStringLiteral("light"), midDrag);
         design::Appearance::shared().apply(design::AppearanceMode::dark);
-        QTest::qWait(50);
+        EXPECT_TRUE(quorlin::test::drainPostedEvents()); // the palette change reaches every widget
         window->repaint();
-        quorlin::test::saveShot(window->grab().toImage(), name, QStringLiteral("dark"));
+        quorlin::test::checkAndSaveShot(*window, name, QStringLiteral("dark"), midDrag);
         design::Appearance::shared().apply(design::AppearanceMode::light);
-        QTest::qWait(50);
+        EXPECT_TRUE(quorlin::test::drainPostedEvents());
     }
 
     void expectNoTargets(const char *when)
@@ -170,7 +204,7 @@ TEST_F(TabDragX11Test, DraggingAlongTheStripReordersByRoundedTabWidths)
     EXPECT_EQ(strip->drag()->destination, 2);
     EXPECT_FALSE(strip->drag()->tearing);
     EXPECT_EQ(strip->drag()->id, before[0]);
-    QTest::qWait(250); // the neighbours' slide
+    ASSERT_TRUE(quorlin::test::processEventsUntil([strip] { return slid(strip); }));
     EXPECT_EQ(strip->items()[1]->x(), 1); // 180.5 − 180
     EXPECT_EQ(strip->items()[2]->x(), 181);
     shoot(m_windows->mainWindow(), QStringLiteral("tabdrag-reorder"));
@@ -293,7 +327,7 @@ TEST_F(TabDragX11Test, AnOnlyTabNeverTearsButStillMerges)
     ASSERT_TRUE(space().dropTarget());
     release();
     EXPECT_EQ(tabIds(mainPane()).value(0), dragged);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return space().windows().size() == 1; }, 2000));
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return space().windows().size() == 1; }));
     expectNoTargets("after merging an only tab");
 }
 
@@ -316,7 +350,7 @@ TEST_F(TabDragX11Test, AStripThatGoesAwayMidDragClearsTheTargets)
 
     // The dragged tab is closed under the drag (a shortcut, another window's command).
     space().closeTab(before[0], WindowId::main(), mainPane());
-    QTest::qWait(50);
+    settle();
     EXPECT_FALSE(space().dropTarget());
     EXPECT_FALSE(into->placeholder());
     release();
@@ -334,7 +368,7 @@ TEST_F(TabDragX11Test, AStripThatGoesAwayMidDragClearsTheTargets)
     ASSERT_TRUE(space().splitTarget());
     ASSERT_TRUE(source->ghost().panel());
     second->close();
-    QTest::qWait(100);
+    settle();
     EXPECT_FALSE(space().splitTarget());
     EXPECT_FALSE(mainView->splitDropZone()->isVisible());
     release();
@@ -357,7 +391,7 @@ TEST_F(TabDragX11Test, ATargetGoneBeforeReleaseOrALostButtonMovesNothing)
     moveTo(start + QPoint(0, 60), over);
     ASSERT_TRUE(space().dropTarget());
     second->close();
-    QTest::qWait(100);
+    settle();
     release();
     EXPECT_EQ(tabIds(mainPane()), before);
     expectNoTargets("after the target went away");

@@ -2,6 +2,7 @@
 
 #include "app/appstatefixture.h"
 #include "platform/settings.h"
+#include "support/layoutcheck.h"
 #include "support/manualdelayedcalls.h"
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/appearance.h"
@@ -17,6 +18,19 @@
 #include <memory>
 
 namespace quorlin::ui::window::windowtest {
+
+// What lies over what in a main window by design: its full-window layers (drop target, toast,
+// settings, palette, sheets, tour, undo notice, gate) and the sidebar's drag preview cover the
+// row; a divider's grab strip reaches over the edges of the panes it parts; the home screen's
+// placeholder lies over its empty question box.
+inline quorlin::test::LayoutAllowances mainWindowAllowances()
+{
+    return {.mayOverlap = {QStringLiteral("dropLayer"), QStringLiteral("toastHost"), QStringLiteral("settingsPage"),
+                           QStringLiteral("paletteLayer"), QStringLiteral("shortcutsLayer"),
+                           QStringLiteral("tourLayer"), QStringLiteral("undoNoticeSlot"), QStringLiteral("undoNotice"),
+                           QStringLiteral("gateLayer"), QStringLiteral("SidebarDragPreview"),
+                           QStringLiteral("PaneDivider"), QStringLiteral("placeholder")}};
+}
 
 // A real application state over a fresh database, a real workspace over the test's notes
 // folder, a stepped clock, and the folders the windows asked to open.

@@ -412,7 +412,8 @@ TEST_F(WindowImportTest, ScreenshotsOfTheOverlayAndTheImportToast)
         QCoreApplication::processEvents();
 
         ASSERT_TRUE(dragEnter(*files));
-        test::checkAndSaveShot(m_window->grab().toImage(), QStringLiteral("import-drop-overlay"), scheme);
+        test::checkAndSaveShot(*m_window, QStringLiteral("import-drop-overlay"), scheme,
+                               windowtest::mainWindowAllowances());
         QDragLeaveEvent leave;
         QCoreApplication::sendEvent(m_window.get(), &leave);
 
@@ -423,7 +424,8 @@ TEST_F(WindowImportTest, ScreenshotsOfTheOverlayAndTheImportToast)
         const importmessages::Toast summary = importmessages::summary(scan, 1);
         m_window->showStatusToast(summary.message, summary.kind);
         QCoreApplication::processEvents();
-        test::checkAndSaveShot(m_window->grab().toImage(), QStringLiteral("import-failure-toast"), scheme);
+        test::checkAndSaveShot(*m_window, QStringLiteral("import-failure-toast"), scheme,
+                               windowtest::mainWindowAllowances());
     }
 }
 

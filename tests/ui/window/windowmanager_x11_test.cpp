@@ -3,6 +3,7 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
+#include "support/x11roundtrip.h"
 #include "ui/window/windowfixture.h"
 #include "ui/window/windowmanager.h"
 
@@ -45,7 +46,8 @@ TEST_F(WindowManagerX11Test, RequestsShowAndActivateTheMainWindowOnlyWhenNoneIsV
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     m_windows->routeRequest(app::AppRequest::commandPalette());
-    QTest::qWait(100);
+    // Whatever the request asked of the server (an activation included) has come back by then.
+    ASSERT_TRUE(quorlin::test::x11RoundTrip());
     EXPECT_EQ(QApplication::activeWindow(), &other);
 
     // A later start's "activate" reaches the window manager as "openMemoryWindow": shown,

@@ -1,0 +1,98 @@
+# cmake -DSOURCE_ROOT=<project folder> -DALLOW_LIST=<file> [-DSKIP=<folder under the root>]
+#       -P checkfixedsleeps.cmake
+#
+# Fails, naming each file and line, when a file under <root>/tests or <root>/src calls qWait with
+# any delay but a literal 0 (a fixed sleep: slow when the machine is idle, too short when it is
+# loaded, and a check after it that something did not happen passes when it is merely late).
+# Wait for the state the step needs instead (support/eventpolls.h, support/x11roundtrip.h,
+# QSignalSpy::wait), or step the clock (support/manualdelayedcalls.h).
+#
+# The allow list names the calls that may stay, one a line:
+#
+#   <file under the root> qWait(<delay as written>) -- <why no state can be waited on>
+#
+# Lines starting with # and blank lines are skipped. An entry without a reason, in another form,
+# or matching no call fails the check too, so the list cannot outlive what it excuses. Calls
+# split over lines are read whole; qWaitFor and its relatives are not qWait.
+
+cmake_minimum_required(VERSION 3.25)
+
+if(NOT SOURCE_ROOT OR NOT IS_DIRECTORY "${SOURCE_ROOT}")
+  message(FATAL_ERROR "checkfixedsleeps: SOURCE_ROOT is not a folder: '${SOURCE_ROOT}'")
+endif()
+if(NOT ALLOW_LIST OR NOT EXISTS "${ALLOW_LIST}")
+  message(FATAL_ERROR "checkfixedsleeps: ALLOW_LIST is not a file: '${ALLOW_LIST}'")
+endif()
+
+set(violations 0)
+
+# The allow list, as "<file> qWait(<delay>)" keys.
+file(STRINGS "${ALLOW_LIST}" entries)
+set(allowed "")
+foreach(entry IN LISTS entries)
+  if(entry MATCHES "^[ \t]*(#|$)")
+    continue()
+  endif()
+  if(NOT entry MATCHES "^([^ \t]+)[ \t]+qWait\\(([^)]*)\\)[ \t]+--[ \t]+[^ \t]")
+    message(NOTICE "fixed sleep allow list: '${entry}' is not '<file> qWait(<delay>) -- <reason>'")
+    math(EXPR violations "${violations} + 1")
+    continue()
+  endif()
+  set(where "${CMAKE_MATCH_1}")
+  string(REGEX REPLACE "[ \t\r\n]" "" delay "${CMAKE_MATCH_2}")
+  list(APPEND allowed "${where} qWait(${delay})")
+endforeach()
+set(used "")
+
+set(files "")
+foreach(folder IN ITEMS tests src)
+  file(GLOB_RECURSE found RELATIVE "${SOURCE_ROOT}"
+    "${SOURCE_ROOT}/${folder}/*.h" "${SOURCE_ROOT}/${folder}/*.hpp"
+    "${SOURCE_ROOT}/${folder}/*.cpp" "${SOURCE_ROOT}/${folder}/*.cc")
+  list(APPEND files ${found})
+endforeach()
+if(SKIP)
+  list(FILTER files EXCLUDE REGEX "^${SKIP}/")
+endif()
+list(SORT files)
+
+foreach(file IN LISTS files)
+  file(READ "${SOURCE_ROOT}/${file}" rest)
+  string(FIND "${rest}" "qWait" at)
+  set(line 1)
+  while(NOT at EQUAL -1)
+    string(SUBSTRING "${rest}" 0 ${at} before)
+    string(REGEX MATCHALL "\n" breaks "${before}")
+    list(LENGTH breaks count)
+    math(EXPR line "${line} + ${count}")
+    string(SUBSTRING "${rest}" ${at} -1 rest)
+    if(rest MATCHES "^qWait[ \t\r\n]*\\(([^)]*)\\)")
+      string(REGEX REPLACE "[ \t\r\n]" "" delay "${CMAKE_MATCH_1}")
+      set(key "${file} qWait(${delay})")
+      if(delay STREQUAL "0")
+        # No sleep: one turn of the event loop.
+      elseif(key IN_LIST allowed)
+        list(APPEND used "${key}")
+      else()
+        message(NOTICE "fixed sleep: ${file}:${line}: qWait(${delay})")
+        math(EXPR violations "${violations} + 1")
+      endif()
+    endif()
+    string(SUBSTRING "${rest}" 5 -1 rest)
+    string(FIND "${rest}" "qWait" at)
+  endwhile()
+endforeach()
+
+foreach(key IN LISTS allowed)
+  if(NOT key IN_LIST used)
+    message(NOTICE "fixed sleep allow list: '${key}' matches no call")
+    math(EXPR violations "${violations} + 1")
+  endif()
+endforeach()
+
+if(violations GREATER 0)
+  message(FATAL_ERROR "${violations} fixed sleep(s) or allow-list fault(s)")
+endif()
+list(LENGTH files count)
+list(LENGTH allowed excused)
+message(STATUS "checked ${count} files: no fixed sleeps beyond the ${excused} allowed")
