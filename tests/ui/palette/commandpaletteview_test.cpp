@@ -11,6 +11,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +44,11 @@ protected:
         m_view->show();
         QTest::qWait(0);
         return *m_view;
+    }
+    void TearDown() override
+    {
+        // The store's build runs on the global pool and reads m_data: it ends before the fixture.
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     quorlin::test::ManualDelayedCalls m_calls;

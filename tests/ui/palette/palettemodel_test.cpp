@@ -5,6 +5,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -51,6 +52,11 @@ protected:
             made.get(), QAbstractItemModelTester::FailureReportingMode::Warning);
         made->appear();
         return made;
+    }
+    void TearDown() override
+    {
+        // The store's build runs on the global pool and reads m_data: it ends before the fixture.
+        QThreadPool::globalInstance()->waitForDone();
     }
     void waitForBuild()
     {
