@@ -70,35 +70,55 @@ Result<void, StorageError> WikiFolders::setFolder(const std::optional<QString> &
         if (!problem)
             target = trimmedWikiFolderName(*folder);
     }
+    // The stored row, not the caller's copy, decides the file and is what gets written: a copy
+    // read before a rebuild or an edit would put its old path, status or edited flag back.
+    struct StoredPage {
+        Wiki row;
+        bool fileIsAnotherPages = false;
+    };
+    auto read = m_repository.dbQueue().read([&](SqlConnection &db) -> std::optional<StoredPage> {
+        std::optional<Wiki> row = WikiRepository::wiki(db, wiki.id);
+        if (!row)
+            return std::nullopt;
+        // A file another page's row names holds that page's text: the row moves alone.
+        const bool claimed = row->markdownPath && isAnotherPagesFile(db, row->id, *row->markdownPath);
+        return StoredPage{*row, claimed};
+    });
+    if (!read)
+        return fail(StorageError(read.error()));
+    if (!read.value())
+        return fail(StorageError(DatabaseError::notFound(QStringLiteral("no wiki page ") + wiki.id)));
+    const Wiki &stored = read.value()->row;
+    const bool fileIsAnotherPages = read.value()->fileIsAnotherPages;
+
     // An empty stored folder means no folder as well.
     const std::optional<QString> current =
-        wiki.folder && !wiki.folder->isEmpty() ? wiki.folder : std::nullopt;
+        stored.folder && !stored.folder->isEmpty() ? stored.folder : std::nullopt;
     if (target == current)
         return {};
 
-    Wiki value = wiki;
+    Wiki value = stored;
     value.folder = target;
+    // Only the placement columns are written, so what others stored since stays.
+    const auto storePlacement = [&](SqlConnection &db, bool fileMoved) {
+        using C = Wiki::Columns;
+        QList<QLatin1String> columns{C::folder, C::updatedAt};
+        if (fileMoved)
+            columns.append(C::markdownPath);
+        if (!WikiRepository::updateColumns(db, value, columns))
+            throw DatabaseError::notFound(QStringLiteral("no wiki page ") + value.id);
+    };
     const auto save = [&]() -> Result<void, StorageError> {
         value.updatedAt = recordrow::now();
-        auto saved = m_repository.dbQueue().write([&](SqlConnection &db) { value.save(db); });
+        auto saved = m_repository.dbQueue().write([&](SqlConnection &db) { storePlacement(db, false); });
         if (!saved)
             return fail(StorageError(saved.error()));
         wiki = value;
         return {};
     };
 
-    // A file another page's row names holds that page's text: the row moves alone.
-    bool fileIsAnotherPages = false;
-    if (wiki.markdownPath) {
-        auto claimed = m_repository.dbQueue().read([&](SqlConnection &db) {
-            return isAnotherPagesFile(db, wiki.id, *wiki.markdownPath);
-        });
-        if (!claimed)
-            return fail(StorageError(claimed.error()));
-        fileIsAnotherPages = claimed.value();
-    }
-    const QString oldFile = wiki.markdownPath && !fileIsAnotherPages
-                                ? QDir::cleanPath(m_repository.locations().resolve(*wiki.markdownPath))
+    const QString oldFile = stored.markdownPath && !fileIsAnotherPages
+                                ? QDir::cleanPath(m_repository.locations().resolve(*stored.markdownPath))
                                 : QString();
     const std::optional<QString> text =
         oldFile.isEmpty() ? std::nullopt : readUtf8File(oldFile);
@@ -109,14 +129,14 @@ Result<void, StorageError> WikiFolders::setFolder(const std::optional<QString> &
     const QString targetFolder = m_repository.locations().wikiFolder(target.value_or(QString()));
     if (!QDir().mkpath(targetFolder))
         return fail(StorageError::file(targetFolder, QStringLiteral("cannot create the folder")));
-    const QString file = pickFreeMarkdownFile(targetFolder, wikiPageFileBaseName(wiki), oldFile);
+    const QString file = pickFreeMarkdownFile(targetFolder, wikiPageFileBaseName(stored), oldFile);
     if (file == oldFile)
         return save();
 
     value.markdownPath = m_repository.locations().storedPath(file);
     value.updatedAt = recordrow::now();
     auto moved = NoteFileWriter(m_repository.dbQueue(), m_repository.locations())
-                     .relocate(oldFile, file, {}, [&](SqlConnection &db) { value.save(db); });
+                     .relocate(oldFile, file, {}, [&](SqlConnection &db) { storePlacement(db, true); });
     if (!moved)
         return moved;
     wiki = value;

@@ -31,11 +31,15 @@ public:
 
     // The folder names in use: distinct non-empty stored folder values. Body.
     static QStringList distinctFolders(SqlConnection &db);
-    // Moves the page into folder (trimmed of spaces and tabs; blank or none means no folder),
-    // moving its file to a free name there. A missing or unreadable file moves the row only.
-    // Moving to the folder it is in changes nothing. A name with a wikiFolderNameProblem other
-    // than empty fails with Kind::folderName before anything changes. On success wiki receives
-    // the changes; on failure wiki and the row are unchanged and a new file is removed again.
+    // Moves the page with wiki's id into folder (trimmed of spaces and tabs; blank or none means
+    // no folder), moving its file to a free name there. The stored row decides the folder it is
+    // in and the file, and only folder, updatedAt and (when the file moved) markdownPath are
+    // written, so the rest of wiki, which may be older than the row, is never written back. A
+    // missing or unreadable file moves the row only. Moving to the folder it is in changes
+    // nothing. A name with a wikiFolderNameProblem other than empty fails with
+    // Kind::folderName before anything changes; a page without a row fails with a not-found
+    // database error. On success wiki receives the stored row with the changes; on failure
+    // wiki and the row are unchanged and a new file is removed again.
     Result<void, StorageError> setFolder(const std::optional<QString> &folder, Wiki &wiki) const;
     // Moves every page whose folder is exactly oldName to newName (trimmed); newName equal to
     // oldName does nothing. A newName with any wikiFolderNameProblem (blank included) fails

@@ -1,4 +1,5 @@
 #include "storage/wikifolders.h"
+#include "support/casenames.h"
 #include "wikifixture.h"
 
 #include <gtest/gtest.h>
@@ -248,6 +249,87 @@ TEST_F(WikiFoldersTest, StartUpRenameKeepsTheOldFileWhenTheRowCannotFollow)
     EXPECT_EQ(textAt(QStringLiteral("wiki/Stale.md")), QStringLiteral("text"));
     EXPECT_FALSE(exists(QStringLiteral("wiki/Fresh.md")));
     EXPECT_EQ(stored(wiki.id), wiki);
+}
+
+// A copy of the page read before the page changed (a rebuild, a hand edit): moving it writes
+// only the placement, and the file moved is the one the row names now.
+struct StaleCopyMoveCase {
+    const char *name;
+    bool copyBeforeFirstText; // the copy was read before the page had any text
+    bool fileReadable;
+    const char *expectedPath;
+    friend void PrintTo(const StaleCopyMoveCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class WikiFolderMoveOfStaleCopyTest : public WikiFoldersTest,
+                                      public ::testing::WithParamInterface<StaleCopyMoveCase> {};
+
+TEST_P(WikiFolderMoveOfStaleCopyTest, KeepsWhatTheRowHoldsNow)
+{
+    const StaleCopyMoveCase &c = GetParam();
+    Wiki wiki = page(QStringLiteral("w"), QStringLiteral("Topic"));
+    save(wiki);
+    if (!c.copyBeforeFirstText) {
+        ASSERT_TRUE(repository()
+                        .writeMarkdown(QStringLiteral("손으로 고친 글"), wiki, WikiRevisionReason::edit, true)
+                        .ok());
+    }
+    const Wiki staleCopy = wiki;
+
+    // The rebuild since: new text and status, the edited flag cleared, a new summary and note.
+    Wiki now = *stored(wiki.id);
+    now.markdownEdited = false;
+    ASSERT_TRUE(repository().writeMarkdown(QStringLiteral("다시 만든 글"), now, WikiRevisionReason::resynthesis).ok());
+    now.summary = QStringLiteral("새 요약");
+    now.markdownError = QStringLiteral("일부만 정리했어요");
+    ASSERT_TRUE(queue().write([&](SqlConnection &db) {
+        WikiRepository::updateColumns(db, now, {Wiki::Columns::summary, Wiki::Columns::markdownError,
+                                                Wiki::Columns::markdownEdited});
+    }).ok());
+    if (!c.fileReadable)
+        putFile(*now.markdownPath, QByteArray("\xc3\x28", 2));
+    const Wiki before = *stored(wiki.id);
+    ASSERT_FALSE(before.markdownEdited);
+
+    Wiki moving = staleCopy;
+    ASSERT_TRUE(move(moving, QStringLiteral("R")).ok());
+
+    const std::optional<Wiki> after = stored(wiki.id);
+    ASSERT_TRUE(after);
+    // Field by field first, for a readable failure; then the whole row.
+    EXPECT_EQ(after->markdownPath, QString::fromUtf8(c.expectedPath));
+    EXPECT_EQ(after->markdownEdited, before.markdownEdited);
+    EXPECT_EQ(after->markdownStatus, before.markdownStatus);
+    EXPECT_EQ(after->summary, before.summary);
+    EXPECT_EQ(after->markdownVersion, before.markdownVersion);
+    Wiki expected = before;
+    expected.folder = QStringLiteral("R");
+    expected.markdownPath = QString::fromUtf8(c.expectedPath);
+    expected.updatedAt = after->updatedAt;
+    EXPECT_EQ(*after, expected);
+    EXPECT_EQ(moving, *after);
+    if (c.fileReadable) {
+        EXPECT_EQ(textAt(*after->markdownPath), QStringLiteral("다시 만든 글"));
+        EXPECT_FALSE(exists(*before.markdownPath));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WikiFolderMoveOfStaleCopyTest,
+    ::testing::Values(StaleCopyMoveCase{"copy of the hand edit, file moves", false, true, "wiki/R/Topic.md"},
+                      StaleCopyMoveCase{"copy from before the first text, file moves", true, true,
+                                        "wiki/R/Topic.md"},
+                      StaleCopyMoveCase{"copy of the hand edit, unreadable file stays", false, false,
+                                        "wiki/Topic.md"}),
+    quorlin::test::CaseNames());
+
+TEST_F(WikiFoldersTest, MovingAPageWithoutARowFailsAndBringsNothingBack)
+{
+    Wiki gone = page(QStringLiteral("g"), QStringLiteral("Gone"));
+    const Wiki before = gone;
+    EXPECT_FALSE(move(gone, QStringLiteral("R")).ok());
+    EXPECT_EQ(gone, before);
+    EXPECT_EQ(stored(gone.id), std::nullopt);
 }
 
 } // namespace

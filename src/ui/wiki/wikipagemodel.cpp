@@ -263,6 +263,7 @@ void WikiPageModel::saveEdit()
         Q_EMIT changed();
         return;
     }
+    postPageChanged();
     m_current = copy;
     setMarkdown(text);
     m_isEditing = false;
@@ -271,6 +272,13 @@ void WikiPageModel::saveEdit()
     reindexLater();
     reload();
     Q_EMIT changed();
+}
+
+void WikiPageModel::postPageChanged() const
+{
+    // Other panes and windows of the page, the list's "직접 편집" badge and the sidebar read the
+    // row again. The id only, as a re-synthesis start: a title would announce "정리 완료".
+    platform::EventBus::instance().post(events::wikiUpdated, {{events::keys::id, m_current.id}});
 }
 
 void WikiPageModel::reindexLater()
@@ -412,10 +420,14 @@ void WikiPageModel::restore(const WikiRevision &revision)
     Wiki page = *row.value();
     auto written = m_setup.wikis->writeMarkdown(text, page, revision.reason, true, revision.version, revision.createdAt);
     std::optional<QString> failure;
-    if (!written.ok())
+    if (!written.ok()) {
         failure = written.error().description();
-    else if (auto removed = m_setup.wikis->deleteRevision(revision); !removed.ok())
-        failure = removed.error().description();
+    } else {
+        // The row holds the restored text from here on, whatever becomes of the old revision.
+        postPageChanged();
+        if (auto removed = m_setup.wikis->deleteRevision(revision); !removed.ok())
+            failure = removed.error().description();
+    }
     if (failure) {
         m_saveError = QStringLiteral("되돌리지 못했어요: ") + *failure;
         Q_EMIT changed();

@@ -36,7 +36,8 @@ namespace quorlin::ui::wiki {
 // Reload order: the page row (a failed read counts as none: title and text stay), the members
 // (newest capture first, stable), the related pages, the revisions; a failed read of a later
 // list logs "[Quorlin] Failed to load wiki detail: …" and stops, keeping what was assigned.
-// "wikiUpdated" reloads, except while editing.
+// "wikiUpdated" reloads, except while editing. A hand save or a restore posts "wikiUpdated" with
+// the page's id once the row is written, so every other screen of the page follows.
 //
 // Rebuild: idle --rebuildFromMembers--> rebuilding (the member ids are read and the page is
 // re-synthesized from them on the global thread pool) --> idle with a toast or saveError. A
@@ -167,6 +168,8 @@ private:
     void finishRebuild(bool membersRead);
     void showToast(const QString &message);
     void reindexLater();
+    // "wikiUpdated" with the page's id, after a write of the page's text by this model.
+    void postPageChanged() const;
     std::shared_ptr<quorlin::wiki::WikiResynthesizer> resynthesizer() const;
     platform::DelayedCalls &delayedCalls() const;
 

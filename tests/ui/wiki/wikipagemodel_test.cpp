@@ -4,6 +4,8 @@
 
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "support/casenames.h"
+#include "support/eventpolls.h"
 #include "ui/design/destructivequestion.h"
 
 #include <QClipboard>
@@ -379,6 +381,60 @@ TEST_F(WikiPageModelTest, CopiesShowTheirToastsAndEachToastClearsAfterItsOwnTime
     m_clock.advance(400ms); // the first toast's time is up
     EXPECT_FALSE(model->toast().has_value());
 }
+
+// A hand save or a restore in one pane reaches every other view of the page (another pane or
+// window, the list's badge, the sidebar) through "wikiUpdated", not at their next reload.
+enum class PageWrite { handSave, restore };
+struct PageWriteCase {
+    const char *name;
+    PageWrite write;
+    friend void PrintTo(const PageWriteCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class WikiPageWriteReachesOtherViewsTest : public WikiPageFixture,
+                                           public ::testing::WithParamInterface<PageWriteCase> {};
+
+TEST_P(WikiPageWriteReachesOtherViewsTest, TheOtherPaneShowsAutoTidyOff)
+{
+    addPage(pageId, QStringLiteral("제주"));
+    writePage(pageId, QStringLiteral("# 제주\n\n## 하나\n\n첫 글"));
+    writePage(pageId, twoSections);
+    auto writer = makeModel(page_(pageId));
+    auto other = makeModel(page_(pageId));
+    writer->appear();
+    other->appear();
+    const QDateTime now = QDateTime::currentDateTime();
+    ASSERT_TRUE(other->toolbarSummary(now).contains(QStringLiteral("자동 정리 켜짐")));
+
+    QSignalSpy posts(&platform::EventBus::instance(), &platform::EventBus::posted);
+    if (GetParam().write == PageWrite::handSave) {
+        writer->beginEditing();
+        writer->setDraft(QStringLiteral("# 제주\n\n직접 쓴 글"));
+        writer->saveEdit();
+    } else {
+        ASSERT_FALSE(writer->revisions().isEmpty());
+        writer->restore(writer->revisions().front());
+    }
+    ASSERT_FALSE(writer->saveError().has_value());
+    ASSERT_TRUE(page_(pageId).markdownEdited);
+    ASSERT_TRUE(quorlin::test::drainPostedEvents());
+
+    EXPECT_TRUE(other->current().markdownEdited);
+    EXPECT_TRUE(other->toolbarSummary(now).contains(QStringLiteral("자동 정리 꺼짐")));
+    EXPECT_EQ(other->markdown(), page_(pageId).loadMarkdown(locations()));
+    // Once, with the id and no title: the user's own edit is no "정리 완료".
+    QList<QVariantMap> updates;
+    for (const QList<QVariant> &post : posts) {
+        if (post[0].toString() == events::wikiUpdated)
+            updates.append(post[1].toMap());
+    }
+    EXPECT_EQ(updates, (QList<QVariantMap>{{{events::keys::id, pageId}}}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Writes, WikiPageWriteReachesOtherViewsTest,
+                         ::testing::Values(PageWriteCase{"hand save", PageWrite::handSave},
+                                           PageWriteCase{"restore", PageWrite::restore}),
+                         quorlin::test::CaseNames());
 
 } // namespace
 } // namespace quorlin::ui::wiki::test
