@@ -78,7 +78,9 @@ public:
     //  8. anything else: unsupportedType.
     // The file is copied to "raw/files/" + an upper-case UUID + "." + its extension as written
     // (no dot without one) and the row's filePath refers to the copy; windowTitle is the file's
-    // name. After the write: the "memo_import" usage event (to recordUsage), "sourceSaved" (observers get it on
+    // name. Until just before the row is written the copy carries the in-progress suffix
+    // (storage::DataLayout::inProgressCopySuffix), so one that an import killed half-way left
+    // is swept at the next start. After the write: the "memo_import" usage event (to recordUsage), "sourceSaved" (observers get it on
     // the GUI thread), wakeQueue when set, and a log line.
     //
     // Errors (nothing is posted, recorded or woken, and no copy is left in "raw/files"):
