@@ -6,6 +6,7 @@
 #include "platform/log.h"
 #include "platform/naturalorder.h"
 #include "platform/threading.h"
+#include "platform/undecodablenames.h"
 #include "platform/utf8.h"
 #include "processing/documenttext.h"
 #include "processing/officexml.h"
@@ -252,13 +253,17 @@ Result<Source, FileImportError> importImage(const QString &path,
 }
 
 // Regular files below folder at any depth: hidden entries and symbolic links are left out, and
-// RTFD packages are not entered (a package is one document, not a folder of files).
-QStringList regularFilesBelow(const QString &folder)
+// RTFD packages are not entered (a package is one document, not a folder of files). Entries
+// whose names are not UTF-8, which QDir does not list, are counted in *undecodable instead.
+QStringList regularFilesBelow(const QString &folder, int *undecodable)
 {
     QStringList files;
     QStringList pending = {folder};
     while (!pending.isEmpty()) {
         const QString current = pending.takeLast();
+        for (const platform::UndecodableEntry &entry : platform::undecodableEntries(current))
+            if (!entry.name.startsWith('.') && (entry.isRegularFile || entry.isFolder))
+                ++*undecodable;
         const QFileInfoList entries = QDir(current).entryInfoList(
             QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
         for (const QFileInfo &entry : entries) {
@@ -320,15 +325,25 @@ ImportableScan FileImporter::collectImportable(const QStringList &paths, int lim
             ++scan.spreadsheetCount;
     };
 
+    const auto undecodable = [&](int count) {
+        scan.skippedCount += count;
+        scan.undecodableNameCount += count;
+    };
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        if (!info.exists())
+        if (!info.exists()) {
+            // Its name's bytes were lost on the way here; it may well exist.
+            if (platform::looksUndecodable(path))
+                undecodable(1);
             continue;
+        }
         if (!isListableFolder(info)) {
             judge(path);
             continue;
         }
-        QStringList files = regularFilesBelow(path);
+        int undecodableBelow = 0;
+        QStringList files = regularFilesBelow(path, &undecodableBelow);
+        undecodable(undecodableBelow);
         std::sort(files.begin(), files.end(), platform::NaturalOrder());
         for (const QString &file : files)
             judge(file);

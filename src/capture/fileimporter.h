@@ -28,6 +28,9 @@ struct ImportableScan {
     bool reachedLimit = false;        // an importable file was left out because files was full
     int legacyPresentationCount = 0;  // skipped "ppt" and "pps" files
     int spreadsheetCount = 0;         // skipped spreadsheets
+    // Skipped entries whose names are not UTF-8, which no path here can reach: the user is
+    // asked to rename them.
+    int undecodableNameCount = 0;
 
     friend bool operator==(const ImportableScan &, const ImportableScan &) = default;
 };
@@ -62,7 +65,9 @@ public:
     // walked at any depth (hidden entries skipped, symbolic links not followed, RTFD packages
     // not entered) and its regular files are judged in natural order of their full paths; a
     // folder that cannot be listed is judged as a file itself; a path at which nothing exists
-    // is skipped without being counted. Never fails.
+    // is skipped without being counted. A file or folder whose name is not UTF-8 (found in a
+    // walked folder, or given as a path decoded with U+FFFD in it) cannot be imported by name:
+    // it is counted in skippedCount and undecodableNameCount. Never fails.
     static ImportableScan collectImportable(const QStringList &paths, int limit);
 
     // Imports one file and returns the row exactly as written. By the first rule that matches

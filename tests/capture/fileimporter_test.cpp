@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -360,6 +361,49 @@ TEST_F(FileScanTest, FolderIsWalkedInNaturalOrder)
     EXPECT_EQ(scan.spreadsheetCount, 1);
     EXPECT_EQ(scan.legacyPresentationCount, 1);
     EXPECT_FALSE(scan.reachedLimit);
+}
+
+// Names that are not UTF-8 used to vanish from a scan: QDir does not list them, and a path
+// decoded from them names nothing, so they were neither imported nor counted.
+TEST_F(FileScanTest, NamesThatAreNotUtf8AreCountedAndToldApart)
+{
+    // Made by their bytes: a QString cannot name them.
+    const auto makeRaw = [&](const QByteArray &relative) {
+        const QByteArray path = QFile::encodeName(inbox()) + relative;
+        const int made = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(made, 0) << path.toStdString();
+        ASSERT_EQ(::write(made, "x", 1), 1);
+        ::close(made);
+    };
+    writeInbox(QStringLiteral("plain/ok.txt"), "ok");
+    makeRaw("plain/bad\xff\xfename.txt");
+    makeRaw("plain/\xc3(.md");
+    writeInbox(QStringLiteral("deep/inner/keep.md"), "ok");
+    makeRaw("deep/inner/x\xff.pdf");
+    makeRaw("deep/.hid\xff" "den.txt"); // hidden: neither returned nor counted
+    ASSERT_TRUE(QDir().mkpath(inbox(QStringLiteral("deep"))));
+    ASSERT_EQ(::mkdir((QFile::encodeName(inbox()) + "deep/dir\xfe").constData(), 0700), 0);
+    makeRaw("deep/dir\xfe/y.txt");
+
+    const struct {
+        const char *name;
+        QStringList given;
+        QStringList files;
+        int skipped;
+    } cases[] = {
+        {"a folder", {inbox(QStringLiteral("plain"))}, {inbox(QStringLiteral("plain/ok.txt"))}, 2},
+        // A folder that cannot be named cannot be walked: it counts once.
+        {"nested, hidden, and a folder", {inbox(QStringLiteral("deep"))}, {inbox(QStringLiteral("deep/inner/keep.md"))}, 2},
+        {"given as a path", {QFile::decodeName(QFile::encodeName(inbox()) + "plain/bad\xff\xfename.txt")}, {}, 1},
+        {"a missing path", {inbox(QStringLiteral("plain/gone.txt"))}, {}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportableScan scan = FileImporter::collectImportable(c.given, 500);
+        EXPECT_EQ(scan.files, c.files);
+        EXPECT_EQ(scan.skippedCount, c.skipped);
+        EXPECT_EQ(scan.undecodableNameCount, c.skipped);
+    }
 }
 
 TEST_F(FileScanTest, NestedHiddenAndLinkedEntries)
