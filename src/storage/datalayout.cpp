@@ -153,9 +153,11 @@ int DataLayout::sweepStoredCopies(const std::optional<QStringList> &storedFilePa
                                   const QDateTime &launchedAt, const QDateTime &now) const
 {
     const QString folder = m_locations.filesDirectory();
+    // In one form whatever form a row keeps its path in (an older row may hold it absolute).
     QSet<QString> referenced;
     if (storedFilePaths)
-        referenced = QSet<QString>(storedFilePaths->begin(), storedFilePaths->end());
+        for (const QString &path : *storedFilePaths)
+            referenced.insert(m_locations.storedPath(m_locations.resolve(path)));
     else
         logInfo(QStringLiteral("Stored copy sweep keeps unreferenced copies: the memos could not be read"));
     const QDateTime dayAgo = now.addDays(-1);

@@ -155,11 +155,9 @@ TEST_F(DataHousekeepingTest, StoredCopiesLeftByUnfinishedImportsAreRemoved)
         {"old copy no memo refers to", QStringLiteral("D.txt"), 2, false, false},
         {"fresh copy no memo refers to yet", QStringLiteral("E.txt"), 0, false, true},
         {"old copy of a memo", QStringLiteral("F.png"), 30, true, true},
+        {"old copy a memo names by its full path", QStringLiteral("H.pdf"), 30, true, true},
     };
-    storage::Source memo;
-    memo.id = QStringLiteral("m1");
-    memo.type = storage::SourceType::file;
-    memo.capturedAt = memo.createdAt = launchedAt;
+    QList<storage::Source> memos;
     for (const auto &c : cases) {
         const QString relative = QStringLiteral("raw/files/") + c.file;
         if (c.file.startsWith(u'C')) {
@@ -170,10 +168,19 @@ TEST_F(DataHousekeepingTest, StoredCopiesLeftByUnfinishedImportsAreRemoved)
         }
         // Just before the launch at the youngest, as a killed run leaves it.
         setWritten(relative, launchedAt.addDays(-c.ageInDays).addSecs(-60));
-        if (c.referenced)
-            memo.filePath = relative;
+        if (c.referenced) {
+            storage::Source memo;
+            memo.id = c.file;
+            memo.type = storage::SourceType::file;
+            memo.capturedAt = memo.createdAt = launchedAt;
+            memo.filePath = c.file.startsWith(u'H') ? QDir(locations().dataRoot()).filePath(relative) : relative;
+            memos.append(memo);
+        }
     }
-    ASSERT_TRUE(queue->write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
+    ASSERT_TRUE(queue->write([&](storage::SqlConnection &db) {
+                         for (storage::Source &memo : memos)
+                             memo.save(db);
+                     }).ok());
     // A copy an import of this run is writing now.
     writeFile(QStringLiteral("raw/files/G.txt") + suffix);
 
