@@ -187,9 +187,13 @@ int main(int argc, char *argv[])
                               std::move(services), std::move(hooks));
 
     // SIGINT and SIGTERM quit through the event loop, so aboutToQuit saves and stops everything.
+    // A signal cannot be answered with a refusal: should a window turn the quit down (a capture
+    // popup asking about its text), the event loops end all the same.
     platform::TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &platform::TerminationSignals::received, &app,
-                     &QCoreApplication::quit);
+    QObject::connect(&terminationSignals, &platform::TerminationSignals::received, &app, [] {
+        QCoreApplication::quit();
+        QCoreApplication::exit(0);
+    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &app::AppDelegate::prepareToQuit);
     // A start made while this one ends waits for it instead of being told to show a window.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &relay, &app::LinkRelay::close);

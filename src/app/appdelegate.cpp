@@ -184,8 +184,8 @@ void AppDelegate::bootstrapServices()
     // steps need.
     m_housekeeping = QtConcurrent::run([sources = m_state.sourceRepository(),
                                         wikis = m_state.wikiRepository(),
-                                        purge = m_hooks.purgeDropStaging] {
-        tidyDataFolders(sources, wikis, purge);
+                                        purge = m_hooks.purgeDropStaging, launchedAt = m_launchedAt] {
+        tidyDataFolders(sources, wikis, purge, launchedAt);
     });
     onFinished(m_housekeeping, this, [this] { continueAfterHousekeeping(); });
 }

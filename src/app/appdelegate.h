@@ -5,6 +5,7 @@
 #include "app/modelinstaller.h"
 #include "platform/delayedcalls.h"
 
+#include <QDateTime>
 #include <QFuture>
 #include <QObject>
 #include <QString>
@@ -144,6 +145,8 @@ private:
     QFuture<void> m_housekeeping;
     bool m_quitting = false;
     bool m_erasing = false;
+    // Before any window can start an import: the start-up sweep leaves copies made since alone.
+    const QDateTime m_launchedAt = QDateTime::currentDateTime();
 };
 
 } // namespace quorlin::app

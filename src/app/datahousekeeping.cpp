@@ -11,22 +11,23 @@ namespace quorlin::app {
 namespace {
 
 template <typename Record>
-QStringList markdownPaths(const QList<Record> &records)
+QStringList recordPaths(const QList<Record> &records, std::optional<QString> Record::*field)
 {
     QStringList paths;
     for (const Record &record : records)
-        if (record.markdownPath && !record.markdownPath->isEmpty())
-            paths.append(*record.markdownPath);
+        if (const std::optional<QString> &path = record.*field; path && !path->isEmpty())
+            paths.append(*path);
     return paths;
 }
 
-// The Markdown paths of the rows fetchAll reads in one read of repository's queue.
+// The paths in field of the rows fetchAll reads in one read of repository's queue.
 template <typename Repository, typename Record>
 std::optional<QStringList> storedPaths(const Repository &repository,
-                                       QList<Record> (*fetchAll)(storage::SqlConnection &))
+                                       QList<Record> (*fetchAll)(storage::SqlConnection &),
+                                       std::optional<QString> Record::*field)
 {
     auto read = repository.dbQueue().read(
-        [fetchAll](storage::SqlConnection &db) { return markdownPaths(fetchAll(db)); });
+        [fetchAll, field](storage::SqlConnection &db) { return recordPaths(fetchAll(db), field); });
     if (!read)
         return std::nullopt;
     return read.value();
@@ -36,16 +37,21 @@ std::optional<QStringList> storedPaths(const Repository &repository,
 
 std::optional<QStringList> storedNotePaths(const storage::SourceRepository &sources)
 {
-    return storedPaths(sources, &storage::SourceRepository::fetchAllNewestFirst);
+    return storedPaths(sources, &storage::SourceRepository::fetchAllNewestFirst, &storage::Source::markdownPath);
+}
+
+std::optional<QStringList> storedFilePaths(const storage::SourceRepository &sources)
+{
+    return storedPaths(sources, &storage::SourceRepository::fetchAllNewestFirst, &storage::Source::filePath);
 }
 
 std::optional<QStringList> storedWikiPaths(const storage::WikiRepository &wikis)
 {
-    return storedPaths(wikis, &storage::WikiRepository::fetchAll);
+    return storedPaths(wikis, &storage::WikiRepository::fetchAll, &storage::Wiki::markdownPath);
 }
 
 void tidyDataFolders(const storage::SourceRepository &sources, const storage::WikiRepository &wikis,
-                     const std::function<void()> &purgeDropStaging)
+                     const std::function<void()> &purgeDropStaging, const QDateTime &launchedAt)
 {
     if (purgeDropStaging)
         purgeDropStaging();
@@ -54,6 +60,8 @@ void tidyDataFolders(const storage::SourceRepository &sources, const storage::Wi
     storage::WikiFolders(wikis).renameFilesByTitle();
     storage::DataLayout(sources.locations())
         .sweepOrphansAtStartup(storedNotePaths(sources), storedWikiPaths(wikis));
+    storage::DataLayout(sources.locations())
+        .sweepStoredCopies(storedFilePaths(sources), launchedAt, QDateTime::currentDateTime());
 }
 
 } // namespace quorlin::app

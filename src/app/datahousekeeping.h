@@ -3,6 +3,7 @@
 #include "storage/sourcerepository.h"
 #include "storage/wikirepository.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 #include <functional>
@@ -13,7 +14,9 @@ namespace quorlin::app {
 // The tidying of the data folders that the start-up bootstrap runs before it makes the
 // processing queue, in this order: purgeDropStaging (old dropped-file copies), the note files
 // matched with their rows (files moved or renamed outside the program), note and wiki files
-// renamed after their titles, and the files no row refers to moved aside to ".orphans".
+// renamed after their titles, the files no row refers to moved aside to ".orphans", and the
+// stored copies in "raw/files" that imports killed half-way left behind removed
+// (DataLayout::sweepStoredCopies; launchedAt tells the copies of imports running now apart).
 //
 // The sweep's catalogue is every stored Markdown path of both tables. When either read fails
 // nothing is swept: a partial catalogue would send live notes aside. An empty catalogue is not
@@ -22,11 +25,13 @@ namespace quorlin::app {
 // Threads: any thread but the GUI thread's event loop should not wait on it (it reads and
 // writes files and the database); the bootstrap runs it on a worker.
 void tidyDataFolders(const storage::SourceRepository &sources, const storage::WikiRepository &wikis,
-                     const std::function<void()> &purgeDropStaging);
+                     const std::function<void()> &purgeDropStaging, const QDateTime &launchedAt);
 
 // The stored Markdown paths of every memo and every wiki page; none for a table whose read
 // failed.
 std::optional<QStringList> storedNotePaths(const storage::SourceRepository &sources);
 std::optional<QStringList> storedWikiPaths(const storage::WikiRepository &wikis);
+// The stored file paths (the copies in "raw/files") of every memo; none when the read failed.
+std::optional<QStringList> storedFilePaths(const storage::SourceRepository &sources);
 
 } // namespace quorlin::app

@@ -2,15 +2,18 @@
 
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "platform/filemoves.h"
 #include "platform/log.h"
 #include "platform/naturalorder.h"
 #include "platform/threading.h"
+#include "platform/undecodablenames.h"
 #include "platform/utf8.h"
 #include "processing/documenttext.h"
 #include "processing/officexml.h"
 #include "processing/pdftext.h"
 #include "processing/processingqueue.h"
 #include "services/usagestats.h"
+#include "storage/datalayout.h"
 #include "storage/databasequeue.h"
 #include "storage/filetypes.h"
 #include "storage/recordrow.h"
@@ -30,33 +33,46 @@ namespace {
 
 using storage::Source;
 
-// A copy in "raw/files" that is removed again unless the import commits to it, so a failure
-// after the copy leaves no file that no row refers to.
+// A copy in "raw/files" made under an in-progress name, so that one left by an import killed
+// half-way is known for what it is and swept at the next start. commit() gives it its final name
+// just before the row that refers to it is written; keep() once the row is stored. Until then
+// the destructor removes it, so a failure after the copy leaves no file that no row refers to.
 class StoredCopy {
 public:
-    StoredCopy(QString absolutePath, QString storedPath)
-        : m_absolutePath(std::move(absolutePath)), m_storedPath(std::move(storedPath))
+    StoredCopy(QString inProgressPath, QString finalPath, QString storedPath)
+        : m_path(std::move(inProgressPath)), m_finalPath(std::move(finalPath)),
+          m_storedPath(std::move(storedPath))
     {
     }
     ~StoredCopy()
     {
-        if (m_committed)
+        if (m_kept)
             return;
-        if (QFileInfo(m_absolutePath).isDir())
-            QDir(m_absolutePath).removeRecursively();
+        if (QFileInfo(m_path).isDir())
+            QDir(m_path).removeRecursively();
         else
-            QFile::remove(m_absolutePath);
+            QFile::remove(m_path);
     }
     StoredCopy(const StoredCopy &) = delete;
     StoredCopy &operator=(const StoredCopy &) = delete;
 
+    // The final name's path relative to the data root, which the row refers to.
     const QString &storedPath() const { return m_storedPath; }
-    void commit() { m_committed = true; }
+    // Renames the copy to its final name; false (with error set) when it cannot be.
+    bool commit(QString *error)
+    {
+        if (!platform::moveNoReplace(m_path, m_finalPath, error))
+            return false;
+        m_path = m_finalPath;
+        return true;
+    }
+    void keep() { m_kept = true; }
 
 private:
-    QString m_absolutePath;
+    QString m_path; // where the copy is now
+    QString m_finalPath;
     QString m_storedPath;
-    bool m_committed = false;
+    bool m_kept = false;
 };
 
 // Copies a folder (an RTFD package) file by file; symbolic links inside are not followed.
@@ -97,7 +113,8 @@ copyIntoStore(const QString &path, const storage::DataLocations &locations)
     if (const Result<void, QString> folders = locations.ensureFolders(); !folders)
         return failed(folders.error());
 
-    const QString target = QDir(locations.filesDirectory()).filePath(name);
+    const QString finalPath = QDir(locations.filesDirectory()).filePath(name);
+    const QString target = finalPath + storage::DataLayout::inProgressCopySuffix;
     const QFileInfo source(path);
     QString reason;
     bool copied = false;
@@ -113,7 +130,7 @@ copyIntoStore(const QString &path, const storage::DataLocations &locations)
     }
     if (!copied)
         return failed(reason);
-    return std::make_unique<StoredCopy>(target, locations.storedPath(target));
+    return std::make_unique<StoredCopy>(target, finalPath, locations.storedPath(finalPath));
 }
 
 Source newFileSource(const QString &path, const QString &storedPath, const QString &kind,
@@ -142,11 +159,15 @@ struct ImportTarget {
 Result<Source, FileImportError> store(Source source, StoredCopy &copy, const ImportTarget &to,
                                       const QString &logLine)
 {
+    if (QString reason; !copy.commit(&reason)) {
+        logWarning(QStringLiteral("File copy failed: ") + reason);
+        return fail(FileImportError::copyFailed(reason));
+    }
     const auto written =
         to.repository.dbQueue().write([&](storage::SqlConnection &db) { source.save(db); });
     if (!written)
         return fail(FileImportError::database(written.error()));
-    copy.commit();
+    copy.keep();
 
     if (to.recordUsage)
         to.recordUsage(services::UsageStats::Event::memoImport);
@@ -232,13 +253,17 @@ Result<Source, FileImportError> importImage(const QString &path,
 }
 
 // Regular files below folder at any depth: hidden entries and symbolic links are left out, and
-// RTFD packages are not entered (a package is one document, not a folder of files).
-QStringList regularFilesBelow(const QString &folder)
+// RTFD packages are not entered (a package is one document, not a folder of files). Entries
+// whose names are not UTF-8, which QDir does not list, are counted in *undecodable instead.
+QStringList regularFilesBelow(const QString &folder, int *undecodable)
 {
     QStringList files;
     QStringList pending = {folder};
     while (!pending.isEmpty()) {
         const QString current = pending.takeLast();
+        for (const platform::UndecodableEntry &entry : platform::undecodableEntries(current))
+            if (!entry.name.startsWith('.') && (entry.isRegularFile || entry.isFolder))
+                ++*undecodable;
         const QFileInfoList entries = QDir(current).entryInfoList(
             QDir::Dirs | QDir::Files | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::NoSort);
         for (const QFileInfo &entry : entries) {
@@ -300,15 +325,25 @@ ImportableScan FileImporter::collectImportable(const QStringList &paths, int lim
             ++scan.spreadsheetCount;
     };
 
+    const auto undecodable = [&](int count) {
+        scan.skippedCount += count;
+        scan.undecodableNameCount += count;
+    };
     for (const QString &path : paths) {
         const QFileInfo info(path);
-        if (!info.exists())
+        if (!info.exists()) {
+            // Its name's bytes were lost on the way here; it may well exist.
+            if (platform::looksUndecodable(path))
+                undecodable(1);
             continue;
+        }
         if (!isListableFolder(info)) {
             judge(path);
             continue;
         }
-        QStringList files = regularFilesBelow(path);
+        int undecodableBelow = 0;
+        QStringList files = regularFilesBelow(path, &undecodableBelow);
+        undecodable(undecodableBelow);
         std::sort(files.begin(), files.end(), platform::NaturalOrder());
         for (const QString &file : files)
             judge(file);

@@ -28,6 +28,9 @@ struct ImportableScan {
     bool reachedLimit = false;        // an importable file was left out because files was full
     int legacyPresentationCount = 0;  // skipped "ppt" and "pps" files
     int spreadsheetCount = 0;         // skipped spreadsheets
+    // Skipped entries whose names are not UTF-8, which no path here can reach: the user is
+    // asked to rename them.
+    int undecodableNameCount = 0;
 
     friend bool operator==(const ImportableScan &, const ImportableScan &) = default;
 };
@@ -62,7 +65,9 @@ public:
     // walked at any depth (hidden entries skipped, symbolic links not followed, RTFD packages
     // not entered) and its regular files are judged in natural order of their full paths; a
     // folder that cannot be listed is judged as a file itself; a path at which nothing exists
-    // is skipped without being counted. Never fails.
+    // is skipped without being counted. A file or folder whose name is not UTF-8 (found in a
+    // walked folder, or given as a path decoded with U+FFFD in it) cannot be imported by name:
+    // it is counted in skippedCount and undecodableNameCount. Never fails.
     static ImportableScan collectImportable(const QStringList &paths, int limit);
 
     // Imports one file and returns the row exactly as written. By the first rule that matches
@@ -78,7 +83,9 @@ public:
     //  8. anything else: unsupportedType.
     // The file is copied to "raw/files/" + an upper-case UUID + "." + its extension as written
     // (no dot without one) and the row's filePath refers to the copy; windowTitle is the file's
-    // name. After the write: the "memo_import" usage event (to recordUsage), "sourceSaved" (observers get it on
+    // name. Until just before the row is written the copy carries the in-progress suffix
+    // (storage::DataLayout::inProgressCopySuffix), so one that an import killed half-way left
+    // is swept at the next start. After the write: the "memo_import" usage event (to recordUsage), "sourceSaved" (observers get it on
     // the GUI thread), wakeQueue when set, and a log line.
     //
     // Errors (nothing is posted, recorded or woken, and no copy is left in "raw/files"):

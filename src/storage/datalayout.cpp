@@ -147,4 +147,41 @@ int DataLayout::sweepOrphansAtStartup(const std::optional<QStringList> &sourcePa
     return moved;
 }
 
+const QString DataLayout::inProgressCopySuffix = QStringLiteral(".importing");
+
+int DataLayout::sweepStoredCopies(const std::optional<QStringList> &storedFilePaths,
+                                  const QDateTime &launchedAt, const QDateTime &now) const
+{
+    const QString folder = m_locations.filesDirectory();
+    // In one form whatever form a row keeps its path in (an older row may hold it absolute).
+    QSet<QString> referenced;
+    if (storedFilePaths)
+        for (const QString &path : *storedFilePaths)
+            referenced.insert(m_locations.storedPath(m_locations.resolve(path)));
+    else
+        logInfo(QStringLiteral("Stored copy sweep keeps unreferenced copies: the memos could not be read"));
+    const QDateTime dayAgo = now.addDays(-1);
+    int removed = 0;
+    const QFileInfoList entries = QDir(folder).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const QDateTime written = entry.lastModified();
+        const bool unfinished = entry.fileName().endsWith(inProgressCopySuffix);
+        const bool stale = unfinished ? written < launchedAt
+                                      : storedFilePaths && written < dayAgo
+                                            && !referenced.contains(m_locations.storedPath(entry.filePath()));
+        if (!stale)
+            continue;
+        const bool gone = entry.isDir() && !entry.isSymLink() ? QDir(entry.filePath()).removeRecursively()
+                                                              : QFile::remove(entry.filePath());
+        if (gone)
+            ++removed;
+        else
+            logInfo(QStringLiteral("Sweep failed for %1: cannot remove it").arg(entry.fileName()));
+    }
+    if (removed > 0)
+        logInfo(QStringLiteral("Removed %1 stored file copies no memo refers to").arg(removed));
+    return removed;
+}
+
 } // namespace quorlin::storage

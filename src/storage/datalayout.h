@@ -2,6 +2,7 @@
 
 #include "storage/datalocations.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -41,6 +42,20 @@ public:
     // not swept either. Returns the number of files moved aside.
     int sweepOrphansAtStartup(const std::optional<QStringList> &sourcePaths,
                               const std::optional<QStringList> &wikiPaths) const;
+
+    // The end of the name an import copies a file under in "raw/files" until its row is
+    // written; a copy still named so was left by an import that never finished.
+    static const QString inProgressCopySuffix;
+
+    // The start-up sweep of the stored copies in "raw/files". Removes every entry still under
+    // its in-progress name that was last written before launchedAt (one an import of this run
+    // is writing is left alone), and every other entry that no row's file path refers to and
+    // that was last written more than a day before now: an import killed between the copy and
+    // its row, or from before copies had an in-progress name. storedFilePaths are the stored
+    // file paths of every memo; none means that read failed, and then only in-progress copies
+    // go. Returns the number of entries removed.
+    int sweepStoredCopies(const std::optional<QStringList> &storedFilePaths,
+                          const QDateTime &launchedAt, const QDateTime &now) const;
 
 private:
     DataLocations m_locations;

@@ -1,5 +1,6 @@
 #include "app/datahousekeeping.h"
 
+#include "storage/datalayout.h"
 #include "storage/databasequeue.h"
 #include "storage/source.h"
 #include "storage/sqlconnection.h"
@@ -13,6 +14,9 @@
 #include <QFileInfo>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace quorlin::app {
 namespace {
@@ -33,6 +37,15 @@ protected:
         QFile file(QDir(locations().dataRoot()).filePath(relative));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("# note\n");
+    }
+    // Sets when the file or folder at relative was last written.
+    void setWritten(const QString &relative, const QDateTime &when)
+    {
+        const qint64 msecs = when.toMSecsSinceEpoch();
+        const timespec times[2] = {{msecs / 1000, (msecs % 1000) * 1000000}, {msecs / 1000, (msecs % 1000) * 1000000}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(QDir(locations().dataRoot()).filePath(relative)).constData(),
+                              times, 0),
+                  0);
     }
     bool exists(const QString &relative) const
     {
@@ -64,10 +77,10 @@ protected:
         writeFile(QStringLiteral("wiki/stray-page.md"));
     }
 
-    void tidy()
+    void tidy(const QDateTime &launchedAt = QDateTime::currentDateTime())
     {
         tidyDataFolders(storage::SourceRepository(*queue, locations()),
-                        storage::WikiRepository(*queue, locations()), [this] { ++purges; });
+                        storage::WikiRepository(*queue, locations()), [this] { ++purges; }, launchedAt);
     }
 
     std::unique_ptr<storage::DatabaseQueue> queue;
@@ -121,6 +134,82 @@ TEST_F(DataHousekeepingTest, OneFailedCatalogueReadSweepsNothing)
         EXPECT_TRUE(exists(QLatin1String(file))) << file;
     EXPECT_FALSE(exists(QStringLiteral(".orphans")));
     EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Skip orphan sweep: the catalogue could not be read")), 1);
+}
+
+// Imports killed half-way used to leave their copies in "raw/files" for good: the sweep looked
+// at the notes and the wiki only.
+TEST_F(DataHousekeepingTest, StoredCopiesLeftByUnfinishedImportsAreRemoved)
+{
+    const QDateTime launchedAt = QDateTime::currentDateTime();
+    const QString suffix = storage::DataLayout::inProgressCopySuffix;
+    const struct {
+        const char *name;
+        QString file;     // under raw/files
+        qint64 ageInDays; // of its last write, before the launch
+        bool referenced;  // a memo's stored file path
+        bool kept;
+    } cases[] = {
+        {"copy of an import killed before its row", QStringLiteral("A.txt") + suffix, 0, false, false},
+        {"old copy of a killed import", QStringLiteral("B.pdf") + suffix, 3, false, false},
+        {"package of a killed import", QStringLiteral("C.rtfd") + suffix, 0, false, false},
+        {"old copy no memo refers to", QStringLiteral("D.txt"), 2, false, false},
+        {"fresh copy no memo refers to yet", QStringLiteral("E.txt"), 0, false, true},
+        {"old copy of a memo", QStringLiteral("F.png"), 30, true, true},
+        {"old copy a memo names by its full path", QStringLiteral("H.pdf"), 30, true, true},
+    };
+    QList<storage::Source> memos;
+    for (const auto &c : cases) {
+        const QString relative = QStringLiteral("raw/files/") + c.file;
+        if (c.file.startsWith(u'C')) {
+            ASSERT_TRUE(QDir(locations().dataRoot()).mkpath(relative));
+            writeFile(relative + QStringLiteral("/TXT.rtf"));
+        } else {
+            writeFile(relative);
+        }
+        // Just before the launch at the youngest, as a killed run leaves it.
+        setWritten(relative, launchedAt.addDays(-c.ageInDays).addSecs(-60));
+        if (c.referenced) {
+            storage::Source memo;
+            memo.id = c.file;
+            memo.type = storage::SourceType::file;
+            memo.capturedAt = memo.createdAt = launchedAt;
+            memo.filePath = c.file.startsWith(u'H') ? QDir(locations().dataRoot()).filePath(relative) : relative;
+            memos.append(memo);
+        }
+    }
+    ASSERT_TRUE(queue->write([&](storage::SqlConnection &db) {
+                         for (storage::Source &memo : memos)
+                             memo.save(db);
+                     }).ok());
+    // A copy an import of this run is writing now.
+    writeFile(QStringLiteral("raw/files/G.txt") + suffix);
+
+    tidy(launchedAt);
+    for (const auto &c : cases)
+        EXPECT_EQ(exists(QStringLiteral("raw/files/") + c.file), c.kept) << c.name;
+    EXPECT_TRUE(exists(QStringLiteral("raw/files/G.txt") + suffix));
+    EXPECT_FALSE(exists(QStringLiteral(".orphans/files")));
+}
+
+// An unreadable memo table tells nothing about which finished copies are referenced: only the
+// unfinished ones go.
+TEST_F(DataHousekeepingTest, UnreadableMemosKeepEveryFinishedCopy)
+{
+    const QDateTime launchedAt = QDateTime::currentDateTime();
+    const QString unfinished = QStringLiteral("raw/files/A.txt") + storage::DataLayout::inProgressCopySuffix;
+    for (const QString &relative : {QStringLiteral("raw/files/B.txt"), unfinished}) {
+        writeFile(relative);
+        setWritten(relative, launchedAt.addDays(-5));
+    }
+    queue.reset();
+    const QString path = QDir(locations().supportDirectory()).filePath(QStringLiteral("quorlin.db"));
+    ASSERT_TRUE(quorlin::test::damageTablePage(path, QStringLiteral("source")));
+    open();
+    ASSERT_TRUE(queue);
+    ASSERT_FALSE(storedFilePaths(storage::SourceRepository(*queue, locations())));
+    tidy(launchedAt);
+    EXPECT_TRUE(exists(QStringLiteral("raw/files/B.txt")));
+    EXPECT_FALSE(exists(unfinished));
 }
 
 } // namespace

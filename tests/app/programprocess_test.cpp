@@ -149,6 +149,69 @@ TEST_F(ProgramProcessTest, StartsWithQtsOwnTextsInKorean)
     EXPECT_TRUE(endsCleanly(*program, output)) << output.toStdString();
 }
 
+// The session of a user at work: the main window with a chat and a wiki tab, and torn-off
+// windows, one of them holding a memo draft.
+QByteArray sessionWithTornWindows()
+{
+    QByteArray windows = R"({"id": "00000000-0000-0000-0000-00000000C0DE", "frame": [[0, 0], [1400, 900]],
+      "layout": {"leaf": {"_0": {"raw": "AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAA1"}}},
+      "panes": [{"id": "AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAA1", "activeTab": "CCCCCCCC-CCCC-4CCC-8CCC-CCCCCCCCCCC1",
+        "tabs": [{"id": "CCCCCCCC-CCCC-4CCC-8CCC-CCCCCCCCCCC1", "route": {"home": {}}, "backStack": [], "title": "새 대화"},
+                 {"id": "CCCCCCCC-CCCC-4CCC-8CCC-CCCCCCCCCCC2", "route": {"wiki": {}}, "backStack": [], "title": "전체 위키"}]}],
+      "activePane": "AAAAAAAA-AAAA-4AAA-8AAA-AAAAAAAAAAA1"})";
+    // Qt closes the windows of a quit in an order of its own; with several torn-off windows the
+    // main window seldom comes last.
+    for (int i = 1; i <= 3; ++i) {
+        const QByteArray route = i == 1 ? R"({"compose": {"_0": "FFFFFFFF-FFFF-4FFF-8FFF-FFFFFFFFFFF1"}})"
+                                        : R"({"memories": {"_0": "all"}})";
+        windows += QStringLiteral(R"(, {"id": "22222222-2222-4222-8222-00000000000%1", "frame": [[%2, 100], [800, 600]],
+          "layout": {"leaf": {"_0": {"raw": "BBBBBBBB-BBBB-4BBB-8BBB-00000000000%1"}}},
+          "panes": [{"id": "BBBBBBBB-BBBB-4BBB-8BBB-00000000000%1", "activeTab": "EEEEEEEE-EEEE-4EEE-8EEE-00000000000%1",
+            "tabs": [{"id": "EEEEEEEE-EEEE-4EEE-8EEE-00000000000%1", "route": %3, "backStack": [], "title": "창"}]}],
+          "activePane": "BBBBBBBB-BBBB-4BBB-8BBB-00000000000%1"})")
+                       .arg(i)
+                       .arg(100 * i)
+                       .arg(QString::fromUtf8(route))
+                       .toUtf8();
+    }
+    return R"({"version": 1, "windows": [)" + windows + R"(], "drafts": {
+      "FFFFFFFF-FFFF-4FFF-8FFF-FFFFFFFFFFF1": {"text": "회의 메모 초안", "attachments": [], "quoteCleared": false}}})";
+}
+
+// With torn-off windows open, the main window (which only hides when closed) used to call off
+// the quit whenever Qt asked it before a torn-off window, and the program ran on after the
+// signal. Every window stays in the saved session, to be opened again.
+TEST_F(ProgramProcessTest, TerminationSignalsEndAProgramWithTornOffWindows)
+{
+    for (const int signalNumber : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(signalNumber);
+        const QString dataRoot = path(QStringLiteral("torn-%1").arg(signalNumber));
+        const QString sessionFile = QDir(dataRoot).filePath(QStringLiteral("support/session.json"));
+        ASSERT_TRUE(QDir().mkpath(QFileInfo(sessionFile).path()));
+        {
+            QFile session(sessionFile);
+            ASSERT_TRUE(session.open(QIODevice::WriteOnly));
+            ASSERT_GT(session.write(sessionWithTornWindows()), 0);
+        }
+        const std::unique_ptr<QProcess> program = start(dataRoot);
+        QByteArray output;
+        ASSERT_TRUE(waitForOutput(*program, output, bootstrapped)) << output.toStdString();
+        ASSERT_EQ(program->state(), QProcess::Running) << output.toStdString();
+
+        ::kill(static_cast<pid_t>(program->processId()), signalNumber);
+        ASSERT_TRUE(waitForEnd(*program, output)) << output.toStdString();
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(program->exitCode(), 0) << output.toStdString();
+        QFile saved(sessionFile);
+        ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+        const QByteArray text = saved.readAll();
+        for (const char *window : {"00000000-0000-0000-0000-00000000C0DE", "22222222-2222-4222-8222-000000000001",
+                                   "22222222-2222-4222-8222-000000000002", "22222222-2222-4222-8222-000000000003"})
+            EXPECT_TRUE(text.contains(window)) << window << "\n" << text.toStdString();
+        EXPECT_TRUE(text.contains("회의 메모 초안")) << text.toStdString();
+    }
+}
+
 // A second start used to run a second program over the same data, recovering and processing
 // what the first was working on. Now every later start hands its request to the running
 // instance and ends before it opens or creates anything; one killed without cleaning up leaves a

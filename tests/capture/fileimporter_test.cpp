@@ -4,6 +4,8 @@
 #include "platform/eventnames.h"
 #include "processing/officepackages.h"
 #include "support/logcapture.h"
+#include "storage/datalayout.h"
+#include "support/eventpolls.h"
 #include "support/pdffiles.h"
 
 #include <QBuffer>
@@ -14,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace quorlin;
@@ -297,6 +301,50 @@ TEST_F(FileImporterTest, RtfdPackageIsCopiedWhole)
     EXPECT_EQ(readFile(copy + QStringLiteral("/picture.png")), pngBytes());
 }
 
+// A program killed while it read an imported file left its complete copy in "raw/files" under
+// the final name, with no row, where no sweep looked. The copy now keeps an in-progress name
+// until its row is written. The file is a pipe here, so the test holds the import between the
+// copy and the read of the text, where the kill came.
+TEST_F(FileImporterTest, TheCopyKeepsItsInProgressNameUntilTheRowIsWritten)
+{
+    const QString path = inbox(QStringLiteral("long.txt"));
+    ASSERT_TRUE(QDir().mkpath(inbox()));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const QByteArray text = "긴 글\n";
+    const auto feed = [&](const QByteArray &bytes) {
+        QFile pipe(path);
+        // Waits for the importer to open its end.
+        ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
+        ASSERT_EQ(pipe.write(bytes), bytes.size());
+    };
+    const storage::SourceRepository &repository = *m_repository;
+    QFuture<Result<storage::Source, FileImportError>> running =
+        QtConcurrent::run([&] { return FileImporter::importFile(path, repository); });
+
+    // The copy reads nothing (a pipe has no size to copy), so nothing is written that could go
+    // to a closed end.
+    feed({});
+    const QRegularExpression copyName(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.txt"));
+    const auto copies = [&] { return storedFiles().filter(copyName); };
+    const bool copied = processEventsUntil([&] { return !copies().isEmpty(); });
+    const QStringList whileReading = copies();
+    const qint64 rowsWhileReading = rowCount();
+    feed(text); // the read of the text; fed whatever was seen, so the import never hangs
+    const auto result = running.result();
+    ASSERT_TRUE(copied) << storedFiles().join(u' ').toStdString();
+    ASSERT_EQ(whileReading.size(), 1);
+    EXPECT_TRUE(whileReading.first().endsWith(storage::DataLayout::inProgressCopySuffix))
+        << whileReading.first().toStdString();
+    EXPECT_EQ(rowsWhileReading, 0);
+    ASSERT_TRUE(result.ok()) << result.error().logText().toStdString();
+    ASSERT_TRUE(result.value().filePath);
+    EXPECT_EQ(storedFiles(), QStringList{QFileInfo(*result.value().filePath).fileName()});
+    EXPECT_FALSE(result.value().filePath->endsWith(storage::DataLayout::inProgressCopySuffix));
+    EXPECT_TRUE(QFileInfo::exists(locations().resolve(*result.value().filePath)));
+    EXPECT_EQ(result.value().content, QString::fromUtf8(text));
+    EXPECT_EQ(stored(result.value().id), result.value());
+}
+
 class FileScanTest : public CaptureFixture {};
 
 TEST_F(FileScanTest, FolderIsWalkedInNaturalOrder)
@@ -313,6 +361,49 @@ TEST_F(FileScanTest, FolderIsWalkedInNaturalOrder)
     EXPECT_EQ(scan.spreadsheetCount, 1);
     EXPECT_EQ(scan.legacyPresentationCount, 1);
     EXPECT_FALSE(scan.reachedLimit);
+}
+
+// Names that are not UTF-8 used to vanish from a scan: QDir does not list them, and a path
+// decoded from them names nothing, so they were neither imported nor counted.
+TEST_F(FileScanTest, NamesThatAreNotUtf8AreCountedAndToldApart)
+{
+    // Made by their bytes: a QString cannot name them.
+    const auto makeRaw = [&](const QByteArray &relative) {
+        const QByteArray path = QFile::encodeName(inbox()) + relative;
+        const int made = ::open(path.constData(), O_CREAT | O_WRONLY | O_CLOEXEC, 0600);
+        ASSERT_GE(made, 0) << path.toStdString();
+        ASSERT_EQ(::write(made, "x", 1), 1);
+        ::close(made);
+    };
+    writeInbox(QStringLiteral("plain/ok.txt"), "ok");
+    makeRaw("plain/bad\xff\xfename.txt");
+    makeRaw("plain/\xc3(.md");
+    writeInbox(QStringLiteral("deep/inner/keep.md"), "ok");
+    makeRaw("deep/inner/x\xff.pdf");
+    makeRaw("deep/.hid\xff" "den.txt"); // hidden: neither returned nor counted
+    ASSERT_TRUE(QDir().mkpath(inbox(QStringLiteral("deep"))));
+    ASSERT_EQ(::mkdir((QFile::encodeName(inbox()) + "deep/dir\xfe").constData(), 0700), 0);
+    makeRaw("deep/dir\xfe/y.txt");
+
+    const struct {
+        const char *name;
+        QStringList given;
+        QStringList files;
+        int skipped;
+    } cases[] = {
+        {"a folder", {inbox(QStringLiteral("plain"))}, {inbox(QStringLiteral("plain/ok.txt"))}, 2},
+        // A folder that cannot be named cannot be walked: it counts once.
+        {"nested, hidden, and a folder", {inbox(QStringLiteral("deep"))}, {inbox(QStringLiteral("deep/inner/keep.md"))}, 2},
+        {"given as a path", {QFile::decodeName(QFile::encodeName(inbox()) + "plain/bad\xff\xfename.txt")}, {}, 1},
+        {"a missing path", {inbox(QStringLiteral("plain/gone.txt"))}, {}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const ImportableScan scan = FileImporter::collectImportable(c.given, 500);
+        EXPECT_EQ(scan.files, c.files);
+        EXPECT_EQ(scan.skippedCount, c.skipped);
+        EXPECT_EQ(scan.undecodableNameCount, c.skipped);
+    }
 }
 
 TEST_F(FileScanTest, NestedHiddenAndLinkedEntries)

@@ -22,6 +22,8 @@ QStringList notes(const capture::ImportableScan &scan)
         made.append(QStringLiteral("엑셀·CSV 는 가져오지 않아요"));
     if (scan.legacyPresentationCount > 0)
         made.append(QStringLiteral("ppt 는 pptx 로 저장해서 가져와 주세요"));
+    if (scan.undecodableNameCount > 0)
+        made.append(undecodableNameNote);
     return made;
 }
 

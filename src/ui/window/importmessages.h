@@ -26,7 +26,11 @@ struct Toast {
     friend bool operator==(const Toast &, const Toast &) = default;
 };
 
-// What the scan left out and why, in this order: spreadsheets, then "ppt"/"pps" files.
+// The note on files whose names are not UTF-8, which cannot be imported by name.
+inline const QString undecodableNameNote = QStringLiteral("이름을 읽을 수 없는 파일은 이름을 바꿔서 가져와 주세요");
+
+// What the scan left out and why, in this order: spreadsheets, "ppt"/"pps" files, then files
+// whose names cannot be read.
 QStringList notes(const capture::ImportableScan &scan);
 // " · " + the notes joined by " · "; empty without a note.
 QString noteSuffix(const capture::ImportableScan &scan);

@@ -925,13 +925,16 @@ void MainWindow::closeEvent(QCloseEvent *event)
     // Its frame while still on screen, for the session saved after it is gone.
     if (onGeometryChange)
         onGeometryChange();
-    if (isMain()) {
+    const bool quitting = isQuitting && isQuitting();
+    if (isMain() && !quitting) {
         // The main window is hidden, not closed: "openMemoryWindow" brings it back as it was.
         event->ignore();
         hide();
         return;
     }
-    Q_EMIT closing();
+    // Quitting, the main window closes (and so only hides) but stays the manager's window.
+    if (!isMain())
+        Q_EMIT closing();
     event->accept();
 }
 

@@ -208,6 +208,9 @@ public:
     std::function<void()> onGeometryChange;
     // Shows the window a tab of this window was torn off into (the window manager's).
     std::function<void(const workspace::WindowId &)> onOpenWindow;
+    // Whether the program is quitting: the main window then closes like any other instead of
+    // only hiding, since one window that refuses to close cancels the whole quit. Empty: never.
+    std::function<bool()> isQuitting;
 
 private:
     void buildRow();

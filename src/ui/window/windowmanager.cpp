@@ -156,6 +156,7 @@ MainWindow *WindowManager::makeWindow(const workspace::WindowId &id)
         window->setGeometry(frame->toRect());
     window->onGeometryChange = [adapter] { adapter->remember(); };
     window->onOpenWindow = [this](const workspace::WindowId &torn) { openWindow(torn); };
+    window->isQuitting = [this] { return m_quitting; };
     connect(window, &MainWindow::activated, this, [this, adapter] {
         m_order.activated(adapter);
         // A prompt that found no window to show in is shown once one is active.

@@ -21,6 +21,14 @@ ImportableScan scanOf(int files, int skipped = 0, bool limit = false, int ppt = 
     return scan;
 }
 
+// Files whose names are not UTF-8, counted among the skipped ones too.
+ImportableScan withUndecodableNames(ImportableScan scan, int count)
+{
+    scan.skippedCount += count;
+    scan.undecodableNameCount = count;
+    return scan;
+}
+
 // Each row of the summary table, first match wins.
 TEST(ImportMessagesTest, TheSummaryTakesTheFirstMatchingRow)
 {
@@ -41,6 +49,10 @@ TEST(ImportMessagesTest, TheSummaryTakesTheFirstMatchingRow)
          {QStringLiteral("1개 가져옴 · 3개는 못 읽는 형식이에요 · 엑셀·CSV 는 가져오지 않아요 · ppt 는 "
                          "pptx 로 저장해서 가져와 주세요"),
           Kind::failure}},
+        {"names that cannot be read are counted and told", withUndecodableNames(scanOf(1), 2), 1,
+         {QStringLiteral("1개 가져옴 · 2개는 못 읽는 형식이에요 · 이름을 읽을 수 없는 파일은 이름을 바꿔서 "
+                         "가져와 주세요"),
+          Kind::failure}},
         {"one imported", scanOf(1), 1, {QStringLiteral("0.pdf 가져옴"), Kind::success}},
         {"several imported", scanOf(12), 12, {QStringLiteral("파일 12개 가져옴"), Kind::success}},
     };
@@ -54,6 +66,8 @@ TEST(ImportMessagesTest, NothingToImportNamesTheReason)
     EXPECT_EQ(importmessages::nothingToImport(scanOf(0, 2, false, 1, 1), {QStringLiteral("/in/x.ppt")}),
               (Toast{QStringLiteral("엑셀·CSV 는 가져오지 않아요 · ppt 는 pptx 로 저장해서 가져와 주세요"),
                      Kind::failure}));
+    EXPECT_EQ(importmessages::nothingToImport(withUndecodableNames(scanOf(0), 1), {QStringLiteral("/in/사진들")}),
+              (Toast{QStringLiteral("이름을 읽을 수 없는 파일은 이름을 바꿔서 가져와 주세요"), Kind::failure}));
     EXPECT_EQ(importmessages::nothingToImport(scanOf(0, 1), {QStringLiteral("/in/사진들")}),
               (Toast{QStringLiteral("사진들 에는 가져올 수 있는 파일이 없어요"), Kind::failure}));
     EXPECT_EQ(importmessages::nothingToImport(scanOf(0), {QStringLiteral("/a"), QStringLiteral("/b")}),

@@ -37,6 +37,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
+#include <optional>
+
 namespace quorlin::ui::window {
 namespace {
 
@@ -264,6 +267,44 @@ TEST_F(WindowManagerTest, QuittingKeepsEveryWindowAndItsFrameInTheSession)
                                               ? QRect(300, 200, 800, 500)
                                               : mainFrame);
     }
+}
+
+// Qt closes the windows of a quit in the order of its set of top-level widgets, which follows
+// their addresses. The main window, which otherwise only hides on a close, used to refuse it, so
+// whenever it came before a torn-off window the quit was called off and the program ran on.
+TEST_F(WindowManagerTest, AQuitIsNotRefusedWhenTheMainWindowClosesFirst)
+{
+    const WindowId torn = tornWindow();
+    // Installed before the manager's filter, so it runs after it, where Qt's own closing runs.
+    struct MainWindowFirst : QObject {
+        std::function<void()> onQuit;
+        bool eventFilter(QObject *watched, QEvent *event) override
+        {
+            if (watched == QCoreApplication::instance() && event->type() == QEvent::Quit && onQuit)
+                onQuit();
+            return false;
+        }
+    } mainWindowFirst;
+    QCoreApplication::instance()->installEventFilter(&mainWindowFirst);
+    auto windows = manager();
+    windows->showMainWindow();
+    QPointer<MainWindow> second = windows->openWindow(torn);
+    ASSERT_TRUE(second);
+    std::optional<bool> mainClosed;
+    mainWindowFirst.onQuit = [&] { mainClosed = windows->mainWindow()->close(); };
+
+    QEvent quit(QEvent::Quit);
+    QCoreApplication::sendEvent(QCoreApplication::instance(), &quit);
+    QCoreApplication::instance()->removeEventFilter(&mainWindowFirst);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(mainClosed, std::optional<bool>(true));
+    EXPECT_TRUE(quit.isAccepted());
+    ASSERT_TRUE(windows->mainWindow());
+    EXPECT_FALSE(windows->mainWindow()->isVisible());
+    EXPECT_FALSE(second && second->isVisible());
+    // Both stay in the session, to be opened again at the next launch.
+    EXPECT_TRUE(space().window(WindowId::main()));
+    EXPECT_TRUE(space().window(torn));
 }
 
 TEST_F(WindowManagerTest, ActivationsOrderTheWindowsAndPickTheReceivingOne)
