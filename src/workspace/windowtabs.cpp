@@ -273,10 +273,11 @@ void WindowTabs::replay(const Entry &entry)
     if (!route)
         route = entry.route.resolveWithoutRecords(m_notesFolder);
     if (route && pane) {
-        pane->changeGroup([&entry, &route](TabGroup &group) {
+        const QString title = tabTitle(*route, m_titleLookups);
+        pane->changeGroup([&entry, &route, &title](TabGroup &group) {
             const qsizetype index = group.indexOf(entry.tab);
             if (index >= 0)
-                group.tabs[index].revisit(*route);
+                group.tabs[index].revisit(*route, title);
         });
     }
     setReplaying(false);
