@@ -364,6 +364,22 @@ void TabBar::setTabs(const QList<workspace::AppTab> &tabs, const QUuid &activeId
     if (m_drag && !titleOf(m_drag->id))
         cancelDrag();
     layoutRow();
+    revealActiveTab();
+}
+
+void TabBar::revealActiveTab()
+{
+    if (!m_activeIndex || m_drag)
+        return;
+    const int left = int(std::floor(pitch * qreal(*m_activeIndex)));
+    const int right = int(std::ceil(pitch * qreal(*m_activeIndex) + tabstrip::idealTabWidth));
+    const int pinned = m_overflowing ? m_newPinned->parentWidget()->width() : 0;
+    const int visible = m_strip->viewport()->width() - pinned;
+    QScrollBar *bar = m_strip->horizontalScrollBar();
+    if (left < bar->value() || visible < right - left)
+        bar->setValue(left);
+    else if (right > bar->value() + visible)
+        bar->setValue(right - visible);
 }
 
 bool TabBar::separatorShown(qsizetype index) const
@@ -458,6 +474,7 @@ void TabBar::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     layout()->activate();
     layoutRow();
+    revealActiveTab();
 }
 
 void TabBar::moveEvent(QMoveEvent *event)

@@ -10,6 +10,7 @@
 #include "ui/onboarding/onboardingview.h"
 #include "ui/window/panearea.h"
 #include "ui/window/paneview.h"
+#include "ui/window/routeopener.h"
 #include "ui/window/tabbar.h"
 #include "workspace/windowtabs.h"
 
@@ -73,6 +74,51 @@ TEST_F(DefaultSizeFitTest, EveryFirstRunStepFitsTheCardWithoutScrolling)
         }
     }
     Appearance::shared().apply(AppearanceMode::light);
+}
+
+TEST_F(DefaultSizeFitTest, ANewTabInANarrowPaneIsShownWhole)
+{
+    signIn();
+    auto window = defaultSized();
+    workspace::WindowTabs &tabs = *window->state().windowTabs;
+    const workspace::PaneId left = tabs.activePane();
+    workspace::AppTab right(workspace::AppRoute::convos());
+    ASSERT_TRUE(tabs.split(left, workspace::SplitEdge::trailing, workspace::TabGroup({right}, right.id)));
+    tabs.focus(left);
+    settle();
+    PaneView *pane = window->paneTree()->paneView(left);
+    ASSERT_TRUE(pane);
+    // Ctrl+Shift+N in the left pane, again and again: each new tab is active and shown whole.
+    for (int opened = 1; opened <= 5; ++opened) {
+        SCOPED_TRACE(opened);
+        window->routeOpener().openNewMemoTab();
+        settle();
+        TabBar *bar = pane->findChild<TabBar *>();
+        ASSERT_TRUE(bar);
+        TabBarItem *active = nullptr;
+        for (TabBarItem *item : bar->items())
+            if (item->isActive())
+                active = item;
+        ASSERT_TRUE(active);
+        EXPECT_EQ(active, bar->items().last());
+        QWidget *viewport = bar->strip()->viewport();
+        const QRect shown(active->mapTo(viewport, QPoint(0, 0)), active->size());
+        EXPECT_TRUE(viewport->rect().contains(shown))
+            << "tab at " << shown.x() << "+" << shown.width() << " in " << viewport->width();
+        // Nor does the pinned new-tab button lie over it.
+        for (QWidget *button : bar->findChildren<QWidget *>(QStringLiteral("pinnedNewTab"))) {
+            if (button->isVisible()) {
+                const QRect pinned(button->mapTo(bar, QPoint(0, 0)), button->size());
+                EXPECT_FALSE(pinned.intersects(QRect(active->mapTo(bar, QPoint(0, 0)), active->size())));
+            }
+        }
+    }
+    for (const AppearanceMode mode : {AppearanceMode::dark, AppearanceMode::light}) {
+        Appearance::shared().apply(mode);
+        settle();
+        quorlin::test::saveShot(window->grab().toImage(), QStringLiteral("narrow-pane-new-tab"),
+                                mode == AppearanceMode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    }
 }
 
 } // namespace
