@@ -28,7 +28,7 @@ void AppTab::resetRoute(const AppRoute &newRoute)
     route = newRoute;
 }
 
-void AppTab::revisit(const AppRoute &newRoute)
+void AppTab::revisit(const AppRoute &newRoute, const std::optional<QString> &caption)
 {
     const RouteRef place = RouteRef::fromRoute(newRoute);
     if (RouteRef::fromRoute(route) == place)
@@ -38,7 +38,7 @@ void AppTab::revisit(const AppRoute &newRoute)
     else
         backStack.append(route);
     route = newRoute;
-    title = tabTitle(newRoute);
+    title = caption ? *caption : tabTitle(newRoute);
 }
 
 } // namespace quorlin::workspace

@@ -6,6 +6,8 @@
 #include <QString>
 #include <QUuid>
 
+#include <optional>
+
 namespace quorlin::workspace {
 
 // One tab of a pane's tab strip: its identity, the route it shows, its caption and the routes it
@@ -32,8 +34,8 @@ struct AppTab {
     // Moves the tab to a route taken from the window history, keeping the back stack in step:
     // nothing when the tab already shows that place (same RouteRef); going to the place shown
     // just before (the back stack's last route) pops it; anywhere else pushes the current route.
-    // The caption becomes the new route's tabTitle.
-    void revisit(const AppRoute &newRoute);
+    // The caption becomes caption (the route's tabTitle when none is given).
+    void revisit(const AppRoute &newRoute, const std::optional<QString> &caption = std::nullopt);
 };
 
 } // namespace quorlin::workspace

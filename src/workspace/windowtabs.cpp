@@ -292,16 +292,17 @@ void WindowTabs::replay(const Entry &entry)
             route = deletedSourceRoute(*memo);
     }
     if (route && pane) {
-        pane->changeGroup([&entry, &route, gone](TabGroup &group) {
+        const QString title = tabTitle(*route, m_titleLookups);
+        pane->changeGroup([&entry, &route, &title, gone](TabGroup &group) {
             const qsizetype index = group.indexOf(entry.tab);
             if (index < 0)
                 return;
             AppTab &tab = group.tabs[index];
             if (gone) {
                 tab.resetRoute(*route);
-                tab.title = tabTitle(*route);
+                tab.title = title;
             } else {
-                tab.revisit(*route);
+                tab.revisit(*route, title);
             }
         });
     }

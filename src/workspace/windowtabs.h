@@ -7,6 +7,7 @@
 #include "workspace/panetree.h"
 #include "workspace/routeref.h"
 #include "workspace/tabgroup.h"
+#include "workspace/tabtitle.h"
 #include "workspace/usagerecorder.h"
 #include "workspace/windowstate.h"
 
@@ -134,6 +135,9 @@ public:
     // resolvable.
     const RouteResolver &resolveRoute() const { return m_resolveRoute; }
     void setResolveRoute(RouteResolver resolve) { m_resolveRoute = std::move(resolve); }
+    // How a tab moved by the history is titled: through these, as the panes title the routes
+    // they open; absent until the window's content view installs them (the fixed words then).
+    void setTitleLookups(TitleLookups lookups) { m_titleLookups = std::move(lookups); }
     // Where the history steps count their events; nothing is counted until one is set (the
     // workspace hands its own to the windows it adopts).
     void setUsageRecorder(UsageRecorder recorder) { m_recordUsage = std::move(recorder); }
@@ -165,6 +169,7 @@ private:
     NavigationHistory m_history;
     bool m_isReplaying = false;
     RouteResolver m_resolveRoute;
+    TitleLookups m_titleLookups;
     QString m_notesFolder;
     UsageRecorder m_recordUsage;
 };

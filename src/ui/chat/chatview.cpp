@@ -430,15 +430,26 @@ void ChatView::buildRowsNearView()
     m_buildingRows = false;
 }
 
+QWidget *ChatView::listEnd() const
+{
+    if (m_model->isPending())
+        return m_streaming;
+    if (m_model->messages().isEmpty())
+        return nullptr;
+    return m_rows.value(m_model->messages().last().id);
+}
+
 void ChatView::scrollToBottom()
 {
-    if (m_model->isPending()) {
-        scrollToWidgetBottom(m_streaming);
-        return;
-    }
-    if (m_model->messages().isEmpty())
-        return;
-    scrollToWidgetBottom(m_rows.value(m_model->messages().last().id));
+    // What lays out late below (the thinking dots under a question just sent) still belongs to
+    // this scroll.
+    m_settlingFollow = true;
+    placeBottomAt(listEnd());
+    // Again on the next turn, with the end looked up anew: a question just stored becomes
+    // pending right after its row is added, and the answer below it is then the end. Keeping
+    // the question's row as the target would leave the answer below the view and the list no
+    // longer at its end, so the stream would not be followed.
+    QTimer::singleShot(0, this, [this] { placeBottomAt(listEnd()); });
 }
 
 void ChatView::followStream()
@@ -449,7 +460,6 @@ void ChatView::followStream()
     if (m_lastFollow.isValid() && m_lastFollow.msecsTo(time) <= followIntervalMs)
         return;
     m_lastFollow = time;
-    m_settlingFollow = true;
     scrollToBottom();
 }
 

@@ -111,6 +111,8 @@ private:
     void placeFloating();
     void scrollToWidgetBottom(QWidget *widget);
     void placeBottomAt(QWidget *widget);
+    // The streaming answer while pending, else the last message's row; null when empty.
+    QWidget *listEnd() const;
     void relayoutList();
     // Builds the rows within one screen of the visible area.
     void buildRowsNearView();
@@ -133,7 +135,8 @@ private:
     bool m_scrolledUp = false;
     bool m_dropTarget = false;
     QDateTime m_lastFollow;
-    // The list followed the stream and its growth from that text is still being laid out.
+    // The list scrolled to its end (or followed the stream) and what it showed is still being
+    // laid out.
     bool m_settlingFollow = false;
     qsizetype m_shownCount = -1;
     QString m_shownFailure;

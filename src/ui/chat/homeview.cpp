@@ -176,6 +176,8 @@ HomeView::HomeView(Setup setup, QWidget *parent)
       m_shortcutRow(new design::FlowLayout(22, 10))
 {
     setObjectName(QStringLiteral("homeView"));
+    // Whoever gives the page the keyboard gives it to the question.
+    setFocusProxy(m_editor);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

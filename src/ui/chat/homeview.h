@@ -51,7 +51,7 @@ private:
 //
 // The suggestions are rebuilt and a waiting prefill is taken (with the focus given to the editor)
 // each time the page comes on screen; prefillChanged() takes one while it is shown, leaving the
-// focus alone. The shortcut row is rebuilt on every settings change, where recorded global
+// focus alone; focusing the page focuses the editor. The shortcut row is rebuilt on every settings change, where recorded global
 // shortcuts are kept. The text and the files live as long as the page.
 //
 // Threads: GUI thread only.

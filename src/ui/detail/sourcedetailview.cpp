@@ -69,11 +69,6 @@ bool isWebAddress(const QUrl &url)
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-QString colorCss(const QColor &color)
-{
-    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
-}
-
 // The page's background: the surface colour of the current scheme.
 class SurfacePage : public QWidget {
 public:
@@ -129,7 +124,7 @@ QLabel *plainLabel(const QString &text, qreal size, const AdaptiveColor &color, 
 {
     auto *label = new QLabel(text);
     label->setFont(design::designFont(size));
-    label->setStyleSheet(colorCss(color.current()));
+    design::followTextColor(label, [color] { return color.current(); });
     label->setWordWrap(wrap);
     return label;
 }
@@ -342,6 +337,7 @@ void SourceDetailView::buildHeader(QVBoxLayout *column, const QString &backLabel
         row->setSpacing(12);
         m_title = new QLabel;
         m_title->setWordWrap(true);
+        design::followTextColor(m_title, [] { return AppTheme::textPrimary.current(); });
         QFont font = design::designFont(24, AppTheme::titleWeight);
         font.setLetterSpacing(QFont::AbsoluteSpacing, -0.576);
         m_title->setFont(font);
@@ -485,7 +481,6 @@ void SourceDetailView::sync()
     const SourceDetailModel &model = *m_model;
     if (m_title) {
         m_title->setText(model.live().displayTitle());
-        m_title->setStyleSheet(colorCss(AppTheme::textPrimary.current()));
     }
     m_editedMark->setVisible(model.noteManuallyEdited());
     m_tabs->setSelection(QVariant::fromValue(int(model.selectedTab())));
@@ -499,7 +494,9 @@ void SourceDetailView::sync()
         m_saveStatus->setText(failed ? SourceDetailModel::autosaveFailedText
                               : model.noteDraft() == model.savedContent() ? QStringLiteral("저장됨")
                                                                           : QStringLiteral("저장 중…"));
-        m_saveStatus->setStyleSheet(colorCss(failed ? AppTheme::danger.toColor() : AppTheme::textTertiary.current()));
+        design::followTextColor(m_saveStatus, [failed] {
+            return failed ? AppTheme::danger.toColor() : AppTheme::textTertiary.current();
+        });
         m_saveStatus->setToolTip(model.noteSaveError().value_or(QStringLiteral("고치는 대로 저장돼요.")));
     }
     m_cardScroll->parentWidget()->setVisible(!memoEditorShown);

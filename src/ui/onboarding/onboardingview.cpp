@@ -15,6 +15,8 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace quorlin::ui::onboarding {
 
 using design::AppTheme;
@@ -178,11 +180,47 @@ void OnboardingView::showStep()
         m_scroll->setAutoFillBackground(false);
         m_pageFrame = m_scroll;
         m_pageHolder->addWidget(m_scroll);
+        // What the estimate missed (text that wraps once laid out) still grows the card.
+        connect(m_scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+                [this](int, int maximum) { growBy(maximum); });
         if (sameStep)
             m_scroll->verticalScrollBar()->setValue(scrolled);
     }
     m_stepLabel->setText(onboarding::stepLabel(step));
     refreshNavigation();
+    fitPage();
+}
+
+void OnboardingView::fitPage()
+{
+    const int before = height();
+    setFixedHeight(cardSize.height());
+    if (m_scroll) {
+        // A page made while the card shows is still hidden, and a layout skips hidden widgets.
+        m_scroll->show();
+        layout()->activate();
+        QWidget *content = m_scroll->widget();
+        const int width = m_scroll->width();
+        const int needed = content->hasHeightForWidth() ? content->heightForWidth(width)
+                                                         : content->sizeHint().height();
+        growBy(needed - m_scroll->height());
+    }
+    if (parentWidget() && height() != before)
+        move(x(), (parentWidget()->height() - height()) / 2);
+}
+
+void OnboardingView::growBy(int extra)
+{
+    if (extra <= 0)
+        return;
+    int grown = height() + extra;
+    if (parentWidget())
+        grown = std::max(cardSize.height(), std::min(grown, parentWidget()->height() - 2 * 20));
+    if (grown == height())
+        return;
+    setFixedHeight(grown);
+    if (parentWidget())
+        move(x(), (parentWidget()->height() - height()) / 2);
 }
 
 void OnboardingView::refreshNavigation()

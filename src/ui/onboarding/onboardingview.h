@@ -17,7 +17,8 @@ namespace quorlin::ui::onboarding {
 
 class OnboardingProgress;
 
-// The onboarding card, 560 × 520 on the surface colour with corners of radius 16: the progress
+// The onboarding card, 560 × 520 on the surface colour (taller when a page needs it: see
+// fitPage) with corners of radius 16: the progress
 // bar (one capsule per step of the mode), the step's label in the accent colour, the page (in a
 // scroll area for welcome through data) and the navigation bar ("닫기"/"나중에" at the leading
 // end, then "이전" and "계속"/"닫기"/"시작하기" at the trailing end).
@@ -54,7 +55,7 @@ public:
     design::QuorlinButton *backButton() const { return m_back; }
     design::QuorlinButton *forwardButton() const { return m_forward; }
 
-    QSize sizeHint() const override { return cardSize; }
+    QSize sizeHint() const override { return size(); }
 
 Q_SIGNALS:
     void dismissed();
@@ -68,6 +69,12 @@ protected:
 private:
     void showStep();
     void refreshNavigation();
+    // The card grows below its 520 points by what its scrolled page would otherwise hide (the
+    // design's pages are a little taller in this system's fonts), as far as its parent leaves
+    // 20 points above and below; only beyond that does the page scroll. It stays centred.
+    void fitPage();
+    // Taller by extra points, within the parent's room; re-centred.
+    void growBy(int extra);
 
     OnboardingFlow *m_flow = nullptr;
     PageContext m_context;

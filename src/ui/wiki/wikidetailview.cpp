@@ -41,17 +41,12 @@ using design::QuorlinButtonStyle;
 
 namespace {
 
-QString colorCss(const QColor &color)
-{
-    return QStringLiteral("color: %1;").arg(color.name(QColor::HexArgb));
-}
-
 QLabel *wrappingLabel(const QString &text, qreal size, QFont::Weight weight, const AdaptiveColor &color)
 {
     auto *label = new QLabel(text);
     label->setWordWrap(true);
     label->setFont(design::designFont(size, weight));
-    label->setStyleSheet(colorCss(color.current()));
+    design::followTextColor(label, [color] { return color.current(); });
     return label;
 }
 
@@ -351,10 +346,8 @@ void WikiDetailView::sync()
     const WikiPageModel &model = *m_model;
     m_eyebrow->setText(model.eyebrow());
     m_title->setText(model.current().title);
-    m_title->setStyleSheet(colorCss(AppTheme::textPrimary.current()));
     m_unfinished->setVisible(model.isUnfinished());
     m_lead->setText(model.document().lead);
-    m_lead->setStyleSheet(colorCss(AppTheme::textSecondary.current()));
     m_lead->setVisible(!model.document().lead.isEmpty());
     m_summary->setText(model.toolbarSummary(QDateTime::currentDateTime()));
     m_edit->setVisible(!model.isEditing());
@@ -364,7 +357,6 @@ void WikiDetailView::sync()
     m_statusSpinner->setVisible(model.isRebuilding());
     m_statusSymbol->setVisible(!model.isRebuilding());
     m_statusText->setText(message.value_or(QString()));
-    m_statusText->setStyleSheet(colorCss(AppTheme::textSecondary.current()));
 
     if (model.isEditing())
         syncEditor();

@@ -28,6 +28,7 @@
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/panearea.h"
 #include "ui/window/paneview.h"
+#include "ui/window/routedcontent.h"
 #include "ui/window/routeopener.h"
 #include "ui/window/screenfactory.h"
 #include "storage/appdatabase.h"
@@ -915,9 +916,38 @@ void MainWindow::changeEvent(QEvent *event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::ActivationChange) {
         m_state.isActive = isActiveWindow();
+        // Activation with no shown focus owner (the first show, or back from a popup whose
+        // opener is gone) would pick the first widget in the chain.
+        QWidget *owner = focusWidget();
+        if (m_state.isActive && (!owner || !owner->isVisible()))
+            focusActivePane();
         if (m_state.isActive)
             Q_EMIT activated();
     }
+}
+
+bool MainWindow::focusNextPrevChild(bool next)
+{
+    // Qt asks for the next widget both for Tab and when the focus owner is hidden; only the
+    // latter is taken over.
+    QWidget *owner = QApplication::focusWidget();
+    if (owner && isAncestorOf(owner) && !owner->isVisible() && focusActivePane())
+        return true;
+    return QWidget::focusNextPrevChild(next);
+}
+
+bool MainWindow::focusActivePane()
+{
+    PaneView *pane = m_paneTree ? m_paneTree->paneView(m_state.windowTabs->activePane()) : nullptr;
+    if (!pane || !pane->isVisible() || !pane->isEnabled())
+        return false;
+    QWidget *screen = pane->routedContent()->screen();
+    QWidget *target = screen->focusWidget();
+    if (!target || !target->isVisible() || !target->isEnabled() || !screen->isAncestorOf(target))
+        target = screen;
+    target->setFocus(Qt::OtherFocusReason);
+    QWidget *owner = QApplication::focusWidget();
+    return owner && (owner == screen || screen->isAncestorOf(owner));
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

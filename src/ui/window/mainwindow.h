@@ -202,6 +202,9 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    // A focus owner going away (a closed overlay, popup or notice) hands the keyboard to the
+    // active pane rather than to the next widget in the chain, which is the sidebar's filter.
+    bool focusNextPrevChild(bool next) override;
 
 public:
     // Called with every move and resize, for the screen-window adapter's last frame.
@@ -220,6 +223,10 @@ private:
     void refresh();
     void refreshPaneTitle();
     void installTabCommands();
+    // Gives the keyboard to the active pane's screen: the widget in it that last had the focus
+    // while that is still shown, else the screen itself (whose focus proxy, when it has one, is
+    // its question box). False when the pane cannot take it (none, hidden or covered).
+    bool focusActivePane();
     // The catalogue's toggleSidebar keys collapse and open the sidebar.
     void installSidebarKeys();
     void setShowOnboarding(bool show);

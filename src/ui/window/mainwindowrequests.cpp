@@ -8,6 +8,7 @@
 #include "ui/window/undonotice.h"
 #include "ui/window/windowrelays.h"
 #include "workspace/tabtitle.h"
+#include "workspace/windowtabs.h"
 
 namespace quorlin::ui::window {
 
@@ -25,7 +26,12 @@ void MainWindow::buildRequests()
         showStatusToast(message, kind);
     };
     m_routes = std::make_unique<RouteOpener>(std::move(setup));
+    if (m_state.windowTabs)
+        m_state.windowTabs->setTitleLookups(m_routes->titleLookups());
     m_relays = new WindowRelays(this, m_routes.get());
+    // Restored tabs carry the titles they were saved with, which may be the fixed words of
+    // tabs the history moved: they are read afresh once, as after a library change.
+    m_relays->refreshTitles();
     // Guarded: while the window is torn down, the relays may go before the notice's last refresh.
     m_undoNotice = new UndoNotice(
         appState.undoableDeletion(),

@@ -50,6 +50,11 @@ PaneFindHost::PaneFindHost(QWidget *pane, RoutedContent *content, std::function<
     connect(m_find, &palette::PaneFind::changed, this, [this] {
         if (m_find->isVisible() != m_bar->isVisible()) {
             m_bar->setVisible(m_find->isVisible());
+            // The screen moves down under the bar's band while it shows, so the bar covers
+            // nothing (a chat's first bubble sits right where it floats).
+            const int band = m_find->isVisible() ? barTop + m_bar->sizeHint().height() + barTop : 0;
+            if (m_content)
+                m_content->setContentsMargins(0, band, 0, 0);
             placeBar();
         }
     });
@@ -76,7 +81,7 @@ void PaneFindHost::placeBar()
         return;
     const QRect area = m_content->geometry();
     const QSize size(palette::PaneFindBar::barWidth, m_bar->sizeHint().height());
-    m_bar->setGeometry(QRect(QPoint(area.right() + 1 - 14 - size.width(), area.top() + 8), size));
+    m_bar->setGeometry(QRect(QPoint(area.right() + 1 - 14 - size.width(), area.top() + barTop), size));
     m_bar->raise();
 }
 

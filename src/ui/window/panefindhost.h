@@ -20,7 +20,7 @@ class RoutedContent;
 // Find in one pane: the pane's PaneFind over the text views that carry the pane's find scope (set
 // once on the pane's content, so every screen's text views inherit it), its
 // find bar at the top trailing corner of the content (8 below the top, 14 from the trailing
-// edge, shown while the find is visible), and the receiver of "findInPane" that acts only while
+// edge, shown while the find is visible, with the screen moved down below it meanwhile), and the receiver of "findInPane" that acts only while
 // receives() says so. Another screen in the pane closes the bar and its highlights. On the memo
 // library, show and useSelection focus the library's own search field instead.
 //
@@ -29,6 +29,8 @@ class PaneFindHost : public QObject {
     Q_OBJECT
 
 public:
+    static constexpr int barTop = 8;
+
     // pane: the pane view (the bar's parent); content: the pane's routed content; receives: may
     // this pane act on a find command now.
     PaneFindHost(QWidget *pane, RoutedContent *content, std::function<bool()> receives);

@@ -15,6 +15,7 @@
 #include <QPropertyAnimation>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSet>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -337,6 +338,9 @@ void TabBar::setTabs(const QList<workspace::AppTab> &tabs, const QUuid &activeId
     }
     m_items.clear();
     m_activeIndex.reset();
+    QSet<QUuid> shownBefore;
+    for (const workspace::AppTab &tab : std::as_const(m_tabs))
+        shownBefore.insert(tab.id);
     m_tabs = tabs;
     const bool closable = tabstrip::canClose(tabs.size(), canCloseLastTab);
     for (qsizetype i = 0; i < tabs.size(); ++i) {
@@ -364,6 +368,26 @@ void TabBar::setTabs(const QList<workspace::AppTab> &tabs, const QUuid &activeId
     if (m_drag && !titleOf(m_drag->id))
         cancelDrag();
     layoutRow();
+    // A tab that just joined the row is brought into view; choosing a tab already in view
+    // leaves the row where it is, so a press that starts a drag does not move the tab under it.
+    if (m_activeIndex && !shownBefore.contains(tabs[*m_activeIndex].id))
+        revealActiveTab();
+}
+
+void TabBar::revealActiveTab()
+{
+    // Nothing to bring into view while the whole row fits (or the bar is not laid out yet).
+    if (!m_activeIndex || m_drag || !m_overflowing || !isVisible())
+        return;
+    const int left = int(std::floor(pitch * qreal(*m_activeIndex)));
+    const int right = int(std::ceil(pitch * qreal(*m_activeIndex) + tabstrip::idealTabWidth));
+    const int pinned = m_overflowing ? m_newPinned->parentWidget()->width() : 0;
+    const int visible = m_strip->viewport()->width() - pinned;
+    QScrollBar *bar = m_strip->horizontalScrollBar();
+    if (left < bar->value() || visible < right - left)
+        bar->setValue(left);
+    else if (right > bar->value() + visible)
+        bar->setValue(right - visible);
 }
 
 bool TabBar::separatorShown(qsizetype index) const

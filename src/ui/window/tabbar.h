@@ -204,6 +204,8 @@ private:
     void placeItems();
     std::optional<QString> titleOf(const QUuid &id) const;
     void layoutRow();
+    // Scrolls the row so the active tab lies whole in view, clear of the pinned new-tab button.
+    void revealActiveTab();
     void reportGeometry();
     void refreshHistory();
     void setMarker(std::optional<qreal> x);

@@ -28,12 +28,13 @@ public:
 
     // Whether the window acts on requests and relayed notifications now.
     bool isReceiving() const;
+    // Re-titles every tab of every pane of the window by the live lookups.
+    void refreshTitles();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void refreshTitles();
     void posted(const QString &name, const QVariantMap &userInfo, const QVariant &object);
 
     QPointer<MainWindow> m_window;

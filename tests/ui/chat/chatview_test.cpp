@@ -5,6 +5,8 @@
 #include "capture/notedrag.h"
 #include "chatviewfixture.h"
 #include "platform/eventbus.h"
+#include "support/eventpolls.h"
+#include "support/screenshots.h"
 #include "platform/eventnames.h"
 #include "app/scriptedchatengine.h"
 #include "ui/chat/chatattachmentchipsview.h"
@@ -271,6 +273,58 @@ TEST_F(ChatViewTest, TheListStaysAtTheBottomFollowsTheStreamAtMostEveryTenthAndN
     m_now = m_now.addSecs(1);
     grow(4);
     EXPECT_EQ(scrollBar()->value(), 0);
+}
+
+TEST_F(ChatViewTest, AQuestionAskedAtTheEndIsFollowedByItsGrowingAnswer)
+{
+    // The answer streams until it is stopped; the test grows its text itself.
+    state().setChatEngine(std::make_shared<app::test::ScriptedChatEngine>(app::test::blocking()));
+    saveExchanges(12);
+    ChatView &view = show({700, 500});
+    const auto atEnd = [&] { return scrollBar()->maximum() - scrollBar()->value(); };
+    ASSERT_EQ(atEnd(), 20);
+
+    view.model()->setInputText(QStringLiteral("다음 회의는 언제야?"));
+    view.model()->submitInput();
+    ASSERT_TRUE(state().pendingConversations().contains(convo));
+    settle();
+    // The thinking dots below the question are in view, not only the question.
+    const QRect answer = view.streamingAnswer()->geometry();
+    EXPECT_LE(answer.bottom(), scrollBar()->value() + view.scrollArea()->viewport()->height());
+    EXPECT_TRUE(view.isAtBottom());
+    EXPECT_FALSE(view.jumpButton()->isVisible());
+
+    QString text = QStringLiteral("다음 회의는");
+    for (int step = 0; step < 6; ++step) {
+        SCOPED_TRACE(step);
+        text += QStringLiteral("\n\n월요일 오전 열 시, 3층 회의실이에요.");
+        m_now = m_now.addMSecs(150);
+        state().setStreamingText({{convo, text}});
+        settle();
+        EXPECT_EQ(atEnd(), 20);
+        EXPECT_FALSE(view.jumpButton()->isVisible());
+    }
+    for (const design::AppearanceMode mode : {design::AppearanceMode::dark, design::AppearanceMode::light}) {
+        design::Appearance::shared().apply(mode);
+        settle();
+        quorlin::test::saveShot(view.grab().toImage(), QStringLiteral("chat-following-answer"),
+                                mode == design::AppearanceMode::dark ? QStringLiteral("dark") : QStringLiteral("light"));
+    }
+
+    // Scrolled up by the user, the growing answer leaves the list where it is.
+    scrollBar()->setValue(scrollBar()->value() - 300);
+    const int kept = scrollBar()->value();
+    for (int step = 0; step < 3; ++step) {
+        text += QStringLiteral("\n\n준비물은 지난 회의록이에요.");
+        m_now = m_now.addMSecs(150);
+        state().setStreamingText({{convo, text}});
+        settle();
+    }
+    EXPECT_EQ(scrollBar()->value(), kept);
+    EXPECT_TRUE(view.jumpButton()->isVisible());
+
+    view.model()->stopAnswer();
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !state().pendingConversations().contains(convo); }));
 }
 
 TEST_F(ChatViewTest, RowsAreBuiltAsTheyComeNearAndWhatIsShownStaysInPlace)

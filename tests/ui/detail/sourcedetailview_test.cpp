@@ -2,6 +2,7 @@
 // the shared fold, the header (title, rename, metadata, menu, opening originals), the note tab
 // (leading title, checkbox toggles, tags, status blocks), the original pane and the preview.
 #include "detailfixture.h"
+#include "ui/design/appearance.h"
 
 #include "platform/eventnames.h"
 #include "platform/settings.h"
@@ -536,6 +537,42 @@ TEST_F(SourceDetailViewTest, HeaderRenamesInPlaceAndIgnoresBlankOrUnchangedTitle
     auto written = makeView(addMemo(writtenId, SourceType::note, QStringLiteral("\n# 장보기\n- 우유")));
     EXPECT_EQ(written->titleLabel(), nullptr);
     EXPECT_EQ(written->tabs()->segments().first().label, QStringLiteral("메모"));
+}
+
+TEST_F(SourceDetailViewTest, AnOpenPageFollowsASchemeSwitchLikeOneOpenedAfterIt)
+{
+    const Source memo = addMemo(viewMemoId, SourceType::selectedText, QStringLiteral("원문"), [](Source &s) {
+        s.title = QStringLiteral("첫 제목");
+        s.application = QStringLiteral("Firefox");
+    });
+    design::Appearance::shared().setPlatformProbe([] { return design::ColorScheme::light; });
+    const struct {
+        design::AppearanceMode from;
+        design::AppearanceMode to;
+    } switches[] = {{design::AppearanceMode::light, design::AppearanceMode::dark},
+                    {design::AppearanceMode::dark, design::AppearanceMode::light}};
+    for (const auto &change : switches) {
+        SCOPED_TRACE(change.to == design::AppearanceMode::dark ? "to dark" : "to light");
+        design::Appearance::shared().apply(change.from);
+        auto open = makeView(memo);
+        design::Appearance::shared().apply(change.to);
+        deliverEvents();
+        auto fresh = makeView(memo);
+        ASSERT_NE(open->titleLabel(), nullptr);
+        EXPECT_EQ(open->titleLabel()->palette().color(QPalette::WindowText),
+                  design::AppTheme::textPrimary.current());
+        // Every label reads as on the page opened after the switch.
+        const QList<QLabel *> before = open->findChildren<QLabel *>();
+        const QList<QLabel *> after = fresh->findChildren<QLabel *>();
+        ASSERT_EQ(before.size(), after.size());
+        for (qsizetype i = 0; i < before.size(); ++i) {
+            SCOPED_TRACE(before[i]->text().toStdString());
+            EXPECT_EQ(before[i]->palette().color(QPalette::WindowText).name(QColor::HexArgb).toStdString(),
+                      after[i]->palette().color(QPalette::WindowText).name(QColor::HexArgb).toStdString());
+        }
+    }
+    design::Appearance::shared().apply(design::AppearanceMode::light);
+    design::Appearance::shared().setPlatformProbe({});
 }
 
 TEST_F(SourceDetailViewTest, OriginalsOpenOnlyAsWebAddressesOrFilesInsideTheDataRoot)

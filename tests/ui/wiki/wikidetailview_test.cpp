@@ -117,6 +117,23 @@ TEST_F(WikiDetailViewTest, AFullPageShowsEveryBlock)
     EXPECT_EQ(view->timeline()->headerButton()->text(), QStringLiteral("갱신 이력 2"));
 }
 
+TEST_F(WikiDetailViewTest, AnOpenPageTakesTheNewSchemesTextColours)
+{
+    design::Appearance::shared().setPlatformProbe([] { return design::ColorScheme::light; });
+    for (const design::AppearanceMode to : {design::AppearanceMode::dark, design::AppearanceMode::light}) {
+        SCOPED_TRACE(to == design::AppearanceMode::dark ? "to dark" : "to light");
+        design::Appearance::shared().apply(to == design::AppearanceMode::dark ? design::AppearanceMode::light
+                                                                               : design::AppearanceMode::dark);
+        auto view = makeView(fullPage());
+        view->show();
+        design::Appearance::shared().apply(to);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(view->titleLabel()->palette().color(QPalette::WindowText), design::AppTheme::textPrimary.current());
+    }
+    design::Appearance::shared().apply(design::AppearanceMode::light);
+    design::Appearance::shared().setPlatformProbe({});
+}
+
 TEST_F(WikiDetailViewTest, OnePageSectionHasNoContentsBox)
 {
     addPage(pageId, QStringLiteral("제주"));

@@ -10,6 +10,8 @@
 #include "storage/appdatabase.h"
 #include "support/eventpolls.h"
 #include "support/screenshots.h"
+#include "ui/chat/chatview.h"
+#include "ui/chat/messagebubbleview.h"
 #include "ui/design/appearance.h"
 #include "ui/design/quorlinsearchfield.h"
 #include "ui/library/memoriesview.h"
@@ -273,6 +275,38 @@ TEST_F(PaletteWindowTest, FindReachesOnlyTheActivePaneOfTheActiveWindow)
 }
 
 // On the memo library the find commands focus the library's own search field; next does nothing.
+TEST_F(PaletteWindowTest, TheFindBarLeavesTheFirstChatBubbleUncovered)
+{
+    storage::Conversation chat;
+    chat.id = QStringLiteral("c1");
+    chat.title = QStringLiteral("회의 준비");
+    chat.createdAt = chat.updatedAt = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(state().conversationRepository().save(chat).ok());
+    storage::Message question;
+    question.id = QStringLiteral("q1");
+    question.conversationId = chat.id;
+    question.content = QStringLiteral("다음 회의에서 정할 안건을 정리해 줄래? 예산과 일정이 먼저야.");
+    question.createdAt = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(state().messageRepository().save(question).ok());
+    auto window = shown();
+    QApplication::setActiveWindow(window.get());
+    window->routeOpener().openRoute(AppRoute::chat(chat.id));
+    QCoreApplication::processEvents();
+    PaneView *pane = window->paneTree()->paneView(space().window(workspace::WindowId::main())->activePane());
+    ASSERT_TRUE(pane);
+    auto *screen = qobject_cast<chat::ChatView *>(pane->routedContent()->screen());
+    ASSERT_TRUE(screen);
+    ASSERT_EQ(screen->messageRows().size(), 1);
+
+    postFind("show");
+    ASSERT_TRUE(pane->findHost().bar()->isVisible());
+    QCoreApplication::processEvents();
+    chat::MessageBubbleView *first = screen->messageRows().first();
+    const QRect bubble(first->mapTo(pane, QPoint(0, 0)), first->size());
+    const QRect bar = pane->findHost().bar()->geometry();
+    EXPECT_FALSE(bar.intersects(bubble)) << "bar " << bar.top() << "-" << bar.bottom() << ", bubble from " << bubble.top();
+}
+
 TEST_F(PaletteWindowTest, OnTheLibraryFindFocusesItsSearchField)
 {
     auto window = shown();

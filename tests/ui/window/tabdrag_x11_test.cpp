@@ -78,9 +78,12 @@ protected:
                     ids.append(tab.id);
         return ids;
     }
+    // Where the hand grabs a tab: the row scrolled first so the tab is in view (the bar keeps its
+    // newest, active tab in view, which may push the first ones out of a narrow row).
     static QPoint tabCentre(TabBar *bar, qsizetype index)
     {
         TabBarItem *item = bar->items().at(index);
+        bar->strip()->ensureWidgetVisible(item, 0, 0);
         return item->mapToGlobal(QPoint(item->width() / 2, 20));
     }
 

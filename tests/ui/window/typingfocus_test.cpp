@@ -1,0 +1,156 @@
+// Where typing goes in a main window: the keyboard focus after each step a user takes lies in the
+// active pane (its question box or its page), never in the sidebar's filter unless asked for.
+#include "windowfixture.h"
+
+#include "app/appstate.h"
+#include "app/undoabledeletion.h"
+#include "platform/settings.h"
+#include "storage/appdatabase.h"
+#include "support/eventpolls.h"
+#include "ui/chat/chattexteditor.h"
+#include "ui/chat/homeview.h"
+#include "ui/design/quorlinbutton.h"
+#include "ui/design/quorlinsearchfield.h"
+#include "ui/onboarding/onboardingflow.h"
+#include "ui/onboarding/onboardingview.h"
+#include "ui/palette/commandpaletteview.h"
+#include "ui/palette/paletteindexstore.h"
+#include "ui/sidebar/sidebarconversationlist.h"
+#include "ui/window/panearea.h"
+#include "ui/window/paneview.h"
+#include "ui/window/routedcontent.h"
+#include "ui/window/routeopener.h"
+#include "ui/window/undonotice.h"
+#include "workspace/windowtabs.h"
+
+#include <QApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::ui::window {
+namespace {
+
+// The focus owner as a path of class and object names, for the failure message.
+QString focusPath()
+{
+    QStringList parts;
+    for (QWidget *w = QApplication::focusWidget(); w; w = w->parentWidget())
+        parts.append(QString::fromLatin1(w->metaObject()->className()) + QLatin1Char('#') + w->objectName());
+    return parts.isEmpty() ? QStringLiteral("(none)") : parts.join(QStringLiteral(" < "));
+}
+
+class TypingFocusTest : public windowtest::WindowFixture {
+protected:
+    void seedConversation()
+    {
+        storage::Conversation chat;
+        chat.id = QStringLiteral("c1");
+        chat.title = QStringLiteral("회의 준비");
+        chat.createdAt = chat.updatedAt = QDateTime::currentDateTimeUtc();
+        ASSERT_TRUE(state().conversationRepository().save(chat).ok());
+    }
+    std::unique_ptr<MainWindow> activeWindow()
+    {
+        auto window = shown();
+        window->activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        QCoreApplication::processEvents();
+        return window;
+    }
+    static QWidget *activeScreen(MainWindow &window)
+    {
+        const workspace::WindowTabs *tabs = window.state().windowTabs;
+        PaneView *pane = window.paneTree()->paneView(tabs->activePane());
+        return pane ? pane->routedContent()->screen() : nullptr;
+    }
+    // Focus is where typing should go: inside the active pane's screen, out of the sidebar.
+    static void expectFocusInScreen(MainWindow &window, QWidget *expected = nullptr)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QWidget *screen = activeScreen(window);
+        ASSERT_TRUE(screen);
+        EXPECT_TRUE(focus && (focus == screen || screen->isAncestorOf(focus))) << focusPath().toStdString();
+        if (expected)
+            EXPECT_EQ(focus, expected) << focusPath().toStdString();
+        EXPECT_FALSE(window.sidebar()->isAncestorOf(focus)) << focusPath().toStdString();
+    }
+    static void settle()
+    {
+        for (int i = 0; i < 3; ++i) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+    }
+};
+
+TEST_F(TypingFocusTest, FirstStartPaletteRenameAndUndoLeaveTheFocusInTheActivePane)
+{
+    // First start: signed in, the first-run card over the window.
+    m_keychain.storeSession();
+    seedConversation();
+    auto window = activeWindow();
+    ASSERT_TRUE(window->gateCard());
+    window->gateCard()->flow().complete();
+    settle();
+    ASSERT_FALSE(window->gateCard());
+    auto *home = qobject_cast<chat::HomeView *>(activeScreen(*window));
+    ASSERT_TRUE(home);
+    {
+        SCOPED_TRACE("after the first-run card");
+        expectFocusInScreen(*window, home->editor());
+    }
+
+    // An item chosen in the palette.
+    quorlin::test::processEventsUntil([&] { return window->paletteIndex().generation() > 0; });
+    window->setShowPalette(true, QStringLiteral("회의 준비"));
+    ASSERT_TRUE(window->commandPalette());
+    m_calls.advance(palette::PaletteModel::settleDelay);
+    QTest::keyClick(window->commandPalette()->field(), Qt::Key_Return);
+    settle();
+    ASSERT_EQ(window->routeOpener().currentRoute().kind(), workspace::AppRoute::Kind::chat);
+    {
+        SCOPED_TRACE("after the palette");
+        expectFocusInScreen(*window);
+    }
+
+    // The rename popup of a sidebar conversation.
+    sidebar::SidebarConversationRow *row = nullptr;
+    quorlin::test::processEventsUntil([&] {
+        row = window->sidebar()->findChild<sidebar::SidebarConversationRow *>();
+        return row != nullptr;
+    });
+    ASSERT_TRUE(row);
+    row->startRename();
+    QPointer<QInputDialog> prompt = row->renamePrompt();
+    ASSERT_TRUE(prompt);
+    ASSERT_TRUE(QTest::qWaitForWindowActive(prompt));
+    prompt->setTextValue(QStringLiteral("회의 준비 2"));
+    prompt->accept();
+    // What the window manager does when the popup goes.
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    settle();
+    {
+        SCOPED_TRACE("after the rename popup");
+        expectFocusInScreen(*window);
+    }
+
+    // 되돌리기 of a deletion.
+    state().undoableDeletion().schedule(QStringLiteral("메모 1개를 삭제했어요"), {QStringLiteral("m9")}, {}, {}, [] {});
+    settle();
+    ASSERT_TRUE(window->undoNotice()->isVisible());
+    QTest::mouseClick(window->undoNotice()->undoButton(), Qt::LeftButton);
+    quorlin::test::processEventsUntil([&] { return !window->undoNotice()->isVisible(); });
+    ASSERT_FALSE(window->undoNotice()->isVisible());
+    settle();
+    {
+        SCOPED_TRACE("after 되돌리기");
+        expectFocusInScreen(*window);
+    }
+}
+
+} // namespace
+} // namespace quorlin::ui::window
