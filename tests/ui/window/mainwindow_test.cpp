@@ -2,6 +2,7 @@
 // overlays and their order, covering, the status toast's timing, the onboarding gate and the
 // damaged-database notices.
 #include "platform/settings.h"
+#include "search/modelstatus.h"
 #include "ui/detail/sourcedetailmodel.h"
 #include "ui/detail/sourcedetailview.h"
 #include "ui/window/routedcontent.h"
@@ -17,6 +18,7 @@
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/sqlconnection.h"
+#include "support/eventpolls.h"
 #include "ui/window/panearea.h"
 #include "ui/window/tabbar.h"
 #include "ui/window/windowfixture.h"
@@ -33,6 +35,7 @@
 #include <QPromise>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 namespace quorlin::ui::window {
 namespace {
@@ -245,6 +248,57 @@ TEST_F(MainWindowTest, TheGateFollowsTheStartStateAndSignOut)
             EXPECT_TRUE(window->gateLayer()->isVisible());
         }
     }
+}
+
+// Counts the paints any widget of the application gets while installed.
+class IdlePaintCounter : public QObject {
+public:
+    IdlePaintCounter() { qApp->installEventFilter(this); }
+    ~IdlePaintCounter() override { qApp->removeEventFilter(this); }
+    QStringList painted;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            painted.append(QString::fromLatin1(watched->metaObject()->className()));
+        return false;
+    }
+};
+
+// A window nobody touches costs no CPU: once its first paints are done nothing schedules another
+// (the first-run card's shadowed page used to repaint without end and keep a core busy).
+TEST_F(MainWindowTest, AnIdleWindowPaintsNothing)
+{
+    const struct {
+        const char *name;
+        bool completed;
+    } cases[] = {{"first-run card", false}, {"signed in, home", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        m_keychain = {};
+        SetUp();
+        m_keychain.storeSession();
+        if (c.completed)
+            completeOnboarding();
+        // What may move on a settled window is left still: the search model is ready (its
+        // status spinner turns only while it loads) and the caret does not blink.
+        state().setModelStatus(search::ModelStatus::ready());
+        QApplication::setCursorFlashTime(0);
+        auto window = shown();
+        ASSERT_EQ(window->gateLayer()->isVisible(), !c.completed);
+        window->repaint();
+        ASSERT_TRUE(quorlin::test::drainPostedEvents());
+
+        // A stretch of time is the thing under test here: what must not happen is a paint in it.
+        IdlePaintCounter counter;
+        QEventLoop idle;
+        QTimer::singleShot(2s, &idle, &QEventLoop::quit);
+        idle.exec();
+        EXPECT_TRUE(counter.painted.isEmpty()) << counter.painted.join(QLatin1Char(' ')).toStdString();
+    }
+    QApplication::setCursorFlashTime(1000);
 }
 
 TEST_F(MainWindowTest, SigningOutBringsTheCardBackAtReadyAndOneSignInClosesEveryCard)
