@@ -73,8 +73,9 @@ protected:
         QWidget *screen = activeScreen(window);
         ASSERT_TRUE(screen);
         EXPECT_TRUE(focus && (focus == screen || screen->isAncestorOf(focus))) << focusPath().toStdString();
-        if (expected)
+        if (expected) {
             EXPECT_EQ(focus, expected) << focusPath().toStdString();
+        }
         EXPECT_FALSE(window.sidebar()->isAncestorOf(focus)) << focusPath().toStdString();
     }
     static void settle()
