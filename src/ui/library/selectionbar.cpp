@@ -79,7 +79,11 @@ SelectionBar::SelectionBar(MemoryListView &list, QWidget *parent) : QWidget(pare
     connect(m_delete, &QAbstractButton::clicked, this, &SelectionBar::confirmDelete);
     row->addWidget(m_delete);
 
-    m_hint = new design::PaddedLabel(QString(), design::PaddedLabel::oneLine(12, QFont::Normal, AppTheme::textTertiary));
+    // The hint wraps rather than elides: in a half-width pane the buttons leave it too little room
+    // for its longer sentences, and the bar grows a line instead.
+    design::PaddedLabel::Look hintLook = design::PaddedLabel::oneLine(12, QFont::Normal, AppTheme::textTertiary);
+    hintLook.singleLine = false;
+    m_hint = new design::PaddedLabel(QString(), hintLook);
     row->addWidget(m_hint, 1);
 
     m_selectAll = new QuorlinButton(QString(), QuorlinButtonStyle::text(12.5, AppTheme::textPrimary));

@@ -7,6 +7,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QLayout>
 #include <QMenu>
 #include <QMessageBox>
 #include <QTest>
@@ -35,6 +36,26 @@ protected:
     }
     std::unique_ptr<SelectionBar> bar;
 };
+
+// In a half-width pane the buttons leave the hint little room: its longest sentence wraps within
+// the bar instead of losing its end to an ellipsis.
+TEST_F(SelectionBarTest, TheHintIsShownWholeInAHalfWidthPane)
+{
+    makeFolder("a");
+    openWithBar();
+    selection->begin();
+    selection->toggleFolder(QStringLiteral("a"));
+    const ui::design::PaddedLabel *hint = bar->hintLabel();
+    ASSERT_EQ(hint->text(), QStringLiteral("폴더 1개를 골랐어요 — 폴더는 지우기만 할 수 있어요"));
+    for (const int width : {900, 560, 460}) {
+        SCOPED_TRACE(width);
+        bar->resize(width, bar->layout()->totalHeightForWidth(width));
+        bar->layout()->setGeometry(bar->rect());
+        EXPECT_EQ(hint->shownText(), hint->text());
+        EXPECT_GE(hint->height(), hint->heightForWidth(hint->width()));
+        EXPECT_TRUE(bar->rect().contains(hint->geometry()));
+    }
+}
 
 TEST_F(SelectionBarTest, textsFollowWhatIsPicked)
 {
