@@ -13,8 +13,10 @@ if(QUORLIN_SANITIZE)
   add_link_options(-fsanitize=address,undefined)
   # GCC 12 warns of reads outside QByteArray's one-byte shared empty buffer on paths that the
   # instrumentation keeps but the length checks before them exclude; the plain build still warns.
+  # Likewise it takes a std::optional<QString> assigned after its declaration for one read
+  # uninitialised (the tests' storage::Source values), on paths the instrumentation adds.
   if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-    add_compile_options(-Wno-array-bounds)
+    add_compile_options(-Wno-array-bounds -Wno-maybe-uninitialized)
   endif()
 endif()
 
