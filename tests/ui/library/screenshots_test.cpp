@@ -135,6 +135,8 @@ TEST_F(LibraryScreenshotsTest, ListFormsAndSelectionBarInBothSchemes)
         selection->begin();
         selection->toggleMemo("A");
         selection->toggleMemo("E");
+        // The hint's new text asks for a new layout, as the event loop gives it before a paint.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         checkAndSaveShot(page, shot(page), QStringLiteral("library-selecting"), scheme);
         list->setParent(nullptr);
     }
