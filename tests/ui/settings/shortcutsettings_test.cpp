@@ -125,8 +125,9 @@ TEST_P(RecorderKeysTest, RefusedKeysKeepTheStoredShortcut)
 
     for (const QKeyCombination &keys : c.keys)
         QTest::keyClick(recorder, keys.key(), keys.keyboardModifiers());
-    if (c.finishes)
+    if (c.finishes) {
         ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return finished.count() > 0; }));
+    }
     QCoreApplication::processEvents();
 
     EXPECT_EQ(GlobalShortcuts::keys(shortcuts::quickMemory()), stored);
