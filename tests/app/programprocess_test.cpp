@@ -46,9 +46,13 @@ bool endsCleanly(QProcess &program, QByteArray &output)
     return finished && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
 }
 
+// The log line of the bootstrap's housekeeping: the program has started in full.
+constexpr const char *bootstrapped = "Skip orphan sweep";
+
 // The built program, started headless (offscreen platform) over data roots in one temporary
 // folder, with its own runtime folder (where the single-instance lock and socket lie) and every
 // remote address pointing at a closed local port.
+
 class ProgramProcessTest : public ::testing::Test {
 protected:
     // The longest any step may take; only keeps a broken program from hanging the run.
@@ -112,12 +116,26 @@ protected:
         return ended;
     }
 
+    // Sends signalNumber once the program has started in full; whether it then ended by itself
+    // with status 0.
+    static ::testing::AssertionResult endsOnSignal(QProcess &program, QByteArray &output, int signalNumber)
+    {
+        if (!waitForOutput(program, output, bootstrapped))
+            return ::testing::AssertionFailure() << "never started in full";
+        if (program.state() != QProcess::Running)
+            return ::testing::AssertionFailure() << "ended before the signal";
+        ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+        if (!waitForEnd(program, output))
+            return ::testing::AssertionFailure() << "still running after the signal";
+        if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0)
+            return ::testing::AssertionFailure() << "ended with status " << program.exitCode();
+        return ::testing::AssertionSuccess();
+    }
+
     QTemporaryDir m_root;
     quorlin::test::ClosedPort m_closed;
 };
 
-// The log line of the bootstrap's housekeeping: the program has started in full.
-constexpr const char *bootstrapped = "Skip orphan sweep";
 
 // It ends cleanly on SIGINT and SIGTERM: exit status 0 after saving the session.
 TEST_F(ProgramProcessTest, TerminationSignalsQuitCleanlyAndSaveTheSession)
@@ -127,13 +145,7 @@ TEST_F(ProgramProcessTest, TerminationSignalsQuitCleanlyAndSaveTheSession)
         const QString dataRoot = path(QString::number(signalNumber));
         const std::unique_ptr<QProcess> program = start(dataRoot);
         QByteArray output;
-        ASSERT_TRUE(waitForOutput(*program, output, bootstrapped)) << output.toStdString();
-        ASSERT_EQ(program->state(), QProcess::Running) << output.toStdString();
-
-        ::kill(static_cast<pid_t>(program->processId()), signalNumber);
-        ASSERT_TRUE(waitForEnd(*program, output)) << output.toStdString();
-        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(program->exitCode(), 0) << output.toStdString();
+        ASSERT_TRUE(endsOnSignal(*program, output, signalNumber)) << output.toStdString();
         EXPECT_TRUE(QFile::exists(QDir(dataRoot).filePath(QStringLiteral("support/session.json"))))
             << output.toStdString();
     }
@@ -195,13 +207,7 @@ TEST_F(ProgramProcessTest, TerminationSignalsEndAProgramWithTornOffWindows)
         }
         const std::unique_ptr<QProcess> program = start(dataRoot);
         QByteArray output;
-        ASSERT_TRUE(waitForOutput(*program, output, bootstrapped)) << output.toStdString();
-        ASSERT_EQ(program->state(), QProcess::Running) << output.toStdString();
-
-        ::kill(static_cast<pid_t>(program->processId()), signalNumber);
-        ASSERT_TRUE(waitForEnd(*program, output)) << output.toStdString();
-        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit) << output.toStdString();
-        EXPECT_EQ(program->exitCode(), 0) << output.toStdString();
+        ASSERT_TRUE(endsOnSignal(*program, output, signalNumber)) << output.toStdString();
         QFile saved(sessionFile);
         ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
         const QByteArray text = saved.readAll();
