@@ -52,7 +52,6 @@ constexpr const char *bootstrapped = "Skip orphan sweep";
 // The built program, started headless (offscreen platform) over data roots in one temporary
 // folder, with its own runtime folder (where the single-instance lock and socket lie) and every
 // remote address pointing at a closed local port.
-
 class ProgramProcessTest : public ::testing::Test {
 protected:
     // The longest any step may take; only keeps a broken program from hanging the run.
