@@ -228,6 +228,9 @@ Result<Source, FileImportError> importDocument(const QString &path, const QStrin
 Result<Source, FileImportError> importText(const QString &path,
                                            const ImportTarget &to)
 {
+    const QFileInfo file(path);
+    if (file.size() > FileImporter::maximumTextBytes)
+        return fail(FileImportError::tooLarge(file.fileName()));
     auto copy = copyIntoStore(path, to.repository.locations());
     if (!copy)
         return fail(copy.error());

@@ -53,6 +53,14 @@ WakeQueue wakeQueueOf(processing::ProcessingQueue *queue);
 // metadata.
 class FileImporter {
 public:
+    // The largest plain-text or Markdown file importFile() takes, in bytes: 8 MiB. The note
+    // generator writes long bodies in parts of a few thousand characters, so this is far more
+    // than a note needs; it matches the text the document readers take out of a Word or
+    // PowerPoint file (processing::TextBudget). Above it the whole text would be decoded, kept
+    // in one row and split into thousands of parts and chunks, which stalls the program for
+    // minutes without giving a useful note.
+    static constexpr qint64 maximumTextBytes = 8LL * 1024 * 1024;
+
     // "ppt", "pps": never imported, legacyOffice.
     static const QSet<QString> &legacyPresentationExtensions();
 
@@ -78,7 +86,7 @@ public:
     //     written, upper-cased.
     //  4. spreadsheets: unsupportedType;  5. "ppt", "pps": legacyOffice.
     //  6. plain text and Markdown: the whole file as UTF-8 (possibly empty); application the
-    //     extension upper-cased.
+    //     extension upper-cased. A file above maximumTextBytes: tooLarge.
     //  7. images: no content; application "Image".
     //  8. anything else: unsupportedType.
     // The file is copied to "raw/files/" + an upper-case UUID + "." + its extension as written
@@ -89,7 +97,7 @@ public:
     // the GUI thread), wakeQueue when set, and a log line.
     //
     // Errors (nothing is posted, recorded or woken, and no copy is left in "raw/files"):
-    // unsupportedType and legacyOffice before anything is touched; readFailed for a document
+    // unsupportedType, legacyOffice and tooLarge before anything is touched; readFailed for a document
     // without text (before the copy), a PDF that cannot be opened or text that is not UTF-8;
     // copyFailed when the copy cannot be made; database when the row cannot be written.
     static Result<storage::Source, FileImportError>

@@ -22,6 +22,11 @@ FileImportError FileImportError::legacyOffice(QString extension)
     return FileImportError(Kind::legacyOffice, std::move(extension));
 }
 
+FileImportError FileImportError::tooLarge(QString fileName)
+{
+    return FileImportError(Kind::tooLarge, std::move(fileName));
+}
+
 FileImportError FileImportError::database(storage::DatabaseError error)
 {
     FileImportError result(Kind::database, error.message());
@@ -37,6 +42,7 @@ QString FileImportError::logText() const
     case Kind::readFailed: name = "readFailed"; break;
     case Kind::copyFailed: name = "copyFailed"; break;
     case Kind::legacyOffice: name = "legacyOffice"; break;
+    case Kind::tooLarge: name = "tooLarge"; break;
     case Kind::database: name = "database"; break;
     }
     return QStringLiteral("%1(\"%2\")").arg(QLatin1String(name), m_text);

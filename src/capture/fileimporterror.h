@@ -16,6 +16,7 @@ namespace quorlin::capture {
 //   "Cannot read text file: " + the reason the text could not be read;
 // - copyFailed: the reason the copy into "raw/files" failed;
 // - legacyOffice: the extension as written of a "ppt" or "pps" file;
+// - tooLarge: the name of a text file above FileImporter::maximumTextBytes;
 // - database: the database error of the row's write, kept whole in databaseError().
 // Callers log logText() and show a message of their own; description() is a generic Korean
 // text (the database's own for a database failure).
@@ -23,12 +24,13 @@ namespace quorlin::capture {
 // A plain value; any thread.
 class FileImportError : public QuorlinError {
 public:
-    enum class Kind { unsupportedType, readFailed, copyFailed, legacyOffice, database };
+    enum class Kind { unsupportedType, readFailed, copyFailed, legacyOffice, tooLarge, database };
 
     static FileImportError unsupportedType(QString extension);
     static FileImportError readFailed(QString detail);
     static FileImportError copyFailed(QString detail);
     static FileImportError legacyOffice(QString extension);
+    static FileImportError tooLarge(QString fileName);
     static FileImportError database(storage::DatabaseError error);
 
     Kind kind() const { return m_kind; }

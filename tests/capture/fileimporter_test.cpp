@@ -198,6 +198,29 @@ TEST_F(FileImporterTest, RefusedFilesLeaveNothingBehind)
     expectNothingWritten();
 }
 
+// A text file of hundreds of megabytes used to be decoded whole into one row, which stalled
+// every later start. The cap is inclusive; one byte over is refused before anything is copied.
+TEST_F(FileImporterTest, TextAboveTheCapIsRefusedAndLeavesNothing)
+{
+    const qint64 cap = FileImporter::maximumTextBytes;
+    writeInbox(QStringLiteral("over.txt"), QByteArray(cap + 1, 'a'));
+    writeInbox(QStringLiteral("over.md"), QByteArray(cap + 1, 'a'));
+    for (const QString name : {"over.txt", "over.md"}) {
+        const auto refused = import(inbox(name));
+        ASSERT_FALSE(refused.ok()) << name.toStdString();
+        EXPECT_EQ(refused.error().kind(), Kind::tooLarge) << name.toStdString();
+        EXPECT_EQ(refused.error().text(), name);
+    }
+    expectNothingWritten();
+
+    writeInbox(QStringLiteral("exact.txt"), QByteArray(cap, 'a'));
+    const auto accepted = import(inbox(QStringLiteral("exact.txt")));
+    ASSERT_TRUE(accepted.ok());
+    EXPECT_EQ(accepted.value().content->size(), cap);
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_EQ(storedFiles().size(), 1);
+}
+
 TEST_F(FileImporterTest, PdfWithoutTextIsImportedWithoutContent)
 {
     writeTextPdf(inbox(QStringLiteral("scan.pdf")), {QString()});

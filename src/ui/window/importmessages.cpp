@@ -45,23 +45,34 @@ std::optional<Toast> nothingToImport(const capture::ImportableScan &scan, const 
     return Toast{QStringLiteral("가져올 수 있는 파일이 없어요"), Kind::failure};
 }
 
-Toast summary(const capture::ImportableScan &scan, int imported)
+QString tooLargeNote()
+{
+    return QString::number(capture::FileImporter::maximumTextBytes / (1024 * 1024))
+           + QStringLiteral("MB 가 넘는 텍스트 파일은 가져오지 않아요");
+}
+
+Toast summary(const capture::ImportableScan &scan, int imported, int tooLarge)
 {
     const int total = int(scan.files.size());
     const int unreadable = (total - imported) + scan.skippedCount;
     const QString count = QString::number(imported);
+    const QString tooLargeSuffix = tooLarge > 0 ? separator + tooLargeNote() : QString();
     if (scan.reachedLimit)
         return {count + QStringLiteral("개 가져옴 · 한 번에 ") + QString::number(total)
-                    + QStringLiteral("개까지만 가져와요"),
+                    + QStringLiteral("개까지만 가져와요") + tooLargeSuffix,
+                Kind::failure};
+    if (imported == 0 && total == 1 && tooLarge == 1)
+        return {nameOf(scan.files.first()) + QStringLiteral(" 은 너무 커서 가져오지 않았어요")
+                    + tooLargeSuffix,
                 Kind::failure};
     if (imported == 0 && total == 1)
         return {nameOf(scan.files.first()) + QStringLiteral(" 은 가져올 수 없는 형식이에요"),
                 Kind::failure};
     if (imported == 0)
-        return {QStringLiteral("가져올 수 없는 형식이에요"), Kind::failure};
+        return {QStringLiteral("가져올 수 없는 형식이에요") + tooLargeSuffix, Kind::failure};
     if (unreadable != 0)
         return {count + QStringLiteral("개 가져옴 · ") + QString::number(unreadable)
-                    + QStringLiteral("개는 못 읽는 형식이에요") + noteSuffix(scan),
+                    + QStringLiteral("개는 못 읽는 형식이에요") + noteSuffix(scan) + tooLargeSuffix,
                 Kind::failure};
     if (imported == 1)
         return {nameOf(scan.files.first()) + QStringLiteral(" 가져옴"), Kind::success};

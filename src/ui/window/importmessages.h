@@ -38,8 +38,11 @@ QString noteSuffix(const capture::ImportableScan &scan);
 // path's name + " 에는 가져올 수 있는 파일이 없어요", else "가져올 수 있는 파일이 없어요". None
 // when the scan found files.
 std::optional<Toast> nothingToImport(const capture::ImportableScan &scan, const QStringList &given);
-// The toast at the end of an import of scan.files, of which imported succeeded.
-Toast summary(const capture::ImportableScan &scan, int imported);
+// The note on text files refused for their size (FileImporter::maximumTextBytes).
+QString tooLargeNote();
+// The toast at the end of an import of scan.files, of which imported succeeded and tooLarge
+// were refused for their size (counted among the failed ones; the note says why).
+Toast summary(const capture::ImportableScan &scan, int imported, int tooLarge = 0);
 
 // "dropRejected": none without names.
 std::optional<Toast> dropRejection(const QStringList &names);

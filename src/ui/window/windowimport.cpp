@@ -105,6 +105,7 @@ QStringList stringList(const QVariant &value)
 
 struct ImportOutcome {
     int imported = 0;
+    int tooLarge = 0; // refused for their size
 };
 
 } // namespace
@@ -223,16 +224,19 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
         for (const QString &file : files) {
             const auto imported = capture::FileImporter::importFile(
                 file, repository, capture::wakeQueueOf(queue.get()), recordUsage);
-            if (imported.ok())
+            if (imported.ok()) {
                 ++outcome.imported;
-            else
-                logWarning(QStringLiteral("Import failed for ") + QFileInfo(file).fileName()
-                           + QStringLiteral(": ") + imported.error().logText());
+                continue;
+            }
+            if (imported.error().kind() == capture::FileImportError::Kind::tooLarge)
+                ++outcome.tooLarge;
+            logWarning(QStringLiteral("Import failed for ") + QFileInfo(file).fileName()
+                       + QStringLiteral(": ") + imported.error().logText());
         }
         return outcome;
     }).then(this, [this, scan](const ImportOutcome &outcome) {
         --m_running;
-        const Toast toast = importmessages::summary(scan, outcome.imported);
+        const Toast toast = importmessages::summary(scan, outcome.imported, outcome.tooLarge);
         m_window->showStatusToast(toast.message, toast.kind);
         Q_EMIT importFinished();
     });

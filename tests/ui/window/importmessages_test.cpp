@@ -60,6 +60,33 @@ TEST(ImportMessagesTest, TheSummaryTakesTheFirstMatchingRow)
         EXPECT_EQ(importmessages::summary(c.scan, c.imported), c.toast) << c.name;
 }
 
+// A text file above the importer's cap is refused with its own reason, not as a wrong format.
+TEST(ImportMessagesTest, FilesRefusedForTheirSizeAreToldApart)
+{
+    const struct {
+        const char *name;
+        ImportableScan scan;
+        int imported;
+        int tooLarge;
+        Toast toast;
+    } cases[] = {
+        {"the one file was too large", scanOf(1), 0, 1,
+         {QStringLiteral("0.pdf 은 너무 커서 가져오지 않았어요 · 8MB 가 넘는 텍스트 파일은 가져오지 않아요"),
+          Kind::failure}},
+        {"every file failed, one too large", scanOf(2), 0, 1,
+         {QStringLiteral("가져올 수 없는 형식이에요 · 8MB 가 넘는 텍스트 파일은 가져오지 않아요"), Kind::failure}},
+        {"one too large of three", scanOf(3, 0, false, 0, 1), 2, 1,
+         {QStringLiteral("2개 가져옴 · 1개는 못 읽는 형식이에요 · 엑셀·CSV 는 가져오지 않아요 · 8MB 가 넘는 "
+                         "텍스트 파일은 가져오지 않아요"),
+          Kind::failure}},
+        {"cut at the limit, one too large", scanOf(500, 0, true), 499, 1,
+         {QStringLiteral("499개 가져옴 · 한 번에 500개까지만 가져와요 · 8MB 가 넘는 텍스트 파일은 가져오지 않아요"),
+          Kind::failure}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(importmessages::summary(c.scan, c.imported, c.tooLarge), c.toast) << c.name;
+}
+
 TEST(ImportMessagesTest, NothingToImportNamesTheReason)
 {
     EXPECT_FALSE(importmessages::nothingToImport(scanOf(1), {QStringLiteral("/in")}));
