@@ -150,6 +150,7 @@ void AppDelegate::prepareToQuit()
         return;
     m_quitting = true;
     saveSession();
+    m_stopHousekeeping.cancel();
     if (m_modelTask)
         m_modelTask->stop();
     m_engines->stop();
@@ -181,11 +182,12 @@ void AppDelegate::bootstrapServices()
         [this] { m_engines->backfillAfterModelLoad(); }, this);
 
     // Files and rows of a large library take a while: off the GUI thread, in the order the
-    // steps need.
+    // steps need, in pages that a quit can stop between.
     m_housekeeping = QtConcurrent::run([sources = m_state.sourceRepository(),
                                         wikis = m_state.wikiRepository(),
-                                        purge = m_hooks.purgeDropStaging, launchedAt = m_launchedAt] {
-        tidyDataFolders(sources, wikis, purge, launchedAt);
+                                        purge = m_hooks.purgeDropStaging, launchedAt = m_launchedAt,
+                                        stop = m_stopHousekeeping] {
+        tidyDataFolders(sources, wikis, purge, launchedAt, [&stop] { return stop.isCancelled(); });
     });
     onFinished(m_housekeeping, this, [this] { continueAfterHousekeeping(); });
 }

@@ -4,6 +4,7 @@
 #include "app/launchstate.h"
 #include "app/modelinstaller.h"
 #include "platform/delayedcalls.h"
+#include "services/cancellationtoken.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -114,8 +115,8 @@ public:
     // Writes the session file at once (the program turned inactive, or quits).
     void saveSession();
     void handleApplicationState(Qt::ApplicationState state);
-    // At quit (aboutToQuit): the session saved (unless erasing), the model download stopped, the
-    // queue stopped.
+    // At quit (aboutToQuit): the session saved (unless erasing), the data-folder housekeeping
+    // told to stop, the model download stopped, the queue stopped.
     void prepareToQuit();
     // All local data is about to be erased and the program to quit: from now on neither the
     // inactive state nor the quit writes the session file, and the pending writes are abandoned
@@ -143,6 +144,9 @@ private:
     std::unique_ptr<services::CrashMarkerSource> m_crashMarkers;
     SearchModelTask *m_modelTask = nullptr; // child of this
     QFuture<void> m_housekeeping;
+    // Set at quit: the housekeeping stops before its next page, so the quit waits for one page
+    // at most, however large the library.
+    services::CancellationToken m_stopHousekeeping;
     bool m_quitting = false;
     bool m_erasing = false;
     // Before any window can start an import: the start-up sweep leaves copies made since alone.

@@ -33,16 +33,33 @@ std::optional<QStringList> storedPaths(const Repository &repository,
     return read.value();
 }
 
-} // namespace
-
-std::optional<QStringList> storedNotePaths(const storage::SourceRepository &sources)
+// The non-empty paths in field of every memo, read page by page.
+std::optional<QStringList> placementPaths(const storage::SourceRepository &sources,
+                                          std::optional<QString> storage::SourcePlacement::*field,
+                                          const storage::SourcePages::IsCancelled &isCancelled)
 {
-    return storedPaths(sources, &storage::SourceRepository::fetchAllNewestFirst, &storage::Source::markdownPath);
+    QStringList paths;
+    const auto end = storage::SourcePages::walkPlacements(
+        sources.dbQueue(), isCancelled, [&](const QList<storage::SourcePlacement> &page) {
+            paths += recordPaths(page, field);
+        });
+    if (end != storage::SourcePages::End::finished)
+        return std::nullopt;
+    return paths;
 }
 
-std::optional<QStringList> storedFilePaths(const storage::SourceRepository &sources)
+} // namespace
+
+std::optional<QStringList> storedNotePaths(const storage::SourceRepository &sources,
+                                           const storage::SourcePages::IsCancelled &isCancelled)
 {
-    return storedPaths(sources, &storage::SourceRepository::fetchAllNewestFirst, &storage::Source::filePath);
+    return placementPaths(sources, &storage::SourcePlacement::markdownPath, isCancelled);
+}
+
+std::optional<QStringList> storedFilePaths(const storage::SourceRepository &sources,
+                                           const storage::SourcePages::IsCancelled &isCancelled)
+{
+    return placementPaths(sources, &storage::SourcePlacement::filePath, isCancelled);
 }
 
 std::optional<QStringList> storedWikiPaths(const storage::WikiRepository &wikis)
@@ -51,17 +68,26 @@ std::optional<QStringList> storedWikiPaths(const storage::WikiRepository &wikis)
 }
 
 void tidyDataFolders(const storage::SourceRepository &sources, const storage::WikiRepository &wikis,
-                     const std::function<void()> &purgeDropStaging, const QDateTime &launchedAt)
+                     const std::function<void()> &purgeDropStaging, const QDateTime &launchedAt,
+                     const storage::SourcePages::IsCancelled &isCancelled)
 {
+    const auto cancelled = [&isCancelled] { return isCancelled && isCancelled(); };
     if (purgeDropStaging)
         purgeDropStaging();
-    [[maybe_unused]] const storage::NoteReconciliation reconciled = storage::reconcileNoteFiles(sources);
-    storage::SourceRenaming(sources).renameFilesByTitle();
+    [[maybe_unused]] const storage::NoteReconciliation reconciled =
+        storage::reconcileNoteFiles(sources, isCancelled);
+    if (cancelled())
+        return;
+    storage::SourceRenaming(sources).renameFilesByTitle(isCancelled);
+    if (cancelled())
+        return;
     storage::WikiFolders(wikis).renameFilesByTitle();
     storage::DataLayout(sources.locations())
-        .sweepOrphansAtStartup(storedNotePaths(sources), storedWikiPaths(wikis));
+        .sweepOrphansAtStartup(storedNotePaths(sources, isCancelled), storedWikiPaths(wikis));
+    if (cancelled())
+        return;
     storage::DataLayout(sources.locations())
-        .sweepStoredCopies(storedFilePaths(sources), launchedAt, QDateTime::currentDateTime());
+        .sweepStoredCopies(storedFilePaths(sources, isCancelled), launchedAt, QDateTime::currentDateTime());
 }
 
 } // namespace quorlin::app

@@ -47,26 +47,30 @@ NotesScan scanNotesFolder(const DataLocations &locations)
     return scan;
 }
 
+// Whether a memo with this id exists; a failed read counts as yes, so the file is left alone.
+bool sourceExists(DatabaseQueue &queue, const QString &id)
+{
+    const auto found = queue.read([&id](SqlConnection &db) {
+        return !db.queryValue(QStringLiteral("SELECT 1 FROM source WHERE id = ?"), {id}).isNull();
+    });
+    return !found.ok() || found.value();
+}
+
 } // namespace
 
-NoteReconciliation reconcileNoteFiles(const SourceRepository &repository)
+NoteReconciliation reconcileNoteFiles(const SourceRepository &repository,
+                                      const SourcePages::IsCancelled &isCancelled)
 {
     DatabaseQueue &queue = repository.dbQueue();
     const DataLocations &locations = repository.locations();
     const NotesScan scan = scanNotesFolder(locations);
-    // Without the rows nothing can be matched: nothing is changed.
-    const QList<Source> rows =
-        valueOrLog(queue.read([](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); }),
-                   QStringLiteral("Reading the memos to match their note files"));
-    QSet<QString> rowIds;
-    for (const Source &row : rows)
-        rowIds.insert(row.id);
 
     NoteReconciliation result;
-    for (const Source &row : rows) {
+    QList<std::pair<QDateTime, QString>> missing; // capture time, id
+    const auto visitRow = [&](const SourcePlacement &row) {
         if (const auto tagged = scan.pathsById.constFind(row.id); tagged != scan.pathsById.cend()) {
             if (row.markdownPath && tagged->contains(*row.markdownPath))
-                continue;
+                return;
             QStringList paths = *tagged;
             std::sort(paths.begin(), paths.end());
             const QString path = paths.first();
@@ -77,7 +81,7 @@ NoteReconciliation reconcileNoteFiles(const SourceRepository &repository)
             });
             if (written)
                 ++result.relinked;
-            continue;
+            return;
         }
         if (row.markdownPath) {
             const QString file = locations.resolve(*row.markdownPath);
@@ -85,14 +89,14 @@ NoteReconciliation reconcileNoteFiles(const SourceRepository &repository)
                 // Only a file that belongs to no other memo may take this memo's id; one tagged
                 // with another memo's id is that memo's note, and this memo's own file is gone.
                 const auto owner = sourceIdAttribute(file);
-                if (!owner || *owner == row.id || !rowIds.contains(*owner))
+                if (!owner || *owner == row.id || !sourceExists(queue, *owner))
                     setSourceIdAttribute(row.id, file);
                 else
-                    result.missing.append(row.id);
+                    missing.append({row.capturedAt, row.id});
             } else if (!scan.placeholders.contains(*row.markdownPath)) {
-                result.missing.append(row.id);
+                missing.append({row.capturedAt, row.id});
             }
-            continue;
+            return;
         }
         if (row.folder && !QFileInfo::exists(locations.notesFolder(*row.folder))) {
             // Left as it is, the memo is cleared again at the next launch.
@@ -101,7 +105,16 @@ NoteReconciliation reconcileNoteFiles(const SourceRepository &repository)
                         }),
                         QStringLiteral("Clearing the vanished folder of memo ") + row.id);
         }
-    }
+    };
+    // Without the rows nothing can be matched: a failed page changes nothing further.
+    SourcePages::walkPlacements(queue, isCancelled, [&](const QList<SourcePlacement> &page) {
+        for (const SourcePlacement &row : page)
+            visitRow(row);
+    });
+    std::stable_sort(missing.begin(), missing.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
+    for (const auto &[capturedAt, id] : std::as_const(missing))
+        result.missing.append(id);
     return result;
 }
 

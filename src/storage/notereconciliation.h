@@ -1,5 +1,7 @@
 #pragma once
 
+#include "storage/sourcepages.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +25,12 @@ struct NoteReconciliation {
 // never share one file. Never fails: a failed read changes nothing, a failed write is skipped
 // and tried again on the next run.
 //
-// Threads: the calling thread; each row write is its own write on the queue.
-NoteReconciliation reconcileNoteFiles(const SourceRepository &repository);
+// The rows are read in pages of light rows (SourcePages), never with their bodies. When
+// isCancelled turns true the walk stops before its next page; what was matched until then stays,
+// and missing lists only the memos seen.
+//
+// Threads: the calling thread, not the GUI thread; each row write is its own write on the queue.
+NoteReconciliation reconcileNoteFiles(const SourceRepository &repository,
+                                      const SourcePages::IsCancelled &isCancelled = {});
 
 } // namespace quorlin::storage

@@ -95,16 +95,21 @@ void SourceRenaming::renameMarkdownFile(Source &source) const
     renameNoteFile(source, QStringLiteral("Rename file failed for "));
 }
 
-void SourceRenaming::renameFilesByTitle() const
+void SourceRenaming::renameFilesByTitle(const SourcePages::IsCancelled &isCancelled) const
 {
-    const QList<Source> all =
-        valueOrLog(m_dbQueue->read([](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); }),
-                   QStringLiteral("Reading the memos to rename their files"));
     int renamed = 0;
-    for (Source source : all) {
-        if (renameNoteFile(source, QStringLiteral("Rename failed for ")) == RenameOutcome::renamed)
-            ++renamed;
-    }
+    SourcePages::walkPlacements(*m_dbQueue, isCancelled, [&](const QList<SourcePlacement> &page) {
+        for (const SourcePlacement &placement : page) {
+            // The rename reads only these fields of the memo.
+            Source source;
+            source.id = placement.id;
+            source.title = placement.title;
+            source.markdownPath = placement.markdownPath;
+            source.folder = placement.folder;
+            if (renameNoteFile(source, QStringLiteral("Rename failed for ")) == RenameOutcome::renamed)
+                ++renamed;
+        }
+    });
     if (renamed > 0)
         logInfo(QStringLiteral("Renamed %1 note file(s) by title").arg(renamed));
 }

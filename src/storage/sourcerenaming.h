@@ -4,6 +4,7 @@
 #include "storage/databaseerror.h"
 #include "storage/datalocations.h"
 #include "storage/source.h"
+#include "storage/sourcepages.h"
 
 #include <QString>
 
@@ -35,9 +36,10 @@ public:
     // source's markdownPath changes only after the row was updated. Never fails; problems are
     // logged and leave the old file and row as they were.
     void renameMarkdownFile(Source &source) const;
-    // The start-up pass: renames every note file whose name no longer matches its title.
-    // Never fails; problems are logged.
-    void renameFilesByTitle() const;
+    // The start-up pass: renames every note file whose name no longer matches its title, over
+    // the memos read in pages of light rows; stops before the next page once isCancelled turns
+    // true. Never fails; problems are logged. Not on the GUI thread.
+    void renameFilesByTitle(const SourcePages::IsCancelled &isCancelled = {}) const;
 
 private:
     enum class RenameOutcome { skipped, renamed, failed };

@@ -105,6 +105,25 @@ TEST_F(DataHousekeepingTest, UnreferencedFilesGoToOrphansAndStoredOnesStay)
     EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Orphan sweep: 2개를 .orphans 로 옮김")), 1);
 }
 
+// A quit during the housekeeping stops the walk over the memos; a catalogue cut short must
+// not send live notes aside, so nothing is swept. Each poll comes before a page is read.
+TEST_F(DataHousekeepingTest, CancelledHousekeepingStopsBetweenPagesAndSweepsNothing)
+{
+    fillCatalogue();
+    for (const int allowedPolls : {0, 1, 2, 3, 4}) {
+        int polls = 0;
+        tidyDataFolders(storage::SourceRepository(*queue, locations()),
+                        storage::WikiRepository(*queue, locations()), {}, QDateTime::currentDateTime(),
+                        [&] { return ++polls > allowedPolls; });
+        EXPECT_GT(polls, allowedPolls) << allowedPolls;
+        EXPECT_TRUE(exists(QStringLiteral("notes/stray.md"))) << allowedPolls;
+        EXPECT_TRUE(exists(QStringLiteral("wiki/stray-page.md"))) << allowedPolls;
+        EXPECT_FALSE(exists(QStringLiteral(".orphans"))) << allowedPolls;
+    }
+    tidy();
+    EXPECT_TRUE(exists(QStringLiteral(".orphans/notes/stray.md")));
+}
+
 TEST_F(DataHousekeepingTest, EmptyCatalogueSweepsNothing)
 {
     writeFile(QStringLiteral("notes/stray.md"));

@@ -173,12 +173,13 @@ TEST_F(NoteReconciliationTest, FilelessMemosLeaveVanishedFolders)
 TEST_F(NoteReconciliationTest, UnreadableRowsChangeNothing)
 {
     const Source source = memo(QStringLiteral("N"));
-    exec(QStringLiteral("UPDATE source SET processing_status = 'bogus'"));
+    // A column the reconciliation's light rows read (the capture time orders what is missing).
+    exec(QStringLiteral("UPDATE source SET captured_at = 'bogus'"));
     move(QStringLiteral("N.md"), QStringLiteral("Moved.md"));
     const NoteReconciliation result = reconcile();
     EXPECT_EQ(result.relinked, 0);
     EXPECT_TRUE(result.missing.isEmpty());
-    exec(QStringLiteral("UPDATE source SET processing_status = 'completed'"));
+    exec(QStringLiteral("UPDATE source SET captured_at = created_at"));
     EXPECT_EQ(stored(source.id)->markdownPath, QStringLiteral("notes/N.md"));
 }
 

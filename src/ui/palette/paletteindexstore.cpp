@@ -9,6 +9,7 @@
 #include "storage/appdatabase.h"
 #include "storage/conversationrepository.h"
 #include "storage/databasequeue.h"
+#include "storage/sourcepages.h"
 #include "storage/sourcerepository.h"
 #include "storage/wikirepository.h"
 
@@ -37,6 +38,17 @@ std::optional<T> logged(Result<T, E> result, const QString &what)
     return std::move(result).value();
 }
 
+// Keeps the limit most recently captured of sources, newest first.
+void keepNewest(QList<storage::Source> &sources, int limit)
+{
+    std::stable_sort(sources.begin(), sources.end(),
+                     [](const storage::Source &a, const storage::Source &b) {
+                         return a.capturedAt > b.capturedAt;
+                     });
+    if (sources.size() > limit)
+        sources.resize(limit);
+}
+
 } // namespace
 
 PaletteIndexStore::Reads PaletteIndexStore::applicationReads(app::AppState &state)
@@ -55,6 +67,22 @@ PaletteIndexStore::Reads PaletteIndexStore::applicationReads(app::AppState &stat
                           return storage::SourceRepository::fetchRecent(db, limit);
                       }),
                       QStringLiteral("Reading the memos for the palette"));
+    };
+    // Page by page, so the queue is free between pages and the build can stop at the store's end.
+    reads.pagedSources = [queue](int limit, const storage::SourcePages::IsCancelled &isCancelled)
+        -> std::optional<QList<storage::Source>> {
+        QList<storage::Source> newest;
+        const auto end = storage::SourcePages::walkSources(
+            *queue, isCancelled, [&newest, limit](const QList<storage::Source> &page) {
+                newest += page;
+                // Bounded however many memos there are beyond the limit.
+                if (newest.size() > 2 * qsizetype(limit))
+                    keepNewest(newest, limit);
+            });
+        if (end != storage::SourcePages::End::finished)
+            return std::nullopt;
+        keepNewest(newest, limit);
+        return newest;
     };
     reads.conversations = [conversations]() -> std::optional<QList<storage::Conversation>> {
         return logged(conversations.recent(storage::ConversationRepository::recentForPalette),
@@ -75,7 +103,12 @@ PaletteIndexStore::PaletteIndexStore(platform::DelayedCalls &calls, QObject *par
 {
 }
 
-PaletteIndexStore::~PaletteIndexStore() = default;
+PaletteIndexStore::~PaletteIndexStore()
+{
+    // The build reads through the database that the program closes after the store is gone.
+    m_stopBuilds->store(true);
+    m_build.waitForFinished();
+}
 
 void PaletteIndexStore::prepare(const Reads &reads)
 {
@@ -115,8 +148,10 @@ void PaletteIndexStore::rebuild()
         watcher->deleteLater();
         finishBuild(watcher->result());
     });
-    watcher->setFuture(QtConcurrent::run(
-        [reads = *m_reads, hidden] { return read(reads, fullMemoLimit, hidden); }));
+    m_build = QtConcurrent::run([reads = *m_reads, hidden, stop = m_stopBuilds] {
+        return read(reads, fullMemoLimit, hidden, [stop] { return stop->load(); });
+    });
+    watcher->setFuture(m_build);
 }
 
 void PaletteIndexStore::finishBuild(Snapshot snapshot)
@@ -142,11 +177,15 @@ PaletteIndexStore::Snapshot PaletteIndexStore::partialSnapshot() const
 }
 
 PaletteIndexStore::Snapshot PaletteIndexStore::read(const Reads &reads, int memoLimit,
-                                                    const Hidden &hidden)
+                                                    const Hidden &hidden,
+                                                    const storage::SourcePages::IsCancelled &isCancelled)
 {
     // Three separate reads: one that fails leaves only its own list empty.
     auto wikis = reads.wikis ? reads.wikis() : std::nullopt;
-    auto sources = reads.sources ? reads.sources(memoLimit) : std::nullopt;
+    auto sources = reads.pagedSources && memoLimit == fullMemoLimit
+                       ? reads.pagedSources(memoLimit, isCancelled)
+                   : reads.sources ? reads.sources(memoLimit)
+                                   : std::nullopt;
     auto conversations = reads.conversations ? reads.conversations() : std::nullopt;
     return buildEntries(wikis.value_or(QList<storage::Wiki>{}),
                         sources.value_or(QList<storage::Source>{}),

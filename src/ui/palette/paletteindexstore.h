@@ -3,15 +3,19 @@
 #include "platform/coalescer.h"
 #include "storage/conversation.h"
 #include "storage/source.h"
+#include "storage/sourcepages.h"
 #include "storage/wiki.h"
 #include "ui/palette/palettesearch.h"
 
+#include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 
+#include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorlin::app {
@@ -66,9 +70,16 @@ public:
     // How the store reads. The three reads run on a worker thread (they must be safe there);
     // each returns none when it failed (the failure is logged by the read), which leaves its list
     // empty. hidden runs on the GUI thread when a build starts; empty: nothing hidden.
+    //
+    // pagedSources, when set, is the full build's read of the memos: it reads in pages and gives
+    // none once isCancelled turns true (the store is going), so the store's end waits for one
+    // page at most. Without it the full build reads through sources too.
     struct Reads {
         std::function<std::optional<QList<storage::Wiki>>()> wikis;
         std::function<std::optional<QList<storage::Source>>(int limit)> sources;
+        std::function<std::optional<QList<storage::Source>>(
+            int limit, const storage::SourcePages::IsCancelled &isCancelled)>
+            pagedSources;
         std::function<std::optional<QList<storage::Conversation>>()> conversations;
         std::function<Hidden()> hidden;
     };
@@ -108,7 +119,8 @@ Q_SIGNALS:
     void generationChanged(int generation);
 
 private:
-    static Snapshot read(const Reads &reads, int memoLimit, const Hidden &hidden);
+    static Snapshot read(const Reads &reads, int memoLimit, const Hidden &hidden,
+                         const storage::SourcePages::IsCancelled &isCancelled = {});
     void finishBuild(Snapshot snapshot);
 
     platform::Coalescer m_coalescer;
@@ -118,6 +130,10 @@ private:
     bool m_building = false;
     bool m_needsRebuild = false;
     bool m_observing = false;
+    // The running build, which the store's end stops and waits for; set from the GUI thread,
+    // read by the build's worker.
+    QFuture<Snapshot> m_build;
+    std::shared_ptr<std::atomic_bool> m_stopBuilds = std::make_shared<std::atomic_bool>(false);
 };
 
 } // namespace quorlin::ui::palette

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "storage/source.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+namespace quorlin::storage {
+
+class DatabaseQueue;
+class SqlConnection;
+
+// Where a memo's files are: the light row of the start-up housekeeping. It never carries a body
+// (content, OCR text, transcript, note), so walking 100 000 memos stays small and a memo whose
+// body is hundreds of megabytes costs no more than any other.
+struct SourcePlacement {
+    QString id;
+    std::optional<QString> title;
+    std::optional<QString> markdownPath;
+    std::optional<QString> folder; // absent at the top level (an empty stored value too)
+    std::optional<QString> filePath;
+    QDateTime capturedAt;
+};
+
+// Walks every memo in pages, in storage order (the order rows were inserted). Each page is one
+// read of the queue, so writes and other reads get the queue between pages and a walk never holds
+// every row at once. A walk that is cancelled stops before its next page: whoever waits for it
+// waits for at most one page. Rows written during a walk may or may not be visited; rows are
+// visited at most once.
+//
+// Threads: any thread but the GUI thread (each page blocks on the database queue).
+class SourcePages {
+public:
+    static constexpr int pageRows = 1000;
+
+    enum class End { finished, cancelled, failed };
+    // Polled before every page; empty: never cancelled.
+    using IsCancelled = std::function<bool()>;
+
+    // The placements of every memo, one page after another, to visit. A failed read is logged
+    // and ends the walk with failed.
+    static End walkPlacements(DatabaseQueue &queue, const IsCancelled &isCancelled,
+                              const std::function<void(const QList<SourcePlacement> &)> &visit,
+                              int rows = pageRows);
+    // Whole rows, for a reader that needs the bodies (the palette searches them).
+    static End walkSources(DatabaseQueue &queue, const IsCancelled &isCancelled,
+                           const std::function<void(const QList<Source> &)> &visit,
+                           int rows = pageRows);
+
+    // ---- Row operations (inside a read) ----------------------------------------------------
+    // At most limit rows stored after the row afterRow (0: from the first); *lastRow is set to
+    // the last row's position, unchanged when the page is empty. Throws DatabaseError.
+    static QList<SourcePlacement> placements(SqlConnection &db, qint64 afterRow, int limit,
+                                             qint64 *lastRow);
+    static QList<Source> sources(SqlConnection &db, qint64 afterRow, int limit, qint64 *lastRow);
+};
+
+} // namespace quorlin::storage

@@ -1,0 +1,123 @@
+#include "storage/notereconciliation.h"
+#include "storage/sourcepages.h"
+
+#include "sourcefixture.h"
+#include "storage/sqlconnection.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::storage {
+namespace {
+
+class SourcePagesTest : public quorlin::test::SourceFixture {
+protected:
+    // count memos in one write, each filed into the folder "gone", which does not exist.
+    void insertFiledMemos(int count)
+    {
+        ASSERT_TRUE(m_queue
+                        ->write([&](SqlConnection &db) {
+                            for (int i = 0; i < count; ++i) {
+                                Source source = makeSource(QStringLiteral("메모 %1").arg(i), at(1, 0, i % 60));
+                                source.folder = QStringLiteral("gone");
+                                source.save(db);
+                            }
+                        })
+                        .ok());
+    }
+
+    int filedCount()
+    {
+        return m_queue
+            ->read([](SqlConnection &db) {
+                return db.queryValue(QStringLiteral("SELECT count(*) FROM source WHERE folder IS NOT NULL"))
+                    .toInt();
+            })
+            .value();
+    }
+};
+
+// Each page is its own read: the visitor may write between pages (a read still held would
+// refuse the write), and a cancelled walk stops before its next page.
+TEST_F(SourcePagesTest, WalksInPagesThatFreeTheQueueAndStopsWhenCancelled)
+{
+    QSet<QString> ids;
+    for (int i = 0; i < 5; ++i) {
+        const Source source = makeSource(QStringLiteral("t%1").arg(i), at(1 + i));
+        insert(source);
+        ids.insert(source.id);
+    }
+
+    QList<int> pageSizes;
+    QSet<QString> seen;
+    const auto end = SourcePages::walkPlacements(*m_queue, {}, [&](const QList<SourcePlacement> &page) {
+        pageSizes.append(int(page.size()));
+        for (const SourcePlacement &row : page)
+            seen.insert(row.id);
+        EXPECT_TRUE(m_queue->write([&](SqlConnection &db) {
+                               SourceRepository::setFolder(db, page.first().id, QStringLiteral("x"));
+                           })
+                        .ok());
+    }, 2);
+    EXPECT_EQ(end, SourcePages::End::finished);
+    EXPECT_EQ(pageSizes, (QList<int>{2, 2, 1}));
+    EXPECT_EQ(seen, ids);
+
+    int polls = 0;
+    int visited = 0;
+    const auto stopped = SourcePages::walkSources(
+        *m_queue, [&polls] { return ++polls > 1; },
+        [&visited](const QList<Source> &page) { visited += int(page.size()); }, 2);
+    EXPECT_EQ(stopped, SourcePages::End::cancelled);
+    EXPECT_EQ(visited, 2);
+    EXPECT_EQ(polls, 2);
+}
+
+// The light rows never read a body: a body column that cannot even be decoded as text (a blob)
+// leaves the placement walk untouched, while the whole-row walk fails on it.
+TEST_F(SourcePagesTest, PlacementsNeverReadTheBodies)
+{
+    for (const char *column : {"content", "ocr_text", "transcript", "user_note", "summary"}) {
+        const Source source = makeSource(QStringLiteral("본문"));
+        insert(source);
+        ASSERT_TRUE(m_queue
+                        ->write([&](SqlConnection &db) {
+                            db.execute(QStringLiteral("UPDATE source SET %1 = zeroblob(1000000) WHERE id = ?")
+                                           .arg(QLatin1String(column)),
+                                       {source.id});
+                        })
+                        .ok());
+
+        int placements = 0;
+        EXPECT_EQ(SourcePages::walkPlacements(*m_queue, {},
+                                              [&](const QList<SourcePlacement> &page) {
+                                                  placements += int(page.size());
+                                              }),
+                  SourcePages::End::finished)
+            << column;
+        EXPECT_EQ(placements, 1) << column;
+        EXPECT_EQ(SourcePages::walkSources(*m_queue, {}, [](const QList<Source> &) {}),
+                  SourcePages::End::failed)
+            << column;
+        ASSERT_TRUE(m_queue->write([&](SqlConnection &db) { SourceRepository::deleteRow(db, source.id); }).ok());
+    }
+}
+
+// The start-up reconciliation reads the memos a page at a time and stops between pages when
+// the program quits: what the first page found is done, the rest is left for the next start.
+TEST_F(SourcePagesTest, ReconciliationStopsBetweenPagesWhenCancelled)
+{
+    insertFiledMemos(SourcePages::pageRows * 2 + 500);
+
+    int polls = 0;
+    reconcileNoteFiles(*m_repository, [&polls] { return ++polls > 1; });
+    EXPECT_EQ(polls, 2);
+    EXPECT_EQ(filedCount(), SourcePages::pageRows + 500);
+
+    reconcileNoteFiles(*m_repository);
+    EXPECT_EQ(filedCount(), 0);
+}
+
+} // namespace
+} // namespace quorlin::storage
