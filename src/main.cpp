@@ -99,6 +99,7 @@ int main(int argc, char *argv[])
     quorlin::retainModelSizedHeapBlocks();
     QApplication app(argc, argv);
     platform::markStartupStage("application");
+    platform::markFirstPaints();
     QApplication::setApplicationName(QStringLiteral("Quorlin"));
     QApplication::setOrganizationName(QStringLiteral("Quorlin"));
     app::installQtKoreanCatalogue(app);

@@ -9,4 +9,10 @@ namespace quorlin::platform {
 // GUI thread only.
 void markStartupStage(const char *stage);
 
+// Under the same variable, marks "paint:<class>" the first time a widget of each class is
+// painted (the class name as Qt's meta-object gives it), so the benchmark can time a screen's
+// first paint after the keys it sends. Without the variable it installs nothing. Call once,
+// after the application object exists; GUI thread only.
+void markFirstPaints();
+
 } // namespace quorlin::platform
