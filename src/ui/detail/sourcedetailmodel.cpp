@@ -12,7 +12,7 @@
 #include "storage/sourcenotefiles.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
-#include "ui/editors/memorename.h"
+#include "app/memorenaming.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -327,6 +327,13 @@ void SourceDetailModel::followRename()
     Q_EMIT changed();
 }
 
+// ---- Title ----------------------------------------------------------------------------------
+
+QFuture<void> SourceDetailModel::rename(const QString &title)
+{
+    return app::renameMemo(m_live, title, *m_setup.repository);
+}
+
 // ---- Tabs -----------------------------------------------------------------------------------
 
 void SourceDetailModel::selectTab(SourceDetailTab tab)
@@ -473,7 +480,7 @@ void SourceDetailModel::retitleFromMemo()
         return;
     const auto title = titleFromMemoLine(m_noteDraft);
     if (title && (!m_live.title || *title != *m_live.title))
-        editors::renameMemo(m_live, *title, *m_setup.repository);
+        app::renameMemo(m_live, *title, *m_setup.repository);
 }
 
 void SourceDetailModel::scheduleSummaryRefresh()

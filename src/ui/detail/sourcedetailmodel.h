@@ -140,6 +140,12 @@ public:
     // The tab control is disabled while an edit is open or a regeneration runs.
     bool isBusyEditing() const { return m_isEditing || m_isEditingOriginal || m_isRegenerating; }
 
+    // ---- Title ----
+    // The title field's commit: a blank or unchanged title is dropped; the rest is stored off the
+    // GUI thread and announced as "sourceRenamed", which the page follows. The future finishes
+    // once the write and its announcement are done.
+    QFuture<void> rename(const QString &title);
+
     // ---- Tabs ----
     // The user's choice: ends the automatic switch; for a written memo moving to the note, saves
     // the memo and remakes a changed note.

@@ -24,7 +24,7 @@
 #include "ui/editors/inlinerenamefield.h"
 #include "ui/editors/markdowneditorlink.h"
 #include "ui/editors/markdowntextview.h"
-#include "ui/editors/memorename.h"
+#include "app/memorenaming.h"
 #include "ui/editors/richmemoeditor.h"
 #include "ui/editors/richmemoformatstate.h"
 #include "ui/editors/richmemotoolbar.h"
@@ -786,7 +786,7 @@ void SourceDetailView::beginRename()
 {
     if (!m_title || m_renameField)
         return;
-    m_renameField = new editors::InlineRenameField(editors::memoTitleForRename(m_model->live()), 24, QFont::Bold);
+    m_renameField = new editors::InlineRenameField(app::memoTitleForRename(m_model->live()), 24, QFont::Bold);
     static_cast<QHBoxLayout *>(m_titleRow->layout())->insertWidget(0, m_renameField, 1);
     m_title->hide();
     connect(m_renameField, &editors::InlineRenameField::committed, this,
@@ -800,10 +800,10 @@ void SourceDetailView::finishRename(const std::optional<QString> &text)
         m_renameField->deleteLater();
     m_renameField = nullptr;
     m_title->show();
-    // renameMemo drops a blank or unchanged title and reports the rest on the bus; the model
-    // follows "sourceRenamed" and the title row changes with it.
+    // The model drops a blank or unchanged title and stores the rest; it follows its own
+    // "sourceRenamed" and the title row changes with it.
     if (text)
-        editors::renameMemo(m_model->live(), *text, m_model->repository());
+        m_model->rename(*text);
 }
 
 QList<std::pair<QString, bool>> SourceDetailView::moreMenuItems() const

@@ -8,6 +8,7 @@
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
 #include "support/datarootfixture.h"
+#include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
 #include "support/testdatabase.h"
 #include "ui/detail/sourcedetailmodel.h"

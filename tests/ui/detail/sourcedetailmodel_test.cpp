@@ -260,8 +260,9 @@ TEST_F(SourceDetailModelTest, RetitlesFromTheFirstLineOnlyWhenTheUserGaveTheTitl
         model->appear();
         model->setNoteDraft(QString::fromUtf8(c.text));
         m_clock.advance(600ms);
-        deliverEvents();
-        EXPECT_EQ(row(modelMemoId)->title, QString::fromUtf8(c.expected));
+        // The rename is stored off the GUI thread.
+        EXPECT_TRUE(quorlin::test::processEventsUntil(
+            [&] { return row(modelMemoId)->title == QString::fromUtf8(c.expected); }));
         model->leave();
     }
 }

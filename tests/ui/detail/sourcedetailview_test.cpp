@@ -527,9 +527,10 @@ TEST_F(SourceDetailViewTest, HeaderRenamesInPlaceAndIgnoresBlankOrUnchangedTitle
     ASSERT_NE(view->renameField(), nullptr);
     view->renameField()->setText(QStringLiteral("새 제목"));
     QTest::keyClick(view->renameField(), Qt::Key_Return);
-    deliverEvents();
+    // The rename is stored off the GUI thread; the title row follows its announcement.
+    EXPECT_TRUE(quorlin::test::processEventsUntil(
+        [&] { return view->titleLabel()->text() == QStringLiteral("새 제목"); }));
     EXPECT_EQ(row(viewMemoId)->title, QStringLiteral("새 제목"));
-    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("새 제목"));
     EXPECT_TRUE(view->titleLabel()->isVisible());
 
     // A written memo whose first line is its title shows no title row.
