@@ -244,17 +244,20 @@ TEST_F(SourceDetailViewTest, DeclinedToggleReloadsTheFileAndFailedToggleSaysSo)
     // Changed outside meanwhile: the store declines, the page shows what the file holds.
     auto model = makeModel(memo);
     model->appear();
+    deliverEvents();
     {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(QStringLiteral("- [ ] 하나\n- [ ] 둘\n- [ ] 셋").toUtf8());
     }
     model->toggleCheckbox(0);
+    deliverEvents();
     EXPECT_EQ(model->markdownText(), QStringLiteral("- [ ] 하나\n- [ ] 둘\n- [ ] 셋"));
 
     // The row update fails: a failure toast, the box stays as it was.
     auto failing = makeModel(row(viewMemoId).value());
     failing->appear();
+    deliverEvents();
     const QString before = failing->markdownText().value();
     failUpdates();
     QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
@@ -665,7 +668,7 @@ TEST_F(SourceDetailViewTest, WrittenMemoEditsThroughTheRichEditorWithItsSaveLabe
     view->model().setNoteDraft(QStringLiteral("장보기 목록\n\n우유"));
     EXPECT_EQ(view->memoEditor()->markdown(), QStringLiteral("장보기 목록\n\n우유"));
     EXPECT_EQ(view->memoSaveStatus()->text(), QStringLiteral("저장 중…"));
-    m_clock.advance(SourceDetailModel::memoAutosaveDelay);
+    advance(SourceDetailModel::memoAutosaveDelay);
     EXPECT_EQ(view->memoSaveStatus()->text(), QStringLiteral("저장됨"));
     EXPECT_EQ(row(viewMemoId)->content, QStringLiteral("장보기 목록\n\n우유"));
     deliverEvents();
@@ -675,7 +678,7 @@ TEST_F(SourceDetailViewTest, WrittenMemoEditsThroughTheRichEditorWithItsSaveLabe
 
     failUpdates();
     view->model().setNoteDraft(QStringLiteral("바뀐 글"));
-    m_clock.advance(SourceDetailModel::memoAutosaveDelay);
+    advance(SourceDetailModel::memoAutosaveDelay);
     EXPECT_EQ(view->memoSaveStatus()->text(), QStringLiteral("저장 못 함"));
 }
 
