@@ -14,6 +14,7 @@
 #include "ui/design/quorlinsegmentedcontrol.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
+#include "ui/design/pageappearance.h"
 #include "ui/detail/detailparts.h"
 #include "ui/detail/noteeditorview.h"
 #include "ui/detail/originalpane.h"
@@ -236,6 +237,7 @@ SourceDetailView::SourceDetailView(std::unique_ptr<SourceDetailModel> model, QSt
             arrange();
     });
     design::followTheme(this);
+    m_appearance = new design::PageAppearance(this, [this] { m_model->appear(); }, [this] { m_model->leave(); });
     m_wide = width() >= wideThreshold;
     arrange();
     sync();
@@ -243,6 +245,7 @@ SourceDetailView::SourceDetailView(std::unique_ptr<SourceDetailModel> model, QSt
 
 SourceDetailView::~SourceDetailView()
 {
+    m_appearance->stop();
     m_model->leave();
     // Everything that shows the model goes before it.
     delete m_alerts;
@@ -393,20 +396,6 @@ void SourceDetailView::buildMemoEditor()
 }
 
 // ---- Life -----------------------------------------------------------------------------------
-
-void SourceDetailView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        m_model->appear();
-}
-
-void SourceDetailView::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (!event->spontaneous())
-        m_model->leave();
-}
 
 void SourceDetailView::resizeEvent(QResizeEvent *event)
 {

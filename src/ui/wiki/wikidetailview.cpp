@@ -15,6 +15,7 @@
 #include "ui/design/revisiontimeline.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
+#include "ui/design/pageappearance.h"
 #include "ui/editors/copytoast.h"
 #include "ui/editors/markdowntextview.h"
 #include "ui/wiki/smallspinner.h"
@@ -287,26 +288,14 @@ WikiDetailView::WikiDetailView(std::unique_ptr<WikiPageModel> model, QString bac
     connect(m_model.get(), &WikiPageModel::toastRequested, this,
             [this](const QString &message) { m_toast->setMessage(message); });
     design::followTheme(this);
+    m_appearance = new design::PageAppearance(this, [this] { m_model->appear(); }, [this] { m_model->leave(); });
     sync();
 }
 
 WikiDetailView::~WikiDetailView()
 {
+    m_appearance->stop();
     m_model->leave();
-}
-
-void WikiDetailView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        m_model->appear();
-}
-
-void WikiDetailView::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (!event->spontaneous())
-        m_model->leave();
 }
 
 QStringList WikiDetailView::moreMenuTexts() const
