@@ -36,6 +36,8 @@ WikiListModel::WikiListModel(storage::WikiRepository repository, Services servic
       m_layout(storedWikiLayout()), m_sort(storedWikiSort())
 {
     Q_ASSERT(isGuiThread());
+    connect(this, &WikiListModel::changed, &m_rows,
+            [this] { m_rows.setPages(visibleWikis(), m_relatedCounts, attentionIds()); });
 }
 
 WikiListModel::~WikiListModel() = default;
@@ -80,6 +82,16 @@ void WikiListModel::reload()
     m_suggestions = visibleLintSuggestions(computeLintSuggestions(m_repository),
                                            QDateTime::currentDateTimeUtc());
     Q_EMIT changed();
+}
+
+void WikiListModel::wikiUpdated(const QString &)
+{
+    reload();
+}
+
+void WikiListModel::pendingDeletionsChanged()
+{
+    reload();
 }
 
 void WikiListModel::applyPendingFolder()

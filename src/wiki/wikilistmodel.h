@@ -7,6 +7,7 @@
 #include "wiki/wikilint.h"
 #include "wiki/wikilistmenus.h"
 #include "wiki/wikilistorder.h"
+#include "wiki/wikirowsmodel.h"
 
 #include <QHash>
 #include <QList>
@@ -97,6 +98,16 @@ public:
     void reload();
     // Narrows to the folder another screen asked for (taken once), storing list over map.
     void applyPendingFolder();
+
+    // ---- Stored-data notices ----
+    // A page was written (wikiId; empty when the writer did not say which): read again. The
+    // rows of pages that did not change stay as they are.
+    void wikiUpdated(const QString &wikiId);
+    // Pages were hidden by a pending deletion or came back: read again.
+    void pendingDeletionsChanged();
+
+    // The visible pages as an item model, in the shown order; follows every change of the page.
+    WikiRowsModel &rows() { return m_rows; }
 
     // ---- State ----
     const QList<storage::Wiki> &wikis() const { return m_wikis; }
@@ -202,6 +213,7 @@ private:
 
     storage::WikiRepository m_repository;
     Services m_services;
+    WikiRowsModel m_rows;
     QList<storage::Wiki> m_wikis;
     QHash<QString, int> m_relatedCounts;
     QList<storage::WikiWikiLink> m_links;

@@ -12,7 +12,7 @@
 #include "storage/sourcenotefiles.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
-#include "ui/editors/memorename.h"
+#include "app/memorenaming.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -21,8 +21,10 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
+#include <type_traits>
 
 namespace quorlin::ui::detail {
 
@@ -109,19 +111,29 @@ SourceDetailModel::SourceDetailModel(Source source, Setup setup, std::optional<S
     m_displayContent = m_source.content;
     m_markdownUpdatedAt = m_source.markdownUpdatedAt;
     m_noteManuallyEdited = m_source.markdownEdited;
+    // One thread, so the page's writes are stored in the order they were made.
+    m_storage.setMaxThreadCount(1);
 
     // The notices of the process's bus: processing of this memo and renames made anywhere.
     connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
             [this](const QString &name, const QVariantMap &userInfo) { handleEvent(name, userInfo); });
-    // A text typed less than 0.6 s before quitting is still stored.
+    // A text typed less than 0.6 s before quitting is still stored, at once: the process ends.
     if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { saveMemo(); });
+        connect(app, &QCoreApplication::aboutToQuit, this, [this] { saveMemoNow(); });
 }
 
 SourceDetailModel::~SourceDetailModel()
 {
+    // Nobody shows the model any more.
+    blockSignals(true);
     if (m_appeared && !m_left)
         leave();
+    // What was asked still ends as it would have: the writes reach the database and what follows
+    // them (the remake of a memo saved on the way out) still starts.
+    while (m_storageCalls > 0) {
+        m_storage.waitForDone();
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+    }
 }
 
 QString SourceDetailModel::originalTabLabel() const
@@ -144,16 +156,53 @@ platform::DelayedCalls &SourceDetailModel::delayedCalls() const
     return m_setup.delayedCalls ? *m_setup.delayedCalls : platform::DelayedCalls::system();
 }
 
-std::optional<Source> SourceDetailModel::readRow() const
+std::optional<Source> SourceDetailModel::readRow(const SourceRepository &repository, const QString &id)
 {
-    const QString id = m_source.id;
-    auto row = m_setup.repository->dbQueue().read(
-        [&](SqlConnection &db) { return SourceRepository::source(db, id); });
+    auto row = repository.dbQueue().read([&](SqlConnection &db) { return SourceRepository::source(db, id); });
     if (!row.ok()) {
         qWarning().noquote() << "[Quorlin] Failed to read memo" << id << ":" << row.error().message();
         return std::nullopt;
     }
     return row.value();
+}
+
+SourceDetailModel::StoredState SourceDetailModel::readState(const SourceRepository &repository, const QString &id,
+                                                            bool withMarkdown)
+{
+    StoredState state;
+    auto revisions = repository.dbQueue().read(
+        [&](SqlConnection &db) { return SourceRepository::revisions(db, id, repository.locations().dataRoot()); });
+    if (revisions.ok())
+        state.revisions = revisions.value();
+    else
+        qWarning().noquote() << "[Quorlin] Failed to read the revisions of" << id << ":"
+                             << revisions.error().message();
+    state.row = readRow(repository, id);
+    if (withMarkdown && state.row)
+        state.markdown = state.row->loadMarkdown(repository.locations());
+    return state;
+}
+
+// Runs work on the page's storage thread, then done with its result on the GUI thread, unless
+// the model is gone by then.
+template <typename Work, typename Done>
+void SourceDetailModel::onStorage(Work work, Done done)
+{
+    using Result = std::invoke_result_t<Work>;
+    ++m_storageCalls;
+    QtConcurrent::run(&m_storage, std::move(work)).then(this, [this, done = std::move(done)](Result result) mutable {
+        --m_storageCalls;
+        done(std::move(result));
+        if (m_storageCalls == 0)
+            Q_EMIT changed();
+    });
+}
+
+void SourceDetailModel::readStateThen(bool withMarkdown, std::function<void(StoredState)> done)
+{
+    onStorage([repository = m_setup.repository, id = m_source.id,
+               withMarkdown] { return readState(*repository, id, withMarkdown); },
+              std::move(done));
 }
 
 void SourceDetailModel::showToast(const QString &message)
@@ -171,8 +220,6 @@ void SourceDetailModel::appear()
     m_left = false;
     loadNote();
     restoreUnsavedEdits();
-    if (isBusy(noteStatus()))
-        schedulePoll();
     Q_EMIT changed();
 }
 
@@ -183,10 +230,8 @@ void SourceDetailModel::leave()
         return;
     m_left = true;
     stopPolling();
-    if (isWrittenMemo()) {
-        saveMemo();
-        refreshSummary(false);
-    }
+    if (isWrittenMemo())
+        saveThenRemake();
     if (m_refreshCall) {
         m_refreshCall->cancel();
         m_refreshCall.reset();
@@ -196,9 +241,15 @@ void SourceDetailModel::leave()
 
 void SourceDetailModel::loadNote()
 {
-    reload();
-    if (m_source.markdownPath)
-        m_markdownText = m_source.loadMarkdown(m_setup.repository->locations());
+    m_isLoading = true;
+    readStateThen(bool(m_source.markdownPath), [this](StoredState state) {
+        m_isLoading = false;
+        takeState(state);
+        if (m_source.markdownPath)
+            m_markdownText = state.markdown;
+        if (!m_left && isBusy(noteStatus()))
+            schedulePoll();
+    });
 }
 
 void SourceDetailModel::takeRowStatus(const Source &row)
@@ -212,22 +263,20 @@ void SourceDetailModel::takeRowStatus(const Source &row)
 
 void SourceDetailModel::reload()
 {
-    const QString id = m_source.id;
-    const QString dataRoot = m_setup.repository->locations().dataRoot();
-    auto revisions = m_setup.repository->dbQueue().read(
-        [&](SqlConnection &db) { return SourceRepository::revisions(db, id, dataRoot); });
-    if (!revisions.ok())
-        qWarning().noquote() << "[Quorlin] Failed to read the revisions of" << id << ":"
-                             << revisions.error().message();
-    m_revisions = revisions.ok() ? revisions.value() : QList<SourceRevision>();
-    const auto row = readRow();
-    if (!row)
+    readStateThen(false, [this](StoredState state) { takeState(state); });
+}
+
+void SourceDetailModel::takeState(const StoredState &state)
+{
+    m_revisions = state.revisions;
+    if (!state.row)
         return;
-    m_currentReason = row->markdownReason;
-    m_currentVersion = std::max<qint64>(row->markdownVersion, 1);
-    m_noteManuallyEdited = row->markdownEdited;
-    m_markdownError = row->markdownError;
-    takeRowStatus(*row);
+    const Source &row = *state.row;
+    m_currentReason = row.markdownReason;
+    m_currentVersion = std::max<qint64>(row.markdownVersion, 1);
+    m_noteManuallyEdited = row.markdownEdited;
+    m_markdownError = row.markdownError;
+    takeRowStatus(row);
 }
 
 void SourceDetailModel::schedulePoll()
@@ -250,42 +299,44 @@ void SourceDetailModel::stopPolling()
 
 void SourceDetailModel::pollOnce()
 {
-    const auto row = readRow();
-    if (!row)
-        return; // gone or unreadable: polling ends
-    takeRowStatus(*row);
-    if (row->markdownStatus == MarkdownStatus::completed) {
-        m_live = *row;
-        m_markdownText = row->loadMarkdown(m_setup.repository->locations());
-        m_markdownUpdatedAt = row->markdownUpdatedAt;
-        reload();
-        openNoteIfReady();
-    } else if (row->markdownStatus == MarkdownStatus::failed || row->markdownError) {
-        m_live = *row;
-        m_markdownError = row->markdownError;
-    } else {
-        schedulePoll();
-    }
-    Q_EMIT changed();
+    readStateThen(true, [this](StoredState state) {
+        if (!state.row)
+            return; // gone or unreadable: polling ends
+        const Source &row = *state.row;
+        takeRowStatus(row);
+        if (row.markdownStatus == MarkdownStatus::completed) {
+            m_live = row;
+            m_markdownText = state.markdown;
+            m_markdownUpdatedAt = row.markdownUpdatedAt;
+            takeState(state);
+            openNoteIfReady();
+        } else if (row.markdownStatus == MarkdownStatus::failed || row.markdownError) {
+            m_live = row;
+            m_markdownError = row.markdownError;
+        } else if (!m_left) {
+            schedulePoll();
+        }
+    });
 }
 
 void SourceDetailModel::refreshAfterProcessing()
 {
-    if (const auto row = readRow()) {
-        m_live = *row;
-        m_markdownText = row->loadMarkdown(m_setup.repository->locations());
-        m_markdownUpdatedAt = row->markdownUpdatedAt;
-        m_noteManuallyEdited = row->markdownEdited;
-        m_markdownError = row->markdownError;
-        takeRowStatus(*row);
-        m_displayContent = row->content;
-    }
-    reload();
-    m_isRegenerating = false;
-    openNoteIfReady();
-    if (isWrittenMemo() && m_noteChangedSinceSummary && !m_isRefreshingNote)
-        scheduleSummaryRefresh();
-    Q_EMIT changed();
+    readStateThen(true, [this](StoredState state) {
+        if (const auto &row = state.row) {
+            m_live = *row;
+            m_markdownText = state.markdown;
+            m_markdownUpdatedAt = row->markdownUpdatedAt;
+            m_noteManuallyEdited = row->markdownEdited;
+            m_markdownError = row->markdownError;
+            takeRowStatus(*row);
+            m_displayContent = row->content;
+        }
+        takeState(state);
+        m_isRegenerating = false;
+        openNoteIfReady();
+        if (isWrittenMemo() && m_noteChangedSinceSummary && !m_isRefreshingNote)
+            scheduleSummaryRefresh();
+    });
 }
 
 void SourceDetailModel::openNoteIfReady()
@@ -298,33 +349,48 @@ void SourceDetailModel::openNoteIfReady()
     Q_EMIT noteOpenedByItself();
 }
 
+// The one place that listens to the stored-data notices; the entry points below take the id.
 void SourceDetailModel::handleEvent(const QString &name, const QVariantMap &userInfo)
 {
     const QVariant id = userInfo.value(QStringLiteral("id"));
-    if (id.typeId() != QMetaType::QString || id.toString() != m_source.id)
+    if (id.typeId() != QMetaType::QString)
         return;
     if (name == events::sourceProcessed || name == events::sourceReprocessed)
-        refreshAfterProcessing();
+        sourceProcessed(id.toString());
     else if (name == events::sourceRenamed)
-        followRename();
+        sourceRenamed(id.toString());
 }
 
-void SourceDetailModel::followRename()
+void SourceDetailModel::sourceProcessed(const QString &sourceId)
 {
-    const auto row = readRow();
-    if (!row)
+    if (sourceId == m_source.id)
+        refreshAfterProcessing();
+}
+
+void SourceDetailModel::sourceRenamed(const QString &sourceId)
+{
+    if (sourceId != m_source.id)
         return;
-    m_live.title = row->title;
-    m_live.titleEdited = row->titleEdited;
-    m_live.markdownPath = row->markdownPath;
-    if (row->title) {
-        const auto retitled = markdown::replaceTitleHeading(m_noteDraft, *row->title);
-        if (retitled && *retitled != m_noteDraft) {
-            setNoteDraft(*retitled);
-            return; // setNoteDraft announced the change
-        }
-    }
-    Q_EMIT changed();
+    onStorage([repository = m_setup.repository, id = m_source.id] { return readRow(*repository, id); },
+              [this](std::optional<Source> row) {
+                  if (!row)
+                      return;
+                  m_live.title = row->title;
+                  m_live.titleEdited = row->titleEdited;
+                  m_live.markdownPath = row->markdownPath;
+                  if (row->title) {
+                      const auto retitled = markdown::replaceTitleHeading(m_noteDraft, *row->title);
+                      if (retitled && *retitled != m_noteDraft)
+                          setNoteDraft(*retitled);
+                  }
+              });
+}
+
+// ---- Title ----------------------------------------------------------------------------------
+
+QFuture<void> SourceDetailModel::rename(const QString &title)
+{
+    return app::renameMemo(m_live, title, *m_setup.repository);
 }
 
 // ---- Tabs -----------------------------------------------------------------------------------
@@ -333,10 +399,8 @@ void SourceDetailModel::selectTab(SourceDetailTab tab)
 {
     m_selectedTab = tab;
     m_opensNoteWhenReady = false;
-    if (isWrittenMemo() && tab == SourceDetailTab::markdown) {
-        saveMemo();
-        refreshSummary(false);
-    }
+    if (isWrittenMemo() && tab == SourceDetailTab::markdown)
+        saveThenRemake();
     Q_EMIT changed();
 }
 
@@ -388,26 +452,41 @@ void SourceDetailModel::toggleCheckbox(int storedLine)
     const auto toggled = markdown::toggleCheckbox(storedLine, *m_markdownText);
     if (!toggled)
         return;
-    auto row = readRow();
-    if (!row)
-        return;
-    const auto applied = storage::SourceNoteFiles(*m_setup.repository).applyCheckboxToggle(*toggled, *row);
-    if (!applied.ok()) {
-        qWarning().noquote() << "[Quorlin] Checkbox toggle failed for" << m_source.id << ":"
-                             << applied.error().description();
-        platform::EventBus::instance().post(events::showFailureToast,
-                                            {{events::keys::message, checkboxFailedText}});
-        Q_EMIT changed();
-        return;
-    }
-    if (applied.value()) {
-        m_markdownText = *toggled;
-        m_markdownUpdatedAt = row->markdownUpdatedAt;
-    } else {
-        // The file no longer matches what is shown (changed outside): show what it holds now.
-        m_markdownText = row->loadMarkdown(m_setup.repository->locations());
-    }
-    Q_EMIT changed();
+    struct Toggle {
+        std::optional<Source> row;
+        std::optional<QString> failure;
+        bool applied = false;
+        std::optional<QString> fileText;
+    };
+    onStorage(
+        [repository = m_setup.repository, id = m_source.id, text = *toggled] {
+            Toggle toggle;
+            toggle.row = readRow(*repository, id);
+            if (!toggle.row)
+                return toggle;
+            const auto applied = storage::SourceNoteFiles(*repository).applyCheckboxToggle(text, *toggle.row);
+            if (!applied.ok())
+                toggle.failure = applied.error().description();
+            else if (!(toggle.applied = applied.value()))
+                toggle.fileText = toggle.row->loadMarkdown(repository->locations());
+            return toggle;
+        },
+        [this, text = *toggled](Toggle toggle) {
+            if (!toggle.row)
+                return;
+            if (toggle.failure) {
+                qWarning().noquote() << "[Quorlin] Checkbox toggle failed for" << m_source.id << ":"
+                                     << *toggle.failure;
+                platform::EventBus::instance().post(events::showFailureToast,
+                                                    {{events::keys::message, checkboxFailedText}});
+            } else if (toggle.applied) {
+                m_markdownText = text;
+                m_markdownUpdatedAt = toggle.row->markdownUpdatedAt;
+            } else {
+                // The file no longer matches what is shown (changed outside): show what it holds now.
+                m_markdownText = toggle.fileText;
+            }
+        });
 }
 
 void SourceDetailModel::retryNote()
@@ -440,22 +519,68 @@ void SourceDetailModel::setNoteDraft(const QString &text)
     Q_EMIT changed();
 }
 
-void SourceDetailModel::saveMemo()
+std::optional<QString> SourceDetailModel::storeContent(const SourceRepository &repository, const QString &id,
+                                                       const QString &text)
+{
+    auto saved = repository.dbQueue().write([&](SqlConnection &db) { SourceRepository::setContent(db, id, text); });
+    if (saved.ok())
+        return std::nullopt;
+    return saved.error().description();
+}
+
+bool SourceDetailModel::takeMemoDraft()
 {
     if (m_saveCall) {
         m_saveCall->cancel();
         m_saveCall.reset();
     }
-    if (!isWrittenMemo() || m_noteDraft == m_savedContent)
+    return isWrittenMemo() && m_noteDraft != m_savedContent && m_noteDraft != m_storingContent;
+}
+
+void SourceDetailModel::saveMemo()
+{
+    if (!takeMemoDraft())
         return;
-    const QString id = m_source.id;
     const QString text = m_noteDraft;
-    auto saved = m_setup.repository->dbQueue().write(
-        [&](SqlConnection &db) { SourceRepository::setContent(db, id, text); });
-    if (!saved.ok()) {
-        m_noteSaveError = saved.error().description();
-        qWarning().noquote() << "[Quorlin] Note autosave failed for " + id + ": " + saved.error().description();
-        Q_EMIT changed();
+    m_storingContent = text;
+    onStorage([repository = m_setup.repository, id = m_source.id,
+               text] { return storeContent(*repository, id, text); },
+              [this, text](std::optional<QString> failure) {
+                  if (m_storingContent == text)
+                      m_storingContent.reset();
+                  finishMemoSave(text, failure);
+              });
+}
+
+void SourceDetailModel::saveMemoNow()
+{
+    // The writes asked before go first, so the newest text is the one kept.
+    m_storage.waitForDone();
+    m_storingContent.reset();
+    if (!takeMemoDraft())
+        return;
+    const QString text = m_noteDraft;
+    finishMemoSave(text, storeContent(*m_setup.repository, m_source.id, text));
+    Q_EMIT changed();
+}
+
+void SourceDetailModel::saveThenRemake()
+{
+    saveMemo();
+    if (m_storingContent)
+        m_remakeAfterSaveOf = m_storingContent; // the remake follows the save
+    else
+        refreshSummary(false);
+}
+
+void SourceDetailModel::finishMemoSave(const QString &text, const std::optional<QString> &failure)
+{
+    const bool remake = m_remakeAfterSaveOf == text;
+    if (remake)
+        m_remakeAfterSaveOf.reset();
+    if (failure) {
+        m_noteSaveError = failure;
+        qWarning().noquote() << "[Quorlin] Note autosave failed for " + m_source.id + ": " + *failure;
         return;
     }
     m_savedContent = text;
@@ -463,8 +588,10 @@ void SourceDetailModel::saveMemo()
     m_noteSaveError.reset();
     retitleFromMemo();
     m_noteChangedSinceSummary = true;
-    scheduleSummaryRefresh();
-    Q_EMIT changed();
+    if (remake)
+        refreshSummary(false);
+    else if (!m_left)
+        scheduleSummaryRefresh();
 }
 
 void SourceDetailModel::retitleFromMemo()
@@ -473,7 +600,7 @@ void SourceDetailModel::retitleFromMemo()
         return;
     const auto title = titleFromMemoLine(m_noteDraft);
     if (title && (!m_live.title || *title != *m_live.title))
-        editors::renameMemo(m_live, *title, *m_setup.repository);
+        app::renameMemo(m_live, *title, *m_setup.repository);
 }
 
 void SourceDetailModel::scheduleSummaryRefresh()
@@ -502,14 +629,21 @@ void SourceDetailModel::refreshSummary(bool force)
     const auto calls = queue();
     if (!calls)
         return;
-    // The queue is still at work on this memo: try again later rather than twice at once.
-    if (const auto row = readRow(); row && isBusy(row->markdownStatus)) {
-        scheduleSummaryRefresh();
-        return;
-    }
     m_isRefreshingNote = true;
     m_noteChangedSinceSummary = false;
-    app::onFinished(calls->reprocess(m_source.id, m_savedContent), this, [this] { finishRemake(); });
+    onStorage([repository = m_setup.repository, id = m_source.id] { return readRow(*repository, id); },
+              [this](std::optional<Source> row) {
+                  const auto calls = queue();
+                  // The queue is still at work on this memo: try again later rather than twice at once.
+                  if (!calls || (row && isBusy(row->markdownStatus))) {
+                      m_isRefreshingNote = false;
+                      m_noteChangedSinceSummary = true;
+                      if (calls && !m_left)
+                          scheduleSummaryRefresh();
+                      return;
+                  }
+                  app::onFinished(calls->reprocess(m_source.id, m_savedContent), this, [this] { finishRemake(); });
+              });
     Q_EMIT changed();
 }
 
@@ -517,34 +651,35 @@ void SourceDetailModel::finishRemake()
 {
     // The remake stored the text it was given; a newer text saved while it ran must stay the
     // memo's content, so it is written again.
-    if (const auto row = readRow(); row && row->content.value_or(QString()) != m_savedContent) {
-        const QString id = m_source.id;
-        const QString text = m_savedContent;
-        auto saved = m_setup.repository->dbQueue().write(
-            [&](SqlConnection &db) { SourceRepository::setContent(db, id, text); });
-        if (!saved.ok()) {
-            m_noteSaveError = saved.error().description();
-            qWarning().noquote() << "[Quorlin] Note autosave failed for " + id + ": "
-                                        + saved.error().description();
-        }
-    }
-    refreshAfterProcessing();
-    m_isRefreshingNote = false;
-    if (m_noteChangedSinceSummary)
-        scheduleSummaryRefresh();
-    Q_EMIT changed();
+    onStorage(
+        [repository = m_setup.repository, id = m_source.id, text = m_savedContent]() -> std::optional<QString> {
+            const auto row = readRow(*repository, id);
+            if (!row || row->content.value_or(QString()) == text)
+                return std::nullopt;
+            return storeContent(*repository, id, text);
+        },
+        [this](std::optional<QString> failure) {
+            if (failure) {
+                m_noteSaveError = failure;
+                qWarning().noquote() << "[Quorlin] Note autosave failed for " + m_source.id + ": " + *failure;
+            }
+            refreshAfterProcessing();
+            m_isRefreshingNote = false;
+            if (m_noteChangedSinceSummary && !m_left)
+                scheduleSummaryRefresh();
+        });
 }
 
 void SourceDetailModel::regenerateNow()
 {
-    saveMemo();
     if (m_noteManuallyEdited) {
-        m_pendingOriginal = m_savedContent;
+        saveMemo();
+        m_pendingOriginal = m_noteDraft;
         m_showOverwriteConfirm = true;
         Q_EMIT changed();
         return;
     }
-    refreshSummary(false);
+    saveThenRemake();
 }
 
 // ---- Overwrite question ---------------------------------------------------------------------
@@ -602,29 +737,40 @@ void SourceDetailModel::saveEdit()
     const QString text = m_draft.trimmed();
     if (text.isEmpty())
         return;
-    auto row = readRow();
-    if (!row) {
-        m_saveError = memoUnreadableText;
-        Q_EMIT changed();
-        return;
-    }
-    row->markdownEdited = true;
-    auto written = storage::SourceNoteFiles(*m_setup.repository).writeMarkdown(text, *row, SourceRevisionReason::edit);
-    if (!written.ok()) {
-        m_saveError = written.error().description();
-        qWarning().noquote() << "[Quorlin] Markdown save failed for " + m_source.id + ": "
-                                    + written.error().description();
-        Q_EMIT changed();
-        return;
-    }
-    m_markdownText = text;
-    m_markdownUpdatedAt = row->markdownUpdatedAt;
-    m_noteManuallyEdited = true;
-    m_isEditing = false;
-    m_saveError.reset();
-    reload();
-    requestReindex();
-    Q_EMIT changed();
+    struct Written {
+        std::optional<Source> row;
+        std::optional<QString> failure;
+    };
+    onStorage(
+        [repository = m_setup.repository, id = m_source.id, text] {
+            Written written{readRow(*repository, id), std::nullopt};
+            if (!written.row)
+                return written;
+            written.row->markdownEdited = true;
+            auto stored = storage::SourceNoteFiles(*repository).writeMarkdown(text, *written.row,
+                                                                              SourceRevisionReason::edit);
+            if (!stored.ok())
+                written.failure = stored.error().description();
+            return written;
+        },
+        [this, text](Written written) {
+            if (!written.row) {
+                m_saveError = memoUnreadableText;
+                return;
+            }
+            if (written.failure) {
+                m_saveError = written.failure;
+                qWarning().noquote() << "[Quorlin] Markdown save failed for " + m_source.id + ": " + *written.failure;
+                return;
+            }
+            m_markdownText = text;
+            m_markdownUpdatedAt = written.row->markdownUpdatedAt;
+            m_noteManuallyEdited = true;
+            m_isEditing = false;
+            m_saveError.reset();
+            reload();
+            requestReindex();
+        });
 }
 
 void SourceDetailModel::requestReindex()
@@ -682,23 +828,27 @@ void SourceDetailModel::applyOriginal(const QString &text)
         return;
     }
     // Stored before the remake, so the text is kept even when the queue stops before its turn.
-    const QString id = m_source.id;
-    auto stored = m_setup.repository->dbQueue().write(
-        [&](SqlConnection &db) { SourceRepository::setContent(db, id, text); });
-    if (!stored.ok()) {
-        m_originalSaveError = stored.error().description();
-        qWarning().noquote() << "[Quorlin] Original save failed for " + id + ": " + stored.error().description();
-        Q_EMIT changed();
-        return;
-    }
-    m_displayContent = text;
-    m_isEditingOriginal = false;
-    m_isRegenerating = true;
-    m_markdownText.reset();
-    m_originalSaveError.reset();
-    m_selectedTab = SourceDetailTab::markdown;
-    app::onFinished(calls->reprocess(id, text), this, [this] { refreshAfterProcessing(); });
-    Q_EMIT changed();
+    onStorage([repository = m_setup.repository, id = m_source.id,
+               text] { return storeContent(*repository, id, text); },
+              [this, text](std::optional<QString> failure) {
+                  if (failure) {
+                      m_originalSaveError = failure;
+                      qWarning().noquote() << "[Quorlin] Original save failed for " + m_source.id + ": " + *failure;
+                      return;
+                  }
+                  const auto calls = queue();
+                  if (!calls) {
+                      m_originalSaveError = noQueueText;
+                      return;
+                  }
+                  m_displayContent = text;
+                  m_isEditingOriginal = false;
+                  m_isRegenerating = true;
+                  m_markdownText.reset();
+                  m_originalSaveError.reset();
+                  m_selectedTab = SourceDetailTab::markdown;
+                  app::onFinished(calls->reprocess(m_source.id, text), this, [this] { refreshAfterProcessing(); });
+              });
 }
 
 // ---- Unsaved edits --------------------------------------------------------------------------
@@ -765,55 +915,71 @@ void SourceDetailModel::toggleHistory()
 
 void SourceDetailModel::restore(const SourceRevision &revision)
 {
-    auto row = readRow();
-    if (!row) {
-        m_restoreError = restoreUnreadableText;
-        Q_EMIT changed();
-        return;
-    }
-    QFile snapshot(QDir(m_setup.repository->locations().dataRoot()).filePath(revision.snapshotPath));
-    if (!snapshot.open(QIODevice::ReadOnly)) {
-        m_restoreError = snapshotMissingText;
-        reload();
-        Q_EMIT changed();
-        return;
-    }
-    const QString text = QString::fromUtf8(snapshot.readAll());
-    snapshot.close();
-
-    const storage::SourceNoteFiles files(*m_setup.repository);
-    // The restored text takes the revision's own version, reason and time; the present note
-    // becomes a revision on the way.
-    auto written = files.writeMarkdown(text, *row, revision.reason, revision.version, revision.createdAt);
-    std::optional<QString> failure;
-    if (!written.ok()) {
-        failure = written.error().description();
-    } else {
-        row->markdownEdited = true;
-        Source stored = *row;
-        auto marked = m_setup.repository->dbQueue().write(
-            [&](SqlConnection &db) { SourceRepository::saveProcessed(db, stored); });
-        if (!marked.ok()) {
-            failure = marked.error().description();
-        } else {
-            *row = stored;
-            auto removed = files.deleteRevision(revision);
-            if (!removed.ok())
-                failure = removed.error().description();
-        }
-    }
-    if (failure) {
-        m_restoreError = QStringLiteral("되돌리지 못했어요: ") + *failure;
-        Q_EMIT changed();
-        return;
-    }
-    m_restoreError.reset();
-    m_markdownText = row->loadMarkdown(m_setup.repository->locations());
-    m_markdownUpdatedAt = row->markdownUpdatedAt;
-    m_noteManuallyEdited = row->markdownEdited;
-    reload();
-    requestReindex();
-    Q_EMIT changed();
+    struct Restored {
+        std::optional<Source> row;
+        std::optional<QString> error; // shown as it is
+        std::optional<QString> markdown;
+        std::optional<StoredState> state; // read again after the attempt, when it got that far
+    };
+    onStorage(
+        [repository = m_setup.repository, id = m_source.id, revision] {
+            Restored restored;
+            restored.row = readRow(*repository, id);
+            if (!restored.row) {
+                restored.error = restoreUnreadableText;
+                return restored;
+            }
+            QFile snapshot(QDir(repository->locations().dataRoot()).filePath(revision.snapshotPath));
+            if (!snapshot.open(QIODevice::ReadOnly)) {
+                restored.error = snapshotMissingText;
+                restored.state = readState(*repository, id, false);
+                return restored;
+            }
+            const QString text = QString::fromUtf8(snapshot.readAll());
+            snapshot.close();
+            Source &row = *restored.row;
+            const storage::SourceNoteFiles files(*repository);
+            // The restored text takes the revision's own version, reason and time; the present
+            // note becomes a revision on the way.
+            auto written = files.writeMarkdown(text, row, revision.reason, revision.version, revision.createdAt);
+            std::optional<QString> failure;
+            if (!written.ok()) {
+                failure = written.error().description();
+            } else {
+                row.markdownEdited = true;
+                Source stored = row;
+                auto marked = repository->dbQueue().write(
+                    [&](SqlConnection &db) { SourceRepository::saveProcessed(db, stored); });
+                if (!marked.ok()) {
+                    failure = marked.error().description();
+                } else {
+                    row = stored;
+                    auto removed = files.deleteRevision(revision);
+                    if (!removed.ok())
+                        failure = removed.error().description();
+                }
+            }
+            if (failure) {
+                restored.error = QStringLiteral("되돌리지 못했어요: ") + *failure;
+                return restored;
+            }
+            restored.markdown = row.loadMarkdown(repository->locations());
+            restored.state = readState(*repository, id, false);
+            return restored;
+        },
+        [this](Restored restored) {
+            if (restored.state)
+                takeState(*restored.state);
+            if (restored.error) {
+                m_restoreError = restored.error;
+                return;
+            }
+            m_restoreError.reset();
+            m_markdownText = restored.markdown;
+            m_markdownUpdatedAt = restored.row->markdownUpdatedAt;
+            m_noteManuallyEdited = restored.row->markdownEdited;
+            requestReindex();
+        });
 }
 
 void SourceDetailModel::askDelete(const SourceRevision &revision)
@@ -841,12 +1007,18 @@ void SourceDetailModel::deletePendingRevision()
 
 void SourceDetailModel::deleteRevision(const SourceRevision &revision)
 {
-    auto removed = storage::SourceNoteFiles(*m_setup.repository).deleteRevision(revision);
-    if (removed.ok())
-        m_restoreError.reset();
-    else
-        m_restoreError = QStringLiteral("지우지 못했어요: ") + removed.error().description();
-    reload();
+    onStorage(
+        [repository = m_setup.repository, id = m_source.id, revision] {
+            auto removed = storage::SourceNoteFiles(*repository).deleteRevision(revision);
+            std::optional<QString> failure;
+            if (!removed.ok())
+                failure = QStringLiteral("지우지 못했어요: ") + removed.error().description();
+            return std::pair(failure, readState(*repository, id, false));
+        },
+        [this](std::pair<std::optional<QString>, StoredState> done) {
+            m_restoreError = done.first;
+            takeState(done.second);
+        });
 }
 
 } // namespace quorlin::ui::detail

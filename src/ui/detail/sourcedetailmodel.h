@@ -9,6 +9,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 #include <QVariantMap>
 
 #include <chrono>
@@ -50,8 +51,12 @@ enum class SourceDetailTab { markdown, original };
 // queue is still at work on it); polling every 2 s while the note is pending or processing.
 // The application's aboutToQuit saves a pending memo text at once.
 //
-// Threads: GUI thread only (asserted). Database reads and writes are short synchronous calls on
-// the shared queue; the processing queue's work is awaited through its futures.
+// Threads: GUI thread only (asserted). Reads and writes of the memo's row and files run on the
+// model's own storage thread, one at a time in the order asked, and their results come back on
+// the GUI thread (changed() once none is left under way); until the first read is back the page
+// is loading. The one exception is the application's aboutToQuit, which stores a pending memo
+// text at once because the process is ending. The destructor waits for the work asked before it
+// and lets what follows it start. The processing queue's work is awaited through its futures.
 class SourceDetailModel : public QObject {
     Q_OBJECT
 
@@ -113,6 +118,16 @@ public:
     void appear();
     void leave();
     bool isPolling() const { return m_pollCall != nullptr; }
+    // The first read of the note since appear() is not back yet.
+    bool isLoading() const { return m_isLoading; }
+    // A read or write of the memo's storage is under way.
+    bool isWorking() const { return m_storageCalls > 0; }
+
+    // ---- Stored-data notices (the memo's id; other ids change nothing) ----
+    // The queue made or remade the note: read it again.
+    void sourceProcessed(const QString &sourceId);
+    // The memo was renamed: follow its title.
+    void sourceRenamed(const QString &sourceId);
 
     // ---- Fixed ----
     const storage::Source &source() const { return m_source; }
@@ -139,6 +154,12 @@ public:
     const std::optional<QString> &toastMessage() const { return m_toastMessage; }
     // The tab control is disabled while an edit is open or a regeneration runs.
     bool isBusyEditing() const { return m_isEditing || m_isEditingOriginal || m_isRegenerating; }
+
+    // ---- Title ----
+    // The title field's commit: a blank or unchanged title is dropped; the rest is stored off the
+    // GUI thread and announced as "sourceRenamed", which the page follows. The future finishes
+    // once the write and its announcement are done.
+    QFuture<void> rename(const QString &title);
 
     // ---- Tabs ----
     // The user's choice: ends the automatic switch; for a written memo moving to the note, saves
@@ -239,7 +260,26 @@ Q_SIGNALS:
     void noteOpenedByItself();
 
 private:
-    std::optional<storage::Source> readRow() const;
+    // What one read of the memo's storage brings back.
+    struct StoredState {
+        std::optional<storage::Source> row; // none: gone or unreadable (logged)
+        QList<storage::SourceRevision> revisions;
+        std::optional<QString> markdown; // the note file's text, when asked for
+    };
+    // Off the GUI thread.
+    static std::optional<storage::Source> readRow(const storage::SourceRepository &repository, const QString &id);
+    static StoredState readState(const storage::SourceRepository &repository, const QString &id, bool withMarkdown);
+    // The description of a failed store of text as the memo's content; none on success.
+    static std::optional<QString> storeContent(const storage::SourceRepository &repository, const QString &id,
+                                               const QString &text);
+    template <typename Work, typename Done>
+    void onStorage(Work work, Done done);
+    void readStateThen(bool withMarkdown, std::function<void(StoredState)> done);
+    void takeState(const StoredState &state);
+    bool takeMemoDraft();
+    void saveMemoNow();
+    void saveThenRemake();
+    void finishMemoSave(const QString &text, const std::optional<QString> &failure);
     void loadNote();
     void reload();
     void takeRowStatus(const storage::Source &row);
@@ -249,7 +289,6 @@ private:
     void refreshAfterProcessing();
     void openNoteIfReady();
     void handleEvent(const QString &name, const QVariantMap &userInfo);
-    void followRename();
     void retitleFromMemo();
     void finishRemake();
     void restoreUnsavedEdits();
@@ -302,6 +341,12 @@ private:
     std::shared_ptr<platform::DelayedCalls::Call> m_saveCall; // the pending autosave
     std::shared_ptr<platform::DelayedCalls::Call> m_refreshCall; // the pending remake
     std::shared_ptr<platform::DelayedCalls::Call> m_pollCall; // the next poll
+
+    bool m_isLoading = false;
+    int m_storageCalls = 0; // asked and not yet back on the GUI thread
+    std::optional<QString> m_storingContent; // the memo text a save under way stores
+    std::optional<QString> m_remakeAfterSaveOf; // the save of this text is followed by a remake
+    QThreadPool m_storage; // one thread: the page's reads and writes in order
 };
 
 } // namespace quorlin::ui::detail

@@ -14,6 +14,7 @@
 #include "ui/design/quorlinsegmentedcontrol.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
+#include "ui/design/pageappearance.h"
 #include "ui/detail/detailparts.h"
 #include "ui/detail/noteeditorview.h"
 #include "ui/detail/originalpane.h"
@@ -24,7 +25,7 @@
 #include "ui/editors/inlinerenamefield.h"
 #include "ui/editors/markdowneditorlink.h"
 #include "ui/editors/markdowntextview.h"
-#include "ui/editors/memorename.h"
+#include "app/memorenaming.h"
 #include "ui/editors/richmemoeditor.h"
 #include "ui/editors/richmemoformatstate.h"
 #include "ui/editors/richmemotoolbar.h"
@@ -236,6 +237,7 @@ SourceDetailView::SourceDetailView(std::unique_ptr<SourceDetailModel> model, QSt
             arrange();
     });
     design::followTheme(this);
+    m_appearance = new design::PageAppearance(this, [this] { m_model->appear(); }, [this] { m_model->leave(); });
     m_wide = width() >= wideThreshold;
     arrange();
     sync();
@@ -243,6 +245,7 @@ SourceDetailView::SourceDetailView(std::unique_ptr<SourceDetailModel> model, QSt
 
 SourceDetailView::~SourceDetailView()
 {
+    m_appearance->stop();
     m_model->leave();
     // Everything that shows the model goes before it.
     delete m_alerts;
@@ -393,20 +396,6 @@ void SourceDetailView::buildMemoEditor()
 }
 
 // ---- Life -----------------------------------------------------------------------------------
-
-void SourceDetailView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        m_model->appear();
-}
-
-void SourceDetailView::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (!event->spontaneous())
-        m_model->leave();
-}
 
 void SourceDetailView::resizeEvent(QResizeEvent *event)
 {
@@ -786,7 +775,7 @@ void SourceDetailView::beginRename()
 {
     if (!m_title || m_renameField)
         return;
-    m_renameField = new editors::InlineRenameField(editors::memoTitleForRename(m_model->live()), 24, QFont::Bold);
+    m_renameField = new editors::InlineRenameField(app::memoTitleForRename(m_model->live()), 24, QFont::Bold);
     static_cast<QHBoxLayout *>(m_titleRow->layout())->insertWidget(0, m_renameField, 1);
     m_title->hide();
     connect(m_renameField, &editors::InlineRenameField::committed, this,
@@ -800,10 +789,10 @@ void SourceDetailView::finishRename(const std::optional<QString> &text)
         m_renameField->deleteLater();
     m_renameField = nullptr;
     m_title->show();
-    // renameMemo drops a blank or unchanged title and reports the rest on the bus; the model
-    // follows "sourceRenamed" and the title row changes with it.
+    // The model drops a blank or unchanged title and stores the rest; it follows its own
+    // "sourceRenamed" and the title row changes with it.
     if (text)
-        editors::renameMemo(m_model->live(), *text, m_model->repository());
+        m_model->rename(*text);
 }
 
 QList<std::pair<QString, bool>> SourceDetailView::moreMenuItems() const

@@ -21,6 +21,7 @@ namespace quorlin::platform {
 class DelayedCalls;
 }
 namespace quorlin::ui::design {
+class PageAppearance;
 class PaddedLabel;
 class QuorlinIconButton;
 class QuorlinSegmentedControl;
@@ -117,8 +118,6 @@ public:
     void beginRename();
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -138,6 +137,7 @@ private:
     void openUrl(const QUrl &url);
 
     std::unique_ptr<SourceDetailModel> m_model;
+    design::PageAppearance *m_appearance = nullptr; // owned by the page
     Services m_services;
     QWidget *m_column;
     QLabel *m_title = nullptr;

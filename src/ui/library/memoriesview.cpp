@@ -9,7 +9,7 @@
 #include "ui/design/quorlinsearchfield.h"
 #include "ui/design/quorlintoast.h"
 #include "ui/design/themedwidgets.h"
-#include "ui/editors/memorename.h"
+#include "app/memorenaming.h"
 #include "ui/library/folderpathbar.h"
 #include "ui/library/libraryselection.h"
 #include "ui/library/librarytexts.h"
@@ -239,14 +239,14 @@ void MemoriesView::askRename(const storage::Source &memo)
     auto *dialog = new QInputDialog(this);
     dialog->setWindowTitle(QStringLiteral("이름 바꾸기"));
     dialog->setLabelText(QStringLiteral("이름"));
-    dialog->setTextValue(editors::memoTitleForRename(memo));
+    dialog->setTextValue(app::memoTitleForRename(memo));
     dialog->setOkButtonText(QStringLiteral("바꾸기"));
     dialog->setCancelButtonText(QStringLiteral("취소"));
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     const storage::SourceRepository *repository = m_setup.model.sources;
     connect(dialog, &QInputDialog::textValueSelected, this,
-            [memo, repository](const QString &text) { editors::renameMemo(memo, text, *repository); });
+            [memo, repository](const QString &text) { app::renameMemo(memo, text, *repository); });
     m_renameDialog = dialog;
     dialog->open();
 }

@@ -13,7 +13,7 @@
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/symbolicons.h"
 #include "ui/editors/inlinerenamefield.h"
-#include "ui/editors/memorename.h"
+#include "app/memorenaming.h"
 #include "ui/sidebar/sidebarservices.h"
 #include "workspace/approute.h"
 
@@ -143,7 +143,7 @@ SidebarMemoRow::SidebarMemoRow(const storage::Source &source, int depth,
 void SidebarMemoRow::buildRenameLayout()
 {
     setCursor(Qt::ArrowCursor);
-    auto *field = new editors::InlineRenameField(editors::memoTitleForRename(m_source), 13,
+    auto *field = new editors::InlineRenameField(app::memoTitleForRename(m_source), 13,
                                                  QFont::Normal, this);
     m_renameField = field;
     auto *row = new QHBoxLayout(this);

@@ -7,7 +7,7 @@
 #include "storage/sourcerepository.h"
 #include "storage/wikifolders.h"
 #include "storage/wikirepository.h"
-#include "ui/editors/memorename.h"
+#include "app/memorenaming.h"
 #include "ui/sidebar/wikimemodrop.h"
 #include "wiki/wikiresynthesizer.h"
 
@@ -44,7 +44,7 @@ SidebarServices SidebarServices::application(app::AppState &state, platform::Del
         app::deleteMemoWithUndo(source, state);
     };
     made.renameMemo = [&state](const storage::Source &source, const QString &title) {
-        editors::renameMemo(source, title, state.sourceRepository());
+        app::renameMemo(source, title, state.sourceRepository());
     };
     made.createFolderForMove = [&state](const std::optional<QString> &root) {
         return app::createFolderForMove(root, state);

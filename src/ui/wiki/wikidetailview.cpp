@@ -15,9 +15,11 @@
 #include "ui/design/revisiontimeline.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
+#include "ui/design/pageappearance.h"
 #include "ui/editors/copytoast.h"
 #include "ui/editors/markdowntextview.h"
 #include "ui/wiki/smallspinner.h"
+#include "ui/wiki/wikicontentsbox.h"
 #include "ui/wiki/wikipagemodel.h"
 
 #include <QAbstractButton>
@@ -115,39 +117,6 @@ FaceButton *backButton(const QString &label)
 }
 
 // "목차": the numbered section titles on a raised card; plain text, no links.
-class ContentsBox : public QWidget {
-public:
-    explicit ContentsBox(const QList<quorlin::wiki::WikiDocument::Section> &sections)
-    {
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(18, 14, 18, 14);
-        column->setSpacing(7);
-        auto *heading = new PaddedLabel(QStringLiteral("목차"),
-                                        PaddedLabel::oneLine(11, AppTheme::strongWeight, AppTheme::textTertiary, 0.55));
-        column->addWidget(heading);
-        column->addSpacing(3);
-        for (const auto &section : sections) {
-            auto *row = new QHBoxLayout;
-            row->setSpacing(10);
-            PaddedLabel::Look numberLook = PaddedLabel::oneLine(11.5, AppTheme::labelWeight, AppTheme::textTertiary);
-            numberLook.monospacedDigits = true;
-            row->addWidget(new PaddedLabel(QStringLiteral("%1").arg(section.number, 2, 10, QLatin1Char('0')), numberLook));
-            row->addWidget(new PaddedLabel(section.title, PaddedLabel::oneLine(13.5, QFont::Normal, AppTheme::textSecondary)), 1);
-            column->addLayout(row);
-        }
-        design::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::raisedSurface.current());
-        painter.drawRoundedRect(QRectF(rect()), 11, 11);
-    }
-};
 
 QWidget *sectionTitle(const QString &text)
 {
@@ -287,26 +256,14 @@ WikiDetailView::WikiDetailView(std::unique_ptr<WikiPageModel> model, QString bac
     connect(m_model.get(), &WikiPageModel::toastRequested, this,
             [this](const QString &message) { m_toast->setMessage(message); });
     design::followTheme(this);
+    m_appearance = new design::PageAppearance(this, [this] { m_model->appear(); }, [this] { m_model->leave(); });
     sync();
 }
 
 WikiDetailView::~WikiDetailView()
 {
+    m_appearance->stop();
     m_model->leave();
-}
-
-void WikiDetailView::showEvent(QShowEvent *event)
-{
-    QWidget::showEvent(event);
-    if (!event->spontaneous())
-        m_model->appear();
-}
-
-void WikiDetailView::hideEvent(QHideEvent *event)
-{
-    QWidget::hideEvent(event);
-    if (!event->spontaneous())
-        m_model->leave();
 }
 
 QStringList WikiDetailView::moreMenuTexts() const
@@ -474,7 +431,7 @@ void WikiDetailView::rebuildLower()
     const auto &document = model.document();
     if (document.sections.size() >= 2) {
         column->addSpacing(24);
-        column->addWidget(new ContentsBox(document.sections));
+        column->addWidget(new WikiContentsBox(document.sections));
     }
     if (!document.sections.isEmpty()) {
         column->addSpacing(34);

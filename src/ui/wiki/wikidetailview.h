@@ -19,6 +19,7 @@ namespace quorlin::platform {
 class DelayedCalls;
 }
 namespace quorlin::ui::design {
+class PageAppearance;
 class PaddedLabel;
 class QuorlinButton;
 class QuorlinIconButton;
@@ -79,8 +80,6 @@ public:
     QWidget *bodyBlock() const { return m_bodyBlock; }
 
 protected:
-    void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void sync();
@@ -91,6 +90,7 @@ private:
     QWidget *makePlaceholder();
 
     std::unique_ptr<WikiPageModel> m_model;
+    design::PageAppearance *m_appearance = nullptr; // owned by the page
     Actions m_actions;
     QScrollArea *m_scroll;
     QWidget *m_column;

@@ -123,10 +123,14 @@ WikiListView::WikiListView(WikiListModel *model, Callbacks callbacks,
     connect(find, &QShortcut::activated, this, &WikiListView::focusSearch);
     connect(m_model, &WikiListModel::changed, this, &WikiListView::rebuild);
     connect(m_model, &WikiListModel::toastChanged, this, &WikiListView::rebuildToast);
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, [this](const QString &name) {
-        if (name == events::wikiUpdated || name == events::pendingDeletionsChanged)
-            m_model->reload();
-    });
+    // The one place the list hears of stored changes.
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
+            [this](const QString &name, const QVariantMap &userInfo) {
+                if (name == events::wikiUpdated)
+                    m_model->wikiUpdated(userInfo.value(events::keys::id).toString());
+                else if (name == events::pendingDeletionsChanged)
+                    m_model->pendingDeletionsChanged();
+            });
     design::followTheme(this);
     rebuild();
 }

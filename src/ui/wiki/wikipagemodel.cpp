@@ -19,6 +19,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -34,20 +35,24 @@ using storage::WikiRevisionReason;
 WikiPageModel::WikiPageModel(Wiki wiki, Setup setup, QObject *parent)
     : QObject(parent), m_wiki(std::move(wiki)), m_setup(std::move(setup)), m_current(m_wiki)
 {
+    // One thread: reads come back in the order asked.
+    m_storage.setMaxThreadCount(1);
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_setup.wikis && m_setup.sources && m_setup.unsavedEdits);
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, [this](const QString &name) {
-        if (name == events::wikiUpdated && !m_isEditing) {
-            reload();
-            Q_EMIT changed();
-        }
-    });
+    // The one place the page hears of stored changes.
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
+            [this](const QString &name, const QVariantMap &userInfo) {
+                if (name == events::wikiUpdated)
+                    wikiUpdated(userInfo.value(events::keys::id).toString());
+            });
 }
 
 WikiPageModel::~WikiPageModel()
 {
     if (m_appeared && !m_left)
         leave();
+    // A read under way ends before the objects it reads through may go.
+    m_storage.waitForDone();
 }
 
 std::shared_ptr<quorlin::wiki::WikiResynthesizer> WikiPageModel::resynthesizer() const
@@ -58,6 +63,15 @@ std::shared_ptr<quorlin::wiki::WikiResynthesizer> WikiPageModel::resynthesizer()
 platform::DelayedCalls &WikiPageModel::delayedCalls() const
 {
     return m_setup.delayedCalls ? *m_setup.delayedCalls : platform::DelayedCalls::system();
+}
+
+void WikiPageModel::wikiUpdated(const QString &)
+{
+    // Any page's write may change this one's related pages; an open edit is not disturbed.
+    if (!m_isEditing) {
+        reload();
+        Q_EMIT changed();
+    }
 }
 
 // ---- Life -------------------------------------------------------------------------------------
@@ -90,17 +104,17 @@ void WikiPageModel::setMarkdown(std::optional<QString> markdown)
     m_document = quorlin::wiki::WikiDocument::parse(m_markdown.value_or(QString()));
 }
 
-void WikiPageModel::reload()
+WikiPageModel::StoredPage WikiPageModel::readPage(const WikiRepository &wikis, const QString &id)
 {
-    const WikiRepository &wikis = *m_setup.wikis;
-    const QString id = m_wiki.id;
+    StoredPage page;
     auto row = wikis.dbQueue().read([&](SqlConnection &db) { return WikiRepository::wiki(db, id); });
     if (row.ok() && row.value()) {
-        m_current = *row.value();
-        setMarkdown(m_current.loadMarkdown(wikis.locations()));
+        page.row = *row.value();
+        page.markdown = page.row->loadMarkdown(wikis.locations());
     }
-    const auto fail = [](const storage::DatabaseError &error) {
+    const auto fail = [&page](const storage::DatabaseError &error) {
         qWarning().noquote() << "[Quorlin] Failed to load wiki detail: " + error.description();
+        return page;
     };
 
     auto members = wikis.dbQueue().read([&](SqlConnection &db) {
@@ -117,8 +131,8 @@ void WikiPageModel::reload()
     });
     if (!members.ok())
         return fail(members.error());
-    m_members = members.value();
-    std::stable_sort(m_members.begin(), m_members.end(),
+    page.members = members.value();
+    std::stable_sort(page.members->begin(), page.members->end(),
                      [](const storage::Source &a, const storage::Source &b) { return a.capturedAt > b.capturedAt; });
 
     auto related = wikis.dbQueue().read([&](SqlConnection &db) {
@@ -134,14 +148,44 @@ void WikiPageModel::reload()
     });
     if (!related.ok())
         return fail(related.error());
-    m_related = related.value();
+    page.related = related.value();
 
     const QString dataRoot = wikis.locations().dataRoot();
     auto revisions = wikis.dbQueue().read(
         [&](SqlConnection &db) { return WikiRepository::revisions(db, id, dataRoot); });
     if (!revisions.ok())
         return fail(revisions.error());
-    m_revisions = revisions.value();
+    page.revisions = revisions.value();
+    return page;
+}
+
+void WikiPageModel::takePage(const StoredPage &page)
+{
+    if (page.row) {
+        m_current = *page.row;
+        setMarkdown(page.markdown);
+    }
+    // A failed read keeps what was read before from that part on, as the page did.
+    if (!page.members)
+        return;
+    m_members = *page.members;
+    if (!page.related)
+        return;
+    m_related = *page.related;
+    if (!page.revisions)
+        return;
+    m_revisions = *page.revisions;
+}
+
+void WikiPageModel::reload()
+{
+    ++m_storageCalls;
+    QtConcurrent::run(&m_storage, [wikis = m_setup.wikis, id = m_wiki.id] { return readPage(*wikis, id); })
+        .then(this, [this](StoredPage page) {
+            --m_storageCalls;
+            takePage(page);
+            Q_EMIT changed();
+        });
 }
 
 // ---- Derived ----------------------------------------------------------------------------------

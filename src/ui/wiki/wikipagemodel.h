@@ -10,6 +10,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -43,8 +44,10 @@ namespace quorlin::ui::wiki {
 // re-synthesized from them on the global thread pool) --> idle with a toast or saveError. A
 // rebuild that ends after the model is gone touches nothing; the re-synthesis itself completes.
 //
-// Threads: GUI thread only (asserted). Reads and writes are short synchronous calls on the
-// shared database queue; the rebuild and the re-indexing run on the thread pool.
+// Threads: GUI thread only (asserted). The page's reads run on the model's own storage thread
+// and come back on the GUI thread; the hand edit's save, a restore and a revision's removal are
+// still short synchronous writes on the shared database queue; the rebuild and the re-indexing
+// run on the thread pool. The destructor waits for a read under way.
 class WikiPageModel : public QObject {
     Q_OBJECT
 
@@ -96,7 +99,15 @@ public:
     void appear();
     // Keeps an open edit's text for the next page of this wiki.
     void leave();
+    // Reads the page again off the GUI thread; changed() follows when it is back.
     void reload();
+    // A read of the page is under way.
+    bool isWorking() const { return m_storageCalls > 0; }
+
+    // ---- Stored-data notices ----
+    // A wiki page was written (wikiId; empty when the writer did not say which): read again
+    // unless an edit is open.
+    void wikiUpdated(const QString &wikiId);
 
     // ---- Read state ----
     const storage::Wiki &wiki() const { return m_wiki; }
@@ -164,6 +175,18 @@ Q_SIGNALS:
     void toastRequested(const QString &message);
 
 private:
+    // What one read of the page brings back; a part is none when its read failed (logged), and
+    // so are the parts after it.
+    struct StoredPage {
+        std::optional<storage::Wiki> row;
+        std::optional<QString> markdown;
+        std::optional<QList<storage::Source>> members;
+        std::optional<QList<storage::Wiki>> related;
+        std::optional<QList<storage::WikiRevision>> revisions;
+    };
+    // Off the GUI thread.
+    static StoredPage readPage(const storage::WikiRepository &wikis, const QString &id);
+    void takePage(const StoredPage &page);
     void setMarkdown(std::optional<QString> markdown);
     void finishRebuild(bool membersRead);
     void showToast(const QString &message);
@@ -191,6 +214,8 @@ private:
     std::optional<QString> m_saveError;
     bool m_appeared = false;
     bool m_left = false;
+    int m_storageCalls = 0; // reads asked and not yet back on the GUI thread
+    QThreadPool m_storage;  // one thread: the page's reads in order
 };
 
 } // namespace quorlin::ui::wiki

@@ -8,6 +8,7 @@
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
 #include "support/datarootfixture.h"
+#include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
 #include "support/testdatabase.h"
 #include "ui/detail/sourcedetailmodel.h"
@@ -16,10 +17,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFuture>
+#include <QPointer>
 #include <QPromise>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 
 namespace quorlin::ui::detail::test {
@@ -54,7 +58,11 @@ public:
         made[index].promise->finish();
         QCoreApplication::processEvents();
         QCoreApplication::processEvents();
+        if (afterFinish)
+            afterFinish();
     }
+    // Waits for what the finished call set off.
+    std::function<void()> afterFinish;
 
 private:
     QFuture<void> record(const QString &operation, const QString &id, const QString &content)
@@ -76,6 +84,7 @@ public:
         m_db = quorlin::test::openMigratedTestDatabase(tempPath());
         ASSERT_TRUE(m_db);
         m_repository = std::make_unique<storage::SourceRepository>(*m_db, locations());
+        m_queue.afterFinish = [this] { deliverEvents(); };
     }
     void TearDown() override
     {
@@ -140,15 +149,38 @@ public:
         execute(QStringLiteral("CREATE TRIGGER fail_updates BEFORE UPDATE ON source "
                                "BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
     }
+    // Delivers what was posted, after every model of the test has its reads and writes back
+    // (which may ask for more).
     void deliverEvents()
     {
-        QCoreApplication::processEvents();
-        QCoreApplication::processEvents();
+        const auto settled = [this] {
+            return std::none_of(m_models.begin(), m_models.end(),
+                                [](const QPointer<SourceDetailModel> &model) { return model && model->isWorking(); });
+        };
+        do {
+            EXPECT_TRUE(quorlin::test::processEventsUntil(settled));
+            QCoreApplication::processEvents();
+            QCoreApplication::processEvents();
+        } while (!settled());
+    }
+    // Moves the manual clock in slices, so what a due call sets off off the GUI thread is back
+    // before the next call falls due, as it would be with the real timers.
+    void advance(std::chrono::milliseconds step)
+    {
+        constexpr std::chrono::milliseconds slice{100};
+        while (step > std::chrono::milliseconds::zero()) {
+            const auto part = std::min(step, slice);
+            m_clock.advance(part);
+            deliverEvents();
+            step -= part;
+        }
     }
     std::unique_ptr<SourceDetailModel> makeModel(const storage::Source &source,
                                                  std::optional<SourceDetailTab> tab = std::nullopt)
     {
-        return std::make_unique<SourceDetailModel>(source, setup(), tab);
+        auto model = std::make_unique<SourceDetailModel>(source, setup(), tab);
+        m_models.append(model.get());
+        return model;
     }
 
     std::unique_ptr<storage::DatabaseQueue> m_db;
@@ -157,6 +189,7 @@ public:
     quorlin::test::ManualDelayedCalls m_clock;
     RecordingQueue m_queue;
     bool hasQueue = true;
+    QList<QPointer<SourceDetailModel>> m_models; // every model made, to wait for their storage
 };
 
 } // namespace quorlin::ui::detail::test

@@ -36,6 +36,7 @@ protected:
         writeNote(editorMemoId, QStringLiteral("# 정리\n\n노트"));
         auto model = makeModel(row(editorMemoId).value());
         model->appear();
+        deliverEvents();
         return model;
     }
     static QAbstractButton *button(QMessageBox *box, const QString &text)
@@ -46,12 +47,12 @@ protected:
         ADD_FAILURE() << "no button " << text.toStdString();
         return nullptr;
     }
-    static void pressSave(QWidget *editor)
+    void pressSave(QWidget *editor)
     {
         editor->activateWindow();
         editor->setFocus();
         QTest::keyClick(editor, Qt::Key_S, Qt::ControlModifier);
-        QCoreApplication::processEvents();
+        deliverEvents();
     }
 };
 
@@ -87,6 +88,7 @@ TEST_F(DetailViewsTest, NoteEditorShowsTheSaveErrorUnderTheEditor)
     view.editor()->setPlainText(QStringLiteral("고친 노트"));
     execute(QStringLiteral("DELETE FROM source"));
     QTest::mouseClick(view.footer()->saveButton(), Qt::LeftButton);
+    deliverEvents();
     EXPECT_TRUE(view.errorLine()->isVisible());
     EXPECT_EQ(view.errorLine()->text(), QStringLiteral("메모를 다시 읽지 못해 저장하지 않았어요."));
     EXPECT_EQ(view.editor()->toPlainText(), QStringLiteral("고친 노트"));
@@ -123,6 +125,7 @@ TEST_F(DetailViewsTest, OriginalEditorWithoutQueueKeepsTheTextAndShowsWhy)
     view.show();
     view.editor()->setPlainText(QStringLiteral("고친 원문"));
     QTest::mouseClick(view.footer()->saveButton(), Qt::LeftButton);
+    deliverEvents();
     EXPECT_TRUE(model->isEditingOriginal());
     EXPECT_EQ(view.errorLine()->text(), QStringLiteral("처리 엔진을 사용할 수 없어요."));
     EXPECT_EQ(view.editor()->toPlainText(), QStringLiteral("고친 원문"));
@@ -135,6 +138,7 @@ TEST_F(DetailViewsTest, HistoryFoldsListsRowsAndRestoresFromTheMenu)
     writeNote(editorMemoId, QStringLiteral("지금"), SourceRevisionReason::edit);
     auto model = makeModel(row(editorMemoId).value());
     model->appear();
+    deliverEvents();
     RevisionHistoryView view(*model);
     view.resize(500, 400);
     view.show();
@@ -149,6 +153,7 @@ TEST_F(DetailViewsTest, HistoryFoldsListsRowsAndRestoresFromTheMenu)
     EXPECT_EQ(menu->actions()[0]->text(), QStringLiteral("이 버전으로 되돌리기"));
     EXPECT_EQ(menu->actions()[2]->text(), QStringLiteral("이 버전 지우기"));
     menu->actions()[0]->trigger();
+    deliverEvents();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(model->markdownText(), QStringLiteral("처음"));
     EXPECT_EQ(view.timeline()->rows().size(), 2);
@@ -163,6 +168,7 @@ TEST_F(DetailViewsTest, QuestionsAnswerTheModel)
     execute(QStringLiteral("UPDATE source SET markdown_edited = 1"));
     auto model = makeModel(row(editorMemoId).value());
     model->appear();
+    deliverEvents();
     QWidget host;
     host.show();
     SourceDetailAlerts alerts(*model, &host);
@@ -177,9 +183,11 @@ TEST_F(DetailViewsTest, QuestionsAnswerTheModel)
     model->startEditingOriginal();
     model->setOriginalDraft(QStringLiteral("새 원문"));
     model->saveOriginalEdit();
+    deliverEvents();
     ASSERT_NE(alerts.overwriteBox(), nullptr);
     EXPECT_EQ(alerts.overwriteBox()->windowTitle(), QStringLiteral("정리본을 다시 만들까요?"));
     button(alerts.overwriteBox(), QStringLiteral("다시 만들기"))->click();
+    deliverEvents();
     EXPECT_EQ(m_queue.operations(), QStringList{QStringLiteral("reprocess")});
 }
 

@@ -9,6 +9,7 @@
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
 #include "support/datarootfixture.h"
+#include "support/eventpolls.h"
 #include "support/fakeopenaiserver.h"
 #include "support/manualdelayedcalls.h"
 #include "ui/detail/sourcedetailmodel.h"
@@ -90,12 +91,15 @@ TEST_F(RemakeRoundTest, ThePageTimerRemakesTheNoteThroughTheQueue)
     setup.queue = [this] { return SourceDetailModel::queueCalls(m_queue); };
     setup.delayedCalls = &m_pageClock;
     SourceDetailModel model(memo, setup);
+    const auto settled = [&] { return !model.isWorking(); };
     model.appear();
+    ASSERT_TRUE(quorlin::test::processEventsUntil(settled));
     model.setNoteDraft(QStringLiteral("장보기\n- 우유\n- 달걀"));
     m_pageClock.advance(600ms);
+    ASSERT_TRUE(quorlin::test::processEventsUntil(settled));
     m_pageClock.advance(30s);
     ASSERT_TRUE(model.isRefreshingNote());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !model.isRefreshingNote(); }, 20000));
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !model.isRefreshingNote() && settled(); }));
 
     EXPECT_EQ(model.markdownText(), QStringLiteral("# 장보기 목록\n\n- 우유\n- 달걀"));
     EXPECT_FALSE(model.noteManuallyEdited());

@@ -51,6 +51,7 @@ TEST_F(DetailScreenshotsTest, EditorsAndHistoryInBothSchemes)
         hasQueue = true;
         auto model = makeModel(row(id).value());
         model->appear();
+        deliverEvents();
         model->startEditing();
         {
             NoteEditorView view(*model);
@@ -77,6 +78,7 @@ TEST_F(DetailScreenshotsTest, EditorsAndHistoryInBothSchemes)
         if (mode == AppearanceMode::light) {
             const auto oldest = model->revisions().last();
             model->restore(oldest);
+            deliverEvents();
         }
         model->toggleHistory();
         {

@@ -91,15 +91,16 @@ TEST_F(SourceDetailModelTest, PollingSwitchesToTheNoteOnceItIsMade)
     auto model = makeModel(source);
     QSignalSpy switched(model.get(), &SourceDetailModel::noteOpenedByItself);
     model->appear();
+    deliverEvents();
     ASSERT_TRUE(model->isPolling());
     execute(QStringLiteral("UPDATE source SET markdown_progress_done = 2, markdown_progress_total = 5"));
-    m_clock.advance(2s);
+    advance(2s);
     EXPECT_TRUE(model->isPolling());
     EXPECT_EQ(model->markdownProgress(), std::make_pair(qint64(2), qint64(5)));
     EXPECT_EQ(model->selectedTab(), SourceDetailTab::original);
 
     writeNote(modelMemoId, QStringLiteral("# 정리\n\n본문"));
-    m_clock.advance(2s);
+    advance(2s);
     EXPECT_FALSE(model->isPolling());
     EXPECT_EQ(model->selectedTab(), SourceDetailTab::markdown);
     EXPECT_EQ(model->markdownText(), QStringLiteral("# 정리\n\n본문"));
@@ -139,9 +140,10 @@ TEST_F(SourceDetailModelTest, PollingEnds)
                                       [](Source &s) { s.markdownStatus = MarkdownStatus::pending; });
         auto model = makeModel(source);
         model->appear();
+        deliverEvents();
         c.step(*this, *model);
-        m_clock.advance(2s);
-        m_clock.advance(2s);
+        advance(2s);
+        advance(2s);
         EXPECT_FALSE(model->isPolling());
         EXPECT_EQ(m_clock.waitingCount(), 0);
         EXPECT_EQ(model->selectedTab() == SourceDetailTab::markdown, c.switchesTab);
@@ -158,6 +160,7 @@ TEST_F(SourceDetailModelTest, ProcessedNoticesOfThisMemoRefreshAndRenamesRewrite
                                   [](Source &s) { s.title = QStringLiteral("옛 제목"); });
     auto model = makeModel(source);
     model->appear();
+    deliverEvents();
 
     execute(QStringLiteral("UPDATE source SET content = '바뀐 원문'"));
     post(events::sourceProcessed, QStringLiteral("OTHER"));
@@ -171,7 +174,7 @@ TEST_F(SourceDetailModelTest, ProcessedNoticesOfThisMemoRefreshAndRenamesRewrite
     EXPECT_TRUE(model->live().titleEdited);
     EXPECT_EQ(model->noteDraft(), QStringLiteral("# 새 제목\n본문"));
     // The new heading follows the autosave.
-    m_clock.advance(600ms);
+    advance(600ms);
     EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("# 새 제목\n본문"));
 }
 
@@ -180,25 +183,26 @@ TEST_F(SourceDetailModelTest, WrittenMemoSavesAfterTypingPausesAndRemakesThirtyS
     const Source source = addMemo(modelMemoId, SourceType::note, QStringLiteral("처음"));
     auto model = makeModel(source);
     model->appear();
+    deliverEvents();
 
     model->setNoteDraft(QStringLiteral("처음 ㄱ"));
-    m_clock.advance(400ms);
+    advance(400ms);
     model->setNoteDraft(QStringLiteral("처음 고"));
-    m_clock.advance(400ms);
+    advance(400ms);
     EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("처음"));
-    m_clock.advance(200ms);
+    advance(200ms);
     const Source saved = row(modelMemoId).value();
     EXPECT_EQ(saved.content, QStringLiteral("처음 고"));
     // Only the content column: no note, no version, no revision.
     EXPECT_FALSE(saved.markdownPath.has_value());
     EXPECT_EQ(saved.markdownVersion, source.markdownVersion);
 
-    m_clock.advance(20s);
+    advance(20s);
     model->setNoteDraft(QStringLiteral("처음 고침"));
-    m_clock.advance(600ms); // a save 20 s in restarts the wait
-    m_clock.advance(29s);
+    advance(600ms); // a save 20 s in restarts the wait
+    advance(29s);
     EXPECT_TRUE(m_queue.made.isEmpty());
-    m_clock.advance(1s);
+    advance(1s);
     ASSERT_EQ(m_queue.operations(), QStringList{QStringLiteral("reprocess")});
     EXPECT_EQ(m_queue.made[0].content, QStringLiteral("처음 고침"));
     EXPECT_TRUE(model->isRefreshingNote());
@@ -211,12 +215,13 @@ TEST_F(SourceDetailModelTest, RemakeWaitsForABusyQueueAndNeverRunsForAHandEdited
     const Source source = addMemo(modelMemoId, SourceType::note, QStringLiteral("메모"));
     auto model = makeModel(source);
     model->appear();
+    deliverEvents();
     execute(QStringLiteral("UPDATE source SET markdown_status = 'processing'"));
     model->setNoteDraft(QStringLiteral("메모 더"));
-    m_clock.advance(600ms + 30s);
+    advance(600ms + 30s);
     EXPECT_TRUE(m_queue.made.isEmpty());
     execute(QStringLiteral("UPDATE source SET markdown_status = 'completed'"));
-    m_clock.advance(30s);
+    advance(30s);
     EXPECT_EQ(m_queue.operations(), QStringList{QStringLiteral("reprocess")});
 
     // A hand-edited note: saves go on, remakes do not.
@@ -224,14 +229,17 @@ TEST_F(SourceDetailModelTest, RemakeWaitsForABusyQueueAndNeverRunsForAHandEdited
                                   [](Source &s) { s.markdownEdited = true; });
     auto handModel = makeModel(edited);
     handModel->appear();
+    deliverEvents();
     handModel->setNoteDraft(QStringLiteral("메모 고침"));
-    m_clock.advance(600ms + 60s);
+    advance(600ms + 60s);
     EXPECT_EQ(row(QStringLiteral("EDITED"))->content, QStringLiteral("메모 고침"));
     EXPECT_EQ(m_queue.made.size(), 1);
     // "다시 만들기" clears the mark and remakes at once.
     handModel->regenerateNow();
+    deliverEvents();
     EXPECT_TRUE(handModel->showsOverwriteConfirm());
     handModel->confirmOverwrite();
+    deliverEvents();
     EXPECT_FALSE(handModel->noteManuallyEdited());
     ASSERT_EQ(m_queue.made.size(), 2);
     EXPECT_EQ(m_queue.made[1].content, QStringLiteral("메모 고침"));
@@ -258,10 +266,12 @@ TEST_F(SourceDetailModelTest, RetitlesFromTheFirstLineOnlyWhenTheUserGaveTheTitl
         });
         auto model = makeModel(source);
         model->appear();
-        model->setNoteDraft(QString::fromUtf8(c.text));
-        m_clock.advance(600ms);
         deliverEvents();
-        EXPECT_EQ(row(modelMemoId)->title, QString::fromUtf8(c.expected));
+        model->setNoteDraft(QString::fromUtf8(c.text));
+        advance(600ms);
+        // The rename is stored off the GUI thread.
+        EXPECT_TRUE(quorlin::test::processEventsUntil(
+            [&] { return row(modelMemoId)->title == QString::fromUtf8(c.expected); }));
         model->leave();
     }
 }
@@ -285,8 +295,10 @@ TEST_F(SourceDetailModelTest, SavesAtOnceOnTabSwitchLeavingAndQuitting)
         const Source source = addMemo(modelMemoId, SourceType::note, QStringLiteral("처음"));
         auto model = makeModel(source);
         model->appear();
+        deliverEvents();
         model->setNoteDraft(QStringLiteral("바로 저장"));
         c.act(*model);
+        deliverEvents();
         EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("바로 저장"));
         model->leave();
     }
@@ -299,18 +311,19 @@ TEST_F(SourceDetailModelTest, RemakeDoesNotOverwriteANewerAutosave)
     const Source source = addMemo(modelMemoId, SourceType::note, QStringLiteral("v0"));
     auto model = makeModel(source);
     model->appear();
+    deliverEvents();
     model->setNoteDraft(QStringLiteral("v1"));
-    m_clock.advance(600ms + 30s);
+    advance(600ms + 30s);
     ASSERT_EQ(m_queue.made.size(), 1);
     model->setNoteDraft(QStringLiteral("v2"));
-    m_clock.advance(600ms);
+    advance(600ms);
     EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("v2"));
     // The slow queue now stores what it was given, then finishes.
     execute(QStringLiteral("UPDATE source SET content = '") + m_queue.made[0].content + QStringLiteral("'"));
     m_queue.finish(0);
     EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("v2"));
     // The newer text gets its own remake.
-    m_clock.advance(30s);
+    advance(30s);
     ASSERT_EQ(m_queue.made.size(), 2);
     EXPECT_EQ(m_queue.made[1].content, QStringLiteral("v2"));
 }
@@ -320,15 +333,16 @@ TEST_F(SourceDetailModelTest, TimersAndQueueCompletionsDieWithTheModel)
     const Source source = addMemo(modelMemoId, SourceType::note, QStringLiteral("v0"));
     auto model = makeModel(source);
     model->appear();
+    deliverEvents();
     model->setNoteDraft(QStringLiteral("v1"));
-    m_clock.advance(600ms + 30s);
+    advance(600ms + 30s);
     ASSERT_EQ(m_queue.made.size(), 1);
     model->setNoteDraft(QStringLiteral("v2")); // a waiting save
     model.reset();                             // leaving saves it, then everything dies
     EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("v2"));
     EXPECT_EQ(m_clock.waitingCount(), 0);
     m_queue.finish(0); // the queue's work completes; nothing is touched
-    m_clock.advance(60s);
+    advance(60s);
     EXPECT_EQ(m_queue.made.size(), 1);
 }
 
@@ -337,15 +351,17 @@ TEST_F(SourceDetailModelTest, FailedAutosaveKeepsTheText)
     const Source source = addMemo(modelMemoId, SourceType::note, QStringLiteral("처음"));
     auto model = makeModel(source);
     model->appear();
+    deliverEvents();
     failUpdates();
     model->setNoteDraft(QStringLiteral("못 저장"));
-    m_clock.advance(600ms);
+    advance(600ms);
     EXPECT_EQ(model->memoSaveStatus(), QStringLiteral("저장 못 함"));
     EXPECT_TRUE(model->noteSaveError().has_value());
     EXPECT_EQ(model->noteDraft(), QStringLiteral("못 저장"));
     EXPECT_EQ(model->savedContent(), QStringLiteral("처음"));
     execute(QStringLiteral("DROP TRIGGER fail_updates"));
     model->saveMemo();
+    deliverEvents();
     EXPECT_FALSE(model->memoSaveStatus().has_value());
     EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("못 저장"));
 }
@@ -356,12 +372,14 @@ TEST_F(SourceDetailModelTest, PolishSaveWritesATrimmedHandEditAndKeepsTheOldNote
     const Source stored = writeNote(modelMemoId, QStringLiteral("# 정리\n\n처음 노트"));
     auto model = makeModel(stored);
     model->appear();
+    deliverEvents();
     model->startEditing();
     EXPECT_EQ(model->draft(), QStringLiteral("# 정리\n\n처음 노트"));
     model->setDraft(QStringLiteral(" \n\t"));
     EXPECT_FALSE(model->canSaveEdit());
     model->setDraft(QStringLiteral("\n\n# 정리\n\n다듬은 노트\n\n"));
     model->saveEdit();
+    deliverEvents();
     EXPECT_FALSE(model->isEditing());
     EXPECT_EQ(model->markdownText(), QStringLiteral("# 정리\n\n다듬은 노트"));
     EXPECT_TRUE(model->noteManuallyEdited());
@@ -380,12 +398,14 @@ TEST_F(SourceDetailModelTest, PolishSaveOfADeletedMemoWritesNothing)
     const Source stored = writeNote(modelMemoId, QStringLiteral("노트"));
     auto model = makeModel(stored);
     model->appear();
+    deliverEvents();
     model->startEditing();
     model->setDraft(QStringLiteral("고친 노트"));
     const QString notePath = QDir(locations().dataRoot()).filePath(*stored.markdownPath);
     execute(QStringLiteral("DELETE FROM source"));
     QFile::remove(notePath);
     model->saveEdit();
+    deliverEvents();
     EXPECT_EQ(model->saveError(), QStringLiteral("메모를 다시 읽지 못해 저장하지 않았어요."));
     EXPECT_TRUE(model->isEditing());
     EXPECT_EQ(model->draft(), QStringLiteral("고친 노트"));
@@ -399,10 +419,12 @@ TEST_F(SourceDetailModelTest, OriginalSaveStoresTheTextFirstThenRemakes)
     const Source stored = writeNote(modelMemoId, QStringLiteral("노트"));
     auto model = makeModel(stored);
     model->appear();
+    deliverEvents();
     model->startEditingOriginal();
     EXPECT_EQ(model->selectedTab(), SourceDetailTab::original);
     model->setOriginalDraft(QStringLiteral("  고친 원문\n"));
     model->saveOriginalEdit();
+    deliverEvents();
     EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("고친 원문"));
     ASSERT_EQ(m_queue.operations(), QStringList{QStringLiteral("reprocess")});
     EXPECT_EQ(m_queue.made[0].content, QStringLiteral("고친 원문"));
@@ -436,9 +458,11 @@ TEST_F(SourceDetailModelTest, OriginalSaveFailuresKeepTheEditorOpen)
             failUpdates();
         auto model = makeModel(stored);
         model->appear();
+        deliverEvents();
         model->startEditingOriginal();
         model->setOriginalDraft(QStringLiteral("고친 원문"));
         model->saveOriginalEdit();
+        deliverEvents();
         EXPECT_TRUE(model->isEditingOriginal());
         EXPECT_EQ(model->originalDraft(), QStringLiteral("고친 원문"));
         ASSERT_TRUE(model->originalSaveError().has_value());
@@ -458,9 +482,11 @@ TEST_F(SourceDetailModelTest, OverwriteQuestionGuardsAHandEditedNote)
     execute(QStringLiteral("UPDATE source SET markdown_edited = 1"));
     auto model = makeModel(row(modelMemoId).value());
     model->appear();
+    deliverEvents();
     model->startEditingOriginal();
     model->setOriginalDraft(QStringLiteral("새 원문"));
     model->saveOriginalEdit();
+    deliverEvents();
     EXPECT_TRUE(model->showsOverwriteConfirm());
     model->cancelOverwrite();
     EXPECT_TRUE(model->isEditingOriginal());
@@ -468,7 +494,10 @@ TEST_F(SourceDetailModelTest, OverwriteQuestionGuardsAHandEditedNote)
     EXPECT_TRUE(m_queue.made.isEmpty());
 
     model->saveOriginalEdit();
+
+    deliverEvents();
     model->confirmOverwrite();
+    deliverEvents();
     EXPECT_FALSE(model->showsOverwriteConfirm());
     EXPECT_FALSE(model->isEditingOriginal());
     ASSERT_EQ(m_queue.operations(), QStringList{QStringLiteral("reprocess")});
@@ -482,6 +511,7 @@ TEST_F(SourceDetailModelTest, HistoryListsVersionsHighestFirstWithThePresentNote
     writeNote(modelMemoId, QStringLiteral("v2"), SourceRevisionReason::edit);
     auto model = makeModel(row(modelMemoId).value());
     model->appear();
+    deliverEvents();
     auto entries = model->historyEntries();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_EQ(entries[0].version, 2);
@@ -495,6 +525,7 @@ TEST_F(SourceDetailModelTest, HistoryListsVersionsHighestFirstWithThePresentNote
     model->leave();
     model = makeModel(row(modelMemoId).value());
     model->appear();
+    deliverEvents();
     entries = model->historyEntries();
     ASSERT_EQ(entries.size(), 2);
     EXPECT_FALSE(entries[0].isCurrent);
@@ -510,12 +541,14 @@ TEST_F(SourceDetailModelTest, RestoreBringsBackTheRevisionsOwnVersionAndNeverReu
     writeNote(modelMemoId, QStringLiteral("네 번째"));                                // v3
     auto model = makeModel(row(modelMemoId).value());
     model->appear();
+    deliverEvents();
     ASSERT_EQ(model->currentVersion(), 3);
     const auto first = std::find_if(model->revisions().begin(), model->revisions().end(),
                                     [](const auto &r) { return r.version == 1; });
     ASSERT_NE(first, model->revisions().end());
     const storage::SourceRevision restored = *first;
     model->restore(restored);
+    deliverEvents();
     EXPECT_FALSE(model->restoreError().has_value());
     EXPECT_EQ(model->markdownText(), QStringLiteral("두 번째"));
     EXPECT_TRUE(model->noteManuallyEdited());
@@ -544,10 +577,12 @@ TEST_F(SourceDetailModelTest, RestoreOfAMissingSnapshotLeavesTheNote)
     writeNote(modelMemoId, QStringLiteral("지금"));
     auto model = makeModel(row(modelMemoId).value());
     model->appear();
+    deliverEvents();
     ASSERT_EQ(model->revisions().size(), 1);
     const storage::SourceRevision revision = model->revisions()[0];
     QFile::remove(QDir(locations().dataRoot()).filePath(revision.snapshotPath));
     model->restore(revision);
+    deliverEvents();
     EXPECT_EQ(model->restoreError(), QStringLiteral("스냅샷 파일을 찾을 수 없어요."));
     EXPECT_EQ(row(modelMemoId)->loadMarkdown(locations()), QStringLiteral("지금"));
     EXPECT_EQ(model->markdownText(), QStringLiteral("지금"));
@@ -561,6 +596,7 @@ TEST_F(SourceDetailModelTest, DeleteAsksThenRemovesTheRevision)
     writeNote(modelMemoId, QStringLiteral("지금"));
     auto model = makeModel(row(modelMemoId).value());
     model->appear();
+    deliverEvents();
     const storage::SourceRevision revision = model->revisions().at(0);
     model->askDelete(revision);
     EXPECT_EQ(model->pendingDelete(), revision);
@@ -569,6 +605,7 @@ TEST_F(SourceDetailModelTest, DeleteAsksThenRemovesTheRevision)
     EXPECT_EQ(model->revisions().size(), 1);
     model->askDelete(revision);
     model->deletePendingRevision();
+    deliverEvents();
     EXPECT_TRUE(model->revisions().isEmpty());
     EXPECT_FALSE(model->pendingDelete().has_value());
 }
@@ -600,6 +637,7 @@ TEST_F(SourceDetailModelTest, KeptEditsReturnOnceUnderTheirOwnKey)
         {
             auto model = makeModel(stored);
             model->appear();
+            deliverEvents();
             c.edit(*model);
             model->leave();
         }
@@ -608,6 +646,7 @@ TEST_F(SourceDetailModelTest, KeptEditsReturnOnceUnderTheirOwnKey)
         auto again = makeModel(stored);
         QSignalSpy toasts(again.get(), &SourceDetailModel::toastRequested);
         again->appear();
+        deliverEvents();
         if (c.kept) {
             EXPECT_EQ(toasts.count(), 1);
             EXPECT_EQ(again->toastMessage(), QStringLiteral("고치던 글을 이어서 보여 드려요. 아직 저장 전이에요."));

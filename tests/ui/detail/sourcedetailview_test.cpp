@@ -244,17 +244,20 @@ TEST_F(SourceDetailViewTest, DeclinedToggleReloadsTheFileAndFailedToggleSaysSo)
     // Changed outside meanwhile: the store declines, the page shows what the file holds.
     auto model = makeModel(memo);
     model->appear();
+    deliverEvents();
     {
         QFile out(file);
         ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
         out.write(QStringLiteral("- [ ] 하나\n- [ ] 둘\n- [ ] 셋").toUtf8());
     }
     model->toggleCheckbox(0);
+    deliverEvents();
     EXPECT_EQ(model->markdownText(), QStringLiteral("- [ ] 하나\n- [ ] 둘\n- [ ] 셋"));
 
     // The row update fails: a failure toast, the box stays as it was.
     auto failing = makeModel(row(viewMemoId).value());
     failing->appear();
+    deliverEvents();
     const QString before = failing->markdownText().value();
     failUpdates();
     QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
@@ -527,9 +530,10 @@ TEST_F(SourceDetailViewTest, HeaderRenamesInPlaceAndIgnoresBlankOrUnchangedTitle
     ASSERT_NE(view->renameField(), nullptr);
     view->renameField()->setText(QStringLiteral("새 제목"));
     QTest::keyClick(view->renameField(), Qt::Key_Return);
-    deliverEvents();
+    // The rename is stored off the GUI thread; the title row follows its announcement.
+    EXPECT_TRUE(quorlin::test::processEventsUntil(
+        [&] { return view->titleLabel()->text() == QStringLiteral("새 제목"); }));
     EXPECT_EQ(row(viewMemoId)->title, QStringLiteral("새 제목"));
-    EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("새 제목"));
     EXPECT_TRUE(view->titleLabel()->isVisible());
 
     // A written memo whose first line is its title shows no title row.
@@ -664,7 +668,7 @@ TEST_F(SourceDetailViewTest, WrittenMemoEditsThroughTheRichEditorWithItsSaveLabe
     view->model().setNoteDraft(QStringLiteral("장보기 목록\n\n우유"));
     EXPECT_EQ(view->memoEditor()->markdown(), QStringLiteral("장보기 목록\n\n우유"));
     EXPECT_EQ(view->memoSaveStatus()->text(), QStringLiteral("저장 중…"));
-    m_clock.advance(SourceDetailModel::memoAutosaveDelay);
+    advance(SourceDetailModel::memoAutosaveDelay);
     EXPECT_EQ(view->memoSaveStatus()->text(), QStringLiteral("저장됨"));
     EXPECT_EQ(row(viewMemoId)->content, QStringLiteral("장보기 목록\n\n우유"));
     deliverEvents();
@@ -674,7 +678,7 @@ TEST_F(SourceDetailViewTest, WrittenMemoEditsThroughTheRichEditorWithItsSaveLabe
 
     failUpdates();
     view->model().setNoteDraft(QStringLiteral("바뀐 글"));
-    m_clock.advance(SourceDetailModel::memoAutosaveDelay);
+    advance(SourceDetailModel::memoAutosaveDelay);
     EXPECT_EQ(view->memoSaveStatus()->text(), QStringLiteral("저장 못 함"));
 }
 

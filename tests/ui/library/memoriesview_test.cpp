@@ -1,5 +1,6 @@
 #include "listfixture.h"
 #include "platform/settings.h"
+#include "support/eventpolls.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinpageheader.h"
@@ -283,8 +284,8 @@ TEST_F(MemoriesViewTest, renameKeepsTheMemoForBlankUnchangedOrCancelled)
             dialog->accept();
         else
             dialog->reject();
-        QApplication::processEvents();
-        EXPECT_EQ(titleNow(), c.title);
+        // A rename is stored off the GUI thread.
+        EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return titleNow() == c.title; }));
     }
 }
 

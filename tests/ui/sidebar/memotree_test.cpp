@@ -2,6 +2,7 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
+#include "support/eventpolls.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinhairline.h"
 #include "ui/editors/inlinerenamefield.h"
@@ -268,6 +269,8 @@ TEST_F(MemoTreeTest, MemoMenuRenameAndDelete)
     ASSERT_TRUE(field);
     field->setText(QStringLiteral("이름 후"));
     QTest::keyClick(field, Qt::Key_Return);
+    // The rename is stored off the GUI thread and then announced.
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return m_events.contains(events::sourceRenamed); }));
     takeEvents();
     m_calls.advance(SidebarMemoTree::reloadDelay);
     row = tree->memoRows().value(0);

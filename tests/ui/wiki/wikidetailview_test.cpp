@@ -85,6 +85,7 @@ TEST_F(WikiDetailViewTest, AFullPageShowsEveryBlock)
     auto view = makeView(fullPage(), {{}, [&](const storage::Wiki &w) { openedPages << w; },
                                       [&](const storage::Source &s) { opened << s; }});
     view->show();
+    deliverReads();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     EXPECT_LE(view->column()->width(), WikiDetailView::columnWidth);
     EXPECT_EQ(view->titleLabel()->text(), QStringLiteral("제주 여행"));
@@ -126,6 +127,7 @@ TEST_F(WikiDetailViewTest, AnOpenPageTakesTheNewSchemesTextColours)
                                                                                : design::AppearanceMode::dark);
         auto view = makeView(fullPage());
         view->show();
+        deliverReads();
         design::Appearance::shared().apply(to);
         QCoreApplication::processEvents();
         EXPECT_EQ(view->titleLabel()->palette().color(QPalette::WindowText), design::AppTheme::textPrimary.current());
@@ -140,6 +142,7 @@ TEST_F(WikiDetailViewTest, OnePageSectionHasNoContentsBox)
     writePage(pageId, QStringLiteral("# 제주\n\n## 하나\n\n본문"));
     auto view = makeView(page_(pageId));
     view->show();
+    deliverReads();
     for (auto *label : view->findChildren<design::PaddedLabel *>())
         EXPECT_NE(label->text(), QStringLiteral("목차"));
     EXPECT_EQ(view->moreMenuTexts(), (QStringList{QStringLiteral("마크다운 복사"), QStringLiteral("일반 텍스트 복사")}));
@@ -150,6 +153,7 @@ TEST_F(WikiDetailViewTest, EditorSavesWithCtrlSOnlyWithTextAndShowsErrors)
     addPage(pageId, QStringLiteral("제주"));
     auto view = makeView(page_(pageId));
     view->show();
+    deliverReads();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     QTest::mouseClick(view->editButton(), Qt::LeftButton);
     ASSERT_NE(view->editor(), nullptr);
@@ -185,6 +189,7 @@ TEST_F(WikiDetailViewTest, EditorHasTheDesignsFontAndScrollBar)
     writePage(pageId, fullText);
     auto view = makeView(page_(pageId));
     view->show();
+    deliverReads();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     QTest::mouseClick(view->editButton(), Qt::LeftButton);
     ASSERT_NE(view->editor(), nullptr);
@@ -203,6 +208,7 @@ TEST_F(WikiDetailViewTest, TheToastLeavesAfterItsTimeAtOnceUnderInstantAnimation
     writePage(pageId, fullText);
     auto view = makeView(page_(pageId));
     view->show();
+    deliverReads();
     view->model().copyMarkdown();
     ASSERT_NE(view->toast()->toast(), nullptr);
     EXPECT_EQ(view->toast()->toast()->message(), QStringLiteral("마크다운 복사됨"));
@@ -216,6 +222,7 @@ TEST_F(WikiDetailViewTest, QuestionsAskBeforeRebuildingAndDeleting)
 {
     auto view = makeView(fullPage());
     view->show();
+    deliverReads();
     bool rebuilt = false;
     rebuild = [&rebuilt](const QString &, const QStringList &) { rebuilt = true; };
     view->model().askRebuild();
@@ -234,6 +241,7 @@ TEST_F(WikiDetailViewTest, QuestionsAskBeforeRebuildingAndDeleting)
     for (QAbstractButton *button : view->deleteBox()->buttons())
         if (button->text() == QStringLiteral("삭제"))
             button->click();
+    deliverReads();
     EXPECT_TRUE(view->model().revisions().isEmpty());
 }
 
@@ -264,10 +272,13 @@ TEST_F(WikiDetailViewTest, RebuildsThroughTheRealResynthesizer)
     made.resynthesizer = [engine] { return engine; };
     WikiPageModel model(page_(pageId), made);
     model.appear();
+    deliverReads();
     ASSERT_TRUE(model.canSynthesize());
     QSignalSpy toasts(&model, &WikiPageModel::toastRequested);
     model.rebuildFromMembers();
     ASSERT_TRUE(settle(model));
+    // The page is read again after the rebuild.
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !model.isWorking(); }));
     ASSERT_EQ(toasts.count(), 1) << model.saveError().value_or(QString()).toStdString();
     EXPECT_EQ(model.markdown(), QStringLiteral("# 제주 여행\n\n새로 세운 글.\n\n## 숙소\n\n민박"));
     EXPECT_FALSE(model.current().markdownEdited);
@@ -308,6 +319,7 @@ TEST_F(WikiDetailViewTest, PicturesOfThePageStatesInBothSchemes)
         {
             auto view = makeView(page_(pageId));
             view->show();
+            deliverReads();
             QCoreApplication::processEvents();
             quorlin::test::checkAndSaveShot(*view, shot(*view), QStringLiteral("wiki-page-full"), scheme);
             view->model().toggleHistory();
@@ -330,6 +342,7 @@ TEST_F(WikiDetailViewTest, PicturesOfThePageStatesInBothSchemes)
             auto view = makeView(page_(id));
             view->resize(820, 700);
             view->show();
+            deliverReads();
             QCoreApplication::processEvents();
             quorlin::test::checkAndSaveShot(*view, shot(*view), QString::fromUtf8(p.name), scheme);
         }

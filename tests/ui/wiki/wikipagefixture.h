@@ -9,6 +9,7 @@
 #include "storage/wikilinks.h"
 #include "storage/wikirepository.h"
 #include "support/datarootfixture.h"
+#include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
 #include "support/testdatabase.h"
 #include "ui/wiki/wikipagemodel.h"
@@ -17,10 +18,12 @@
 #include <QDir>
 #include <QSignalSpy>
 #include <QTest>
+#include <QPointer>
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace quorlin::ui::wiki::test {
@@ -116,7 +119,21 @@ public:
     }
     std::unique_ptr<WikiPageModel> makeModel(const storage::Wiki &page)
     {
-        return std::make_unique<WikiPageModel>(page, setup());
+        auto model = std::make_unique<WikiPageModel>(page, setup());
+        m_models.append(model.get());
+        return model;
+    }
+    // Waits until every model of the test has its reads back, then delivers what was posted.
+    void deliverReads()
+    {
+        const auto settled = [this] {
+            return std::none_of(m_models.begin(), m_models.end(),
+                                [](const QPointer<WikiPageModel> &model) { return model && model->isWorking(); });
+        };
+        do {
+            EXPECT_TRUE(quorlin::test::processEventsUntil(settled));
+            QCoreApplication::processEvents();
+        } while (!settled());
     }
     // Waits for a rebuild on the pool to report back.
     static bool settle(const WikiPageModel &model)
@@ -124,6 +141,7 @@ public:
         return QTest::qWaitFor([&] { return !model.isRebuilding(); }, 20000);
     }
 
+    QList<QPointer<WikiPageModel>> m_models; // every model made, to wait for their reads
     std::unique_ptr<storage::DatabaseQueue> m_db;
     std::unique_ptr<storage::WikiRepository> m_wikis;
     std::unique_ptr<storage::SourceRepository> m_sources;

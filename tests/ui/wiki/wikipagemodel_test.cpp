@@ -43,6 +43,7 @@ TEST_F(WikiPageModelTest, ReloadsRowMembersNewestFirstRelatedAndRevisions)
 
     auto model = makeModel(page_(pageId));
     model->appear();
+    deliverReads();
     QStringList titles;
     for (const auto &memo : model->members())
         titles << *memo.title;
@@ -57,6 +58,7 @@ TEST_F(WikiPageModelTest, ReloadsRowMembersNewestFirstRelatedAndRevisions)
     // The page's row is deleted meanwhile: title and text stay, the lists empty.
     execute(QStringLiteral("DELETE FROM wiki WHERE id = 'W1'"));
     platform::EventBus::instance().post(events::wikiUpdated);
+    deliverReads();
     QCoreApplication::processEvents();
     EXPECT_EQ(model->current().title, QStringLiteral("제주"));
     EXPECT_EQ(model->markdown(), twoSections);
@@ -73,10 +75,12 @@ TEST_F(WikiPageModelTest, AFailedListReadKeepsWhatWasAssigned)
     link(pageId, QStringLiteral("W2"));
     auto model = makeModel(page_(pageId));
     model->appear();
+    deliverReads();
     ASSERT_EQ(model->related().size(), 1);
     addMember(pageId, QStringLiteral("M2"), QStringLiteral("새 메모"), QDateTime::currentDateTime().addSecs(60));
     execute(QStringLiteral("ALTER TABLE wiki_wiki_link RENAME TO gone"));
     model->reload();
+    deliverReads();
     EXPECT_EQ(model->members().size(), 2); // assigned before the failure
     EXPECT_EQ(model->related().size(), 1); // kept
 }
@@ -86,13 +90,17 @@ TEST_F(WikiPageModelTest, WikiUpdatedReloadsExceptWhileEditing)
     addPage(pageId, QStringLiteral("제주"));
     auto model = makeModel(page_(pageId));
     model->appear();
+    deliverReads();
     model->beginEditing();
     execute(QStringLiteral("UPDATE wiki SET title = '제주도'"));
     platform::EventBus::instance().post(events::wikiUpdated);
+    deliverReads();
     QCoreApplication::processEvents();
     EXPECT_EQ(model->current().title, QStringLiteral("제주"));
     model->cancelEditing();
+    deliverReads();
     platform::EventBus::instance().post(events::wikiUpdated);
+    deliverReads();
     QCoreApplication::processEvents();
     EXPECT_EQ(model->current().title, QStringLiteral("제주도"));
 }
@@ -108,10 +116,12 @@ TEST_F(WikiPageModelTest, ToolbarSummaryAndStatusLinePrecedence)
         longText += QStringLiteral("제주여행 ");
     auto model = makeModel(page_(pageId));
     model->appear();
+    deliverReads();
     EXPECT_EQ(model->toolbarSummary(QDateTime::currentDateTime()), QStringLiteral("방금 갱신 · 자동 정리 켜짐"));
     writePage(pageId, longText, WikiRevisionReason::edit);
     execute(QStringLiteral("UPDATE wiki SET markdown_edited = 1, markdown_error = '합성 오류'"));
     model->reload();
+    deliverReads();
     EXPECT_EQ(model->toolbarSummary(QDateTime::currentDateTime().addSecs(600)),
               QStringLiteral("10분 전 갱신 · 자동 정리 꺼짐 · 읽는 데 1분"));
 
@@ -126,6 +136,7 @@ TEST_F(WikiPageModelTest, ToolbarSummaryAndStatusLinePrecedence)
     EXPECT_TRUE(model->saveError().has_value());
     EXPECT_EQ(model->statusMessage(), QStringLiteral("합성 오류"));
     model->cancelEditing();
+    deliverReads();
 
     // The rebuild indicator comes first, whatever errors are set.
     addMember(pageId, QStringLiteral("M1"), QStringLiteral("메모"), QDateTime::currentDateTime());
@@ -137,6 +148,7 @@ TEST_F(WikiPageModelTest, ToolbarSummaryAndStatusLinePrecedence)
     };
     auto busy = makeModel(page_(pageId));
     busy->appear();
+    deliverReads();
     busy->rebuildFromMembers();
     EXPECT_EQ(busy->statusMessage(), QStringLiteral("구성 메모로 다시 만드는 중…"));
     release = true;
@@ -172,6 +184,7 @@ TEST_F(WikiPageModelTest, PlaceholderFollowsStatusAndSynthesis)
         canSynthesize = [can] { return can; };
         auto model = makeModel(page_(id));
         model->appear();
+        deliverReads();
         EXPECT_EQ(model->placeholder(), c.expected);
     }
 }
@@ -181,6 +194,7 @@ TEST_F(WikiPageModelTest, HandEditSavesTrimmedMarksTheEditAndIsKeptWhenLeft)
     addPage(pageId, QStringLiteral("제주"));
     auto model = makeModel(page_(pageId));
     model->appear();
+    deliverReads();
     QSignalSpy toasts(model.get(), &WikiPageModel::toastRequested);
     model->beginEditing();
     EXPECT_EQ(model->draft(), QStringLiteral("# 제주\n\n"));
@@ -194,6 +208,7 @@ TEST_F(WikiPageModelTest, HandEditSavesTrimmedMarksTheEditAndIsKeptWhenLeft)
     EXPECT_FALSE(m_edits.contains(pageId));
     auto again = makeModel(page_(pageId));
     again->appear();
+    deliverReads();
     EXPECT_TRUE(again->isEditing());
     EXPECT_EQ(again->draft(), QStringLiteral("# 제주\n\n고치던 글"));
     EXPECT_FALSE(m_edits.contains(QStringLiteral("wiki:W1")));
@@ -201,6 +216,7 @@ TEST_F(WikiPageModelTest, HandEditSavesTrimmedMarksTheEditAndIsKeptWhenLeft)
     again->setDraft(QStringLiteral("\n\n# 제주\n\n## 숙소\n\n직접 쓴 글\n\n"));
     QSignalSpy againToasts(again.get(), &WikiPageModel::toastRequested);
     again->saveEdit();
+    deliverReads();
     EXPECT_FALSE(again->isEditing());
     EXPECT_EQ(again->markdown(), QStringLiteral("# 제주\n\n## 숙소\n\n직접 쓴 글"));
     const storage::Wiki stored = page_(pageId);
@@ -219,10 +235,12 @@ TEST_F(WikiPageModelTest, FailedSaveKeepsTheTextAndShowsTheError)
     addPage(pageId, QStringLiteral("제주"));
     auto model = makeModel(page_(pageId));
     model->appear();
+    deliverReads();
     model->beginEditing();
     model->setDraft(QStringLiteral("# 제주\n\n새 글"));
     execute(QStringLiteral("CREATE TRIGGER fail_wiki BEFORE UPDATE ON wiki BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
     model->saveEdit();
+    deliverReads();
     EXPECT_TRUE(model->isEditing());
     EXPECT_TRUE(model->saveError().has_value());
     EXPECT_EQ(model->draft(), QStringLiteral("# 제주\n\n새 글"));
@@ -263,6 +281,7 @@ TEST_F(WikiPageModelTest, RebuildJudgesWhatTheRebuildStored)
         };
         auto model = makeModel(page_(pageId));
         model->appear();
+        deliverReads();
         QSignalSpy toasts(model.get(), &WikiPageModel::toastRequested);
         model->rebuildFromMembers();
         ASSERT_TRUE(settle(*model));
@@ -285,6 +304,7 @@ TEST_F(WikiPageModelTest, RebuildWithoutReadableMembersAbortsAndWritesNothing)
     rebuild = [&ran](const QString &, const QStringList &) { ran = true; };
     auto model = makeModel(page_(pageId));
     model->appear();
+    deliverReads();
     model->rebuildFromMembers();
     ASSERT_TRUE(settle(*model));
     EXPECT_FALSE(ran);
@@ -294,6 +314,7 @@ TEST_F(WikiPageModelTest, RebuildWithoutReadableMembersAbortsAndWritesNothing)
     canSynthesize = [] { return false; };
     auto blocked = makeModel(page_(pageId));
     blocked->appear();
+    deliverReads();
     blocked->rebuildFromMembers();
     EXPECT_FALSE(blocked->isRebuilding());
     EXPECT_EQ(blocked->saveError(), QStringLiteral("로그인하거나 내 키를 넣어야 다시 만들 수 있어요."));
@@ -312,6 +333,7 @@ TEST_F(WikiPageModelTest, ARebuildEndingAfterThePageClosedTouchesNothingButCompl
     };
     auto model = makeModel(page_(pageId));
     model->appear();
+    deliverReads();
     model->rebuildFromMembers();
     model.reset();
     release = true;
@@ -328,6 +350,7 @@ TEST_F(WikiPageModelTest, HistoryRestoresWithAToastAndDeletesAfterAsking)
     writePage(pageId, twoSections);
     auto model = makeModel(page_(pageId));
     model->appear();
+    deliverReads();
     auto entries = model->historyEntries();
     ASSERT_EQ(entries.size(), 3);
     EXPECT_TRUE(entries[0].isCurrent);
@@ -337,6 +360,7 @@ TEST_F(WikiPageModelTest, HistoryRestoresWithAToastAndDeletesAfterAsking)
     const storage::WikiRevision first = *entries[2].revision;
     QSignalSpy toasts(model.get(), &WikiPageModel::toastRequested);
     model->restore(first);
+    deliverReads();
     ASSERT_EQ(toasts.count(), 1);
     EXPECT_EQ(toasts[0][0].toString(), QStringLiteral("되돌렸어요 · 직접 편집으로 표시"));
     EXPECT_EQ(model->markdown(), QStringLiteral("# 제주\n\n## 하나\n\n첫 글"));
@@ -352,6 +376,7 @@ TEST_F(WikiPageModelTest, HistoryRestoresWithAToastAndDeletesAfterAsking)
     QFile::remove(QDir(locations().dataRoot()).filePath(second.snapshotPath));
     const storage::WikiRevision third = *entries[0].revision;
     model->restore(second);
+    deliverReads();
     EXPECT_EQ(model->saveError(), QStringLiteral("스냅샷 파일을 찾을 수 없어요."));
     EXPECT_EQ(model->markdown(), QStringLiteral("# 제주\n\n## 하나\n\n첫 글"));
 
@@ -361,6 +386,7 @@ TEST_F(WikiPageModelTest, HistoryRestoresWithAToastAndDeletesAfterAsking)
     EXPECT_FALSE(model->pendingDelete().has_value());
     model->askDelete(third);
     model->deletePendingRevision();
+    deliverReads();
     for (const auto &revision : model->revisions())
         EXPECT_NE(revision.id, third.id);
 }
@@ -371,6 +397,7 @@ TEST_F(WikiPageModelTest, CopiesShowTheirToastsAndEachToastClearsAfterItsOwnTime
     writePage(pageId, QStringLiteral("# 제주\n\n**굵게** 쓴 글"));
     auto model = makeModel(page_(pageId));
     model->appear();
+    deliverReads();
     model->copyMarkdown();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("# 제주\n\n**굵게** 쓴 글"));
     EXPECT_EQ(model->toast(), QStringLiteral("마크다운 복사됨"));
@@ -402,7 +429,9 @@ TEST_P(WikiPageWriteReachesOtherViewsTest, TheOtherPaneShowsAutoTidyOff)
     auto writer = makeModel(page_(pageId));
     auto other = makeModel(page_(pageId));
     writer->appear();
+    deliverReads();
     other->appear();
+    deliverReads();
     const QDateTime now = QDateTime::currentDateTime();
     ASSERT_TRUE(other->toolbarSummary(now).contains(QStringLiteral("자동 정리 켜짐")));
 
@@ -411,9 +440,11 @@ TEST_P(WikiPageWriteReachesOtherViewsTest, TheOtherPaneShowsAutoTidyOff)
         writer->beginEditing();
         writer->setDraft(QStringLiteral("# 제주\n\n직접 쓴 글"));
         writer->saveEdit();
+        deliverReads();
     } else {
         ASSERT_FALSE(writer->revisions().isEmpty());
         writer->restore(writer->revisions().front());
+        deliverReads();
     }
     ASSERT_FALSE(writer->saveError().has_value());
     ASSERT_TRUE(page_(pageId).markdownEdited);

@@ -1,13 +1,12 @@
-#include "ui/editors/memorename.h"
+#include "app/memorenaming.h"
 
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
 #include "support/eventpolls.h"
+#include "support/datarootfixture.h"
 #include "support/testdatabase.h"
-
-#include "editorsfixture.h"
 
 #include <QSignalSpy>
 #include <QTimeZone>
@@ -17,14 +16,14 @@
 
 #include <memory>
 
-namespace quorlin::ui::editors {
+namespace quorlin::app {
 namespace {
 
-class MemoRenameTest : public test::EditorsFixture {
+class MemoRenameTest : public quorlin::test::DataRootFixture {
 protected:
     void SetUp() override
     {
-        EditorsFixture::SetUp();
+        DataRootFixture::SetUp();
         ASSERT_TRUE(locations().ensureFolders().ok());
         m_queue = quorlin::test::openMigratedTestDatabase(tempPath());
         ASSERT_NE(m_queue, nullptr);
@@ -52,11 +51,12 @@ protected:
         return found.ok() && found.value() ? found.value()->title : std::nullopt;
     }
 
-    // The events renameMemo posted: everything before a marker posted after it.
-    static QList<QPair<QString, QVariantMap>> postedBy(const std::function<void()> &rename)
+    // The events renameMemo posted: everything before a marker posted once its write finished.
+    static QList<QPair<QString, QVariantMap>> postedBy(const std::function<QFuture<void>()> &rename)
     {
         QSignalSpy spy(&platform::EventBus::instance(), &platform::EventBus::posted);
-        rename();
+        QFuture<void> done = rename();
+        EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return done.isFinished(); }));
         platform::EventBus::instance().post(QStringLiteral("testMarker"));
         EXPECT_TRUE(quorlin::test::processEventsUntil([&] {
             return !spy.isEmpty() && spy.last().at(0).toString() == QStringLiteral("testMarker");
@@ -100,7 +100,7 @@ TEST_F(MemoRenameTest, EmptyOrUnchangedTitlesAreDroppedSilently)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_TRUE(postedBy([&] { renameMemo(c.memo, c.title, *m_repository); }).isEmpty());
+        EXPECT_TRUE(postedBy([&] { return renameMemo(c.memo, c.title, *m_repository); }).isEmpty());
         EXPECT_EQ(storedTitle(c.memo.id), c.memo.title);
     }
 }
@@ -108,7 +108,7 @@ TEST_F(MemoRenameTest, EmptyOrUnchangedTitlesAreDroppedSilently)
 TEST_F(MemoRenameTest, SuccessStoresTheTrimmedTitleAndAnnouncesIt)
 {
     const storage::Source memo = insertMemo(QStringLiteral("장보기"));
-    const auto events = postedBy([&] { renameMemo(memo, QStringLiteral("  주말 장보기 \n"), *m_repository); });
+    const auto events = postedBy([&] { return renameMemo(memo, QStringLiteral("  주말 장보기 \n"), *m_repository); });
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events.at(0).first, events::sourceRenamed);
     EXPECT_EQ(events.at(0).second, (QVariantMap{{QStringLiteral("id"), memo.id},
@@ -123,7 +123,7 @@ TEST_F(MemoRenameTest, FailuresAreShownAsToasts)
     ASSERT_TRUE(m_queue->write([&](storage::SqlConnection &db) {
         db.execute(QStringLiteral("DELETE FROM source WHERE id = ?"), {gone.id});
     }).ok());
-    auto events = postedBy([&] { renameMemo(gone, QStringLiteral("새 이름"), *m_repository); });
+    auto events = postedBy([&] { return renameMemo(gone, QStringLiteral("새 이름"), *m_repository); });
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events.at(0).first, events::showFailureToast);
     EXPECT_EQ(events.at(0).second.value(QStringLiteral("message")).toString(),
@@ -131,7 +131,7 @@ TEST_F(MemoRenameTest, FailuresAreShownAsToasts)
 
     const storage::Source kept = insertMemo(QStringLiteral("남는 메모"));
     m_queue->close();
-    events = postedBy([&] { renameMemo(kept, QStringLiteral("새 이름"), *m_repository); });
+    events = postedBy([&] { return renameMemo(kept, QStringLiteral("새 이름"), *m_repository); });
     ASSERT_EQ(events.size(), 1);
     EXPECT_EQ(events.at(0).first, events::showFailureToast);
     EXPECT_EQ(events.at(0).second.value(QStringLiteral("message")).toString(),
@@ -139,4 +139,4 @@ TEST_F(MemoRenameTest, FailuresAreShownAsToasts)
 }
 
 } // namespace
-} // namespace quorlin::ui::editors
+} // namespace quorlin::app

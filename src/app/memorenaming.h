@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFuture>
 #include <QString>
 
 namespace quorlin::storage {
@@ -7,7 +8,7 @@ struct Source;
 class SourceRepository;
 } // namespace quorlin::storage
 
-namespace quorlin::ui::editors {
+namespace quorlin::app {
 
 // The title a rename of memo starts from and is compared with: its own title trimmed of white
 // space and line breaks when that leaves text, else its display title.
@@ -18,10 +19,11 @@ QString memoTitleForRename(const storage::Source &memo);
 // with "이 메모를 찾지 못해 이름을 바꾸지 못했어요" when no memo has its id any more, and with
 // "이름을 바꾸지 못했어요. 다시 해 주세요." when the database fails (the memo keeps its title).
 // An empty title, or one equal to memoTitleForRename(memo) (compared in NFC), is dropped
-// silently: nothing is stored or posted.
+// silently: nothing is stored or posted, and the returned future has already finished.
 //
-// Threads: GUI thread; the write is one short synchronous transaction on the shared queue.
-void renameMemo(const storage::Source &memo, const QString &newTitle,
-                const storage::SourceRepository &repository);
+// Threads: called on the GUI thread; the write runs on the global thread pool, and the returned
+// future finishes once it is stored and announced. repository must outlive that.
+QFuture<void> renameMemo(const storage::Source &memo, const QString &newTitle,
+                         const storage::SourceRepository &repository);
 
-} // namespace quorlin::ui::editors
+} // namespace quorlin::app

@@ -1,0 +1,47 @@
+#include "ui/wiki/wikicontentsbox.h"
+
+#include "ui/design/apptheme.h"
+#include "ui/design/paddedlabel.h"
+#include "ui/design/themedwidgets.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quorlin::ui::wiki {
+
+using design::AppTheme;
+using design::PaddedLabel;
+
+WikiContentsBox::WikiContentsBox(const QList<quorlin::wiki::WikiDocument::Section> &sections, QWidget *parent)
+    : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(18, 14, 18, 14);
+    column->setSpacing(7);
+    auto *heading = new PaddedLabel(QStringLiteral("목차"),
+                                    PaddedLabel::oneLine(11, AppTheme::strongWeight, AppTheme::textTertiary, 0.55));
+    column->addWidget(heading);
+    column->addSpacing(3);
+    for (const auto &section : sections) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(10);
+        PaddedLabel::Look numberLook = PaddedLabel::oneLine(11.5, AppTheme::labelWeight, AppTheme::textTertiary);
+        numberLook.monospacedDigits = true;
+        row->addWidget(new PaddedLabel(QStringLiteral("%1").arg(section.number, 2, 10, QLatin1Char('0')), numberLook));
+        row->addWidget(new PaddedLabel(section.title, PaddedLabel::oneLine(13.5, QFont::Normal, AppTheme::textSecondary)), 1);
+        column->addLayout(row);
+    }
+    design::followTheme(this);
+}
+
+void WikiContentsBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppTheme::raisedSurface.current());
+    painter.drawRoundedRect(QRectF(rect()), 11, 11);
+}
+
+} // namespace quorlin::ui::wiki
