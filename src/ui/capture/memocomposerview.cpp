@@ -3,8 +3,8 @@
 #include "capture/notedrag.h"
 #include "platform/graphemes.h"
 #include "ui/capture/capturechrome.h"
-#include "ui/capture/composerattachmentchip.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/attachmentchip.h"
 #include "ui/design/designfont.h"
 #include "ui/design/flowlayout.h"
 #include "ui/design/paddedlabel.h"
@@ -13,6 +13,7 @@
 #include "ui/design/quorlinhairline.h"
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/quorlinsegmentedcontrol.h"
+#include "ui/design/roundedpanel.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/editors/dropignoringtextview.h"
@@ -49,29 +50,11 @@ const QString quoteHint = QStringLiteral("인용은 출처와 함께 저장돼�
 const QString fileHint = QStringLiteral("파일(PDF·이미지·텍스트)을 끌어다 놓아도 AI가 정리해요.");
 
 // The editor card and the side panel: a rounded rectangle, filled and outlined.
-class RoundedPanel : public QWidget {
-public:
-    RoundedPanel(design::AdaptiveColor fill, QWidget *parent = nullptr)
-        : QWidget(parent), m_fill(fill)
-    {
-        design::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
-        painter.fillPath(shape, m_fill.current());
-        painter.setPen(QPen(AppTheme::hairline.current(), 1));
-        painter.drawPath(shape);
-    }
-
-private:
-    design::AdaptiveColor m_fill;
-};
+design::RoundedPanel *composerPanel(design::AdaptiveColor fill)
+{
+    return new design::RoundedPanel(
+        11, [fill] { return fill.current(); }, [] { return AppTheme::hairline.current(); });
+}
 
 // A bar beside the quote in the accent outline tint.
 class QuoteBar : public QWidget {
@@ -440,7 +423,7 @@ void MemoComposerView::buildTab(QWidget *column)
     auto *body = new QHBoxLayout;
     body->setContentsMargins(30, 0, 30, 24);
     body->setSpacing(20);
-    auto *card = new RoundedPanel(AppTheme::surface);
+    auto *card = composerPanel(AppTheme::surface);
     card->setObjectName(QStringLiteral("editorCard"));
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(0, 0, 0, 0);
@@ -462,7 +445,7 @@ void MemoComposerView::buildTab(QWidget *column)
 
 QWidget *MemoComposerView::makeSidePanel()
 {
-    auto *panel = new RoundedPanel(AppTheme::raisedSurface);
+    auto *panel = composerPanel(AppTheme::raisedSurface);
     panel->setObjectName(QStringLiteral("sidePanel"));
     panel->setFixedWidth(sidePanelWidth);
     auto *layout = new QVBoxLayout(panel);
@@ -523,8 +506,8 @@ void MemoComposerView::showAttachments()
     }
     MemoComposerModel *model = m_model.get();
     for (const QUrl &url : model->attachments()) {
-        auto *chip = new ComposerAttachmentChip(url);
-        connect(chip, &ComposerAttachmentChip::removeRequested, model,
+        auto *chip = new design::AttachmentChip(url, design::AttachmentChip::Look::card);
+        connect(chip, &design::AttachmentChip::removeRequested, model,
                 &MemoComposerModel::removeAttachment);
         m_chips->addWidget(chip);
     }

@@ -62,7 +62,7 @@ QWidget *PermissionSettingsSection::control(const capture::PermissionState &stat
                                             QObject *context)
 {
     if (state.isGranted)
-        return settingsLine({new StatusDot([] { return AppTheme::success.toColor(); }),
+        return settingsLine({statusDot([] { return AppTheme::success.toColor(); }),
                              settingsText(QStringLiteral("허용됨"), 11.5, QFont::Normal, AppTheme::textSecondary, nullptr)},
                             5);
     const Permission permission = state.permission;
