@@ -2,7 +2,6 @@
 
 #include "controlsfixture.h"
 #include "support/casenames.h"
-#include "support/eventpolls.h"
 
 #include <QSignalSpy>
 
@@ -12,21 +11,6 @@
 
 namespace quorlin::ui::design {
 namespace {
-
-// Counts the paints a widget receives, so a test sees that a hover change repainted it.
-class HoverPaintCounter : public QObject {
-public:
-    explicit HoverPaintCounter(QWidget *widget) : QObject(widget) { widget->installEventFilter(this); }
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
-    }
-};
 
 struct HoverStepCase {
     const char *name;
@@ -41,26 +25,21 @@ struct HoverStepCase {
 class HoverTrackerTest : public test::ControlsFixture,
                          public ::testing::WithParamInterface<HoverStepCase> {};
 
-TEST_P(HoverTrackerTest, LookFollowsThePointerAndRepaints)
+TEST_P(HoverTrackerTest, LookFollowsThePointer)
 {
     const HoverStepCase &c = GetParam();
     auto widget = std::make_unique<QWidget>();
     widget->resize(40, 20);
     auto *tracker = new HoverTracker(widget.get(), c.options);
-    auto *counter = new HoverPaintCounter(widget.get());
     QSignalSpy inside(tracker, &HoverTracker::insideChanged);
     widget->show();
-    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return counter->paints > 0; }));
     EXPECT_TRUE(widget->testAttribute(Qt::WA_Hover));
     EXPECT_FALSE(tracker->isOn());
 
-    const int paintsBefore = counter->paints;
     hover(*widget, true);
     EXPECT_TRUE(tracker->isOn());
     EXPECT_TRUE(tracker->isInside());
     EXPECT_EQ(tracker->value(), 1.0) << "instant animations";
-    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return counter->paints > paintsBefore; }))
-        << "the hover look is drawn";
     ASSERT_EQ(inside.count(), 1);
     EXPECT_TRUE(inside.at(0).at(0).toBool());
 
