@@ -6,6 +6,7 @@
 #include "ui/design/hovertracker.h"
 #include "ui/design/textmetrics.h"
 
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>

@@ -20,8 +20,6 @@ namespace quorlin::ui::design {
 
 namespace {
 
-constexpr QMargins barPadding{14, 11, 14, 11}; // header row and footer alike
-
 QPainterPath cardPath(const QRectF &rect, qreal inset)
 {
     QPainterPath path;
@@ -109,15 +107,6 @@ protected:
     }
 };
 
-PaddedLabel::Look hintLook(bool isError)
-{
-    if (isError)
-        return PaddedLabel::oneLine(QuorlinDialogFooter::hintSize, AppTheme::emphasisWeight,
-                                    {AppTheme::danger, AppTheme::danger});
-    return PaddedLabel::oneLine(QuorlinDialogFooter::hintSize, AppTheme::bodyWeight,
-                                AppTheme::textTertiary);
-}
-
 } // namespace
 
 QuorlinDialogShell::QuorlinDialogShell(const QString &iconSystemName, const QString &title,
@@ -138,7 +127,7 @@ QuorlinDialogShell::QuorlinDialogShell(const QString &iconSystemName, const QStr
     m_keycap = new QuorlinKeycap(keycap);
 
     auto *headerLayout = new QHBoxLayout(m_header);
-    headerLayout->setContentsMargins(barPadding);
+    headerLayout->setContentsMargins(QuorlinDialogShell::barPadding);
     headerLayout->setSpacing(8);
     headerLayout->addWidget(icon, 0, Qt::AlignVCenter);
     headerLayout->addWidget(titleLabel, 1, Qt::AlignVCenter);
@@ -193,44 +182,6 @@ void QuorlinDialogShell::resizeEvent(QResizeEvent *event)
     m_border->setGeometry(rect());
     m_border->raise();
     QWidget::resizeEvent(event);
-}
-
-QuorlinDialogFooter::QuorlinDialogFooter(const QString &hint, bool isError, QWidget *buttons,
-                                         QWidget *parent)
-    : QWidget(parent), m_isError(isError), m_buttons(buttons)
-{
-    m_icon = new SymbolView(QStringLiteral("exclamationmark.circle.fill"), 12,
-                            {AppTheme::danger, AppTheme::danger});
-    m_hint = new PaddedLabel(hint, hintLook(isError));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(barPadding);
-    row->setSpacing(8);
-    row->addWidget(m_icon, 0, Qt::AlignVCenter);
-    row->addWidget(m_hint, 1, Qt::AlignVCenter);
-    if (m_buttons) {
-        m_buttons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        row->addWidget(m_buttons, 0, Qt::AlignVCenter);
-    }
-    applyLook();
-}
-
-void QuorlinDialogFooter::setError(bool isError)
-{
-    if (isError == m_isError)
-        return;
-    m_isError = isError;
-    applyLook();
-}
-
-void QuorlinDialogFooter::setHint(const QString &hint)
-{
-    m_hint->setText(hint);
-}
-
-void QuorlinDialogFooter::applyLook()
-{
-    m_icon->setVisible(m_isError);
-    m_hint->setLook(hintLook(m_isError));
 }
 
 } // namespace quorlin::ui::design

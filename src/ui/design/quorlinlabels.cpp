@@ -11,36 +11,6 @@
 
 namespace quorlin::ui::design {
 
-QuorlinBadge::QuorlinBadge(const QString &label, AdaptiveColor foreground,
-                           AdaptiveColor background, qreal size, QWidget *parent)
-    : PaddedLabel(label,
-                  {size, AppTheme::strongWeight, {5, 2}, 4, false,
-                   [foreground] { return foreground.current(); },
-                   [background] { return background.current(); }, {}},
-                  parent)
-{
-}
-
-QuorlinTagChip::QuorlinTagChip(const QString &label, qreal size, QWidget *parent)
-    : PaddedLabel(label,
-                  {size, QFont::Normal, {6, 2}, 5, true,
-                   [] { return AppTheme::textSecondary.current(); },
-                   [] { return AppTheme::chipFill.current(); }, {}},
-                  parent)
-{
-}
-
-QuorlinKeycap::QuorlinKeycap(const QString &keys, QWidget *parent)
-    : PaddedLabel(keys,
-                  {11.5, AppTheme::labelWeight, {6, 2}, 5, false,
-                   [] { return AppTheme::textSecondary.current(); }, {},
-                   [] { return AppTheme::border.current(); }},
-                  parent)
-{
-    // Keys have no place to wrap: a narrower keycap would cut them at both ends.
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-}
-
 QuorlinSourceIcon::QuorlinSourceIcon(storage::SourceType type, qreal side, QWidget *parent)
     : QWidget(parent), m_type(type), m_side(side)
 {

@@ -4,6 +4,7 @@
 #include "platform/delayedcalls.h"
 #include "platform/threading.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/dotview.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/settings/settingsrows.h"
 #include "ui/settings/settingstext.h"
