@@ -3,6 +3,7 @@
 #include "capture/notedrag.h"
 #include "platform/graphemes.h"
 #include "ui/capture/capturechrome.h"
+#include "ui/capture/wrappedtext.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/attachmentchip.h"
 #include "ui/design/designfont.h"
@@ -66,45 +67,6 @@ protected:
     {
         QPainter(this).fillRect(rect(), AppTheme::accentOutline().current());
     }
-};
-
-// Wrapping text aligned to the leading edge, in a theme colour that follows the scheme.
-class WrappedText : public QLabel {
-public:
-    // lineHeight: the distance between lines in pixels; 0 keeps the font's own.
-    WrappedText(const QString &text, qreal size, design::AdaptiveColor color, qreal lineHeight = 0)
-        : m_color(color)
-    {
-        if (lineHeight > 0) {
-            // Rich text only for the line height: the text itself is escaped and kept as typed.
-            setTextFormat(Qt::RichText);
-            setText(QStringLiteral("<div style=\"white-space: pre-wrap; line-height: %1px\">%2</div>")
-                        .arg(lineHeight)
-                        .arg(text.toHtmlEscaped()));
-        } else {
-            setTextFormat(Qt::PlainText);
-            setText(text);
-        }
-        setWordWrap(true);
-        setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setFont(design::designFont(size));
-        design::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        const QColor color = m_color.current();
-        if (palette().color(QPalette::WindowText) != color) {
-            QPalette themed = palette();
-            themed.setColor(QPalette::WindowText, color);
-            setPalette(themed);
-        }
-        QLabel::paintEvent(event);
-    }
-
-private:
-    design::AdaptiveColor m_color;
 };
 
 QList<QUrl> droppedFiles(const QMimeData *mime)

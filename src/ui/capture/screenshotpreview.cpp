@@ -1,5 +1,6 @@
 #include "ui/capture/screenshotpreview.h"
 
+#include "capture/screenshotpopupmodel.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/themedwidgets.h"
 

@@ -6,6 +6,7 @@
 #include "ui/design/textmetrics.h"
 #include "ui/design/themedwidgets.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 

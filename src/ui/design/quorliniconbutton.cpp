@@ -8,16 +8,6 @@
 
 namespace quorlin::ui::design {
 
-namespace {
-
-QuorlinHoverHighlight *tileHighlight(QWidget *widget, IconButtonSize size)
-{
-    return new QuorlinHoverHighlight(widget, IconButtonMetrics::of(size).radius,
-                                     [] { return AppTheme::hoverFill.current(); });
-}
-
-} // namespace
-
 IconButtonMetrics IconButtonMetrics::of(IconButtonSize size)
 {
     return size == IconButtonSize::small ? IconButtonMetrics{12, 24, 6}
@@ -28,7 +18,7 @@ QuorlinIconButton::QuorlinIconButton(const QString &systemImage, const QString &
                                      IconButtonSize size, IconButtonTint tint, bool isActive,
                                      std::optional<QString> help, QWidget *parent)
     : QAbstractButton(parent), m_symbol(systemImage), m_size(size), m_tint(tint),
-      m_active(isActive), m_highlight(tileHighlight(this, size))
+      m_active(isActive), m_highlight(QuorlinIconMenuLabel::tileHighlight(this, size))
 {
     const int tile = IconButtonMetrics::of(size).tile;
     setFixedSize(tile, tile);

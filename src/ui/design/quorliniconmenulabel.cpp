@@ -1,11 +1,19 @@
 #include "ui/design/quorliniconmenulabel.h"
 
+#include "ui/design/apptheme.h"
+#include "ui/design/quorlinhoverhighlight.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/themedwidgets.h"
 
 #include <QPainter>
 
 namespace quorlin::ui::design {
+
+QuorlinHoverHighlight *QuorlinIconMenuLabel::tileHighlight(QWidget *widget, IconButtonSize size)
+{
+    return new QuorlinHoverHighlight(widget, IconButtonMetrics::of(size).radius,
+                                     [] { return AppTheme::hoverFill.current(); });
+}
 
 QuorlinIconMenuLabel::QuorlinIconMenuLabel(const QString &systemImage, IconButtonSize size,
                                            IconButtonTint tint, bool isActive, QWidget *parent)

@@ -45,6 +45,9 @@ public:
 
     QSize sizeHint() const override;
 
+    // The hover highlight of an icon tile of the size on widget (which owns it).
+    static QuorlinHoverHighlight *tileHighlight(QWidget *widget, IconButtonSize size);
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 

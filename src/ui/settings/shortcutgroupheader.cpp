@@ -2,6 +2,7 @@
 
 #include "ui/design/apptheme.h"
 #include "ui/design/paddedlabel.h"
+#include "ui/design/quorlinsettingsrow.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/themedwidgets.h"
 

@@ -2,6 +2,10 @@
 
 #include <QAbstractButton>
 
+namespace quorlin::ui::design {
+class QuorlinSettingsRow;
+}
+
 namespace quorlin::ui::settings {
 
 // The header of one catalogue section on the app shortcut page: the section's name, the count
