@@ -1,6 +1,7 @@
 #include "ui/design/revisiontimelinemarker.h"
 
 #include "ui/design/apptheme.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/themedwidgets.h"
 
 #include <QPainter>
@@ -16,10 +17,8 @@ RevisionTimelineMarker::RevisionTimelineMarker(bool isCurrent, bool hasNext) : m
 void RevisionTimelineMarker::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_current ? AppTheme::accent().toColor() : AppTheme::textTertiary.current());
-    painter.drawEllipse(QRectF(0, 5, 7, 7));
+    fillEllipse(painter, QRectF(0, 5, 7, 7),
+                m_current ? AppTheme::accent().toColor() : AppTheme::textTertiary.current());
     if (m_hasNext)
         painter.fillRect(QRectF(3, 12, 1, height() - 12), AppTheme::hairline.current());
 }

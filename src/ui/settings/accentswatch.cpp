@@ -1,6 +1,7 @@
 #include "ui/settings/accentswatch.h"
 
 #include "ui/design/apptheme.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/settings/appearancesettingssection.h"
 
@@ -36,11 +37,8 @@ QSize AccentSwatch::sizeHint() const
 void AccentSwatch::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QPointF centre = QRectF(rect()).center();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgb(QRgb(m_hex)));
-    painter.drawEllipse(centre, diameter / 2, diameter / 2);
+    design::fillCircle(painter, centre, diameter / 2, QColor::fromRgb(QRgb(m_hex)));
     if (m_ringed) {
         QColor ring = AppTheme::textPrimary.current();
         ring.setAlphaF(0.9f);

@@ -1,6 +1,7 @@
 #include "ui/settings/usagebar.h"
 
 #include "ui/design/apptheme.h"
+#include "ui/design/paintshapes.h"
 #include "ui/settings/accountsettingssection.h"
 
 #include <QPainter>
@@ -20,14 +21,11 @@ UsageBar::UsageBar(double fraction, QWidget *parent) : QWidget(parent), m_fracti
 void UsageBar::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(AppTheme::subtleFill.current());
-    painter.drawRoundedRect(QRectF(rect()), 2, 2);
+    design::fillRoundedRect(painter, QRectF(rect()), 2, AppTheme::subtleFill.current());
     // At least 2 points, so a small share still shows; never past the track.
     const qreal used = std::min<qreal>(std::max(m_fraction * width(), 2.0), width());
-    painter.setBrush(AccountSettingsSection::barColor(m_fraction).toColor());
-    painter.drawRoundedRect(QRectF(0, 0, used, height()), 2, 2);
+    design::fillRoundedRect(painter, QRectF(0, 0, used, height()), 2,
+                            AccountSettingsSection::barColor(m_fraction).toColor());
 }
 
 } // namespace quorlin::ui::settings
