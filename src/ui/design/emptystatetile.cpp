@@ -1,11 +1,11 @@
 #include "ui/design/emptystatetile.h"
 
 #include "ui/design/apptheme.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/quorlinemptystate.h"
 #include "ui/design/symbolicons.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace quorlin::ui::design {
 
@@ -17,11 +17,8 @@ EmptyStateTile::EmptyStateTile(const QString &symbol, QWidget *parent) : QWidget
 void EmptyStateTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), QuorlinEmptyState::tileRadius,
-                        QuorlinEmptyState::tileRadius);
-    painter.fillPath(path, AppTheme::subtleFill.current());
+    fillRoundedRect(painter, QRectF(rect()), QuorlinEmptyState::tileRadius,
+                    AppTheme::subtleFill.current());
     SymbolIcons::paint(painter, QRectF(rect()), 22, m_symbol,
                        AppTheme::textTertiary.current());
 }

@@ -1,10 +1,10 @@
 #include "ui/design/quorlinhoverhighlight.h"
 
 #include "ui/design/hovertracker.h"
+#include "ui/design/paintshapes.h"
 
 #include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWidget>
 
 namespace quorlin::ui::design {
@@ -37,10 +37,7 @@ bool QuorlinHoverHighlight::eventFilter(QObject *watched, QEvent *event)
             QColor fill = m_fill();
             fill.setAlphaF(float(fill.alphaF() * m_hover->value()));
             QPainter painter(m_target);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath path;
-            path.addRoundedRect(QRectF(m_target->rect()), m_radius, m_radius);
-            painter.fillPath(path, fill);
+            fillRoundedRect(painter, QRectF(m_target->rect()), m_radius, fill);
         }
     }
     return false;

@@ -1,11 +1,11 @@
 #include "ui/design/quorlinlabels.h"
 
 #include "ui/design/apptheme.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/sourcesymbol.h"
 #include "ui/design/symbolicons.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -34,9 +34,7 @@ void QuorlinSourceIcon::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF square(0, 0, m_side, m_side);
-    QPainterPath path;
-    path.addRoundedRect(square, cornerRadius, cornerRadius);
-    painter.fillPath(path, AppTheme::sourceTintBackground(m_type).toColor());
+    fillRoundedRect(painter, square, cornerRadius, AppTheme::sourceTintBackground(m_type).toColor());
     SymbolIcons::paint(painter, square, m_side * 0.46, symbolName(m_type),
                        AppTheme::sourceTint(m_type).toColor());
 }

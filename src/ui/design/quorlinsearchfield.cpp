@@ -3,6 +3,7 @@
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/symbolview.h"
 
@@ -11,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -159,10 +159,7 @@ void QuorlinSearchField::applyColors()
 void QuorlinSearchField::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(path, AppTheme::subtleFill.current());
+    fillRoundedRect(painter, QRectF(rect()), 8, AppTheme::subtleFill.current());
 }
 
 } // namespace quorlin::ui::design

@@ -3,12 +3,12 @@
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/textmetrics.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -123,12 +123,8 @@ int QuorlinToast::heightForWidth(int width) const
 void QuorlinToast::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
-    const qreal radius = box.height() / 2;
-    QPainterPath capsule;
-    capsule.addRoundedRect(box, radius, radius);
-    painter.fillPath(capsule, AppTheme::toastBackground.current());
+    fillCapsule(painter, box, AppTheme::toastBackground.current());
 
     const QRectF content = box.adjusted(paddingX, paddingY, -paddingX, -paddingY);
     if (m_showsCheck)

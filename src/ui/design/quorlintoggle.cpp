@@ -2,10 +2,10 @@
 
 #include "ui/design/apptheme.h"
 #include "ui/design/fadeprogress.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/themedwidgets.h"
 
 #include <QPainter>
-#include <QPainterPath>
 
 namespace quorlin::ui::design {
 
@@ -31,32 +31,27 @@ qreal QuorlinToggle::knobPosition() const
 void QuorlinToggle::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const qreal t = m_slide->value();
     const QRectF track(0, 0, trackSize.width(), trackSize.height());
-    const qreal radius = track.height() / 2;
-    QPainterPath capsule;
-    capsule.addRoundedRect(track, radius, radius);
-    painter.fillPath(capsule,
-                     blend(AppTheme::toggleTrack.current(), AppTheme::accent().toColor(), t));
+    fillCapsule(painter, track,
+                blend(AppTheme::toggleTrack.current(), AppTheme::accent().toColor(), t));
 
     const qreal travel = track.width() - 2 * knobInset - knobDiameter;
     const QRectF knob(knobInset + t * travel, (track.height() - knobDiameter) / 2, knobDiameter,
                       knobDiameter);
     // The knob's soft shadow: its blur radius drawn as a few fading rings below the knob.
     const AppTheme::Shadow &shadow = AppTheme::knobShadow;
-    painter.setPen(Qt::NoPen);
     const int rings = 3;
     for (int ring = rings; ring >= 1; --ring) {
         const qreal grow = shadow.radius * ring / rings;
         QColor color = shadow.color.toColor();
         color.setAlphaF(float(shadow.color.opacity / rings));
-        painter.setBrush(color);
-        painter.drawEllipse(
-            knob.translated(shadow.x, shadow.y).adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2));
+        fillEllipse(painter,
+                    knob.translated(shadow.x, shadow.y)
+                        .adjusted(-grow / 2, -grow / 2, grow / 2, grow / 2),
+                    color);
     }
-    painter.setBrush(Qt::white);
-    painter.drawEllipse(knob);
+    fillEllipse(painter, knob, Qt::white);
 }
 
 } // namespace quorlin::ui::design
