@@ -3,8 +3,9 @@
 #include "capture/notedrag.h"
 #include "platform/graphemes.h"
 #include "ui/capture/capturechrome.h"
-#include "ui/capture/composerattachmentchip.h"
+#include "ui/capture/wrappedtext.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/attachmentchip.h"
 #include "ui/design/designfont.h"
 #include "ui/design/flowlayout.h"
 #include "ui/design/paddedlabel.h"
@@ -13,6 +14,7 @@
 #include "ui/design/quorlinhairline.h"
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/quorlinsegmentedcontrol.h"
+#include "ui/design/roundedpanel.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/editors/dropignoringtextview.h"
@@ -49,29 +51,11 @@ const QString quoteHint = QStringLiteral("인용은 출처와 함께 저장돼�
 const QString fileHint = QStringLiteral("파일(PDF·이미지·텍스트)을 끌어다 놓아도 AI가 정리해요.");
 
 // The editor card and the side panel: a rounded rectangle, filled and outlined.
-class RoundedPanel : public QWidget {
-public:
-    RoundedPanel(design::AdaptiveColor fill, QWidget *parent = nullptr)
-        : QWidget(parent), m_fill(fill)
-    {
-        design::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
-        painter.fillPath(shape, m_fill.current());
-        painter.setPen(QPen(AppTheme::hairline.current(), 1));
-        painter.drawPath(shape);
-    }
-
-private:
-    design::AdaptiveColor m_fill;
-};
+design::RoundedPanel *composerPanel(design::AdaptiveColor fill)
+{
+    return new design::RoundedPanel(
+        11, [fill] { return fill.current(); }, [] { return AppTheme::hairline.current(); });
+}
 
 // A bar beside the quote in the accent outline tint.
 class QuoteBar : public QWidget {
@@ -83,45 +67,6 @@ protected:
     {
         QPainter(this).fillRect(rect(), AppTheme::accentOutline().current());
     }
-};
-
-// Wrapping text aligned to the leading edge, in a theme colour that follows the scheme.
-class WrappedText : public QLabel {
-public:
-    // lineHeight: the distance between lines in pixels; 0 keeps the font's own.
-    WrappedText(const QString &text, qreal size, design::AdaptiveColor color, qreal lineHeight = 0)
-        : m_color(color)
-    {
-        if (lineHeight > 0) {
-            // Rich text only for the line height: the text itself is escaped and kept as typed.
-            setTextFormat(Qt::RichText);
-            setText(QStringLiteral("<div style=\"white-space: pre-wrap; line-height: %1px\">%2</div>")
-                        .arg(lineHeight)
-                        .arg(text.toHtmlEscaped()));
-        } else {
-            setTextFormat(Qt::PlainText);
-            setText(text);
-        }
-        setWordWrap(true);
-        setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        setFont(design::designFont(size));
-        design::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        const QColor color = m_color.current();
-        if (palette().color(QPalette::WindowText) != color) {
-            QPalette themed = palette();
-            themed.setColor(QPalette::WindowText, color);
-            setPalette(themed);
-        }
-        QLabel::paintEvent(event);
-    }
-
-private:
-    design::AdaptiveColor m_color;
 };
 
 QList<QUrl> droppedFiles(const QMimeData *mime)
@@ -137,27 +82,6 @@ QList<QUrl> droppedFiles(const QMimeData *mime)
 }
 
 } // namespace
-
-ComposerDropOverlay::ComposerDropOverlay(QWidget *parent) : QWidget(parent)
-{
-    setAttribute(Qt::WA_TransparentForMouseEvents);
-    setObjectName(QStringLiteral("dropOverlay"));
-    design::followTheme(this);
-}
-
-void ComposerDropOverlay::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 14, 14);
-    painter.fillPath(shape, AppTheme::accentSoftFill().current());
-    painter.setPen(QPen(AppTheme::accentOutline().current(), 2));
-    painter.drawPath(shape);
-    painter.setPen(AppTheme::accent().toColor());
-    painter.setFont(design::designFont(13.5, AppTheme::emphasisWeight));
-    painter.drawText(rect(), Qt::AlignCenter, text);
-}
 
 MemoComposerView::MemoComposerView(const storage::SourceRepository &repository,
                                    MemoComposerModel::Setup setup, QWidget *parent)
@@ -440,7 +364,7 @@ void MemoComposerView::buildTab(QWidget *column)
     auto *body = new QHBoxLayout;
     body->setContentsMargins(30, 0, 30, 24);
     body->setSpacing(20);
-    auto *card = new RoundedPanel(AppTheme::surface);
+    auto *card = composerPanel(AppTheme::surface);
     card->setObjectName(QStringLiteral("editorCard"));
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(0, 0, 0, 0);
@@ -462,7 +386,7 @@ void MemoComposerView::buildTab(QWidget *column)
 
 QWidget *MemoComposerView::makeSidePanel()
 {
-    auto *panel = new RoundedPanel(AppTheme::raisedSurface);
+    auto *panel = composerPanel(AppTheme::raisedSurface);
     panel->setObjectName(QStringLiteral("sidePanel"));
     panel->setFixedWidth(sidePanelWidth);
     auto *layout = new QVBoxLayout(panel);
@@ -523,8 +447,8 @@ void MemoComposerView::showAttachments()
     }
     MemoComposerModel *model = m_model.get();
     for (const QUrl &url : model->attachments()) {
-        auto *chip = new ComposerAttachmentChip(url);
-        connect(chip, &ComposerAttachmentChip::removeRequested, model,
+        auto *chip = new design::AttachmentChip(url, design::AttachmentChip::Look::card);
+        connect(chip, &design::AttachmentChip::removeRequested, model,
                 &MemoComposerModel::removeAttachment);
         m_chips->addWidget(chip);
     }

@@ -2,6 +2,7 @@
 
 #include "capture/memocomposermodel.h"
 #include "storage/sourcerepository.h"
+#include "ui/capture/composerdropoverlay.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -28,8 +29,6 @@ class RichMemoToolbar;
 }
 
 namespace quorlin::ui::captureui {
-
-class ComposerDropOverlay;
 
 // The memo composer in its two frames. The popup (quick note) is a dialog shell "빠른 메모" with
 // the shared column and a footer (hint or save error, "닫기", "저장"). The tab is a page like a
@@ -137,18 +136,6 @@ private:
     design::QuorlinDialogFooter *m_footer = nullptr;
     ComposerDropOverlay *m_overlay = nullptr;
     QPointer<QMessageBox> m_confirm;
-};
-
-// The drop highlight over the whole composer; it never takes a click.
-class ComposerDropOverlay : public QWidget {
-    Q_OBJECT
-
-public:
-    static inline const QString text = QStringLiteral("놓으면 메모로 저장돼요");
-    explicit ComposerDropOverlay(QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace quorlin::ui::captureui

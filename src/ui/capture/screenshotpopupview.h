@@ -2,6 +2,7 @@
 
 #include "capture/screenshotpopupmodel.h"
 #include "storage/sourcerepository.h"
+#include "ui/capture/screenshotpreview.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -21,8 +22,6 @@ class DropIgnoringTextView;
 }
 
 namespace quorlin::ui::captureui {
-
-class ScreenshotPreview;
 
 // The screenshot popup: a dialog shell "스크린샷" with the context line and the image size, a
 // 230 px preview (a click opens the file in its default program), the optional note and the
@@ -75,27 +74,6 @@ private:
     editors::DropIgnoringTextView *m_note = nullptr;
     QFileSystemWatcher *m_watcher = nullptr;
     QPointer<QMessageBox> m_confirm;
-};
-
-// The preview box: the image scaled to fit with its aspect kept, on the chip fill, rounded and
-// outlined; a click runs clicked().
-class ScreenshotPreview : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit ScreenshotPreview(QWidget *parent = nullptr);
-    void setImage(const QImage &image);
-    const QImage &image() const { return m_image; }
-
-Q_SIGNALS:
-    void clicked();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-
-private:
-    QImage m_image;
 };
 
 } // namespace quorlin::ui::captureui

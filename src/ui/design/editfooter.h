@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/design/editorframe.h"
+#include "ui/design/errorline.h"
+
 #include <QKeySequence>
 #include <QWidget>
 
@@ -38,31 +41,6 @@ private:
     QuorlinButton *m_cancel;
     QuorlinButton *m_save;
     QShortcut *m_shortcut;
-};
-
-// The red line with a warning symbol under an editor or list; hidden while there is no text.
-class ErrorLine : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit ErrorLine(qreal fontSize = 11, QWidget *parent = nullptr);
-    void setError(const std::optional<QString> &text);
-    QString text() const;
-
-private:
-    QLabel *m_label;
-};
-
-// The rounded frame an editor sits in: radius 8, raised surface, 1-point hairline, 8 points of
-// padding around the child.
-class EditorFrame : public QWidget {
-    Q_OBJECT
-
-public:
-    EditorFrame(QWidget *child, int minimumHeight, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
 };
 
 } // namespace quorlin::ui::design

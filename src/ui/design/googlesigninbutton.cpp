@@ -3,10 +3,10 @@
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
-#include "ui/design/fadeprogress.h"
+#include "ui/design/hovertracker.h"
 #include "ui/design/textmetrics.h"
 
-#include <QEnterEvent>
+#include <QEvent>
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
@@ -19,17 +19,15 @@ using design::AppTheme;
 
 GoogleSignInButton::GoogleSignInButton(const QString &title, bool fillsWidth, QWidget *parent,
                                        const QString &logoResource)
-    : QAbstractButton(parent), m_fillsWidth(fillsWidth), m_hover(new design::FadeProgress(this))
+    : QAbstractButton(parent), m_fillsWidth(fillsWidth), m_hover(new HoverTracker(this, {.followsEnabled = true}))
 {
     setText(title);
     setAccessibleName(title);
     // A missing resource leaves the pixmap null: the title then stands alone.
     m_logo = QPixmap(logoResource);
-    setAttribute(Qt::WA_Hover);
     setSizePolicy(fillsWidth ? QSizePolicy::Expanding : QSizePolicy::Fixed, QSizePolicy::Fixed);
     if (fillsWidth)
         setMaximumWidth(QWIDGETSIZE_MAX);
-    connect(m_hover, &design::FadeProgress::changed, this, qOverload<>(&QWidget::update));
     connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, this,
             qOverload<>(&QWidget::update));
 }
@@ -124,29 +122,10 @@ void GoogleSignInButton::paintEvent(QPaintEvent *)
     }
 }
 
-void GoogleSignInButton::enterEvent(QEnterEvent *event)
-{
-    m_pointerInside = true;
-    m_hover->setOn(isEnabled());
-    QAbstractButton::enterEvent(event);
-}
-
-void GoogleSignInButton::leaveEvent(QEvent *event)
-{
-    m_pointerInside = false;
-    m_hover->setOn(false);
-    QAbstractButton::leaveEvent(event);
-}
-
 void GoogleSignInButton::changeEvent(QEvent *event)
 {
-    // Enabling under a resting pointer shows the tint; disabling drops it at once.
-    if (event->type() == QEvent::EnabledChange) {
-        if (isEnabled())
-            m_hover->setOn(m_pointerInside);
-        else
-            m_hover->reset(false);
-    }
+    // Enabling under a resting pointer shows the tint and disabling drops it at once: the
+    // hover tracker follows the enabled state.
     if (event->type() == QEvent::FontChange)
         updateGeometry();
     QAbstractButton::changeEvent(event);

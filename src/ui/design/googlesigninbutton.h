@@ -5,7 +5,7 @@
 
 namespace quorlin::ui::design {
 
-class FadeProgress;
+class HoverTracker;
 
 // The one button that starts signing in with a Google account: the logo (when the resource is
 // there) and the caller's title on the button's own fixed colours, #F2F2F2 with #1F1F1F text in
@@ -47,8 +47,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
@@ -57,8 +55,7 @@ private:
 
     bool m_fillsWidth;
     QPixmap m_logo;
-    FadeProgress *m_hover = nullptr;
-    bool m_pointerInside = false;
+    HoverTracker *m_hover = nullptr;
 };
 
 } // namespace quorlin::ui::design

@@ -2,11 +2,11 @@
 
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
-#include "ui/design/fadeprogress.h"
+#include "ui/design/hovertracker.h"
 #include "ui/design/textmetrics.h"
 #include "ui/design/themedwidgets.h"
 
-#include <QEnterEvent>
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -29,14 +29,12 @@ QColor withOpacity(QColor color, qreal factor)
 } // namespace
 
 QuorlinButton::QuorlinButton(const QString &text, QuorlinButtonStyle style, QWidget *parent)
-    : QAbstractButton(parent), m_style(style), m_hover(new FadeProgress(this))
+    : QAbstractButton(parent), m_style(style), m_hover(new HoverTracker(this))
 {
     setText(text);
-    setAttribute(Qt::WA_Hover);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    connect(m_hover, &FadeProgress::changed, this, qOverload<>(&QWidget::update));
     followTheme(this);
 }
 
@@ -146,18 +144,6 @@ void QuorlinButton::paintEvent(QPaintEvent *)
     painter.drawText(QRectF(rect()).adjusted(pad.width(), pad.height(), -pad.width(),
                                              -pad.height()),
                      Qt::AlignCenter | textmetrics::wrapFlags(), text());
-}
-
-void QuorlinButton::enterEvent(QEnterEvent *event)
-{
-    m_hover->setOn(true);
-    QAbstractButton::enterEvent(event);
-}
-
-void QuorlinButton::leaveEvent(QEvent *event)
-{
-    m_hover->setOn(false);
-    QAbstractButton::leaveEvent(event);
 }
 
 void QuorlinButton::changeEvent(QEvent *event)

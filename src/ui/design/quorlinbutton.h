@@ -6,7 +6,7 @@
 
 namespace quorlin::ui::design {
 
-class FadeProgress;
+class HoverTracker;
 
 // One of the four looks of a push button, with the label's font size in points.
 struct QuorlinButtonStyle {
@@ -56,15 +56,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void changeEvent(QEvent *event) override;
 
 private:
     QFont labelFont() const;
 
     QuorlinButtonStyle m_style;
-    FadeProgress *m_hover = nullptr;
+    HoverTracker *m_hover = nullptr;
 };
 
 } // namespace quorlin::ui::design

@@ -3,6 +3,8 @@
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/dialogcontentframe.h"
+#include "ui/design/dialogheaderrow.h"
 #include "ui/design/quorlinhairline.h"
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/symbolview.h"
@@ -20,8 +22,6 @@ namespace quorlin::ui::design {
 
 namespace {
 
-constexpr QMargins barPadding{14, 11, 14, 11}; // header row and footer alike
-
 QPainterPath cardPath(const QRectF &rect, qreal inset)
 {
     QPainterPath path;
@@ -30,63 +30,6 @@ QPainterPath cardPath(const QRectF &rect, qreal inset)
                         QuorlinDialogShell::cornerRadius - inset);
     return path;
 }
-
-// The header row: the handle of the window drag. Its children take no mouse input, so a press
-// anywhere on it (title and keycap included) lands here.
-class DialogHeaderRow : public QWidget {
-public:
-    DialogHeaderRow(std::function<void()> onPress, QWidget *parent)
-        : QWidget(parent), m_onPress(std::move(onPress))
-    {
-        setCursor(Qt::OpenHandCursor);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-
-protected:
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        // The window manager wants the move started while the button is down.
-        if (event->button() == Qt::LeftButton) {
-            m_onPress();
-            event->accept();
-            return;
-        }
-        QWidget::mousePressEvent(event);
-    }
-
-private:
-    std::function<void()> m_onPress;
-};
-
-// Holds the content at the top at its natural height (the whole height when it asks to
-// expand), whatever the room; what does not fit is cut off by this frame.
-class ContentFrame : public QWidget {
-public:
-    ContentFrame(QWidget *content, QWidget *parent) : QWidget(parent), m_content(content)
-    {
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        if (m_content)
-            m_content->setParent(this);
-    }
-
-    QSize sizeHint() const override { return m_content ? m_content->sizeHint() : QSize(); }
-    QSize minimumSizeHint() const override { return QSize(0, 0); }
-
-protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        if (!m_content)
-            return;
-        int natural = m_content->hasHeightForWidth() ? m_content->heightForWidth(width())
-                                                     : m_content->sizeHint().height();
-        natural = std::max(natural, m_content->minimumSizeHint().height());
-        const bool expands = m_content->sizePolicy().verticalPolicy() & QSizePolicy::ExpandFlag;
-        m_content->setGeometry(0, 0, width(), expands ? std::max(natural, height()) : natural);
-    }
-
-private:
-    QWidget *m_content;
-};
 
 // The border stroked over everything the shell holds.
 class CardBorder : public QWidget {
@@ -109,15 +52,6 @@ protected:
     }
 };
 
-PaddedLabel::Look hintLook(bool isError)
-{
-    if (isError)
-        return PaddedLabel::oneLine(QuorlinDialogFooter::hintSize, AppTheme::emphasisWeight,
-                                    {AppTheme::danger, AppTheme::danger});
-    return PaddedLabel::oneLine(QuorlinDialogFooter::hintSize, AppTheme::bodyWeight,
-                                AppTheme::textTertiary);
-}
-
 } // namespace
 
 QuorlinDialogShell::QuorlinDialogShell(const QString &iconSystemName, const QString &title,
@@ -138,13 +72,13 @@ QuorlinDialogShell::QuorlinDialogShell(const QString &iconSystemName, const QStr
     m_keycap = new QuorlinKeycap(keycap);
 
     auto *headerLayout = new QHBoxLayout(m_header);
-    headerLayout->setContentsMargins(barPadding);
+    headerLayout->setContentsMargins(QuorlinDialogShell::barPadding);
     headerLayout->setSpacing(8);
     headerLayout->addWidget(icon, 0, Qt::AlignVCenter);
     headerLayout->addWidget(titleLabel, 1, Qt::AlignVCenter);
     headerLayout->addWidget(m_keycap, 0, Qt::AlignVCenter);
 
-    m_contentArea = new ContentFrame(content, this);
+    m_contentArea = new DialogContentFrame(content, this);
     m_contentArea->setObjectName(QStringLiteral("dialogContent"));
 
     auto *column = new QVBoxLayout(this);
@@ -193,44 +127,6 @@ void QuorlinDialogShell::resizeEvent(QResizeEvent *event)
     m_border->setGeometry(rect());
     m_border->raise();
     QWidget::resizeEvent(event);
-}
-
-QuorlinDialogFooter::QuorlinDialogFooter(const QString &hint, bool isError, QWidget *buttons,
-                                         QWidget *parent)
-    : QWidget(parent), m_isError(isError), m_buttons(buttons)
-{
-    m_icon = new SymbolView(QStringLiteral("exclamationmark.circle.fill"), 12,
-                            {AppTheme::danger, AppTheme::danger});
-    m_hint = new PaddedLabel(hint, hintLook(isError));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(barPadding);
-    row->setSpacing(8);
-    row->addWidget(m_icon, 0, Qt::AlignVCenter);
-    row->addWidget(m_hint, 1, Qt::AlignVCenter);
-    if (m_buttons) {
-        m_buttons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        row->addWidget(m_buttons, 0, Qt::AlignVCenter);
-    }
-    applyLook();
-}
-
-void QuorlinDialogFooter::setError(bool isError)
-{
-    if (isError == m_isError)
-        return;
-    m_isError = isError;
-    applyLook();
-}
-
-void QuorlinDialogFooter::setHint(const QString &hint)
-{
-    m_hint->setText(hint);
-}
-
-void QuorlinDialogFooter::applyLook()
-{
-    m_icon->setVisible(m_isError);
-    m_hint->setLook(hintLook(m_isError));
 }
 
 } // namespace quorlin::ui::design

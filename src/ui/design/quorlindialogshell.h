@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/design/quorlindialogfooter.h"
+
+#include <QMargins>
 #include <QWidget>
 
 #include <functional>
@@ -33,6 +36,8 @@ public:
 
     static constexpr qreal cornerRadius = 14;
     static constexpr qreal borderWidth = 0.5;
+    // The padding of the header row and of the footer alike.
+    static constexpr QMargins barPadding{14, 11, 14, 11};
 
     // The shell takes ownership of content and footer; either may be null (left empty).
     QuorlinDialogShell(const QString &iconSystemName, const QString &title, const QString &keycap,
@@ -63,38 +68,6 @@ private:
     QWidget *m_content = nullptr;
     QWidget *m_footer = nullptr;
     QWidget *m_border = nullptr;
-};
-
-// The standard footer of a dialog: a hint at the leading end and the caller's buttons at the
-// trailing end. As an error the hint gains the danger icon and turns danger-coloured and
-// emphasised; the three change together.
-//
-// Threads: GUI thread only.
-class QuorlinDialogFooter : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr qreal hintSize = 11.5;
-
-    // `buttons` may be null (none); the footer takes ownership of it.
-    QuorlinDialogFooter(const QString &hint, bool isError, QWidget *buttons,
-                        QWidget *parent = nullptr);
-
-    bool isError() const { return m_isError; }
-    void setError(bool isError);
-    void setHint(const QString &hint);
-
-    SymbolView *errorIcon() const { return m_icon; }
-    PaddedLabel *hintLabel() const { return m_hint; }
-    QWidget *buttons() const { return m_buttons; }
-
-private:
-    void applyLook();
-
-    bool m_isError;
-    SymbolView *m_icon = nullptr;
-    PaddedLabel *m_hint = nullptr;
-    QWidget *m_buttons = nullptr;
 };
 
 } // namespace quorlin::ui::design

@@ -3,6 +3,7 @@
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/emptystatetile.h"
 #include "ui/design/spacedtext.h"
 #include "ui/design/symbolicons.h"
 
@@ -12,35 +13,6 @@
 #include <QVBoxLayout>
 
 namespace quorlin::ui::design {
-
-namespace {
-
-// The symbol on its rounded tile.
-class EmptyStateTile : public QWidget {
-public:
-    EmptyStateTile(const QString &symbol, QWidget *parent) : QWidget(parent), m_symbol(symbol)
-    {
-        setFixedSize(QuorlinEmptyState::tileSide, QuorlinEmptyState::tileSide);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), QuorlinEmptyState::tileRadius,
-                            QuorlinEmptyState::tileRadius);
-        painter.fillPath(path, AppTheme::subtleFill.current());
-        SymbolIcons::paint(painter, QRectF(rect()), 22, m_symbol,
-                           AppTheme::textTertiary.current());
-    }
-
-private:
-    QString m_symbol;
-};
-
-} // namespace
 
 QuorlinEmptyState::QuorlinEmptyState(const QString &systemImage, const QString &title,
                                      const QString &message, QWidget *actions, QWidget *parent)

@@ -1,60 +1,44 @@
 #include "ui/design/quorlinhoverhighlight.h"
 
-#include "ui/design/fadeprogress.h"
+#include "ui/design/hovertracker.h"
+#include "ui/design/paintshapes.h"
 
 #include <QEvent>
 #include <QPainter>
-#include <QPainterPath>
 #include <QWidget>
 
 namespace quorlin::ui::design {
 
 QuorlinHoverHighlight::QuorlinHoverHighlight(QWidget *target, qreal radius, Fill fill)
     : QObject(target), m_target(target), m_radius(radius), m_fill(std::move(fill)),
-      m_fade(new FadeProgress(this))
+      m_hover(new HoverTracker(target, {.endsOnHide = true}))
 {
-    target->setAttribute(Qt::WA_Hover);
     target->installEventFilter(this);
-    connect(m_fade, &FadeProgress::changed, target, qOverload<>(&QWidget::update));
 }
 
 bool QuorlinHoverHighlight::isHovering() const
 {
-    return m_fade->isOn();
+    return m_hover->isOn();
 }
 
 qreal QuorlinHoverHighlight::progress() const
 {
-    return m_fade->value();
+    return m_hover->value();
 }
 
 bool QuorlinHoverHighlight::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched != m_target)
         return false;
-    switch (event->type()) {
-    case QEvent::Enter:
-        m_fade->setOn(true);
-        break;
-    case QEvent::Leave:
-    case QEvent::Hide:
-        m_fade->setOn(false);
-        break;
-    case QEvent::Paint:
+    if (event->type() == QEvent::Paint) {
         // The paint event is being delivered, so the widget may be painted on here; the
         // widget's own paintEvent then draws over the fill.
-        if (m_fade->value() > 0 && m_fill) {
+        if (m_hover->value() > 0 && m_fill) {
             QColor fill = m_fill();
-            fill.setAlphaF(float(fill.alphaF() * m_fade->value()));
+            fill.setAlphaF(float(fill.alphaF() * m_hover->value()));
             QPainter painter(m_target);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath path;
-            path.addRoundedRect(QRectF(m_target->rect()), m_radius, m_radius);
-            painter.fillPath(path, fill);
+            fillRoundedRect(painter, QRectF(m_target->rect()), m_radius, fill);
         }
-        break;
-    default:
-        break;
     }
     return false;
 }

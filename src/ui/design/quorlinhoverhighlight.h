@@ -9,7 +9,7 @@ class QWidget;
 
 namespace quorlin::ui::design {
 
-class FadeProgress;
+class HoverTracker;
 
 // Paints a rounded fill behind a widget's own drawing while the pointer is over it, fading in
 // and out with the quick animation. It watches the widget's enter, leave and paint events, so
@@ -37,7 +37,7 @@ private:
     QWidget *m_target;
     qreal m_radius;
     Fill m_fill;
-    FadeProgress *m_fade;
+    HoverTracker *m_hover;
 };
 
 } // namespace quorlin::ui::design

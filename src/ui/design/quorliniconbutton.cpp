@@ -8,69 +8,17 @@
 
 namespace quorlin::ui::design {
 
-namespace {
-
-QuorlinHoverHighlight *tileHighlight(QWidget *widget, IconButtonSize size)
-{
-    return new QuorlinHoverHighlight(widget, IconButtonMetrics::of(size).radius,
-                                     [] { return AppTheme::hoverFill.current(); });
-}
-
-} // namespace
-
 IconButtonMetrics IconButtonMetrics::of(IconButtonSize size)
 {
     return size == IconButtonSize::small ? IconButtonMetrics{12, 24, 6}
                                          : IconButtonMetrics{13, 28, 8};
 }
 
-QuorlinIconMenuLabel::QuorlinIconMenuLabel(const QString &systemImage, IconButtonSize size,
-                                           IconButtonTint tint, bool isActive, QWidget *parent)
-    : QWidget(parent), m_symbol(systemImage), m_size(size), m_tint(tint), m_active(isActive),
-      m_highlight(tileHighlight(this, size))
-{
-    const int tile = IconButtonMetrics::of(size).tile;
-    setFixedSize(tile, tile);
-    followTheme(this);
-}
-
-void QuorlinIconMenuLabel::setActive(bool active)
-{
-    m_active = active;
-    update();
-}
-
-QColor QuorlinIconMenuLabel::symbolColor(IconButtonTint tint, bool isActive)
-{
-    return isActive || tint == IconButtonTint::accent ? AppTheme::accent().toColor()
-                                                      : AppTheme::textSecondary.current();
-}
-
-void QuorlinIconMenuLabel::paintFace(QPainter &painter, const QRectF &rect,
-                                     const QString &systemImage, IconButtonSize size,
-                                     IconButtonTint tint, bool isActive)
-{
-    SymbolIcons::paint(painter, rect, IconButtonMetrics::of(size).symbolSize, systemImage,
-                       symbolColor(tint, isActive));
-}
-
-QSize QuorlinIconMenuLabel::sizeHint() const
-{
-    const int tile = IconButtonMetrics::of(m_size).tile;
-    return QSize(tile, tile);
-}
-
-void QuorlinIconMenuLabel::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    paintFace(painter, QRectF(rect()), m_symbol, m_size, m_tint, m_active);
-}
-
 QuorlinIconButton::QuorlinIconButton(const QString &systemImage, const QString &label,
                                      IconButtonSize size, IconButtonTint tint, bool isActive,
                                      std::optional<QString> help, QWidget *parent)
     : QAbstractButton(parent), m_symbol(systemImage), m_size(size), m_tint(tint),
-      m_active(isActive), m_highlight(tileHighlight(this, size))
+      m_active(isActive), m_highlight(QuorlinIconMenuLabel::tileHighlight(this, size))
 {
     const int tile = IconButtonMetrics::of(size).tile;
     setFixedSize(tile, tile);

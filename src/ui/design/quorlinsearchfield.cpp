@@ -3,6 +3,7 @@
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/symbolview.h"
 
@@ -11,7 +12,6 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -20,7 +20,7 @@ namespace quorlin::ui::design {
 namespace {
 
 constexpr int fieldHeight = 28;
-constexpr qreal symbolSize = 12;
+constexpr qreal searchSymbolSize = 12;
 
 // The clear button: a tertiary cross with no chrome of its own.
 class ClearButton : public QAbstractButton {
@@ -29,14 +29,14 @@ public:
     {
         setFocusPolicy(Qt::NoFocus);
         setAccessibleName(QStringLiteral("검색어 지우기"));
-        setFixedSize(int(symbolSize), int(symbolSize));
+        setFixedSize(int(searchSymbolSize), int(searchSymbolSize));
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        SymbolIcons::paint(painter, QRectF(rect()), symbolSize, QStringLiteral("xmark.circle.fill"),
+        SymbolIcons::paint(painter, QRectF(rect()), searchSymbolSize, QStringLiteral("xmark.circle.fill"),
                            AppTheme::textTertiary.current());
     }
 };
@@ -46,7 +46,7 @@ protected:
 QuorlinSearchField::QuorlinSearchField(const QString &placeholder, qreal minWidth, QWidget *parent)
     : QWidget(parent)
 {
-    m_magnifier = new SymbolView(QStringLiteral("magnifyingglass"), symbolSize,
+    m_magnifier = new SymbolView(QStringLiteral("magnifyingglass"), searchSymbolSize,
                                  AppTheme::textTertiary, this);
     m_edit = new QLineEdit(this);
     m_edit->setFrame(false);
@@ -159,10 +159,7 @@ void QuorlinSearchField::applyColors()
 void QuorlinSearchField::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(path, AppTheme::subtleFill.current());
+    fillRoundedRect(painter, QRectF(rect()), 8, AppTheme::subtleFill.current());
 }
 
 } // namespace quorlin::ui::design

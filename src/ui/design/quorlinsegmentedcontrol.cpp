@@ -5,11 +5,11 @@
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 #include "ui/design/fadeprogress.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/textmetrics.h"
 
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <cmath>
 
@@ -123,10 +123,7 @@ QSize QuorlinSegmentedControl::sizeHint() const
 void QuorlinSegmentedControl::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath track;
-    track.addRoundedRect(QRectF(rect()), 8, 8);
-    painter.fillPath(track, AppTheme::subtleFill.current());
+    fillRoundedRect(painter, QRectF(rect()), 8, AppTheme::subtleFill.current());
 
     const int selected = selectedIndex();
     const QColor fillColor = AppTheme::segmentSelectedFill.current();
@@ -138,9 +135,7 @@ void QuorlinSegmentedControl::paintEvent(QPaintEvent *)
         if (fade > 0) {
             QColor fill = fillColor;
             fill.setAlphaF(float(fill.alphaF() * fade));
-            QPainterPath path;
-            path.addRoundedRect(box, 6, 6);
-            painter.fillPath(path, fill);
+            fillRoundedRect(painter, box, 6, fill);
         }
         const bool isSelected = i == selected;
         painter.setFont(designFont(labelSize, isSelected ? AppTheme::labelWeight

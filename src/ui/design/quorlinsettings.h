@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/design/quorlinsettingsrow.h"
+#include "ui/design/quorlintoggle.h"
+
 #include <QAbstractButton>
 #include <QList>
 #include <QWidget>
@@ -48,67 +51,6 @@ private:
 
     PaddedLabel *m_label = nullptr;
     QWidget *m_card = nullptr;
-};
-
-// One row of a settings card: a hairline above it unless it is the first, then a title and a
-// caption at the leading end and the control at the trailing end, padded 16 across and 13 down.
-// The caption wraps onto as many 18-point lines as it needs. Without title and caption the
-// control stands alone, centred in the row.
-//
-// Threads: GUI thread only.
-class QuorlinSettingsRow : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr QMargins padding{16, 13, 16, 13};
-    static constexpr qreal captionLineHeight = 18;
-    static constexpr int spacing = 12;
-    static constexpr int minimumSpacer = 8;
-
-    // `trailing` may be null (no control); the row takes ownership of it.
-    QuorlinSettingsRow(const std::optional<QString> &title, const std::optional<QString> &caption,
-                       bool isFirst, QWidget *trailing, QWidget *parent = nullptr);
-
-    PaddedLabel *titleLabel() const { return m_title; }
-    SpacedText *captionText() const { return m_caption; }
-    QWidget *hairline() const { return m_hairline; }
-    QWidget *trailing() const { return m_trailing; }
-
-private:
-    PaddedLabel *m_title = nullptr;
-    SpacedText *m_caption = nullptr;
-    QWidget *m_hairline = nullptr;
-    QWidget *m_trailing = nullptr;
-};
-
-// The on/off switch of the settings rows: a 38 × 22 capsule (accent when on, toggle track when
-// off) with an 18-point white knob, 2 points from the end of its side. A checkable button: a
-// click anywhere on the track flips the checked state, and the knob slides (and the track
-// colour cross-fades) with the quick animation whether the change came from a click or from
-// setChecked. Accessibility reports the checked state.
-//
-// Threads: GUI thread only.
-class QuorlinToggle : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    static constexpr QSize trackSize{38, 22};
-    static constexpr qreal knobDiameter = 18;
-    static constexpr qreal knobInset = 2;
-
-    explicit QuorlinToggle(bool isOn = false, QWidget *parent = nullptr);
-
-    // Where the knob stands: 0 at the leading end, 1 at the trailing end.
-    qreal knobPosition() const;
-
-    QSize sizeHint() const override { return trackSize; }
-    QSize minimumSizeHint() const override { return trackSize; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    FadeProgress *m_slide = nullptr;
 };
 
 } // namespace quorlin::ui::design

@@ -3,12 +3,12 @@
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/textmetrics.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>
-#include <QPainterPath>
 
 #include <algorithm>
 #include <cmath>
@@ -19,7 +19,7 @@ namespace {
 
 constexpr qreal paddingX = 16;
 constexpr qreal paddingY = 10;
-constexpr qreal symbolSize = 12;
+constexpr qreal toastSymbolSize = 12;
 constexpr qreal spacing = 8;
 
 QFont messageFont()
@@ -96,45 +96,41 @@ qreal QuorlinToast::leadingWidth() const
 {
     if (!m_showsCheck)
         return 0;
-    return m_message.isEmpty() ? symbolSize : symbolSize + spacing;
+    return m_message.isEmpty() ? toastSymbolSize : toastSymbolSize + spacing;
 }
 
 QSize QuorlinToast::sizeHint() const
 {
     const QSizeF text = textmetrics::naturalSize(messageFont(), m_message);
     return QSize(int(std::ceil(text.width() + leadingWidth() + 2 * paddingX)),
-                 int(std::ceil(std::max(text.height(), symbolSize) + 2 * paddingY)));
+                 int(std::ceil(std::max(text.height(), toastSymbolSize) + 2 * paddingY)));
 }
 
 QSize QuorlinToast::minimumSizeHint() const
 {
     const qreal line = textmetrics::naturalSize(messageFont(), QString()).height();
     return QSize(int(std::ceil(leadingWidth() + 2 * paddingX)),
-                 int(std::ceil(std::max(line, symbolSize) + 2 * paddingY)));
+                 int(std::ceil(std::max(line, toastSymbolSize) + 2 * paddingY)));
 }
 
 int QuorlinToast::heightForWidth(int width) const
 {
     const qreal text = textmetrics::wrappedHeight(messageFont(), m_message,
                                                   width - leadingWidth() - 2 * paddingX);
-    return int(std::ceil(std::max(text, symbolSize) + 2 * paddingY));
+    return int(std::ceil(std::max(text, toastSymbolSize) + 2 * paddingY));
 }
 
 void QuorlinToast::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box(rect());
-    const qreal radius = box.height() / 2;
-    QPainterPath capsule;
-    capsule.addRoundedRect(box, radius, radius);
-    painter.fillPath(capsule, AppTheme::toastBackground.current());
+    fillCapsule(painter, box, AppTheme::toastBackground.current());
 
     const QRectF content = box.adjusted(paddingX, paddingY, -paddingX, -paddingY);
     if (m_showsCheck)
         SymbolIcons::paint(painter,
-                           QRectF(content.left(), content.top(), symbolSize, content.height()),
-                           symbolSize, symbolName(m_kind), symbolColor(m_kind));
+                           QRectF(content.left(), content.top(), toastSymbolSize, content.height()),
+                           toastSymbolSize, symbolName(m_kind), symbolColor(m_kind));
     painter.setFont(messageFont());
     painter.setPen(Qt::white);
     painter.drawText(content.adjusted(leadingWidth(), 0, 0, 0),

@@ -1,6 +1,7 @@
 #include "ui/design/symbolicons.h"
 
 #include "platform/log.h"
+#include "ui/design/paintshapes.h"
 
 #include <QHash>
 #include <QIcon>
@@ -205,10 +206,7 @@ QPixmap SymbolIcons::pixmap(const QString &symbol, qreal side, const QColor &col
     QPainter painter(&pixmap);
     const SymbolEntry *entry = symbolMap().value(symbol);
     if (entry && entry->knockedOutOfDisc) {
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(color);
-        painter.drawEllipse(QRectF(0, 0, side, side));
+        fillEllipse(painter, QRectF(0, 0, side, side), color);
         // The glyph at 60 % of the disc, cut out so the background shows through.
         const qreal inner = side * 0.6;
         const qreal offset = (side - inner) / 2;

@@ -2,38 +2,17 @@
 
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/dotview.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/spacedtext.h"
 #include "ui/design/themedwidgets.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
-#include <QPainterPath>
 #include <QVBoxLayout>
 
 namespace quorlin::ui::onboarding {
 
 using design::AppTheme;
-
-RoundedPanel::RoundedPanel(qreal radius, Color fill, Color border, QWidget *parent)
-    : QWidget(parent), m_radius(radius), m_fill(std::move(fill)), m_border(std::move(border))
-{
-    design::followTheme(this);
-}
-
-void RoundedPanel::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath path;
-    path.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), m_radius, m_radius);
-    if (m_fill)
-        painter.fillPath(path, m_fill());
-    if (m_border) {
-        painter.setPen(QPen(m_border(), 1));
-        painter.drawPath(path);
-    }
-}
 
 design::SpacedText *wrappedText(const QString &text, qreal points, QFont::Weight weight,
                                 design::AdaptiveColor color, qreal lineHeight, Qt::Alignment alignment)
@@ -67,25 +46,6 @@ design::SpacedText *noteText(const QString &text)
     return wrappedText(text, 11, QFont::Normal, AppTheme::textTertiary, 17.05);
 }
 
-namespace {
-
-class BulletDot : public QWidget {
-public:
-    BulletDot() { setFixedSize(4, 4); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::textTertiary.current());
-        painter.drawEllipse(QRectF(rect()));
-    }
-};
-
-} // namespace
-
 QWidget *bulletRow(const QString &text)
 {
     auto *row = new QWidget;
@@ -101,7 +61,7 @@ QWidget *bulletRow(const QString &text)
     dotHolder->setFixedWidth(4);
     auto *dotColumn = new QVBoxLayout(dotHolder);
     dotColumn->setContentsMargins(0, std::max(0, dotTop), 0, 0);
-    dotColumn->addWidget(new BulletDot);
+    dotColumn->addWidget(new design::DotView([] { return AppTheme::textTertiary.current(); }, 4));
     dotColumn->addStretch();
     line->addWidget(dotHolder);
     line->addWidget(bodyText, 1);

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "ui/design/roundedpanel.h"
 #include "ui/design/themecolor.h"
 
 #include <QFont>
 #include <QWidget>
-
-#include <functional>
 
 namespace quorlin::ui::design {
 class SpacedText;
@@ -15,23 +14,7 @@ namespace quorlin::ui::onboarding {
 
 // The small pieces every onboarding page is built from.
 
-// A rounded rectangle behind its children: fill() and, when given, a 1-point border().
-// Redrawn when the accent or the appearance changes.
-class RoundedPanel : public QWidget {
-    Q_OBJECT
-
-public:
-    using Color = std::function<QColor()>;
-    RoundedPanel(qreal radius, Color fill, Color border = {}, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    qreal m_radius;
-    Color m_fill;
-    Color m_border;
-};
+using RoundedPanel = design::RoundedPanel;
 
 // The colour an adaptive colour has when drawn.
 inline RoundedPanel::Color colorOf(design::AdaptiveColor color)

@@ -2,6 +2,7 @@
 
 #include "ui/onboarding/onboardingflow.h"
 #include "ui/onboarding/onboardingpages.h"
+#include "ui/onboarding/onboardingprogress.h"
 
 #include <QWidget>
 
@@ -14,8 +15,6 @@ class QuorlinButton;
 } // namespace quorlin::ui::design
 
 namespace quorlin::ui::onboarding {
-
-class OnboardingProgress;
 
 // The onboarding card, 560 × 520 on the surface colour (taller when a page needs it: see
 // fitPage) with corners of radius 16: the progress
@@ -90,30 +89,6 @@ private:
     design::QuorlinButton *m_left = nullptr;
     design::QuorlinButton *m_back = nullptr;
     design::QuorlinButton *m_forward = nullptr;
-};
-
-// One capsule per step, 3 points high and equal in width; those up to the current step in the
-// accent colour, the rest in the subtle fill.
-class OnboardingProgress : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr int capsuleHeight = 3;
-    static constexpr int spacing = 4;
-
-    explicit OnboardingProgress(QWidget *parent = nullptr);
-
-    void setSteps(qsizetype count, qsizetype filledThrough);
-    qsizetype count() const { return m_count; }
-    // How many capsules are accent-coloured.
-    qsizetype filledCount() const { return m_count == 0 ? 0 : std::min(m_count, m_filledThrough + 1); }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    qsizetype m_count = 0;
-    qsizetype m_filledThrough = 0;
 };
 
 } // namespace quorlin::ui::onboarding

@@ -5,7 +5,9 @@
 #include "ui/design/quorlinhairline.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/symbolview.h"
+#include "ui/palette/palettekeycap.h"
 #include "ui/palette/palettemodel.h"
+#include "ui/palette/paletterowdelegate.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
@@ -26,152 +28,6 @@ using design::AppTheme;
 
 const QString CommandPaletteView::placeholderText = QStringLiteral("메모·위키·대화 검색…");
 const QString CommandPaletteView::emptyText = QStringLiteral("결과가 없어요");
-
-namespace {
-
-constexpr int sideInset = 8;      // the list's content inset at the sides
-constexpr int headerAbove = 10;
-constexpr int headerBelow = 4;
-constexpr int rowVertical = 7;
-
-QColor tintOf(const QModelIndex &index, const PaletteModel &model)
-{
-    const PaletteItem &item = model.items().at(index.row());
-    switch (item.tint) {
-    case PaletteTint::accent:
-        return AppTheme::accent().toColor();
-    case PaletteTint::sourceType:
-        return AppTheme::sourceTint(item.sourceType).toColor();
-    case PaletteTint::secondary:
-        break;
-    }
-    return AppTheme::textSecondary.current();
-}
-
-// Draws one row: its group's header above it when it opens a group, then symbol, title (and
-// snippet) and meta on a rounded fill while highlighted.
-class PaletteRowDelegate : public QStyledItemDelegate {
-public:
-    PaletteRowDelegate(const PaletteModel &model, QObject *parent)
-        : QStyledItemDelegate(parent), m_model(model)
-    {
-    }
-
-    static QFont headerFont()
-    {
-        QFont font = design::designFont(10.5, AppTheme::strongWeight);
-        font.setLetterSpacing(QFont::AbsoluteSpacing, 0.42);
-        return font;
-    }
-    static int headerHeight(const QModelIndex &index)
-    {
-        if (!index.data(PaletteModel::GroupHeaderRole).isValid())
-            return 0;
-        return headerAbove + QFontMetrics(headerFont()).height() + headerBelow;
-    }
-    static int rowHeight(const QModelIndex &index)
-    {
-        int text = QFontMetrics(design::designFont(13.5)).height();
-        if (index.data(PaletteModel::SnippetRole).isValid())
-            text += 1 + QFontMetrics(design::designFont(11.5)).height();
-        return std::max(22, text) + 2 * rowVertical;
-    }
-
-    QSize sizeHint(const QStyleOptionViewItem &, const QModelIndex &index) const override
-    {
-        return {CommandPaletteView::panelWidth - 2 * sideInset, headerHeight(index) + rowHeight(index)};
-    }
-
-    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        painter->save();
-        painter->setRenderHint(QPainter::Antialiasing);
-        const QRect full = option.rect.adjusted(sideInset, 0, -sideInset, 0);
-        const int header = headerHeight(index);
-        if (header > 0) {
-            painter->setFont(headerFont());
-            painter->setPen(AppTheme::textTertiary.current());
-            const QRect headerRect(full.left() + 14, full.top() + headerAbove, full.width() - 28,
-                                   header - headerAbove - headerBelow);
-            painter->drawText(headerRect, Qt::AlignLeft | Qt::AlignVCenter,
-                              index.data(PaletteModel::GroupHeaderRole).toString());
-        }
-        const QRect row(full.left(), full.top() + header, full.width(), full.height() - header);
-        if (index.data(PaletteModel::HighlightedRole).toBool()) {
-            QPainterPath fill;
-            fill.addRoundedRect(QRectF(row), 8, 8);
-            painter->fillPath(fill, AppTheme::hoverFill.current());
-        }
-        const QRect content = row.adjusted(8, rowVertical, -8, -rowVertical);
-        const QRect symbol(content.left(), content.center().y() - 11, 22, 22);
-        design::SymbolIcons::paint(*painter, symbol, 12, index.data(PaletteModel::SymbolRole).toString(),
-                                   tintOf(index, m_model));
-        int right = content.right();
-        const QVariant meta = index.data(PaletteModel::MetaRole);
-        if (meta.isValid()) {
-            const QFont metaFont = design::designFont(11.5);
-            const int width = QFontMetrics(metaFont).horizontalAdvance(meta.toString());
-            painter->setFont(metaFont);
-            painter->setPen(AppTheme::textTertiary.current());
-            painter->drawText(QRect(right - width, content.top(), width, content.height()),
-                              Qt::AlignRight | Qt::AlignVCenter, meta.toString());
-            right -= width + 8;
-        }
-        const int textLeft = symbol.right() + 1 + 10;
-        const QFont titleFont = design::designFont(13.5);
-        const QFont snippetFont = design::designFont(11.5);
-        const QVariant snippet = index.data(PaletteModel::SnippetRole);
-        const int titleHeight = QFontMetrics(titleFont).height();
-        const int snippetHeight = snippet.isValid() ? 1 + QFontMetrics(snippetFont).height() : 0;
-        const int top = content.center().y() - (titleHeight + snippetHeight) / 2;
-        const int width = std::max(0, right - textLeft);
-        painter->setFont(titleFont);
-        painter->setPen(AppTheme::textPrimary.current());
-        painter->drawText(QRect(textLeft, top, width, titleHeight), Qt::AlignLeft | Qt::AlignVCenter,
-                          QFontMetrics(titleFont).elidedText(index.data(Qt::DisplayRole).toString(),
-                                                             Qt::ElideRight, width));
-        if (snippet.isValid()) {
-            painter->setFont(snippetFont);
-            painter->setPen(AppTheme::textSecondary.current());
-            painter->drawText(QRect(textLeft, top + titleHeight + 1, width, snippetHeight - 1),
-                              Qt::AlignLeft | Qt::AlignVCenter,
-                              QFontMetrics(snippetFont).elidedText(snippet.toString(), Qt::ElideRight, width));
-        }
-        painter->restore();
-    }
-
-private:
-    const PaletteModel &m_model;
-};
-
-// The small outlined "esc" key label.
-class KeyCap : public QLabel {
-public:
-    KeyCap(const QString &text, QWidget *parent) : QLabel(text, parent)
-    {
-        setFont(design::designFont(11, AppTheme::labelWeight));
-        setContentsMargins(6, 2, 6, 2);
-        QPalette colours = palette();
-        colours.setColor(QPalette::WindowText, AppTheme::textTertiary.current());
-        setPalette(colours);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *event) override
-    {
-        {
-            QPainter painter(this);
-            painter.setRenderHint(QPainter::Antialiasing);
-            QPainterPath outline;
-            outline.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 5, 5);
-            painter.setPen(QPen(AppTheme::border.current(), 1));
-            painter.drawPath(outline);
-        }
-        QLabel::paintEvent(event);
-    }
-};
-
-} // namespace
 
 CommandPaletteView::CommandPaletteView(PaletteModel &model, QWidget *parent)
     : QWidget(parent), m_model(&model)
@@ -197,7 +53,7 @@ CommandPaletteView::CommandPaletteView(PaletteModel &model, QWidget *parent)
     row->addWidget(m_field, 1);
     // Whoever gives the panel the focus gives it to the field, where the keys are handled.
     setFocusProxy(m_field);
-    row->addWidget(new KeyCap(QStringLiteral("esc"), search));
+    row->addWidget(new PaletteKeycap(QStringLiteral("esc"), search));
     column->addWidget(search);
     m_headerHeight = search->sizeHint().height() + 1;
     column->addWidget(new design::QuorlinHairline(this));
@@ -205,7 +61,7 @@ CommandPaletteView::CommandPaletteView(PaletteModel &model, QWidget *parent)
     // The list keeps off the rounded corners: padded at the bottom, its scroll bar inset.
     auto *listHolder = new QWidget(this);
     auto *listColumn = new QVBoxLayout(listHolder);
-    listColumn->setContentsMargins(0, 0, 6, sideInset);
+    listColumn->setContentsMargins(0, 0, 6, PaletteRowDelegate::sideInset);
     m_list = new QListView(listHolder);
     m_list->setModel(&model);
     m_list->setItemDelegate(new PaletteRowDelegate(model, m_list));
@@ -252,7 +108,7 @@ QSize CommandPaletteView::sizeHint() const
 {
     int height = m_headerHeight;
     if (m_model && m_model->rowCount() > 0) {
-        int rows = sideInset + 2;
+        int rows = PaletteRowDelegate::sideInset + 2;
         for (int i = 0; i < m_model->rowCount(); ++i)
             rows += m_list->sizeHintForIndex(m_model->index(i)).height();
         height += rows;

@@ -9,11 +9,12 @@
 #include "services/planusageloader.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/paddedlabel.h"
-#include "ui/design/spacedtext.h"
 #include "ui/design/quorlinbutton.h"
+#include "ui/design/spacedtext.h"
 #include "ui/settings/settingsrows.h"
 #include "ui/settings/settingstext.h"
 #include "ui/settings/signincard.h"
+#include "ui/settings/usagebar.h"
 
 #include <QBoxLayout>
 #include <QMessageBox>
@@ -36,33 +37,6 @@ const QString AccountSettingsSection::deleteCaption =
     QStringLiteral("서버에 있는 계정·플랜·사용량 기록을 지워요. 이 컴퓨터의 메모는 그대로 남아요.");
 
 namespace {
-
-// The 4-point bar under a usage line: the subtle track and, from the leading end, the used part.
-class UsageBar : public QWidget {
-public:
-    UsageBar(double fraction, QWidget *parent) : QWidget(parent), m_fraction(fraction)
-    {
-        setFixedHeight(4);
-        setAccessibleName(QString::number(std::floor(fraction * 100)) + QStringLiteral("%"));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::subtleFill.current());
-        painter.drawRoundedRect(QRectF(rect()), 2, 2);
-        // At least 2 points, so a small share still shows; never past the track.
-        const qreal used = std::min<qreal>(std::max(m_fraction * width(), 2.0), width());
-        painter.setBrush(AccountSettingsSection::barColor(m_fraction).toColor());
-        painter.drawRoundedRect(QRectF(0, 0, used, height()), 2, 2);
-    }
-
-private:
-    double m_fraction;
-};
 
 QString plain(qint64 number) { return QString::number(number); }
 

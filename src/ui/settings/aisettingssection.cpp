@@ -12,6 +12,7 @@
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/dotview.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/spacedtext.h"
 #include "ui/design/quorlinbutton.h"
@@ -103,7 +104,7 @@ AISettingsSection::AISettingsSection(services::AuthController &auth, CheckKey ch
       m_keyring(std::move(keyring))
 {
     Q_ASSERT(isGuiThread());
-    m_modeDot = new StatusDot([] { return AppTheme::textTertiary.current(); });
+    m_modeDot = statusDot([] { return AppTheme::textTertiary.current(); });
     m_mode = wrappedText(QString(), 11, [] { return AppTheme::textSecondary.current(); });
     auto *modeLine = new QWidget;
     auto *modeRow = new QHBoxLayout(modeLine);
@@ -145,7 +146,7 @@ AISettingsSection::AISettingsSection(services::AuthController &auth, CheckKey ch
                        "platform.openai.com/api-keys에서 발급받을 수 있어요."),
         false, settingsLine({m_field, m_save}, 8)));
 
-    m_statusDot = new StatusDot([] { return AppTheme::textTertiary.current(); });
+    m_statusDot = statusDot([] { return AppTheme::textTertiary.current(); });
     m_status = settingsText(QString(), 12.5, QFont::Normal, AppTheme::textSecondary, nullptr);
     m_recheck = new design::QuorlinButton(QStringLiteral("다시 확인"),
                                           design::QuorlinButtonStyle::text(12.5, AppTheme::textSecondary));

@@ -13,14 +13,13 @@ namespace quorlin::services {
 class AuthController;
 }
 namespace quorlin::ui::design {
+class DotView;
 class PaddedLabel;
 class SpacedText;
 class QuorlinButton;
 } // namespace quorlin::ui::design
 
 namespace quorlin::ui::settings {
-
-class StatusDot;
 
 // The AI page: the route in use (own key, account, none), the own OpenAI key field with "저장",
 // and the stored key's status ("확인됨 · ", "저장됨 · ", "저장됨(모델 사용 불가) · ",
@@ -91,11 +90,11 @@ private:
     std::optional<services::AIKeyCheck::Result> m_result;
     bool m_checking = false;
 
-    StatusDot *m_modeDot = nullptr;
+    design::DotView *m_modeDot = nullptr;
     design::SpacedText *m_mode = nullptr;
     QLineEdit *m_field = nullptr;
     design::QuorlinButton *m_save = nullptr;
-    StatusDot *m_statusDot = nullptr;
+    design::DotView *m_statusDot = nullptr;
     design::PaddedLabel *m_status = nullptr;
     design::QuorlinButton *m_recheck = nullptr;
     design::QuorlinButton *m_delete = nullptr;

@@ -9,6 +9,7 @@
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinsegmentedcontrol.h"
 #include "ui/design/themedwidgets.h"
+#include "ui/settings/colorwheelbutton.h"
 
 #include <QConicalGradient>
 #include <QHBoxLayout>
@@ -23,77 +24,6 @@ const QString AppearanceSettingsSection::accentCaption =
     QStringLiteral("단추·배지·링크에 쓰는 색이에요. 바꾸면 바로 반영돼요.");
 const QString AppearanceSettingsSection::customText = QStringLiteral("직접 고르기");
 const QString AppearanceSettingsSection::defaultText = QStringLiteral("기본값");
-
-namespace {
-
-// The custom-colour button: a 22-point colour wheel outlined in the border colour.
-class ColorWheelButton : public QAbstractButton {
-public:
-    explicit ColorWheelButton(QWidget *parent) : QAbstractButton(parent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        design::followTheme(this);
-    }
-    QSize sizeHint() const override { return {24, 24}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF circle(QPointF(1, 1), QSizeF(22, 22));
-        QConicalGradient wheel(circle.center(), 90);
-        const QList<QColor> stops{Qt::red, Qt::yellow, Qt::green, Qt::cyan, Qt::blue, QColor(128, 0, 128), Qt::red};
-        for (qsizetype i = 0; i < stops.size(); ++i)
-            wheel.setColorAt(qreal(i) / qreal(stops.size() - 1), stops[i]);
-        painter.setBrush(wheel);
-        painter.setPen(QPen(AppTheme::border.current(), 1));
-        painter.drawEllipse(circle.adjusted(0.5, 0.5, -0.5, -0.5));
-    }
-};
-
-} // namespace
-
-AccentSwatch::AccentSwatch(const AccentPreset &preset, QWidget *parent)
-    : QAbstractButton(parent), m_hex(preset.hex)
-{
-    setToolTip(AppearanceSettingsSection::presetHelp(preset.name));
-    setAccessibleName(preset.name);
-    setCursor(Qt::PointingHandCursor);
-    design::followTheme(this);
-}
-
-void AccentSwatch::setRinged(bool ringed)
-{
-    if (m_ringed == ringed)
-        return;
-    m_ringed = ringed;
-    update();
-}
-
-QSize AccentSwatch::sizeHint() const
-{
-    const int side = int(std::ceil(diameter + 2 * (ringGap + ringWidth)));
-    return {side, side};
-}
-
-void AccentSwatch::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF centre = QRectF(rect()).center();
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgb(QRgb(m_hex)));
-    painter.drawEllipse(centre, diameter / 2, diameter / 2);
-    if (m_ringed) {
-        QColor ring = AppTheme::textPrimary.current();
-        ring.setAlphaF(0.9f);
-        painter.setBrush(Qt::NoBrush);
-        painter.setPen(QPen(ring, ringWidth));
-        const qreal radius = diameter / 2 + ringGap;
-        painter.drawEllipse(centre, radius, radius);
-    }
-}
 
 const QList<AccentPreset> &AppearanceSettingsSection::presets()
 {

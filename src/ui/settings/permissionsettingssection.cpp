@@ -4,6 +4,7 @@
 #include "platform/delayedcalls.h"
 #include "platform/threading.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/dotview.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/settings/settingsrows.h"
 #include "ui/settings/settingstext.h"
@@ -62,7 +63,7 @@ QWidget *PermissionSettingsSection::control(const capture::PermissionState &stat
                                             QObject *context)
 {
     if (state.isGranted)
-        return settingsLine({new StatusDot([] { return AppTheme::success.toColor(); }),
+        return settingsLine({statusDot([] { return AppTheme::success.toColor(); }),
                              settingsText(QStringLiteral("허용됨"), 11.5, QFont::Normal, AppTheme::textSecondary, nullptr)},
                             5);
     const Permission permission = state.permission;

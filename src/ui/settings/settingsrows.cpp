@@ -2,12 +2,12 @@
 
 #include "ui/design/appearance.h"
 #include "ui/design/designfont.h"
+#include "ui/design/dotview.h"
 #include "ui/design/spacedtext.h"
 #include "ui/design/quorlinsettings.h"
 
 #include <QHBoxLayout>
 #include <QLayout>
-#include <QPainter>
 
 namespace quorlin::ui::settings {
 
@@ -23,27 +23,9 @@ void clearRows(design::QuorlinSettingsSection &section)
     }
 }
 
-StatusDot::StatusDot(std::function<QColor()> color, QWidget *parent)
-    : QWidget(parent), m_color(std::move(color))
+design::DotView *statusDot(std::function<QColor()> color)
 {
-    setFixedSize(side, side);
-    connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, this,
-            qOverload<>(&QWidget::update));
-}
-
-void StatusDot::setColor(std::function<QColor()> color)
-{
-    m_color = std::move(color);
-    update();
-}
-
-void StatusDot::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(m_color());
-    painter.drawEllipse(QRectF(rect()));
+    return new design::DotView(std::move(color), 7);
 }
 
 QWidget *settingsLine(const QList<QWidget *> &widgets, int spacing, QWidget *parent)

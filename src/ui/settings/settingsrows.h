@@ -8,6 +8,7 @@
 #include <functional>
 
 namespace quorlin::ui::design {
+class DotView;
 class QuorlinSettingsSection;
 class SpacedText;
 } // namespace quorlin::ui::design
@@ -23,22 +24,7 @@ inline design::AdaptiveColor fixedColor(design::ThemeColor color) { return {colo
 void clearRows(design::QuorlinSettingsSection &section);
 
 // A round status dot of 7 points in the colour color() gives at paint time.
-class StatusDot : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr int side = 7;
-
-    explicit StatusDot(std::function<QColor()> color, QWidget *parent = nullptr);
-    QColor color() const { return m_color(); }
-    void setColor(std::function<QColor()> color);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    std::function<QColor()> m_color;
-};
+design::DotView *statusDot(std::function<QColor()> color);
 
 // The widgets side by side, vertically centred, spacing apart; a null entry is a stretch.
 QWidget *settingsLine(const QList<QWidget *> &widgets, int spacing, QWidget *parent = nullptr);

@@ -5,6 +5,7 @@
 #include "platform/settings.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinhairline.h"
 #include "ui/design/symbolview.h"
@@ -41,10 +42,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), 10, 10);
-        painter.fillPath(path, AppTheme::chipFill.current());
+        design::fillRoundedRect(painter, QRectF(rect()), 10, AppTheme::chipFill.current());
     }
 };
 

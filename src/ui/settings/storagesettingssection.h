@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/design/quorlinsettings.h"
+#include "ui/settings/pathfield.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -15,24 +16,6 @@ class QuorlinButton;
 }
 
 namespace quorlin::ui::settings {
-
-// The data root as a selectable path: while it does not have the focus it shows its beginning
-// and end around an ellipsis when too long; selecting (which focuses it) shows and copies the
-// whole path.
-//
-// Threads: GUI thread only.
-class PathField : public QLineEdit {
-    Q_OBJECT
-
-public:
-    explicit PathField(const QString &path, QWidget *parent = nullptr);
-    // What is drawn now.
-    QString shownText() const;
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-};
 
 // The storage page: where the memos live ("파일 관리자에서 보기" opens the folder) and "모두 지우기".
 // After the confirmation ("이 컴퓨터의 Quorlin 자료를 모두 지울까요?", "모두 지우고 닫기") all local

@@ -7,7 +7,7 @@
 #include "support/layoutcheck.h"
 #include "support/screenshots.h"
 #include "ui/capture/capturepopupwindow.h"
-#include "ui/capture/composerattachmentchip.h"
+#include "ui/design/attachmentchip.h"
 #include "ui/capture/memocomposerview.h"
 #include "ui/capture/screenshotpopupview.h"
 #include "ui/design/appearance.h"
@@ -166,13 +166,13 @@ TEST_F(CapturePopupViewsX11Test, ChipsWrapAndALongNameStaysOnOneLine)
     ASSERT_EQ(chips.size(), 7);
     const int rowHeight = chips[0]->height();
     EXPECT_EQ(chips.last()->height(), rowHeight) << "one line";
-    EXPECT_LE(chips.last()->width(), ComposerAttachmentChip::maximumWidth);
+    EXPECT_LE(chips.last()->width(), design::AttachmentChip::maximumWidth);
     EXPECT_GT(chips.last()->y(), chips[0]->y()) << "wrapped onto a further line";
     EXPECT_TRUE(view->saveButton()->isEnabled());
 
-    static_cast<ComposerAttachmentChip *>(chips[0])->removeButton()->click();
+    static_cast<design::AttachmentChip *>(chips[0])->removeButton()->click();
     EXPECT_EQ(view->model().attachments().size(), 6);
-    EXPECT_EQ(static_cast<ComposerAttachmentChip *>(view->chips()[0])->removeButton()->accessibleName(),
+    EXPECT_EQ(static_cast<design::AttachmentChip *>(view->chips()[0])->removeButton()->accessibleName(),
               QStringLiteral("첨부 빼기"));
 }
 
