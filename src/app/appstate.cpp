@@ -188,16 +188,6 @@ void AppState::setStartMemoSelection(bool start)
     assignAnnouncing(m_startMemoSelection, start, [this] { Q_EMIT startMemoSelectionChanged(); });
 }
 
-const std::optional<QString> &AppState::pendingWikiId() const
-{
-    return m_pendingWikiId;
-}
-
-void AppState::setPendingWikiId(const std::optional<QString> &id)
-{
-    assignAnnouncing(m_pendingWikiId, id, [this] { Q_EMIT pendingWikiIdChanged(); });
-}
-
 const std::optional<QString> &AppState::pendingWikiFolder() const
 {
     return m_pendingWikiFolder;

@@ -172,9 +172,7 @@ public:
     // Asks the memo library to enter multi-selection.
     bool startMemoSelection() const;
     void setStartMemoSelection(bool start);
-    // The wiki page the main window is to open, and the folder the wiki list is to show.
-    const std::optional<QString> &pendingWikiId() const;
-    void setPendingWikiId(const std::optional<QString> &id);
+    // The folder the wiki list is to show.
     const std::optional<QString> &pendingWikiFolder() const;
     void setPendingWikiFolder(const std::optional<QString> &folder);
     // A request for the main window.
@@ -234,7 +232,6 @@ Q_SIGNALS:
     void pendingChatAttachmentsChanged();
     void pendingChatConversationIdChanged();
     void startMemoSelectionChanged();
-    void pendingWikiIdChanged();
     void pendingWikiFolderChanged();
     void pendingRequestChanged();
     void modelStatusChanged();
@@ -278,7 +275,6 @@ private:
     QList<QUrl> m_pendingChatAttachments;
     std::optional<QString> m_pendingChatConversationId;
     bool m_startMemoSelection = false;
-    std::optional<QString> m_pendingWikiId;
     std::optional<QString> m_pendingWikiFolder;
     std::optional<AppRequest> m_pendingRequest;
     ModelStatus m_modelStatus;

@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "app/rowactions.h"
 #include "app/undoabledeletion.h"
+#include "platform/appcommands.h"
 #include "storage/conversationrepository.h"
 #include "storage/messagerepository.h"
 #include "platform/eventbus.h"
@@ -62,7 +63,7 @@ ChatScreenModel::Services chatScreenServices(AppState &state)
         if (s->usageRecorder())
             s->usageRecorder()(services::UsageStats::Event::question);
     };
-    services.requestNewChat = [] { platform::EventBus::instance().post(events::requestNewChat); };
+    services.requestNewChat = [] { platform::AppCommands::instance().requestNewChat(); };
     return services;
 }
 

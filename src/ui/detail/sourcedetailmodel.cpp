@@ -4,6 +4,7 @@
 #include "app/unsavededits.h"
 #include "markdown/markdownsyntax.h"
 #include "markdown/markdowntext.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/threading.h"
@@ -395,8 +396,7 @@ void SourceDetailModel::toggleCheckbox(int storedLine)
     if (!applied.ok()) {
         qWarning().noquote() << "[Quorlin] Checkbox toggle failed for" << m_source.id << ":"
                              << applied.error().description();
-        platform::EventBus::instance().post(events::showFailureToast,
-                                            {{events::keys::message, checkboxFailedText}});
+        platform::AppCommands::instance().showFailureToast(checkboxFailedText);
         Q_EMIT changed();
         return;
     }

@@ -1,5 +1,6 @@
 #include "ui/editors/memorename.h"
 
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
@@ -33,13 +34,11 @@ void renameMemo(const storage::Source &memo, const QString &newTitle,
     auto &bus = platform::EventBus::instance();
     const auto renamed = storage::SourceRenaming(repository).rename(memo.id, title);
     if (!logIfFailed(renamed, QStringLiteral("Renaming memo ") + memo.id)) {
-        bus.post(events::showFailureToast,
-                 {{events::keys::message, QStringLiteral("이름을 바꾸지 못했어요. 다시 해 주세요.")}});
+        platform::AppCommands::instance().showFailureToast(QStringLiteral("이름을 바꾸지 못했어요. 다시 해 주세요."));
         return;
     }
     if (!renamed.value()) {
-        bus.post(events::showFailureToast,
-                 {{events::keys::message, QStringLiteral("이 메모를 찾지 못해 이름을 바꾸지 못했어요")}});
+        platform::AppCommands::instance().showFailureToast(QStringLiteral("이 메모를 찾지 못해 이름을 바꾸지 못했어요"));
         return;
     }
     bus.post(events::sourceRenamed, {{events::keys::id, memo.id}, {events::keys::title, title}});

@@ -5,6 +5,7 @@
 #include "app/shortcutcatalogue.h"
 #include "ui/chat/conversationlistview.h"
 #include "ui/window/screenfactory.h"
+#include "workspace/navigationrequests.h"
 
 namespace quorlin::ui::window {
 
@@ -22,7 +23,7 @@ QWidget *makeConversationListScreen(const ScreenContext &context)
             open(conversation.id);
     };
     setup.onNewChat = context.handlers.newChat;
-    setup.onOpenInNewTab = [](const QString &id) { postOpenInNewTab(workspace::AppRoute::chat(id)); };
+    setup.onOpenInNewTab = [](const QString &id) { workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::chat(id)); };
     setup.quickFindKeys = app::ShortcutCatalogue::quickFind().display();
     return new ui::chat::ConversationListView(std::move(model), std::move(setup));
 }

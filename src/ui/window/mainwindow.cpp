@@ -4,6 +4,7 @@
 #include "capture/permissionsmodel.h"
 #include "capture/relaunch.h"
 #include "app/shortcutcatalogue.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/threading.h"
@@ -176,8 +177,8 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     buildRow();
     buildOverlays();
     installSidebarKeys();
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-            [this](const QString &name, const QVariantMap &userInfo) { settingsEventPosted(name, userInfo); });
+    connect(&platform::AppCommands::instance(), &platform::AppCommands::settingsRequested, this,
+            &MainWindow::settingsRequested);
 
     app::AppState &appState = *m_state.appState;
     const auto feedStatus = [this, &appState] {
@@ -540,13 +541,11 @@ void MainWindow::syncOnboardingCard(bool shown, bool tour)
     card->setFocus();
 }
 
-void MainWindow::settingsEventPosted(const QString &name, const QVariantMap &userInfo)
+void MainWindow::settingsRequested(const QString &section)
 {
-    if (name != events::openSettings
-        || !isReceivingWindow(QApplication::activeWindow() != nullptr, isActiveWindow(), isMain()))
+    if (!isReceivingWindow(QApplication::activeWindow() != nullptr, isActiveWindow(), isMain()))
         return;
     // A section naming no page opens the remembered one, as a request without a page does.
-    const QString section = userInfo.value(events::keys::section).toString();
     const auto page = settings::settingsPageNamed(section);
     openSettings(page);
 }

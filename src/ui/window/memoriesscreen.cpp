@@ -5,8 +5,8 @@
 #include "app/rowactions.h"
 #include "app/undoabledeletion.h"
 #include "capture/memocomposermodel.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
-#include "platform/eventnames.h"
 #include "platform/globalshortcuts.h"
 #include "platform/shortcutnames.h"
 #include "ui/library/librarysearch.h"
@@ -15,6 +15,7 @@
 #include "ui/window/recordingstubscreen.h"
 #include "ui/window/screenfactory.h"
 #include "ui/wiki/promotionsheetdialog.h"
+#include "workspace/navigationrequests.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -58,20 +59,18 @@ QWidget *buildMemoriesScreen(const ScreenContext &context)
 
     library::MemoryListView::Services &services = setup.services;
     services.openSource = context.handlers.openSource;
-    services.openInNewTab = [](const storage::Source &memo) { postOpenInNewTab(workspace::AppRoute::source(memo)); };
-    services.chat = [state, &bus](const QString &text) {
+    services.openInNewTab = [](const storage::Source &memo) { workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::source(memo)); };
+    services.chat = [state](const QString &text) {
         state->setPendingChatPrefill(text);
-        bus.post(events::requestNewChat);
+        platform::AppCommands::instance().requestNewChat();
     };
-    services.openWiki = [state](const QString &id) { postOpenWiki(*state, id); };
-    services.newMemo = [&bus](const std::optional<QString> &folder) {
+    services.openWiki = [state](const QString &id) { workspace::NavigationRequests::instance().openWiki(id); };
+    services.newMemo = [](const std::optional<QString> &folder) {
         if (folder)
             capture::MemoComposerModel::setPendingNewMemoFolder(folder);
-        bus.post(events::requestNewMemo);
+        platform::AppCommands::instance().requestNewMemo();
     };
-    services.successToast = [&bus](const QString &message) {
-        bus.post(events::showSuccessToast, {{events::keys::message, message}});
-    };
+    services.successToast = [](const QString &message) { platform::AppCommands::instance().showSuccessToast(message); };
     services.failureToast = [](const QString &message) { app::postFailureToast(message); };
     services.createFolder = [state](const std::optional<QString> &root) {
         return app::createFolderForMove(root, *state);

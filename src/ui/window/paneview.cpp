@@ -15,6 +15,7 @@
 #include "workspace/apptab.h"
 #include "workspace/deletedroutes.h"
 #include "workspace/foldertabfollow.h"
+#include "workspace/navigationrequests.h"
 #include "workspace/panetabs.h"
 #include "workspace/tabgroup.h"
 #include "workspace/windowtabs.h"
@@ -127,6 +128,8 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
     if (m_space)
         connect(m_space, &workspace::Workspace::splitTargetChanged, this, &PaneView::placeDropZone);
     connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, &PaneView::posted);
+    connect(&workspace::NavigationRequests::instance(), &workspace::NavigationRequests::closeTabRequested, this,
+            &PaneView::closeActiveTabIfReceiving);
     if (m_tabs)
         connect(m_tabs, &workspace::WindowTabs::activePaneChanged, this,
                 qOverload<>(&QWidget::update));
@@ -201,17 +204,21 @@ void PaneView::posted(const QString &name, const QVariantMap &, const QVariant &
     workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr;
     if (!paneTabs)
         return;
-    if (name == events::closeTab) {
-        // Only the active pane of the active window, and never under the settings page (which
-        // disables the panes).
-        if (!isEnabled() || !isActiveWindow() || m_tabs->activePane() != m_pane)
-            return;
-        const std::optional<QUuid> active = paneTabs->group().activeId;
-        requestClose(active.value_or(QUuid::createUuid()));
-    } else if (name == events::sourceDeleted)
+    if (name == events::sourceDeleted)
         workspace::rewriteDeletedSources(*paneTabs, object);
     else if (name == events::conversationDeleted)
         workspace::rewriteDeletedConversations(*paneTabs, object);
+}
+
+void PaneView::closeActiveTabIfReceiving()
+{
+    // Only the active pane of the active window, and never under the settings page (which
+    // disables the panes).
+    workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr;
+    if (!paneTabs || !isEnabled() || !isActiveWindow() || m_tabs->activePane() != m_pane)
+        return;
+    const std::optional<QUuid> active = paneTabs->group().activeId;
+    requestClose(active.value_or(QUuid::createUuid()));
 }
 
 void PaneView::routeMayHaveChanged()

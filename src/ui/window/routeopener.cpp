@@ -98,18 +98,15 @@ void RouteOpener::openNewMemoTab()
     tabs->setActiveGroup(group);
 }
 
-void RouteOpener::openPendingWiki()
+void RouteOpener::openWiki(const QString &id)
 {
     Q_ASSERT(isGuiThread());
     app::AppState &appState = *m_setup.state->appState;
-    if (const std::optional<QString> id = appState.pendingWikiId()) {
-        auto read = appState.database().dbQueue().read(
-            [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, *id); });
-        if (logIfFailed(read, QStringLiteral("Reading the requested wiki page")) && read.value()) {
-            appState.setPendingWikiId(std::nullopt);
-            updateActiveTab(Edit::push, AppRoute::wikiDetail(*read.value()));
-            return;
-        }
+    auto read = appState.database().dbQueue().read(
+        [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
+    if (logIfFailed(read, QStringLiteral("Reading the requested wiki page")) && read.value()) {
+        updateActiveTab(Edit::push, AppRoute::wikiDetail(*read.value()));
+        return;
     }
     openRoute(AppRoute::wiki());
 }

@@ -56,10 +56,9 @@ public:
     // A new tab with an empty composer (a fresh draft key), titled "새 메모"; a shown settings
     // page stays.
     void openNewMemoTab();
-    // Pushes the pending wiki page onto the active tab (the previous route kept for back) and
-    // clears pendingWikiId; without a pending id, or when the page is gone or unreadable, opens
-    // the wiki list and keeps the id.
-    void openPendingWiki();
+    // Pushes the wiki page with this id onto the active tab (the previous route kept for back);
+    // when the page is gone or unreadable, opens the wiki list.
+    void openWiki(const QString &id);
 
     enum class Edit { reset, push };
     void updateActiveTab(Edit edit, const workspace::AppRoute &route);

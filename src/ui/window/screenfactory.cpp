@@ -1,8 +1,5 @@
 #include "ui/window/screenfactory.h"
 
-#include "app/appstate.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "ui/window/recordingstubscreen.h"
 
@@ -37,15 +34,5 @@ QWidget *ScreenFactory::build(const ScreenContext &context, QWidget *parent) con
     return screen;
 }
 
-void postOpenInNewTab(const workspace::AppRoute &route)
-{
-    platform::EventBus::instance().post(events::openInNewTab, {}, QVariant::fromValue(route));
-}
-
-void postOpenWiki(app::AppState &state, const QString &id)
-{
-    state.setPendingWikiId(id);
-    platform::EventBus::instance().post(events::openWiki);
-}
 
 } // namespace quorlin::ui::window

@@ -109,9 +109,4 @@ private:
 // Registers every screen that exists; the one place listing them.
 void registerScreens(ScreenFactory &factory);
 
-// The requests the screens' rows share: "openInNewTab" with the route as the object, and a wiki
-// page by id (kept pending in the state, then "openWiki").
-void postOpenInNewTab(const workspace::AppRoute &route);
-void postOpenWiki(app::AppState &state, const QString &id);
-
 } // namespace quorlin::ui::window

@@ -6,6 +6,7 @@
 #include "ui/window/screenfactory.h"
 #include "ui/wiki/wikilistview.h"
 #include "wiki/wikiresynthesizer.h"
+#include "workspace/navigationrequests.h"
 
 #include <QLabel>
 #include <QThreadPool>
@@ -21,8 +22,8 @@ QWidget *makeWikiListScreen(const ScreenContext &context)
     services.hiddenWikiIds = [state] { return state->undoableDeletion().hiddenWikiIds(); };
     services.post = [](const QString &name) { platform::EventBus::instance().post(name); };
     services.deleteWithUndo = [state](const storage::Wiki &wiki) { app::deleteWikiWithUndo(wiki, *state); };
-    services.openWiki = [state](const QString &id) { postOpenWiki(*state, id); };
-    services.openInNewTab = [](const storage::Wiki &wiki) { postOpenInNewTab(workspace::AppRoute::wikiDetail(wiki)); };
+    services.openWiki = [state](const QString &id) { workspace::NavigationRequests::instance().openWiki(id); };
+    services.openInNewTab = [](const storage::Wiki &wiki) { workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::wikiDetail(wiki)); };
     // The re-synthesizer of the moment: none while start-up has not made one.
     services.resynthesize = [state](const QString &id, const QStringList &memos) {
         QMetaObject::invokeMethod(state, [state, id, memos] {
