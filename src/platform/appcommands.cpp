@@ -35,7 +35,10 @@ void AppCommands::showSuccessToast(const QString &message)
 }
 
 void AppCommands::requestNewMemo() { later([this] { Q_EMIT newMemoRequested(); }); }
-void AppCommands::requestNewChat() { later([this] { Q_EMIT newChatRequested(); }); }
+void AppCommands::requestNewChat(const QString &prefill)
+{
+    later([this, prefill] { Q_EMIT newChatRequested(prefill); });
+}
 void AppCommands::requestImport() { later([this] { Q_EMIT importRequested(); }); }
 
 void AppCommands::rejectDrop(const QStringList &names)

@@ -23,7 +23,8 @@ public:
     void showFailureToast(const QString &message);
     void showSuccessToast(const QString &message);
     void requestNewMemo();
-    void requestNewChat();
+    // A new chat, its question box starting with prefill when that is not empty.
+    void requestNewChat(const QString &prefill = {});
     void requestImport();
     // The names of the files a drop refused.
     void rejectDrop(const QStringList &names);
@@ -39,7 +40,7 @@ Q_SIGNALS:
     void failureToastRequested(const QString &message);
     void successToastRequested(const QString &message);
     void newMemoRequested();
-    void newChatRequested();
+    void newChatRequested(const QString &prefill);
     void importRequested();
     void dropRejected(const QStringList &names);
     void quickMemoryTriggered();

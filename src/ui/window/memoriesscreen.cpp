@@ -50,20 +50,14 @@ QWidget *buildMemoriesScreen(const ScreenContext &context)
     setup.navigate = context.handlers.navigate;
     setup.searchText = context.librarySearch;
     setup.searchTextChanged = context.handlers.librarySearchChanged;
-    setup.takeSelectionRequest = [state] {
-        if (!state->startMemoSelection())
-            return false;
-        state->setStartMemoSelection(false);
-        return true;
+    setup.takeSelectionRequest = [handOver = context.handOver] {
+        return handOver && std::exchange(handOver->startMemoSelection, false);
     };
 
     library::MemoryListView::Services &services = setup.services;
     services.openSource = context.handlers.openSource;
     services.openInNewTab = [](const storage::Source &memo) { workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::source(memo)); };
-    services.chat = [state](const QString &text) {
-        state->setPendingChatPrefill(text);
-        platform::AppCommands::instance().requestNewChat();
-    };
+    services.chat = [](const QString &text) { platform::AppCommands::instance().requestNewChat(text); };
     services.openWiki = [state](const QString &id) { workspace::NavigationRequests::instance().openWiki(id); };
     services.newMemo = [](const std::optional<QString> &folder) {
         if (folder)

@@ -90,6 +90,7 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
     content.windowId = m_windowId;
     content.pane = m_pane;
     content.appState = m_services.appState;
+    content.handOver = m_services.handOver;
     content.screens = m_services.screens;
     content.lookups = m_services.lookups;
     content.showToast = m_services.showToast;
@@ -105,7 +106,6 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
 
     if (workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr) {
         connect(paneTabs, &workspace::PaneTabs::groupChanged, this, &PaneView::refreshTabBar);
-        connect(paneTabs, &workspace::PaneTabs::groupChanged, this, &PaneView::routeMayHaveChanged);
         // Library tabs on a folder follow its renames and moves, and show all memos once it is
         // gone; every pane of every window follows its own tabs.
         if (app::AppState *state = m_services.appState) {
@@ -119,10 +119,6 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
         connect(m_tabs, &workspace::WindowTabs::treeChanged, this, &PaneView::mountTabBar);
         connect(m_tabs, &workspace::WindowTabs::panesChanged, this, &PaneView::refreshTabBar);
     }
-    m_seenRoute = m_content->currentRoute();
-    if (m_services.appState)
-        connect(m_services.appState, &app::AppState::pendingLibrarySearchChanged, this,
-                &PaneView::consumePendingLibrarySearch);
     m_dropZone = new SplitDropZone(this);
     m_dropZone->hide();
     if (m_space)
@@ -221,28 +217,6 @@ void PaneView::closeActiveTabIfReceiving()
     requestClose(active.value_or(QUuid::createUuid()));
 }
 
-void PaneView::routeMayHaveChanged()
-{
-    const workspace::AppRoute route = m_content->currentRoute();
-    if (route == m_seenRoute)
-        return;
-    m_seenRoute = route;
-    consumePendingLibrarySearch();
-}
-
-void PaneView::consumePendingLibrarySearch()
-{
-    app::AppState *state = m_services.appState;
-    if (!state || !state->pendingLibrarySearch())
-        return;
-    if (m_content->currentRoute().kind() != workspace::AppRoute::Kind::memories)
-        return;
-    if (!m_tabs || m_tabs->activePane() != m_pane)
-        return;
-    const QString text = *state->pendingLibrarySearch();
-    state->setPendingLibrarySearch(std::nullopt);
-    m_content->setLibrarySearch(text);
-}
 
 void PaneView::requestClose(const QUuid &tab)
 {

@@ -19,9 +19,17 @@ ScreenPreferences ScreenPreferences::stored()
     return read;
 }
 
-void ScreenFactory::registerScreen(workspace::AppRoute::Kind kind, Builder builder)
+void ScreenFactory::registerScreen(workspace::AppRoute::Kind kind, Builder builder, Receiver receiver)
 {
     m_builders.insert(kind, std::move(builder));
+    m_receivers.insert(kind, std::move(receiver));
+}
+
+void ScreenFactory::deliverHandOver(workspace::AppRoute::Kind kind, QWidget *screen) const
+{
+    const Receiver receiver = m_receivers.value(kind);
+    if (receiver && screen)
+        receiver(screen);
 }
 
 QWidget *ScreenFactory::build(const ScreenContext &context, QWidget *parent) const

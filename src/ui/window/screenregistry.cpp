@@ -114,13 +114,13 @@ QWidget *sourceScreen(const ScreenContext &context)
 //   wikiDetail  WikiDetailView
 void registerScreens(ScreenFactory &factory)
 {
-    factory.registerScreen(workspace::AppRoute::Kind::home, makeHomeScreen);
+    factory.registerScreen(workspace::AppRoute::Kind::home, makeHomeScreen, homeScreenHandedOver);
     factory.registerScreen(workspace::AppRoute::Kind::compose, composeScreen);
     factory.registerScreen(workspace::AppRoute::Kind::chat, makeChatScreen);
     factory.registerScreen(workspace::AppRoute::Kind::convos, makeConversationListScreen);
     factory.registerScreen(workspace::AppRoute::Kind::memories, buildMemoriesScreen);
     factory.registerScreen(workspace::AppRoute::Kind::source, sourceScreen);
-    factory.registerScreen(workspace::AppRoute::Kind::wiki, makeWikiListScreen);
+    factory.registerScreen(workspace::AppRoute::Kind::wiki, makeWikiListScreen, wikiListScreenHandedOver);
     factory.registerScreen(workspace::AppRoute::Kind::wikiDetail, wikiDetailScreen);
 }
 

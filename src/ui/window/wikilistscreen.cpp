@@ -33,17 +33,18 @@ QWidget *makeWikiListScreen(const ScreenContext &context)
                 });
         }, Qt::QueuedConnection);
     };
-    services.takePendingFolder = [state] {
-        const std::optional<QString> folder = state->pendingWikiFolder();
-        if (folder)
-            state->setPendingWikiFolder(std::nullopt);
-        return folder;
+    services.takePendingFolder = [handOver = context.handOver]() -> std::optional<QString> {
+        return handOver ? std::exchange(handOver->wikiFolder, std::nullopt) : std::nullopt;
     };
     auto *model = new quorlin::wiki::WikiListModel(state->wikiRepository(), std::move(services));
     wiki::WikiListView::Callbacks callbacks{context.handlers.openWiki, context.handlers.createWiki};
-    auto *page = new wiki::WikiListView(model, std::move(callbacks), state->usageRecorder());
-    QObject::connect(state, &app::AppState::pendingWikiFolderChanged, page, &wiki::WikiListView::applyPendingFolder);
-    return page;
+    return new wiki::WikiListView(model, std::move(callbacks), state->usageRecorder());
+}
+
+void wikiListScreenHandedOver(QWidget *screen)
+{
+    if (auto *page = qobject_cast<wiki::WikiListView *>(screen))
+        page->applyPendingFolder();
 }
 
 } // namespace quorlin::ui::window

@@ -13,5 +13,7 @@ struct ScreenContext;
 // folder is followed. Without an application state the page has no data to show and is empty.
 // GUI thread only.
 QWidget *makeWikiListScreen(const ScreenContext &context);
+// A folder handed over while the list shows opens there.
+void wikiListScreenHandedOver(QWidget *screen);
 
 } // namespace quorlin::ui::window

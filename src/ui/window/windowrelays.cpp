@@ -62,8 +62,12 @@ void WindowRelays::connectCommands()
             receiving([this] { m_window->setShowShortcuts(true); }));
     connect(&commands, &platform::AppCommands::newMemoRequested, this,
             receiving([this] { m_routes->openNewMemoTab(); }));
-    connect(&commands, &platform::AppCommands::newChatRequested, this,
-            receiving([this] { m_routes->openRoute(workspace::AppRoute::home()); }));
+    connect(&commands, &platform::AppCommands::newChatRequested, this, receiving([this](const QString &prefill) {
+        workspace::RouteHandOver start;
+        if (!prefill.isEmpty())
+            start.chatPrefill = prefill;
+        m_routes->openRoute(workspace::AppRoute::home().withHandOver(start));
+    }));
     workspace::NavigationRequests &navigation = workspace::NavigationRequests::instance();
     connect(&navigation, &workspace::NavigationRequests::openInNewTabRequested, this,
             receiving([this](const workspace::AppRoute &route) { m_routes->openInNewTab(route); }));

@@ -220,7 +220,7 @@ TEST_F(RouteOpenerTest, SidebarAndPaletteChoices)
     m_calls.clear();
     setGroup({AppTab(AppRoute::home())}, 0);
     m_opener->createItem(app::SidebarDestination::wiki);
-    EXPECT_TRUE(state().startMemoSelection());
+    EXPECT_TRUE(m_state->handOver->startMemoSelection);
     EXPECT_EQ(group().activeTab()->route, AppRoute::memories(LibraryItem::all()));
     EXPECT_EQ(m_calls, QStringList{QStringLiteral("toast 위키로 엮을 메모를 고르세요 ok")});
 

@@ -5,6 +5,7 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
+#include "ui/chat/homeview.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlintoast.h"
@@ -104,6 +105,16 @@ TEST_F(WindowRelaysTest, CommandsActInTheActiveWindowOnly)
     EXPECT_EQ(groupOf(*m_second).activeTab()->title, QStringLiteral("새 메모"));
     request([] { commands().requestNewChat(); });
     EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::home()) << "an empty draft is replaced";
+    // A chat asked for with a text (a memo's "ask about it"): the home screen already shown
+    // takes the text into its question box, once.
+    request([] { commands().requestNewChat(QStringLiteral("이 메모에 대해 물어요")); });
+    EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::home());
+    auto *home = m_second->findChild<ui::chat::HomeView *>();
+    ASSERT_TRUE(home && home->isVisible());
+    EXPECT_EQ(home->draft(), QStringLiteral("이 메모에 대해 물어요"));
+    EXPECT_FALSE(m_second->state().handOver->chatPrefill);
+    EXPECT_FALSE(m_main->findChild<ui::chat::HomeView *>() && m_main->findChild<ui::chat::HomeView *>()->draft()
+                 == QStringLiteral("이 메모에 대해 물어요"));
     request([] { navigation().openWiki(QStringLiteral("gone")); });
     EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::wiki());
     request([] { commands().openIntroTour(); });
