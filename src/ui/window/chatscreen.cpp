@@ -9,8 +9,6 @@ namespace quorlin::ui::window {
 QWidget *makeChatScreen(const ScreenContext &context)
 {
     app::AppState *state = context.appState;
-    if (!state)
-        return nullptr;
     quorlin::chat::ChatScreenModel::Setup setup;
     setup.conversationId = context.route.text();
     setup.services = app::chatScreenServices(*state);

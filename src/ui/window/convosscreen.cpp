@@ -12,8 +12,6 @@ namespace quorlin::ui::window {
 QWidget *makeConversationListScreen(const ScreenContext &context)
 {
     app::AppState *state = context.appState;
-    if (!state)
-        return nullptr;
     auto model = std::make_unique<quorlin::chat::ConversationListModel>(app::conversationListServices(*state));
     app::relayConversationListEvents(*state, *model);
     ui::chat::ConversationListView::Setup setup;

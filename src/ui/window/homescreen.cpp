@@ -15,8 +15,6 @@ namespace quorlin::ui::window {
 QWidget *makeHomeScreen(const ScreenContext &context)
 {
     app::AppState *state = context.appState;
-    if (!state)
-        return nullptr;
     const QPointer<app::AppState> guarded(state);
     ui::chat::HomeView::Setup setup;
     // A list that cannot be read gives no card; the fixed prompts fill the places.

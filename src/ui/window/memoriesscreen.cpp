@@ -12,7 +12,6 @@
 #include "ui/library/librarysearch.h"
 #include "ui/library/memoriesview.h"
 #include "ui/window/promotionsheetopener.h"
-#include "ui/window/recordingstubscreen.h"
 #include "ui/window/screenfactory.h"
 #include "ui/wiki/promotionsheetdialog.h"
 #include "workspace/navigationrequests.h"
@@ -30,8 +29,7 @@ QWidget *buildMemoriesScreen(const ScreenContext &context)
 {
     app::AppState *state = context.appState;
     const workspace::LibraryItem *item = context.route.libraryItem();
-    if (!state || !item)
-        return new RecordingStubScreen(context);
+    Q_ASSERT(item); // every library route holds its item
     EventBus &bus = EventBus::instance();
 
     MemoriesView::Setup setup;

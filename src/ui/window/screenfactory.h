@@ -96,7 +96,8 @@ struct ScreenContext {
 // GUI thread only.
 class ScreenFactory {
 public:
-    // The screen's widget, owned by the caller (never null).
+    // The screen's widget, owned by the caller; never null. Called only with an application state
+    // (the factory stubs the routes of a pane without one).
     using Builder = std::function<QWidget *(const ScreenContext &)>;
     // Tells a screen already shown that something was handed over for it (see RouteHandOver).
     using Receiver = std::function<void(QWidget *screen)>;

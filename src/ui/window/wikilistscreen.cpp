@@ -8,7 +8,6 @@
 #include "wiki/wikiresynthesizer.h"
 #include "workspace/navigationrequests.h"
 
-#include <QLabel>
 #include <QThreadPool>
 
 namespace quorlin::ui::window {
@@ -16,8 +15,6 @@ namespace quorlin::ui::window {
 QWidget *makeWikiListScreen(const ScreenContext &context)
 {
     app::AppState *state = context.appState;
-    if (!state)
-        return new QLabel(QStringLiteral("전체 위키"));
     quorlin::wiki::WikiListModel::Services services;
     services.hiddenWikiIds = [state] { return state->undoableDeletion().hiddenWikiIds(); };
     services.post = [](const QString &name) { platform::EventBus::instance().post(name); };
