@@ -4,6 +4,7 @@
 #include "app/futurewatch.h"
 #include "app/linkrelay.h"
 #include "app/searchmodeltask.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
@@ -96,7 +97,7 @@ void AppDelegate::handleUrl(const QString &link)
     // While the onboarding is shown it shows the sign-in itself, so no settings page is asked for.
     if (!m_state.isOnboardingPresented()) {
         m_state.requestAccountSettings();
-        platform::EventBus::instance().post(events::openMemoryWindow);
+        platform::AppCommands::instance().openMemoryWindow();
     }
     // The browser the sign-in ran in has the desktop now: the window the result shows in comes
     // to the front, after the window the request above opens has come up.
@@ -115,7 +116,7 @@ void AppDelegate::handleReopen()
     // Always the main window: a visible capture popup, toast or torn-off window is not what the
     // user asked for by starting the program again.
     logInfo(QStringLiteral("Another start asked to show Quorlin: showing the main window"));
-    platform::EventBus::instance().post(events::openMemoryWindow);
+    platform::AppCommands::instance().openMemoryWindow();
 }
 
 void AppDelegate::takeLinks(LinkRelay &relay, const QStringList &arguments)

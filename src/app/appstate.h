@@ -154,29 +154,6 @@ public:
     // Conversations whose answer is being produced.
     const QSet<QString> &pendingConversations() const;
     void setPendingConversations(const QSet<QString> &ids);
-    // Text for the home page's input.
-    const std::optional<QString> &pendingChatPrefill() const;
-    void setPendingChatPrefill(const std::optional<QString> &text);
-    // Text the memo library is to search for.
-    const std::optional<QString> &pendingLibrarySearch() const;
-    void setPendingLibrarySearch(const std::optional<QString> &text);
-    // The question the next chat view sends, with its files.
-    const std::optional<QString> &pendingChatQuestion() const;
-    void setPendingChatQuestion(const std::optional<QString> &question);
-    const QList<QUrl> &pendingChatAttachments() const;
-    void setPendingChatAttachments(const QList<QUrl> &files);
-    // The conversation the pending question was left for: only that conversation's chat view
-    // takes it, so a chat shown first in another pane cannot.
-    const std::optional<QString> &pendingChatConversationId() const;
-    void setPendingChatConversationId(const std::optional<QString> &id);
-    // Asks the memo library to enter multi-selection.
-    bool startMemoSelection() const;
-    void setStartMemoSelection(bool start);
-    // The wiki page the main window is to open, and the folder the wiki list is to show.
-    const std::optional<QString> &pendingWikiId() const;
-    void setPendingWikiId(const std::optional<QString> &id);
-    const std::optional<QString> &pendingWikiFolder() const;
-    void setPendingWikiFolder(const std::optional<QString> &folder);
     // A request for the main window.
     const std::optional<AppRequest> &pendingRequest() const;
     void setPendingRequest(const std::optional<AppRequest> &request);
@@ -228,14 +205,6 @@ Q_SIGNALS:
     void searchEngineChanged();
     void wikiResynthesizerChanged();
     void pendingConversationsChanged();
-    void pendingChatPrefillChanged();
-    void pendingLibrarySearchChanged();
-    void pendingChatQuestionChanged();
-    void pendingChatAttachmentsChanged();
-    void pendingChatConversationIdChanged();
-    void startMemoSelectionChanged();
-    void pendingWikiIdChanged();
-    void pendingWikiFolderChanged();
     void pendingRequestChanged();
     void modelStatusChanged();
     void modelFailureReasonChanged();
@@ -272,14 +241,6 @@ private:
     std::shared_ptr<search::VectorSearchEngine> m_searchEngine;
     std::shared_ptr<wiki::WikiResynthesizer> m_wikiResynthesizer;
     QSet<QString> m_pendingConversations;
-    std::optional<QString> m_pendingChatPrefill;
-    std::optional<QString> m_pendingLibrarySearch;
-    std::optional<QString> m_pendingChatQuestion;
-    QList<QUrl> m_pendingChatAttachments;
-    std::optional<QString> m_pendingChatConversationId;
-    bool m_startMemoSelection = false;
-    std::optional<QString> m_pendingWikiId;
-    std::optional<QString> m_pendingWikiFolder;
     std::optional<AppRequest> m_pendingRequest;
     ModelStatus m_modelStatus;
     std::optional<QString> m_modelFailureReason;

@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "app/rowactions.h"
 #include "app/undoabledeletion.h"
+#include "platform/appcommands.h"
 #include "storage/conversationrepository.h"
 #include "storage/messagerepository.h"
 #include "platform/eventbus.h"
@@ -49,20 +50,11 @@ ChatScreenModel::Services chatScreenServices(AppState &state)
                                const QString &messageId) { s->startAnswer(question, id, files, messageId); };
     services.stopAnswer = [s](const QString &id) { s->stopAnswer(id); };
     services.retryAnswer = [s](const QString &id, const QString &question) { s->retryAnswer(id, question); };
-    services.takePendingQuestion = [s](const QString &id) -> std::optional<ChatScreenModel::PendingQuestion> {
-        if (!s->pendingChatQuestion() || s->pendingChatConversationId() != id)
-            return std::nullopt;
-        ChatScreenModel::PendingQuestion taken{*s->pendingChatQuestion(), s->pendingChatAttachments()};
-        s->setPendingChatQuestion(std::nullopt);
-        s->setPendingChatAttachments({});
-        s->setPendingChatConversationId(std::nullopt);
-        return taken;
-    };
     services.recordQuestion = [s] {
         if (s->usageRecorder())
             s->usageRecorder()(services::UsageStats::Event::question);
     };
-    services.requestNewChat = [] { platform::EventBus::instance().post(events::requestNewChat); };
+    services.requestNewChat = [] { platform::AppCommands::instance().requestNewChat(); };
     return services;
 }
 

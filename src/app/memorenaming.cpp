@@ -1,5 +1,6 @@
 #include "app/memorenaming.h"
 
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
@@ -31,18 +32,16 @@ QFuture<void> renameMemo(const storage::Source &memo, const QString &newTitle,
         || title.normalized(QString::NormalizationForm_C)
                == memoTitleForRename(memo).normalized(QString::NormalizationForm_C))
         return QtFuture::makeReadyFuture();
-    // The bus delivers queued, so announcing from the pool reaches every screen on its thread.
+    // The bus and the commands deliver queued, so announcing from the pool reaches every screen on its thread.
     return QtConcurrent::run([id = memo.id, title, &repository] {
         auto &bus = platform::EventBus::instance();
         const auto renamed = storage::SourceRenaming(repository).rename(id, title);
         if (!logIfFailed(renamed, QStringLiteral("Renaming memo ") + id)) {
-            bus.post(events::showFailureToast,
-                     {{events::keys::message, QStringLiteral("이름을 바꾸지 못했어요. 다시 해 주세요.")}});
+            platform::AppCommands::instance().showFailureToast(QStringLiteral("이름을 바꾸지 못했어요. 다시 해 주세요."));
             return;
         }
         if (!renamed.value()) {
-            bus.post(events::showFailureToast,
-                     {{events::keys::message, QStringLiteral("이 메모를 찾지 못해 이름을 바꾸지 못했어요")}});
+            platform::AppCommands::instance().showFailureToast(QStringLiteral("이 메모를 찾지 못해 이름을 바꾸지 못했어요"));
             return;
         }
         bus.post(events::sourceRenamed, {{events::keys::id, id}, {events::keys::title, title}});

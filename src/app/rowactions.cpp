@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "app/notefolderstore.h"
 #include "capture/notedrag.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
@@ -18,7 +19,7 @@ namespace quorlin::app {
 
 void postFailureToast(const QString &message)
 {
-    platform::EventBus::instance().post(events::showFailureToast, {{events::keys::message, message}});
+    platform::AppCommands::instance().showFailureToast(message);
 }
 
 void deleteConversationsWithUndo(const QList<storage::Conversation> &conversations, AppState &state)

@@ -3,6 +3,7 @@
 #include "capture/permissionsmodel.h"
 #include "capture/selectedtextreader.h"
 
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/globalshortcuts.h"
@@ -48,11 +49,8 @@ void CaptureCoordinator::start()
         if (weak)
             weak->handleQuickMemory(true);
     });
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-            [this](const QString &name) {
-                if (name == events::triggerQuickMemory)
-                    handleQuickMemory(false);
-            });
+    connect(&platform::AppCommands::instance(), &platform::AppCommands::quickMemoryTriggered, this,
+            [this] { handleQuickMemory(false); });
     m_shortcuts.onKeyUp(shortcuts::openMemory(), [] { handleOpenMemory(); });
 }
 
@@ -130,7 +128,7 @@ void CaptureCoordinator::handleOpenMemory()
         window->activateWindow();
         return;
     }
-    platform::EventBus::instance().post(events::openMemoryWindow);
+    platform::AppCommands::instance().openMemoryWindow();
 }
 
 } // namespace quorlin::capture

@@ -3,6 +3,7 @@
 #include "capture/composerdrafts.h"
 #include "capture/dialogescaperelay.h"
 #include "chat/chatattachmentchips.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
@@ -253,8 +254,7 @@ QFuture<void> MemoComposerModel::save()
         setSaveError(saveFailedMessage);
         // The tab has no footer to show the message in; a toast tells the user instead.
         if (m_setup.chrome == ComposerChrome::tab)
-            platform::EventBus::instance().post(events::showFailureToast,
-                                                {{events::keys::message, saveFailedMessage}});
+            platform::AppCommands::instance().showFailureToast(saveFailedMessage);
         return QtFuture::makeReadyFuture();
     }
 

@@ -3,6 +3,7 @@
 #include "capture/messageboxpermissionalerts.h"
 #include "capture/relaunch.h"
 
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
@@ -86,10 +87,8 @@ bool PermissionsModel::ensureGranted(Permission permission)
         presentPermissionAlert(permission, permission == Permission::screenRecording);
         return false;
     }
-    platform::EventBus::instance().post(
-        events::showFailureToast,
-        {{events::keys::message,
-          displayName(permission) + QStringLiteral(" 권한이 필요해요 — 설정 › 권한에서 켤 수 있어요")}});
+    platform::AppCommands::instance().showFailureToast(
+        displayName(permission) + QStringLiteral(" 권한이 필요해요 — 설정 › 권한에서 켤 수 있어요"));
     return false;
 }
 
@@ -124,8 +123,7 @@ void PermissionsModel::presentPermissionAlert(Permission permission, bool offerR
 void PermissionsModel::openPermissionSettings()
 {
     // Linux has no system pane for these permissions: the program's own settings show them.
-    platform::EventBus::instance().post(events::openSettings,
-                                        {{events::keys::section, QStringLiteral("permissions")}});
+    platform::AppCommands::instance().openSettings(QStringLiteral("permissions"));
 }
 
 } // namespace quorlin::capture

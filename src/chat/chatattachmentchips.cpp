@@ -1,5 +1,6 @@
 #include "chat/chatattachmentchips.h"
 
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "storage/filetypes.h"
@@ -37,8 +38,7 @@ bool ChatAttachmentChips::add(const QList<QUrl> &urls, QList<QUrl> &attachments)
             rejected.append(url.fileName());
     }
     if (!rejected.isEmpty())
-        platform::EventBus::instance().post(events::dropRejected,
-                                            {{events::keys::names, rejected}});
+        platform::AppCommands::instance().rejectDrop(rejected);
     return true;
 }
 

@@ -1,5 +1,6 @@
 #include "wiki/wikipromotionsheetmodel.h"
 
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
@@ -227,8 +228,7 @@ void WikiPromotionSheetModel::finishPromotion(QPointer<WikiPromotionSheetModel> 
         for (qsizetype page = 0; page < result.createdWikiIds.size(); ++page)
             recordUsage(UsageStats::Event::wikiCreated);
     }
-    platform::EventBus::instance().post(events::showSuccessToast,
-                                        {{QStringLiteral("message"), message}});
+    platform::AppCommands::instance().showSuccessToast(message);
     if (self)
         self->close(true);
 }

@@ -37,6 +37,48 @@ AppRoute AppRoute::wikiDetail(const storage::Wiki &record)
     return AppRoute(Kind::wikiDetail, record);
 }
 
+bool RouteHandOver::isEmpty() const
+{
+    return !wikiFolder && !librarySearch && !startMemoSelection && !chatPrefill && !chatQuestion
+           && chatAttachments.isEmpty();
+}
+
+void RouteHandOver::merge(const RouteHandOver &other)
+{
+    if (other.wikiFolder)
+        wikiFolder = other.wikiFolder;
+    if (other.librarySearch)
+        librarySearch = other.librarySearch;
+    startMemoSelection = startMemoSelection || other.startMemoSelection;
+    if (other.chatPrefill)
+        chatPrefill = other.chatPrefill;
+    if (other.chatQuestion) {
+        chatQuestion = other.chatQuestion;
+        chatAttachments = other.chatAttachments;
+        chatConversationId = other.chatConversationId;
+    }
+}
+
+std::optional<std::pair<QString, QList<QUrl>>> RouteHandOver::takeChatQuestion(const QString &conversationId)
+{
+    if (!chatQuestion || chatConversationId != conversationId)
+        return std::nullopt;
+    std::pair<QString, QList<QUrl>> taken{*chatQuestion, chatAttachments};
+    chatQuestion.reset();
+    chatAttachments.clear();
+    chatConversationId.clear();
+    return taken;
+}
+
+AppRoute AppRoute::withHandOver(const RouteHandOver &handOver) const
+{
+    AppRoute made = *this;
+    made.m_handOver = handOver;
+    if (made.m_handOver.chatQuestion)
+        made.m_handOver.chatConversationId = m_kind == Kind::chat ? text() : QString();
+    return made;
+}
+
 QString AppRoute::text() const
 {
     const QString *text = std::get_if<QString>(&m_payload);

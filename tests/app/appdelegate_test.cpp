@@ -3,6 +3,7 @@
 
 #include "app/linkrelay.h"
 #include "app/searchmodeltask.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "scriptedembeddingservice.h"
@@ -368,7 +369,7 @@ TEST_F(AppDelegateTest, LinksAreLoggedByHostOnlyAndRequestTheAccountPage)
         {"quorlin://a b/%zz", false, {unparsed}, false, std::nullopt},
     };
     makeDelegate();
-    QSignalSpy posts(&platform::EventBus::instance(), &platform::EventBus::posted);
+    QSignalSpy posts(&platform::AppCommands::instance(), &platform::AppCommands::memoryWindowRequested);
     for (const Case &c : cases) {
         SCOPED_TRACE(c.link);
         state->onboarding = c.onboarding;
@@ -382,10 +383,7 @@ TEST_F(AppDelegateTest, LinksAreLoggedByHostOnlyAndRequestTheAccountPage)
         for (const QString &line : log.lines())
             EXPECT_FALSE(line.contains(QStringLiteral("secret"))) << line.toStdString();
         EXPECT_EQ(state->accountRequests, c.requests ? 1 : 0);
-        int opens = 0;
-        for (const auto &post : posts)
-            opens += post.at(0).toString() == events::openMemoryWindow;
-        EXPECT_EQ(opens, c.requests ? 1 : 0);
+        EXPECT_EQ(posts.size(), c.requests ? 1 : 0);
         if (c.authError) {
             EXPECT_EQ(state->auth().lastError(), c.authError);
         }
@@ -464,12 +462,9 @@ TEST_F(AppDelegateTest, AnActivateLineOfALaterStartAsksForTheMainWindow)
     LinkRelay relay(name);
     ASSERT_EQ(relay.listen(), LinkRelay::Listening::listening);
     delegate->takeLinks(relay, {QStringLiteral("quorlin")});
-    QSignalSpy posts(&platform::EventBus::instance(), &platform::EventBus::posted);
+    QSignalSpy posts(&platform::AppCommands::instance(), &platform::AppCommands::memoryWindowRequested);
     const auto opens = [&] {
-        int count = 0;
-        for (const auto &post : posts)
-            count += post.at(0).toString() == events::openMemoryWindow;
-        return count;
+        return int(posts.size());
     };
     quorlin::test::LogCapture log;
 

@@ -39,20 +39,7 @@ TEST_F(AppStateTest, ValueSettersAnnounceOnlyChanges)
         std::function<void()> setEqual;
         std::function<void()> setOther;
     };
-    const QUrl file = QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf"));
     const Case cases[] = {
-        {"prefill", &AppState::pendingChatPrefillChanged,
-         [&] { s.setPendingChatPrefill(QStringLiteral("질문")); },
-         [&] { s.setPendingChatPrefill(QStringLiteral("질문")); },
-         [&] { s.setPendingChatPrefill(std::nullopt); }},
-        {"library search none over none", &AppState::pendingLibrarySearchChanged,
-         [&] { s.setPendingLibrarySearch(std::nullopt); },
-         [&] { s.setPendingLibrarySearch(std::nullopt); },
-         [&] { s.setPendingLibrarySearch(QString()); }},
-        {"attachments", &AppState::pendingChatAttachmentsChanged,
-         [&] { s.setPendingChatAttachments({file}); },
-         [&] { s.setPendingChatAttachments({QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf"))}); },
-         [&] { s.setPendingChatAttachments({file, file}); }},
         {"model status", &AppState::modelStatusChanged,
          [&] { s.setModelStatus(ModelStatus::downloading(0.5)); },
          [&] { s.setModelStatus(ModelStatus::downloading(0.5)); },
@@ -61,9 +48,6 @@ TEST_F(AppStateTest, ValueSettersAnnounceOnlyChanges)
          [&] { s.setPendingRequest(AppRequest::settings(SettingsPage::account)); },
          [&] { s.setPendingRequest(AppRequest::settings(SettingsPage::account)); },
          [&] { s.setPendingRequest(AppRequest::settings()); }},
-        {"memo selection", &AppState::startMemoSelectionChanged,
-         [&] { s.setStartMemoSelection(true); }, [&] { s.setStartMemoSelection(true); },
-         [&] { s.setStartMemoSelection(false); }},
         {"streaming text", &AppState::streamingTextChanged,
          [&] { s.setStreamingText({{QStringLiteral("c"), QStringLiteral("부분")}}); },
          [&] { s.setStreamingText({{QStringLiteral("c"), QStringLiteral("부분")}}); },

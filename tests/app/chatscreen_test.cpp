@@ -14,6 +14,7 @@
 #include "storage/sqlconnection.h"
 #include "support/fakeopenaiserver.h"
 #include "support/logcapture.h"
+#include "workspace/approute.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -89,6 +90,14 @@ protected:
         ChatScreenModel::Setup setup;
         setup.conversationId = id;
         setup.services = chatScreenServices(state());
+        // The question a chat route hands over, as the window's chat screen takes it.
+        setup.services.takePendingQuestion = [this](const QString &conversation)
+            -> std::optional<ChatScreenModel::PendingQuestion> {
+            const auto taken = m_handOver.takeChatQuestion(conversation);
+            if (!taken)
+                return std::nullopt;
+            return ChatScreenModel::PendingQuestion{taken->first, taken->second};
+        };
         setup.drafts = &state().chatDrafts();
         setup.onOpenSource = [this](const storage::Source &memo) { m_opened.append(memo.id); };
         setup.onOpenWiki = [this](const storage::Wiki &page) { m_opened.append(page.id); };
@@ -147,6 +156,7 @@ protected:
     QList<services::UsageStats::Event> m_usage;
     QList<QUrl> m_imported;
     QStringList m_opened;
+    workspace::RouteHandOver m_handOver; // what a chat route handed over
     int m_saved = 0;
 };
 
@@ -314,21 +324,22 @@ TEST_F(ChatScreenTest, TheHomeQuestionGoesOnlyToTheConversationItWasLeftFor)
     auto engine = useEngine(streaming({QStringLiteral("답")}));
     const QList<QUrl> files{file(QStringLiteral("a.pdf"))};
     state().chatDrafts().store(other, {QStringLiteral("남겨 둔 글"), {}});
-    state().setPendingChatQuestion(QStringLiteral("홈에서 한 질문"));
-    state().setPendingChatAttachments(files);
-    state().setPendingChatConversationId(other);
+    workspace::RouteHandOver ask;
+    ask.chatQuestion = QStringLiteral("홈에서 한 질문");
+    ask.chatAttachments = files;
+    m_handOver = workspace::AppRoute::chat(other).withHandOver(ask).handOver();
 
     // Another chat that comes into view first leaves it alone.
     auto first = model(firstConvo);
     first->prepare();
     EXPECT_TRUE(first->messages().isEmpty());
-    EXPECT_EQ(state().pendingChatQuestion(), QStringLiteral("홈에서 한 질문"));
+    EXPECT_EQ(m_handOver.chatQuestion, QStringLiteral("홈에서 한 질문"));
 
     auto mine = model(other);
     mine->prepare();
-    EXPECT_EQ(state().pendingChatQuestion(), std::nullopt);
-    EXPECT_TRUE(state().pendingChatAttachments().isEmpty());
-    EXPECT_EQ(state().pendingChatConversationId(), std::nullopt);
+    EXPECT_EQ(m_handOver.chatQuestion, std::nullopt);
+    EXPECT_TRUE(m_handOver.chatAttachments.isEmpty());
+    EXPECT_TRUE(m_handOver.chatConversationId.isEmpty());
     ASSERT_EQ(mine->messages().size(), 1);
     EXPECT_EQ(mine->messages().first().content, QStringLiteral("홈에서 한 질문\n\n(붙인 파일: a.pdf)"));
     // The restored draft text stays in the box.
@@ -344,15 +355,16 @@ TEST_F(ChatScreenTest, AQuestionLeftForAConversationStillAnsweringWaitsInItsBox)
     screen->prepare();
     screen->send(QStringLiteral("첫 질문"));
     ASSERT_TRUE(screen->isPending());
-    state().setPendingChatQuestion(QStringLiteral("두 번째"));
-    state().setPendingChatAttachments({file(QStringLiteral("b.pdf"))});
-    state().setPendingChatConversationId(firstConvo);
+    workspace::RouteHandOver ask;
+    ask.chatQuestion = QStringLiteral("두 번째");
+    ask.chatAttachments = {file(QStringLiteral("b.pdf"))};
+    m_handOver = workspace::AppRoute::chat(firstConvo).withHandOver(ask).handOver();
 
     auto second = model();
     second->prepare();
     EXPECT_EQ(second->inputText(), QStringLiteral("두 번째"));
     EXPECT_EQ(second->attachments(), QList<QUrl>{file(QStringLiteral("b.pdf"))});
-    EXPECT_EQ(state().pendingChatQuestion(), std::nullopt);
+    EXPECT_EQ(m_handOver.chatQuestion, std::nullopt);
     EXPECT_EQ(stored().size(), 1);
     screen->stopAnswer();
     waitUntilFinished();

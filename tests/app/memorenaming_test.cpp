@@ -4,6 +4,7 @@
 #include "platform/eventnames.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
+#include "support/commandrecorder.h"
 #include "support/eventpolls.h"
 #include "support/datarootfixture.h"
 #include "support/testdatabase.h"
@@ -54,16 +55,23 @@ protected:
     // The events renameMemo posted: everything before a marker posted once its write finished.
     static QList<QPair<QString, QVariantMap>> postedBy(const std::function<QFuture<void>()> &rename)
     {
-        QSignalSpy spy(&platform::EventBus::instance(), &platform::EventBus::posted);
+        // The bus's posts and the typed commands, in the order they were made.
+        const quorlin::test::CommandRecorder recorder(true);
         QFuture<void> done = rename();
         EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return done.isFinished(); }));
         platform::EventBus::instance().post(QStringLiteral("testMarker"));
         EXPECT_TRUE(quorlin::test::processEventsUntil([&] {
-            return !spy.isEmpty() && spy.last().at(0).toString() == QStringLiteral("testMarker");
+            return !recorder.entries().isEmpty() && recorder.entries().last().name == QStringLiteral("testMarker");
         }));
         QList<QPair<QString, QVariantMap>> events;
-        for (qsizetype i = 0; i + 1 < spy.size(); ++i)
-            events.append({spy.at(i).at(0).toString(), spy.at(i).at(1).toMap()});
+        for (qsizetype i = 0; i + 1 < recorder.entries().size(); ++i) {
+            const auto &entry = recorder.entries().at(i);
+            // A toast's message stands under "message", as the bus's posts carried it.
+            const QVariantMap info = entry.argument.typeId() == QMetaType::QVariantMap
+                                         ? entry.argument.toMap()
+                                         : QVariantMap{{QStringLiteral("message"), entry.argument}};
+            events.append({entry.name, info});
+        }
         return events;
     }
 
@@ -125,7 +133,7 @@ TEST_F(MemoRenameTest, FailuresAreShownAsToasts)
     }).ok());
     auto events = postedBy([&] { return renameMemo(gone, QStringLiteral("새 이름"), *m_repository); });
     ASSERT_EQ(events.size(), 1);
-    EXPECT_EQ(events.at(0).first, events::showFailureToast);
+    EXPECT_EQ(events.at(0).first, QStringLiteral("showFailureToast"));
     EXPECT_EQ(events.at(0).second.value(QStringLiteral("message")).toString(),
               QStringLiteral("이 메모를 찾지 못해 이름을 바꾸지 못했어요"));
 
@@ -133,7 +141,7 @@ TEST_F(MemoRenameTest, FailuresAreShownAsToasts)
     m_queue->close();
     events = postedBy([&] { return renameMemo(kept, QStringLiteral("새 이름"), *m_repository); });
     ASSERT_EQ(events.size(), 1);
-    EXPECT_EQ(events.at(0).first, events::showFailureToast);
+    EXPECT_EQ(events.at(0).first, QStringLiteral("showFailureToast"));
     EXPECT_EQ(events.at(0).second.value(QStringLiteral("message")).toString(),
               QStringLiteral("이름을 바꾸지 못했어요. 다시 해 주세요."));
 }

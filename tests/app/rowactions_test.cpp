@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "appstatefixture.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "storage/databasequeue.h"
@@ -39,7 +40,14 @@ protected:
                          [this](const QString &name, const QVariantMap &userInfo, const QVariant &object) {
                              m_posted.append({name, userInfo, object});
                          });
+        // A failure toast in the same list, where the bus's posts stand.
+        QObject::connect(&platform::AppCommands::instance(), &platform::AppCommands::failureToastRequested,
+                         &m_context, [this](const QString &message) {
+                             m_posted.append({failureToast, {{events::keys::message, message}}, {}});
+                         });
     }
+
+    static inline const QString failureToast = QStringLiteral("showFailureToast");
 
     QList<Posted> takePosted()
     {
@@ -140,8 +148,8 @@ TEST_F(RowActionsTest, MemoDeleteRemovesRowAndFilesOrToastsAndKeepsTheRow)
     EXPECT_TRUE(state().undoableDeletion().hiddenMemoIds().isEmpty());
     const QList<Posted> posted = takePosted();
     EXPECT_EQ(names(posted).count(events::sourceDeleted), 2);
-    ASSERT_TRUE(names(posted).contains(events::showFailureToast));
-    EXPECT_EQ(posted[names(posted).indexOf(events::showFailureToast)].userInfo.value(events::keys::message),
+    ASSERT_TRUE(names(posted).contains(failureToast));
+    EXPECT_EQ(posted[names(posted).indexOf(failureToast)].userInfo.value(events::keys::message),
               QStringLiteral("메모를 지우지 못했어요. 다시 시도해 주세요."));
 }
 
@@ -215,7 +223,7 @@ TEST_F(RowActionsTest, RenameWritesOnlyARealChange)
     renameConversation(talk, QStringLiteral("다른 이름"), state());
     EXPECT_FALSE(conversationExists(talk.id));
     const QList<Posted> posted = takePosted();
-    ASSERT_EQ(names(posted), QStringList{events::showFailureToast});
+    ASSERT_EQ(names(posted), QStringList{failureToast});
     EXPECT_EQ(posted.first().userInfo.value(events::keys::message),
               QStringLiteral("이 대화를 찾지 못해 이름을 바꾸지 못했어요"));
 }

@@ -129,7 +129,7 @@ TEST_F(SidebarRecentsTest, LibraryChangesReloadTheList)
     m_recents.setStore(m_repository.get());
     m_recents.refreshOnLibraryChanges();
     addConversations(2);
-    platform::EventBus::instance().post(events::openSettings);
+    platform::EventBus::instance().post(QStringLiteral("someOtherEvent"));
     QCoreApplication::processEvents();
     EXPECT_TRUE(m_recents.conversations().isEmpty());
     platform::EventBus::instance().post(events::chatResponseCompleted);

@@ -2,6 +2,7 @@
 #include "capture/permissionsmodel.h"
 #include "permissionfakes.h"
 
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/globalshortcuts.h"
@@ -283,7 +284,7 @@ TEST_F(CaptureCoordinatorTest, ShortcutsAndTheEventReachTheRoadsUntilTheCoordina
     type(XK_m);
     ASSERT_TRUE(test::processEventsUntil([&] { return popups.quotes.size() == 1; }));
     EXPECT_EQ(reads, 1);
-    platform::EventBus::instance().post(events::triggerQuickMemory);
+    platform::AppCommands::instance().triggerQuickMemory();
     ASSERT_TRUE(test::processEventsUntil([&] { return popups.quotes.size() == 2; }));
     EXPECT_EQ(reads, 1);
     EXPECT_EQ(popups.quotes.last(), std::nullopt);
@@ -291,7 +292,7 @@ TEST_F(CaptureCoordinatorTest, ShortcutsAndTheEventReachTheRoadsUntilTheCoordina
     coordinator.reset();
     type(XK_c);
     type(XK_m);
-    platform::EventBus::instance().post(events::triggerQuickMemory);
+    platform::AppCommands::instance().triggerQuickMemory();
     keyboard.sync();
     // The keys have been handled and the event delivered.
     ASSERT_TRUE(test::x11RoundTrip());
@@ -303,14 +304,14 @@ TEST_F(CaptureCoordinatorTest, OpenMemoryRaisesTheMainWindowOrAsksForOne)
 {
     QStringList posted;
     QObject context;
-    QObject::connect(&platform::EventBus::instance(), &platform::EventBus::posted, &context,
-                     [&](const QString &name) { posted.append(name); });
+    QObject::connect(&platform::AppCommands::instance(), &platform::AppCommands::memoryWindowRequested, &context,
+                     [&] { posted.append(QStringLiteral("openMemoryWindow")); });
 
     QWidget other;
     other.setObjectName(QStringLiteral("settings"));
     CaptureCoordinator::handleOpenMemory();
     settle();
-    EXPECT_EQ(posted, QStringList{events::openMemoryWindow});
+    EXPECT_EQ(posted, QStringList{QStringLiteral("openMemoryWindow")});
 
     QWidget main;
     main.setObjectName(QStringLiteral("main"));

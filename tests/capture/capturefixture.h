@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/eventbus.h"
+#include "platform/appcommands.h"
 #include "storage/sourcefixture.h"
 #include "support/testfiles.h"
 
@@ -35,7 +36,22 @@ protected:
                              m_events.append({name, userInfo,
                                               QThread::currentThread() == qApp->thread()});
                          });
+        // The typed commands in the same list, under their request's name.
+        using platform::AppCommands;
+        QObject::connect(&AppCommands::instance(), &AppCommands::failureToastRequested, &m_context,
+                         [this](const QString &message) {
+                             m_events.append({failureToastCommand, {{QStringLiteral("message"), message}},
+                                              QThread::currentThread() == qApp->thread()});
+                         });
+        QObject::connect(&AppCommands::instance(), &AppCommands::dropRejected, &m_context,
+                         [this](const QStringList &names) {
+                             m_events.append({rejectDropCommand, {{QStringLiteral("names"), names}},
+                                              QThread::currentThread() == qApp->thread()});
+                         });
     }
+
+    static inline const QString failureToastCommand = QStringLiteral("showFailureToast");
+    static inline const QString rejectDropCommand = QStringLiteral("rejectDrop");
 
     // Where the test keeps the files it imports (outside the data root).
     QString inbox(const QString &name = {}) const

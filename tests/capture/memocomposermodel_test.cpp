@@ -242,9 +242,9 @@ TEST_F(MemoComposerModelTest, AddingFilesSkipsDuplicatesAndRefusesSpreadsheets)
     EXPECT_EQ(model->attachments(), QList<QUrl>{pdf});
     EXPECT_EQ(m_drafts.draft(kDraft).attachments, QList<QUrl>{pdf});
     deliverEvents();
-    const auto rejected = eventsNamed(events::dropRejected);
+    const auto rejected = eventsNamed(rejectDropCommand);
     ASSERT_EQ(rejected.size(), 1);
-    EXPECT_EQ(rejected[0].userInfo.value(events::keys::names).toStringList(),
+    EXPECT_EQ(rejected[0].userInfo.value(QStringLiteral("names")).toStringList(),
               QStringList{QStringLiteral("표.xlsx")});
 
     model->setDropTargeted(true, false);
@@ -406,7 +406,7 @@ TEST_F(MemoComposerModelTest, FailedSaveShowsInBothChromes)
         EXPECT_EQ(model->saveError(), MemoComposerModel::saveFailedMessage);
         EXPECT_EQ(MemoComposerModel::saveFailedMessage, QStringLiteral("저장하지 못했어요. 다시 눌러 주세요."));
         if (chrome == ComposerChrome::tab) {
-            ASSERT_EQ(eventNames(), QStringList{events::showFailureToast});
+            ASSERT_EQ(eventNames(), QStringList{failureToastCommand});
             EXPECT_EQ(m_events[0].userInfo.value(events::keys::message).toString(),
                       MemoComposerModel::saveFailedMessage);
         } else {

@@ -2,6 +2,7 @@
 #include "permissionfakes.h"
 #include "capture/relaunch.h"
 
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
@@ -28,7 +29,7 @@ public:
     ScriptedPresenter() { answer = 2; } // "나중에" of the three-button alert
 };
 
-// The events posted on the bus, in order, as (name, user info).
+// The events posted on the bus and the typed commands, in order, as (name, user info).
 class PostedEvents {
 public:
     PostedEvents()
@@ -36,6 +37,16 @@ public:
         QObject::connect(&platform::EventBus::instance(), &platform::EventBus::posted, &m_context,
                          [this](const QString &name, const QVariantMap &info) {
                              events.append({name, info});
+                         });
+        // The typed commands in the same list, under their request's name.
+        using platform::AppCommands;
+        QObject::connect(&AppCommands::instance(), &AppCommands::failureToastRequested, &m_context,
+                         [this](const QString &message) {
+                             events.append({QStringLiteral("showFailureToast"), {{QStringLiteral("message"), message}}});
+                         });
+        QObject::connect(&AppCommands::instance(), &AppCommands::settingsRequested, &m_context,
+                         [this](const QString &section) {
+                             events.append({QStringLiteral("openSettings"), {{QStringLiteral("section"), section}}});
                          });
     }
     QList<std::pair<QString, QVariantMap>> drain()
@@ -84,8 +95,8 @@ TEST_F(PermissionsModelTest, DeniedThreeTimesPromptsThenExplainsThenToasts)
         EXPECT_EQ(presenter.shown.size(), 1);
         const auto events = posted.drain();
         ASSERT_EQ(events.size(), 2);
-        EXPECT_EQ(events.first().first, events::showFailureToast);
-        EXPECT_EQ(events.first().second.value(events::keys::message).toString(),
+        EXPECT_EQ(events.first().first, QStringLiteral("showFailureToast"));
+        EXPECT_EQ(events.first().second.value(QStringLiteral("message")).toString(),
                   displayName(permission) + QStringLiteral(" 권한이 필요해요 — 설정 › 권한에서 켤 수 있어요"));
         EXPECT_EQ(probe.requests.size(), 1);
         EXPECT_EQ(relaunches, 0);
@@ -155,8 +166,8 @@ TEST_F(PermissionsModelTest, AlertButtonsDoWhatTheySay)
         const auto events = posted.drain();
         EXPECT_EQ(events.size(), c.opensSettings ? 1 : 0) << c.answer;
         if (c.opensSettings) {
-            EXPECT_EQ(events.first().first, events::openSettings);
-            EXPECT_EQ(events.first().second.value(events::keys::section).toString(),
+            EXPECT_EQ(events.first().first, QStringLiteral("openSettings"));
+            EXPECT_EQ(events.first().second.value(QStringLiteral("section")).toString(),
                       QStringLiteral("permissions"));
         }
         EXPECT_EQ(relaunches, c.relaunches) << c.answer;

@@ -1,5 +1,6 @@
 #include "chat/chatattachmentchips.h"
 
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 
@@ -16,16 +17,13 @@ QUrl file(const char *name)
     return QUrl::fromLocalFile(QStringLiteral("/drop/") + QString::fromUtf8(name));
 }
 
-// Collects the "dropRejected" events the bus delivers.
+// Collects the rejected drops the application commands deliver.
 class ChatAttachmentChipsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        QObject::connect(&platform::EventBus::instance(), &platform::EventBus::posted, &m_context,
-                         [this](const QString &name, const QVariantMap &info, const QVariant &) {
-                             if (name == events::dropRejected)
-                                 m_rejected.append(info.value(events::keys::names).toStringList());
-                         });
+        QObject::connect(&platform::AppCommands::instance(), &platform::AppCommands::dropRejected, &m_context,
+                         [this](const QStringList &names) { m_rejected.append(names); });
     }
     QList<QStringList> rejected()
     {

@@ -63,28 +63,22 @@ TEST(EventBusTest, PostFromWorkerArrivesOnReceiverThreadWithUserInfo)
 TEST(EventBusTest, PostOnGuiThreadIsDeliveredOnALaterTurn)
 {
     QSignalSpy spy(&EventBus::instance(), &EventBus::posted);
-    EventBus::instance().post(events::goBack);
+    EventBus::instance().post(events::sourceSaved);
     EXPECT_EQ(spy.count(), 0);
     ASSERT_TRUE(spy.wait(2000));
-    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("goBack"));
+    EXPECT_EQ(spy.at(0).at(0).toString(), QStringLiteral("sourceSaved"));
 }
 
 TEST(EventNamesTest, VocabularyIsCompleteAndDistinct)
 {
     const QStringList all = {
-        events::openMemoryWindow, events::chatResponseCompleted, events::conversationDeleted,
-        events::sourceDeleted, events::conversationRenamed, events::pendingDeletionsChanged,
-        events::openInNewTab, events::findInPane, events::noteFoldersChanged,
-        events::noteFolderMoved, events::triggerQuickMemory, events::requestNewMemo,
-        events::requestImport, events::goBack, events::goForward, events::openShortcuts,
-        events::openIntroTour, events::captureSaved, events::requestNewChat,
-        events::aiSettingsChanged, events::wikiUpdated, events::openWiki,
-        events::sourceReprocessed, events::sourceSaved, events::sourceRenamed,
-        events::showFailureToast, events::showSuccessToast, events::sourceProcessed,
-        events::dropRejected, events::chatAttachmentsLinked, events::newTab, events::closeTab,
-        events::cycleTab, events::authStateChanged};
-    EXPECT_EQ(all.size(), 34);
-    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), 34);
+        events::chatResponseCompleted, events::conversationDeleted, events::sourceDeleted,
+        events::conversationRenamed, events::pendingDeletionsChanged, events::noteFoldersChanged,
+        events::noteFolderMoved, events::captureSaved, events::aiSettingsChanged,
+        events::wikiUpdated, events::sourceReprocessed, events::sourceSaved, events::sourceRenamed,
+        events::sourceProcessed, events::chatAttachmentsLinked, events::authStateChanged};
+    EXPECT_EQ(all.size(), 16);
+    EXPECT_EQ(QSet<QString>(all.begin(), all.end()).size(), 16);
     EXPECT_EQ(events::authStateChanged, QStringLiteral("quorlin.authStateChanged"));
     EXPECT_EQ(events::libraryChangeNotifications.size(), 10);
     for (const QString &name : events::libraryChangeNotifications)

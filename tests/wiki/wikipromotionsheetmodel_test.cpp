@@ -1,5 +1,6 @@
 #include "wiki/wikipromotionsheetmodel.h"
 
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "services/usagestats.h"
@@ -30,18 +31,21 @@ using storage::Source;
 // Generous: the waits end as soon as the condition holds; the bound only stops a hung test.
 constexpr int patience = 20000;
 
-// What the sheet posted on the event bus, in order.
+// What the sheet posted on the event bus and the toast it asked for, in order.
 class PostedEvents {
 public:
     PostedEvents()
     {
         QObject::connect(&platform::EventBus::instance(), &platform::EventBus::posted, &m_context,
-                         [this](const QString &name, const QVariantMap &info, const QVariant &) {
-                             m_names.append(name);
-                             if (name == events::showSuccessToast)
-                                 m_toasts.append(info.value(QStringLiteral("message")).toString());
+                         [this](const QString &name) { m_names.append(name); });
+        // The toast in the same list, under its request's name.
+        QObject::connect(&platform::AppCommands::instance(), &platform::AppCommands::successToastRequested,
+                         &m_context, [this](const QString &message) {
+                             m_names.append(successToast);
+                             m_toasts.append(message);
                          });
     }
+    static inline const QString successToast = QStringLiteral("showSuccessToast");
     const QStringList &names() const { return m_names; }
     const QStringList &toasts() const { return m_toasts; }
 
@@ -164,7 +168,7 @@ TEST_F(WikiPromotionSheetModelTest, MemosOfOnePageOpenInSingleModeAndArePromoted
     EXPECT_EQ(closes, QList<bool>{true});
     EXPECT_FALSE(model->isExecuting());
     EXPECT_EQ(memberships("a"), 3);
-    EXPECT_EQ(posted.names(), (QStringList{events::wikiUpdated, events::showSuccessToast}));
+    EXPECT_EQ(posted.names(), (QStringList{events::wikiUpdated, PostedEvents::successToast}));
     EXPECT_EQ(posted.toasts(),
               QStringList{QStringLiteral("\u2018Alpha\u2019에 메모 3개를 넣었어요 · 정리본을 만드는 중이에요")});
     ASSERT_TRUE(QTest::qWaitFor([&] { return resynthesizer.calls == 1; }, patience));
@@ -297,7 +301,7 @@ TEST_F(HeldPromotionTest, OnCloseIsCalledOnceWhenCancelledDuringThePromotion)
     latch.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return posted.toasts().size() == 1; }, patience));
     EXPECT_EQ(closes, QList<bool>{false});
-    EXPECT_EQ(posted.names(), (QStringList{events::wikiUpdated, events::showSuccessToast}));
+    EXPECT_EQ(posted.names(), (QStringList{events::wikiUpdated, PostedEvents::successToast}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return resynthesizer.calls == 1; }, patience));
     EXPECT_EQ(memberships("a"), 1);
 }
@@ -312,7 +316,7 @@ TEST_F(HeldPromotionTest, TheTailRunsWhenTheSheetIsGone)
 
     latch.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return posted.toasts().size() == 1; }, patience));
-    EXPECT_EQ(posted.names(), (QStringList{events::wikiUpdated, events::showSuccessToast}));
+    EXPECT_EQ(posted.names(), (QStringList{events::wikiUpdated, PostedEvents::successToast}));
     EXPECT_TRUE(QTest::qWaitFor([&] { return resynthesizer.calls == 1; }, patience));
     EXPECT_TRUE(closes.isEmpty());
 }
@@ -325,7 +329,7 @@ TEST_F(WikiPromotionSheetModelTest, PromotesWithoutAResynthesizer)
     // The bus delivers its events on a later turn of the event loop.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !closes.isEmpty() && !posted.toasts().isEmpty(); }, patience));
     EXPECT_EQ(closes, QList<bool>{true});
-    EXPECT_EQ(posted.names(), (QStringList{events::wikiUpdated, events::showSuccessToast}));
+    EXPECT_EQ(posted.names(), (QStringList{events::wikiUpdated, PostedEvents::successToast}));
     EXPECT_EQ(memberships("a"), 1);
 }
 

@@ -4,6 +4,7 @@
 #include "app/unsavededits.h"
 #include "markdown/markdownsyntax.h"
 #include "markdown/markdowntext.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/threading.h"
@@ -477,8 +478,7 @@ void SourceDetailModel::toggleCheckbox(int storedLine)
             if (toggle.failure) {
                 qWarning().noquote() << "[Quorlin] Checkbox toggle failed for" << m_source.id << ":"
                                      << *toggle.failure;
-                platform::EventBus::instance().post(events::showFailureToast,
-                                                    {{events::keys::message, checkboxFailedText}});
+                platform::AppCommands::instance().showFailureToast(checkboxFailedText);
             } else if (toggle.applied) {
                 m_markdownText = text;
                 m_markdownUpdatedAt = toggle.row->markdownUpdatedAt;

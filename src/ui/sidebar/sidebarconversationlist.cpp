@@ -9,6 +9,7 @@
 #include "ui/design/paddedlabel.h"
 #include "ui/sidebar/sidebarservices.h"
 #include "workspace/approute.h"
+#include "workspace/navigationrequests.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
@@ -68,9 +69,7 @@ SidebarConversationRow::SidebarConversationRow(const storage::Conversation &conv
                    QStringLiteral("bubble.left"), conversation.title);
     fillMenu = [this](QMenu &menu) {
         menu.addAction(QStringLiteral("새 탭에서 열기"), this, [this] {
-            platform::EventBus::instance().post(
-                events::openInNewTab, {},
-                QVariant::fromValue(workspace::AppRoute::chat(m_conversation.id)));
+            workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::chat(m_conversation.id));
         });
         menu.addAction(QStringLiteral("이름 바꾸기"), this, &SidebarConversationRow::startRename);
         menu.addSeparator();

@@ -4,6 +4,7 @@
 #include "app/notefolderstore.h"
 #include "app/sidebarrecents.h"
 #include "app/undoabledeletion.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "ui/design/apptheme.h"
@@ -286,7 +287,7 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
         connect(m_services.updater, &app::AppUpdater::changed, this, &SidebarFrame::refreshBanner);
     connect(m_newFolder, &QAbstractButton::clicked, m_memoTree, &SidebarMemoTree::promptForNewFolder);
     connect(m_import, &QAbstractButton::clicked, this,
-            [] { platform::EventBus::instance().post(events::requestImport); });
+            [] { platform::AppCommands::instance().requestImport(); });
     connect(m_create, &QAbstractButton::clicked, this, [this] {
         if (m_navigation.create)
             m_navigation.create(m_tab);

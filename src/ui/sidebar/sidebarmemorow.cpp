@@ -3,6 +3,7 @@
 #include "app/notefolderstore.h"
 #include "app/rowactions.h"
 #include "capture/notedrag.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/graphemes.h"
@@ -16,6 +17,7 @@
 #include "app/memorenaming.h"
 #include "ui/sidebar/sidebarservices.h"
 #include "workspace/approute.h"
+#include "workspace/navigationrequests.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -191,8 +193,7 @@ void SidebarMemoRow::buildMenu(QMenu &menu)
     if (isRenaming())
         return;
     menu.addAction(QStringLiteral("새 탭에서 열기"), this, [this] {
-        platform::EventBus::instance().post(events::openInNewTab, {},
-                                            QVariant::fromValue(workspace::AppRoute::source(m_source)));
+        workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::source(m_source));
     });
     menu.addAction(QStringLiteral("이름 바꾸기"), this, [this] {
         if (m_context.onStartRename)
@@ -238,8 +239,7 @@ void SidebarMemoRow::moveTo(const QStringList &ids, const std::optional<QString>
     // A partial failure must not read as success: the store's lastError says what failed.
     if (!m_services.folders->moveSources(ids, folder).isEmpty())
         return;
-    platform::EventBus::instance().post(events::showSuccessToast,
-                                        {{events::keys::message, movedMessage(folder)}});
+    platform::AppCommands::instance().showSuccessToast(movedMessage(folder));
 }
 
 void SidebarMemoRow::confirmDelete()

@@ -5,6 +5,7 @@
 #include "app/unsavededits.h"
 #include "app/undoabledeletion.h"
 #include "capture/memocomposermodel.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
@@ -200,7 +201,7 @@ SidebarTreeContext SidebarMemoTree::context()
     made.onDelete = [this](const QString &path) { confirmFolderDelete(path); };
     made.onNewMemo = [](const QString &path) {
         capture::MemoComposerModel::setPendingNewMemoFolder(path);
-        platform::EventBus::instance().post(events::requestNewMemo);
+        platform::AppCommands::instance().requestNewMemo();
     };
     made.onStartRename = [this](const storage::Source &source) {
         m_renamingId = source.id;

@@ -68,7 +68,6 @@ SidebarServices SidebarServices::application(app::AppState &state, platform::Del
         return done.error().description();
     };
     made.deleteWiki = [&state](const storage::Wiki &page) { app::deleteWikiWithUndo(page, state); };
-    made.setPendingWikiFolder = [&state](const QString &folder) { state.setPendingWikiFolder(folder); };
     made.dropMemosOnWiki = [&state, wikis](const storage::Wiki &page, const QStringList &memoIds) {
         WikiMemoDrop::Setup setup;
         setup.queue = &wikis->dbQueue();

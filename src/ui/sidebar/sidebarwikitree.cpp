@@ -1,6 +1,7 @@
 #include "ui/sidebar/sidebarwikitree.h"
 
 #include "capture/notedrag.h"
+#include "platform/appcommands.h"
 #include "platform/delayedcalls.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
@@ -20,6 +21,7 @@
 #include "ui/sidebar/wikimemodrop.h"
 #include "wiki/wikilistmodel.h"
 #include "workspace/approute.h"
+#include "workspace/navigationrequests.h"
 
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
@@ -178,7 +180,7 @@ void SidebarWikiTree::openFolder(const QString &name)
 
 void SidebarWikiTree::tellFailure(const QString &description)
 {
-    platform::EventBus::instance().post(events::showFailureToast, {{events::keys::message, description}});
+    platform::AppCommands::instance().showFailureToast(description);
 }
 
 void SidebarWikiTree::moveWiki(const QString &id, const std::optional<QString> &folder)
@@ -219,8 +221,7 @@ bool SidebarWikiTree::dropMemos(const QStringList &texts, const storage::Wiki &p
 void SidebarWikiTree::buildMenu(QMenu &menu, const storage::Wiki &page)
 {
     menu.addAction(QStringLiteral("새 탭에서 열기"), this, [page] {
-        platform::EventBus::instance().post(events::openInNewTab, {},
-                                            QVariant::fromValue(workspace::AppRoute::wikiDetail(page)));
+        workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::wikiDetail(page));
     });
     QMenu *folders = menu.addMenu(QStringLiteral("폴더로 옮기기"));
     const QString id = page.id;

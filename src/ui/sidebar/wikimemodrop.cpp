@@ -1,6 +1,7 @@
 #include "ui/sidebar/wikimemodrop.h"
 
 #include "capture/notedrag.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
@@ -85,7 +86,7 @@ void WikiMemoDrop::start(const storage::Wiki &page, const QStringList &memoIds, 
             bus.post(events::wikiUpdated);
             if (!outcome.ok()) {
                 logWarning(QStringLiteral("Dropping memos onto a wiki failed: ") + outcome.error());
-                bus.post(events::showFailureToast, {{events::keys::message, failureText(title)}});
+                platform::AppCommands::instance().showFailureToast(failureText(title));
                 return;
             }
             if (resynthesize)
@@ -93,8 +94,7 @@ void WikiMemoDrop::start(const storage::Wiki &page, const QStringList &memoIds, 
                     [resynthesize, added = outcome.value().addedByWiki] { resynthesize(added); });
             if (recordUsage)
                 recordUsage(services::UsageStats::Event::wikiDropMemo);
-            bus.post(events::showSuccessToast,
-                     {{events::keys::message, successText(title, outcome.value().newMembers)}});
+            platform::AppCommands::instance().showSuccessToast(successText(title, outcome.value().newMembers));
         });
 }
 

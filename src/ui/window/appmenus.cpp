@@ -1,10 +1,10 @@
 #include "ui/window/appmenus.h"
 
 #include "app/shortcutcatalogue.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
+#include "platform/appcommands.h"
 #include "platform/threading.h"
 #include "ui/design/markdowncommandtarget.h"
+#include "workspace/navigationrequests.h"
 
 #include <QAction>
 #include <QApplication>
@@ -28,6 +28,7 @@ using design::MarkdownCommand;
 using Menu = AppMenus::Menu;
 using Row = AppMenus::Row;
 using Trigger = std::function<void(const ShellCommands &)>;
+using FindAction = workspace::NavigationRequests::FindAction;
 
 Row separator(Menu menu)
 {
@@ -44,19 +45,24 @@ Row catalogueRow(Menu menu, const ShortcutCatalogue::Entry &entry, Trigger trigg
     return row(menu, entry.label, entry.bindings(), std::move(trigger));
 }
 
-Trigger post(const QString &name, const QVariantMap &userInfo = {})
+Trigger call(void (*request)())
 {
-    return [name, userInfo](const ShellCommands &) { platform::EventBus::instance().post(name, userInfo); };
+    return [request](const ShellCommands &) { request(); };
 }
 
-// Posted first, so the window that opens finds the event already delivered to nobody else.
-Trigger postAndShowMain(const QString &name)
+// Requested first, so the window that opens finds the request already delivered to nobody else.
+Trigger callAndShowMain(void (*request)())
 {
-    return [name](const ShellCommands &commands) {
-        platform::EventBus::instance().post(name);
+    return [request](const ShellCommands &commands) {
+        request();
         if (!commands.hasVisibleMainWindow())
             commands.openMainWindow();
     };
+}
+
+Trigger cycle(int delta)
+{
+    return [delta](const ShellCommands &) { workspace::NavigationRequests::instance().cycleTab(delta); };
 }
 
 Trigger route(const AppRequest &request)
@@ -64,9 +70,9 @@ Trigger route(const AppRequest &request)
     return [request](const ShellCommands &commands) { commands.routeRequest(request); };
 }
 
-Trigger find(const char *action)
+Trigger find(workspace::NavigationRequests::FindAction action)
 {
-    return post(events::findInPane, {{events::keys::action, QString::fromLatin1(action)}});
+    return [action](const ShellCommands &) { workspace::NavigationRequests::instance().find(action); };
 }
 
 Trigger format(MarkdownCommand command)
@@ -137,26 +143,27 @@ QList<Row> makeRows()
          << row(Menu::quorlin, QStringLiteral("Quorlin 종료"), {QKeySequence(Qt::CTRL | Qt::Key_Q)},
                 [](const ShellCommands &commands) { commands.quit(); });
 
-    Row import = row(Menu::file, QStringLiteral("파일·폴더 가져오기…"), {}, post(events::requestImport));
+    Row import = row(Menu::file, QStringLiteral("파일·폴더 가져오기…"), {}, call([] { platform::AppCommands::instance().requestImport(); }));
     import.isEnabled = [](const ShellCommands &commands) { return commands.hasVisibleMainWindow(); };
     rows << catalogueRow(Menu::file, C::newChat(), route(AppRequest::newChat()))
          << catalogueRow(Menu::file, C::newMemo(),
                          [](const ShellCommands &commands) {
                              // No window opens either way: without one the quick-memo popup does.
-                             platform::EventBus::instance().post(commands.hasVisibleMainWindow()
-                                                                     ? events::requestNewMemo
-                                                                     : events::triggerQuickMemory);
+                             if (commands.hasVisibleMainWindow())
+                                 platform::AppCommands::instance().requestNewMemo();
+                             else
+                                 platform::AppCommands::instance().triggerQuickMemory();
                          })
          << import << separator(Menu::file)
          << catalogueRow(Menu::file, C::quickFind(), route(AppRequest::commandPalette()))
          << row(Menu::file, QStringLiteral("Quorlin 열기"), {},
                 [](const ShellCommands &commands) { commands.openMainWindow(); })
-         << separator(Menu::file) << catalogueRow(Menu::file, C::newTab(), postAndShowMain(events::newTab))
-         << catalogueRow(Menu::file, C::closeTab(), post(events::closeTab))
-         << catalogueRow(Menu::file, C::goBack(), post(events::goBack))
-         << catalogueRow(Menu::file, C::goForward(), post(events::goForward))
-         << catalogueRow(Menu::file, C::nextTab(), post(events::cycleTab, {{events::keys::delta, 1}}))
-         << catalogueRow(Menu::file, C::previousTab(), post(events::cycleTab, {{events::keys::delta, -1}}))
+         << separator(Menu::file) << catalogueRow(Menu::file, C::newTab(), callAndShowMain([] { workspace::NavigationRequests::instance().newTab(); }))
+         << catalogueRow(Menu::file, C::closeTab(), call([] { workspace::NavigationRequests::instance().closeTab(); }))
+         << catalogueRow(Menu::file, C::goBack(), call([] { workspace::NavigationRequests::instance().goBack(); }))
+         << catalogueRow(Menu::file, C::goForward(), call([] { workspace::NavigationRequests::instance().goForward(); }))
+         << catalogueRow(Menu::file, C::nextTab(), cycle(1))
+         << catalogueRow(Menu::file, C::previousTab(), cycle(-1))
          << separator(Menu::file);
     const std::pair<app::SidebarDestination, const C::Entry *> destinations[] = {
         {app::SidebarDestination::convos, &C::showConvos()},
@@ -165,14 +172,14 @@ QList<Row> makeRows()
     };
     for (const auto &[destination, entry] : destinations)
         rows << catalogueRow(Menu::file, *entry, route(AppRequest::showDestination(destination)));
-    rows << separator(Menu::file) << catalogueRow(Menu::file, C::shortcuts(), postAndShowMain(events::openShortcuts));
+    rows << separator(Menu::file) << catalogueRow(Menu::file, C::shortcuts(), callAndShowMain([] { platform::AppCommands::instance().openShortcuts(); }));
 
-    rows << row(Menu::edit, QStringLiteral("찾기…"), C::findInText().bindings(), find("show"))
-         << row(Menu::edit, QStringLiteral("다음 찾기"), {QKeySequence(Qt::CTRL | Qt::Key_G)}, find("next"))
+    rows << row(Menu::edit, QStringLiteral("찾기…"), C::findInText().bindings(), find(FindAction::show))
+         << row(Menu::edit, QStringLiteral("다음 찾기"), {QKeySequence(Qt::CTRL | Qt::Key_G)}, find(FindAction::next))
          << row(Menu::edit, QStringLiteral("이전 찾기"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_G)},
-                find("previous"))
+                find(FindAction::previous))
          << row(Menu::edit, QStringLiteral("선택한 글로 찾기"), {QKeySequence(Qt::CTRL | Qt::Key_E)},
-                find("useSelection"));
+                find(FindAction::useSelection));
 
     // Three sections; each command's title and keys are its catalogue entry's.
     const QList<QList<std::pair<MarkdownCommand, const C::Entry *>>> sections = {
@@ -195,7 +202,7 @@ QList<Row> makeRows()
             rows << catalogueRow(Menu::format, *entry, format(command));
     }
 
-    rows << row(Menu::help, QStringLiteral("Quorlin 소개 다시 보기"), {}, postAndShowMain(events::openIntroTour));
+    rows << row(Menu::help, QStringLiteral("Quorlin 소개 다시 보기"), {}, callAndShowMain([] { platform::AppCommands::instance().openIntroTour(); }));
     return rows;
 }
 

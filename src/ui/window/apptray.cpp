@@ -1,6 +1,7 @@
 #include "ui/window/apptray.h"
 
 #include "app/appstate.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/threading.h"
@@ -28,7 +29,7 @@ AppTray::AppTray(app::AppState &state, ShellCommands commands, bool withIcon, QO
     connect(&m_state, &app::AppState::modelStatusChanged, this, &AppTray::refreshStatus);
     m_menu->addSeparator();
     connect(m_menu->addAction(quickMemoText), &QAction::triggered, this,
-            [] { platform::EventBus::instance().post(events::triggerQuickMemory); });
+            [] { platform::AppCommands::instance().triggerQuickMemory(); });
     connect(m_menu->addAction(newChatText), &QAction::triggered, this, [this] {
         // Left for the main window, which starts the conversation once it shows.
         m_state.setPendingRequest(app::AppRequest::newChat());

@@ -9,11 +9,17 @@ namespace quorlin::ui::window {
 QWidget *makeChatScreen(const ScreenContext &context)
 {
     app::AppState *state = context.appState;
-    if (!state)
-        return nullptr;
     quorlin::chat::ChatScreenModel::Setup setup;
     setup.conversationId = context.route.text();
     setup.services = app::chatScreenServices(*state);
+    // The question the route handed over, for this conversation only, taken once.
+    setup.services.takePendingQuestion =
+        [handOver = context.handOver](const QString &id) -> std::optional<quorlin::chat::ChatScreenModel::PendingQuestion> {
+        const auto taken = handOver ? handOver->takeChatQuestion(id) : std::nullopt;
+        if (!taken)
+            return std::nullopt;
+        return quorlin::chat::ChatScreenModel::PendingQuestion{taken->first, taken->second};
+    };
     setup.drafts = &state->chatDrafts();
     setup.onOpenSource = context.handlers.openSource;
     setup.onOpenWiki = context.handlers.openWiki;

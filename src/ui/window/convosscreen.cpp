@@ -5,14 +5,13 @@
 #include "app/shortcutcatalogue.h"
 #include "ui/chat/conversationlistview.h"
 #include "ui/window/screenfactory.h"
+#include "workspace/navigationrequests.h"
 
 namespace quorlin::ui::window {
 
 QWidget *makeConversationListScreen(const ScreenContext &context)
 {
     app::AppState *state = context.appState;
-    if (!state)
-        return nullptr;
     auto model = std::make_unique<quorlin::chat::ConversationListModel>(app::conversationListServices(*state));
     app::relayConversationListEvents(*state, *model);
     ui::chat::ConversationListView::Setup setup;
@@ -22,7 +21,7 @@ QWidget *makeConversationListScreen(const ScreenContext &context)
             open(conversation.id);
     };
     setup.onNewChat = context.handlers.newChat;
-    setup.onOpenInNewTab = [](const QString &id) { postOpenInNewTab(workspace::AppRoute::chat(id)); };
+    setup.onOpenInNewTab = [](const QString &id) { workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::chat(id)); };
     setup.quickFindKeys = app::ShortcutCatalogue::quickFind().display();
     return new ui::chat::ConversationListView(std::move(model), std::move(setup));
 }

@@ -5,8 +5,7 @@
 namespace quorlin::ui::window {
 
 // The convos route's screen: every conversation over the application state, reloaded on the
-// answer, deletion and rename events; a picked one and "새 대화" go to the pane's handlers. None
-// without an application state.
+// answer, deletion and rename events; a picked one and "새 대화" go to the pane's handlers.
 QWidget *makeConversationListScreen(const ScreenContext &context);
 
 } // namespace quorlin::ui::window

@@ -15,8 +15,6 @@ namespace quorlin::ui::window {
 QWidget *makeHomeScreen(const ScreenContext &context)
 {
     app::AppState *state = context.appState;
-    if (!state)
-        return nullptr;
     const QPointer<app::AppState> guarded(state);
     ui::chat::HomeView::Setup setup;
     // A list that cannot be read gives no card; the fixed prompts fill the places.
@@ -30,24 +28,21 @@ QWidget *makeHomeScreen(const ScreenContext &context)
             recent ? std::optional(recent.value()) : std::nullopt, pages ? std::optional(pages.value()) : std::nullopt,
             guarded->undoableDeletion().hiddenConversationIds(), QDateTime::currentDateTime());
     };
-    setup.takePrefill = [guarded]() -> std::optional<QString> {
-        if (!guarded)
-            return std::nullopt;
-        const std::optional<QString> text = guarded->pendingChatPrefill();
-        if (text)
-            guarded->setPendingChatPrefill(std::nullopt);
-        return text;
+    setup.takePrefill = [handOver = context.handOver]() -> std::optional<QString> {
+        return handOver ? std::exchange(handOver->chatPrefill, std::nullopt) : std::nullopt;
     };
     setup.onSubmit = context.handlers.submit;
     setup.onOpenConversation = context.handlers.openConversation;
     setup.displayKeys = [](const QKeySequence &keys) { return app::ShortcutCatalogue::display(keys); };
     setup.quickFindKeys = app::ShortcutCatalogue::quickFind().display();
-    auto *view = new ui::chat::HomeView(std::move(setup));
-    QObject::connect(state, &app::AppState::pendingChatPrefillChanged, view, [view] {
-        if (view->isVisible())
-            view->prefillChanged();
-    });
-    return view;
+    return new ui::chat::HomeView(std::move(setup));
+}
+
+void homeScreenHandedOver(QWidget *screen)
+{
+    auto *view = qobject_cast<ui::chat::HomeView *>(screen);
+    if (view && view->isVisible())
+        view->prefillChanged();
 }
 
 } // namespace quorlin::ui::window

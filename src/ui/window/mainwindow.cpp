@@ -4,6 +4,7 @@
 #include "capture/permissionsmodel.h"
 #include "capture/relaunch.h"
 #include "app/shortcutcatalogue.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/threading.h"
@@ -176,8 +177,8 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     buildRow();
     buildOverlays();
     installSidebarKeys();
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-            [this](const QString &name, const QVariantMap &userInfo) { settingsEventPosted(name, userInfo); });
+    connect(&platform::AppCommands::instance(), &platform::AppCommands::settingsRequested, this,
+            &MainWindow::settingsRequested);
 
     app::AppState &appState = *m_state.appState;
     const auto feedStatus = [this, &appState] {
@@ -240,13 +241,20 @@ void MainWindow::buildRow()
         m_routes->openRoute(workspace::AppRoute::wikiDetail(page));
     };
     navigation.searchMemos = [this](const QString &text) {
-        m_state.appState->setPendingLibrarySearch(text);
-        m_routes->openRoute(workspace::AppRoute::memories(workspace::LibraryItem::all()));
+        workspace::RouteHandOver search;
+        search.librarySearch = text;
+        m_routes->openRoute(workspace::AppRoute::memories(workspace::LibraryItem::all()).withHandOver(search));
     };
     navigation.showPalette = [this](const QString &query) { setShowPalette(true, query); };
     navigation.openSettings = [this] { openSettings(); };
     auto sidebarServices = sidebar::SidebarServices::application(*m_state.appState, &m_calls, m_openUrl);
     sidebarServices.updater = m_settingsServices ? m_settingsServices->updater : nullptr;
+    // The sidebar's folder row: the wiki list opens on that folder.
+    sidebarServices.setPendingWikiFolder = [this](const QString &folder) {
+        workspace::RouteHandOver open;
+        open.wikiFolder = folder;
+        m_routes->openRoute(workspace::AppRoute::wiki().withHandOver(open));
+    };
     m_sidebar = new sidebar::SidebarFrame(*m_sidebarLayout, std::move(sidebarServices),
                                           std::move(navigation), m_row);
     m_indicator = new ModelStatusIndicator(m_calls, m_sidebar);
@@ -289,6 +297,7 @@ void MainWindow::buildPaneTree(QVBoxLayout *column)
     registerScreens(*m_screens);
     PaneServices services;
     services.appState = m_state.appState;
+    services.handOver = m_state.handOver;
     services.screens = m_screens.get();
     services.lookups = workspace::databaseTitleLookups(m_state.appState->database().dbQueue());
     services.showToast = [this](const QString &message, design::QuorlinToast::Kind kind) {
@@ -540,13 +549,11 @@ void MainWindow::syncOnboardingCard(bool shown, bool tour)
     card->setFocus();
 }
 
-void MainWindow::settingsEventPosted(const QString &name, const QVariantMap &userInfo)
+void MainWindow::settingsRequested(const QString &section)
 {
-    if (name != events::openSettings
-        || !isReceivingWindow(QApplication::activeWindow() != nullptr, isActiveWindow(), isMain()))
+    if (!isReceivingWindow(QApplication::activeWindow() != nullptr, isActiveWindow(), isMain()))
         return;
     // A section naming no page opens the remembered one, as a request without a page does.
-    const QString section = userInfo.value(events::keys::section).toString();
     const auto page = settings::settingsPageNamed(section);
     openSettings(page);
 }

@@ -252,7 +252,7 @@ private:
     // Makes the onboarding card of a layer when it shows and drops it when it hides.
     void syncOnboardingCard(bool shown, bool tour);
     // "openSettings" {section}: the receiving window opens settings on that page.
-    void settingsEventPosted(const QString &name, const QVariantMap &userInfo);
+    void settingsRequested(const QString &section);
 
     MainWindowState m_state;
     platform::DelayedCalls &m_calls;

@@ -4,6 +4,9 @@
 #include "capture/composerdrafts.h"
 #include "storage/appdatabase.h"
 #include "ui/window/mainwindow.h"
+#include "ui/window/panearea.h"
+#include "ui/window/paneview.h"
+#include "ui/window/routedcontent.h"
 #include "ui/window/routeopener.h"
 #include "ui/window/undonotice.h"
 #include "ui/window/windowrelays.h"
@@ -24,6 +27,10 @@ void MainWindow::buildRequests()
     setup.showPalette = [this](const QString &query) { setShowPalette(true, query); };
     setup.showStatusToast = [this](const QString &message, design::QuorlinToast::Kind kind) {
         showStatusToast(message, kind);
+    };
+    setup.deliverHandOver = [this] {
+        if (PaneView *pane = m_paneTree ? m_paneTree->paneView(m_state.windowTabs->activePane()) : nullptr)
+            pane->routedContent()->deliverHandOver();
     };
     m_routes = std::make_unique<RouteOpener>(std::move(setup));
     if (m_state.windowTabs)

@@ -3,6 +3,7 @@
 #include "app/apprequest.h"
 #include "services/authcontroller.h"
 #include "ui/design/quorlintoast.h"
+#include "workspace/approute.h"
 #include "workspace/screenwindow.h"
 #include "workspace/windowid.h"
 
@@ -50,6 +51,9 @@ struct MainWindowState {
     workspace::WindowTabs *windowTabs = nullptr;
     app::AppState *appState = nullptr;
     workspace::Workspace *workspace = nullptr;
+    // What the routes opened in this window hand their screens until a screen takes it; shared
+    // with the window's panes.
+    std::shared_ptr<workspace::RouteHandOver> handOver = std::make_shared<workspace::RouteHandOver>();
     // Opens a torn-off window by id (the window manager's).
     std::function<void(const workspace::WindowId &)> openWindow;
     std::shared_ptr<workspace::ScreenWindow> hostWindow;

@@ -5,16 +5,16 @@
 #include "app/rowactions.h"
 #include "app/undoabledeletion.h"
 #include "capture/memocomposermodel.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
-#include "platform/eventnames.h"
 #include "platform/globalshortcuts.h"
 #include "platform/shortcutnames.h"
 #include "ui/library/librarysearch.h"
 #include "ui/library/memoriesview.h"
 #include "ui/window/promotionsheetopener.h"
-#include "ui/window/recordingstubscreen.h"
 #include "ui/window/screenfactory.h"
 #include "ui/wiki/promotionsheetdialog.h"
+#include "workspace/navigationrequests.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -29,8 +29,7 @@ QWidget *buildMemoriesScreen(const ScreenContext &context)
 {
     app::AppState *state = context.appState;
     const workspace::LibraryItem *item = context.route.libraryItem();
-    if (!state || !item)
-        return new RecordingStubScreen(context);
+    Q_ASSERT(item); // every library route holds its item
     EventBus &bus = EventBus::instance();
 
     MemoriesView::Setup setup;
@@ -49,29 +48,21 @@ QWidget *buildMemoriesScreen(const ScreenContext &context)
     setup.navigate = context.handlers.navigate;
     setup.searchText = context.librarySearch;
     setup.searchTextChanged = context.handlers.librarySearchChanged;
-    setup.takeSelectionRequest = [state] {
-        if (!state->startMemoSelection())
-            return false;
-        state->setStartMemoSelection(false);
-        return true;
+    setup.takeSelectionRequest = [handOver = context.handOver] {
+        return handOver && std::exchange(handOver->startMemoSelection, false);
     };
 
     library::MemoryListView::Services &services = setup.services;
     services.openSource = context.handlers.openSource;
-    services.openInNewTab = [](const storage::Source &memo) { postOpenInNewTab(workspace::AppRoute::source(memo)); };
-    services.chat = [state, &bus](const QString &text) {
-        state->setPendingChatPrefill(text);
-        bus.post(events::requestNewChat);
-    };
-    services.openWiki = [state](const QString &id) { postOpenWiki(*state, id); };
-    services.newMemo = [&bus](const std::optional<QString> &folder) {
+    services.openInNewTab = [](const storage::Source &memo) { workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::source(memo)); };
+    services.chat = [](const QString &text) { platform::AppCommands::instance().requestNewChat(text); };
+    services.openWiki = [state](const QString &id) { workspace::NavigationRequests::instance().openWiki(id); };
+    services.newMemo = [](const std::optional<QString> &folder) {
         if (folder)
             capture::MemoComposerModel::setPendingNewMemoFolder(folder);
-        bus.post(events::requestNewMemo);
+        platform::AppCommands::instance().requestNewMemo();
     };
-    services.successToast = [&bus](const QString &message) {
-        bus.post(events::showSuccessToast, {{events::keys::message, message}});
-    };
+    services.successToast = [](const QString &message) { platform::AppCommands::instance().showSuccessToast(message); };
     services.failureToast = [](const QString &message) { app::postFailureToast(message); };
     services.createFolder = [state](const std::optional<QString> &root) {
         return app::createFolderForMove(root, *state);

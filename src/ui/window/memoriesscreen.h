@@ -9,8 +9,7 @@ struct ScreenContext;
 // The memo library screen of a memories route, wired to the application: the pane's handlers
 // open memos and other items, the undoable deletion's hidden ids stay out of the list, searches
 // by meaning go to the search engine of the moment, the promotion sheet opens over the window,
-// and new memos, chats, wiki pages and toasts go through the window's notifications. Without an
-// application state (a pane tested alone) the route's recording stub stands in.
+// and new memos, chats, wiki pages and toasts go through the application's commands.
 //
 // GUI thread only.
 QWidget *buildMemoriesScreen(const ScreenContext &context);

@@ -1,8 +1,7 @@
 #include "ui/window/navigationinput.h"
 
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
 #include "platform/threading.h"
+#include "workspace/navigationrequests.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -25,9 +24,9 @@ bool NavigationInput::handle(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress: {
         const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
         if (button == Qt::BackButton)
-            platform::EventBus::instance().post(events::goBack);
+            workspace::NavigationRequests::instance().goBack();
         else if (button == Qt::ForwardButton)
-            platform::EventBus::instance().post(events::goForward);
+            workspace::NavigationRequests::instance().goForward();
         else
             return false;
         return true;
@@ -79,7 +78,10 @@ void NavigationInput::scroll(QObject *watched, QEvent *event)
         return;
     m_fired = true;
     const double value = wheel->inverted() ? m_sumX : -m_sumX;
-    platform::EventBus::instance().post(value > 0 ? events::goBack : events::goForward);
+    if (value > 0)
+        workspace::NavigationRequests::instance().goBack();
+    else
+        workspace::NavigationRequests::instance().goForward();
 }
 
 } // namespace quorlin::ui::window

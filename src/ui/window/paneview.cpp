@@ -15,6 +15,7 @@
 #include "workspace/apptab.h"
 #include "workspace/deletedroutes.h"
 #include "workspace/foldertabfollow.h"
+#include "workspace/navigationrequests.h"
 #include "workspace/panetabs.h"
 #include "workspace/tabgroup.h"
 #include "workspace/windowtabs.h"
@@ -89,6 +90,7 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
     content.windowId = m_windowId;
     content.pane = m_pane;
     content.appState = m_services.appState;
+    content.handOver = m_services.handOver;
     content.screens = m_services.screens;
     content.lookups = m_services.lookups;
     content.showToast = m_services.showToast;
@@ -104,7 +106,6 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
 
     if (workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr) {
         connect(paneTabs, &workspace::PaneTabs::groupChanged, this, &PaneView::refreshTabBar);
-        connect(paneTabs, &workspace::PaneTabs::groupChanged, this, &PaneView::routeMayHaveChanged);
         // Library tabs on a folder follow its renames and moves, and show all memos once it is
         // gone; every pane of every window follows its own tabs.
         if (app::AppState *state = m_services.appState) {
@@ -118,15 +119,13 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
         connect(m_tabs, &workspace::WindowTabs::treeChanged, this, &PaneView::mountTabBar);
         connect(m_tabs, &workspace::WindowTabs::panesChanged, this, &PaneView::refreshTabBar);
     }
-    m_seenRoute = m_content->currentRoute();
-    if (m_services.appState)
-        connect(m_services.appState, &app::AppState::pendingLibrarySearchChanged, this,
-                &PaneView::consumePendingLibrarySearch);
     m_dropZone = new SplitDropZone(this);
     m_dropZone->hide();
     if (m_space)
         connect(m_space, &workspace::Workspace::splitTargetChanged, this, &PaneView::placeDropZone);
     connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, &PaneView::posted);
+    connect(&workspace::NavigationRequests::instance(), &workspace::NavigationRequests::closeTabRequested, this,
+            &PaneView::closeActiveTabIfReceiving);
     if (m_tabs)
         connect(m_tabs, &workspace::WindowTabs::activePaneChanged, this,
                 qOverload<>(&QWidget::update));
@@ -201,41 +200,23 @@ void PaneView::posted(const QString &name, const QVariantMap &, const QVariant &
     workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr;
     if (!paneTabs)
         return;
-    if (name == events::closeTab) {
-        // Only the active pane of the active window, and never under the settings page (which
-        // disables the panes).
-        if (!isEnabled() || !isActiveWindow() || m_tabs->activePane() != m_pane)
-            return;
-        const std::optional<QUuid> active = paneTabs->group().activeId;
-        requestClose(active.value_or(QUuid::createUuid()));
-    } else if (name == events::sourceDeleted)
+    if (name == events::sourceDeleted)
         workspace::rewriteDeletedSources(*paneTabs, object);
     else if (name == events::conversationDeleted)
         workspace::rewriteDeletedConversations(*paneTabs, object);
 }
 
-void PaneView::routeMayHaveChanged()
+void PaneView::closeActiveTabIfReceiving()
 {
-    const workspace::AppRoute route = m_content->currentRoute();
-    if (route == m_seenRoute)
+    // Only the active pane of the active window, and never under the settings page (which
+    // disables the panes).
+    workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr;
+    if (!paneTabs || !isEnabled() || !isActiveWindow() || m_tabs->activePane() != m_pane)
         return;
-    m_seenRoute = route;
-    consumePendingLibrarySearch();
+    const std::optional<QUuid> active = paneTabs->group().activeId;
+    requestClose(active.value_or(QUuid::createUuid()));
 }
 
-void PaneView::consumePendingLibrarySearch()
-{
-    app::AppState *state = m_services.appState;
-    if (!state || !state->pendingLibrarySearch())
-        return;
-    if (m_content->currentRoute().kind() != workspace::AppRoute::Kind::memories)
-        return;
-    if (!m_tabs || m_tabs->activePane() != m_pane)
-        return;
-    const QString text = *state->pendingLibrarySearch();
-    state->setPendingLibrarySearch(std::nullopt);
-    m_content->setLibrarySearch(text);
-}
 
 void PaneView::requestClose(const QUuid &tab)
 {

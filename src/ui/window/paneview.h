@@ -40,6 +40,8 @@ class TabBar;
 // What the window lends its panes; every field may be empty (a pane alone in a test).
 struct PaneServices {
     app::AppState *appState = nullptr;
+    // The window's hand-over of routes to screens; null: the pane keeps its own.
+    std::shared_ptr<workspace::RouteHandOver> handOver;
     const ScreenFactory *screens = nullptr; // null: every route shows its stub
     workspace::TitleLookups lookups;
     std::function<void(const QString &, design::QuorlinToast::Kind)> showToast;
@@ -104,7 +106,6 @@ public:
     // state's pending one) when this pane is its window's active pane and shows a memo library:
     // the request is cleared and becomes the pane's search text. Otherwise it stays pending. Runs
     // whenever the request or the pane's route changes, never merely because the pane appeared.
-    void consumePendingLibrarySearch();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -121,8 +122,9 @@ private:
     void placeDropZone();
     void discardAndClose();
     void posted(const QString &name, const QVariantMap &userInfo, const QVariant &object);
+    // The close-tab command: the active tab of this pane, when it is the receiving pane.
+    void closeActiveTabIfReceiving();
     void watchWindow();
-    void routeMayHaveChanged();
 
     workspace::WindowTabs *m_tabs = nullptr;
     QPointer<workspace::Workspace> m_space;
@@ -136,7 +138,6 @@ private:
     bool m_barShowsNavigation = false;
     RoutedContent *m_content = nullptr;
     // The route last seen, so that only a change of route looks at a pending library search.
-    workspace::AppRoute m_seenRoute = workspace::AppRoute::home();
     PaneFindHost *m_findHost = nullptr; // child
     std::unique_ptr<PaneStripActions> m_actions;
     QWidget *m_dropZone = nullptr;

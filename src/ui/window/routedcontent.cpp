@@ -27,7 +27,8 @@ const QString RoutedContent::allWikisLabel = QStringLiteral("전체 위키");
 const QString RoutedContent::allMemosLabel = QStringLiteral("전체 메모");
 
 RoutedContent::RoutedContent(Setup setup, QWidget *parent)
-    : QStackedWidget(parent), m_setup(std::move(setup))
+    : QStackedWidget(parent), m_setup(std::move(setup)),
+      m_handOver(m_setup.handOver ? m_setup.handOver : std::make_shared<workspace::RouteHandOver>())
 {
     Q_ASSERT(isGuiThread());
     setObjectName(QStringLiteral("routedContent"));
@@ -124,6 +125,7 @@ ScreenContext RoutedContent::context(const AppRoute &route)
     made.pane = m_setup.pane;
     made.findScope = findScope();
     made.librarySearch = m_librarySearch;
+    made.handOver = m_handOver;
     const workspace::PaneTabs *tabs = paneTabs();
     const workspace::TabGroup group = tabs ? tabs->group() : workspace::TabGroup();
     if (const storage::Source *memo = made.route.sourceRecord())
@@ -223,12 +225,25 @@ void RoutedContent::mutateActiveTab(const std::function<void(workspace::AppTab &
 
 void RoutedContent::push(const AppRoute &route)
 {
-    mutateActiveTab([&](workspace::AppTab &tab) { tab.pushRoute(route); });
+    m_handOver->merge(route.handOver());
+    mutateActiveTab([&](workspace::AppTab &tab) { tab.pushRoute(route.withoutHandOver()); });
+    deliverHandOver();
 }
 
 void RoutedContent::reset(const AppRoute &route)
 {
-    mutateActiveTab([&](workspace::AppTab &tab) { tab.resetRoute(route); });
+    m_handOver->merge(route.handOver());
+    mutateActiveTab([&](workspace::AppTab &tab) { tab.resetRoute(route.withoutHandOver()); });
+    deliverHandOver();
+}
+
+void RoutedContent::deliverHandOver()
+{
+    const AppRoute::Kind kind = currentRoute().kind();
+    if (kind == AppRoute::Kind::memories && m_handOver->librarySearch)
+        setLibrarySearch(*std::exchange(m_handOver->librarySearch, std::nullopt));
+    if (m_setup.screens)
+        m_setup.screens->deliverHandOver(kind, screen());
 }
 
 void RoutedContent::back(const AppRoute &fallback)
@@ -262,29 +277,22 @@ void RoutedContent::startConversationRow(const std::function<void(const AppRoute
 
 void RoutedContent::startChat(const QString &question, const QList<QUrl> &attachments)
 {
-    app::AppState *state = m_setup.appState;
-    if (state) {
-        state->setPendingChatQuestion(question);
-        state->setPendingChatAttachments(attachments);
-    }
     QPointer<RoutedContent> self(this);
-    const auto started = [self](const AppRoute &route) {
+    const auto started = [self, question, attachments](const AppRoute &route) {
         if (!self)
             return;
-        // Named before the route opens, so only this conversation's chat view takes the question.
-        if (app::AppState *state = self->m_setup.appState)
-            state->setPendingChatConversationId(route.text());
-        self->reset(route);
+        // The chat route carries the question, so only this conversation's chat view takes it.
+        workspace::RouteHandOver ask;
+        ask.chatQuestion = question;
+        ask.chatAttachments = attachments;
+        self->reset(route.withHandOver(ask));
     };
     const auto failed = [self, question](const QString &message) {
         if (!self)
             return;
-        if (app::AppState *state = self->m_setup.appState) {
-            state->setPendingChatQuestion(std::nullopt);
-            state->setPendingChatAttachments({});
-            state->setPendingChatConversationId(std::nullopt);
-            state->setPendingChatPrefill(question);
-        }
+        // The question goes back to the home input it came from.
+        self->m_handOver->chatPrefill = question;
+        self->deliverHandOver();
         self->toast(message, design::QuorlinToast::Kind::failure);
     };
     if (m_setup.startConversation)
@@ -295,9 +303,9 @@ void RoutedContent::startChat(const QString &question, const QList<QUrl> &attach
 
 void RoutedContent::startMemoSelection()
 {
-    if (m_setup.appState)
-        m_setup.appState->setStartMemoSelection(true);
-    reset(AppRoute::memories(LibraryItem::all()));
+    workspace::RouteHandOver select;
+    select.startMemoSelection = true;
+    reset(AppRoute::memories(LibraryItem::all()).withHandOver(select));
     toast(RouteOpener::wikiSelectionHint, design::QuorlinToast::Kind::success);
 }
 

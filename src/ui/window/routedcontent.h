@@ -9,6 +9,7 @@
 #include <QStackedWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorlin::workspace {
@@ -53,6 +54,9 @@ public:
         std::function<void(const QUuid &)> requestClose;
         // Empty: a new conversation row titled "새 대화" through the application state.
         StartConversation startConversation;
+        // What routes opened in the window hand their screens, shared by the window's panes;
+        // null: the pane keeps its own.
+        std::shared_ptr<workspace::RouteHandOver> handOver;
     };
 
     explicit RoutedContent(Setup setup, QWidget *parent = nullptr);
@@ -74,9 +78,14 @@ public:
     // Looks at the active tab again and makes a new screen when the identity changed.
     void refresh();
 
-    // Navigation inside the active tab; each retitles the tab by the lookups.
+    // Navigation inside the active tab; each retitles the tab by the lookups. A route's
+    // hand-over is kept for its screen and delivered (deliverHandOver), the tab stores the route
+    // without it.
     void push(const workspace::AppRoute &route);
     void reset(const workspace::AppRoute &route);
+    // Gives the screen shown now what is handed over for it and it has not taken yet: the
+    // library search to a memo library, the prefill to a home screen, the folder to a wiki list.
+    void deliverHandOver();
     void back(const workspace::AppRoute &fallback);
     void mutateActiveTab(const std::function<void(workspace::AppTab &)> &operation);
     // The composer's save: the tab becomes the memo's detail (or all memos), its back stack kept.
@@ -107,6 +116,7 @@ private:
                               const std::function<void(const QString &)> &failed) const;
 
     Setup m_setup;
+    std::shared_ptr<workspace::RouteHandOver> m_handOver;
     QString m_identity;
     QString m_librarySearch;
     bool m_built = false;

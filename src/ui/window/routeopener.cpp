@@ -65,12 +65,26 @@ void RouteOpener::updateActiveTab(Edit edit, const AppRoute &route)
     if (index >= 0) {
         workspace::AppTab &tab = group.tabs[index];
         if (edit == Edit::push)
-            tab.pushRoute(route);
+            tab.pushRoute(route.withoutHandOver());
         else
-            tab.resetRoute(route);
+            tab.resetRoute(route.withoutHandOver());
         tab.title = workspace::tabTitle(route, m_setup.lookups);
     }
+    keepHandOver(route);
     tabs->setActiveGroup(group);
+    deliverHandOver(route);
+}
+
+void RouteOpener::keepHandOver(const AppRoute &route)
+{
+    if (!route.handOver().isEmpty())
+        m_setup.state->handOver->merge(route.handOver());
+}
+
+void RouteOpener::deliverHandOver(const AppRoute &route)
+{
+    if (!route.handOver().isEmpty() && m_setup.deliverHandOver)
+        m_setup.deliverHandOver();
 }
 
 void RouteOpener::openInNewTab(const AppRoute &route)
@@ -80,11 +94,13 @@ void RouteOpener::openInNewTab(const AppRoute &route)
     workspace::WindowTabs *tabs = m_setup.state->windowTabs;
     if (!tabs || !tabs->activePaneTabs())
         return;
-    workspace::AppTab tab(route);
+    workspace::AppTab tab(route.withoutHandOver());
     tab.title = workspace::tabTitle(route, m_setup.lookups);
     TabGroup group = tabs->activePaneTabs()->group();
     group.open(tab);
+    keepHandOver(route);
     tabs->setActiveGroup(group);
+    deliverHandOver(route);
 }
 
 void RouteOpener::openNewMemoTab()
@@ -98,18 +114,15 @@ void RouteOpener::openNewMemoTab()
     tabs->setActiveGroup(group);
 }
 
-void RouteOpener::openPendingWiki()
+void RouteOpener::openWiki(const QString &id)
 {
     Q_ASSERT(isGuiThread());
     app::AppState &appState = *m_setup.state->appState;
-    if (const std::optional<QString> id = appState.pendingWikiId()) {
-        auto read = appState.database().dbQueue().read(
-            [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, *id); });
-        if (logIfFailed(read, QStringLiteral("Reading the requested wiki page")) && read.value()) {
-            appState.setPendingWikiId(std::nullopt);
-            updateActiveTab(Edit::push, AppRoute::wikiDetail(*read.value()));
-            return;
-        }
+    auto read = appState.database().dbQueue().read(
+        [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
+    if (logIfFailed(read, QStringLiteral("Reading the requested wiki page")) && read.value()) {
+        updateActiveTab(Edit::push, AppRoute::wikiDetail(*read.value()));
+        return;
     }
     openRoute(AppRoute::wiki());
 }
@@ -183,12 +196,14 @@ void RouteOpener::createItem(app::SidebarDestination destination)
     case app::SidebarDestination::memories:
         openNewMemoTab();
         return;
-    case app::SidebarDestination::wiki:
-        m_setup.state->appState->setStartMemoSelection(true);
-        openRoute(AppRoute::memories(LibraryItem::all()));
+    case app::SidebarDestination::wiki: {
+        workspace::RouteHandOver select;
+        select.startMemoSelection = true;
+        openRoute(AppRoute::memories(LibraryItem::all()).withHandOver(select));
         if (m_setup.showStatusToast)
             m_setup.showStatusToast(wikiSelectionHint, design::QuorlinToast::Kind::success);
         return;
+    }
     }
 }
 

@@ -38,6 +38,8 @@ public:
         std::function<void()> closeSettings; // called only while a settings page is shown
         std::function<void(const QString &query)> showPalette;
         std::function<void(const QString &, design::QuorlinToast::Kind)> showStatusToast;
+        // Gives the active pane's screen what a route handed over (RoutedContent::deliverHandOver).
+        std::function<void()> deliverHandOver;
     };
 
     static const QString wikiSelectionHint; // "위키로 엮을 메모를 고르세요"
@@ -49,17 +51,18 @@ public:
     // The active pane's active tab's route; home without one.
     workspace::AppRoute currentRoute() const;
     // Shows route in the active tab (back stack emptied), unless the active tab is a composer
-    // whose draft has content: then route opens in a new tab and the draft stays.
+    // whose draft has content: then route opens in a new tab and the draft stays. Each opening
+    // keeps the route's hand-over in the window's state for its screen, and the tab the route
+    // without it.
     void openRoute(const workspace::AppRoute &route);
     // A new tab after the active one.
     void openInNewTab(const workspace::AppRoute &route);
     // A new tab with an empty composer (a fresh draft key), titled "새 메모"; a shown settings
     // page stays.
     void openNewMemoTab();
-    // Pushes the pending wiki page onto the active tab (the previous route kept for back) and
-    // clears pendingWikiId; without a pending id, or when the page is gone or unreadable, opens
-    // the wiki list and keeps the id.
-    void openPendingWiki();
+    // Pushes the wiki page with this id onto the active tab (the previous route kept for back);
+    // when the page is gone or unreadable, opens the wiki list.
+    void openWiki(const QString &id);
 
     enum class Edit { reset, push };
     void updateActiveTab(Edit edit, const workspace::AppRoute &route);
@@ -78,6 +81,10 @@ public:
 
 private:
     void closeSettingsIfShown();
+    // Keeps route's hand-over for the window's screens, before the tab edit that shows it.
+    void keepHandOver(const workspace::AppRoute &route);
+    // After that edit: the screen shown now takes it.
+    void deliverHandOver(const workspace::AppRoute &route);
 
     Setup m_setup;
 };

@@ -1,8 +1,5 @@
 #include "ui/window/screenfactory.h"
 
-#include "app/appstate.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "ui/window/recordingstubscreen.h"
 
@@ -22,30 +19,31 @@ ScreenPreferences ScreenPreferences::stored()
     return read;
 }
 
-void ScreenFactory::registerScreen(workspace::AppRoute::Kind kind, Builder builder)
+void ScreenFactory::registerScreen(workspace::AppRoute::Kind kind, Builder builder, Receiver receiver)
 {
     m_builders.insert(kind, std::move(builder));
+    m_receivers.insert(kind, std::move(receiver));
+}
+
+void ScreenFactory::deliverHandOver(workspace::AppRoute::Kind kind, QWidget *screen) const
+{
+    const Receiver receiver = m_receivers.value(kind);
+    if (receiver && screen)
+        receiver(screen);
 }
 
 QWidget *ScreenFactory::build(const ScreenContext &context, QWidget *parent) const
 {
+    // Without the application (a pane tested alone) every route gets its stub here, so no
+    // builder has to make one.
     const auto found = m_builders.constFind(context.route.kind());
-    QWidget *screen = found != m_builders.constEnd() && *found ? (*found)(context) : nullptr;
+    QWidget *screen = found != m_builders.constEnd() && *found && context.appState ? (*found)(context) : nullptr;
+    Q_ASSERT(!context.appState || found == m_builders.constEnd() || screen);
     if (!screen)
         screen = new RecordingStubScreen(context);
     screen->setParent(parent);
     return screen;
 }
 
-void postOpenInNewTab(const workspace::AppRoute &route)
-{
-    platform::EventBus::instance().post(events::openInNewTab, {}, QVariant::fromValue(route));
-}
-
-void postOpenWiki(app::AppState &state, const QString &id)
-{
-    state.setPendingWikiId(id);
-    platform::EventBus::instance().post(events::openWiki);
-}
 
 } // namespace quorlin::ui::window

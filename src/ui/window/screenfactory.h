@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -83,6 +84,9 @@ struct ScreenContext {
     QString findScope;
     // The pane's library search text, which a library screen starts from.
     QString librarySearch;
+    // What the routes opened in the window hand their screens; a screen takes (and clears) its
+    // own part. Null for a screen made outside a pane.
+    std::shared_ptr<workspace::RouteHandOver> handOver;
 };
 
 // Makes the screen of a route. Each screen's own code registers its builder once, in
@@ -92,26 +96,27 @@ struct ScreenContext {
 // GUI thread only.
 class ScreenFactory {
 public:
-    // The screen's widget, owned by the caller (never null).
+    // The screen's widget, owned by the caller; never null. Called only with an application state
+    // (the factory stubs the routes of a pane without one).
     using Builder = std::function<QWidget *(const ScreenContext &)>;
+    // Tells a screen already shown that something was handed over for it (see RouteHandOver).
+    using Receiver = std::function<void(QWidget *screen)>;
 
-    // Replaces an earlier builder of kind.
-    void registerScreen(workspace::AppRoute::Kind kind, Builder builder);
+    // Replaces an earlier builder (and receiver) of kind.
+    void registerScreen(workspace::AppRoute::Kind kind, Builder builder, Receiver receiver = {});
     bool hasScreen(workspace::AppRoute::Kind kind) const { return m_builders.contains(kind); }
 
     // The registered screen of the context's route, else a recording stub; parented to parent.
     QWidget *build(const ScreenContext &context, QWidget *parent) const;
+    // Calls the receiver of kind, if any, with screen.
+    void deliverHandOver(workspace::AppRoute::Kind kind, QWidget *screen) const;
 
 private:
     QHash<workspace::AppRoute::Kind, Builder> m_builders;
+    QHash<workspace::AppRoute::Kind, Receiver> m_receivers;
 };
 
 // Registers every screen that exists; the one place listing them.
 void registerScreens(ScreenFactory &factory);
-
-// The requests the screens' rows share: "openInNewTab" with the route as the object, and a wiki
-// page by id (kept pending in the state, then "openWiki").
-void postOpenInNewTab(const workspace::AppRoute &route);
-void postOpenWiki(app::AppState &state, const QString &id);
 
 } // namespace quorlin::ui::window

@@ -15,7 +15,6 @@
 #include "ui/detail/sourcedetailview.h"
 #include "ui/window/promotionsheetopener.h"
 #include "workspace/workspace.h"
-#include "ui/window/recordingstubscreen.h"
 #include "ui/wiki/wikidetailview.h"
 #include "ui/wiki/wikipagemodel.h"
 
@@ -24,14 +23,12 @@ namespace quorlin::ui::window {
 namespace {
 
 // The wiki page over the application's repositories and re-synthesizer; the pane's handlers go
-// back and push the memos and pages it opens. Without an application state (a pane tested
-// alone) the route keeps its stub.
+// back and push the memos and pages it opens.
 QWidget *wikiDetailScreen(const ScreenContext &context)
 {
     const storage::Wiki *page = context.route.wikiRecord();
     app::AppState *state = context.appState;
-    if (!page || !state)
-        return new RecordingStubScreen(context);
+    Q_ASSERT(page); // every wiki page route holds its record
     wiki::WikiPageModel::Setup setup;
     setup.wikis = &state->wikiRepository();
     setup.sources = &state->sourceRepository();
@@ -50,8 +47,6 @@ QWidget *wikiDetailScreen(const ScreenContext &context)
 QWidget *composeScreen(const ScreenContext &context)
 {
     app::AppState *state = context.appState;
-    if (!state)
-        return new RecordingStubScreen(context);
     quorlin::capture::MemoComposerModel::Setup setup;
     setup.chrome = quorlin::capture::ComposerChrome::tab;
     setup.draftId = context.route.text();
@@ -76,8 +71,7 @@ QWidget *sourceScreen(const ScreenContext &context)
 {
     const storage::Source *memo = context.route.sourceRecord();
     app::AppState *state = context.appState;
-    if (!memo || !state)
-        return new RecordingStubScreen(context);
+    Q_ASSERT(memo); // every memo route holds its record
     detail::SourceDetailModel::Setup setup;
     setup.repository = &state->sourceRepository();
     setup.unsavedEdits = &state->unsavedEdits();
@@ -114,13 +108,13 @@ QWidget *sourceScreen(const ScreenContext &context)
 //   wikiDetail  WikiDetailView
 void registerScreens(ScreenFactory &factory)
 {
-    factory.registerScreen(workspace::AppRoute::Kind::home, makeHomeScreen);
+    factory.registerScreen(workspace::AppRoute::Kind::home, makeHomeScreen, homeScreenHandedOver);
     factory.registerScreen(workspace::AppRoute::Kind::compose, composeScreen);
     factory.registerScreen(workspace::AppRoute::Kind::chat, makeChatScreen);
     factory.registerScreen(workspace::AppRoute::Kind::convos, makeConversationListScreen);
     factory.registerScreen(workspace::AppRoute::Kind::memories, buildMemoriesScreen);
     factory.registerScreen(workspace::AppRoute::Kind::source, sourceScreen);
-    factory.registerScreen(workspace::AppRoute::Kind::wiki, makeWikiListScreen);
+    factory.registerScreen(workspace::AppRoute::Kind::wiki, makeWikiListScreen, wikiListScreenHandedOver);
     factory.registerScreen(workspace::AppRoute::Kind::wikiDetail, wikiDetailScreen);
 }
 

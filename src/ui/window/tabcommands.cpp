@@ -1,36 +1,28 @@
 #include "ui/window/tabcommands.h"
 
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
-#include "ui/window/tabstriprules.h"
+#include "workspace/navigationrequests.h"
 
 namespace quorlin::ui::window {
+
+using workspace::NavigationRequests;
 
 TabCommands::TabCommands(Actions actions, QObject *parent)
     : QObject(parent), m_actions(std::move(actions))
 {
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-            [this](const QString &name, const QVariantMap &userInfo) { handle(name, userInfo); });
+    NavigationRequests &requests = NavigationRequests::instance();
+    connect(&requests, &NavigationRequests::newTabRequested, this, [this] { run(m_actions.newTab); });
+    connect(&requests, &NavigationRequests::backRequested, this, [this] { run(m_actions.goBack); });
+    connect(&requests, &NavigationRequests::forwardRequested, this, [this] { run(m_actions.goForward); });
+    connect(&requests, &NavigationRequests::cycleTabRequested, this, [this](int delta) {
+        if (m_actions.cycle)
+            run([this, delta] { m_actions.cycle(delta); });
+    });
 }
 
-void TabCommands::handle(const QString &name, const QVariantMap &userInfo)
+void TabCommands::run(const std::function<void()> &action) const
 {
-    const bool known = name == events::newTab || name == events::goBack ||
-                       name == events::goForward || name == events::cycleTab;
-    if (!known || !m_actions.isKeyWindow || !m_actions.isKeyWindow())
-        return;
-    const auto call = [](const std::function<void()> &action) {
-        if (action)
-            action();
-    };
-    if (name == events::newTab)
-        call(m_actions.newTab);
-    else if (name == events::goBack)
-        call(m_actions.goBack);
-    else if (name == events::goForward)
-        call(m_actions.goForward);
-    else if (m_actions.cycle)
-        m_actions.cycle(tabstrip::cycleDelta(userInfo));
+    if (action && m_actions.isKeyWindow && m_actions.isKeyWindow())
+        action();
 }
 
 } // namespace quorlin::ui::window

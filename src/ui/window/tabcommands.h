@@ -1,16 +1,14 @@
 #pragma once
 
 #include <QObject>
-#include <QString>
-#include <QVariantMap>
 
 #include <functional>
 
 namespace quorlin::ui::window {
 
-// Carries out the process-wide tab commands ("newTab", "goBack", "goForward", "cycleTab" with
-// its "delta") in one window: every window has one, and only the one whose isKeyWindow holds at
-// delivery acts. A "delta" that is missing or no integer counts as 1. "closeTab" is the pane's.
+// Carries out the process-wide tab commands (new tab, back, forward, cycle) of
+// workspace::NavigationRequests in one window: every window has one, and only the one whose
+// isKeyWindow holds at delivery acts. Close tab is the pane's.
 //
 // GUI thread only.
 class TabCommands : public QObject {
@@ -26,13 +24,13 @@ public:
         std::function<void()> goForward;
     };
 
-    // Listens on the process-wide event bus for as long as it lives.
+    // Listens to the navigation requests for as long as it lives.
     explicit TabCommands(Actions actions, QObject *parent = nullptr);
 
-    // Acts on one delivered event; other names are ignored.
-    void handle(const QString &name, const QVariantMap &userInfo);
-
 private:
+    // Runs action when this window is the key window.
+    void run(const std::function<void()> &action) const;
+
     Actions m_actions;
 };
 

@@ -1,6 +1,5 @@
 #include "ui/window/tabstriprules.h"
 
-#include "platform/eventnames.h"
 
 #include <QMetaType>
 
@@ -60,20 +59,6 @@ QList<capture::NoteDrag::Payload> droppedPayloads(const QStringList &texts)
         if (auto payload = capture::NoteDrag::Payload::fromString(text))
             payloads.append(*payload);
     return payloads;
-}
-
-qint64 cycleDelta(const QVariantMap &userInfo)
-{
-    const QVariant delta = userInfo.value(events::keys::delta);
-    switch (delta.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::LongLong:
-    case QMetaType::Short:
-    case QMetaType::Long:
-        return delta.toLongLong();
-    default:
-        return 1;
-    }
 }
 
 qsizetype dragDestination(qsizetype index, qreal dx, qreal tabWidth, qsizetype count)

@@ -99,8 +99,6 @@ bool canClose(qsizetype count, bool canCloseLastTab);
 // The payloads of the dropped plain texts, in order; texts that are no payload are skipped.
 QList<capture::NoteDrag::Payload> droppedPayloads(const QStringList &texts);
 
-// The step of a "cycleTab" command: the integer under "delta", else 1 (missing, text, other).
-qint64 cycleDelta(const QVariantMap &userInfo);
 
 // The frame of the window receiving a torn-out tab, in y-up screen coordinates: the pointer sits
 // 86 right of its left edge and 19 below its top; at least min(w, 220) of its width and

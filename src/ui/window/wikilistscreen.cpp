@@ -6,8 +6,8 @@
 #include "ui/window/screenfactory.h"
 #include "ui/wiki/wikilistview.h"
 #include "wiki/wikiresynthesizer.h"
+#include "workspace/navigationrequests.h"
 
-#include <QLabel>
 #include <QThreadPool>
 
 namespace quorlin::ui::window {
@@ -15,14 +15,12 @@ namespace quorlin::ui::window {
 QWidget *makeWikiListScreen(const ScreenContext &context)
 {
     app::AppState *state = context.appState;
-    if (!state)
-        return new QLabel(QStringLiteral("전체 위키"));
     quorlin::wiki::WikiListModel::Services services;
     services.hiddenWikiIds = [state] { return state->undoableDeletion().hiddenWikiIds(); };
     services.post = [](const QString &name) { platform::EventBus::instance().post(name); };
     services.deleteWithUndo = [state](const storage::Wiki &wiki) { app::deleteWikiWithUndo(wiki, *state); };
-    services.openWiki = [state](const QString &id) { postOpenWiki(*state, id); };
-    services.openInNewTab = [](const storage::Wiki &wiki) { postOpenInNewTab(workspace::AppRoute::wikiDetail(wiki)); };
+    services.openWiki = [state](const QString &id) { workspace::NavigationRequests::instance().openWiki(id); };
+    services.openInNewTab = [](const storage::Wiki &wiki) { workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::wikiDetail(wiki)); };
     // The re-synthesizer of the moment: none while start-up has not made one.
     services.resynthesize = [state](const QString &id, const QStringList &memos) {
         QMetaObject::invokeMethod(state, [state, id, memos] {
@@ -32,17 +30,18 @@ QWidget *makeWikiListScreen(const ScreenContext &context)
                 });
         }, Qt::QueuedConnection);
     };
-    services.takePendingFolder = [state] {
-        const std::optional<QString> folder = state->pendingWikiFolder();
-        if (folder)
-            state->setPendingWikiFolder(std::nullopt);
-        return folder;
+    services.takePendingFolder = [handOver = context.handOver]() -> std::optional<QString> {
+        return handOver ? std::exchange(handOver->wikiFolder, std::nullopt) : std::nullopt;
     };
     auto *model = new quorlin::wiki::WikiListModel(state->wikiRepository(), std::move(services));
     wiki::WikiListView::Callbacks callbacks{context.handlers.openWiki, context.handlers.createWiki};
-    auto *page = new wiki::WikiListView(model, std::move(callbacks), state->usageRecorder());
-    QObject::connect(state, &app::AppState::pendingWikiFolderChanged, page, &wiki::WikiListView::applyPendingFolder);
-    return page;
+    return new wiki::WikiListView(model, std::move(callbacks), state->usageRecorder());
+}
+
+void wikiListScreenHandedOver(QWidget *screen)
+{
+    if (auto *page = qobject_cast<wiki::WikiListView *>(screen))
+        page->applyPendingFolder();
 }
 
 } // namespace quorlin::ui::window

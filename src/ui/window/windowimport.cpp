@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "capture/droppedfile.h"
 #include "capture/notedrag.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
@@ -87,22 +88,6 @@ private:
     QStringList m_chosen;
 };
 
-// A list of strings, however it was posted; empty for anything else.
-QStringList stringList(const QVariant &value)
-{
-    if (value.typeId() == QMetaType::QStringList)
-        return value.toStringList();
-    if (value.typeId() != QMetaType::QVariantList)
-        return {};
-    QStringList strings;
-    for (const QVariant &item : value.toList()) {
-        if (item.typeId() != QMetaType::QString)
-            return {};
-        strings.append(item.toString());
-    }
-    return strings;
-}
-
 struct ImportOutcome {
     int imported = 0;
     int tooLarge = 0; // refused for their size
@@ -118,6 +103,17 @@ WindowImport::WindowImport(MainWindow *window, platform::DelayedCalls &calls)
     window->installEventFilter(this);
     connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
             [this](const QString &name, const QVariantMap &userInfo) { posted(name, userInfo); });
+    platform::AppCommands &commands = platform::AppCommands::instance();
+    connect(&commands, &platform::AppCommands::importRequested, this, [this] {
+        if (m_window->relays() && m_window->relays()->isReceiving())
+            showImportPanel();
+    });
+    connect(&commands, &platform::AppCommands::dropRejected, this, [this](const QStringList &names) {
+        if (!m_window->relays() || !m_window->relays()->isReceiving())
+            return;
+        if (const auto toast = importmessages::dropRejection(names))
+            m_window->showStatusToast(toast->message, toast->kind);
+    });
 }
 
 bool WindowImport::isCovered() const
@@ -244,16 +240,10 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
 
 void WindowImport::posted(const QString &name, const QVariantMap &userInfo)
 {
-    const bool notice = name == events::requestImport || name == events::dropRejected
-                        || name == events::sourceProcessed || name == events::wikiUpdated;
+    const bool notice = name == events::sourceProcessed || name == events::wikiUpdated;
     if (!notice || !m_window->relays() || !m_window->relays()->isReceiving())
         return;
-    if (name == events::requestImport) {
-        showImportPanel();
-    } else if (name == events::dropRejected) {
-        if (const auto toast = importmessages::dropRejection(stringList(userInfo.value(events::keys::names))))
-            m_window->showStatusToast(toast->message, toast->kind);
-    } else if (name == events::sourceProcessed) {
+    if (name == events::sourceProcessed) {
         noteProcessed(userInfo);
     } else if (const QVariant title = userInfo.value(events::keys::title);
                title.typeId() == QMetaType::QString) {

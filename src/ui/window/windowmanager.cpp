@@ -1,5 +1,6 @@
 #include "ui/window/windowmanager.h"
 
+#include "platform/appcommands.h"
 #include "ui/palette/paletteindexstore.h"
 
 #include "app/appstate.h"
@@ -72,11 +73,8 @@ WindowManager::WindowManager(Setup setup, QObject *parent)
             &WindowManager::workspaceWindowsChanged);
     connect(&m_workspace, &workspace::Workspace::pendingReopenChanged, this,
             &WindowManager::reopenTornWindows);
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-            [this](const QString &name) {
-                if (name == events::openMemoryWindow)
-                    showMainWindow();
-            });
+    connect(&platform::AppCommands::instance(), &platform::AppCommands::memoryWindowRequested, this,
+            &WindowManager::showMainWindow);
     Q_ASSERT(isGuiThread());
     // Quitting closes every window before the session is saved; those windows must stay in it.
     QCoreApplication::instance()->installEventFilter(this);

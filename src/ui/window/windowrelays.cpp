@@ -1,12 +1,14 @@
 #include "ui/window/windowrelays.h"
 
 #include "app/appstate.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/threading.h"
 #include "ui/window/mainwindow.h"
 #include "ui/window/routeopener.h"
 #include "workspace/approute.h"
+#include "workspace/navigationrequests.h"
 #include "workspace/panetabs.h"
 #include "workspace/tabtitle.h"
 #include "workspace/windowtabs.h"
@@ -32,6 +34,45 @@ WindowRelays::WindowRelays(MainWindow *window, RouteOpener *routes)
             m_routes->consumePendingRequest();
     });
     connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, &WindowRelays::posted);
+    connectCommands();
+}
+
+void WindowRelays::connectCommands()
+{
+    // Each acts only in the receiving window.
+    const auto receiving = [this](auto action) {
+        return [this, action](auto &&...args) {
+            if (m_window && isReceiving())
+                action(args...);
+        };
+    };
+    using design::QuorlinToast;
+    platform::AppCommands &commands = platform::AppCommands::instance();
+    connect(&commands, &platform::AppCommands::failureToastRequested, this, receiving([this](const QString &message) {
+        m_window->showStatusToast(message, QuorlinToast::Kind::failure);
+    }));
+    connect(&commands, &platform::AppCommands::successToastRequested, this, receiving([this](const QString &message) {
+        m_window->showStatusToast(message, QuorlinToast::Kind::success);
+    }));
+    connect(&commands, &platform::AppCommands::introTourRequested, this, receiving([this] {
+        if (!m_window->state().showOnboarding)
+            m_window->setShowIntroTour(true);
+    }));
+    connect(&commands, &platform::AppCommands::shortcutsRequested, this,
+            receiving([this] { m_window->setShowShortcuts(true); }));
+    connect(&commands, &platform::AppCommands::newMemoRequested, this,
+            receiving([this] { m_routes->openNewMemoTab(); }));
+    connect(&commands, &platform::AppCommands::newChatRequested, this, receiving([this](const QString &prefill) {
+        workspace::RouteHandOver start;
+        if (!prefill.isEmpty())
+            start.chatPrefill = prefill;
+        m_routes->openRoute(workspace::AppRoute::home().withHandOver(start));
+    }));
+    workspace::NavigationRequests &navigation = workspace::NavigationRequests::instance();
+    connect(&navigation, &workspace::NavigationRequests::openInNewTabRequested, this,
+            receiving([this](const workspace::AppRoute &route) { m_routes->openInNewTab(route); }));
+    connect(&navigation, &workspace::NavigationRequests::openWikiRequested, this,
+            receiving([this](const QString &id) { m_routes->openWiki(id); }));
 }
 
 void WindowRelays::refreshTitles()
@@ -68,34 +109,11 @@ bool WindowRelays::eventFilter(QObject *watched, QEvent *event)
     return QObject::eventFilter(watched, event);
 }
 
-void WindowRelays::posted(const QString &name, const QVariantMap &userInfo, const QVariant &object)
+void WindowRelays::posted(const QString &name)
 {
     // Titles follow renames and deletions in every window, at once.
     if (m_window && events::libraryChangeNotifications.contains(name))
         refreshTitles();
-    if (!m_window || !isReceiving())
-        return;
-    if (name == events::openInNewTab) {
-        if (object.metaType() == QMetaType::fromType<workspace::AppRoute>())
-            m_routes->openInNewTab(object.value<workspace::AppRoute>());
-    } else if (name == events::showFailureToast || name == events::showSuccessToast) {
-        const QVariant message = userInfo.value(events::keys::message);
-        if (message.metaType() == QMetaType::fromType<QString>())
-            m_window->showStatusToast(message.toString(), name == events::showFailureToast
-                                                              ? design::QuorlinToast::Kind::failure
-                                                              : design::QuorlinToast::Kind::success);
-    } else if (name == events::openIntroTour) {
-        if (!m_window->state().showOnboarding)
-            m_window->setShowIntroTour(true);
-    } else if (name == events::openShortcuts) {
-        m_window->setShowShortcuts(true);
-    } else if (name == events::requestNewMemo) {
-        m_routes->openNewMemoTab();
-    } else if (name == events::requestNewChat) {
-        m_routes->openRoute(workspace::AppRoute::home());
-    } else if (name == events::openWiki) {
-        m_routes->openPendingWiki();
-    }
 }
 
 } // namespace quorlin::ui::window

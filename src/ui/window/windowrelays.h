@@ -13,10 +13,10 @@ class RouteOpener;
 // window (the active one, else the main window):
 //   the pending AppRequest: taken when the window first appears (in any window), and on a change
 //     of the request or the window's activation only in the receiving window;
-//   "openInNewTab" (object an AppRoute), "showFailureToast"/"showSuccessToast" (user info
-//   "message" a string), "openIntroTour" (not while the gate covers the window),
-//   "openShortcuts", "requestNewMemo", "requestNewChat", "openWiki".
-// A notification without the expected payload is ignored. Every window, receiving or not,
+//   the navigation requests open in a new tab and open a wiki page; the application commands
+//   failure and success toasts, the intro tour (not while the gate covers the window), the
+//   shortcuts, a new memo and a new chat.
+// Every window, receiving or not,
 // re-titles the tabs of all its panes on each library-change notification.
 //
 // GUI thread only. Owned by its window; acts through the window and its route opener.
@@ -35,7 +35,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void posted(const QString &name, const QVariantMap &userInfo, const QVariant &object);
+    void posted(const QString &name);
+    void connectCommands();
 
     QPointer<MainWindow> m_window;
     RouteOpener *m_routes;

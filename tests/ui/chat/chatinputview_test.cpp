@@ -1,6 +1,7 @@
 #include "ui/chat/chatinputview.h"
 
 #include "chatfixture.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
@@ -175,7 +176,7 @@ TEST_F(ChatInputViewTest, PickedFilesAreAddedThroughTheAdmissionRule)
     const QUrl attached = file(QStringLiteral("attached.pdf"));
     view.setAttachments({attached});
     QSignalSpy changed(&view, &ChatInputView::attachmentsChanged);
-    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+    QSignalSpy posted(&platform::AppCommands::instance(), &platform::AppCommands::dropRejected);
 
     QTest::mouseClick(view.attachButton(), Qt::LeftButton);
     QFileDialog *picker = view.picker();
@@ -193,8 +194,7 @@ TEST_F(ChatInputViewTest, PickedFilesAreAddedThroughTheAdmissionRule)
     EXPECT_EQ(view.attachments(), (QList<QUrl>{attached, pdf, image}));
     EXPECT_EQ(view.chipsView()->chips().size(), 3);
     ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !posted.isEmpty(); }));
-    EXPECT_EQ(posted.at(0).at(0).toString(), events::dropRejected);
-    EXPECT_EQ(posted.at(0).at(1).toMap().value(QStringLiteral("names")).toStringList(),
+    EXPECT_EQ(posted.at(0).at(0).toStringList(),
               QStringList{QStringLiteral("d.xlsx")});
 
     // The same files again change nothing.

@@ -4,6 +4,7 @@
 // question that could not be stored.
 #include "capture/notedrag.h"
 #include "chatviewfixture.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "support/eventpolls.h"
 #include "support/screenshots.h"
@@ -54,6 +55,12 @@ protected:
         ChatViewFixture::SetUp();
         QObject::connect(&platform::EventBus::instance(), &platform::EventBus::posted, &m_context,
                          [this](const QString &name) { m_posted.append(name); });
+        // The typed commands the screen gives, under their request's name.
+        using platform::AppCommands;
+        QObject::connect(&AppCommands::instance(), &AppCommands::newChatRequested, &m_context,
+                         [this] { m_posted.append(QStringLiteral("requestNewChat")); });
+        QObject::connect(&AppCommands::instance(), &AppCommands::dropRejected, &m_context,
+                         [this] { m_posted.append(QStringLiteral("rejectDrop")); });
     }
     // Sends a drag with files (or the given text) over the view and, when drop, lets it go.
     bool drag(const QList<QUrl> &files, bool drop)
@@ -159,7 +166,7 @@ TEST_F(ChatViewTest, AFailedQuestionShowsItsRowWithRetryOrTheNewChatBar)
     ASSERT_TRUE(view.newChatBar()->isVisible());
     EXPECT_EQ(view.newChatBar()->button()->text(), QStringLiteral("새 대화 시작"));
     QTest::mouseClick(view.newChatBar()->button(), Qt::LeftButton);
-    EXPECT_EQ(postedNames().count(events::requestNewChat), 1);
+    EXPECT_EQ(postedNames().count(QStringLiteral("requestNewChat")), 1);
 
     // A recorded failure: its text without the sign; retry asks again.
     state().setChatFailures({{convo, ChatFailure{QStringLiteral("⚠️ 답을 받지 못했어요. 잠시 후 다시 시도해 주세요.\n(연결 끊김)"),
@@ -387,7 +394,7 @@ TEST_F(ChatViewTest, DroppedFilesJoinTheQuestionUnderAFrameThatInAppDragsDoNotRa
     EXPECT_EQ(state().chatDrafts().draft(convo).attachments, QList<QUrl>{pdf});
     EXPECT_TRUE(drag({QUrl::fromLocalFile(QStringLiteral("/tmp/setup.exe"))}, true));
     EXPECT_EQ(view.model()->attachments(), QList<QUrl>{pdf});
-    EXPECT_EQ(postedNames().count(events::dropRejected), 1);
+    EXPECT_EQ(postedNames().count(QStringLiteral("rejectDrop")), 1);
     EXPECT_FALSE(drag({pdf}, true));
 }
 

@@ -4,6 +4,7 @@
 
 #include "capture/notedrag.h"
 #include "chatfixture.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/globalshortcuts.h"
@@ -193,7 +194,7 @@ TEST_F(HomeViewTest, DroppedFilesBecomeChipsThroughTheAdmissionRule)
 {
     HomeView &view = make();
     QWidget *card = view.inputCard();
-    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+    QSignalSpy posted(&platform::AppCommands::instance(), &platform::AppCommands::dropRejected);
     const auto drag = [&](const QList<QUrl> &urls, bool drop) {
         QMimeData data;
         data.setUrls(urls);
@@ -216,8 +217,7 @@ TEST_F(HomeViewTest, DroppedFilesBecomeChipsThroughTheAdmissionRule)
     EXPECT_EQ(view.chipsView()->chips().size(), 1);
     EXPECT_TRUE(view.chipsView()->isVisible());
     ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !posted.isEmpty(); }));
-    EXPECT_EQ(posted.at(0).at(0).toString(), events::dropRejected);
-    EXPECT_EQ(posted.at(0).at(1).toMap().value(QStringLiteral("names")).toStringList(),
+    EXPECT_EQ(posted.at(0).at(0).toStringList(),
               QStringList{QStringLiteral("표.xlsx")});
 
     drag({pdf}, true);

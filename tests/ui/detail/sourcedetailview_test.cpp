@@ -2,6 +2,7 @@
 // the shared fold, the header (title, rename, metadata, menu, opening originals), the note tab
 // (leading title, checkbox toggles, tags, status blocks), the original pane and the preview.
 #include "detailfixture.h"
+#include "support/commandrecorder.h"
 #include "ui/design/appearance.h"
 
 #include "platform/eventnames.h"
@@ -260,16 +261,12 @@ TEST_F(SourceDetailViewTest, DeclinedToggleReloadsTheFileAndFailedToggleSaysSo)
     deliverEvents();
     const QString before = failing->markdownText().value();
     failUpdates();
-    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+    const quorlin::test::CommandRecorder commands;
     failing->toggleCheckbox(1);
     deliverEvents();
     EXPECT_EQ(failing->markdownText(), before);
-    bool toastSeen = false;
-    for (const QList<QVariant> &event : posted) {
-        if (event.value(0).toString() == events::showFailureToast)
-            toastSeen = event.value(1).toMap().value(QStringLiteral("message")) == SourceDetailModel::checkboxFailedText;
-    }
-    EXPECT_TRUE(toastSeen);
+    EXPECT_EQ(commands.arguments(QStringLiteral("showFailureToast")),
+              QVariantList{SourceDetailModel::checkboxFailedText});
 }
 
 TEST_F(SourceDetailViewTest, TagsComeOnlyFromAJsonArrayOfStrings)

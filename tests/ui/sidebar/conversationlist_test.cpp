@@ -148,7 +148,7 @@ TEST_F(ConversationListTest, RowsOpenDragAndOfferTheirMenu)
                                   QStringLiteral("-"), QStringLiteral("삭제")}));
     takeEvents();
     menu.actions().first()->trigger();
-    EXPECT_EQ(takeEvents(), QStringList{events::openInNewTab});
+    EXPECT_EQ(takeEvents(), QStringList{openInNewTab});
 }
 
 TEST_F(ConversationListTest, DeleteAsksFirstAndOffersUndo)

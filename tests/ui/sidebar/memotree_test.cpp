@@ -225,15 +225,15 @@ TEST_F(MemoTreeTest, TheMoveToastFollowsOnlyAFullSuccess)
     takeEvents();
     row->moveTo({memo.id}, QStringLiteral("업무/회의"));
     QCoreApplication::processEvents();
-    ASSERT_EQ(m_events.count(events::showSuccessToast), 1);
-    const qsizetype at = m_events.indexOf(events::showSuccessToast);
+    ASSERT_EQ(m_events.count(successToast), 1);
+    const qsizetype at = m_events.indexOf(successToast);
     EXPECT_EQ(m_userInfos.at(at).value(events::keys::message).toString(), QStringLiteral("‘회의’ 폴더로 옮겼어요"));
     EXPECT_EQ(folderOf(memo.id), QStringLiteral("업무/회의"));
 
     takeEvents();
     row->moveTo({memo.id, QStringLiteral("NO-SUCH-ID")}, std::nullopt);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(m_events.contains(events::showSuccessToast));
+    EXPECT_FALSE(m_events.contains(successToast));
     EXPECT_EQ(folders().lastError(),
               QStringLiteral("메모 1개를 옮기지 못했어요. 파일이 열려 있거나 이름이 겹치는지 확인해 주세요."));
     EXPECT_EQ(folderOf(memo.id), std::nullopt);

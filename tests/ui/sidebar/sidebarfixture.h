@@ -2,6 +2,7 @@
 
 #include "app/appstatefixture.h"
 #include "app/notefolderstore.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "storage/conversationrepository.h"
 #include "storage/databasequeue.h"
@@ -9,6 +10,7 @@
 #include "support/manualdelayedcalls.h"
 #include "ui/design/controlsfixture.h"
 #include "ui/sidebar/sidebarservices.h"
+#include "workspace/navigationrequests.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -86,7 +88,29 @@ protected:
                              m_events.append(name);
                              m_userInfos.append(userInfo);
                          });
+        // The typed commands in the same lists, under their request's name.
+        using platform::AppCommands;
+        const auto command = [this](const QString &name) {
+            return [this, name](const auto &...message) {
+                m_events.append(name);
+                m_userInfos.append(QVariantMap{{QStringLiteral("message"), QVariant(message...)}});
+            };
+        };
+        AppCommands &commands = AppCommands::instance();
+        QObject::connect(&commands, &AppCommands::failureToastRequested, &m_context, command(failureToast));
+        QObject::connect(&commands, &AppCommands::successToastRequested, &m_context, command(successToast));
+        QObject::connect(&commands, &AppCommands::newMemoRequested, &m_context, command(QStringLiteral("requestNewMemo")));
+        QObject::connect(&workspace::NavigationRequests::instance(),
+                         &workspace::NavigationRequests::openInNewTabRequested, &m_context,
+                         [this] {
+                             m_events.append(openInNewTab);
+                             m_userInfos.append(QVariantMap());
+                         });
     }
+
+    static inline const QString failureToast = QStringLiteral("showFailureToast");
+    static inline const QString successToast = QStringLiteral("showSuccessToast");
+    static inline const QString openInNewTab = QStringLiteral("openInNewTab");
     void TearDown() override
     {
         m_services.reset();

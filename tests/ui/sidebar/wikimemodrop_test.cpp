@@ -71,7 +71,7 @@ protected:
         QStringList seen;
         EXPECT_TRUE(quorlin::test::processEventsUntil([&] {
             seen += takeEventsKeepingInfo();
-            return seen.contains(events::showSuccessToast) || seen.contains(events::showFailureToast);
+            return seen.contains(successToast) || seen.contains(failureToast);
         }));
         return seen;
     }
@@ -110,7 +110,7 @@ TEST_F(WikiMemoDropTest, FilesTheMemosAndCountsOnlyTheNewlyLinked)
     const QStringList seen = waitForToast();
     // "wikiUpdated" comes before the toast; the title is the one shown at the drop.
     ASSERT_TRUE(seen.contains(events::wikiUpdated));
-    EXPECT_LT(seen.indexOf(events::wikiUpdated), seen.indexOf(events::showSuccessToast));
+    EXPECT_LT(seen.indexOf(events::wikiUpdated), seen.indexOf(successToast));
     EXPECT_EQ(m_messages, QStringList{QStringLiteral("‘여행 정리’에 메모 2개를 넣었어요")});
     const QStringList linked = members(page.id);
     EXPECT_EQ(QSet<QString>(linked.cbegin(), linked.cend()), (QSet<QString>{old.id, first.id, second.id}));
@@ -140,7 +140,7 @@ TEST_F(WikiMemoDropTest, AFailedPromotionKeepsNothingAndIsTold)
         WikiMemoDrop::start(row.page, row.ids, setup());
         const QStringList seen = waitForToast();
         EXPECT_TRUE(seen.contains(events::wikiUpdated)) << row.page.title.toStdString();
-        EXPECT_TRUE(seen.contains(events::showFailureToast));
+        EXPECT_TRUE(seen.contains(failureToast));
         EXPECT_EQ(m_messages, QStringList{QStringLiteral("‘") + row.page.title + QStringLiteral("’에 넣지 못했어요")});
         EXPECT_TRUE(members(row.page.id).isEmpty());
     }

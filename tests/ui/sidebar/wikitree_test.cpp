@@ -298,7 +298,7 @@ TEST_F(WikiTreeTest, MenuMovesAndTheNewFolderPromptRefusesBlankAndBadNames)
     takeEvents();
     filedMenu.actions().at(0)->trigger();
     QCoreApplication::processEvents();
-    EXPECT_EQ(m_events.value(0), events::openInNewTab);
+    EXPECT_EQ(m_events.value(0), openInNewTab);
     filedMenu.actions().at(1)->menu()->actions().at(0)->trigger();
     EXPECT_EQ(stored(filed.id)->folder, std::nullopt);
     EXPECT_TRUE(takeEvents().contains(events::wikiUpdated));
@@ -320,7 +320,7 @@ TEST_F(WikiTreeTest, MenuMovesAndTheNewFolderPromptRefusesBlankAndBadNames)
         tree->moveWiki(loose.id, bad);
         EXPECT_EQ(stored(loose.id)->folder, std::nullopt);
         const QStringList names = takeEvents();
-        EXPECT_TRUE(names.contains(events::showFailureToast)) << bad.toStdString();
+        EXPECT_TRUE(names.contains(failureToast)) << bad.toStdString();
         EXPECT_TRUE(names.contains(events::wikiUpdated));
     }
     prompt->setTextValue(QStringLiteral("  새 자리 "));

@@ -4,7 +4,9 @@
 #include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "search/modelstatus.h"
+#include "support/commandrecorder.h"
 #include "support/logcapture.h"
+#include "support/navigationrecorder.h"
 #include "ui/design/markdowncommandtarget.h"
 #include "ui/window/appmenus.h"
 #include "ui/window/apptray.h"
@@ -81,23 +83,20 @@ protected:
         return nullptr;
     }
 
-    // The posts of the events that the menus and the tray send, in order.
+    // The commands and navigation requests that the menus and the tray give, in order, under
+    // their request's name; the argument of the last (the cycle's delta, the find action).
     struct Posts {
-        QSignalSpy spy{&platform::EventBus::instance(), &platform::EventBus::posted};
-        QStringList names() const
+        test::CommandRecorder commands;
+        test::NavigationRecorder navigation;
+        QStringList names() const { return commands.names() + navigation.names(); }
+        QVariantMap lastUserInfo() const
         {
-            QStringList shown;
-            for (const QList<QVariant> &post : spy)
-                if (menuEvents().contains(post.at(0).toString()))
-                    shown.append(post.at(0).toString());
-            return shown;
-        }
-        QVariantMap lastUserInfo() const { return spy.isEmpty() ? QVariantMap() : spy.last().at(1).toMap(); }
-        static QStringList menuEvents()
-        {
-            return {events::requestNewMemo, events::triggerQuickMemory, events::requestImport, events::newTab,
-                    events::closeTab, events::goBack, events::goForward, events::cycleTab,
-                    events::openShortcuts, events::findInPane, events::openIntroTour};
+            const QString last = navigation.names().isEmpty() ? QString() : navigation.names().last();
+            if (last == QStringLiteral("cycleTab"))
+                return {{QStringLiteral("delta"), navigation.lastDelta()}};
+            if (last == QStringLiteral("find"))
+                return {{QStringLiteral("action"), QVariant::fromValue(navigation.lastFind())}};
+            return {};
         }
     };
 
@@ -126,7 +125,8 @@ TEST_F(AppMenusTest, EveryRowOfTheBarHasItsKeysAndAsksForItsOwnThing)
         std::optional<AppRequest> request = {}; // left for the window
         std::optional<MarkdownCommand> format = {};
     };
-    const auto find = [](const char *action) { return QVariantMap{{events::keys::action, QString::fromLatin1(action)}}; };
+    using FindAction = workspace::NavigationRequests::FindAction;
+    const auto find = [](FindAction action) { return QVariantMap{{QStringLiteral("action"), QVariant::fromValue(action)}}; };
     const Case cases[] = {
         {"Quorlin", "업데이트 확인…", ""},
         {"Quorlin", "설정…", "Ctrl+,", nullptr, {}, AppRequest::settings()},
@@ -140,16 +140,16 @@ TEST_F(AppMenusTest, EveryRowOfTheBarHasItsKeysAndAsksForItsOwnThing)
         {"파일", "탭 닫기", "Ctrl+W", "closeTab"},
         {"파일", "뒤로", "Ctrl+[", "goBack"},
         {"파일", "앞으로", "Ctrl+]", "goForward"},
-        {"파일", "다음 탭", "Ctrl+Shift+]", "cycleTab", {{events::keys::delta, 1}}},
-        {"파일", "이전 탭", "Ctrl+Shift+[", "cycleTab", {{events::keys::delta, -1}}},
+        {"파일", "다음 탭", "Ctrl+Shift+]", "cycleTab", {{QStringLiteral("delta"), 1}}},
+        {"파일", "이전 탭", "Ctrl+Shift+[", "cycleTab", {{QStringLiteral("delta"), -1}}},
         {"파일", "대화 보기", "Ctrl+1", nullptr, {}, AppRequest::showDestination(app::SidebarDestination::convos)},
         {"파일", "메모 보기", "Ctrl+2", nullptr, {}, AppRequest::showDestination(app::SidebarDestination::memories)},
         {"파일", "위키 보기", "Ctrl+3", nullptr, {}, AppRequest::showDestination(app::SidebarDestination::wiki)},
         {"파일", "단축키 보기", "Ctrl+/", "openShortcuts"},
-        {"편집", "찾기…", "Ctrl+F", "findInPane", find("show")},
-        {"편집", "다음 찾기", "Ctrl+G", "findInPane", find("next")},
-        {"편집", "이전 찾기", "Ctrl+Shift+G", "findInPane", find("previous")},
-        {"편집", "선택한 글로 찾기", "Ctrl+E", "findInPane", find("useSelection")},
+        {"편집", "찾기…", "Ctrl+F", "find", find(FindAction::show)},
+        {"편집", "다음 찾기", "Ctrl+G", "find", find(FindAction::next)},
+        {"편집", "이전 찾기", "Ctrl+Shift+G", "find", find(FindAction::previous)},
+        {"편집", "선택한 글로 찾기", "Ctrl+E", "find", find(FindAction::useSelection)},
         {"서식", "굵게", "Ctrl+B", nullptr, {}, {}, MarkdownCommand::bold},
         {"서식", "기울임", "Ctrl+I", nullptr, {}, {}, MarkdownCommand::italic},
         {"서식", "취소선", "Ctrl+Shift+X", nullptr, {}, {}, MarkdownCommand::strikethrough},
@@ -296,8 +296,8 @@ TEST_F(AppMenusTest, KeysActInTheWindowTheyAreTypedInWithoutAmbiguity)
     QTest::keyClick(other, Qt::Key_N, Qt::ControlModifier);
     QCoreApplication::processEvents();
     EXPECT_EQ(ambiguous.count(), 1);
-    EXPECT_EQ(posts.names(), QStringList{events::cycleTab});
-    EXPECT_EQ(posts.lastUserInfo(), (QVariantMap{{events::keys::delta, 1}}));
+    EXPECT_EQ(posts.names(), QStringList{QStringLiteral("cycleTab")});
+    EXPECT_EQ(posts.lastUserInfo(), (QVariantMap{{QStringLiteral("delta"), 1}}));
     EXPECT_EQ(requests, QList<AppRequest>{AppRequest::newChat()});
     for (const QString &line : log.lines())
         EXPECT_FALSE(line.contains(QStringLiteral("Ambiguous"))) << line.toStdString();
@@ -352,7 +352,7 @@ TEST_F(AppMenusTest, TheTrayMenuFollowsTheModelStatusAndOpensTheMainWindow)
     };
     Posts posts;
     choose(AppTray::quickMemoText);
-    EXPECT_EQ(posts.names(), QStringList{events::triggerQuickMemory});
+    EXPECT_EQ(posts.names(), QStringList{QStringLiteral("triggerQuickMemory")});
     EXPECT_FALSE(windows->mainWindow()->isVisible());
 
     // The onboarding covers the window, so the request waits: asked twice, heard once.

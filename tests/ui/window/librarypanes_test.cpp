@@ -173,7 +173,7 @@ TEST_F(LibraryPanesTest, TheSidebarFiltersSearchOpensTheLibraryAndStaysWithItsPa
     library::MemoriesView *library = libraryIn(*pane);
     EXPECT_EQ(library->model().state().item, LibraryItem::all());
     EXPECT_EQ(library->searchField()->text(), QStringLiteral("여행"));
-    EXPECT_FALSE(state().pendingLibrarySearch());
+    EXPECT_FALSE(window->state().handOver->librarySearch);
     ASSERT_TRUE(quorlin::test::processEventsUntil(
         [&] { return library->model().visible().ids() == QStringList{QStringLiteral("m1")}; }));
     quorlin::test::saveShot(window->grab().toImage(), QStringLiteral("library-search-handover"),
@@ -192,8 +192,8 @@ TEST_F(LibraryPanesTest, TheSidebarFiltersSearchOpensTheLibraryAndStaysWithItsPa
     ASSERT_TRUE(libraryIn(*pane));
     EXPECT_EQ(libraryIn(*pane)->searchField()->text(), QStringLiteral("장보기"));
 
-    // Another pane's library starts empty; a request made while the active pane shows a chat
-    // list waits, and is taken when that pane turns to a library.
+    // A search asked for while another pane, showing a chat list, is active turns that pane to a
+    // library with the search; the first pane keeps its own.
     AppTab second(AppRoute::convos());
     const workspace::PaneId other =
         *tabs->split(tabs->activePane(), workspace::SplitEdge::trailing, workspace::TabGroup({second}, second.id));
@@ -201,15 +201,14 @@ TEST_F(LibraryPanesTest, TheSidebarFiltersSearchOpensTheLibraryAndStaysWithItsPa
     QCoreApplication::processEvents();
     PaneView *otherPane = window->paneTree()->paneView(other);
     ASSERT_TRUE(otherPane);
-    state().setPendingLibrarySearch(QStringLiteral("목록"));
-    EXPECT_EQ(state().pendingLibrarySearch(), QStringLiteral("목록"));
-    EXPECT_EQ(libraryIn(*pane)->searchField()->text(), QStringLiteral("장보기"));
-    tabs->paneTabs(other)->changeGroup([&](workspace::TabGroup &group) {
-        group.tabs[0].resetRoute(AppRoute::memories(LibraryItem::all()));
-    });
-    ASSERT_TRUE(libraryIn(*otherPane));
+    EXPECT_FALSE(libraryIn(*otherPane));
+    frame->selectTab(app::SidebarDestination::memories);
+    frame->filterField()->lineEdit()->setFocus();
+    frame->filterField()->lineEdit()->setText(QStringLiteral("목록"));
+    QTest::keyClick(frame->filterField()->lineEdit(), Qt::Key_Return);
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return libraryIn(*otherPane) != nullptr; }));
     EXPECT_EQ(libraryIn(*otherPane)->searchField()->text(), QStringLiteral("목록"));
-    EXPECT_FALSE(state().pendingLibrarySearch());
+    EXPECT_FALSE(window->state().handOver->librarySearch);
     EXPECT_EQ(libraryIn(*pane)->searchField()->text(), QStringLiteral("장보기"));
 }
 

@@ -44,6 +44,32 @@ protected:
     }
 };
 
+// Without the application (a pane tested alone) the factory gives every registered route its
+// recording stub: no builder returns null, a bare label or a stub of its own.
+TEST_F(MemoriesScreenTest, WithoutTheApplicationEveryRouteGetsTheFactorysStub)
+{
+    ScreenFactory factory;
+    registerScreens(factory);
+    storage::Source memo;
+    memo.id = QStringLiteral("m1");
+    storage::Wiki page;
+    page.id = QStringLiteral("w1");
+    const QList<AppRoute> routes = {AppRoute::home(), AppRoute::compose(QStringLiteral("d1")),
+                                    AppRoute::chat(QStringLiteral("c1")), AppRoute::convos(),
+                                    AppRoute::memories(LibraryItem::all()), AppRoute::source(memo),
+                                    AppRoute::wiki(), AppRoute::wikiDetail(page)};
+    for (const AppRoute &route : routes) {
+        SCOPED_TRACE(int(route.kind()));
+        ASSERT_TRUE(factory.hasScreen(route.kind()));
+        ScreenContext context;
+        context.route = route;
+        std::unique_ptr<QWidget> screen(factory.build(context, nullptr));
+        auto *stub = qobject_cast<RecordingStubScreen *>(screen.get());
+        ASSERT_NE(stub, nullptr);
+        EXPECT_EQ(stub->context().route, route);
+    }
+}
+
 TEST_F(MemoriesScreenTest, TheMemoriesRouteGetsTheLibraryWithoutHiddenMemos)
 {
     storeMemo(QStringLiteral("m1"), QStringLiteral("여행 계획"));

@@ -2,6 +2,7 @@
 // buttons, and two-finger scroll gestures as tables of wheel events sent to a shown window.
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "support/navigationrecorder.h"
 #include "ui/window/navigationinput.h"
 #include "ui/window/navigationmonitor.h"
 
@@ -50,19 +51,13 @@ protected:
         QCoreApplication::processEvents();
     }
 
-    // The navigation events posted while run ran.
+    // The back and forward requests made while run ran.
     QStringList posted(const std::function<void()> &run)
     {
-        QSignalSpy spy(&platform::EventBus::instance(), &platform::EventBus::posted);
+        const quorlin::test::NavigationRecorder requests;
         run();
         QCoreApplication::processEvents();
-        QStringList names;
-        for (const QList<QVariant> &call : spy) {
-            const QString name = call.at(0).toString();
-            if (name == events::goBack || name == events::goForward)
-                names.append(name);
-        }
-        return names;
+        return requests.names();
     }
     // One wheel event at the QWindow, over the plain widget or the wide scroll area.
     void wheel(QPoint delta, Qt::ScrollPhase phase, bool inverted, bool overWide = false)
@@ -89,8 +84,8 @@ protected:
 
 TEST_F(NavigationInputTest, AHorizontalGesturePostsOnceWhenClearlyPastTheThreshold)
 {
-    const QString back = events::goBack;
-    const QString forward = events::goForward;
+    const QString back = QStringLiteral("goBack");
+    const QString forward = QStringLiteral("goForward");
     struct Case {
         const char *name;
         QList<QPoint> updates;
@@ -132,7 +127,7 @@ TEST_F(NavigationInputTest, WheelEventsWithoutAPhaseOrOverASidewaysScrollerNever
                   gesture({{130, 0}}, true);
                   gesture({{130, 0}}, true);
               }),
-              (QStringList{events::goBack, events::goBack}));
+              (QStringList{"goBack", "goBack"}));
 }
 
 TEST_F(NavigationInputTest, SideButtonsPostAndAreConsumedOtherButtonsPassThrough)
@@ -143,8 +138,8 @@ TEST_F(NavigationInputTest, SideButtonsPostAndAreConsumedOtherButtonsPassThrough
         bool reachesWidget;
     };
     const QList<Case> cases{
-        {Qt::BackButton, {events::goBack}, false},
-        {Qt::ForwardButton, {events::goForward}, false},
+        {Qt::BackButton, {"goBack"}, false},
+        {Qt::ForwardButton, {"goForward"}, false},
         {Qt::MiddleButton, {}, true},
         {Qt::LeftButton, {}, true},
     };

@@ -14,6 +14,7 @@
 #include "ui/window/tabbar.h"
 #include "ui/window/windowfixture.h"
 #include "workspace/apptab.h"
+#include "workspace/navigationrequests.h"
 #include "workspace/panedroptarget.h"
 #include "workspace/panetabs.h"
 #include "workspace/tabgroup.h"
@@ -332,12 +333,12 @@ TEST_F(PaneTreeViewTest, TheCloseTabCommandClosesTheActiveTabOfTheActivePaneUnle
     m_tabs->focus(a);
 
     m_view->setEnabled(false); // what the settings page does to the panes
-    platform::EventBus::instance().post(events::closeTab);
+    workspace::NavigationRequests::instance().closeTab();
     QCoreApplication::processEvents();
     EXPECT_TRUE(m_tabs->tree().isLeaf(a));
 
     m_view->setEnabled(true);
-    platform::EventBus::instance().post(events::closeTab);
+    workspace::NavigationRequests::instance().closeTab();
     QCoreApplication::processEvents();
     EXPECT_FALSE(m_tabs->tree().isLeaf(a));
     EXPECT_TRUE(m_tabs->tree().isLeaf(b));

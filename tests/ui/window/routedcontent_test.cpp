@@ -329,22 +329,27 @@ TEST_F(RoutedContentTest, AHomeQuestionStartsAConversationOrComesBackAsPrefill)
     showIn(pane, tab);
     auto shown = content(pane);
     const QList<QUrl> files{QUrl::fromLocalFile(QStringLiteral("/tmp/a.pdf"))};
+    const std::shared_ptr<workspace::RouteHandOver> handedOver = stub(*shown)->context().handOver;
+    ASSERT_TRUE(handedOver);
     stub(*shown)->context().handlers.submit(QStringLiteral("무엇을 했나요?"), files);
     const AppRoute route = activeTab(pane).route;
     ASSERT_EQ(route.kind(), AppRoute::Kind::chat);
+    EXPECT_TRUE(route.handOver().isEmpty()) << "the tab stores the route without its hand-over";
     const auto stored = state().conversationRepository().fetch(route.text());
     ASSERT_TRUE(stored.ok() && stored.value());
-    EXPECT_EQ(state().pendingChatQuestion(), QStringLiteral("무엇을 했나요?"));
-    EXPECT_EQ(state().pendingChatAttachments(), files);
+    EXPECT_EQ(stub(*shown)->context().handOver, handedOver);
+    EXPECT_EQ(handedOver->chatQuestion, QStringLiteral("무엇을 했나요?"));
+    EXPECT_EQ(handedOver->chatAttachments, files);
 
     // A conversation that cannot be made: the tab stays, the question goes back to the input.
     showIn(pane, tab);
     auto failing = content(pane, [](const auto &, const auto &failed) { failed(RoutedContent::startFailedMessage); });
+    const std::shared_ptr<workspace::RouteHandOver> failedOver = stub(*failing)->context().handOver;
     stub(*failing)->context().handlers.submit(QStringLiteral("다시 물어요"), files);
     EXPECT_EQ(activeTab(pane).route, AppRoute::home());
-    EXPECT_EQ(state().pendingChatQuestion(), std::nullopt);
-    EXPECT_TRUE(state().pendingChatAttachments().isEmpty());
-    EXPECT_EQ(state().pendingChatPrefill(), QStringLiteral("다시 물어요"));
+    EXPECT_EQ(failedOver->chatQuestion, std::nullopt);
+    EXPECT_TRUE(failedOver->chatAttachments.isEmpty());
+    EXPECT_EQ(failedOver->chatPrefill, QStringLiteral("다시 물어요"));
     EXPECT_EQ(m_toasts, QStringList{QStringLiteral("새 대화를 만들지 못했어요")});
 
     // The real start fails the same way when the table is gone.
@@ -353,7 +358,7 @@ TEST_F(RoutedContentTest, AHomeQuestionStartsAConversationOrComesBackAsPrefill)
     }).ok());
     stub(*shown)->context().handlers.submit(QStringLiteral("셋째 질문"), {});
     EXPECT_EQ(activeTab(pane).route, AppRoute::home());
-    EXPECT_EQ(state().pendingChatPrefill(), QStringLiteral("셋째 질문"));
+    EXPECT_EQ(stub(*shown)->context().handOver->chatPrefill, QStringLiteral("셋째 질문"));
     EXPECT_EQ(m_toasts.size(), 2);
 }
 
@@ -365,14 +370,16 @@ TEST_F(RoutedContentTest, AHomeQuestionNamesItsConversationBeforeItOpens)
     const PaneId pane = tabs()->activePane();
     showIn(pane, AppTab(AppRoute::home()));
     auto shown = content(pane);
+    const std::shared_ptr<workspace::RouteHandOver> handedOver = stub(*shown)->context().handOver;
+    ASSERT_TRUE(handedOver);
     std::optional<QString> namedWhenOpened;
     QObject::connect(tabs()->paneTabs(pane), &workspace::PaneTabs::groupChanged, shown.get(),
-                     [&] { namedWhenOpened = state().pendingChatConversationId(); });
+                     [&] { namedWhenOpened = handedOver->chatConversationId; });
     stub(*shown)->context().handlers.submit(QStringLiteral("첫 질문"), {});
     const AppRoute route = activeTab(pane).route;
     ASSERT_EQ(route.kind(), AppRoute::Kind::chat);
     EXPECT_EQ(namedWhenOpened, route.text());
-    EXPECT_EQ(state().pendingChatConversationId(), route.text());
+    EXPECT_EQ(handedOver->chatConversationId, route.text());
 
     // No message arrived: the next question goes to the same conversation.
     showIn(pane, AppTab(AppRoute::home()));
@@ -383,8 +390,9 @@ TEST_F(RoutedContentTest, AHomeQuestionNamesItsConversationBeforeItOpens)
     // A failed start names no conversation.
     showIn(pane, AppTab(AppRoute::home()));
     auto failing = content(pane, [](const auto &, const auto &failed) { failed(RoutedContent::startFailedMessage); });
+    const std::shared_ptr<workspace::RouteHandOver> failedOver = stub(*failing)->context().handOver;
     stub(*failing)->context().handlers.submit(QStringLiteral("셋째 질문"), {});
-    EXPECT_EQ(state().pendingChatConversationId(), std::nullopt);
+    EXPECT_TRUE(failedOver->chatConversationId.isEmpty());
 }
 
 TEST_F(RoutedContentTest, CreatingAWikiPageStartsMemoSelectionInAllMemos)
@@ -392,8 +400,9 @@ TEST_F(RoutedContentTest, CreatingAWikiPageStartsMemoSelectionInAllMemos)
     const PaneId pane = tabs()->activePane();
     showIn(pane, AppTab(AppRoute::wiki()));
     auto shown = content(pane);
+    const std::shared_ptr<workspace::RouteHandOver> handedOver = stub(*shown)->context().handOver;
     stub(*shown)->context().handlers.createWiki();
-    EXPECT_TRUE(state().startMemoSelection());
+    EXPECT_TRUE(handedOver->startMemoSelection);
     EXPECT_EQ(activeTab(pane).route, AppRoute::memories(LibraryItem::all()));
     EXPECT_EQ(m_toasts, QStringList{RouteOpener::wikiSelectionHint});
 }

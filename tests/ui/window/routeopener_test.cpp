@@ -131,33 +131,24 @@ TEST_F(RouteOpenerTest, AComposerWithADraftIsNeverReplaced)
     }
 }
 
-TEST_F(RouteOpenerTest, PendingWikiPushesAnExistingPageAndFallsBackToTheListKeepingTheId)
+TEST_F(RouteOpenerTest, OpenWikiPushesAnExistingPageAndFallsBackToTheList)
 {
     storeWiki(quorlin::test::wikiRecord(QStringLiteral("W1"), QStringLiteral("주제")));
     AppTab tab(AppRoute::convos());
     tab.pushRoute(AppRoute::home());
     setGroup({tab}, 0);
 
-    state().setPendingWikiId(QStringLiteral("W1"));
-    m_opener->openPendingWiki();
+    m_opener->openWiki(QStringLiteral("W1"));
     AppTab now = *group().activeTab();
     EXPECT_EQ(now.route.kind(), AppRoute::Kind::wikiDetail);
     EXPECT_EQ(now.route.wikiRecord()->id, QStringLiteral("W1"));
     EXPECT_EQ(now.backStack, (QList<AppRoute>{AppRoute::convos(), AppRoute::home()}));
     EXPECT_EQ(now.title, QStringLiteral("주제"));
-    EXPECT_FALSE(state().pendingWikiId().has_value());
 
-    state().setPendingWikiId(QStringLiteral("gone"));
-    m_opener->openPendingWiki();
+    m_opener->openWiki(QStringLiteral("gone"));
     now = *group().activeTab();
     EXPECT_EQ(now.route, AppRoute::wiki());
     EXPECT_TRUE(now.backStack.isEmpty());
-    EXPECT_EQ(state().pendingWikiId(), QStringLiteral("gone"));
-
-    state().setPendingWikiId(std::nullopt);
-    m_opener->openRoute(AppRoute::home());
-    m_opener->openPendingWiki();
-    EXPECT_EQ(group().activeTab()->route, AppRoute::wiki());
 }
 
 TEST_F(RouteOpenerTest, PendingRequestsAreClearedBeforeTheyRunAndWaitForTheGate)
@@ -229,7 +220,7 @@ TEST_F(RouteOpenerTest, SidebarAndPaletteChoices)
     m_calls.clear();
     setGroup({AppTab(AppRoute::home())}, 0);
     m_opener->createItem(app::SidebarDestination::wiki);
-    EXPECT_TRUE(state().startMemoSelection());
+    EXPECT_TRUE(m_state->handOver->startMemoSelection);
     EXPECT_EQ(group().activeTab()->route, AppRoute::memories(LibraryItem::all()));
     EXPECT_EQ(m_calls, QStringList{QStringLiteral("toast 위키로 엮을 메모를 고르세요 ok")});
 
@@ -259,10 +250,8 @@ TEST_F(RouteOpenerTest, NoPaneMeansNoTabEdit)
     m_opener->openRoute(AppRoute::convos());
     m_opener->openInNewTab(AppRoute::convos());
     m_opener->openNewMemoTab();
-    state().setPendingWikiId(QStringLiteral("gone"));
-    m_opener->openPendingWiki();
+    m_opener->openWiki(QStringLiteral("gone"));
     EXPECT_EQ(m_opener->currentRoute(), AppRoute::home());
-    EXPECT_EQ(state().pendingWikiId(), QStringLiteral("gone"));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // button in both schemes, for looking at by eye. The pictures are written only when
 // QUORLIN_SHOTS_DIR names a folder; the test itself checks that each one is laid out cleanly.
 #include "support/manualdelayedcalls.h"
+#include "platform/appcommands.h"
 #include "support/screenshots.h"
 #include "ui/design/controlsfixture.h"
 #include "ui/design/designfont.h"
@@ -297,7 +298,7 @@ TEST_F(MainWindowScreenshotsTest, QtsOwnDialogAndMenuInKoreanInBothSchemes)
         window->resize(1000, 640);
         window->show();
         QCoreApplication::processEvents();
-        platform::EventBus::instance().post(events::requestImport);
+        platform::AppCommands::instance().requestImport();
         QCoreApplication::processEvents();
         QFileDialog *panel = window->windowImport()->importPanel();
         ASSERT_TRUE(panel);

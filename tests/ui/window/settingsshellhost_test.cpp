@@ -1,6 +1,7 @@
 // The settings shell and the shortcut sheet as a user reaches them in a real main window:
 // Ctrl+, and a request open settings, the shell's choices are remembered, Escape leaves.
 #include "app/appupdater.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
@@ -17,6 +18,7 @@
 #include "ui/settings/shortcutsview.h"
 #include "ui/settings/storagesettingssection.h"
 #include "ui/window/windowfixture.h"
+#include "workspace/navigationrequests.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -81,11 +83,10 @@ TEST_F(SettingsHostTest, CtrlCommaOpensTheRememberedPageAndEscapeLeaves)
     EXPECT_EQ(window->settingsShell(), nullptr);
     EXPECT_TRUE(window->panes()->isEnabled());
     // Without the page, Ctrl+F is the menu's find again.
-    QSignalSpy posts(&platform::EventBus::instance(), &platform::EventBus::posted);
+    QSignalSpy posts(&workspace::NavigationRequests::instance(), &workspace::NavigationRequests::findRequested);
     window->panes()->setFocus();
     press(window.get(), Qt::Key_F, Qt::ControlModifier);
     ASSERT_EQ(posts.count(), 1);
-    EXPECT_EQ(posts.at(0).at(0).toString(), events::findInPane);
 
     // The next opening starts on the remembered page with an empty search.
     window->openSettings();
@@ -145,30 +146,30 @@ TEST_F(SettingsHostTest, EveryPageShowsItsSection)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
-TEST_F(SettingsHostTest, OpenSettingsEventOpensTheNamedSectionAndNothingElse)
+TEST_F(SettingsHostTest, OpenSettingsCommandOpensTheNamedSectionAndNothingElse)
 {
     platform::Settings::setValue(QStringLiteral("settingsLastPage"), QStringLiteral("storage"));
     auto window = signedInWindow();
     const struct {
-        QVariantMap userInfo;
+        QString section;
         const char *title;
     } cases[] = {
-        {{{events::keys::section, QStringLiteral("permissions")}}, "권한"},
-        {{{events::keys::section, QStringLiteral("nonsense")}}, "저장소"},
-        {{}, "저장소"},
+        {QStringLiteral("permissions"), "권한"},
+        {QStringLiteral("nonsense"), "저장소"},
+        {QString(), "저장소"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
-        platform::EventBus::instance().post(events::openSettings, c.userInfo);
+        platform::AppCommands::instance().openSettings(c.section);
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->settingsShell() != nullptr; }));
         EXPECT_EQ(window->settingsShell()->titleLabel()->text(), QString::fromUtf8(c.title));
         window->closeSettings();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    // Opening by the event remembers nothing.
+    // Opening by the command remembers nothing.
     EXPECT_EQ(storedPage(), QStringLiteral("storage"));
-    // Other events open nothing.
-    platform::EventBus::instance().post(events::openShortcuts, {});
+    // Other commands open nothing.
+    platform::AppCommands::instance().openShortcuts();
     QCoreApplication::processEvents();
     EXPECT_EQ(window->settingsShell(), nullptr);
 }

@@ -1,7 +1,6 @@
 #include "ui/window/tabcommands.h"
 
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
+#include "workspace/navigationrequests.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +10,7 @@
 namespace quorlin::ui::window {
 namespace {
 
-// Two windows' commands on the real event bus, recording what each carried out.
+// Two windows' commands on the real navigation requests, recording what each carried out.
 struct Recorder {
     bool key = false;
     QStringList done;
@@ -28,31 +27,29 @@ struct Recorder {
     }
 };
 
-TEST(TabCommands, OnlyTheKeyWindowActsAndABadDeltaCountsAsOne)
+TEST(TabCommands, OnlyTheKeyWindowActs)
 {
     Recorder first;
     Recorder second;
     second.key = true;
     TabCommands firstCommands(first.actions());
     TabCommands secondCommands(second.actions());
-    auto &bus = platform::EventBus::instance();
-    bus.post(events::goBack);
-    bus.post(events::goForward);
-    bus.post(events::newTab);
-    bus.post(events::cycleTab, {{events::keys::delta, -1}});
-    bus.post(events::cycleTab);
-    bus.post(events::cycleTab, {{events::keys::delta, QStringLiteral("-1")}});
-    bus.post(events::closeTab);
+    auto &requests = workspace::NavigationRequests::instance();
+    requests.goBack();
+    requests.goForward();
+    requests.newTab();
+    requests.cycleTab(-1);
+    requests.cycleTab(1);
+    requests.closeTab();
     QCoreApplication::processEvents();
     EXPECT_TRUE(first.done.isEmpty());
-    EXPECT_EQ(second.done, (QStringList{"back", "forward", "new", "cycle -1", "cycle 1",
-                                        "cycle 1"}));
+    EXPECT_EQ(second.done, (QStringList{"back", "forward", "new", "cycle -1", "cycle 1"}));
 
     // Covered (no longer key): nothing in any window.
     second.key = false;
-    bus.post(events::newTab);
+    requests.newTab();
     QCoreApplication::processEvents();
-    EXPECT_EQ(second.done.size(), 6);
+    EXPECT_EQ(second.done.size(), 5);
     EXPECT_TRUE(first.done.isEmpty());
 }
 

@@ -139,24 +139,6 @@ TEST(TabStripRules, DroppedTextsKeepThePayloadsInOrder)
     EXPECT_TRUE(tabstrip::droppedPayloads({QString(), QStringLiteral("x")}).isEmpty());
 }
 
-TEST(TabStripRules, CycleDeltaIsTheIntegerOrOne)
-{
-    struct Case {
-        QVariantMap info;
-        qint64 delta;
-    };
-    const QList<Case> cases = {
-        {{{QStringLiteral("delta"), -1}}, -1},
-        {{{QStringLiteral("delta"), qint64(2)}}, 2},
-        {{}, 1},
-        {{{QStringLiteral("delta"), QStringLiteral("-1")}}, 1},
-        {{{QStringLiteral("delta"), 1.5}}, 1},
-        {{{QStringLiteral("other"), -1}}, 1},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(tabstrip::cycleDelta(c.info), c.delta);
-}
-
 } // namespace
 } // namespace quorlin::ui::window
 

@@ -4,6 +4,7 @@
 
 #include "capture/droppedfile.h"
 #include "capture/notedrag.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
@@ -114,6 +115,12 @@ protected:
         if (!m_window->state().statusToast)
             return std::nullopt;
         return importmessages::Toast{*m_window->state().statusToast, m_window->state().statusToastKind};
+    }
+    // The import request as the menu and the sidebar give it, delivered.
+    static void requestImport()
+    {
+        platform::AppCommands::instance().requestImport();
+        QCoreApplication::processEvents();
     }
     static void post(const QString &name, const QVariantMap &userInfo = {})
     {
@@ -254,7 +261,7 @@ TEST_F(WindowImportTest, TheSettingsPageRefusesDrops)
     EXPECT_EQ(import().runningImports(), 0);
     EXPECT_FALSE(QDir(staging()).exists());
 
-    post(events::requestImport);
+    requestImport();
     EXPECT_EQ(import().importPanel(), nullptr);
     import().importPaths({inbox(QStringLiteral("a.txt"))});
     EXPECT_EQ(import().runningImports(), 0);
@@ -267,7 +274,7 @@ TEST_F(WindowImportTest, TheImportPanelTakesFilesAndFoldersTogether)
     writeInbox(QStringLiteral("folder/b.md"));
     writeInbox(QStringLiteral("folder/deeper/c.txt"));
 
-    post(events::requestImport);
+    requestImport();
     QFileDialog *panel = import().importPanel();
     ASSERT_NE(panel, nullptr);
     EXPECT_EQ(panel->windowTitle(), WindowImport::panelTitle);
@@ -286,7 +293,7 @@ TEST_F(WindowImportTest, TheImportPanelTakesFilesAndFoldersTogether)
     name->setText(QStringLiteral("\"a.txt\" \"folder\""));
     EXPECT_EQ(accept->text(), WindowImport::panelTitle);
     // A second request while it shows opens no second panel.
-    post(events::requestImport);
+    requestImport();
     EXPECT_EQ(import().importPanel(), panel);
 
     QSignalSpy finished(&import(), &WindowImport::importFinished);
@@ -359,23 +366,28 @@ TEST_F(WindowImportTest, AStatusToastNeitherCancelsNorInflatesTheProcessedToast)
 
 TEST_F(WindowImportTest, NoticesShowInTheReceivingWindowOnly)
 {
+    const auto rejected = [](const QStringList &names) {
+        return [names] {
+            platform::AppCommands::instance().rejectDrop(names);
+            QCoreApplication::processEvents();
+        };
+    };
+    const auto posted = [](const QString &event, const QVariantMap &userInfo) {
+        return [event, userInfo] { post(event, userInfo); };
+    };
     const struct {
         const char *name;
-        QString event;
-        QVariantMap userInfo;
+        std::function<void()> send;
         std::optional<importmessages::Toast> toast;
     } cases[] = {
-        {"two rejected", events::dropRejected,
-         {{events::keys::names, QStringList{QStringLiteral("a.key"), QStringLiteral("b.key")}}},
+        {"two rejected", rejected({QStringLiteral("a.key"), QStringLiteral("b.key")}),
          importmessages::Toast{QStringLiteral("2개는 가져올 수 없는 형식이에요"), Kind::failure}},
-        {"one rejected", events::dropRejected,
-         {{events::keys::names, QVariantList{QStringLiteral("a.key")}}},
+        {"one rejected", rejected({QStringLiteral("a.key")}),
          importmessages::Toast{QStringLiteral("a.key 은 가져올 수 없는 형식이에요"), Kind::failure}},
-        {"no names", events::dropRejected, {{events::keys::names, QStringList{}}}, std::nullopt},
-        {"names of another type", events::dropRejected, {{events::keys::names, 3}}, std::nullopt},
-        {"a wiki page", events::wikiUpdated, {{events::keys::title, QStringLiteral("독서")}},
+        {"no names", rejected({}), std::nullopt},
+        {"a wiki page", posted(events::wikiUpdated, {{events::keys::title, QStringLiteral("독서")}}),
          importmessages::Toast{QStringLiteral("위키 ‘독서’ 정리 완료"), Kind::success}},
-        {"a wiki page without a title", events::wikiUpdated, {}, std::nullopt},
+        {"a wiki page without a title", posted(events::wikiUpdated, {}), std::nullopt},
     };
     const workspace::WindowId tornId = workspace::WindowId::create();
     workspace::AppTab tab(workspace::AppRoute::convos());
@@ -388,7 +400,7 @@ TEST_F(WindowImportTest, NoticesShowInTheReceivingWindowOnly)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         m_calls.advance(MainWindow::toastDuration);
-        post(c.event, c.userInfo);
+        c.send();
         EXPECT_EQ(toast(), c.toast);
         EXPECT_FALSE(torn->state().statusToast);
     }

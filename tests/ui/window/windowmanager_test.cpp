@@ -1,9 +1,11 @@
 // The window manager over a real workspace: which windows it opens, the torn-off windows a
 // restored session leaves, frames, closing and the "openMemoryWindow" request.
 #include "app/editwatcher.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
+#include "support/navigationrecorder.h"
 #include "workspace/routefixtures.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
@@ -238,7 +240,7 @@ TEST_F(WindowManagerTest, ClosingTornRemovesItAndClosingMainHidesIt)
     EXPECT_FALSE(main->isVisible());
     EXPECT_TRUE(space().window(WindowId::main()));
     EXPECT_EQ(windows->mainWindow(), main);
-    platform::EventBus::instance().post(events::openMemoryWindow);
+    platform::AppCommands::instance().openMemoryWindow();
     QCoreApplication::processEvents();
     EXPECT_TRUE(main->isVisible());
 }
@@ -405,13 +407,10 @@ TEST_F(WindowManagerTest, ATornOffTabOpensItsWindowAndSideButtonsNavigate)
     EXPECT_EQ(tornTabs->activePaneTabs()->group().activeTab()->route, workspace::AppRoute::wiki());
     EXPECT_EQ(torn->geometry().topLeft(), QPoint(300 - 86, 200 - 19));
 
-    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+    const quorlin::test::NavigationRecorder requests;
     QTest::mouseClick(torn, Qt::BackButton);
     QCoreApplication::processEvents();
-    QStringList names;
-    for (const QList<QVariant> &call : posted)
-        names.append(call.at(0).toString());
-    EXPECT_TRUE(names.contains(events::goBack));
+    EXPECT_TRUE(requests.names().contains(QStringLiteral("goBack")));
 }
 
 // With two windows and two changed memos, one prompt at a time in the receiving window asks

@@ -1,6 +1,7 @@
 // Activation of the main window against a real X server: the window requests and the
 // "openMemoryWindow" event that a later start's "activate" line becomes.
 #include "platform/eventbus.h"
+#include "platform/appcommands.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "support/x11roundtrip.h"
@@ -54,7 +55,7 @@ TEST_F(WindowManagerX11Test, RequestsShowAndActivateTheMainWindowOnlyWhenNoneIsV
     // raised and activated, also from hidden.
     main->close();
     ASSERT_FALSE(main->isVisible());
-    platform::EventBus::instance().post(events::openMemoryWindow);
+    platform::AppCommands::instance().openMemoryWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     EXPECT_TRUE(main->isVisible());
 }

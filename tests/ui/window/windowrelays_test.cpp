@@ -1,9 +1,11 @@
 // Two real windows offscreen over one application state and workspace: requests and relayed
 // notifications reach only the receiving window, and so does the undo notice.
 #include "app/undoabledeletion.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
+#include "ui/chat/homeview.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlintoast.h"
@@ -13,6 +15,7 @@
 #include "ui/window/windowfixture.h"
 #include "ui/window/windowrelays.h"
 #include "workspace/apptab.h"
+#include "workspace/navigationrequests.h"
 #include "workspace/panetabs.h"
 #include "workspace/tabgroup.h"
 #include "workspace/windowtabs.h"
@@ -65,45 +68,63 @@ protected:
         platform::EventBus::instance().post(name, userInfo, object);
         QCoreApplication::processEvents();
     }
+    // A typed command or navigation request, delivered.
+    template <typename Request>
+    static void request(Request made)
+    {
+        made();
+        QCoreApplication::processEvents();
+    }
+    static platform::AppCommands &commands() { return platform::AppCommands::instance(); }
+    static workspace::NavigationRequests &navigation() { return workspace::NavigationRequests::instance(); }
 
     WindowId m_torn;
     std::unique_ptr<MainWindow> m_main;
     std::unique_ptr<MainWindow> m_second;
 };
 
-TEST_F(WindowRelaysTest, NotificationsActInTheActiveWindowOnlyAndBadPayloadsAreIgnored)
+TEST_F(WindowRelaysTest, CommandsActInTheActiveWindowOnly)
 {
     ASSERT_TRUE(m_second->relays()->isReceiving());
     ASSERT_FALSE(m_main->relays()->isReceiving());
     const qsizetype mainTabs = groupOf(*m_main).tabs.size();
 
-    post(events::openInNewTab);
-    post(events::openInNewTab, {}, QVariant::fromValue(QStringLiteral("convos")));
     EXPECT_EQ(groupOf(*m_second).tabs.size(), 1);
-    post(events::openInNewTab, {}, QVariant::fromValue(AppRoute::wiki()));
+    request([] { navigation().openInNewTab(AppRoute::wiki()); });
     ASSERT_EQ(groupOf(*m_second).tabs.size(), 2);
     EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::wiki());
 
-    post(events::showSuccessToast, {{events::keys::message, 7}});
-    EXPECT_FALSE(m_second->state().statusToast.has_value());
-    post(events::showFailureToast, {{events::keys::message, QStringLiteral("실패했어요")}});
+    request([] { commands().showSuccessToast(QStringLiteral("됐어요")); });
+    EXPECT_EQ(m_second->state().statusToast, QStringLiteral("됐어요"));
+    EXPECT_EQ(m_second->state().statusToastKind, design::QuorlinToast::Kind::success);
+    request([] { commands().showFailureToast(QStringLiteral("실패했어요")); });
     EXPECT_EQ(m_second->state().statusToast, QStringLiteral("실패했어요"));
     EXPECT_EQ(m_second->state().statusToastKind, design::QuorlinToast::Kind::failure);
 
-    post(events::requestNewMemo);
+    request([] { commands().requestNewMemo(); });
     EXPECT_EQ(groupOf(*m_second).activeTab()->title, QStringLiteral("새 메모"));
-    post(events::requestNewChat);
+    request([] { commands().requestNewChat(); });
     EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::home()) << "an empty draft is replaced";
-    post(events::openWiki);
+    // A chat asked for with a text (a memo's "ask about it"): the home screen already shown
+    // takes the text into its question box, once.
+    request([] { commands().requestNewChat(QStringLiteral("이 메모에 대해 물어요")); });
+    EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::home());
+    auto *home = m_second->findChild<ui::chat::HomeView *>();
+    ASSERT_TRUE(home && home->isVisible());
+    EXPECT_EQ(home->draft(), QStringLiteral("이 메모에 대해 물어요"));
+    EXPECT_FALSE(m_second->state().handOver->chatPrefill);
+    EXPECT_FALSE(m_main->findChild<ui::chat::HomeView *>() && m_main->findChild<ui::chat::HomeView *>()->draft()
+                 == QStringLiteral("이 메모에 대해 물어요"));
+    request([] { navigation().openWiki(QStringLiteral("gone")); });
     EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::wiki());
-    post(events::openIntroTour);
+    request([] { commands().openIntroTour(); });
     EXPECT_TRUE(m_second->state().showIntroTour);
     m_second->setShowIntroTour(false);
-    post(events::openShortcuts);
+    request([] { commands().openShortcuts(); });
     EXPECT_TRUE(m_second->state().showShortcuts);
 
     // Titles follow a rename in every window, receiving or not.
-    post(events::openInNewTab, {}, QVariant::fromValue(AppRoute::chat(QStringLiteral("C1"))));
+    request([] { navigation().openInNewTab(AppRoute::chat(QStringLiteral("C1"))); });
     m_main->routeOpener().openInNewTab(AppRoute::chat(QStringLiteral("C1")));
     storage::Conversation conversation{QStringLiteral("C1"), QStringLiteral("새 이름"),
                                        QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc()};
@@ -130,7 +151,7 @@ TEST_F(WindowRelaysTest, PendingRequestGoesToTheActiveWindowAndWaitsUnderTheGate
     QCoreApplication::processEvents();
     ASSERT_TRUE(m_second->state().showOnboarding);
     state().setPendingRequest(app::AppRequest::newChat());
-    post(events::openIntroTour);
+    request([] { commands().openIntroTour(); });
     EXPECT_FALSE(m_second->state().showIntroTour);
     EXPECT_EQ(state().pendingRequest(), app::AppRequest::newChat());
 
