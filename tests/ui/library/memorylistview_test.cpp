@@ -96,7 +96,9 @@ TEST_F(MemoryListViewTest, searchingListsChatRowWikiRowsMemosAndTheMeaningSectio
     open();
     // The search by meaning is stood in for by its stored results.
     model->setSearchText(QStringLiteral("메모 M1"));
+    settle();
     model->submitSearch();
+    settle();
     EXPECT_EQ(kinds(), (QList<Kind>{Kind::chatRow, Kind::memo}));
     EXPECT_EQ(list->content().entries.at(1).folderLabel, QStringLiteral("b"));
     auto *chat = qobject_cast<ui::library::ChatSearchRow *>(list->entryRow(0));
@@ -259,6 +261,7 @@ TEST_F(MemoryListViewTest, dropsAcceptOnlyStoredMemosIntoListedFolders)
     EXPECT_TRUE(list->dropOn(text("quorlin-memos:M1").get(), QStringLiteral("a")));
     EXPECT_EQ(successToasts, QStringList{"‘a’ 폴더로 옮겼어요"});
     model->load();
+    settle();
     EXPECT_EQ(model->sources().at(0).folder, QStringLiteral("a"));
 }
 
@@ -288,6 +291,7 @@ TEST_F(MemoryListViewTest, aFolderRowTakesOwnMemoDropsAndRefusesOtherText)
     EXPECT_TRUE(send(folderRow, "quorlin-memos:M1"));
     EXPECT_EQ(successToasts, QStringList{"‘a’ 폴더로 옮겼어요"});
     model->load();
+    settle();
     EXPECT_EQ(model->sources().at(0).folder, QStringLiteral("a"));
 }
 
@@ -338,6 +342,7 @@ TEST_F(MemoryListViewTest, noResultMessagesAndButtons)
     open(LibraryItem::folder("empty"));
     storeMemo("M1", 10);
     model->load();
+    settle();
     EXPECT_EQ(list->content().mode, MemoListContent::Mode::noResult);
     auto *empty = qobject_cast<ui::design::QuorlinEmptyState *>(list->emptyState());
     ASSERT_NE(empty, nullptr);
