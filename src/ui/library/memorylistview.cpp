@@ -14,7 +14,12 @@
 #include "ui/library/librarymodel.h"
 #include "ui/library/libraryselection.h"
 #include "ui/library/librarytexts.h"
-#include "ui/library/memolistrows.h"
+#include "ui/library/chatsearchrow.h"
+#include "ui/library/emptyfolderhint.h"
+#include "ui/library/folderrow.h"
+#include "ui/library/listsectionheader.h"
+#include "ui/library/searchingindicator.h"
+#include "ui/library/wikimatchrow.h"
 #include "ui/library/memoryrowview.h"
 
 #include <QDrag>

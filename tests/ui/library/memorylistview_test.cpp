@@ -4,7 +4,12 @@
 #include "ui/design/quorlinemptystate.h"
 #include "ui/library/lazycolumn.h"
 #include "ui/library/librarytexts.h"
-#include "ui/library/memolistrows.h"
+#include "ui/library/chatsearchrow.h"
+#include "ui/library/emptyfolderhint.h"
+#include "ui/library/folderrow.h"
+#include "ui/library/listsectionheader.h"
+#include "ui/library/searchingindicator.h"
+#include "ui/library/wikimatchrow.h"
 #include "ui/library/memoryrowview.h"
 
 #include <QAbstractButton>
