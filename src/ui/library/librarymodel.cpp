@@ -37,7 +37,7 @@ struct LibraryModel::LoadedMemos {
 };
 
 LibraryModel::LibraryModel(Setup setup, QObject *parent)
-    : QAbstractListModel(parent), m_setup(std::move(setup)), m_reload(reloadDelay, *m_setup.calls)
+    : RangedListModel(parent), m_setup(std::move(setup)), m_reload(reloadDelay, *m_setup.calls)
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_setup.sources && m_setup.wikis);
@@ -80,16 +80,11 @@ void LibraryModel::subscribeToChanges()
     }
 }
 
-int LibraryModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_sources.size());
-}
-
 QVariant LibraryModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Source &memo = m_sources.at(index.row());
+    const Source &memo = m_rows.at(index.row());
     switch (role) {
     case Qt::DisplayRole:
         return memo.displayTitle();
@@ -104,7 +99,7 @@ QVariant LibraryModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> LibraryModel::roleNames() const
 {
-    QHash<int, QByteArray> names = QAbstractListModel::roleNames();
+    QHash<int, QByteArray> names = RangedListModel::roleNames();
     names.insert(IdRole, "id");
     names.insert(SourceRole, "source");
     return names;
@@ -131,77 +126,9 @@ QSet<QString> LibraryModel::hiddenIds() const
     return hidden;
 }
 
-void LibraryModel::removeRowsWhere(const std::function<bool(const Source &)> &gone)
-{
-    // Bottom up, one signal per run of neighbouring rows.
-    for (int last = int(m_sources.size()) - 1; last >= 0; --last) {
-        if (!gone(m_sources.at(last)))
-            continue;
-        int first = last;
-        while (first > 0 && gone(m_sources.at(first - 1)))
-            --first;
-        beginRemoveRows({}, first, last);
-        m_sources.remove(first, last - first + 1);
-        endRemoveRows();
-        last = first;
-    }
-}
-
 void LibraryModel::setRows(const QList<Source> &rows)
 {
-    QSet<QString> wanted;
-    for (const Source &row : rows)
-        wanted.insert(row.id);
-    removeRowsWhere([&](const Source &memo) { return !wanted.contains(memo.id); });
-
-    // What is left keeps its order unless a capture time moved a memo: then the rows reset.
-    QSet<QString> present;
-    for (const Source &memo : std::as_const(m_sources))
-        present.insert(memo.id);
-    QStringList kept;
-    for (const Source &row : rows) {
-        if (present.contains(row.id))
-            kept.append(row.id);
-    }
-    for (int i = 0; i < m_sources.size(); ++i) {
-        if (m_sources.at(i).id != kept.at(i)) {
-            beginResetModel();
-            m_sources = rows;
-            endResetModel();
-            return;
-        }
-    }
-
-    int changedFirst = -1;
-    const auto flushChanged = [&](int end) {
-        if (changedFirst >= 0)
-            Q_EMIT dataChanged(index(changedFirst), index(end - 1));
-        changedFirst = -1;
-    };
-    for (int i = 0; i < rows.size();) {
-        if (i < m_sources.size() && m_sources.at(i).id == rows.at(i).id) {
-            if (!(m_sources.at(i) == rows.at(i))) {
-                m_sources[i] = rows.at(i);
-                if (changedFirst < 0)
-                    changedFirst = i;
-            } else {
-                flushChanged(i);
-            }
-            ++i;
-            continue;
-        }
-        flushChanged(i);
-        // A run of new rows before the next present one.
-        int end = i;
-        while (end < rows.size() && !present.contains(rows.at(end).id))
-            ++end;
-        beginInsertRows({}, i, end - 1);
-        for (int j = i; j < end; ++j)
-            m_sources.insert(j, rows.at(j));
-        endInsertRows();
-        i = end;
-    }
-    flushChanged(int(rows.size()));
+    setRowsDiffed(rows, [](const Source &memo) { return memo.id; });
 }
 
 void LibraryModel::sourcesRemoved(const QStringList &ids)
@@ -253,11 +180,11 @@ void LibraryModel::finishChangedRows(const QStringList &ids, const QList<Source>
             fresh.insert(row.id, row);
     }
     QList<Source> next;
-    next.reserve(m_sources.size() + fresh.size());
+    next.reserve(m_rows.size() + fresh.size());
     const QSet<QString> asked(ids.begin(), ids.end());
     // The other rows stay as they are; the asked ones are replaced, dropped or placed by their
     // capture time, newest first, after the rows captured at the same time.
-    for (const Source &memo : std::as_const(m_sources)) {
+    for (const Source &memo : std::as_const(m_rows)) {
         if (!asked.contains(memo.id))
             next.append(memo);
     }
@@ -441,7 +368,7 @@ void LibraryModel::deleteFolders(const QStringList &requested)
         });
     };
     QList<QPair<QString, std::optional<QString>>> affected;
-    for (const Source &memo : std::as_const(m_sources)) {
+    for (const Source &memo : std::as_const(m_rows)) {
         if (inAny(memo.folder, paths))
             affected.append({memo.id, memo.folder});
     }

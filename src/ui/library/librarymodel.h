@@ -4,8 +4,8 @@
 #include "platform/delayedcalls.h"
 #include "search/searchresult.h"
 #include "ui/library/libraryfilters.h"
+#include "ui/library/rangedlistmodel.h"
 
-#include <QAbstractListModel>
 #include <QDateTime>
 #include <QFuture>
 #include <QHash>
@@ -60,7 +60,7 @@ namespace quorlin::ui::library {
 //              writes (generation), a failure logs, clears the flag and keeps earlier results.
 //
 // GUI thread only; the semantic search function reports back on the GUI thread.
-class LibraryModel : public QAbstractListModel {
+class LibraryModel : public RangedListModel<storage::Source> {
     Q_OBJECT
 
 public:
@@ -106,13 +106,12 @@ public:
     // Waits for the reads still running (they use the repositories).
     ~LibraryModel() override;
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     // Display: the memo's display title; IdRole its id; SourceRole the light row.
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QHash<int, QByteArray> roleNames() const override;
 
     const LibraryState &state() const { return m_state; }
-    const QList<storage::Source> &sources() const { return m_sources; }
+    const QList<storage::Source> &sources() const { return m_rows; }
     int wikiCount() const { return m_wikiCount; }
     const QString &searchText() const { return m_searchText; }
     bool isSemanticSearching() const { return m_semanticSearching; }
@@ -184,7 +183,7 @@ public:
     static QString deletionFailureText(int failures);
 
     // The lists as libraryfilters.h computes them from the current state and folders.
-    VisibleMemos visible() const { return visibleMemos(m_sources, m_state); }
+    VisibleMemos visible() const { return visibleMemos(m_rows, m_state); }
 
 Q_SIGNALS:
     // Any field changed; views recompute what they show.
@@ -205,7 +204,6 @@ private:
     QSet<QString> hiddenIds() const;
     // Brings the rows to rows (newest first) with ranged signals.
     void setRows(const QList<storage::Source> &rows);
-    void removeRowsWhere(const std::function<bool(const storage::Source &)> &gone);
     template <typename T, typename Read, typename Done>
     void startRead(Read read, Done done);
     void scheduleSearch(bool immediate);
@@ -221,7 +219,6 @@ private:
 
     Setup m_setup;
     LibraryState m_state;
-    QList<storage::Source> m_sources;
     int m_wikiCount = 0;
     QString m_searchText;
     bool m_semanticSearching = false;
