@@ -3,23 +3,12 @@
 #include "storage/conversation.h"
 #include "ui/sidebar/sidebarrow.h"
 
-#include <QDateTime>
-#include <QList>
-#include <QPointer>
-#include <QString>
-#include <QTimeZone>
-#include <QWidget>
-
-#include <functional>
-#include <optional>
-
 #include <QInputDialog>
 #include <QMessageBox>
-class QVBoxLayout;
+#include <QPointer>
+#include <QString>
 
-namespace quorlin::app {
-class SidebarRecents;
-}
+#include <functional>
 
 namespace quorlin::ui::sidebar {
 
@@ -30,8 +19,6 @@ struct SidebarServices;
 // "이 대화를 삭제할까요?").
 //
 // GUI thread only.
-//
-// Threads: GUI thread only.
 class SidebarConversationRow : public SidebarRow {
     Q_OBJECT
 

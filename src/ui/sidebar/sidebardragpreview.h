@@ -2,8 +2,6 @@
 
 #include <QWidget>
 
-#include <optional>
-
 namespace quorlin::ui::design {
 class FadeProgress;
 }
@@ -17,8 +15,6 @@ class SidebarLayout;
 // the whole window content and takes no input.
 //
 // GUI thread only. The layout must outlive the preview.
-//
-// Threads: GUI thread only.
 class SidebarDragPreview : public QWidget {
     Q_OBJECT
 

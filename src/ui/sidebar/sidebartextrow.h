@@ -3,23 +3,7 @@
 #include "ui/design/themecolor.h"
 #include "ui/sidebar/sidebarrow.h"
 
-#include <QPointer>
 #include <QString>
-#include <QWidget>
-
-#include <functional>
-
-class QMenu;
-class QPainter;
-class QMessageBox;
-class QMimeData;
-class QLayout;
-class QVBoxLayout;
-
-namespace quorlin::ui::design {
-class PaddedLabel;
-class QuorlinHoverHighlight;
-} // namespace quorlin::ui::design
 
 namespace quorlin::ui::sidebar {
 
@@ -27,8 +11,6 @@ namespace quorlin::ui::sidebar {
 // "더 보기" toggle, the folder hits of the tree's search and the empty tree's new-memo link.
 //
 // GUI thread only.
-//
-// Threads: GUI thread only.
 class SidebarTextRow : public SidebarRow {
     Q_OBJECT
 

@@ -1,16 +1,8 @@
 #pragma once
 
-#include "app/apprequest.h"
 #include "ui/design/quorliniconbutton.h"
 
-#include <QAbstractButton>
-#include <QStringList>
-
-#include <functional>
-
-namespace quorlin::ui::design {
-class QuorlinHoverHighlight;
-}
+#include <QString>
 
 namespace quorlin::ui::sidebar {
 
@@ -21,8 +13,6 @@ class SidebarLayout;
 // toggleSidebar keys to the same toggle.
 //
 // GUI thread only. The layout must outlive the button.
-//
-// Threads: GUI thread only.
 class SidebarToggleButton : public design::QuorlinIconButton {
     Q_OBJECT
 
