@@ -195,6 +195,8 @@ QVariantMap Source::toRow() const
 
 void Source::save(SqlConnection &db) const
 {
+    // A list row has no bodies: saving it would erase them.
+    Q_ASSERT(!bodiesOmitted);
     recordrow::saveRow(db, tableName, {Columns::id}, toRow());
 }
 
@@ -208,8 +210,10 @@ QString Source::displayTitle() const
     // Window titles are other programs' text, not Markdown: their asterisks are real.
     if (hasText(windowTitle))
         return markdown::firstLinePreview(*windowTitle, limit, false);
-    if (hasText(content))
-        return markdown::firstLinePreview(*content, limit, true);
+    const std::optional<QString> contentText =
+        bodiesOmitted ? (hasContent ? bodyHead : std::nullopt) : content;
+    if (hasText(contentText))
+        return markdown::firstLinePreview(*contentText, limit, true);
     return sourceTypeLabel(type);
 }
 
@@ -254,6 +258,22 @@ std::optional<QString> Source::loadMarkdown(const DataLocations &locations) cons
     if (!markdownPath)
         return std::nullopt;
     return readUtf8File(locations.resolve(*markdownPath));
+}
+
+Source Source::fromListRow(const QVariantMap &row)
+{
+    // The bodies were not selected: absent here, not missing.
+    QVariantMap whole = row;
+    for (const QLatin1String column :
+         {Columns::content, Columns::ocrText, Columns::transcript, Columns::userNote})
+        whole.insert(column, QVariant());
+    Source s = fromRow(whole);
+    s.bodiesOmitted = true;
+    s.hasContent = row.value(QStringLiteral("has_content")).toLongLong() != 0;
+    const QVariant head = row.value(QStringLiteral("body_head"));
+    if (!head.isNull())
+        s.bodyHead = head.toString();
+    return s;
 }
 
 size_t qHash(const Source &s, size_t seed)

@@ -108,10 +108,23 @@ struct Source {
     std::optional<qint64> markdownProgressTotal;
     std::optional<QString> markdownError;
 
+    // Rows of the light list queries (SourceRepository::fetchListRows and friends) leave the
+    // bodies unread: content, OCR text, transcript and note stay absent, and bodyHead holds the
+    // first listHeadLength characters of the first present of content, OCR text and transcript
+    // (absent when all three are), which is all a list row shows of them. Such a row must
+    // never be saved; the full row is read when the memo opens.
+    static constexpr int listHeadLength = 1000;
+    bool bodiesOmitted = false;
+    bool hasContent = false; // bodiesOmitted rows: whether content is present (bodyHead is its head)
+    std::optional<QString> bodyHead;
+
     // Builds a source from a fetched row by column name. Throws a DatabaseError naming the
     // source id and the column when a non-optional column is missing, NULL or not convertible,
     // or an enumeration column holds a text that is no case name. Never half-fills a value.
     static Source fromRow(const QVariantMap &row);
+    // The same for a row of a light list query, which selects body_head and has_content in
+    // place of the body columns.
+    static Source fromListRow(const QVariantMap &row);
     // Every field by column name; absent optionals as NULL.
     QVariantMap toRow() const;
 
@@ -121,7 +134,7 @@ struct Source {
 
     // The text the source is shown by: the first of title, summary, window title and content
     // that has text, as its first line cleaned and cut to 40 characters (the window title is not
-    // cleaned of Markdown); else the type's label. Never empty.
+    // cleaned of Markdown); else the type's label. Never empty. A list row uses its content's head.
     QString displayTitle() const;
     std::optional<AttachmentKind> attachmentKind() const;
     // "이미지", an upper-case extension such as "PDF", "파일" or "음성"; none without attachment.

@@ -65,6 +65,84 @@ QList<Source> SourceRepository::fetchUnfiled(SqlConnection &db, std::optional<in
     return fetch(db, sql + QStringLiteral(" LIMIT ?"), {*limit});
 }
 
+namespace {
+
+// Every column but the bodies, then the head of the first present body and whether content is
+// there; Source::fromListRow reads it.
+QString listRowSelect()
+{
+    static const QString select = [] {
+        const QStringList bodies = {Source::Columns::content, Source::Columns::ocrText,
+                                    Source::Columns::transcript, Source::Columns::userNote};
+        QStringList columns;
+        for (const QString &column : Source().toRow().keys()) {
+            if (!bodies.contains(column))
+                columns.append(column);
+        }
+        return QStringLiteral("SELECT %1, substr(coalesce(content, ocr_text, transcript), 1, %2) "
+                              "AS body_head, content IS NOT NULL AS has_content FROM source ")
+            .arg(columns.join(QStringLiteral(", ")))
+            .arg(Source::listHeadLength);
+    }();
+    return select;
+}
+
+QList<Source> fetchListRows(SqlConnection &db, const QString &rest, const QVariantList &args = {})
+{
+    QList<Source> result;
+    for (const QVariantMap &row : db.queryAll(listRowSelect() + rest, args))
+        result.append(Source::fromListRow(row));
+    return result;
+}
+
+} // namespace
+
+QList<Source> SourceRepository::fetchListRowsNewestFirst(SqlConnection &db)
+{
+    return fetchListRows(db, QStringLiteral("ORDER BY captured_at DESC"));
+}
+
+QList<Source> SourceRepository::fetchFiledListRows(SqlConnection &db)
+{
+    return fetchListRows(db, QStringLiteral("WHERE folder IS NOT NULL AND folder <> '' "
+                                            "ORDER BY captured_at DESC"));
+}
+
+QList<Source> SourceRepository::fetchUnfiledListRows(SqlConnection &db, std::optional<int> limit)
+{
+    const QString rest =
+        QStringLiteral("WHERE folder IS NULL OR folder = '' ORDER BY captured_at DESC");
+    if (!limit)
+        return fetchListRows(db, rest);
+    return fetchListRows(db, rest + QStringLiteral(" LIMIT ?"), {*limit});
+}
+
+std::optional<Source> SourceRepository::listRow(SqlConnection &db, const QString &id)
+{
+    const QList<Source> rows = fetchListRows(db, QStringLiteral("WHERE id = ?"), {id});
+    if (rows.isEmpty())
+        return std::nullopt;
+    return rows.first();
+}
+
+QStringList SourceRepository::idsContaining(SqlConnection &db, const QString &text)
+{
+    SqlStatement statement = db.prepare(QStringLiteral(
+        "SELECT id, title, content, summary, ocr_text, transcript, user_note, window_title, "
+        "application FROM source ORDER BY captured_at DESC"));
+    QStringList ids;
+    while (statement.next()) {
+        for (int column = 1; column <= 8; ++column) {
+            const QVariant value = statement.value(column);
+            if (!value.isNull() && value.toString().contains(text, Qt::CaseInsensitive)) {
+                ids.append(statement.value(0).toString());
+                break;
+            }
+        }
+    }
+    return ids;
+}
+
 QList<Source> SourceRepository::fetchCaptured(SqlConnection &db, const QDateTime &from,
                                               const QDateTime &to, int limit)
 {

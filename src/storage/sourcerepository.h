@@ -60,6 +60,19 @@ public:
     static QList<Source> fetchCaptured(SqlConnection &db, const QDateTime &from, const QDateTime &to,
                                        int limit);
     static QList<Source> fetchRecent(SqlConnection &db, int limit);
+
+    // The light rows the memo lists show (Source::bodiesOmitted): every column but content,
+    // OCR text, transcript and note, with the head of the first present body in their place.
+    // The same rows and order as fetchAllNewestFirst, fetchByFolderTest and fetchUnfiled.
+    static QList<Source> fetchListRowsNewestFirst(SqlConnection &db);
+    static QList<Source> fetchFiledListRows(SqlConnection &db);
+    static QList<Source> fetchUnfiledListRows(SqlConnection &db, std::optional<int> limit = std::nullopt);
+    // The light row with that id; none when there is none.
+    static std::optional<Source> listRow(SqlConnection &db, const QString &id);
+    // The ids, newest capture first, of the sources whose title, content, summary, OCR text,
+    // transcript, note, window title or application contains text, ignoring case as
+    // QString::contains does. Reads the bodies one row at a time and keeps none of them.
+    static QStringList idsContaining(SqlConnection &db, const QString &text);
     // The row with that id; none when there is none.
     static std::optional<Source> source(SqlConnection &db, const QString &id);
     // Pending sources, oldest capture first.

@@ -2,6 +2,7 @@
 
 #include "ui/design/quorlinpageheader.h"
 
+#include <QAbstractItemModel>
 #include <QEvent>
 #include <QScrollBar>
 
@@ -31,7 +32,82 @@ void LazyColumn::setEntries(int count, Estimate estimate, Builder build,
     m_heights.resize(count);
     for (int i = 0; i < count; ++i)
         m_heights[i] = estimate(i);
+    m_estimate = std::move(estimate);
     relayout();
+}
+
+void LazyColumn::setModel(QAbstractItemModel *model, Estimate estimate, Builder build,
+                          std::function<int(int)> indent)
+{
+    for (const QMetaObject::Connection &connection : std::as_const(m_modelConnections))
+        disconnect(connection);
+    m_modelConnections.clear();
+    m_model = model;
+    m_estimate = std::move(estimate);
+    m_modelConnections = {
+        connect(model, &QAbstractItemModel::rowsInserted, this,
+                [this](const QModelIndex &, int first, int last) { insertEntries(first, last); }),
+        connect(model, &QAbstractItemModel::rowsRemoved, this,
+                [this](const QModelIndex &, int first, int last) { removeEntries(first, last); }),
+        connect(model, &QAbstractItemModel::dataChanged, this,
+                [this](const QModelIndex &topLeft, const QModelIndex &bottomRight) {
+                    rebuildEntries(topLeft.row(), bottomRight.row());
+                }),
+        connect(model, &QAbstractItemModel::modelReset, this, [this] { resetEntries(); }),
+        connect(model, &QAbstractItemModel::rowsMoved, this, [this] { resetEntries(); }),
+        connect(model, &QAbstractItemModel::layoutChanged, this, [this] { resetEntries(); }),
+    };
+    setEntries(model->rowCount(), m_estimate, std::move(build), std::move(indent));
+}
+
+void LazyColumn::insertEntries(int first, int last)
+{
+    const int count = last - first + 1;
+    QHash<int, QWidget *> moved;
+    for (auto it = m_built.cbegin(); it != m_built.cend(); ++it)
+        moved.insert(it.key() >= first ? it.key() + count : it.key(), it.value());
+    m_built = moved;
+    for (int i = first; i <= last; ++i)
+        m_heights.insert(i, m_estimate(i));
+    scheduleRelayout();
+}
+
+void LazyColumn::removeEntries(int first, int last)
+{
+    const int count = last - first + 1;
+    for (int i = first; i <= last; ++i)
+        dropRow(i);
+    QHash<int, QWidget *> moved;
+    for (auto it = m_built.cbegin(); it != m_built.cend(); ++it)
+        moved.insert(it.key() > last ? it.key() - count : it.key(), it.value());
+    m_built = moved;
+    m_heights.remove(first, count);
+    scheduleRelayout();
+}
+
+void LazyColumn::rebuildEntries(int first, int last)
+{
+    // Built again on the next placing; the measured height stays until then.
+    for (int i = first; i <= last; ++i)
+        dropRow(i);
+    scheduleRelayout();
+}
+
+void LazyColumn::resetEntries()
+{
+    if (m_model)
+        setEntries(m_model->rowCount(), m_estimate, m_build, m_indent);
+}
+
+void LazyColumn::scheduleRelayout()
+{
+    if (m_relayoutQueued)
+        return;
+    m_relayoutQueued = true;
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_relayoutQueued)
+            relayout();
+    }, Qt::QueuedConnection);
 }
 
 QRect LazyColumn::columnRect() const
@@ -74,6 +150,7 @@ void LazyColumn::relayout()
 {
     if (m_laying)
         return;
+    m_relayoutQueued = false;
     m_laying = true;
     const int width = viewport()->width();
     const QRect frame =

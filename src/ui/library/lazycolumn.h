@@ -2,7 +2,11 @@
 
 #include <QHash>
 #include <QList>
+#include <QMetaObject>
+#include <QPointer>
 #include <QScrollArea>
+
+class QAbstractItemModel;
 
 #include <functional>
 
@@ -37,6 +41,12 @@ public:
     // own left indent (for nested folder rows).
     void setEntries(int count, Estimate estimate, Builder build,
                     std::function<int(int index)> indent = {});
+    // Follows the rows of a list model instead (the callbacks take its row numbers): inserted
+    // and removed rows move the built rows below them, only changed rows are built again, and
+    // a reset or a move replaces everything. The rows are placed again on relayout(), which
+    // the caller runs once its model has settled (else it follows through the event loop).
+    void setModel(QAbstractItemModel *model, Estimate estimate, Builder build,
+                  std::function<int(int index)> indent = {});
     int entryCount() const { return int(m_heights.size()); }
     // The built row of an entry; null when it is not built now.
     QWidget *rowWidget(int index) const { return m_built.value(index); }
@@ -62,12 +72,21 @@ protected:
 
 private:
     void dropRow(int index);
+    void insertEntries(int first, int last);
+    void removeEntries(int first, int last);
+    void rebuildEntries(int first, int last);
+    void resetEntries();
+    void scheduleRelayout();
 
     QWidget *m_content = nullptr;
     QList<int> m_heights;
     QList<int> m_tops;
     QHash<int, QWidget *> m_built;
     Builder m_build;
+    Estimate m_estimate;
+    QPointer<QAbstractItemModel> m_model;
+    QList<QMetaObject::Connection> m_modelConnections;
+    bool m_relayoutQueued = false;
     std::function<int(int)> m_indent;
     bool m_laying = false;
 };

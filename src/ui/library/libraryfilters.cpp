@@ -28,8 +28,11 @@ bool isImportedImage(const Source &memo)
     return memo.application && *memo.application == QLatin1String("Image");
 }
 
-bool matchesText(const Source &memo, const QString &query)
+bool matchesText(const Source &memo, const LibraryState &state)
 {
+    if (memo.bodiesOmitted)
+        return state.textMatchIDs.contains(memo.id);
+    const QString &query = state.appliedSearch;
     const std::optional<QString> *fields[] = {
         &memo.title,     &memo.content,  &memo.summary,     &memo.ocrText,
         &memo.transcript, &memo.userNote, &memo.windowTitle, &memo.application,
@@ -223,7 +226,7 @@ VisibleMemos visibleMemos(const QList<Source> &sources, const LibraryState &stat
     QHash<QString, qsizetype> keptByID;
     for (qsizetype i = 0; i < kept.size(); ++i) {
         keptByID.insert(kept[i].id, i);
-        if (matchesText(kept[i], state.appliedSearch)) {
+        if (matchesText(kept[i], state)) {
             visible.memos.append(kept[i]);
             textMatchIDs.insert(kept[i].id);
         }

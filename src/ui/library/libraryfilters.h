@@ -64,6 +64,9 @@ struct LibraryState {
     QString appliedSearch;
     // Memo ids found by meaning for appliedSearch, best first.
     QStringList semanticMatchIDs;
+    // The ids of the memos whose bodies contain appliedSearch, found in storage: a list row
+    // (bodiesOmitted) is a text match when its id is here.
+    QSet<QString> textMatchIDs;
     SortOrder sortOrder = SortOrder::captured;
     QSet<QString> selectedIDs;
     // The zone calendar days are taken in.
@@ -80,7 +83,8 @@ struct VisibleMemos {
 // The lists shown for sources (the loaded memos, newest capture first). Without a search the
 // kept memos in the stored order and no matches by meaning; with one, the kept memos whose title,
 // content, summary, OCR text, transcript, note, window title or application contains the search
-// (ignoring case), newest capture first whatever the order, and the kept memos among
+// (ignoring case; for a list row: its id is among textMatchIDs), newest capture first whatever
+// the order, and the kept memos among
 // semanticMatchIDs that are not text matches, in that list's order.
 VisibleMemos visibleMemos(const QList<storage::Source> &sources, const LibraryState &state);
 

@@ -18,14 +18,26 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorlin::ui::library {
 
 using storage::Source;
 using storage::SqlConnection;
 
+// What one read off the GUI thread brings back; an absent part failed (its error says why) or
+// was not asked for.
+struct LibraryModel::LoadedMemos {
+    std::optional<QList<Source>> rows;
+    QString rowsError;
+    std::optional<QHash<QString, QStringList>> membership;
+    std::optional<qint64> wikiCount;
+    QString wikiError;
+    std::optional<QStringList> ids; // text matches
+};
+
 LibraryModel::LibraryModel(Setup setup, QObject *parent)
-    : QObject(parent), m_setup(std::move(setup)), m_reload(reloadDelay, *m_setup.calls)
+    : RangedListModel(parent), m_setup(std::move(setup)), m_reload(reloadDelay, *m_setup.calls)
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_setup.sources && m_setup.wikis);
@@ -33,10 +45,7 @@ LibraryModel::LibraryModel(Setup setup, QObject *parent)
     m_state.timeZone = m_setup.timeZone;
     m_state.sortOrder =
         sortOrderFromName(platform::Settings::value(sortOrderKey).toString());
-    if (m_setup.bus) {
-        connect(m_setup.bus, &platform::EventBus::posted, this,
-                [this](const QString &name) { onEvent(name); });
-    }
+    subscribeToChanges();
     // A pending deletion is never lost: quitting commits it.
     if (QCoreApplication::instance()) {
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this,
@@ -58,6 +67,135 @@ LibraryModel::~LibraryModel()
     if (m_applySearchCall)
         m_applySearchCall->cancel();
     hide();
+    for (QFuture<void> &read : m_reads)
+        read.waitForFinished();
+}
+
+void LibraryModel::subscribeToChanges()
+{
+    // The one place the stored-data notices reach this model.
+    if (m_setup.bus) {
+        connect(m_setup.bus, &platform::EventBus::posted, this,
+                [this](const QString &name) { onEvent(name); });
+    }
+}
+
+QVariant LibraryModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const Source &memo = m_rows.at(index.row());
+    switch (role) {
+    case Qt::DisplayRole:
+        return memo.displayTitle();
+    case IdRole:
+        return memo.id;
+    case SourceRole:
+        return QVariant::fromValue(memo);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> LibraryModel::roleNames() const
+{
+    QHash<int, QByteArray> names = RangedListModel::roleNames();
+    names.insert(IdRole, "id");
+    names.insert(SourceRole, "source");
+    return names;
+}
+
+template <typename T, typename Read, typename Done>
+void LibraryModel::startRead(Read read, Done done)
+{
+    m_reads.removeIf([](const QFuture<void> &running) { return running.isFinished(); });
+    ++m_runningReads;
+    QFuture<T> future = QtConcurrent::run(std::move(read));
+    m_reads.append(QFuture<void>(future));
+    future.then(this, [this, done = std::move(done)](const T &result) {
+        --m_runningReads;
+        done(result);
+    });
+}
+
+QSet<QString> LibraryModel::hiddenIds() const
+{
+    QSet<QString> hidden = m_setup.hiddenMemoIds ? m_setup.hiddenMemoIds() : QSet<QString>();
+    for (const Source &memo : m_pendingDeletion)
+        hidden.insert(memo.id);
+    return hidden;
+}
+
+void LibraryModel::setRows(const QList<Source> &rows)
+{
+    setRowsDiffed(rows, [](const Source &memo) { return memo.id; });
+}
+
+void LibraryModel::sourcesRemoved(const QStringList &ids)
+{
+    Q_ASSERT(isGuiThread());
+    const QSet<QString> gone(ids.begin(), ids.end());
+    removeRowsWhere([&](const Source &memo) { return gone.contains(memo.id); });
+    Q_EMIT changed();
+}
+
+void LibraryModel::sourcesChanged(const QStringList &ids)
+{
+    Q_ASSERT(isGuiThread());
+    if (ids.isEmpty())
+        return;
+    storage::DatabaseQueue *queue = &m_setup.sources->dbQueue();
+    startRead<LoadedMemos>(
+        [queue, ids] {
+            LoadedMemos loaded;
+            auto read = queue->read([&](SqlConnection &db) {
+                QList<Source> rows;
+                for (const QString &id : ids) {
+                    if (std::optional<Source> row = storage::SourceRepository::listRow(db, id))
+                        rows.append(std::move(*row));
+                }
+                return rows;
+            });
+            if (read.ok())
+                loaded.rows = read.value();
+            else
+                loaded.rowsError = read.error().description();
+            return loaded;
+        },
+        [this, ids](const LoadedMemos &loaded) {
+            if (!loaded.rows) {
+                logWarning(QStringLiteral("Failed to load sources: ") + loaded.rowsError);
+                return;
+            }
+            finishChangedRows(ids, *loaded.rows);
+        });
+}
+
+void LibraryModel::finishChangedRows(const QStringList &ids, const QList<Source> &rows)
+{
+    const QSet<QString> hidden = hiddenIds();
+    QHash<QString, Source> fresh;
+    for (const Source &row : rows) {
+        if (!hidden.contains(row.id))
+            fresh.insert(row.id, row);
+    }
+    QList<Source> next;
+    next.reserve(m_rows.size() + fresh.size());
+    const QSet<QString> asked(ids.begin(), ids.end());
+    // The other rows stay as they are; the asked ones are replaced, dropped or placed by their
+    // capture time, newest first, after the rows captured at the same time.
+    for (const Source &memo : std::as_const(m_rows)) {
+        if (!asked.contains(memo.id))
+            next.append(memo);
+    }
+    for (const Source &row : std::as_const(fresh)) {
+        const auto at = std::find_if(next.begin(), next.end(), [&](const Source &memo) {
+            return memo.capturedAt < row.capturedAt;
+        });
+        next.insert(at, row);
+    }
+    setRows(next);
+    Q_EMIT changed();
 }
 
 void LibraryModel::hide()
@@ -95,7 +233,7 @@ void LibraryModel::scheduleDeletion(const QList<Source> &memos)
     m_pendingDeletion = memos;
     if (m_setup.holdPendingIds)
         m_setup.holdPendingIds(ids);
-    m_sources.removeIf([&](const Source &source) { return ids.contains(source.id); });
+    removeRowsWhere([&](const Source &source) { return ids.contains(source.id); });
     postDeleted(idList);
     m_deletionCommit = m_setup.calls->callLater(deletionUndoDelay, this, [this] {
         m_deletionCommit.reset();
@@ -230,7 +368,7 @@ void LibraryModel::deleteFolders(const QStringList &requested)
         });
     };
     QList<QPair<QString, std::optional<QString>>> affected;
-    for (const Source &memo : std::as_const(m_sources)) {
+    for (const Source &memo : std::as_const(m_rows)) {
         if (inAny(memo.folder, paths))
             affected.append({memo.id, memo.folder});
     }
@@ -373,48 +511,100 @@ void LibraryModel::show()
 void LibraryModel::load()
 {
     Q_ASSERT(isGuiThread());
-    QSet<QString> hidden = m_setup.hiddenMemoIds ? m_setup.hiddenMemoIds() : QSet<QString>();
-    for (const Source &memo : m_pendingDeletion)
-        hidden.insert(memo.id);
-    auto read = m_setup.sources->dbQueue().read(
-        [](SqlConnection &db) { return storage::SourceRepository::fetchAllNewestFirst(db); });
-    if (read.ok()) {
-        m_sources.clear();
-        for (const Source &source : read.value()) {
-            if (!hidden.contains(source.id))
-                m_sources.append(source);
-        }
-    } else {
-        logWarning(QStringLiteral("Failed to load sources: ") + read.error().description());
+    const quint64 generation = ++m_loadGeneration;
+    // A full load brings the membership too: a membership load still running is outdated.
+    ++m_membershipGeneration;
+    storage::DatabaseQueue *queue = &m_setup.sources->dbQueue();
+    storage::DatabaseQueue *wikiQueue = &m_setup.wikis->dbQueue();
+    startRead<LoadedMemos>(
+        [queue, wikiQueue] {
+            LoadedMemos loaded;
+            auto read = queue->read(&storage::SourceRepository::fetchListRowsNewestFirst);
+            if (read.ok())
+                loaded.rows = read.value();
+            else
+                loaded.rowsError = read.error().description();
+            readMembership(*wikiQueue, loaded);
+            return loaded;
+        },
+        [this, generation](const LoadedMemos &loaded) { finishLoad(generation, loaded); });
+}
+
+void LibraryModel::readMembership(storage::DatabaseQueue &queue, LoadedMemos &into)
+{
+    auto membership = queue.read(
+        [](SqlConnection &db) { return storage::WikiRepository::wikisBySource(db); });
+    if (!membership.ok()) {
+        into.wikiError = membership.error().description();
+        return;
     }
-    loadWikiMembership();
+    into.membership = membership.value();
+    auto count = queue.read([](SqlConnection &db) { return storage::WikiRepository::count(db); });
+    if (!count.ok()) {
+        into.wikiError = count.error().description();
+        return;
+    }
+    into.wikiCount = count.value();
+}
+
+void LibraryModel::finishLoad(quint64 generation, const LoadedMemos &loaded)
+{
+    if (generation != m_loadGeneration)
+        return; // a newer load follows
+    if (loaded.rows) {
+        const QSet<QString> hidden = hiddenIds();
+        QList<Source> rows;
+        rows.reserve(loaded.rows->size());
+        for (const Source &source : *loaded.rows) {
+            if (!hidden.contains(source.id))
+                rows.append(source);
+        }
+        setRows(rows);
+    } else {
+        logWarning(QStringLiteral("Failed to load sources: ") + loaded.rowsError);
+    }
+    applyMembership(loaded);
     Q_EMIT changed();
 }
 
 void LibraryModel::loadWikiMembership()
 {
-    const storage::WikiRepository &wikis = *m_setup.wikis;
-    auto membership = wikis.dbQueue().read(
-        [](SqlConnection &db) { return storage::WikiRepository::wikisBySource(db); });
-    if (!membership.ok()) {
-        logWarning(QStringLiteral("Failed to load wiki membership: ")
-                   + membership.error().description());
-        return;
+    Q_ASSERT(isGuiThread());
+    const quint64 generation = ++m_membershipGeneration;
+    storage::DatabaseQueue *queue = &m_setup.wikis->dbQueue();
+    startRead<LoadedMemos>(
+        [queue] {
+            LoadedMemos loaded;
+            readMembership(*queue, loaded);
+            return loaded;
+        },
+        [this, generation](const LoadedMemos &loaded) {
+            if (generation != m_membershipGeneration)
+                return;
+            if (applyMembership(loaded))
+                Q_EMIT changed();
+        });
+}
+
+bool LibraryModel::applyMembership(const LoadedMemos &loaded)
+{
+    if (!loaded.membership) {
+        logWarning(QStringLiteral("Failed to load wiki membership: ") + loaded.wikiError);
+        return false;
     }
-    m_state.wikiMembership = membership.value();
-    auto count = wikis.dbQueue().read(
-        [](SqlConnection &db) { return storage::WikiRepository::count(db); });
-    if (!count.ok()) {
-        logWarning(QStringLiteral("Failed to load wiki membership: ")
-                   + count.error().description());
-        Q_EMIT changed();
-        return;
+    m_state.wikiMembership = *loaded.membership;
+    if (!loaded.wikiCount) {
+        logWarning(QStringLiteral("Failed to load wiki membership: ") + loaded.wikiError);
+        return true;
     }
-    m_wikiCount = static_cast<int>(count.value());
+    m_wikiCount = static_cast<int>(*loaded.wikiCount);
+    if (const std::optional<WikiFilter> wanted = std::exchange(m_wikiFilterOnLoad, std::nullopt);
+        wanted && m_wikiCount >= 1)
+        m_state.wikiFilter = *wanted;
     // A wiki filter cannot stay on while there is no page.
     if (m_wikiCount == 0)
         m_state.wikiFilter = WikiFilter::all;
-    Q_EMIT changed();
+    return true;
 }
 
 void LibraryModel::onEvent(const QString &name)
@@ -439,6 +629,16 @@ void LibraryModel::setWikiFilter(WikiFilter filter)
 {
     m_state.wikiFilter = filter;
     Q_EMIT changed();
+}
+
+void LibraryModel::setWikiFilterIfPagesExist(WikiFilter filter)
+{
+    if (isLoading()) {
+        m_wikiFilterOnLoad = filter;
+        return;
+    }
+    if (m_wikiCount >= 1)
+        setWikiFilter(filter);
 }
 
 void LibraryModel::setDateFilter(const std::optional<DateRangeFilter> &filter)
@@ -493,8 +693,40 @@ void LibraryModel::applySearch(const QString &text)
     if (text == m_state.appliedSearch)
         return;
     m_state.appliedSearch = text;
+    runSearchMatches(text);
     runSemanticSearch(text);
     Q_EMIT changed();
+}
+
+void LibraryModel::runSearchMatches(const QString &text)
+{
+    const quint64 generation = ++m_textGeneration;
+    m_state.textMatchIDs.clear();
+    if (text.isEmpty())
+        return;
+    storage::DatabaseQueue *queue = &m_setup.sources->dbQueue();
+    startRead<LoadedMemos>(
+        [queue, text] {
+            LoadedMemos loaded;
+            auto read = queue->read([&](SqlConnection &db) {
+                return storage::SourceRepository::idsContaining(db, text);
+            });
+            if (read.ok())
+                loaded.ids = read.value();
+            else
+                loaded.rowsError = read.error().description();
+            return loaded;
+        },
+        [this, generation](const LoadedMemos &loaded) {
+            if (generation != m_textGeneration)
+                return;
+            if (!loaded.ids) {
+                logWarning(QStringLiteral("Searching the memos failed: ") + loaded.rowsError);
+                return;
+            }
+            m_state.textMatchIDs = QSet<QString>(loaded.ids->begin(), loaded.ids->end());
+            Q_EMIT changed();
+        });
 }
 
 void LibraryModel::clearSemanticMatches()

@@ -4,11 +4,12 @@
 #include "platform/delayedcalls.h"
 #include "search/searchresult.h"
 #include "ui/library/libraryfilters.h"
+#include "ui/library/rangedlistmodel.h"
 
 #include <QDateTime>
+#include <QFuture>
 #include <QHash>
 #include <QList>
-#include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -23,6 +24,7 @@ namespace quorlin::platform {
 class EventBus;
 }
 namespace quorlin::storage {
+class DatabaseQueue;
 class SourceRepository;
 class WikiRepository;
 } // namespace quorlin::storage
@@ -33,10 +35,21 @@ namespace quorlin::ui::library {
 // the filters and the stored sort order, and the search with its matches by meaning. The lists
 // themselves are computed from state() by libraryfilters.h each time a view asks.
 //
-// Loads: load() reads every memo newest first, leaving out the ids hidden by the shared undoable
-// deletion, then the wiki membership and page count (0 pages puts the wiki filter back to all).
-// A failed read logs and keeps what was loaded. The events that change memos reload through a
-// 0.15 s coalescer; "wikiUpdated" reloads the membership only.
+// Rows: the loaded memos, newest capture first, as light list rows (storage::Source with
+// bodiesOmitted: no content, OCR text or transcript), one model row each. A load compares what
+// it read with the rows there and announces only the differences: rows inserted, removed or
+// changed, each as its ranges; only a memo whose capture time changed its place resets.
+//
+// Loads: load() reads the memos and the wiki membership and page count off the GUI thread (on
+// the thread pool, through the database queue) and applies them back on the GUI thread, leaving
+// out the ids hidden by the shared undoable deletion (0 pages puts the wiki filter back to all).
+// Only the newest load applies; a failed read logs and keeps what was loaded. The change
+// notices reach the model in one place (subscribeToChanges): those that change memos reload
+// through a 0.15 s coalescer, "wikiUpdated" reloads the membership only. sourcesChanged(ids)
+// and sourcesRemoved(ids) update just those rows.
+//
+// A text search matches the bodies in storage (SourceRepository::idsContaining), off the GUI
+// thread; until its ids arrive no memo counts as a text match.
 //
 // Search:
 //   idle       appliedSearch == trimmed searchText     setSearchText() → waiting
@@ -47,7 +60,7 @@ namespace quorlin::ui::library {
 //              writes (generation), a failure logs, clears the flag and keeps earlier results.
 //
 // GUI thread only; the semantic search function reports back on the GUI thread.
-class LibraryModel : public QObject {
+class LibraryModel : public RangedListModel<storage::Source> {
     Q_OBJECT
 
 public:
@@ -87,11 +100,18 @@ public:
         QTimeZone timeZone = QTimeZone::systemTimeZone();
     };
 
+    enum Role { IdRole = Qt::UserRole + 1, SourceRole };
+
     explicit LibraryModel(Setup setup, QObject *parent = nullptr);
+    // Waits for the reads still running (they use the repositories).
     ~LibraryModel() override;
 
+    // Display: the memo's display title; IdRole its id; SourceRole the light row.
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
     const LibraryState &state() const { return m_state; }
-    const QList<storage::Source> &sources() const { return m_sources; }
+    const QList<storage::Source> &sources() const { return m_rows; }
     int wikiCount() const { return m_wikiCount; }
     const QString &searchText() const { return m_searchText; }
     bool isSemanticSearching() const { return m_semanticSearching; }
@@ -100,12 +120,22 @@ public:
     // The screen is shown: a today screen limits the list to the current day again, the memos are
     // loaded and the field's text is applied at once.
     void show();
-    // Reads the memos, then the wiki membership.
+    // Reads the memos, then the wiki membership, off the GUI thread.
     void load();
     void loadWikiMembership();
+    // Whether a read started here has not been applied yet.
+    bool isLoading() const { return m_runningReads > 0; }
+    // These memos were saved or changed: their rows are read again (inserted when new and not
+    // hidden, removed when gone).
+    void sourcesChanged(const QStringList &ids);
+    // These memos are gone: their rows go.
+    void sourcesRemoved(const QStringList &ids);
 
     void setKindFilter(KindFilter filter);
     void setWikiFilter(WikiFilter filter);
+    // Sets filter when there is at least one wiki page, as counted by the load still running
+    // (or the last one when none runs).
+    void setWikiFilterIfPagesExist(WikiFilter filter);
     void setDateFilter(const std::optional<DateRangeFilter> &filter);
     // Stores the order for every library screen.
     void setSortOrder(SortOrder order);
@@ -153,13 +183,29 @@ public:
     static QString deletionFailureText(int failures);
 
     // The lists as libraryfilters.h computes them from the current state and folders.
-    VisibleMemos visible() const { return visibleMemos(m_sources, m_state); }
+    VisibleMemos visible() const { return visibleMemos(m_rows, m_state); }
 
 Q_SIGNALS:
     // Any field changed; views recompute what they show.
     void changed();
 
 private:
+public:
+    struct LoadedMemos;
+
+private:
+    void subscribeToChanges();
+    void finishLoad(quint64 generation, const LoadedMemos &loaded);
+    void finishMembership(quint64 generation, const LoadedMemos &loaded);
+    bool applyMembership(const LoadedMemos &loaded);
+    static void readMembership(storage::DatabaseQueue &queue, LoadedMemos &into);
+    void finishChangedRows(const QStringList &ids, const QList<storage::Source> &rows);
+    void runSearchMatches(const QString &text);
+    QSet<QString> hiddenIds() const;
+    // Brings the rows to rows (newest first) with ranged signals.
+    void setRows(const QList<storage::Source> &rows);
+    template <typename T, typename Read, typename Done>
+    void startRead(Read read, Done done);
     void scheduleSearch(bool immediate);
     void applySearch(const QString &text);
     void runSemanticSearch(const QString &query);
@@ -173,13 +219,19 @@ private:
 
     Setup m_setup;
     LibraryState m_state;
-    QList<storage::Source> m_sources;
     int m_wikiCount = 0;
     QString m_searchText;
     bool m_semanticSearching = false;
     QList<search::WikiSearchResult> m_wikiMatches;
     // Each semantic search gets the next number; only the newest may write.
     quint64 m_searchGeneration = 0;
+    // The same for the loads, the membership loads and the text matches.
+    quint64 m_loadGeneration = 0;
+    quint64 m_membershipGeneration = 0;
+    quint64 m_textGeneration = 0;
+    int m_runningReads = 0;
+    std::optional<WikiFilter> m_wikiFilterOnLoad;
+    QList<QFuture<void>> m_reads;
     platform::Coalescer m_reload;
     std::shared_ptr<platform::DelayedCalls::Call> m_applySearchCall;
     QList<storage::Source> m_pendingDeletion;

@@ -323,8 +323,7 @@ void MemoriesView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     m_model->show();
     if (m_setup.takeSelectionRequest && m_setup.takeSelectionRequest()) {
-        if (m_model->wikiCount() >= 1)
-            m_model->setWikiFilter(WikiFilter::unlinked);
+        m_model->setWikiFilterIfPagesExist(WikiFilter::unlinked);
         m_selection->begin();
     }
 }

@@ -30,9 +30,13 @@ QString memoKindLabel(const Source &memo)
 
 std::optional<QString> memoPreview(const Source &memo)
 {
+    // A list row carries the head of the first present body instead of the bodies.
     const std::optional<QString> *fields[] = {&memo.summary, &memo.content, &memo.ocrText,
                                               &memo.transcript};
-    for (const std::optional<QString> *field : fields) {
+    const std::optional<QString> *listFields[] = {&memo.summary, &memo.bodyHead};
+    for (const std::optional<QString> *field :
+         memo.bodiesOmitted ? QList(std::begin(listFields), std::end(listFields))
+                            : QList(std::begin(fields), std::end(fields))) {
         if (!field->has_value())
             continue;
         // The first present field decides, even when it is empty.

@@ -14,7 +14,12 @@
 #include "ui/library/librarymodel.h"
 #include "ui/library/libraryselection.h"
 #include "ui/library/librarytexts.h"
-#include "ui/library/memolistrows.h"
+#include "ui/library/chatsearchrow.h"
+#include "ui/library/emptyfolderhint.h"
+#include "ui/library/folderrow.h"
+#include "ui/library/listsectionheader.h"
+#include "ui/library/searchingindicator.h"
+#include "ui/library/wikimatchrow.h"
 #include "ui/library/memoryrowview.h"
 
 #include <QDrag>
@@ -104,10 +109,15 @@ MemoryListView::MemoryListView(LibraryModel &model, LibrarySelection &selection,
                                const storage::SourceRepository &repository, Services services,
                                QWidget *parent)
     : QStackedWidget(parent), m_model(model), m_selection(selection), m_folders(folders),
-      m_repository(repository), m_services(std::move(services)), m_column(new LazyColumn),
+      m_repository(repository), m_services(std::move(services)),
+      m_entries(new MemoListEntries(this)), m_column(new LazyColumn),
       m_dropDelegate(m_tracker, std::nullopt, folders, repository)
 {
     addWidget(m_column);
+    m_column->setModel(
+        m_entries, [this](int i) { return estimatedHeight(m_entries->row(i).entry, m_compact); },
+        [this](int i) { return buildEntry(i); },
+        [this](int i) { return m_entries->row(i).entry.depth * folderIndent; });
     m_column->content()->setAcceptDrops(true);
     m_column->content()->installEventFilter(this);
     connect(m_column, &LazyColumn::laidOut, this, &MemoryListView::registerSectionFrames);
@@ -143,8 +153,9 @@ void MemoryListView::refresh()
         m_empty->deleteLater();
         m_empty = nullptr;
     }
-    if (m_content.mode != MemoListContent::Mode::list) {
-        m_column->setEntries(0, {}, {});
+    const bool listing = m_content.mode == MemoListContent::Mode::list;
+    showRows(listing ? shownRows() : QList<MemoListRow>());
+    if (!listing) {
         m_empty = buildEmptyState();
         addWidget(m_empty);
         setCurrentWidget(m_empty);
@@ -152,13 +163,49 @@ void MemoryListView::refresh()
     }
     setCurrentWidget(m_column);
     m_dropDelegate.setRoot(rootFolder());
-    const bool compact = m_compact;
-    const auto &entries = m_content.entries;
-    m_column->setEntries(
-        int(entries.size()),
-        [&entries, compact](int i) { return estimatedHeight(entries.at(i), compact); },
-        [this](int i) { return buildEntry(i); },
-        [&entries](int i) { return entries.at(i).depth * folderIndent; });
+}
+
+QList<MemoListRow> MemoryListView::shownRows() const
+{
+    const bool selecting = m_selection.isSelecting();
+    QList<MemoListRow> rows;
+    rows.reserve(m_content.entries.size());
+    for (const MemoListEntry &entry : m_content.entries) {
+        MemoListRow row;
+        row.entry = entry;
+        row.selecting = selecting;
+        if (entry.kind == MemoListEntry::Kind::memo) {
+            row.checked = m_selection.ids().contains(entry.memo.id);
+            row.wikiTitles = m_model.state().wikiMembership.value(entry.memo.id);
+        } else if (entry.kind == MemoListEntry::Kind::folder) {
+            row.checked = m_selection.folders().contains(entry.path);
+        } else if (entry.kind == MemoListEntry::Kind::chatRow) {
+            row.search = m_model.state().appliedSearch;
+        }
+        rows.append(row);
+    }
+    return rows;
+}
+
+void MemoryListView::showRows(const QList<MemoListRow> &rows)
+{
+    // Only the rows a change touched are built again; a new row form builds them all.
+    QSet<QString> keys;
+    bool unique = true;
+    for (const MemoListRow &row : rows) {
+        const QString key = row.key();
+        if (keys.contains(key)) {
+            unique = false;
+            break;
+        }
+        keys.insert(key);
+    }
+    if (unique && m_rowsCompact == m_compact)
+        m_entries->setRows(rows);
+    else
+        m_entries->resetRows(rows);
+    m_rowsCompact = m_compact;
+    m_column->relayout();
 }
 
 QWidget *MemoryListView::buildEmptyState()
@@ -225,7 +272,7 @@ QWidget *MemoryListView::buildNoResultActions()
 
 QWidget *MemoryListView::buildEntry(int index)
 {
-    const MemoListEntry &entry = m_content.entries.at(index);
+    const MemoListEntry &entry = m_entries->row(index).entry;
     switch (entry.kind) {
     case MemoListEntry::Kind::chatRow: {
         auto *row = new ChatSearchRow(m_model.state().appliedSearch);

@@ -3,6 +3,7 @@
 #include "app/folderdroptracker.h"
 #include "storage/source.h"
 #include "ui/library/memolistcontent.h"
+#include "ui/library/memolistentries.h"
 
 #include <QPointer>
 #include <QStackedWidget>
@@ -29,8 +30,9 @@ class MemoryRowView;
 
 // The body of the memo library: the first-run state, the list (folder sections while browsing;
 // the chat row, wiki matches, memo rows and "뜻이 가까운 메모" while searching), "찾는 중…", or
-// the no-result state with its buttons. Rows are built only near the visible part. Rebuilt from
-// the model, the selection and the folder store whenever one of them changes.
+// the no-result state with its buttons. Rows are built only near the visible part, from the rows
+// of a MemoListEntries model that is brought up to date from the model, the selection and the
+// folder store whenever one of them changes: only the rows a change touched are built again.
 //
 // Clicks: a plain click opens a memo (or expands a folder); Shift or Ctrl enters selection
 // mode; in it a click toggles and Shift adds the range from the anchor. Modifiers come from the
@@ -88,6 +90,8 @@ public:
     // What is shown now.
     const MemoListContent &content() const { return m_content; }
     LazyColumn *column() const { return m_column; }
+    // The rows the column builds from.
+    MemoListEntries *entries() const { return m_entries; }
     QWidget *emptyState() const { return m_empty; }
     // The built row of a memo; null when it is not built now.
     MemoryRowView *memoRow(const QString &id) const;
@@ -143,6 +147,8 @@ protected:
 
 private:
     QWidget *buildEntry(int index);
+    QList<MemoListRow> shownRows() const;
+    void showRows(const QList<MemoListRow> &rows);
     QWidget *buildEmptyState();
     QWidget *buildNoResultActions();
     void startDrag(const storage::Source &memo, QWidget *row);
@@ -161,7 +167,9 @@ private:
     const storage::SourceRepository &m_repository;
     Services m_services;
     MemoListContent m_content;
+    MemoListEntries *m_entries = nullptr;
     LazyColumn *m_column = nullptr;
+    bool m_rowsCompact = false;
     QWidget *m_empty = nullptr; // the page shown instead of the list; null while listing
     bool m_compact = false;
     QString m_fieldText;

@@ -326,36 +326,22 @@ void MemoryRowView::leaveEvent(QEvent *event)
 
 void MemoryRowView::mousePressEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton) {
-        m_pressed = true;
-        m_dragging = false;
-        m_pressPos = event->position().toPoint();
-    }
+    m_press.press(*event);
     event->accept();
 }
 
 void MemoryRowView::mouseMoveEvent(QMouseEvent *event)
 {
-    if (m_pressed && !m_dragging
-        && (event->position().toPoint() - m_pressPos).manhattanLength()
-               >= QApplication::startDragDistance()) {
-        m_dragging = true;
-        m_pressed = false;
-        Q_EMIT dragRequested();
-    }
     event->accept();
+    if (m_press.startsDrag(*event))
+        Q_EMIT dragRequested();
 }
 
 void MemoryRowView::mouseReleaseEvent(QMouseEvent *event)
 {
-    const bool click = m_pressed && event->button() == Qt::LeftButton
-                       && rect().contains(event->position().toPoint());
-    m_pressed = false;
-    m_dragging = false;
     event->accept();
-    // The handler may rebuild the list and delete this row: nothing after it touches members.
-    if (click)
-        Q_EMIT clicked(event->modifiers());
+    if (const std::optional<Qt::KeyboardModifiers> modifiers = m_press.release(*event, rect()))
+        Q_EMIT clicked(*modifiers);
 }
 
 void MemoryRowView::contextMenuEvent(QContextMenuEvent *event)

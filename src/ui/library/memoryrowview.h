@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/source.h"
+#include "ui/library/rowpress.h"
 
 #include <QDateTime>
 #include <QList>
@@ -104,9 +105,7 @@ private:
     QWidget *m_folderChip = nullptr;
     design::PaddedLabel *m_facts = nullptr;
     QWidget *m_factsView = nullptr;
-    QPoint m_pressPos;
-    bool m_pressed = false;
-    bool m_dragging = false;
+    RowPress m_press;
 };
 
 } // namespace quorlin::ui::library

@@ -17,6 +17,7 @@
 #include "ui/sidebar/sidebarlayout.h"
 #include "ui/sidebar/sidebarmemotree.h"
 #include "ui/sidebar/sidebartabs.h"
+#include "ui/sidebar/sidebartextrow.h"
 #include "ui/sidebar/sidebarwikitree.h"
 #include "ui/sidebar/updatebanner.h"
 

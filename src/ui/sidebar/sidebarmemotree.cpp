@@ -17,6 +17,7 @@
 #include "ui/sidebar/sidebarfolderrow.h"
 #include "ui/sidebar/sidebarmemorow.h"
 #include "ui/sidebar/sidebarrow.h"
+#include "ui/sidebar/sidebartextrow.h"
 #include "ui/sidebar/sidebarservices.h"
 #include "workspace/memosortorder.h"
 

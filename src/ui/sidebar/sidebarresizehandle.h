@@ -1,5 +1,8 @@
 #pragma once
 
+// Callers make the handle and its drag preview together.
+#include "ui/sidebar/sidebardragpreview.h"
+
 #include <QWidget>
 
 #include <optional>
@@ -42,26 +45,6 @@ private:
     bool m_pressed = false;
     qreal m_pressX = 0;
     std::optional<double> m_startWidth; // set once the drag has moved 1 point
-};
-
-// The line that shows where the sidebar's edge will land while the handle is dragged: 2 points
-// wide in the accent at 45 %, centred on the proposed width, below the top 38 points. Lies over
-// the whole window content and takes no input.
-//
-// GUI thread only. The layout must outlive the preview.
-class SidebarDragPreview : public QWidget {
-    Q_OBJECT
-
-public:
-    explicit SidebarDragPreview(SidebarLayout &layout, QWidget *parent = nullptr);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    SidebarLayout &m_layout;
-    design::FadeProgress *m_fade;
-    double m_lastWidth = 0; // where the line fades out
 };
 
 } // namespace quorlin::ui::sidebar

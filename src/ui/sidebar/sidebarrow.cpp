@@ -171,37 +171,6 @@ void SidebarRow::startDrag()
     capture::NoteDrag::clearDragInFlight();
 }
 
-SidebarTextRow::SidebarTextRow(const QString &symbol, const QString &text, Qt::TextElideMode elide,
-                               QWidget *parent)
-    : SidebarRow(parent), m_symbol(symbol), m_text(text), m_elide(elide),
-      m_color(AppTheme::textSecondary)
-{
-    setAccessibleName(text);
-}
-
-void SidebarTextRow::setText(const QString &text)
-{
-    m_text = text;
-    setAccessibleName(text);
-    update();
-}
-
-void SidebarTextRow::setColor(design::AdaptiveColor color)
-{
-    m_color = color;
-    update();
-}
-
-void SidebarTextRow::paintEvent(QPaintEvent *event)
-{
-    SidebarRow::paintEvent(event);
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setFont(design::designFont(13));
-    paintSymbolAndTitle(painter, QRectF(leadingInset(), 0, width() - trailingInset - leadingInset(), height()),
-                        m_symbol, m_text, m_color.current(), m_elide);
-}
-
 qreal paintSymbolAndTitle(QPainter &painter, const QRectF &area, const QString &symbol,
                           const QString &title, const QColor &color, Qt::TextElideMode elide)
 {

@@ -89,32 +89,6 @@ private:
     QPoint m_pressPosition;
 };
 
-// A row of one line of text (13 points), with an optional symbol before it: the root memos'
-// "더 보기" toggle, the folder hits of the tree's search and the empty tree's new-memo link.
-//
-// GUI thread only.
-class SidebarTextRow : public SidebarRow {
-    Q_OBJECT
-
-public:
-    SidebarTextRow(const QString &symbol, const QString &text, Qt::TextElideMode elide,
-                   QWidget *parent = nullptr);
-
-    const QString &text() const { return m_text; }
-    void setText(const QString &text);
-    // The text's colour (secondary unless set).
-    void setColor(design::AdaptiveColor color);
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_symbol;
-    QString m_text;
-    Qt::TextElideMode m_elide;
-    design::AdaptiveColor m_color;
-};
-
 // Draws a symbol (12 points; none when empty) in a 16-point column at area's left, then, 6
 // points on, the title in the painter's font on one line, cut as elide says; returns where the
 // title ends.

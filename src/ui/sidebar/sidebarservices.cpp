@@ -24,12 +24,12 @@ SidebarServices SidebarServices::application(app::AppState &state, platform::Del
     made.calls = calls;
     const storage::SourceRepository *sources = made.sources;
     made.readFiledMemos = [sources] {
-        return valueOrLog(sources->dbQueue().read(&storage::SourceRepository::fetchByFolderTest),
+        return valueOrLog(sources->dbQueue().read(&storage::SourceRepository::fetchFiledListRows),
                           QStringLiteral("Reading the filed memos"));
     };
     made.readRootMemos = [sources] {
         return valueOrLog(sources->dbQueue().read([](storage::SqlConnection &db) {
-                              return storage::SourceRepository::fetchUnfiled(db);
+                              return storage::SourceRepository::fetchUnfiledListRows(db);
                           }),
                           QStringLiteral("Reading the memos in no folder"));
     };

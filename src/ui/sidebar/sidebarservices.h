@@ -42,9 +42,9 @@ struct SidebarServices {
     const app::UndoableDeletion *deletion = nullptr;
     platform::DelayedCalls *calls = nullptr; // null: the system's
 
-    // The two reads of a memo tree reload: every memo whose folder is set (the empty text
-    // included) and every memo in no folder, each newest capture first. A failed read gives no
-    // rows (logged).
+    // The two reads of a memo tree reload: every memo whose folder is set and every memo in no
+    // folder (the empty text included), each newest capture first, as light list rows without
+    // their bodies. A failed read gives no rows (logged).
     std::function<QList<storage::Source>()> readFiledMemos;
     std::function<QList<storage::Source>()> readRootMemos;
 

@@ -17,9 +17,6 @@ namespace quorlin::ui::sidebar {
 using app::SidebarDestination;
 using design::AppTheme;
 
-const QString SidebarToggleButton::accessibleLabel = QStringLiteral("사이드바 접기·펴기");
-const QString SidebarToggleButton::collapseText = QStringLiteral("사이드바 접기");
-const QString SidebarToggleButton::expandText = QStringLiteral("사이드바 펴기");
 
 namespace {
 
@@ -163,22 +160,6 @@ void SidebarTabItem::dropEvent(QDropEvent *event)
         event->acceptProposedAction();
     else
         event->ignore();
-}
-
-SidebarToggleButton::SidebarToggleButton(SidebarLayout &layout, QWidget *parent)
-    : design::QuorlinIconButton(QStringLiteral("sidebar.left"), accessibleLabel,
-                                design::IconButtonSize::regular, design::IconButtonTint::secondary,
-                                false, std::nullopt, parent),
-      m_layout(layout)
-{
-    refreshTooltip();
-    connect(&layout, &SidebarLayout::widthChanged, this, &SidebarToggleButton::refreshTooltip);
-    connect(this, &QAbstractButton::clicked, this, [this] { m_layout.toggle(); });
-}
-
-void SidebarToggleButton::refreshTooltip()
-{
-    setToolTip(m_layout.isCollapsed() ? expandText : collapseText);
 }
 
 design::QuorlinIconButton *makeSidebarCreateButton(const QString &label, const QString &symbol,

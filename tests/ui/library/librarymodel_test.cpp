@@ -10,6 +10,7 @@
 #include "storage/wikilinks.h"
 #include "storage/wikirepository.h"
 #include "support/datarootfixture.h"
+#include "support/eventpolls.h"
 #include "support/logcapture.h"
 #include "support/manualdelayedcalls.h"
 #include "support/testdatabase.h"
@@ -84,6 +85,17 @@ protected:
                          }).ok());
     }
 
+    // Lets the model's reads off the GUI thread arrive.
+    static void settle(LibraryModel &model)
+    {
+        EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return !model.isLoading(); }));
+    }
+    static void settle(const std::unique_ptr<LibraryModel> &model)
+    {
+        if (model)
+            settle(*model);
+    }
+
     static void post(const QString &name)
     {
         quorlin::platform::EventBus::instance().post(name);
@@ -153,6 +165,7 @@ TEST_F(LibraryModelTest, loadsNewestFirstWithoutHiddenMemosAndResetsTheWikiFilte
     auto model = makeModel();
     model->setWikiFilter(WikiFilter::linked);
     model->load();
+    settle(model);
     EXPECT_EQ(idsOf(model->sources()), (QStringList{"C", "A"}));
     // No wiki page yet: the wiki filter cannot stay on.
     EXPECT_EQ(model->wikiCount(), 0);
@@ -161,6 +174,7 @@ TEST_F(LibraryModelTest, loadsNewestFirstWithoutHiddenMemosAndResetsTheWikiFilte
     storeWikiWithMember("A");
     model->setWikiFilter(WikiFilter::linked);
     model->loadWikiMembership();
+    settle(model);
     EXPECT_EQ(model->wikiCount(), 1);
     EXPECT_EQ(model->state().wikiMembership.value("A"), QStringList{"Page"});
     EXPECT_EQ(model->visible().ids(), QStringList{"A"});
@@ -169,12 +183,14 @@ TEST_F(LibraryModelTest, loadsNewestFirstWithoutHiddenMemosAndResetsTheWikiFilte
     execute(QStringLiteral("DELETE FROM wiki"));
     post(quorlin::events::wikiUpdated);
     calls.advance(LibraryModel::reloadDelay);
+    settle(model);
     EXPECT_EQ(model->wikiCount(), 0);
     EXPECT_EQ(model->state().wikiFilter, WikiFilter::all);
 
     // Undone elsewhere: listed again on the next load.
     hidden.clear();
     model->load();
+    settle(model);
     EXPECT_EQ(idsOf(model->sources()), (QStringList{"C", "B", "A"}));
 }
 
@@ -192,6 +208,7 @@ TEST_F(LibraryModelTest, aTodayScreenShowsTheDaysMemosEachTimeItIsShown)
     LibraryModel model(std::move(setup));
     model.setSearchText(QStringLiteral("pending text"));
     model.show();
+    settle(model);
     EXPECT_EQ(model.state().appliedSearch, QStringLiteral("pending text"));
     model.setSearchText(QString());
     EXPECT_EQ(model.visible().ids(), QStringList{"today"});
@@ -201,6 +218,7 @@ TEST_F(LibraryModelTest, aTodayScreenShowsTheDaysMemosEachTimeItIsShown)
                                                  memo("t", 0).capturedAt, QTimeZone("Asia/Seoul")));
     EXPECT_EQ(model.visible().ids(), (QStringList{"today", "yesterday"}));
     model.show();
+    settle(model);
     EXPECT_EQ(model.visible().ids(), QStringList{"today"});
 }
 
@@ -208,14 +226,17 @@ TEST_F(LibraryModelTest, eventsReloadThroughOneCoalescedLoad)
 {
     auto model = makeModel();
     model->load();
+    settle(model);
     const int readsAfterFirstLoad = hiddenReads;
     store(memo("A", 1));
 
     for (int i = 0; i < 5; ++i)
         post(quorlin::events::sourceProcessed);
     calls.advance(LibraryModel::reloadDelay - 1ms);
+    settle(model);
     EXPECT_TRUE(model->sources().isEmpty());
     calls.advance(1ms);
+    settle(model);
     EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
     EXPECT_EQ(hiddenReads, readsAfterFirstLoad + 1);
 
@@ -224,12 +245,14 @@ TEST_F(LibraryModelTest, eventsReloadThroughOneCoalescedLoad)
     post(quorlin::events::sourceSaved);
     post(quorlin::events::wikiUpdated);
     calls.advance(LibraryModel::reloadDelay);
+    settle(model);
     EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
 
     // Events that do not change the list do not reload it.
     post(quorlin::events::sourceDeleted);
     post(quorlin::events::sourceRenamed);
     calls.advance(LibraryModel::reloadDelay);
+    settle(model);
     EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
 
     for (const QString &name : {quorlin::events::sourceSaved, quorlin::events::sourceReprocessed,
@@ -239,6 +262,7 @@ TEST_F(LibraryModelTest, eventsReloadThroughOneCoalescedLoad)
         store(memo(name, 0));
         post(name);
         calls.advance(LibraryModel::reloadDelay);
+        settle(model);
         EXPECT_EQ(idsOf(model->sources()), QStringList{name});
     }
 }
@@ -248,9 +272,11 @@ TEST_F(LibraryModelTest, failedLoadKeepsTheListAndLogs)
     store(memo("A", 1));
     auto model = makeModel();
     model->load();
+    settle(model);
     execute(QStringLiteral("ALTER TABLE source RENAME TO source_moved"));
     quorlin::test::LogCapture log;
     model->load();
+    settle(model);
     EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
     EXPECT_EQ(log.countStartingWith(QStringLiteral("[Quorlin] Failed to load sources: ")), 1);
 }
@@ -285,26 +311,32 @@ TEST_F(LibraryModelTest, searchAppliesAfterAPauseAtOnceOnSubmitAndWhenCleared)
     auto model = makeModel(searches.function());
     model->setSearchText(QStringLiteral("  needle "));
     calls.advance(LibraryModel::searchApplyDelay - 1ms);
+    settle(model);
     EXPECT_EQ(model->state().appliedSearch, QString());
     model->setSearchText(QStringLiteral("needles"));
     calls.advance(LibraryModel::searchApplyDelay - 1ms);
+    settle(model);
     EXPECT_EQ(model->state().appliedSearch, QString());
     calls.advance(1ms);
+    settle(model);
     EXPECT_EQ(model->state().appliedSearch, QStringLiteral("needles"));
     EXPECT_EQ(searches.queries, QStringList{"needles"});
     EXPECT_TRUE(model->isSemanticSearching());
 
     model->setSearchText(QStringLiteral("pin"));
     model->submitSearch();
+    settle(model);
     EXPECT_EQ(model->state().appliedSearch, QStringLiteral("pin"));
     // Submitting the same text again searches nothing new.
     model->submitSearch();
+    settle(model);
     EXPECT_EQ(searches.queries, (QStringList{"needles", "pin"}));
 
     model->setSearchText(QStringLiteral("  "));
     EXPECT_EQ(model->state().appliedSearch, QString());
     EXPECT_FALSE(model->isSemanticSearching());
     calls.advance(LibraryModel::searchApplyDelay);
+    settle(model);
     EXPECT_EQ(model->state().appliedSearch, QString());
 }
 
@@ -316,13 +348,16 @@ TEST_F(LibraryModelTest, onlyTheNewestSemanticSearchWritesAndFailuresKeepResults
     // One grapheme (a letter with a combining accent) is too short to search by meaning.
     model->setSearchText(QStringLiteral("e\u0301"));
     model->submitSearch();
+    settle(model);
     EXPECT_TRUE(searches.queries.isEmpty());
     EXPECT_FALSE(model->isSemanticSearching());
 
     model->setSearchText(QStringLiteral("회의"));
     model->submitSearch();
+    settle(model);
     model->setSearchText(QStringLiteral("회의록"));
     model->submitSearch();
+    settle(model);
     ASSERT_EQ(searches.done.size(), 2);
     searches.done[1](LibraryModel::SemanticMatches{{"new"}, {}}, {});
     EXPECT_EQ(model->state().semanticMatchIDs, QStringList{"new"});
@@ -333,6 +368,7 @@ TEST_F(LibraryModelTest, onlyTheNewestSemanticSearchWritesAndFailuresKeepResults
 
     model->setSearchText(QStringLiteral("회의실"));
     model->submitSearch();
+    settle(model);
     EXPECT_TRUE(model->isSemanticSearching());
     quorlin::test::LogCapture log;
     searches.done[2](std::nullopt, QStringLiteral("index unreadable"));
@@ -343,6 +379,7 @@ TEST_F(LibraryModelTest, onlyTheNewestSemanticSearchWritesAndFailuresKeepResults
     // A search finishing after the model is gone touches nothing.
     model->setSearchText(QStringLiteral("회의 안건"));
     model->submitSearch();
+    settle(model);
     model.reset();
     searches.done[3](LibraryModel::SemanticMatches{{"late"}, {}}, {});
 }
@@ -353,16 +390,20 @@ TEST_F(LibraryModelTest, undoWithinTheWaitDeletesNothing)
     const Source a = storeNoted("A", 1);
     auto model = makeModel();
     model->load();
+    settle(model);
     model->scheduleDeletion({a});
     QCoreApplication::processEvents();
     EXPECT_TRUE(model->sources().isEmpty());
     EXPECT_EQ(model->undoBannerMessage(), QStringLiteral("메모 1개를 삭제했어요"));
     // An event reload while pending still leaves it out.
     model->load();
+    settle(model);
     EXPECT_TRUE(model->sources().isEmpty());
 
     model->undoDeletion();
+    settle(model);
     calls.advance(LibraryModel::deletionUndoDelay);
+    settle(model);
     QCoreApplication::processEvents();
     EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
     EXPECT_EQ(model->undoBannerMessage(), std::nullopt);
@@ -379,6 +420,7 @@ TEST_F(LibraryModelTest, commitRemovesTheCurrentFilesAndNamesOnlyDeletedMemos)
     ASSERT_TRUE(QFileInfo::exists(snapshots[0]));
     auto model = makeModel();
     model->load();
+    settle(model);
     // Filed elsewhere after the list was loaded: the note file moved with it.
     ASSERT_TRUE(QDir().mkpath(locations().notesFolder(QStringLiteral("moved"))));
     ASSERT_TRUE(quorlin::storage::NoteFolders::moveSources({"A"}, QStringLiteral("moved"), *sources)
@@ -394,8 +436,10 @@ TEST_F(LibraryModelTest, commitRemovesTheCurrentFilesAndNamesOnlyDeletedMemos)
     // "ghost" was never stored: nothing of it is deleted, so it is not announced.
     model->scheduleDeletion({model->sources()[0], memo("ghost", 2)});
     calls.advance(LibraryModel::deletionUndoDelay - 1ms);
+    settle(model);
     EXPECT_EQ(model->pendingDeletion().size(), 2);
     calls.advance(1ms);
+    settle(model);
     QCoreApplication::processEvents();
     EXPECT_TRUE(model->pendingDeletion().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(dataFile(*moved.markdownPath)));
@@ -410,6 +454,7 @@ TEST_F(LibraryModelTest, commitRemovesTheCurrentFilesAndNamesOnlyDeletedMemos)
     EXPECT_EQ(page.value()->memberCount, 0);
     EXPECT_TRUE(model->state().wikiMembership.isEmpty());
     model->load();
+    settle(model);
     EXPECT_TRUE(model->sources().isEmpty());
 }
 
@@ -430,6 +475,7 @@ TEST_F(LibraryModelTest, nextDeletionCommitsTheSharedOneThenTheEarlierOne)
     };
     auto model = std::make_unique<LibraryModel>(std::move(setup));
     model->load();
+    settle(model);
     model->scheduleDeletion({model->sources()[0]});
     model->scheduleDeletion({model->sources()[0]});
     // The shared deletion was committed before A's commit, both times.
@@ -443,10 +489,12 @@ TEST_F(LibraryModelTest, nextDeletionCommitsTheSharedOneThenTheEarlierOne)
     EXPECT_EQ(stored(), QStringList{"B"});
     // Hiding the screen commits at once; so does the model going away.
     model->hide();
+    settle(model);
     EXPECT_TRUE(stored().isEmpty());
 
     store(memo("C", 3));
     model->load();
+    settle(model);
     model->scheduleDeletion({model->sources()[0]});
     model.reset();
     EXPECT_TRUE(stored().isEmpty());
@@ -460,9 +508,11 @@ TEST_F(LibraryModelTest, aRowThatCannotBeDeletedComesBackWithItsFiles)
                            "BEGIN SELECT RAISE(ABORT, 'kept'); END"));
     auto model = makeModel();
     model->load();
+    settle(model);
     quorlin::test::LogCapture log;
     model->scheduleDeletion(model->sources());
     model->commitPendingDeletion();
+    settle(model);
     EXPECT_EQ(idsOf(model->sources()), QStringList{"B"});
     EXPECT_EQ(model->actionError(), QStringLiteral("메모 1개를 지우지 못했어요. 다시 시도해 주세요."));
     EXPECT_EQ(log.countStartingWith(QStringLiteral("[Quorlin] Failed to delete source B: ")), 1);
@@ -495,8 +545,10 @@ TEST_F(LibraryModelTest, folderDeletionLiftsMemosAndOneUndoRestoresFoldersAndMem
     store(memo("Z", 3));
     auto model = makeModel();
     model->load();
+    settle(model);
 
     model->deleteFolders({QStringLiteral("a")});
+    settle(model);
     EXPECT_FALSE(QFileInfo::exists(locations().notesFolder(QStringLiteral("a"))));
     EXPECT_EQ(storedFolders(*queue), (QStringList{"X=-", "Y=-", "Z=-"}));
     EXPECT_EQ(model->deletedFolderPaths(), (QStringList{"a", "a/b"}));
@@ -506,6 +558,7 @@ TEST_F(LibraryModelTest, folderDeletionLiftsMemosAndOneUndoRestoresFoldersAndMem
     model->scheduleDeletion({memo("Z", 3)});
     EXPECT_EQ(model->undoBannerMessage(), QStringLiteral("메모 1개와 폴더 1개를 삭제했어요"));
     model->undoDeletion();
+    settle(model);
     EXPECT_EQ(model->undoBannerMessage(), std::nullopt);
     EXPECT_TRUE(QFileInfo::exists(locations().notesFolder(QStringLiteral("a/b"))));
     EXPECT_EQ(storedFolders(*queue), (QStringList{"X=a", "Y=a/b", "Z=-"}));
@@ -516,6 +569,7 @@ TEST_F(LibraryModelTest, folderDeletionLiftsMemosAndOneUndoRestoresFoldersAndMem
     EXPECT_EQ(idsOf(model->sources()), (QStringList{"X", "Y", "Z"}));
     // The undo record is gone with its use.
     calls.advance(LibraryModel::deletionUndoDelay);
+    settle(model);
     EXPECT_EQ(idsOf(model->sources()), (QStringList{"X", "Y", "Z"}));
     EXPECT_EQ(storedFolders(*queue), (QStringList{"X=a", "Y=a/b", "Z=-"}));
 }
@@ -527,13 +581,18 @@ TEST_F(LibraryModelTest, folderRecordExpiresOnItsOwnTimer)
     store(memo("Z", 3));
     auto model = makeModel();
     model->load();
+    settle(model);
     model->deleteFolders({QStringLiteral("a")});
+    settle(model);
     calls.advance(LibraryModel::deletionUndoDelay / 2);
+    settle(model);
     model->scheduleDeletion({memo("Z", 3)});
     calls.advance(LibraryModel::deletionUndoDelay / 2);
+    settle(model);
     EXPECT_TRUE(model->deletedFolderPaths().isEmpty());
     EXPECT_EQ(model->undoBannerMessage(), QStringLiteral("메모 1개를 삭제했어요"));
     model->undoDeletion();
+    settle(model);
     EXPECT_FALSE(QFileInfo::exists(locations().notesFolder(QStringLiteral("a"))));
     EXPECT_EQ(storedFolders(*queue), (QStringList{"X=-", "Z=-"}));
 }
@@ -550,12 +609,15 @@ TEST_F(LibraryModelTest, aFolderWithUnknownFilesOrAnUnsafePathIsKept)
     store(memo("X", 1, QStringLiteral("k")));
     auto model = makeModel();
     model->load();
+    settle(model);
 
     model->deleteFolders({QStringLiteral("../outside"), QStringLiteral("k\\x")});
+    settle(model);
     EXPECT_TRUE(QFileInfo::exists(outside));
     EXPECT_EQ(model->folderError(), std::nullopt);
 
     model->deleteFolders({QStringLiteral("k")});
+    settle(model);
     EXPECT_TRUE(QFileInfo::exists(own.fileName()));
     EXPECT_EQ(model->folderError(), LibraryModel::folderKeptText);
     EXPECT_TRUE(model->deletedFolderPaths().isEmpty());

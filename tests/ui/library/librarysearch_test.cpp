@@ -76,7 +76,8 @@ TEST_F(LibrarySearchTest, findsMemosThroughTheEngineOffTheGuiThread)
     model->setSearchText(QStringLiteral("회의록"));
     model->submitSearch();
     EXPECT_TRUE(model->isSemanticSearching());
-    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !model->isSemanticSearching(); }));
+    ASSERT_TRUE(quorlin::test::processEventsUntil(
+        [&] { return !model->isSemanticSearching() && !model->isLoading(); }));
     EXPECT_EQ(model->state().semanticMatchIDs, QStringList{"A"});
     EXPECT_TRUE(model->wikiMatches().isEmpty());
     // A is also a text match, so it is listed once, in the main list.

@@ -9,6 +9,7 @@
 #include "storage/wiki.h"
 #include "storage/wikilinks.h"
 #include "storage/wikirepository.h"
+#include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
 #include "support/testdatabase.h"
 #include "ui/design/controlsfixture.h"
@@ -90,12 +91,19 @@ protected:
         setup.semanticSearch = semantic;
         model = std::make_unique<ui::library::LibraryModel>(std::move(setup));
         model->load();
+        settle();
         selection = std::make_unique<ui::library::LibrarySelection>();
         list = std::make_unique<ui::library::MemoryListView>(*model, *selection, *folders,
                                                              *sources, services());
         list->resize(800, 600);
         list->show();
         QApplication::processEvents();
+    }
+
+    // Lets the model's reads off the GUI thread arrive.
+    void settle()
+    {
+        EXPECT_TRUE(processEventsUntil([this] { return !model || !model->isLoading(); }));
     }
 
     ui::library::MemoryListView::Services services()

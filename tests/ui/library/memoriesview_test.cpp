@@ -55,9 +55,15 @@ protected:
         if (show) {
             view->show();
             QApplication::processEvents();
+            settleView();
         }
     }
     ui::library::LibraryFilterBar &bar() const { return *view->filterBar(); }
+    // Lets the screen's reads off the GUI thread arrive.
+    void settleView()
+    {
+        EXPECT_TRUE(quorlin::test::processEventsUntil([this] { return !view->model().isLoading(); }));
+    }
 
     std::unique_ptr<MemoriesView> view;
     QStringList navigated;
@@ -90,6 +96,7 @@ TEST_F(MemoriesViewTest, headerButtonsFollowSelectionAndNameTheShortcut)
 
     quickKeys = QKeySequence(QStringLiteral("Ctrl+Alt+M"));
     view->model().load();
+    settleView();
     EXPECT_EQ(view->newMemoButton()->toolTip(), QStringLiteral("메모를 쓰거나 파일을 끌어다 놓아 저장해요 (Ctrl+Alt+M)"));
 }
 
@@ -122,6 +129,7 @@ TEST_F(MemoriesViewTest, filterBarShowsWhatTheItemAndStateAllow)
     // A search does not narrow the kinds.
     view->searchField()->setText(QStringLiteral("없는 말"));
     view->model().submitSearch();
+    settleView();
     EXPECT_EQ(bar().kindRows().size(), 3);
     bar().chooseKind(KindFilter::voice);
     EXPECT_EQ(bar().kindChip()->text(), QStringLiteral("음성"));
@@ -129,6 +137,7 @@ TEST_F(MemoriesViewTest, filterBarShowsWhatTheItemAndStateAllow)
 
     storeWikiWith("W", "위키", {"N1"});
     view->model().loadWikiMembership();
+    settleView();
     for (auto *segment : bar().wikiSegments())
         EXPECT_TRUE(segment->isVisible());
     view->selection().begin();
@@ -196,6 +205,7 @@ TEST_F(MemoriesViewTest, showingTakesTodayAndTheSelectionRequest)
     view->model().setDateFilter(std::nullopt);
     view->show();
     QApplication::processEvents();
+    settleView();
     ASSERT_TRUE(view->model().state().dateFilter.has_value());
     EXPECT_EQ(view->model().visible().ids(), QStringList{"M1"});
     EXPECT_TRUE(view->selection().isSelecting());
@@ -236,6 +246,7 @@ TEST_F(MemoriesViewTest, deleteDialogsAndTheUndoBanner)
     EXPECT_EQ(view->model().undoBannerMessage(), QStringLiteral("메모 1개를 삭제했어요"));
     EXPECT_TRUE(view->undoBanner()->isVisible());
     QTest::mouseClick(view->undoButton(), Qt::LeftButton);
+    settleView();
     EXPECT_FALSE(view->undoBanner()->isVisible());
     EXPECT_EQ(view->model().visible().ids().size(), 2);
 

@@ -4,14 +4,21 @@
 #include "ui/design/quorlinemptystate.h"
 #include "ui/library/lazycolumn.h"
 #include "ui/library/librarytexts.h"
-#include "ui/library/memolistrows.h"
+#include "ui/library/chatsearchrow.h"
+#include "ui/library/emptyfolderhint.h"
+#include "ui/library/folderrow.h"
+#include "ui/library/listsectionheader.h"
+#include "ui/library/searchingindicator.h"
+#include "ui/library/wikimatchrow.h"
 #include "ui/library/memoryrowview.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModelTester>
 #include <QDragEnterEvent>
 #include <QMenu>
 #include <QMimeData>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -96,7 +103,9 @@ TEST_F(MemoryListViewTest, searchingListsChatRowWikiRowsMemosAndTheMeaningSectio
     open();
     // The search by meaning is stood in for by its stored results.
     model->setSearchText(QStringLiteral("메모 M1"));
+    settle();
     model->submitSearch();
+    settle();
     EXPECT_EQ(kinds(), (QList<Kind>{Kind::chatRow, Kind::memo}));
     EXPECT_EQ(list->content().entries.at(1).folderLabel, QStringLiteral("b"));
     auto *chat = qobject_cast<ui::library::ChatSearchRow *>(list->entryRow(0));
@@ -259,6 +268,7 @@ TEST_F(MemoryListViewTest, dropsAcceptOnlyStoredMemosIntoListedFolders)
     EXPECT_TRUE(list->dropOn(text("quorlin-memos:M1").get(), QStringLiteral("a")));
     EXPECT_EQ(successToasts, QStringList{"‘a’ 폴더로 옮겼어요"});
     model->load();
+    settle();
     EXPECT_EQ(model->sources().at(0).folder, QStringLiteral("a"));
 }
 
@@ -288,6 +298,7 @@ TEST_F(MemoryListViewTest, aFolderRowTakesOwnMemoDropsAndRefusesOtherText)
     EXPECT_TRUE(send(folderRow, "quorlin-memos:M1"));
     EXPECT_EQ(successToasts, QStringList{"‘a’ 폴더로 옮겼어요"});
     model->load();
+    settle();
     EXPECT_EQ(model->sources().at(0).folder, QStringLiteral("a"));
 }
 
@@ -338,6 +349,7 @@ TEST_F(MemoryListViewTest, noResultMessagesAndButtons)
     open(LibraryItem::folder("empty"));
     storeMemo("M1", 10);
     model->load();
+    settle();
     EXPECT_EQ(list->content().mode, MemoListContent::Mode::noResult);
     auto *empty = qobject_cast<ui::design::QuorlinEmptyState *>(list->emptyState());
     ASSERT_NE(empty, nullptr);
@@ -401,6 +413,64 @@ TEST_F(MemoryListViewTest, thousandsOfMemosBuildOnlyTheRowsNearTheView)
     const QRect last = list->column()->entryRect(2999);
     const QRect before = list->column()->entryRect(2998);
     EXPECT_LE(before.bottom(), last.top());
+}
+
+TEST_F(MemoryListViewTest, aSingleChangeBuildsOnlyItsRowAgain)
+{
+    for (int i = 1; i <= 5; ++i)
+        storeMemo(QStringLiteral("M%1").arg(i), 10 * i);
+    open(LibraryItem::inbox());
+    QAbstractItemModelTester tester(list->entries(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy resets(list->entries(), &QAbstractItemModel::modelReset);
+    const auto builtRows = [this] {
+        QHash<QString, QWidget *> rows;
+        for (int i = 0; i < list->content().entries.size(); ++i) {
+            if (QWidget *row = list->entryRow(i))
+                rows.insert(list->content().entries.at(i).memo.id, row);
+        }
+        return rows;
+    };
+    // Only the rows named in changed are new widgets; the others are the very same ones.
+    const auto expectOnlyRebuilt = [&](const QHash<QString, QWidget *> &before,
+                                       const QStringList &changed) {
+        const QHash<QString, QWidget *> after = builtRows();
+        for (auto row = after.cbegin(); row != after.cend(); ++row) {
+            if (changed.contains(row.key()))
+                EXPECT_NE(row.value(), before.value(row.key())) << row.key().toStdString();
+            else
+                EXPECT_EQ(row.value(), before.value(row.key())) << row.key().toStdString();
+        }
+    };
+
+    // Renamed: only its row is built again, showing the new title.
+    QHash<QString, QWidget *> before = builtRows();
+    ASSERT_EQ(before.size(), 5);
+    storage::Source renamed = memo("M2", 20);
+    renamed.title = QStringLiteral("새 제목");
+    renamed.processingStatus = storage::ProcessingStatus::completed;
+    store(renamed);
+    model->sourcesChanged({"M2"});
+    settle();
+    expectOnlyRebuilt(before, {"M2"});
+    auto *row = qobject_cast<MemoryRowView *>(list->memoRow("M2"));
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->titleLabel()->text(), QStringLiteral("새 제목"));
+
+    // Checked while selecting: only that row.
+    selection->begin();
+    before = builtRows();
+    selection->toggleMemo("M4");
+    expectOnlyRebuilt(before, {"M4"});
+
+    // Deleted: its row goes and the rows below move up as they are.
+    before = builtRows();
+    model->scheduleDeletion({model->sources().at(2)});
+    const QHash<QString, QWidget *> after = builtRows();
+    EXPECT_FALSE(after.contains("M3"));
+    EXPECT_EQ(after.size(), 4);
+    expectOnlyRebuilt(before, {});
+    EXPECT_EQ(resets.count(), 0);
 }
 
 TEST_F(MemoryListViewTest, columnKeepsToTheLeftOfACentredBand)

@@ -166,6 +166,7 @@ TEST_F(LibraryScreenshotsTest, ScreenFilterBarCalendarAndUndoBannerInBothSchemes
         view.resize(1100, 720);
         view.show();
         QApplication::processEvents();
+        EXPECT_TRUE(processEventsUntil([&] { return !view.model().isLoading(); }));
         folders->reveal(QStringLiteral("여행/제주"));
 
         // Active chips: a wiki segment, a kind and a date range.

@@ -193,6 +193,7 @@ TEST_F(SelectionBarTest, movesEndTheModeAndAFailedNewFolderKeepsEverything)
     selection->toggleMemo("M1");
     failNextFolder = true;
     bar->moveSelectionToNewFolder();
+    settle();
     EXPECT_EQ(failureToasts, QStringList{"폴더를 만들지 못했어요."});
     EXPECT_TRUE(selection->isSelecting());
     EXPECT_EQ(selection->ids(), QSet<QString>{"M1"});
@@ -200,6 +201,7 @@ TEST_F(SelectionBarTest, movesEndTheModeAndAFailedNewFolderKeepsEverything)
 
     failNextFolder = false;
     bar->moveSelectionToNewFolder();
+    settle();
     EXPECT_FALSE(selection->isSelecting());
     EXPECT_EQ(successToasts, QStringList{"‘새 폴더’ 폴더로 옮겼어요"});
     EXPECT_EQ(model->sources().at(0).folder, QStringLiteral("새 폴더"));

@@ -9,6 +9,7 @@
 #include "ui/sidebar/sidebarfolderrow.h"
 #include "ui/sidebar/sidebarmemorow.h"
 #include "ui/sidebar/sidebarmemotree.h"
+#include "ui/sidebar/sidebartextrow.h"
 
 #include "sidebarfixture.h"
 

@@ -3,6 +3,7 @@
 #include "app/appstatefixture.h"
 #include "app/undoabledeletion.h"
 #include "storage/wikirepository.h"
+#include "support/eventpolls.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/library/libraryselection.h"
 #include "ui/library/memoriesview.h"
@@ -87,6 +88,8 @@ TEST_F(MemoriesScreenTest, TheMemoriesRouteGetsTheLibraryWithoutHiddenMemos)
     view->resize(1000, 700);
     view->show();
     QCoreApplication::processEvents();
+    // The library reads its memos off the GUI thread.
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !view->model().isLoading(); }));
     EXPECT_EQ(view->model().visible().ids(), QStringList{"m1"});
     state().undoableDeletion().undo();
 
@@ -111,6 +114,7 @@ TEST_F(MemoriesScreenTest, TheSelectionBarOpensThePromotionSheetAndAFinishedProm
     QCoreApplication::processEvents();
     auto *view = qobject_cast<library::MemoriesView *>(screen);
     ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !view->model().isLoading(); }));
     view->selection().begin();
     view->selection().toggleMemo(QStringLiteral("m1"));
     QTest::mouseClick(view->selectionBar()->promoteButton(), Qt::LeftButton);

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "ui/library/memolistcontent.h"
+#include "ui/library/rangedlistmodel.h"
+
+#include <QStringList>
+
+namespace quorlin::ui::library {
+
+// One shown row of the memo list: its entry and the screen state its widget shows.
+struct MemoListRow {
+    MemoListEntry entry;
+    bool selecting = false;
+    bool checked = false;
+    QStringList wikiTitles; // memo rows: the pages the memo is filed in
+    QString search;         // the chat row: the applied search
+
+    // The row's identity across lists: the kind with the memo id, folder path, wiki id or
+    // section title.
+    QString key() const;
+    bool operator==(const MemoListRow &other) const;
+};
+
+// The memo list's rows in display order, for the list view, which builds a widget only for
+// the rows in sight and replaces only those a change touches: setRows() announces removed,
+// inserted and changed ranges (RangedListModel); resetRows() replaces everything (a new row
+// form, such as the compact rows).
+//
+// Threads: GUI thread only.
+class MemoListEntries : public RangedListModel<MemoListRow> {
+    Q_OBJECT
+
+public:
+    explicit MemoListEntries(QObject *parent = nullptr) : RangedListModel(parent) {}
+
+    // Display: the row's key.
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    const MemoListRow &row(int index) const { return m_rows.at(index); }
+    const QList<MemoListRow> &rows() const { return m_rows; }
+    void setRows(const QList<MemoListRow> &rows);
+    void resetRows(const QList<MemoListRow> &rows);
+};
+
+} // namespace quorlin::ui::library

@@ -1,0 +1,192 @@
+#include "sourcefixture.h"
+
+#include "storage/sqlconnection.h"
+#include "support/casenames.h"
+
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+namespace quorlin::storage {
+namespace {
+
+// The light list queries: what a list row shows must be what the whole row shows, and the
+// bodies are never among the selected columns.
+class SourceListRowsTest : public test::SourceFixture {
+protected:
+    QList<Source> listRows()
+    {
+        auto rows = m_queue->read(&SourceRepository::fetchListRowsNewestFirst);
+        EXPECT_TRUE(rows.ok()) << (rows.ok() ? QString() : rows.error().description()).toStdString();
+        return rows.valueOr({});
+    }
+};
+
+struct BodyCase {
+    const char *name;
+    std::optional<QString> title, summary, windowTitle, content, ocrText, transcript;
+    std::optional<QString> expectedHead;
+};
+
+TEST_F(SourceListRowsTest, ListRowsShowWhatWholeRowsShowWithoutTheirBodies)
+{
+    const QString longLine = QString(3000, u'가');
+    const BodyCase cases[] = {
+        {"content only", {}, {}, {}, "# 첫 줄\n둘째 줄", "ocr", "said", "# 첫 줄\n둘째 줄"},
+        {"OCR when no content", {}, {}, {}, {}, "화면 글자", "said", "화면 글자"},
+        {"transcript last", {}, {}, {}, {}, {}, "말한 것", "말한 것"},
+        {"blank content still decides", {}, {}, "창 제목", "  ", "ocr", {}, "  "},
+        {"title first", "제목", "요약", {}, "본문", {}, {}, "본문"},
+        {"summary before content", {}, "요약 글", {}, "본문", {}, {}, "본문"},
+        {"long content cut", {}, {}, {}, longLine, {}, {}, longLine.left(Source::listHeadLength)},
+        {"no body at all", {}, {}, {}, {}, {}, {}, std::nullopt},
+    };
+    QHash<QString, Source> whole;
+    int day = 1;
+    for (const BodyCase &c : cases) {
+        Source source = makeSource(QString(), at(day++));
+        source.id = QString::fromUtf8(c.name);
+        source.title = c.title;
+        source.summary = c.summary;
+        source.windowTitle = c.windowTitle;
+        source.content = c.content;
+        source.ocrText = c.ocrText;
+        source.transcript = c.transcript;
+        source.userNote = QStringLiteral("노트");
+        insert(source);
+        whole.insert(source.id, source);
+    }
+    const QList<Source> rows = listRows();
+    ASSERT_EQ(rows.size(), std::size(cases));
+    for (const Source &row : rows) {
+        SCOPED_TRACE(row.id.toStdString());
+        const Source &full = whole.value(row.id);
+        EXPECT_TRUE(row.bodiesOmitted);
+        EXPECT_FALSE(row.content || row.ocrText || row.transcript || row.userNote);
+        EXPECT_EQ(row.hasContent, full.content.has_value());
+        EXPECT_EQ(row.displayTitle(), full.displayTitle());
+        EXPECT_EQ(row.summary, full.summary);
+        EXPECT_EQ(row.capturedAt, full.capturedAt);
+        const auto c = std::find_if(std::begin(cases), std::end(cases), [&](const BodyCase &b) {
+            return row.id == QString::fromUtf8(b.name);
+        });
+        EXPECT_EQ(row.bodyHead, c->expectedHead);
+    }
+}
+
+TEST_F(SourceListRowsTest, ListQueriesKeepTheRowsAndOrderOfTheWholeQueries)
+{
+    const char *folders[] = {nullptr, "Work", "", "Work/Sub", nullptr};
+    int day = 1;
+    for (const char *folder : folders) {
+        Source source = makeSource(QString(), at(day));
+        source.id = QStringLiteral("S%1").arg(day++);
+        if (folder)
+            source.folder = QString::fromUtf8(folder);
+        insert(source);
+    }
+    using R = SourceRepository;
+    const auto idsOf = [this](QList<Source> (*query)(SqlConnection &)) {
+        QStringList ids;
+        for (const Source &source : m_queue->read(query).valueOr({}))
+            ids.append(source.id);
+        return ids;
+    };
+    EXPECT_EQ(idsOf(&R::fetchListRowsNewestFirst), idsOf(&R::fetchAllNewestFirst));
+    EXPECT_EQ(idsOf(&R::fetchFiledListRows), idsOf(&R::fetchByFolderTest));
+    EXPECT_EQ(idsOf([](SqlConnection &db) { return R::fetchUnfiledListRows(db); }),
+              idsOf([](SqlConnection &db) { return R::fetchUnfiled(db); }));
+    EXPECT_EQ(idsOf([](SqlConnection &db) { return R::fetchUnfiledListRows(db, 1); }),
+              (QStringList{"S5"}));
+    const auto one = m_queue->read([](SqlConnection &db) { return R::listRow(db, "S4"); });
+    ASSERT_TRUE(one.ok() && one.value());
+    EXPECT_EQ(one.value()->folder, QStringLiteral("Work/Sub"));
+    EXPECT_FALSE(m_queue->read([](SqlConnection &db) { return R::listRow(db, "none"); }).value());
+}
+
+// Records the SQL of every statement the connection runs.
+int recordStatement(unsigned, void *context, void *statement, void *)
+{
+    static_cast<QStringList *>(context)->append(
+        QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement))));
+    return 0;
+}
+
+TEST_F(SourceListRowsTest, AHugeMemoIsListedWithoutItsBodyInAnySelectedColumn)
+{
+    Source huge = makeSource(QString(), at(2));
+    huge.id = QStringLiteral("HUGE");
+    huge.content = QString(50 * 1024 * 1024, u'x');
+    huge.ocrText = QStringLiteral("ocr");
+    huge.transcript = QStringLiteral("said");
+    huge.userNote = QStringLiteral("note");
+    insert(huge);
+    huge.content.reset(); // the test keeps no second copy
+
+    QStringList statements;
+    const auto rows = m_queue->read([&](SqlConnection &db) {
+        sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &recordStatement, &statements);
+        QList<Source> listed = SourceRepository::fetchListRowsNewestFirst(db);
+        listed += SourceRepository::fetchFiledListRows(db);
+        listed += SourceRepository::fetchUnfiledListRows(db);
+        sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+        return listed;
+    });
+    ASSERT_TRUE(rows.ok());
+    ASSERT_EQ(rows.value().size(), 2); // all and unfiled
+    for (const Source &row : rows.value()) {
+        EXPECT_FALSE(row.content || row.ocrText || row.transcript || row.userNote);
+        ASSERT_TRUE(row.bodyHead);
+        EXPECT_EQ(row.bodyHead->size(), Source::listHeadLength);
+    }
+
+    // No selected column comes straight from a body column: they are read only through the
+    // short head expression.
+    ASSERT_EQ(statements.size(), 3);
+    const QStringList bodies = {"content", "ocr_text", "transcript", "user_note"};
+    ASSERT_TRUE(m_queue->read([&](SqlConnection &db) {
+        for (const QString &sql : std::as_const(statements)) {
+            sqlite3_stmt *statement = nullptr;
+            ASSERT_EQ(sqlite3_prepare_v2(db.handle(), sql.toUtf8().constData(), -1, &statement,
+                                         nullptr),
+                      SQLITE_OK);
+            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
+                const char *origin = sqlite3_column_origin_name(statement, column);
+                const QString name = QString::fromUtf8(sqlite3_column_name(statement, column));
+                EXPECT_FALSE(origin && bodies.contains(QString::fromUtf8(origin))) << origin;
+                EXPECT_FALSE(bodies.contains(name)) << name.toStdString();
+            }
+            sqlite3_finalize(statement);
+        }
+    }).ok());
+}
+
+TEST_F(SourceListRowsTest, TextSearchFindsEveryShownFieldIgnoringCase)
+{
+    struct Field {
+        const char *id;
+        std::optional<QString> Source::*field;
+    };
+    const Field fields[] = {
+        {"T", &Source::title},       {"C", &Source::content},     {"S", &Source::summary},
+        {"O", &Source::ocrText},     {"R", &Source::transcript},  {"N", &Source::userNote},
+        {"W", &Source::windowTitle}, {"A", &Source::application},
+    };
+    int day = 1;
+    for (const Field &f : fields) {
+        Source source = makeSource(QString(), at(day++));
+        source.id = QString::fromUtf8(f.id);
+        source.*(f.field) = QStringLiteral("앞 ÜberWort 뒤");
+        insert(source);
+    }
+    Source other = makeSource(QStringLiteral("다른 것"), at(20));
+    other.id = QStringLiteral("X");
+    insert(other);
+    const auto ids = m_queue->read(
+        [](SqlConnection &db) { return SourceRepository::idsContaining(db, "überwort"); });
+    ASSERT_TRUE(ids.ok());
+    EXPECT_EQ(ids.value(), (QStringList{"A", "W", "N", "R", "O", "S", "C", "T"}));
+}
+
+} // namespace
+} // namespace quorlin::storage

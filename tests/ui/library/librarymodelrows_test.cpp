@@ -1,0 +1,221 @@
+#include "memofixtures.h"
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "storage/databasequeue.h"
+#include "storage/notefolders.h"
+#include "storage/sourcerenaming.h"
+#include "storage/sourcerepository.h"
+#include "storage/sqlconnection.h"
+#include "storage/wikirepository.h"
+#include "support/datarootfixture.h"
+#include "support/eventpolls.h"
+#include "support/manualdelayedcalls.h"
+#include "support/testdatabase.h"
+#include "ui/library/librarymodel.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QCoreApplication>
+#include <QDir>
+#include <QSignalSpy>
+
+#include <memory>
+
+namespace quorlin::ui::library {
+namespace {
+
+using storage::Source;
+using storage::SqlConnection;
+using test::idsOf;
+using test::memo;
+using namespace std::chrono_literals;
+
+// The library's rows as an item model over a real database: every change to the stored memos
+// reaches the views as the ranges it touched, checked throughout by QAbstractItemModelTester.
+class LibraryModelRowsTest : public test::DataRootFixture {
+protected:
+    void SetUp() override
+    {
+        DataRootFixture::SetUp();
+        ASSERT_TRUE(locations().ensureFolders().ok());
+        queue = test::openMigratedTestDatabase(tempPath());
+        ASSERT_NE(queue, nullptr);
+        sources = std::make_unique<storage::SourceRepository>(*queue, locations());
+        wikis = std::make_unique<storage::WikiRepository>(*queue, locations());
+        for (const auto &[id, minutesAgo] : {std::pair{"A", 30}, {"B", 20}, {"C", 10}})
+            store(titled(id, minutesAgo));
+
+        LibraryModel::Setup setup;
+        setup.sources = sources.get();
+        setup.wikis = wikis.get();
+        setup.bus = &platform::EventBus::instance();
+        setup.calls = &calls;
+        setup.hiddenMemoIds = [this] { return hidden; };
+        model = std::make_unique<LibraryModel>(std::move(setup));
+        tester = std::make_unique<QAbstractItemModelTester>(
+            model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        model->load();
+        settle();
+        ASSERT_EQ(shownIds(), (QStringList{"C", "B", "A"}));
+        resets = std::make_unique<QSignalSpy>(model.get(), &QAbstractItemModel::modelReset);
+        inserted = std::make_unique<QSignalSpy>(model.get(), &QAbstractItemModel::rowsInserted);
+        removed = std::make_unique<QSignalSpy>(model.get(), &QAbstractItemModel::rowsRemoved);
+        changed = std::make_unique<QSignalSpy>(model.get(), &QAbstractItemModel::dataChanged);
+    }
+    void TearDown() override
+    {
+        tester.reset();
+        model.reset();
+        DataRootFixture::TearDown();
+    }
+
+    static Source titled(const QString &id, int minutesAgo)
+    {
+        Source source = memo(id, minutesAgo);
+        source.title = QStringLiteral("메모 ") + id;
+        source.content = QStringLiteral("본문 ") + id;
+        return source;
+    }
+    void store(const Source &source) const
+    {
+        ASSERT_TRUE(queue->write([&](SqlConnection &db) { source.save(db); }).ok());
+    }
+    void settle() const
+    {
+        EXPECT_TRUE(test::processEventsUntil([this] { return !model->isLoading(); }));
+    }
+    // A notice of the bus, then the coalesced reload.
+    void announce(const QString &name)
+    {
+        platform::EventBus::instance().post(name);
+        QCoreApplication::processEvents();
+        calls.advance(LibraryModel::reloadDelay);
+        settle();
+    }
+    QStringList shownIds() const
+    {
+        QStringList ids;
+        for (int row = 0; row < model->rowCount(); ++row)
+            ids.append(model->index(row).data(LibraryModel::IdRole).toString());
+        return ids;
+    }
+    // The rows of each recorded range signal, "first-last", and clears the spies.
+    static QStringList ranges(QSignalSpy &spy, bool indexes = false)
+    {
+        QStringList found;
+        for (const QList<QVariant> &signal : std::as_const(spy)) {
+            const int first = indexes ? signal.at(0).toModelIndex().row() : signal.at(1).toInt();
+            const int last = indexes ? signal.at(1).toModelIndex().row() : signal.at(2).toInt();
+            found.append(QStringLiteral("%1-%2").arg(first).arg(last));
+        }
+        spy.clear();
+        return found;
+    }
+    void expectNoOtherSignals()
+    {
+        EXPECT_EQ(resets->count(), 0);
+        EXPECT_TRUE(ranges(*inserted).isEmpty());
+        EXPECT_TRUE(ranges(*removed).isEmpty());
+        EXPECT_TRUE(ranges(*changed, true).isEmpty());
+    }
+
+    std::unique_ptr<storage::DatabaseQueue> queue;
+    std::unique_ptr<storage::SourceRepository> sources;
+    std::unique_ptr<storage::WikiRepository> wikis;
+    test::ManualDelayedCalls calls;
+    QSet<QString> hidden;
+    std::unique_ptr<LibraryModel> model;
+    std::unique_ptr<QAbstractItemModelTester> tester;
+    std::unique_ptr<QSignalSpy> resets, inserted, removed, changed;
+};
+
+TEST_F(LibraryModelRowsTest, eachStoredChangeTouchesOnlyItsRows)
+{
+    // Added: one row inserted where its capture time puts it.
+    store(titled("D", 15));
+    announce(events::sourceSaved);
+    EXPECT_EQ(shownIds(), (QStringList{"C", "D", "B", "A"}));
+    EXPECT_EQ(ranges(*inserted), QStringList{"1-1"});
+    expectNoOtherSignals();
+
+    // Renamed: that row changes, in place.
+    ASSERT_TRUE(storage::SourceRenaming(*sources).rename("B", QStringLiteral("새 이름")).ok());
+    announce(events::sourceSaved);
+    EXPECT_EQ(ranges(*changed, true), QStringList{"2-2"});
+    EXPECT_EQ(model->index(2).data().toString(), QStringLiteral("새 이름"));
+    expectNoOtherSignals();
+
+    // Moved to a folder: that row changes.
+    ASSERT_TRUE(QDir().mkpath(locations().notesFolder(QStringLiteral("f"))));
+    ASSERT_TRUE(storage::NoteFolders::moveSources({"A"}, QStringLiteral("f"), *sources).isEmpty());
+    announce(events::noteFoldersChanged);
+    EXPECT_EQ(ranges(*changed, true), QStringList{"3-3"});
+    EXPECT_EQ(model->index(3).data(LibraryModel::SourceRole).value<Source>().folder,
+              QStringLiteral("f"));
+    expectNoOtherSignals();
+
+    // Deleted: its row goes; two neighbours go as one range.
+    ASSERT_TRUE(queue->write([](SqlConnection &db) {
+                         storage::SourceRepository::deleteRow(db, "D");
+                         storage::SourceRepository::deleteRow(db, "B");
+                     }).ok());
+    announce(events::pendingDeletionsChanged);
+    EXPECT_EQ(shownIds(), (QStringList{"C", "A"}));
+    EXPECT_EQ(ranges(*removed), QStringList{"1-2"});
+    expectNoOtherSignals();
+
+    // Hidden by an undoable deletion elsewhere, then back.
+    hidden = {"C"};
+    announce(events::pendingDeletionsChanged);
+    EXPECT_EQ(ranges(*removed), QStringList{"0-0"});
+    hidden.clear();
+    announce(events::pendingDeletionsChanged);
+    EXPECT_EQ(ranges(*inserted), QStringList{"0-0"});
+    EXPECT_EQ(shownIds(), (QStringList{"C", "A"}));
+    expectNoOtherSignals();
+}
+
+TEST_F(LibraryModelRowsTest, updatesByIdTouchOnlyThoseRows)
+{
+    Source b = titled("B", 20);
+    b.title = QStringLiteral("바뀐 B");
+    store(b);
+    store(titled("E", 25));
+    model->sourcesChanged({"B", "E", "gone"});
+    settle();
+    EXPECT_EQ(shownIds(), (QStringList{"C", "B", "E", "A"}));
+    EXPECT_EQ(ranges(*changed, true), QStringList{"1-1"});
+    EXPECT_EQ(ranges(*inserted), QStringList{"2-2"});
+    EXPECT_EQ(model->index(1).data().toString(), QStringLiteral("바뀐 B"));
+    expectNoOtherSignals();
+
+    // A row read again after its memo went is removed; sourcesRemoved drops rows at once.
+    ASSERT_TRUE(queue->write([](SqlConnection &db) { storage::SourceRepository::deleteRow(db, "E"); }).ok());
+    model->sourcesChanged({"E"});
+    settle();
+    EXPECT_EQ(ranges(*removed), QStringList{"2-2"});
+    model->sourcesRemoved({"C", "A"});
+    EXPECT_EQ(ranges(*removed), (QStringList{"2-2", "0-0"}));
+    EXPECT_EQ(shownIds(), QStringList{"B"});
+    expectNoOtherSignals();
+}
+
+TEST_F(LibraryModelRowsTest, rowsCarryNoBodiesAndTheTextSearchStillFindsThem)
+{
+    for (int row = 0; row < model->rowCount(); ++row) {
+        const Source shown = model->index(row).data(LibraryModel::SourceRole).value<Source>();
+        EXPECT_TRUE(shown.bodiesOmitted);
+        EXPECT_FALSE(shown.content);
+        EXPECT_EQ(shown.bodyHead, QStringLiteral("본문 ") + shown.id);
+    }
+    // Found by a word only their body holds.
+    model->setSearchText(QStringLiteral("본문 b"));
+    model->submitSearch();
+    settle();
+    EXPECT_EQ(model->visible().ids(), QStringList{"B"});
+    expectNoOtherSignals();
+}
+
+} // namespace
+} // namespace quorlin::ui::library
