@@ -68,9 +68,18 @@ ChatScreenModel::Services chatScreenServices(AppState &state)
 
 void relayAnswerState(AppState &state, ChatScreenModel &model)
 {
-    for (const auto signal : {&AppState::pendingConversationsChanged, &AppState::streamingTextChanged,
-                              &AppState::chatFailuresChanged})
-        QObject::connect(&state, signal, &model, &ChatScreenModel::notifyAnswerStateChanged);
+    const auto stateChanged = [&model](const QString &conversationId) {
+        if (conversationId == model.conversationId())
+            model.notifyAnswerStateChanged();
+    };
+    for (const auto signal : {&AppState::pendingConversationsChanged, &AppState::chatFailuresChanged})
+        QObject::connect(&state, signal, &model, stateChanged);
+    QObject::connect(&state, &AppState::answerTextReplaced, &model, stateChanged);
+    QObject::connect(&state, &AppState::answerTextAppended, &model,
+                     [&model](const QString &conversationId, const QString &text) {
+                         if (conversationId == model.conversationId())
+                             model.notifyAnswerAppended(text);
+                     });
 }
 
 chat::ConversationListModel::Services conversationListServices(AppState &state)

@@ -15,7 +15,8 @@ class AppState;
 // GUI thread only.
 chat::ChatScreenModel::Services chatScreenServices(AppState &state);
 
-// Relays the state's changes of pending conversations, streamed text and failures to model.
+// Relays the state's changes of model's conversation (pending, failure, streamed text) to model;
+// changes of other conversations never reach it.
 void relayAnswerState(AppState &state, chat::ChatScreenModel &model);
 
 // What the conversation list reads and calls: the conversations and their messages, the ids

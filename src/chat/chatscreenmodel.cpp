@@ -220,6 +220,12 @@ void ChatScreenModel::send(const QString &question)
     notifyAnswerStateChanged();
 }
 
+void ChatScreenModel::notifyAnswerAppended(const QString &text)
+{
+    Q_ASSERT(isGuiThread());
+    Q_EMIT answerAppended(text);
+}
+
 void ChatScreenModel::stopAnswer()
 {
     if (m_setup.services.stopAnswer)

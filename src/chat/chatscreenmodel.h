@@ -149,6 +149,8 @@ public:
     // "chatResponseCompleted" that also reloads comes a turn later, so the question would show
     // as unanswered in between.
     void notifyAnswerStateChanged();
+    // The owner's relay of a piece streamed into this conversation's answer.
+    void notifyAnswerAppended(const QString &text);
 
     // ---- Pure rules ----
     // "\n\n(붙인 파일: a.pdf, b)" naming the files that are not images, in order; empty when none.
@@ -169,8 +171,10 @@ Q_SIGNALS:
     // The model itself changed the box's text or files (restore, send, put back).
     void inputChanged();
     void actionErrorChanged();
-    // The pending state, the streamed text or the failure may have changed.
+    // The pending state, the failure or the whole streamed text may have changed.
     void answerStateChanged();
+    // The streamed answer grew by text; nothing else changed.
+    void answerAppended(const QString &text);
 
 private:
     void storeDraft();
