@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QImage>
+#include <QList>
+#include <QStringList>
 #include <QString>
 #include <QStringView>
 #include <QTextFormat>
@@ -52,6 +54,19 @@ public:
 
     // Replaces the document's content by the rendered text. An empty text gives one empty block.
     static void render(QTextDocument &document, const QString &markdown, const Options &options);
+
+    // One block written by appendLines: the line it starts at (counted in the lines given) and
+    // the document's length before it was written, where removing the rest takes it away.
+    struct WrittenBlock {
+        qsizetype line = 0;
+        int position = 0;
+    };
+    // Continues a render line by line, for a text that grows (a streamed answer): document
+    // holds what render() writes for the source lines before firstLine, which must start a
+    // block (0: the document is replaced); lines are the source lines from firstLine on. The
+    // document then holds what render() writes for all of them. Answers the blocks written.
+    static QList<WrittenBlock> appendLines(QTextDocument &document, const QStringList &lines,
+                                           qsizetype firstLine, const Options &options);
 
     // Appends one block's text at the cursor, styled from base (escapes, images, links, <br>,
     // bold, strikethrough, italic, inline code, bare web addresses). Unclosed or malformed
