@@ -1,44 +1,51 @@
 #include "ui/chat/streamingtextview.h"
 
 #include "platform/threading.h"
+#include "ui/chat/streamedchunkview.h"
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/appearance.h"
-#include "ui/editors/markdownrenderer.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QDesktopServices>
-#include <QMouseEvent>
-#include <QTextDocument>
-
-#include <cmath>
-#include <memory>
+#include <QVBoxLayout>
 
 namespace quorlin::ui::chat {
 
 StreamingTextView::StreamingTextView(QString dataRoot, qreal bodySize, qreal lineHeightMultiple, QWidget *parent)
-    : QTextEdit(parent), m_bodySize(bodySize), m_lineHeightMultiple(lineHeightMultiple),
-      m_stream(*document(), {bodySize, lineHeightMultiple, std::move(dataRoot)})
+    : QWidget(parent), m_bodySize(bodySize), m_lineHeightMultiple(lineHeightMultiple),
+      m_column(new QVBoxLayout(this))
 {
-    setReadOnly(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setViewportMargins(0, 0, 0, 0);
-    setContentsMargins(0, 0, 0, 0);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-    document()->setDocumentMargin(0);
-    // Colours are baked into the document: draw everything again in the new scheme or accent.
+    m_column->setContentsMargins(0, 0, 0, 0);
+    m_column->setSpacing(0);
+    StreamedMarkdown::Documents documents;
+    documents.first = addChunk()->document();
+    documents.addDocument = [this] { return addChunk()->document(); };
+    documents.dropAddedDocuments = [this] {
+        for (StreamedChunkView *chunk : m_chunks.mid(1)) {
+            m_droppedPaints += chunk->paintCount();
+            m_column->removeWidget(chunk);
+            delete chunk;
+        }
+        m_chunks.resize(1);
+    };
+    m_stream = std::make_unique<StreamedMarkdown>(std::move(documents),
+                                                  StreamedMarkdown::Style{bodySize, lineHeightMultiple, std::move(dataRoot)});
+    // Colours are baked into the documents: draw everything again in the new scheme or accent.
     const auto redrawAll = [this] {
-        m_stream.reset();
+        m_stream->reset();
         redraw();
     };
     connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, this, redrawAll);
     connect(&design::AccentColorStore::shared(), &design::AccentColorStore::hexChanged, this, redrawAll);
+}
+
+StreamingTextView::~StreamingTextView() = default;
+
+StreamedChunkView *StreamingTextView::addChunk()
+{
+    auto *chunk = new StreamedChunkView(this);
+    m_column->addWidget(chunk);
+    m_chunks.append(chunk);
+    chunk->show();
+    return chunk;
 }
 
 void StreamingTextView::setMarkdown(const QString &text)
@@ -53,54 +60,24 @@ void StreamingTextView::setMarkdown(const QString &text)
 void StreamingTextView::redraw()
 {
     ++m_renderCount;
-    m_stream.show(m_text);
-    updateGeometry();
+    m_stream->show(m_text);
+    m_chunks.last()->updateGeometry();
 }
 
-int StreamingTextView::heightForWidth(int width) const
+QString StreamingTextView::plainText() const
 {
-    if (width <= 0)
-        return 20;
-    qreal used = 0;
-    if (std::abs(document()->textWidth() - width) < 0.5) {
-        // The shown layout, which an update extends rather than redoes.
-        used = document()->documentLayout()->documentSize().height();
-    } else {
-        std::unique_ptr<QTextDocument> copy(document()->clone());
-        copy->setDocumentMargin(0);
-        copy->setTextWidth(width);
-        used = copy->documentLayout()->documentSize().height();
-    }
-    return std::max(20, int(std::ceil(used)) + 2);
+    QStringList texts;
+    for (const StreamedChunkView *chunk : m_chunks)
+        texts.append(chunk->toPlainText());
+    return texts.join(u'\n');
 }
 
-QSize StreamingTextView::sizeHint() const
+int StreamingTextView::paintCount() const
 {
-    const int offered = width() > 0 ? width() : 400;
-    return {offered, heightForWidth(offered)};
-}
-
-void StreamingTextView::paintEvent(QPaintEvent *event)
-{
-    ++m_paintCount;
-    QTextEdit::paintEvent(event);
-}
-
-void StreamingTextView::mousePressEvent(QMouseEvent *event)
-{
-    m_pressedAnchor = event->button() == Qt::LeftButton ? anchorAt(event->position().toPoint()) : QString();
-    QTextEdit::mousePressEvent(event);
-}
-
-void StreamingTextView::mouseReleaseEvent(QMouseEvent *event)
-{
-    QTextEdit::mouseReleaseEvent(event);
-    const QString pressed = std::exchange(m_pressedAnchor, QString());
-    if (event->button() != Qt::LeftButton || pressed.isEmpty() || anchorAt(event->position().toPoint()) != pressed)
-        return;
-    const QUrl url(pressed, QUrl::StrictMode);
-    if (url.isValid() && editors::MarkdownRenderer::isOpenableLink(url))
-        QDesktopServices::openUrl(url);
+    int painted = m_droppedPaints;
+    for (const StreamedChunkView *chunk : m_chunks)
+        painted += chunk->paintCount();
+    return painted;
 }
 
 } // namespace quorlin::ui::chat

@@ -25,11 +25,13 @@ constexpr qreal headingSizes[] = {20, 17, 15, 14, 13, 12};
 // been written yet (the document starts with one empty block, which the first paragraph fills).
 class BlockWriter {
 public:
-    // Writes after what the document holds: the render of the source lines before firstLine.
-    BlockWriter(QTextDocument &document, const MarkdownRenderer::Options &options, qsizetype firstLine = 0)
+    // Writes after what the document holds when started (the render of the source lines before
+    // firstLine), else into its first block.
+    BlockWriter(QTextDocument &document, const MarkdownRenderer::Options &options,
+                qsizetype firstLine = 0, bool started = false)
         : m_cursor(&document), m_options(options),
           m_label(AppTheme::textPrimary.current()), m_secondary(AppTheme::textSecondary.current()),
-          m_firstLine(firstLine), m_started(firstLine > 0)
+          m_firstLine(firstLine), m_started(started)
     {
         m_cursor.movePosition(QTextCursor::End);
         m_body.setFont(designFont(options.bodySize));
@@ -294,14 +296,15 @@ void MarkdownRenderer::render(QTextDocument &document, const QString &markdown,
 QList<MarkdownRenderer::WrittenBlock> MarkdownRenderer::appendLines(QTextDocument &document,
                                                                     const QStringList &lines,
                                                                     qsizetype firstLine,
+                                                                    bool continues,
                                                                     const Options &options)
 {
     Q_ASSERT(quorlin::isGuiThread());
-    if (firstLine == 0) {
+    if (!continues) {
         document.clear();
         document.setDefaultFont(designFont(options.bodySize));
     }
-    return BlockWriter(document, options, firstLine).write(lines);
+    return BlockWriter(document, options, firstLine, continues).write(lines);
 }
 
 void MarkdownRenderer::insertText(QTextCursor &cursor, const QString &text,

@@ -61,12 +61,14 @@ public:
         qsizetype line = 0;
         int position = 0;
     };
-    // Continues a render line by line, for a text that grows (a streamed answer): document
-    // holds what render() writes for the source lines before firstLine, which must start a
-    // block (0: the document is replaced); lines are the source lines from firstLine on. The
-    // document then holds what render() writes for all of them. Answers the blocks written.
+    // Continues a render line by line, for a text that grows (a streamed answer): lines are the
+    // source lines from firstLine on (it numbers the checkboxes), and firstLine must start a
+    // block. With continues, document holds the blocks render() writes before firstLine and
+    // gets the rest after them; else it is replaced by these lines' blocks alone, as render()
+    // writes them after earlier ones. Answers the blocks written.
     static QList<WrittenBlock> appendLines(QTextDocument &document, const QStringList &lines,
-                                           qsizetype firstLine, const Options &options);
+                                           qsizetype firstLine, bool continues,
+                                           const Options &options);
 
     // Appends one block's text at the cursor, styled from base (escapes, images, links, <br>,
     // bold, strikethrough, italic, inline code, bare web addresses). Unclosed or malformed

@@ -155,7 +155,7 @@ TEST_F(ChatViewTest, AStreamedPieceIsDrawnOnlyByItsConversationsScreen)
     }
     EXPECT_EQ(text->markdown(), QStringLiteral("첫 문단이에요.\n\n- 하나\n- 둘\n\n**굵게** 끝."));
     EXPECT_EQ(text->renderCount() - renders, int(pieces.size()));
-    EXPECT_EQ(text->toPlainText(), QStringLiteral("첫 문단이에요.\n\n• 하나\n• 둘\n\n굵게 끝."));
+    EXPECT_EQ(text->plainText(), QStringLiteral("첫 문단이에요.\n\n• 하나\n• 둘\n\n굵게 끝."));
     EXPECT_EQ(besideState.count(), 0);
     EXPECT_EQ(besideAppended.count(), 0);
     EXPECT_EQ(besideText->renderCount(), besideRenders);
