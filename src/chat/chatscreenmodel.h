@@ -33,7 +33,7 @@ class ChatDrafts;
 //                                          recorded failure needs a new chat
 //   last message the assistant's         → nothing; the bar when it is the too-long notice
 // A send (or retry) makes the conversation pending; the end of the answer posts
-// "chatResponseCompleted", on which the messages are read again.
+// "chatResponseCompleted", on which the owner's relay has the messages read again.
 //
 // GUI thread only (asserted).
 class ChatScreenModel : public QObject {
@@ -137,8 +137,9 @@ public:
     void stopAnswer();
     void retry(const QString &question);
     void requestNewChat();
-    // Reloads when name is one of the two events naming this conversation.
-    void reloadIfMine(const QString &name, const QVariantMap &userInfo);
+    // The owner's relay of an answer that ended or had its files linked: reloads when
+    // conversationIds name this conversation.
+    void reloadIfMine(const QStringList &conversationIds);
     // Dropped files join the attachments (ChatAttachmentChips::add); whether the drop was taken.
     bool acceptDrop(const QList<QUrl> &urls);
     // Fetches the reference's memo or page and hands it to its callback; nothing when missing.

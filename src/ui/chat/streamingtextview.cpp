@@ -5,6 +5,7 @@
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/appearance.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace quorlin::ui::chat {
@@ -60,7 +61,13 @@ void StreamingTextView::setMarkdown(const QString &text)
 void StreamingTextView::redraw()
 {
     ++m_renderCount;
+    // The live chunk may be sealed by this show (or dropped, when all is drawn anew): it, the
+    // first and the new live one may have changed height.
+    const QPointer<StreamedChunkView> wasLive = m_chunks.last();
     m_stream->show(m_text);
+    if (wasLive)
+        wasLive->updateGeometry();
+    m_chunks.first()->updateGeometry();
     m_chunks.last()->updateGeometry();
 }
 
