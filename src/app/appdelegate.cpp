@@ -6,6 +6,7 @@
 #include "app/searchmodeltask.h"
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
+#include "platform/storedchanges.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
 #include "platform/threading.h"
@@ -70,13 +71,11 @@ void AppDelegate::finishLaunching()
         logInfo(QStringLiteral("Coordinator initialized, shortcuts registered"));
     }
 
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-            [this](const QString &name) {
-                if ((name == events::aiSettingsChanged
-                     || name == events::authStateChanged)
-                    && m_services.reconfigureAI)
-                    m_services.reconfigureAI();
-            });
+    for (const auto signal : {&platform::StoredChanges::aiSettingsChanged, &platform::StoredChanges::authStateChanged})
+        connect(&platform::StoredChanges::instance(), signal, this, [this] {
+            if (m_services.reconfigureAI)
+                m_services.reconfigureAI();
+        });
 
     QMetaObject::invokeMethod(this, &AppDelegate::bootstrapServices, Qt::QueuedConnection);
 }

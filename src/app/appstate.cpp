@@ -31,6 +31,28 @@ void assignAnnouncing(T &field, const T &value, Emit emitChanged)
     emitChanged();
 }
 
+// The keys whose entries differ between two maps (or sets), each once, in key order.
+template <typename Map>
+QStringList changedKeys(const Map &before, const Map &after)
+{
+    QStringList keys;
+    for (auto it = before.constBegin(); it != before.constEnd(); ++it)
+        if (!after.contains(it.key()) || after.value(it.key()) != it.value())
+            keys.append(it.key());
+    for (auto it = after.constBegin(); it != after.constEnd(); ++it)
+        if (!before.contains(it.key()))
+            keys.append(it.key());
+    keys.sort();
+    return keys;
+}
+
+QStringList changedIds(const QSet<QString> &before, const QSet<QString> &after)
+{
+    QStringList ids = QList<QString>(((before - after) + (after - before)).values());
+    ids.sort();
+    return ids;
+}
+
 } // namespace
 
 AppState::AppState(std::unique_ptr<storage::AppDatabase> database,
@@ -79,7 +101,7 @@ void AppState::setProcessingQueue(std::shared_ptr<processing::ProcessingQueue> q
 {
     Q_ASSERT(isGuiThread());
     m_processingQueue = std::move(queue);
-    Q_EMIT processingQueueChanged();
+    Q_EMIT processingQueueChanged(m_processingQueue);
 }
 
 const std::shared_ptr<chat::ChatEngineProtocol> &AppState::chatEngine() const
@@ -91,7 +113,7 @@ void AppState::setChatEngine(std::shared_ptr<chat::ChatEngineProtocol> engine)
 {
     Q_ASSERT(isGuiThread());
     m_chatEngine = std::move(engine);
-    Q_EMIT chatEngineChanged();
+    Q_EMIT chatEngineChanged(m_chatEngine);
 }
 
 const std::shared_ptr<search::VectorSearchEngine> &AppState::searchEngine() const
@@ -103,7 +125,7 @@ void AppState::setSearchEngine(std::shared_ptr<search::VectorSearchEngine> engin
 {
     Q_ASSERT(isGuiThread());
     m_searchEngine = std::move(engine);
-    Q_EMIT searchEngineChanged();
+    Q_EMIT searchEngineChanged(m_searchEngine);
 }
 
 const std::shared_ptr<wiki::WikiResynthesizer> &AppState::wikiResynthesizer() const
@@ -115,7 +137,7 @@ void AppState::setWikiResynthesizer(std::shared_ptr<wiki::WikiResynthesizer> res
 {
     Q_ASSERT(isGuiThread());
     m_wikiResynthesizer = std::move(resynthesizer);
-    Q_EMIT wikiResynthesizerChanged();
+    Q_EMIT wikiResynthesizerChanged(m_wikiResynthesizer);
 }
 
 const QSet<QString> &AppState::pendingConversations() const
@@ -125,7 +147,11 @@ const QSet<QString> &AppState::pendingConversations() const
 
 void AppState::setPendingConversations(const QSet<QString> &ids)
 {
-    assignAnnouncing(m_pendingConversations, ids, [this] { Q_EMIT pendingConversationsChanged(); });
+    Q_ASSERT(isGuiThread());
+    const QStringList changed = changedIds(m_pendingConversations, ids);
+    m_pendingConversations = ids;
+    for (const QString &id : changed)
+        Q_EMIT pendingConversationsChanged(id);
 }
 
 const std::optional<AppRequest> &AppState::pendingRequest() const
@@ -145,7 +171,7 @@ const ModelStatus &AppState::modelStatus() const
 
 void AppState::setModelStatus(const ModelStatus &status)
 {
-    assignAnnouncing(m_modelStatus, status, [this] { Q_EMIT modelStatusChanged(); });
+    assignAnnouncing(m_modelStatus, status, [this] { Q_EMIT modelStatusChanged(m_modelStatus); });
 }
 
 const std::optional<QString> &AppState::modelFailureReason() const
@@ -155,7 +181,7 @@ const std::optional<QString> &AppState::modelFailureReason() const
 
 void AppState::setModelFailureReason(const std::optional<QString> &reason)
 {
-    assignAnnouncing(m_modelFailureReason, reason, [this] { Q_EMIT modelFailureReasonChanged(); });
+    assignAnnouncing(m_modelFailureReason, reason, [this] { Q_EMIT modelFailureReasonChanged(m_modelFailureReason); });
 }
 
 const QMap<QString, QString> &AppState::streamingText() const
@@ -165,7 +191,16 @@ const QMap<QString, QString> &AppState::streamingText() const
 
 void AppState::setStreamingText(const QMap<QString, QString> &texts)
 {
-    assignAnnouncing(m_streamingText, texts, [this] { Q_EMIT streamingTextChanged(); });
+    Q_ASSERT(isGuiThread());
+    const QMap<QString, QString> before = std::exchange(m_streamingText, texts);
+    for (const QString &id : changedKeys(before, texts)) {
+        const QString was = before.value(id);
+        const QString now = texts.value(id);
+        if (before.contains(id) && texts.contains(id) && now.size() > was.size() && now.startsWith(was))
+            Q_EMIT answerTextAppended(id, now.mid(was.size()));
+        else
+            Q_EMIT answerTextReplaced(id, now);
+    }
 }
 
 const QMap<QString, GenerationTask> &AppState::generationTasks() const
@@ -175,7 +210,10 @@ const QMap<QString, GenerationTask> &AppState::generationTasks() const
 
 void AppState::setGenerationTasks(const QMap<QString, GenerationTask> &tasks)
 {
-    assignAnnouncing(m_generationTasks, tasks, [this] { Q_EMIT generationTasksChanged(); });
+    Q_ASSERT(isGuiThread());
+    const QMap<QString, GenerationTask> before = std::exchange(m_generationTasks, tasks);
+    for (const QString &id : changedKeys(before, tasks))
+        Q_EMIT generationTasksChanged(id);
 }
 
 bool AppState::isOnboardingPresented() const
@@ -185,7 +223,7 @@ bool AppState::isOnboardingPresented() const
 
 void AppState::setOnboardingPresented(bool presented)
 {
-    assignAnnouncing(m_isOnboardingPresented, presented, [this] { Q_EMIT onboardingPresentedChanged(); });
+    assignAnnouncing(m_isOnboardingPresented, presented, [this] { Q_EMIT onboardingPresentedChanged(m_isOnboardingPresented); });
 }
 
 const QMap<QString, ChatFailure> &AppState::chatFailures() const
@@ -196,8 +234,12 @@ const QMap<QString, ChatFailure> &AppState::chatFailures() const
 void AppState::setChatFailures(const QMap<QString, ChatFailure> &failures)
 {
     Q_ASSERT(isGuiThread());
+    QStringList ids = m_chatFailures.keys() + failures.keys();
+    ids.removeDuplicates();
+    ids.sort();
     m_chatFailures = failures;
-    Q_EMIT chatFailuresChanged();
+    for (const QString &id : std::as_const(ids))
+        Q_EMIT chatFailuresChanged(id);
 }
 
 void AppState::setAttachmentImport(AttachmentImport importFile)
@@ -247,11 +289,11 @@ void AppState::beginAnswer(const QString &question, const QString &conversationI
         return;
     }
     m_chatFailures.remove(conversationId);
-    Q_EMIT chatFailuresChanged();
+    Q_EMIT chatFailuresChanged(conversationId);
     m_pendingConversations.insert(conversationId);
-    Q_EMIT pendingConversationsChanged();
+    Q_EMIT pendingConversationsChanged(conversationId);
     m_streamingText.insert(conversationId, QString());
-    Q_EMIT streamingTextChanged();
+    Q_EMIT answerTextReplaced(conversationId, QString());
     applyProvisionalTitle(conversationId, question);
 
     GenerationTask task;
@@ -282,7 +324,7 @@ void AppState::beginAnswer(const QString &question, const QString &conversationI
                                         answer->run();
                                     });
     m_generationTasks.insert(conversationId, task);
-    Q_EMIT generationTasksChanged();
+    Q_EMIT generationTasksChanged(conversationId);
 }
 
 void AppState::applyProvisionalTitle(const QString &conversationId, const QString &question)
@@ -313,7 +355,7 @@ void AppState::appendAnswerText(const QString &conversationId, quint64 taskId, c
     if (!ownsAnswer(conversationId, taskId))
         return;
     m_streamingText[conversationId] += text;
-    Q_EMIT streamingTextChanged();
+    Q_EMIT answerTextAppended(conversationId, text);
 }
 
 void AppState::recordChatFailure(const QString &conversationId, quint64 taskId,
@@ -322,7 +364,7 @@ void AppState::recordChatFailure(const QString &conversationId, quint64 taskId,
     if (!ownsAnswer(conversationId, taskId))
         return;
     m_chatFailures.insert(conversationId, failure);
-    Q_EMIT chatFailuresChanged();
+    Q_EMIT chatFailuresChanged(conversationId);
     finishAnswer(conversationId, taskId);
 }
 
@@ -331,11 +373,11 @@ void AppState::finishAnswer(const QString &conversationId, quint64 taskId)
     if (!ownsAnswer(conversationId, taskId))
         return;
     m_pendingConversations.remove(conversationId);
-    Q_EMIT pendingConversationsChanged();
+    Q_EMIT pendingConversationsChanged(conversationId);
     m_streamingText.remove(conversationId);
-    Q_EMIT streamingTextChanged();
+    Q_EMIT answerTextReplaced(conversationId, QString());
     m_generationTasks.remove(conversationId);
-    Q_EMIT generationTasksChanged();
+    Q_EMIT generationTasksChanged(conversationId);
     platform::EventBus::instance().post(events::chatResponseCompleted,
                                         {{events::keys::conversationId, conversationId}});
 }

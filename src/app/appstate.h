@@ -94,9 +94,11 @@ struct GenerationTask {
 // screen leaves for another, the state of the on-device models and the per-conversation state
 // of chat answers.
 //
-// Every observed field has a getter, a setter and one change signal. The setters of the value
-// fields store an equal value silently; the four engine setters and setChatFailures() always
-// announce. Changes the answer flow makes in place always announce.
+// Every observed field has a getter, a setter and a change signal that carries what changed:
+// the engine, the value, or the conversation whose entry changed (one signal per such
+// conversation). The setters of the value fields store an equal value silently; the four engine
+// setters always announce, and setChatFailures() announces every conversation it had or has.
+// Changes the answer flow makes in place always announce.
 //
 // Threads: GUI thread only (asserted). Background work comes back with a queued call before it
 // reads or writes anything here.
@@ -162,7 +164,8 @@ public:
     void setModelStatus(const ModelStatus &status);
     const std::optional<QString> &modelFailureReason() const;
     void setModelFailureReason(const std::optional<QString> &reason);
-    // The answer text streamed so far, per conversation.
+    // The answer text streamed so far, per conversation. A text that grows announces only what
+    // was appended (answerTextAppended); any other change announces the whole text.
     const QMap<QString, QString> &streamingText() const;
     void setStreamingText(const QMap<QString, QString> &texts);
     // The running answer, per conversation.
@@ -200,18 +203,22 @@ public:
     void stopAnswer(const QString &conversationId);
 
 Q_SIGNALS:
-    void processingQueueChanged();
-    void chatEngineChanged();
-    void searchEngineChanged();
-    void wikiResynthesizerChanged();
-    void pendingConversationsChanged();
+    void processingQueueChanged(const std::shared_ptr<processing::ProcessingQueue> &queue);
+    void chatEngineChanged(const std::shared_ptr<chat::ChatEngineProtocol> &engine);
+    void searchEngineChanged(const std::shared_ptr<search::VectorSearchEngine> &engine);
+    void wikiResynthesizerChanged(const std::shared_ptr<wiki::WikiResynthesizer> &resynthesizer);
+    // conversationId started or stopped being answered.
+    void pendingConversationsChanged(const QString &conversationId);
     void pendingRequestChanged();
-    void modelStatusChanged();
-    void modelFailureReasonChanged();
-    void streamingTextChanged();
-    void generationTasksChanged();
-    void onboardingPresentedChanged();
-    void chatFailuresChanged();
+    void modelStatusChanged(const ModelStatus &status);
+    void modelFailureReasonChanged(const std::optional<QString> &reason);
+    // The streamed answer of conversationId grew by text.
+    void answerTextAppended(const QString &conversationId, const QString &text);
+    // The streamed answer of conversationId was replaced (started, ended or set anew) by text.
+    void answerTextReplaced(const QString &conversationId, const QString &text);
+    void generationTasksChanged(const QString &conversationId);
+    void onboardingPresentedChanged(bool presented);
+    void chatFailuresChanged(const QString &conversationId);
 
 private:
     friend class AnswerTask;

@@ -8,6 +8,7 @@
 #include "storage/messagerepository.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "platform/storedchanges.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcerepository.h"
@@ -60,9 +61,21 @@ ChatScreenModel::Services chatScreenServices(AppState &state)
 
 void relayAnswerState(AppState &state, ChatScreenModel &model)
 {
-    for (const auto signal : {&AppState::pendingConversationsChanged, &AppState::streamingTextChanged,
-                              &AppState::chatFailuresChanged})
-        QObject::connect(&state, signal, &model, &ChatScreenModel::notifyAnswerStateChanged);
+    const auto stateChanged = [&model](const QString &conversationId) {
+        if (conversationId == model.conversationId())
+            model.notifyAnswerStateChanged();
+    };
+    for (const auto signal : {&AppState::pendingConversationsChanged, &AppState::chatFailuresChanged})
+        QObject::connect(&state, signal, &model, stateChanged);
+    QObject::connect(&state, &AppState::answerTextReplaced, &model, stateChanged);
+    auto &changes = platform::StoredChanges::instance();
+    for (const auto signal : {&platform::StoredChanges::answersCompleted, &platform::StoredChanges::attachmentsLinked})
+        QObject::connect(&changes, signal, &model, &ChatScreenModel::reloadIfMine);
+    QObject::connect(&state, &AppState::answerTextAppended, &model,
+                     [&model](const QString &conversationId, const QString &text) {
+                         if (conversationId == model.conversationId())
+                             model.notifyAnswerAppended(text);
+                     });
 }
 
 chat::ConversationListModel::Services conversationListServices(AppState &state)
@@ -83,11 +96,11 @@ chat::ConversationListModel::Services conversationListServices(AppState &state)
 
 void relayConversationListEvents(AppState &state, chat::ConversationListModel &model)
 {
-    QObject::connect(&platform::EventBus::instance(), &platform::EventBus::posted, &model, [&model](const QString &name) {
-        if (name == events::chatResponseCompleted || name == events::pendingDeletionsChanged
-            || name == events::conversationRenamed)
-            model.load();
-    });
+    auto &changes = platform::StoredChanges::instance();
+    for (const auto signal : {&platform::StoredChanges::answersCompleted, &platform::StoredChanges::conversationsRenamed})
+        QObject::connect(&changes, signal, &model, [&model] { model.load(); });
+    QObject::connect(&changes, &platform::StoredChanges::pendingDeletionsChanged, &model,
+                     [&model] { model.load(); });
     QObject::connect(&state, &AppState::pendingConversationsChanged, &model,
                      &chat::ConversationListModel::generatingChanged);
 }

@@ -15,15 +15,17 @@ class AppState;
 // GUI thread only.
 chat::ChatScreenModel::Services chatScreenServices(AppState &state);
 
-// Relays the state's changes of pending conversations, streamed text and failures to model.
+// Relays the state's changes of model's conversation (pending, failure, streamed text) and the
+// stored notices naming it (answer ended, files linked) to model; changes of other
+// conversations never reach it.
 void relayAnswerState(AppState &state, chat::ChatScreenModel &model);
 
 // What the conversation list reads and calls: the conversations and their messages, the ids
 // hidden by a pending deletion, the conversations being answered, and the shared undoable
 // deletion and rename. state must outlive the functions' use.
 chat::ConversationListModel::Services conversationListServices(AppState &state);
-// Reloads model on "chatResponseCompleted", "pendingDeletionsChanged" and "conversationRenamed"
-// (once each, as they come) and repaints its spinners when the answered conversations change;
+// Reloads model when answers end, conversations are renamed or pending deletions change (once per
+// delivery of such notices) and repaints its spinners when the answered conversations change;
 // for as long as model lives.
 void relayConversationListEvents(AppState &state, chat::ConversationListModel &model);
 

@@ -265,7 +265,7 @@ void NoteFolderStore::deleteMissing(const storage::WikiRepository &wikis)
     }
     if (!touched.isEmpty()) {
         logIfFailed(wikis.refreshMemberCounts(touched), QStringLiteral("Recounting wiki members"));
-        platform::EventBus::instance().post(events::wikiUpdated);
+        platform::EventBus::instance().post(events::wikiUpdated, {}, QVariant(touched));
     }
     reload(true);
 }

@@ -63,7 +63,7 @@ void deleteWikiWithUndo(const storage::Wiki &wiki, AppState &state)
         } else {
             state.wikiRepository().removeFiles(wiki);
         }
-        platform::EventBus::instance().post(events::wikiUpdated);
+        platform::EventBus::instance().post(events::wikiUpdated, {{events::keys::id, wiki.id}});
     });
 }
 
@@ -81,7 +81,7 @@ void deleteMemoWithUndo(const storage::Source &source, AppState &state)
         } else if (deleted.value() && !deleted.value()->isEmpty()) {
             logIfFailed(state.wikiRepository().refreshMemberCounts(*deleted.value()),
                         QStringLiteral("Recounting wiki members"));
-            platform::EventBus::instance().post(events::wikiUpdated);
+            platform::EventBus::instance().post(events::wikiUpdated, {}, QVariant(QStringList(*deleted.value())));
         }
         platform::EventBus::instance().post(events::sourceDeleted, {}, QVariant(deletedIds));
     });

@@ -1,7 +1,7 @@
 #include "app/sidebarrecents.h"
 
 #include "app/undoabledeletion.h"
-#include "platform/eventbus.h"
+#include "platform/storedchanges.h"
 #include "platform/eventnames.h"
 #include "platform/threading.h"
 #include "storage/conversationrepository.h"
@@ -47,11 +47,8 @@ QList<storage::Conversation> SidebarRecents::search(const QString &title) const
 
 void SidebarRecents::refreshOnLibraryChanges()
 {
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-            [this](const QString &name, const QVariantMap &, const QVariant &) {
-                if (events::libraryChangeNotifications.contains(name))
-                    refresh();
-            });
+    connect(&platform::StoredChanges::instance(), &platform::StoredChanges::libraryChanged, this,
+            &SidebarRecents::refresh);
 }
 
 QList<storage::Conversation> SidebarRecents::visible(const QList<storage::Conversation> &read) const

@@ -171,7 +171,7 @@ Result<Source, FileImportError> store(Source source, StoredCopy &copy, const Imp
 
     if (to.recordUsage)
         to.recordUsage(services::UsageStats::Event::memoImport);
-    platform::EventBus::instance().post(events::sourceSaved);
+    platform::EventBus::instance().post(events::sourceSaved, {{events::keys::id, source.id}});
     if (to.wakeQueue)
         to.wakeQueue();
     logInfo(logLine);

@@ -271,7 +271,7 @@ QFuture<void> MemoComposerModel::save()
     }
     if (m_setup.wakeQueue)
         m_setup.wakeQueue();
-    platform::EventBus::instance().post(events::sourceSaved);
+    platform::EventBus::instance().post(events::sourceSaved, {{events::keys::id, memo.id}});
 
     const QString toast =
         quoted ? QStringLiteral("저장했어요 · 인용") : QStringLiteral("저장했어요");

@@ -93,7 +93,7 @@ bool ScreenshotPopupModel::save()
     if (m_setup.wakeQueue)
         m_setup.wakeQueue();
     platform::EventBus &bus = platform::EventBus::instance();
-    bus.post(events::sourceSaved);
+    bus.post(events::sourceSaved, {{events::keys::id, source.id}});
     bus.post(events::captureSaved, {{events::keys::message, savedToast}});
     dismiss();
     return true;

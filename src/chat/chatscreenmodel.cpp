@@ -42,8 +42,6 @@ ChatScreenModel::ChatScreenModel(Setup setup, QObject *parent) : QObject(parent)
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_setup.drafts);
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-            [this](const QString &name, const QVariantMap &userInfo) { reloadIfMine(name, userInfo); });
 }
 
 QDateTime ChatScreenModel::now() const
@@ -220,6 +218,12 @@ void ChatScreenModel::send(const QString &question)
     notifyAnswerStateChanged();
 }
 
+void ChatScreenModel::notifyAnswerAppended(const QString &text)
+{
+    Q_ASSERT(isGuiThread());
+    Q_EMIT answerAppended(text);
+}
+
 void ChatScreenModel::stopAnswer()
 {
     if (m_setup.services.stopAnswer)
@@ -239,14 +243,10 @@ void ChatScreenModel::requestNewChat()
         m_setup.services.requestNewChat();
 }
 
-void ChatScreenModel::reloadIfMine(const QString &name, const QVariantMap &userInfo)
+void ChatScreenModel::reloadIfMine(const QStringList &conversationIds)
 {
-    if (name != events::chatResponseCompleted && name != events::chatAttachmentsLinked)
-        return;
-    const QVariant id = userInfo.value(QStringLiteral("conversationId"));
-    if (id.typeId() != QMetaType::QString || id.toString() != m_setup.conversationId)
-        return;
-    loadMessages();
+    if (conversationIds.contains(m_setup.conversationId))
+        loadMessages();
 }
 
 bool ChatScreenModel::acceptDrop(const QList<QUrl> &urls)

@@ -33,7 +33,7 @@ class ChatDrafts;
 //                                          recorded failure needs a new chat
 //   last message the assistant's         → nothing; the bar when it is the too-long notice
 // A send (or retry) makes the conversation pending; the end of the answer posts
-// "chatResponseCompleted", on which the messages are read again.
+// "chatResponseCompleted", on which the owner's relay has the messages read again.
 //
 // GUI thread only (asserted).
 class ChatScreenModel : public QObject {
@@ -137,8 +137,9 @@ public:
     void stopAnswer();
     void retry(const QString &question);
     void requestNewChat();
-    // Reloads when name is one of the two events naming this conversation.
-    void reloadIfMine(const QString &name, const QVariantMap &userInfo);
+    // The owner's relay of an answer that ended or had its files linked: reloads when
+    // conversationIds name this conversation.
+    void reloadIfMine(const QStringList &conversationIds);
     // Dropped files join the attachments (ChatAttachmentChips::add); whether the drop was taken.
     bool acceptDrop(const QList<QUrl> &urls);
     // Fetches the reference's memo or page and hands it to its callback; nothing when missing.
@@ -149,6 +150,8 @@ public:
     // "chatResponseCompleted" that also reloads comes a turn later, so the question would show
     // as unanswered in between.
     void notifyAnswerStateChanged();
+    // The owner's relay of a piece streamed into this conversation's answer.
+    void notifyAnswerAppended(const QString &text);
 
     // ---- Pure rules ----
     // "\n\n(붙인 파일: a.pdf, b)" naming the files that are not images, in order; empty when none.
@@ -169,8 +172,10 @@ Q_SIGNALS:
     // The model itself changed the box's text or files (restore, send, put back).
     void inputChanged();
     void actionErrorChanged();
-    // The pending state, the streamed text or the failure may have changed.
+    // The pending state, the failure or the whole streamed text may have changed.
     void answerStateChanged();
+    // The streamed answer grew by text; nothing else changed.
+    void answerAppended(const QString &text);
 
 private:
     void storeDraft();

@@ -145,10 +145,11 @@ void ConversationListModel::rename(const storage::Conversation &conversation, co
         m_services.rename(conversation, title);
 }
 
-void ConversationListModel::generatingChanged()
+void ConversationListModel::generatingChanged(const QString &conversationId)
 {
-    if (!m_conversations.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_conversations.size()) - 1), {GeneratingRole});
+    for (qsizetype row = 0; row < m_conversations.size(); ++row)
+        if (m_conversations[row].id == conversationId)
+            Q_EMIT dataChanged(index(int(row)), index(int(row)), {GeneratingRole});
 }
 
 void ConversationListModel::selectionChanged()

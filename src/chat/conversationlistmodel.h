@@ -81,8 +81,8 @@ public:
     void deleteSelected();
     void deleteOne(const storage::Conversation &conversation);
     void rename(const storage::Conversation &conversation, const QString &title);
-    // Repaints the spinners after the set of conversations being answered changed.
-    void generatingChanged();
+    // Repaints the spinner of conversationId, which started or stopped being answered.
+    void generatingChanged(const QString &conversationId);
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;

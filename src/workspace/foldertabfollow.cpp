@@ -1,7 +1,6 @@
 #include "workspace/foldertabfollow.h"
 
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
+#include "platform/storedchanges.h"
 #include "workspace/panetabs.h"
 #include "workspace/tabtitle.h"
 
@@ -39,18 +38,12 @@ void showIn(PaneTabs &pane, const QUuid &id, const AppRoute &route)
 FolderTabFollow::FolderTabFollow(PaneTabs &pane, std::function<QStringList()> folders, QObject *parent)
     : QObject(parent), m_pane(&pane), m_folders(std::move(folders))
 {
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-            [this](const QString &name, const QVariantMap &userInfo, const QVariant &) {
-                if (name == events::noteFolderMoved) {
-                    const QVariant from = userInfo.value(events::keys::from);
-                    const QVariant to = userInfo.value(events::keys::to);
-                    if (from.typeId() == QMetaType::QString && to.typeId() == QMetaType::QString)
-                        retarget(from.toString(), to.toString());
-                } else if (name == events::noteFoldersChanged) {
-                    const QStringList folders = m_folders ? m_folders() : QStringList();
-                    dropVanished(QSet<QString>(folders.begin(), folders.end()));
-                }
-            });
+    auto &changes = platform::StoredChanges::instance();
+    connect(&changes, &platform::StoredChanges::noteFolderMoved, this, &FolderTabFollow::retarget);
+    connect(&changes, &platform::StoredChanges::noteFoldersChanged, this, [this] {
+        const QStringList folders = m_folders ? m_folders() : QStringList();
+        dropVanished(QSet<QString>(folders.begin(), folders.end()));
+    });
 }
 
 void FolderTabFollow::retarget(const QString &from, const QString &to)

@@ -189,7 +189,7 @@ TEST_F(AnswerEndToEndTest, AWholeQuestionIsAnsweredFromProcessedSourcesAndStored
     state().setChatEngine(engine);
     // What the state shows of the answer while it streams, at its longest.
     QString shown;
-    QObject::connect(&state(), &AppState::streamingTextChanged, &state(), [&] {
+    QObject::connect(&state(), &AppState::answerTextAppended, &state(), [&] {
         const QString text = state().streamingText().value(conversationId);
         if (text.size() > shown.size())
             shown = text;

@@ -178,8 +178,11 @@ TEST_F(ChatAnswerTest, AnswerIsStreamedStoredWithItsSourcesAndTitled)
     script.pieces = {QStringLiteral("답의 "), QStringLiteral("앞부분 [1]\n"), QStringLiteral("<<used: MEMO 2, WIKI 1>>")};
     auto engine = useEngine(script);
     QStringList shown;
-    QObject::connect(&state(), &AppState::streamingTextChanged, &state(),
-            [&] { shown.append(state().streamingText().value(convo)); });
+    QObject::connect(&state(), &AppState::answerTextAppended, &state(), [&](const QString &id, const QString &text) {
+        EXPECT_EQ(id, convo);
+        EXPECT_TRUE(state().streamingText().value(convo).endsWith(text));
+        shown.append(state().streamingText().value(convo));
+    });
 
     state().startAnswer(QStringLiteral("  이번 주 회의에서 정한 일정과 담당자를 모두 알려 줘, 빠짐없이 자세하게  "), convo, {}, userMessage);
     EXPECT_TRUE(state().pendingConversations().contains(convo));

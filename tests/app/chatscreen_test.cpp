@@ -466,11 +466,13 @@ TEST_F(ChatScreenTest, AnAnswerStreamedFromTheServerIsShownAsItGrowsAndThenStore
         if (!screen->isPending() && screen->failedQuestion())
             ++unansweredAfterEnd;
     });
-    QObject::connect(screen.get(), &ChatScreenModel::answerStateChanged, screen.get(), [&] {
+    const auto collectShown = [&] {
         const QString text = ChatScreenModel::streamingDisplayText(screen->currentStreamingText());
         if (screen->isPending() && (shown.isEmpty() || shown.last() != text))
             shown.append(text);
-    });
+    };
+    QObject::connect(screen.get(), &ChatScreenModel::answerStateChanged, screen.get(), collectShown);
+    QObject::connect(screen.get(), &ChatScreenModel::answerAppended, screen.get(), collectShown);
     screen->send(QStringLiteral("첫 회의가 언제였지?"));
     waitUntilFinished();
     EXPECT_EQ(shown.first(), QString());

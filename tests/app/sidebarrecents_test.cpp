@@ -129,11 +129,16 @@ TEST_F(SidebarRecentsTest, LibraryChangesReloadTheList)
     m_recents.setStore(m_repository.get());
     m_recents.refreshOnLibraryChanges();
     addConversations(2);
+    // The bus delivers, then the stored-change adapter passes the notice on.
+    const auto deliver = [] {
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+    };
     platform::EventBus::instance().post(QStringLiteral("someOtherEvent"));
-    QCoreApplication::processEvents();
+    deliver();
     EXPECT_TRUE(m_recents.conversations().isEmpty());
     platform::EventBus::instance().post(events::chatResponseCompleted);
-    QCoreApplication::processEvents();
+    deliver();
     EXPECT_EQ(ids(m_recents.conversations()), (QStringList{"c1", "c0"}));
 }
 

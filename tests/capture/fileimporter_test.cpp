@@ -129,7 +129,7 @@ TEST_F(FileImporterTest, EachKindIsStoredWithItsRowAndCopy)
         EXPECT_EQ(m_wakes, imported);
         ASSERT_EQ(m_events.size(), imported);
         EXPECT_EQ(m_events.back().name, events::sourceSaved);
-        EXPECT_TRUE(m_events.back().userInfo.isEmpty());
+        EXPECT_EQ(m_events.back().userInfo, (QVariantMap{{events::keys::id, source.id}}));
         EXPECT_TRUE(m_events.back().onGuiThread);
     }
     EXPECT_EQ(rowCount(), imported);

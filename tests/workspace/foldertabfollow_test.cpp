@@ -35,6 +35,8 @@ protected:
     void post(const QString &name, const QVariantMap &userInfo = {})
     {
         platform::EventBus::instance().post(name, userInfo);
+        // The bus delivers, then the stored-change adapter passes the notice on.
+        QCoreApplication::processEvents();
         QCoreApplication::processEvents();
     }
     QStringList titles() const

@@ -162,6 +162,7 @@ ChatView::ChatView(std::unique_ptr<ChatScreenModel> model, Setup setup, QWidget 
 
     connect(m_model, &ChatScreenModel::messagesChanged, this, &ChatView::syncMessages);
     connect(m_model, &ChatScreenModel::answerStateChanged, this, &ChatView::refreshAnswer);
+    connect(m_model, &ChatScreenModel::answerAppended, this, &ChatView::refreshAnswer);
     connect(m_model, &ChatScreenModel::inputChanged, this, &ChatView::refreshInput);
     connect(m_model, &ChatScreenModel::actionErrorChanged, this, &ChatView::showAlert);
     connect(m_input, &ChatInputView::textEdited, this, [this](const QString &text) {

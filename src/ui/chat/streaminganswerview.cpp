@@ -1,13 +1,13 @@
 #include "ui/chat/streaminganswerview.h"
 
 #include "ui/chat/streamingcursor.h"
+#include "ui/chat/streamingtextview.h"
 #include "ui/chat/thinkingindicator.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/themedwidgets.h"
-#include "ui/editors/markdowntextview.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -66,7 +66,7 @@ StreamingAnswerView::StreamingAnswerView(QString dataRoot, ClockPhasedWidget::Cl
     : QWidget(parent),
       m_thinking(new ThinkingIndicator(clock, calls)),
       m_body(new QWidget),
-      m_text(new editors::MarkdownTextView(std::move(dataRoot))),
+      m_text(new StreamingTextView(std::move(dataRoot), bodySize, lineHeightMultiple)),
       m_cursor(new StreamingCursor(clock, calls))
 {
     setObjectName(QStringLiteral("streamingAnswer"));
@@ -91,11 +91,7 @@ void StreamingAnswerView::setDisplayText(const QString &text)
     m_body->setVisible(!thinking);
     if (thinking)
         return;
-    editors::MarkdownTextView::Content content;
-    content.text = text;
-    content.bodySize = bodySize;
-    content.lineHeightMultiple = lineHeightMultiple;
-    m_text->setContent(content);
+    m_text->setMarkdown(text);
     updateGeometry();
 }
 

@@ -4,18 +4,16 @@
 
 #include <QWidget>
 
-namespace quorlin::ui::editors {
-class MarkdownTextView;
-}
-
 namespace quorlin::ui::chat {
 
 class StreamingCursor;
+class StreamingTextView;
 class ThinkingIndicator;
 
 // The answer being generated, under the stored messages: the header (the accent "sparkles" tile
 // and "Quorlin"), then the thinking dots while the display text is empty, else the rendered
-// text (14.5 points, lines ×1.72) followed by the blinking cursor.
+// text (14.5 points, lines ×1.72) followed by the blinking cursor. A text that extends the last
+// one adds to what is drawn.
 //
 // Threads: GUI thread only.
 class StreamingAnswerView : public QWidget {
@@ -32,13 +30,13 @@ public:
     void setDisplayText(const QString &text);
 
     ThinkingIndicator *thinkingIndicator() const { return m_thinking; }
-    editors::MarkdownTextView *textView() const { return m_text; }
+    StreamingTextView *textView() const { return m_text; }
     StreamingCursor *cursor() const { return m_cursor; }
 
 private:
     ThinkingIndicator *m_thinking;
     QWidget *m_body;
-    editors::MarkdownTextView *m_text;
+    StreamingTextView *m_text;
     StreamingCursor *m_cursor;
 };
 

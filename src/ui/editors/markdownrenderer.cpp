@@ -25,20 +25,28 @@ constexpr qreal headingSizes[] = {20, 17, 15, 14, 13, 12};
 // been written yet (the document starts with one empty block, which the first paragraph fills).
 class BlockWriter {
 public:
-    BlockWriter(QTextDocument &document, const MarkdownRenderer::Options &options)
+    // Writes after what the document holds when started (the render of the source lines before
+    // firstLine), else into its first block.
+    BlockWriter(QTextDocument &document, const MarkdownRenderer::Options &options,
+                qsizetype firstLine = 0, bool started = false)
         : m_cursor(&document), m_options(options),
-          m_label(AppTheme::textPrimary.current()), m_secondary(AppTheme::textSecondary.current())
+          m_label(AppTheme::textPrimary.current()), m_secondary(AppTheme::textSecondary.current()),
+          m_firstLine(firstLine), m_started(started)
     {
+        m_cursor.movePosition(QTextCursor::End);
         m_body.setFont(designFont(options.bodySize));
         m_body.setForeground(m_label);
     }
 
-    void write(const QString &markdown)
+    QList<MarkdownRenderer::WrittenBlock> write(const QStringList &lines)
     {
-        const QStringList lines = markdown.split(u'\n');
+        QList<MarkdownRenderer::WrittenBlock> blocks;
         qsizetype i = 0;
-        while (i < lines.size())
+        while (i < lines.size()) {
+            blocks.append({i, m_cursor.document()->characterCount() - 1});
             i = writeFrom(lines, i);
+        }
+        return blocks;
     }
 
 private:
@@ -69,11 +77,11 @@ private:
             startBlock({}, format);
             MarkdownRenderer::renderInline(m_cursor, title->text, format, m_options);
         } else if (markdown::startsWithBulletMarker(trimmed)) {
-            writeItem(i, level, QString(), trimmed.sliced(2));
+            writeItem(m_firstLine + i, level, QString(), trimmed.sliced(2));
         } else if (trimmed.startsWith(u'>')) {
-            writeQuote(i, level, markdown::trimmedSpacesAndTabs(QStringView(trimmed).sliced(1)));
+            writeQuote(m_firstLine + i, level, markdown::trimmedSpacesAndTabs(QStringView(trimmed).sliced(1)));
         } else if (const auto item = markdown::numberedItem(line)) {
-            writeItem(i, level, QString::number(item->number) + QStringLiteral(". "), item->text);
+            writeItem(m_firstLine + i, level, QString::number(item->number) + QStringLiteral(". "), item->text);
         } else {
             startBlock({}, m_body);
             MarkdownRenderer::renderInline(m_cursor, trimmed, m_body, m_options);
@@ -270,6 +278,7 @@ private:
     QColor m_label;
     QColor m_secondary;
     QTextCharFormat m_body;
+    qsizetype m_firstLine = 0;
     bool m_started = false;
 };
 
@@ -281,7 +290,21 @@ void MarkdownRenderer::render(QTextDocument &document, const QString &markdown,
     Q_ASSERT(quorlin::isGuiThread());
     document.clear();
     document.setDefaultFont(designFont(options.bodySize));
-    BlockWriter(document, options).write(markdown);
+    BlockWriter(document, options).write(markdown.split(u'\n'));
+}
+
+QList<MarkdownRenderer::WrittenBlock> MarkdownRenderer::appendLines(QTextDocument &document,
+                                                                    const QStringList &lines,
+                                                                    qsizetype firstLine,
+                                                                    bool continues,
+                                                                    const Options &options)
+{
+    Q_ASSERT(quorlin::isGuiThread());
+    if (!continues) {
+        document.clear();
+        document.setDefaultFont(designFont(options.bodySize));
+    }
+    return BlockWriter(document, options, firstLine, continues).write(lines);
 }
 
 void MarkdownRenderer::insertText(QTextCursor &cursor, const QString &text,

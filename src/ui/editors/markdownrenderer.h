@@ -2,6 +2,8 @@
 
 #include <QFont>
 #include <QImage>
+#include <QList>
+#include <QStringList>
 #include <QString>
 #include <QStringView>
 #include <QTextFormat>
@@ -52,6 +54,21 @@ public:
 
     // Replaces the document's content by the rendered text. An empty text gives one empty block.
     static void render(QTextDocument &document, const QString &markdown, const Options &options);
+
+    // One block written by appendLines: the line it starts at (counted in the lines given) and
+    // the document's length before it was written, where removing the rest takes it away.
+    struct WrittenBlock {
+        qsizetype line = 0;
+        int position = 0;
+    };
+    // Continues a render line by line, for a text that grows (a streamed answer): lines are the
+    // source lines from firstLine on (it numbers the checkboxes), and firstLine must start a
+    // block. With continues, document holds the blocks render() writes before firstLine and
+    // gets the rest after them; else it is replaced by these lines' blocks alone, as render()
+    // writes them after earlier ones. Answers the blocks written.
+    static QList<WrittenBlock> appendLines(QTextDocument &document, const QStringList &lines,
+                                           qsizetype firstLine, bool continues,
+                                           const Options &options);
 
     // Appends one block's text at the cursor, styled from base (escapes, images, links, <br>,
     // bold, strikethrough, italic, inline code, bare web addresses). Unclosed or malformed

@@ -45,9 +45,12 @@ bool holdsImage(const QTextBlock &block)
     return false;
 }
 
-void applyLineHeights(QTextDocument &document, qreal multiple, qreal bodySize)
+} // namespace
+
+void MarkdownTextView::applyLineHeights(QTextDocument &document, qreal multiple, qreal bodySize,
+                                        QTextBlock from)
 {
-    for (QTextBlock block = document.begin(); block.isValid(); block = block.next()) {
+    for (QTextBlock block = from.isValid() ? from : document.begin(); block.isValid(); block = block.next()) {
         qreal size = std::max(bodySize, designPoints(block.charFormat().font()));
         for (auto it = block.begin(); !it.atEnd(); ++it)
             size = std::max(size, designPoints(it.fragment().charFormat().font()));
@@ -63,6 +66,8 @@ void applyLineHeights(QTextDocument &document, qreal multiple, qreal bodySize)
         QTextCursor(block).setBlockFormat(format);
     }
 }
+
+namespace {
 
 // Equal text, block formats and character runs, block by block.
 bool sameDocument(const QTextDocument &a, const QTextDocument &b)

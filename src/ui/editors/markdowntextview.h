@@ -3,6 +3,7 @@
 #include "ui/editors/markdownrenderer.h"
 
 #include <QColor>
+#include <QTextBlock>
 #include <QTextEdit>
 
 #include <functional>
@@ -60,6 +61,9 @@ public:
     static LineMetrics lineMetrics(qreal multiple, qreal size, qreal base, bool emptyParagraph);
     // Block property holding the paragraph's baseline offset (a qreal), for inspection.
     static constexpr int baselineOffsetProperty = QTextFormat::UserProperty + 2;
+    // Gives every paragraph from from (invalid: the first) to the end its line for multiple.
+    static void applyLineHeights(QTextDocument &document, qreal multiple, qreal bodySize,
+                                 QTextBlock from = {});
 
     // dataRoot: where relative image addresses are looked up.
     explicit MarkdownTextView(QString dataRoot = {}, QWidget *parent = nullptr);

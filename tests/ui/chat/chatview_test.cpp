@@ -16,6 +16,7 @@
 #include "ui/chat/messagebubbleview.h"
 #include "ui/chat/streamingcursor.h"
 #include "ui/chat/streaminganswerview.h"
+#include "ui/chat/streamingtextview.h"
 #include "ui/chat/thinkingindicator.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinemptystate.h"
@@ -124,13 +125,50 @@ TEST_F(ChatViewTest, TheStreamShowsDotsUntilTextThenTheTextWithItsBoldClosedAndT
         EXPECT_EQ(answer->thinkingIndicator()->isVisible(), step.dots);
         EXPECT_EQ(answer->cursor()->isVisible(), !step.dots);
         if (!step.dots) {
-            EXPECT_EQ(answer->textView()->content().text, step.shown);
-            EXPECT_EQ(answer->textView()->content().bodySize, 14.5);
-            EXPECT_EQ(answer->textView()->content().lineHeightMultiple, 1.72);
+            EXPECT_EQ(answer->textView()->markdown(), step.shown);
+            EXPECT_EQ(answer->textView()->bodySize(), 14.5);
+            EXPECT_EQ(answer->textView()->lineHeightMultiple(), 1.72);
         }
     }
     EXPECT_FALSE(view.failureRow()->isVisible());
     EXPECT_FALSE(view.newChatBar()->isVisible());
+}
+
+// A streamed piece reaches only its conversation's screen, which adds it to what it drew; the
+// screen of another conversation, open beside it, does nothing meanwhile.
+TEST_F(ChatViewTest, AStreamedPieceIsDrawnOnlyByItsConversationsScreen)
+{
+    const QString other = QStringLiteral("C2");
+    std::unique_ptr<ChatView> beside = makeView({600, 500}, other);
+    ChatView &view = show({600, 500});
+    state().setPendingConversations({convo, other});
+    state().setStreamingText({{convo, QString()}, {other, QStringLiteral("다른 대화의 답")}});
+    settle();
+    StreamingTextView *text = view.streamingAnswer()->textView();
+    StreamingTextView *besideText = beside->streamingAnswer()->textView();
+    QSignalSpy besideState(beside->model(), &quorlin::chat::ChatScreenModel::answerStateChanged);
+    QSignalSpy besideAppended(beside->model(), &quorlin::chat::ChatScreenModel::answerAppended);
+    const int besideRenders = besideText->renderCount();
+    const int besidePaints = besideText->paintCount();
+    const int renders = text->renderCount();
+
+    QString streamed;
+    const QStringList pieces = {QStringLiteral("첫 문단이에요.\n\n"), QStringLiteral("- 하나\n"),
+                                QStringLiteral("- 둘\n\n**굵"), QStringLiteral("게** 끝.")};
+    for (const QString &piece : pieces) {
+        streamed += piece;
+        state().setStreamingText({{convo, streamed}, {other, QStringLiteral("다른 대화의 답")}});
+        settle();
+    }
+    EXPECT_EQ(text->markdown(), QStringLiteral("첫 문단이에요.\n\n- 하나\n- 둘\n\n**굵게** 끝."));
+    EXPECT_EQ(text->renderCount() - renders, int(pieces.size()));
+    EXPECT_EQ(text->plainText(), QStringLiteral("첫 문단이에요.\n\n• 하나\n• 둘\n\n굵게 끝."));
+    EXPECT_EQ(besideState.count(), 0);
+    EXPECT_EQ(besideAppended.count(), 0);
+    EXPECT_EQ(besideText->renderCount(), besideRenders);
+    EXPECT_EQ(besideText->paintCount(), besidePaints);
+    EXPECT_EQ(besideText->markdown(), QStringLiteral("다른 대화의 답"));
+    beside.reset();
 }
 
 TEST_F(ChatViewTest, AFailedQuestionShowsItsRowWithRetryOrTheNewChatBar)

@@ -54,6 +54,12 @@ protected:
     ChatView &show(QSize size, const QString &id = convo)
     {
         m_view.reset();
+        m_view = makeView(size, id);
+        return *m_view;
+    }
+    // Another chat view of id over the state, shown at size, owned by the caller.
+    std::unique_ptr<ChatView> makeView(QSize size, const QString &id)
+    {
         quorlin::chat::ChatScreenModel::Setup setup;
         setup.conversationId = id;
         setup.services = app::chatScreenServices(state());
@@ -64,11 +70,11 @@ protected:
         view.dataRoot = locations().dataRoot();
         view.now = [this] { return m_now; };
         view.calls = &m_calls;
-        m_view = std::make_unique<ChatView>(std::move(model), view);
-        m_view->resize(size);
-        m_view->show();
+        auto made = std::make_unique<ChatView>(std::move(model), view);
+        made->resize(size);
+        made->show();
         settle();
-        return *m_view;
+        return made;
     }
     static void settle()
     {

@@ -1,0 +1,255 @@
+// A streamed chat answer drawn piece by piece, against one drawing of the whole answer: a
+// generated Korean Markdown answer of at least 20 KB of UTF-8 (paragraphs with inline styles,
+// lists, fenced code, tables) cut into 2 000 pieces of equal length, cuts falling anywhere.
+//
+// Streamed2000Pieces: the chat's streaming answer view, 640 points wide, offscreen, is given the
+// cleaned text after every piece (what the chat screen does for each piece) and answers its
+// height for its width after its layouts placed the change (what the list's layout asks). OneRenderOfFinal: a fresh view given the
+// whole cleaned answer once, measured the same way. OldPath2000Pieces: the reading view that
+// drew the stream before (the whole text rendered again and measured on a copy each piece), run
+// once since it takes about a minute. Painting is left out: it covers the visible rows only.
+// Goal: Streamed2000Pieces ≤ 3 × OneRenderOfFinal. The medians, their ratios and the machine's
+// load before and after are printed after the runs.
+
+#include "benchload.h"
+#include "chat/chatscreenmodel.h"
+#include "ui/chat/streaminganswerview.h"
+#include "ui/chat/streamingtextview.h"
+#include "ui/editors/markdowntextview.h"
+
+#include <QApplication>
+#include <QStringList>
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace {
+
+using quorlin::chat::ChatScreenModel;
+using quorlin::ui::chat::StreamingAnswerView;
+
+constexpr int pieceCount = 2000;
+constexpr int viewWidth = 640;
+
+// A Korean answer of at least 20 KB of UTF-8 in the shapes a chat answer takes.
+QString generatedAnswer()
+{
+    const QStringList words = {
+        QStringLiteral("회의에서"), QStringLiteral("정한"),   QStringLiteral("일정은"),
+        QStringLiteral("다음"),     QStringLiteral("주"),     QStringLiteral("화요일"),
+        QStringLiteral("오후"),     QStringLiteral("세"),     QStringLiteral("시이고"),
+        QStringLiteral("담당자는"), QStringLiteral("기획팀"), QStringLiteral("민지"),
+        QStringLiteral("님이에요")};
+    int cursor = 0;
+    auto phrase = [&](int count) {
+        QStringList picked;
+        for (int k = 0; k < count; ++k)
+            picked << words[(cursor++ * 5) % words.size()];
+        return picked.join(u' ');
+    };
+    QStringList lines;
+    qsizetype bytes = 0;
+    for (int n = 0; bytes < 20 * 1024; ++n) {
+        QStringList block;
+        switch (n % 6) {
+        case 0:
+            block << QStringLiteral("## ") + phrase(3) << QString();
+            break;
+        case 1:
+            block << phrase(8) + QStringLiteral(" **") + phrase(2) + QStringLiteral("** ") + phrase(9)
+                         + QStringLiteral(" [1]. ") + phrase(7) + QStringLiteral(" `기록` ") + phrase(6)
+                  << QString();
+            break;
+        case 2:
+            block << QStringLiteral("- ") + phrase(6) << QStringLiteral("- *") + phrase(3) + QStringLiteral("* ") + phrase(4)
+                  << QStringLiteral("  - ") + phrase(5) << QStringLiteral("1. ") + phrase(7) << QString();
+            break;
+        case 3:
+            block << QStringLiteral("```python") << QStringLiteral("schedule = ['화요일', '오후 3시']  # ") + phrase(2)
+                  << QStringLiteral("print(schedule[0])") << QStringLiteral("```") << QString();
+            break;
+        case 4:
+            block << QStringLiteral("| 항목 | 담당 | 기한 |") << QStringLiteral("|---|---|---|")
+                  << QStringLiteral("| ") + phrase(2) + QStringLiteral(" | 민지 | 화요일 |")
+                  << QStringLiteral("| ") + phrase(2) + QStringLiteral(" | 준호 | 수요일 |") << QString();
+            break;
+        default:
+            block << QStringLiteral("> ") + phrase(10) << QString() << phrase(12) + QStringLiteral(" 🙂") << QString();
+            break;
+        }
+        for (const QString &line : block)
+            bytes += line.toUtf8().size() + 1;
+        lines << block;
+    }
+    return lines.join(u'\n') + QStringLiteral("\n<<used: MEMO 1, WIKI 2>>");
+}
+
+const QString &answer()
+{
+    static const QString text = generatedAnswer();
+    return text;
+}
+
+// The answer as streamed: the text after each of the pieces.
+const QStringList &prefixes()
+{
+    static const QStringList cut = [] {
+        QStringList made;
+        const qsizetype size = answer().size();
+        for (int k = 1; k <= pieceCount; ++k)
+            made << answer().left(size * k / pieceCount);
+        return made;
+    }();
+    return cut;
+}
+
+std::unique_ptr<StreamingAnswerView> shownAnswerView()
+{
+    auto view = std::make_unique<StreamingAnswerView>(QString(), nullptr, nullptr);
+    view->resize(viewWidth, 400);
+    view->show();
+    QCoreApplication::processEvents();
+    return view;
+}
+
+// Lets the view's layouts place what changed, as the event loop would, and answers the height
+// its list asks for.
+int settledHeight(StreamingAnswerView &view)
+{
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    return view.heightForWidth(viewWidth);
+}
+
+void describe(benchmark::State &state)
+{
+    state.counters["pieces"] = pieceCount;
+    state.counters["utf8_bytes"] = double(answer().toUtf8().size());
+}
+
+void Streamed2000Pieces(benchmark::State &state)
+{
+    int height = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = shownAnswerView();
+        state.ResumeTiming();
+        for (const QString &streamed : prefixes()) {
+            view->setDisplayText(ChatScreenModel::streamingDisplayText(streamed));
+            height = settledHeight(*view);
+        }
+        state.PauseTiming();
+        view.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(height);
+    describe(state);
+}
+
+void OneRenderOfFinal(benchmark::State &state)
+{
+    int height = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = shownAnswerView();
+        state.ResumeTiming();
+        view->setDisplayText(ChatScreenModel::streamingDisplayText(answer()));
+        height = settledHeight(*view);
+        state.PauseTiming();
+        view.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(height);
+    describe(state);
+}
+
+void OldPath2000Pieces(benchmark::State &state)
+{
+    int height = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto view = std::make_unique<quorlin::ui::editors::MarkdownTextView>();
+        view->resize(viewWidth, 400);
+        view->show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        for (const QString &streamed : prefixes()) {
+            quorlin::ui::editors::MarkdownTextView::Content content;
+            content.text = ChatScreenModel::streamingDisplayText(streamed);
+            content.bodySize = StreamingAnswerView::bodySize;
+            content.lineHeightMultiple = StreamingAnswerView::lineHeightMultiple;
+            view->setContent(content);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            height = view->heightForWidth(viewWidth);
+        }
+        state.PauseTiming();
+        view.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    benchmark::DoNotOptimize(height);
+    describe(state);
+}
+
+// Keeps the medians of the aggregate rows (or the single run's time) for the summary.
+class MedianReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        for (const Run &run : runs) {
+            const std::string name = run.run_name.function_name;
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[name] = run.GetAdjustedRealTime();
+            else if (run.run_type == Run::RT_Iteration && !medians.count(name))
+                medians[name] = run.GetAdjustedRealTime();
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    std::map<std::string, double> medians;
+};
+
+std::string loadAverage()
+{
+    const QString line = quorlin::bench::loadAverageLine();
+    return line.isEmpty() ? std::string("unknown") : line.toStdString();
+}
+
+} // namespace
+
+BENCHMARK(OneRenderOfFinal)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(Streamed2000Pieces)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(OldPath2000Pieces)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication application(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    const std::string before = loadAverage();
+    MedianReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    const std::string after = loadAverage();
+
+    const auto median = [&](const char *name) {
+        const auto found = reporter.medians.find(name);
+        return found == reporter.medians.end() ? -1.0 : found->second;
+    };
+    const double once = median("OneRenderOfFinal");
+    std::printf("\n%-20s %12s %16s %8s\n", "median (ms)", "measured", "× one render", "goal");
+    for (const char *name : {"OneRenderOfFinal", "Streamed2000Pieces", "OldPath2000Pieces"}) {
+        const double measured = median(name);
+        if (measured < 0)
+            continue;
+        std::printf("%-20s %12.2f %16.2f %8s\n", name, measured, once > 0 ? measured / once : 0.0,
+                    std::string(name) == "Streamed2000Pieces" ? "≤ 3" : "");
+    }
+    std::printf("load before: %s\nload after:  %s\n", before.c_str(), after.c_str());
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,80 @@
+#include "ui/chat/streamedchunkview.h"
+
+#include "ui/editors/markdownrenderer.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QTextDocument>
+
+#include <cmath>
+#include <memory>
+
+namespace quorlin::ui::chat {
+
+StreamedChunkView::StreamedChunkView(QWidget *parent) : QTextEdit(parent)
+{
+    setReadOnly(true);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
+    setFrameShape(QFrame::NoFrame);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setViewportMargins(0, 0, 0, 0);
+    setContentsMargins(0, 0, 0, 0);
+    viewport()->setAutoFillBackground(false);
+    setAutoFillBackground(false);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+    document()->setDocumentMargin(0);
+    // Drawn, never edited: no steps to undo are kept.
+    document()->setUndoRedoEnabled(false);
+}
+
+int StreamedChunkView::heightForWidth(int width) const
+{
+    if (width <= 0)
+        return 0;
+    qreal used = 0;
+    if (std::abs(document()->textWidth() - width) < 0.5) {
+        // The shown layout, which an update extends rather than redoes.
+        used = document()->documentLayout()->documentSize().height();
+    } else {
+        std::unique_ptr<QTextDocument> copy(document()->clone());
+        copy->setDocumentMargin(0);
+        copy->setTextWidth(width);
+        used = copy->documentLayout()->documentSize().height();
+    }
+    return int(std::ceil(used));
+}
+
+QSize StreamedChunkView::sizeHint() const
+{
+    const int offered = width() > 0 ? width() : 400;
+    return {offered, heightForWidth(offered)};
+}
+
+void StreamedChunkView::paintEvent(QPaintEvent *event)
+{
+    ++m_paintCount;
+    QTextEdit::paintEvent(event);
+}
+
+void StreamedChunkView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressedAnchor = event->button() == Qt::LeftButton ? anchorAt(event->position().toPoint()) : QString();
+    QTextEdit::mousePressEvent(event);
+}
+
+void StreamedChunkView::mouseReleaseEvent(QMouseEvent *event)
+{
+    QTextEdit::mouseReleaseEvent(event);
+    const QString pressed = std::exchange(m_pressedAnchor, QString());
+    if (event->button() != Qt::LeftButton || pressed.isEmpty() || anchorAt(event->position().toPoint()) != pressed)
+        return;
+    const QUrl url(pressed, QUrl::StrictMode);
+    if (url.isValid() && editors::MarkdownRenderer::isOpenableLink(url))
+        QDesktopServices::openUrl(url);
+}
+
+} // namespace quorlin::ui::chat

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QTextEdit>
+
+namespace quorlin::ui::chat {
+
+// One document of a streamed answer (see StreamedMarkdown): read-only, selectable, no frame and
+// no scroll bars, its height that of its own layout at its width, so that asking it costs no new
+// layout. Clicked http, https and mailto links open in the desktop's handler.
+//
+// Threads: GUI thread only.
+class StreamedChunkView : public QTextEdit {
+    Q_OBJECT
+
+public:
+    explicit StreamedChunkView(QWidget *parent = nullptr);
+
+    // How many times the view was painted (tests of the work done).
+    int paintCount() const { return m_paintCount; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return {0, 0}; }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    QString m_pressedAnchor;
+    int m_paintCount = 0;
+};
+
+} // namespace quorlin::ui::chat

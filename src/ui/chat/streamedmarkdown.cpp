@@ -1,0 +1,145 @@
+#include "ui/chat/streamedmarkdown.h"
+
+#include "platform/threading.h"
+#include "ui/editors/markdownrenderer.h"
+#include "ui/editors/markdowntextview.h"
+
+#include <QStringList>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+
+namespace quorlin::ui::chat {
+
+using editors::MarkdownRenderer;
+
+namespace {
+
+// Whether appending piece to a text whose last line is line leaves every earlier character as it
+// was drawn and draws piece in the line's own format: plain words on a line that is a paragraph
+// (or code) and can become nothing else. A character that could close or open a span, escape,
+// link or image, or a new line, needs the line drawn again.
+bool extendsPlainLine(QStringView line, QStringView piece)
+{
+    const QStringView start = line.trimmed();
+    if (start.isEmpty() || !start.front().isLetter() || line.contains(u'|')
+        || line.contains(QLatin1String("http")) || line.endsWith(u'\\'))
+        return false;
+    for (const QChar c : piece) {
+        if (!c.isLetterOrNumber() && c != u' ' && c != u'.' && c != u',' && c != u'?')
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+StreamedMarkdown::StreamedMarkdown(Documents documents, Style style)
+    : m_documents(std::move(documents)), m_style(std::move(style)), m_live(m_documents.first)
+{
+    Q_ASSERT(m_live);
+}
+
+void StreamedMarkdown::reset()
+{
+    if (m_live != m_documents.first && m_documents.dropAddedDocuments)
+        m_documents.dropAddedDocuments();
+    m_live = m_documents.first;
+    m_shown.clear();
+    m_closedText.clear();
+    m_closedLines = 0;
+    m_liveClosedBlocks = 0;
+    m_closedEnd = 0;
+}
+
+void StreamedMarkdown::show(const QString &markdown)
+{
+    Q_ASSERT(isGuiThread());
+    if (!markdown.startsWith(m_closedText))
+        reset();
+    // Most pieces add words to the line being written: they are added to its block as they are.
+    const qsizetype lineStart = m_shown.lastIndexOf(u'\n') + 1;
+    if (!m_shown.isEmpty() && markdown.size() > m_shown.size() && markdown.startsWith(m_shown)
+        && extendsPlainLine(QStringView(m_shown).sliced(lineStart), QStringView(markdown).sliced(m_shown.size()))) {
+        QTextCursor end(m_live);
+        end.movePosition(QTextCursor::End);
+        end.insertText(markdown.sliced(m_shown.size()), end.block().charFormat());
+        m_shown = markdown;
+        return;
+    }
+    m_shown = markdown;
+    draw(markdown);
+    if (m_liveClosedBlocks >= sealAfter && !m_openStartsTable && m_documents.addDocument) {
+        seal();
+        draw(markdown);
+    }
+}
+
+void StreamedMarkdown::draw(const QString &markdown)
+{
+    const bool continues = m_liveClosedBlocks > 0;
+    if (!continues)
+        m_live->clear();
+    // One edit: a shown document lays itself out after each edit, not after each step.
+    QTextCursor edit(m_live);
+    edit.beginEditBlock();
+    if (continues)
+        dropOpenBlocks();
+    const QStringList lines = QStringView(markdown).sliced(m_closedText.size()).toString().split(u'\n');
+    const QList<MarkdownRenderer::WrittenBlock> blocks = MarkdownRenderer::appendLines(
+        *m_live, lines, m_closedLines, continues, {m_style.bodySize, false, m_style.dataRoot});
+    if (m_style.lineHeightMultiple) {
+        const QTextBlock from = continues ? m_live->findBlock(m_closedEnd).next() : QTextBlock();
+        editors::MarkdownTextView::applyLineHeights(*m_live, *m_style.lineHeightMultiple,
+                                                    m_style.bodySize, from);
+    }
+
+    edit.endEditBlock();
+
+    // A block is closed once the line after it is complete: a table or a blank run could
+    // still take the line being written, and a paragraph could still become a table's header.
+    qsizetype closed = 0;
+    for (qsizetype k = 0; k + 1 < blocks.size() && blocks[k + 1].line < lines.size() - 1; ++k)
+        closed = k + 1;
+    if (closed == 0)
+        return;
+    const qsizetype closedLines = blocks[closed].line;
+    for (qsizetype line = 0; line < closedLines; ++line) {
+        m_closedText += lines[line];
+        m_closedText += u'\n';
+    }
+    m_closedLines += closedLines;
+    m_liveClosedBlocks += int(closed);
+    m_closedEnd = blocks[closed].position;
+    const QTextBlock last = m_live->findBlock(m_closedEnd);
+    m_closedBlockFormat = last.blockFormat();
+    m_closedCharFormat = last.charFormat();
+    const QStringView next = lines[closedLines];
+    m_openStartsTable = next.contains(u'|');
+}
+
+void StreamedMarkdown::dropOpenBlocks()
+{
+    // The closed blocks keep their layout.
+    QTextCursor open(m_live);
+    open.setPosition(m_closedEnd);
+    open.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    open.removeSelectedText();
+    // Removing the separator leaves the merged block with the open block's formats.
+    open.setBlockFormat(m_closedBlockFormat);
+    open.setBlockCharFormat(m_closedCharFormat);
+}
+
+void StreamedMarkdown::seal()
+{
+    QTextCursor edit(m_live);
+    edit.beginEditBlock();
+    dropOpenBlocks();
+    edit.endEditBlock();
+    m_live = m_documents.addDocument();
+    Q_ASSERT(m_live);
+    m_liveClosedBlocks = 0;
+    m_closedEnd = 0;
+}
+
+} // namespace quorlin::ui::chat

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QString>
+#include <QTextFormat>
+
+#include <functional>
+#include <optional>
+
+class QTextDocument;
+
+namespace quorlin::ui::chat {
+
+// Draws a Markdown text that grows piece by piece (a streamed answer) so that an update costs
+// what its piece adds rather than the whole text. A block that text appended later cannot
+// change (every line it took, and the line after it, are complete) is laid out once; the
+// blocks after it are written again on each update, unless the update only adds plain words
+// to the line being written, which are added to its block as they are. Since a document lays itself out again
+// whole on every change, the closed blocks are kept in a run of documents: once the live (last)
+// one holds sealAfter closed blocks it is sealed and the blocks after them continue in a new
+// document. A text that does not begin with the source of the closed blocks (the cleaning of the
+// answer changed what was shown) is drawn anew in the first document.
+//
+// Read one after the other, the documents' blocks are those of MarkdownRenderer::render of the
+// whole text, with the line heights of MarkdownTextView when a multiple is set.
+//
+// Threads: GUI thread only.
+class StreamedMarkdown {
+public:
+    static constexpr int sealAfter = 8;
+
+    struct Style {
+        qreal bodySize = 14;
+        std::optional<qreal> lineHeightMultiple;
+        QString dataRoot; // where relative image addresses are looked up
+    };
+
+    // The documents drawn into: the first is given; addDocument makes an empty one after the
+    // last; dropAddedDocuments removes every one it made. None is owned here; each must stay
+    // until dropped.
+    struct Documents {
+        QTextDocument *first = nullptr;
+        std::function<QTextDocument *()> addDocument;
+        std::function<void()> dropAddedDocuments;
+    };
+
+    StreamedMarkdown(Documents documents, Style style);
+
+    // Shows markdown; usually it extends the text shown last.
+    void show(const QString &markdown);
+    // Forgets the blocks laid out: the next show() draws everything (the colours changed).
+    void reset();
+
+    // The length of the source whose blocks are laid out for good.
+    qsizetype closedLength() const { return m_closedText.size(); }
+
+private:
+    void draw(const QString &markdown);
+    void seal();
+    void dropOpenBlocks();
+
+    Documents m_documents;
+    Style m_style;
+    QTextDocument *m_live;
+    QString m_shown;           // the text shown last
+    QString m_closedText;      // the source of the closed blocks, each line ended by '\n'
+    qsizetype m_closedLines = 0;
+    int m_liveClosedBlocks = 0;
+    int m_closedEnd = 0;       // the live document's length after its closed blocks
+    QTextBlockFormat m_closedBlockFormat; // the live document's last closed block's formats
+    QTextCharFormat m_closedCharFormat;
+    // Where the next open block starts a table: a document begun there would lack the
+    // paragraph the table follows, so no seal there.
+    bool m_openStartsTable = false;
+};
+
+} // namespace quorlin::ui::chat

@@ -1,0 +1,176 @@
+// A streamed answer drawn piece by piece ends as the one-shot render of the whole answer,
+// wherever the pieces are cut (inside a surrogate pair, a Markdown marker, a fence or a table),
+// and the blocks already closed are not drawn again.
+#include "chat/chatscreenmodel.h"
+#include "chatfixture.h"
+#include "support/casenames.h"
+#include "ui/chat/streamedchunkview.h"
+#include "ui/chat/streamedmarkdown.h"
+#include "ui/chat/streamingtextview.h"
+#include "ui/editors/markdownrenderer.h"
+#include "ui/editors/markdowntextview.h"
+
+#include <QTextBlock>
+#include <QTextDocument>
+
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+namespace quorlin::ui::chat {
+namespace {
+
+struct StreamedAnswerCase {
+    const char *name;
+    QString answer;
+    bool severalDocuments = false; // the closed blocks fill more than one document
+    friend void PrintTo(const StreamedAnswerCase &c, std::ostream *out) { *out << c.name; }
+};
+
+// One block as drawn: its text, its formats and its runs of characters.
+struct DrawnBlock {
+    QString text;
+    QTextBlockFormat format;
+    QTextCharFormat charFormat;
+    QList<std::pair<QString, QTextCharFormat>> runs;
+    bool operator==(const DrawnBlock &) const = default;
+};
+
+// A format without the index of the table it belongs to, which counts the tables a document
+// ever made.
+template <typename Format>
+Format withoutObject(Format format)
+{
+    format.clearProperty(QTextFormat::ObjectIndex);
+    return format;
+}
+
+QList<DrawnBlock> drawnBlocks(const QList<QTextDocument *> &documents)
+{
+    QList<DrawnBlock> drawn;
+    for (const QTextDocument *document : documents) {
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            DrawnBlock one{block.text(), withoutObject(block.blockFormat()), withoutObject(block.charFormat()), {}};
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                one.runs.append({it.fragment().text(), withoutObject(it.fragment().charFormat())});
+            drawn.append(one);
+        }
+    }
+    return drawn;
+}
+
+class StreamedMarkdownTest : public test::ChatFixture,
+                             public ::testing::WithParamInterface<StreamedAnswerCase> {
+protected:
+    static constexpr qreal streamedBodySize = 14.5;
+    static constexpr qreal streamedMultiple = 1.72;
+
+    // The whole answer drawn at once, as the reading view draws it.
+    static QList<DrawnBlock> oneShot(const QString &display)
+    {
+        QTextDocument document;
+        document.setDocumentMargin(0);
+        editors::MarkdownRenderer::render(document, display, {streamedBodySize, false, QString()});
+        editors::MarkdownTextView::applyLineHeights(document, streamedMultiple, streamedBodySize);
+        return drawnBlocks({&document});
+    }
+};
+
+TEST_P(StreamedMarkdownTest, EndsAsTheOneShotRenderWhereverThePiecesAreCut)
+{
+    const QString answer = GetParam().answer;
+    const QString display = quorlin::chat::ChatScreenModel::streamingDisplayText(answer);
+    const QList<DrawnBlock> expected = oneShot(display);
+    for (const qsizetype pieceSize : {1, 2, 5, 13}) {
+        SCOPED_TRACE(pieceSize);
+        std::vector<std::unique_ptr<QTextDocument>> owned;
+        owned.push_back(std::make_unique<QTextDocument>());
+        StreamedMarkdown::Documents documents;
+        documents.first = owned.front().get();
+        documents.addDocument = [&] {
+            owned.push_back(std::make_unique<QTextDocument>());
+            return owned.back().get();
+        };
+        documents.dropAddedDocuments = [&] { owned.resize(1); };
+        StreamedMarkdown stream(documents, {streamedBodySize, streamedMultiple, QString()});
+        for (qsizetype at = pieceSize; at < answer.size() + pieceSize; at += pieceSize)
+            stream.show(quorlin::chat::ChatScreenModel::streamingDisplayText(answer.left(at)));
+        QList<QTextDocument *> shown;
+        for (const auto &document : owned)
+            shown.append(document.get());
+        const QList<DrawnBlock> drawn = drawnBlocks(shown);
+        ASSERT_EQ(drawn.size(), expected.size());
+        for (qsizetype i = 0; i < drawn.size(); ++i)
+            EXPECT_TRUE(drawn[i] == expected[i]) << "block " << i << ": " << drawn[i].text.toStdString();
+        // Everything but the last block and the line after it was laid out for good, in
+        // documents of a bounded number of blocks.
+        EXPECT_GT(stream.closedLength(), display.size() / 3);
+        EXPECT_EQ(owned.size() > 1, GetParam().severalDocuments);
+    }
+}
+
+const QString koreanParagraphs = QStringLiteral(
+    "회의는 **화요일 오후 3시**에 본사 회의실에서 열려요 [1].\n\n"
+    "준비물은 지난 회의록과 *예산안*이에요. 자세한 내용은 `budget.xlsx`를 보세요.\n\n"
+    "담당자는 김민지 님이고, 장소가 바뀌면 알려 줄게요 👍🏽.\n\n"
+    "마지막 문단이에요.");
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, StreamedMarkdownTest,
+    ::testing::Values(
+        StreamedAnswerCase{"Korean paragraphs with bold an emoji and a source number", koreanParagraphs},
+        StreamedAnswerCase{"headings and lists",
+                           QStringLiteral("# 일정\n\n## 이번 주\n- 월요일: 기획\n  - 초안 작성\n- 화요일: **검토**\n\n"
+                                          "1. 첫째\n2. 둘째\n3. 셋째\n\n> 인용한 문장이에요.\n\n- [ ] 할 일\n- [x] 한 일\n\n끝."),
+                           true},
+        StreamedAnswerCase{"code fences",
+                           QStringLiteral("코드는 이래요:\n\n```cpp\nint main() {\n    return arr[1];\n}\n```\n\n"
+                                          "그리고 두 번째:\n```\n**굵게 아님**\n\n빈 줄 포함\n```\n설명 끝.")},
+        StreamedAnswerCase{"a table between paragraphs",
+                           QStringLiteral("표로 정리했어요.\n\n| 이름 | 역할 |\n|---|---|\n| 민지 | 기획 |\n| 준호 | 개발 |\n\n"
+                                          "---\n\n표 다음 문단.\n첫 줄 | 아님")},
+        StreamedAnswerCase{"a long answer over several documents",
+                           (koreanParagraphs + QStringLiteral("\n\n- 항목\n- [ ] 할 일\n\n| 가 | 나 |\n|---|---|\n| 1 | 2 |\n\n"
+                                                              "```\n코드 **그대로**\n```\n\n### 소제목\n"))
+                               .repeated(4),
+                           true},
+        StreamedAnswerCase{"a used-source line at the end",
+                           QStringLiteral("💡 기억에 관련 정보가 없어 일반 지식으로 답할게요.\n\n서울의 인구는 약 940만 명이에요.\n\n"
+                                          "출처는 통계청이에요.\n<<used: MEMO 2, WIKI 1>>")}),
+    quorlin::test::CaseNames());
+
+using StreamingTextViewTest = test::ChatFixture;
+
+TEST_F(StreamingTextViewTest, DrawsEachNewTextOnceAndKeepsItsChunksHeightForTheirWidth)
+{
+    auto *view = new StreamingTextView(QString(), 14.5, 1.72);
+    showOnPage(view, {400, 300});
+    view->setMarkdown(koreanParagraphs.left(40));
+    const int renders = view->renderCount();
+    view->setMarkdown(koreanParagraphs.left(40));
+    EXPECT_EQ(view->renderCount(), renders);
+    view->setMarkdown(koreanParagraphs.repeated(8));
+    EXPECT_EQ(view->renderCount(), renders + 1);
+    // Grown piece by piece it fills several chunks.
+    for (qsizetype at = 40; at <= koreanParagraphs.size() * 8; at += 40)
+        view->setMarkdown(koreanParagraphs.repeated(8).left(at));
+    view->setMarkdown(koreanParagraphs.repeated(8));
+    EXPECT_GT(view->chunks().size(), 1);
+    view->resize(400, view->heightForWidth(400));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    int stacked = 0;
+    for (StreamedChunkView *chunk : view->chunks()) {
+        SCOPED_TRACE(view->chunks().indexOf(chunk));
+        // Each chunk is as tall as its own layout at its width, read without a new layout.
+        EXPECT_EQ(chunk->height(), chunk->heightForWidth(chunk->width()));
+        EXPECT_EQ(chunk->height(), int(std::ceil(chunk->document()->size().height())));
+        EXPECT_GT(chunk->heightForWidth(200), chunk->heightForWidth(chunk->width()));
+        EXPECT_EQ(chunk->y(), stacked);
+        stacked += chunk->height();
+    }
+    EXPECT_EQ(view->plainText().count(QStringLiteral("마지막 문단이에요.")), 8);
+}
+
+} // namespace
+} // namespace quorlin::ui::chat
