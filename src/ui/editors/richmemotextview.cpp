@@ -204,8 +204,8 @@ QString RichMemoTextView::markdown() const
             paragraphs.append(kept->paragraph);
         } else {
             paragraphs.append(paragraphOf(block));
-            // The block is a handle: the document, not this view, holds what it sets.
-            QTextBlock(block).setUserData(new ExportedParagraph(paragraphs.last()));
+            // The document owns it and deletes it with its block.
+            block.setUserData(new ExportedParagraph(paragraphs.last()));
         }
     }
     return RichMemoDocument::toMarkdown(paragraphs, &m_lineCache);
