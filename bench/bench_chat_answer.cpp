@@ -9,19 +9,33 @@
 // question's (cosine about 0.6) and the rest random ones: a few hundred candidates reach the
 // reranker's cut-off, as a real library gives.
 //
-// QuestionToRequest: the runner's own thread policy, as the program runs; five runs of one
-// question each, reported as mean, median and spread, with the machine's one-minute load average before and after (load1_before,
-// load1_after) and its core count, since other work on the machine slows the models. The
-// target is a median under 2500 ms.
+// QuestionToRequest: five runs of one question each, reported as mean, median and spread, with
+// the machine's one-minute load average before and after (load1_before, load1_after) and the
+// processors this process may use, since other work on the machine slows the models. The target
+// is a median under 2500 ms.
 // QuestionToRequestNoReranker: the same without a reranker (the term-coverage path), which shows
 // what the rerank of the candidates costs; it runs first, and QuestionToRequest reports its time
 // over this one's median (toNoReranker), with the time of its rerank (rerankMs) and its number of
 // candidates.
+// QuestionToRequestLoaded: QuestionToRequest while other programs want the processors: as many
+// spinning processes as half the processors this process may use, started before its runs and
+// stopped after them. Goal: a median at most 2.5 times QuestionToRequest's.
+//
+// Thread policies: run without arguments of its own, the benchmark runs all of the above once per
+// model thread policy, each in a process of its own (the OpenMP runtime reads its wait policy
+// when it is loaded, before main): "former", the rule before the machine was shared (threads by
+// the machine's processor count, OpenMP's default of spinning while it waits), then "sharing",
+// the program's (the processors this process may use, fewer when others are busy, passive
+// waiting). It then prints the medians of both side by side with the loads, and the ratios of
+// the goals: loaded over quiet per policy, and sharing's quiet time over former's (goal: at most
+// 1.1). --thread-policy=<former|sharing> runs one policy in this process.
 
 #include "benchcorpus.h"
 #include "benchload.h"
+#include "benchruns.h"
 #include "productionshape.h"
 #include "chat/nyrachatengine.h"
+#include "platform/processorshare.h"
 #include "processing/sourcetext.h"
 #include "search/embeddingservice.h"
 #include "search/keywordindex.h"
@@ -37,16 +51,20 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimeZone>
+#include <QCoreApplication>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <random>
+#include <string>
 
 namespace {
 
@@ -220,18 +238,29 @@ Fixture &fixture()
     return f;
 }
 
-// Milliseconds of each run without the reranker, which runs first; the reranked runs report their
-// time over the median of these (toNoReranker).
-std::vector<double> &runsWithoutReranker()
+enum class Mode { noReranker, quiet, loaded };
+
+const char *nameOf(Mode mode)
 {
-    static std::vector<double> runs;
-    return runs;
+    switch (mode) {
+    case Mode::noReranker:
+        return "QuestionToRequestNoReranker";
+    case Mode::quiet:
+        return "QuestionToRequest";
+    case Mode::loaded:
+        break;
+    }
+    return "QuestionToRequestLoaded";
 }
 
-void questionToRequest(benchmark::State &state, bool rerank)
+void questionToRequest(benchmark::State &state, Mode mode)
 {
     Fixture &f = fixture();
+    const bool rerank = mode != Mode::noReranker;
     chat::NyraChatEngine &engine = rerank ? *f.engine : *f.engineWithoutReranker;
+    std::optional<bench::CompetingLoad> load;
+    if (mode == Mode::loaded)
+        load.emplace(allowedProcessorCount() / 2);
     const double loadBefore = bench::loadAverage();
     qsizetype notes = 0;
     double milliseconds = 0;
@@ -249,20 +278,21 @@ void questionToRequest(benchmark::State &state, bool rerank)
         milliseconds += double(timer.nsecsElapsed()) / 1e6;
     }
     milliseconds /= double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    std::vector<double> &without = runsWithoutReranker();
-    if (!rerank) {
-        without.push_back(milliseconds);
-    } else if (!without.empty()) {
-        std::vector<double> sorted = without;
-        std::sort(sorted.begin(), sorted.end());
-        state.counters["toNoReranker"] = milliseconds / sorted[sorted.size() / 2];
+    bench::recordedRuns()[nameOf(mode)].push_back(milliseconds);
+    std::vector<double> &without = bench::recordedRuns()[nameOf(Mode::noReranker)];
+    if (rerank && !without.empty()) {
+        state.counters["toNoReranker"] = milliseconds / bench::median(without);
         state.counters["rerankMs"] = f.timedReranker->lastMs;
         state.counters["candidates"] = double(f.timedReranker->lastCandidates);
     }
+    if (load)
+        state.counters["competing"] = load->processes();
     state.counters["notes"] = double(notes);
-    state.counters["cores"] = QThread::idealThreadCount();
+    state.counters["cores"] = allowedProcessorCount();
     state.counters["load1_before"] = loadBefore;
-    state.counters["load1_after"] = bench::loadAverage();
+    const double loadAfter = bench::loadAverage();
+    state.counters["load1_after"] = loadAfter;
+    bench::recordedRuns()[std::string(nameOf(mode)) + "/load"].push_back(loadAfter);
 }
 
 void fiveRuns(benchmark::internal::Benchmark *b)
@@ -270,9 +300,91 @@ void fiveRuns(benchmark::internal::Benchmark *b)
     b->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(5)->ReportAggregatesOnly(true);
 }
 
-BENCHMARK_CAPTURE(questionToRequest, coverage, false)->Name("QuestionToRequestNoReranker")->Apply(fiveRuns);
-BENCHMARK_CAPTURE(questionToRequest, reranked, true)->Name("QuestionToRequest")->Apply(fiveRuns);
+BENCHMARK_CAPTURE(questionToRequest, coverage, Mode::noReranker)->Name(nameOf(Mode::noReranker))->Apply(fiveRuns);
+BENCHMARK_CAPTURE(questionToRequest, reranked, Mode::quiet)->Name(nameOf(Mode::quiet))->Apply(fiveRuns);
+BENCHMARK_CAPTURE(questionToRequest, loaded, Mode::loaded)->Name(nameOf(Mode::loaded))->Apply(fiveRuns);
+
+const char *const policies[] = {"former", "sharing"};
+const Mode modes[] = {Mode::noReranker, Mode::quiet, Mode::loaded};
+const char summaryTag[] = "policy-medians";
+
+// One policy in this process: the benchmarks, then one line of medians for the parent.
+int runPolicy(const std::string &policy, int argc, char **argv)
+{
+    search::ModelRunner::setSharesMachine(policy == "sharing");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::printf("%s %s", summaryTag, policy.c_str());
+    for (const Mode mode : modes)
+        std::printf(" %.1f %.2f", bench::median(bench::recordedRuns()[nameOf(mode)]),
+                    bench::median(bench::recordedRuns()[std::string(nameOf(mode)) + "/load"]));
+    std::printf("\n");
+    return 0;
+}
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    QCoreApplication application(argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument.rfind("--thread-policy=", 0) == 0) {
+            std::copy(argv + i + 1, argv + argc + 1, argv + i);
+            return runPolicy(argument.substr(std::string("--thread-policy=").size()), argc - 1, argv);
+        }
+    }
+    const QString before = bench::loadAverageLine();
+    std::map<std::string, std::vector<double>> medians;
+    for (const char *policy : policies) {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (std::string(policy) == "sharing") {
+            preferPassiveThreadWaiting(); // as the program's main() does
+            environment = QProcessEnvironment::systemEnvironment();
+        } else {
+            environment.remove(QStringLiteral("OMP_WAIT_POLICY"));
+        }
+        QProcess child;
+        child.setProcessEnvironment(environment);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QStringList arguments{QStringLiteral("--thread-policy=") + QLatin1String(policy)};
+        for (int i = 1; i < argc; ++i)
+            arguments << QString::fromLocal8Bit(argv[i]);
+        child.start(QCoreApplication::applicationFilePath(), arguments);
+        if (!child.waitForFinished(-1) || child.exitCode() != 0)
+            qFatal("the run of the %s policy failed", policy);
+        for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+            if (!line.startsWith(summaryTag)) {
+                std::printf("%s\n", line.constData());
+                continue;
+            }
+            const QList<QByteArray> fields = line.split(' ');
+            std::vector<double> values;
+            for (qsizetype k = 2; k < fields.size(); ++k)
+                values.push_back(fields[k].toDouble());
+            medians[policy] = values;
+        }
+    }
+    std::printf("\nmedians of 5 runs, ms (load1 after the runs)   %-22s %-22s\n", "former", "sharing");
+    for (std::size_t m = 0; m < std::size(modes); ++m) {
+        std::printf("%-44s", nameOf(modes[m]));
+        for (const char *policy : policies) {
+            const std::vector<double> &values = medians[policy];
+            const bool have = values.size() == 2 * std::size(modes);
+            std::printf(" %10.0f (%6.2f)     ", have ? values[2 * m] : 0.0, have ? values[2 * m + 1] : 0.0);
+        }
+        std::printf("\n");
+    }
+    const auto value = [&medians](const char *policy, Mode mode) {
+        const std::vector<double> &values = medians[policy];
+        return values.size() == 2 * std::size(modes) ? values[2 * std::size_t(mode)] : 0.0;
+    };
+    for (const char *policy : policies)
+        std::printf("%s: loaded / quiet = %.2f (goal: <= 2.5)\n", policy,
+                    value(policy, Mode::loaded) / std::max(value(policy, Mode::quiet), 1e-9));
+    std::printf("sharing quiet / former quiet = %.2f (goal: <= 1.1)\n",
+                value("sharing", Mode::quiet) / std::max(value("former", Mode::quiet), 1e-9));
+    std::printf("load before: %s\nload after:  %s\n", qPrintable(before), qPrintable(bench::loadAverageLine()));
+    return 0;
+}

@@ -17,7 +17,10 @@
 //   preparedCopy: the program's path (readyModel): at a first launch as inMemory, with the
 //     prepared copy written in the background (not timed, but waited for before the launch
 //     ends); at a later launch, that copy mapped and read in place.
-// Each launch runs in a process of its own (launchInNewProcess). Two times per launch:
+// Each launch runs in a process of its own (launchInNewProcess): the baseline with the model
+// thread policy before the machine was shared (the machine's processor count, OpenMP spinning
+// while it waits), the others with the program's (see ModelRunner::setSharesMachine and
+// preferPassiveThreadWaiting). Two times per launch:
 //   ready: compile, load and pack, plus what the first runs take beyond the same runs once the
 //     model is warm (the optimiser's profiling in the baseline, kernels made for new shapes):
 //     the time until the models answer at their steady speed.
@@ -25,6 +28,10 @@
 // The counters are each launch's times (<first|later>/<path><Ready|WithRuns>Ms) and speedups
 // over the baseline of the same repetition, and the machine's one-minute load before and after;
 // the summary at the end gives the medians and the load lines before and after the whole run.
+// ModelPreparation/launchesInTurnLoaded: the same while other programs want the processors: as
+// many spinning processes as half the processors this process may use, from before its first
+// launch to after its last. Goal: the first launch's preparedCopy at least 1.5 times as fast as
+// the baseline.
 // The fixture also compares, per model, preparing the package, reading a compiled copy and
 // reading a prepared copy, interleaved.
 
@@ -32,6 +39,7 @@
 #include "benchload.h"
 #include "benchruns.h"
 #include "productionshape.h"
+#include "platform/processorshare.h"
 #include "search/embeddingservice.h"
 #include "search/modelrunner.h"
 #include "search/packedlinear.h"
@@ -56,6 +64,7 @@
 #include <cstdio>
 #include <unistd.h>
 #include <map>
+#include <optional>
 #include <string>
 
 namespace {
@@ -179,9 +188,10 @@ double msSince(const QElapsedTimer &timer)
     return double(timer.nsecsElapsed()) / 1e6;
 }
 
-std::string benchmarkName(bool firstLaunch, Path path)
+std::string benchmarkName(bool firstLaunch, Path path, bool loaded)
 {
-    return std::string("ModelPreparation/") + (firstLaunch ? "firstLaunch/" : "laterLaunch/") + nameOf(path);
+    return std::string("ModelPreparation/") + (firstLaunch ? "firstLaunch/" : "laterLaunch/") + nameOf(path)
+        + (loaded ? "/loaded" : "");
 }
 
 void runWithOptimiser(torch::jit::Module &module, const Model &model)
@@ -270,6 +280,12 @@ Launch launchHere(const QString &folder, Path path)
 Launch launchInNewProcess(const QString &folder, Path path)
 {
     QProcess child;
+    // OpenMP reads its wait policy when it is loaded, so the launch's process gets it.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("OMP_WAIT_POLICY"));
+    if (path != Path::baseline)
+        environment.insert(QStringLiteral("OMP_WAIT_POLICY"), QStringLiteral("PASSIVE"));
+    child.setProcessEnvironment(environment);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
                 {QStringLiteral("--launch"), QString::fromLatin1(nameOf(path)), folder});
@@ -303,6 +319,10 @@ const char *const measures[] = {"ready", "withRuns"};
 void launchesInTurn(benchmark::State &state)
 {
     Fixture &f = fixture();
+    const bool loaded = state.range(0) != 0;
+    std::optional<bench::CompetingLoad> competing;
+    if (loaded)
+        competing.emplace(allowedProcessorCount() / 2);
     const double loadBefore = bench::loadAverage();
     for (auto _ : state) {
         for (const bool first : {true, false}) {
@@ -318,7 +338,7 @@ void launchesInTurn(benchmark::State &state)
                     const bool ready = std::string(measure) == "ready";
                     const double ms = ready ? times.ready() : times.withRuns();
                     const double baselineMs = ready ? baseline.ready() : baseline.withRuns();
-                    const std::string name = benchmarkName(first, path) + "/" + measure;
+                    const std::string name = benchmarkName(first, path, loaded) + "/" + measure;
                     bench::recordedRuns()[name].push_back(ms);
                     const std::string counter = std::string(first ? "first/" : "later/") + nameOf(path) + "/" + measure;
                     state.counters[counter + "Ms"] = ms;
@@ -331,10 +351,13 @@ void launchesInTurn(benchmark::State &state)
         }
     }
     state.counters["load1_before"] = loadBefore;
-    state.counters["load1_after"] = bench::loadAverage();
+    const double loadAfter = bench::loadAverage();
+    state.counters["load1_after"] = loadAfter;
+    bench::recordedRuns()[std::string("load") + (loaded ? "/loaded" : "")].push_back(loadAfter);
 }
 
-BENCHMARK(launchesInTurn)->Name("ModelPreparation/launchesInTurn")->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(launchesInTurn)->Name("ModelPreparation/launchesInTurn")->Arg(0)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(launchesInTurn)->Name("ModelPreparation/launchesInTurnLoaded")->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1)->Repetitions(3);
 
 } // namespace
 
@@ -346,6 +369,7 @@ int main(int argc, char **argv)
         search::ModelRunner::preferredPrecision();
         for (const Path path : allPaths) {
             if (std::string(argv[2]) == nameOf(path)) {
+                search::ModelRunner::setSharesMachine(path != Path::baseline);
                 const Launch times = launchHere(QString::fromLocal8Bit(argv[3]), path);
                 std::printf("%.1f %.1f %.1f %.1f\n", times.compile, times.load, times.firstRuns, times.warmRuns);
                 return 0;
@@ -357,18 +381,23 @@ int main(int argc, char **argv)
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    for (const char *measure : measures) {
-        std::printf("\n%-50s %10s %18s  (goal: >= 2x)\n",
-                    (std::string("medians of 3 launches in turn, ") + measure).c_str(), "ms", "speedup (per run)");
-        for (const bool first : {true, false}) {
-            for (const Path path : allPaths) {
-                const std::string name = benchmarkName(first, path) + "/" + measure;
-                std::printf("%-50s %10.0f", name.c_str(), bench::median(bench::recordedRuns()[name]));
-                if (path != Path::baseline)
-                    std::printf(" %17.2fx", bench::median(bench::recordedRuns()[name + "/speedup"]));
-                std::printf("\n");
+    for (const bool loaded : {false, true}) {
+        for (const char *measure : measures) {
+            std::printf("\n%-57s %10s %18s  (goal: %s)\n",
+                        (std::string("medians of 3 launches in turn, ") + measure + (loaded ? ", loaded" : "")).c_str(),
+                        "ms", "speedup (per run)", loaded ? "first preparedCopy >= 1.5x" : ">= 2x");
+            for (const bool first : {true, false}) {
+                for (const Path path : allPaths) {
+                    const std::string name = benchmarkName(first, path, loaded) + "/" + measure;
+                    std::printf("%-57s %10.0f", name.c_str(), bench::median(bench::recordedRuns()[name]));
+                    if (path != Path::baseline)
+                        std::printf(" %17.2fx", bench::median(bench::recordedRuns()[name + "/speedup"]));
+                    std::printf("\n");
+                }
             }
         }
+        std::printf("median load1 after the runs: %.2f\n",
+                    bench::median(bench::recordedRuns()[std::string("load") + (loaded ? "/loaded" : "")]));
     }
     std::printf("load before: %s\nload after:  %s\n", qPrintable(before), qPrintable(bench::loadAverageLine()));
     return 0;

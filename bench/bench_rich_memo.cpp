@@ -13,6 +13,11 @@
 // restyle, the Markdown export and the repaint. Keystroke6000Paragraphs does the same on a note
 // of 6 000 paragraphs, above the 4 000 entries after which the line cache empties on every
 // export. Goals: 300 ms and 16 ms; the last is set beside the same 16 ms for comparison.
+//
+// Peers on the same note, a plain QTextEdit of the same size: OpenAndRender200KBQTextEdit
+// (setMarkdown and the first paint) and KeystrokeIn200KBQTextEdit (one character typed mid-note
+// and the repaint). Goals: OpenAndRender200KB at most 0.6 times its peer, KeystrokeIn200KB at
+// most 2 times its peer; the summary prints both ratios.
 
 #include "benchload.h"
 #include "markdown/richmemodocument.h"
@@ -22,6 +27,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QTextCursor>
+#include <QTextEdit>
 
 #include <QStringList>
 
@@ -190,30 +196,64 @@ void OpenAndRender200KB(benchmark::State &state)
     describe(state);
 }
 
-// Types characters into the middle of text, each one a keystroke of its own.
-void typeMidNote(benchmark::State &state, const QString &text)
+void OpenAndRender200KBQTextEdit(benchmark::State &state)
 {
-    quorlin::ui::editors::RichMemoEditor editor;
-    editor.resize(720, 900);
-    editor.show();
-    editor.setMarkdown(text);
-    auto *view = editor.textView();
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto editor = std::make_unique<QTextEdit>();
+        editor->resize(720, 900);
+        editor->show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        editor->setMarkdown(note());
+        editor->viewport()->repaint();
+        state.PauseTiming();
+        editor.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    describe(state);
+}
+
+// Types characters into the middle of the view's text, each one a keystroke of its own, with
+// the repaint it asks for.
+void typeMidText(benchmark::State &state, QTextEdit *view)
+{
     QTextCursor cursor = view->textCursor();
     cursor.setPosition(view->document()->characterCount() / 2);
     view->setTextCursor(cursor);
     view->ensureCursorVisible();
     view->setFocus();
     QCoreApplication::processEvents();
-    qsizetype exported = 0;
-    QObject::connect(&editor, &quorlin::ui::editors::RichMemoEditor::markdownChanged, &editor,
-                     [&](const QString &markdown) { exported = markdown.size(); });
     for (auto _ : state) {
         QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QStringLiteral("가"));
         QCoreApplication::sendEvent(view, &press);
         view->viewport()->repaint();
     }
-    benchmark::DoNotOptimize(exported);
     state.counters["paragraphs"] = double(view->document()->blockCount());
+}
+
+// Types into the rich memo editor, which exports the Markdown at every keystroke.
+void typeMidNote(benchmark::State &state, const QString &text)
+{
+    quorlin::ui::editors::RichMemoEditor editor;
+    editor.resize(720, 900);
+    editor.show();
+    editor.setMarkdown(text);
+    qsizetype exported = 0;
+    QObject::connect(&editor, &quorlin::ui::editors::RichMemoEditor::markdownChanged, &editor,
+                     [&](const QString &markdown) { exported = markdown.size(); });
+    typeMidText(state, editor.textView());
+    benchmark::DoNotOptimize(exported);
+}
+
+void KeystrokeIn200KBQTextEdit(benchmark::State &state)
+{
+    QTextEdit editor;
+    editor.resize(720, 900);
+    editor.show();
+    editor.setMarkdown(note());
+    typeMidText(state, &editor);
 }
 
 void KeystrokeIn200KB(benchmark::State &state)
@@ -258,7 +298,9 @@ BENCHMARK(ReadMarkdown200KB)->Apply(nineRuns);
 BENCHMARK(WriteMarkdown200KB)->Apply(nineRuns);
 BENCHMARK(WriteUnchanged200KB)->Apply(nineRuns);
 BENCHMARK(OpenAndRender200KB)->Apply(nineRuns);
+BENCHMARK(OpenAndRender200KBQTextEdit)->Apply(nineRuns);
 BENCHMARK(KeystrokeIn200KB)->Apply(nineRuns);
+BENCHMARK(KeystrokeIn200KBQTextEdit)->Apply(nineRuns);
 BENCHMARK(Keystroke6000Paragraphs)->Apply(nineRuns);
 
 int main(int argc, char **argv)
@@ -282,6 +324,14 @@ int main(int argc, char **argv)
         std::printf("%-22s %12.2f %10.0f %11.0f%%\n", name.c_str(), found->second, goal,
                     100 * found->second / goal);
     }
+    const auto ratio = [&reporter](const char *name, const char *peer, const char *goal) {
+        const auto found = reporter.medians.find(name);
+        const auto against = reporter.medians.find(peer);
+        if (found != reporter.medians.end() && against != reporter.medians.end() && against->second > 0)
+            std::printf("%s / %s = %.2f (goal: %s)\n", name, peer, found->second / against->second, goal);
+    };
+    ratio("OpenAndRender200KB", "OpenAndRender200KBQTextEdit", "<= 0.6");
+    ratio("KeystrokeIn200KB", "KeystrokeIn200KBQTextEdit", "<= 2");
     std::printf("load before: %s\nload after:  %s\n", before.c_str(), after.c_str());
     benchmark::Shutdown();
     return 0;

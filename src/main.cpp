@@ -19,6 +19,7 @@
 #include "platform/globalshortcuts.h"
 #include "platform/heapretention.h"
 #include "platform/log.h"
+#include "platform/processorshare.h"
 #include "platform/startupprobe.h"
 #include "platform/terminationsignals.h"
 #include "services/crashmarkersource.h"
@@ -97,6 +98,8 @@ int main(int argc, char *argv[])
 {
     // Before any model is loaded, so the model's working memory stays mapped between runs.
     quorlin::retainModelSizedHeapBlocks();
+    // Before any thread starts: the model runtime's thread pool reads it when it is loaded.
+    quorlin::preferPassiveThreadWaiting();
     QApplication app(argc, argv);
     platform::markStartupStage("application");
     platform::markFirstPaints();

@@ -4,6 +4,8 @@
 #include "search/modelrunner.h"
 
 #include "platform/log.h"
+#include "platform/processorshare.h"
+#include "search/modelthreads.h"
 #include "search/packedlinear.h"
 #include "search/packedweights.h"
 
@@ -44,6 +46,8 @@ namespace {
 
 // The threads setThreadCount() fixed; 0 while the policy decides per run.
 std::atomic<int> fixedThreads{0};
+// Whether the policy counts the machine's other work (setSharesMachine).
+std::atomic<bool> sharesMachine{true};
 
 // The name of the record in a compiled file that holds its precision.
 const std::string precisionRecord = "quorlin_precision";
@@ -73,22 +77,12 @@ bool processorHasBfloat16()
     return false;
 }
 
-// A positive integer, or nullopt for an empty or junk value.
-std::optional<int> threadOverride(const QString &value)
-{
-    bool isNumber = false;
-    const int count = value.trimmed().toInt(&isNumber);
-    if (!isNumber || count <= 0)
-        return std::nullopt;
-    return count;
-}
-
 // QUORLIN_MODEL_THREADS, read once: a junk value is reported once, not on every run.
 const QString &threadOverrideFromEnvironment()
 {
     static const QString value = [] {
         const QString text = qEnvironmentVariable("QUORLIN_MODEL_THREADS");
-        if (!text.isEmpty() && !threadOverride(text))
+        if (!text.isEmpty() && modelThreadOverride(text) == 0)
             logLine(QStringLiteral("QUORLIN_MODEL_THREADS=\"%1\" is not a positive number; ignored")
                         .arg(text));
         return text;
@@ -143,12 +137,17 @@ void convertWeights(torch::jit::Module &module, c10::ScalarType type)
         convert(buffer);
 }
 
-// The threads of a run over tokens: fixed by setThreadCount() or the policy's.
+// The threads of a run over tokens: fixed by setThreadCount() or the policy's, which looks at
+// the machine as the run starts. The calling thread is one of the runnable tasks; the pool's own
+// threads sleep between runs (see preferPassiveThreadWaiting), so they are not.
 int threadCountFor(std::int64_t tokens)
 {
     const int fixed = fixedThreads;
-    return fixed > 0 ? fixed
-                     : ModelRunner::threadsFor(tokens, QThread::idealThreadCount(), threadOverrideFromEnvironment());
+    if (fixed > 0)
+        return fixed;
+    if (!sharesMachine)
+        return ModelRunner::threadsFor(tokens, QThread::idealThreadCount(), threadOverrideFromEnvironment());
+    return modelThreadsFor(tokens, allowedProcessorCount(), runnableTaskCount() - 1, threadOverrideFromEnvironment());
 }
 
 // OMP_THREAD_LIMIT caps OpenMP's teams below what LibTorch is told; LibTorch's bfloat16 kernels
@@ -480,14 +479,14 @@ void ModelRunner::setThreadCount(int count)
     fixedThreads = std::max(count, 0);
 }
 
+void ModelRunner::setSharesMachine(bool shares)
+{
+    sharesMachine = shares;
+}
+
 int ModelRunner::threadsFor(std::int64_t tokens, int cores, const QString &override)
 {
-    cores = std::max(cores, 1);
-    if (const auto count = threadOverride(override))
-        return std::min(*count, cores);
-    if (tokens < 64)
-        return std::min(2, cores);
-    return std::max(1, std::min(4, cores / 2));
+    return modelThreadsFor(tokens, cores, 0, override);
 }
 
 void ModelRunner::useThreadsFor(std::int64_t tokens) const

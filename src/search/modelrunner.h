@@ -56,8 +56,8 @@ enum class ModelPrecision { float32, bfloat16 };
 // LibTorch lives in the model runtime module (modelruntime.h), which the first call that needs it
 // opens. When it cannot be opened (logged once, naming the file), compile() and load() fail with
 // that reason, compiledPrecision() is nullopt, both precision functions give float32,
-// threadsFor() gives 1 and setThreadCount() does nothing; prepare() fails like load() and
-// removeCompiled() removes nothing.
+// threadsFor() gives 1 and setThreadCount() and setSharesMachine() do nothing; prepare() fails
+// like load() and removeCompiled() removes nothing.
 class ModelRunner {
 public:
     // Loads the package on the CPU, converts its floating-point weights to precision, freezes
@@ -110,13 +110,16 @@ public:
     // returns null.
     static Result<std::unique_ptr<ModelRunner>, ModelRunnerError> load(const QString &compiledPath);
 
-    // Threads for one run over the given number of tokens, all rows of the batch together (the
-    // matrix products run over that many rows), on a processor of the given cores: 2 for inputs
-    // under 64 tokens (matrix products of few rows gain nothing from more),
-    // else at most 4 or half the cores, whichever is smaller; never more than the cores and never
-    // fewer than 1. A positive integer override (QUORLIN_MODEL_THREADS) replaces the rule, capped
-    // at the cores; an empty override is no override, any other is ignored with one log line.
+    // Threads for one run over the given number of tokens on an idle machine of the given cores:
+    // modelThreadsFor (modelthreads.h) with no other task running. A run takes the cores the
+    // process may use and the tasks running on the machine as it starts into account (see
+    // setSharesMachine).
     static int threadsFor(std::int64_t tokens, int cores, const QString &override);
+
+    // true (the default): each run counts the processors the process may use and leaves those
+    // that other tasks are running on (modelThreadsFor). false: the former rule, threadsFor()
+    // over QThread::idealThreadCount() whatever else runs (the benchmarks compare the two).
+    static void setSharesMachine(bool shares);
 
     // Fixes the threads of every later run in this process, whatever the input's length (the
     // benchmarks compare thread counts with it). count <= 0 returns to the policy.

@@ -126,6 +126,12 @@ void ModelRunner::setThreadCount(int count)
         models->setThreadCount(count);
 }
 
+void ModelRunner::setSharesMachine(bool shares)
+{
+    if (ModelRuntime *models = runtime())
+        models->setSharesMachine(shares);
+}
+
 Result<ModelOutput, ModelRunnerError> ModelRunner::run(const std::vector<ModelInput> &inputs,
                                                        const QString &outputName) const
 {

@@ -64,6 +64,7 @@ public:
     virtual void removeCompiled(const QString &compiledPath) = 0;
     virtual int threadsFor(std::int64_t tokens, int cores, const QString &override) = 0;
     virtual void setThreadCount(int count) = 0;
+    virtual void setSharesMachine(bool shares) = 0;
     // See packedlinear.h; the tests compare a packed graph with a plain one through it.
     virtual int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph, PackedFusions fusions) = 0;
 
@@ -74,6 +75,6 @@ protected:
 // The module's one exported function: returns its runtime, never null.
 using ModelRuntimeEntry = ModelRuntime *(*)();
 // Numbered after the interface's revision: change the number with any change above.
-inline constexpr const char *modelRuntimeEntryName = "quorlinModelRuntime4";
+inline constexpr const char *modelRuntimeEntryName = "quorlinModelRuntime5";
 
 } // namespace quorlin::search

@@ -82,6 +82,8 @@ public:
 
     void setThreadCount(int count) override { ModelRunner::setThreadCount(count); }
 
+    void setSharesMachine(bool shares) override { ModelRunner::setSharesMachine(shares); }
+
     int packBfloat16Linears(const std::shared_ptr<torch::jit::Graph> &graph, PackedFusions fusions) override
     {
         return search::packBfloat16Linears(graph, fusions);
@@ -92,11 +94,11 @@ public:
 
 } // namespace quorlin::search
 
-extern "C" __attribute__((visibility("default"))) quorlin::search::ModelRuntime *quorlinModelRuntime4()
+extern "C" __attribute__((visibility("default"))) quorlin::search::ModelRuntime *quorlinModelRuntime5()
 {
     static quorlin::search::TorchRuntime runtime;
     return &runtime;
 }
 
-static_assert(std::is_same_v<decltype(&quorlinModelRuntime4), quorlin::search::ModelRuntimeEntry>);
-static_assert(std::string_view(quorlin::search::modelRuntimeEntryName) == "quorlinModelRuntime4");
+static_assert(std::is_same_v<decltype(&quorlinModelRuntime5), quorlin::search::ModelRuntimeEntry>);
+static_assert(std::string_view(quorlin::search::modelRuntimeEntryName) == "quorlinModelRuntime5");

@@ -198,6 +198,23 @@ protected:
     }
 };
 
+TEST_F(RerankerServiceTest, ScoresEqualUnderEitherThreadPolicy)
+{
+    writePackage({.linearHead = true});
+    writeMarker();
+    RerankerService reranker(modelsPath());
+    const QString question = QStringLiteral("오늘 회의에서 검색 모델을");
+    const auto list = candidates(20);
+    ModelRunner::setSharesMachine(false);
+    const auto former = reranker.rerank(question, list);
+    ModelRunner::setSharesMachine(true);
+    const auto sharing = reranker.rerank(question, list);
+    ASSERT_TRUE(former.has_value() && sharing.has_value());
+    ASSERT_EQ(sharing->size(), former->size());
+    for (std::size_t i = 0; i < former->size(); ++i)
+        EXPECT_NEAR(sharing->at(i), former->at(i), 1e-4) << "candidate " << i;
+}
+
 TEST_F(RerankerServiceTest, TrimmedBatchesScoreAsThePaddedRun)
 {
     // A head of one output that bfloat16 packs (in a padded layout), read in place by the later

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <tuple>
 
 namespace quorlin::ui::editors {
 
@@ -423,6 +424,101 @@ void RichMemoStyler::repaint(QTextDocument &document, const QTextBlock &block, c
     }
 }
 
+// Whether a paragraph touches the range a restyle was given.
+struct RichMemoStyler::Touching {
+    bool everything = false;
+    std::optional<Range> dirty;
+
+    bool of(const QTextBlock &block) const
+    {
+        if (everything || !dirty)
+            return everything;
+        const int position = block.position();
+        const int length = block.length();
+        const int dFrom = dirty->from;
+        const int dTo = dirty->from + dirty->length;
+        return (dFrom < position + length && dTo > position)
+            || (position <= dFrom && dFrom <= position + length)
+            || (position <= dTo && dTo <= position + length);
+    }
+};
+
+// What a restyle has changed so far: its edit starts on the first change, joined to the user's
+// last step.
+struct RichMemoStyler::Pass {
+    explicit Pass(QTextDocument &document) : document(document), editor(&document) {}
+
+    void beginEdit()
+    {
+        if (editing)
+            return;
+        editing = true;
+        if (document.availableUndoSteps() > 0)
+            editor.joinPreviousEditBlock();
+        else
+            editor.beginEditBlock();
+    }
+
+    void finish(const RichMemoStyler &styler)
+    {
+        if (editing)
+            editor.endEditBlock();
+        for (const QTextBlock &block : recolour) {
+            styler.applyColours(block);
+            ++result.recoloured;
+        }
+        if (!recolour.isEmpty()) {
+            const int from = recolour.first().position();
+            const int to = recolour.last().position() + recolour.last().length();
+            document.markContentsDirty(from, std::min(to, document.characterCount()) - from);
+        }
+    }
+
+    QTextDocument &document;
+    QTextCursor editor;
+    bool editing = false;
+    QList<QTextBlock> recolour;
+    Result result;
+};
+
+void RichMemoStyler::visit(Pass &pass, const QTextBlock &block, const Block &kind, qreal indent, int wantedNumber,
+                           bool touches, bool everything) const
+{
+    const QTextBlockFormat stored = block.blockFormat();
+    const QVariant storedNumber = stored.property(listNumber);
+    const int number = storedNumber.typeId() == QMetaType::Int ? storedNumber.toInt() : 0;
+    // The block format carries the stamp it was painted with, so an empty line whose block
+    // changed is repainted too. (Not the paragraph's character format: undo does not restore
+    // that one for the first paragraph.)
+    const bool upToDate = stored.leftMargin() == indent && number == wantedNumber
+        && stored.property(paintedStamp).toString() == stamp(kind, 0, indent);
+    QList<QPair<int, int>> links;
+    bool needed = everything || !upToDate;
+    if (touches) {
+        links = wantedLinks(block, kind);
+        if (!needed && presentLinks(block) != links)
+            needed = true;
+        if (!needed) {
+            const bool literal = kind.kind() == Kind::literal;
+            for (auto it = block.begin(); !it.atEnd() && !needed; ++it) {
+                const QTextCharFormat format = it.fragment().charFormat();
+                const int bits = literal ? 0 : int(inlineOf(format).toInt());
+                const QVariant painted = format.property(paintedStamp);
+                needed = painted.typeId() != QMetaType::QString || painted.toString() != stamp(kind, bits, indent);
+            }
+        }
+    } else if (needed) {
+        links = wantedLinks(block, kind);
+    }
+    if (needed) {
+        pass.beginEdit();
+        repaint(pass.document, block, kind, indent, wantedNumber, links);
+        ++pass.result.repainted;
+    }
+    if (needed || touches)
+        pass.recolour.append(block);
+}
+
 struct RichMemoStyler::Paragraph {
     QTextBlock block;
     Block kind;
@@ -434,7 +530,6 @@ struct RichMemoStyler::Paragraph {
 RichMemoStyler::Result RichMemoStyler::restyle(QTextDocument &document, std::optional<Range> dirty,
                                                bool everything) const
 {
-    Result result;
     // Numbering: counters and the run each depth belongs to; the widest number of each run.
     std::array<int, 7> counters{};
     std::array<int, 7> runStart;
@@ -468,81 +563,52 @@ RichMemoStyler::Result RichMemoStyler::restyle(QTextDocument &document, std::opt
         paragraphs.append(p);
     }
 
-    // The edit starts on the first change, joined to the user's last step.
-    QTextCursor editor(&document);
-    bool editing = false;
-    auto beginEdit = [&] {
-        if (editing)
-            return;
-        editing = true;
-        if (document.availableUndoSteps() > 0)
-            editor.joinPreviousEditBlock();
-        else
-            editor.beginEditBlock();
-    };
-
-    QList<QTextBlock> recolour;
+    const Touching touching{everything, dirty};
+    Pass pass(document);
     for (const Paragraph &p : paragraphs) {
         qreal indent = defaultIndent(p.kind);
         if (p.kind.kind() == Kind::numbered && p.run >= 0)
             indent = numberedIndent(p.kind.depth(), runs[p.run]);
-        const int position = p.block.position();
-        const int length = p.block.length();
-        bool touches = everything;
-        if (!everything && dirty) {
-            const int dFrom = dirty->from;
-            const int dTo = dirty->from + dirty->length;
-            touches = (dFrom < position + length && dTo > position)
-                || (position <= dFrom && dFrom <= position + length)
-                || (position <= dTo && dTo <= position + length);
-        }
-        const QTextBlockFormat stored = p.block.blockFormat();
+        visit(pass, p.block, p.kind, indent, p.number, touching.of(p.block), everything);
+    }
+    pass.finish(*this);
+    return pass.result;
+}
+
+std::optional<RichMemoStyler::Result> RichMemoStyler::restyleWithin(QTextDocument &document, Range dirty) const
+{
+    const QTextBlock block = document.findBlock(dirty.from);
+    if (!block.isValid() || document.findBlock(dirty.from + dirty.length) != block)
+        return std::nullopt;
+    // The block must still be of the kind, indent and number it was painted with: then the
+    // numbers and indents of the whole pass come out as they are stored.
+    const auto asPainted = [this](const QTextBlock &paragraph) {
+        const Block kind = blockOf(paragraph);
+        const QTextBlockFormat stored = paragraph.blockFormat();
         const QVariant storedNumber = stored.property(listNumber);
-        const int number = storedNumber.typeId() == QMetaType::Int ? storedNumber.toInt() : 0;
-        // The block format carries the stamp it was painted with, so an empty line whose block
-        // changed is repainted too. (Not the paragraph's character format: undo does not restore
-        // that one for the first paragraph.)
-        const bool upToDate = stored.leftMargin() == indent && number == p.number
-            && stored.property(paintedStamp).toString() == stamp(p.kind, 0, indent);
-        QList<QPair<int, int>> links;
-        bool needed = everything || !upToDate;
-        if (touches) {
-            links = wantedLinks(p.block, p.kind);
-            if (!needed && presentLinks(p.block) != links)
-                needed = true;
-            if (!needed) {
-                const bool literal = p.kind.kind() == Kind::literal;
-                for (auto it = p.block.begin(); !it.atEnd() && !needed; ++it) {
-                    const QTextCharFormat format = it.fragment().charFormat();
-                    const int bits = literal ? 0 : int(inlineOf(format).toInt());
-                    const QVariant painted = format.property(paintedStamp);
-                    needed = painted.typeId() != QMetaType::QString
-                        || painted.toString() != stamp(p.kind, bits, indent);
-                }
-            }
-        } else if (needed) {
-            links = wantedLinks(p.block, p.kind);
-        }
-        if (needed) {
-            beginEdit();
-            repaint(document, p.block, p.kind, indent, p.number, links);
-            ++result.repainted;
-        }
-        if (needed || touches)
-            recolour.append(p.block);
+        const bool numbered = kind.kind() == Kind::numbered;
+        const int number = numbered && storedNumber.typeId() == QMetaType::Int ? storedNumber.toInt() : 0;
+        return std::tuple(kind, numbered ? stored.leftMargin() : defaultIndent(kind), number,
+                          stored.property(paintedStamp).toString());
+    };
+    // The block must still be of the kind, indent and number it was painted with: then the
+    // numbers and indents of the whole pass come out as they are stored.
+    const auto [kind, indent, number, painted] = asPainted(block);
+    if (painted != stamp(kind, 0, indent) || block.blockFormat().leftMargin() != indent
+        || (kind.kind() == Kind::numbered && number < 1))
+        return std::nullopt;
+    // The paragraphs the whole pass counts as touched: the block and a neighbour whose edge the
+    // range reaches.
+    const Touching touching{false, dirty};
+    Pass pass(document);
+    for (const QTextBlock &other : {block.previous(), block, block.next()}) {
+        if (!other.isValid() || (other != block && !touching.of(other)))
+            continue;
+        const auto [otherKind, otherIndent, otherNumber, otherPainted] = asPainted(other);
+        visit(pass, other, otherKind, otherIndent, otherNumber, true, false);
     }
-    if (editing)
-        editor.endEditBlock();
-    for (const QTextBlock &block : recolour) {
-        applyColours(block);
-        ++result.recoloured;
-    }
-    if (!recolour.isEmpty()) {
-        const int from = recolour.first().position();
-        const int to = recolour.last().position() + recolour.last().length();
-        document.markContentsDirty(from, std::min(to, document.characterCount()) - from);
-    }
-    return result;
+    pass.finish(*this);
+    return pass.result;
 }
 
 } // namespace quorlin::ui::editors

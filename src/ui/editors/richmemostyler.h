@@ -116,12 +116,23 @@ public:
     };
     Result restyle(QTextDocument &document, std::optional<Range> dirty, bool everything) const;
 
+    // The same pass for an edit inside one paragraph that left every paragraph's kind, number
+    // and indent as the last pass stored them (the caller knows the paragraphs and their
+    // emptiness are as they were): only the paragraphs the whole pass would count as touched
+    // are looked at, with the same result. nullopt, with nothing changed, when dirty spans
+    // paragraphs or its paragraph's kind, number or indent is not what was painted.
+    std::optional<Result> restyleWithin(QTextDocument &document, Range dirty) const;
+
     // Sets a block's colour layer: the text colour of its kind, the code fill under code runs
     // and the accent under links, in the scheme shown now.
     void applyColours(const QTextBlock &block) const;
 
 private:
     struct Paragraph;
+    struct Touching;
+    struct Pass;
+    void visit(Pass &pass, const QTextBlock &block, const Block &kind, qreal indent, int wantedNumber, bool touches,
+               bool everything) const;
     void repaint(QTextDocument &document, const QTextBlock &block, const Block &kind, qreal indent,
                  int number, const QList<QPair<int, int>> &links) const;
 

@@ -62,6 +62,14 @@ RichMemoParagraph paragraphOf(const QTextBlock &block, int preeditAt = -1,
     return paragraph;
 }
 
+// A paragraph as the writer last took it, kept on its block until the block changes: an export
+// then rebuilds only the paragraphs edited since the one before.
+class ExportedParagraph : public QTextBlockUserData {
+public:
+    explicit ExportedParagraph(RichMemoParagraph paragraph) : paragraph(std::move(paragraph)) {}
+    const RichMemoParagraph paragraph;
+};
+
 // The number a numbered paragraph shows when the restyle has not given it one yet: one more
 // than the same-depth item above, past deeper list items and empty lines.
 int fallbackNumber(const QTextBlock &block)
@@ -96,6 +104,7 @@ RichMemoTextView::RichMemoTextView(RichMemoStyler styler, QWidget *parent)
     document()->setDocumentMargin(0);
     connect(document(), &QTextDocument::contentsChange, this,
             [this](int from, int removed, int added) {
+                forgetExported(from, added);
                 if (!m_isRestyling)
                     noteChange(from, removed, added);
             });
@@ -189,12 +198,32 @@ QString RichMemoTextView::markdown() const
     const QTextLayout *caretLayout = caretBlock.layout();
     const QString preedit = caretLayout ? caretLayout->preeditAreaText() : QString();
     for (QTextBlock block = doc->begin(); block.isValid(); block = block.next()) {
-        if (block == caretBlock && !preedit.isEmpty())
+        if (block == caretBlock && !preedit.isEmpty()) {
             paragraphs.append(paragraphOf(block, caretLayout->preeditAreaPosition(), preedit));
-        else
+        } else if (const auto *kept = static_cast<const ExportedParagraph *>(block.userData())) {
+            paragraphs.append(kept->paragraph);
+        } else {
             paragraphs.append(paragraphOf(block));
+            // The document owns it and deletes it with its block.
+            block.setUserData(new ExportedParagraph(paragraphs.last()));
+        }
     }
     return RichMemoDocument::toMarkdown(paragraphs, &m_lineCache);
+}
+
+void RichMemoTextView::forgetExported(int from, int added)
+{
+    // Every change of text or format, the restyle's too, reports the characters it left changed;
+    // the blocks that hold them are exported anew. Blocks a change removed took theirs along.
+    const QTextDocument *doc = document();
+    QTextBlock block = doc->findBlock(from);
+    const QTextBlock last = doc->findBlock(from + added);
+    for (; block.isValid(); block = block.next()) {
+        if (block.userData())
+            block.setUserData(nullptr);
+        if (block == last)
+            break;
+    }
 }
 
 RichMemoTextView::Block RichMemoTextView::trailingBlock() const
@@ -210,6 +239,9 @@ bool RichMemoTextView::showsPlaceholder() const
 void RichMemoTextView::noteChange(int from, int removed, int added)
 {
     const int delta = added - removed;
+    m_lengthChange += delta;
+    if (document()->blockCount() != m_restyledBlocks)
+        m_paragraphsChanged = true;
     RichMemoStyler::Range edit{from, added};
     RichMemoStyler::Range range = edit;
     if (m_dirty) {
@@ -235,12 +267,24 @@ void RichMemoTextView::restyle()
 {
     Q_ASSERT(quorlin::isGuiThread());
     m_isRestyling = true;
-    const auto result = m_styler.restyle(*document(), m_dirty, m_dirtyEverything);
+    std::optional<RichMemoStyler::Result> result;
+    // An edit inside one paragraph that neither emptied nor filled it moves no number or indent
+    // elsewhere: only its paragraph is looked at, which a keystroke in a long note needs.
+    if (!m_dirtyEverything && m_dirty && !m_paragraphsChanged) {
+        const QTextBlock block = document()->findBlock(m_dirty->from);
+        if ((block.length() - m_lengthChange > 1) == (block.length() > 1))
+            result = m_styler.restyleWithin(*document(), *m_dirty);
+    }
+    if (!result)
+        result = m_styler.restyle(*document(), m_dirty, m_dirtyEverything);
     m_isRestyling = false;
-    m_lastRepaints = result.repainted;
+    m_lastRepaints = result->repainted;
     ++m_restyles;
     m_dirty.reset();
     m_dirtyEverything = false;
+    m_restyledBlocks = document()->blockCount();
+    m_paragraphsChanged = false;
+    m_lengthChange = 0;
 }
 
 void RichMemoTextView::recolourAll()

@@ -22,11 +22,12 @@ namespace quorlin::ui::editors {
 // line after "1. a\n2. b\n" that was made numbered exports as "3. ".
 //
 // load() reads Markdown in (leaving nothing to undo), markdown() writes it back through a line
-// cache. Edits are gathered into one dirty range (from the document's contentsChange; the
-// restyle's own changes are ignored) which the next restyle() hands to the styler, so a
-// keystroke repaints only its paragraph, or the list whose numbers or indent it moved. List
-// markers, checkboxes and the quote bar are not characters: they are painted over the viewport
-// for the visible paragraphs, in the scheme and accent of that paint.
+// cache, taking each paragraph unchanged since the last export as that export took it. Edits are
+// gathered into one dirty range (from the document's contentsChange; the restyle's own changes
+// are ignored) which the next restyle() hands to the styler, so a keystroke inside a paragraph
+// looks at and repaints only that paragraph, and other edits only the list whose numbers or
+// indent they moved. List markers, checkboxes and the quote bar are not characters: they are
+// painted over the viewport for the visible paragraphs, in the scheme and accent of that paint.
 //
 // While an input method shows a composition the document is not touched (the composition
 // lives in the layout); markdown() includes it at the caret.
@@ -176,6 +177,7 @@ private:
 
     QList<QTextBlock> targetParagraphs() const;
     void noteChange(int from, int removed, int added);
+    void forgetExported(int from, int added);
     void paintDecorations(QPainter &painter, const QRect &area);
     void recolourAll();
 
@@ -183,6 +185,11 @@ private:
     mutable markdown::RichMemoDocument::LineCache m_lineCache;
     std::optional<RichMemoStyler::Range> m_dirty;
     bool m_dirtyEverything = true;
+    // Since the last restyle: the paragraph count it left, whether an edit changed the count,
+    // and the characters edits added less those they removed.
+    int m_restyledBlocks = 0;
+    bool m_paragraphsChanged = true;
+    int m_lengthChange = 0;
     bool m_isRestyling = false;
     int m_lastRepaints = 0;
     int m_lastMarkers = 0;

@@ -1,0 +1,24 @@
+#include "search/modelthreads.h"
+
+#include <algorithm>
+
+namespace quorlin::search {
+
+int modelThreadOverride(const QString &override)
+{
+    bool isNumber = false;
+    const int count = override.trimmed().toInt(&isNumber);
+    return isNumber && count > 0 ? count : 0;
+}
+
+int modelThreadsFor(std::int64_t tokens, int allowedCores, int othersRunnable, const QString &override)
+{
+    const int cores = std::max(allowedCores, 1);
+    if (const int count = modelThreadOverride(override))
+        return std::min(count, cores);
+    const int wanted = tokens < 64 ? std::min(2, cores) : std::max(1, std::min(4, cores / 2));
+    const int idle = cores - std::max(othersRunnable, 0);
+    return std::clamp(idle, 1, wanted);
+}
+
+} // namespace quorlin::search

@@ -1,0 +1,49 @@
+// The model thread policy: the processors the process may use, the tasks that already run on
+// the machine and the input's length decide a run's threads.
+#include "search/modelthreads.h"
+
+#include <gtest/gtest.h>
+
+namespace quorlin::search {
+namespace {
+
+TEST(ModelThreadsForTest, AllowedCoresAndOtherTasks)
+{
+    struct Case {
+        std::int64_t tokens;
+        int allowedCores;
+        int othersRunnable;
+        QString override;
+        int threads;
+    };
+    const Case cases[] = {
+        // An idle machine: 2 threads for short inputs, else 4 or half the allowed cores.
+        {512, 8, 0, {}, 4},
+        {16, 8, 0, {}, 2},
+        {512, 6, 0, {}, 3},
+        {512, 64, 0, {}, 4},
+        // A process narrowed to 2 of the machine's processors gets 1 (half of 2).
+        {512, 2, 0, {}, 1},
+        {512, 0, 0, {}, 1},
+        // Others busy: only the processors no one uses, never fewer than 1.
+        {512, 8, 4, {}, 4},
+        {512, 8, 5, {}, 3},
+        {512, 8, 7, {}, 1},
+        {512, 8, 30, {}, 1},
+        {16, 8, 7, {}, 1},
+        {16, 8, 6, {}, 2},
+        {512, 4, 2, {}, 2},
+        {512, 8, -1, {}, 4},
+        // The override stands whatever else runs, capped at the allowed cores.
+        {512, 8, 30, QStringLiteral("6"), 6},
+        {512, 2, 0, QStringLiteral("6"), 2},
+        {512, 8, 6, QStringLiteral("junk"), 2},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(modelThreadsFor(c.tokens, c.allowedCores, c.othersRunnable, c.override), c.threads)
+            << c.tokens << " tokens, " << c.allowedCores << " allowed cores, " << c.othersRunnable
+            << " others running, override \"" << c.override.toStdString() << '"';
+}
+
+} // namespace
+} // namespace quorlin::search
