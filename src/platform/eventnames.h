@@ -32,6 +32,11 @@ inline const QStringList libraryChangeNotifications = {
     conversationRenamed, noteFoldersChanged, sourceRenamed, sourceDeleted, pendingDeletionsChanged,
 };
 
+// The folder tree's selection of the list above: conversations do not change folders.
+inline const QStringList folderTreeChangeNotifications = {
+    sourceSaved, sourceProcessed, wikiUpdated, noteFoldersChanged, sourceRenamed, sourceDeleted,
+    pendingDeletionsChanged,
+};
 
 // User-info keys.
 namespace keys {

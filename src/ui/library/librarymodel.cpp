@@ -1,7 +1,6 @@
 #include "ui/library/librarymodel.h"
 
 #include "platform/eventbus.h"
-#include "platform/storedchanges.h"
 #include "platform/eventnames.h"
 #include "platform/graphemes.h"
 #include "platform/log.h"
@@ -75,26 +74,10 @@ LibraryModel::~LibraryModel()
 void LibraryModel::subscribeToChanges()
 {
     // The one place the stored-data notices reach this model.
-    if (!m_setup.bus)
-        return;
-    platform::StoredChanges &changes = platform::StoredChanges::instance();
-    const auto reloadRows = [this] {
-        m_fullLoadPending = true;
-        m_reload.schedule(this, [this] {
-            m_fullLoadPending = false;
-            load();
-        });
-    };
-    for (const auto signal : {&platform::StoredChanges::sourcesSaved, &platform::StoredChanges::sourcesProcessed,
-                              &platform::StoredChanges::sourcesReprocessed})
-        connect(&changes, signal, this, reloadRows);
-    connect(&changes, &platform::StoredChanges::pendingDeletionsChanged, this, reloadRows);
-    connect(&changes, &platform::StoredChanges::noteFoldersChanged, this, reloadRows);
-    // A page's memos changed: the membership alone, unless a full load (which reads it too) waits.
-    connect(&changes, &platform::StoredChanges::wikisUpdated, this, [this] {
-        if (!m_fullLoadPending)
-            m_reload.schedule(this, [this] { loadWikiMembership(); });
-    });
+    if (m_setup.bus) {
+        connect(m_setup.bus, &platform::EventBus::posted, this,
+                [this](const QString &name) { onEvent(name); });
+    }
 }
 
 QVariant LibraryModel::data(const QModelIndex &index, int role) const
@@ -622,6 +605,18 @@ bool LibraryModel::applyMembership(const LoadedMemos &loaded)
     if (m_wikiCount == 0)
         m_state.wikiFilter = WikiFilter::all;
     return true;
+}
+
+void LibraryModel::onEvent(const QString &name)
+{
+    if (name == events::wikiUpdated) {
+        m_reload.schedule(this, [this] { loadWikiMembership(); });
+        return;
+    }
+    if (name == events::sourceSaved || name == events::sourceProcessed
+        || name == events::sourceReprocessed || name == events::pendingDeletionsChanged
+        || name == events::noteFoldersChanged)
+        m_reload.schedule(this, [this] { load(); });
 }
 
 void LibraryModel::setKindFilter(KindFilter filter)

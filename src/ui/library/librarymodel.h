@@ -210,6 +210,7 @@ private:
     void applySearch(const QString &text);
     void runSemanticSearch(const QString &query);
     void clearSemanticMatches();
+    void onEvent(const QString &name);
     void post(const QString &name);
     void postDeleted(const QStringList &ids);
     void undoMemoDeletion();
@@ -232,7 +233,6 @@ private:
     std::optional<WikiFilter> m_wikiFilterOnLoad;
     QList<QFuture<void>> m_reads;
     platform::Coalescer m_reload;
-    bool m_fullLoadPending = false; // the coalescer holds a full load
     std::shared_ptr<platform::DelayedCalls::Call> m_applySearchCall;
     QList<storage::Source> m_pendingDeletion;
     std::shared_ptr<platform::DelayedCalls::Call> m_deletionCommit;

@@ -2,7 +2,6 @@
 
 #include "app/appstate.h"
 #include "app/undoabledeletion.h"
-#include "platform/storedchanges.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
@@ -119,10 +118,12 @@ void PaletteIndexStore::prepare(const Reads &reads)
     if (!m_observing) {
         m_observing = true;
         // The event's contents are not read: any library change rebuilds all three lists.
-        connect(&platform::StoredChanges::instance(), &platform::StoredChanges::libraryChanged, this, [this] {
-            if (m_reads)
-                m_coalescer.schedule(this, [this] { rebuild(); });
-        });
+        connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
+                [this](const QString &name) {
+                    if (!m_reads || !events::libraryChangeNotifications.contains(name))
+                        return;
+                    m_coalescer.schedule(this, [this] { rebuild(); });
+                });
     }
     if (!m_snapshot && !m_building)
         rebuild();

@@ -1,6 +1,5 @@
 #include "ui/settings/accountsettingssection.h"
 
-#include "platform/storedchanges.h"
 #include "platform/delayedcalls.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
@@ -98,11 +97,10 @@ AccountSettingsSection::AccountSettingsSection(services::AuthController &auth,
     connect(&m_planUsage, &services::PlanUsageLoader::usageChanged, this, &AccountSettingsSection::rebuild);
     connect(&m_planUsage, &services::PlanUsageLoader::loadingUsageChanged, this, &AccountSettingsSection::rebuild);
     connect(&m_planUsage, &services::PlanUsageLoader::usageErrorChanged, this, &AccountSettingsSection::rebuild);
-    const auto reloadUsageSoon = [this] {
-        m_calls.callLater(std::chrono::milliseconds(usageReloadDelayMs), this, [this] { loadUsage(); });
-    };
-    connect(&platform::StoredChanges::instance(), &platform::StoredChanges::answersCompleted, this, reloadUsageSoon);
-    connect(&platform::StoredChanges::instance(), &platform::StoredChanges::sourcesProcessed, this, reloadUsageSoon);
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, [this](const QString &name) {
+        if (name == events::chatResponseCompleted || name == events::sourceProcessed)
+            m_calls.callLater(std::chrono::milliseconds(usageReloadDelayMs), this, [this] { loadUsage(); });
+    });
     rebuild();
     loadUsage();
 }

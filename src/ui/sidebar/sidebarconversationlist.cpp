@@ -2,7 +2,6 @@
 
 #include "app/sidebarrecents.h"
 #include "capture/notedrag.h"
-#include "platform/storedchanges.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "ui/design/apptheme.h"
@@ -64,10 +63,13 @@ SidebarConversationList::SidebarConversationList(app::SidebarRecents &recents,
         refreshHits();
         rebuild();
     });
-    connect(&platform::StoredChanges::instance(), &platform::StoredChanges::pendingDeletionsChanged, this, [this] {
-        refreshHits();
-        rebuild();
-    });
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
+            [this](const QString &name) {
+                if (name == events::pendingDeletionsChanged) {
+                    refreshHits();
+                    rebuild();
+                }
+            });
     rebuild();
 }
 

@@ -4,7 +4,6 @@
 #include "app/notefolderstore.h"
 #include "app/sidebarrecents.h"
 #include "app/undoabledeletion.h"
-#include "platform/storedchanges.h"
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
@@ -281,9 +280,10 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
         m_wikiTree->setFilterText(m_tab == SidebarDestination::wiki ? text : QString());
         refreshFilter();
     });
-    connect(&platform::StoredChanges::instance(), &platform::StoredChanges::wikisUpdated, this, &SidebarFrame::reloadWikis);
-    connect(&platform::StoredChanges::instance(), &platform::StoredChanges::pendingDeletionsChanged, this,
-            &SidebarFrame::reloadWikis);
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, [this](const QString &name) {
+        if (name == events::wikiUpdated || name == events::pendingDeletionsChanged)
+            reloadWikis();
+    });
     if (m_services.updater)
         connect(m_services.updater, &app::AppUpdater::changed, this, &SidebarFrame::refreshBanner);
     connect(m_newFolder, &QAbstractButton::clicked, m_memoTree, &SidebarMemoTree::promptForNewFolder);

@@ -7,7 +7,6 @@
 #include "capture/memocomposermodel.h"
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
-#include "platform/storedchanges.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "storage/notefolders.h"
@@ -87,15 +86,11 @@ SidebarMemoTree::SidebarMemoTree(const SidebarServices &services, QWidget *paren
     m_column->setSpacing(1);
     setFocusPolicy(Qt::ClickFocus);
     setAcceptDrops(true);
-    // Every stored change the folder tree shows; conversations do not change folders.
-    platform::StoredChanges &changes = platform::StoredChanges::instance();
-    const auto reloadSoon = [this] { m_reloader.schedule(this, [this] { reload(); }); };
-    for (const auto signal : {&platform::StoredChanges::sourcesSaved, &platform::StoredChanges::sourcesProcessed,
-                              &platform::StoredChanges::sourcesRenamed, &platform::StoredChanges::sourcesDeleted,
-                              &platform::StoredChanges::wikisUpdated})
-        connect(&changes, signal, this, reloadSoon);
-    connect(&changes, &platform::StoredChanges::noteFoldersChanged, this, reloadSoon);
-    connect(&changes, &platform::StoredChanges::pendingDeletionsChanged, this, reloadSoon);
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
+            [this](const QString &name) {
+                if (events::folderTreeChangeNotifications.contains(name))
+                    m_reloader.schedule(this, [this] { reload(); });
+            });
     connect(&platform::Settings::notifier(), &platform::SettingsNotifier::changed, this,
             [this](const QString &key) {
                 if (key == workspace::memoSortOrderKey)

@@ -2,7 +2,6 @@
 
 #include "app/unsavededits.h"
 #include "markdown/markdownplaintext.h"
-#include "platform/storedchanges.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/threading.h"
@@ -41,13 +40,10 @@ WikiPageModel::WikiPageModel(Wiki wiki, Setup setup, QObject *parent)
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_setup.wikis && m_setup.sources && m_setup.unsavedEdits);
     // The one place the page hears of stored changes.
-    connect(&platform::StoredChanges::instance(), &platform::StoredChanges::wikisUpdated, this,
-            [this](const QStringList &ids) {
-                // A notice that names no page may concern any.
-                if (ids.isEmpty())
-                    wikiUpdated(QString());
-                for (const QString &id : ids)
-                    wikiUpdated(id);
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
+            [this](const QString &name, const QVariantMap &userInfo) {
+                if (name == events::wikiUpdated)
+                    wikiUpdated(userInfo.value(events::keys::id).toString());
             });
 }
 

@@ -1,7 +1,6 @@
 #include "ui/window/windowrelays.h"
 
 #include "app/appstate.h"
-#include "platform/storedchanges.h"
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
@@ -34,11 +33,7 @@ WindowRelays::WindowRelays(MainWindow *window, RouteOpener *routes)
         if (isReceiving())
             m_routes->consumePendingRequest();
     });
-    // Titles follow renames and deletions in every window, at once.
-    connect(&platform::StoredChanges::instance(), &platform::StoredChanges::libraryChanged, this, [this] {
-        if (m_window)
-            refreshTitles();
-    });
+    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, &WindowRelays::posted);
     connectCommands();
 }
 
@@ -112,6 +107,13 @@ bool WindowRelays::eventFilter(QObject *watched, QEvent *event)
             this, [this] { m_routes->consumePendingRequest(); }, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
+}
+
+void WindowRelays::posted(const QString &name)
+{
+    // Titles follow renames and deletions in every window, at once.
+    if (m_window && events::libraryChangeNotifications.contains(name))
+        refreshTitles();
 }
 
 } // namespace quorlin::ui::window
