@@ -4,6 +4,7 @@
 #include "app/unsavededits.h"
 #include "markdown/markdownsyntax.h"
 #include "markdown/markdowntext.h"
+#include "platform/storedchanges.h"
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
@@ -115,9 +116,18 @@ SourceDetailModel::SourceDetailModel(Source source, Setup setup, std::optional<S
     // One thread, so the page's writes are stored in the order they were made.
     m_storage.setMaxThreadCount(1);
 
-    // The notices of the process's bus: processing of this memo and renames made anywhere.
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-            [this](const QString &name, const QVariantMap &userInfo) { handleEvent(name, userInfo); });
+    // The stored changes that concern the page: processing of this memo and renames made anywhere.
+    platform::StoredChanges &changes = platform::StoredChanges::instance();
+    const auto processed = [this](const QStringList &ids) {
+        for (const QString &id : ids)
+            sourceProcessed(id);
+    };
+    connect(&changes, &platform::StoredChanges::sourcesProcessed, this, processed);
+    connect(&changes, &platform::StoredChanges::sourcesReprocessed, this, processed);
+    connect(&changes, &platform::StoredChanges::sourcesRenamed, this, [this](const QStringList &ids) {
+        for (const QString &id : ids)
+            sourceRenamed(id);
+    });
     // A text typed less than 0.6 s before quitting is still stored, at once: the process ends.
     if (QCoreApplication *app = QCoreApplication::instance())
         connect(app, &QCoreApplication::aboutToQuit, this, [this] { saveMemoNow(); });
@@ -351,17 +361,6 @@ void SourceDetailModel::openNoteIfReady()
 }
 
 // The one place that listens to the stored-data notices; the entry points below take the id.
-void SourceDetailModel::handleEvent(const QString &name, const QVariantMap &userInfo)
-{
-    const QVariant id = userInfo.value(QStringLiteral("id"));
-    if (id.typeId() != QMetaType::QString)
-        return;
-    if (name == events::sourceProcessed || name == events::sourceReprocessed)
-        sourceProcessed(id.toString());
-    else if (name == events::sourceRenamed)
-        sourceRenamed(id.toString());
-}
-
 void SourceDetailModel::sourceProcessed(const QString &sourceId)
 {
     if (sourceId == m_source.id)

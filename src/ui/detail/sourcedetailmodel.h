@@ -288,7 +288,6 @@ private:
     void stopPolling();
     void refreshAfterProcessing();
     void openNoteIfReady();
-    void handleEvent(const QString &name, const QVariantMap &userInfo);
     void retitleFromMemo();
     void finishRemake();
     void restoreUnsavedEdits();

@@ -1,5 +1,6 @@
 #include "ui/wiki/wikilistview.h"
 
+#include "platform/storedchanges.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "ui/design/apptheme.h"
@@ -124,13 +125,16 @@ WikiListView::WikiListView(WikiListModel *model, Callbacks callbacks,
     connect(m_model, &WikiListModel::changed, this, &WikiListView::rebuild);
     connect(m_model, &WikiListModel::toastChanged, this, &WikiListView::rebuildToast);
     // The one place the list hears of stored changes.
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-            [this](const QString &name, const QVariantMap &userInfo) {
-                if (name == events::wikiUpdated)
-                    m_model->wikiUpdated(userInfo.value(events::keys::id).toString());
-                else if (name == events::pendingDeletionsChanged)
-                    m_model->pendingDeletionsChanged();
-            });
+    platform::StoredChanges &changes = platform::StoredChanges::instance();
+    connect(&changes, &platform::StoredChanges::wikisUpdated, this, [this](const QStringList &ids) {
+        // A notice that names no page may concern any.
+        if (ids.isEmpty())
+            m_model->wikiUpdated(QString());
+        for (const QString &id : ids)
+            m_model->wikiUpdated(id);
+    });
+    connect(&changes, &platform::StoredChanges::pendingDeletionsChanged, this,
+            [this] { m_model->pendingDeletionsChanged(); });
     design::followTheme(this);
     rebuild();
 }
