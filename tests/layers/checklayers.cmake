@@ -18,6 +18,9 @@
 # not include each other (the pairs in allowedSameLayer excepted), so no area includes another.
 # A folder under ui/ that is not listed has no layer. Includes that name no source folder (Qt,
 # the standard library, "../x.h") are not examined.
+#
+# The application state (app/appstate.h) is reached from ui/window alone: the window makes each
+# area's narrow services from it, so no other ui folder includes it although app lies below ui.
 
 cmake_minimum_required(VERSION 3.25)
 
@@ -86,6 +89,12 @@ foreach(file IN LISTS files)
     endif()
     layer_folder("${CMAKE_MATCH_1}" to)
     if(to STREQUAL "")
+      continue()
+    endif()
+    if(CMAKE_MATCH_1 STREQUAL "app/appstate.h" AND from MATCHES "^ui/" AND NOT from STREQUAL "ui/window")
+      string(STRIP "${line}" line)
+      message(NOTICE "layer violation: ${file}: ${line} (only 'ui/window' may include the application state)")
+      math(EXPR violations "${violations} + 1")
       continue()
     endif()
     if(to STREQUAL from OR NOT to IN_LIST layers)

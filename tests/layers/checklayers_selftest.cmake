@@ -3,9 +3,10 @@
 # Runs the layer checker over the fixture tree and passes only when it fails with exactly the
 # faults planted there: an upward include, a same-layer include, an include written with spaces
 # and angle brackets, two sideways includes from a .cc file, and inside ui/ the design folder
-# including the window, one area including another and a folder with no layer. The fixture's
-# allowed includes (lower layers, the own folder, ui/editors using ui/design, ui/window using an
-# area, Qt, relative paths, main.cpp) must not be reported.
+# including the window, one area including another, a folder with no layer and an area including
+# the application state. The fixture's allowed includes (lower layers, the own folder, ui/editors
+# using ui/design, ui/window using an area and the application state, Qt, relative paths,
+# main.cpp) must not be reported.
 cmake_minimum_required(VERSION 3.25)
 
 execute_process(
@@ -26,7 +27,8 @@ set(expected
   "chat/sideways.cc: #include \"wiki/synthesis.h\""
   "ui/design/palette.h: #include \"ui/window/mainwindow.h\""
   "ui/chat/sideways.h: #include \"ui/wiki/pageview.h\""
-  "ui/gadgets/orphan.cpp lies in 'ui/gadgets/'")
+  "ui/gadgets/orphan.cpp lies in 'ui/gadgets/'"
+  "ui/sidebar/appstateuse.cpp: #include \"app/appstate.h\"")
 list(TRANSFORM expected PREPEND "layer violation: ")
 include(${CMAKE_CURRENT_LIST_DIR}/../support/expectreported.cmake)
 expect_reported("${output}" "layer violation: " ${expected})

@@ -1,6 +1,5 @@
 #include "ui/palette/paletteindexstore.h"
 
-#include "app/appstate.h"
 #include "app/undoabledeletion.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
@@ -51,10 +50,11 @@ void keepNewest(QList<storage::Source> &sources, int limit)
 
 } // namespace
 
-PaletteIndexStore::Reads PaletteIndexStore::applicationReads(app::AppState &state)
+PaletteIndexStore::Reads PaletteIndexStore::applicationReads(storage::DatabaseQueue &database,
+                                                             const storage::ConversationRepository &conversations,
+                                                             app::UndoableDeletion &deletion)
 {
-    storage::DatabaseQueue *queue = &state.database().dbQueue();
-    const storage::ConversationRepository conversations = state.conversationRepository();
+    storage::DatabaseQueue *queue = &database;
     Reads reads;
     reads.wikis = [queue]() -> std::optional<QList<storage::Wiki>> {
         return logged(queue->read([](storage::SqlConnection &db) {
@@ -88,7 +88,7 @@ PaletteIndexStore::Reads PaletteIndexStore::applicationReads(app::AppState &stat
         return logged(conversations.recent(storage::ConversationRepository::recentForPalette),
                       QStringLiteral("Reading the conversations for the palette"));
     };
-    QPointer<app::UndoableDeletion> deletions = &state.undoableDeletion();
+    QPointer<app::UndoableDeletion> deletions = &deletion;
     reads.hidden = [deletions]() -> Hidden {
         if (!deletions)
             return {};

@@ -19,7 +19,11 @@
 #include <optional>
 
 namespace quorlin::app {
-class AppState;
+class UndoableDeletion;
+}
+namespace quorlin::storage {
+class ConversationRepository;
+class DatabaseQueue;
 }
 
 namespace quorlin::ui::palette {
@@ -84,8 +88,11 @@ public:
         std::function<Hidden()> hidden;
     };
 
-    // Reads through the application's database and its pending deletion.
-    static Reads applicationReads(app::AppState &state);
+    // Reads through the application's database and its pending deletion (ui/window's
+    // paletteReads hands over the application's).
+    static Reads applicationReads(storage::DatabaseQueue &database,
+                                  const storage::ConversationRepository &conversations,
+                                  app::UndoableDeletion &deletion);
 
     explicit PaletteIndexStore(platform::DelayedCalls &calls = platform::DelayedCalls::system(),
                                QObject *parent = nullptr);

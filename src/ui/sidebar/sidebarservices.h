@@ -14,7 +14,6 @@
 class QWidget;
 
 namespace quorlin::app {
-class AppState;
 class AppUpdater;
 class NoteFolderStore;
 class UndoableDeletion;
@@ -80,10 +79,6 @@ struct SidebarServices {
     std::function<void(const storage::Wiki &, const QStringList &memoIds)> dropMemosOnWiki;
     // The update check whose offer the banner shows; none: no banner.
     app::AppUpdater *updater = nullptr;
-
-    // The program's: the state's stores and commands; openUrl shows folders.
-    static SidebarServices application(app::AppState &state, platform::DelayedCalls *calls,
-                                       std::function<void(const QUrl &)> openUrl);
 };
 
 } // namespace quorlin::ui::sidebar

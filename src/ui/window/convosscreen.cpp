@@ -1,19 +1,18 @@
 #include "ui/window/convosscreen.h"
 
-#include "app/appstate.h"
-#include "app/chatscreenservices.h"
 #include "app/shortcutcatalogue.h"
 #include "ui/chat/conversationlistview.h"
 #include "ui/window/screenfactory.h"
+#include "ui/window/screenservices.h"
 #include "workspace/navigationrequests.h"
 
 namespace quorlin::ui::window {
 
 QWidget *makeConversationListScreen(const ScreenContext &context)
 {
-    app::AppState *state = context.appState;
-    auto model = std::make_unique<quorlin::chat::ConversationListModel>(app::conversationListServices(*state));
-    app::relayConversationListEvents(*state, *model);
+    const ScreenServices::Conversations &services = context.services->conversations;
+    auto model = std::make_unique<quorlin::chat::ConversationListModel>(services.model);
+    services.relayEvents(*model);
     ui::chat::ConversationListView::Setup setup;
     const auto open = context.handlers.openConversation;
     setup.onSelect = [open](const storage::Conversation &conversation) {

@@ -26,6 +26,7 @@
 #include "ui/sidebar/sidebarresizehandle.h"
 #include "ui/sidebar/sidebartabs.h"
 #include "ui/window/appmenus.h"
+#include "ui/window/areaservices.h"
 #include "ui/window/modelstatusindicator.h"
 #include "ui/window/panearea.h"
 #include "ui/window/paneview.h"
@@ -247,7 +248,7 @@ void MainWindow::buildRow()
     };
     navigation.showPalette = [this](const QString &query) { setShowPalette(true, query); };
     navigation.openSettings = [this] { openSettings(); };
-    auto sidebarServices = sidebar::SidebarServices::application(*m_state.appState, &m_calls, m_openUrl);
+    auto sidebarServices = quorlin::ui::window::sidebarServices(*m_state.appState, &m_calls, m_openUrl);
     sidebarServices.updater = m_settingsServices ? m_settingsServices->updater : nullptr;
     // The sidebar's folder row: the wiki list opens on that folder.
     sidebarServices.setPendingWikiFolder = [this](const QString &folder) {
@@ -463,7 +464,7 @@ void MainWindow::syncPalette(bool shown)
         return;
     palette::PaletteModel::Setup setup;
     setup.store = m_paletteIndex;
-    setup.reads = palette::PaletteIndexStore::applicationReads(*m_state.appState);
+    setup.reads = paletteReads(*m_state.appState);
     setup.calls = &m_calls;
     setup.initialQuery = m_state.paletteQuery;
     setup.recordOpen = [recorder = m_state.appState->usageRecorder()] {
@@ -845,7 +846,7 @@ void MainWindow::runStartTasks()
     // Once per window. The recents and edit watcher join here with their screens.
     m_started = true;
     // The palette index is built shortly after launch, so the palette rarely opens on a partial one.
-    m_paletteIndex->prepare(palette::PaletteIndexStore::applicationReads(*m_state.appState));
+    m_paletteIndex->prepare(paletteReads(*m_state.appState));
     updateOnboardingGate();
     m_state.showsDatabaseRecovered = !m_damagedLocation.isEmpty();
     // Queued, so the alert opens above the window once whoever showed it has also raised it.

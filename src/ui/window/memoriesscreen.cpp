@@ -1,9 +1,6 @@
 #include "ui/window/memoriesscreen.h"
 
-#include "app/appstate.h"
-#include "app/notefolderstore.h"
 #include "app/rowactions.h"
-#include "app/undoabledeletion.h"
 #include "capture/memocomposermodel.h"
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
@@ -11,8 +8,8 @@
 #include "platform/shortcutnames.h"
 #include "ui/library/librarysearch.h"
 #include "ui/library/memoriesview.h"
-#include "ui/window/promotionsheetopener.h"
 #include "ui/window/screenfactory.h"
+#include "ui/window/screenservices.h"
 #include "ui/wiki/promotionsheetdialog.h"
 #include "workspace/navigationrequests.h"
 
@@ -27,24 +24,18 @@ using platform::EventBus;
 
 QWidget *buildMemoriesScreen(const ScreenContext &context)
 {
-    app::AppState *state = context.appState;
+    const ScreenServices &made = *context.services;
     const workspace::LibraryItem *item = context.route.libraryItem();
     Q_ASSERT(item); // every library route holds its item
     EventBus &bus = EventBus::instance();
 
-    MemoriesView::Setup setup;
+    MemoriesView::Setup setup = made.library.setup;
     setup.model.item = *item;
-    setup.model.sources = &state->sourceRepository();
-    setup.model.wikis = &state->wikiRepository();
-    setup.model.hiddenMemoIds = [state] { return state->undoableDeletion().pendingMemoIds(); };
     // This screen's own deletion is hidden by every other list while its banner offers undo.
-    setup.model.holdPendingIds = [state, holder = QUuid::createUuid()](const QSet<QString> &ids) {
-        state->undoableDeletion().holdLibraryMemoIds(holder, ids);
+    setup.model.holdPendingIds = [hold = made.library.holdMemoIds, holder = QUuid::createUuid()](const QSet<QString> &ids) {
+        hold(holder, ids);
     };
-    setup.model.semanticSearch = library::semanticSearchOver([state] { return state->searchEngine(); });
-    setup.model.commitSharedDeletion = [state] { state->undoableDeletion().commitNow(); };
     setup.model.bus = &bus;
-    setup.folders = &state->noteFolders();
     setup.navigate = context.handlers.navigate;
     setup.searchText = context.librarySearch;
     setup.searchTextChanged = context.handlers.librarySearchChanged;
@@ -56,7 +47,7 @@ QWidget *buildMemoriesScreen(const ScreenContext &context)
     services.openSource = context.handlers.openSource;
     services.openInNewTab = [](const storage::Source &memo) { workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::source(memo)); };
     services.chat = [](const QString &text) { platform::AppCommands::instance().requestNewChat(text); };
-    services.openWiki = [state](const QString &id) { workspace::NavigationRequests::instance().openWiki(id); };
+    services.openWiki = [](const QString &id) { workspace::NavigationRequests::instance().openWiki(id); };
     services.newMemo = [](const std::optional<QString> &folder) {
         if (folder)
             capture::MemoComposerModel::setPendingNewMemoFolder(folder);
@@ -64,9 +55,6 @@ QWidget *buildMemoriesScreen(const ScreenContext &context)
     };
     services.successToast = [](const QString &message) { platform::AppCommands::instance().showSuccessToast(message); };
     services.failureToast = [](const QString &message) { app::postFailureToast(message); };
-    services.createFolder = [state](const std::optional<QString> &root) {
-        return app::createFolderForMove(root, *state);
-    };
     services.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     services.rememberContextKeys = [] {
         return platform::GlobalShortcuts::keys(platform::shortcuts::rememberContext());
@@ -75,9 +63,9 @@ QWidget *buildMemoriesScreen(const ScreenContext &context)
         return platform::GlobalShortcuts::keys(platform::shortcuts::quickMemory());
     };
 
-    setup.promote = [state](QWidget *window, const QList<storage::Source> &memos,
-                            std::function<void(bool)> done) {
-        QPointer<wiki::PromotionSheetDialog> sheet = showPromotionSheet(memos, *state, window);
+    setup.promote = [promote = made.promote](QWidget *window, const QList<storage::Source> &memos,
+                                             std::function<void(bool)> done) {
+        QPointer<wiki::PromotionSheetDialog> sheet = promote(memos, window);
         if (sheet)
             QObject::connect(sheet, &wiki::PromotionSheetDialog::closed, window, std::move(done));
     };

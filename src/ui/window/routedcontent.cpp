@@ -9,6 +9,7 @@
 #include "storage/sourcerepository.h"
 #include "ui/library/memoriesview.h"
 #include "ui/window/panestripactions.h"
+#include "ui/window/screenservices.h"
 #include "ui/window/routeopener.h"
 #include "workspace/panetabs.h"
 #include "workspace/tabgroup.h"
@@ -119,7 +120,8 @@ ScreenContext RoutedContent::context(const AppRoute &route)
 {
     ScreenContext made;
     made.route = shownRoute(route);
-    made.appState = m_setup.appState;
+    if (m_setup.appState)
+        made.services = std::make_shared<const ScreenServices>(makeScreenServices(*m_setup.appState));
     made.workspace = m_setup.workspace;
     made.windowId = m_setup.windowId;
     made.pane = m_setup.pane;
@@ -270,7 +272,7 @@ void RoutedContent::startConversationRow(const std::function<void(const AppRoute
         failed(startFailedMessage);
         return;
     }
-    chat::ChatStarter::startConversation(
+    quorlin::chat::ChatStarter::startConversation(
         m_setup.appState->conversationRepository(), m_setup.appState->messageRepository(),
         [&](const QString &id) { started(AppRoute::chat(id)); }, failed);
 }

@@ -12,6 +12,9 @@
 #include <memory>
 #include <optional>
 
+namespace quorlin::app {
+class AppState;
+}
 namespace quorlin::workspace {
 class PaneTabs;
 class WindowTabs;

@@ -34,11 +34,11 @@ void ScreenFactory::deliverHandOver(workspace::AppRoute::Kind kind, QWidget *scr
 
 QWidget *ScreenFactory::build(const ScreenContext &context, QWidget *parent) const
 {
-    // Without the application (a pane tested alone) every route gets its stub here, so no
-    // builder has to make one.
+    // Without services (a pane tested alone) every route gets its stub here, so no builder has
+    // to make one.
     const auto found = m_builders.constFind(context.route.kind());
-    QWidget *screen = found != m_builders.constEnd() && *found && context.appState ? (*found)(context) : nullptr;
-    Q_ASSERT(!context.appState || found == m_builders.constEnd() || screen);
+    QWidget *screen = found != m_builders.constEnd() && *found && context.services ? (*found)(context) : nullptr;
+    Q_ASSERT(!context.services || found == m_builders.constEnd() || screen);
     if (!screen)
         screen = new RecordingStubScreen(context);
     screen->setParent(parent);

@@ -17,14 +17,13 @@
 
 class QWidget;
 
-namespace quorlin::app {
-class AppState;
-}
 namespace quorlin::workspace {
 class Workspace;
 }
 
 namespace quorlin::ui::window {
+
+struct ScreenServices;
 
 // What a screen may call back into its pane. The pane fills only the handlers that the screen
 // of the route uses (the others stay empty): a memo opened from a chat goes beside it, one
@@ -69,14 +68,14 @@ struct ScreenPreferences {
 };
 
 // Everything a screen is built from: the route as shown (a memo read again by id), the back
-// label of detail screens, the handlers, and where it lives. appState and workspace may be null
-// (tests of the pane alone).
+// label of detail screens, the handlers, the screens' services and where it lives. services and
+// workspace may be null (tests of the pane alone).
 struct ScreenContext {
     workspace::AppRoute route;
     QString backLabel;
     ScreenHandlers handlers;
     ScreenPreferences preferences;
-    app::AppState *appState = nullptr;
+    std::shared_ptr<const ScreenServices> services;
     workspace::Workspace *workspace = nullptr;
     workspace::WindowId windowId;
     workspace::PaneId pane;
@@ -96,8 +95,8 @@ struct ScreenContext {
 // GUI thread only.
 class ScreenFactory {
 public:
-    // The screen's widget, owned by the caller; never null. Called only with an application state
-    // (the factory stubs the routes of a pane without one).
+    // The screen's widget, owned by the caller; never null. Called only with services (the
+    // factory stubs the routes of a pane without them).
     using Builder = std::function<QWidget *(const ScreenContext &)>;
     // Tells a screen already shown that something was handed over for it (see RouteHandOver).
     using Receiver = std::function<void(QWidget *screen)>;

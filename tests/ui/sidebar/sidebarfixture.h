@@ -10,6 +10,7 @@
 #include "support/manualdelayedcalls.h"
 #include "ui/design/controlsfixture.h"
 #include "ui/sidebar/sidebarservices.h"
+#include "ui/window/areaservices.h"
 #include "workspace/navigationrequests.h"
 
 #include <QCoreApplication>
@@ -122,7 +123,7 @@ protected:
     SidebarServices &services()
     {
         if (!m_services) {
-            m_services = std::make_unique<SidebarServices>(SidebarServices::application(
+            m_services = std::make_unique<SidebarServices>(window::sidebarServices(
                 state(), &m_calls, [this](const QUrl &url) { m_opened.append(url); }));
             const auto filed = m_services->readFiledMemos;
             const auto root = m_services->readRootMemos;

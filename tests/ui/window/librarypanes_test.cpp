@@ -19,6 +19,7 @@
 #include "ui/sidebar/sidebarmemorow.h"
 #include "ui/sidebar/sidebarmemotree.h"
 #include "ui/sidebar/sidebartreecontext.h"
+#include "ui/window/areaservices.h"
 #include "ui/window/paneview.h"
 #include "ui/window/panearea.h"
 #include "ui/window/routedcontent.h"
@@ -234,7 +235,7 @@ TEST_F(LibraryPanesTest, ALibrarysPendingDeletionIsHiddenFromTheSidebarAndThePal
     };
     ASSERT_EQ(treeIds(), (QStringList{kept.id, doomed.id}));
     palette::PaletteIndexStore palette(m_calls);
-    palette.prepare(palette::PaletteIndexStore::applicationReads(state()));
+    palette.prepare(paletteReads(state()));
     const auto paletteIds = [&palette] {
         QStringList ids;
         for (const storage::Source &memo : palette.partialSnapshot().sources)

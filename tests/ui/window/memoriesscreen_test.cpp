@@ -10,6 +10,7 @@
 #include "ui/library/selectionbar.h"
 #include "ui/window/recordingstubscreen.h"
 #include "ui/window/screenfactory.h"
+#include "ui/window/screenservices.h"
 #include "ui/wiki/promotionsheetdialog.h"
 
 #include <QPointer>
@@ -81,7 +82,7 @@ TEST_F(MemoriesScreenTest, TheMemoriesRouteGetsTheLibraryWithoutHiddenMemos)
     registerScreens(factory);
     ScreenContext context;
     context.route = AppRoute::memories(LibraryItem::all());
-    context.appState = &state();
+    context.services = std::make_shared<const ScreenServices>(makeScreenServices(state()));
     std::unique_ptr<QWidget> screen(factory.build(context, nullptr));
     auto *view = qobject_cast<library::MemoriesView *>(screen.get());
     ASSERT_NE(view, nullptr);
@@ -93,8 +94,8 @@ TEST_F(MemoriesScreenTest, TheMemoriesRouteGetsTheLibraryWithoutHiddenMemos)
     EXPECT_EQ(view->model().visible().ids(), QStringList{"m1"});
     state().undoableDeletion().undo();
 
-    // Without an application state the route keeps its stub.
-    context.appState = nullptr;
+    // Without services the route keeps its stub.
+    context.services = nullptr;
     std::unique_ptr<QWidget> stub(factory.build(context, nullptr));
     EXPECT_NE(qobject_cast<RecordingStubScreen *>(stub.get()), nullptr);
 }
@@ -104,7 +105,7 @@ TEST_F(MemoriesScreenTest, TheSelectionBarOpensThePromotionSheetAndAFinishedProm
     storeMemo(QStringLiteral("m1"), QStringLiteral("여행 계획"));
     ScreenContext context;
     context.route = AppRoute::memories(LibraryItem::all());
-    context.appState = &state();
+    context.services = std::make_shared<const ScreenServices>(makeScreenServices(state()));
     QWidget window;
     window.resize(1000, 700);
     QWidget *screen = buildMemoriesScreen(context);

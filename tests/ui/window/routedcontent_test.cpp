@@ -8,6 +8,7 @@
 #include "ui/window/recordingstubscreen.h"
 #include "ui/window/routedcontent.h"
 #include "ui/window/routeopener.h"
+#include "ui/window/screenservices.h"
 #include "ui/window/windowfixture.h"
 #include "workspace/panetabs.h"
 #include "workspace/routefixtures.h"
@@ -162,7 +163,9 @@ TEST_F(RoutedContentTest, EachRouteGetsTheHandlersOfItsScreen)
         for (const auto &[name, present] : set)
             EXPECT_EQ(present, each.handlers.contains(name)) << name.toStdString();
         EXPECT_EQ(made.findScope, pane.raw.toString(QUuid::WithoutBraces).toUpper());
-        EXPECT_EQ(made.appState, &state());
+        // The screen's services are the application state's.
+        ASSERT_TRUE(made.services);
+        EXPECT_EQ(made.services->compose.sources, &state().sourceRepository());
     }
 }
 

@@ -1,22 +1,29 @@
-#include "ui/sidebar/sidebarservices.h"
+#include "ui/window/areaservices.h"
 
 #include "app/appstate.h"
+#include "app/memorenaming.h"
 #include "app/rowactions.h"
 #include "platform/log.h"
+#include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcerepository.h"
 #include "storage/wikifolders.h"
 #include "storage/wikirepository.h"
-#include "app/memorenaming.h"
 #include "ui/sidebar/wikimemodrop.h"
 #include "wiki/wikiresynthesizer.h"
 
-namespace quorlin::ui::sidebar {
+namespace quorlin::ui::window {
 
-SidebarServices SidebarServices::application(app::AppState &state, platform::DelayedCalls *calls,
-                                             std::function<void(const QUrl &)> openUrl)
+palette::PaletteIndexStore::Reads paletteReads(app::AppState &state)
 {
-    SidebarServices made;
+    return palette::PaletteIndexStore::applicationReads(state.database().dbQueue(), state.conversationRepository(),
+                                                        state.undoableDeletion());
+}
+
+sidebar::SidebarServices sidebarServices(app::AppState &state, platform::DelayedCalls *calls,
+                                         std::function<void(const QUrl &)> openUrl)
+{
+    sidebar::SidebarServices made;
     made.folders = &state.noteFolders();
     made.sources = &state.sourceRepository();
     made.conversations = &state.conversationRepository();
@@ -69,15 +76,15 @@ SidebarServices SidebarServices::application(app::AppState &state, platform::Del
     };
     made.deleteWiki = [&state](const storage::Wiki &page) { app::deleteWikiWithUndo(page, state); };
     made.dropMemosOnWiki = [&state, wikis](const storage::Wiki &page, const QStringList &memoIds) {
-        WikiMemoDrop::Setup setup;
+        sidebar::WikiMemoDrop::Setup setup;
         setup.queue = &wikis->dbQueue();
         // The re-synthesizer of the moment: none until start-up has made it.
-        if (std::shared_ptr<wiki::WikiResynthesizer> resynthesizer = state.wikiResynthesizer())
+        if (std::shared_ptr<quorlin::wiki::WikiResynthesizer> resynthesizer = state.wikiResynthesizer())
             setup.resynthesize = [resynthesizer](const QList<QPair<QString, QStringList>> &added) {
                 resynthesizer->resynthesizePromoted(added);
             };
         setup.recordUsage = state.usageRecorder();
-        WikiMemoDrop::start(page, memoIds, setup);
+        sidebar::WikiMemoDrop::start(page, memoIds, setup);
     };
     made.deleteMissingMemos = [&state] { state.noteFolders().deleteMissing(state.wikiRepository()); };
     made.regenerateMissingMemos = [&state] {
@@ -86,4 +93,4 @@ SidebarServices SidebarServices::application(app::AppState &state, platform::Del
     return made;
 }
 
-} // namespace quorlin::ui::sidebar
+} // namespace quorlin::ui::window
