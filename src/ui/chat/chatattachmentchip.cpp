@@ -2,7 +2,6 @@
 
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
-#include "ui/design/fadeprogress.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/symbolview.h"
@@ -16,53 +15,7 @@ namespace quorlin::ui::chat {
 using design::AppTheme;
 
 namespace {
-constexpr qreal symbolSize = 10;
-}
-
-ChatAttachmentRemoveButton::ChatAttachmentRemoveButton(QWidget *parent)
-    : QAbstractButton(parent), m_hover(new design::FadeProgress(this))
-{
-    setCursor(Qt::ArrowCursor);
-    setFocusPolicy(Qt::NoFocus);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(m_hover, &design::FadeProgress::changed, this, qOverload<>(&QWidget::update));
-    connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, this,
-            qOverload<>(&QWidget::update));
-}
-
-bool ChatAttachmentRemoveButton::isHovered() const
-{
-    return m_hover->isOn();
-}
-
-QColor ChatAttachmentRemoveButton::symbolColor() const
-{
-    return design::blend(AppTheme::textTertiary.current(), AppTheme::textPrimary.current(),
-                         m_hover->value());
-}
-
-QSize ChatAttachmentRemoveButton::sizeHint() const
-{
-    return QSize(int(symbolSize), int(symbolSize));
-}
-
-void ChatAttachmentRemoveButton::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    design::SymbolIcons::paint(painter, QRectF(rect()), symbolSize, QStringLiteral("xmark"),
-                               symbolColor());
-}
-
-void ChatAttachmentRemoveButton::enterEvent(QEnterEvent *event)
-{
-    QAbstractButton::enterEvent(event);
-    m_hover->setOn(true);
-}
-
-void ChatAttachmentRemoveButton::leaveEvent(QEvent *event)
-{
-    QAbstractButton::leaveEvent(event);
-    m_hover->setOn(false);
+constexpr qreal chatAttachmentChipSymbolSize = 10;
 }
 
 ChatAttachmentChip::ChatAttachmentChip(const QUrl &url, QWidget *parent)
@@ -71,7 +24,7 @@ ChatAttachmentChip::ChatAttachmentChip(const QUrl &url, QWidget *parent)
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(8, 4, 8, 4);
     row->setSpacing(5);
-    row->addWidget(new design::SymbolView(QStringLiteral("doc"), symbolSize,
+    row->addWidget(new design::SymbolView(QStringLiteral("doc"), chatAttachmentChipSymbolSize,
                                           AppTheme::textSecondary),
                    0, Qt::AlignVCenter);
     auto *name = new design::PaddedLabel(
