@@ -1,6 +1,6 @@
 #include "ui/chat/chatattachmentchipsview.h"
 
-#include "ui/chat/chatattachmentchip.h"
+#include "ui/design/attachmentchip.h"
 #include "ui/design/flowlayout.h"
 
 namespace quorlin::ui::chat {
@@ -20,10 +20,10 @@ void ChatAttachmentChipsView::setAttachments(const QList<QUrl> &attachments)
     if (attachments == m_attachments && m_chips.size() == attachments.size())
         return;
     m_attachments = attachments;
-    QList<ChatAttachmentChip *> unused = m_chips;
+    QList<design::AttachmentChip *> unused = m_chips;
     m_chips.clear();
     for (const QUrl &url : attachments) {
-        ChatAttachmentChip *chip = nullptr;
+        design::AttachmentChip *chip = nullptr;
         for (qsizetype i = 0; i < unused.size(); ++i) {
             if (unused.at(i)->url() == url) {
                 chip = unused.takeAt(i);
@@ -31,21 +31,21 @@ void ChatAttachmentChipsView::setAttachments(const QList<QUrl> &attachments)
             }
         }
         if (!chip) {
-            chip = new ChatAttachmentChip(url, this);
-            connect(chip, &ChatAttachmentChip::removeRequested, this,
+            chip = new design::AttachmentChip(url, design::AttachmentChip::Look::capsule, this);
+            connect(chip, &design::AttachmentChip::removeRequested, this,
                     &ChatAttachmentChipsView::remove);
         }
         m_chips.append(chip);
     }
     // A chip whose button is being pressed may still be on the stack.
-    for (ChatAttachmentChip *gone : unused) {
+    for (design::AttachmentChip *gone : unused) {
         gone->hide();
         gone->deleteLater();
     }
     QLayout *flow = layout();
     while (QLayoutItem *item = flow->takeAt(0))
         delete item;
-    for (ChatAttachmentChip *chip : m_chips) {
+    for (design::AttachmentChip *chip : m_chips) {
         flow->addWidget(chip);
         chip->show();
     }

@@ -4,9 +4,11 @@
 #include <QUrl>
 #include <QWidget>
 
-namespace quorlin::ui::chat {
+namespace quorlin::ui::design {
+class AttachmentChip;
+}
 
-class ChatAttachmentChip;
+namespace quorlin::ui::chat {
 
 // The files attached to a question as a wrapping row of chips (6 points apart, 6 between rows),
 // in list order, leading-aligned over the full width offered. A chip's remove button takes
@@ -25,7 +27,7 @@ public:
     const QList<QUrl> &attachments() const { return m_attachments; }
     void setAttachments(const QList<QUrl> &attachments);
     // The chips in list order.
-    const QList<ChatAttachmentChip *> &chips() const { return m_chips; }
+    const QList<design::AttachmentChip *> &chips() const { return m_chips; }
 
 Q_SIGNALS:
     // After a remove button changed the list.
@@ -35,7 +37,7 @@ private:
     void remove(const QUrl &url);
 
     QList<QUrl> m_attachments;
-    QList<ChatAttachmentChip *> m_chips;
+    QList<design::AttachmentChip *> m_chips;
 };
 
 } // namespace quorlin::ui::chat

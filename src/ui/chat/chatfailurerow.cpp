@@ -1,6 +1,5 @@
 #include "ui/chat/chatfailurerow.h"
 
-#include "ui/chat/chatcolumn.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
@@ -18,7 +17,6 @@ namespace quorlin::ui::chat {
 using design::AppTheme;
 
 const QString ChatFailureRow::retryTitle = QStringLiteral("다시 시도");
-const QString ChatNewChatBar::buttonTitle = QStringLiteral("새 대화 시작");
 
 ChatFailureRow::ChatFailureRow(QWidget *parent)
     : QWidget(parent), m_message(new QLabel),
@@ -69,27 +67,6 @@ void ChatFailureRow::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     design::paintCard(painter, QRectF(rect()), 11, AppTheme::border.current());
-}
-
-ChatNewChatBar::ChatNewChatBar(QWidget *parent)
-    : QWidget(parent), m_button(new design::QuorlinButton(buttonTitle, design::QuorlinButtonStyle::solid(12.5)))
-{
-    setObjectName(QStringLiteral("newChatBar"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
-    m_button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    m_button->setCursor(Qt::PointingHandCursor);
-    row->addWidget(m_button, 0, Qt::AlignVCenter);
-    row->addStretch(1);
-    connect(m_button, &QAbstractButton::clicked, this, &ChatNewChatBar::newChatRequested);
-    setContentsMargins(ChatColumn::margins(width(), 8));
-}
-
-void ChatNewChatBar::resizeEvent(QResizeEvent *event)
-{
-    setContentsMargins(ChatColumn::margins(width(), 8));
-    QWidget::resizeEvent(event);
 }
 
 } // namespace quorlin::ui::chat

@@ -2,7 +2,10 @@
 
 #include "capture/notedrag.h"
 #include "ui/chat/chatcolumn.h"
+#include "ui/chat/chatdropoverlay.h"
 #include "ui/chat/chatfailurerow.h"
+#include "ui/chat/chatjumpbutton.h"
+#include "ui/chat/chatnewchatbar.h"
 #include "ui/chat/chatinputview.h"
 #include "ui/chat/messagebubbleview.h"
 #include "ui/chat/streaminganswerview.h"
@@ -13,7 +16,6 @@
 #include "ui/design/themedwidgets.h"
 
 #include <QDragEnterEvent>
-#include <QGraphicsDropShadowEffect>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
@@ -45,68 +47,6 @@ protected:
         setContentsMargins(ChatColumn::margins(width(), ChatView::listVerticalInset));
         QWidget::resizeEvent(event);
     }
-};
-
-// The dashed accent frame over the screen while files hover it; takes no clicks.
-class DropOverlay : public QWidget {
-public:
-    explicit DropOverlay(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("dropOverlay"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-        hide();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        constexpr qreal lineWidth = 2;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(AppTheme::accent().toColor(), lineWidth);
-        // Qt counts dashes in line widths: 6 points drawn, 4 left out.
-        pen.setDashPattern({6 / lineWidth, 4 / lineWidth});
-        painter.setPen(pen);
-        painter.setBrush(Qt::NoBrush);
-        painter.drawRoundedRect(QRectF(rect()).adjusted(8, 8, -8, -8), 13, 13);
-    }
-};
-
-// "맨 아래로" on a raised circle with a border and the floating shadow.
-class JumpButton : public QWidget {
-public:
-    JumpButton(QWidget *parent, const QString &label)
-        : QWidget(parent),
-          m_button(new design::QuorlinIconButton(QStringLiteral("arrow.down"), label, design::IconButtonSize::small,
-                                                 design::IconButtonTint::secondary, false, std::nullopt, this))
-    {
-        setObjectName(QStringLiteral("jumpToBottom"));
-        const QSize inner = m_button->sizeHint();
-        const int side = qMax(inner.width(), inner.height()) + 8;
-        setFixedSize(side, side);
-        m_button->move((side - inner.width()) / 2, (side - inner.height()) / 2);
-        auto *shadow = new QGraphicsDropShadowEffect(this);
-        shadow->setColor(QColor(0, 0, 0, int(0.24 * 255)));
-        shadow->setBlurRadius(2 * 13);
-        shadow->setOffset(0, 8);
-        setGraphicsEffect(shadow);
-        design::followTheme(this);
-        hide();
-    }
-    design::QuorlinIconButton *button() const { return m_button; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(AppTheme::raisedSurface.current());
-        painter.setPen(QPen(AppTheme::border.current(), 1));
-        painter.drawEllipse(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5));
-    }
-
-private:
-    design::QuorlinIconButton *m_button;
 };
 
 } // namespace
@@ -155,9 +95,9 @@ ChatView::ChatView(std::unique_ptr<ChatScreenModel> model, Setup setup, QWidget 
     column->addWidget(m_input);
     m_bar->hide();
 
-    auto *jump = new JumpButton(this, jumpLabel);
+    auto *jump = new ChatJumpButton(this, jumpLabel);
     m_jump = jump;
-    m_overlay = new DropOverlay(this);
+    m_overlay = new ChatDropOverlay(this);
     design::followTheme(this);
 
     connect(m_model, &ChatScreenModel::messagesChanged, this, &ChatView::syncMessages);

@@ -9,6 +9,8 @@
 #include "ui/chat/chatinputview.h"
 #include "ui/chat/chatsendbutton.h"
 #include "ui/chat/chattexteditor.h"
+#include "ui/chat/homeiconbadge.h"
+#include "ui/chat/homeinputcard.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
@@ -39,7 +41,7 @@ const QString HomeView::noShortcut = QStringLiteral("단축키 없음");
 namespace {
 
 constexpr int columnWidth = 640;
-constexpr int maximumHintSends = 4;
+constexpr int homeMaximumHintSends = 4;
 const QString placeholderText = QStringLiteral("메모와 위키에 무엇이든 물어보세요");
 
 // A leading-aligned wrapping text whose lines are lineHeight points apart.
@@ -56,115 +58,18 @@ design::SpacedText *wrapping(const QString &text, qreal size, QFont::Weight weig
     return label;
 }
 
-// The sparkles in a rounded square of the accent tint.
-class IconBadge : public QWidget {
-public:
-    IconBadge()
-    {
-        setFixedSize(38, 38);
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new design::SymbolView(QStringLiteral("sparkles"), 21, {AppTheme::accent(), AppTheme::accent()}), 0,
-                          Qt::AlignCenter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::accentSoftFill().current());
-        painter.drawRoundedRect(QRectF(rect()), 11, 11);
-    }
-};
-
 // The page under the column, in the surface colour.
 class SurfacePage : public QWidget {
 protected:
     void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), AppTheme::surface.current()); }
 };
 
-// The input card's rounded rectangle, and the dashed outline while files hover over it.
-class InputCard : public QWidget {
-public:
-    explicit InputCard(const bool &dropTarget) : m_dropTarget(dropTarget) { setCursor(Qt::IBeamCursor); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const QRectF outline = QRectF(rect()).adjusted(1, 1, -1, -1);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::cardShadow.color.toColor());
-        painter.drawRoundedRect(outline.translated(0, 1), 13, 13);
-        painter.setBrush(AppTheme::raisedSurface.current());
-        painter.setPen(QPen(AppTheme::border.current(), 1));
-        painter.drawRoundedRect(outline, 13, 13);
-        if (m_dropTarget) {
-            QPen dashed(AppTheme::accent().toColor(), 2);
-            dashed.setDashPattern({3, 2}); // 6 on, 4 off at a width of 2
-            painter.setPen(dashed);
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(outline, 13, 13);
-        }
-    }
-
-private:
-    const bool &m_dropTarget;
-};
-
 } // namespace
-
-SuggestionCard::SuggestionCard(const quorlin::chat::HomeSuggestion &suggestion, QWidget *parent)
-    : QAbstractButton(parent), m_suggestion(suggestion)
-{
-    setObjectName(QStringLiteral("suggestionCard"));
-    setCursor(Qt::PointingHandCursor);
-    setAccessibleName(suggestion.prompt);
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(13, 11, 13, 11);
-    column->setSpacing(5);
-    auto *prompt = wrapping(suggestion.prompt, 12.5, AppTheme::buttonWeight, AppTheme::textPrimary, 19.375);
-    auto *hint = new PaddedLabel(suggestion.hint, PaddedLabel::oneLine(11, QFont::Normal, AppTheme::textTertiary));
-    for (QWidget *part : {static_cast<QWidget *>(prompt), static_cast<QWidget *>(hint)}) {
-        part->setAttribute(Qt::WA_TransparentForMouseEvents);
-        column->addWidget(part);
-    }
-    QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
-}
-
-void SuggestionCard::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SuggestionCard::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
-}
-
-void SuggestionCard::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setBrush(m_hovered ? QBrush(AppTheme::accentSoftFill().current()) : QBrush(Qt::NoBrush));
-    painter.setPen(QPen(m_hovered ? AppTheme::accentOutline().current() : AppTheme::hairline.current(), 1));
-    painter.drawRoundedRect(shape, 10, 10);
-}
 
 HomeView::HomeView(Setup setup, QWidget *parent)
     : QWidget(parent),
       m_setup(std::move(setup)),
-      m_card(new InputCard(m_dropTarget)),
+      m_card(new HomeInputCard(m_dropTarget)),
       m_chips(new ChatAttachmentChipsView),
       m_editor(new ChatTextEditor),
       m_placeholder(new PaddedLabel(placeholderText, PaddedLabel::oneLine(14, QFont::Normal, AppTheme::textTertiary))),
@@ -203,7 +108,7 @@ HomeView::HomeView(Setup setup, QWidget *parent)
     auto *rows = new QVBoxLayout(column);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    rows->addWidget(new IconBadge, 0, Qt::AlignLeft);
+    rows->addWidget(new HomeIconBadge, 0, Qt::AlignLeft);
     rows->addSpacing(20);
     rows->addWidget(wrapping(QStringLiteral("무엇이든 물어보세요"), 30, AppTheme::titleWeight, AppTheme::textPrimary, 36, -0.84));
     rows->addSpacing(9);
@@ -403,7 +308,7 @@ void HomeView::refresh()
 {
     m_chips->setVisible(!m_attachments.isEmpty());
     m_placeholder->setVisible(draft().isEmpty());
-    m_hint->setVisible(m_hintSends <= maximumHintSends);
+    m_hint->setVisible(m_hintSends <= homeMaximumHintSends);
     m_send->setEnabled(canSubmit());
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "chat/homesuggestions.h"
+#include "ui/chat/homesuggestioncard.h"
 
-#include <QAbstractButton>
 #include <QKeySequence>
 #include <QList>
 #include <QUrl>
@@ -23,26 +23,6 @@ namespace quorlin::ui::chat {
 class ChatAttachmentChipsView;
 class ChatSendButton;
 class ChatTextEditor;
-
-// One ready-made question of the home page: the prompt over a small hint, the whole rounded
-// rectangle clickable, tinted with the accent while the pointer is over it.
-class SuggestionCard : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    explicit SuggestionCard(const quorlin::chat::HomeSuggestion &suggestion, QWidget *parent = nullptr);
-    const quorlin::chat::HomeSuggestion &suggestion() const { return m_suggestion; }
-    bool isHovered() const { return m_hovered; }
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-
-private:
-    quorlin::chat::HomeSuggestion m_suggestion;
-    bool m_hovered = false;
-};
 
 // The first page of a new chat (the home route): a heading, the input card (attached files as
 // chips, the growing editor, the hint that retires after five sends, the send button), four

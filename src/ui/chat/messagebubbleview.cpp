@@ -4,6 +4,9 @@
 #include "chat/messagebubblerules.h"
 #include "markdown/markdownplaintext.h"
 #include "platform/delayedcalls.h"
+#include "ui/chat/bubblereferencechip.h"
+#include "ui/chat/bubblerowbutton.h"
+#include "ui/chat/bubblethumbnail.h"
 #include "ui/chat/streaminganswerview.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
@@ -34,8 +37,6 @@ using quorlin::chat::ChatReferenceKind;
 namespace {
 
 constexpr int bubbleMaximumWidth = 540;
-constexpr QSize thumbnailSize(132, 92);
-constexpr int chipMaximumWidth = 290;
 
 // The user's bubble: rounded 14 at every corner but the bottom trailing one, which is 4.
 QPainterPath userBubblePath(const QRectF &r)
@@ -65,108 +66,13 @@ std::optional<QPixmap> thumbnail(const QString &path, qreal pixelRatio)
     const QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
-    const QSize frame = (QSizeF(thumbnailSize) * pixelRatio).toSize();
+    const QSize frame = (QSizeF(BubbleThumbnail::frameSize) * pixelRatio).toSize();
     const QImage scaled = image.scaled(frame, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
     QPixmap cropped = QPixmap::fromImage(scaled.copy((scaled.width() - frame.width()) / 2,
                                                      (scaled.height() - frame.height()) / 2, frame.width(),
                                                      frame.height()));
     cropped.setDevicePixelRatio(pixelRatio);
     return cropped;
-}
-
-class Thumbnail : public QWidget {
-public:
-    explicit Thumbnail(QPixmap pixmap) : m_pixmap(std::move(pixmap)) { setFixedSize(thumbnailSize); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath clip;
-        const QRectF frame = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-        clip.addRoundedRect(frame, 8, 8);
-        painter.save();
-        painter.setClipPath(clip);
-        painter.drawPixmap(rect(), m_pixmap);
-        painter.restore();
-        painter.setPen(QPen(AppTheme::border.current(), 1));
-        painter.setBrush(Qt::NoBrush);
-        painter.drawPath(clip);
-    }
-
-private:
-    QPixmap m_pixmap;
-};
-
-// A button whose face is a row of parts laid out inside it; the parts take no clicks.
-class RowButton : public QAbstractButton {
-public:
-    explicit RowButton(QMargins padding, int spacing)
-    {
-        setCursor(Qt::PointingHandCursor);
-        m_row = new QHBoxLayout(this);
-        m_row->setContentsMargins(padding);
-        m_row->setSpacing(spacing);
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    }
-    void add(QWidget *part)
-    {
-        part->setAttribute(Qt::WA_TransparentForMouseEvents);
-        m_row->addWidget(part, 0, Qt::AlignVCenter);
-    }
-    QHBoxLayout *row() const { return m_row; }
-
-protected:
-    void paintEvent(QPaintEvent *) override {}
-
-private:
-    QHBoxLayout *m_row;
-};
-
-// One reference under an answer: its kind's symbol and title, outlined, tinted while its card
-// is open.
-class ReferenceChip : public RowButton {
-public:
-    ReferenceChip(const ChatReference &reference, bool open) : RowButton(QMargins(7, 5, 10, 5), 6), m_open(open)
-    {
-        setObjectName(QStringLiteral("referenceChip"));
-        const bool wiki = reference.kind == ChatReferenceKind::wiki;
-        auto *symbol = new design::SymbolView(wiki ? QStringLiteral("books.vertical") : QStringLiteral("note.text"), 12,
-                                              AppTheme::textSecondary);
-        symbol->setAccessibleName(wiki ? QStringLiteral("위키") : QStringLiteral("메모"));
-        add(symbol);
-        auto *title = new PaddedLabel(reference.title, PaddedLabel::oneLine(12.5, QFont::Normal, AppTheme::textPrimary));
-        add(title);
-        setToolTip(reference.title);
-        setAccessibleName(reference.title);
-        setMaximumWidth(chipMaximumWidth);
-        setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    }
-    bool isOpen() const { return m_open; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setBrush(m_open ? QBrush(AppTheme::accentSoftFill().current()) : QBrush(Qt::NoBrush));
-        painter.setPen(QPen(m_open ? AppTheme::accentOutline().current() : AppTheme::border.current(), 1));
-        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    }
-
-private:
-    bool m_open;
-};
-
-design::QuorlinButton *textButton(const QString &label, qreal size, design::AdaptiveColor tint, const QString &help = {})
-{
-    auto *button = new design::QuorlinButton(label, design::QuorlinButtonStyle::text(size, tint));
-    button->setCursor(Qt::PointingHandCursor);
-    button->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    if (!help.isEmpty())
-        button->setToolTip(help);
-    return button;
 }
 
 } // namespace
@@ -233,7 +139,7 @@ void MessageBubbleView::buildUser()
         row->setSpacing(6);
         row->addStretch(1);
         for (const QPixmap &image : std::as_const(m_thumbnails))
-            row->addWidget(new Thumbnail(image), 0, Qt::AlignVCenter);
+            row->addWidget(new BubbleThumbnail(image), 0, Qt::AlignVCenter);
         column->addLayout(row);
     }
     m_text = new editors::MarkdownTextView(m_services.dataRoot);
@@ -262,7 +168,7 @@ void MessageBubbleView::buildAnswer()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     QWidget *header = makeAnswerHeader();
-    auto *copy = new RowButton(QMargins(0, 0, 0, 0), 4);
+    auto *copy = new BubbleRowButton(QMargins(0, 0, 0, 0), 4);
     copy->setObjectName(QStringLiteral("copyButton"));
     copy->add(new design::SymbolView(QStringLiteral("doc.on.doc"), 10, AppTheme::textTertiary));
     copy->add(new PaddedLabel(QStringLiteral("복사"), PaddedLabel::oneLine(11.5, QFont::Normal, AppTheme::textTertiary)));
@@ -319,7 +225,7 @@ void MessageBubbleView::rebuildChips()
     m_reveal = nullptr;
     const qsizetype visible = m_showAll ? m_references.size() : qMin<qsizetype>(maxVisibleSources, m_references.size());
     for (const ChatReference &reference : m_references.mid(0, visible)) {
-        auto *chip = new ReferenceChip(reference, m_expanded && m_expanded->id == reference.id);
+        auto *chip = new BubbleReferenceChip(reference, m_expanded && m_expanded->id == reference.id);
         connect(chip, &QAbstractButton::clicked, this, [this, reference] { toggle(reference); });
         flow->addWidget(chip);
     }
@@ -328,7 +234,7 @@ void MessageBubbleView::rebuildChips()
         look.padding = QSizeF(10, 5);
         look.radius = 8;
         look.border = [] { return AppTheme::hairline.current(); };
-        auto *reveal = new RowButton(QMargins(0, 0, 0, 0), 0);
+        auto *reveal = new BubbleRowButton(QMargins(0, 0, 0, 0), 0);
         reveal->setObjectName(QStringLiteral("revealButton"));
         reveal->add(new PaddedLabel(QStringLiteral("+%1개 더보기").arg(hidden), look));
         connect(reveal, &QAbstractButton::clicked, this, &MessageBubbleView::revealAll);
@@ -428,131 +334,6 @@ void MessageBubbleView::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.fillPath(userBubblePath(QRectF(m_bubble->geometry())), AppTheme::accentSoftFill().current());
-}
-
-// ---- InlineReferenceCard ----
-
-const QString InlineReferenceCard::emptyText = QStringLiteral("정리본이 아직 없어요.");
-
-InlineReferenceCard::InlineReferenceCard(const ChatReference &reference, const MessageBubbleServices &services,
-                                         QWidget *parent)
-    : QWidget(parent),
-      m_reference(reference),
-      m_services(services),
-      m_badgeSlot(new QWidget),
-      m_title(new PaddedLabel(QString(), PaddedLabel::oneLine(13.5, AppTheme::emphasisWeight, AppTheme::textPrimary))),
-      m_open(textButton(QStringLiteral("전체 보기"), 11.5, AppTheme::textPrimary, QStringLiteral("옆 칸에서 열어요"))),
-      m_close(textButton(QStringLiteral("닫기"), 11.5, AppTheme::textSecondary)),
-      m_empty(new PaddedLabel(emptyText, PaddedLabel::oneLine(13, QFont::Normal, AppTheme::textTertiary))),
-      m_text(new editors::MarkdownTextView(services.dataRoot)),
-      m_more(textButton(QStringLiteral("… 더 보기"), 13, AppTheme::textPrimary, QStringLiteral("옆 칸에서 전체를 열어요")))
-{
-    setObjectName(QStringLiteral("inlineReferenceCard"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(14, 14, 14, 14);
-    column->setSpacing(8);
-    auto *header = new QHBoxLayout;
-    header->setSpacing(8);
-    auto *badgeRow = new QHBoxLayout(m_badgeSlot);
-    badgeRow->setContentsMargins(0, 0, 0, 0);
-    m_badgeSlot->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    header->addWidget(m_badgeSlot, 0, Qt::AlignVCenter);
-    header->addWidget(m_title, 1, Qt::AlignVCenter);
-    header->addWidget(m_open, 0, Qt::AlignVCenter);
-    header->addWidget(m_close, 0, Qt::AlignVCenter);
-    column->addLayout(header);
-    column->addWidget(m_empty);
-    column->addWidget(m_text);
-    column->addWidget(m_more, 0, Qt::AlignLeft);
-    connect(m_open, &QAbstractButton::clicked, this, &InlineReferenceCard::openFullRequested);
-    connect(m_more, &QAbstractButton::clicked, this, &InlineReferenceCard::openFullRequested);
-    connect(m_close, &QAbstractButton::clicked, this, &InlineReferenceCard::closeRequested);
-    design::followTheme(this);
-    setReference(reference);
-}
-
-void InlineReferenceCard::setReference(const ChatReference &reference)
-{
-    m_reference = reference;
-    // The previous preview stays until the new one is read (and when it cannot be).
-    if (QLayoutItem *old = m_badgeSlot->layout()->takeAt(0)) {
-        delete old->widget();
-        delete old;
-    }
-    const bool wiki = reference.kind == ChatReferenceKind::wiki;
-    auto *badge = wiki ? new design::QuorlinBadge(QStringLiteral("위키"), {design::ThemeColor{0xFFFFFF, 1}, design::ThemeColor{0xFFFFFF, 1}},
-                                                  {AppTheme::accent(), AppTheme::accent()}, 10)
-                       : new design::QuorlinBadge(QStringLiteral("메모"), AppTheme::textSecondary, AppTheme::subtleFill, 10);
-    m_badgeSlot->layout()->addWidget(badge);
-    m_title->setText(reference.title);
-    refresh();
-    // Read on the next turn, and only for the reference still shown: the card is the context,
-    // so a read after it is gone never runs.
-    const int generation = ++m_generation;
-    QMetaObject::invokeMethod(this, [this, generation] {
-        if (generation == m_generation)
-            load();
-    }, Qt::QueuedConnection);
-}
-
-void InlineReferenceCard::load()
-{
-    std::optional<QString> source;
-    if (m_reference.kind == ChatReferenceKind::memo) {
-        const auto memo = m_services.findSource ? m_services.findSource(m_reference.id) : std::nullopt;
-        if (memo)
-            source = quorlin::chat::memoPreviewSource(
-                *memo, m_services.sourceMarkdown ? m_services.sourceMarkdown(*memo) : std::nullopt);
-    } else {
-        const auto page = m_services.findWiki ? m_services.findWiki(m_reference.id) : std::nullopt;
-        if (page)
-            source = quorlin::chat::wikiPreviewSource(
-                *page, m_services.wikiMarkdown ? m_services.wikiMarkdown(*page) : std::nullopt);
-    }
-    if (!source)
-        return;
-    m_preview = quorlin::chat::referencePreviewText(*source);
-    refresh();
-}
-
-bool InlineReferenceCard::isShortened() const
-{
-    return m_preview && !m_preview->isEmpty() && m_preview->trimmed().endsWith(u'…');
-}
-
-QString InlineReferenceCard::shownText() const
-{
-    if (!m_preview || m_preview->isEmpty())
-        return emptyText;
-    if (!isShortened())
-        return *m_preview;
-    const QString trimmed = m_preview->trimmed();
-    return trimmed.left(trimmed.size() - 1).trimmed();
-}
-
-void InlineReferenceCard::refresh()
-{
-    const bool empty = !m_preview || m_preview->isEmpty();
-    m_empty->setVisible(empty);
-    m_text->setVisible(!empty);
-    m_more->setVisible(isShortened());
-    if (!empty) {
-        editors::MarkdownTextView::Content content;
-        content.text = shownText();
-        content.bodySize = 13;
-        content.lineHeightMultiple = 1.7;
-        m_text->setContent(content);
-    }
-    updateGeometry();
-}
-
-void InlineReferenceCard::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setBrush(AppTheme::raisedSurface.current());
-    painter.setPen(QPen(AppTheme::accentOutline().current(), 1));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 11, 11);
 }
 
 } // namespace quorlin::ui::chat

@@ -2,42 +2,21 @@
 
 #include "chat/chatreference.h"
 #include "storage/message.h"
-#include "storage/source.h"
-#include "storage/wiki.h"
+#include "ui/chat/inlinereferencecard.h"
+#include "ui/chat/messagebubbleservices.h"
 
 #include <QAbstractButton>
 #include <QPixmap>
 #include <QPointer>
 #include <QWidget>
 
-#include <functional>
 #include <optional>
 
-namespace quorlin::platform {
-class DelayedCalls;
-}
-namespace quorlin::ui::design {
-class PaddedLabel;
-class QuorlinButton;
-} // namespace quorlin::ui::design
 namespace quorlin::ui::editors {
 class MarkdownTextView;
 }
 
 namespace quorlin::ui::chat {
-
-class InlineReferenceCard;
-
-// What a bubble reads: memos and wiki pages by id (a failed read counts as none) and their
-// note or page files (none when missing or unreadable).
-struct MessageBubbleServices {
-    QString dataRoot;
-    std::function<std::optional<storage::Source>(const QString &id)> findSource;
-    std::function<std::optional<storage::Wiki>(const QString &id)> findWiki;
-    std::function<std::optional<QString>(const storage::Source &)> sourceMarkdown;
-    std::function<std::optional<QString>(const storage::Wiki &)> wikiMarkdown;
-    platform::DelayedCalls *calls = nullptr; // null: Qt's timers
-};
 
 // One stored message of a conversation. The user's question: the images of its memo
 // references as 132×92 thumbnails (read once, when the bubble is built), then its text verbatim
@@ -117,57 +96,6 @@ private:
     QWidget *m_evidence = nullptr;
     QAbstractButton *m_reveal = nullptr;
     InlineReferenceCard *m_card = nullptr;
-};
-
-// The preview of one reference under an answer's chips: its kind's badge, its title, "전체 보기"
-// and "닫기", then the beginning of its note or page (or "정리본이 아직 없어요.") and, when that
-// was shortened, "… 더 보기". The preview is read on the next turn after the card is made or
-// its reference changes; a read for a reference that is no longer shown, or after the card is
-// gone, writes nothing.
-class InlineReferenceCard : public QWidget {
-    Q_OBJECT
-
-public:
-    static const QString emptyText; // "정리본이 아직 없어요."
-
-    InlineReferenceCard(const quorlin::chat::ChatReference &reference, const MessageBubbleServices &services,
-                        QWidget *parent = nullptr);
-
-    const quorlin::chat::ChatReference &reference() const { return m_reference; }
-    void setReference(const quorlin::chat::ChatReference &reference);
-    const std::optional<QString> &preview() const { return m_preview; }
-    // The text shown in the body (the empty note included) and whether "… 더 보기" shows.
-    QString shownText() const;
-    bool isShortened() const;
-    QAbstractButton *openButton() const { return m_open; }
-    QAbstractButton *closeButton() const { return m_close; }
-    QAbstractButton *moreButton() const { return m_more; }
-    // Reads the preview now (the card does it on the next turn by itself).
-    void load();
-    // Drops a read still to come: the card is closing.
-    void retire() { ++m_generation; }
-
-Q_SIGNALS:
-    void openFullRequested();
-    void closeRequested();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void refresh();
-
-    quorlin::chat::ChatReference m_reference;
-    MessageBubbleServices m_services;
-    std::optional<QString> m_preview;
-    int m_generation = 0;
-    QWidget *m_badgeSlot;
-    design::PaddedLabel *m_title;
-    QAbstractButton *m_open;
-    QAbstractButton *m_close;
-    design::PaddedLabel *m_empty;
-    editors::MarkdownTextView *m_text;
-    QAbstractButton *m_more;
 };
 
 } // namespace quorlin::ui::chat

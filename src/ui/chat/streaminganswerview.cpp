@@ -1,50 +1,19 @@
 #include "ui/chat/streaminganswerview.h"
 
+#include "ui/chat/answertile.h"
 #include "ui/chat/streamingcursor.h"
 #include "ui/chat/streamingtextview.h"
 #include "ui/chat/thinkingindicator.h"
-#include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/paddedlabel.h"
-#include "ui/design/symbolicons.h"
 #include "ui/design/themedwidgets.h"
 
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QVBoxLayout>
 
 namespace quorlin::ui::chat {
 
 using design::AppTheme;
-
-namespace {
-
-// The 20-point tile behind the answer's symbol: the accent at 9 % (light) or 14 % (dark).
-class AnswerTile : public QWidget {
-public:
-    explicit AnswerTile(QWidget *parent = nullptr) : QWidget(parent)
-    {
-        setFixedSize(20, 20);
-        design::followTheme(this);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = AppTheme::accent().toColor();
-        const bool dark = design::Appearance::shared().scheme() == design::ColorScheme::dark;
-        fill.setAlphaF(dark ? 0.14 : 0.09);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
-        design::SymbolIcons::paint(painter, QRectF(rect()), 12, QStringLiteral("sparkles"),
-                                   AppTheme::accent().toColor());
-    }
-};
-
-} // namespace
 
 QWidget *makeAnswerHeader(QWidget *parent)
 {

@@ -1,7 +1,7 @@
 #include "ui/chat/chatattachmentchipsview.h"
 
 #include "chatfixture.h"
-#include "ui/chat/chatattachmentchip.h"
+#include "ui/design/attachmentchip.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/symbolview.h"
@@ -28,7 +28,7 @@ TEST_F(ChatAttachmentChipsViewTest, ShowsOneChipPerFileInOrderAndWraps)
     view.setAttachments(files);
     ASSERT_EQ(view.chips().size(), 3);
     for (qsizetype i = 0; i < files.size(); ++i) {
-        ChatAttachmentChip *chip = view.chips().at(i);
+        design::AttachmentChip *chip = view.chips().at(i);
         EXPECT_EQ(chip->url(), files.at(i));
         const auto *name = chip->findChild<design::PaddedLabel *>();
         ASSERT_NE(name, nullptr);
@@ -63,7 +63,7 @@ TEST_F(ChatAttachmentChipsViewTest, RemoveTakesEveryOccurrence)
     const QUrl b = file(QStringLiteral("b.txt"));
     const QUrl c = file(QStringLiteral("c.png"));
     view.setAttachments({a, b, c, b});
-    ChatAttachmentChip *kept = view.chips().at(2);
+    design::AttachmentChip *kept = view.chips().at(2);
     QSignalSpy edited(&view, &ChatAttachmentChipsView::attachmentsEdited);
     QTest::mouseClick(view.chips().at(1)->removeButton(), Qt::LeftButton);
     ASSERT_EQ(edited.size(), 1);
@@ -77,8 +77,8 @@ TEST_F(ChatAttachmentChipsViewTest, RemoveButtonBrightensUnderThePointer)
 {
     auto &view = showOnPage(new ChatAttachmentChipsView, QSize(600, 100));
     view.setAttachments({file(QStringLiteral("a.pdf")), file(QStringLiteral("b.pdf"))});
-    ChatAttachmentRemoveButton *first = view.chips().at(0)->removeButton();
-    ChatAttachmentRemoveButton *second = view.chips().at(1)->removeButton();
+    design::AttachmentRemoveButton *first = view.chips().at(0)->removeButton();
+    design::AttachmentRemoveButton *second = view.chips().at(1)->removeButton();
     EXPECT_EQ(first->symbolColor(), AppTheme::textTertiary.current());
     EXPECT_EQ(first->cursor().shape(), Qt::ArrowCursor);
     hover(*first, true);

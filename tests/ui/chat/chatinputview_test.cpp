@@ -6,7 +6,7 @@
 #include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "support/eventpolls.h"
-#include "ui/chat/chatattachmentchip.h"
+#include "ui/design/attachmentchip.h"
 #include "ui/chat/chatattachmentchipsview.h"
 #include "ui/chat/chatsendbutton.h"
 #include "ui/chat/chattexteditor.h"

@@ -12,6 +12,7 @@
 #include "app/scriptedchatengine.h"
 #include "ui/chat/chatattachmentchipsview.h"
 #include "ui/chat/chatfailurerow.h"
+#include "ui/chat/chatnewchatbar.h"
 #include "ui/chat/chatinputview.h"
 #include "ui/chat/messagebubbleview.h"
 #include "ui/chat/streamingcursor.h"

@@ -1,0 +1,31 @@
+#include "ui/chat/homeiconbadge.h"
+
+#include "ui/design/apptheme.h"
+#include "ui/design/symbolview.h"
+
+#include <QPainter>
+#include <QVBoxLayout>
+
+namespace quorlin::ui::chat {
+
+using design::AppTheme;
+
+HomeIconBadge::HomeIconBadge()
+{
+    setFixedSize(38, 38);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new design::SymbolView(QStringLiteral("sparkles"), 21, {AppTheme::accent(), AppTheme::accent()}), 0,
+                      Qt::AlignCenter);
+}
+
+void HomeIconBadge::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppTheme::accentSoftFill().current());
+    painter.drawRoundedRect(QRectF(rect()), 11, 11);
+}
+
+} // namespace quorlin::ui::chat

@@ -1,0 +1,37 @@
+#include "ui/chat/homeinputcard.h"
+
+#include "ui/design/apptheme.h"
+
+#include <QPainter>
+#include <QPen>
+
+namespace quorlin::ui::chat {
+
+using design::AppTheme;
+
+HomeInputCard::HomeInputCard(const bool &dropTarget) : m_dropTarget(dropTarget)
+{
+    setCursor(Qt::IBeamCursor);
+}
+
+void HomeInputCard::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF outline = QRectF(rect()).adjusted(1, 1, -1, -1);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(AppTheme::cardShadow.color.toColor());
+    painter.drawRoundedRect(outline.translated(0, 1), 13, 13);
+    painter.setBrush(AppTheme::raisedSurface.current());
+    painter.setPen(QPen(AppTheme::border.current(), 1));
+    painter.drawRoundedRect(outline, 13, 13);
+    if (m_dropTarget) {
+        QPen dashed(AppTheme::accent().toColor(), 2);
+        dashed.setDashPattern({3, 2}); // 6 on, 4 off at a width of 2
+        painter.setPen(dashed);
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(outline, 13, 13);
+    }
+}
+
+} // namespace quorlin::ui::chat
