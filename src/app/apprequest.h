@@ -10,8 +10,8 @@ enum class SettingsPage { appearance, account, shortcuts, appShortcuts, ai, perm
 // The three tabs of the sidebar, in their order.
 enum class SidebarDestination { convos, memories, wiki };
 
-// What another part of the application asks the main window to do; the main window performs it
-// and resets the request (see AppState::pendingRequest). Equal when the case and its payload are.
+// What another part of the application asks the receiving window to do (sent through
+// AppRequests, carried out by the window's navigator). Equal when the case and its payload are.
 //
 // Threads: a value; any thread.
 struct AppRequest {

@@ -154,16 +154,6 @@ void AppState::setPendingConversations(const QSet<QString> &ids)
         Q_EMIT pendingConversationsChanged(id);
 }
 
-const std::optional<AppRequest> &AppState::pendingRequest() const
-{
-    return m_pendingRequest;
-}
-
-void AppState::setPendingRequest(const std::optional<AppRequest> &request)
-{
-    assignAnnouncing(m_pendingRequest, request, [this] { Q_EMIT pendingRequestChanged(); });
-}
-
 const ModelStatus &AppState::modelStatus() const
 {
     return m_modelStatus;

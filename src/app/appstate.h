@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/apprequest.h"
 #include "app/editwatcher.h"
 #include "app/modelstatus.h"
 #include "app/notefolderstore.h"
@@ -90,9 +89,8 @@ struct GenerationTask {
 
 // The central state of the running application, created once by makeAppState() and handed to
 // every window: the database with its repositories, the embedding service, the sign-in
-// controller, the engines the start-up bootstrap makes later (null until then), requests one
-// screen leaves for another, the state of the on-device models and the per-conversation state
-// of chat answers.
+// controller, the engines the start-up bootstrap makes later (null until then), the state of
+// the on-device models and the per-conversation state of chat answers.
 //
 // Every observed field has a getter, a setter and a change signal that carries what changed:
 // the engine, the value, or the conversation whose entry changed (one signal per such
@@ -156,9 +154,6 @@ public:
     // Conversations whose answer is being produced.
     const QSet<QString> &pendingConversations() const;
     void setPendingConversations(const QSet<QString> &ids);
-    // A request for the main window.
-    const std::optional<AppRequest> &pendingRequest() const;
-    void setPendingRequest(const std::optional<AppRequest> &request);
     // The on-device models, and why they failed (shown with the status).
     const ModelStatus &modelStatus() const;
     void setModelStatus(const ModelStatus &status);
@@ -209,7 +204,6 @@ Q_SIGNALS:
     void wikiResynthesizerChanged(const std::shared_ptr<wiki::WikiResynthesizer> &resynthesizer);
     // conversationId started or stopped being answered.
     void pendingConversationsChanged(const QString &conversationId);
-    void pendingRequestChanged();
     void modelStatusChanged(const ModelStatus &status);
     void modelFailureReasonChanged(const std::optional<QString> &reason);
     // The streamed answer of conversationId grew by text.
@@ -248,7 +242,6 @@ private:
     std::shared_ptr<search::VectorSearchEngine> m_searchEngine;
     std::shared_ptr<wiki::WikiResynthesizer> m_wikiResynthesizer;
     QSet<QString> m_pendingConversations;
-    std::optional<AppRequest> m_pendingRequest;
     ModelStatus m_modelStatus;
     std::optional<QString> m_modelFailureReason;
     QMap<QString, QString> m_streamingText;

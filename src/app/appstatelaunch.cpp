@@ -1,5 +1,6 @@
 #include "app/appstatelaunch.h"
 
+#include "app/apprequests.h"
 #include "app/appstate.h"
 
 namespace quorlin::app {
@@ -16,8 +17,8 @@ bool AppStateLaunch::isOnboardingPresented() const
 
 void AppStateLaunch::requestAccountSettings()
 {
-    // The setter stores an equal request without announcing it again.
-    m_state.setPendingRequest(AppRequest::settings(SettingsPage::account));
+    // An equal request already waiting is not announced again.
+    AppRequests::instance().request(AppRequest::settings(SettingsPage::account));
 }
 
 ModelStatus AppStateLaunch::modelStatus() const

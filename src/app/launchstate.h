@@ -16,7 +16,7 @@ class AuthController;
 namespace quorlin::app {
 
 // What the launch sequence and the start-up bootstrap read and write of the application state:
-// the sign-in controller, the onboarding flag and the main window's request, the model status,
+// the sign-in controller, the onboarding flag, the window's request, the model status,
 // and the repositories and embedding service the bootstrap hands to the engines.
 //
 // Threads: GUI thread only.
@@ -26,8 +26,8 @@ public:
 
     virtual services::AuthController &auth() const = 0;
     virtual bool isOnboardingPresented() const = 0;
-    // Leaves the main window the request to show the account settings page; an equal request
-    // already waiting is not written again.
+    // Asks the receiving window for the account settings page; an equal request already
+    // waiting is not announced again.
     virtual void requestAccountSettings() = 0;
 
     virtual ModelStatus modelStatus() const = 0;

@@ -20,40 +20,11 @@ TEST_F(AppStateTest, StartsEmptyAndIdle)
     EXPECT_EQ(s.searchEngine(), nullptr);
     EXPECT_EQ(s.wikiResynthesizer(), nullptr);
     EXPECT_TRUE(s.pendingConversations().isEmpty());
-    EXPECT_EQ(s.pendingRequest(), std::nullopt);
     EXPECT_EQ(s.modelStatus(), ModelStatus::idle());
     EXPECT_FALSE(s.isOnboardingPresented());
     EXPECT_TRUE(s.chatFailures().isEmpty());
     // The repositories work over the one database.
     EXPECT_TRUE(s.conversationRepository().all().ok());
-}
-
-// Each value setter stores an equal value silently and announces a different one once.
-TEST_F(AppStateTest, ValueSettersAnnounceOnlyChanges)
-{
-    AppState &s = state();
-    struct Case {
-        const char *name;
-        void (AppState::*signal)();
-        std::function<void()> setFirst;
-        std::function<void()> setEqual;
-        std::function<void()> setOther;
-    };
-    const Case cases[] = {
-        {"request", &AppState::pendingRequestChanged,
-         [&] { s.setPendingRequest(AppRequest::settings(SettingsPage::account)); },
-         [&] { s.setPendingRequest(AppRequest::settings(SettingsPage::account)); },
-         [&] { s.setPendingRequest(AppRequest::settings()); }},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        c.setFirst();
-        QSignalSpy spy(&s, c.signal);
-        c.setEqual();
-        EXPECT_EQ(spy.count(), 0);
-        c.setOther();
-        EXPECT_EQ(spy.count(), 1);
-    }
 }
 
 TEST_F(AppStateTest, EnginesAndFailuresAlwaysAnnounce)
@@ -128,19 +99,6 @@ TEST_F(AppStateTest, ChangeSignalsCarryWhatChanged)
     s.setStreamingText({});
     EXPECT_EQ(announced, (QStringList{QStringLiteral("=c:부분"), QStringLiteral("+c: 더"), QStringLiteral("=d:"),
                                       QStringLiteral("=c:다른"), QStringLiteral("=c:"), QStringLiteral("=d:")}));
-}
-
-TEST(AppRequestTest, EqualityComparesTheCaseAndItsPayload)
-{
-    EXPECT_EQ(AppRequest::newChat(), AppRequest::newChat());
-    EXPECT_EQ(AppRequest::settings(SettingsPage::ai), AppRequest::settings(SettingsPage::ai));
-    EXPECT_NE(AppRequest::settings(SettingsPage::ai), AppRequest::settings());
-    EXPECT_NE(AppRequest::settings(), AppRequest::newChat());
-    EXPECT_EQ(AppRequest::showDestination(SidebarDestination::wiki),
-              AppRequest::showDestination(SidebarDestination::wiki));
-    EXPECT_NE(AppRequest::showDestination(SidebarDestination::wiki),
-              AppRequest::showDestination(SidebarDestination::convos));
-    EXPECT_NE(AppRequest::commandPalette(), AppRequest::newChat());
 }
 
 } // namespace

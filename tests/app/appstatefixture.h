@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/apprequests.h"
 #include "app/appstate.h"
 #include "search/embeddingservice.h"
 #include "services/authcontroller.h"
@@ -57,6 +58,8 @@ class AppStateFixture : public quorlin::test::DataRootFixture {
 protected:
     void TearDown() override
     {
+        // A request the test left waiting is not carried into the next one.
+        AppRequests::instance().take();
         m_state.reset();
         DataRootFixture::TearDown();
     }

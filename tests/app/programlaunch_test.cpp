@@ -1,5 +1,6 @@
 #include "app/aiwiring.h"
 #include "app/appdelegate.h"
+#include "app/apprequests.h"
 #include "app/appstate.h"
 #include "app/appstatelaunch.h"
 #include "app/nyraaiconsumers.h"
@@ -19,6 +20,7 @@
 #include "support/fakeopenaiserver.h"
 #include "support/manualdelayedcalls.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -177,16 +179,19 @@ TEST_F(ProgramLaunchTest, BootstrapStartsTheNoteFolderStore)
 TEST_F(ProgramLaunchTest, SignInLinksLeaveOneAccountSettingsRequest)
 {
     makeDelegate();
-    QSignalSpy requests(&state(), &AppState::pendingRequestChanged);
+    QSignalSpy requests(&AppRequests::instance(), &AppRequests::requested);
     delegate->handleUrl(QStringLiteral("quorlin://auth/callback?error=denied"));
     delegate->handleUrl(QStringLiteral("quorlin://auth/callback?error=denied"));
+    QCoreApplication::processEvents();
     EXPECT_EQ(requests.count(), 1);
-    EXPECT_EQ(state().pendingRequest(), AppRequest::settings(SettingsPage::account));
+    EXPECT_EQ(AppRequests::instance().waiting(), AppRequest::settings(SettingsPage::account));
 
-    state().setPendingRequest(std::nullopt);
+    AppRequests::instance().take();
     state().setOnboardingPresented(true);
     delegate->handleUrl(QStringLiteral("quorlin://auth/callback?error=again"));
-    EXPECT_EQ(state().pendingRequest(), std::nullopt);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(AppRequests::instance().waiting(), std::nullopt);
+    EXPECT_EQ(requests.count(), 1);
     EXPECT_EQ(state().auth().lastError(), QStringLiteral("again"));
 }
 

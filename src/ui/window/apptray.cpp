@@ -1,5 +1,6 @@
 #include "ui/window/apptray.h"
 
+#include "app/apprequests.h"
 #include "app/appstate.h"
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
@@ -31,8 +32,8 @@ AppTray::AppTray(app::AppState &state, ShellCommands commands, bool withIcon, QO
     connect(m_menu->addAction(quickMemoText), &QAction::triggered, this,
             [] { platform::AppCommands::instance().triggerQuickMemory(); });
     connect(m_menu->addAction(newChatText), &QAction::triggered, this, [this] {
-        // Left for the main window, which starts the conversation once it shows.
-        m_state.setPendingRequest(app::AppRequest::newChat());
+        // Waits for the main window, which starts the conversation once it shows.
+        app::AppRequests::instance().request(app::AppRequest::newChat());
         m_commands.openMainWindow();
     });
     m_menu->addSeparator();
@@ -40,7 +41,7 @@ AppTray::AppTray(app::AppState &state, ShellCommands commands, bool withIcon, QO
     m_menu->addSeparator();
     connect(m_menu->addAction(settingsText), &QAction::triggered, this, [this] {
         // Unlike the menu bar's item, this one always brings the main window forward.
-        m_state.setPendingRequest(app::AppRequest::settings());
+        app::AppRequests::instance().request(app::AppRequest::settings());
         m_commands.openMainWindow();
     });
     QAction *quit = m_menu->addAction(quitText);

@@ -179,8 +179,8 @@ public:
     // The first run's card while the gate shows, the tour's while the tour shows; null otherwise.
     onboarding::OnboardingView *gateCard() const { return m_gateCard; }
     onboarding::OnboardingView *tourCard() const { return m_tourCard; }
-    // How requests, the sidebar and the palette open routes in this window, and the relays that
-    // drive it while this window receives.
+    // The window's navigator: how requests, the sidebar and the palette open routes in it; and
+    // the relays of the rest of what this window does while it receives.
     RouteOpener &routeOpener() const { return *m_routes; }
     WindowRelays *relays() const { return m_relays; }
     UndoNotice *undoNotice() const { return m_undoNotice; }

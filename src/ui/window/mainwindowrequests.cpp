@@ -1,5 +1,5 @@
-// The parts of MainWindow that turn requests into tab edits: the route opener, the relays and
-// the undo notice.
+// The parts of MainWindow that turn requests into tab edits: the route opener (the window's
+// navigator), the relays and the undo notice.
 #include "app/appstate.h"
 #include "capture/composerdrafts.h"
 #include "storage/appdatabase.h"
@@ -32,7 +32,11 @@ void MainWindow::buildRequests()
         if (PaneView *pane = m_paneTree ? m_paneTree->paneView(m_state.windowTabs->activePane()) : nullptr)
             pane->routedContent()->deliverHandOver();
     };
+    // Read at each request: the relays are made below.
+    setup.isReceiving = [this] { return m_relays && m_relays->isReceiving(); };
+    setup.window = this;
     m_routes = std::make_unique<RouteOpener>(std::move(setup));
+    connect(this, &MainWindow::activated, m_routes.get(), &RouteOpener::windowActivated);
     if (m_state.windowTabs)
         m_state.windowTabs->setTitleLookups(m_routes->titleLookups());
     m_relays = new WindowRelays(this, m_routes.get());

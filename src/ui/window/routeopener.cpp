@@ -1,16 +1,21 @@
 #include "ui/window/routeopener.h"
 
+#include "app/apprequests.h"
 #include "app/appstate.h"
 #include "capture/composerdrafts.h"
+#include "platform/appcommands.h"
 #include "platform/log.h"
 #include "platform/threading.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/wikirepository.h"
+#include "workspace/navigationrequests.h"
 #include "workspace/panetabs.h"
 #include "workspace/windowtabs.h"
 
+#include <QEvent>
 #include <QUuid>
+#include <QWidget>
 
 namespace quorlin::ui::window {
 
@@ -31,7 +36,60 @@ QString freshUuidText()
 
 RouteOpener::RouteOpener(Setup setup) : m_setup(std::move(setup))
 {
+    Q_ASSERT(isGuiThread());
     Q_ASSERT(m_setup.state && m_setup.state->appState && m_setup.drafts);
+    if (m_setup.window)
+        m_setup.window->installEventFilter(this);
+    connectRequests();
+}
+
+void RouteOpener::connectRequests()
+{
+    // Each acts only in the receiving window.
+    const auto receiving = [this](auto action) {
+        return [this, action](auto &&...args) {
+            if (isReceiving())
+                action(args...);
+        };
+    };
+    connect(&app::AppRequests::instance(), &app::AppRequests::requested, this,
+            receiving([this](const app::AppRequest &) { takeRequest(); }));
+    platform::AppCommands &commands = platform::AppCommands::instance();
+    connect(&commands, &platform::AppCommands::newMemoRequested, this, receiving([this] { openNewMemoTab(); }));
+    connect(&commands, &platform::AppCommands::newChatRequested, this, receiving([this](const QString &prefill) {
+        workspace::RouteHandOver start;
+        if (!prefill.isEmpty())
+            start.chatPrefill = prefill;
+        openRoute(AppRoute::home().withHandOver(start));
+    }));
+    workspace::NavigationRequests &navigation = workspace::NavigationRequests::instance();
+    connect(&navigation, &workspace::NavigationRequests::openInNewTabRequested, this,
+            receiving([this](const AppRoute &route) { openInNewTab(route); }));
+    connect(&navigation, &workspace::NavigationRequests::openWikiRequested, this,
+            receiving([this](const QString &id) { openWiki(id); }));
+}
+
+bool RouteOpener::isReceiving() const
+{
+    return !m_setup.isReceiving || m_setup.isReceiving();
+}
+
+bool RouteOpener::eventFilter(QObject *watched, QEvent *event)
+{
+    // The first appearance takes a waiting request in any window: a window opened by the
+    // request's own menu command is not active yet. Queued, so that the window's start task
+    // (which decides the gate) has run first: a gated window leaves the request waiting.
+    if (watched == m_setup.window && event->type() == QEvent::Show && !m_appeared) {
+        m_appeared = true;
+        QMetaObject::invokeMethod(this, [this] { takeRequest(); }, Qt::QueuedConnection);
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void RouteOpener::windowActivated()
+{
+    if (isReceiving())
+        takeRequest();
 }
 
 AppRoute RouteOpener::currentRoute() const
@@ -127,14 +185,15 @@ void RouteOpener::openWiki(const QString &id)
     openRoute(AppRoute::wiki());
 }
 
-bool RouteOpener::consumePendingRequest()
+bool RouteOpener::takeRequest()
 {
     Q_ASSERT(isGuiThread());
-    app::AppState &appState = *m_setup.state->appState;
-    if (m_setup.state->showOnboarding || !appState.pendingRequest())
+    if (m_setup.state->showOnboarding)
         return false;
-    const app::AppRequest request = *appState.pendingRequest();
-    appState.setPendingRequest(std::nullopt);
+    const std::optional<app::AppRequest> taken = app::AppRequests::instance().take();
+    if (!taken)
+        return false;
+    const app::AppRequest &request = *taken;
     switch (request.kind) {
     case app::AppRequest::Kind::settings:
         if (m_setup.openSettings)

@@ -7,10 +7,13 @@
 #include "workspace/approute.h"
 #include "workspace/tabtitle.h"
 
+#include <QObject>
 #include <QString>
 
 #include <functional>
 #include <optional>
+
+class QWidget;
 
 namespace quorlin::capture {
 class ComposerDrafts;
@@ -20,15 +23,22 @@ namespace quorlin::ui::window {
 
 using palette::PaletteCommand;
 
-// How one window turns requests, sidebar choices and palette commands into edits of its tabs.
+// The navigator of one window: everything that opens a route in it comes here. It hears the
+// requests for the receiving window (workspace::NavigationRequests' open in a new tab and open a
+// wiki page, platform::AppCommands' new memo and new chat, and app::AppRequests) and acts on
+// them only while its window receives; the window's sidebar, palette and screens call it
+// directly. A route's hand-over is kept for the screen that shows it and given to it.
+//
 // Every tab edit copies the active pane's group, changes the copy and writes it back with one
 // WindowTabs::setActiveGroup, so the pane sees one change per operation; with no active pane
 // nothing is written. Routes opened here are titled by the lookup rule (current titles read by
 // id); the new-memo tab by the plain rule.
 //
 // Holds no widgets: the window hands in what it shows (settings page, palette, status toast) as
-// functions. GUI thread only.
-class RouteOpener {
+// functions, and is watched only for its first appearance. GUI thread only.
+class RouteOpener : public QObject {
+    Q_OBJECT
+
 public:
     struct Setup {
         MainWindowState *state = nullptr; // the window's; its windowTabs and appState are used
@@ -40,10 +50,15 @@ public:
         std::function<void(const QString &, design::QuorlinToast::Kind)> showStatusToast;
         // Gives the active pane's screen what a route handed over (RoutedContent::deliverHandOver).
         std::function<void()> deliverHandOver;
+        // Whether the window receives the requests now; empty: always.
+        std::function<bool()> isReceiving;
+        // The window, whose first appearance takes a waiting request; null: none watched.
+        QWidget *window = nullptr;
     };
 
     static const QString wikiSelectionHint; // "위키로 엮을 메모를 고르세요"
 
+    // Listens to the requests for as long as it lives.
     explicit RouteOpener(Setup setup);
 
     const workspace::TitleLookups &titleLookups() const { return m_setup.lookups; }
@@ -67,10 +82,13 @@ public:
     enum class Edit { reset, push };
     void updateActiveTab(Edit edit, const workspace::AppRoute &route);
 
-    // Takes the application's pending request and carries it out; false (the request stays)
-    // while the gate covers the window or when none is pending. The request is cleared before it
-    // runs, so it runs once even when several windows react to the change.
-    bool consumePendingRequest();
+    // Takes the waiting app::AppRequests request and carries it out; false (the request waits)
+    // while the gate covers the window or when none waits. It waits no more before it runs, so
+    // it runs once even when several windows hear of it.
+    bool takeRequest();
+    // The window became active: as the receiving window it takes a request left while no
+    // window received.
+    void windowActivated();
 
     // Sidebar callbacks.
     app::SidebarDestination activeDestination() const;
@@ -79,7 +97,12 @@ public:
     // Palette commands.
     void runPaletteCommand(PaletteCommand command);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    void connectRequests();
+    bool isReceiving() const;
     void closeSettingsIfShown();
     // Keeps route's hand-over for the window's screens, before the tab edit that shows it.
     void keepHandOver(const workspace::AppRoute &route);
@@ -87,6 +110,7 @@ private:
     void deliverHandOver(const workspace::AppRoute &route);
 
     Setup m_setup;
+    bool m_appeared = false;
 };
 
 } // namespace quorlin::ui::window

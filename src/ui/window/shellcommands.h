@@ -11,7 +11,7 @@ namespace quorlin::ui::window {
 //
 // GUI thread only.
 struct ShellCommands {
-    // Leaves the request for the receiving window; opens the main window when none is visible.
+    // Asks the receiving window for the request; opens the main window when none is visible.
     std::function<void(const app::AppRequest &)> routeRequest;
     // Whether a main-content window (the main one or a torn-off one) is on screen.
     std::function<bool()> hasVisibleMainWindow;

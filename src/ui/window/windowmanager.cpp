@@ -3,6 +3,7 @@
 #include "platform/appcommands.h"
 #include "ui/palette/paletteindexstore.h"
 
+#include "app/apprequests.h"
 #include "app/appstate.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
@@ -195,7 +196,7 @@ MainWindow *WindowManager::openWindow(const workspace::WindowId &id)
 void WindowManager::routeRequest(const app::AppRequest &request)
 {
     Q_ASSERT(isGuiThread());
-    m_appState.setPendingRequest(request);
+    app::AppRequests::instance().request(request);
     if (!hasVisibleMainWindow())
         showMainWindow();
 }

@@ -79,9 +79,9 @@ public:
     // Shows the window of id, making it when needed; nothing for an id the workspace lacks. A
     // default-made id (none given) opens the main window.
     MainWindow *openWindow(const workspace::WindowId &id);
-    // Leaves request for the receiving window (observers hear of it only when it differs from
-    // the one waiting) and, while no main-content window is visible, shows and activates the
-    // main window.
+    // Asks the receiving window for request (AppRequests: observers hear of it only when it
+    // differs from the one waiting) and, while no main-content window is visible, shows and
+    // activates the main window.
     void routeRequest(const app::AppRequest &request);
     // Whether a main-content window (the main one or a torn-off one) is visible; capture
     // popups, toasts and dialogs do not count.

@@ -7,8 +7,6 @@
 #include "platform/threading.h"
 #include "ui/window/mainwindow.h"
 #include "ui/window/routeopener.h"
-#include "workspace/approute.h"
-#include "workspace/navigationrequests.h"
 #include "workspace/panetabs.h"
 #include "workspace/tabtitle.h"
 #include "workspace/windowtabs.h"
@@ -24,15 +22,6 @@ WindowRelays::WindowRelays(MainWindow *window, RouteOpener *routes)
     Q_ASSERT(isGuiThread());
     Q_ASSERT(window && routes);
     window->installEventFilter(this);
-    connect(window->state().appState, &app::AppState::pendingRequestChanged, this, [this] {
-        if (isReceiving())
-            m_routes->consumePendingRequest();
-    });
-    // A window that becomes active picks up a request left while no window was.
-    connect(window, &MainWindow::activated, this, [this] {
-        if (isReceiving())
-            m_routes->consumePendingRequest();
-    });
     connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, &WindowRelays::posted);
     connectCommands();
 }
@@ -60,19 +49,6 @@ void WindowRelays::connectCommands()
     }));
     connect(&commands, &platform::AppCommands::shortcutsRequested, this,
             receiving([this] { m_window->setShowShortcuts(true); }));
-    connect(&commands, &platform::AppCommands::newMemoRequested, this,
-            receiving([this] { m_routes->openNewMemoTab(); }));
-    connect(&commands, &platform::AppCommands::newChatRequested, this, receiving([this](const QString &prefill) {
-        workspace::RouteHandOver start;
-        if (!prefill.isEmpty())
-            start.chatPrefill = prefill;
-        m_routes->openRoute(workspace::AppRoute::home().withHandOver(start));
-    }));
-    workspace::NavigationRequests &navigation = workspace::NavigationRequests::instance();
-    connect(&navigation, &workspace::NavigationRequests::openInNewTabRequested, this,
-            receiving([this](const workspace::AppRoute &route) { m_routes->openInNewTab(route); }));
-    connect(&navigation, &workspace::NavigationRequests::openWikiRequested, this,
-            receiving([this](const QString &id) { m_routes->openWiki(id); }));
 }
 
 void WindowRelays::refreshTitles()
@@ -96,15 +72,10 @@ bool WindowRelays::isReceiving() const
 
 bool WindowRelays::eventFilter(QObject *watched, QEvent *event)
 {
-    // The first appearance takes a waiting request in any window: a window opened by the
-    // request's own menu command is not active yet. Queued, so that the window's start task
-    // (which decides the gate) has run first: a gated window leaves the request waiting.
+    // The window start task's hook: the first window to appear starts the one watcher.
     if (watched == m_window && event->type() == QEvent::Show && !m_appeared) {
         m_appeared = true;
-        // The window start task's hook: the first window starts the one watcher.
         m_window->state().appState->editWatcher().startObserving();
-        QMetaObject::invokeMethod(
-            this, [this] { m_routes->consumePendingRequest(); }, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
 }

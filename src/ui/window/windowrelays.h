@@ -9,17 +9,14 @@ namespace quorlin::ui::window {
 class MainWindow;
 class RouteOpener;
 
-// The requests and relayed notifications one window acts on, only while it is the receiving
-// window (the active one, else the main window):
-//   the pending AppRequest: taken when the window first appears (in any window), and on a change
-//     of the request or the window's activation only in the receiving window;
-//   the navigation requests open in a new tab and open a wiki page; the application commands
-//   failure and success toasts, the intro tour (not while the gate covers the window), the
-//   shortcuts, a new memo and a new chat.
-// Every window, receiving or not,
-// re-titles the tabs of all its panes on each library-change notification.
+// What one window does for the program besides opening routes (the window's RouteOpener does
+// that): while it is the receiving window (the active one, else the main window) it shows the
+// failure and success toasts, the intro tour (not while the gate covers the window) and the
+// shortcuts that platform::AppCommands ask for. Every window, receiving or not, re-titles the
+// tabs of all its panes on each library-change notification. The first window to appear starts
+// the one edit watcher.
 //
-// GUI thread only. Owned by its window; acts through the window and its route opener.
+// GUI thread only. Owned by its window; reads the titles through its route opener's lookups.
 class WindowRelays : public QObject {
     Q_OBJECT
 

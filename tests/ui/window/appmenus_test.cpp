@@ -51,11 +51,9 @@ protected:
     {
         WindowFixture::SetUp();
         signIn();
-        // Every request the state is given, before a window takes it.
-        QObject::connect(&state(), &app::AppState::pendingRequestChanged, &state(), [this] {
-            if (state().pendingRequest())
-                requests.append(*state().pendingRequest());
-        });
+        // Every request sent, whether a window takes it or not.
+        QObject::connect(&app::AppRequests::instance(), &app::AppRequests::requested, &state(),
+                         [this](const AppRequest &request) { requests.append(request); });
     }
 
     std::unique_ptr<WindowManager> manager(std::function<void()> checkForUpdates = {}, bool tray = false)
@@ -360,18 +358,18 @@ TEST_F(AppMenusTest, TheTrayMenuFollowsTheModelStatusAndOpensTheMainWindow)
     QCoreApplication::processEvents();
     ASSERT_TRUE(windows->mainWindow()->state().showOnboarding);
     windows->mainWindow()->hide();
-    QSignalSpy changes(&state(), &app::AppState::pendingRequestChanged);
+    QSignalSpy changes(&app::AppRequests::instance(), &app::AppRequests::requested);
     choose(AppTray::settingsText);
     EXPECT_TRUE(windows->mainWindow()->isVisible());
     choose(AppTray::settingsText);
     EXPECT_EQ(changes.count(), 1);
-    EXPECT_EQ(state().pendingRequest(), AppRequest::settings());
+    EXPECT_EQ(app::AppRequests::instance().waiting(), AppRequest::settings());
 
     // "새 대화" leaves its request for the window and brings the window up.
     windows->mainWindow()->hide();
     choose(AppTray::newChatText);
     EXPECT_TRUE(windows->mainWindow()->isVisible());
-    EXPECT_EQ(state().pendingRequest(), AppRequest::newChat());
+    EXPECT_EQ(app::AppRequests::instance().waiting(), AppRequest::newChat());
 
     windows->mainWindow()->hide();
     choose(AppTray::openText);

@@ -1,5 +1,6 @@
 // The route opener over a real application state, workspace and database, without widgets:
 // requests, route openers, the sidebar's and palette's choices, and what they write.
+#include "app/apprequests.h"
 #include "capture/composerdrafts.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
@@ -33,6 +34,8 @@ protected:
         setup.drafts = &m_drafts;
         setup.lookups = workspace::databaseTitleLookups(state().database().dbQueue());
         setup.openSettings = [this](const std::optional<SettingsPage> &page) {
+            if (m_whileOpening)
+                m_whileOpening();
             m_calls.append(QStringLiteral("settings ") + (page ? settingsPageName(*page) : QStringLiteral("-")));
             m_state->openSettings(page);
         };
@@ -40,7 +43,11 @@ protected:
             m_calls.append(QStringLiteral("closeSettings"));
             m_state->settingsPage.reset();
         };
-        setup.showPalette = [this](const QString &) { m_calls.append(QStringLiteral("palette")); };
+        setup.showPalette = [this](const QString &) {
+            if (m_whileOpening)
+                m_whileOpening();
+            m_calls.append(QStringLiteral("palette"));
+        };
         setup.showStatusToast = [this](const QString &message, design::QuorlinToast::Kind kind) {
             m_calls.append(QStringLiteral("toast ") + message
                            + (kind == design::QuorlinToast::Kind::success ? QStringLiteral(" ok")
@@ -64,6 +71,7 @@ protected:
     std::unique_ptr<MainWindowState> m_state;
     std::unique_ptr<RouteOpener> m_opener;
     QStringList m_calls;
+    std::function<void()> m_whileOpening; // called as the settings or the palette open
 };
 
 TEST_F(RouteOpenerTest, OpenRouteReplacesTheActiveTabInOneWriteWithTheLookedUpTitle)
@@ -151,7 +159,7 @@ TEST_F(RouteOpenerTest, OpenWikiPushesAnExistingPageAndFallsBackToTheList)
     EXPECT_TRUE(now.backStack.isEmpty());
 }
 
-TEST_F(RouteOpenerTest, PendingRequestsAreClearedBeforeTheyRunAndWaitForTheGate)
+TEST_F(RouteOpenerTest, RequestsAreTakenBeforeTheyRunAndWaitForTheGate)
 {
     struct Case {
         const char *name;
@@ -173,22 +181,26 @@ TEST_F(RouteOpenerTest, PendingRequestsAreClearedBeforeTheyRunAndWaitForTheGate)
         setGroup({AppTab(AppRoute::compose(QStringLiteral("k")))}, 0);
         m_calls.clear();
         m_state->showOnboarding = true;
-        state().setPendingRequest(c.request);
-        EXPECT_FALSE(m_opener->consumePendingRequest());
-        EXPECT_EQ(state().pendingRequest(), c.request) << "taken under the gate";
+        app::AppRequests::instance().request(c.request);
+        QCoreApplication::processEvents();
+        EXPECT_FALSE(m_opener->takeRequest());
+        EXPECT_EQ(app::AppRequests::instance().waiting(), c.request) << "taken under the gate";
 
         m_state->showOnboarding = false;
         int runs = 0;
-        // A second window reacting to the clearing finds nothing to run.
-        QObject context;
-        QObject::connect(&state(), &app::AppState::pendingRequestChanged, &context, [&] {
-            EXPECT_FALSE(state().pendingRequest().has_value());
-            EXPECT_FALSE(m_opener->consumePendingRequest());
+        // While it runs nothing waits: a second window hearing of it finds nothing to run.
+        const auto whileRunning = [&] {
+            EXPECT_FALSE(app::AppRequests::instance().waiting().has_value());
+            EXPECT_FALSE(m_opener->takeRequest());
             ++runs;
-        });
-        EXPECT_TRUE(m_opener->consumePendingRequest());
+        };
+        m_whileOpening = whileRunning;
+        QObject context;
+        QObject::connect(tabs()->activePaneTabs(), &workspace::PaneTabs::groupChanged, &context, whileRunning);
+        EXPECT_TRUE(m_opener->takeRequest());
         EXPECT_EQ(runs, 1);
-        EXPECT_FALSE(m_opener->consumePendingRequest());
+        EXPECT_FALSE(m_opener->takeRequest());
+        m_whileOpening = {};
         EXPECT_EQ(m_calls, c.calls);
         if (c.route) {
             EXPECT_EQ(group().activeTab()->route, *c.route);

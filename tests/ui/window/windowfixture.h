@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/apprequests.h"
 #include "app/appstatefixture.h"
 #include "platform/settings.h"
 #include "support/layoutcheck.h"
@@ -108,12 +109,12 @@ protected:
         return window;
     }
 
-    // The program's menu bar on window, its requests left in the application state as the window
-    // manager leaves them while a window is visible.
+    // The program's menu bar on window, its requests sent as the window manager sends them while
+    // a window is visible.
     void installMenus(MainWindow &window)
     {
         ShellCommands commands;
-        commands.routeRequest = [this](const app::AppRequest &request) { state().setPendingRequest(request); };
+        commands.routeRequest = [](const app::AppRequest &request) { app::AppRequests::instance().request(request); };
         commands.hasVisibleMainWindow = [&window] { return window.isVisible(); };
         commands.openMainWindow = [&window] { window.show(); };
         commands.quit = [] {};

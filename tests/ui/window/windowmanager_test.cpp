@@ -116,12 +116,9 @@ TEST_F(WindowManagerTest, RouteRequestOpensTheMainWindowOnlyWhenNoneIsVisible)
         {"only a torn-off window", Shown::torn, false},
         {"only a capture popup", Shown::popup, true},
     };
-    // Connected before any window, so it hears each request before a window takes it.
     QList<app::AppRequest> left;
-    QObject::connect(&state(), &app::AppState::pendingRequestChanged, &state(), [&] {
-        if (state().pendingRequest())
-            left.append(*state().pendingRequest());
-    });
+    QObject::connect(&app::AppRequests::instance(), &app::AppRequests::requested, &state(),
+                     [&](const app::AppRequest &request) { left.append(request); });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         left.clear();
@@ -142,7 +139,7 @@ TEST_F(WindowManagerTest, RouteRequestOpensTheMainWindowOnlyWhenNoneIsVisible)
             EXPECT_EQ(QApplication::activeWindow(), windows->mainWindow());
         }
         EXPECT_TRUE(windows->hasVisibleMainWindow());
-        state().setPendingRequest(std::nullopt);
+        app::AppRequests::instance().take();
     }
 
     // While the onboarding covers the window the request waits; the same one again is not news.
@@ -151,12 +148,15 @@ TEST_F(WindowManagerTest, RouteRequestOpensTheMainWindowOnlyWhenNoneIsVisible)
     windows->showMainWindow();
     QCoreApplication::processEvents();
     ASSERT_TRUE(windows->mainWindow()->state().showOnboarding);
-    QSignalSpy changes(&state(), &app::AppState::pendingRequestChanged);
+    QSignalSpy changes(&app::AppRequests::instance(), &app::AppRequests::requested);
     windows->routeRequest(app::AppRequest::settings(app::SettingsPage::account));
     windows->routeRequest(app::AppRequest::settings(app::SettingsPage::account));
+    QCoreApplication::processEvents();
     EXPECT_EQ(changes.count(), 1);
     windows->routeRequest(app::AppRequest::settings());
+    QCoreApplication::processEvents();
     EXPECT_EQ(changes.count(), 2);
+    EXPECT_EQ(app::AppRequests::instance().waiting(), app::AppRequest::settings());
 }
 
 // Without a tray, closing the last visible main-content window quits (the session is saved on

@@ -1,6 +1,8 @@
 // Two real windows offscreen over one application state and workspace: requests and relayed
 // notifications reach only the receiving window, and so does the undo notice.
+#include "app/apprequests.h"
 #include "app/undoabledeletion.h"
+#include "capture/composerdrafts.h"
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
@@ -23,6 +25,7 @@
 #include "support/eventpolls.h"
 
 #include <QTest>
+#include <QUuid>
 
 namespace quorlin::ui::window {
 namespace {
@@ -75,6 +78,12 @@ protected:
         made();
         QCoreApplication::processEvents();
     }
+    // A request for the receiving window, delivered.
+    static void ask(const app::AppRequest &made)
+    {
+        request([made] { app::AppRequests::instance().request(made); });
+    }
+    static const std::optional<app::AppRequest> &waiting() { return app::AppRequests::instance().waiting(); }
     static platform::AppCommands &commands() { return platform::AppCommands::instance(); }
     static workspace::NavigationRequests &navigation() { return workspace::NavigationRequests::instance(); }
 
@@ -139,10 +148,10 @@ TEST_F(WindowRelaysTest, CommandsActInTheActiveWindowOnly)
     EXPECT_FALSE(m_main->state().showShortcuts);
 }
 
-TEST_F(WindowRelaysTest, PendingRequestGoesToTheActiveWindowAndWaitsUnderTheGate)
+TEST_F(WindowRelaysTest, RequestGoesToTheActiveWindowAndWaitsUnderTheGate)
 {
-    state().setPendingRequest(app::AppRequest::showDestination(app::SidebarDestination::wiki));
-    EXPECT_FALSE(state().pendingRequest().has_value());
+    ask(app::AppRequest::showDestination(app::SidebarDestination::wiki));
+    EXPECT_FALSE(waiting().has_value());
     EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::wiki());
     EXPECT_NE(groupOf(*m_main).activeTab()->route, AppRoute::wiki());
 
@@ -150,29 +159,57 @@ TEST_F(WindowRelaysTest, PendingRequestGoesToTheActiveWindowAndWaitsUnderTheGate
     state().auth().signOut();
     QCoreApplication::processEvents();
     ASSERT_TRUE(m_second->state().showOnboarding);
-    state().setPendingRequest(app::AppRequest::newChat());
+    ask(app::AppRequest::newChat());
     request([] { commands().openIntroTour(); });
     EXPECT_FALSE(m_second->state().showIntroTour);
-    EXPECT_EQ(state().pendingRequest(), app::AppRequest::newChat());
+    EXPECT_EQ(waiting(), app::AppRequest::newChat());
 
     // A window appearing under the gate leaves it too: the gate is decided as it first shows.
     auto appearing = shown({}, m_torn);
     QCoreApplication::processEvents();
     ASSERT_TRUE(appearing->state().showOnboarding);
-    EXPECT_EQ(state().pendingRequest(), app::AppRequest::newChat());
+    EXPECT_EQ(waiting(), app::AppRequest::newChat());
 }
 
 TEST_F(WindowRelaysTest, AWindowTakesAWaitingRequestWhenItAppears)
 {
     m_second.reset();
     m_main.reset();
-    state().setPendingRequest(app::AppRequest::showDestination(app::SidebarDestination::memories));
-    ASSERT_TRUE(state().pendingRequest().has_value());
+    ask(app::AppRequest::showDestination(app::SidebarDestination::memories));
+    ASSERT_TRUE(waiting().has_value());
     auto appearing = shown({}, m_torn);
     QCoreApplication::processEvents();
-    EXPECT_FALSE(state().pendingRequest().has_value());
+    EXPECT_FALSE(waiting().has_value());
     EXPECT_EQ(groupOf(*appearing).activeTab()->route,
               AppRoute::memories(workspace::LibraryItem::all()));
+}
+
+// A request made while no window exists reaches every window that appears, three ways (its
+// announcement, each first appearance, the activation); it is carried out once, by one window.
+// The main window's active tab is a composer with a draft, so each run would open one more tab.
+TEST_F(WindowRelaysTest, ARequestMadeBeforeAnyWindowRunsOnceInOneWindow)
+{
+    m_second.reset();
+    m_main.reset();
+    const QString key = QUuid::createUuid().toString();
+    capture::ComposerDrafts::shared().setText(key, QStringLiteral("생각"));
+    workspace::AppTab composer(AppRoute::compose(key));
+    space().window(WindowId::main())->setActiveGroup(workspace::TabGroup({composer}, composer.id));
+
+    app::AppRequests::instance().request(app::AppRequest::showDestination(app::SidebarDestination::memories));
+    m_main = shown();
+    m_second = shown({}, m_torn);
+    activate(m_second.get());
+    QCoreApplication::processEvents();
+    capture::ComposerDrafts::shared().removeDraft(key);
+
+    EXPECT_FALSE(waiting().has_value());
+    const workspace::TabGroup main = groupOf(*m_main);
+    ASSERT_EQ(main.tabs.size(), 2);
+    EXPECT_EQ(main.tabs[0].route, AppRoute::compose(key));
+    EXPECT_EQ(main.activeTab()->route, AppRoute::memories(workspace::LibraryItem::all()));
+    EXPECT_EQ(groupOf(*m_second).tabs.size(), 1);
+    EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::convos());
 }
 
 TEST_F(WindowRelaysTest, UndoNoticeShowsInTheReceivingWindowAndUndoes)
