@@ -3,6 +3,7 @@
 #include "capture/notedrag.h"
 #include "platform/graphemes.h"
 #include "ui/capture/capturechrome.h"
+#include "ui/capture/quotebar.h"
 #include "ui/capture/wrappedtext.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/attachmentchip.h"
@@ -56,18 +57,6 @@ design::RoundedPanel *composerPanel(design::AdaptiveColor fill)
     return new design::RoundedPanel(
         11, [fill] { return fill.current(); }, [] { return AppTheme::hairline.current(); });
 }
-
-// A bar beside the quote in the accent outline tint.
-class QuoteBar : public QWidget {
-public:
-    QuoteBar() { setFixedWidth(2); design::followTheme(this); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), AppTheme::accentOutline().current());
-    }
-};
 
 QList<QUrl> droppedFiles(const QMimeData *mime)
 {

@@ -3,6 +3,7 @@
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/cardborder.h"
 #include "ui/design/dialogcontentframe.h"
 #include "ui/design/dialogheaderrow.h"
 #include "ui/design/quorlinhairline.h"
@@ -19,40 +20,6 @@
 #include <algorithm>
 
 namespace quorlin::ui::design {
-
-namespace {
-
-QPainterPath cardPath(const QRectF &rect, qreal inset)
-{
-    QPainterPath path;
-    const QRectF box = rect.adjusted(inset, inset, -inset, -inset);
-    path.addRoundedRect(box, QuorlinDialogShell::cornerRadius - inset,
-                        QuorlinDialogShell::cornerRadius - inset);
-    return path;
-}
-
-// The border stroked over everything the shell holds.
-class CardBorder : public QWidget {
-public:
-    explicit CardBorder(QWidget *parent) : QWidget(parent)
-    {
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPen pen(AppTheme::dialogBorder.current(), QuorlinDialogShell::borderWidth);
-        pen.setCapStyle(Qt::FlatCap);
-        pen.setJoinStyle(Qt::MiterJoin);
-        painter.setPen(pen);
-        painter.drawPath(cardPath(QRectF(rect()), QuorlinDialogShell::borderWidth / 2));
-    }
-};
-
-} // namespace
 
 QuorlinDialogShell::QuorlinDialogShell(const QString &iconSystemName, const QString &title,
                                        const QString &keycap, QWidget *content, QWidget *footer,
@@ -119,7 +86,7 @@ void QuorlinDialogShell::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.fillPath(cardPath(QRectF(rect()), 0), AppTheme::raisedSurface.current());
+    painter.fillPath(CardBorder::cardPath(QRectF(rect()), 0), AppTheme::raisedSurface.current());
 }
 
 void QuorlinDialogShell::resizeEvent(QResizeEvent *event)

@@ -4,7 +4,7 @@
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 #include "ui/design/paintshapes.h"
-#include "ui/design/symbolicons.h"
+#include "ui/design/searchclearbutton.h"
 #include "ui/design/symbolview.h"
 
 #include <QAbstractButton>
@@ -20,26 +20,7 @@ namespace quorlin::ui::design {
 namespace {
 
 constexpr int fieldHeight = 28;
-constexpr qreal searchSymbolSize = 12;
-
-// The clear button: a tertiary cross with no chrome of its own.
-class ClearButton : public QAbstractButton {
-public:
-    explicit ClearButton(QWidget *parent) : QAbstractButton(parent)
-    {
-        setFocusPolicy(Qt::NoFocus);
-        setAccessibleName(QStringLiteral("검색어 지우기"));
-        setFixedSize(int(searchSymbolSize), int(searchSymbolSize));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        SymbolIcons::paint(painter, QRectF(rect()), searchSymbolSize, QStringLiteral("xmark.circle.fill"),
-                           AppTheme::textTertiary.current());
-    }
-};
+constexpr qreal searchSymbolSize = SearchClearButton::side;
 
 } // namespace
 
@@ -54,7 +35,7 @@ QuorlinSearchField::QuorlinSearchField(const QString &placeholder, qreal minWidt
     m_edit->setFont(designFont(12.5));
     m_edit->setAttribute(Qt::WA_MacShowFocusRect, false);
     m_edit->installEventFilter(this);
-    m_clear = new ClearButton(this);
+    m_clear = new SearchClearButton(this);
     m_clear->hide();
 
     auto *row = new QHBoxLayout(this);

@@ -6,6 +6,7 @@
 #include "ui/design/fadeprogress.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinhairline.h"
+#include "ui/design/settingscard.h"
 #include "ui/design/spacedtext.h"
 #include "ui/design/themedwidgets.h"
 
@@ -16,33 +17,6 @@
 #include <QVBoxLayout>
 
 namespace quorlin::ui::design {
-
-namespace {
-
-constexpr qreal cardRadius = 11;
-
-// The card behind the rows: raised surface with a hairline outline over it.
-class SettingsCard : public QWidget {
-public:
-    explicit SettingsCard(QWidget *parent) : QWidget(parent)
-    {
-        auto *rows = new QVBoxLayout(this);
-        rows->setContentsMargins(0, 0, 0, 0);
-        rows->setSpacing(0);
-        connect(&Appearance::shared(), &Appearance::schemeChanged, this,
-                qOverload<>(&QWidget::update));
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintCard(painter, QRectF(rect()), cardRadius, AppTheme::hairline.current());
-    }
-};
-
-} // namespace
 
 QuorlinSettingsSection::QuorlinSettingsSection(const QString &label, const QList<QWidget *> &rows,
                                                QWidget *parent)

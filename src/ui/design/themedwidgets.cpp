@@ -3,6 +3,7 @@
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/textcolorfollower.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -19,38 +20,9 @@ void followTheme(QWidget *widget)
                      qOverload<>(&QWidget::update));
 }
 
-namespace {
-
-// Holds a label's text colour and puts it on the label whenever asked.
-class TextColorFollower : public QObject {
-public:
-    TextColorFollower(QLabel *label, std::function<QColor()> color)
-        : QObject(label), m_label(label), m_color(std::move(color))
-    {
-        setObjectName(QStringLiteral("textColorFollower"));
-        connect(&AccentColorStore::shared(), &AccentColorStore::hexChanged, this, &TextColorFollower::apply);
-        connect(&Appearance::shared(), &Appearance::schemeChanged, this, &TextColorFollower::apply);
-    }
-    void apply()
-    {
-        m_label->setStyleSheet(QStringLiteral("color: %1;").arg(m_color().name(QColor::HexArgb)));
-    }
-
-private:
-    QLabel *m_label;
-    std::function<QColor()> m_color;
-};
-
-TextColorFollower *textColorFollower(QLabel *label)
-{
-    return label->findChild<TextColorFollower *>(QStringLiteral("textColorFollower"), Qt::FindDirectChildrenOnly);
-}
-
-} // namespace
-
 void followTextColor(QLabel *label, std::function<QColor()> color)
 {
-    delete textColorFollower(label);
+    delete TextColorFollower::of(label);
     (new TextColorFollower(label, std::move(color)))->apply();
 }
 

@@ -6,6 +6,7 @@
 #include "storage/sourcerepository.h"
 #include "ui/design/datelabels.h"
 #include "ui/design/designfont.h"
+#include "ui/design/dotview.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinemptystate.h"
@@ -16,11 +17,13 @@
 #include "ui/design/themedwidgets.h"
 #include "ui/design/pageappearance.h"
 #include "ui/detail/detailparts.h"
+#include "ui/detail/facebutton.h"
 #include "ui/detail/noteeditorview.h"
 #include "ui/detail/originalpane.h"
 #include "ui/detail/revisionhistoryview.h"
 #include "ui/detail/sourcedetailalerts.h"
 #include "ui/detail/sourcedetailmodel.h"
+#include "ui/detail/surfacepage.h"
 #include "ui/editors/copytoast.h"
 #include "ui/editors/inlinerenamefield.h"
 #include "ui/editors/markdowneditorlink.h"
@@ -70,56 +73,11 @@ bool isWebAddress(const QUrl &url)
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-// The page's background: the surface colour of the current scheme.
-class SurfacePage : public QWidget {
-public:
-    SurfacePage() { design::followTheme(this); }
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), AppTheme::surface.current()); }
-};
-
-// A button whose face is its children; hover fills it.
-class FaceButton : public QAbstractButton {
-public:
-    FaceButton() { setCursor(Qt::PointingHandCursor); }
-    void finish()
-    {
-        for (QWidget *child : findChildren<QWidget *>())
-            child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!underMouse())
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::hoverFill.current());
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-};
-
 // The 3 × 3 dot between the metadata items.
-class MetadataDot : public QWidget {
-public:
-    MetadataDot() { setFixedSize(3, 3); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::textTertiary.current());
-        painter.drawEllipse(QRectF(rect()));
-    }
-};
+QWidget *metadataDot()
+{
+    return new design::DotView([] { return AppTheme::textTertiary.current(); }, 3);
+}
 
 QLabel *plainLabel(const QString &text, qreal size, const AdaptiveColor &color, bool wrap = false)
 {
@@ -292,7 +250,7 @@ void SourceDetailView::buildHeader(QVBoxLayout *column, const QString &backLabel
     meta->setContentsMargins(0, 0, 0, 0);
     meta->setSpacing(6);
     const storage::Source &source = m_model->source();
-    const auto addDot = [meta] { meta->addWidget(new MetadataDot, 0, Qt::AlignVCenter); };
+    const auto addDot = [meta] { meta->addWidget(metadataDot(), 0, Qt::AlignVCenter); };
     if (source.application) {
         meta->addWidget(plainLabel(*source.application, 12, AppTheme::textSecondary));
         addDot();
@@ -316,7 +274,7 @@ void SourceDetailView::buildHeader(QVBoxLayout *column, const QString &backLabel
     auto *edited = new QHBoxLayout(m_editedMark);
     edited->setContentsMargins(0, 0, 0, 0);
     edited->setSpacing(6);
-    edited->addWidget(new MetadataDot, 0, Qt::AlignVCenter);
+    edited->addWidget(metadataDot(), 0, Qt::AlignVCenter);
     edited->addWidget(plainLabel(QStringLiteral("직접 편집함"), 12, AppTheme::textSecondary));
     meta->addWidget(m_editedMark);
     if (const auto url = originalUrl()) {

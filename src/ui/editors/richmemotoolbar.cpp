@@ -7,9 +7,12 @@
 #include "ui/design/designfont.h"
 #include "ui/design/quorlinhoverhighlight.h"
 #include "ui/design/symbolicons.h"
+#include "ui/editors/commandbutton.h"
 #include "ui/editors/markdowncommands.h"
 #include "ui/editors/markdowneditorlink.h"
+#include "ui/editors/paragraphbutton.h"
 #include "ui/editors/richmemoformatstate.h"
+#include "ui/editors/toolbarrule.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -25,117 +28,6 @@ namespace {
 
 using design::AppTheme;
 using Command = design::MarkdownCommand;
-
-// The tint behind an active button: the live accent, lighter in the light scheme.
-QColor activeFill()
-{
-    QColor fill = AppTheme::accent().toColor();
-    fill.setAlphaF(design::Appearance::shared().isDark() ? 0.14 : 0.09);
-    return fill;
-}
-
-// A 28 × 24 button showing one command's symbol, tinted while the command is active.
-class CommandButton : public QAbstractButton {
-public:
-    CommandButton(Command command, QWidget *parent) : QAbstractButton(parent), m_command(command)
-    {
-        setFixedSize(28, 24);
-        setCheckable(true); // "checked" is how an active command reads to assistive tools
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(MarkdownCommands::tooltip(command));
-        setAccessibleName(MarkdownCommands::title(command));
-        new design::QuorlinHoverHighlight(this, 6, [] { return AppTheme::hoverFill.current(); });
-    }
-
-    Command command() const { return m_command; }
-
-protected:
-    // The checked state follows the format state alone, never a click.
-    void nextCheckState() override {}
-
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const bool active = isChecked();
-        if (active) {
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()), 6, 6);
-            painter.fillPath(shape, activeFill());
-        }
-        const QColor colour =
-            active ? AppTheme::accent().toColor() : AppTheme::textSecondary.current();
-        design::SymbolIcons::paint(painter, QRectF(rect()), 15, MarkdownCommands::symbolName(m_command),
-                                   colour);
-    }
-
-private:
-    Command m_command;
-};
-
-// The paragraph menu's face: the current kind's name and a chevron on a framed fill.
-class ParagraphButton : public QAbstractButton {
-public:
-    explicit ParagraphButton(QWidget *parent) : QAbstractButton(parent)
-    {
-        setFocusPolicy(Qt::NoFocus);
-        setCursor(Qt::PointingHandCursor);
-        setToolTip(QStringLiteral("문단 모양"));
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    }
-
-    // At least 76 wide where there is room, so the face keeps its width from one kind to the
-    // next; a narrow toolbar may take it down to its name and chevron, never past them.
-    QSize sizeHint() const override { return QSize(std::max(76, contentWidth()), 24); }
-    QSize minimumSizeHint() const override { return QSize(contentWidth(), 24); }
-
-    static QFont labelFont() { return design::designFont(12.5, AppTheme::buttonWeight); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        painter.fillPath(shape, AppTheme::subtleFill.current());
-        painter.strokePath(shape, QPen(AppTheme::border.current(), 1));
-        painter.setFont(labelFont());
-        painter.setPen(AppTheme::textPrimary.current());
-        const QFontMetricsF metrics(labelFont());
-        const qreal textWidth = metrics.horizontalAdvance(text());
-        painter.drawText(QRectF(8, 0, textWidth + 1, height()), Qt::AlignLeft | Qt::AlignVCenter,
-                         text());
-        design::SymbolIcons::paint(painter, QRectF(8 + textWidth + 4, 0, 10, height()), 10,
-                                   QStringLiteral("chevron.down"),
-                                   AppTheme::textPrimary.current());
-    }
-
-private:
-    int contentWidth() const
-    {
-        const QFontMetricsF metrics(labelFont());
-        return int(std::ceil(8 + metrics.horizontalAdvance(text()) + 4 + 10 + 8));
-    }
-};
-
-// The 1 × 14 rule between groups, 6 points clear on each side.
-QWidget *separator(QWidget *parent)
-{
-    class Rule : public QWidget {
-    public:
-        explicit Rule(QWidget *parent) : QWidget(parent) { setFixedSize(13, 24); }
-
-    protected:
-        void paintEvent(QPaintEvent *) override
-        {
-            QPainter painter(this);
-            painter.fillRect(QRectF(6, (height() - 14) / 2.0, 1, 14), AppTheme::border.current());
-        }
-    };
-    return new Rule(parent);
-}
 
 } // namespace
 
@@ -192,7 +84,7 @@ RichMemoToolbar::RichMemoToolbar(std::shared_ptr<MarkdownEditorLink> link,
         m_menu->popup(m_paragraphButton->mapToGlobal(QPoint(0, m_paragraphButton->height() + 2)));
     });
     m_row->addWidget(m_paragraphButton);
-    m_row->addWidget(separator(this));
+    m_row->addWidget(new ToolbarRule(this));
     const auto addButtons = [this](const QList<Command> &commands) {
         for (const Command command : commands) {
             auto *button = new CommandButton(command, this);
@@ -202,7 +94,7 @@ RichMemoToolbar::RichMemoToolbar(std::shared_ptr<MarkdownEditorLink> link,
         }
     };
     addButtons(inlineCommands());
-    m_row->addWidget(separator(this));
+    m_row->addWidget(new ToolbarRule(this));
     addButtons(listCommands());
     // 8 clear before the trailing part while there is room; a narrow pane takes it, as it takes
     // the paragraph face's room beyond its name, before anything is cut.

@@ -1,6 +1,7 @@
 #include "ui/library/calendarpopover.h"
 
 #include "ui/design/apptheme.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/datelabels.h"
 #include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
@@ -119,9 +120,8 @@ protected:
         if (opacity > 0) {
             QColor dotColor = (isStart || isEnd) ? QColor(Qt::white) : accent;
             dotColor.setAlphaF(opacity);
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(dotColor);
-            painter.drawEllipse(QRectF((cell.width() - dot) / 2, top + metrics.height() + 2, dot, dot));
+            design::fillEllipse(painter, QRectF((cell.width() - dot) / 2, top + metrics.height() + 2, dot, dot),
+                                dotColor);
         }
     }
 

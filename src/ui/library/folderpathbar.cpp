@@ -6,6 +6,7 @@
 #include "ui/design/paddedlabel.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
+#include "ui/library/pathcrumb.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -15,60 +16,6 @@
 namespace quorlin::ui::library {
 
 using design::AppTheme;
-
-namespace {
-
-// A plain text button with a rounded hover fill.
-class PathCrumb : public QAbstractButton {
-public:
-    explicit PathCrumb(const QString &name) : m_hover(new design::FadeProgress(this))
-    {
-        setText(name);
-        setToolTip(name + QStringLiteral(" 로 올라가기"));
-        setFont(design::designFont(12.5));
-        setCursor(Qt::PointingHandCursor);
-        setAttribute(Qt::WA_Hover);
-        connect(m_hover, &design::FadeProgress::changed, this, qOverload<>(&QWidget::update));
-        design::followTheme(this);
-    }
-
-    QSize sizeHint() const override
-    {
-        const QFontMetrics metrics(font());
-        return {metrics.horizontalAdvance(text()) + 8, metrics.height() + 4};
-    }
-
-protected:
-    void enterEvent(QEnterEvent *event) override
-    {
-        m_hover->setOn(true);
-        QAbstractButton::enterEvent(event);
-    }
-    void leaveEvent(QEvent *event) override
-    {
-        m_hover->setOn(false);
-        QAbstractButton::leaveEvent(event);
-    }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (m_hover->value() > 0) {
-            QColor fill = AppTheme::hoverFill.current();
-            fill.setAlphaF(fill.alphaF() * m_hover->value());
-            QPainterPath shape;
-            shape.addRoundedRect(QRectF(rect()), 6, 6);
-            painter.fillPath(shape, fill);
-        }
-        painter.setPen(AppTheme::textSecondary.current());
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-
-private:
-    design::FadeProgress *m_hover;
-};
-
-} // namespace
 
 FolderPathBar::FolderPathBar(const QString &path, Navigate navigate, QWidget *parent)
     : QWidget(parent)

@@ -9,6 +9,8 @@
 #include "ui/design/symbolicons.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/library/calendarpopover.h"
+#include "ui/library/cleardatebutton.h"
+#include "ui/library/datecapsule.h"
 #include "ui/library/librarymodel.h"
 #include "ui/library/libraryselection.h"
 
@@ -44,113 +46,7 @@ QString kindSymbol(KindFilter kind)
     return {};
 }
 
-void paintCapsule(QPainter &painter, const QRectF &rect, bool active)
-{
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath capsule;
-    const QRectF inner = rect.adjusted(0.5, 0.5, -0.5, -0.5);
-    capsule.addRoundedRect(inner, inner.height() / 2, inner.height() / 2);
-    if (active)
-        painter.fillPath(capsule, AppTheme::accentSoftFill().current());
-    painter.strokePath(capsule, QPen(active ? AppTheme::accentOutline().current()
-                                            : AppTheme::hairline.current(), 1));
-}
-
-// The date chip's capsule around its calendar and clear buttons.
-class DateCapsule : public QWidget {
-public:
-    bool active = false;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        paintCapsule(painter, QRectF(rect()), active);
-    }
-};
-
-// The clear button: an x at 10 points, stronger while hovered.
-class ClearDateButton : public QAbstractButton {
-public:
-    ClearDateButton()
-    {
-        setToolTip(QStringLiteral("날짜 필터 해제"));
-        setAccessibleName(QStringLiteral("날짜 필터 해제"));
-        setAttribute(Qt::WA_Hover);
-        setCursor(Qt::PointingHandCursor);
-    }
-    QSize sizeHint() const override { return {16 + 6, 10 + 6 + 6}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        QColor color = AppTheme::accent().toColor();
-        color.setAlphaF(underMouse() ? 1.0 : 0.55);
-        design::SymbolIcons::paint(painter, QRectF(0, 0, 16, height()), 10, QStringLiteral("xmark"), color);
-    }
-};
-
 } // namespace
-
-FilterChip::FilterChip(const QString &symbol, const QString &text, QWidget *parent)
-    : QAbstractButton(parent), m_symbol(symbol)
-{
-    setText(text);
-    setCursor(Qt::PointingHandCursor);
-    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    design::followTheme(this);
-}
-
-void FilterChip::setSymbol(const QString &symbol)
-{
-    m_symbol = symbol;
-    updateGeometry();
-    update();
-}
-
-void FilterChip::setActive(bool active)
-{
-    m_active = active;
-    updateGeometry();
-    update();
-}
-
-void FilterChip::setTrailingPadding(int padding)
-{
-    m_trailing = padding;
-    updateGeometry();
-}
-
-void FilterChip::setBare(bool bare)
-{
-    m_bare = bare;
-    update();
-}
-
-QSize FilterChip::sizeHint() const
-{
-    const QFont font = design::designFont(11, m_active ? AppTheme::labelWeight : AppTheme::buttonWeight);
-    const QFontMetrics metrics(font);
-    const int symbol = m_symbol.isEmpty() ? 0 : 10 + 4;
-    return {8 + symbol + metrics.horizontalAdvance(text()) + m_trailing, metrics.height() + 6};
-}
-
-void FilterChip::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    if (!m_bare)
-        paintCapsule(painter, QRectF(rect()), m_active);
-    const QColor ink = m_active ? AppTheme::accent().toColor() : AppTheme::textSecondary.current();
-    qreal x = 8;
-    if (!m_symbol.isEmpty()) {
-        design::SymbolIcons::paint(painter, QRectF(x, 0, 10, height()), 10, m_symbol, ink);
-        x += 14;
-    }
-    painter.setFont(design::designFont(11, m_active ? AppTheme::labelWeight : AppTheme::buttonWeight));
-    painter.setPen(ink);
-    painter.drawText(QRectF(x, 0, width() - x, height()), Qt::AlignVCenter | Qt::AlignLeft, text());
-}
 
 LibraryFilterBar::LibraryFilterBar(LibraryModel &model, LibrarySelection &selection,
                                    Calendar calendar, QWidget *parent)

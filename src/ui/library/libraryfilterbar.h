@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/library/calendarpopover.h"
+#include "ui/library/filterchip.h"
 #include "ui/library/libraryfilters.h"
 
 #include <QAbstractButton>
@@ -13,37 +14,8 @@ class QMenu;
 
 namespace quorlin::ui::library {
 
-
 class LibraryModel;
 class LibrarySelection;
-
-// A filter chip: a capsule with an optional symbol and a text, outlined while idle, tinted with
-// the accent while active. Kept at its natural size.
-//
-// Threads: GUI thread only.
-class FilterChip : public QAbstractButton {
-    Q_OBJECT
-
-public:
-    FilterChip(const QString &symbol, const QString &text, QWidget *parent = nullptr);
-    void setSymbol(const QString &symbol);
-    void setActive(bool active);
-    bool isActive() const { return m_active; }
-    // Right padding (8, or 4 when a clear button follows inside the same capsule).
-    void setTrailingPadding(int padding);
-    // Draw no capsule of its own (the date chip draws one around both of its buttons).
-    void setBare(bool bare);
-    QSize sizeHint() const override;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    QString m_symbol;
-    bool m_active = false;
-    bool m_bare = false;
-    int m_trailing = 8;
-};
 
 // The row under the library's search field: the wiki segments (only with a wiki page and not
 // selecting), the kind menu over the item's scope, the date chip with its calendar (not on the

@@ -1,20 +1,17 @@
 #include "ui/library/listbuttonrow.h"
 
-#include "ui/design/fadeprogress.h"
+#include "ui/design/hovertracker.h"
 #include "ui/design/themedwidgets.h"
 
 #include <QContextMenuEvent>
-#include <QEnterEvent>
 #include <QMouseEvent>
 
 namespace quorlin::ui::library {
 
 ListButtonRow::ListButtonRow(QWidget *parent)
-    : QWidget(parent), m_hover(new design::FadeProgress(this))
+    : QWidget(parent), m_hover(new design::HoverTracker(this))
 {
-    setAttribute(Qt::WA_Hover);
     setCursor(Qt::PointingHandCursor);
-    connect(m_hover, &design::FadeProgress::changed, this, qOverload<>(&QWidget::update));
     design::followTheme(this);
 }
 
@@ -47,18 +44,6 @@ void ListButtonRow::contextMenuEvent(QContextMenuEvent *event)
 {
     event->accept();
     Q_EMIT contextMenuRequested(event->globalPos());
-}
-
-void ListButtonRow::enterEvent(QEnterEvent *event)
-{
-    m_hover->setOn(true);
-    QWidget::enterEvent(event);
-}
-
-void ListButtonRow::leaveEvent(QEvent *event)
-{
-    m_hover->setOn(false);
-    QWidget::leaveEvent(event);
 }
 
 } // namespace quorlin::ui::library

@@ -5,7 +5,7 @@
 #include <QWidget>
 
 namespace quorlin::ui::design {
-class FadeProgress;
+class HoverTracker;
 } // namespace quorlin::ui::design
 
 namespace quorlin::ui::library {
@@ -29,13 +29,11 @@ protected:
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void contextMenuEvent(QContextMenuEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     qreal hoverValue() const;
     RowPress &rowPress() { return m_press; }
 
 private:
-    design::FadeProgress *m_hover = nullptr;
+    design::HoverTracker *m_hover = nullptr;
     RowPress m_press;
 };
 

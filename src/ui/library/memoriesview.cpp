@@ -10,6 +10,7 @@
 #include "ui/design/quorlintoast.h"
 #include "ui/design/themedwidgets.h"
 #include "app/memorenaming.h"
+#include "ui/library/bandrow.h"
 #include "ui/library/folderpathbar.h"
 #include "ui/library/libraryselection.h"
 #include "ui/library/librarytexts.h"
@@ -32,34 +33,7 @@ using workspace::LibraryItem;
 
 namespace {
 
-constexpr int columnWidth = 920;
-
-// One row of the page's column: its child at most 920 wide, 30 in from the band's edges, at the
-// leading edge of the centred 1120 band, so it lines up with the header and the list.
-class BandRow : public QWidget {
-public:
-    BandRow(QWidget *child, int bottom) : m_child(child), m_bottom(bottom)
-    {
-        child->setParent(this);
-    }
-    QSize sizeHint() const override
-    {
-        return {m_child->sizeHint().width() + 60, m_child->sizeHint().height() + m_bottom};
-    }
-    QSize minimumSizeHint() const override { return {0, sizeHint().height()}; }
-
-protected:
-    void resizeEvent(QResizeEvent *) override
-    {
-        const QRect frame = design::QuorlinPageHeader::contentFrame(rect(), columnWidth);
-        m_child->setGeometry(frame.left() + 30, 0, std::max(0, frame.width() - 60),
-                             m_child->sizeHint().height());
-    }
-
-private:
-    QWidget *m_child;
-    int m_bottom;
-};
+constexpr int columnWidth = BandRow::columnWidth;
 
 // A confirmation with a destructive action and "취소"; *confirm is the action's button (the
 // box orders its buttons by role, so the first one need not be it).

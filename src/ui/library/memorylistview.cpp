@@ -6,6 +6,7 @@
 #include "storage/sourcerepository.h"
 #include "capture/notedrag.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinemptystate.h"
@@ -72,10 +73,8 @@ QPixmap dragPreview(const QWidget *row, const QString &symbol, const QString &la
     preview.setDevicePixelRatio(ratio);
     preview.fill(Qt::transparent);
     QPainter painter(&preview);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(design::AppTheme::raisedSurface.current());
-    painter.drawRoundedRect(QRectF(QPointF(0, 0), QSizeF(size)), 6, 6);
+    design::fillRoundedRect(painter, QRectF(QPointF(0, 0), QSizeF(size)), 6,
+                            design::AppTheme::raisedSurface.current());
     const QColor ink = design::AppTheme::textPrimary.current();
     design::SymbolIcons::paint(painter, QRectF(6, 6, 14, size.height() - 12), 14, symbol, ink);
     painter.setPen(ink);

@@ -2,13 +2,15 @@
 
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
-#include "ui/design/fadeprogress.h"
 #include "ui/design/flowlayout.h"
+#include "ui/design/hovertracker.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/library/memorowtext.h"
+#include "ui/library/previewtext.h"
+#include "ui/library/wikichip.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -31,76 +33,6 @@ namespace {
 const AdaptiveColor warning{AppTheme::warning, AppTheme::warning};
 const AdaptiveColor danger{AppTheme::danger, AppTheme::danger};
 
-// At most two wrapped lines at a fixed line height, the second elided when the text goes on.
-class PreviewText : public QWidget {
-public:
-    PreviewText(const QString &text, qreal lineHeight)
-        : m_text(text), m_lineHeight(lineHeight)
-    {
-        setFont(design::designFont(12.5));
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-        setAccessibleName(text);
-    }
-
-    const QString &text() const { return m_text; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
-    {
-        return int(std::ceil(lines(width).size() * m_lineHeight));
-    }
-    QSize sizeHint() const override
-    {
-        return {QFontMetrics(font()).horizontalAdvance(m_text), int(std::ceil(m_lineHeight))};
-    }
-    QSize minimumSizeHint() const override { return {0, int(std::ceil(m_lineHeight))}; }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setPen(AppTheme::textSecondary.current());
-        painter.setFont(font());
-        const QFontMetricsF metrics(font());
-        const qreal inset = (m_lineHeight - metrics.height()) / 2;
-        qreal y = 0;
-        for (const QString &line : lines(width())) {
-            painter.drawText(QPointF(0, y + inset + metrics.ascent()), line);
-            y += m_lineHeight;
-        }
-    }
-
-private:
-    // The text as it is drawn at width: one or two lines, the last elided.
-    QStringList lines(int width) const
-    {
-        if (width <= 0)
-            return {m_text};
-        QTextLayout layout(m_text, font());
-        QTextOption option;
-        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-        layout.setTextOption(option);
-        layout.beginLayout();
-        QStringList out;
-        while (out.size() < 2) {
-            QTextLine line = layout.createLine();
-            if (!line.isValid())
-                break;
-            line.setLineWidth(width);
-            if (out.size() == 1) {
-                const QString rest = m_text.mid(line.textStart());
-                out.append(QFontMetrics(font()).elidedText(rest, Qt::ElideRight, width));
-                break;
-            }
-            out.append(m_text.mid(line.textStart(), line.textLength()));
-        }
-        layout.endLayout();
-        return out;
-    }
-
-    QString m_text;
-    qreal m_lineHeight;
-};
-
 // A symbol followed by a one-line text, 3 points apart: the wiki and folder chips and facts.
 QWidget *symbolText(const QString &symbol, const QString &text, AdaptiveColor color,
                     PaddedLabel **label)
@@ -116,40 +48,13 @@ QWidget *symbolText(const QString &symbol, const QString &text, AdaptiveColor co
     return box;
 }
 
-// A wiki chip: the books symbol and the title on the chip fill.
-class WikiChip : public QWidget {
-public:
-    explicit WikiChip(const QString &title)
-    {
-        auto *line = new QHBoxLayout(this);
-        line->setContentsMargins(6, 2, 6, 2);
-        line->setSpacing(3);
-        line->addWidget(new SymbolView(QStringLiteral("books.vertical"), 10, AppTheme::textSecondary));
-        label = new PaddedLabel(title, PaddedLabel::oneLine(11, QFont::Normal, AppTheme::textSecondary));
-        line->addWidget(label);
-    }
-    PaddedLabel *label = nullptr;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::chipFill.current());
-        painter.drawRoundedRect(QRectF(rect()), 5, 5);
-    }
-};
-
 } // namespace
 
 MemoryRowView::MemoryRowView(Input input, QWidget *parent)
-    : QWidget(parent), m_input(std::move(input)), m_hover(new design::FadeProgress(this))
+    : QWidget(parent), m_input(std::move(input)), m_hover(new design::HoverTracker(this))
 {
-    setAttribute(Qt::WA_Hover);
     const storage::Source &memo = m_input.source;
     setAccessibleName(memo.displayTitle());
-    connect(m_hover, &design::FadeProgress::changed, this, qOverload<>(&QWidget::update));
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 13, 14, 13);
@@ -310,18 +215,6 @@ void MemoryRowView::paintEvent(QPaintEvent *)
         fill.setAlphaF(fill.alphaF() * hover);
         painter.fillPath(shape, fill);
     }
-}
-
-void MemoryRowView::enterEvent(QEnterEvent *event)
-{
-    m_hover->setOn(true);
-    QWidget::enterEvent(event);
-}
-
-void MemoryRowView::leaveEvent(QEvent *event)
-{
-    m_hover->setOn(false);
-    QWidget::leaveEvent(event);
 }
 
 void MemoryRowView::mousePressEvent(QMouseEvent *event)

@@ -11,7 +11,7 @@
 #include <optional>
 
 namespace quorlin::ui::design {
-class FadeProgress;
+class HoverTracker;
 class PaddedLabel;
 class SymbolView;
 } // namespace quorlin::ui::design
@@ -81,8 +81,6 @@ Q_SIGNALS:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -93,7 +91,7 @@ private:
     QWidget *buildDetails();
 
     Input m_input;
-    design::FadeProgress *m_hover = nullptr;
+    design::HoverTracker *m_hover = nullptr;
     design::SymbolView *m_check = nullptr;
     QWidget *m_kindIcon = nullptr;
     design::PaddedLabel *m_title = nullptr;

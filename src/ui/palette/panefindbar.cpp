@@ -5,6 +5,7 @@
 #include "ui/design/designfont.h"
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/symbolview.h"
+#include "ui/palette/findbardivider.h"
 #include "ui/palette/panefind.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -24,17 +25,6 @@ const QString PaneFindBar::noMatchText = QStringLiteral("없음");
 const QString PaneFindBar::closeLabel = QStringLiteral("닫기 (Esc)");
 
 namespace {
-
-class Divider : public QWidget {
-public:
-    explicit Divider(QWidget *parent) : QWidget(parent) { setFixedSize(1, 16); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), AppTheme::hairline.current());
-    }
-};
 
 QString keys(Qt::KeyboardModifiers modifiers)
 {
@@ -64,7 +54,7 @@ PaneFindBar::PaneFindBar(PaneFind &find, QWidget *parent) : QWidget(parent), m_f
     m_count = new QLabel(this);
     m_count->setFont(design::designFont(11.5));
     row->addWidget(m_count);
-    row->addWidget(new Divider(this));
+    row->addWidget(new FindBarDivider(this));
     m_previous = new design::QuorlinIconButton(
         QStringLiteral("chevron.up"),
         QStringLiteral("이전 (%1)").arg(keys(Qt::ShiftModifier | Qt::ControlModifier)),

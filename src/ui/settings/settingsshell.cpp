@@ -13,6 +13,7 @@
 #include "ui/settings/aisettingssection.h"
 #include "ui/settings/appearancesettingssection.h"
 #include "ui/settings/appshortcutsettingssection.h"
+#include "ui/settings/colorfill.h"
 #include "ui/settings/settingspagerow.h"
 #include "ui/settings/settingstext.h"
 #include "ui/settings/permissionsettingssection.h"
@@ -33,22 +34,6 @@ using design::AppTheme;
 const QString SettingsShell::noMatchText = QStringLiteral("맞는 설정이 없어요");
 const QString SettingsShell::backText = QStringLiteral("앱으로 돌아가기");
 
-namespace {
-
-// Paints one adaptive colour behind its children.
-class Fill : public QWidget {
-public:
-    Fill(design::AdaptiveColor color, QWidget *parent) : QWidget(parent), m_color(color) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), m_color.current()); }
-
-private:
-    design::AdaptiveColor m_color;
-};
-
-} // namespace
-
 SettingsShell::SettingsShell(Setup setup, QWidget *parent)
     : QWidget(parent),
       m_page(setup.page),
@@ -64,7 +49,7 @@ SettingsShell::SettingsShell(Setup setup, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(buildColumn());
-    auto *divider = new Fill(AppTheme::border, this);
+    auto *divider = new ColorFill(AppTheme::border, this);
     divider->setFixedWidth(1);
     row->addWidget(divider);
     row->addWidget(buildPageArea(), 1);
@@ -88,7 +73,7 @@ SettingsShell::SettingsShell(Setup setup, QWidget *parent)
 
 QWidget *SettingsShell::buildColumn()
 {
-    auto *column = new Fill(AppTheme::chrome, this);
+    auto *column = new ColorFill(AppTheme::chrome, this);
     column->setFixedWidth(columnWidth);
     auto *stack = new QVBoxLayout(column);
     // The window manager's title bar moves the window, so the column starts with the back button.

@@ -5,6 +5,7 @@
 #include "ui/design/quorlinsettingsrow.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/themedwidgets.h"
+#include "ui/settings/groupchevron.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -12,33 +13,6 @@
 namespace quorlin::ui::settings {
 
 using design::AppTheme;
-
-namespace {
-
-// "chevron.right", turned a quarter down while its group is expanded.
-class GroupChevron : public QWidget {
-public:
-    explicit GroupChevron(QWidget *parent) : QWidget(parent)
-    {
-        setFixedSize(12, 12);
-        design::followTheme(this);
-    }
-    bool turned = true;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.translate(width() / 2.0, height() / 2.0);
-        if (turned)
-            painter.rotate(90);
-        design::SymbolIcons::paint(painter, QRectF(-6, -6, 12, 12), 10, QStringLiteral("chevron.right"),
-                                   AppTheme::textTertiary.current());
-    }
-};
-
-} // namespace
 
 ShortcutGroupHeader::ShortcutGroupHeader(const QString &name, int count, bool isFirst, QWidget *parent)
     : QAbstractButton(parent), m_name(name), m_count(count)

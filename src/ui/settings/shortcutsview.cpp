@@ -11,6 +11,7 @@
 #include "ui/design/symbolview.h"
 #include "ui/settings/globalshortcutrules.h"
 #include "ui/settings/settingstext.h"
+#include "ui/settings/shortcutgroupbox.h"
 #include "ui/settings/shortcutkeycap.h"
 
 #include <QHBoxLayout>
@@ -32,19 +33,6 @@ using design::AppTheme;
 const QString ShortcutsView::escapeText = QStringLiteral("열린 창·팝업 닫기. 쓰던 글이 있으면 먼저 물어봐요.");
 
 namespace {
-
-// The rows of a group on the chip fill, rounded by 10.
-class GroupBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        design::fillRoundedRect(painter, QRectF(rect()), 10, AppTheme::chipFill.current());
-    }
-};
 
 QString globalKeysText(const platform::GlobalShortcutName &name)
 {
@@ -122,7 +110,7 @@ QWidget *ShortcutsView::group(const QString &title, const QString &note,
     heading->addStretch(1);
     column->addLayout(heading);
 
-    auto *box = new GroupBox(made);
+    auto *box = new ShortcutGroupBox(made);
     auto *boxColumn = new QVBoxLayout(box);
     boxColumn->setContentsMargins(0, 0, 0, 0);
     boxColumn->setSpacing(0);

@@ -4,6 +4,7 @@
 #include "platform/appcommands.h"
 #include "platform/threading.h"
 #include "ui/design/markdowncommandtarget.h"
+#include "ui/window/screenkeysfirst.h"
 #include "workspace/navigationrequests.h"
 
 #include <QAction>
@@ -80,53 +81,6 @@ Trigger format(MarkdownCommand command)
     // Nothing takes it when no editor has the focus; that is not reported.
     return [command](const ShellCommands &) { [[maybe_unused]] const bool taken = design::sendMarkdownCommand(command); };
 }
-
-// A screen's own shortcut wins over the menu bar's row with the same keys, as a view's key
-// handling comes before the menus' elsewhere (the settings page's Ctrl+F focuses its search
-// field). Qt would call the two ambiguous and run neither, so for that key press the row steps
-// aside: it is disabled until the event has been dealt with.
-class ScreenKeysFirst : public QObject {
-public:
-    explicit ScreenKeysFirst(QMenuBar *bar) : QObject(bar), m_bar(bar) { qApp->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::ShortcutOverride)
-            return false;
-        auto *focus = qobject_cast<QWidget *>(watched);
-        if (!focus || focus->window() != m_bar->window())
-            return false;
-        const QKeySequence keys(static_cast<QKeyEvent *>(event)->keyCombination());
-        if (!isClaimedByScreen(focus, keys))
-            return false;
-        for (QAction *top : m_bar->actions())
-            for (QAction *row : top->menu()->actions())
-                if (row->isEnabled() && row->shortcuts().contains(keys)) {
-                    row->setEnabled(false);
-                    QTimer::singleShot(0, row, [row] { row->setEnabled(true); });
-                }
-        return false;
-    }
-
-private:
-    // A live shortcut of keys on the focus widget or one of its ancestors below the window.
-    static bool isClaimedByScreen(QWidget *focus, const QKeySequence &keys)
-    {
-        for (QWidget *widget = focus; widget && !widget->isWindow(); widget = widget->parentWidget()) {
-            const auto shortcuts = widget->findChildren<QShortcut *>(Qt::FindDirectChildrenOnly);
-            for (const QShortcut *shortcut : shortcuts) {
-                const bool reaches = shortcut->context() == Qt::WidgetWithChildrenShortcut
-                    || (shortcut->context() == Qt::WidgetShortcut && widget == focus);
-                if (reaches && shortcut->isEnabled() && shortcut->keys().contains(keys))
-                    return true;
-            }
-        }
-        return false;
-    }
-
-    QMenuBar *m_bar;
-};
 
 QList<Row> makeRows()
 {

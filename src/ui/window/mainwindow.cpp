@@ -28,11 +28,13 @@
 #include "ui/window/appmenus.h"
 #include "ui/window/areaservices.h"
 #include "ui/window/modelstatusindicator.h"
+#include "ui/window/overlaylayer.h"
 #include "ui/window/panearea.h"
 #include "ui/window/paneview.h"
 #include "ui/window/routedcontent.h"
 #include "ui/window/routeopener.h"
 #include "ui/window/screenfactory.h"
+#include "ui/window/surfacecard.h"
 #include "storage/appdatabase.h"
 #include "workspace/tabtitle.h"
 #include "ui/window/tabbar.h"
@@ -77,70 +79,7 @@ const QString MainWindow::damageFoundMessage =
     QStringLiteral("메모·정리본·위키 글은 파일로 그대로 남아 있어요.");
 const QString MainWindow::dropText = QStringLiteral("여기에 놓아 가져오기");
 
-// A full-window layer: an optional dimming whose clicks are reported (the panel's own clicks
-// stay with the panel), or a plain rounded fill.
-class OverlayLayer : public QWidget {
-public:
-    OverlayLayer(QColor dimming, QWidget *parent) : QWidget(parent), m_dimming(dimming)
-    {
-        hide();
-    }
-    std::function<void()> onDimmingClicked;
-    std::function<void(QPainter &)> paintFill;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (m_dimming.alpha() > 0)
-            painter.fillRect(rect(), m_dimming);
-        if (paintFill)
-            paintFill(painter);
-    }
-    void mousePressEvent(QMouseEvent *event) override
-    {
-        // Taken either way: nothing behind a layer is clickable through it.
-        event->accept();
-        if (onDimmingClicked)
-            onDimmingClicked();
-    }
-
-private:
-    QColor m_dimming;
-};
-
 namespace {
-
-// A rounded panel on the surface colour; with a shadow for the tour and the gate.
-class Card : public QWidget {
-public:
-    Card(qreal radius, bool shadow, QWidget *parent) : QWidget(parent), m_radius(radius)
-    {
-        if (shadow) {
-            auto *effect = new QGraphicsDropShadowEffect(this);
-            effect->setColor(QColor(0, 0, 0, 64));
-            effect->setBlurRadius(30);
-            effect->setOffset(0, 12);
-            setGraphicsEffect(effect);
-        }
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath path;
-        path.addRoundedRect(QRectF(rect()), m_radius, m_radius);
-        painter.fillPath(path, AppTheme::surface.current());
-    }
-    // A click on the panel stays with it instead of reaching the dimming behind.
-    void mousePressEvent(QMouseEvent *event) override { event->accept(); }
-
-private:
-    qreal m_radius;
-};
 
 QLabel *label(const QString &text, qreal points, QWidget *parent)
 {
@@ -269,7 +208,7 @@ void MainWindow::buildRow()
     // Over the whole content, drawn only while the handle is dragged.
     m_sidebarPreview = new sidebar::SidebarDragPreview(*m_sidebarLayout, this);
 
-    m_panes = new Card(0, false, m_row);
+    m_panes = new SurfaceCard(0, false, m_row);
     m_panes->setObjectName(QStringLiteral("panes"));
     m_panes->setMinimumWidth(minimumPaneWidth);
     m_panes->setFocusPolicy(Qt::StrongFocus);

@@ -2,6 +2,7 @@
 
 #include "search/modelstatus.h"
 #include "platform/delayedcalls.h"
+#include "ui/window/modelstatusdetail.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -18,8 +19,6 @@ class SpacedText;
 } // namespace quorlin::ui::design
 
 namespace quorlin::ui::window {
-
-class ModelStatusDetail;
 
 // The small badge of the on-device search models, shown by the sidebar beside the status line:
 // a 34-wide progress bar while downloading or refining, a spinner while idle or loading, a 7-point
@@ -66,8 +65,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
 
@@ -84,51 +81,6 @@ private:
     QPointer<ModelStatusDetail> m_detail;
     QVariantAnimation *m_spin = nullptr;
     qreal m_spinAngle = 0;
-};
-
-// The popover's content and window: a 260-wide tooltip window (it takes no focus or grab) with
-// the status's title, for downloading and refining a progress bar with its percentage, and a
-// description that wraps.
-//
-// Threads: GUI thread only.
-class ModelStatusDetail : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr int fixedWidth = 260;
-    static constexpr int padding = 14;
-
-    ModelStatusDetail(const search::ModelStatus &status, const std::optional<QString> &failureReason,
-                      QWidget *parent = nullptr);
-
-    void setStatus(const search::ModelStatus &status, const std::optional<QString> &failureReason);
-
-    static QString title(const search::ModelStatus &status);
-    static QString description(const search::ModelStatus &status,
-                               const std::optional<QString> &failureReason);
-    // "45%": the progress clamped to 0…1, times 100, truncated.
-    static QString percentText(const search::ModelStatus &status);
-
-    QString shownTitle() const;
-    QString shownDescription() const;
-    // Empty when no progress is shown.
-    QString shownPercent() const;
-    bool showsProgress() const;
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    void refresh();
-
-    search::ModelStatus m_status;
-    std::optional<QString> m_failureReason;
-    design::PaddedLabel *m_title = nullptr;
-    QWidget *m_progress = nullptr;
-    class ProgressBar;
-    ProgressBar *m_bar = nullptr;
-    design::PaddedLabel *m_percent = nullptr;
-    design::SpacedText *m_description = nullptr;
 };
 
 } // namespace quorlin::ui::window

@@ -1,8 +1,8 @@
 #include "ui/window/panearea.h"
 
 #include "ui/design/apptheme.h"
-#include "ui/design/fadeprogress.h"
 #include "ui/design/themecolor.h"
+#include "ui/window/panedivider.h"
 #include "ui/window/paneview.h"
 #include "workspace/splitlayout.h"
 #include "workspace/windowtabs.h"
@@ -16,71 +16,6 @@
 namespace quorlin::ui::window {
 
 using workspace::SplitAxis;
-
-PaneDivider::PaneDivider(SplitAxis axis, QWidget *parent) : QWidget(parent), m_axis(axis)
-{
-    setObjectName(QStringLiteral("paneDivider"));
-    setAttribute(Qt::WA_Hover);
-    setCursor(axis == SplitAxis::horizontal ? Qt::SplitHCursor : Qt::SplitVCursor);
-    m_hover = new design::FadeProgress(this, design::AppTheme::quickAnimation);
-    connect(m_hover, &design::FadeProgress::changed, this, qOverload<>(&QWidget::update));
-}
-
-int PaneDivider::along(const QPointF &point) const
-{
-    return int(std::lround(m_axis == SplitAxis::horizontal ? point.x() : point.y()));
-}
-
-void PaneDivider::enterEvent(QEnterEvent *event)
-{
-    m_hovering = true;
-    m_hover->setOn(true);
-    QWidget::enterEvent(event);
-}
-
-void PaneDivider::leaveEvent(QEvent *event)
-{
-    m_hovering = false;
-    m_hover->setOn(false);
-    QWidget::leaveEvent(event);
-}
-
-void PaneDivider::mousePressEvent(QMouseEvent *event)
-{
-    if (event->button() != Qt::LeftButton)
-        return QWidget::mousePressEvent(event);
-    m_pressed = true;
-    m_grab = along(event->position());
-    event->accept();
-}
-
-void PaneDivider::mouseMoveEvent(QMouseEvent *event)
-{
-    if (!m_pressed)
-        return QWidget::mouseMoveEvent(event);
-    // Measured in the divider's own coordinates: once a change is applied the divider has moved
-    // under the pointer, so the next offset is only what remains.
-    const int offset = along(event->position()) - m_grab;
-    if (offset != 0 && onDrag)
-        onDrag(offset);
-    event->accept();
-}
-
-void PaneDivider::mouseReleaseEvent(QMouseEvent *event)
-{
-    m_pressed = false;
-    QWidget::mouseReleaseEvent(event);
-}
-
-void PaneDivider::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    const QColor colour = design::blend(design::AppTheme::hairline.current(),
-                                        design::AppTheme::border.current(), m_hover->value());
-    const QRect line = m_axis == SplitAxis::horizontal ? QRect(band / 2, 0, 1, height())
-                                                       : QRect(0, band / 2, width(), 1);
-    painter.fillRect(line, colour);
-}
 
 PaneTreeView::PaneTreeView(workspace::WindowTabs *tabs, workspace::Workspace *space,
                            const workspace::WindowId &windowId, QWidget *parent,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/window/panedivider.h"
 #include "ui/window/paneview.h"
 #include "workspace/paneid.h"
 #include "workspace/panetree.h"
@@ -16,47 +17,9 @@ class WindowTabs;
 class Workspace;
 } // namespace quorlin::workspace
 
-namespace quorlin::ui::design {
-class FadeProgress;
-}
-
 namespace quorlin::ui::window {
 
 class PaneView;
-
-// A divider between two children of a split: a 1 px line (hairline, fading to border while
-// hovered) in
-// the middle of a transparent 9 px band that takes the pointer. A drag hands each move's offset
-// along the axis, in pixels, to onDrag at once, as an increment.
-class PaneDivider : public QWidget {
-    Q_OBJECT
-
-public:
-    static constexpr int band = 9;
-
-    PaneDivider(workspace::SplitAxis axis, QWidget *parent = nullptr);
-
-    workspace::SplitAxis axis() const { return m_axis; }
-    bool isHovering() const { return m_hovering; }
-    std::function<void(int offset)> onDrag;
-
-protected:
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void mouseReleaseEvent(QMouseEvent *event) override;
-    void paintEvent(QPaintEvent *event) override;
-
-private:
-    int along(const QPointF &point) const;
-
-    workspace::SplitAxis m_axis;
-    bool m_hovering = false;
-    design::FadeProgress *m_hover = nullptr; // hairline → border, with the quick animation
-    bool m_pressed = false;
-    int m_grab = 0; // where the press took the divider, along the axis, in its own coordinates
-};
 
 // The panes of one window drawn by their tree: every split shares its length among its children
 // by their fractions with 1 px dividers between them, and a divider drag resizes the split in the

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "capture/notedrag.h"
+#include "ui/window/tabbaritem.h"
 #include "ui/window/tabghost.h"
+#include "ui/window/tabstrip.h"
 #include "ui/window/tabstriprules.h"
 #include "workspace/apptab.h"
 #include "workspace/panedroptarget.h"
@@ -26,76 +28,6 @@ class Workspace;
 }
 
 namespace quorlin::ui::window {
-
-// One tab: 38 high (4 of it above the 34-point face), 180 wide. The title is semibold and primary
-// when active; the close slot (16 × 16) shows its button only when the tab may close and is
-// hovered or active, and the title never moves when it appears.
-//
-// GUI thread only.
-class TabBarItem : public QWidget {
-    Q_OBJECT
-
-public:
-    TabBarItem(const QString &title, bool isActive, bool canClose, QWidget *parent = nullptr);
-
-    QString title() const { return m_title; }
-    bool isActive() const { return m_active; }
-    bool isHovering() const { return m_hovering; }
-    QAbstractButton *closeButton() const { return m_close; }
-    // The rectangle the title is drawn in; it does not depend on the close button.
-    QRect titleRect() const;
-    // How the title is drawn: 13 points, semibold and primary when active, regular and secondary
-    // otherwise.
-    QFont titleFont() const;
-    QColor titleColor() const;
-
-    QSize sizeHint() const override;
-
-Q_SIGNALS:
-    // A left press, before selected(): where a drag of the tab may start (global coordinates).
-    void pressed(const QPointF &global);
-    void selected();
-    void closeRequested();
-
-protected:
-    void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
-    void mousePressEvent(QMouseEvent *event) override;
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-
-private:
-    void refreshClose();
-
-    QString m_title;
-    bool m_active = false;
-    bool m_canClose = false;
-    bool m_hovering = false;
-    QAbstractButton *m_close = nullptr;
-};
-
-// The scrolling row of tabs: no scrollbars, the wheel scrolls sideways (not while a tab is
-// dragged). Its content is a plain widget whose items the bar places by hand.
-//
-// GUI thread only.
-class TabStrip : public QScrollArea {
-    Q_OBJECT
-
-public:
-    // The drag of one of the strip's tabs; the bar keeps at most one.
-    using Drag = tabstrip::Drag;
-
-    explicit TabStrip(QWidget *parent = nullptr);
-
-    void setScrollLocked(bool locked) { m_scrollLocked = locked; }
-    bool scrollLocked() const { return m_scrollLocked; }
-
-protected:
-    void wheelEvent(QWheelEvent *event) override;
-
-private:
-    bool m_scrollLocked = false;
-};
 
 // A pane's tab bar: 38 high on the chrome colour with a 0.5 border line at the bottom; from the
 // leading edge (inset 8) the back and forward buttons (only when asked for and the workspace

@@ -1,0 +1,16 @@
+#include "ui/settings/shortcutgroupbox.h"
+
+#include "ui/design/apptheme.h"
+#include "ui/design/paintshapes.h"
+
+#include <QPainter>
+
+namespace quorlin::ui::settings {
+
+void ShortcutGroupBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    design::fillRoundedRect(painter, QRectF(rect()), 10, design::AppTheme::chipFill.current());
+}
+
+} // namespace quorlin::ui::settings
