@@ -137,8 +137,9 @@ void Streamed2000Pieces(benchmark::State &state)
         state.PauseTiming();
         auto view = shownAnswerView();
         state.ResumeTiming();
+        quorlin::chat::StreamingDisplayText display;
         for (const QString &streamed : prefixes()) {
-            view->setDisplayText(ChatScreenModel::streamingDisplayText(streamed));
+            view->setDisplayText(display.of(streamed));
             height = settledHeight(*view);
         }
         state.PauseTiming();
