@@ -244,16 +244,21 @@ bool hasUsedLine(const QString &text)
         || unfinishedUsedLine(text) >= 0;
 }
 
+// Text without its used-source lines, an unfinished one at its end or a lone trailing "<".
+QString withoutUsedLines(QString text)
+{
+    if (usedLinePattern().isValid())
+        text.remove(usedLinePattern());
+    if (const qsizetype open = unfinishedUsedLine(text); open >= 0)
+        text.truncate(open);
+    else if (!text.contains(QStringLiteral("<<")) && text.endsWith(u'<'))
+        text.chop(1);
+    return text;
+}
+
 QString stripUsedLinesOnce(const QString &text)
 {
-    QString result = text;
-    if (usedLinePattern().isValid())
-        result.remove(usedLinePattern());
-    if (const qsizetype open = unfinishedUsedLine(result); open >= 0)
-        result.truncate(open);
-    else if (!result.contains(QStringLiteral("<<")) && result.endsWith(u'<'))
-        result.chop(1);
-    return removeBracketNumbers(result);
+    return removeBracketNumbers(withoutUsedLines(text));
 }
 
 } // namespace
@@ -337,14 +342,7 @@ QString StreamedMarkerStripper::strip(const QString &text)
     }
     // The rest begins with the line feed that ends the settled part, which no used-source line,
     // source number or code span can reach across.
-    QString rest = text.sliced(m_source.size());
-    if (usedLinePattern().isValid())
-        rest.remove(usedLinePattern());
-    if (const qsizetype open = unfinishedUsedLine(rest); open >= 0)
-        rest.truncate(open);
-    else if (!rest.contains(QStringLiteral("<<")) && rest.endsWith(u'<'))
-        rest.chop(1);
-    QString result = m_shown + removeBracketNumbersInside(rest);
+    QString result = m_shown + removeBracketNumbersInside(withoutUsedLines(text.sliced(m_source.size())));
     qsizetype end = result.size();
     while (end > 0 && result.at(end - 1).isSpace())
         --end;

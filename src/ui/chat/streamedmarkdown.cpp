@@ -57,6 +57,30 @@ bool extendsPlainLine(QStringView line, QStringView piece)
     return std::all_of(piece.begin(), piece.end(), isPlainPieceCharacter);
 }
 
+// Whether a code fence opened in the lines of source (whole lines, each ended by a line feed,
+// starting outside a fence) is still open after them. A table row outside a fence may look like
+// a fence: then this answers no.
+bool endsInOpenFence(QStringView source)
+{
+    bool code = false;
+    for (const QStringView line : source.tokenize(u'\n')) {
+        if (!code && line.contains(u'|'))
+            return false;
+        if (markdown::trimmedSpacesAndTabs(line).startsWith(QLatin1String("```")))
+            code = !code;
+    }
+    return code;
+}
+
+// Whether appending piece to a code line draws piece as it is: it starts no new line and the
+// line cannot become the closing fence.
+bool extendsCodeLine(QStringView line, QStringView piece)
+{
+    const QString start = markdown::trimmedSpacesAndTabs(line);
+    return !start.isEmpty() && start.front() != u'`'
+        && std::none_of(piece.begin(), piece.end(), [](QChar c) { return c == u'\n' || c.isSurrogate(); });
+}
+
 } // namespace
 
 StreamedMarkdown::StreamedMarkdown(Documents documents, Style style)
@@ -84,8 +108,14 @@ void StreamedMarkdown::show(const QString &markdown)
         reset();
     // Most pieces add words to the line being written: they are added to its block as they are.
     const qsizetype lineStart = m_shown.lastIndexOf(u'\n') + 1;
+    const QStringView line = QStringView(m_shown).sliced(lineStart);
+    const auto addsToLine = [&](QStringView piece) {
+        return extendsPlainLine(line, piece)
+            || (extendsCodeLine(line, piece)
+                && endsInOpenFence(QStringView(m_shown).sliced(m_closedText.size(), lineStart - m_closedText.size())));
+    };
     if (!m_shown.isEmpty() && markdown.size() > m_shown.size() && markdown.startsWith(m_shown)
-        && extendsPlainLine(QStringView(m_shown).sliced(lineStart), QStringView(markdown).sliced(m_shown.size()))) {
+        && addsToLine(QStringView(markdown).sliced(m_shown.size()))) {
         QTextCursor end(m_live);
         end.movePosition(QTextCursor::End);
         end.insertText(markdown.sliced(m_shown.size()), end.block().charFormat());

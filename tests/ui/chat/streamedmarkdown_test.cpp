@@ -189,7 +189,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtendedLineCase{"a heading", QStringLiteral("## 제목"), QStringLiteral(" 이어서: 끝")},
                       ExtendedLineCase{"a quote", QStringLiteral("> 인용"), QStringLiteral(" (이어서")},
                       ExtendedLineCase{"a list item in a quote", QStringLiteral("> - 인용 목록"), QStringLiteral(" 계속")},
-                      ExtendedLineCase{"a code line", QStringLiteral("```\nreturn value"), QStringLiteral(" - done;")}),
+                      ExtendedLineCase{"a code line", QStringLiteral("```\nreturn value"), QStringLiteral(" - done;")},
+                      ExtendedLineCase{"code after a closed fence and a blank line",
+                                       QStringLiteral("```\na\n```\n\n```python\n  x = [1"),
+                                       QStringLiteral("]  # **굵게 아님** `코드` [1]")}),
     quorlin::test::CaseNames());
 
 using StreamingTextViewTest = test::ChatFixture;
