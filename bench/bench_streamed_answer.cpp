@@ -8,8 +8,8 @@
 // whole cleaned answer once, measured the same way. OldPath2000Pieces: the reading view that
 // drew the stream before (the whole text rendered again and measured on a copy each piece), run
 // once since it takes about a minute. Painting is left out: it covers the visible rows only.
-// Goal: Streamed2000Pieces ≤ 3 × OneRenderOfFinal. The medians, their ratios and the machine's
-// load before and after are printed after the runs.
+// Goal: Streamed2000Pieces ≤ 3 × OneRenderOfFinal in CPU time. The medians (real and CPU time),
+// their ratios and the machine's load before and after are printed after the runs.
 
 #include "benchload.h"
 #include "chat/chatscreenmodel.h"
@@ -137,8 +137,9 @@ void Streamed2000Pieces(benchmark::State &state)
         state.PauseTiming();
         auto view = shownAnswerView();
         state.ResumeTiming();
+        quorlin::chat::StreamingDisplayText display;
         for (const QString &streamed : prefixes()) {
-            view->setDisplayText(ChatScreenModel::streamingDisplayText(streamed));
+            view->setDisplayText(display.of(streamed));
             height = settledHeight(*view);
         }
         state.PauseTiming();
@@ -203,15 +204,17 @@ public:
     {
         for (const Run &run : runs) {
             const std::string name = run.run_name.function_name;
-            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+            if ((run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                || (run.run_type == Run::RT_Iteration && !medians.count(name))) {
                 medians[name] = run.GetAdjustedRealTime();
-            else if (run.run_type == Run::RT_Iteration && !medians.count(name))
-                medians[name] = run.GetAdjustedRealTime();
+                cpuMedians[name] = run.GetAdjustedCPUTime();
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
 
     std::map<std::string, double> medians;
+    std::map<std::string, double> cpuMedians;
 };
 
 std::string loadAverage()
@@ -236,18 +239,22 @@ int main(int argc, char **argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     const std::string after = loadAverage();
 
-    const auto median = [&](const char *name) {
-        const auto found = reporter.medians.find(name);
-        return found == reporter.medians.end() ? -1.0 : found->second;
+    const auto median = [](const std::map<std::string, double> &of, const char *name) {
+        const auto found = of.find(name);
+        return found == of.end() ? -1.0 : found->second;
     };
-    const double once = median("OneRenderOfFinal");
-    std::printf("\n%-20s %12s %16s %8s\n", "median (ms)", "measured", "× one render", "goal");
+    const double once = median(reporter.medians, "OneRenderOfFinal");
+    const double onceCpu = median(reporter.cpuMedians, "OneRenderOfFinal");
+    std::printf("\n%-20s %10s %14s %10s %14s %8s\n", "median (ms)", "real", "× one render", "CPU",
+                "× one render", "goal");
     for (const char *name : {"OneRenderOfFinal", "Streamed2000Pieces", "OldPath2000Pieces"}) {
-        const double measured = median(name);
+        const double measured = median(reporter.medians, name);
+        const double cpu = median(reporter.cpuMedians, name);
         if (measured < 0)
             continue;
-        std::printf("%-20s %12.2f %16.2f %8s\n", name, measured, once > 0 ? measured / once : 0.0,
-                    std::string(name) == "Streamed2000Pieces" ? "≤ 3" : "");
+        std::printf("%-20s %10.2f %14.2f %10.2f %14.2f %8s\n", name, measured, once > 0 ? measured / once : 0.0,
+                    cpu, onceCpu > 0 ? cpu / onceCpu : 0.0,
+                    std::string(name) == "Streamed2000Pieces" ? "≤ 3 CPU" : "");
     }
     std::printf("load before: %s\nload after:  %s\n", before.c_str(), after.c_str());
     benchmark::Shutdown();

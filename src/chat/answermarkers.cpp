@@ -4,6 +4,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -99,7 +101,7 @@ bool closesFence(const QString &text, qsizetype lineStart, qsizetype end, QChar 
 }
 
 // The ranges [begin, end) of fenced code blocks and inline code spans, in text order. An
-// unclosed fence runs to the end; an unmatched backtick run is plain text.
+// unclosed fence runs to the end; an unmatched backtick run (on its line) is plain text.
 std::vector<std::pair<qsizetype, qsizetype>> codeRanges(const QString &text)
 {
     std::vector<std::pair<qsizetype, qsizetype>> ranges;
@@ -114,15 +116,17 @@ std::vector<std::pair<qsizetype, qsizetype>> codeRanges(const QString &text)
             qsizetype run = 0;
             while (i + run < to && text.at(i + run) == u'`')
                 ++run;
+            // Lines are drawn as blocks of their own: a span never goes past its line.
+            const qsizetype stop = std::min(to, lineEnd(text, i));
             qsizetype j = i + run;
             qsizetype close = -1;
-            while (j < to) {
+            while (j < stop) {
                 if (text.at(j) != u'`') {
                     ++j;
                     continue;
                 }
                 qsizetype other = 0;
-                while (j + other < to && text.at(j + other) == u'`')
+                while (j + other < stop && text.at(j + other) == u'`')
                     ++other;
                 if (other == run) {
                     close = j + other;
@@ -240,16 +244,21 @@ bool hasUsedLine(const QString &text)
         || unfinishedUsedLine(text) >= 0;
 }
 
+// Text without its used-source lines, an unfinished one at its end or a lone trailing "<".
+QString withoutUsedLines(QString text)
+{
+    if (usedLinePattern().isValid())
+        text.remove(usedLinePattern());
+    if (const qsizetype open = unfinishedUsedLine(text); open >= 0)
+        text.truncate(open);
+    else if (!text.contains(QStringLiteral("<<")) && text.endsWith(u'<'))
+        text.chop(1);
+    return text;
+}
+
 QString stripUsedLinesOnce(const QString &text)
 {
-    QString result = text;
-    if (usedLinePattern().isValid())
-        result.remove(usedLinePattern());
-    if (const qsizetype open = unfinishedUsedLine(result); open >= 0)
-        result.truncate(open);
-    else if (!result.contains(QStringLiteral("<<")) && result.endsWith(u'<'))
-        result.chop(1);
-    return removeBracketNumbers(result);
+    return removeBracketNumbers(withoutUsedLines(text));
 }
 
 } // namespace
@@ -264,7 +273,10 @@ QString stripUsedMarkers(const QString &text)
     return result;
 }
 
-QString removeBracketNumbers(const QString &text)
+namespace {
+
+// removeBracketNumbers without the trimming.
+QString removeBracketNumbersInside(const QString &text)
 {
     const QRegularExpression &pattern = bracketNumberPattern();
     const auto code = codeRanges(text);
@@ -287,7 +299,84 @@ QString removeBracketNumbers(const QString &text)
         copied = end;
     }
     result += QStringView(text).mid(copied);
-    return result.trimmed();
+    return result;
+}
+
+// Whether a code fence opened in text is still open at its end.
+bool endsInsideFence(const QString &text)
+{
+    QChar fence;
+    qsizetype length = 0;
+    for (qsizetype line = 0; line <= text.size();) {
+        const qsizetype end = lineEnd(text, line);
+        if (length == 0)
+            std::tie(fence, length) = fenceAt(text, line, end);
+        else if (closesFence(text, line, end, fence, length))
+            length = 0;
+        line = end + 1;
+    }
+    return length > 0;
+}
+
+// Whether cleaning a text that goes on after clean can change nothing in it, nor be changed by
+// it: no "<<" that could start a used-source line, and no "<" that could become one.
+bool isInert(QStringView clean)
+{
+    return !clean.contains(QLatin1String("<<")) && !clean.endsWith(u'<');
+}
+
+} // namespace
+
+QString removeBracketNumbers(const QString &text)
+{
+    return removeBracketNumbersInside(text).trimmed();
+}
+
+QString StreamedMarkerStripper::strip(const QString &text)
+{
+    if (m_source.isEmpty() || text.size() <= m_source.size() || !text.startsWith(m_source)) {
+        m_source.clear();
+        m_shown.clear();
+        settle(text);
+        return stripUsedMarkers(text);
+    }
+    // The rest begins with the line feed that ends the settled part, which no used-source line,
+    // source number or code span can reach across.
+    QString result = m_shown + removeBracketNumbersInside(withoutUsedLines(text.sliced(m_source.size())));
+    qsizetype end = result.size();
+    while (end > 0 && result.at(end - 1).isSpace())
+        --end;
+    result.truncate(end);
+    // What is left of a used-source line (a source number hid it, or it ended in white space)
+    // needs the whole text cleaned again.
+    if (end > m_shown.size() && hasUsedLine(result.sliced(m_shown.size())))
+        result = stripUsedMarkers(text);
+    settle(text);
+    return result;
+}
+
+void StreamedMarkerStripper::settle(const QString &text)
+{
+    // Up to the last line feed, before the line being written.
+    const qsizetype lineFeed = text.lastIndexOf(u'\n');
+    if (lineFeed <= m_source.size())
+        return;
+    const QString added = text.sliced(m_source.size(), lineFeed - m_source.size());
+    if (!isInert(added) || endsInsideFence(added))
+        return;
+    QString shown = removeBracketNumbersInside(added);
+    if (!isInert(shown))
+        return;
+    if (m_shown.isEmpty()) {
+        qsizetype start = 0;
+        while (start < shown.size() && shown.at(start).isSpace())
+            ++start;
+        if (start == shown.size())
+            return; // the answer's start is still to be trimmed
+        shown.remove(0, start);
+    }
+    m_source = text.left(lineFeed);
+    m_shown += shown;
 }
 
 } // namespace quorlin::chat

@@ -42,8 +42,24 @@ QString stripUsedMarkers(const QString &text);
 
 // Removes source numbers such as " [1]" (with one white-space character before them) from
 // prose, then trims white space and line breaks at both ends. Code is left alone: nothing
-// inside fenced blocks or inline code spans changes, and a bracket right after an identifier
+// inside fenced blocks or inline code spans (which end on their line, as each line is drawn as
+// a block of its own) changes, and a bracket right after an identifier
 // character (ASCII letter, digit or underscore, as in arr[0]) is an index, not a source number.
 QString removeBracketNumbers(const QString &text);
+
+// stripUsedMarkers of a text that grows (an answer being streamed), costing what the text added:
+// the lines before the one being written are cleaned once when nothing later can change them
+// (no "<<" in them, no code fence left open). A text that does not extend the last one is
+// cleaned whole. Not thread-safe; one per streamed answer.
+class StreamedMarkerStripper {
+public:
+    QString strip(const QString &text);
+
+private:
+    void settle(const QString &text);
+
+    QString m_source; // the settled beginning of the text, ending before a line feed
+    QString m_shown;  // its cleaning, trimmed at the start only
+};
 
 } // namespace quorlin::chat

@@ -307,13 +307,26 @@ QString ChatScreenModel::questionText(const QString &content)
     return at < 0 ? content : content.left(at);
 }
 
-QString ChatScreenModel::streamingDisplayText(const QString &streamed)
+namespace {
+
+QString withOpenBoldClosed(const QString &stripped)
 {
-    const QString stripped = stripUsedMarkers(streamed);
-    const QString lastLine = stripped.mid(stripped.lastIndexOf(u'\n') + 1);
+    const QStringView lastLine = QStringView(stripped).sliced(stripped.lastIndexOf(u'\n') + 1);
     // An odd number of "**" on the line being written: a bold span is still open.
     const bool open = lastLine.split(QStringLiteral("**")).size() % 2 == 0;
     return open ? stripped + QStringLiteral("**") : stripped;
+}
+
+} // namespace
+
+QString ChatScreenModel::streamingDisplayText(const QString &streamed)
+{
+    return withOpenBoldClosed(stripUsedMarkers(streamed));
+}
+
+QString StreamingDisplayText::of(const QString &streamed)
+{
+    return withOpenBoldClosed(m_strip.strip(streamed));
 }
 
 QList<ChatReference> ChatScreenModel::resolveReferences(

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "chat/answermarkers.h"
+
 #include "chat/chatreference.h"
 #include "platform/result.h"
 #include "storage/databaseerror.h"
@@ -188,6 +190,16 @@ private:
     QList<QUrl> m_attachments;
     std::optional<QString> m_actionError;
     bool m_wasPending = false;
+};
+
+// ChatScreenModel::streamingDisplayText of an answer that grows, costing about what each piece
+// adds (see StreamedMarkerStripper). One per streamed answer shown; GUI thread.
+class StreamingDisplayText {
+public:
+    QString of(const QString &streamed);
+
+private:
+    StreamedMarkerStripper m_strip;
 };
 
 } // namespace quorlin::chat

@@ -231,6 +231,9 @@ TEST(RemoveBracketNumbers, CodeIsLeftAlone)
         {"inline code", "값은 `list [1]` 입니다 [2]", "값은 `list [1]` 입니다"},
         {"double backtick span", "``a ` [1]`` 끝 [3]", "``a ` [1]`` 끝"},
         {"unmatched backtick is prose", "`열림 [1]", "`열림"},
+        {"a stray backtick does not reach a later paragraph", "첫 문단 `열림\n\n둘째 문단 [1] 그리고 `코드` 끝 [2]",
+         "첫 문단 `열림\n\n둘째 문단 그리고 `코드` 끝"},
+        {"a span ends on its line", "값 `열림\n다음 줄 [1] `닫힘` [2]", "값 `열림\n다음 줄 `닫힘`"},
         {"fenced block",
          "설명 [1]\n```python\nx = [1]\nprint(x [2])\n```\n끝 [2]",
          "설명\n```python\nx = [1]\nprint(x [2])\n```\n끝"},
@@ -243,6 +246,50 @@ TEST(RemoveBracketNumbers, CodeIsLeftAlone)
     for (const Case &c : cases)
         EXPECT_EQ(removeBracketNumbers(QString::fromUtf8(c.text)), QString::fromUtf8(c.result))
             << c.name;
+}
+
+// Cleaning a streamed answer piece by piece gives what cleaning each whole text gives, wherever
+// the pieces are cut: next to the line feed that ends a settled line, inside a source number, a
+// code span, a fence or a used-source line, and after text that can still turn into one.
+TEST(StreamedMarkerStripper, EachPieceIsCleanedAsTheWholeText)
+{
+    struct Case {
+        const char *name;
+        const char *answer;
+    };
+    const Case cases[] = {
+        {"source numbers at line starts and ends",
+         "첫 줄이에요 [1]\n[2] 둘째 줄\n \n[3]\n셋째 [4] 줄\t\n\n\n[5]"},
+        {"a fence holding numbers and blank lines",
+         "설명 [1]\n```python\nx = [1]\n\n[2] 그대로\n```\n끝 [2]\n~~~\n[3]\n~~~\n다음 [4]"},
+        {"a code span on one line and a stray backtick",
+         "값은 `list [1]` 이에요 [2]\n`열림 [3]\n다음 `닫힘` [4]\n``a ` [5]`` 끝 [6]"},
+        {"a used-source line at the end", "답이에요 [1].\n\n출처는 통계청이에요.\n<<used: MEMO 2, WIKI 1>>"},
+        {"a used-source line over several lines", "답 [1]\n<<used:\nMEMO 1,\n WIKI 2>>\n끝 [2]"},
+        {"a lone angle bracket and shifts in code", "a < b 이고 [1]\ncout << x;\n<<\n끝 [2] <"},
+        {"a used-source line hidden by a source number", "앞 줄\n<<[8]used: M1>>\n뒤 [1]\n<"},
+        {"an unfinished used-source line before text", "앞 [1]\n<<used M1\n뒤 줄 [2]\n<<us"},
+        {"white space and markers only at the start", "\n \n[1]\n\n<<used: W1>>\n\n본문 [2]\n다음"},
+        {"a line break tag", "표 <br> 안 [1]\n다음 줄 [2]"},
+    };
+    for (const Case &c : cases) {
+        const QString answer = QString::fromUtf8(c.answer);
+        for (const qsizetype pieceSize : {1, 2, 3, 7}) {
+            StreamedMarkerStripper stripper;
+            for (qsizetype at = pieceSize;; at += pieceSize) {
+                const QString streamed = answer.left(at);
+                ASSERT_EQ(stripper.strip(streamed), stripUsedMarkers(streamed))
+                    << c.name << ", pieces of " << pieceSize << ", after " << streamed.toStdString();
+                if (at >= answer.size())
+                    break;
+            }
+        }
+        // A text that does not extend the last one is cleaned whole.
+        StreamedMarkerStripper stripper;
+        stripper.strip(answer);
+        const QString other = answer.left(answer.size() / 2) + QStringLiteral("\n다른 끝 [9]");
+        EXPECT_EQ(stripper.strip(other), stripUsedMarkers(other)) << c.name;
+    }
 }
 
 } // namespace

@@ -227,7 +227,7 @@ void ChatView::refreshAnswer()
     const QString stream = pending ? m_model->currentStreamingText() : QString();
     m_streaming->setVisible(pending);
     if (pending)
-        m_streaming->setDisplayText(ChatScreenModel::streamingDisplayText(stream));
+        m_streaming->setDisplayText(m_displayText.of(stream));
 
     const auto question = m_model->failedQuestion();
     const auto failure = m_model->currentFailure();

@@ -141,6 +141,7 @@ private:
     qsizetype m_shownCount = -1;
     QString m_shownFailure;
     QString m_shownStream;
+    quorlin::chat::StreamingDisplayText m_displayText; // cleans each piece, not the whole answer again
     bool m_applyingInput = false;
     bool m_buildingRows = false;
 };

@@ -48,6 +48,17 @@ int StreamedChunkView::heightForWidth(int width) const
     return int(std::ceil(used));
 }
 
+void StreamedChunkView::followDocumentHeight()
+{
+    const int height = int(std::ceil(document()->documentLayout()->documentSize().height()));
+    const int textWidth = int(std::lround(document()->textWidth()));
+    if (height == m_toldHeight && textWidth == m_toldWidth)
+        return;
+    m_toldHeight = height;
+    m_toldWidth = textWidth;
+    updateGeometry();
+}
+
 QSize StreamedChunkView::sizeHint() const
 {
     const int offered = width() > 0 ? width() : 400;

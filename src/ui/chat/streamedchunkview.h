@@ -18,6 +18,10 @@ public:
     // How many times the view was painted (tests of the work done).
     int paintCount() const { return m_paintCount; }
 
+    // Tells the layout the view's height changed, when its document's height at its width did
+    // since it last told: a piece that lengthens a line leaves the list's layout alone.
+    void followDocumentHeight();
+
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
     QSize sizeHint() const override;
@@ -31,6 +35,8 @@ protected:
 private:
     QString m_pressedAnchor;
     int m_paintCount = 0;
+    int m_toldHeight = -1;
+    int m_toldWidth = -1;
 };
 
 } // namespace quorlin::ui::chat

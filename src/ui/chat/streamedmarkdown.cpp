@@ -1,5 +1,6 @@
 #include "ui/chat/streamedmarkdown.h"
 
+#include "markdown/markdownsyntax.h"
 #include "platform/threading.h"
 #include "ui/editors/markdownrenderer.h"
 #include "ui/editors/markdowntextview.h"
@@ -9,27 +10,75 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
+#include <algorithm>
+
 namespace quorlin::ui::chat {
 
 using editors::MarkdownRenderer;
 
 namespace {
 
+// The text of a line after its block marker (heading signs, bullet, quote bar, number), which
+// appending cannot turn into another kind of block once it starts with a letter.
+QStringView lineContent(QStringView line)
+{
+    QStringView content = line.trimmed();
+    if (markdown::heading(line))
+        return content.sliced(content.indexOf(u' ') + 1);
+    if (markdown::startsWithBulletMarker(content))
+        return content.sliced(2);
+    if (content.startsWith(u'>')) {
+        content = content.sliced(1).trimmed();
+        if (markdown::startsWithBulletMarker(content))
+            return content.sliced(2);
+    }
+    if (const auto item = markdown::numberedItem(content))
+        return content.sliced(item->textStart);
+    return content;
+}
+
+bool isPlainPieceCharacter(QChar c)
+{
+    static const QString punctuation = QStringLiteral(" .,?!:;'\"-%(");
+    return c.isLetterOrNumber() || punctuation.contains(c);
+}
+
 // Whether appending piece to a text whose last line is line leaves every earlier character as it
-// was drawn and draws piece in the line's own format: plain words on a line that is a paragraph
-// (or code) and can become nothing else. A character that could close or open a span, escape,
+// was drawn and draws piece in the line's own format: plain words on a line whose block (a
+// paragraph, heading, list item, quote or code line) can become nothing else, since its text
+// starts with a letter (no checkbox either). A character that could close or open a span, escape,
 // link or image, or a new line, needs the line drawn again.
 bool extendsPlainLine(QStringView line, QStringView piece)
 {
-    const QStringView start = line.trimmed();
-    if (start.isEmpty() || !start.front().isLetter() || line.contains(u'|')
+    const QStringView content = lineContent(line);
+    if (content.isEmpty() || !content.front().isLetter() || line.contains(u'|')
         || line.contains(QLatin1String("http")) || line.endsWith(u'\\'))
         return false;
-    for (const QChar c : piece) {
-        if (!c.isLetterOrNumber() && c != u' ' && c != u'.' && c != u',' && c != u'?')
+    return std::all_of(piece.begin(), piece.end(), isPlainPieceCharacter);
+}
+
+// Whether a code fence opened in the lines of source (whole lines, each ended by a line feed,
+// starting outside a fence) is still open after them. A table row outside a fence may look like
+// a fence: then this answers no.
+bool endsInOpenFence(QStringView source)
+{
+    bool code = false;
+    for (const QStringView line : source.tokenize(u'\n')) {
+        if (!code && line.contains(u'|'))
             return false;
+        if (markdown::trimmedSpacesAndTabs(line).startsWith(QLatin1String("```")))
+            code = !code;
     }
-    return true;
+    return code;
+}
+
+// Whether appending piece to a code line draws piece as it is: it starts no new line and the
+// line cannot become the closing fence.
+bool extendsCodeLine(QStringView line, QStringView piece)
+{
+    const QString start = markdown::trimmedSpacesAndTabs(line);
+    return !start.isEmpty() && start.front() != u'`'
+        && std::none_of(piece.begin(), piece.end(), [](QChar c) { return c == u'\n' || c.isSurrogate(); });
 }
 
 } // namespace
@@ -59,8 +108,14 @@ void StreamedMarkdown::show(const QString &markdown)
         reset();
     // Most pieces add words to the line being written: they are added to its block as they are.
     const qsizetype lineStart = m_shown.lastIndexOf(u'\n') + 1;
+    const QStringView line = QStringView(m_shown).sliced(lineStart);
+    const auto addsToLine = [&](QStringView piece) {
+        return extendsPlainLine(line, piece)
+            || (extendsCodeLine(line, piece)
+                && endsInOpenFence(QStringView(m_shown).sliced(m_closedText.size(), lineStart - m_closedText.size())));
+    };
     if (!m_shown.isEmpty() && markdown.size() > m_shown.size() && markdown.startsWith(m_shown)
-        && extendsPlainLine(QStringView(m_shown).sliced(lineStart), QStringView(markdown).sliced(m_shown.size()))) {
+        && addsToLine(QStringView(markdown).sliced(m_shown.size()))) {
         QTextCursor end(m_live);
         end.movePosition(QTextCursor::End);
         end.insertText(markdown.sliced(m_shown.size()), end.block().charFormat());

@@ -14,11 +14,13 @@ namespace quorlin::ui::chat {
 // what its piece adds rather than the whole text. A block that text appended later cannot
 // change (every line it took, and the line after it, are complete) is laid out once; the
 // blocks after it are written again on each update, unless the update only adds plain words
-// to the line being written, which are added to its block as they are. Since a document lays itself out again
-// whole on every change, the closed blocks are kept in a run of documents: once the live (last)
-// one holds sealAfter closed blocks it is sealed and the blocks after them continue in a new
-// document. A text that does not begin with the source of the closed blocks (the cleaning of the
-// answer changed what was shown) is drawn anew in the first document.
+// to the line being written (a paragraph, heading, list item or quote whose text has begun, or
+// a line of an open code block), which are added to its block as they are. Since a document
+// lays itself out again whole on every change, the closed blocks are kept in a run of
+// documents: once the live (last) one holds sealAfter closed blocks it is sealed and the blocks
+// after them continue in a new document. A text that does not begin with the source of the
+// closed blocks (the cleaning of the answer changed what was shown) is drawn anew in the first
+// document.
 //
 // Read one after the other, the documents' blocks are those of MarkdownRenderer::render of the
 // whole text, with the line heights of MarkdownTextView when a multiple is set.

@@ -60,8 +60,8 @@ void StreamingAnswerView::setDisplayText(const QString &text)
     m_body->setVisible(!thinking);
     if (thinking)
         return;
+    // A change of the text's height reaches the layouts through its chunks.
     m_text->setMarkdown(text);
-    updateGeometry();
 }
 
 } // namespace quorlin::ui::chat

@@ -66,9 +66,9 @@ void StreamingTextView::redraw()
     const QPointer<StreamedChunkView> wasLive = m_chunks.last();
     m_stream->show(m_text);
     if (wasLive)
-        wasLive->updateGeometry();
-    m_chunks.first()->updateGeometry();
-    m_chunks.last()->updateGeometry();
+        wasLive->followDocumentHeight();
+    m_chunks.first()->followDocumentHeight();
+    m_chunks.last()->followDocumentHeight();
 }
 
 QString StreamingTextView::plainText() const

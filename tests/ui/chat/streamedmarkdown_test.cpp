@@ -60,22 +60,21 @@ QList<DrawnBlock> drawnBlocks(const QList<QTextDocument *> &documents)
     return drawn;
 }
 
-class StreamedMarkdownTest : public test::ChatFixture,
-                             public ::testing::WithParamInterface<StreamedAnswerCase> {
-protected:
-    static constexpr qreal streamedBodySize = 14.5;
-    static constexpr qreal streamedMultiple = 1.72;
+constexpr qreal streamedBodySize = 14.5;
+constexpr qreal streamedMultiple = 1.72;
 
-    // The whole answer drawn at once, as the reading view draws it.
-    static QList<DrawnBlock> oneShot(const QString &display)
-    {
-        QTextDocument document;
-        document.setDocumentMargin(0);
-        editors::MarkdownRenderer::render(document, display, {streamedBodySize, false, QString()});
-        editors::MarkdownTextView::applyLineHeights(document, streamedMultiple, streamedBodySize);
-        return drawnBlocks({&document});
-    }
-};
+// The whole answer drawn at once, as the reading view draws it.
+QList<DrawnBlock> oneShot(const QString &display)
+{
+    QTextDocument document;
+    document.setDocumentMargin(0);
+    editors::MarkdownRenderer::render(document, display, {streamedBodySize, false, QString()});
+    editors::MarkdownTextView::applyLineHeights(document, streamedMultiple, streamedBodySize);
+    return drawnBlocks({&document});
+}
+
+class StreamedMarkdownTest : public test::ChatFixture,
+                             public ::testing::WithParamInterface<StreamedAnswerCase> {};
 
 TEST_P(StreamedMarkdownTest, EndsAsTheOneShotRenderWhereverThePiecesAreCut)
 {
@@ -94,8 +93,9 @@ TEST_P(StreamedMarkdownTest, EndsAsTheOneShotRenderWhereverThePiecesAreCut)
         };
         documents.dropAddedDocuments = [&] { owned.resize(1); };
         StreamedMarkdown stream(documents, {streamedBodySize, streamedMultiple, QString()});
+        quorlin::chat::StreamingDisplayText cleaned; // as the chat screen cleans each piece
         for (qsizetype at = pieceSize; at < answer.size() + pieceSize; at += pieceSize)
-            stream.show(quorlin::chat::ChatScreenModel::streamingDisplayText(answer.left(at)));
+            stream.show(cleaned.of(answer.left(at)));
         QList<QTextDocument *> shown;
         for (const auto &document : owned)
             shown.append(document.get());
@@ -135,9 +135,64 @@ INSTANTIATE_TEST_SUITE_P(
                                                               "```\n코드 **그대로**\n```\n\n### 소제목\n"))
                                .repeated(4),
                            true},
+        StreamedAnswerCase{"list items quotes and checkboxes grown word by word",
+                           QStringLiteral("- 첫 항목이에요 그리고 더\n  - 안쪽 항목이에요\n1. 번호 항목이에요, 길게!\n"
+                                          "- [ ] 할 일이에요\n- [x] 끝낸 일이에요\n> 인용문이에요: 계속 (괄호\n"
+                                          "> - 인용 안 목록\n> 2. 인용 안 번호\n\n끝."),
+                           true},
+        StreamedAnswerCase{"headings and a heading that becomes a paragraph",
+                           QStringLiteral("# 제목이에요 길게\n#제목 아님\n####### 일곱 개\n## \n### 소제목 [1]\n끝.")},
+        StreamedAnswerCase{"code lines grown word by word",
+                           QStringLiteral("```\nreturn value, done\n## 코드 안 제목\n- 코드 안 목록 [1]\n```\n본문.\n\n다음 문단이에요.\n마지막.")},
+        StreamedAnswerCase{"emoji split between their halves",
+                           QStringLiteral("감사해요 👍🏽 정말 🙂 좋아요\n- 항목 😀 끝\n## 제목 🎉")},
+        StreamedAnswerCase{"source numbers cut in pieces",
+                           QStringLiteral("문장이에요 [12] 그리고 [3].\n- 항목 [4] 끝\n## 제목 [5]\n[6] 줄 시작")},
+        StreamedAnswerCase{"bold and code opened inside blocks",
+                           QStringLiteral("- **굵은 항목이에요** 그리고\n## *기울임* 제목\n> `코드` 인용 **굵게\n끝.")},
+        StreamedAnswerCase{"a stray backtick before later paragraphs",
+                           QStringLiteral("첫 문단 `열림\n\n둘째 문단 [1] 그리고 `코드` 끝 [2]\n\n셋째.")},
         StreamedAnswerCase{"a used-source line at the end",
                            QStringLiteral("💡 기억에 관련 정보가 없어 일반 지식으로 답할게요.\n\n서울의 인구는 약 940만 명이에요.\n\n"
                                           "출처는 통계청이에요.\n<<used: MEMO 2, WIKI 1>>")}),
+    quorlin::test::CaseNames());
+
+struct ExtendedLineCase {
+    const char *name;
+    QString shown;
+    QString piece;
+    friend void PrintTo(const ExtendedLineCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class StreamedLineTest : public test::ChatFixture, public ::testing::WithParamInterface<ExtendedLineCase> {};
+
+// Words added to the line being written are added to its block; nothing drawn is taken away.
+TEST_P(StreamedLineTest, WordsAddedToALineAreAddedToItsBlock)
+{
+    const ExtendedLineCase &c = GetParam();
+    QTextDocument document;
+    StreamedMarkdown stream({&document, {}, {}}, {streamedBodySize, streamedMultiple, QString()});
+    stream.show(c.shown);
+    int removed = 0;
+    QObject::connect(&document, &QTextDocument::contentsChange, &document,
+                     [&](int, int charsRemoved, int) { removed += charsRemoved; });
+    stream.show(c.shown + c.piece);
+    EXPECT_EQ(removed, 0);
+    EXPECT_TRUE(drawnBlocks({&document}) == oneShot(c.shown + c.piece));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, StreamedLineTest,
+    ::testing::Values(ExtendedLineCase{"a paragraph", QStringLiteral("문단이에요"), QStringLiteral(" 이어서.")},
+                      ExtendedLineCase{"a list item", QStringLiteral("- 첫 항목"), QStringLiteral(" 이어서,")},
+                      ExtendedLineCase{"a nested numbered item", QStringLiteral("  12. 번호"), QStringLiteral(" 항목이에요!")},
+                      ExtendedLineCase{"a heading", QStringLiteral("## 제목"), QStringLiteral(" 이어서: 끝")},
+                      ExtendedLineCase{"a quote", QStringLiteral("> 인용"), QStringLiteral(" (이어서")},
+                      ExtendedLineCase{"a list item in a quote", QStringLiteral("> - 인용 목록"), QStringLiteral(" 계속")},
+                      ExtendedLineCase{"a code line", QStringLiteral("```\nreturn value"), QStringLiteral(" - done;")},
+                      ExtendedLineCase{"code after a closed fence and a blank line",
+                                       QStringLiteral("```\na\n```\n\n```python\n  x = [1"),
+                                       QStringLiteral("]  # **굵게 아님** `코드` [1]")}),
     quorlin::test::CaseNames());
 
 using StreamingTextViewTest = test::ChatFixture;
