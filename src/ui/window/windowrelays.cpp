@@ -2,8 +2,7 @@
 
 #include "app/appstate.h"
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
+#include "platform/storedchanges.h"
 #include "platform/threading.h"
 #include "ui/window/mainwindow.h"
 #include "ui/window/routeopener.h"
@@ -33,7 +32,11 @@ WindowRelays::WindowRelays(MainWindow *window, RouteOpener *routes)
         if (isReceiving())
             m_routes->consumePendingRequest();
     });
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, &WindowRelays::posted);
+    // Titles follow renames and deletions in every window, at once.
+    connect(&platform::StoredChanges::instance(), &platform::StoredChanges::libraryChanged, this, [this] {
+        if (m_window)
+            refreshTitles();
+    });
     connectCommands();
 }
 
@@ -107,13 +110,6 @@ bool WindowRelays::eventFilter(QObject *watched, QEvent *event)
             this, [this] { m_routes->consumePendingRequest(); }, Qt::QueuedConnection);
     }
     return QObject::eventFilter(watched, event);
-}
-
-void WindowRelays::posted(const QString &name)
-{
-    // Titles follow renames and deletions in every window, at once.
-    if (m_window && events::libraryChangeNotifications.contains(name))
-        refreshTitles();
 }
 
 } // namespace quorlin::ui::window
