@@ -112,20 +112,16 @@ void StoredChanges::flush()
         const QStringList &named = *found;
         if (name == events::sourceSaved)
             Q_EMIT sourcesSaved(named);
-        else if (name == events::sourceProcessed) {
+        else if (name == events::sourceProcessed)
             Q_EMIT sourcesProcessed(named);
-            Q_EMIT sourcesProcessedTitled(processed);
-        }
         else if (name == events::sourceReprocessed)
             Q_EMIT sourcesReprocessed(named);
         else if (name == events::sourceRenamed)
             Q_EMIT sourcesRenamed(named);
         else if (name == events::sourceDeleted)
             Q_EMIT sourcesDeleted(named);
-        else if (name == events::wikiUpdated) {
+        else if (name == events::wikiUpdated)
             Q_EMIT wikisUpdated(named);
-            Q_EMIT wikisUpdatedTitled(wikis);
-        }
         else if (name == events::chatResponseCompleted)
             Q_EMIT answersCompleted(named);
         else if (name == events::chatAttachmentsLinked)
@@ -142,6 +138,11 @@ void StoredChanges::flush()
             Q_EMIT aiSettingsChanged();
         else if (name == events::authStateChanged)
             Q_EMIT authStateChanged();
+        // What each notice said follows the ids of its kind.
+        if (name == events::sourceProcessed)
+            Q_EMIT sourcesProcessedTitled(processed);
+        else if (name == events::wikiUpdated)
+            Q_EMIT wikisUpdatedTitled(wikis);
     }
     if (!captureMessages.isEmpty())
         Q_EMIT capturesSaved(captureMessages);

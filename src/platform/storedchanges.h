@@ -21,7 +21,7 @@ class EventBus;
 // (refresh what the kind may touch). Folder moves are not merged: each comes out in order.
 // Where a receiver shows what a notice said (a processed memo's or an updated page's title, a
 // saved capture's message), the notices of the delivery also come out one entry each, in the order
-// posted, right after the signal of their kind (capturesSaved after authStateChanged).
+// posted, in a signal of their own.
 //
 // Posters keep posting to the bus (any thread); only receivers use this.
 //
