@@ -26,7 +26,8 @@ inline const QString chatAttachmentsLinked = QStringLiteral("chatAttachmentsLink
 inline const QString authStateChanged = QStringLiteral("quorlin.authStateChanged");
 
 // The events after which any view derived from the library (memos, wiki pages, conversations,
-// folders, pending deletions) refreshes; views subscribe to the whole list, in this order.
+// folders, pending deletions) refreshes: a delivery with any of them ends in
+// StoredChanges::libraryChanged.
 inline const QStringList libraryChangeNotifications = {
     sourceSaved, sourceProcessed, wikiUpdated, chatResponseCompleted, conversationDeleted,
     conversationRenamed, noteFoldersChanged, sourceRenamed, sourceDeleted, pendingDeletionsChanged,

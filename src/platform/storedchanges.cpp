@@ -32,6 +32,13 @@ void addOnce(QStringList &ids, const QVariant &value)
     }
 }
 
+// A text value of userInfo; empty when there is none or it is no text.
+QString storedChangeText(const QVariantMap &userInfo, const QString &key)
+{
+    const QVariant value = userInfo.value(key);
+    return value.typeId() == QMetaType::QString ? value.toString() : QString();
+}
+
 } // namespace
 
 StoredChanges::StoredChanges(EventBus &bus, QObject *parent) : QObject(parent)
@@ -57,6 +64,8 @@ void StoredChanges::take(const QString &name, const QVariantMap &userInfo, const
         if (from.typeId() != QMetaType::QString || to.typeId() != QMetaType::QString)
             return;
         m_moves.append({from.toString(), to.toString()});
+    } else if (name == events::captureSaved) {
+        m_captureMessages.append(storedChangeText(userInfo, events::keys::message));
     } else if (storedNotices().contains(name)) {
         auto entry = std::find_if(m_pending.begin(), m_pending.end(),
                                   [&](const auto &pending) { return pending.first == name; });
@@ -67,6 +76,11 @@ void StoredChanges::take(const QString &name, const QVariantMap &userInfo, const
         addOnce(entry->second, object);
         addOnce(entry->second, userInfo.value(events::keys::id));
         addOnce(entry->second, userInfo.value(events::keys::conversationId));
+        if (name == events::sourceProcessed || name == events::wikiUpdated) {
+            const TitledNotice notice{storedChangeText(userInfo, events::keys::id),
+                                      storedChangeText(userInfo, events::keys::title)};
+            (name == events::sourceProcessed ? m_processed : m_wikis).append(notice);
+        }
     } else {
         return;
     }
@@ -80,6 +94,9 @@ void StoredChanges::flush()
     m_flushQueued = false;
     const QList<QPair<QString, QStringList>> pending = std::exchange(m_pending, {});
     const QList<QPair<QString, QString>> moves = std::exchange(m_moves, {});
+    const QList<TitledNotice> processed = std::exchange(m_processed, {});
+    const QList<TitledNotice> wikis = std::exchange(m_wikis, {});
+    const QStringList captureMessages = std::exchange(m_captureMessages, {});
     QHash<QString, QStringList> ids;
     for (const auto &[name, named] : pending)
         ids.insert(name, named);
@@ -121,7 +138,14 @@ void StoredChanges::flush()
             Q_EMIT aiSettingsChanged();
         else if (name == events::authStateChanged)
             Q_EMIT authStateChanged();
+        // What each notice said follows the ids of its kind.
+        if (name == events::sourceProcessed)
+            Q_EMIT sourcesProcessedTitled(processed);
+        else if (name == events::wikiUpdated)
+            Q_EMIT wikisUpdatedTitled(wikis);
     }
+    if (!captureMessages.isEmpty())
+        Q_EMIT capturesSaved(captureMessages);
     if (library)
         Q_EMIT libraryChanged();
 }

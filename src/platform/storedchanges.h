@@ -19,6 +19,9 @@ class EventBus;
 // by the "id" or "conversationId" of its user info, or by the list of ids it carries as its
 // object; a notice that names none adds nothing, so an empty list means no poster named one
 // (refresh what the kind may touch). Folder moves are not merged: each comes out in order.
+// Where a receiver shows what a notice said (a processed memo's or an updated page's title, a
+// saved capture's message), the notices of the delivery also come out one entry each, in the order
+// posted, in a signal of their own.
 //
 // Posters keep posting to the bus (any thread); only receivers use this.
 //
@@ -36,13 +39,24 @@ public:
     // the bus it follows.
     static StoredChanges &instance();
 
+    // What one notice said of its record: the id it named and the title it gave, each empty when
+    // it gave none.
+    struct TitledNotice {
+        QString id;
+        QString title;
+    };
+
 Q_SIGNALS:
     void sourcesSaved(const QStringList &ids);
     void sourcesProcessed(const QStringList &ids);
+    // Each "processed" notice of the delivery, after sourcesProcessed.
+    void sourcesProcessedTitled(const QList<platform::StoredChanges::TitledNotice> &notices);
     void sourcesReprocessed(const QStringList &ids);
     void sourcesRenamed(const QStringList &ids);
     void sourcesDeleted(const QStringList &ids);
     void wikisUpdated(const QStringList &ids);
+    // Each page update notice of the delivery, after wikisUpdated.
+    void wikisUpdatedTitled(const QList<platform::StoredChanges::TitledNotice> &notices);
     void answersCompleted(const QStringList &conversationIds);
     void attachmentsLinked(const QStringList &conversationIds);
     void conversationsRenamed(const QStringList &conversationIds);
@@ -55,6 +69,9 @@ Q_SIGNALS:
     void pendingDeletionsChanged();
     void aiSettingsChanged();
     void authStateChanged();
+    // A capture was saved: the message of each such notice of the delivery, in order (empty when
+    // it gave no text).
+    void capturesSaved(const QStringList &messages);
     // After the signals above, once per turn that had any notice a view of the library shows
     // (memos, wiki pages, conversations, folders, pending deletions).
     void libraryChanged();
@@ -66,6 +83,9 @@ private:
     bool m_flushQueued = false;
     QList<QPair<QString, QStringList>> m_pending; // by notice name, in order first seen
     QList<QPair<QString, QString>> m_moves;
+    QList<TitledNotice> m_processed;
+    QList<TitledNotice> m_wikis;
+    QStringList m_captureMessages;
 };
 
 } // namespace quorlin::platform

@@ -30,6 +30,19 @@ protected:
                          [this] { m_log.append(QStringLiteral("folders")); });
         QObject::connect(&m_changes, &StoredChanges::noteFolderMoved, &m_changes,
                          [this](const QString &from, const QString &to) { m_log.append(from + u'>' + to); });
+        const auto logTitled = [this](const char *name) {
+            return [this, name](const QList<StoredChanges::TitledNotice> &notices) {
+                QStringList said;
+                for (const StoredChanges::TitledNotice &notice : notices)
+                    said.append(notice.id + u'=' + notice.title);
+                m_log.append(QString::fromLatin1(name) + u':' + said.join(u','));
+            };
+        };
+        connect(&StoredChanges::sourcesProcessedTitled, logTitled("processed titles"));
+        connect(&StoredChanges::wikisUpdatedTitled, logTitled("wiki titles"));
+        connect(&StoredChanges::capturesSaved, [this](const QStringList &messages) {
+            m_log.append(QStringLiteral("captures:") + messages.join(u','));
+        });
         QObject::connect(&m_changes, &StoredChanges::libraryChanged, &m_changes,
                          [this] { m_log.append(QStringLiteral("library")); });
     }
@@ -65,17 +78,26 @@ TEST_F(StoredChangesTest, NoticesDeliveredTogetherComeOutOncePerKindWithTheUnion
     bus.post(events::noteFolderMoved, {{events::keys::from, QStringLiteral("가")}, {events::keys::to, QStringLiteral("나/가")}});
     bus.post(QStringLiteral("someOtherNotice"), {{events::keys::message, QStringLiteral("무시")}});
     EXPECT_EQ(takeLog(), (QStringList{QStringLiteral("가>나/가"), QStringLiteral("saved:a,b"), QStringLiteral("deleted:"),
-                                      QStringLiteral("wikis:w1,w2"), QStringLiteral("renamed:c"),
+                                      QStringLiteral("wikis:w1,w2"), QStringLiteral("wiki titles:=,w2="),
+                                      QStringLiteral("renamed:c"),
                                       QStringLiteral("folders"), QStringLiteral("library")}));
 
-    // A later delivery is a signal of its own; a notice that names nothing readable adds nothing.
+    // A later delivery is a signal of its own; a notice that names nothing readable adds nothing,
+    // but what each notice said comes out with every notice, in order.
     bus.post(events::chatResponseCompleted, {{events::keys::conversationId, 7}});
     bus.post(events::sourceProcessed, {{events::keys::id, QStringLiteral("p")}, {events::keys::title, QStringLiteral("제목")}});
-    EXPECT_EQ(takeLog(), (QStringList{QStringLiteral("processed:p"), QStringLiteral("answered:"), QStringLiteral("library")}));
+    bus.post(events::sourceProcessed, {{events::keys::title, QStringLiteral("이름만")}});
+    bus.post(events::sourceProcessed, {{events::keys::id, QStringLiteral("p")}, {events::keys::title, 3}});
+    EXPECT_EQ(takeLog(), (QStringList{QStringLiteral("processed:p"), QStringLiteral("processed titles:p=제목,=이름만,p="),
+                                      QStringLiteral("answered:"), QStringLiteral("library")}));
+
+    // A saved capture's message comes out as said, each; it changes nothing a library view shows.
+    bus.post(events::captureSaved, {{events::keys::message, QStringLiteral("저장했어요")}});
+    bus.post(events::captureSaved, {{events::keys::message, 42}});
+    EXPECT_EQ(takeLog(), (QStringList{QStringLiteral("captures:저장했어요,")}));
 
     // Notices that are not about stored data pass by.
     bus.post(QStringLiteral("someOtherNotice"));
-    bus.post(events::captureSaved, {{events::keys::message, QStringLiteral("저장했어요")}});
     EXPECT_EQ(takeLog(), QStringList());
 }
 

@@ -4,10 +4,9 @@
 #include "capture/dialogescaperelay.h"
 #include "capture/fileimporter.h"
 #include "capture/screenshotcapture.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/storedchanges.h"
 #include "platform/threading.h"
 #include "ui/capture/capturepopupwindow.h"
 #include "ui/capture/memocomposerview.h"
@@ -71,14 +70,11 @@ CapturePopupController::CapturePopupController(Setup setup, QObject *parent)
     : QObject(parent), m_setup(std::move(setup))
 {
     Q_ASSERT(isGuiThread());
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-            [this](const QString &name, const QVariantMap &userInfo) {
-                if (name != events::captureSaved)
-                    return;
-                const QVariant message = userInfo.value(events::keys::message);
-                const QString text = message.typeId() == QMetaType::QString ? message.toString()
-                                                                             : savedFallback;
-                showToast(text, ToastLevel::floating, savedToastDuration);
+    // Each saved capture's toast replaces the one before: the last of a delivery shows.
+    connect(&platform::StoredChanges::instance(), &platform::StoredChanges::capturesSaved, this,
+            [this](const QStringList &messages) {
+                const QString &message = messages.last();
+                showToast(message.isEmpty() ? savedFallback : message, ToastLevel::floating, savedToastDuration);
             });
     // Window closes (the last ordinary window) and new top-level windows (above which a
     // shielding toast stays) are seen here.

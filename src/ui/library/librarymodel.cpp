@@ -5,6 +5,7 @@
 #include "platform/graphemes.h"
 #include "platform/log.h"
 #include "platform/settings.h"
+#include "platform/storedchanges.h"
 #include "platform/threading.h"
 #include "storage/databasequeue.h"
 #include "storage/notefolders.h"
@@ -73,11 +74,27 @@ LibraryModel::~LibraryModel()
 
 void LibraryModel::subscribeToChanges()
 {
-    // The one place the stored-data notices reach this model.
-    if (m_setup.bus) {
-        connect(m_setup.bus, &platform::EventBus::posted, this,
-                [this](const QString &name) { onEvent(name); });
-    }
+    // The one place the stored changes reach this model. The coalescer keeps the later request,
+    // so a page update after a memo change replaces the full load with a membership load. Within
+    // one delivery the order they were posted in is gone: a full load (which reads the membership
+    // too) wins, so no memo change is lost.
+    if (!m_setup.changes)
+        return;
+    platform::StoredChanges &changes = *m_setup.changes;
+    const auto reloadAll = [this] {
+        if (!std::exchange(m_fullLoadThisDelivery, true))
+            QMetaObject::invokeMethod(this, [this] { m_fullLoadThisDelivery = false; }, Qt::QueuedConnection);
+        m_reload.schedule(this, [this] { load(); });
+    };
+    for (const auto signal : {&platform::StoredChanges::sourcesSaved, &platform::StoredChanges::sourcesProcessed,
+                              &platform::StoredChanges::sourcesReprocessed})
+        connect(&changes, signal, this, reloadAll);
+    connect(&changes, &platform::StoredChanges::noteFoldersChanged, this, reloadAll);
+    connect(&changes, &platform::StoredChanges::pendingDeletionsChanged, this, reloadAll);
+    connect(&changes, &platform::StoredChanges::wikisUpdated, this, [this] {
+        if (!m_fullLoadThisDelivery)
+            m_reload.schedule(this, [this] { loadWikiMembership(); });
+    });
 }
 
 QVariant LibraryModel::data(const QModelIndex &index, int role) const
@@ -605,18 +622,6 @@ bool LibraryModel::applyMembership(const LoadedMemos &loaded)
     if (m_wikiCount == 0)
         m_state.wikiFilter = WikiFilter::all;
     return true;
-}
-
-void LibraryModel::onEvent(const QString &name)
-{
-    if (name == events::wikiUpdated) {
-        m_reload.schedule(this, [this] { loadWikiMembership(); });
-        return;
-    }
-    if (name == events::sourceSaved || name == events::sourceProcessed
-        || name == events::sourceReprocessed || name == events::pendingDeletionsChanged
-        || name == events::noteFoldersChanged)
-        m_reload.schedule(this, [this] { load(); });
 }
 
 void LibraryModel::setKindFilter(KindFilter filter)

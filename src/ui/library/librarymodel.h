@@ -22,7 +22,8 @@
 
 namespace quorlin::platform {
 class EventBus;
-}
+class StoredChanges;
+} // namespace quorlin::platform
 namespace quorlin::storage {
 class DatabaseQueue;
 class SourceRepository;
@@ -43,10 +44,11 @@ namespace quorlin::ui::library {
 // Loads: load() reads the memos and the wiki membership and page count off the GUI thread (on
 // the thread pool, through the database queue) and applies them back on the GUI thread, leaving
 // out the ids hidden by the shared undoable deletion (0 pages puts the wiki filter back to all).
-// Only the newest load applies; a failed read logs and keeps what was loaded. The change
-// notices reach the model in one place (subscribeToChanges): those that change memos reload
-// through a 0.15 s coalescer, "wikiUpdated" reloads the membership only. sourcesChanged(ids)
-// and sourcesRemoved(ids) update just those rows.
+// Only the newest load applies; a failed read logs and keeps what was loaded. The stored changes
+// reach the model in one place (subscribeToChanges): memos saved, processed or reprocessed,
+// folders and pending deletions reload through a 0.15 s coalescer, an updated wiki page reloads
+// the membership only; a later request replaces an earlier one, but within one delivery a full
+// load wins. sourcesChanged(ids) and sourcesRemoved(ids) update just those rows.
 //
 // A text search matches the bodies in storage (SourceRepository::idsContaining), off the GUI
 // thread; until its ids arrive no memo counts as a text match.
@@ -93,7 +95,8 @@ public:
         // Commits the shared undoable deletion (another screen's) at once; nothing when none is
         // pending. Unset: nothing to commit.
         std::function<void()> commitSharedDeletion;
-        platform::EventBus *bus = nullptr; // none: no event reloads and no announcements
+        platform::EventBus *bus = nullptr; // none: no announcements
+        platform::StoredChanges *changes = nullptr; // none: no reloads on stored changes
         platform::DelayedCalls *calls = &platform::DelayedCalls::system();
         // The current time and the zone calendar days are taken in.
         std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
@@ -210,7 +213,6 @@ private:
     void applySearch(const QString &text);
     void runSemanticSearch(const QString &query);
     void clearSemanticMatches();
-    void onEvent(const QString &name);
     void post(const QString &name);
     void postDeleted(const QStringList &ids);
     void undoMemoDeletion();
@@ -233,6 +235,7 @@ private:
     std::optional<WikiFilter> m_wikiFilterOnLoad;
     QList<QFuture<void>> m_reads;
     platform::Coalescer m_reload;
+    bool m_fullLoadThisDelivery = false; // a stored change of this delivery asked for a full load
     std::shared_ptr<platform::DelayedCalls::Call> m_applySearchCall;
     QList<storage::Source> m_pendingDeletion;
     std::shared_ptr<platform::DelayedCalls::Call> m_deletionCommit;

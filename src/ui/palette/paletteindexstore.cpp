@@ -1,9 +1,8 @@
 #include "ui/palette/paletteindexstore.h"
 
 #include "app/undoabledeletion.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
 #include "platform/log.h"
+#include "platform/storedchanges.h"
 #include "platform/threading.h"
 #include "storage/appdatabase.h"
 #include "storage/conversationrepository.h"
@@ -117,13 +116,11 @@ void PaletteIndexStore::prepare(const Reads &reads)
         m_reads = reads;
     if (!m_observing) {
         m_observing = true;
-        // The event's contents are not read: any library change rebuilds all three lists.
-        connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-                [this](const QString &name) {
-                    if (!m_reads || !events::libraryChangeNotifications.contains(name))
-                        return;
-                    m_coalescer.schedule(this, [this] { rebuild(); });
-                });
+        // The ids are not read: any library change rebuilds all three lists.
+        connect(&platform::StoredChanges::instance(), &platform::StoredChanges::libraryChanged, this, [this] {
+            if (m_reads)
+                m_coalescer.schedule(this, [this] { rebuild(); });
+        });
     }
     if (!m_snapshot && !m_building)
         rebuild();

@@ -1,8 +1,7 @@
 #include "ui/settings/accountsettingssection.h"
 
 #include "platform/delayedcalls.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
+#include "platform/storedchanges.h"
 #include "platform/threading.h"
 #include "services/accountdeletion.h"
 #include "services/authcontroller.h"
@@ -97,10 +96,12 @@ AccountSettingsSection::AccountSettingsSection(services::AuthController &auth,
     connect(&m_planUsage, &services::PlanUsageLoader::usageChanged, this, &AccountSettingsSection::rebuild);
     connect(&m_planUsage, &services::PlanUsageLoader::loadingUsageChanged, this, &AccountSettingsSection::rebuild);
     connect(&m_planUsage, &services::PlanUsageLoader::usageErrorChanged, this, &AccountSettingsSection::rebuild);
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, [this](const QString &name) {
-        if (name == events::chatResponseCompleted || name == events::sourceProcessed)
+    // Answers and processed memos spend the plan's allowance.
+    for (const auto signal : {&platform::StoredChanges::answersCompleted, &platform::StoredChanges::sourcesProcessed}) {
+        connect(&platform::StoredChanges::instance(), signal, this, [this] {
             m_calls.callLater(std::chrono::milliseconds(usageReloadDelayMs), this, [this] { loadUsage(); });
-    });
+        });
+    }
     rebuild();
     loadUsage();
 }

@@ -4,6 +4,7 @@
 #include "markdown/markdownplaintext.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "platform/storedchanges.h"
 #include "platform/threading.h"
 #include "services/runinbackground.h"
 #include "storage/databasequeue.h"
@@ -40,11 +41,8 @@ WikiPageModel::WikiPageModel(Wiki wiki, Setup setup, QObject *parent)
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_setup.wikis && m_setup.sources && m_setup.unsavedEdits);
     // The one place the page hears of stored changes.
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-            [this](const QString &name, const QVariantMap &userInfo) {
-                if (name == events::wikiUpdated)
-                    wikiUpdated(userInfo.value(events::keys::id).toString());
-            });
+    connect(&platform::StoredChanges::instance(), &platform::StoredChanges::wikisUpdated, this,
+            &WikiPageModel::wikisUpdated);
 }
 
 WikiPageModel::~WikiPageModel()
@@ -65,9 +63,9 @@ platform::DelayedCalls &WikiPageModel::delayedCalls() const
     return m_setup.delayedCalls ? *m_setup.delayedCalls : platform::DelayedCalls::system();
 }
 
-void WikiPageModel::wikiUpdated(const QString &)
+void WikiPageModel::wikisUpdated(const QStringList &)
 {
-    // Any page's write may change this one's related pages; an open edit is not disturbed.
+    // An open edit is not disturbed.
     if (!m_isEditing) {
         reload();
         Q_EMIT changed();

@@ -105,9 +105,9 @@ public:
     bool isWorking() const { return m_storageCalls > 0; }
 
     // ---- Stored-data notices ----
-    // A wiki page was written (wikiId; empty when the writer did not say which): read again
-    // unless an edit is open.
-    void wikiUpdated(const QString &wikiId);
+    // Wiki pages were written (wikiIds; empty when the writers did not say which): read again
+    // unless an edit is open. Any page's write may change this one's related pages.
+    void wikisUpdated(const QStringList &wikiIds);
 
     // ---- Read state ----
     const storage::Wiki &wiki() const { return m_wiki; }

@@ -6,6 +6,7 @@
 #include "platform/eventbus.h"
 #include "platform/globalshortcuts.h"
 #include "platform/shortcutnames.h"
+#include "platform/storedchanges.h"
 #include "ui/library/librarysearch.h"
 #include "ui/library/memoriesview.h"
 #include "ui/window/screenfactory.h"
@@ -36,6 +37,7 @@ QWidget *buildMemoriesScreen(const ScreenContext &context)
         hold(holder, ids);
     };
     setup.model.bus = &bus;
+    setup.model.changes = &platform::StoredChanges::instance();
     setup.navigate = context.handlers.navigate;
     setup.searchText = context.librarySearch;
     setup.searchTextChanged = context.handlers.librarySearchChanged;

@@ -4,8 +4,7 @@
 #include "app/notefolderstore.h"
 #include "capture/composerdrafts.h"
 #include "capture/memocomposermodel.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
+#include "platform/storedchanges.h"
 #include "ui/design/apptheme.h"
 #include "ui/window/panefindhost.h"
 #include "ui/window/panestripactions.h"
@@ -123,7 +122,16 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
     m_dropZone->hide();
     if (m_space)
         connect(m_space, &workspace::Workspace::splitTargetChanged, this, &PaneView::placeDropZone);
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, &PaneView::posted);
+    // Every pane of every window moves its own tabs off deleted memos and conversations.
+    platform::StoredChanges &changes = platform::StoredChanges::instance();
+    connect(&changes, &platform::StoredChanges::sourcesDeleted, this, [this](const QStringList &ids) {
+        if (workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr)
+            workspace::rewriteDeletedSources(*paneTabs, QVariant(ids));
+    });
+    connect(&changes, &platform::StoredChanges::conversationsDeleted, this, [this](const QStringList &ids) {
+        if (workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr)
+            workspace::rewriteDeletedConversations(*paneTabs, QVariant(ids));
+    });
     connect(&workspace::NavigationRequests::instance(), &workspace::NavigationRequests::closeTabRequested, this,
             &PaneView::closeActiveTabIfReceiving);
     if (m_tabs)
@@ -192,18 +200,6 @@ void PaneView::refreshTabBar()
     // A freshly made id names no tab when the group has none.
     m_tabBar->setTabs(paneTabs->group().tabs, paneTabs->group().activeId.value_or(QUuid::createUuid()),
                       m_tabs->panes().size() > 1);
-}
-
-void PaneView::posted(const QString &name, const QVariantMap &, const QVariant &object)
-{
-    // Every pane of every window moves its own tabs off deleted memos and conversations.
-    workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr;
-    if (!paneTabs)
-        return;
-    if (name == events::sourceDeleted)
-        workspace::rewriteDeletedSources(*paneTabs, object);
-    else if (name == events::conversationDeleted)
-        workspace::rewriteDeletedConversations(*paneTabs, object);
 }
 
 void PaneView::closeActiveTabIfReceiving()

@@ -121,7 +121,6 @@ private:
     void closeTab(const QUuid &tab);
     void placeDropZone();
     void discardAndClose();
-    void posted(const QString &name, const QVariantMap &userInfo, const QVariant &object);
     // The close-tab command: the active tab of this pane, when it is the receiving pane.
     void closeActiveTabIfReceiving();
     void watchWindow();

@@ -4,9 +4,8 @@
 #include "capture/droppedfile.h"
 #include "capture/notedrag.h"
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
 #include "platform/log.h"
+#include "platform/storedchanges.h"
 #include "platform/threading.h"
 #include "ui/window/importmessages.h"
 #include "ui/window/mainwindow.h"
@@ -101,15 +100,16 @@ WindowImport::WindowImport(MainWindow *window, platform::DelayedCalls &calls)
     Q_ASSERT(isGuiThread());
     window->setAcceptDrops(true);
     window->installEventFilter(this);
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-            [this](const QString &name, const QVariantMap &userInfo) { posted(name, userInfo); });
+    platform::StoredChanges &changes = platform::StoredChanges::instance();
+    connect(&changes, &platform::StoredChanges::sourcesProcessedTitled, this, &WindowImport::noteProcessed);
+    connect(&changes, &platform::StoredChanges::wikisUpdatedTitled, this, &WindowImport::noteWikisUpdated);
     platform::AppCommands &commands = platform::AppCommands::instance();
     connect(&commands, &platform::AppCommands::importRequested, this, [this] {
-        if (m_window->relays() && m_window->relays()->isReceiving())
+        if (isReceiving())
             showImportPanel();
     });
     connect(&commands, &platform::AppCommands::dropRejected, this, [this](const QStringList &names) {
-        if (!m_window->relays() || !m_window->relays()->isReceiving())
+        if (!isReceiving())
             return;
         if (const auto toast = importmessages::dropRejection(names))
             m_window->showStatusToast(toast->message, toast->kind);
@@ -238,26 +238,29 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
     });
 }
 
-void WindowImport::posted(const QString &name, const QVariantMap &userInfo)
+bool WindowImport::isReceiving() const
 {
-    const bool notice = name == events::sourceProcessed || name == events::wikiUpdated;
-    if (!notice || !m_window->relays() || !m_window->relays()->isReceiving())
+    return m_window->relays() && m_window->relays()->isReceiving();
+}
+
+void WindowImport::noteWikisUpdated(const QList<platform::StoredChanges::TitledNotice> &notices)
+{
+    if (!isReceiving())
         return;
-    if (name == events::sourceProcessed) {
-        noteProcessed(userInfo);
-    } else if (const QVariant title = userInfo.value(events::keys::title);
-               title.typeId() == QMetaType::QString) {
-        m_window->showStatusToast(importmessages::wikiUpdated(title.toString()),
-                                  design::QuorlinToast::Kind::success);
+    // Each titled page replaces the toast before it: the last one shows.
+    for (const platform::StoredChanges::TitledNotice &notice : notices) {
+        if (!notice.title.isEmpty())
+            m_window->showStatusToast(importmessages::wikiUpdated(notice.title), design::QuorlinToast::Kind::success);
     }
 }
 
-void WindowImport::noteProcessed(const QVariantMap &userInfo)
+void WindowImport::noteProcessed(const QList<platform::StoredChanges::TitledNotice> &notices)
 {
-    ++m_processedCount;
-    const QVariant title = userInfo.value(events::keys::title);
-    m_processedTitle = title.typeId() == QMetaType::QString ? std::optional(title.toString())
-                                                            : std::nullopt;
+    if (!isReceiving() || notices.isEmpty())
+        return;
+    m_processedCount += static_cast<int>(notices.size());
+    const QString &title = notices.last().title;
+    m_processedTitle = title.isEmpty() ? std::nullopt : std::optional(title);
     // Each further memo within the delay restarts it: a burst gives one toast. Only this timer
     // is restarted; the status toast's own hide timer is left alone.
     if (m_processedToast)

@@ -2,6 +2,7 @@
 
 #include "capture/fileimporter.h"
 #include "platform/delayedcalls.h"
+#include "platform/storedchanges.h"
 
 #include <QFileDialog>
 #include <QObject>
@@ -71,9 +72,11 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void posted(const QString &name, const QVariantMap &userInfo);
     void runImport(const capture::ImportableScan &scan);
-    void noteProcessed(const QVariantMap &userInfo);
+    // Stored-change notices toast in the receiving window only.
+    void noteProcessed(const QList<platform::StoredChanges::TitledNotice> &notices);
+    void noteWikisUpdated(const QList<platform::StoredChanges::TitledNotice> &notices);
+    bool isReceiving() const;
     bool isCovered() const;
 
     MainWindow *m_window; // the parent

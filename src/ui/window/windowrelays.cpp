@@ -2,8 +2,7 @@
 
 #include "app/appstate.h"
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
+#include "platform/storedchanges.h"
 #include "platform/threading.h"
 #include "ui/window/mainwindow.h"
 #include "ui/window/routeopener.h"
@@ -22,7 +21,11 @@ WindowRelays::WindowRelays(MainWindow *window, RouteOpener *routes)
     Q_ASSERT(isGuiThread());
     Q_ASSERT(window && routes);
     window->installEventFilter(this);
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, &WindowRelays::posted);
+    // Titles follow renames and deletions in every window, at once.
+    connect(&platform::StoredChanges::instance(), &platform::StoredChanges::libraryChanged, this, [this] {
+        if (m_window)
+            refreshTitles();
+    });
     connectCommands();
 }
 
@@ -78,13 +81,6 @@ bool WindowRelays::eventFilter(QObject *watched, QEvent *event)
         m_window->state().appState->editWatcher().startObserving();
     }
     return QObject::eventFilter(watched, event);
-}
-
-void WindowRelays::posted(const QString &name)
-{
-    // Titles follow renames and deletions in every window, at once.
-    if (m_window && events::libraryChangeNotifications.contains(name))
-        refreshTitles();
 }
 
 } // namespace quorlin::ui::window

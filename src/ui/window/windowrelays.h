@@ -32,7 +32,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void posted(const QString &name);
     void connectCommands();
 
     QPointer<MainWindow> m_window;

@@ -7,6 +7,7 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
+#include "support/eventpolls.h"
 #include "ui/capture/capturepopupwindow.h"
 #include "ui/capture/memocomposerview.h"
 #include "ui/capture/screenshotpopupview.h"
@@ -212,7 +213,7 @@ TEST_F(CapturePopupControllerX11Test, ClosingTheLastOrdinaryWindowPressesEscapeO
 TEST_F(CapturePopupControllerX11Test, ToastsReplaceEachOtherAndNeverTakeFocusOrClicks)
 {
     platform::EventBus::instance().post(events::captureSaved);
-    deliverEvents();
+    ASSERT_TRUE(quorlin::test::drainPostedEvents());
     ASSERT_NE(toastView(), nullptr);
     EXPECT_EQ(toastView()->message(), QStringLiteral("저장했어요"));
     QPointer<QWidget> first = controller->toast();
@@ -220,7 +221,7 @@ TEST_F(CapturePopupControllerX11Test, ToastsReplaceEachOtherAndNeverTakeFocusOrC
     platform::EventBus::instance().post(events::captureSaved,
                                         {{events::keys::message, QStringLiteral("저장했어요 · 스크린샷")}});
     platform::EventBus::instance().post(events::captureSaved, {{events::keys::message, 42}});
-    deliverEvents();
+    ASSERT_TRUE(quorlin::test::drainPostedEvents());
     EXPECT_EQ(toastView()->message(), QStringLiteral("저장했어요")) << "a message that is no text";
     EXPECT_TRUE(QTest::qWaitFor([&] { return !first; }));
 

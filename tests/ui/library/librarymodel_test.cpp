@@ -1,6 +1,7 @@
 #include "memofixtures.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "platform/storedchanges.h"
 #include "storage/databasequeue.h"
 #include "storage/notefolders.h"
 #include "storage/sourcenotefiles.h"
@@ -58,6 +59,7 @@ protected:
         };
         setup.semanticSearch = std::move(search);
         setup.bus = &quorlin::platform::EventBus::instance();
+        setup.changes = &quorlin::platform::StoredChanges::instance();
         setup.calls = &calls;
         return std::make_unique<LibraryModel>(std::move(setup));
     }
@@ -96,10 +98,11 @@ protected:
             settle(*model);
     }
 
+    // A notice, delivered on its own: through the bus and then the adapter.
     static void post(const QString &name)
     {
         quorlin::platform::EventBus::instance().post(name);
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(quorlin::test::drainPostedEvents());
     }
 
     // The last "sourceDeleted" ids posted since the model was made, in order.
@@ -247,6 +250,25 @@ TEST_F(LibraryModelTest, eventsReloadThroughOneCoalescedLoad)
     calls.advance(LibraryModel::reloadDelay);
     settle(model);
     EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
+
+    // Delivered together, their order is gone: the full load (membership included) is kept,
+    // whichever kind came first.
+    for (const QString &memoKind : {quorlin::events::sourceSaved, quorlin::events::noteFoldersChanged}) {
+        SCOPED_TRACE(memoKind.toStdString());
+        execute(QStringLiteral("DELETE FROM source"));
+        store(memo(memoKind, 0));
+        quorlin::platform::EventBus::instance().post(memoKind);
+        quorlin::platform::EventBus::instance().post(quorlin::events::wikiUpdated);
+        EXPECT_TRUE(quorlin::test::drainPostedEvents());
+        calls.advance(LibraryModel::reloadDelay);
+        settle(model);
+        EXPECT_EQ(idsOf(model->sources()), QStringList{memoKind});
+    }
+    execute(QStringLiteral("DELETE FROM source"));
+    store(memo("A", 1));
+    post(quorlin::events::sourceSaved);
+    calls.advance(LibraryModel::reloadDelay);
+    settle(model);
 
     // Events that do not change the list do not reload it.
     post(quorlin::events::sourceDeleted);

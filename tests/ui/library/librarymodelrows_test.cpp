@@ -1,5 +1,6 @@
 #include "memofixtures.h"
 #include "platform/eventbus.h"
+#include "platform/storedchanges.h"
 #include "platform/eventnames.h"
 #include "storage/databasequeue.h"
 #include "storage/notefolders.h"
@@ -50,6 +51,7 @@ protected:
         setup.sources = sources.get();
         setup.wikis = wikis.get();
         setup.bus = &platform::EventBus::instance();
+        setup.changes = &platform::StoredChanges::instance();
         setup.calls = &calls;
         setup.hiddenMemoIds = [this] { return hidden; };
         model = std::make_unique<LibraryModel>(std::move(setup));
@@ -89,7 +91,7 @@ protected:
     void announce(const QString &name)
     {
         platform::EventBus::instance().post(name);
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(test::drainPostedEvents());
         calls.advance(LibraryModel::reloadDelay);
         settle();
     }

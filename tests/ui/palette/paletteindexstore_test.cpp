@@ -141,7 +141,7 @@ TEST_F(StoreTest, PrepareBuildsOnceAndLaterPreparesChangeNothing)
     store.prepare(other);
     EXPECT_FALSE(store.isBuilding());
     platform::EventBus::instance().post(events::sourceSaved);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(quorlin::test::drainPostedEvents());
     EXPECT_EQ(m_calls.waitingCount(), 1);
     m_calls.advance(PaletteIndexStore::coalesceDelay);
     ASSERT_TRUE(builtSince(store, generation));
@@ -163,7 +163,7 @@ TEST_F(StoreTest, BurstsCoalesceAndBuildsNeverOverlap)
         if (i > 0)
             m_calls.advance(std::chrono::milliseconds(20));
         platform::EventBus::instance().post(events::sourceSaved);
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(quorlin::test::drainPostedEvents());
     }
     m_calls.advance(std::chrono::milliseconds(299));
     EXPECT_FALSE(store.isBuilding());
@@ -216,7 +216,7 @@ TEST_F(StoreTest, ItemsPendingDeletionAreLeftOut)
 
     m_hidden = {};
     platform::EventBus::instance().post(events::pendingDeletionsChanged);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(quorlin::test::drainPostedEvents());
     m_calls.advance(PaletteIndexStore::coalesceDelay);
     ASSERT_TRUE(builtSince(store, generation));
     generation = store.generation();

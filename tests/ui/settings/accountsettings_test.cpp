@@ -3,6 +3,7 @@
 #include "pagesfixture.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "support/eventpolls.h"
 #include "ui/design/googlesigninbutton.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/spacedtext.h"
@@ -206,7 +207,7 @@ TEST_F(AccountSettingsTest, UsageReloadsTwoSecondsAfterAnAnswer)
     ASSERT_TRUE(settled());
     const size_t asked = m_server.requests(FakeBackendServer::plans).size();
     platform::EventBus::instance().post(events::chatResponseCompleted);
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(quorlin::test::drainPostedEvents());
     m_calls.advance(std::chrono::milliseconds(1999));
     EXPECT_EQ(m_server.requests(FakeBackendServer::plans).size(), asked);
     m_calls.advance(std::chrono::milliseconds(1));

@@ -132,7 +132,7 @@ public:
         };
         do {
             EXPECT_TRUE(quorlin::test::processEventsUntil(settled));
-            QCoreApplication::processEvents();
+            EXPECT_TRUE(quorlin::test::drainPostedEvents());
         } while (!settled());
     }
     // Waits for a rebuild on the pool to report back.

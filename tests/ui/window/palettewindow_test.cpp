@@ -183,7 +183,7 @@ TEST_F(PaletteWindowTest, PaletteOpensTheChosenItemAndLeavesOutPendingDeletions)
     const int generation = window->paletteIndex().generation();
     state().undoableDeletion().schedule(QStringLiteral("메모 1개를 삭제했어요"), {QStringLiteral("m2")}, {}, {},
                                         [] {});
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(quorlin::test::drainPostedEvents());
     m_calls.advance(palette::PaletteIndexStore::coalesceDelay);
     quorlin::test::processEventsUntil([&] { return window->paletteIndex().generation() > generation; });
     window->setShowPalette(true, QStringLiteral("독서"));
@@ -192,7 +192,7 @@ TEST_F(PaletteWindowTest, PaletteOpensTheChosenItemAndLeavesOutPendingDeletions)
     EXPECT_TRUE(window->commandPalette()->emptyLabel()->isVisible());
     window->setShowPalette(false);
     state().undoableDeletion().undo();
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(quorlin::test::drainPostedEvents());
     m_calls.advance(palette::PaletteIndexStore::coalesceDelay);
     quorlin::test::processEventsUntil([&] { return !window->paletteIndex().isBuilding(); });
     window->setShowPalette(true, QStringLiteral("독서"));

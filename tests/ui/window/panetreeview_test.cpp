@@ -6,6 +6,7 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
+#include "support/eventpolls.h"
 #include "ui/chat/homeview.h"
 #include "ui/design/apptheme.h"
 #include "ui/window/panearea.h"
@@ -256,20 +257,22 @@ TEST_F(PaneTreeViewTest, EveryPaneMovesItsTabsOffDeletedConversations)
 {
     const PaneId a = m_tabs->activePane();
     const PaneId b = split(a, SplitEdge::trailing, AppRoute::chat(QStringLiteral("c1")));
-    split(a, SplitEdge::bottom, AppRoute::chat(QStringLiteral("c2")));
+    const PaneId c = split(a, SplitEdge::bottom, AppRoute::chat(QStringLiteral("c2")));
     show(801, 400);
     QSignalSpy writes(m_tabs->paneTabs(b), &workspace::PaneTabs::groupChanged);
 
     platform::EventBus::instance().post(events::conversationDeleted, {},
                                         QVariant(QStringList{QStringLiteral("c1")}));
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(quorlin::test::drainPostedEvents());
     EXPECT_EQ(writes.count(), 1);
     EXPECT_EQ(m_tabs->paneTabs(b)->group().tabs.at(0).route, AppRoute::home());
     EXPECT_EQ(m_view->paneView(b)->placeholder()->text(), QStringLiteral("새 대화"));
+    EXPECT_EQ(m_tabs->paneTabs(c)->group().tabs.at(0).route, AppRoute::chat(QStringLiteral("c2")))
+        << "only the deleted conversation's tab moves";
 
     // The undo path's empty list moves nothing.
     platform::EventBus::instance().post(events::sourceDeleted, {}, QVariant(QStringList{}));
-    QCoreApplication::processEvents();
+    EXPECT_TRUE(quorlin::test::drainPostedEvents());
     EXPECT_EQ(writes.count(), 1);
 }
 

@@ -9,6 +9,7 @@
 #include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "storage/sourcerepository.h"
+#include "support/eventpolls.h"
 #include "support/logcapture.h"
 #include "support/pdffiles.h"
 #include "support/screenshots.h"
@@ -122,10 +123,11 @@ protected:
         platform::AppCommands::instance().requestImport();
         QCoreApplication::processEvents();
     }
+    // A notice, delivered through the bus and the adapter.
     static void post(const QString &name, const QVariantMap &userInfo = {})
     {
         platform::EventBus::instance().post(name, userInfo);
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(quorlin::test::drainPostedEvents());
     }
 
     std::unique_ptr<MainWindow> m_window;
@@ -388,6 +390,12 @@ TEST_F(WindowImportTest, NoticesShowInTheReceivingWindowOnly)
         {"a wiki page", posted(events::wikiUpdated, {{events::keys::title, QStringLiteral("독서")}}),
          importmessages::Toast{QStringLiteral("위키 ‘독서’ 정리 완료"), Kind::success}},
         {"a wiki page without a title", posted(events::wikiUpdated, {}), std::nullopt},
+        {"two pages delivered together, the last without a title",
+         [] {
+             platform::EventBus::instance().post(events::wikiUpdated, {{events::keys::title, QStringLiteral("여행")}});
+             post(events::wikiUpdated, {{events::keys::id, QStringLiteral("W2")}});
+         },
+         importmessages::Toast{QStringLiteral("위키 ‘여행’ 정리 완료"), Kind::success}},
     };
     const workspace::WindowId tornId = workspace::WindowId::create();
     workspace::AppTab tab(workspace::AppRoute::convos());

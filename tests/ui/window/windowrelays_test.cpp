@@ -69,7 +69,7 @@ protected:
     static void post(const QString &name, const QVariantMap &userInfo = {}, const QVariant &object = {})
     {
         platform::EventBus::instance().post(name, userInfo, object);
-        QCoreApplication::processEvents();
+        EXPECT_TRUE(quorlin::test::drainPostedEvents());
     }
     // A typed command or navigation request, delivered.
     template <typename Request>
