@@ -3,6 +3,7 @@
 #include "app/undoabledeletion.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "platform/heapretention.h"
 #include "platform/log.h"
 #include "platform/threading.h"
 #include "storage/appdatabase.h"
@@ -171,6 +172,8 @@ void PaletteIndexStore::rebuild()
 void PaletteIndexStore::finishBuild(Snapshot snapshot)
 {
     m_snapshot = std::move(snapshot);
+    // The build read every memo whole and the old snapshot may be gone now.
+    releaseFreedHeap();
     ++m_generation;
     m_building = false;
     Q_EMIT generationChanged(m_generation);
