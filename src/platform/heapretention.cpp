@@ -23,4 +23,9 @@ bool retainModelSizedHeapBlocks()
     return mapped && trimmed;
 }
 
+void releaseFreedHeap()
+{
+    malloc_trim(0);
+}
+
 } // namespace quorlin

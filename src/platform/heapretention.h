@@ -9,4 +9,9 @@ namespace quorlin {
 // first model is loaded; false (logged) when glibc refuses a setting.
 bool retainModelSizedHeapBlocks();
 
+// Hands the heap's wholly free pages back to the kernel, once: with the retention above glibc
+// keeps them otherwise. For the end of work that read every memo and has let go of what it read
+// (an index build); not for the time between model runs, whose memory should stay.
+void releaseFreedHeap();
+
 } // namespace quorlin

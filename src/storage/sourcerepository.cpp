@@ -19,9 +19,13 @@ QVariant nullable(const std::optional<QString> &value)
 
 QList<Source> SourceRepository::fetch(SqlConnection &db, const QString &sql, const QVariantList &args)
 {
+    // Row by row: each row's column map is gone before the next is read, so a list of 100 000
+    // memos never has 100 000 maps alive at once, nor leaves the heap riddled with their holes.
+    SqlStatement statement = db.prepare(sql);
+    statement.bindAll(args);
     QList<Source> result;
-    for (const QVariantMap &row : db.queryAll(sql, args))
-        result.append(Source::fromRow(row));
+    while (statement.next())
+        result.append(Source::fromRow(statement.row()));
     return result;
 }
 
@@ -89,9 +93,12 @@ QString listRowSelect()
 
 QList<Source> fetchListRows(SqlConnection &db, const QString &rest, const QVariantList &args = {})
 {
+    // Row by row, as fetch() does.
+    SqlStatement statement = db.prepare(listRowSelect() + rest);
+    statement.bindAll(args);
     QList<Source> result;
-    for (const QVariantMap &row : db.queryAll(listRowSelect() + rest, args))
-        result.append(Source::fromListRow(row));
+    while (statement.next())
+        result.append(Source::fromListRow(statement.row()));
     return result;
 }
 

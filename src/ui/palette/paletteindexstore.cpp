@@ -1,6 +1,7 @@
 #include "ui/palette/paletteindexstore.h"
 
 #include "app/undoabledeletion.h"
+#include "platform/heapretention.h"
 #include "platform/log.h"
 #include "platform/storedchanges.h"
 #include "platform/threading.h"
@@ -45,6 +46,20 @@ void keepNewest(QList<storage::Source> &sources, int limit)
                      });
     if (sources.size() > limit)
         sources.resize(limit);
+}
+
+// The row as a list shows it: the entry holds the searched text, and the memo's page reads the
+// whole row again when it opens, so the snapshot keeps no second copy of every body.
+void omitBodies(storage::Source &source)
+{
+    source.hasContent = source.content.has_value();
+    source.bodiesOmitted = true;
+    source.bodyHead.reset();
+    source.content.reset();
+    source.ocrText.reset();
+    source.transcript.reset();
+    source.userNote.reset();
+    source.summary.reset();
 }
 
 } // namespace
@@ -154,6 +169,8 @@ void PaletteIndexStore::rebuild()
 void PaletteIndexStore::finishBuild(Snapshot snapshot)
 {
     m_snapshot = std::move(snapshot);
+    // The build read every memo whole and the old snapshot may be gone now.
+    releaseFreedHeap();
     ++m_generation;
     m_building = false;
     Q_EMIT generationChanged(m_generation);
@@ -213,8 +230,10 @@ PaletteIndexStore::Snapshot PaletteIndexStore::buildEntries(QList<storage::Wiki>
     for (const storage::Wiki &wiki : std::as_const(snapshot.wikis))
         snapshot.wikiIndex.append(PaletteSearch::entry(wiki.title, wiki.summary.value_or(QString())));
     snapshot.sourceIndex.reserve(snapshot.sources.size());
-    for (const storage::Source &source : std::as_const(snapshot.sources))
+    for (storage::Source &source : snapshot.sources) {
         snapshot.sourceIndex.append(PaletteSearch::entry(source.displayTitle(), sourceBody(source)));
+        omitBodies(source);
+    }
     return snapshot;
 }
 

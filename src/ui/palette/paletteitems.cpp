@@ -131,11 +131,11 @@ PaletteItem wikiItem(const storage::Wiki &wiki, const std::optional<QString> &sn
     return item;
 }
 
-PaletteItem memoItem(const storage::Source &source, const std::optional<QString> &snippet)
+PaletteItem memoItem(const storage::Source &source, const QString &title, const std::optional<QString> &snippet)
 {
     PaletteItem item;
     item.id = QStringLiteral("memo:") + source.id;
-    item.title = source.displayTitle();
+    item.title = title;
     item.meta = source.application;
     item.systemImage = design::sourceSymbolName(source.type);
     item.tint = PaletteTint::sourceType;
@@ -159,7 +159,7 @@ QList<PaletteItemGroup> buildPaletteGroups(const QString &query,
     PaletteItemGroup memos{PaletteGroup::memo, {}};
     for (const PaletteSearch::Hit &hit : PaletteSearch::search(q, data.sourceIndex, perGroupLimit))
         if (hit.index < data.sources.size())
-            memos.items.append(memoItem(data.sources.at(hit.index), hit.snippet));
+            memos.items.append(memoItem(data.sources.at(hit.index), data.sourceIndex.at(hit.index).title, hit.snippet));
     PaletteItemGroup conversations{PaletteGroup::conversation, {}};
     for (const storage::Conversation &conversation : data.conversations) {
         if (conversations.items.size() >= perGroupLimit)

@@ -8,6 +8,7 @@
 #include "storage/notefolders.h"
 #include "storage/sourcerepository.h"
 #include "ui/library/memoriesview.h"
+#include "ui/library/spinner.h"
 #include "ui/window/panestripactions.h"
 #include "ui/window/screenservices.h"
 #include "ui/window/routeopener.h"
@@ -17,6 +18,8 @@
 #include "workspace/workspace.h"
 
 #include <QUuid>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorlin::ui::window {
 
@@ -36,6 +39,11 @@ RoutedContent::RoutedContent(Setup setup, QWidget *parent)
     if (workspace::PaneTabs *tabs = paneTabs())
         connect(tabs, &workspace::PaneTabs::groupChanged, this, &RoutedContent::refresh);
     refresh();
+}
+
+RoutedContent::~RoutedContent()
+{
+    m_memoRead.waitForFinished();
 }
 
 workspace::PaneTabs *RoutedContent::paneTabs() const
@@ -74,21 +82,57 @@ void RoutedContent::refresh()
     const QString id = identity(route);
     if (m_built && id == m_identity)
         return;
-    QWidget *old = currentWidget();
-    const ScreenContext made = context(route);
-    QWidget *page = m_setup.screens ? m_setup.screens->build(made, this)
-                                    : ScreenFactory().build(made, this);
-    addWidget(page);
-    setCurrentWidget(page);
     m_identity = id;
     m_built = true;
-    ++m_builds;
+    ++m_reads; // a memo read still under way no longer counts
+    if (route.sourceRecord() && m_setup.appState) {
+        readMemoThenShow(route);
+        return;
+    }
+    showScreen(route);
+}
+
+void RoutedContent::showPage(QWidget *page)
+{
+    QWidget *old = currentWidget();
+    addWidget(page);
+    setCurrentWidget(page);
     if (old) {
         // Later: the change usually comes from a handler of the old screen, still on the stack.
         removeWidget(old);
         old->hide();
         old->deleteLater();
     }
+}
+
+void RoutedContent::showScreen(const AppRoute &route)
+{
+    const ScreenContext made = context(route);
+    showPage(m_setup.screens ? m_setup.screens->build(made, this) : ScreenFactory().build(made, this));
+    ++m_builds;
+}
+
+void RoutedContent::readMemoThenShow(const AppRoute &route)
+{
+    // A memo is read again by id, so the screen starts from its current state; the read may meet
+    // a body of hundreds of megabytes, so it runs on a worker while the pane shows it is loading.
+    auto *loading = new QWidget;
+    loading->setObjectName(QStringLiteral("memoLoading"));
+    auto *column = new QVBoxLayout(loading);
+    column->addWidget(new library::Spinner, 0, Qt::AlignCenter);
+    showPage(loading);
+    const int read = m_reads;
+    storage::DatabaseQueue *queue = &m_setup.appState->sourceRepository().dbQueue();
+    const QString id = route.sourceRecord()->id;
+    auto row = QtConcurrent::run([queue, id] {
+        return queue->read([&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+    });
+    m_memoRead = QFuture<void>(row);
+    row.then(this, [this, read, route](const Result<std::optional<storage::Source>, storage::DatabaseError> &row) {
+        if (read != m_reads)
+            return; // the pane has moved on
+        showScreen(shownRoute(route, row));
+    });
 }
 
 void RoutedContent::setLibrarySearch(const QString &text)
@@ -98,15 +142,10 @@ void RoutedContent::setLibrarySearch(const QString &text)
         library->setSearchText(text);
 }
 
-AppRoute RoutedContent::shownRoute(const AppRoute &route) const
+AppRoute RoutedContent::shownRoute(const AppRoute &route,
+                                   const Result<std::optional<storage::Source>, storage::DatabaseError> &read)
 {
-    // A memo is read again by id, so the screen starts from its current state; a failed or
-    // empty read shows the copy stored in the route.
-    const storage::Source *stored = route.sourceRecord();
-    if (!stored || !m_setup.appState)
-        return route;
-    const auto read = m_setup.appState->sourceRepository().dbQueue().read(
-        [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, stored->id); });
+    // A failed or empty read shows the copy stored in the route.
     if (!read.ok()) {
         qWarning().noquote() << "[Quorlin] Reading the memo of a tab failed:" << read.error().description();
         return route;
@@ -119,7 +158,7 @@ QString RoutedContent::findScope() const { return m_setup.pane.raw.toString(QUui
 ScreenContext RoutedContent::context(const AppRoute &route)
 {
     ScreenContext made;
-    made.route = shownRoute(route);
+    made.route = route;
     if (m_setup.appState)
         made.services = std::make_shared<const ScreenServices>(makeScreenServices(*m_setup.appState));
     made.workspace = m_setup.workspace;

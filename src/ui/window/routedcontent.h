@@ -1,10 +1,14 @@
 #pragma once
 
+#include "platform/result.h"
+#include "storage/databaseerror.h"
+#include "storage/source.h"
 #include "ui/design/quorlintoast.h"
 #include "ui/window/screenfactory.h"
 #include "workspace/apptab.h"
 #include "workspace/tabtitle.h"
 
+#include <QFuture>
 #include <QPointer>
 #include <QStackedWidget>
 
@@ -27,7 +31,8 @@ namespace quorlin::ui::window {
 // inside the pane. A page is made again only when its identity changes: the case of the route
 // and, for the composer, chat, library, memo and wiki-page screens, the draft key, conversation
 // id, library item, memo id or page id. So a retitled tab, or a memo tab whose stored copy was
-// refreshed, keeps its screen and whatever was typed into it.
+// refreshed, keeps its screen and whatever was typed into it. A memo's screen is made once its
+// row, read again by id on a worker, is back; until then the pane shows a loading page.
 //
 // Every tab edit here is one write of the pane's group (PaneTabs::changeGroup): observers are
 // told once, also when nothing matched. GUI thread only.
@@ -63,6 +68,8 @@ public:
     };
 
     explicit RoutedContent(Setup setup, QWidget *parent = nullptr);
+    // Waits for a memo read under way: it reads through the application's database.
+    ~RoutedContent() override;
 
     // The screen now shown (never null after construction).
     QWidget *screen() const { return currentWidget(); }
@@ -70,7 +77,7 @@ public:
     workspace::AppRoute currentRoute() const;
     // The find scope its screens hand to their text views: the pane's id, upper-case with hyphens.
     QString findScope() const;
-    // How many screens were made so far (the first included).
+    // How many screens were made so far (the first included); loading pages do not count.
     int buildCount() const { return m_builds; }
 
     // The pane's library search: kept across tabs and screens, shown and edited by every memo
@@ -112,7 +119,13 @@ private:
     workspace::PaneTabs *paneTabs() const;
     ScreenContext context(const workspace::AppRoute &route);
     ScreenHandlers handlers(const workspace::AppRoute &shown);
-    workspace::AppRoute shownRoute(const workspace::AppRoute &route) const;
+    void showPage(QWidget *page);
+    void showScreen(const workspace::AppRoute &route);
+    void readMemoThenShow(const workspace::AppRoute &route);
+    // The route with the memo as read, or as the route holds it when the read failed or found
+    // no row.
+    static workspace::AppRoute shownRoute(const workspace::AppRoute &route,
+                                          const Result<std::optional<storage::Source>, storage::DatabaseError> &read);
     QString title(const workspace::AppRoute &route) const;
     void toast(const QString &message, design::QuorlinToast::Kind kind) const;
     void startConversationRow(const std::function<void(const workspace::AppRoute &)> &started,
@@ -124,6 +137,9 @@ private:
     QString m_librarySearch;
     bool m_built = false;
     int m_builds = 0;
+    // Counts the pane's screen changes; a memo read whose count is no longer current is dropped.
+    int m_reads = 0;
+    QFuture<void> m_memoRead;
 };
 
 } // namespace quorlin::ui::window

@@ -5,6 +5,7 @@
 #include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
 #include "ui/palette/paletteindexstore.h"
+#include "ui/palette/paletteitems.h"
 
 #include <QCoreApplication>
 #include <QThread>
@@ -61,6 +62,51 @@ TEST(PaletteIndexStoreTest, EntriesJoinTheMemoFieldsThatArePresent)
     EXPECT_EQ(snapshot.sourceIndex[0].title, bare.displayTitle());
     EXPECT_FALSE(snapshot.sourceIndex[0].titleKey.isEmpty());
     EXPECT_EQ(snapshot.conversations.size(), 1);
+}
+
+// The snapshot keeps every memo's searched text once, in its entry: the rows it keeps for the
+// palette's items carry no bodies, and an item's title and excerpt still come from them.
+TEST(PaletteIndexStoreTest, SnapshotMemosKeepNoBodiesButStayFoundAndTitled)
+{
+    storage::Source untitled = memo(QStringLiteral("a"), QString(), QStringLiteral("회의 내용을 정리했다"));
+    untitled.title.reset();
+    untitled.application = QStringLiteral("Firefox");
+    storage::Source every = memo(QStringLiteral("b"), QStringLiteral("계획"), QStringLiteral("본문"));
+    every.summary = QStringLiteral("요약");
+    every.ocrText = QStringLiteral("화면 글자 예산");
+    every.transcript = QStringLiteral("녹음");
+    every.userNote = QStringLiteral("메모");
+    const QList<storage::Source> full{untitled, every};
+    const auto snapshot = PaletteIndexStore::buildEntries({}, full, {});
+    ASSERT_EQ(snapshot.sources.size(), 2);
+    for (qsizetype i = 0; i < full.size(); ++i) {
+        const storage::Source &kept = snapshot.sources[i];
+        SCOPED_TRACE(kept.id.toStdString());
+        EXPECT_TRUE(kept.bodiesOmitted);
+        EXPECT_FALSE(kept.content || kept.ocrText || kept.transcript || kept.userNote || kept.summary);
+        EXPECT_EQ(kept.id, full[i].id);
+        EXPECT_EQ(kept.type, full[i].type);
+        EXPECT_EQ(kept.application, full[i].application);
+        EXPECT_EQ(snapshot.sourceIndex[i].title, full[i].displayTitle());
+        EXPECT_EQ(snapshot.sourceIndex[i].body, PaletteIndexStore::sourceBody(full[i]));
+    }
+    const struct {
+        const char *query;
+        QString title;
+        bool excerpt;
+    } searches[] = {
+        {"회의", untitled.displayTitle(), false},
+        {"예산", QStringLiteral("계획"), true},
+    };
+    for (const auto &each : searches) {
+        SCOPED_TRACE(each.query);
+        const QList<PaletteItemGroup> groups = buildPaletteGroups(QString::fromUtf8(each.query), snapshot, 10);
+        ASSERT_FALSE(groups.isEmpty());
+        ASSERT_EQ(groups.first().group, PaletteGroup::memo);
+        ASSERT_EQ(groups.first().items.size(), 1);
+        EXPECT_EQ(groups.first().items.first().title, each.title);
+        EXPECT_EQ(groups.first().items.first().snippet.has_value(), each.excerpt);
+    }
 }
 
 // Reads that count their calls, can fail, and can be held until the test lets them go.

@@ -555,10 +555,10 @@ TEST_F(MainWindowTest, AMemoDroppedOnAPanesStripOpensInThatPane)
     ASSERT_EQ(group.tabs.size(), 2);
     EXPECT_EQ(group.activeTab()->route.kind(), workspace::AppRoute::Kind::source);
     EXPECT_EQ(target->tabBar()->items().value(1)->title(), QStringLiteral("끌어온 메모"));
-    // The pane shows that memo's page.
-    auto *page = qobject_cast<detail::SourceDetailView *>(target->routedContent()->screen());
-    ASSERT_TRUE(page);
-    EXPECT_EQ(page->model().source().id, QStringLiteral("m1"));
+    // The pane shows that memo's page, once its row is read.
+    const auto page = [target] { return qobject_cast<detail::SourceDetailView *>(target->routedContent()->screen()); };
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return page() != nullptr; }));
+    EXPECT_EQ(page()->model().source().id, QStringLiteral("m1"));
     EXPECT_EQ(tabs->paneTabs(first)->group().tabs.size(), 1);
 }
 

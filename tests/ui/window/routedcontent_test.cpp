@@ -15,8 +15,14 @@
 #include "workspace/tabgroup.h"
 #include "workspace/windowtabs.h"
 
+#include "support/eventpolls.h"
+
 #include <QLineEdit>
+#include <QMutex>
 #include <QSignalSpy>
+#include <QThread>
+
+#include <sqlite3.h>
 
 namespace quorlin::ui::window {
 namespace {
@@ -62,6 +68,12 @@ protected:
     static RecordingStubScreen *stub(const RoutedContent &shown)
     {
         return qobject_cast<RecordingStubScreen *>(shown.screen());
+    }
+    // The screen once a memo's row, read on a worker, is back; the others are there at once.
+    static RecordingStubScreen *settled(const RoutedContent &shown)
+    {
+        EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return stub(shown) != nullptr; }));
+        return stub(shown);
     }
     void store(const storage::Source &memo)
     {
@@ -119,12 +131,13 @@ TEST_F(RoutedContentTest, AScreenIsMadeAgainOnlyWhenItsIdentityChanges)
         AppTab tab(each.from);
         showIn(pane, tab);
         auto shown = content(pane);
-        ASSERT_TRUE(stub(*shown));
+        ASSERT_TRUE(settled(*shown));
         stub(*shown)->field()->setText(QStringLiteral("쓰던 글"));
         // A retitle alone never makes the screen again.
         tabs()->paneTabs(pane)->changeGroup([&](TabGroup &g) { g.setTitle(tab.id, QStringLiteral("새 제목")); });
         EXPECT_EQ(shown->buildCount(), 1);
         tabs()->paneTabs(pane)->changeGroup([&](TabGroup &g) { g.tabs[0].route = each.to; });
+        ASSERT_TRUE(settled(*shown));
         EXPECT_EQ(shown->buildCount(), each.rebuilt ? 2 : 1);
         EXPECT_EQ(stub(*shown)->field()->text(), each.rebuilt ? QString() : QStringLiteral("쓰던 글"));
         EXPECT_EQ(shown->count(), 1);
@@ -152,7 +165,7 @@ TEST_F(RoutedContentTest, EachRouteGetsTheHandlersOfItsScreen)
         SCOPED_TRACE(RecordingStubScreen::screenName(each.route.kind()).toStdString());
         showIn(pane, AppTab(each.route));
         auto shown = content(pane);
-        ASSERT_TRUE(stub(*shown));
+        ASSERT_TRUE(settled(*shown));
         const ScreenContext &made = stub(*shown)->context();
         const ScreenHandlers &h = made.handlers;
         const QList<std::pair<QString, bool>> set{
@@ -206,6 +219,7 @@ TEST_F(RoutedContentTest, LibraryAndMemoNavigationPushesAndGoesBackWithTheFolder
     auto shown = content(pane);
     QSignalSpy writes(tabs()->paneTabs(pane), &workspace::PaneTabs::groupChanged);
     stub(*shown)->context().handlers.openSource(filed);
+    ASSERT_TRUE(settled(*shown));
     EXPECT_EQ(writes.count(), 1);
     EXPECT_EQ(activeTab(pane).route, AppRoute::source(filed));
     EXPECT_EQ(activeTab(pane).title, QStringLiteral("회의록"));
@@ -224,6 +238,7 @@ TEST_F(RoutedContentTest, LibraryAndMemoNavigationPushesAndGoesBackWithTheFolder
                              Case{loose, RoutedContent::allMemosLabel, AppRoute::memories(LibraryItem::all())}}) {
         SCOPED_TRACE(each.memo.id.toStdString());
         showIn(pane, AppTab(AppRoute::source(each.memo)));
+        ASSERT_TRUE(settled(*shown));
         EXPECT_EQ(stub(*shown)->context().backLabel, each.label);
         stub(*shown)->context().handlers.back();
         EXPECT_EQ(activeTab(pane).route, each.fallback);
@@ -232,6 +247,7 @@ TEST_F(RoutedContentTest, LibraryAndMemoNavigationPushesAndGoesBackWithTheFolder
     // The library's own navigation resets the tab.
     showIn(pane, AppTab(AppRoute::memories(LibraryItem::all())));
     stub(*shown)->context().handlers.openSource(loose);
+    ASSERT_TRUE(settled(*shown));
     stub(*shown)->context().handlers.back();
     stub(*shown)->context().handlers.navigate(LibraryItem::inbox());
     EXPECT_EQ(activeTab(pane).route, AppRoute::memories(LibraryItem::inbox()));
@@ -286,18 +302,74 @@ TEST_F(RoutedContentTest, AMemoScreenShowsTheStoredMemoOrElseTheRoutesCopy)
     store(current);
     showIn(pane, AppTab(AppRoute::source(old)));
     auto shown = content(pane);
+    ASSERT_TRUE(settled(*shown));
     EXPECT_EQ(stub(*shown)->context().route, AppRoute::source(current));
     EXPECT_EQ(stub(*shown)->context().backLabel, QStringLiteral("폴더"));
 
     remove(QStringLiteral("source"), old.id);
     showIn(pane, AppTab(AppRoute::source(memoRecord(QStringLiteral("m2"), QStringLiteral("지운 메모")))));
+    ASSERT_TRUE(settled(*shown));
     EXPECT_EQ(stub(*shown)->context().route.sourceRecord()->title, QStringLiteral("지운 메모"));
 
     ASSERT_TRUE(state().database().dbQueue().write([](storage::SqlConnection &db) {
         db.execute(QStringLiteral("ALTER TABLE source RENAME TO source_gone"));
     }).ok());
     showIn(pane, AppTab(AppRoute::source(old)));
+    ASSERT_TRUE(settled(*shown));
     EXPECT_EQ(stub(*shown)->context().route, AppRoute::source(old));
+}
+
+// Records on which thread each statement that reads a whole memo row by id runs.
+struct MemoRowReads {
+    QMutex lock;
+    QList<QThread *> threads;
+};
+int recordMemoRowRead(unsigned, void *context, void *statement, void *)
+{
+    const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+    if (sql.startsWith(QStringLiteral("SELECT * FROM source WHERE id"))) {
+        auto *reads = static_cast<MemoRowReads *>(context);
+        QMutexLocker locked(&reads->lock);
+        reads->threads.append(QThread::currentThread());
+    }
+    return 0;
+}
+
+// A memo whose body runs to tens of megabytes (a text imported before imports had a cap) is read
+// on a worker, while the pane shows it is loading; the GUI thread never reads the row.
+TEST_F(RoutedContentTest, AHugeMemoIsReadOffTheGuiThreadWhileThePaneShowsItIsLoading)
+{
+    const PaneId pane = tabs()->activePane();
+    storage::Source huge = memoIn(QStringLiteral("m1"), QStringLiteral("큰 메모"), std::nullopt);
+    huge.content = QString(20 * 1000 * 1000, u'가');
+    store(huge);
+    const qsizetype length = huge.content->size();
+    huge.content.reset(); // the route holds a list row's copy, without the body
+
+    MemoRowReads reads;
+    const auto trace = [&](bool on) {
+        ASSERT_TRUE(state().database().dbQueue().read([&](storage::SqlConnection &db) {
+            if (on)
+                sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &recordMemoRowRead, &reads);
+            else
+                sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+        }).ok());
+    };
+    trace(true);
+    showIn(pane, AppTab(AppRoute::source(huge)));
+    auto shown = content(pane);
+    EXPECT_FALSE(stub(*shown));
+    EXPECT_EQ(shown->screen()->objectName(), QStringLiteral("memoLoading"));
+    EXPECT_EQ(shown->buildCount(), 0);
+    ASSERT_TRUE(settled(*shown));
+    trace(false);
+    const storage::Source *made = stub(*shown)->context().route.sourceRecord();
+    ASSERT_TRUE(made && made->content);
+    EXPECT_EQ(made->content->size(), length);
+    EXPECT_EQ(shown->buildCount(), 1);
+    QMutexLocker locked(&reads.lock);
+    ASSERT_EQ(reads.threads.size(), 1);
+    EXPECT_NE(reads.threads.first(), QThread::currentThread());
 }
 
 TEST_F(RoutedContentTest, TheComposersSaveTurnsTheTabIntoTheMemoAndKeepsItsBackStack)
