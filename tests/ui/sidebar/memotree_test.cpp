@@ -34,6 +34,7 @@ protected:
         auto tree = std::make_unique<SidebarMemoTree>(services());
         tree->resize(260, 600);
         tree->onOpenSource = [this](const storage::Source &source) { m_openedIds.append(source.id); };
+        settleTree(*tree);
         return tree;
     }
     // What is shown top to bottom: "f:" + path for folders, "m:" + title for memos, "-" for the
@@ -99,6 +100,7 @@ TEST_F(MemoTreeTest, ReloadsWithTwoReadsCoalescedAndCountsEveryAncestor)
     m_calls.advance(std::chrono::milliseconds(200));
     EXPECT_EQ(m_reads, 0);
     m_calls.advance(std::chrono::milliseconds(50));
+    settleTree(*tree);
     EXPECT_EQ(m_reads, 2);
     // Conversation news is not the tree's.
     platform::EventBus::instance().post(events::conversationRenamed);
@@ -150,8 +152,10 @@ TEST_F(MemoTreeTest, FollowsTheLibrarysStoredOrder)
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("가"), QStringLiteral("가"), QStringLiteral("나")}));
     EXPECT_EQ(tree->memoRows().first()->source().id, newerTwin.id);
     platform::Settings::setValue(QStringLiteral("memoSortOrder"), QStringLiteral("oldest"));
+    settleTree(*tree);
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("나"), QStringLiteral("가"), QStringLiteral("가")}));
     platform::Settings::setValue(QStringLiteral("memoSortOrder"), QStringLiteral("title"));
+    settleTree(*tree);
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("가"), QStringLiteral("가"), QStringLiteral("나")}));
     EXPECT_EQ(tree->memoRows().first()->source().id, newerTwin.id);
     EXPECT_EQ(tree->memoRows().at(1)->source().id, olderTwin.id);
@@ -170,6 +174,7 @@ TEST_F(MemoTreeTest, EmptyStateAndFilterResults)
     addMemo(state(), QStringLiteral("주간 회의록"), QStringLiteral("회의/주간"));
     addMemo(state(), QStringLiteral("장보기"), QStringLiteral("회의"));
     tree->reload();
+    settleTree(*tree);
     // Only a folder's own name counts; the memo inside is listed for its own title.
     tree->setFilterText(QStringLiteral("  주간 "));
     EXPECT_EQ(shown(*tree), (QStringList{QStringLiteral("회의/주간"), QStringLiteral("m:주간 회의록")}));
@@ -274,6 +279,7 @@ TEST_F(MemoTreeTest, MemoMenuRenameAndDelete)
     ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return m_events.contains(events::sourceRenamed); }));
     takeEvents();
     m_calls.advance(SidebarMemoTree::reloadDelay);
+    settleTree(*tree);
     row = tree->memoRows().value(0);
     ASSERT_TRUE(row && !row->isRenaming());
     EXPECT_EQ(row->source().displayTitle(), QStringLiteral("이름 후"));
@@ -287,6 +293,7 @@ TEST_F(MemoTreeTest, MemoMenuRenameAndDelete)
     EXPECT_TRUE(state().undoableDeletion().hiddenMemoIds().contains(memo.id));
     takeEvents();
     m_calls.advance(SidebarMemoTree::reloadDelay);
+    settleTree(*tree);
     EXPECT_TRUE(tree->memoRows().isEmpty());
 }
 
