@@ -130,6 +130,52 @@ TEST_F(MemoTreeTest, ShowsTenRootMemosThenMoreAndTheSeparatorOnlyWithFolders)
                                                    QStringLiteral("m:메모 0")}));
 }
 
+// A memo saved or renamed builds its own row alone: the other rows shown stay the same widgets,
+// the row pushed past the first ten goes, and nothing is read but that memo.
+TEST_F(MemoTreeTest, AChangedMemoBuildsOnlyItsOwnRow)
+{
+    QList<storage::Source> stored;
+    for (int i = 0; i < 11; ++i)
+        stored.append(addMemo(state(), QStringLiteral("메모 %1").arg(i), std::nullopt,
+                              ProcessingStatus::completed, i + 1));
+    auto tree = makeTree();
+    const QList<SidebarMemoRow *> before = tree->memoRows();
+    ASSERT_EQ(before.size(), 10);
+    // What the set-up announced is read first.
+    takeEvents();
+    m_calls.advance(SidebarMemoTree::reloadDelay);
+    settleTree(*tree);
+    m_reads = 0;
+    const auto announce = [this, &tree](const QString &notice, const QString &id) {
+        platform::EventBus::instance().post(notice, {{events::keys::id, id}});
+        takeEvents();
+        m_calls.advance(SidebarMemoTree::reloadDelay);
+        settleTree(*tree);
+    };
+
+    const storage::Source fresh = addMemo(state(), QStringLiteral("새 메모"));
+    announce(events::sourceSaved, fresh.id);
+    QList<SidebarMemoRow *> rows = tree->memoRows();
+    ASSERT_EQ(rows.size(), 10);
+    EXPECT_EQ(rows.first()->source().id, fresh.id);
+    EXPECT_EQ(rows.mid(1), before.mid(0, 9));
+    EXPECT_EQ(shown(*tree).last(), QStringLiteral("더 보기 (2)"));
+
+    storage::Source renamed = stored.at(4);
+    renamed.title = QStringLiteral("고친 제목");
+    ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
+        renamed.save(db);
+    }).ok());
+    announce(events::sourceRenamed, renamed.id);
+    const QList<SidebarMemoRow *> after = tree->memoRows();
+    ASSERT_EQ(after.size(), 10);
+    EXPECT_EQ(after.at(5)->source().displayTitle(), QStringLiteral("고친 제목"));
+    EXPECT_NE(after.at(5), rows.at(5));
+    for (int i : {0, 1, 2, 3, 4, 6, 7, 8, 9})
+        EXPECT_EQ(after.at(i), rows.at(i)) << i;
+    EXPECT_EQ(m_reads, 0);
+}
+
 // The library's stored order sorts each folder and the root memos; equal titles keep the
 // newest-first read order; a stored name of no order sorts as captured.
 TEST_F(MemoTreeTest, FollowsTheLibrarysStoredOrder)
