@@ -13,9 +13,12 @@
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/quorlinsearchfield.h"
 #include "ui/sidebar/folderdrop.h"
+#include "ui/sidebar/sidebarchromebackground.h"
 #include "ui/sidebar/sidebarconversationlist.h"
 #include "ui/sidebar/sidebarlayout.h"
 #include "ui/sidebar/sidebarmemotree.h"
+#include "ui/sidebar/sidebarpalettekey.h"
+#include "ui/sidebar/sidebartabrow.h"
 #include "ui/sidebar/sidebartabs.h"
 #include "ui/sidebar/sidebartextrow.h"
 #include "ui/sidebar/sidebarwikitree.h"
@@ -39,32 +42,6 @@ using app::SidebarDestination;
 using design::AppTheme;
 
 namespace {
-
-// The row behind the tabs: the row-hover fill with a border line along its bottom.
-class TabRow : public QWidget {
-public:
-    explicit TabRow(QWidget *parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(rect(), AppTheme::rowHoverFill.current());
-        painter.fillRect(QRectF(0, height() - 0.5, width(), 0.5), AppTheme::border.current());
-    }
-};
-
-// The frame's own background: the window chrome.
-class ChromeBackground : public QWidget {
-public:
-    explicit ChromeBackground(QWidget *parent) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), AppTheme::chrome.current());
-    }
-};
 
 QString placeholderFor(SidebarDestination tab)
 {
@@ -92,38 +69,6 @@ QString createLabelFor(SidebarDestination tab)
     return QStringLiteral("새 위키");
 }
 
-// The key inside the filter field that opens the command palette.
-class PaletteKey : public QAbstractButton {
-public:
-    static constexpr qreal fontSize = 11;
-
-    explicit PaletteKey(QWidget *parent) : QAbstractButton(parent)
-    {
-        setText(QStringLiteral("Ctrl+K"));
-        setToolTip(QStringLiteral("모든 것에서 찾기 (Ctrl+K)"));
-        setAccessibleName(QStringLiteral("모든 것에서 찾기 (Ctrl+K)"));
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        const QFontMetrics metrics(design::designFont(fontSize, QFont::DemiBold));
-        setFixedSize(metrics.horizontalAdvance(text()) + 10 + 1, 20);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QColor fill = AppTheme::surface.current();
-        fill.setAlphaF(fill.alphaF() * 0.6);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(fill);
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
-        painter.setFont(design::designFont(fontSize, QFont::DemiBold));
-        painter.setPen(AppTheme::textTertiary.current());
-        painter.drawText(rect(), Qt::AlignCenter, text());
-    }
-};
-
 QScrollArea *scrolling(QWidget *content, QWidget *parent)
 {
     auto *area = new QScrollArea(parent);
@@ -149,7 +94,7 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
     m_recents->setStore(m_services.conversations);
     m_recents->refreshOnLibraryChanges();
 
-    auto *background = new ChromeBackground(this);
+    auto *background = new SidebarChromeBackground(this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(background);
@@ -171,7 +116,7 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
     header->addWidget(m_create);
     column->addLayout(header);
 
-    auto *tabRow = new TabRow(background);
+    auto *tabRow = new SidebarTabRow(background);
     auto *tabLine = new QHBoxLayout(tabRow);
     tabLine->setContentsMargins(6, 4, 6, 0);
     tabLine->setSpacing(0);
@@ -262,7 +207,7 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
             m_navigation.openSettings();
     });
 
-    m_paletteKey = new PaletteKey(m_filter);
+    m_paletteKey = new SidebarPaletteKey(m_filter);
     if (auto *fieldRow = qobject_cast<QHBoxLayout *>(m_filter->layout())) {
         fieldRow->setContentsMargins(9, 0, 5, 0);
         fieldRow->addWidget(m_paletteKey, 0, Qt::AlignVCenter);

@@ -15,6 +15,7 @@
 #include "ui/design/symbolicons.h"
 #include "ui/editors/inlinerenamefield.h"
 #include "app/memorenaming.h"
+#include "ui/sidebar/sidebarmemostatusmark.h"
 #include "ui/sidebar/sidebarservices.h"
 #include "workspace/approute.h"
 #include "workspace/navigationrequests.h"
@@ -36,57 +37,6 @@ const QString SidebarMemoRow::failedText = QStringLiteral("정리하지 못했�
 const QString SidebarMemoRow::deleteTitle = QStringLiteral("이 메모를 삭제할까요?");
 const QString SidebarMemoRow::deleteMessage =
     QStringLiteral("잠깐 동안 되돌릴 수 있어요. 그 뒤로는 원본과 정리본도 함께 삭제돼요.");
-
-namespace {
-
-// The trailing mark of a memo that is not done: a turning arc, or the red exclamation mark.
-class StatusMark : public QWidget {
-public:
-    StatusMark(bool failed, QWidget *parent) : QWidget(parent), m_failed(failed)
-    {
-        setFixedSize(14, 14);
-        setToolTip(failed ? SidebarMemoRow::failedText : SidebarMemoRow::processingText);
-        setAccessibleName(toolTip());
-        if (!failed) {
-            m_turn.setStartValue(0.0);
-            m_turn.setEndValue(360.0);
-            m_turn.setDuration(900);
-            m_turn.setLoopCount(-1);
-            connect(&m_turn, &QVariantAnimation::valueChanged, this, qOverload<>(&QWidget::update));
-        }
-    }
-
-protected:
-    void showEvent(QShowEvent *) override
-    {
-        if (!m_failed)
-            m_turn.start();
-    }
-    void hideEvent(QHideEvent *) override { m_turn.stop(); }
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (m_failed) {
-            design::SymbolIcons::paint(painter, QRectF(rect()), 10,
-                                       QStringLiteral("exclamationmark.circle"),
-                                       AppTheme::danger.toColor());
-            return;
-        }
-        // The mini spinner at 0.7: a 10-point ring, three quarters drawn.
-        const QRectF ring = QRectF(rect()).adjusted(2.5, 2.5, -2.5, -2.5);
-        QColor color = AppTheme::textSecondary.current();
-        painter.setPen(QPen(color, 1.5, Qt::SolidLine, Qt::RoundCap));
-        const int start = int(-m_turn.currentValue().toReal() * 16);
-        painter.drawArc(ring, start, 270 * 16);
-    }
-
-private:
-    bool m_failed;
-    QVariantAnimation m_turn;
-};
-
-} // namespace
 
 QString SidebarMemoRow::tooltipFor(const storage::Source &source, const QDateTime &now)
 {
@@ -137,7 +87,7 @@ SidebarMemoRow::SidebarMemoRow(const storage::Source &source, int depth,
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(0, 0, trailingInset, 0);
         row->addStretch();
-        m_statusMark = new StatusMark(status == storage::ProcessingStatus::failed, this);
+        m_statusMark = new SidebarMemoStatusMark(status == storage::ProcessingStatus::failed, this);
         row->addWidget(m_statusMark);
     }
 }

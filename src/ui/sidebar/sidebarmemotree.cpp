@@ -6,8 +6,7 @@
 #include "app/undoabledeletion.h"
 #include "capture/memocomposermodel.h"
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
+#include "platform/storedchanges.h"
 #include "platform/settings.h"
 #include "storage/notefolders.h"
 #include "storage/sourcerepository.h"
@@ -62,40 +61,73 @@ QString SidebarMemoTree::newMemoText()
            + QLatin1Char(')');
 }
 
-QStringList SidebarMemoTree::countedFolders(const QString &path)
+namespace {
+
+// Drops what a section of the tree's column holds: its rows go at once from what is shown.
+void clearMemoTreeSection(QLayout *section)
 {
-    QStringList counted;
-    QStringList pieces = path.split(u'/', Qt::SkipEmptyParts);
-    QString current = path;
-    while (true) {
-        counted.append(current);
-        if (pieces.size() < 2)
-            break;
-        pieces.removeLast();
-        current = pieces.join(u'/');
+    while (QLayoutItem *item = section->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearMemoTreeSection(inner);
+        }
+        delete item;
     }
-    return counted;
 }
 
+SidebarMemoModel::Setup memoModelSetup(const SidebarServices &services)
+{
+    SidebarMemoModel::Setup setup;
+    setup.reads.filed = services.readFiledMemos;
+    setup.reads.root = services.readRootMemos;
+    setup.reads.rows = services.readMemoRows;
+    if (const app::UndoableDeletion *deletion = services.deletion)
+        setup.hiddenIds = [deletion] { return deletion->pendingMemoIds(); };
+    setup.calls = services.calls;
+    setup.delay = SidebarMemoTree::reloadDelay;
+    setup.order = SidebarMemoTree::sortOrder();
+    return setup;
+}
+
+} // namespace
+
 SidebarMemoTree::SidebarMemoTree(const SidebarServices &services, QWidget *parent)
-    : QWidget(parent), m_services(services),
-      m_reloader(reloadDelay, services.calls ? *services.calls : platform::DelayedCalls::system()),
-      m_column(new QVBoxLayout(this))
+    : QWidget(parent), m_services(services), m_model(new SidebarMemoModel(memoModelSetup(services), this)),
+      m_column(new QVBoxLayout(this)), m_folderSection(new QVBoxLayout),
+      m_separatorSection(new QHBoxLayout), m_rootSection(new QVBoxLayout), m_endSection(new QVBoxLayout)
 {
     m_column->setContentsMargins(6, 4, 6, 8);
     m_column->setSpacing(1);
+    for (QBoxLayout *section : {static_cast<QBoxLayout *>(m_folderSection), m_separatorSection,
+                                static_cast<QBoxLayout *>(m_rootSection), static_cast<QBoxLayout *>(m_endSection)}) {
+        section->setContentsMargins(0, 0, 0, 0);
+        section->setSpacing(1);
+        m_column->addLayout(section);
+    }
+    m_column->addStretch();
     setFocusPolicy(Qt::ClickFocus);
     setAcceptDrops(true);
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-            [this](const QString &name) {
-                if (events::folderTreeChangeNotifications.contains(name))
-                    m_reloader.schedule(this, [this] { reload(); });
-            });
+    m_model->follow(platform::StoredChanges::instance());
     connect(&platform::Settings::notifier(), &platform::SettingsNotifier::changed, this,
             [this](const QString &key) {
                 if (key == workspace::memoSortOrderKey)
-                    reload();
+                    m_model->setOrder(sortOrder());
             });
+    connect(m_model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first, int last) { rootRowsInserted(first, last); });
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first, int last) { rootRowsRemoved(first, last); });
+    connect(m_model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &from, const QModelIndex &to) { rootRowsChanged(from.row(), to.row()); });
+    connect(m_model, &QAbstractItemModel::modelReset, this, &SidebarMemoTree::rebuild);
+    connect(m_model, &SidebarMemoModel::filedChanged, this, [this] {
+        if (isFiltering())
+            rebuild();
+        else
+            rebuildFolders();
+    });
     if (app::NoteFolderStore *store = services.folders) {
         connect(store, &app::NoteFolderStore::foldersChanged, this, &SidebarMemoTree::rebuild);
         connect(store, &app::NoteFolderStore::expandedChanged, this, &SidebarMemoTree::rebuild);
@@ -104,48 +136,13 @@ SidebarMemoTree::SidebarMemoTree(const SidebarServices &services, QWidget *paren
         connect(store, &app::NoteFolderStore::missingSourceIdsChanged, this,
                 &SidebarMemoTree::showVanishedIfActive);
     }
+    rebuild();
     reload();
 }
 
 void SidebarMemoTree::reload()
 {
-    const QSet<QString> hidden =
-        m_services.deletion ? m_services.deletion->pendingMemoIds() : QSet<QString>{};
-    const auto visible = [&hidden](QList<storage::Source> memos) {
-        memos.removeIf([&hidden](const storage::Source &source) { return hidden.contains(source.id); });
-        return memos;
-    };
-    const QList<storage::Source> filed =
-        visible(m_services.readFiledMemos ? m_services.readFiledMemos() : QList<storage::Source>{});
-    m_rootMemos =
-        visible(m_services.readRootMemos ? m_services.readRootMemos() : QList<storage::Source>{});
-
-    const workspace::SortOrder order = sortOrder();
-    workspace::sortMemos(m_rootMemos, order);
-    m_filed.clear();
-    m_folderTotals.clear();
-    for (const storage::Source &source : filed)
-        m_filed[source.folder.value_or(QString())].append(source);
-    // Stable, so equal keys keep the newest-first order of the read.
-    for (QList<storage::Source> &group : m_filed)
-        workspace::sortMemos(group, order);
-    m_memosById.clear();
-    m_folderOfMemo.clear();
-    for (const storage::Source &source : std::as_const(m_rootMemos))
-        m_memosById.insert(source.id, source);
-    for (auto group = m_filed.cbegin(); group != m_filed.cend(); ++group) {
-        for (const storage::Source &source : group.value()) {
-            m_memosById.insert(source.id, source);
-            if (!group.key().isEmpty())
-                m_folderOfMemo.insert(source.id, group.key());
-        }
-        // A memo filed under the empty text is in no folder's count.
-        if (group.key().isEmpty())
-            continue;
-        for (const QString &folder : countedFolders(group.key()))
-            m_folderTotals[folder] += int(group.value().size());
-    }
-    rebuild();
+    m_model->reload();
 }
 
 workspace::SortOrder SidebarMemoTree::sortOrder()
@@ -181,8 +178,8 @@ SidebarTreeContext SidebarMemoTree::context()
     SidebarTreeContext made;
     made.activeFolder = m_activeFolder;
     made.activeSourceId = m_activeSourceId;
-    made.filed = m_filed;
-    made.folderTotals = m_folderTotals;
+    made.filed = m_model->filed();
+    made.folderTotals = m_model->folderTotals();
     made.cursor = hasFocus() ? m_cursor : std::nullopt;
     made.renamingId = m_renamingId;
     made.onOpen = [this](const QString &path) {
@@ -219,56 +216,62 @@ SidebarTreeContext SidebarMemoTree::context()
 
 void SidebarMemoTree::rebuild()
 {
-    clearRows(this, m_column);
-
-    const SidebarTreeContext made = context();
     if (isFiltering()) {
-        addSearchResults(made);
-    } else {
-        const QStringList top = m_services.folders ? m_services.folders->children(std::nullopt)
-                                                   : QStringList{};
-        for (const QString &path : top)
-            addBranch(path, 0, made);
-        if (!m_rootMemos.isEmpty()) {
-            if (!top.isEmpty()) {
-                auto *inset = new QHBoxLayout;
-                inset->setContentsMargins(24, 6, 6, 6);
-                inset->addWidget(new design::QuorlinHairline(this));
-                m_column->addLayout(inset);
-            }
-            addRootSection(made);
-        } else if (top.isEmpty()) {
-            addSidebarNote(m_column, emptyText, 13, QFont::Normal, QMargins(4, 8, 4, 4));
-            auto *create = new SidebarTextRow(QString(), newMemoText(), Qt::ElideRight, this);
-            create->setLeadingInset(4);
-            create->onClick = [this] {
-                if (onCreateMemo)
-                    onCreateMemo();
-            };
-            m_column->addWidget(create);
-        }
-    }
-    m_column->addStretch();
-}
-
-void SidebarMemoTree::addBranch(const QString &path, int depth, const SidebarTreeContext &context)
-{
-    auto *row = new SidebarFolderRow(path, depth, context, m_services, this);
-    m_column->addWidget(row);
-    if (!m_services.folders || !m_services.folders->expanded().contains(path))
+        for (QLayout *section : {static_cast<QLayout *>(m_separatorSection),
+                                 static_cast<QLayout *>(m_rootSection), static_cast<QLayout *>(m_endSection)})
+            clearMemoTreeSection(section);
+        clearMemoTreeSection(m_folderSection);
+        addSearchResults(context());
         return;
-    for (const QString &child : m_services.folders->children(path))
-        addBranch(child, depth + 1, context);
-    for (const storage::Source &source : context.filed.value(path))
-        m_column->addWidget(new SidebarMemoRow(source, depth, context, m_services, this));
+    }
+    rebuildFolders();
+    rebuildRoot();
 }
 
-void SidebarMemoTree::addRootSection(const SidebarTreeContext &context)
+void SidebarMemoTree::rebuildFolders()
 {
-    const qsizetype count = m_rootMemos.size();
-    const qsizetype shown = m_rootExpanded ? count : std::min<qsizetype>(count, rootLimit);
+    clearMemoTreeSection(m_folderSection);
+    const SidebarTreeContext made = context();
+    const QStringList top = m_services.folders ? m_services.folders->children(std::nullopt) : QStringList{};
+    for (const QString &path : top)
+        addBranch(path, 0, made);
+    rebuildEnds();
+}
+
+void SidebarMemoTree::rebuildRoot()
+{
+    clearMemoTreeSection(m_rootSection);
+    const SidebarTreeContext made = context();
+    const qsizetype shown = shownRootCount();
     for (qsizetype i = 0; i < shown; ++i)
-        m_column->addWidget(new SidebarMemoRow(m_rootMemos.at(i), -1, context, m_services, this));
+        m_rootSection->addWidget(makeRootRow(i, made));
+    rebuildEnds();
+}
+
+void SidebarMemoTree::rebuildEnds()
+{
+    clearMemoTreeSection(m_separatorSection);
+    clearMemoTreeSection(m_endSection);
+    if (isFiltering())
+        return;
+    const bool anyFolder = m_services.folders && !m_services.folders->children(std::nullopt).isEmpty();
+    const qsizetype count = m_model->rowCount();
+    if (count > 0 && anyFolder) {
+        m_separatorSection->setContentsMargins(24, 6, 6, 6);
+        m_separatorSection->addWidget(new design::QuorlinHairline(this));
+    }
+    // Until the first read is in, nothing is said to be missing.
+    if (count == 0 && !anyFolder && m_model->hasLoaded()) {
+        addSidebarNote(m_endSection, emptyText, 13, QFont::Normal, QMargins(4, 8, 4, 4));
+        auto *create = new SidebarTextRow(QString(), newMemoText(), Qt::ElideRight, this);
+        create->setLeadingInset(4);
+        create->onClick = [this] {
+            if (onCreateMemo)
+                onCreateMemo();
+        };
+        m_endSection->addWidget(create);
+        return;
+    }
     if (count <= rootLimit)
         return;
     auto *toggle = new SidebarTextRow(QString(), m_rootExpanded ? collapseText : moreText(count - rootLimit),
@@ -277,9 +280,88 @@ void SidebarMemoTree::addRootSection(const SidebarTreeContext &context)
     toggle->setColor(AppTheme::textTertiary);
     toggle->onClick = [this] {
         m_rootExpanded = !m_rootExpanded;
-        rebuild();
+        rebuildRoot();
     };
-    m_column->addWidget(toggle);
+    m_endSection->addWidget(toggle);
+}
+
+void SidebarMemoTree::addBranch(const QString &path, int depth, const SidebarTreeContext &context)
+{
+    auto *row = new SidebarFolderRow(path, depth, context, m_services, this);
+    m_folderSection->addWidget(row);
+    if (!m_services.folders || !m_services.folders->expanded().contains(path))
+        return;
+    for (const QString &child : m_services.folders->children(path))
+        addBranch(child, depth + 1, context);
+    for (const storage::Source &source : context.filed.value(path))
+        m_folderSection->addWidget(new SidebarMemoRow(source, depth, context, m_services, this));
+}
+
+qsizetype SidebarMemoTree::shownRootCount() const
+{
+    const qsizetype count = m_model->rowCount();
+    return m_rootExpanded ? count : std::min<qsizetype>(count, rootLimit);
+}
+
+SidebarMemoRow *SidebarMemoTree::makeRootRow(qsizetype index, const SidebarTreeContext &context)
+{
+    return new SidebarMemoRow(m_model->rootMemos().at(index), -1, context, m_services, this);
+}
+
+void SidebarMemoTree::rootRowsInserted(int first, int last)
+{
+    if (isFiltering()) {
+        rebuild();
+        return;
+    }
+    const SidebarTreeContext made = context();
+    const qsizetype shown = shownRootCount();
+    for (int i = first; i <= last && i < shown; ++i)
+        m_rootSection->insertWidget(i, makeRootRow(i, made));
+    // Rows pushed below the shown ones go.
+    while (m_rootSection->count() > shown) {
+        QLayoutItem *item = m_rootSection->takeAt(m_rootSection->count() - 1);
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    rebuildEnds();
+}
+
+void SidebarMemoTree::rootRowsRemoved(int first, int last)
+{
+    if (isFiltering()) {
+        rebuild();
+        return;
+    }
+    for (int i = std::min(last, m_rootSection->count() - 1); i >= first; --i) {
+        QLayoutItem *item = m_rootSection->takeAt(i);
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+    }
+    // Rows from below move up into the shown ones.
+    const SidebarTreeContext made = context();
+    const qsizetype shown = shownRootCount();
+    for (qsizetype i = m_rootSection->count(); i < shown; ++i)
+        m_rootSection->addWidget(makeRootRow(i, made));
+    rebuildEnds();
+}
+
+void SidebarMemoTree::rootRowsChanged(int first, int last)
+{
+    if (isFiltering()) {
+        rebuild();
+        return;
+    }
+    const SidebarTreeContext made = context();
+    for (int i = first; i <= last && i < m_rootSection->count(); ++i) {
+        QLayoutItem *item = m_rootSection->takeAt(i);
+        item->widget()->hide();
+        item->widget()->deleteLater();
+        delete item;
+        m_rootSection->insertWidget(i, makeRootRow(i, made));
+    }
 }
 
 void SidebarMemoTree::addSearchResults(const SidebarTreeContext &context)
@@ -296,21 +378,21 @@ void SidebarMemoTree::addSearchResults(const SidebarTreeContext &context)
                 if (open)
                     open(path);
             };
-            m_column->addWidget(row);
+            m_folderSection->addWidget(row);
             any = true;
         }
     }
-    QList<storage::Source> memos = m_rootMemos;
-    for (const QList<storage::Source> &group : std::as_const(m_filed))
+    QList<storage::Source> memos = m_model->rootMemos();
+    for (const QList<storage::Source> &group : m_model->filed())
         memos.append(group);
     memos.removeIf([&query](const storage::Source &source) {
         return !source.displayTitle().toLower().contains(query);
     });
     workspace::sortMemos(memos, sortOrder());
     for (const storage::Source &source : memos)
-        m_column->addWidget(new SidebarMemoRow(source, -1, context, m_services, this));
+        m_folderSection->addWidget(new SidebarMemoRow(source, -1, context, m_services, this));
     if (!any && memos.isEmpty())
-        addSidebarNote(m_column, noMatchText, 13, QFont::Normal, QMargins(4, 8, 4, 0));
+        addSidebarNote(m_folderSection, noMatchText, 13, QFont::Normal, QMargins(4, 8, 4, 0));
 }
 
 void SidebarMemoTree::promptForNewFolder()
@@ -512,16 +594,15 @@ QStringList SidebarMemoTree::navigationOrder() const
                 return;
             for (const QString &child : store->children(path))
                 visit(child);
-            for (const storage::Source &source : m_filed.value(path))
+            for (const storage::Source &source : m_model->filed().value(path))
                 order.append(SidebarTreeContext::memoCursorId(source.id));
         };
         for (const QString &path : store->children(std::nullopt))
             visit(path);
     }
-    const qsizetype shown = m_rootExpanded ? m_rootMemos.size()
-                                           : std::min<qsizetype>(m_rootMemos.size(), rootLimit);
+    const qsizetype shown = shownRootCount();
     for (qsizetype i = 0; i < shown; ++i)
-        order.append(SidebarTreeContext::memoCursorId(m_rootMemos.at(i).id));
+        order.append(SidebarTreeContext::memoCursorId(m_model->rootMemos().at(i).id));
     return order;
 }
 
@@ -588,8 +669,7 @@ bool SidebarMemoTree::moveCursor(int delta)
     const QString id = order.at(next);
     placeCursor(id);
     if (id.startsWith(u'm')) {
-        const auto memo = m_memosById.constFind(id.mid(2));
-        if (memo != m_memosById.cend()) {
+        if (const std::optional<storage::Source> memo = m_model->memo(id.mid(2))) {
             // The memo opens for reading; the arrows stay with the tree.
             app::EditorFocusSuppression::suppressNow();
             if (onOpenSource)
@@ -624,8 +704,8 @@ bool SidebarMemoTree::handleLeftArrow()
             placeCursor(SidebarTreeContext::folderCursorId(*parent));
         return true;
     }
-    const auto folder = m_folderOfMemo.constFind(rest);
-    if (folder == m_folderOfMemo.cend())
+    const std::optional<QString> folder = m_model->folderOf(rest);
+    if (!folder)
         return false;
     placeCursor(SidebarTreeContext::folderCursorId(*folder));
     return true;
@@ -643,8 +723,8 @@ bool SidebarMemoTree::handleReturn()
         made.onOpen(rest);
         return true;
     }
-    const auto memo = m_memosById.constFind(rest);
-    if (memo == m_memosById.cend())
+    const std::optional<storage::Source> memo = m_model->memo(rest);
+    if (!memo)
         return false;
     made.onOpenSource(*memo);
     return true;
@@ -661,7 +741,7 @@ bool SidebarMemoTree::handleRenameKey()
         promptForFolderName(std::nullopt, rest);
         return true;
     }
-    if (!m_memosById.contains(rest))
+    if (!m_model->memo(rest))
         return false;
     m_renamingId = rest;
     rebuild();

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/coalescer.h"
 #include "storage/source.h"
+#include "ui/sidebar/sidebarmemomodel.h"
 #include "ui/sidebar/sidebartreecontext.h"
 #include "workspace/memosortorder.h"
 
@@ -17,6 +17,7 @@
 
 #include <QInputDialog>
 #include <QMessageBox>
+class QBoxLayout;
 class QVBoxLayout;
 
 namespace quorlin::ui::sidebar {
@@ -32,11 +33,13 @@ struct SidebarServices;
 // folders whose own name contains it (full path shown) and the memos whose title does, or "맞는
 // 폴더·메모가 없어요".
 //
-// A reload makes exactly two reads (filed memos, memos in no folder) and rebuilds the lookup
-// tables the rows read (memos by folder, folder totals with every ancestor counted); memos waiting
-// for an undoable deletion, the shared one or a library's own, are left out. It runs at once when the tree is made and 0.25 s after
-// the last of a burst of folder-tree notifications; changes of the store's folders or expanded
-// set only redraw. Memos follow the library's stored order ("memoSortOrder"; a change reloads).
+// The memos come from a SidebarMemoModel (read off the GUI thread; memos waiting for an undoable
+// deletion, the shared one or a library's own, left out): it reloads when the tree is made and
+// 0.25 s after the last of a burst of stored changes, and a change that names its memos moves
+// only their rows. The tree builds rows only for the memos it shows, and follows the model's
+// ranges: a memo inserted, removed or changed in no folder builds, drops or rebuilds its own row
+// alone; a change of the filed memos, the store's folders or its expanded set rebuilds the
+// folder rows. Memos follow the library's stored order ("memoSortOrder"; a change reloads).
 //
 // The tree also runs the folder prompts of its rows (new folder, rename, delete after a
 // confirmation), and while its window is the active one it shows the store's lastError and the
@@ -69,7 +72,7 @@ public:
     // "새 메모 (" + the catalogue's new-memo keys + ")".
     static QString newMemoText();
     // The folders a memo in path counts towards: path and each ancestor, nearest first.
-    static QStringList countedFolders(const QString &path);
+    static QStringList countedFolders(const QString &path) { return SidebarMemoModel::countedFolders(path); }
     // The stored memo order shared with the library; captured when it names no order.
     static workspace::SortOrder sortOrder();
 
@@ -81,15 +84,16 @@ public:
 
     void setFilterText(const QString &text);
     void setActiveItems(const std::optional<QString> &folder, const std::optional<QString> &sourceId);
-    // Reads the memos again now and rebuilds.
+    // Reads the memos again now (off the GUI thread); the rows follow when the read is in.
     void reload();
     // The prompt for a new top-level folder ("새 폴더").
     void promptForNewFolder();
 
-    // The tables of the last reload.
-    const QHash<QString, QList<storage::Source>> &filed() const { return m_filed; }
-    const QList<storage::Source> &rootMemos() const { return m_rootMemos; }
-    const QHash<QString, int> &folderTotals() const { return m_folderTotals; }
+    // The memos and their tables as the model holds them now.
+    const SidebarMemoModel &model() const { return *m_model; }
+    const QHash<QString, QList<storage::Source>> &filed() const { return m_model->filed(); }
+    const QList<storage::Source> &rootMemos() const { return m_model->rootMemos(); }
+    const QHash<QString, int> &folderTotals() const { return m_model->folderTotals(); }
     // What the rows read, built from the current state.
     SidebarTreeContext context();
 
@@ -121,8 +125,17 @@ protected:
 private:
     bool isFiltering() const;
     void rebuild();
+    void rebuildFolders();
+    void rebuildRoot();
+    void rebuildEnds();
     void addBranch(const QString &path, int depth, const SidebarTreeContext &context);
-    void addRootSection(const SidebarTreeContext &context);
+    // How many memos in no folder are shown now.
+    qsizetype shownRootCount() const;
+    // The model's ranges of memos in no folder, applied to the rows shown.
+    void rootRowsInserted(int first, int last);
+    void rootRowsRemoved(int first, int last);
+    void rootRowsChanged(int first, int last);
+    SidebarMemoRow *makeRootRow(qsizetype index, const SidebarTreeContext &context);
     void addSearchResults(const SidebarTreeContext &context);
     void promptForFolderName(const std::optional<QString> &parent, const std::optional<QString> &renaming);
     void confirmFolderDelete(const QString &path);
@@ -141,19 +154,21 @@ private:
     void showCursor();
 
     const SidebarServices &m_services;
-    platform::Coalescer m_reloader;
+    SidebarMemoModel *m_model;
     QString m_filterText;
     std::optional<QString> m_activeFolder;
     std::optional<QString> m_activeSourceId;
     std::optional<QString> m_cursor;
     std::optional<QString> m_renamingId;
     bool m_rootExpanded = false;
-    QHash<QString, QList<storage::Source>> m_filed;
-    QList<storage::Source> m_rootMemos;
-    QHash<QString, int> m_folderTotals;
-    QHash<QString, storage::Source> m_memosById;
-    QHash<QString, QString> m_folderOfMemo;
     QVBoxLayout *m_column;
+    // The sections of the column, top to bottom: the folders (or, while filtering, the results),
+    // the separator, the memos in no folder (one row per shown memo, in order), then the more or
+    // collapse toggle or the empty state.
+    QVBoxLayout *m_folderSection;
+    QBoxLayout *m_separatorSection;
+    QVBoxLayout *m_rootSection;
+    QVBoxLayout *m_endSection;
     QPointer<QMessageBox> m_failureAlert;
     QPointer<QMessageBox> m_vanishedAlert;
     QPointer<QInputDialog> m_prompt;

@@ -33,7 +33,7 @@ namespace quorlin::ui::sidebar {
 // repositories, and the delete and rename commands of the application (undoable deletions,
 // failure toasts). Everything given must outlive the sidebar.
 //
-// GUI thread only.
+// GUI thread only, except the memo reads (see there).
 struct SidebarServices {
     app::NoteFolderStore *folders = nullptr;
     const storage::SourceRepository *sources = nullptr;
@@ -43,9 +43,12 @@ struct SidebarServices {
 
     // The two reads of a memo tree reload: every memo whose folder is set and every memo in no
     // folder (the empty text included), each newest capture first, as light list rows without
-    // their bodies. A failed read gives no rows (logged).
+    // their bodies. A failed read gives no rows (logged). Called on a worker thread.
     std::function<QList<storage::Source>()> readFiledMemos;
     std::function<QList<storage::Source>()> readRootMemos;
+    // The light rows of those memos that still exist; none when the read failed (logged). Called
+    // on a worker thread.
+    std::function<std::optional<QList<storage::Source>>(const QStringList &ids)> readMemoRows;
 
     std::function<void(const storage::Conversation &)> deleteConversation;
     std::function<void(const storage::Conversation &, const QString &title)> renameConversation;

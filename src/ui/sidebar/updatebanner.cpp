@@ -7,6 +7,7 @@
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/spacedtext.h"
 #include "ui/design/symbolicons.h"
+#include "ui/sidebar/updatebannersymbol.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -20,25 +21,6 @@ using design::AppTheme;
 const QString UpdateBanner::bodyText =
     QStringLiteral("패키지 관리자나 배포 페이지에서 새 버전을 받을 수 있어요.");
 
-namespace {
-
-// "arrow.down.circle.fill" in the live accent.
-class AccentSymbol : public QWidget {
-public:
-    explicit AccentSymbol(QWidget *parent) : QWidget(parent) { setFixedSize(14, 16); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        design::SymbolIcons::paint(painter, QRectF(0, 1, 14, 14), 12,
-                                   QStringLiteral("arrow.down.circle.fill"), AppTheme::accent().toColor());
-    }
-};
-
-} // namespace
-
 UpdateBanner::UpdateBanner(const app::AppUpdater::Available &update, QWidget *parent)
     : QWidget(parent), m_update(update)
 {
@@ -49,7 +31,7 @@ UpdateBanner::UpdateBanner(const app::AppUpdater::Available &update, QWidget *pa
 
     auto *line = new QHBoxLayout;
     line->setSpacing(6);
-    line->addWidget(new AccentSymbol(this), 0, Qt::AlignVCenter);
+    line->addWidget(new UpdateBannerSymbol(this), 0, Qt::AlignVCenter);
     m_headline = new design::PaddedLabel(
         QStringLiteral("새 버전 ") + update.version,
         design::PaddedLabel::oneLine(12.5, AppTheme::emphasisWeight, AppTheme::textPrimary), this);

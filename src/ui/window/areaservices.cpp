@@ -40,6 +40,21 @@ sidebar::SidebarServices sidebarServices(app::AppState &state, platform::Delayed
                           }),
                           QStringLiteral("Reading the memos in no folder"));
     };
+    made.readMemoRows = [sources](const QStringList &ids) -> std::optional<QList<storage::Source>> {
+        auto read = sources->dbQueue().read([&ids](storage::SqlConnection &db) {
+            QList<storage::Source> rows;
+            for (const QString &id : ids)
+                if (std::optional<storage::Source> row = storage::SourceRepository::listRow(db, id))
+                    rows.append(*row);
+            return rows;
+        });
+        if (!read.ok()) {
+            logWarning(QStringLiteral("Reading changed memos for the sidebar failed: ")
+                       + read.error().description());
+            return std::nullopt;
+        }
+        return read.value();
+    };
     made.deleteConversation = [&state](const storage::Conversation &conversation) {
         app::deleteConversationsWithUndo({conversation}, state);
     };

@@ -34,6 +34,7 @@ protected:
         auto tree = std::make_unique<SidebarMemoTree>(services());
         tree->resize(260, 600);
         tree->onOpenSource = [this](const storage::Source &source) { m_openedIds.append(source.id); };
+        settleTree(*tree);
         return tree;
     }
     // What is shown top to bottom: "f:" + path for folders, "m:" + title for memos, "-" for the
@@ -99,6 +100,7 @@ TEST_F(MemoTreeTest, ReloadsWithTwoReadsCoalescedAndCountsEveryAncestor)
     m_calls.advance(std::chrono::milliseconds(200));
     EXPECT_EQ(m_reads, 0);
     m_calls.advance(std::chrono::milliseconds(50));
+    settleTree(*tree);
     EXPECT_EQ(m_reads, 2);
     // Conversation news is not the tree's.
     platform::EventBus::instance().post(events::conversationRenamed);
@@ -128,6 +130,52 @@ TEST_F(MemoTreeTest, ShowsTenRootMemosThenMoreAndTheSeparatorOnlyWithFolders)
                                                    QStringLiteral("m:메모 0")}));
 }
 
+// A memo saved or renamed builds its own row alone: the other rows shown stay the same widgets,
+// the row pushed past the first ten goes, and nothing is read but that memo.
+TEST_F(MemoTreeTest, AChangedMemoBuildsOnlyItsOwnRow)
+{
+    QList<storage::Source> stored;
+    for (int i = 0; i < 11; ++i)
+        stored.append(addMemo(state(), QStringLiteral("메모 %1").arg(i), std::nullopt,
+                              ProcessingStatus::completed, i + 1));
+    auto tree = makeTree();
+    const QList<SidebarMemoRow *> before = tree->memoRows();
+    ASSERT_EQ(before.size(), 10);
+    // What the set-up announced is read first.
+    takeEvents();
+    m_calls.advance(SidebarMemoTree::reloadDelay);
+    settleTree(*tree);
+    m_reads = 0;
+    const auto announce = [this, &tree](const QString &notice, const QString &id) {
+        platform::EventBus::instance().post(notice, {{events::keys::id, id}});
+        takeEvents();
+        m_calls.advance(SidebarMemoTree::reloadDelay);
+        settleTree(*tree);
+    };
+
+    const storage::Source fresh = addMemo(state(), QStringLiteral("새 메모"));
+    announce(events::sourceSaved, fresh.id);
+    QList<SidebarMemoRow *> rows = tree->memoRows();
+    ASSERT_EQ(rows.size(), 10);
+    EXPECT_EQ(rows.first()->source().id, fresh.id);
+    EXPECT_EQ(rows.mid(1), before.mid(0, 9));
+    EXPECT_EQ(shown(*tree).last(), QStringLiteral("더 보기 (2)"));
+
+    storage::Source renamed = stored.at(4);
+    renamed.title = QStringLiteral("고친 제목");
+    ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
+        renamed.save(db);
+    }).ok());
+    announce(events::sourceRenamed, renamed.id);
+    const QList<SidebarMemoRow *> after = tree->memoRows();
+    ASSERT_EQ(after.size(), 10);
+    EXPECT_EQ(after.at(5)->source().displayTitle(), QStringLiteral("고친 제목"));
+    EXPECT_NE(after.at(5), rows.at(5));
+    for (int i : {0, 1, 2, 3, 4, 6, 7, 8, 9})
+        EXPECT_EQ(after.at(i), rows.at(i)) << i;
+    EXPECT_EQ(m_reads, 0);
+}
+
 // The library's stored order sorts each folder and the root memos; equal titles keep the
 // newest-first read order; a stored name of no order sorts as captured.
 TEST_F(MemoTreeTest, FollowsTheLibrarysStoredOrder)
@@ -150,8 +198,10 @@ TEST_F(MemoTreeTest, FollowsTheLibrarysStoredOrder)
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("가"), QStringLiteral("가"), QStringLiteral("나")}));
     EXPECT_EQ(tree->memoRows().first()->source().id, newerTwin.id);
     platform::Settings::setValue(QStringLiteral("memoSortOrder"), QStringLiteral("oldest"));
+    settleTree(*tree);
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("나"), QStringLiteral("가"), QStringLiteral("가")}));
     platform::Settings::setValue(QStringLiteral("memoSortOrder"), QStringLiteral("title"));
+    settleTree(*tree);
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("가"), QStringLiteral("가"), QStringLiteral("나")}));
     EXPECT_EQ(tree->memoRows().first()->source().id, newerTwin.id);
     EXPECT_EQ(tree->memoRows().at(1)->source().id, olderTwin.id);
@@ -170,6 +220,7 @@ TEST_F(MemoTreeTest, EmptyStateAndFilterResults)
     addMemo(state(), QStringLiteral("주간 회의록"), QStringLiteral("회의/주간"));
     addMemo(state(), QStringLiteral("장보기"), QStringLiteral("회의"));
     tree->reload();
+    settleTree(*tree);
     // Only a folder's own name counts; the memo inside is listed for its own title.
     tree->setFilterText(QStringLiteral("  주간 "));
     EXPECT_EQ(shown(*tree), (QStringList{QStringLiteral("회의/주간"), QStringLiteral("m:주간 회의록")}));
@@ -274,6 +325,7 @@ TEST_F(MemoTreeTest, MemoMenuRenameAndDelete)
     ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return m_events.contains(events::sourceRenamed); }));
     takeEvents();
     m_calls.advance(SidebarMemoTree::reloadDelay);
+    settleTree(*tree);
     row = tree->memoRows().value(0);
     ASSERT_TRUE(row && !row->isRenaming());
     EXPECT_EQ(row->source().displayTitle(), QStringLiteral("이름 후"));
@@ -287,6 +339,7 @@ TEST_F(MemoTreeTest, MemoMenuRenameAndDelete)
     EXPECT_TRUE(state().undoableDeletion().hiddenMemoIds().contains(memo.id));
     takeEvents();
     m_calls.advance(SidebarMemoTree::reloadDelay);
+    settleTree(*tree);
     EXPECT_TRUE(tree->memoRows().isEmpty());
 }
 

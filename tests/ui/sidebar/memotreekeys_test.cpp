@@ -47,6 +47,7 @@ protected:
             m_suppressedAtOpen.append(app::EditorFocusSuppression::isSuppressed());
         };
         tree->onOpenFolder = [this](const QString &path) { m_openedFolders.append(path); };
+        settleTree(*tree);
         return tree;
     }
     // Sends key to the tree; true when the tree took it.
@@ -171,6 +172,7 @@ TEST_F(MemoTreeKeysTest, ArrowsWalkTheVisibleRowsAndOpenMemos)
     ASSERT_TRUE(storage::NoteFolders::deleteFolder(QStringLiteral("A"), state().sourceRepository()).isRemoved());
     folders().reload(true);
     tree->reload();
+    settleTree(*tree);
     m_opened.clear();
     EXPECT_TRUE(press(*tree, Qt::Key_Up)); // from none, up goes to the last row
     EXPECT_EQ(m_opened, QStringList{QStringLiteral("r2")});

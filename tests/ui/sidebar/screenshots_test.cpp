@@ -140,6 +140,7 @@ TEST_F(SidebarWindowTest, EveryMainWindowCarriesTheFrameWithItsTabsAndStatus)
     const storage::Source memo = addMemo(state(), QStringLiteral("열 메모"));
     tab(*frame, SidebarDestination::memories)->click();
     frame->memoTree()->reload();
+    settleTree(*frame->memoTree());
     const auto rowOf = [frame](const QString &id) -> SidebarMemoRow * {
         for (SidebarMemoRow *row : frame->memoTree()->memoRows())
             if (row->source().id == id)
@@ -209,7 +210,7 @@ TEST_F(SidebarWindowTest, SidebarInBothSchemes)
         shootSidebar(*window, QStringLiteral("sidebar-conversations"), scheme);
 
         tab(*frame, SidebarDestination::memories)->click();
-        QCoreApplication::processEvents();
+        settleTree(*frame->memoTree());
         SidebarFolderRow *work = nullptr;
         for (SidebarFolderRow *row : frame->memoTree()->folderRows())
             if (row->path() == QStringLiteral("업무"))
@@ -325,7 +326,7 @@ TEST_F(SidebarWindowTest, FolderPromptAndVanishedFilesAlertInBothSchemes)
         auto window = makeWindow();
         SidebarFrame *frame = window->sidebar();
         tab(*frame, SidebarDestination::memories)->click();
-        QCoreApplication::processEvents();
+        settleTree(*frame->memoTree());
         SidebarMemoTree *tree = frame->memoTree();
         tree->setFocus();
         QTest::keyClick(tree, Qt::Key_Down);

@@ -7,8 +7,10 @@
 #include "storage/conversationrepository.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcerepository.h"
+#include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
 #include "ui/design/controlsfixture.h"
+#include "ui/sidebar/sidebarmemotree.h"
 #include "ui/sidebar/sidebarservices.h"
 #include "ui/window/areaservices.h"
 #include "workspace/navigationrequests.h"
@@ -19,6 +21,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 
@@ -53,6 +56,13 @@ inline storage::Conversation addConversation(app::AppState &state, const QString
     conversation.createdAt = conversation.updatedAt = updatedAt;
     EXPECT_TRUE(state.conversationRepository().save(conversation).ok());
     return conversation;
+}
+
+// Waits until the memo tree's reads (off the GUI thread) are in and shown.
+inline void settleTree(const SidebarMemoTree &tree)
+{
+    EXPECT_TRUE(quorlin::test::processEventsUntil(
+        [&tree] { return tree.model().hasLoaded() && !tree.model().isReading(); }));
 }
 
 // Drag data carrying text as plain text; the caller owns it.
@@ -140,6 +150,7 @@ protected:
     }
     app::NoteFolderStore &folders() { return state().noteFolders(); }
 
+
     std::optional<QString> folderOf(const QString &id)
     {
         auto read = state().sourceRepository().dbQueue().read(
@@ -149,6 +160,8 @@ protected:
     // Delivers what was posted and returns the names, emptying the record.
     QStringList takeEvents()
     {
+        QCoreApplication::processEvents();
+        // The typed adapter of the bus hands the notices on one turn later.
         QCoreApplication::processEvents();
         m_userInfos.clear();
         return std::exchange(m_events, {});
@@ -161,7 +174,7 @@ protected:
     QStringList m_events;
     QList<QVariantMap> m_userInfos;
     QList<QUrl> m_opened;
-    int m_reads = 0;
+    std::atomic<int> m_reads = 0; // the reads run on a worker thread
 };
 
 } // namespace quorlin::ui::sidebar::test

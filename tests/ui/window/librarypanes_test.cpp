@@ -233,7 +233,8 @@ TEST_F(LibraryPanesTest, ALibrarysPendingDeletionIsHiddenFromTheSidebarAndThePal
         ids.sort();
         return ids;
     };
-    ASSERT_EQ(treeIds(), (QStringList{kept.id, doomed.id}));
+    // The tree reads off the GUI thread.
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return treeIds() == QStringList{kept.id, doomed.id}; }));
     palette::PaletteIndexStore palette(m_calls);
     palette.prepare(paletteReads(state()));
     const auto paletteIds = [&palette] {
@@ -254,17 +255,20 @@ TEST_F(LibraryPanesTest, ALibrarysPendingDeletionIsHiddenFromTheSidebarAndThePal
         if (button->text() == QStringLiteral("삭제"))
             button->click();
     ASSERT_EQ(library->model().pendingDeletion().size(), 1);
+    // The bus, then its typed adapter, one turn each.
+    QCoreApplication::processEvents();
     QCoreApplication::processEvents();
     m_calls.advance(sidebar::SidebarMemoTree::reloadDelay);
-    EXPECT_EQ(treeIds(), QStringList{kept.id});
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return treeIds() == QStringList{kept.id}; }));
     EXPECT_EQ(paletteIds(), QStringList{kept.id});
     // Nothing is deleted yet: the shared undo notice knows nothing of it, the library's own does.
     EXPECT_FALSE(state().undoableDeletion().isPending());
 
     library->undoButton()->click();
     QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
     m_calls.advance(sidebar::SidebarMemoTree::reloadDelay);
-    EXPECT_EQ(treeIds(), (QStringList{kept.id, doomed.id}));
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return treeIds() == QStringList{kept.id, doomed.id}; }));
     EXPECT_EQ(paletteIds(), (QStringList{kept.id, doomed.id}));
 }
 

@@ -1,0 +1,230 @@
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
+#include "platform/storedchanges.h"
+#include "support/casenames.h"
+#include "support/eventpolls.h"
+#include "ui/sidebar/sidebarmemomodel.h"
+
+#include "sidebarfixture.h"
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+
+namespace quorlin::ui::sidebar::test {
+namespace {
+
+using storage::ProcessingStatus;
+using storage::Source;
+using workspace::SortOrder;
+
+// The memo tree's model over a real database: reads run on a worker thread, and one stored change
+// reaches the views as the one range it touched, checked throughout by QAbstractItemModelTester;
+// after any change the model holds what a fresh reload reads.
+class MemoModelTest : public SidebarFixture {
+protected:
+    std::unique_ptr<SidebarMemoModel> makeModel(SortOrder order)
+    {
+        SidebarMemoModel::Setup setup;
+        const SidebarServices &made = services();
+        setup.reads.filed = [this, read = made.readFiledMemos] {
+            m_readOnGuiThread |= QThread::currentThread() == qApp->thread();
+            return read();
+        };
+        setup.reads.root = made.readRootMemos;
+        setup.reads.rows = [this, read = made.readMemoRows](const QStringList &ids) {
+            m_readOnGuiThread |= QThread::currentThread() == qApp->thread();
+            m_rowReads += ids.size();
+            return read(ids);
+        };
+        setup.hiddenIds = [this] { return state().undoableDeletion().pendingMemoIds(); };
+        setup.calls = &m_calls;
+        setup.order = order;
+        auto model = std::make_unique<SidebarMemoModel>(std::move(setup));
+        model->follow(platform::StoredChanges::instance());
+        return model;
+    }
+    static void settle(const SidebarMemoModel &model)
+    {
+        EXPECT_TRUE(quorlin::test::processEventsUntil(
+            [&model] { return model.hasLoaded() && !model.isReading(); }));
+    }
+    static QStringList titles(const SidebarMemoModel &model)
+    {
+        QStringList found;
+        for (int row = 0; row < model.rowCount(); ++row)
+            found.append(model.index(row).data().toString());
+        return found;
+    }
+    static QStringList filedTitles(const SidebarMemoModel &model, const QString &folder)
+    {
+        QStringList found;
+        for (const Source &memo : model.filed().value(folder))
+            found.append(memo.displayTitle());
+        return found;
+    }
+    // The rows of each recorded range signal, "first-last", and clears the spy.
+    static QStringList ranges(QSignalSpy &spy, bool indexes = false)
+    {
+        QStringList found;
+        for (const QList<QVariant> &signal : std::as_const(spy)) {
+            const int first = indexes ? signal.at(0).toModelIndex().row() : signal.at(1).toInt();
+            const int last = indexes ? signal.at(1).toModelIndex().row() : signal.at(2).toInt();
+            found.append(QStringLiteral("%1-%2").arg(first).arg(last));
+        }
+        spy.clear();
+        return found;
+    }
+    void store(const Source &memo)
+    {
+        ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
+            memo.save(db);
+        }).ok());
+    }
+
+    bool m_readOnGuiThread = false;
+    int m_rowReads = 0;
+};
+
+TEST_F(MemoModelTest, ReadsOffTheGuiThreadAndLoadsAsOneInsertion)
+{
+    makeFolders(state(), {QStringLiteral("업무"), QStringLiteral("업무/회의")});
+    addMemo(state(), QStringLiteral("회의록"), QStringLiteral("업무/회의"), ProcessingStatus::completed, 5);
+    addMemo(state(), QStringLiteral("업무 메모"), QStringLiteral("업무"), ProcessingStatus::completed, 4);
+    for (int i = 0; i < 3; ++i)
+        addMemo(state(), QStringLiteral("메모 %1").arg(i), std::nullopt, ProcessingStatus::completed, i);
+    auto model = makeModel(SortOrder::captured);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+    model->reload();
+    // Nothing is read on the GUI thread: the rows come when the worker is done.
+    EXPECT_EQ(model->rowCount(), 0);
+    settle(*model);
+    EXPECT_FALSE(m_readOnGuiThread);
+    EXPECT_EQ(ranges(inserted), QStringList{QStringLiteral("0-2")});
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(titles(*model), (QStringList{QStringLiteral("메모 0"), QStringLiteral("메모 1"), QStringLiteral("메모 2")}));
+    EXPECT_EQ(model->folderTotals().value(QStringLiteral("업무")), 2);
+    EXPECT_EQ(model->folderTotals().value(QStringLiteral("업무/회의")), 1);
+    EXPECT_EQ(model->folderOf(model->filed().value(QStringLiteral("업무")).value(0).id), QStringLiteral("업무"));
+}
+
+struct SingleChangeCase {
+    const char *name;
+    SortOrder order;
+    // What is stored: the memos in no folder are 가 (30 minutes old), 나 (20), 다 (10).
+    enum Change { addNewest, addOldest, retitleInPlace, retitleToTop, fileIntoFolder, deleteRow } change;
+    QStringList inserted, removed, changed;
+    QStringList titlesAfter;
+    friend void PrintTo(const SingleChangeCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class MemoModelChangeTest : public MemoModelTest, public ::testing::WithParamInterface<SingleChangeCase> {};
+
+// One memo saved, renamed, filed or deleted: only its row moves, read alone, never a reload.
+TEST_P(MemoModelChangeTest, ASingleStoredChangeTouchesOnlyItsRow)
+{
+    const SingleChangeCase &c = GetParam();
+    makeFolders(state(), {QStringLiteral("업무")});
+    const Source oldest = addMemo(state(), QStringLiteral("가"), std::nullopt, ProcessingStatus::completed, 30);
+    const Source middle = addMemo(state(), QStringLiteral("나"), std::nullopt, ProcessingStatus::completed, 20);
+    const Source newest = addMemo(state(), QStringLiteral("다"), std::nullopt, ProcessingStatus::completed, 10);
+    // The folder notices of the set-up are delivered before the model listens.
+    takeEvents();
+    auto model = makeModel(c.order);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model->reload();
+    settle(*model);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
+    QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+    QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
+    QSignalSpy filed(model.get(), &SidebarMemoModel::filedChanged);
+    m_reads = 0;
+
+    QString id;
+    QString notice = events::sourceSaved;
+    switch (c.change) {
+    case SingleChangeCase::addNewest:
+        id = addMemo(state(), QStringLiteral("라"), std::nullopt, ProcessingStatus::completed, 0).id;
+        break;
+    case SingleChangeCase::addOldest:
+        id = addMemo(state(), QStringLiteral("마"), std::nullopt, ProcessingStatus::completed, 40).id;
+        break;
+    case SingleChangeCase::retitleInPlace:
+    case SingleChangeCase::retitleToTop: {
+        Source renamed = c.change == SingleChangeCase::retitleInPlace ? middle : newest;
+        renamed.title = c.change == SingleChangeCase::retitleInPlace ? QStringLiteral("나나")
+                                                                      : QStringLiteral("0 처음");
+        store(renamed);
+        id = renamed.id;
+        notice = events::sourceRenamed;
+        break;
+    }
+    case SingleChangeCase::fileIntoFolder: {
+        Source moved = middle;
+        moved.folder = QStringLiteral("업무");
+        store(moved);
+        id = moved.id;
+        break;
+    }
+    case SingleChangeCase::deleteRow:
+        ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
+            storage::SourceRepository::deleteRow(db, middle.id);
+        }).ok());
+        id = middle.id;
+        notice = events::sourceDeleted;
+        break;
+    }
+    platform::EventBus::instance().post(notice, {{events::keys::id, id}});
+    takeEvents();
+    m_calls.advance(SidebarMemoModel::Setup().delay);
+    settle(*model);
+
+    EXPECT_EQ(m_reads, 0); // no reload
+    EXPECT_EQ(m_rowReads, 1);
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_EQ(ranges(inserted), c.inserted);
+    EXPECT_EQ(ranges(removed), c.removed);
+    EXPECT_EQ(ranges(changed, true), c.changed);
+    EXPECT_EQ(titles(*model), c.titlesAfter);
+    EXPECT_EQ(filed.count(), c.change == SingleChangeCase::fileIntoFolder ? 1 : 0);
+
+    // What a fresh reload reads, the change applied in place holds too.
+    auto fresh = makeModel(c.order);
+    fresh->reload();
+    settle(*fresh);
+    EXPECT_EQ(titles(*fresh), titles(*model));
+    EXPECT_EQ(filedTitles(*fresh, QStringLiteral("업무")), filedTitles(*model, QStringLiteral("업무")));
+    EXPECT_EQ(fresh->folderTotals(), model->folderTotals());
+}
+
+const QStringList none;
+const SingleChangeCase singleChangeCases[] = {
+    {"SavedNewestGoesOnTop", SortOrder::captured, SingleChangeCase::addNewest, {"0-0"}, none, none,
+     {"라", "다", "나", "가"}},
+    {"SavedOldestGoesLast", SortOrder::captured, SingleChangeCase::addOldest, {"3-3"}, none, none,
+     {"다", "나", "가", "마"}},
+    {"RenamedInPlaceChangesItsRow", SortOrder::title, SingleChangeCase::retitleInPlace, none, none,
+     {"1-1"}, {"가", "나나", "다"}},
+    {"RenamedAheadMovesItsRow", SortOrder::title, SingleChangeCase::retitleToTop, {"0-0"}, {"2-2"},
+     none, {"0 처음", "가", "나"}},
+    {"RenamedAheadKeepsItsPlaceByCapture", SortOrder::captured, SingleChangeCase::retitleToTop, none,
+     none, {"0-0"}, {"0 처음", "나", "가"}},
+    {"FiledLeavesTheRootRows", SortOrder::captured, SingleChangeCase::fileIntoFolder, none, {"1-1"},
+     none, {"다", "가"}},
+    {"DeletedLeaves", SortOrder::captured, SingleChangeCase::deleteRow, none, {"1-1"}, none,
+     {"다", "가"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoModelChangeTest, ::testing::ValuesIn(singleChangeCases),
+                         quorlin::test::CaseNames());
+
+} // namespace
+} // namespace quorlin::ui::sidebar::test
