@@ -24,9 +24,10 @@
 // Thread policies: run without arguments of its own, the benchmark runs all of the above once per
 // model thread policy, each in a process of its own (the OpenMP runtime reads its wait policy
 // when it is loaded, before main): "former", the rule before the machine was shared (threads by
-// the machine's processor count, OpenMP's default of spinning while it waits), then "sharing",
-// the program's (the processors this process may use, fewer when others are busy, passive
-// waiting). It then prints the medians of both side by side with the loads, and the ratios of
+// the machine's processor count, OpenMP's default of spinning while it waits, the rerank's batches
+// one after the other), then "sharing", the program's (the processors this process may use,
+// passive waiting, the rerank's batches spread over workers that each take the next one, fewer
+// threads inside a run when others are busy). It then prints the medians of both side by side with the loads, and the ratios of
 // the goals: loaded over quiet per policy, and sharing's quiet time over former's (goal: at most
 // 1.1). --thread-policy=<former|sharing> runs one policy in this process.
 

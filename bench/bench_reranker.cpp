@@ -130,7 +130,7 @@ struct Fixture {
         std::vector<std::size_t> lengths;
         for (const auto &pair : pairs)
             lengths.push_back(pair.size());
-        for (const auto &batch : search::rerankBatchOrder(lengths)) {
+        for (const auto &batch : search::rerankBatchOrder(lengths, search::RerankerService::runIds)) {
             std::size_t width = 1;
             for (const std::size_t index : batch)
                 width = std::max(width, pairs[index].size());

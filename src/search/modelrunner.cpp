@@ -150,6 +150,16 @@ int threadCountFor(std::int64_t tokens)
     return modelThreadsFor(tokens, allowedProcessorCount(), runnableTaskCount() - 1, threadOverrideFromEnvironment());
 }
 
+// The length of an input for the thread policy: a batch of short rows is as long an input for the
+// matrix products as one long row.
+std::int64_t tokensOf(const std::vector<ModelInput> &inputs)
+{
+    std::int64_t tokens = 0;
+    for (const ModelInput &input : inputs)
+        tokens = std::max(tokens, static_cast<std::int64_t>(input.values.size()));
+    return tokens;
+}
+
 // OMP_THREAD_LIMIT caps OpenMP's teams below what LibTorch is told; LibTorch's bfloat16 kernels
 // split their work by the count they were told, and the parts meant for the missing threads would
 // stay uncomputed (garbage vectors). So LibTorch never gets more than the limit.
@@ -489,10 +499,9 @@ int ModelRunner::threadsFor(std::int64_t tokens, int cores, const QString &overr
     return modelThreadsFor(tokens, cores, 0, override);
 }
 
-void ModelRunner::useThreadsFor(std::int64_t tokens) const
+void ModelRunner::useThreads(int count) const
 {
     configurePoolsOnce();
-    const int count = threadCountFor(tokens);
     // float32 products go to libblas.so.3. OpenBLAS keeps a pool of its own beside LibTorch's
     // OpenMP pool and both spin while they wait, so only one of them may have the threads:
     // OpenBLAS for float32, LibTorch's pool (which drives oneDNN) for bfloat16 and when the
@@ -713,6 +722,65 @@ Result<std::unique_ptr<ModelRunner>, ModelRunnerError> ModelRunner::load(const Q
 Result<ModelOutput, ModelRunnerError> ModelRunner::run(const std::vector<ModelInput> &inputs,
                                                        const QString &outputName) const
 {
+    return runOn(inputs, outputName, threadCountFor(tokensOf(inputs)));
+}
+
+Result<std::vector<ModelOutput>, ModelRunnerError> ModelRunner::runEach(const std::vector<std::vector<ModelInput>> &runs,
+                                                                        const QString &outputName) const
+{
+    std::vector<std::optional<Result<ModelOutput, ModelRunnerError>>> results(runs.size());
+    std::int64_t tokens = 0;
+    for (const std::vector<ModelInput> &inputs : runs)
+        tokens = std::max(tokens, tokensOf(inputs));
+    if (fixedThreads > 0 || !sharesMachine || runs.size() < 2) {
+        for (std::size_t i = 0; i < runs.size(); ++i) {
+            results[i] = run(runs[i], outputName);
+            if (!results[i]->ok())
+                return fail(results[i]->error());
+        }
+    } else {
+        const int allowed = allowedProcessorCount();
+        const QString &override = threadOverrideFromEnvironment();
+        const ModelRunSplit split =
+            modelRunSplitFor(runs.size(), modelThreadsFor(tokens, allowed, 0, override),
+                             modelThreadsFor(tokens, allowed, runnableTaskCount() - 1, override));
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> failed{false};
+        // Each worker takes the next run as it finishes one, so a worker that waits for a
+        // processor holds back no other run. Each result has one writer; join() publishes them.
+        const auto work = [&] {
+            while (!failed) {
+                const std::size_t i = next++;
+                if (i >= runs.size())
+                    return;
+                results[i] = runOn(runs[i], outputName, split.threadsEach);
+                if (!results[i]->ok())
+                    failed = true;
+            }
+        };
+        std::vector<std::thread> helpers;
+        for (int w = 1; w < split.workers; ++w)
+            helpers.emplace_back(work);
+        work();
+        for (std::thread &helper : helpers)
+            helper.join();
+    }
+    std::vector<ModelOutput> outputs;
+    outputs.reserve(runs.size());
+    for (std::optional<Result<ModelOutput, ModelRunnerError>> &result : results) {
+        // Runs after a failure may not have been taken; the first failure in order is reported.
+        if (!result)
+            continue;
+        if (!result->ok())
+            return fail(result->error());
+        outputs.push_back(std::move(*result).value());
+    }
+    return outputs;
+}
+
+Result<ModelOutput, ModelRunnerError> ModelRunner::runOn(const std::vector<ModelInput> &inputs,
+                                                         const QString &outputName, int threads) const
+{
     try {
         c10::InferenceMode inference;
         // With the optimiser on, LibTorch's executor specialises the graph to the shapes it has
@@ -722,7 +790,6 @@ Result<ModelOutput, ModelRunnerError> ModelRunner::run(const std::vector<ModelIn
         // The setting belongs to the calling thread.
         torch::jit::GraphOptimizerEnabledGuard unoptimised(false);
         torch::jit::Kwargs kwargs;
-        std::int64_t tokens = 0;
         for (const ModelInput &input : inputs) {
             const auto length = static_cast<std::int64_t>(input.values.size());
             const std::int64_t rows = std::max<std::int64_t>(input.rows, 1);
@@ -732,10 +799,8 @@ Result<ModelOutput, ModelRunnerError> ModelRunner::run(const std::vector<ModelIn
             kwargs.emplace(input.name.toStdString(),
                            torch::tensor(c10::ArrayRef<std::int32_t>(input.values), torch::kInt32)
                                .reshape({rows, length / rows}));
-            // A batch of short rows is as long an input for the matrix products as one long row.
-            tokens = std::max(tokens, length);
         }
-        useThreadsFor(tokens);
+        useThreads(threads);
         const c10::IValue result = d->module.forward({}, kwargs);
         if (!result.isGenericDict())
             return fail(missing(QStringLiteral("the model returned no dict of outputs")));

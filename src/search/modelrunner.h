@@ -134,10 +134,21 @@ public:
     Result<ModelOutput, ModelRunnerError> run(const std::vector<ModelInput> &inputs,
                                               const QString &outputName) const;
 
+    // Runs forward once per element of runs, each as run() would, and returns their outputs in
+    // the order of runs, or the failure of the first run (in that order) that failed; runs after
+    // a failure may be left out. When the process shares the machine (setSharesMachine), the runs
+    // are spread over worker threads (modelRunSplitFor in modelthreads.h), each taking the next
+    // run as it finishes one; otherwise, and with a fixed thread count, they run one after the
+    // other on the calling thread.
+    Result<std::vector<ModelOutput>, ModelRunnerError> runEach(const std::vector<std::vector<ModelInput>> &runs,
+                                                               const QString &outputName) const;
+
 private:
     struct Impl;
     explicit ModelRunner(std::unique_ptr<Impl> impl);
-    void useThreadsFor(std::int64_t tokens) const;
+    Result<ModelOutput, ModelRunnerError> runOn(const std::vector<ModelInput> &inputs, const QString &outputName,
+                                                int threads) const;
+    void useThreads(int count) const;
     std::unique_ptr<Impl> d;
 };
 

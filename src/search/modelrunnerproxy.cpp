@@ -138,6 +138,12 @@ Result<ModelOutput, ModelRunnerError> ModelRunner::run(const std::vector<ModelIn
     return d->model->run(inputs, outputName);
 }
 
+Result<std::vector<ModelOutput>, ModelRunnerError> ModelRunner::runEach(const std::vector<std::vector<ModelInput>> &runs,
+                                                                        const QString &outputName) const
+{
+    return d->model->runEach(runs, outputName);
+}
+
 Result<std::unique_ptr<ModelRunner>, ModelRunnerError> readyModel(const QString &packagePath,
                                                                   const QString &compiledPath)
 {

@@ -40,6 +40,9 @@ public:
     virtual ~LoadedModel() = default;
     virtual Result<ModelOutput, ModelRunnerError> run(const std::vector<ModelInput> &inputs,
                                                       const QString &outputName) const = 0;
+    // See ModelRunner::runEach.
+    virtual Result<std::vector<ModelOutput>, ModelRunnerError>
+    runEach(const std::vector<std::vector<ModelInput>> &runs, const QString &outputName) const = 0;
 };
 
 // ModelRunner's static functions as the module implements them; see modelrunner.h for each.
@@ -75,6 +78,6 @@ protected:
 // The module's one exported function: returns its runtime, never null.
 using ModelRuntimeEntry = ModelRuntime *(*)();
 // Numbered after the interface's revision: change the number with any change above.
-inline constexpr const char *modelRuntimeEntryName = "quorlinModelRuntime5";
+inline constexpr const char *modelRuntimeEntryName = "quorlinModelRuntime6";
 
 } // namespace quorlin::search

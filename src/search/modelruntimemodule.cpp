@@ -21,6 +21,12 @@ public:
         return m_runner->run(inputs, outputName);
     }
 
+    Result<std::vector<ModelOutput>, ModelRunnerError> runEach(const std::vector<std::vector<ModelInput>> &runs,
+                                                               const QString &outputName) const override
+    {
+        return m_runner->runEach(runs, outputName);
+    }
+
 private:
     std::unique_ptr<ModelRunner> m_runner;
 };
@@ -94,11 +100,11 @@ public:
 
 } // namespace quorlin::search
 
-extern "C" __attribute__((visibility("default"))) quorlin::search::ModelRuntime *quorlinModelRuntime5()
+extern "C" __attribute__((visibility("default"))) quorlin::search::ModelRuntime *quorlinModelRuntime6()
 {
     static quorlin::search::TorchRuntime runtime;
     return &runtime;
 }
 
-static_assert(std::is_same_v<decltype(&quorlinModelRuntime5), quorlin::search::ModelRuntimeEntry>);
-static_assert(std::string_view(quorlin::search::modelRuntimeEntryName) == "quorlinModelRuntime5");
+static_assert(std::is_same_v<decltype(&quorlinModelRuntime6), quorlin::search::ModelRuntimeEntry>);
+static_assert(std::string_view(quorlin::search::modelRuntimeEntryName) == "quorlinModelRuntime6");

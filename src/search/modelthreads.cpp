@@ -21,4 +21,10 @@ int modelThreadsFor(std::int64_t tokens, int allowedCores, int othersRunnable, c
     return std::clamp(idle, 1, wanted);
 }
 
+ModelRunSplit modelRunSplitFor(std::size_t runs, int idleThreads, int busyThreads)
+{
+    const auto workers = static_cast<int>(std::clamp<std::size_t>(runs, 1, std::size_t(std::max(idleThreads, 1))));
+    return {workers, std::max(1, busyThreads / workers)};
+}
+
 } // namespace quorlin::search

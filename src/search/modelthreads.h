@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <cstddef>
 #include <cstdint>
 
 namespace quorlin::search {
@@ -17,6 +18,22 @@ namespace quorlin::search {
 // other is ignored. Never more than allowedCores and never fewer than 1; a negative
 // othersRunnable counts as 0. Pure: any thread.
 int modelThreadsFor(std::int64_t tokens, int allowedCores, int othersRunnable, const QString &override);
+
+// How independent runs share a process's threads: workers run at once, each taking the next
+// run not yet taken, with threadsEach threads per run.
+struct ModelRunSplit {
+    int workers = 1;
+    int threadsEach = 1;
+};
+
+// The split of runs independent runs, given the threads one run gets on an idle machine
+// (idleThreads) and now (busyThreads, modelThreadsFor with the others running). As many workers
+// as idleThreads allows, at most one per run, whatever else runs: a worker that waits for a
+// processor holds back only its own run while the others take the remaining ones, so the runs
+// go at the pace of the processors the process gets. Threads inside a run wait for each other at
+// every step, so a worker gets several only when there are fewer runs than idleThreads, out of
+// busyThreads. Every count at least 1. Pure: any thread.
+ModelRunSplit modelRunSplitFor(std::size_t runs, int idleThreads, int busyThreads);
 
 // A positive integer, or 0 for an empty or junk override.
 int modelThreadOverride(const QString &override);

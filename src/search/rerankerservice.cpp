@@ -177,8 +177,10 @@ std::optional<std::vector<float>> RerankerService::rerank(const QString &query,
     lengths.reserve(pairs.size());
     for (const auto &pair : pairs)
         lengths.push_back(pair.size());
-    std::vector<float> scores(pairs.size());
-    for (const std::vector<std::size_t> &indexes : rerankBatchOrder(lengths)) {
+    const std::vector<std::vector<std::size_t>> batches = rerankBatchOrder(lengths, runIds);
+    std::vector<std::vector<ModelInput>> runs;
+    runs.reserve(batches.size());
+    for (const std::vector<std::size_t> &indexes : batches) {
         std::vector<std::vector<std::int32_t>> batch;
         batch.reserve(indexes.size());
         // Padding costs as much as tokens on a CPU; the mask keeps it out of every real row.
@@ -188,34 +190,39 @@ std::optional<std::vector<float>> RerankerService::rerank(const QString &query,
             width = std::max(width, pairs[index].size());
         }
         // Rows of padding alone would cost as much as real ones, so a short batch has none.
-        auto output = model->run(
-            rerankBatchInputs(batch, static_cast<int>(width), static_cast<int>(batch.size())), scoreOutput);
-        if (!output.ok()) {
-            if (output.error().kind == ModelRunnerError::Kind::outputMissing)
-                return std::nullopt;
-            logInfo(QStringLiteral("Rerank failed: ") + output.error().message);
+        runs.push_back(rerankBatchInputs(batch, static_cast<int>(width), static_cast<int>(batch.size())));
+    }
+    auto outputs = model->runEach(runs, scoreOutput);
+    if (!outputs.ok()) {
+        if (outputs.error().kind == ModelRunnerError::Kind::outputMissing)
             return std::nullopt;
-        }
+        logInfo(QStringLiteral("Rerank failed: ") + outputs.error().message);
+        return std::nullopt;
+    }
+    std::vector<float> scores(pairs.size());
+    for (std::size_t b = 0; b < batches.size(); ++b) {
+        const std::vector<std::size_t> &indexes = batches[b];
+        const ModelOutput &output = outputs->at(b);
         // Row r's score is the element [r, 0]; a one-dimensional output holds it at [r].
-        const std::vector<std::int64_t> &shape = output->shape;
+        const std::vector<std::int64_t> &shape = output.shape;
         std::int64_t stride = 1;
         for (std::size_t d = 1; d < shape.size(); ++d)
             stride *= shape[d];
-        if (shape.empty() || shape[0] < static_cast<std::int64_t>(batch.size()) || stride < 1)
+        if (shape.empty() || shape[0] < static_cast<std::int64_t>(indexes.size()) || stride < 1)
             return std::nullopt;
         for (std::size_t r = 0; r < indexes.size(); ++r)
-            scores[indexes[r]] = output->values[r * static_cast<std::size_t>(stride)];
+            scores[indexes[r]] = output.values[r * static_cast<std::size_t>(stride)];
     }
     return scores;
 }
 
-std::vector<std::vector<std::size_t>> rerankBatchOrder(const std::vector<std::size_t> &lengths)
+std::vector<std::vector<std::size_t>> rerankBatchOrder(const std::vector<std::size_t> &lengths, std::size_t ids)
 {
     std::vector<std::size_t> order(lengths.size());
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(),
                      [&lengths](std::size_t a, std::size_t b) { return lengths[a] < lengths[b]; });
-    constexpr std::size_t budget = std::size_t(RerankerService::batchSize) * RerankerService::maxSequenceLength;
+    const std::size_t budget = std::max<std::size_t>(ids, 1);
     std::vector<std::vector<std::size_t>> batches;
     std::vector<std::size_t> batch;
     for (const std::size_t index : order) {

@@ -53,6 +53,11 @@ public:
     static constexpr int maxSequenceLength = 256;
     static constexpr std::int32_t separatorId = 2;
     static constexpr std::int32_t paddingId = 1;
+    // The ids a rerank puts in one run: two rows of maxSequenceLength, a quarter of the fixed
+    // design's batch. The runs are spread over worker threads (ModelRunner::runEach), so small
+    // runs keep the workers evenly busy to the end and a worker that waits for a processor holds
+    // back little; a run of 512 ids is still long enough for the matrix products.
+    static constexpr std::size_t runIds = 2 * maxSequenceLength;
 
     // Touches no file. The application passes the model folder of its data locations.
     explicit RerankerService(QString modelDirectory);
@@ -70,10 +75,10 @@ public:
     void discardInstall();
 
     // Loads first. None when not loaded, when there are no candidates, when the model gives no
-    // "score" output with a value per row, or when a run fails (one log line; scores of earlier
-    // batches are dropped). Pairs are scored in batches of similar length (rerankBatchOrder), each
-    // as wide as its longest pair: the mask hides the padding, so the scores, returned in
-    // candidate order, equal the run of fixed batches padded to maxSequenceLength.
+    // "score" output with a value per row, or when a run fails (one log line; scores of other
+    // batches are dropped). Pairs are scored in batches of similar length (rerankBatchOrder with
+    // runIds), each as wide as its longest pair: the mask hides the padding, so the scores,
+    // returned in candidate order, equal the run of fixed batches padded to maxSequenceLength.
     std::optional<std::vector<float>> rerank(const QString &query,
                                              const QList<RerankCandidate> &candidates) override;
 
@@ -111,11 +116,13 @@ std::vector<ModelInput> rerankBatchInputs(const std::vector<std::vector<std::int
                                           int width, int rows = RerankerService::batchSize);
 
 // The order pairs of the given lengths are scored in: shortest first (equal lengths in candidate
-// order), in batches of as many pairs as fit, at the width of the batch's longest pair, in the
-// ids of one batch of the fixed design (batchSize rows of maxSequenceLength); a pair longer than
-// that is a batch of its own. Each batch is thus nearly as long as its longest pair, and short
-// pairs share few large runs. Every index appears once. Pure.
-std::vector<std::vector<std::size_t>> rerankBatchOrder(const std::vector<std::size_t> &lengths);
+// order), in batches of as many pairs as fit, at the width of the batch's longest pair, in ids
+// ids (by default those of one batch of the fixed design, batchSize rows of maxSequenceLength);
+// a pair longer than that is a batch of its own. Each batch is thus nearly as long as its
+// longest pair, and short pairs share few large runs. Every index appears once. Pure.
+std::vector<std::vector<std::size_t>> rerankBatchOrder(
+    const std::vector<std::size_t> &lengths,
+    std::size_t ids = std::size_t(RerankerService::batchSize) * RerankerService::maxSequenceLength);
 
 // How many of the highest-scored items to keep: the cut falls at the largest drop between
 // neighbours among the drops after item minKeep up to item min(n, maxKeep) - 1 (the first of

@@ -459,6 +459,78 @@ TEST_F(ModelRunnerTest, PackedModelRunsOnSeveralThreadsAtOnce)
     EXPECT_EQ(mismatches, std::vector<int>(texts.size(), 0));
 }
 
+// runEach under both policies: each run's output as run() gives it, in order, and a batch split
+// into runs of one row each gives the rows of the whole batch's run; the first failed run in
+// order is the one reported.
+TEST_F(ModelRunnerTest, RunEachGivesEveryRunsOutputInOrder)
+{
+    const QString package = path(QStringLiteral("linear.pt"));
+    writeLinearModel(package);
+    auto prepared = ModelRunner::prepare(package);
+    ASSERT_TRUE(prepared.ok()) << prepared.error().message.toStdString();
+    const ModelRunner &runner = **prepared;
+    const QString name = QStringLiteral("embedding");
+
+    // Six rows of one width, the whole batch in one run and each row in a run of its own.
+    const std::int64_t width = 40;
+    std::vector<std::int32_t> allIds;
+    std::vector<std::vector<ModelInput>> rows;
+    for (std::int32_t r = 0; r < 6; ++r) {
+        std::vector<std::int32_t> ids(width);
+        for (std::int64_t c = 0; c < width; ++c)
+            ids[std::size_t(c)] = std::int32_t((r * 37 + c * 11) % test::testVocabularySize);
+        allIds.insert(allIds.end(), ids.begin(), ids.end());
+        rows.push_back(inputs(ids, std::vector<std::int32_t>(ids.size(), 1)));
+    }
+    const std::vector<std::int32_t> allMask(allIds.size(), 1);
+    const auto whole = runner.run({{QStringLiteral("input_ids"), allIds, 6}, {QStringLiteral("attention_mask"), allMask, 6}}, name);
+    ASSERT_TRUE(whole.ok()) << whole.error().message.toStdString();
+    ASSERT_EQ(whole->values.size(), 6u * 1024u);
+
+    // Runs of other lengths and shapes too, against run() of each.
+    std::vector<std::vector<ModelInput>> mixed = rows;
+    for (const auto &ids : probeTexts)
+        mixed.push_back(repeatedRows(ids, 3));
+    std::vector<std::vector<float>> expected;
+    for (const auto &run : mixed)
+        expected.push_back(embedding(runner, run));
+
+    for (const bool shares : {true, false}) {
+        SCOPED_TRACE(shares ? "sharing the machine" : "the former policy");
+        ModelRunner::setSharesMachine(shares);
+        const auto split = runner.runEach(rows, name);
+        ASSERT_TRUE(split.ok()) << split.error().message.toStdString();
+        ASSERT_EQ(split->size(), rows.size());
+        for (std::size_t r = 0; r < rows.size(); ++r) {
+            ASSERT_EQ(split->at(r).values.size(), 1024u);
+            for (std::size_t i = 0; i < 1024; ++i)
+                ASSERT_NEAR(split->at(r).values[i], whole->values[r * 1024 + i], 1e-4) << "row " << r << ", value " << i;
+        }
+        const auto all = runner.runEach(mixed, name);
+        ASSERT_TRUE(all.ok()) << all.error().message.toStdString();
+        ASSERT_EQ(all->size(), mixed.size());
+        for (std::size_t r = 0; r < mixed.size(); ++r) {
+            ASSERT_EQ(all->at(r).values.size(), expected[r].size()) << "run " << r;
+            for (std::size_t i = 0; i < expected[r].size(); ++i)
+                ASSERT_NEAR(all->at(r).values[i], expected[r][i], 1e-4) << "run " << r << ", value " << i;
+        }
+
+        // A run with a wrong input name, then one with an id outside the table: the first is
+        // reported, whichever worker finishes first.
+        std::vector<std::vector<ModelInput>> failing = mixed;
+        failing[2] = {{QStringLiteral("ids"), someIds}};
+        failing[5] = inputs({0, test::testVocabularySize + 5, 2}, {1, 1, 1});
+        const auto wrongName = runner.run(failing[2], name);
+        ASSERT_FALSE(wrongName.ok());
+        const auto failed = runner.runEach(failing, name);
+        ASSERT_FALSE(failed.ok());
+        EXPECT_EQ(failed.error().kind, ModelRunnerError::Kind::failed);
+        EXPECT_EQ(failed.error().message, wrongName.error().message);
+        EXPECT_TRUE(runner.runEach({}, name).ok() && runner.runEach({}, name)->empty());
+    }
+    ModelRunner::setSharesMachine(true);
+}
+
 // The embeddings of the probe texts, each run alone and as a batch of three equal rows.
 std::vector<std::vector<float>> embeddingsOf(const ModelRunner &runner)
 {

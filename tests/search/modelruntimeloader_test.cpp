@@ -35,7 +35,7 @@ TEST(ModelRuntimeLoaderTest, UnusableModulesAreRefusedWithTheirPath)
         {"garbage", [](const QString &path) { return writeFile(path, QByteArray(4096, 'x')); },
          "cannot open the model runtime"},
         {"another build", [&stale](const QString &path) { return QFile::copy(stale, path); },
-         "is of another build: it has no quorlinModelRuntime5"},
+         "is of another build: it has no quorlinModelRuntime6"},
         // Refused as unreadable, or, where permissions do not bind (root), as another build.
         {"unreadable",
          [&stale](const QString &path) {

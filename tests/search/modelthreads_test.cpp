@@ -45,5 +45,37 @@ TEST(ModelThreadsForTest, AllowedCoresAndOtherTasks)
             << " others running, override \"" << c.override.toStdString() << '"';
 }
 
+TEST(ModelRunSplitTest, WorkersPerRunAndThreadsLeftForEach)
+{
+    struct Case {
+        std::size_t runs;
+        int idleThreads;
+        int busyThreads;
+        int workers;
+        int threadsEach;
+    };
+    const Case cases[] = {
+        // Enough runs: one worker per idle-machine thread, each run on one thread, also when
+        // the machine is busy.
+        {24, 4, 4, 4, 1},
+        {24, 4, 1, 4, 1},
+        {5, 4, 2, 4, 1},
+        // Fewer runs than threads: a worker per run, sharing the threads the machine leaves.
+        {2, 4, 4, 2, 2},
+        {3, 4, 4, 3, 1},
+        {2, 4, 1, 2, 1},
+        {1, 4, 4, 1, 4},
+        {1, 4, 2, 1, 2},
+        // Never below one.
+        {0, 4, 4, 1, 4},
+        {6, 0, 0, 1, 1},
+    };
+    for (const Case &c : cases) {
+        const ModelRunSplit split = modelRunSplitFor(c.runs, c.idleThreads, c.busyThreads);
+        EXPECT_EQ(split.workers, c.workers) << c.runs << " runs, " << c.idleThreads << " idle, " << c.busyThreads << " busy";
+        EXPECT_EQ(split.threadsEach, c.threadsEach) << c.runs << " runs, " << c.idleThreads << " idle, " << c.busyThreads << " busy";
+    }
+}
+
 } // namespace
 } // namespace quorlin::search

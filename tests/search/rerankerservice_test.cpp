@@ -103,6 +103,23 @@ TEST(RerankBatchOrderTest, ShortestFirstInBatchesOfAtMost8x256IdsWithEveryIndexO
     EXPECT_EQ(rerankBatchOrder(std::vector<std::size_t>(30, 60)).size(), 1u);
 }
 
+TEST(RerankBatchOrderTest, TheServicesRunsHoldAtMostTwoFullRows)
+{
+    struct Case {
+        std::vector<std::size_t> lengths;
+        std::vector<std::vector<std::size_t>> expected;
+    };
+    const Case cases[] = {
+        {{}, {}},
+        {{256, 40, 100, 40, 256, 7, 100, 41, 300, 40},
+         {{5, 1, 3, 9, 7}, {2, 6}, {0, 4}, {8}}}, // 6 x 100 ids would pass 2 x 256
+        {std::vector<std::size_t>(5, 256), {{0, 1}, {2, 3}, {4}}},
+        {std::vector<std::size_t>(12, 50), {{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}, {10, 11}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(rerankBatchOrder(c.lengths, RerankerService::runIds), c.expected) << c.lengths.size() << " lengths";
+}
+
 TEST(RerankCutoffTest, CutsAtTheLargestDropOfAtLeastThree)
 {
     struct Case {
