@@ -36,11 +36,27 @@ WikiListModel::WikiListModel(storage::WikiRepository repository, Services servic
       m_layout(storedWikiLayout()), m_sort(storedWikiSort())
 {
     Q_ASSERT(isGuiThread());
+    // One thread: the reads and folder writes run in the order asked.
+    m_storage.setMaxThreadCount(1);
     connect(this, &WikiListModel::changed, &m_rows,
             [this] { m_rows.setPages(visibleWikis(), m_relatedCounts, attentionIds()); });
 }
 
-WikiListModel::~WikiListModel() = default;
+WikiListModel::~WikiListModel()
+{
+    // The reads and folder writes use the repository's queue, which may go with the page.
+    m_storage.waitForDone();
+}
+
+template <typename Work, typename Done>
+void WikiListModel::onStorageThread(Work work, Done done)
+{
+    ++m_runningCalls;
+    services::runInBackground(m_storage, this, std::move(work), [this, done = std::move(done)](auto result) {
+        --m_runningCalls;
+        done(std::move(result));
+    });
+}
 
 void WikiListModel::post(const QString &name) const
 {
@@ -48,39 +64,75 @@ void WikiListModel::post(const QString &name) const
         m_services.post(name);
 }
 
-void WikiListModel::reload()
+// What one read of the list brings back; pages is none when their read failed (error says why).
+struct WikiListModel::StoredList {
+    std::optional<QList<Wiki>> pages;
+    QString error;
+    QHash<QString, int> relatedCounts;
+    QList<storage::WikiWikiLink> links;
+    QStringList folders;
+    QList<LintSuggestion> suggestions;
+};
+
+WikiListModel::StoredList WikiListModel::readList(const storage::WikiRepository &repository, const QSet<QString> &hidden)
 {
-    Q_ASSERT(isGuiThread());
-    const QSet<QString> hidden = m_services.hiddenWikiIds ? m_services.hiddenWikiIds() : QSet<QString>();
-    auto read = m_repository.dbQueue().read([](SqlConnection &db) { return storage::WikiRepository::fetchAll(db); });
+    StoredList list;
+    auto read = repository.dbQueue().read([](SqlConnection &db) { return storage::WikiRepository::fetchAll(db); });
     if (!read) {
-        logWarning(QStringLiteral("Failed to load wikis: ") + read.error().description());
-        return;
+        list.error = read.error().description();
+        return list;
     }
     QList<Wiki> pages;
     for (Wiki &wiki : read.value()) {
         if (!hidden.contains(wiki.id))
             pages.append(std::move(wiki));
     }
-    m_wikis = std::move(pages);
-
-    QHash<QString, int> related;
-    for (const Wiki &wiki : std::as_const(m_wikis)) {
-        auto links = m_repository.dbQueue().read(
+    for (const Wiki &wiki : std::as_const(pages)) {
+        auto links = repository.dbQueue().read(
             [&](SqlConnection &db) { return storage::WikiRepository::links(db, wiki.id); });
-        related.insert(wiki.id, links ? int(links->size()) : 0);
+        list.relatedCounts.insert(wiki.id, links ? int(links->size()) : 0);
     }
-    m_relatedCounts = std::move(related);
-    m_links = m_repository.linkedWikiIds().valueOr({});
-    auto folders = m_repository.dbQueue().read(
+    list.pages = std::move(pages);
+    list.links = repository.linkedWikiIds().valueOr({});
+    auto folders = repository.dbQueue().read(
         [](SqlConnection &db) { return storage::WikiFolders::distinctFolders(db); });
-    m_folders = folders ? folders.value() : QStringList();
-    std::sort(m_folders.begin(), m_folders.end());
+    list.folders = folders ? folders.value() : QStringList();
+    std::sort(list.folders.begin(), list.folders.end());
+    list.suggestions = computeLintSuggestions(repository);
+    return list;
+}
+
+void WikiListModel::reload()
+{
+    Q_ASSERT(isGuiThread());
+    const QSet<QString> hidden = m_services.hiddenWikiIds ? m_services.hiddenWikiIds() : QSet<QString>();
+    const quint64 generation = ++m_reloadGeneration;
+    onStorageThread([repository = m_repository, hidden] { return readList(repository, hidden); },
+                 [this, generation](const StoredList &list) {
+                     // A later reload reads after whatever this one missed.
+                     if (generation == m_reloadGeneration)
+                         takeList(list);
+                 });
+}
+
+void WikiListModel::takeList(const StoredList &list)
+{
+    if (!list.pages) {
+        logWarning(QStringLiteral("Failed to load wikis: ") + list.error);
+        // Nothing to show after all: the page may say so now.
+        if (!std::exchange(m_loaded, true))
+            Q_EMIT changed();
+        return;
+    }
+    m_loaded = true;
+    m_wikis = *list.pages;
+    m_relatedCounts = list.relatedCounts;
+    m_links = list.links;
+    m_folders = list.folders;
     if (m_filter.folder.kind() == WikiFilter::FolderScope::Kind::named
         && !m_folders.contains(m_filter.folder.name()))
         m_filter.folder = WikiFilter::FolderScope::all();
-    m_suggestions = visibleLintSuggestions(computeLintSuggestions(m_repository),
-                                           QDateTime::currentDateTimeUtc());
+    m_suggestions = visibleLintSuggestions(list.suggestions, QDateTime::currentDateTimeUtc());
     Q_EMIT changed();
 }
 
@@ -154,6 +206,8 @@ QList<WikiFolderGroup> WikiListModel::folderGroups() const
 
 QString WikiListModel::countLine() const
 {
+    if (!m_loaded)
+        return {};
     const QString total = QString::number(m_wikis.size());
     if (m_filter.isActive())
         return total + QStringLiteral("개 중 ") + QString::number(visibleWikis().size()) + QStringLiteral("개");
@@ -179,7 +233,7 @@ QString WikiListModel::toolsHelp() const
 
 bool WikiListModel::isEmptyPage() const
 {
-    return showsEmptyWikiPage(m_wikis.size(), m_suggestions.size());
+    return m_loaded && showsEmptyWikiPage(m_wikis.size(), m_suggestions.size());
 }
 
 std::optional<QString> WikiListModel::title(const QString &wikiId) const
@@ -272,19 +326,40 @@ void WikiListModel::afterFolderWrite(const QString &logPrefix, const std::option
         showToast(*failure, true);
 }
 
+void WikiListModel::writeFolders(const QString &logPrefix,
+                                 std::function<std::optional<QString>(const storage::WikiFolders &)> write,
+                                 std::function<void(bool written)> then)
+{
+    onStorageThread([repository = m_repository, write = std::move(write)] { return write(storage::WikiFolders(repository)); },
+                 [this, logPrefix, then = std::move(then)](const std::optional<QString> &failure) {
+                     if (then)
+                         then(!failure);
+                     afterFolderWrite(logPrefix, failure);
+                 });
+}
+
+namespace {
+
+// The failure's text of a folder write; none when it succeeded.
+std::optional<QString> wikiFolderFailure(const Result<void, storage::StorageError> &outcome)
+{
+    return outcome ? std::nullopt : std::optional(outcome.error().description());
+}
+
+} // namespace
+
 void WikiListModel::moveWiki(const Wiki &wiki, const std::optional<QString> &folder)
 {
-    Wiki page = wiki;
-    auto moved = storage::WikiFolders(m_repository).setFolder(folder, page);
-    afterFolderWrite(QStringLiteral("Wiki move failed: "),
-                     moved ? std::nullopt : std::optional(moved.error().description()));
+    writeFolders(QStringLiteral("Wiki move failed: "), [page = wiki, folder](const storage::WikiFolders &folders) mutable {
+        return wikiFolderFailure(folders.setFolder(folder, page));
+    });
 }
 
 void WikiListModel::removeFolder(const QString &folder)
 {
-    auto removed = storage::WikiFolders(m_repository).removeFolder(folder);
-    afterFolderWrite(QStringLiteral("Folder removal failed: "),
-                     removed ? std::nullopt : std::optional(removed.error().description()));
+    writeFolders(QStringLiteral("Folder removal failed: "), [folder](const storage::WikiFolders &folders) {
+        return wikiFolderFailure(folders.removeFolder(folder));
+    });
 }
 
 bool WikiListModel::handleWikiDrop(const QStringList &wikiIds, const std::optional<QString> &folder)
@@ -293,17 +368,20 @@ bool WikiListModel::handleWikiDrop(const QStringList &wikiIds, const std::option
     if (moving.isEmpty())
         return false;
     // One reload and one event for the whole drop; the first failure is shown.
-    std::optional<QString> failure;
-    for (Wiki page : moving) {
-        auto moved = storage::WikiFolders(m_repository).setFolder(folder, page);
-        if (!moved && !failure)
-            failure = moved.error().description();
-    }
-    afterFolderWrite(QStringLiteral("Wiki move failed: "), failure);
+    writeFolders(QStringLiteral("Wiki move failed: "), [moving, folder](const storage::WikiFolders &folders) {
+        std::optional<QString> failure;
+        for (Wiki page : moving) {
+            const std::optional<QString> moved = wikiFolderFailure(folders.setFolder(folder, page));
+            if (moved && !failure)
+                failure = moved;
+        }
+        return failure;
+    });
     return true;
 }
 
-bool WikiListModel::commitFolderPrompt(const FolderPrompt &prompt, const QString &typedName)
+bool WikiListModel::commitFolderPrompt(const FolderPrompt &prompt, const QString &typedName,
+                                       std::function<void(bool written)> done)
 {
     if (const auto problem = wikiFolderNameProblem(typedName)) {
         if (*problem != WikiFolderNameProblem::empty)
@@ -311,18 +389,23 @@ bool WikiListModel::commitFolderPrompt(const FolderPrompt &prompt, const QString
         return false;
     }
     const QString name = trimmedWikiFolderName(typedName);
-    Result<void, storage::StorageError> outcome;
-    if (prompt.kind == FolderPrompt::Kind::rename) {
-        outcome = storage::WikiFolders(m_repository).renameFolder(prompt.folder, name);
-        if (outcome && m_filter.folder == WikiFilter::FolderScope::named(prompt.folder))
-            m_filter.folder = WikiFilter::FolderScope::named(name);
-    } else {
-        Wiki page = prompt.wiki;
-        outcome = storage::WikiFolders(m_repository).setFolder(name, page);
-    }
-    afterFolderWrite(QStringLiteral("Folder change failed: "),
-                     outcome ? std::nullopt : std::optional(outcome.error().description()));
-    return outcome.ok();
+    const bool followsRename = prompt.kind == FolderPrompt::Kind::rename
+                               && m_filter.folder == WikiFilter::FolderScope::named(prompt.folder);
+    writeFolders(
+        QStringLiteral("Folder change failed: "),
+        [prompt, name](const storage::WikiFolders &folders) {
+            if (prompt.kind == FolderPrompt::Kind::rename)
+                return wikiFolderFailure(folders.renameFolder(prompt.folder, name));
+            Wiki page = prompt.wiki;
+            return wikiFolderFailure(folders.setFolder(name, page));
+        },
+        [this, followsRename, name, done = std::move(done)](bool written) {
+            if (written && followsRename)
+                m_filter.folder = WikiFilter::FolderScope::named(name);
+            if (done)
+                done(written);
+        });
+    return true;
 }
 
 bool WikiListModel::createFolderFromPicked(const QString &typedName, const QSet<QString> &picked)
@@ -330,17 +413,19 @@ bool WikiListModel::createFolderFromPicked(const QString &typedName, const QSet<
     if (!canCreateWikiFolder(typedName, picked.size()))
         return false;
     const QString name = trimmedWikiFolderName(typedName);
-    std::optional<QString> failure;
-    for (Wiki page : pickedWikis(m_wikis, picked)) {
-        auto moved = storage::WikiFolders(m_repository).setFolder(name, page);
-        if (!moved) {
-            failure = moved.error().description();
-            break;
-        }
-    }
-    if (!failure)
-        m_filter.folder = WikiFilter::FolderScope::named(name);
-    afterFolderWrite(QStringLiteral("Folder creation failed: "), failure);
+    writeFolders(
+        QStringLiteral("Folder creation failed: "),
+        [pages = pickedWikis(m_wikis, picked), name](const storage::WikiFolders &folders) -> std::optional<QString> {
+            for (Wiki page : pages) {
+                if (const std::optional<QString> failure = wikiFolderFailure(folders.setFolder(name, page)))
+                    return failure;
+            }
+            return std::nullopt;
+        },
+        [this, name](bool written) {
+            if (written)
+                m_filter.folder = WikiFilter::FolderScope::named(name);
+        });
     return true;
 }
 
@@ -417,11 +502,18 @@ void WikiListModel::merge(const LintSuggestion &suggestion)
         });
 }
 
-std::optional<Wiki> WikiListModel::orphanToDelete(const LintSuggestion &suggestion) const
+void WikiListModel::orphanToDelete(const LintSuggestion &suggestion,
+                                   std::function<void(const std::optional<storage::Wiki> &)> found)
 {
-    auto read = m_repository.dbQueue().read(
-        [&](SqlConnection &db) { return storage::WikiRepository::wiki(db, suggestion.primaryWikiId); });
-    return read ? read.value() : std::nullopt;
+    onStorageThread(
+        [repository = m_repository, id = suggestion.primaryWikiId]() -> std::optional<Wiki> {
+            auto read = repository.dbQueue().read([&](SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
+            return read ? read.value() : std::nullopt;
+        },
+        [found = std::move(found)](const std::optional<Wiki> &page) {
+            if (found)
+                found(page);
+        });
 }
 
 void WikiListModel::dismissSuggestion(const LintSuggestion &suggestion)

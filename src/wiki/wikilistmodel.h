@@ -15,6 +15,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -23,6 +24,9 @@
 namespace quorlin::platform {
 class DelayedCalls;
 }
+namespace quorlin::storage {
+class WikiFolders;
+}
 
 namespace quorlin::wiki {
 
@@ -30,17 +34,20 @@ namespace quorlin::wiki {
 // filter, the stored layout and sort, the folder groups' collapse and drop state, and every
 // change the page makes (moves, folder renames and removals, new folders, merges, relinks,
 // dismissals). The page reads the database when reload() is called: on appearance and on
-// "wikiUpdated" and "pendingDeletionsChanged".
+// "wikiUpdated" and "pendingDeletionsChanged"; the read runs off the GUI thread and only the
+// newest one is applied when it is back.
 //
 //   idle --startRelink--> relinking --rewrite done--> idle (reload, toast, "wikiUpdated")
 //   idle --merge--> merging --done--> idle (reload, "wikiUpdated") / failure toast
 //
 // A relink or merge that finishes after the model is gone still posts "wikiUpdated" (the data
-// changed) but touches nothing of the model. A folder write that fails, also part-way, reloads,
-// posts "wikiUpdated" and shows a failure toast, so the pages moved before the failure show.
+// changed) but touches nothing of the model. A folder write runs off the GUI thread; when it is
+// back the page reloads (so the read sees the write) and posts "wikiUpdated", and one that
+// failed, also part-way, shows a failure toast, so the pages moved before the failure show.
 //
-// Threads: GUI thread only. Database reads and folder writes block on the queue; the relink
-// rewrite and the merge run on the global thread pool.
+// Threads: GUI thread only. The reads and the folder writes run in the order asked on the
+// model's own storage thread (the destructor waits for them); the relink rewrite and the merge
+// run on the global thread pool.
 class WikiListModel : public QObject {
     Q_OBJECT
 
@@ -93,9 +100,14 @@ public:
 
     // ---- Loading ----
     // Reads pages (without hidden ones), per-page link counts, links, folders and the visible
-    // suggestions; a failed page read logs and changes nothing. A named folder filter whose
-    // folder is gone falls back to all.
+    // suggestions off the GUI thread; changed() follows when they are back. A failed page read
+    // logs and changes nothing. A named folder filter whose folder is gone falls back to all.
     void reload();
+    // The first read is back (also when it failed): until then the page shows neither pages
+    // nor its empty state.
+    bool isLoaded() const { return m_loaded; }
+    // A read or a folder write started here is not back yet.
+    bool isWorking() const { return m_runningCalls > 0; }
     // Narrows to the folder another screen asked for (taken once), storing list over map.
     void applyPendingFolder();
 
@@ -132,7 +144,8 @@ public:
     // Every link without an active filter, else those between two visible pages.
     QList<storage::WikiWikiLink> visibleLinks() const;
     QList<WikiFolderGroup> folderGroups() const;
-    // "12개 · 메모 40개로 정리됨", or "12개 중 3개" under an active filter.
+    // "12개 · 메모 40개로 정리됨", or "12개 중 3개" under an active filter; empty before the first
+    // read is back.
     QString countLine() const;
     // The folder name under a named folder filter, else "전체 위키".
     QString headerTitle() const;
@@ -140,7 +153,7 @@ public:
     // "관계도를 다시 그리는 중이에요" while relinking.
     QString toolsHelp() const;
     bool canRelink() const { return m_wikis.size() >= 2 && !m_isRelinking; }
-    // The page shows "아직 위키가 없어요".
+    // The page shows "아직 위키가 없어요" (never before the first read is back).
     bool isEmptyPage() const;
     std::optional<QString> title(const QString &wikiId) const;
 
@@ -165,14 +178,16 @@ public:
     // already there are skipped) into folder (none: out of every folder); true when a move
     // started for at least one, even if it then failed.
     bool handleWikiDrop(const QStringList &wikiIds, const std::optional<QString> &folder);
-    // Runs the folder prompt with the typed name. A refused name shows its reason and keeps the
-    // prompt; a failed write shows the failure toast and keeps the prompt; a success (renaming
-    // the shown folder follows it) reloads and posts. Returns whether the prompt closes.
-    bool commitFolderPrompt(const FolderPrompt &prompt, const QString &typedName);
+    // Runs the folder prompt with the typed name. A refused name shows its reason, keeps the
+    // prompt and returns false. Otherwise the write starts (true) and done(written) follows when
+    // it is back: a failed write shows the failure toast (the prompt stays), a success (renaming
+    // the shown folder follows it) reloads and posts (the prompt closes).
+    bool commitFolderPrompt(const FolderPrompt &prompt, const QString &typedName,
+                            std::function<void(bool written)> done = {});
     // The new-folder sheet's "만들기": moves the still-loaded picked pages, in load order,
-    // into the typed folder and shows it. A refused name or nothing picked changes nothing and
-    // returns false (the sheet stays); otherwise the sheet closes (true), also after a failure,
-    // which shows the failure toast.
+    // into the typed folder and shows it once they are moved. A refused name or nothing picked
+    // changes nothing and returns false (the sheet stays); otherwise the sheet closes (true),
+    // also before a failure, which shows the failure toast.
     bool createFolderFromPicked(const QString &typedName, const QSet<QString> &picked);
 
     // ---- Deleting, merging, suggestions ----
@@ -187,8 +202,10 @@ public:
     // a secondary page does nothing. Failure: the failure toast "합치지 못했어요".
     void merge(const LintSuggestion &suggestion);
     bool isMerging() const { return m_isMerging; }
-    // The orphan suggestion's page as stored now; none when it is gone or cannot be read.
-    std::optional<storage::Wiki> orphanToDelete(const LintSuggestion &suggestion) const;
+    // Reads the orphan suggestion's page as stored now off the GUI thread, then found(page):
+    // none when it is gone or cannot be read. Not called when the model is gone first.
+    void orphanToDelete(const LintSuggestion &suggestion,
+                        std::function<void(const std::optional<storage::Wiki> &)> found);
     // Records the dismissal and drops the suggestion.
     void dismissSuggestion(const LintSuggestion &suggestion);
     // Recomputes the similarity links off the GUI thread; ignored while one runs.
@@ -207,7 +224,20 @@ Q_SIGNALS:
     void toastChanged();
 
 private:
+    struct StoredList;
+    // Off the GUI thread.
+    static StoredList readList(const storage::WikiRepository &repository, const QSet<QString> &hidden);
+    void takeList(const StoredList &list);
+    // Runs work on the storage thread, after everything asked before it, then done(result) on
+    // the GUI thread unless the model is gone by then.
+    template <typename Work, typename Done>
+    void onStorageThread(Work work, Done done);
     void post(const QString &name) const;
+    // Runs a folder write (its failure's text, none on success) off the GUI thread; when it is
+    // back, then(written), and afterFolderWrite.
+    void writeFolders(const QString &logPrefix,
+                      std::function<std::optional<QString>(const storage::WikiFolders &)> write,
+                      std::function<void(bool written)> then = {});
     // After a folder write: reload and tell the other screens, and on failure say so.
     void afterFolderWrite(const QString &logPrefix, const std::optional<QString> &failure);
 
@@ -227,6 +257,10 @@ private:
     bool m_isRelinking = false;
     bool m_isMerging = false;
     std::optional<Toast> m_toast;
+    bool m_loaded = false;
+    quint64 m_reloadGeneration = 0; // each reload's number; only the newest is applied
+    int m_runningCalls = 0;         // reads and folder writes not back yet
+    QThreadPool m_storage;          // one thread: the reads and folder writes in order
 };
 
 } // namespace quorlin::wiki

@@ -246,7 +246,9 @@ TEST_F(AppDelegateTest, LaunchRunsItsNineStepsInOrderAndQueuesTheBootstrap)
     // The bootstrap waits for the event loop: nothing of it ran inside finishLaunching.
     EXPECT_EQ(state->status, ModelStatus::idle());
 
-    // Step 8: both events rebuild the AI engines.
+    // Step 8: both events rebuild the AI engines. The bootstrap (which makes them once) runs
+    // first, so its own steps cannot be taken for the events'.
+    ASSERT_TRUE(runBootstrap());
     steps.clear();
     platform::EventBus::instance().post(events::aiSettingsChanged);
     platform::EventBus::instance().post(events::authStateChanged);

@@ -1,6 +1,8 @@
 #include "wiki/wikilistmodel.h"
 #include "support/testfiles.h"
 
+#include "support/eventpolls.h"
+#include "support/heldqueue.h"
 #include "support/manualdelayedcalls.h"
 #include "platform/settings.h"
 #include "storage/wikifolders.h"
@@ -50,6 +52,7 @@ protected:
         services.delayedCalls = &clock;
         auto model = std::make_unique<WikiListModel>(repository(), services);
         model->reload();
+        settle(*model);
         return model;
     }
 
@@ -66,6 +69,11 @@ protected:
     {
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::processEvents();
+    }
+    // Lets the model's reads and folder writes (with the reload after a write) come back.
+    static void settle(const WikiListModel &model)
+    {
+        EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return !model.isWorking(); }));
     }
 
     QTemporaryDir m_settings;
@@ -113,6 +121,7 @@ TEST_F(WikiListModelTest, ReloadReadsPagesLinksFoldersAndDerivesTheLists)
     // A folder that vanished falls back to every folder at the next reload.
     model->showOnlyFolder("Gone");
     model->reload();
+    settle(*model);
     EXPECT_EQ(model->filter().folder, WikiFilter::FolderScope::all());
 }
 
@@ -126,6 +135,7 @@ TEST_F(WikiListModelTest, MapNeedsTwoPagesAndAPendingFolderIsTakenOnceAsList)
     EXPECT_FALSE(model->canRelink());
     addPage("b", "Beta", 2);
     model->reload();
+    settle(*model);
     EXPECT_EQ(model->effectiveLayout(), WikiLayout::map);
 
     pendingFolder = QStringLiteral("Work");
@@ -158,6 +168,7 @@ TEST_F(WikiListModelTest, FolderPromptRenamesFollowsTheShownFolderAndRefusesBadN
     EXPECT_TRUE(posted.isEmpty());
 
     EXPECT_TRUE(model->commitFolderPrompt(rename, "  Job "));
+    settle(*model);
     EXPECT_EQ(model->folders(), QStringList{"Job"});
     EXPECT_EQ(model->filter().folder, WikiFilter::FolderScope::named("Job"));
     EXPECT_EQ(posted, QStringList{"wikiUpdated"});
@@ -165,9 +176,11 @@ TEST_F(WikiListModelTest, FolderPromptRenamesFollowsTheShownFolderAndRefusesBadN
     // Creating a folder for one page.
     Wiki c = addPage("c", "Gamma", 3);
     model->reload();
+    settle(*model);
     const WikiListModel::FolderPrompt create{WikiListModel::FolderPrompt::Kind::create, c, {}};
     EXPECT_EQ(create.title(), q("새 폴더"));
     EXPECT_TRUE(model->commitFolderPrompt(create, "Play"));
+    settle(*model);
     EXPECT_EQ(model->folders(), (QStringList{"Job", "Play"}));
 }
 
@@ -178,13 +191,17 @@ TEST_F(WikiListModelTest, AFolderWriteThatStopsPartWayReloadsPostsAndShowsTheFai
     auto model = makeModel();
     const WikiListModel::FolderPrompt rename{WikiListModel::FolderPrompt::Kind::rename, {}, "Work"};
     refuse("UPDATE", "wiki");
-    EXPECT_FALSE(model->commitFolderPrompt(rename, "Job")); // the prompt stays open
+    std::optional<bool> written;
+    EXPECT_TRUE(model->commitFolderPrompt(rename, "Job", [&](bool done) { written = done; }));
+    settle(*model);
+    EXPECT_EQ(written, false); // the prompt stays open
     EXPECT_EQ(posted, QStringList{"wikiUpdated"});
     ASSERT_TRUE(model->toast());
     EXPECT_TRUE(model->toast()->failure);
 
     posted.clear();
     model->removeFolder("Work");
+    settle(*model);
     EXPECT_EQ(posted, QStringList{"wikiUpdated"});
     EXPECT_TRUE(model->toast()->failure);
     EXPECT_EQ(model->folders(), QStringList{"Work"});
@@ -192,6 +209,43 @@ TEST_F(WikiListModelTest, AFolderWriteThatStopsPartWayReloadsPostsAndShowsTheFai
     // The toast goes 2.4 s later.
     clock.advance(std::chrono::milliseconds(WikiListModel::toastMilliseconds));
     EXPECT_EQ(model->toast(), std::nullopt);
+}
+
+// The list's reads and folder writes wait for a busy database off the GUI thread; when they
+// are back the list shows what was written, as before.
+TEST_F(WikiListModelTest, ReadsAndFolderWritesReturnWhileTheDatabaseIsBusy)
+{
+    const struct {
+        const char *name;
+        std::function<void(WikiListModel &)> act;
+        QStringList folders; // after
+    } cases[] = {
+        {"reload", [](WikiListModel &m) { m.reload(); }, {"Work"}},
+        {"move", [](WikiListModel &m) { m.moveWiki(m.wikis().first(), QString("Home")); }, {"Home", "Work"}},
+        {"rename",
+         [](WikiListModel &m) {
+             m.commitFolderPrompt({WikiListModel::FolderPrompt::Kind::rename, {}, "Work"}, "Job");
+         },
+         {"Job"}},
+        {"remove", [](WikiListModel &m) { m.removeFolder("Work"); }, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(queue().write([](storage::SqlConnection &db) { db.execute(QStringLiteral("DELETE FROM wiki")); }).ok());
+        inFolder("a", "Alpha", 2, "Work");
+        inFolder("b", "Beta", 1, "Work");
+        auto model = makeModel();
+        {
+            quorlin::test::HeldDatabaseQueue busy(queue());
+            c.act(*model);
+            EXPECT_TRUE(model->isWorking());
+            busy.release();
+            EXPECT_FALSE(busy.outlastedTheLimit()) << "the database was used on the GUI thread";
+        }
+        settle(*model);
+        EXPECT_EQ(model->folders(), c.folders);
+        EXPECT_EQ(model->toast(), std::nullopt);
+    }
 }
 
 TEST_F(WikiListModelTest, DropsAndNewFoldersMoveOnlyWhatMustMove)
@@ -205,14 +259,17 @@ TEST_F(WikiListModelTest, DropsAndNewFoldersMoveOnlyWhatMustMove)
     EXPECT_FALSE(model->handleWikiDrop({"b", "x"}, std::nullopt));
     EXPECT_TRUE(posted.isEmpty());
     EXPECT_TRUE(model->handleWikiDrop({"a", "b"}, std::nullopt));
+    settle(*model);
     EXPECT_TRUE(model->folders().isEmpty());
     EXPECT_TRUE(model->handleWikiDrop({"b", "c"}, QString("Work")));
+    settle(*model);
     EXPECT_EQ(model->folders(), QStringList{"Work"});
 
     // A new folder from ticked pages skips one deleted meanwhile and shows the folder.
     EXPECT_FALSE(model->createFolderFromPicked(" ", {"a"}));
     EXPECT_FALSE(model->createFolderFromPicked("New", {}));
     EXPECT_TRUE(model->createFolderFromPicked(" New ", {"a", "deleted"}));
+    settle(*model);
     EXPECT_EQ(model->filter().folder, WikiFilter::FolderScope::named("New"));
     EXPECT_EQ(stored("a")->folder, QString("New"));
 }
@@ -274,6 +331,7 @@ TEST_F(WikiListModelTest, MergeFailureShowsTheFailureToastAndSuccessReloads)
     }).ok());
     model->merge(pair);
     settle();
+    settle(*model);
     EXPECT_EQ(model->wikis().size(), 1);
     EXPECT_EQ(posted, QStringList{"wikiUpdated"});
     ASSERT_EQ(resynthesized.size(), 1);

@@ -2,6 +2,7 @@
 #include "wiki/wikirowsmodel.h"
 
 #include "platform/settings.h"
+#include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
 #include "wikistorefixture.h"
 
@@ -36,6 +37,7 @@ protected:
         services.delayedCalls = &m_clock;
         m_list = std::make_unique<WikiListModel>(repository(), services);
         m_list->reload();
+        settleList();
         m_tester = std::make_unique<QAbstractItemModelTester>(
             &m_list->rows(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     }
@@ -90,8 +92,15 @@ protected:
                              ranges << QStringLiteral("changed %1-%2").arg(from.row()).arg(to.row());
                          });
         act();
+        settleList();
         EXPECT_EQ(shownRowIds(), visiblePageIds());
         return ranges;
+    }
+
+    // Lets the list's reads off the GUI thread come back.
+    void settleList() const
+    {
+        EXPECT_TRUE(quorlin::test::processEventsUntil([this] { return !m_list->isWorking(); }));
     }
 
     QTemporaryDir m_settingsFolder;

@@ -212,10 +212,35 @@ void HomeView::submit()
         m_setup.onSubmit(question, files);
 }
 
+HomeView::~HomeView()
+{
+    m_suggestionsRead.waitForFinished();
+}
+
 void HomeView::loadSuggestions()
 {
-    m_suggestions = m_setup.loadSuggestions ? m_setup.loadSuggestions() : quorlin::chat::HomeSuggestions::build(
-                                                                              std::nullopt, std::nullopt, {}, {});
+    if (!m_setup.loadSuggestions) {
+        showSuggestions(quorlin::chat::HomeSuggestions::build(std::nullopt, std::nullopt, {}, {}));
+        return;
+    }
+    const int read = ++m_suggestionReads;
+    ++m_suggestionsPending;
+    QFuture<QList<quorlin::chat::HomeSuggestion>> future = m_setup.loadSuggestions();
+    m_suggestionsRead = QFuture<void>(future);
+    future.then(this, [this, read](const QList<quorlin::chat::HomeSuggestion> &suggestions) {
+        --m_suggestionsPending;
+        // A slower earlier read does not replace what a later one showed.
+        if (read == m_suggestionReads)
+            showSuggestions(suggestions);
+    });
+}
+
+void HomeView::showSuggestions(const QList<quorlin::chat::HomeSuggestion> &suggestions)
+{
+    // Coming back to the page with the same suggestions keeps its cards.
+    if (suggestions == m_suggestions && m_grid->count() > 0)
+        return;
+    m_suggestions = suggestions;
     while (QLayoutItem *item = m_grid->takeAt(0)) {
         delete item->widget();
         delete item;

@@ -3,6 +3,7 @@
 #include "chat/homesuggestions.h"
 #include "ui/chat/homesuggestioncard.h"
 
+#include <QFuture>
 #include <QKeySequence>
 #include <QList>
 #include <QUrl>
@@ -29,8 +30,9 @@ class ChatTextEditor;
 // suggestion cards and the keys of three shortcuts. It starts nothing itself: a question goes to
 // onSubmit with its trimmed text and files, a continue card to onOpenConversation.
 //
-// The suggestions are rebuilt and a waiting prefill is taken (with the focus given to the editor)
-// each time the page comes on screen; prefillChanged() takes one while it is shown, leaving the
+// The suggestions are read again and a waiting prefill is taken (with the focus given to the
+// editor) each time the page comes on screen; the cards follow when the read is back, and cards
+// already shown stay as they are until then (and after, when nothing changed); prefillChanged() takes one while it is shown, leaving the
 // focus alone; focusing the page focuses the editor. The shortcut row is rebuilt on every settings change, where recorded global
 // shortcuts are kept. The text and the files live as long as the page.
 //
@@ -40,8 +42,9 @@ class HomeView : public QWidget {
 
 public:
     struct Setup {
-        // The suggestion cards; read on every showing.
-        std::function<QList<quorlin::chat::HomeSuggestion>()> loadSuggestions;
+        // Reads the suggestion cards, off the GUI thread; asked on every showing. Empty: the
+        // fixed prompts.
+        std::function<QFuture<QList<quorlin::chat::HomeSuggestion>>()> loadSuggestions;
         // Returns and clears the text waiting for this page, if any.
         std::function<std::optional<QString>()> takePrefill;
         std::function<void(const QString &question, const QList<QUrl> &files)> onSubmit;
@@ -55,6 +58,8 @@ public:
     static const QString noShortcut; // "단축키 없음"
 
     explicit HomeView(Setup setup, QWidget *parent = nullptr);
+    // Waits for a read of the suggestions under way (it uses the application's repositories).
+    ~HomeView() override;
 
     QString draft() const;
     void setDraft(const QString &text);
@@ -67,8 +72,10 @@ public:
     // Sends the trimmed draft with the files when canSubmit(): counts the send in
     // "chatHintSends", clears the draft and the files, then calls onSubmit.
     void submit();
-    // Rebuilds the suggestion cards.
+    // Reads the suggestions again; the cards change when they are back, and only if they differ.
     void loadSuggestions();
+    // A read of the suggestions is under way or not shown yet.
+    bool isLoadingSuggestions() const { return m_suggestionsPending > 0; }
     // Takes a waiting prefill into the draft, the focus left where it is.
     void prefillChanged();
 
@@ -88,6 +95,7 @@ protected:
 
 private:
     void refresh();
+    void showSuggestions(const QList<quorlin::chat::HomeSuggestion> &suggestions);
     void rebuildShortcuts();
     void changeAttachments(const QList<QUrl> &attachments);
     void setDropTargeted(bool targeted);
@@ -96,6 +104,9 @@ private:
     Setup m_setup;
     QList<QUrl> m_attachments;
     QList<quorlin::chat::HomeSuggestion> m_suggestions;
+    QFuture<void> m_suggestionsRead;
+    int m_suggestionReads = 0; // each read's number; only the newest may show its cards
+    int m_suggestionsPending = 0; // reads asked and not back on the GUI thread yet
     int m_focusToken = 0;
     int m_hintSends = 0;
     bool m_dropTarget = false;

@@ -70,6 +70,9 @@ LibraryModel::~LibraryModel()
     hide();
     for (QFuture<void> &read : m_reads)
         read.waitForFinished();
+    // A deletion that ended with the screen gone hides nothing any more.
+    if (!m_committingIds.isEmpty() && m_setup.holdPendingIds)
+        m_setup.holdPendingIds({});
 }
 
 void LibraryModel::subscribeToChanges()
@@ -140,6 +143,7 @@ QSet<QString> LibraryModel::hiddenIds() const
     QSet<QString> hidden = m_setup.hiddenMemoIds ? m_setup.hiddenMemoIds() : QSet<QString>();
     for (const Source &memo : m_pendingDeletion)
         hidden.insert(memo.id);
+    hidden += m_committingIds;
     return hidden;
 }
 
@@ -227,11 +231,26 @@ void LibraryModel::post(const QString &name)
         m_setup.bus->post(name);
 }
 
-void LibraryModel::postDeleted(const QStringList &ids)
+void LibraryModel::postDeleted(platform::EventBus *bus, const QStringList &ids)
 {
     // Observers close the tabs of exactly these memos; an empty list only refreshes.
-    if (m_setup.bus)
-        m_setup.bus->post(events::sourceDeleted, {}, QVariant::fromValue(ids));
+    if (bus)
+        bus->post(events::sourceDeleted, {}, QVariant::fromValue(ids));
+}
+
+void LibraryModel::postDeleted(const QStringList &ids)
+{
+    postDeleted(m_setup.bus, ids);
+}
+
+void LibraryModel::sharePendingIds()
+{
+    if (!m_setup.holdPendingIds)
+        return;
+    QSet<QString> ids = m_committingIds;
+    for (const Source &memo : std::as_const(m_pendingDeletion))
+        ids.insert(memo.id);
+    m_setup.holdPendingIds(ids);
 }
 
 void LibraryModel::scheduleDeletion(const QList<Source> &memos)
@@ -248,8 +267,7 @@ void LibraryModel::scheduleDeletion(const QList<Source> &memos)
         ids.insert(memo.id);
     }
     m_pendingDeletion = memos;
-    if (m_setup.holdPendingIds)
-        m_setup.holdPendingIds(ids);
+    sharePendingIds();
     removeRowsWhere([&](const Source &source) { return ids.contains(source.id); });
     postDeleted(idList);
     m_deletionCommit = m_setup.calls->callLater(deletionUndoDelay, this, [this] {
@@ -258,6 +276,12 @@ void LibraryModel::scheduleDeletion(const QList<Source> &memos)
     });
     Q_EMIT changed();
 }
+
+// What a committed deletion did, off the GUI thread.
+struct LibraryModel::CommittedDeletion {
+    QStringList deleted;
+    int failures = 0;
+};
 
 void LibraryModel::commitPendingDeletion()
 {
@@ -269,46 +293,59 @@ void LibraryModel::commitPendingDeletion()
     if (m_pendingDeletion.isEmpty())
         return;
     const QList<Source> memos = std::exchange(m_pendingDeletion, {});
-    if (m_setup.holdPendingIds)
-        m_setup.holdPendingIds({});
-    const storage::SourceRepository &repository = *m_setup.sources;
-    QSet<QString> touchedWikis;
-    QSet<QString> done;
-    QStringList deleted;
-    int failures = 0;
-    for (const Source &memo : memos) {
-        if (done.contains(memo.id))
-            continue;
-        done.insert(memo.id);
-        // Deleted as its row is now: a folder deletion or move since the memo was loaded may
-        // have moved its note file.
-        const auto gone = storage::SourceNoteFiles(repository).deleteMemo(memo.id);
-        if (!gone.ok()) {
-            logWarning(QStringLiteral("Failed to delete source ") + memo.id + QStringLiteral(": ")
-                       + gone.error().description());
-            ++failures;
-            continue;
-        }
-        if (!gone.value())
-            continue; // already gone: nothing of it was deleted here
-        deleted.append(memo.id);
-        for (const QString &id : *gone.value())
-            touchedWikis.insert(id);
-    }
-    if (!touchedWikis.isEmpty()) {
-        logIfFailed(m_setup.wikis->refreshMemberCounts(
-                        QStringList(touchedWikis.begin(), touchedWikis.end())),
-                    QStringLiteral("Recounting wiki members"));
-        post(events::wikiUpdated);
-    }
-    if (failures > 0) {
-        load(); // reads the membership too
-        m_actionError = deletionFailureText(failures);
-    } else {
-        loadWikiMembership();
-    }
-    postDeleted(deleted);
-    Q_EMIT changed();
+    // The memos stay hidden everywhere until their rows are gone.
+    QSet<QString> committing;
+    for (const Source &memo : memos)
+        committing.insert(memo.id);
+    m_committingIds += committing;
+    const quint64 loadsBefore = m_loadGeneration;
+    // The files and rows go on the thread pool; the notices are posted from there, so they
+    // follow even when the screen is gone before the deletion ends.
+    startRead<CommittedDeletion>(
+        [sources = m_setup.sources, wikis = m_setup.wikis, bus = m_setup.bus, memos] {
+            CommittedDeletion result;
+            QSet<QString> touchedWikis;
+            QSet<QString> done;
+            for (const Source &memo : memos) {
+                if (done.contains(memo.id))
+                    continue;
+                done.insert(memo.id);
+                // Deleted as its row is now: a folder deletion or move since the memo was loaded
+                // may have moved its note file.
+                const auto gone = storage::SourceNoteFiles(*sources).deleteMemo(memo.id);
+                if (!gone.ok()) {
+                    logWarning(QStringLiteral("Failed to delete source ") + memo.id + QStringLiteral(": ")
+                               + gone.error().description());
+                    ++result.failures;
+                    continue;
+                }
+                if (!gone.value())
+                    continue; // already gone: nothing of it was deleted here
+                result.deleted.append(memo.id);
+                for (const QString &id : *gone.value())
+                    touchedWikis.insert(id);
+            }
+            if (!touchedWikis.isEmpty()) {
+                logIfFailed(wikis->refreshMemberCounts(QStringList(touchedWikis.begin(), touchedWikis.end())),
+                            QStringLiteral("Recounting wiki members"));
+                if (bus)
+                    bus->post(events::wikiUpdated);
+            }
+            postDeleted(bus, result.deleted);
+            return result;
+        },
+        [this, committing, loadsBefore](const CommittedDeletion &result) {
+            m_committingIds -= committing;
+            sharePendingIds();
+            // A load that read while the rows were still there must not bring them back.
+            if (result.failures > 0 || loadsBefore != m_loadGeneration)
+                load(); // reads the membership too
+            else
+                loadWikiMembership();
+            if (result.failures > 0)
+                m_actionError = deletionFailureText(result.failures);
+            Q_EMIT changed();
+        });
 }
 
 void LibraryModel::undoDeletion()
@@ -327,8 +364,7 @@ void LibraryModel::undoMemoDeletion()
     if (m_pendingDeletion.isEmpty())
         return;
     m_pendingDeletion.clear();
-    if (m_setup.holdPendingIds)
-        m_setup.holdPendingIds({});
+    sharePendingIds();
     postDeleted({});
     load();
 }
@@ -356,10 +392,25 @@ std::optional<QString> LibraryModel::undoBannerMessage() const
     return undoBannerText(static_cast<int>(m_pendingDeletion.size()), folders);
 }
 
-QStringList LibraryModel::currentFolders() const
+namespace {
+
+// Whether folder is one of roots or inside one.
+bool libraryFolderIsUnderAny(const std::optional<QString> &folder, const QStringList &roots)
 {
-    return storage::NoteFolders::listFolders(m_setup.sources->locations());
+    return std::any_of(roots.begin(), roots.end(), [&](const QString &root) {
+        return itemKeeps(workspace::LibraryItem::folder(root), folder);
+    });
 }
+
+} // namespace
+
+// What a folder deletion or its undo did, off the GUI thread.
+struct LibraryModel::FolderWrite {
+    QStringList removedTree; // the folders under the deleted paths, as they were before
+    QStringList gone;        // the deleted paths no longer on disk
+    std::optional<QString> error;
+    int failures = 0; // memos not moved back
+};
 
 QStringList LibraryModel::deletedFolderPaths() const
 {
@@ -369,7 +420,6 @@ QStringList LibraryModel::deletedFolderPaths() const
 void LibraryModel::deleteFolders(const QStringList &requested)
 {
     Q_ASSERT(isGuiThread());
-    const storage::DataLocations &locations = m_setup.sources->locations();
     // Only real names inside the notes folder reach the disk; the notes folder itself is no
     // folder to delete.
     QStringList paths;
@@ -379,47 +429,55 @@ void LibraryModel::deleteFolders(const QStringList &requested)
     }
     if (paths.isEmpty())
         return;
-    auto inAny = [&](const std::optional<QString> &folder, const QStringList &roots) {
-        return std::any_of(roots.begin(), roots.end(), [&](const QString &root) {
-            return itemKeeps(workspace::LibraryItem::folder(root), folder);
-        });
-    };
     QList<QPair<QString, std::optional<QString>>> affected;
     for (const Source &memo : std::as_const(m_rows)) {
-        if (inAny(memo.folder, paths))
+        if (libraryFolderIsUnderAny(memo.folder, paths))
             affected.append({memo.id, memo.folder});
     }
-    QStringList removedTree;
-    for (const QString &folder : currentFolders()) {
-        if (inAny(folder, paths))
-            removedTree.append(folder);
-    }
-    QStringList ascending = paths;
-    ascending.sort();
-    for (const QString &path : std::as_const(ascending)) {
-        const storage::FolderDeletion deletion = storage::NoteFolders::deleteFolder(path, *m_setup.sources);
-        if (!deletion.isRemoved())
-            m_folderError = deletion.description();
-        post(events::noteFoldersChanged);
-    }
-    load();
+    // The folders go on the thread pool, parents first; the list reads again when they are gone.
+    startRead<FolderWrite>(
+        [sources = m_setup.sources, bus = m_setup.bus, paths] {
+            const storage::DataLocations &locations = sources->locations();
+            FolderWrite write;
+            for (const QString &folder : storage::NoteFolders::listFolders(locations)) {
+                if (libraryFolderIsUnderAny(folder, paths))
+                    write.removedTree.append(folder);
+            }
+            QStringList ascending = paths;
+            ascending.sort();
+            for (const QString &path : std::as_const(ascending)) {
+                const storage::FolderDeletion deletion = storage::NoteFolders::deleteFolder(path, *sources);
+                if (!deletion.isRemoved())
+                    write.error = deletion.description();
+                if (bus)
+                    bus->post(events::noteFoldersChanged);
+            }
+            for (const QString &path : std::as_const(paths)) {
+                if (!QFileInfo::exists(locations.notesFolder(path)))
+                    write.gone.append(path);
+            }
+            return write;
+        },
+        [this, affected](const FolderWrite &write) { finishFolderDeletion(write, affected); });
+}
 
-    QStringList gone;
-    for (const QString &path : std::as_const(paths)) {
-        if (!QFileInfo::exists(locations.notesFolder(path)))
-            gone.append(path);
-    }
-    if (gone.isEmpty()) {
+void LibraryModel::finishFolderDeletion(const FolderWrite &write,
+                                        const QList<QPair<QString, std::optional<QString>>> &affected)
+{
+    if (write.error)
+        m_folderError = write.error;
+    load();
+    if (write.gone.isEmpty()) {
         Q_EMIT changed();
         return;
     }
     DeletedFolders record;
-    for (const QString &folder : std::as_const(removedTree)) {
-        if (inAny(folder, gone))
+    for (const QString &folder : write.removedTree) {
+        if (libraryFolderIsUnderAny(folder, write.gone))
             record.paths.append(folder);
     }
     if (record.paths.isEmpty())
-        record.paths = gone;
+        record.paths = write.gone;
     record.memos = affected;
     m_deletedFolders = record;
     if (m_folderUndoTimer)
@@ -450,46 +508,55 @@ void LibraryModel::undoFolderDeletion()
     std::stable_sort(toRebuild.begin(), toRebuild.end(), [](const QString &a, const QString &b) {
         return a.split(u'/', Qt::SkipEmptyParts).size() < b.split(u'/', Qt::SkipEmptyParts).size();
     });
-    const storage::DataLocations &locations = m_setup.sources->locations();
-    QSet<QString> existing;
-    for (const QString &folder : currentFolders())
-        existing.insert(folder);
-    for (const QString &path : std::as_const(toRebuild)) {
-        if (!workspace::LibraryItem::isSafeFolderPath(path))
-            continue;
-        std::optional<QString> parent;
-        for (const QString &component : path.split(u'/', Qt::SkipEmptyParts)) {
-            const QString prefix = parent ? *parent + u'/' + component : component;
-            if (!existing.contains(prefix)) {
-                auto created = storage::NoteFolders::create(locations, component, parent);
-                if (created.ok()) {
-                    existing.insert(created.value());
-                    post(events::noteFoldersChanged);
-                } else {
-                    m_folderError = created.error().description();
+    // Rebuilt and moved back on the thread pool; the list reads again when it is done.
+    startRead<FolderWrite>(
+        [sources = m_setup.sources, bus = m_setup.bus, toRebuild, memos = record.memos] {
+            const storage::DataLocations &locations = sources->locations();
+            FolderWrite write;
+            QSet<QString> existing;
+            for (const QString &folder : storage::NoteFolders::listFolders(locations))
+                existing.insert(folder);
+            for (const QString &path : std::as_const(toRebuild)) {
+                if (!workspace::LibraryItem::isSafeFolderPath(path))
+                    continue;
+                std::optional<QString> parent;
+                for (const QString &component : path.split(u'/', Qt::SkipEmptyParts)) {
+                    const QString prefix = parent ? *parent + u'/' + component : component;
+                    if (!existing.contains(prefix)) {
+                        auto created = storage::NoteFolders::create(locations, component, parent);
+                        if (created.ok()) {
+                            existing.insert(created.value());
+                            if (bus)
+                                bus->post(events::noteFoldersChanged);
+                        } else {
+                            write.error = created.error().description();
+                        }
+                    }
+                    parent = prefix;
                 }
             }
-            parent = prefix;
-        }
-    }
-    QHash<QString, QStringList> groups; // folder -> memo ids; "" key for the top level
-    QHash<QString, std::optional<QString>> targets;
-    for (const auto &[id, folder] : record.memos) {
-        const QString key = folder ? u'/' + *folder : QString();
-        groups[key].append(id);
-        targets.insert(key, folder);
-    }
-    int failures = 0;
-    for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
-        failures += static_cast<int>(
-            storage::NoteFolders::moveSources(group.value(), targets.value(group.key()),
-                                              *m_setup.sources)
-                .size());
-    }
-    if (failures > 0)
-        m_folderError = moveBackFailureText(failures);
-    post(events::noteFoldersChanged);
-    load();
+            QHash<QString, QStringList> groups; // folder -> memo ids; "" key for the top level
+            QHash<QString, std::optional<QString>> targets;
+            for (const auto &[id, folder] : memos) {
+                const QString key = folder ? u'/' + *folder : QString();
+                groups[key].append(id);
+                targets.insert(key, folder);
+            }
+            for (auto group = groups.cbegin(); group != groups.cend(); ++group) {
+                write.failures += static_cast<int>(
+                    storage::NoteFolders::moveSources(group.value(), targets.value(group.key()), *sources).size());
+            }
+            if (bus)
+                bus->post(events::noteFoldersChanged);
+            return write;
+        },
+        [this](const FolderWrite &write) {
+            if (write.error)
+                m_folderError = write.error;
+            if (write.failures > 0)
+                m_folderError = moveBackFailureText(write.failures);
+            load();
+        });
 }
 
 QString LibraryModel::moveBackFailureText(int failures)

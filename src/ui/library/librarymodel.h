@@ -106,7 +106,8 @@ public:
     enum Role { IdRole = Qt::UserRole + 1, SourceRole };
 
     explicit LibraryModel(Setup setup, QObject *parent = nullptr);
-    // Waits for the reads still running (they use the repositories).
+    // Commits a pending deletion and waits for the reads and writes still running (they use the
+    // repositories).
     ~LibraryModel() override;
 
     // Display: the memo's display title; IdRole its id; SourceRole the light row.
@@ -126,7 +127,7 @@ public:
     // Reads the memos, then the wiki membership, off the GUI thread.
     void load();
     void loadWikiMembership();
-    // Whether a read started here has not been applied yet.
+    // Whether a read or a write started here has not been applied yet.
     bool isLoading() const { return m_runningReads > 0; }
     // These memos were saved or changed: their rows are read again (inserted when new and not
     // hidden, removed when gone).
@@ -153,17 +154,21 @@ public:
     // hides the memos at once and commits them 6 s later, on the next deletion, when the screen
     // is hidden or goes away, or when the application quits; undo brings them back untouched.
     // Committing re-reads each memo and removes the files of the row as it is then (a folder
-    // move may have renamed its note) with its revision snapshots; a row that cannot be deleted
-    // keeps its files, is listed again and counted in actionError().
+    // move may have renamed its note) with its revision snapshots, off the GUI thread; the memos
+    // stay hidden (here and, through holdPendingIds, in every other list) until that ends. A row
+    // that cannot be deleted keeps its files, is listed again and counted in actionError() once
+    // the commit is back. The notices ("sourceDeleted" with the deleted ids, "wikiUpdated") are
+    // posted when the rows are gone, also when the screen went first.
     void scheduleDeletion(const QList<storage::Source> &memos);
     void commitPendingDeletion();
     void undoDeletion();
     // The screen stops showing: pending reloads are dropped and a pending deletion is committed.
     void hide();
     const QList<storage::Source> &pendingDeletion() const { return m_pendingDeletion; }
-    // Folder deletion: each safe path, parents first, has its memos lifted to its parent and its
-    // directory removed when nothing unknown is left in it (else folderError() says so and no
-    // undo is offered for it). For 6 s the removed folders can be rebuilt, parents first, and
+    // Folder deletion, off the GUI thread: each safe path, parents first, has its memos lifted
+    // to its parent and its directory removed when nothing unknown is left in it (else
+    // folderError() says so and no undo is offered for it); the list, the undo record and the
+    // error follow when it is back. For 6 s the removed folders can be rebuilt, parents first, and
     // the memos moved back. Paths that could leave the notes folder are skipped untouched.
     void deleteFolders(const QStringList &paths);
     // The removed folder paths that can still be restored; empty when none.
@@ -195,6 +200,8 @@ Q_SIGNALS:
 private:
 public:
     struct LoadedMemos;
+    struct CommittedDeletion;
+    struct FolderWrite;
 
 private:
     void subscribeToChanges();
@@ -215,9 +222,14 @@ private:
     void clearSemanticMatches();
     void post(const QString &name);
     void postDeleted(const QStringList &ids);
+    // Any thread.
+    static void postDeleted(platform::EventBus *bus, const QStringList &ids);
+    // Hands the ids hidden by this screen (pending, and being committed) to every other list.
+    void sharePendingIds();
     void undoMemoDeletion();
     void undoFolderDeletion();
-    QStringList currentFolders() const;
+    void finishFolderDeletion(const FolderWrite &write,
+                              const QList<QPair<QString, std::optional<QString>>> &affected);
 
     Setup m_setup;
     LibraryState m_state;
@@ -238,6 +250,8 @@ private:
     bool m_fullLoadThisDelivery = false; // a stored change of this delivery asked for a full load
     std::shared_ptr<platform::DelayedCalls::Call> m_applySearchCall;
     QList<storage::Source> m_pendingDeletion;
+    // The ids of a committed deletion still running off the GUI thread: hidden until it ends.
+    QSet<QString> m_committingIds;
     std::shared_ptr<platform::DelayedCalls::Call> m_deletionCommit;
     std::optional<QString> m_actionError;
     // The undo record of the last folder deletion.

@@ -9,6 +9,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QPainter>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace quorlin::ui::wiki {
@@ -18,8 +19,7 @@ using design::PaddedLabel;
 using design::QuorlinButton;
 using design::QuorlinButtonStyle;
 
-WikiFolderPrompt::WikiFolderPrompt(const QString &title, const QString &name,
-                                   std::function<bool(const QString &)> commit, QWidget *parent)
+WikiFolderPrompt::WikiFolderPrompt(const QString &title, const QString &name, Commit commit, QWidget *parent)
     : QDialog(parent), m_commit(std::move(commit))
 {
     setModal(true);
@@ -67,8 +67,15 @@ void WikiFolderPrompt::confirm()
         m_problem->show();
         return;
     }
-    if (!m_commit || m_commit(m_name->text()))
+    if (!m_commit) {
         accept();
+        return;
+    }
+    // The write's outcome comes back later; the prompt may be closed by then.
+    m_commit(m_name->text(), [prompt = QPointer<WikiFolderPrompt>(this)](bool closes) {
+        if (prompt && closes)
+            prompt->accept();
+    });
 }
 
 void WikiFolderPrompt::paintEvent(QPaintEvent *)

@@ -15,16 +15,18 @@ namespace quorlin::ui::wiki {
 
 // The small prompt for a folder name: the title ("새 폴더" or "폴더 이름 바꾸기"), a field with
 // the placeholder "폴더 이름", "확인" (disabled while the name is blank after trimming spaces and
-// tabs) and "취소". "확인" hands the typed text to commit, which returns whether the prompt
-// closes; a refused name or a failed write keeps it open.
+// tabs) and "취소". "확인" hands the typed text to commit, which calls closes(true) to close the
+// prompt once the name is written; a refused name or a failed write keeps it open.
 //
 // Threads: GUI thread only.
 class WikiFolderPrompt : public QDialog {
     Q_OBJECT
 
 public:
-    WikiFolderPrompt(const QString &title, const QString &name,
-                     std::function<bool(const QString &typed)> commit, QWidget *parent = nullptr);
+    // closes may be called later, also after the prompt is gone.
+    using Commit = std::function<void(const QString &typed, std::function<void(bool closes)> closes)>;
+
+    WikiFolderPrompt(const QString &title, const QString &name, Commit commit, QWidget *parent = nullptr);
 
     QLineEdit *nameField() const { return m_name; }
     design::QuorlinButton *confirmButton() const { return m_confirm; }
@@ -38,7 +40,7 @@ protected:
 private:
     void confirm();
 
-    std::function<bool(const QString &)> m_commit;
+    Commit m_commit;
     QLineEdit *m_name = nullptr;
     design::PaddedLabel *m_problem = nullptr;
     design::QuorlinButton *m_confirm = nullptr;

@@ -240,7 +240,10 @@ void WikiListView::rebuildBody()
     if (m_mapHolder)
         m_mapHolder->hide();
     QWidget *next = nullptr;
-    if (m_model->isEmptyPage()) {
+    if (!m_model->isLoaded()) {
+        // Blank until the first read is back: neither an empty state nor rows that are not true.
+        next = new QWidget;
+    } else if (m_model->isEmptyPage()) {
         next = makeEmptyWikiPage([this] {
             if (m_callbacks.createWiki)
                 m_callbacks.createWiki();
@@ -277,8 +280,10 @@ QWidget *WikiListView::buildList()
             callbacks.merge = [this](const LintSuggestion &s) { askMerge(s); };
             callbacks.deleteOrphan = [this](const LintSuggestion &s) {
                 // A page deleted elsewhere meanwhile asks nothing.
-                if (const std::optional<Wiki> wiki = m_model->orphanToDelete(s))
-                    askDelete(*wiki);
+                m_model->orphanToDelete(s, [this](const std::optional<Wiki> &wiki) {
+                    if (wiki)
+                        askDelete(*wiki);
+                });
             };
             callbacks.dismiss = [this](const LintSuggestion &s) { m_model->dismissSuggestion(s); };
             items->addWidget(new LintSuggestionCard(suggestion, std::move(callbacks)));
@@ -507,9 +512,13 @@ void WikiListView::askFolderName(const WikiListModel::FolderPrompt &prompt, cons
 {
     if (m_folderPrompt)
         return;
-    auto *dialog = new WikiFolderPrompt(prompt.title(), name, [this, prompt](const QString &typed) {
-        return m_model->commitFolderPrompt(prompt, typed);
-    }, this);
+    auto *dialog = new WikiFolderPrompt(
+        prompt.title(), name,
+        [this, prompt](const QString &typed, std::function<void(bool)> closes) {
+            if (!m_model->commitFolderPrompt(prompt, typed, closes))
+                closes(false);
+        },
+        this);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->setWindowModality(Qt::WindowModal);
     m_folderPrompt = dialog;

@@ -175,15 +175,24 @@ void WikiPageModel::takePage(const StoredPage &page)
     m_revisions = *page.revisions;
 }
 
+template <typename Work, typename Done>
+void WikiPageModel::onStorageThread(Work work, Done done)
+{
+    using T = std::invoke_result_t<Work>;
+    ++m_storageCalls;
+    QtConcurrent::run(&m_storage, std::move(work)).then(this, [this, done = std::move(done)](T result) {
+        --m_storageCalls;
+        done(std::move(result));
+    });
+}
+
 void WikiPageModel::reload()
 {
-    ++m_storageCalls;
-    QtConcurrent::run(&m_storage, [wikis = m_setup.wikis, id = m_wiki.id] { return readPage(*wikis, id); })
-        .then(this, [this](StoredPage page) {
-            --m_storageCalls;
-            takePage(page);
-            Q_EMIT changed();
-        });
+    onStorageThread([wikis = m_setup.wikis, id = m_wiki.id] { return readPage(*wikis, id); },
+                    [this](const StoredPage &page) {
+                        takePage(page);
+                        Q_EMIT changed();
+                    });
 }
 
 // ---- Derived ----------------------------------------------------------------------------------
@@ -296,31 +305,40 @@ void WikiPageModel::saveEdit()
     const QString text = m_draft.trimmed();
     if (text.isEmpty())
         return;
-    Wiki copy = m_current;
-    auto written = m_setup.wikis->writeMarkdown(text, copy, WikiRevisionReason::edit, true);
-    if (!written.ok()) {
-        m_saveError = written.error().description();
-        qWarning().noquote() << "[Quorlin] Wiki markdown save failed for " + m_current.id + ": "
-                                    + written.error().description();
-        Q_EMIT changed();
-        return;
-    }
-    postPageChanged();
-    m_current = copy;
-    setMarkdown(text);
-    m_isEditing = false;
-    m_saveError.reset();
-    showToast(savedToast);
-    reindexLater();
-    reload();
-    Q_EMIT changed();
+    // Written on the page's storage thread, so a reload asked later reads the new text.
+    onStorageThread(
+        [wikis = m_setup.wikis, page = m_current, text]() mutable {
+            auto written = wikis->writeMarkdown(text, page, WikiRevisionReason::edit, true);
+            if (!written.ok()) {
+                qWarning().noquote() << "[Quorlin] Wiki markdown save failed for " + page.id + ": "
+                                            + written.error().description();
+                return std::pair(page, std::optional(written.error().description()));
+            }
+            postPageChanged(page.id);
+            return std::pair(page, std::optional<QString>());
+        },
+        [this, text](const std::pair<Wiki, std::optional<QString>> &saved) {
+            if (saved.second) {
+                m_saveError = saved.second;
+                Q_EMIT changed();
+                return;
+            }
+            m_current = saved.first;
+            setMarkdown(text);
+            m_isEditing = false;
+            m_saveError.reset();
+            showToast(savedToast);
+            reindexLater();
+            reload();
+            Q_EMIT changed();
+        });
 }
 
-void WikiPageModel::postPageChanged() const
+void WikiPageModel::postPageChanged(const QString &wikiId)
 {
     // Other panes and windows of the page, the list's "직접 편집" badge and the sidebar read the
     // row again. The id only, as a re-synthesis start: a title would announce "정리 완료".
-    platform::EventBus::instance().post(events::wikiUpdated, {{events::keys::id, m_current.id}});
+    platform::EventBus::instance().post(events::wikiUpdated, {{events::keys::id, wikiId}});
 }
 
 void WikiPageModel::reindexLater()
@@ -371,38 +389,35 @@ void WikiPageModel::rebuildFromMembers()
     // Runs to its end even when the page closes first; only its report is dropped then.
     services::runInBackground(
         *QThreadPool::globalInstance(), this,
-        [wikis, id, engine, rebuild] {
+        [wikis, id, engine, rebuild]() -> std::optional<QString> {
             auto memoIds = wikis.dbQueue().read([&](SqlConnection &db) { return WikiRepository::memberLinks(db, id); });
             // No members read: rewriting the page from nothing would throw its text away.
             if (!memoIds.ok() || memoIds.value().isEmpty())
-                return false;
+                return rebuildFailedText;
             if (rebuild)
                 rebuild(id, memoIds.value());
             else
                 engine->resynthesize(id, memoIds.value(), true);
-            return true;
+            // What the rebuild stored decides the outcome.
+            auto row = wikis.dbQueue().read([&](SqlConnection &db) { return WikiRepository::wiki(db, id); });
+            if (!row.ok() || !row.value())
+                return rebuildFailedText;
+            if (row.value()->markdownError)
+                return row.value()->markdownError;
+            if (row.value()->markdownStatus != MarkdownStatus::completed)
+                return rebuildFailedText;
+            return std::nullopt;
         },
-        [this](bool membersRead) { finishRebuild(membersRead); });
+        [this](const std::optional<QString> &failure) { finishRebuild(failure); });
     Q_EMIT changed();
 }
 
-void WikiPageModel::finishRebuild(bool membersRead)
+void WikiPageModel::finishRebuild(const std::optional<QString> &failure)
 {
     m_isRebuilding = false;
     reload();
-    if (!membersRead) {
-        m_saveError = rebuildFailedText;
-        Q_EMIT changed();
-        return;
-    }
-    const QString id = m_current.id;
-    auto row = m_setup.wikis->dbQueue().read([&](SqlConnection &db) { return WikiRepository::wiki(db, id); });
-    if (!row.ok() || !row.value())
-        m_saveError = rebuildFailedText;
-    else if (row.value()->markdownError)
-        m_saveError = row.value()->markdownError;
-    else if (row.value()->markdownStatus != MarkdownStatus::completed)
-        m_saveError = rebuildFailedText;
+    if (failure)
+        m_saveError = failure;
     else
         showToast(rebuiltToast);
     Q_EMIT changed();
@@ -442,46 +457,59 @@ void WikiPageModel::toggleHistory()
     Q_EMIT changed();
 }
 
-void WikiPageModel::restore(const WikiRevision &revision)
+WikiPageModel::Restored WikiPageModel::restoreStored(const WikiRepository &wikis, const QString &id,
+                                                    const WikiRevision &revision)
 {
-    const QString id = m_current.id;
-    auto row = m_setup.wikis->dbQueue().read([&](SqlConnection &db) { return WikiRepository::wiki(db, id); });
+    Restored restored;
+    auto row = wikis.dbQueue().read([&](SqlConnection &db) { return WikiRepository::wiki(db, id); });
     if (!row.ok() || !row.value()) {
-        m_saveError = QStringLiteral("위키를 불러오지 못했어요.");
-        Q_EMIT changed();
-        return;
+        restored.failure = QStringLiteral("위키를 불러오지 못했어요.");
+        return restored;
     }
-    QFile snapshot(QDir(m_setup.wikis->locations().dataRoot()).filePath(revision.snapshotPath));
+    QFile snapshot(QDir(wikis.locations().dataRoot()).filePath(revision.snapshotPath));
     if (!snapshot.open(QIODevice::ReadOnly)) {
-        m_saveError = QStringLiteral("스냅샷 파일을 찾을 수 없어요.");
-        reload();
-        Q_EMIT changed();
-        return;
+        restored.failure = QStringLiteral("스냅샷 파일을 찾을 수 없어요.");
+        restored.reread = true;
+        return restored;
     }
     const QString text = QString::fromUtf8(snapshot.readAll());
     Wiki page = *row.value();
-    auto written = m_setup.wikis->writeMarkdown(text, page, revision.reason, true, revision.version, revision.createdAt);
-    std::optional<QString> failure;
+    auto written = wikis.writeMarkdown(text, page, revision.reason, true, revision.version, revision.createdAt);
     if (!written.ok()) {
-        failure = written.error().description();
-    } else {
-        // The row holds the restored text from here on, whatever becomes of the old revision.
-        postPageChanged();
-        if (auto removed = m_setup.wikis->deleteRevision(revision); !removed.ok())
-            failure = removed.error().description();
+        restored.failure = QStringLiteral("되돌리지 못했어요: ") + written.error().description();
+        return restored;
     }
-    if (failure) {
-        m_saveError = QStringLiteral("되돌리지 못했어요: ") + *failure;
-        Q_EMIT changed();
-        return;
+    // The row holds the restored text from here on, whatever becomes of the old revision.
+    postPageChanged(id);
+    if (auto removed = wikis.deleteRevision(revision); !removed.ok()) {
+        restored.failure = QStringLiteral("되돌리지 못했어요: ") + removed.error().description();
+        return restored;
     }
-    m_current = page;
-    setMarkdown(page.loadMarkdown(m_setup.wikis->locations()));
-    m_saveError.reset();
-    showToast(restoredToast);
-    reindexLater();
-    reload();
-    Q_EMIT changed();
+    restored.markdown = page.loadMarkdown(wikis.locations());
+    restored.page = page;
+    return restored;
+}
+
+void WikiPageModel::restore(const WikiRevision &revision)
+{
+    onStorageThread([wikis = m_setup.wikis, id = m_current.id,
+                     revision] { return restoreStored(*wikis, id, revision); },
+                    [this](const Restored &restored) {
+                        if (!restored.page) {
+                            m_saveError = restored.failure;
+                            if (restored.reread)
+                                reload();
+                            Q_EMIT changed();
+                            return;
+                        }
+                        m_current = *restored.page;
+                        setMarkdown(restored.markdown);
+                        m_saveError.reset();
+                        showToast(restoredToast);
+                        reindexLater();
+                        reload();
+                        Q_EMIT changed();
+                    });
 }
 
 void WikiPageModel::askDelete(const WikiRevision &revision)
@@ -499,12 +527,21 @@ void WikiPageModel::cancelDelete()
 void WikiPageModel::deletePendingRevision()
 {
     if (m_pendingDelete) {
-        auto removed = m_setup.wikis->deleteRevision(*m_pendingDelete);
-        if (removed.ok())
-            m_saveError.reset();
-        else
-            m_saveError = QStringLiteral("지우지 못했어요: ") + removed.error().description();
-        reload();
+        onStorageThread(
+            [wikis = m_setup.wikis, revision = *m_pendingDelete]() -> std::optional<QString> {
+                auto removed = wikis->deleteRevision(revision);
+                if (removed.ok())
+                    return std::nullopt;
+                return removed.error().description();
+            },
+            [this](const std::optional<QString> &failure) {
+                if (failure)
+                    m_saveError = QStringLiteral("지우지 못했어요: ") + *failure;
+                else
+                    m_saveError.reset();
+                reload();
+                Q_EMIT changed();
+            });
     }
     m_pendingDelete.reset();
     Q_EMIT changed();

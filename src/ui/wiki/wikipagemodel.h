@@ -44,10 +44,12 @@ namespace quorlin::ui::wiki {
 // re-synthesized from them on the global thread pool) --> idle with a toast or saveError. A
 // rebuild that ends after the model is gone touches nothing; the re-synthesis itself completes.
 //
-// Threads: GUI thread only (asserted). The page's reads run on the model's own storage thread
-// and come back on the GUI thread; the hand edit's save, a restore and a revision's removal are
-// still short synchronous writes on the shared database queue; the rebuild and the re-indexing
-// run on the thread pool. The destructor waits for a read under way.
+// Threads: GUI thread only (asserted). The page's reads and its writes (the hand edit's save, a
+// restore, a revision's removal) run in the order asked on the model's own storage thread and
+// come back on the GUI thread, so a reload asked after a write reads what it wrote; a failed
+// write is logged and shown (saveError) when it is back. The rebuild, with the read of what it
+// stored, and the re-indexing run on the thread pool. The destructor waits for the reads and
+// writes under way.
 class WikiPageModel : public QObject {
     Q_OBJECT
 
@@ -101,7 +103,7 @@ public:
     void leave();
     // Reads the page again off the GUI thread; changed() follows when it is back.
     void reload();
-    // A read of the page is under way.
+    // A read or a write of the page is under way.
     bool isWorking() const { return m_storageCalls > 0; }
 
     // ---- Stored-data notices ----
@@ -186,13 +188,28 @@ private:
     };
     // Off the GUI thread.
     static StoredPage readPage(const storage::WikiRepository &wikis, const QString &id);
+    // What a restore brings back: the written page and its text, or the failure's message (and
+    // whether the page is to be read again then).
+    struct Restored {
+        std::optional<storage::Wiki> page;
+        std::optional<QString> markdown;
+        std::optional<QString> failure;
+        bool reread = false;
+    };
+    // Off the GUI thread.
+    static Restored restoreStored(const storage::WikiRepository &wikis, const QString &id,
+                                  const storage::WikiRevision &revision);
+    // Runs work on the storage thread, after everything asked before it, then done(result) on
+    // the GUI thread unless the model is gone by then.
+    template <typename Work, typename Done>
+    void onStorageThread(Work work, Done done);
     void takePage(const StoredPage &page);
     void setMarkdown(std::optional<QString> markdown);
-    void finishRebuild(bool membersRead);
+    void finishRebuild(const std::optional<QString> &failure);
     void showToast(const QString &message);
     void reindexLater();
-    // "wikiUpdated" with the page's id, after a write of the page's text by this model.
-    void postPageChanged() const;
+    // "wikiUpdated" with the page's id, after a write of the page's text by this model; any thread.
+    static void postPageChanged(const QString &wikiId);
     std::shared_ptr<quorlin::wiki::WikiResynthesizer> resynthesizer() const;
     platform::DelayedCalls &delayedCalls() const;
 
@@ -214,8 +231,8 @@ private:
     std::optional<QString> m_saveError;
     bool m_appeared = false;
     bool m_left = false;
-    int m_storageCalls = 0; // reads asked and not yet back on the GUI thread
-    QThreadPool m_storage;  // one thread: the page's reads in order
+    int m_storageCalls = 0; // reads and writes asked and not yet back on the GUI thread
+    QThreadPool m_storage;  // one thread: the page's reads and writes in order
 };
 
 } // namespace quorlin::ui::wiki

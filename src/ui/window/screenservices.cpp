@@ -16,6 +16,7 @@
 
 #include <QDateTime>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorlin::ui::window {
 
@@ -32,18 +33,25 @@ void fillChatServices(ScreenServices::Chat &made, app::AppState *state)
     made.view.wikiMarkdown = [locations](const storage::Wiki &page) { return page.loadMarkdown(locations); };
 }
 
-// A list that cannot be read gives no card; the fixed prompts fill the places.
-std::function<QList<quorlin::chat::HomeSuggestion>()> homeSuggestionsOf(const QPointer<app::AppState> &guarded)
+// A list that cannot be read gives no card; the fixed prompts fill the places. The lists are
+// read on the thread pool; the conversations hidden by an undoable deletion are GUI state, taken
+// when asked.
+std::function<QFuture<QList<quorlin::chat::HomeSuggestion>>()> homeSuggestionsOf(const QPointer<app::AppState> &guarded)
 {
-    return [guarded]() -> QList<quorlin::chat::HomeSuggestion> {
+    return [guarded]() -> QFuture<QList<quorlin::chat::HomeSuggestion>> {
         if (!guarded)
-            return quorlin::chat::HomeSuggestions::build(std::nullopt, std::nullopt, {}, QDateTime::currentDateTime());
-        auto recent = guarded->conversationRepository().recent(storage::ConversationRepository::recentForHome);
-        const storage::WikiRepository &wikis = guarded->wikiRepository();
-        auto pages = wikis.dbQueue().read([](storage::SqlConnection &db) { return storage::WikiRepository::fetchAll(db); });
-        return quorlin::chat::HomeSuggestions::build(
-            recent ? std::optional(recent.value()) : std::nullopt, pages ? std::optional(pages.value()) : std::nullopt,
-            guarded->undoableDeletion().hiddenConversationIds(), QDateTime::currentDateTime());
+            return QtFuture::makeReadyFuture(quorlin::chat::HomeSuggestions::build(
+                std::nullopt, std::nullopt, {}, QDateTime::currentDateTime()));
+        const storage::ConversationRepository conversations = guarded->conversationRepository();
+        const storage::WikiRepository wikis = guarded->wikiRepository();
+        const QSet<QString> hidden = guarded->undoableDeletion().hiddenConversationIds();
+        return QtConcurrent::run([conversations, wikis, hidden] {
+            auto recent = conversations.recent(storage::ConversationRepository::recentForHome);
+            auto pages = wikis.dbQueue().read([](storage::SqlConnection &db) { return storage::WikiRepository::fetchAll(db); });
+            return quorlin::chat::HomeSuggestions::build(recent ? std::optional(recent.value()) : std::nullopt,
+                                                         pages ? std::optional(pages.value()) : std::nullopt, hidden,
+                                                         QDateTime::currentDateTime());
+        });
     };
 }
 

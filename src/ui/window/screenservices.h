@@ -54,7 +54,7 @@ struct ScreenServices {
     } conversations;
 
     struct Home {
-        std::function<QList<quorlin::chat::HomeSuggestion>()> loadSuggestions;
+        std::function<QFuture<QList<quorlin::chat::HomeSuggestion>>()> loadSuggestions;
     } home;
 
     struct Compose {

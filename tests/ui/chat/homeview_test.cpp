@@ -43,7 +43,7 @@ protected:
         HomeView::Setup setup;
         setup.loadSuggestions = [this, suggestions] {
             ++loads;
-            return suggestions;
+            return QtFuture::makeReadyFuture(QList<HomeSuggestion>(suggestions));
         };
         setup.takePrefill = [this] { return std::exchange(prefill, std::nullopt); };
         setup.onSubmit = [this](const QString &text, const QList<QUrl> &files) { submitted.append({text, files}); };

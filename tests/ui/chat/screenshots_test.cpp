@@ -172,7 +172,8 @@ TEST_F(ChatScreenshotsTest, HomePage)
             wikis[0].title = QStringLiteral("독서 기록");
             wikis[0].memberCount = 3;
             wikis[0].updatedAt = QDateTime::currentDateTime();
-            return quorlin::chat::HomeSuggestions::build(recent, wikis, {}, QDateTime::currentDateTime());
+            return QtFuture::makeReadyFuture(
+                quorlin::chat::HomeSuggestions::build(recent, wikis, {}, QDateTime::currentDateTime()));
         };
         setup.quickFindKeys = QStringLiteral("Ctrl+K");
         auto *view = new HomeView(std::move(setup));

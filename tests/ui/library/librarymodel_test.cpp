@@ -12,6 +12,7 @@
 #include "storage/wikirepository.h"
 #include "support/datarootfixture.h"
 #include "support/eventpolls.h"
+#include "support/heldqueue.h"
 #include "support/logcapture.h"
 #include "support/manualdelayedcalls.h"
 #include "support/testdatabase.h"
@@ -57,6 +58,7 @@ protected:
             ++hiddenReads;
             return hidden;
         };
+        setup.holdPendingIds = [this](const QSet<QString> &ids) { sharedPendingIds = ids; };
         setup.semanticSearch = std::move(search);
         setup.bus = &quorlin::platform::EventBus::instance();
         setup.changes = &quorlin::platform::StoredChanges::instance();
@@ -156,6 +158,7 @@ protected:
     std::unique_ptr<quorlin::storage::WikiRepository> wikis;
     quorlin::test::ManualDelayedCalls calls;
     QSet<QString> hidden;
+    QSet<QString> sharedPendingIds; // what the model last shared with the other lists
     int hiddenReads = 0;
 };
 
@@ -503,6 +506,7 @@ TEST_F(LibraryModelTest, nextDeletionCommitsTheSharedOneThenTheEarlierOne)
     // The shared deletion was committed before A's commit, both times.
     EXPECT_EQ(order, (QStringList{"shared:A,B", "shared:A,B"}));
     EXPECT_EQ(model->undoBannerMessage(), QStringLiteral("메모 1개를 삭제했어요"));
+    settle(model); // the earlier deletion is committed off the GUI thread
     auto stored = [&] {
         return idsOf(queue->read([](SqlConnection &db) {
                               return quorlin::storage::SourceRepository::fetchAllNewestFirst(db);
@@ -556,6 +560,79 @@ QStringList storedFolders(quorlin::storage::DatabaseQueue &queue)
     for (const Source &row : rows)
         folders.append(row.id + u'=' + row.folder.value_or(QStringLiteral("-")));
     return folders;
+}
+
+// The deletion's writes wait for a busy database off the GUI thread; until they are done the
+// memos stay hidden in every list and nothing is announced, then the outcome shows as before.
+TEST_F(LibraryModelTest, deletionsAndFolderWritesReturnWhileTheDatabaseIsBusy)
+{
+    const struct {
+        const char *name;
+        std::function<void(LibraryModel &)> prepare; // before the database is held
+        std::function<void(LibraryModel &)> write;   // while it is held
+        std::function<void(LibraryModel &)> whileHeld;
+        std::function<void(LibraryModel &)> after;
+    } cases[] = {
+        {"memo deletion commit",
+         [](LibraryModel &m) { m.scheduleDeletion({m.sources().back()}); },
+         [](LibraryModel &m) { m.commitPendingDeletion(); },
+         [this](LibraryModel &m) {
+             EXPECT_TRUE(sharedPendingIds.contains(QStringLiteral("Z")));
+             EXPECT_FALSE(idsOf(m.sources()).contains(QStringLiteral("Z")));
+         },
+         [this](LibraryModel &m) {
+             EXPECT_TRUE(sharedPendingIds.isEmpty());
+             EXPECT_EQ(idsOf(m.sources()), (QStringList{"X", "Y"}));
+             EXPECT_EQ(deletions.last(), QStringLiteral("Z"));
+         }},
+        {"folder deletion",
+         [](LibraryModel &) {},
+         [](LibraryModel &m) { m.deleteFolders({QStringLiteral("a")}); },
+         [](LibraryModel &m) { EXPECT_EQ(m.undoBannerMessage(), std::nullopt); },
+         [this](LibraryModel &m) {
+             EXPECT_EQ(m.undoBannerMessage(), QStringLiteral("폴더 1개를 삭제했어요"));
+             EXPECT_EQ(storedFolders(*queue), (QStringList{"X=-", "Y=-", "Z=-"}));
+         }},
+        {"folder deletion undone",
+         [this](LibraryModel &m) {
+             m.deleteFolders({QStringLiteral("a")});
+             settle(m);
+         },
+         [](LibraryModel &m) { m.undoDeletion(); },
+         [](LibraryModel &m) { EXPECT_EQ(m.undoBannerMessage(), std::nullopt); },
+         [this](LibraryModel &) {
+             EXPECT_TRUE(QFileInfo::exists(locations().notesFolder(QStringLiteral("a/b"))));
+             EXPECT_EQ(storedFolders(*queue), (QStringList{"X=a", "Y=a/b", "Z=-"}));
+         }},
+    };
+    recordDeletions();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        execute(QStringLiteral("DELETE FROM source"));
+        // No note of an earlier case may stay behind as a file the folder deletion does not know.
+        ASSERT_TRUE(QDir(locations().notesDirectory()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(locations().notesFolder(QStringLiteral("a/b"))));
+        store(memo("X", 1, QStringLiteral("a")));
+        storeNoted("Y", 2, QStringLiteral("a/b"));
+        storeNoted("Z", 3);
+        auto model = makeModel();
+        model->load();
+        settle(model);
+        c.prepare(*model);
+        {
+            quorlin::test::HeldDatabaseQueue busy(*queue);
+            c.write(*model);
+            EXPECT_TRUE(model->isLoading());
+            c.whileHeld(*model);
+            busy.release();
+            EXPECT_FALSE(busy.outlastedTheLimit()) << "the write waited for the database on the GUI thread";
+        }
+        settle(model);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(model->actionError(), std::nullopt);
+        EXPECT_EQ(model->folderError(), std::nullopt);
+        c.after(*model);
+    }
 }
 
 TEST_F(LibraryModelTest, folderDeletionLiftsMemosAndOneUndoRestoresFoldersAndMemos)

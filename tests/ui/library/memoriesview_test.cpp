@@ -309,6 +309,8 @@ TEST_F(MemoriesViewTest, hidingCommitsThePendingDeletionAndFocusRequestsFocusThe
     view->model().scheduleDeletion({m1});
     view->hide();
     EXPECT_TRUE(view->model().pendingDeletion().isEmpty());
+    // The rows are deleted off the GUI thread.
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return !view->model().isLoading(); }));
     auto read = queue->read([](storage::SqlConnection &db) {
         return db.queryAll(QStringLiteral("SELECT id FROM source"));
     });

@@ -150,6 +150,7 @@ TEST_F(SelectionBarTest, deleteTakesOuterFoldersThenLoadedMemosAndKeepsUnloadedI
     selection->toggleMemo("M1");
     selection->toggleMemo("NOT-LOADED");
     bar->deleteSelection();
+    settle(); // the folder is deleted off the GUI thread
     // The outer folder went (its memo lifted out), the loaded memo is pending deletion, the
     // id that is not loaded stays picked and keeps the mode on.
     EXPECT_FALSE(QDir(locations().notesFolder(QStringLiteral("a"))).exists());

@@ -169,12 +169,14 @@ TEST_F(WikiDetailViewTest, EditorSavesWithCtrlSOnlyWithTextAndShowsErrors)
     execute(QStringLiteral("CREATE TRIGGER fail_wiki BEFORE UPDATE ON wiki BEGIN SELECT RAISE(ABORT, 'disk I/O error'); END"));
     view->editor()->setPlainText(QStringLiteral("# 제주\n\n직접 쓴 글"));
     QTest::keyClick(view->editor(), Qt::Key_S, Qt::ControlModifier);
+    deliverReads(); // the save is written off the GUI thread
     EXPECT_TRUE(view->model().isEditing());
     EXPECT_TRUE(view->editorError()->isVisible());
     EXPECT_EQ(view->editor()->toPlainText(), QStringLiteral("# 제주\n\n직접 쓴 글"));
 
     execute(QStringLiteral("DROP TRIGGER fail_wiki"));
     QTest::keyClick(view->editor(), Qt::Key_S, Qt::ControlModifier);
+    deliverReads();
     EXPECT_FALSE(view->model().isEditing());
     EXPECT_EQ(view->editor(), nullptr);
     ASSERT_NE(view->toast()->toast(), nullptr);

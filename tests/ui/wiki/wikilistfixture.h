@@ -89,11 +89,13 @@ protected:
         return *m_page;
     }
 
-    // Lets rebuilt parts go and background work come back.
-    static void settle()
+    // Lets rebuilt parts go and background work come back (the page's reads after a write too).
+    void settle()
     {
-        QThreadPool::globalInstance()->waitForDone();
-        QCoreApplication::processEvents();
+        do {
+            QThreadPool::globalInstance()->waitForDone();
+            QCoreApplication::processEvents();
+        } while (m_page && m_page->model().isWorking());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
     }

@@ -1,4 +1,6 @@
 #include "wikilistfixture.h"
+#include "support/eventpolls.h"
+#include "support/heldqueue.h"
 
 #include "capture/notedrag.h"
 #include "platform/settings.h"
@@ -165,8 +167,8 @@ TEST_F(WikiListViewTest, TheBackButtonTakesOnlyWikiDrops)
     EXPECT_FALSE(dragAndDrop(*back, Payload::wiki("c").dragString())); // already outside
     EXPECT_TRUE(posted.isEmpty());
     EXPECT_TRUE(dragAndDrop(*back, Payload::wiki("a").dragString()));
+    settle(); // the move is written off the GUI thread; the notice follows it
     EXPECT_EQ(posted, QStringList{"wikiUpdated"});
-    settle();
     EXPECT_EQ(header()->subtitleLabel()->text(), q("3개 중 1개"));
 
     view.findChild<WikiBackButton *>()->click();
@@ -205,10 +207,34 @@ TEST_F(WikiListViewTest, DeleteAsksFirstAndAFailedRenameKeepsThePromptOpen)
     refuse("UPDATE", "wiki");
     prompt->nameField()->setText(QStringLiteral("일"));
     prompt->confirmButton()->click();
+    settle(); // the name is written off the GUI thread
     EXPECT_TRUE(prompt->isVisible());
     ASSERT_TRUE(view.toast());
     EXPECT_EQ(view.toast()->kind(), design::QuorlinToast::Kind::failure);
     EXPECT_EQ(posted, QStringList{"wikiUpdated"});
+}
+
+// The page reads off the GUI thread: while the database is busy it shows and claims nothing
+// (no empty state, no count), then the pages once they are back.
+TEST_F(WikiListViewTest, NothingIsClaimedBeforeTheFirstReadIsBack)
+{
+    storePage("a", "Alpha", 2);
+    WikiListView view(new quorlin::wiki::WikiListModel(*m_wikis, {}), {});
+    view.resize(900, 640);
+    {
+        quorlin::test::HeldDatabaseQueue busy(*m_queue);
+        view.show();
+        EXPECT_TRUE(view.model().isWorking());
+        EXPECT_EQ(view.body()->findChild<design::QuorlinEmptyState *>(), nullptr);
+        EXPECT_EQ(qobject_cast<design::QuorlinEmptyState *>(view.body()), nullptr);
+        EXPECT_TRUE(view.model().countLine().isEmpty());
+        busy.release();
+        EXPECT_FALSE(busy.outlastedTheLimit()) << "the page read the database on the GUI thread";
+    }
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !view.model().isWorking(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view.model().countLine(), q("1개 · 메모 2개로 정리됨"));
+    ASSERT_EQ(view.findChildren<WikiRowView *>().size(), 1);
 }
 
 TEST_F(WikiListViewTest, AFailedMergeShowsTheFailureToast)

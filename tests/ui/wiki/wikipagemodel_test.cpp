@@ -6,6 +6,7 @@
 #include "platform/eventnames.h"
 #include "support/casenames.h"
 #include "support/eventpolls.h"
+#include "support/heldqueue.h"
 #include "ui/design/destructivequestion.h"
 
 #include <QClipboard>
@@ -408,6 +409,71 @@ TEST_F(WikiPageModelTest, CopiesShowTheirToastsAndEachToastClearsAfterItsOwnTime
     m_clock.advance(400ms); // the first toast's time is up
     EXPECT_FALSE(model->toast().has_value());
 }
+
+// The page's writes wait for a busy database on the page's storage thread, not on the GUI thread;
+// once written, what the page shows follows from the write, as before.
+struct BusyWriteCase {
+    const char *name;
+    std::function<void(WikiPageModel &)> write;
+    std::function<void(WikiPageModel &, const storage::Wiki &stored)> check;
+    friend void PrintTo(const BusyWriteCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class WikiPageWritesOffTheGuiThreadTest : public WikiPageFixture,
+                                          public ::testing::WithParamInterface<BusyWriteCase> {};
+
+TEST_P(WikiPageWritesOffTheGuiThreadTest, ReturnsWhileTheDatabaseIsBusy)
+{
+    addPage(pageId, QStringLiteral("제주"));
+    writePage(pageId, QStringLiteral("# 제주\n\n## 하나\n\n첫 글"));
+    writePage(pageId, twoSections);
+    auto model = makeModel(page_(pageId));
+    model->appear();
+    deliverReads();
+    ASSERT_EQ(model->revisions().size(), 1);
+    QSignalSpy toasts(model.get(), &WikiPageModel::toastRequested);
+    {
+        quorlin::test::HeldDatabaseQueue busy(*m_db);
+        GetParam().write(*model);
+        EXPECT_TRUE(model->isWorking());
+        EXPECT_TRUE(toasts.isEmpty()); // the result is not known yet
+        busy.release();
+        EXPECT_FALSE(busy.outlastedTheLimit()) << "the write waited for the database on the GUI thread";
+    }
+    deliverReads();
+    EXPECT_FALSE(model->saveError().has_value());
+    GetParam().check(*model, page_(pageId));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Writes, WikiPageWritesOffTheGuiThreadTest,
+    ::testing::Values(
+        BusyWriteCase{"hand save",
+                      [](WikiPageModel &m) {
+                          m.beginEditing();
+                          m.setDraft(QStringLiteral("# 제주\n\n직접 쓴 글"));
+                          m.saveEdit();
+                      },
+                      [](WikiPageModel &m, const storage::Wiki &stored) {
+                          EXPECT_FALSE(m.isEditing());
+                          EXPECT_TRUE(stored.markdownEdited);
+                          EXPECT_EQ(m.markdown(), QStringLiteral("# 제주\n\n직접 쓴 글"));
+                          EXPECT_EQ(m.toast(), WikiPageModel::savedToast);
+                      }},
+        BusyWriteCase{"restore",
+                      [](WikiPageModel &m) { m.restore(m.revisions().front()); },
+                      [](WikiPageModel &m, const storage::Wiki &stored) {
+                          EXPECT_TRUE(stored.markdownEdited);
+                          EXPECT_EQ(m.markdown(), QStringLiteral("# 제주\n\n## 하나\n\n첫 글"));
+                          EXPECT_EQ(m.toast(), WikiPageModel::restoredToast);
+                      }},
+        BusyWriteCase{"revision removal",
+                      [](WikiPageModel &m) {
+                          m.askDelete(m.revisions().front());
+                          m.deletePendingRevision();
+                      },
+                      [](WikiPageModel &m, const storage::Wiki &) { EXPECT_TRUE(m.revisions().isEmpty()); }}),
+    quorlin::test::CaseNames());
 
 // A hand save or a restore in one pane reaches every other view of the page (another pane or
 // window, the list's badge, the sidebar) through "wikiUpdated", not at their next reload.
