@@ -214,6 +214,9 @@ void HomeView::submit()
 
 HomeView::~HomeView()
 {
+    // Waiting may run a read not yet started, and its continuation, right here: the newer
+    // number keeps that continuation from building cards in a view being torn down.
+    ++m_suggestionReads;
     m_suggestionsRead.waitForFinished();
 }
 

@@ -68,6 +68,9 @@ LibraryModel::~LibraryModel()
     if (m_applySearchCall)
         m_applySearchCall->cancel();
     hide();
+    // Waiting may run a read not yet started, and its continuation, right here: it must change
+    // nothing in a model being torn down.
+    m_closing = true;
     for (QFuture<void> &read : m_reads)
         read.waitForFinished();
     // A deletion that ended with the screen gone hides nothing any more.
@@ -134,7 +137,8 @@ void LibraryModel::startRead(Read read, Done done)
     m_reads.append(QFuture<void>(future));
     future.then(this, [this, done = std::move(done)](const T &result) {
         --m_runningReads;
-        done(result);
+        if (!m_closing)
+            done(result);
     });
 }
 

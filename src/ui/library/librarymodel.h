@@ -246,6 +246,7 @@ private:
     int m_runningReads = 0;
     std::optional<WikiFilter> m_wikiFilterOnLoad;
     QList<QFuture<void>> m_reads;
+    bool m_closing = false; // set once the destructor has begun
     platform::Coalescer m_reload;
     bool m_fullLoadThisDelivery = false; // a stored change of this delivery asked for a full load
     std::shared_ptr<platform::DelayedCalls::Call> m_applySearchCall;

@@ -43,6 +43,9 @@ RoutedContent::RoutedContent(Setup setup, QWidget *parent)
 
 RoutedContent::~RoutedContent()
 {
+    // Waiting may run a read not yet started, and its continuation, right here: the newer number
+    // keeps that continuation from building a screen in a pane being torn down.
+    ++m_reads;
     m_memoRead.waitForFinished();
 }
 
