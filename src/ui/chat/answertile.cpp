@@ -2,6 +2,7 @@
 
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/themedwidgets.h"
 
@@ -20,13 +21,10 @@ AnswerTile::AnswerTile(QWidget *parent) : QWidget(parent)
 void AnswerTile::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = AppTheme::accent().toColor();
     const bool dark = design::Appearance::shared().scheme() == design::ColorScheme::dark;
     fill.setAlphaF(dark ? 0.14 : 0.09);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(QRectF(rect()), 6, 6);
+    design::fillRoundedRect(painter, QRectF(rect()), 6, fill);
     design::SymbolIcons::paint(painter, QRectF(rect()), 12, QStringLiteral("sparkles"), AppTheme::accent().toColor());
 }
 

@@ -3,6 +3,7 @@
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/symbolicons.h"
 
 #include <QEvent>
@@ -37,13 +38,10 @@ QColor ChatSendButton::fillColor() const
 void ChatSendButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fillColor());
     if (m_cornerRadius < 0)
-        painter.drawEllipse(QRectF(rect()));
+        design::fillEllipse(painter, QRectF(rect()), fillColor());
     else
-        painter.drawRoundedRect(QRectF(rect()), m_cornerRadius, m_cornerRadius);
+        design::fillRoundedRect(painter, QRectF(rect()), m_cornerRadius, fillColor());
     design::SymbolIcons::paint(painter, QRectF(rect()), 12, QStringLiteral("arrow.up"),
                                Qt::white);
 }

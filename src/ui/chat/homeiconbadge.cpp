@@ -1,6 +1,7 @@
 #include "ui/chat/homeiconbadge.h"
 
 #include "ui/design/apptheme.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/symbolview.h"
 
 #include <QPainter>
@@ -22,10 +23,7 @@ HomeIconBadge::HomeIconBadge()
 void HomeIconBadge::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(AppTheme::accentSoftFill().current());
-    painter.drawRoundedRect(QRectF(rect()), 11, 11);
+    design::fillRoundedRect(painter, QRectF(rect()), 11, AppTheme::accentSoftFill().current());
 }
 
 } // namespace quorlin::ui::chat

@@ -1,6 +1,7 @@
 #include "ui/chat/homeinputcard.h"
 
 #include "ui/design/apptheme.h"
+#include "ui/design/paintshapes.h"
 
 #include <QPainter>
 #include <QPen>
@@ -17,11 +18,8 @@ HomeInputCard::HomeInputCard(const bool &dropTarget) : m_dropTarget(dropTarget)
 void HomeInputCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
     const QRectF outline = QRectF(rect()).adjusted(1, 1, -1, -1);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(AppTheme::cardShadow.color.toColor());
-    painter.drawRoundedRect(outline.translated(0, 1), 13, 13);
+    design::fillRoundedRect(painter, outline.translated(0, 1), 13, AppTheme::cardShadow.color.toColor());
     painter.setBrush(AppTheme::raisedSurface.current());
     painter.setPen(QPen(AppTheme::border.current(), 1));
     painter.drawRoundedRect(outline, 13, 13);

@@ -2,6 +2,7 @@
 
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/hovertracker.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/spacedtext.h"
 
@@ -15,7 +16,8 @@ using design::AppTheme;
 using design::PaddedLabel;
 
 SuggestionCard::SuggestionCard(const quorlin::chat::HomeSuggestion &suggestion, QWidget *parent)
-    : QAbstractButton(parent), m_suggestion(suggestion)
+    : QAbstractButton(parent), m_suggestion(suggestion),
+      m_hover(new design::HoverTracker(this, {.fade = design::HoverTracker::Fade::none}))
 {
     setObjectName(QStringLiteral("suggestionCard"));
     setCursor(Qt::PointingHandCursor);
@@ -38,18 +40,9 @@ SuggestionCard::SuggestionCard(const quorlin::chat::HomeSuggestion &suggestion, 
     setSizePolicy(policy);
 }
 
-void SuggestionCard::enterEvent(QEnterEvent *event)
+bool SuggestionCard::isHovered() const
 {
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void SuggestionCard::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
+    return m_hover->isOn();
 }
 
 void SuggestionCard::paintEvent(QPaintEvent *)
@@ -57,8 +50,9 @@ void SuggestionCard::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF shape = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
-    painter.setBrush(m_hovered ? QBrush(AppTheme::accentSoftFill().current()) : QBrush(Qt::NoBrush));
-    painter.setPen(QPen(m_hovered ? AppTheme::accentOutline().current() : AppTheme::hairline.current(), 1));
+    const bool hovered = m_hover->isOn();
+    painter.setBrush(hovered ? QBrush(AppTheme::accentSoftFill().current()) : QBrush(Qt::NoBrush));
+    painter.setPen(QPen(hovered ? AppTheme::accentOutline().current() : AppTheme::hairline.current(), 1));
     painter.drawRoundedRect(shape, 10, 10);
 }
 

@@ -4,6 +4,10 @@
 
 #include <QAbstractButton>
 
+namespace quorlin::ui::design {
+class HoverTracker;
+}
+
 namespace quorlin::ui::chat {
 
 // One ready-made question of the home page: the prompt over a small hint, the whole rounded
@@ -16,16 +20,14 @@ class SuggestionCard : public QAbstractButton {
 public:
     explicit SuggestionCard(const quorlin::chat::HomeSuggestion &suggestion, QWidget *parent = nullptr);
     const quorlin::chat::HomeSuggestion &suggestion() const { return m_suggestion; }
-    bool isHovered() const { return m_hovered; }
+    bool isHovered() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     quorlin::chat::HomeSuggestion m_suggestion;
-    bool m_hovered = false;
+    design::HoverTracker *m_hover;
 };
 
 } // namespace quorlin::ui::chat

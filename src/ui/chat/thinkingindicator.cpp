@@ -1,6 +1,7 @@
 #include "ui/chat/thinkingindicator.h"
 
 #include "ui/design/apptheme.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/themedwidgets.h"
 
 #include <QPainter>
@@ -31,15 +32,12 @@ QSize ThinkingIndicator::sizeHint() const
 void ThinkingIndicator::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
     const int bright = brightDot();
     const int top = (height() - dotSide) / 2;
     for (int dot = 0; dot < 3; ++dot) {
         QColor colour = design::AppTheme::textTertiary.current();
         colour.setAlphaF(colour.alphaF() * (dot == bright ? 1.0 : 0.3));
-        painter.setBrush(colour);
-        painter.drawEllipse(QRectF(dot * (dotSide + dotSpacing), top, dotSide, dotSide));
+        design::fillEllipse(painter, QRectF(dot * (dotSide + dotSpacing), top, dotSide, dotSide), colour);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "storage/sourcerepository.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/hovertracker.h"
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/symbolicons.h"
 #include "ui/sidebar/folderdrop.h"
@@ -32,7 +33,8 @@ SidebarFolderRow::SidebarFolderRow(const QString &path, int depth, const Sidebar
                                    const SidebarServices &services, QWidget *parent)
     : SidebarRow(parent), m_path(path), m_context(context), m_services(services),
       m_chevron(new SidebarChevron(this)),
-      m_newMemo(makeSidebarCreateButton(newMemoLabel, QStringLiteral("plus"), this))
+      m_newMemo(makeSidebarCreateButton(newMemoLabel, QStringLiteral("plus"), this)),
+      m_hover(new design::HoverTracker(this, {.fade = design::HoverTracker::Fade::none}))
 {
     setLeadingInset(leadingInsetFor(depth));
     setActive(context.activeFolder == path);
@@ -54,6 +56,7 @@ SidebarFolderRow::SidebarFolderRow(const QString &path, int depth, const Sidebar
     m_chevron->setEnabled(hasContent());
     static_cast<SidebarChevron *>(m_chevron)->setExpanded(isExpanded() && hasContent());
 
+    connect(m_hover, &design::HoverTracker::insideChanged, this, &SidebarFolderRow::setHovering);
     connect(m_chevron, &QAbstractButton::clicked, this, [this] {
         if (m_services.folders)
             m_services.folders->toggle(m_path);
@@ -88,7 +91,7 @@ design::QuorlinIconButton *SidebarFolderRow::newMemoButton() const
 std::optional<int> SidebarFolderRow::shownCount() const
 {
     const int total = m_context.folderTotals.value(m_path);
-    if (m_hovering || total <= 0)
+    if (m_hover->isInside() || total <= 0)
         return std::nullopt;
     return total;
 }
@@ -109,7 +112,7 @@ void SidebarFolderRow::paintEvent(QPaintEvent *event)
                          Qt::AlignRight | Qt::AlignVCenter, text);
         right -= textWidth;
     } else {
-        right -= m_hovering ? m_newMemo->width() : 22;
+        right -= m_hover->isInside() ? m_newMemo->width() : 22;
     }
     painter.setFont(design::designFont(13));
     const qreal left = leadingInset() + m_chevron->width() + 4;
@@ -121,19 +124,8 @@ void SidebarFolderRow::paintEvent(QPaintEvent *event)
 
 void SidebarFolderRow::setHovering(bool hovering)
 {
-    m_hovering = hovering;
     m_newMemo->setVisible(hovering);
     update();
-}
-
-void SidebarFolderRow::enterEvent(QEnterEvent *)
-{
-    setHovering(true);
-}
-
-void SidebarFolderRow::leaveEvent(QEvent *)
-{
-    setHovering(false);
 }
 
 void SidebarFolderRow::buildMenu(QMenu &menu)

@@ -11,8 +11,9 @@ namespace quorlin::platform {
 class DelayedCalls;
 }
 namespace quorlin::ui::design {
+class HoverTracker;
 class QuorlinIconButton;
-}
+} // namespace quorlin::ui::design
 
 namespace quorlin::ui::sidebar {
 
@@ -53,8 +54,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -67,7 +66,7 @@ private:
     const SidebarServices &m_services;
     QAbstractButton *m_chevron;
     design::QuorlinIconButton *m_newMemo;
-    bool m_hovering = false;
+    design::HoverTracker *m_hover;
 };
 
 } // namespace quorlin::ui::sidebar

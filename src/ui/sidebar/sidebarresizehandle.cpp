@@ -2,6 +2,7 @@
 
 #include "ui/design/apptheme.h"
 #include "ui/design/fadeprogress.h"
+#include "ui/design/hovertracker.h"
 #include "ui/sidebar/sidebarlayout.h"
 
 #include <QMouseEvent>
@@ -19,6 +20,11 @@ SidebarResizeHandle::SidebarResizeHandle(SidebarLayout &layout, QWidget *parent)
     setCursor(Qt::SplitHCursor);
     setAccessibleName(QStringLiteral("사이드바 크기 조절"));
     connect(m_emphasis, &design::FadeProgress::changed, this, qOverload<>(&QWidget::update));
+    // The emphasis outlasts the pointer while a drag goes on, so it is faded here rather than
+    // by the tracker.
+    auto *hover = new design::HoverTracker(this, {.fade = design::HoverTracker::Fade::none});
+    connect(hover, &design::HoverTracker::insideChanged, this,
+            [this](bool inside) { m_emphasis->setOn(inside || isDragging()); });
 }
 
 void SidebarResizeHandle::paintEvent(QPaintEvent *)
@@ -35,16 +41,6 @@ void SidebarResizeHandle::paintEvent(QPaintEvent *)
         accent.setAlphaF(float(0.55 * m_emphasis->value()));
         painter.fillRect(QRectF(centre - 0.75, below.top(), 1.5, below.height()), accent);
     }
-}
-
-void SidebarResizeHandle::enterEvent(QEnterEvent *)
-{
-    m_emphasis->setOn(true);
-}
-
-void SidebarResizeHandle::leaveEvent(QEvent *)
-{
-    m_emphasis->setOn(isDragging());
 }
 
 void SidebarResizeHandle::mousePressEvent(QMouseEvent *event)

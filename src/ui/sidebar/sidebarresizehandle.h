@@ -9,7 +9,8 @@
 
 namespace quorlin::ui::design {
 class FadeProgress;
-}
+class HoverTracker;
+} // namespace quorlin::ui::design
 
 namespace quorlin::ui::sidebar {
 
@@ -33,8 +34,6 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

@@ -3,6 +3,7 @@
 #include "app/shortcutcatalogue.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/hovertracker.h"
 #include "ui/design/symbolicons.h"
 #include "ui/sidebar/folderdrop.h"
 #include "ui/sidebar/sidebarlayout.h"
@@ -65,7 +66,8 @@ QString destinationTooltip(SidebarDestination destination)
 }
 
 SidebarTabItem::SidebarTabItem(SidebarDestination destination, QWidget *parent)
-    : QAbstractButton(parent), m_destination(destination)
+    : QAbstractButton(parent), m_destination(destination),
+      m_hover(new design::HoverTracker(this, {.fade = design::HoverTracker::Fade::none}))
 {
     setText(destinationTitle(destination));
     setToolTip(destinationTooltip(destination));
@@ -80,6 +82,11 @@ void SidebarTabItem::setDropHandlers(Accepts accepts, OnDrop onDrop)
     m_accepts = std::move(accepts);
     m_onDrop = std::move(onDrop);
     setAcceptDrops(m_accepts && m_onDrop);
+}
+
+bool SidebarTabItem::isHovering() const
+{
+    return m_hover->isInside();
 }
 
 void SidebarTabItem::setActive(bool active)
@@ -105,7 +112,7 @@ void SidebarTabItem::paintEvent(QPaintEvent *)
         painter.setClipRect(area.adjusted(0, 0, 0, 0.5));
         painter.fillPath(shape, AppTheme::chrome.current());
         painter.setClipping(false);
-    } else if (m_hovering || m_dropTarget) {
+    } else if (m_hover->isOn() || m_dropTarget) {
         QPainterPath shape;
         shape.addRoundedRect(area.adjusted(6, 0, -6, -3), 7, 7);
         painter.fillPath(shape, m_dropTarget ? AppTheme::accentSoftFill().current()
@@ -123,18 +130,6 @@ void SidebarTabItem::paintEvent(QPaintEvent *)
     painter.setPen(color);
     painter.drawText(QRectF(left + 17, 0, textWidth + 1, area.height()),
                      Qt::AlignLeft | Qt::AlignVCenter, text());
-}
-
-void SidebarTabItem::enterEvent(QEnterEvent *)
-{
-    m_hovering = true;
-    update();
-}
-
-void SidebarTabItem::leaveEvent(QEvent *)
-{
-    m_hovering = false;
-    update();
 }
 
 void SidebarTabItem::dragEnterEvent(QDragEnterEvent *event)

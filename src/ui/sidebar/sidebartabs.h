@@ -10,8 +10,9 @@
 #include <functional>
 
 namespace quorlin::ui::design {
+class HoverTracker;
 class QuorlinHoverHighlight;
-}
+} // namespace quorlin::ui::design
 
 namespace quorlin::ui::sidebar {
 
@@ -45,14 +46,12 @@ public:
     bool isActive() const { return m_active; }
     void setActive(bool active);
     bool isDropTarget() const { return m_dropTarget; }
-    bool isHovering() const { return m_hovering; }
+    bool isHovering() const;
 
     QSize sizeHint() const override { return QSize(60, 32); }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -61,8 +60,8 @@ private:
     app::SidebarDestination m_destination;
     Accepts m_accepts;
     OnDrop m_onDrop;
+    design::HoverTracker *m_hover;
     bool m_active = false;
-    bool m_hovering = false;
     bool m_dropTarget = false;
 };
 
