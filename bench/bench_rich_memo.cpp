@@ -18,6 +18,12 @@
 // (setMarkdown and the first paint) and KeystrokeIn200KBQTextEdit (one character typed mid-note
 // and the repaint). Goals: OpenAndRender200KB at most 0.6 times its peer, KeystrokeIn200KB at
 // most 2 times its peer; the summary prints both ratios.
+//
+// By size, to place the length past which the memo page shows a memo read-only
+// (RichMemoEditor::largestEditableLength): OpenAndRenderOfSize and KeystrokeOfSize repeat the
+// note to 500, 1 000, 2 000 and 4 000 KB. ReaderOpenOfSize/120 puts 120 million characters of
+// plain lines into the read-only LongTextReader: the timed part is what opening costs, the
+// counters the whole fill that follows a slice per event-loop turn and its longest turn.
 
 #include "benchload.h"
 #include "markdown/richmemodocument.h"

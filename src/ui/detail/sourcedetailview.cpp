@@ -351,7 +351,8 @@ void SourceDetailView::buildMemoEditor()
         m_memoReader->viewport()->setAutoFillBackground(false);
         m_memoReader->setFont(design::designFont(14));
         m_memoReader->setAccessibleName(m_model->originalTabLabel());
-        editors::setFindScope(m_memoReader, m_services.findScope);
+        if (!m_services.findScope.isEmpty()) // else it takes the pane's, set on the page
+            editors::setFindScope(m_memoReader, m_services.findScope);
         m_memoReader->setText(m_model->noteDraft());
         m_memoReader->setMinimumHeight(220);
         padding->addWidget(m_memoReader, 1);
