@@ -18,13 +18,21 @@
 // (setMarkdown and the first paint) and KeystrokeIn200KBQTextEdit (one character typed mid-note
 // and the repaint). Goals: OpenAndRender200KB at most 0.6 times its peer, KeystrokeIn200KB at
 // most 2 times its peer; the summary prints both ratios.
+//
+// By size, to place the length past which the memo page shows a memo read-only
+// (RichMemoEditor::largestEditableLength): OpenAndRenderOfSize and KeystrokeOfSize repeat the
+// note to 500, 1 000, 2 000 and 4 000 KB. ReaderOpenOfSize/120 puts 120 million characters of
+// plain lines into the read-only LongTextReader: the timed part is what opening costs, the
+// counters the whole fill that follows a slice per event-loop turn and its longest turn.
 
 #include "benchload.h"
 #include "markdown/richmemodocument.h"
+#include "ui/editors/longtextreader.h"
 #include "ui/editors/richmemoeditor.h"
 #include "ui/editors/richmemotextview.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -177,7 +185,17 @@ QString sixThousandParagraphs()
     return grown.mid(0, 6000).join(u'\n');
 }
 
-void OpenAndRender200KB(benchmark::State &state)
+// The generated note repeated until it holds at least kilobytes KB of UTF-8.
+QString noteOfKilobytes(int kilobytes)
+{
+    const qsizetype unit = note().toUtf8().size();
+    QStringList copies;
+    for (qsizetype bytes = 0; bytes < qsizetype(kilobytes) * 1024; bytes += unit + 1)
+        copies << note();
+    return copies.join(u'\n');
+}
+
+void openAndRender(benchmark::State &state, const QString &text)
 {
     for (auto _ : state) {
         state.PauseTiming();
@@ -186,13 +204,20 @@ void OpenAndRender200KB(benchmark::State &state)
         editor->show();
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        editor->setMarkdown(note());
+        editor->setMarkdown(text);
         editor->textView()->viewport()->repaint();
         state.PauseTiming();
         editor.reset();
         QCoreApplication::processEvents();
         state.ResumeTiming();
     }
+    state.counters["utf8_bytes"] = double(text.toUtf8().size());
+    state.counters["characters"] = double(text.size());
+}
+
+void OpenAndRender200KB(benchmark::State &state)
+{
+    openAndRender(state, note());
     describe(state);
 }
 
@@ -266,6 +291,70 @@ void Keystroke6000Paragraphs(benchmark::State &state)
     typeMidNote(state, sixThousandParagraphs());
 }
 
+// Plain Korean lines, at least millions million characters of them.
+QString plainLinesOfMillions(int millions)
+{
+    QString text;
+    text.reserve(qsizetype(millions) * 1'000'000 + 64);
+    for (int n = 0; text.size() < qsizetype(millions) * 1'000'000; ++n)
+        text += QStringLiteral("%1. 오늘 회의에서 정리한 내용을 바탕으로 다음 주까지 검토할 항목\n").arg(n);
+    return text;
+}
+
+// The same open and keystroke on longer memos, to find the size above which the memo page
+// stops offering the rich editor (RichMemoEditor::largestEditableLength).
+void OpenAndRenderOfSize(benchmark::State &state)
+{
+    openAndRender(state, noteOfKilobytes(int(state.range(0))));
+}
+
+void KeystrokeOfSize(benchmark::State &state)
+{
+    typeMidNote(state, noteOfKilobytes(int(state.range(0))));
+}
+
+// A memo past that size in the read-only LongTextReader: the timed part is setText() and the
+// first paint (what the page pays as it opens); the counters give the whole fill after it, the
+// longest event-loop turn it took and the number of turns.
+void ReaderOpenOfSize(benchmark::State &state)
+{
+    const QString text = plainLinesOfMillions(int(state.range(0)));
+    double fillMs = 0;
+    double longestTurnMs = 0;
+    int turns = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto reader = std::make_unique<quorlin::ui::editors::LongTextReader>();
+        reader->resize(720, 900);
+        reader->show();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+        reader->setText(text);
+        reader->viewport()->repaint();
+        state.PauseTiming();
+        QElapsedTimer fill;
+        fill.start();
+        turns = 0;
+        longestTurnMs = 0;
+        while (!reader->isFilled()) {
+            QElapsedTimer turn;
+            turn.start();
+            QCoreApplication::processEvents();
+            longestTurnMs = std::max(longestTurnMs, turn.nsecsElapsed() / 1e6);
+            ++turns;
+        }
+        reader->viewport()->repaint();
+        fillMs = fill.nsecsElapsed() / 1e6;
+        reader.reset();
+        QCoreApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["characters"] = double(text.size());
+    state.counters["fill_ms"] = fillMs;
+    state.counters["longest_turn_ms"] = longestTurnMs;
+    state.counters["turns"] = turns;
+}
+
 void nineRuns(benchmark::internal::Benchmark *b)
 {
     b->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
@@ -302,6 +391,9 @@ BENCHMARK(OpenAndRender200KBQTextEdit)->Apply(nineRuns);
 BENCHMARK(KeystrokeIn200KB)->Apply(nineRuns);
 BENCHMARK(KeystrokeIn200KBQTextEdit)->Apply(nineRuns);
 BENCHMARK(Keystroke6000Paragraphs)->Apply(nineRuns);
+BENCHMARK(OpenAndRenderOfSize)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(ReaderOpenOfSize)->Arg(120)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(KeystrokeOfSize)->Arg(500)->Arg(1000)->Arg(2000)->Arg(4000)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 
 int main(int argc, char **argv)
 {

@@ -6,6 +6,7 @@
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/editors/markdowntextview.h"
+#include "ui/editors/richmemoeditor.h"
 
 #include <QPainter>
 
@@ -57,6 +58,11 @@ editors::MarkdownTextView *readingView(const QString &text, qreal size, qreal li
     content.textColor = AppTheme::textSecondary.current();
     view->setContent(content);
     return view;
+}
+
+bool tooLongToEdit(const QString &text)
+{
+    return text.size() > editors::RichMemoEditor::largestEditableLength;
 }
 
 QWidget *tagRow(const QStringList &tags)

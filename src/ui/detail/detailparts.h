@@ -38,6 +38,9 @@ design::QuorlinButton *textButton(const QString &text, qreal size);
 // A read-only text block: Markdown rendered, or the text as is in the secondary colour.
 editors::MarkdownTextView *readingView(const QString &text, qreal size, qreal lineHeight, bool markdown,
                                        const QString &dataRoot = {});
+// Whether a memo text is past what the editors take (RichMemoEditor::largestEditableLength): it
+// is read, searched and copied on the page, not edited.
+bool tooLongToEdit(const QString &text);
 // The tags as chips in a wrapping row (spacing 6, line spacing 6).
 QWidget *tagRow(const QStringList &tags);
 

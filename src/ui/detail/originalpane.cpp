@@ -8,6 +8,8 @@
 #include "ui/detail/fittedscreenshot.h"
 #include "ui/detail/originaleditorview.h"
 #include "ui/detail/sourcedetailmodel.h"
+#include "ui/design/designfont.h"
+#include "ui/editors/longtextreader.h"
 #include "ui/editors/markdowntextview.h"
 
 #include <QDir>
@@ -43,23 +45,28 @@ qsizetype offsetAfter(const QString &text, qsizetype count)
 
 qsizetype OriginalPane::characterCount(const QString &text)
 {
-    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
-    qsizetype count = 0;
-    while (finder.toNextBoundary() >= 0 && finder.position() > 0)
-        ++count;
-    return count;
+    return SourceDetailModel::characterCount(text);
 }
 
 QString OriginalPane::foldedText(const QString &text, bool showFull)
 {
-    if (showFull || characterCount(text) <= foldLength)
+    return foldedText(text, characterCount(text), showFull);
+}
+
+QString OriginalPane::foldedText(const QString &text, qsizetype count, bool showFull)
+{
+    if (showFull || count <= foldLength)
         return text;
     return text.left(offsetAfter(text, foldLength)) + QStringLiteral("…");
 }
 
 std::optional<QString> OriginalPane::showMoreLabel(const QString &text, bool showFull)
 {
-    const qsizetype count = characterCount(text);
+    return showMoreLabel(characterCount(text), showFull);
+}
+
+std::optional<QString> OriginalPane::showMoreLabel(qsizetype count, bool showFull)
+{
     if (count <= foldLength)
         return std::nullopt;
     if (showFull)
@@ -125,6 +132,11 @@ OriginalPane::OriginalPane(SourceDetailModel &model, bool showFullContent, Actio
 void OriginalPane::addTextBlock(const QString &label, const QString &text, bool markdown,
                                 const QString &copyText, bool editable)
 {
+    addTextBlock(label, readingView(text, 13.5, 1.8, markdown), copyText, editable);
+}
+
+void OriginalPane::addTextBlock(const QString &label, QWidget *body, const QString &copyText, bool editable)
+{
     auto *block = new QWidget;
     auto *column = new QVBoxLayout(block);
     column->setContentsMargins(0, 6, 0, 6);
@@ -149,7 +161,6 @@ void OriginalPane::addTextBlock(const QString &label, const QString &text, bool 
     });
     header->addWidget(copy);
     column->addLayout(header);
-    auto *body = readingView(text, 13.5, 1.8, markdown);
     body->setAccessibleName(label);
     column->addWidget(body);
     m_column->addWidget(block);
@@ -165,16 +176,36 @@ void OriginalPane::addOriginalTextBlock()
     if (whole.isEmpty())
         return;
     const storage::SourceType type = m_model.source().type;
-    const bool editable = (type == SourceType::selectedText || type == SourceType::file) && !m_model.isRegenerating();
+    // A text past what the editors take is read, searched and copied, not edited here.
+    const bool huge = tooLongToEdit(whole);
+    const bool editable = (type == SourceType::selectedText || type == SourceType::file) && !m_model.isRegenerating()
+                          && !huge;
+    const std::optional<qsizetype> counted = m_model.displayCharacterCount();
     auto *holder = new QWidget;
     auto *column = new QVBoxLayout(holder);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
     QVBoxLayout *outer = m_column;
     m_column = column;
-    addTextBlock(QStringLiteral("원본"), foldedText(whole, m_showFull), false, whole, editable);
+    if (huge && m_showFull) {
+        // Laid out whole, such a text would hold the window for minutes: it comes in slices
+        // into a reader that scrolls by itself.
+        auto *reader = new editors::LongTextReader;
+        reader->setFrameShape(QFrame::NoFrame);
+        reader->viewport()->setAutoFillBackground(false);
+        reader->setFont(design::designFont(13.5));
+        reader->setFixedHeight(hugeReaderHeight);
+        reader->setText(whole);
+        addTextBlock(QStringLiteral("원본"), reader, whole, editable);
+    } else {
+        addTextBlock(QStringLiteral("원본"), foldedText(whole, counted.value_or(foldLength + 1), m_showFull), false,
+                     whole, editable);
+    }
     m_column = outer;
-    if (const auto label = showMoreLabel(whole, m_showFull)) {
+    // While a long text is still being counted its button reads "전체 보기" alone.
+    const auto label = counted ? showMoreLabel(*counted, m_showFull)
+                               : std::optional(m_showFull ? QStringLiteral("간략히 보기") : QStringLiteral("전체 보기"));
+    if (label) {
         auto *row = new QHBoxLayout;
         row->setSpacing(10);
         auto *more = textButton(*label, 12.5);

@@ -38,8 +38,13 @@ public:
     static qsizetype characterCount(const QString &text);
     // The text shown for an original: whole, or its first 2000 characters and "…".
     static QString foldedText(const QString &text, bool showFull);
+    // The same for a text of count characters (counting a long text once is what costs).
+    static QString foldedText(const QString &text, qsizetype count, bool showFull);
     // The unfold button's label; none when the text is short enough to show whole.
     static std::optional<QString> showMoreLabel(const QString &text, bool showFull);
+    static std::optional<QString> showMoreLabel(qsizetype count, bool showFull);
+    // Height of the reader an unfolded original longer than the editors take is shown in.
+    static constexpr int hugeReaderHeight = 560;
     // The "상태" row's value; none for a completed memo.
     static std::optional<QString> processingStateText(const SourceDetailModel &model);
 
@@ -48,6 +53,7 @@ public:
 private:
     void addTextBlock(const QString &label, const QString &text, bool markdown,
                       const QString &copyText, bool editable);
+    void addTextBlock(const QString &label, QWidget *body, const QString &copyText, bool editable);
     void addOriginalTextBlock();
     void addImage(const QString &label, const QString &path, bool sayWhenUnreadable);
     void addProvenanceCard();

@@ -22,7 +22,7 @@
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QRegularExpression>
+#include <QTextBoundaryFinder>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -45,19 +45,26 @@ bool isBusy(MarkdownStatus status)
 }
 
 // The first line of text that holds more than spaces and tabs, trimmed of them; lines split at
-// line breaks.
+// line breaks. Reads only as far as that line: a memo body can hold millions of lines.
 std::optional<QString> firstNonBlankLine(const QString &text)
 {
-    static const QRegularExpression lineBreaks(QStringLiteral("\r\n|\n|\r|\u2028|\u2029"));
-    for (const QString &line : text.split(lineBreaks, Qt::SkipEmptyParts)) {
-        qsizetype start = 0;
-        qsizetype end = line.size();
-        while (start < end && (line[start] == u' ' || line[start] == u'\t'))
+    const auto isBreak = [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029);
+    };
+    const qsizetype size = text.size();
+    for (qsizetype lineStart = 0; lineStart < size;) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < size && !isBreak(text[lineEnd]))
+            ++lineEnd;
+        qsizetype start = lineStart;
+        qsizetype end = lineEnd;
+        while (start < end && (text[start] == u' ' || text[start] == u'\t'))
             ++start;
-        while (end > start && (line[end - 1] == u' ' || line[end - 1] == u'\t'))
+        while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
             --end;
         if (start < end)
-            return line.mid(start, end - start);
+            return text.mid(start, end - start);
+        lineStart = lineEnd + 1;
     }
     return std::nullopt;
 }
@@ -111,6 +118,7 @@ SourceDetailModel::SourceDetailModel(Source source, Setup setup, std::optional<S
     m_noteDraft = m_source.content.value_or(QString());
     m_savedContent = m_noteDraft;
     m_displayContent = m_source.content;
+    countDisplayCharacters();
     m_markdownUpdatedAt = m_source.markdownUpdatedAt;
     m_noteManuallyEdited = m_source.markdownEdited;
     // One thread, so the page's writes are stored in the order they were made.
@@ -155,6 +163,42 @@ QString SourceDetailModel::originalTabLabel() const
 QString SourceDetailModel::displayContent() const
 {
     return m_displayContent.value_or(m_source.content.value_or(QString()));
+}
+
+qsizetype SourceDetailModel::characterCount(const QString &text)
+{
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, text);
+    qsizetype count = 0;
+    while (finder.toNextBoundary() >= 0 && finder.position() > 0)
+        ++count;
+    return count;
+}
+
+void SourceDetailModel::countDisplayCharacters()
+{
+    constexpr qsizetype countedAtOnce = 100'000;
+    const QString text = displayContent();
+    if (text.size() <= countedAtOnce) {
+        m_displayCount = characterCount(text);
+        return;
+    }
+    m_displayCount.reset();
+    QtConcurrent::run([text] { return characterCount(text); })
+        .then(this, [this, revision = m_displayContentRevision](qsizetype count) {
+            if (revision != m_displayContentRevision)
+                return; // a newer text is being counted
+            m_displayCount = count;
+            Q_EMIT changed();
+        });
+}
+
+void SourceDetailModel::setDisplayContent(const std::optional<QString> &content)
+{
+    if (content == m_displayContent)
+        return;
+    m_displayContent = content;
+    ++m_displayContentRevision;
+    countDisplayCharacters();
 }
 
 std::optional<SourceDetailModel::QueueCalls> SourceDetailModel::queue() const
@@ -340,7 +384,7 @@ void SourceDetailModel::refreshAfterProcessing()
             m_noteManuallyEdited = row->markdownEdited;
             m_markdownError = row->markdownError;
             takeRowStatus(*row);
-            m_displayContent = row->content;
+            setDisplayContent(row->content);
         }
         takeState(state);
         m_isRegenerating = false;
@@ -583,7 +627,7 @@ void SourceDetailModel::finishMemoSave(const QString &text, const std::optional<
         return;
     }
     m_savedContent = text;
-    m_displayContent = text;
+    setDisplayContent(text);
     m_noteSaveError.reset();
     retitleFromMemo();
     m_noteChangedSinceSummary = true;
@@ -840,7 +884,7 @@ void SourceDetailModel::applyOriginal(const QString &text)
                       m_originalSaveError = noQueueText;
                       return;
                   }
-                  m_displayContent = text;
+                  setDisplayContent(text);
                   m_isEditingOriginal = false;
                   m_isRegenerating = true;
                   m_markdownText.reset();

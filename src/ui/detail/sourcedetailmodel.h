@@ -151,6 +151,15 @@ public:
     bool noteManuallyEdited() const { return m_noteManuallyEdited; }
     // The original as last stored.
     QString displayContent() const;
+    // Goes up whenever displayContent() changes: the page compares it instead of a body that
+    // can run to millions of characters.
+    quint64 displayContentRevision() const { return m_displayContentRevision; }
+    // User-perceived characters of displayContent(); none while a long one is still counted
+    // off the GUI thread (a few hundred milliseconds per ten million characters; changed()
+    // follows).
+    const std::optional<qsizetype> &displayCharacterCount() const { return m_displayCount; }
+    // User-perceived characters (grapheme clusters) of text.
+    static qsizetype characterCount(const QString &text);
     const std::optional<QString> &toastMessage() const { return m_toastMessage; }
     // The tab control is disabled while an edit is open or a regeneration runs.
     bool isBusyEditing() const { return m_isEditing || m_isEditingOriginal || m_isRegenerating; }
@@ -282,6 +291,10 @@ private:
     void finishMemoSave(const QString &text, const std::optional<QString> &failure);
     void loadNote();
     void reload();
+    // Keeps content as the original shown, counting a change in displayContentRevision().
+    void setDisplayContent(const std::optional<QString> &content);
+    // Counts displayContent()'s characters: at once when short, else on a worker.
+    void countDisplayCharacters();
     void takeRowStatus(const storage::Source &row);
     void schedulePoll();
     void pollOnce();
@@ -322,6 +335,8 @@ private:
     QString m_draft;
     std::optional<QString> m_saveError;
     std::optional<QString> m_displayContent;
+    quint64 m_displayContentRevision = 0;
+    std::optional<qsizetype> m_displayCount;
     bool m_isEditingOriginal = false;
     QString m_originalDraft;
     std::optional<QString> m_originalSaveError;

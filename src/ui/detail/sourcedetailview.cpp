@@ -25,7 +25,9 @@
 #include "ui/detail/sourcedetailmodel.h"
 #include "ui/detail/surfacepage.h"
 #include "ui/editors/copytoast.h"
+#include "ui/editors/findscope.h"
 #include "ui/editors/inlinerenamefield.h"
+#include "ui/editors/longtextreader.h"
 #include "ui/editors/markdowneditorlink.h"
 #include "ui/editors/markdowntextview.h"
 #include "app/memorenaming.h"
@@ -66,6 +68,8 @@ const QString promoteItem = QStringLiteral("위키에 넣기…");
 const QString polishItem = QStringLiteral("정리본 표현 다듬기");
 const QString editOriginalItem = QStringLiteral("원본 수정");
 const QString openElsewhereItem = QStringLiteral("원문을 다른 앱에서 열기");
+const QString longMemoNotice = QStringLiteral("50만 자가 넘는 메모는 읽기만 할 수 있어요.");
+static_assert(editors::RichMemoEditor::largestEditableLength == 500'000, "the notice names the limit");
 
 bool isWebAddress(const QUrl &url)
 {
@@ -332,6 +336,29 @@ void SourceDetailView::buildMemoEditor()
     auto *column = new QVBoxLayout(m_memoCard);
     column->setContentsMargins(1, 1, 1, 1);
     column->setSpacing(0);
+    auto *padding = new QVBoxLayout;
+    padding->setContentsMargins(20, 16, 20, 16);
+    if (tooLongToEdit(m_model->noteDraft())) {
+        // Too long for the rich editor to open or follow keystrokes: read it, find in it and
+        // copy from it, without editing.
+        auto *notice = plainLabel(longMemoNotice, 12, AppTheme::textSecondary, true);
+        notice->setObjectName(QStringLiteral("longMemoNotice"));
+        notice->setContentsMargins(20, 10, 20, 10);
+        column->addWidget(notice);
+        column->addWidget(new design::QuorlinHairline);
+        m_memoReader = new editors::LongTextReader;
+        m_memoReader->setFrameShape(QFrame::NoFrame);
+        m_memoReader->viewport()->setAutoFillBackground(false);
+        m_memoReader->setFont(design::designFont(14));
+        m_memoReader->setAccessibleName(m_model->originalTabLabel());
+        if (!m_services.findScope.isEmpty()) // else it takes the pane's, set on the page
+            editors::setFindScope(m_memoReader, m_services.findScope);
+        m_memoReader->setText(m_model->noteDraft());
+        m_memoReader->setMinimumHeight(220);
+        padding->addWidget(m_memoReader, 1);
+        column->addLayout(padding, 1);
+        return;
+    }
     m_link = std::make_shared<editors::MarkdownEditorLink>();
     m_format = new editors::RichMemoFormatState(this);
     auto *toolbar = new editors::RichMemoToolbar(m_link, m_format);
@@ -346,8 +373,6 @@ void SourceDetailView::buildMemoEditor()
     m_memoEditor->setFindScope(m_services.findScope);
     m_memoEditor->setMarkdown(m_model->noteDraft());
     m_memoEditor->setMinimumHeight(220);
-    auto *padding = new QVBoxLayout;
-    padding->setContentsMargins(20, 16, 20, 16);
     padding->addWidget(m_memoEditor, 1);
     column->addLayout(padding, 1);
     connect(m_memoEditor, &editors::RichMemoEditor::markdownChanged, m_model.get(), &SourceDetailModel::setNoteDraft);
@@ -434,8 +459,15 @@ void SourceDetailView::sync()
     m_tabs->setEnabled(!model.isBusyEditing());
 
     const bool memoEditorShown = m_memoCard && model.selectedTab() == SourceDetailTab::original;
-    if (m_memoCard) {
+    if (m_memoCard)
         m_memoCard->setVisible(memoEditorShown);
+    if (m_memoReader) {
+        const QString &body = model.noteDraft();
+        const QString &shown = m_memoReader->text();
+        if (shown.size() != body.size() || (shown.constData() != body.constData() && shown != body))
+            m_memoReader->setText(body);
+    }
+    if (m_memoEditor) {
         m_memoEditor->setMarkdown(model.noteDraft());
         const bool failed = model.noteSaveError().has_value();
         m_saveStatus->setText(failed ? SourceDetailModel::autosaveFailedText
@@ -466,7 +498,8 @@ QString SourceDetailView::cardKey() const
           << (model.markdownProgress() ? QStringLiteral("%1/%2").arg(model.markdownProgress()->first).arg(model.markdownProgress()->second)
                                        : QString())
           << model.markdownError().value_or(QStringLiteral("\x01")) << model.live().topics.value_or(QString())
-          << QString::number(m_showFullContent) << model.displayContent()
+          << QString::number(m_showFullContent) << QString::number(model.displayContentRevision())
+          << QString::number(model.displayCharacterCount().value_or(-1))
           << QString::number(int(model.live().processingStatus));
     return parts.join(QChar(0x1F));
 }
@@ -763,7 +796,7 @@ QList<std::pair<QString, bool>> SourceDetailView::moreMenuItems() const
     items << std::pair(polishItem, !model.isBusyEditing());
     const SourceType type = model.source().type;
     if (type == SourceType::selectedText || type == SourceType::file)
-        items << std::pair(editOriginalItem, !model.isBusyEditing());
+        items << std::pair(editOriginalItem, !model.isBusyEditing() && !tooLongToEdit(model.displayContent()));
     if (originalUrl())
         items << std::pair(openElsewhereItem, true);
     return items;

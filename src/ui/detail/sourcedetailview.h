@@ -28,6 +28,7 @@ class QuorlinSegmentedControl;
 } // namespace quorlin::ui::design
 namespace quorlin::ui::editors {
 class CopyToast;
+class LongTextReader;
 class MarkdownEditorLink;
 class MarkdownTextView;
 class RichMemoEditor;
@@ -112,7 +113,10 @@ public:
     int droppedNoteLines() const { return m_droppedLines; }
     // The content of the main card's scroll area (note tab or original pane), or null.
     QWidget *cardContent() const { return m_cardContent; }
+    // A written memo's rich editor, or null; a memo longer than the editor takes shows in the
+    // read-only reader instead (with a notice above it).
     editors::RichMemoEditor *memoEditor() const { return m_memoEditor; }
+    editors::LongTextReader *memoReader() const { return m_memoReader; }
     QLabel *memoSaveStatus() const { return m_saveStatus; }
     editors::CopyToast *toast() const { return m_toast.get(); }
     void beginRename();
@@ -156,6 +160,7 @@ private:
     int m_droppedLines = 0;
     QWidget *m_memoCard = nullptr;
     editors::RichMemoEditor *m_memoEditor = nullptr;
+    editors::LongTextReader *m_memoReader = nullptr;
     QLabel *m_saveStatus = nullptr;
     std::shared_ptr<editors::MarkdownEditorLink> m_link;
     editors::RichMemoFormatState *m_format = nullptr;

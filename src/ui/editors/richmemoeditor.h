@@ -35,6 +35,13 @@ class RichMemoEditor : public QWidget {
     Q_OBJECT
 
 public:
+    // The longest Markdown (in UTF-16 code units, one per Korean syllable) a screen hands to the
+    // editor; a longer memo is shown read-only (LongTextReader) instead. Opening parses and
+    // styles every paragraph on the GUI thread, and past 4 000 paragraphs each keystroke exports
+    // the whole text: at this length that is about a second to open and 20 ms a key on a busy
+    // machine, at twice it about three seconds and 40 ms (bench_rich_memo, *OfSize).
+    static constexpr qsizetype largestEditableLength = 500'000;
+
     explicit RichMemoEditor(RichMemoStyler styler = RichMemoStyler(), QWidget *parent = nullptr);
 
     // Loads markdown when it differs from the value last exchanged with the view.

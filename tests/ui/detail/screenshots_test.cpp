@@ -94,8 +94,8 @@ TEST_F(DetailScreenshotsTest, EditorsAndHistoryInBothSchemes)
 }
 
 // The memo page as a whole: wide (note with tags beside the summary column), folded and narrow
-// layouts, the processing block at 3 of 7, the failed block, a folded long original and a
-// screenshot memo.
+// layouts, the processing block at 3 of 7, the failed block, a folded long original, a
+// screenshot memo, a written memo and one too long to edit.
 TEST_F(DetailScreenshotsTest, MemoPageLayoutsAndStatesInBothSchemes)
 {
     AppTheme::setInstantAnimations(true);
@@ -154,6 +154,9 @@ TEST_F(DetailScreenshotsTest, MemoPageLayoutsAndStatesInBothSchemes)
     const QString writtenId = QStringLiteral("7B0E1D2C-0000-4000-8000-000000000025");
     addMemo(writtenId, SourceType::note, QStringLiteral("# 장보기\n\n- [ ] 우유\n- [x] 달걀\n\n**토요일** 오전에 가기"),
             [](storage::Source &s) { s.summary = QStringLiteral("토요일 장보기 목록이에요."); });
+    // A written memo past what the rich editor takes: read-only under its notice.
+    const QString hugeId = QStringLiteral("7B0E1D2C-0000-4000-8000-000000000026");
+    addMemo(hugeId, SourceType::note, QStringLiteral("옮겨 적어 둔 기록의 한 줄이에요.\n").repeated(30'000));
 
     struct Shot {
         QString name;
@@ -171,6 +174,7 @@ TEST_F(DetailScreenshotsTest, MemoPageLayoutsAndStatesInBothSchemes)
         {QStringLiteral("memo-page-long-original"), longId, 1000, false, std::nullopt},
         {QStringLiteral("memo-page-screenshot"), shotId, 1000, false, std::nullopt},
         {QStringLiteral("memo-page-written-memo"), writtenId, 1000, false, std::nullopt},
+        {QStringLiteral("memo-page-read-only-memo"), hugeId, 1000, false, std::nullopt},
     };
     for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
         Appearance::shared().apply(mode);

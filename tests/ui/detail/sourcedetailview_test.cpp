@@ -19,7 +19,10 @@
 #include "ui/editors/copytoast.h"
 #include "ui/editors/inlinerenamefield.h"
 #include "ui/editors/markdowntextview.h"
+#include "support/casenames.h"
+#include "ui/editors/longtextreader.h"
 #include "ui/editors/richmemoeditor.h"
+#include "ui/editors/richmemotextview.h"
 
 #include <QAbstractButton>
 #include <QBuffer>
@@ -678,6 +681,98 @@ TEST_F(SourceDetailViewTest, WrittenMemoEditsThroughTheRichEditorWithItsSaveLabe
     advance(SourceDetailModel::memoAutosaveDelay);
     EXPECT_EQ(view->memoSaveStatus()->text(), QStringLiteral("저장 못 함"));
 }
+
+// A written memo body of exactly length characters: numbered Korean lines.
+QString memoBodyOfLength(qsizetype length)
+{
+    QString body;
+    body.reserve(length + 64);
+    for (int n = 0; body.size() < length; ++n)
+        body += QStringLiteral("%1. 오래 모아 둔 메모의 한 줄이에요\n").arg(n);
+    body.truncate(length);
+    return body;
+}
+
+struct LongMemoCase {
+    const char *name;
+    SourceType type;
+    qsizetype length;
+    bool readOnly;
+    friend void PrintTo(const LongMemoCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class LongMemoPageTest : public SourceDetailViewTest, public ::testing::WithParamInterface<LongMemoCase> {};
+
+// A memo body past what the editors handle, read back from its stored row, opens read-only and
+// whole without the rich editor ever parsing it: a written memo in the reader under a notice,
+// an imported file's original folded as before and unfolded into the reader, neither offering
+// an edit. One at the limit still opens in the editor (and offers "수정").
+TEST_P(LongMemoPageTest, BodyPastTheEditorsLimitOpensReadOnlyAndWhole)
+{
+    const LongMemoCase &c = GetParam();
+    const QString body = memoBodyOfLength(c.length);
+    addMemo(viewMemoId, c.type, body);
+    const std::optional<Source> stored = row(viewMemoId);
+    ASSERT_TRUE(stored && stored->content && stored->content->size() == c.length);
+    auto view = makeView(*stored);
+    const QString notice = QStringLiteral("50만 자가 넘는 메모는 읽기만 할 수 있어요.");
+
+    editors::LongTextReader *reader = nullptr;
+    if (c.type == SourceType::note) {
+        EXPECT_EQ(shownTexts(view.get()).contains(notice), c.readOnly);
+        if (!c.readOnly) {
+            ASSERT_NE(view->memoEditor(), nullptr);
+            EXPECT_TRUE(view->memoEditor()->isVisible());
+            EXPECT_EQ(view->memoReader(), nullptr);
+            return;
+        }
+        EXPECT_EQ(view->memoEditor(), nullptr);
+        EXPECT_TRUE(view->findChildren<editors::RichMemoTextView *>().isEmpty());
+        reader = view->memoReader();
+    } else {
+        // A long original is counted off the GUI thread; the button's count follows.
+        const QString unfold = QStringLiteral("전체 보기 (%1자)").arg(c.length);
+        ASSERT_TRUE(quorlin::test::processEventsUntil(
+            [&] { return shownTexts(view->cardContent()).contains(unfold); }));
+        EXPECT_EQ(shownTexts(view->cardContent()).contains(QStringLiteral("수정")), !c.readOnly);
+        const auto menu = view->moreMenuItems();
+        EXPECT_TRUE(menu.contains(std::pair(QStringLiteral("원본 수정"), !c.readOnly)));
+        QAbstractButton *more = buttonNamed(view->cardContent(), QStringLiteral("전체 보기"));
+        ASSERT_NE(more, nullptr);
+        more->click();
+        deliverEvents();
+        const auto readers = view->cardContent()->findChildren<editors::LongTextReader *>();
+        if (!c.readOnly) {
+            EXPECT_TRUE(readers.isEmpty());
+            return;
+        }
+        ASSERT_EQ(readers.size(), 1);
+        reader = readers.first();
+    }
+    ASSERT_NE(reader, nullptr);
+    EXPECT_TRUE(reader->isVisible());
+    EXPECT_TRUE(reader->isReadOnly());
+    ASSERT_TRUE(quorlin::test::processEventsUntil([reader] { return reader->isFilled(); }));
+    EXPECT_TRUE(reader->toPlainText() == body);
+    if (c.type == SourceType::note) {
+        // Other tabs and back: the body is neither reloaded nor written.
+        view->model().selectTab(SourceDetailTab::markdown);
+        view->model().selectTab(SourceDetailTab::original);
+        advance(SourceDetailModel::memoAutosaveDelay);
+        EXPECT_TRUE(reader->isFilled());
+    }
+    EXPECT_TRUE(row(viewMemoId)->content == body);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, LongMemoPageTest,
+    ::testing::Values(
+        LongMemoCase{"written memo at the limit", SourceType::note, editors::RichMemoEditor::largestEditableLength, false},
+        LongMemoCase{"written memo one past the limit", SourceType::note, editors::RichMemoEditor::largestEditableLength + 1, true},
+        LongMemoCase{"written memo of twenty million characters", SourceType::note, 20'000'000, true},
+        LongMemoCase{"file at the limit", SourceType::file, editors::RichMemoEditor::largestEditableLength, false},
+        LongMemoCase{"file of twenty million characters", SourceType::file, 20'000'000, true}),
+    quorlin::test::CaseNames());
 
 } // namespace
 } // namespace quorlin::ui::detail::test
