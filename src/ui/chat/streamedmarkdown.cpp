@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <algorithm>
 
@@ -55,6 +56,45 @@ bool extendsPlainLine(QStringView line, QStringView piece)
         || line.contains(QLatin1String("http")) || line.endsWith(u'\\'))
         return false;
     return std::all_of(piece.begin(), piece.end(), isPlainPieceCharacter);
+}
+
+// The length of text without the blanks ending its last line.
+qsizetype withoutTrailingBlanks(QStringView text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return end;
+}
+
+struct TableCellAt {
+    int row = 0;
+    int column = 0;
+};
+
+// The cell of the table that appending piece to its last row extends, when the open lines (whole
+// lines, each ended by a line feed) and line are one table and the piece adds plain words to the
+// row's last cell, whose text has begun: the row keeps its cells and the table its columns.
+std::optional<TableCellAt> extendedTableCell(QStringView openLines, QStringView line, QStringView piece)
+{
+    const QString row = markdown::trimmedSpacesAndTabs(line);
+    const qsizetype lastBar = row.lastIndexOf(u'|');
+    if (lastBar < 0 || row.endsWith(u'|'))
+        return std::nullopt;
+    const QString cellText = markdown::trimmedSpacesAndTabs(QStringView(row).sliced(lastBar + 1));
+    if (cellText.isEmpty() || cellText.endsWith(u'\\') || cellText.contains(QLatin1String("http"))
+        || !std::all_of(piece.begin(), piece.end(), isPlainPieceCharacter))
+        return std::nullopt;
+    // The header, the separator, then rows, as the table is written.
+    const QList<QStringView> above = openLines.tokenize(u'\n', Qt::SkipEmptyParts).toContainer();
+    if (above.size() < 2 || above.size() != openLines.count(u'\n')
+        || !markdown::trimmedSpacesAndTabs(above[0]).contains(u'|') || !markdown::isTableSeparator(above[1]))
+        return std::nullopt;
+    for (const QStringView earlier : QList<QStringView>(above.begin() + 2, above.end())) {
+        if (!markdown::trimmedSpacesAndTabs(earlier).contains(u'|'))
+            return std::nullopt;
+    }
+    return TableCellAt{int(above.size()) - 1, int(markdown::tableCells(line).size()) - 1};
 }
 
 // Whether a code fence opened in the lines of source (whole lines, each ended by a line feed,
@@ -107,18 +147,8 @@ void StreamedMarkdown::show(const QString &markdown)
     if (!markdown.startsWith(m_closedText))
         reset();
     // Most pieces add words to the line being written: they are added to its block as they are.
-    const qsizetype lineStart = m_shown.lastIndexOf(u'\n') + 1;
-    const QStringView line = QStringView(m_shown).sliced(lineStart);
-    const auto addsToLine = [&](QStringView piece) {
-        return extendsPlainLine(line, piece)
-            || (extendsCodeLine(line, piece)
-                && endsInOpenFence(QStringView(m_shown).sliced(m_closedText.size(), lineStart - m_closedText.size())));
-    };
     if (!m_shown.isEmpty() && markdown.size() > m_shown.size() && markdown.startsWith(m_shown)
-        && addsToLine(QStringView(markdown).sliced(m_shown.size()))) {
-        QTextCursor end(m_live);
-        end.movePosition(QTextCursor::End);
-        end.insertText(markdown.sliced(m_shown.size()), end.block().charFormat());
+        && extendLine(markdown)) {
         m_shown = markdown;
         return;
     }
@@ -128,6 +158,39 @@ void StreamedMarkdown::show(const QString &markdown)
         seal();
         draw(markdown);
     }
+}
+
+bool StreamedMarkdown::extendLine(const QString &markdown)
+{
+    const qsizetype lineStart = m_shown.lastIndexOf(u'\n') + 1;
+    const QStringView line = QStringView(m_shown).sliced(lineStart);
+    const QStringView piece = QStringView(markdown).sliced(m_shown.size());
+    const QStringView openLines = QStringView(m_shown).sliced(m_closedText.size(), lineStart - m_closedText.size());
+    QTextCursor end(m_live);
+    end.movePosition(QTextCursor::End);
+    if (extendsCodeLine(line, piece) && endsInOpenFence(openLines)) {
+        end.insertText(piece.toString(), end.block().charFormat());
+        return true;
+    }
+    QTextCursor at;
+    if (extendsPlainLine(line, piece)) {
+        at = end;
+    } else if (const auto cell = extendedTableCell(openLines, line, piece)) {
+        // The table ends with the empty paragraph after it: the block before is its last cell.
+        end.movePosition(QTextCursor::PreviousBlock);
+        QTextTable *table = end.currentTable();
+        if (!table || table->rows() != cell->row + 1 || table->columns() <= cell->column)
+            return false;
+        at = table->cellAt(cell->row, cell->column).lastCursorPosition();
+    } else {
+        return false;
+    }
+    // A line and a cell are drawn without their trailing blanks, which the next words may follow.
+    const qsizetype from = withoutTrailingBlanks(m_shown);
+    const qsizetype to = withoutTrailingBlanks(markdown);
+    if (to > from)
+        at.insertText(markdown.sliced(from, to - from), at.block().charFormat());
+    return true;
 }
 
 void StreamedMarkdown::draw(const QString &markdown)

@@ -56,6 +56,9 @@ public:
     qsizetype closedLength() const { return m_closedText.size(); }
 
 private:
+    // Adds what markdown adds to the text shown to the block of the line being written, when
+    // that draws it as a new drawing would; whether it did.
+    bool extendLine(const QString &markdown);
     void draw(const QString &markdown);
     void seal();
     void dropOpenBlocks();
