@@ -47,11 +47,14 @@ bool isPlainPieceCharacter(QChar c)
 // Whether appending piece to a text whose last line is line leaves every earlier character as it
 // was drawn and draws piece in the line's own format: plain words on a line whose block (a
 // paragraph, heading, list item, quote or code line) can become nothing else, since its text
-// starts with a letter (no checkbox either). A character that could close or open a span, escape,
-// link or image, or a new line, needs the line drawn again.
+// starts with a letter, perhaps after the marks opening a span (no checkbox, bullet or rule
+// either). A character that could close or open a span, escape, link or image, or a new line,
+// needs the line drawn again.
 bool extendsPlainLine(QStringView line, QStringView piece)
 {
-    const QStringView content = lineContent(line);
+    QStringView content = lineContent(line);
+    while (!content.isEmpty() && (content.front() == u'*' || content.front() == u'_' || content.front() == u'`'))
+        content = content.sliced(1);
     if (content.isEmpty() || !content.front().isLetter() || line.contains(u'|')
         || line.contains(QLatin1String("http")) || line.endsWith(u'\\'))
         return false;
@@ -67,23 +70,19 @@ qsizetype withoutTrailingBlanks(QStringView text)
     return end;
 }
 
-struct TableCellAt {
+struct TableRowAddition {
     int row = 0;
-    int column = 0;
+    int cells = 0;                            // the row's cells after the addition
+    QList<std::pair<int, QString>> additions; // column, text added to its end
 };
 
-// The cell of the table that appending piece to its last row extends, when the open lines (whole
+// What appending piece to the last row of a table adds to its cells, when the open lines (whole
 // lines, each ended by a line feed) and line are one table and the piece adds plain words to the
-// row's last cell, whose text has begun: the row keeps its cells and the table its columns.
-std::optional<TableCellAt> extendedTableCell(QStringView openLines, QStringView line, QStringView piece)
+// row's last cell or fills cells of its own after new bars: earlier cells stay as drawn, and a
+// cell's added text is drawn as it is.
+std::optional<TableRowAddition> tableRowAddition(QStringView openLines, QStringView line, QStringView piece)
 {
-    const QString row = markdown::trimmedSpacesAndTabs(line);
-    const qsizetype lastBar = row.lastIndexOf(u'|');
-    if (lastBar < 0 || row.endsWith(u'|'))
-        return std::nullopt;
-    const QString cellText = markdown::trimmedSpacesAndTabs(QStringView(row).sliced(lastBar + 1));
-    if (cellText.isEmpty() || cellText.endsWith(u'\\') || cellText.contains(QLatin1String("http"))
-        || !std::all_of(piece.begin(), piece.end(), isPlainPieceCharacter))
+    if (!markdown::trimmedSpacesAndTabs(line).contains(u'|') || piece.contains(u'\n'))
         return std::nullopt;
     // The header, the separator, then rows, as the table is written.
     const QList<QStringView> above = openLines.tokenize(u'\n', Qt::SkipEmptyParts).toContainer();
@@ -94,7 +93,20 @@ std::optional<TableCellAt> extendedTableCell(QStringView openLines, QStringView 
         if (!markdown::trimmedSpacesAndTabs(earlier).contains(u'|'))
             return std::nullopt;
     }
-    return TableCellAt{int(above.size()) - 1, int(markdown::tableCells(line).size()) - 1};
+    const QStringList was = markdown::tableCells(line);
+    const QStringList now = markdown::tableCells(line.toString().append(piece));
+    TableRowAddition row{int(above.size()) - 1, int(now.size()), {}};
+    for (qsizetype k = was.size() - 1; k < now.size(); ++k) {
+        const QString before = k < was.size() ? was[k] : QString();
+        if (!now[k].startsWith(before) || before.endsWith(u'\\') || now[k].contains(QLatin1String("http")))
+            return std::nullopt;
+        const QStringView added = QStringView(now[k]).sliced(before.size());
+        if (!std::all_of(added.begin(), added.end(), isPlainPieceCharacter))
+            return std::nullopt;
+        if (!added.isEmpty())
+            row.additions.append({int(k), added.toString()});
+    }
+    return row;
 }
 
 // Whether a code fence opened in the lines of source (whole lines, each ended by a line feed,
@@ -172,24 +184,36 @@ bool StreamedMarkdown::extendLine(const QString &markdown)
         end.insertText(piece.toString(), end.block().charFormat());
         return true;
     }
-    QTextCursor at;
     if (extendsPlainLine(line, piece)) {
-        at = end;
-    } else if (const auto cell = extendedTableCell(openLines, line, piece)) {
-        // The table ends with the empty paragraph after it: the block before is its last cell.
-        end.movePosition(QTextCursor::PreviousBlock);
-        QTextTable *table = end.currentTable();
-        if (!table || table->rows() != cell->row + 1 || table->columns() <= cell->column)
-            return false;
-        at = table->cellAt(cell->row, cell->column).lastCursorPosition();
-    } else {
-        return false;
+        // A line is drawn without its trailing blanks, which the next words may follow.
+        const qsizetype from = withoutTrailingBlanks(m_shown);
+        const qsizetype to = withoutTrailingBlanks(markdown);
+        if (to > from)
+            end.insertText(markdown.sliced(from, to - from), end.block().charFormat());
+        return true;
     }
-    // A line and a cell are drawn without their trailing blanks, which the next words may follow.
-    const qsizetype from = withoutTrailingBlanks(m_shown);
-    const qsizetype to = withoutTrailingBlanks(markdown);
-    if (to > from)
-        at.insertText(markdown.sliced(from, to - from), at.block().charFormat());
+    const auto row = tableRowAddition(openLines, line, piece);
+    if (!row)
+        return false;
+    // The table ends with the empty paragraph after it: the block before is in its last row.
+    end.movePosition(QTextCursor::PreviousBlock);
+    QTextTable *table = end.currentTable();
+    if (!table || table->rows() != row->row + 1 || table->columns() < row->cells)
+        return false;
+    // One edit: the table is laid out once.
+    end.beginEditBlock();
+    QTextBlock firstFilled;
+    for (const auto &[column, text] : row->additions) {
+        QTextCursor at = table->cellAt(row->row, column).lastCursorPosition();
+        if (!firstFilled.isValid() && at.block().text().isEmpty())
+            firstFilled = at.block();
+        at.insertText(text, at.block().charFormat());
+    }
+    // An empty line has a height of its own.
+    if (firstFilled.isValid() && m_style.lineHeightMultiple)
+        editors::MarkdownTextView::applyLineHeights(*m_live, *m_style.lineHeightMultiple, m_style.bodySize,
+                                                    firstFilled);
+    end.endEditBlock();
     return true;
 }
 

@@ -154,7 +154,12 @@ INSTANTIATE_TEST_SUITE_P(
                            QStringLiteral("첫 문단 `열림\n\n둘째 문단 [1] 그리고 `코드` 끝 [2]\n\n셋째.")},
         StreamedAnswerCase{"table rows grown word by word with short rows and blanks before the bars",
                            QStringLiteral("| 항목 | 담당 | 기한 |\n|---|---|---|\n| 회의 준비 자료  | 민지 |  화요일 오후 |\n"
-                                          "| 12 | 준호\n| 예산, 검토 (초안) |\n|마지막 행이에요|끝|\n\n표 다음 문단.")},
+                                          "| 12 | 준호\n| 예산, 검토 (초안) |\n|마지막 행이에요|끝|\n| 넓은 | 행 | 이에요 | 네 칸 |\n"
+                                          "|  | **굵게** | `코드` |\n\n표 다음 문단.")},
+        StreamedAnswerCase{"lines opening with spans",
+                           QStringLiteral("- *기울임* 항목이에요\n*별 하나로 시작\n**굵게** 시작해요\n_밑줄_ 다음\n> `코드` 인용\n"
+                                          "## *제목* 기울임\n1. __굵게__ 번호\n*\n* 목록이에요\n***\n`한 개 열림\n\n끝."),
+                           true},
         StreamedAnswerCase{"a used-source line at the end",
                            QStringLiteral("💡 기억에 관련 정보가 없어 일반 지식으로 답할게요.\n\n서울의 인구는 약 940만 명이에요.\n\n"
                                           "출처는 통계청이에요.\n<<used: MEMO 2, WIKI 1>>")}),
@@ -194,6 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtendedLineCase{"a list item in a quote", QStringLiteral("> - 인용 목록"), QStringLiteral(" 계속")},
                       ExtendedLineCase{"a code line", QStringLiteral("```\nreturn value"), QStringLiteral(" - done;")},
                       ExtendedLineCase{"a code line ended by blanks", QStringLiteral("```\nreturn value"), QStringLiteral(" done  ")},
+                      ExtendedLineCase{"a list item opening with a closed span", QStringLiteral("- *기울임* 항목"),
+                                       QStringLiteral(" 이어서")},
+                      ExtendedLineCase{"a paragraph opening with an open span", QStringLiteral("__굵게 시작"),
+                                       QStringLiteral(" 계속")},
+                      ExtendedLineCase{"a quote opening with code", QStringLiteral("> `코드` 인용"), QStringLiteral(" 계속")},
                       ExtendedLineCase{"words ending in a blank", QStringLiteral("문단이에요"), QStringLiteral(" 이어서 ")},
                       ExtendedLineCase{"words after a blank", QStringLiteral("- 항목이에요 "), QStringLiteral("이어서")},
                       ExtendedLineCase{"a table row's last cell", QStringLiteral("| 이름 | 역할 |\n|---|---|\n| 민지 | 기"),
@@ -201,6 +211,10 @@ INSTANTIATE_TEST_SUITE_P(
                       ExtendedLineCase{"a short table row's last cell",
                                        QStringLiteral("| 가 | 나 | 다 |\n|---|:-:|---|\n| 1 | 2 | 3 |\n| 민지 "),
                                        QStringLiteral(" 기획 ")},
+                      ExtendedLineCase{"a table row's next cells", QStringLiteral("| 이름 | 역할 | 기한 |\n|---|---|---|\n| 민지 | 기"),
+                                       QStringLiteral("획 |화요일 |")},
+                      ExtendedLineCase{"a table row's first cells", QStringLiteral("| 이름 | 역할 |\n|---|---|\n| 1 | 2 |\n|"),
+                                       QStringLiteral(" 준호 | 개")},
                       ExtendedLineCase{"code after a closed fence and a blank line",
                                        QStringLiteral("```\na\n```\n\n```python\n  x = [1"),
                                        QStringLiteral("]  # **굵게 아님** `코드` [1]")}),
