@@ -159,10 +159,12 @@ void StreamedMarkdown::show(const QString &markdown)
     if (!markdown.startsWith(m_closedText))
         reset();
     // Most pieces add words to the line being written: they are added to its block as they are.
-    if (!m_shown.isEmpty() && markdown.size() > m_shown.size() && markdown.startsWith(m_shown)
-        && extendLine(markdown)) {
-        m_shown = markdown;
-        return;
+    if (!m_shown.isEmpty() && markdown.size() > m_shown.size() && markdown.startsWith(m_shown)) {
+        if (extendLine(markdown)) {
+            m_shown = markdown;
+            return;
+        }
+        closeEndedLine(markdown);
     }
     m_shown = markdown;
     draw(markdown);
@@ -215,6 +217,36 @@ bool StreamedMarkdown::extendLine(const QString &markdown)
                                                     firstFilled);
     end.endEditBlock();
     return true;
+}
+
+void StreamedMarkdown::closeEndedLine(const QString &markdown)
+{
+    const qsizetype lineStart = m_shown.lastIndexOf(u'\n') + 1;
+    const qsizetype lineEnd = markdown.indexOf(u'\n', m_shown.size());
+    if (lineStart != m_closedText.size() || lineEnd < 0)
+        return;
+    // Only a table's header, a blank run or a fence takes in the lines after their first.
+    const QStringView ended = QStringView(markdown).sliced(lineStart, lineEnd - lineStart);
+    const QString trimmed = markdown::trimmedSpacesAndTabs(ended);
+    if (trimmed.isEmpty() || trimmed.contains(u'|') || trimmed.startsWith(QLatin1String("```")))
+        return;
+    if (lineEnd > m_shown.size()) {
+        const QString upToEnd = markdown.left(lineEnd);
+        if (!extendLine(upToEnd))
+            return;
+        m_shown = upToEnd;
+    }
+    m_closedText += ended;
+    m_closedText += u'\n';
+    ++m_closedLines;
+    ++m_liveClosedBlocks;
+    m_closedEnd = m_live->characterCount() - 1;
+    const QTextBlock last = m_live->lastBlock();
+    m_closedBlockFormat = last.blockFormat();
+    m_closedCharFormat = last.charFormat();
+    const qsizetype nextEnd = markdown.indexOf(u'\n', lineEnd + 1);
+    m_openStartsTable = QStringView(markdown).sliced(lineEnd + 1, (nextEnd < 0 ? markdown.size() : nextEnd) - lineEnd - 1)
+                            .contains(u'|');
 }
 
 void StreamedMarkdown::draw(const QString &markdown)
