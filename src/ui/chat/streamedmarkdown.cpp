@@ -9,6 +9,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <QTextTable>
 
 #include <algorithm>
 
@@ -46,15 +47,66 @@ bool isPlainPieceCharacter(QChar c)
 // Whether appending piece to a text whose last line is line leaves every earlier character as it
 // was drawn and draws piece in the line's own format: plain words on a line whose block (a
 // paragraph, heading, list item, quote or code line) can become nothing else, since its text
-// starts with a letter (no checkbox either). A character that could close or open a span, escape,
-// link or image, or a new line, needs the line drawn again.
+// starts with a letter, perhaps after the marks opening a span (no checkbox, bullet or rule
+// either). A character that could close or open a span, escape, link or image, or a new line,
+// needs the line drawn again.
 bool extendsPlainLine(QStringView line, QStringView piece)
 {
-    const QStringView content = lineContent(line);
+    QStringView content = lineContent(line);
+    while (!content.isEmpty() && (content.front() == u'*' || content.front() == u'_' || content.front() == u'`'))
+        content = content.sliced(1);
     if (content.isEmpty() || !content.front().isLetter() || line.contains(u'|')
         || line.contains(QLatin1String("http")) || line.endsWith(u'\\'))
         return false;
     return std::all_of(piece.begin(), piece.end(), isPlainPieceCharacter);
+}
+
+// The length of text without the blanks ending its last line.
+qsizetype withoutTrailingBlanks(QStringView text)
+{
+    qsizetype end = text.size();
+    while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    return end;
+}
+
+struct TableRowAddition {
+    int row = 0;
+    int cells = 0;                            // the row's cells after the addition
+    QList<std::pair<int, QString>> additions; // column, text added to its end
+};
+
+// What appending piece to the last row of a table adds to its cells, when the open lines (whole
+// lines, each ended by a line feed) and line are one table and the piece adds plain words to the
+// row's last cell or fills cells of its own after new bars: earlier cells stay as drawn, and a
+// cell's added text is drawn as it is.
+std::optional<TableRowAddition> tableRowAddition(QStringView openLines, QStringView line, QStringView piece)
+{
+    if (!markdown::trimmedSpacesAndTabs(line).contains(u'|') || piece.contains(u'\n'))
+        return std::nullopt;
+    // The header, the separator, then rows, as the table is written.
+    const QList<QStringView> above = openLines.tokenize(u'\n', Qt::SkipEmptyParts).toContainer();
+    if (above.size() < 2 || above.size() != openLines.count(u'\n')
+        || !markdown::trimmedSpacesAndTabs(above[0]).contains(u'|') || !markdown::isTableSeparator(above[1]))
+        return std::nullopt;
+    for (const QStringView earlier : QList<QStringView>(above.begin() + 2, above.end())) {
+        if (!markdown::trimmedSpacesAndTabs(earlier).contains(u'|'))
+            return std::nullopt;
+    }
+    const QStringList was = markdown::tableCells(line);
+    const QStringList now = markdown::tableCells(line.toString().append(piece));
+    TableRowAddition row{int(above.size()) - 1, int(now.size()), {}};
+    for (qsizetype k = was.size() - 1; k < now.size(); ++k) {
+        const QString before = k < was.size() ? was[k] : QString();
+        if (!now[k].startsWith(before) || before.endsWith(u'\\') || now[k].contains(QLatin1String("http")))
+            return std::nullopt;
+        const QStringView added = QStringView(now[k]).sliced(before.size());
+        if (!std::all_of(added.begin(), added.end(), isPlainPieceCharacter))
+            return std::nullopt;
+        if (!added.isEmpty())
+            row.additions.append({int(k), added.toString()});
+    }
+    return row;
 }
 
 // Whether a code fence opened in the lines of source (whole lines, each ended by a line feed,
@@ -107,20 +159,12 @@ void StreamedMarkdown::show(const QString &markdown)
     if (!markdown.startsWith(m_closedText))
         reset();
     // Most pieces add words to the line being written: they are added to its block as they are.
-    const qsizetype lineStart = m_shown.lastIndexOf(u'\n') + 1;
-    const QStringView line = QStringView(m_shown).sliced(lineStart);
-    const auto addsToLine = [&](QStringView piece) {
-        return extendsPlainLine(line, piece)
-            || (extendsCodeLine(line, piece)
-                && endsInOpenFence(QStringView(m_shown).sliced(m_closedText.size(), lineStart - m_closedText.size())));
-    };
-    if (!m_shown.isEmpty() && markdown.size() > m_shown.size() && markdown.startsWith(m_shown)
-        && addsToLine(QStringView(markdown).sliced(m_shown.size()))) {
-        QTextCursor end(m_live);
-        end.movePosition(QTextCursor::End);
-        end.insertText(markdown.sliced(m_shown.size()), end.block().charFormat());
-        m_shown = markdown;
-        return;
+    if (!m_shown.isEmpty() && markdown.size() > m_shown.size() && markdown.startsWith(m_shown)) {
+        if (extendLine(markdown)) {
+            m_shown = markdown;
+            return;
+        }
+        closeEndedLine(markdown);
     }
     m_shown = markdown;
     draw(markdown);
@@ -128,6 +172,81 @@ void StreamedMarkdown::show(const QString &markdown)
         seal();
         draw(markdown);
     }
+}
+
+bool StreamedMarkdown::extendLine(const QString &markdown)
+{
+    const qsizetype lineStart = m_shown.lastIndexOf(u'\n') + 1;
+    const QStringView line = QStringView(m_shown).sliced(lineStart);
+    const QStringView piece = QStringView(markdown).sliced(m_shown.size());
+    const QStringView openLines = QStringView(m_shown).sliced(m_closedText.size(), lineStart - m_closedText.size());
+    QTextCursor end(m_live);
+    end.movePosition(QTextCursor::End);
+    if (extendsCodeLine(line, piece) && endsInOpenFence(openLines)) {
+        end.insertText(piece.toString(), end.block().charFormat());
+        return true;
+    }
+    if (extendsPlainLine(line, piece)) {
+        // A line is drawn without its trailing blanks, which the next words may follow.
+        const qsizetype from = withoutTrailingBlanks(m_shown);
+        const qsizetype to = withoutTrailingBlanks(markdown);
+        if (to > from)
+            end.insertText(markdown.sliced(from, to - from), end.block().charFormat());
+        return true;
+    }
+    const auto row = tableRowAddition(openLines, line, piece);
+    if (!row)
+        return false;
+    // The table ends with the empty paragraph after it: the block before is in its last row.
+    end.movePosition(QTextCursor::PreviousBlock);
+    QTextTable *table = end.currentTable();
+    if (!table || table->rows() != row->row + 1 || table->columns() < row->cells)
+        return false;
+    // One edit: the table is laid out once.
+    end.beginEditBlock();
+    QTextBlock firstFilled;
+    for (const auto &[column, text] : row->additions) {
+        QTextCursor at = table->cellAt(row->row, column).lastCursorPosition();
+        if (!firstFilled.isValid() && at.block().text().isEmpty())
+            firstFilled = at.block();
+        at.insertText(text, at.block().charFormat());
+    }
+    // An empty line has a height of its own.
+    if (firstFilled.isValid() && m_style.lineHeightMultiple)
+        editors::MarkdownTextView::applyLineHeights(*m_live, *m_style.lineHeightMultiple, m_style.bodySize,
+                                                    firstFilled);
+    end.endEditBlock();
+    return true;
+}
+
+void StreamedMarkdown::closeEndedLine(const QString &markdown)
+{
+    const qsizetype lineStart = m_shown.lastIndexOf(u'\n') + 1;
+    const qsizetype lineEnd = markdown.indexOf(u'\n', m_shown.size());
+    if (lineStart != m_closedText.size() || lineEnd < 0)
+        return;
+    // Only a table's header, a blank run or a fence takes in the lines after their first.
+    const QStringView ended = QStringView(markdown).sliced(lineStart, lineEnd - lineStart);
+    const QString trimmed = markdown::trimmedSpacesAndTabs(ended);
+    if (trimmed.isEmpty() || trimmed.contains(u'|') || trimmed.startsWith(QLatin1String("```")))
+        return;
+    if (lineEnd > m_shown.size()) {
+        const QString upToEnd = markdown.left(lineEnd);
+        if (!extendLine(upToEnd))
+            return;
+        m_shown = upToEnd;
+    }
+    m_closedText += ended;
+    m_closedText += u'\n';
+    ++m_closedLines;
+    ++m_liveClosedBlocks;
+    m_closedEnd = m_live->characterCount() - 1;
+    const QTextBlock last = m_live->lastBlock();
+    m_closedBlockFormat = last.blockFormat();
+    m_closedCharFormat = last.charFormat();
+    const qsizetype nextEnd = markdown.indexOf(u'\n', lineEnd + 1);
+    m_openStartsTable = QStringView(markdown).sliced(lineEnd + 1, (nextEnd < 0 ? markdown.size() : nextEnd) - lineEnd - 1)
+                            .contains(u'|');
 }
 
 void StreamedMarkdown::draw(const QString &markdown)

@@ -56,6 +56,13 @@ public:
     qsizetype closedLength() const { return m_closedText.size(); }
 
 private:
+    // Adds what markdown adds to the text shown to the block of the line being written, when
+    // that draws it as a new drawing would; whether it did.
+    bool extendLine(const QString &markdown);
+    // When markdown ends the line being written, the only open block, with plain words or none,
+    // and that line's block cannot take in the lines after it, closes it as drawn (with the words
+    // added) rather than drawing it again with the next line.
+    void closeEndedLine(const QString &markdown);
     void draw(const QString &markdown);
     void seal();
     void dropOpenBlocks();
