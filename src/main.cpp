@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "app/appstatelaunch.h"
 #include "app/appupdater.h"
+#include "app/firstexposure.h"
 #include "app/linkrelay.h"
 #include "app/modelinstaller.h"
 #include "app/nyraaiconsumers.h"
@@ -30,6 +31,7 @@
 #include "ui/capture/capturepopupcontroller.h"
 #include "ui/design/appearance.h"
 #include "ui/settings/settingsservices.h"
+#include "ui/window/mainwindow.h"
 #include "ui/window/windowmanager.h"
 #include "workspace/sessionlaunch.h"
 #include "workspace/sessionstore.h"
@@ -40,7 +42,9 @@
 #include <QDir>
 #include <QPointer>
 #include <QSet>
+#include <QWindow>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -187,6 +191,11 @@ int main(int argc, char *argv[])
     hooks.bringWindowForward = [&windowsForLinks] {
         return windowsForLinks && windowsForLinks->bringWindowForward();
     };
+    // The housekeeping and the rest of the bootstrap wait for the main window to be on screen.
+    std::function<void()> startBootstrap;
+    hooks.deferBootstrap = [&startBootstrap](std::function<void()> start) {
+        startBootstrap = std::move(start);
+    };
     app::AppDelegate delegate(launchState, std::make_unique<app::ProgramEngines>(*state),
                               std::move(services), std::move(hooks));
 
@@ -229,6 +238,10 @@ int main(int argc, char *argv[])
     // bring it back, the window manager quits once no window is left.
     QApplication::setQuitOnLastWindowClosed(false);
     windows.showMainWindow();
+    if (QWidget *main = windows.mainWindow(); main && main->windowHandle())
+        app::whenFirstExposed(main->windowHandle(), &delegate, startBootstrap);
+    else
+        startBootstrap();
     delegate.takeLinks(relay, QApplication::arguments());
     platform::markStartupStage("launched");
     return app.exec();

@@ -16,6 +16,7 @@
 #include "services/usagestats.h"
 
 #include <QGuiApplication>
+#include <QPointer>
 #include <QUrl>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -77,6 +78,14 @@ void AppDelegate::finishLaunching()
                 m_services.reconfigureAI();
         });
 
+    if (m_hooks.deferBootstrap) {
+        // The start may come after the delegate is gone (a quit before the window showed).
+        m_hooks.deferBootstrap([delegate = QPointer<AppDelegate>(this)] {
+            if (delegate)
+                QMetaObject::invokeMethod(delegate, &AppDelegate::bootstrapServices, Qt::QueuedConnection);
+        });
+        return;
+    }
     QMetaObject::invokeMethod(this, &AppDelegate::bootstrapServices, Qt::QueuedConnection);
 }
 

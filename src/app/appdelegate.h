@@ -37,7 +37,8 @@ class SearchModelTask;
 //   5 session saved on change (hook)   6 appearance (hook)
 //   7 capture coordinator (hook) and its log line
 //   8 "aiSettingsChanged" and "quorlin.authStateChanged" rebuild the AI engines
-//   9 the bootstrap, queued: it runs once finishLaunching has returned.
+//   9 the bootstrap, queued: it runs once finishLaunching has returned; with the deferBootstrap
+//     hook, once the program calls the start it was handed (its main window is on screen).
 //
 // Bootstrap: model status loading; the model task made; the data folders tidied on a worker;
 // then the processing queue, and only now the model task starts; the queue's recovery; the
@@ -74,6 +75,10 @@ public:
         // Raises and activates the window a sign-in link comes back to; false when no window
         // of the program is on screen.
         std::function<bool()> bringWindowForward;
+        // Takes the bootstrap's start, for the program to call once its main window has been
+        // shown, so the housekeeping's walk over every memo never competes with the window's
+        // build and first paint. Empty: the bootstrap is queued at the end of the launch.
+        std::function<void(std::function<void()> startBootstrap)> deferBootstrap;
     };
 
     struct Services {

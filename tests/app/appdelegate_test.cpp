@@ -350,6 +350,56 @@ TEST_F(AppDelegateTest, QuitBeforeTheBootstrapMakesNoEngine)
     EXPECT_EQ(steps.mid(5), (QStringList{"saveSession", "stop"}));
 }
 
+// The program hands the bootstrap's start to its main window: the event loop turning is not
+// enough, the bootstrap begins when the start is called.
+TEST_F(AppDelegateTest, ADeferredBootstrapBeginsOnlyWhenStarted)
+{
+    std::function<void()> start;
+    AppDelegate::Hooks hooks = recordingHooks();
+    hooks.deferBootstrap = [&start](std::function<void()> startBootstrap) {
+        start = std::move(startBootstrap);
+    };
+    makeDelegate({}, std::move(hooks));
+    delegate->finishLaunching();
+    ASSERT_TRUE(start);
+    QTest::qWait(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(state->status, ModelStatus::idle());
+    EXPECT_FALSE(delegate->modelTask());
+    EXPECT_EQ(purges.loadRelaxed(), 0);
+
+    steps.clear();
+    start();
+    ASSERT_TRUE(runBootstrap());
+    EXPECT_EQ(purges.loadRelaxed(), 1);
+    EXPECT_EQ(steps.first(), QStringLiteral("createProcessingQueue"));
+}
+
+// A quit, or the delegate's end, before the window showed: a late start tidies and makes nothing.
+TEST_F(AppDelegateTest, ADeferredBootstrapStartedAfterTheQuitDoesNothing)
+{
+    for (const bool destroyed : {false, true}) {
+        SCOPED_TRACE(destroyed ? "delegate gone" : "quitting");
+        std::function<void()> start;
+        AppDelegate::Hooks hooks = recordingHooks();
+        hooks.deferBootstrap = [&start](std::function<void()> startBootstrap) {
+            start = std::move(startBootstrap);
+        };
+        makeDelegate({}, std::move(hooks));
+        delegate->finishLaunching();
+        delegate->prepareToQuit();
+        if (destroyed)
+            delegate.reset();
+        steps.clear();
+        start();
+        QTest::qWait(0);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(purges.loadRelaxed(), 0);
+        EXPECT_TRUE(steps.isEmpty());
+        EXPECT_EQ(state->status, ModelStatus::idle());
+    }
+}
+
 TEST_F(AppDelegateTest, LinksAreLoggedByHostOnlyAndRequestTheAccountPage)
 {
     struct Case {

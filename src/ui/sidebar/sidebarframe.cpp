@@ -143,6 +143,19 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
         if (m_navigation.openConversation)
             m_navigation.openConversation(id);
     };
+    m_wikiTree = new SidebarWikiTree(m_services);
+    m_wikiTree->onOpenWiki = [this](const storage::Wiki &page) {
+        if (m_navigation.openWiki)
+            m_navigation.openWiki(page);
+    };
+    m_wikiTree->onOpenFolder = [this] {
+        if (m_navigation.select)
+            m_navigation.select(SidebarDestination::wiki);
+    };
+    // Read before the memo tree starts reading its memos on a worker: that read grows with the
+    // library, and the window would wait behind it.
+    m_recents->refresh();
+    reloadWikis();
     m_memoTree = new SidebarMemoTree(m_services);
     m_memoTree->onOpenFolder = [this](const QString &path) {
         if (m_navigation.openFolder)
@@ -155,15 +168,6 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
     m_memoTree->onCreateMemo = [this] {
         if (m_navigation.create)
             m_navigation.create(SidebarDestination::memories);
-    };
-    m_wikiTree = new SidebarWikiTree(m_services);
-    m_wikiTree->onOpenWiki = [this](const storage::Wiki &page) {
-        if (m_navigation.openWiki)
-            m_navigation.openWiki(page);
-    };
-    m_wikiTree->onOpenFolder = [this] {
-        if (m_navigation.select)
-            m_navigation.select(SidebarDestination::wiki);
     };
     m_content->addWidget(scrolling(m_conversations, m_content));
     m_content->addWidget(scrolling(m_memoTree, m_content));
@@ -248,8 +252,6 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
     refreshHeader();
     refreshFilter();
     refreshBanner();
-    m_recents->refresh();
-    reloadWikis();
 }
 
 SidebarFrame::~SidebarFrame() = default;

@@ -137,7 +137,9 @@ SidebarMemoTree::SidebarMemoTree(const SidebarServices &services, QWidget *paren
                 &SidebarMemoTree::showVanishedIfActive);
     }
     rebuild();
-    reload();
+    // Queued: the first read takes the database for as long as it reads every memo in no folder,
+    // and the window being built around the tree reads from it too before it shows.
+    QMetaObject::invokeMethod(this, &SidebarMemoTree::reload, Qt::QueuedConnection);
 }
 
 void SidebarMemoTree::reload()

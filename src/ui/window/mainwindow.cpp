@@ -1,6 +1,7 @@
 #include "ui/window/mainwindow.h"
 
 #include "app/appstate.h"
+#include "app/firstexposure.h"
 #include "capture/permissionsmodel.h"
 #include "capture/relaunch.h"
 #include "app/shortcutcatalogue.h"
@@ -60,6 +61,7 @@
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <utility>
 
@@ -784,8 +786,13 @@ void MainWindow::runStartTasks()
 {
     // Once per window. The recents and edit watcher join here with their screens.
     m_started = true;
-    // The palette index is built shortly after launch, so the palette rarely opens on a partial one.
-    m_paletteIndex->prepare(paletteReads(*m_state.appState));
+    // The palette index is built shortly after launch, so the palette rarely opens on a partial
+    // one; its walk over every memo waits until the window is on screen.
+    const auto preparePalette = [this] { m_paletteIndex->prepare(paletteReads(*m_state.appState)); };
+    if (QWindow *handle = window()->windowHandle())
+        app::whenFirstExposed(handle, this, preparePalette);
+    else
+        preparePalette();
     updateOnboardingGate();
     m_state.showsDatabaseRecovered = !m_damagedLocation.isEmpty();
     // Queued, so the alert opens above the window once whoever showed it has also raised it.

@@ -15,6 +15,7 @@
 #include "ui/design/spacedtext.h"
 #include "ui/sidebar/sidebarframe.h"
 #include "ui/sidebar/sidebarlayout.h"
+#include "ui/sidebar/sidebarmemomodel.h"
 #include "ui/sidebar/sidebarrow.h"
 #include "ui/sidebar/sidebartabs.h"
 #include "ui/sidebar/sidebarwikirow.h"
@@ -235,6 +236,26 @@ TEST_F(SidebarPanelTest, TheBannerShowsANewerBuildUntilItIsDismissed)
     // A second frame (another window) does not show the dismissed build either.
     auto other = makeFrame();
     EXPECT_FALSE(other->updateBanner());
+}
+
+// The window waits for what the frame reads while it is built, so those reads come before the
+// memo tree's read of every memo in no folder, which begins only once the event loop turns.
+TEST_F(SidebarPanelTest, TheFrameReadsItsListsBeforeTheMemoTreeStartsReading)
+{
+    addWiki(QStringLiteral("첫 페이지"));
+    const auto readWikis = services().readWikis;
+    int memoReadsAtWikiRead = -1;
+    services().readWikis = [&] {
+        memoReadsAtWikiRead = m_reads.load();
+        return readWikis();
+    };
+    SidebarFrame frame(m_layout, services(), {});
+    EXPECT_EQ(titles(frame), QStringList{QStringLiteral("첫 페이지")});
+    EXPECT_EQ(memoReadsAtWikiRead, 0);
+    const SidebarMemoModel &memos = frame.memoTree()->model();
+    EXPECT_FALSE(memos.isReading() || memos.hasLoaded());
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return memos.hasLoaded() && !memos.isReading(); }));
+    EXPECT_EQ(m_reads.load(), 2);
 }
 
 } // namespace
