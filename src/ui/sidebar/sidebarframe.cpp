@@ -5,8 +5,6 @@
 #include "app/sidebarrecents.h"
 #include "app/undoabledeletion.h"
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
@@ -225,10 +223,6 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
         m_wikiTree->setFilterText(m_tab == SidebarDestination::wiki ? text : QString());
         refreshFilter();
     });
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, [this](const QString &name) {
-        if (name == events::wikiUpdated || name == events::pendingDeletionsChanged)
-            reloadWikis();
-    });
     if (m_services.updater)
         connect(m_services.updater, &app::AppUpdater::changed, this, &SidebarFrame::refreshBanner);
     connect(m_newFolder, &QAbstractButton::clicked, m_memoTree, &SidebarMemoTree::promptForNewFolder);
@@ -249,7 +243,6 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
     refreshFilter();
     refreshBanner();
     m_recents->refresh();
-    reloadWikis();
 }
 
 SidebarFrame::~SidebarFrame() = default;
@@ -332,13 +325,7 @@ void SidebarFrame::setModelStatus(const app::ModelStatus &status)
 
 void SidebarFrame::reloadWikis()
 {
-    const QSet<QString> hidden = m_services.deletion->hiddenWikiIds();
-    QList<storage::Wiki> shown;
-    if (m_services.readWikis)
-        for (const storage::Wiki &page : m_services.readWikis())
-            if (!hidden.contains(page.id))
-                shown.append(page);
-    m_wikiTree->setWikis(shown);
+    m_wikiTree->reload();
 }
 
 void SidebarFrame::submitFilter()
