@@ -52,8 +52,21 @@ QHash<int, QByteArray> SidebarWikiModel::roleNames() const
 void SidebarWikiModel::follow(platform::StoredChanges &changes)
 {
     using platform::StoredChanges;
-    connect(&changes, &StoredChanges::wikisUpdated, this, &SidebarWikiModel::reload);
-    connect(&changes, &StoredChanges::pendingDeletionsChanged, this, &SidebarWikiModel::reload);
+    connect(&changes, &StoredChanges::wikisUpdated, this, &SidebarWikiModel::scheduleReload);
+    connect(&changes, &StoredChanges::pendingDeletionsChanged, this, &SidebarWikiModel::scheduleReload);
+}
+
+void SidebarWikiModel::scheduleReload()
+{
+    if (std::exchange(m_reloadQueued, true))
+        return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_reloadQueued = false;
+            reload();
+        },
+        Qt::QueuedConnection);
 }
 
 void SidebarWikiModel::reload()

@@ -23,8 +23,8 @@ namespace quorlin::ui::sidebar {
 // pages gone are removed, new ones inserted, a page whose fields changed in place is changed,
 // and a page that changed place (an update puts it first) is removed and inserted where it now
 // belongs, so no reload resets the model. Stored changes reach the model in one place (follow()):
-// page updates and pending deletions reload. One read runs at a time: a reload asked for
-// meanwhile runs once it is in.
+// page updates and pending deletions reload, once for all the notices of one turn. One read runs
+// at a time: a reload asked for meanwhile runs once it is in.
 //
 // Threads: GUI thread only; the read runs on a worker thread.
 class SidebarWikiModel : public platform::RangedListModel<storage::Wiki> {
@@ -51,19 +51,23 @@ public:
     void follow(platform::StoredChanges &changes);
     // Reads every page again (off the GUI thread); the ranges follow when the read is in.
     void reload();
+    // Reloads once the current turn's notices are all in.
+    void scheduleReload();
     // Shows pages (newest update first) as a read that gave them would.
     void setWikis(const QList<storage::Wiki> &pages);
 
     const QList<storage::Wiki> &wikis() const { return m_rows; }
-    // True once a read has come back; false while a read is running.
+    // True once a read has come back (or pages were set).
     bool hasLoaded() const { return m_loaded; }
-    bool isReading() const { return m_reading; }
+    // While a read is running or a reload is due.
+    bool isReading() const { return m_reading || m_reloadQueued; }
 
 private:
     Setup m_setup;
     QFuture<void> m_read;
     bool m_reading = false;
     bool m_readAgain = false;
+    bool m_reloadQueued = false;
     bool m_closing = false;
     bool m_loaded = false;
 };
