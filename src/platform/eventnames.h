@@ -33,12 +33,6 @@ inline const QStringList libraryChangeNotifications = {
     conversationRenamed, noteFoldersChanged, sourceRenamed, sourceDeleted, pendingDeletionsChanged,
 };
 
-// The folder tree's selection of the list above: conversations do not change folders.
-inline const QStringList folderTreeChangeNotifications = {
-    sourceSaved, sourceProcessed, wikiUpdated, noteFoldersChanged, sourceRenamed, sourceDeleted,
-    pendingDeletionsChanged,
-};
-
 // User-info keys.
 namespace keys {
 inline const QString conversationId = QStringLiteral("conversationId");

@@ -2,8 +2,7 @@
 
 #include "app/sidebarrecents.h"
 #include "capture/notedrag.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
+#include "platform/storedchanges.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
@@ -55,7 +54,8 @@ QList<ConversationDayGroup> groupedByDay(const QList<storage::Conversation> &con
 
 SidebarConversationList::SidebarConversationList(app::SidebarRecents &recents,
                                                  const SidebarServices &services, QWidget *parent)
-    : QWidget(parent), m_recents(recents), m_services(services), m_column(new QVBoxLayout(this))
+    : QWidget(parent), m_recents(recents), m_services(services), m_column(new QVBoxLayout(this)),
+      m_items(m_column)
 {
     m_column->setContentsMargins(6, 0, 6, 8);
     m_column->setSpacing(1);
@@ -63,12 +63,10 @@ SidebarConversationList::SidebarConversationList(app::SidebarRecents &recents,
         refreshHits();
         rebuild();
     });
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this,
-            [this](const QString &name) {
-                if (name == events::pendingDeletionsChanged) {
-                    refreshHits();
-                    rebuild();
-                }
+    connect(&platform::StoredChanges::instance(), &platform::StoredChanges::pendingDeletionsChanged,
+            this, [this] {
+                refreshHits();
+                rebuild();
             });
     rebuild();
 }
@@ -107,35 +105,52 @@ void SidebarConversationList::refreshHits()
 
 void SidebarConversationList::rebuild()
 {
-    clearRows(this, m_column);
-
-    const auto addRow = [this](const storage::Conversation &conversation) {
-        const QString id = conversation.id;
-        auto *row = new SidebarConversationRow(conversation, m_activeId == id, m_services,
-                                               [this, id] {
-                                                   if (onOpenConversation)
-                                                       onOpenConversation(id);
-                                               },
-                                               this);
-        m_column->addWidget(row);
+    QList<SidebarKeyedColumn::Item> items;
+    // A row shows every field of its conversation: its menu acts on it.
+    const auto addRow = [this, &items](const storage::Conversation &conversation) {
+        items.append({QStringLiteral("c:") + conversation.id,
+                      QVariantList{conversation.title, conversation.createdAt, conversation.updatedAt},
+                      [this, conversation] {
+                          const QString id = conversation.id;
+                          return new SidebarConversationRow(conversation, m_activeId == id, m_services,
+                                                            [this, id] {
+                                                                if (onOpenConversation)
+                                                                    onOpenConversation(id);
+                                                            },
+                                                            this);
+                      },
+                      std::nullopt});
+    };
+    const auto addNote = [this, &items](const QString &key, const QString &text, qreal fontSize,
+                                        QFont::Weight weight, const QMargins &margins, qreal tracking) {
+        items.append({key, text,
+                      [this, text, fontSize, weight, tracking] {
+                          return new design::PaddedLabel(
+                              text,
+                              design::PaddedLabel::oneLine(fontSize, weight, AppTheme::textTertiary, tracking),
+                              this);
+                      },
+                      margins});
     };
     const QMargins noteMargins(10, 8, 10, 0);
     if (isFiltering()) {
         for (const storage::Conversation &conversation : m_hits)
             addRow(conversation);
         if (m_hits.isEmpty())
-            addSidebarNote(m_column, noMatchText, 13, QFont::Normal, noteMargins);
+            addNote(QStringLiteral("no match"), noMatchText, 13, QFont::Normal, noteMargins, 0);
     } else if (m_recents.conversations().isEmpty()) {
-        addSidebarNote(m_column, emptyText, 13, QFont::Normal, noteMargins);
+        addNote(QStringLiteral("empty"), emptyText, 13, QFont::Normal, noteMargins, 0);
     } else {
-        for (const ConversationDayGroup &group : groupedByDay(m_recents.conversations(), now())) {
-            addSidebarNote(m_column, group.label, 11.5, AppTheme::labelWeight, QMargins(10, 12, 10, 5),
-                           0.345);
+        const QList<ConversationDayGroup> groups = groupedByDay(m_recents.conversations(), now());
+        for (qsizetype i = 0; i < groups.size(); ++i) {
+            const ConversationDayGroup &group = groups.at(i);
+            addNote(QStringLiteral("day %1:").arg(i) + group.label, group.label, 11.5,
+                    AppTheme::labelWeight, QMargins(10, 12, 10, 5), 0.345);
             for (const storage::Conversation &conversation : group.conversations)
                 addRow(conversation);
         }
     }
-    m_column->addStretch();
+    m_items.show(items);
 }
 
 QList<QWidget *> SidebarConversationList::shownItems() const

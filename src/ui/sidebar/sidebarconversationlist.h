@@ -2,6 +2,7 @@
 
 #include "storage/conversation.h"
 #include "ui/sidebar/sidebarconversationrow.h"
+#include "ui/sidebar/sidebarkeyedcolumn.h"
 #include "ui/sidebar/sidebarrow.h"
 
 #include <QDateTime>
@@ -45,9 +46,10 @@ QList<ConversationDayGroup> groupedByDay(const QList<storage::Conversation> &con
 
 // The content of the sidebar's conversations tab: the recent conversations in day groups, or,
 // while the filter holds more than spaces and tabs, the title search's hits; "아직 나눈 대화가
-// 없어요" and "맞는 대화가 없어요" when there is nothing to list. Rebuilds on every change of the
-// recents, the filter and the active conversation, and searches again on
-// "pendingDeletionsChanged".
+// 없어요" and "맞는 대화가 없어요" when there is nothing to list. Follows every change of the
+// recents and the filter, and searches again when the pending deletions change; each time it
+// builds, drops or rebuilds only the rows and labels that changed (the active conversation is
+// drawn in place).
 //
 // GUI thread only. recents and services must outlive the list.
 class SidebarConversationList : public QWidget {
@@ -83,6 +85,7 @@ private:
     std::optional<QString> m_activeId;
     QList<storage::Conversation> m_hits;
     QVBoxLayout *m_column;
+    SidebarKeyedColumn m_items;
 };
 
 } // namespace quorlin::ui::sidebar

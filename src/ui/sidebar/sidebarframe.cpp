@@ -5,8 +5,6 @@
 #include "app/sidebarrecents.h"
 #include "app/undoabledeletion.h"
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
-#include "platform/eventnames.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
@@ -153,9 +151,8 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
             m_navigation.select(SidebarDestination::wiki);
     };
     // Read before the memo tree starts reading its memos on a worker: that read grows with the
-    // library, and the window would wait behind it.
+    // library, and the window would wait behind it. (The wiki tree began its own read above.)
     m_recents->refresh();
-    reloadWikis();
     m_memoTree = new SidebarMemoTree(m_services);
     m_memoTree->onOpenFolder = [this](const QString &path) {
         if (m_navigation.openFolder)
@@ -228,10 +225,6 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
         m_memoTree->setFilterText(m_tab == SidebarDestination::memories ? text : QString());
         m_wikiTree->setFilterText(m_tab == SidebarDestination::wiki ? text : QString());
         refreshFilter();
-    });
-    connect(&platform::EventBus::instance(), &platform::EventBus::posted, this, [this](const QString &name) {
-        if (name == events::wikiUpdated || name == events::pendingDeletionsChanged)
-            reloadWikis();
     });
     if (m_services.updater)
         connect(m_services.updater, &app::AppUpdater::changed, this, &SidebarFrame::refreshBanner);
@@ -334,13 +327,7 @@ void SidebarFrame::setModelStatus(const app::ModelStatus &status)
 
 void SidebarFrame::reloadWikis()
 {
-    const QSet<QString> hidden = m_services.deletion->hiddenWikiIds();
-    QList<storage::Wiki> shown;
-    if (m_services.readWikis)
-        for (const storage::Wiki &page : m_services.readWikis())
-            if (!hidden.contains(page.id))
-                shown.append(page);
-    m_wikiTree->setWikis(shown);
+    m_wikiTree->reload();
 }
 
 void SidebarFrame::submitFilter()

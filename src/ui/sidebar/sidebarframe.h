@@ -47,8 +47,7 @@ class UpdateBanner;
 //
 // Return in the filter: memos open the library searching the text; the wiki opens the one page
 // whose title contains it, else the wiki list; conversations open the conversation list. The
-// wiki pages (all but those waiting for an undoable deletion) are read at once and again on
-// "wikiUpdated" and "pendingDeletionsChanged".
+// wiki tree reads and follows its pages itself.
 //
 // Create buttons: on the memos tab "새 폴더" (the tree's new-folder prompt) and "파일·폴더
 // 가져오기" (posts "requestImport"); on every tab "새 대화", "새 메모" or "새 위키". The memos tab
@@ -93,7 +92,7 @@ public:
     void setModelStatus(const app::ModelStatus &status);
     // Return in the filter field.
     void submitFilter();
-    // Reads the wiki pages again.
+    // Reads the wiki pages again (off the GUI thread).
     void reloadWikis();
     QString filterText() const;
     void setFilterText(const QString &text);

@@ -33,7 +33,7 @@ namespace quorlin::ui::sidebar {
 // repositories, and the delete and rename commands of the application (undoable deletions,
 // failure toasts). Everything given must outlive the sidebar.
 //
-// GUI thread only, except the memo reads (see there).
+// GUI thread only, except the memo and wiki reads (see there).
 struct SidebarServices {
     app::NoteFolderStore *folders = nullptr;
     const storage::SourceRepository *sources = nullptr;
@@ -68,7 +68,7 @@ struct SidebarServices {
     std::function<QWidget *()> activeWindow;
 
     // The wiki tab. The pages are read through wikis (every page, newest update first; a failed
-    // read gives none, logged).
+    // read gives none, logged). readWikis is called on a worker thread.
     const storage::WikiRepository *wikis = nullptr;
     std::function<QList<storage::Wiki>()> readWikis;
     // Moves a page into folder (none: out of every folder); the storage error when it cannot.

@@ -1,5 +1,6 @@
 #include "ui/sidebar/sidebarwikitree.h"
 
+#include "app/undoabledeletion.h"
 #include "capture/notedrag.h"
 #include "platform/appcommands.h"
 #include "platform/delayedcalls.h"
@@ -7,16 +8,19 @@
 #include "platform/eventnames.h"
 #include "platform/naturalorder.h"
 #include "platform/settings.h"
+#include "platform/storedchanges.h"
 #include "storage/databasequeue.h"
 #include "storage/wikifolders.h"
 #include "storage/wikirepository.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinhairline.h"
 #include "ui/design/spacedtext.h"
 #include "ui/sidebar/folderdrop.h"
 #include "ui/sidebar/sidebarservices.h"
 #include "ui/sidebar/sidebarwikifolderheader.h"
+#include "ui/sidebar/sidebarwikimodel.h"
 #include "ui/sidebar/sidebarwikirow.h"
 #include "ui/sidebar/wikimemodrop.h"
 #include "wiki/wikilistmodel.h"
@@ -65,6 +69,15 @@ std::optional<QString> folderOf(const storage::Wiki &page)
     return std::nullopt;
 }
 
+SidebarWikiModel::Setup wikiModelSetup(const SidebarServices &services)
+{
+    SidebarWikiModel::Setup setup;
+    setup.read = services.readWikis;
+    if (const app::UndoableDeletion *deletion = services.deletion)
+        setup.hiddenIds = [deletion] { return deletion->hiddenWikiIds(); };
+    return setup;
+}
+
 } // namespace
 
 QString SidebarWikiTree::trimmedFilter(const QString &text)
@@ -87,25 +100,43 @@ QString SidebarWikiTree::storedExpanded(const QSet<QString> &names)
 }
 
 SidebarWikiTree::SidebarWikiTree(const SidebarServices &services, QWidget *parent)
-    : QWidget(parent), m_services(services), m_column(new QVBoxLayout(this))
+    : QWidget(parent), m_services(services),
+      m_model(new SidebarWikiModel(wikiModelSetup(services), this)), m_column(new QVBoxLayout(this)),
+      m_items(m_column)
 {
     m_column->setContentsMargins(6, 4, 6, 8);
     m_column->setSpacing(1);
     setAcceptDrops(true);
+    m_model->follow(platform::StoredChanges::instance());
     connect(&platform::Settings::notifier(), &platform::SettingsNotifier::changed, this,
             [this](const QString &key) {
                 if (key == expandedKey)
-                    rebuild();
+                    refresh();
             });
-    rebuild();
+    // Every range leaves the model whole: the shown items are described again from it.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &SidebarWikiTree::refresh);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &SidebarWikiTree::refresh);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &SidebarWikiTree::refresh);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &SidebarWikiTree::refresh);
+    refresh();
+    reload();
 }
 
 SidebarWikiTree::~SidebarWikiTree() = default;
 
+void SidebarWikiTree::reload()
+{
+    m_model->reload();
+}
+
 void SidebarWikiTree::setWikis(const QList<storage::Wiki> &wikis)
 {
-    m_wikis = wikis;
-    rebuild();
+    m_model->setWikis(wikis);
+}
+
+const QList<storage::Wiki> &SidebarWikiTree::wikis() const
+{
+    return m_model->wikis();
 }
 
 void SidebarWikiTree::setFilterText(const QString &text)
@@ -113,7 +144,7 @@ void SidebarWikiTree::setFilterText(const QString &text)
     if (text == m_filterText)
         return;
     m_filterText = text;
-    rebuild();
+    refresh();
 }
 
 void SidebarWikiTree::setActiveWikiId(const std::optional<QString> &id)
@@ -135,7 +166,7 @@ QSet<QString> SidebarWikiTree::expandedFolders() const
 QStringList SidebarWikiTree::folderNames() const
 {
     QStringList names;
-    for (const storage::Wiki &page : m_wikis)
+    for (const storage::Wiki &page : wikis())
         if (const auto folder = folderOf(page); folder && !names.contains(*folder))
             names.append(*folder);
     const platform::NaturalOrder order;
@@ -148,7 +179,7 @@ QList<storage::Wiki> SidebarWikiTree::matches() const
 {
     const QString query = trimmedFilter(m_filterText);
     QList<storage::Wiki> found;
-    for (const storage::Wiki &page : m_wikis)
+    for (const storage::Wiki &page : wikis())
         if (page.title.contains(query, Qt::CaseInsensitive))
             found.append(page);
     return found;
@@ -284,7 +315,7 @@ void SidebarWikiTree::confirmDelete(const storage::Wiki &page)
         });
 }
 
-SidebarWikiRow *SidebarWikiTree::addRow(const storage::Wiki &page, int indent)
+SidebarWikiRow *SidebarWikiTree::makeRow(const storage::Wiki &page, int indent)
 {
     auto *row = new SidebarWikiRow(page, indent, m_activeWikiId == page.id, this);
     row->onClick = [this, page] {
@@ -293,62 +324,81 @@ SidebarWikiRow *SidebarWikiTree::addRow(const storage::Wiki &page, int indent)
     };
     row->onDropMemos = [this, page](const QStringList &texts) { return dropMemos(texts, page); };
     row->fillMenu = [this, page](QMenu &menu) { buildMenu(menu, page); };
-    m_column->addWidget(row);
     return row;
 }
 
-void SidebarWikiTree::rebuild()
+void SidebarWikiTree::refresh()
 {
-    clearRows(this, m_column);
-
+    QList<SidebarKeyedColumn::Item> items;
+    // A page row shows every field of its page: its handlers carry the page.
+    const auto addRow = [this, &items](const storage::Wiki &page, int indent) {
+        items.append({QStringLiteral("p:") + page.id, QVariantList{page.toRow(), indent},
+                      [this, page, indent] { return makeRow(page, indent); }, std::nullopt});
+    };
     const QMargins noteMargins(4, 8, 4, 0);
-    if (m_wikis.isEmpty()) {
+    const QList<storage::Wiki> &pages = wikis();
+    if (pages.isEmpty()) {
         // The long empty text wraps rather than being cut in a narrow column.
-        auto *inset = new QHBoxLayout;
-        inset->setContentsMargins(noteMargins);
-        inset->addWidget(new design::SpacedText(emptyText, design::designFont(13), 0,
-                                                [] { return design::AppTheme::textTertiary.current(); },
-                                                Qt::AlignLeft, QWIDGETSIZE_MAX, this));
-        m_column->addLayout(inset);
+        items.append({QStringLiteral("empty"), emptyText,
+                      [this] {
+                          return new design::SpacedText(
+                              emptyText, design::designFont(13), 0,
+                              [] { return design::AppTheme::textTertiary.current(); }, Qt::AlignLeft,
+                              QWIDGETSIZE_MAX, this);
+                      },
+                      noteMargins});
     } else if (!trimmedFilter(m_filterText).isEmpty()) {
         const QList<storage::Wiki> found = matches();
         if (found.isEmpty())
-            addSidebarNote(m_column, noMatchText, 13, QFont::Normal, noteMargins);
+            items.append({QStringLiteral("no match"), noMatchText,
+                          [this] {
+                              return new design::PaddedLabel(
+                                  noMatchText,
+                                  design::PaddedLabel::oneLine(13, QFont::Normal,
+                                                               design::AppTheme::textTertiary),
+                                  this);
+                          },
+                          noteMargins});
         for (const storage::Wiki &page : found)
             addRow(page, filteredIndent);
     } else {
         const QSet<QString> expanded = expandedFolders();
         const QStringList names = folderNames();
-        platform::DelayedCalls &calls =
-            m_services.calls ? *m_services.calls : platform::DelayedCalls::system();
         for (const QString &name : names) {
             QList<storage::Wiki> inside;
-            for (const storage::Wiki &page : m_wikis)
+            for (const storage::Wiki &page : pages)
                 if (folderOf(page) == name)
                     inside.append(page);
-            auto *header = new SidebarWikiFolderHeader(name, inside.size(), expanded.contains(name),
-                                                       calls, this);
-            header->onToggle = [this, name] { toggleFolder(name); };
-            header->onClick = [this, name] { openFolder(name); };
-            header->onDropWikis = [this, name](const QStringList &texts) { return dropWikis(texts, name); };
-            m_column->addWidget(header);
-            if (expanded.contains(name))
+            const bool open = expanded.contains(name);
+            const qsizetype count = inside.size();
+            items.append({QStringLiteral("h:") + name, QVariantList{count, open},
+                          [this, name, count, open] {
+                              platform::DelayedCalls &calls = m_services.calls
+                                                                  ? *m_services.calls
+                                                                  : platform::DelayedCalls::system();
+                              auto *header = new SidebarWikiFolderHeader(name, count, open, calls, this);
+                              header->onToggle = [this, name] { toggleFolder(name); };
+                              header->onClick = [this, name] { openFolder(name); };
+                              header->onDropWikis = [this, name](const QStringList &texts) {
+                                  return dropWikis(texts, name);
+                              };
+                              return header;
+                          },
+                          std::nullopt});
+            if (open)
                 for (const storage::Wiki &page : inside)
                     addRow(page, folderPageIndent);
         }
-        const bool anyLoose = std::any_of(m_wikis.cbegin(), m_wikis.cend(),
+        const bool anyLoose = std::any_of(pages.cbegin(), pages.cend(),
                                           [](const storage::Wiki &page) { return !folderOf(page); });
-        if (!names.isEmpty() && anyLoose) {
-            auto *inset = new QHBoxLayout;
-            inset->setContentsMargins(24, 6, 6, 6);
-            inset->addWidget(new design::QuorlinHairline(this));
-            m_column->addLayout(inset);
-        }
-        for (const storage::Wiki &page : m_wikis)
+        if (!names.isEmpty() && anyLoose)
+            items.append({QStringLiteral("hairline"), QString(),
+                          [this] { return new design::QuorlinHairline(this); }, QMargins(24, 6, 6, 6)});
+        for (const storage::Wiki &page : pages)
             if (!folderOf(page))
                 addRow(page, looseIndent);
     }
-    m_column->addStretch();
+    m_items.show(items);
 }
 
 void SidebarWikiTree::dragEnterEvent(QDragEnterEvent *event)

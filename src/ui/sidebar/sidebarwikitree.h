@@ -1,6 +1,7 @@
 #pragma once
 
 #include "storage/wiki.h"
+#include "ui/sidebar/sidebarkeyedcolumn.h"
 
 #include <QInputDialog>
 #include <QList>
@@ -20,6 +21,7 @@ class QVBoxLayout;
 namespace quorlin::ui::sidebar {
 
 class SidebarWikiFolderHeader;
+class SidebarWikiModel;
 class SidebarWikiRow;
 struct SidebarServices;
 
@@ -35,7 +37,12 @@ struct SidebarServices;
 // Moves (menu, a page dropped on a header or on the space around the rows, which takes it out of
 // its folder) post "wikiUpdated" whatever the outcome, and a move the store refuses (a folder
 // name with "/" or "..", a file that cannot move) is told in a failure toast. Memos dropped on a
-// page are filed into it (wikimemodrop.h). The panel owns the page list and reloads it.
+// page are filed into it (wikimemodrop.h).
+//
+// The pages come from a SidebarWikiModel: read off the GUI thread when the tree is made and again
+// on every page update or change of the pending deletions. The tree follows the model's ranges
+// and builds, drops or rebuilds only the rows (and folder headers) whose page changed; a change of
+// the filter or of the expanded folders builds only what it shows anew.
 //
 // GUI thread only. services must outlive the tree.
 class SidebarWikiTree : public QWidget {
@@ -58,9 +65,13 @@ public:
     // Shows the wiki list (a folder was opened; its name is pending for the list).
     std::function<void()> onOpenFolder;
 
-    // The pages, newest update first.
+    // Reads the pages again now (off the GUI thread); the rows follow when the read is in.
+    void reload();
+    // Shows pages (newest update first) as a read that gave them would.
     void setWikis(const QList<storage::Wiki> &wikis);
-    const QList<storage::Wiki> &wikis() const { return m_wikis; }
+    // The pages, newest update first.
+    const QList<storage::Wiki> &wikis() const;
+    const SidebarWikiModel &model() const { return *m_model; }
     void setFilterText(const QString &text);
     void setActiveWikiId(const std::optional<QString> &id);
 
@@ -101,15 +112,17 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    void rebuild();
-    SidebarWikiRow *addRow(const storage::Wiki &page, int indent);
+    // Describes what is shown now; the column builds only the items that changed.
+    void refresh();
+    SidebarWikiRow *makeRow(const storage::Wiki &page, int indent);
     void tellFailure(const QString &description);
 
     const SidebarServices &m_services;
-    QList<storage::Wiki> m_wikis;
+    SidebarWikiModel *m_model;
     QString m_filterText;
     std::optional<QString> m_activeWikiId;
     QVBoxLayout *m_column;
+    SidebarKeyedColumn m_items;
     QPointer<QInputDialog> m_prompt;
     QPointer<QMessageBox> m_confirmation;
 };

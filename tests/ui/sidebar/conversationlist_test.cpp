@@ -3,6 +3,7 @@
 #include "capture/notedrag.h"
 #include "platform/eventnames.h"
 #include "ui/design/paddedlabel.h"
+#include "support/casenames.h"
 #include "ui/sidebar/sidebarconversationlist.h"
 
 #include "sidebarfixture.h"
@@ -13,6 +14,8 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 namespace quorlin::ui::sidebar::test {
 namespace {
@@ -184,6 +187,77 @@ TEST_F(ConversationListTest, DeleteAsksFirstAndOffersUndo)
     takeEvents();
     EXPECT_EQ(list->rows().size(), 1);
 }
+
+struct ConversationChangeCase {
+    const char *name;
+    // Stored: a (updated now), b (a minute ago), c (two minutes ago), all today.
+    enum Change { retitle, add, hide, filter } change;
+    QStringList shownAfter; // labels as they read, rows as "row:" + title
+    QStringList builtAfter; // those of them built anew
+    friend void PrintTo(const ConversationChangeCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class ConversationListChangeTest : public ConversationListTest,
+                                   public ::testing::WithParamInterface<ConversationChangeCase> {};
+
+// A change of the recents or the filter builds only the rows it touches; the rest stay.
+TEST_P(ConversationListChangeTest, AChangeBuildsOnlyTheRowsItTouches)
+{
+    const ConversationChangeCase &c = GetParam();
+    const QDateTime now = QDateTime::currentDateTime();
+    addConversation(state(), QStringLiteral("a"), QStringLiteral("가"), now);
+    const storage::Conversation middle =
+        addConversation(state(), QStringLiteral("b"), QStringLiteral("나"), now.addSecs(-60));
+    addConversation(state(), QStringLiteral("c"), QStringLiteral("다 나중"), now.addSecs(-120));
+    auto list = makeList();
+    takeEvents();
+    const QList<QWidget *> before = list->shownItems();
+    ASSERT_EQ(before.size(), 4);
+
+    switch (c.change) {
+    case ConversationChangeCase::retitle: {
+        storage::Conversation renamed = middle;
+        renamed.title = QStringLiteral("나나");
+        ASSERT_TRUE(state().conversationRepository().save(renamed).ok());
+        m_recents->refresh();
+        break;
+    }
+    case ConversationChangeCase::add:
+        addConversation(state(), QStringLiteral("d"), QStringLiteral("라"), now.addSecs(-90));
+        m_recents->refresh();
+        break;
+    case ConversationChangeCase::hide:
+        state().undoableDeletion().schedule(QStringLiteral("대화 1개를 삭제했어요"), {}, {middle.id}, {}, [] {});
+        takeEvents();
+        break;
+    case ConversationChangeCase::filter:
+        list->setFilterText(QStringLiteral("나"));
+        break;
+    }
+
+    QStringList shownNow;
+    QStringList built;
+    for (QWidget *item : list->shownItems()) {
+        const QString text = shown(*list).value(int(list->shownItems().indexOf(item)));
+        shownNow.append(text);
+        if (!before.contains(item))
+            built.append(text);
+    }
+    EXPECT_EQ(shownNow, c.shownAfter);
+    EXPECT_EQ(built, c.builtAfter);
+}
+
+const ConversationChangeCase conversationChangeCases[] = {
+    {"RetitledRebuildsItsRowAlone", ConversationChangeCase::retitle,
+     {"오늘", "row:가", "row:나나", "row:다 나중"}, {"row:나나"}},
+    {"AddedBuildsItsRowAlone", ConversationChangeCase::add,
+     {"오늘", "row:가", "row:나", "row:라", "row:다 나중"}, {"row:라"}},
+    {"HiddenDropsItsRowAlone", ConversationChangeCase::hide, {"오늘", "row:가", "row:다 나중"}, {}},
+    {"FilteringKeepsTheRowsItStillShows", ConversationChangeCase::filter, {"row:나", "row:다 나중"}, {}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, ConversationListChangeTest, ::testing::ValuesIn(conversationChangeCases),
+                         quorlin::test::CaseNames());
 
 } // namespace
 } // namespace quorlin::ui::sidebar::test

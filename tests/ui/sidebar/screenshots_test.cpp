@@ -278,6 +278,7 @@ TEST_F(SidebarWindowTest, WikiTabWithFoldersLoosePagesBannerAndFooterInBothSchem
         window->show();
         QCoreApplication::processEvents();
         SidebarFrame *frame = window->sidebar();
+        settleWikis(*frame->wikiTree());
         tab(*frame, SidebarDestination::wiki)->click();
         QCoreApplication::processEvents();
         // The click opened the wiki list; a page opened from the tree is drawn active.

@@ -12,6 +12,8 @@
 #include "ui/design/controlsfixture.h"
 #include "ui/sidebar/sidebarmemotree.h"
 #include "ui/sidebar/sidebarservices.h"
+#include "ui/sidebar/sidebarwikimodel.h"
+#include "ui/sidebar/sidebarwikitree.h"
 #include "ui/window/areaservices.h"
 #include "workspace/navigationrequests.h"
 
@@ -60,6 +62,13 @@ inline storage::Conversation addConversation(app::AppState &state, const QString
 
 // Waits until the memo tree's reads (off the GUI thread) are in and shown.
 inline void settleTree(const SidebarMemoTree &tree)
+{
+    EXPECT_TRUE(quorlin::test::processEventsUntil(
+        [&tree] { return tree.model().hasLoaded() && !tree.model().isReading(); }));
+}
+
+// Waits until the wiki tree's reads (off the GUI thread) are in and shown.
+inline void settleWikis(const SidebarWikiTree &tree)
 {
     EXPECT_TRUE(quorlin::test::processEventsUntil(
         [&tree] { return tree.model().hasLoaded() && !tree.model().isReading(); }));

@@ -63,6 +63,7 @@ protected:
         frame->resize(240, 640);
         frame->show();
         QCoreApplication::processEvents();
+        settleWikis(*frame->wikiTree());
         return frame;
     }
     static QStringList titles(const SidebarFrame &frame)
@@ -95,16 +96,16 @@ TEST_F(SidebarPanelTest, WikiPagesFollowUpdatesAndPendingDeletions)
 
     addWiki(QStringLiteral("방금"), 0);
     platform::EventBus::instance().post(events::wikiUpdated);
-    QCoreApplication::processEvents();
-    EXPECT_EQ(titles(*frame).value(0), QStringLiteral("방금"));
+    EXPECT_TRUE(quorlin::test::processEventsUntil(
+        [&] { return titles(*frame).value(0) == QStringLiteral("방금"); }));
 
-    // A page waiting for an undoable deletion leaves the tree at once.
+    // A page waiting for an undoable deletion leaves the tree as soon as the read is in.
     services().deleteWiki(newer);
-    QCoreApplication::processEvents();
-    EXPECT_FALSE(titles(*frame).contains(QStringLiteral("새것")));
+    EXPECT_TRUE(quorlin::test::processEventsUntil(
+        [&] { return !titles(*frame).contains(QStringLiteral("새것")); }));
     state().undoableDeletion().undo();
-    QCoreApplication::processEvents();
-    EXPECT_TRUE(titles(*frame).contains(QStringLiteral("새것")));
+    EXPECT_TRUE(quorlin::test::processEventsUntil(
+        [&] { return titles(*frame).contains(QStringLiteral("새것")); }));
 }
 
 TEST_F(SidebarPanelTest, ReturnInTheFilterFollowsTheTab)

@@ -71,7 +71,12 @@ protected:
         reload(*tree);
         return tree;
     }
-    void reload(SidebarWikiTree &tree) { tree.setWikis(services().readWikis()); }
+    // Reads the pages again and waits until the read (off the GUI thread) is shown.
+    static void reload(SidebarWikiTree &tree)
+    {
+        tree.reload();
+        settleWikis(tree);
+    }
     // What the tree shows, one text per item: "H:name:count", "R:indent:title", "—" for the
     // hairline, and the texts themselves.
     static QStringList shown(const SidebarWikiTree &tree)
