@@ -239,22 +239,17 @@ TEST_F(SidebarPanelTest, TheBannerShowsANewerBuildUntilItIsDismissed)
     EXPECT_FALSE(other->updateBanner());
 }
 
-// The window waits for what the frame reads while it is built, so those reads come before the
-// memo tree's read of every memo in no folder, which begins only once the event loop turns.
+// The window waits for what the frame reads while it is built, so the memo tree's read of every
+// memo in no folder begins only once the event loop turns; the wiki tree reads on a worker.
 TEST_F(SidebarPanelTest, TheFrameReadsItsListsBeforeTheMemoTreeStartsReading)
 {
     addWiki(QStringLiteral("첫 페이지"));
-    const auto readWikis = services().readWikis;
-    int memoReadsAtWikiRead = -1;
-    services().readWikis = [&] {
-        memoReadsAtWikiRead = m_reads.load();
-        return readWikis();
-    };
     SidebarFrame frame(m_layout, services(), {});
-    EXPECT_EQ(titles(frame), QStringList{QStringLiteral("첫 페이지")});
-    EXPECT_EQ(memoReadsAtWikiRead, 0);
     const SidebarMemoModel &memos = frame.memoTree()->model();
+    EXPECT_EQ(m_reads.load(), 0);
     EXPECT_FALSE(memos.isReading() || memos.hasLoaded());
+    EXPECT_TRUE(quorlin::test::processEventsUntil(
+        [&] { return titles(frame) == QStringList{QStringLiteral("첫 페이지")}; }));
     EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return memos.hasLoaded() && !memos.isReading(); }));
     EXPECT_EQ(m_reads.load(), 2);
 }
