@@ -12,7 +12,7 @@ QString MemoListEntry::selectionKey() const
 {
     switch (kind) {
     case Kind::memo:
-        return LibrarySelection::memoKey(memo.id);
+        return LibrarySelection::memoKey(memo->id);
     case Kind::folder:
         return LibrarySelection::folderKey(path);
     default:
@@ -44,13 +44,31 @@ int MemoListContent::sectionEnd(int index) const
 
 namespace {
 
-MemoListEntry memoEntry(const Source &memo, int depth, const LibraryState &state,
-                        bool folderView)
+// Where the filtered lists' copies of the memos lie in the content's own list, so the entries
+// point at the shared rows and the copies go with the refresh.
+class MemoPositions {
+public:
+    explicit MemoPositions(const QList<Source> &memos) : m_memos(memos)
+    {
+        m_positions.reserve(memos.size());
+        for (qsizetype i = 0; i < memos.size(); ++i)
+            m_positions.insert(memos.at(i).id, i);
+    }
+    const Source *of(const Source &copy) const { return &m_memos.at(m_positions.value(copy.id)); }
+
+private:
+    const QList<Source> &m_memos;
+    QHash<QString, qsizetype> m_positions;
+};
+
+MemoListEntry memoEntry(const Source &copy, const MemoPositions &positions, int depth,
+                        const LibraryState &state, bool folderView)
 {
     MemoListEntry entry;
     entry.kind = MemoListEntry::Kind::memo;
-    entry.memo = memo;
+    entry.memo = positions.of(copy);
     entry.depth = depth;
+    const Source &memo = *entry.memo;
     // The folder view already says where a memo lies, and so does the folder item itself.
     const bool sameFolder = state.item.kind == LibraryItem::Kind::folder && memo.folder
                             && *memo.folder == state.item.path;
@@ -59,8 +77,9 @@ MemoListEntry memoEntry(const Source &memo, int depth, const LibraryState &state
     return entry;
 }
 
-void appendFolder(const MemoFolderNode &node, int depth, const LibraryState &state,
-                  const QSet<QString> &expanded, MemoListContent &content)
+void appendFolder(const MemoFolderNode &node, const MemoPositions &positions, int depth,
+                  const LibraryState &state, const QSet<QString> &expanded,
+                  MemoListContent &content)
 {
     MemoListEntry entry;
     entry.kind = MemoListEntry::Kind::folder;
@@ -85,9 +104,9 @@ void appendFolder(const MemoFolderNode &node, int depth, const LibraryState &sta
         return;
     }
     for (const MemoFolderNode &child : node.children)
-        appendFolder(child, depth + 1, state, expanded, content);
+        appendFolder(child, positions, depth + 1, state, expanded, content);
     for (const Source &memo : node.memos)
-        content.entries.append(memoEntry(memo, depth + 1, state, true));
+        content.entries.append(memoEntry(memo, positions, depth + 1, state, true));
     if (!entry.hasChildren) {
         MemoListEntry hint;
         hint.kind = MemoListEntry::Kind::emptyFolderHint;
@@ -111,6 +130,9 @@ MemoListContent memoListContent(const QList<Source> &sources, const LibraryState
         content.mode = MemoListContent::Mode::firstRun;
         return content;
     }
+    content.memos = sources;
+    content.wikis = wikiMatches;
+    const MemoPositions positions(std::as_const(content).memos);
     const VisibleMemos visible = visibleMemos(sources, state);
     content.visibleMemoIDs = visible.ids();
     std::optional<FolderTree> tree;
@@ -137,14 +159,14 @@ MemoListContent memoListContent(const QList<Source> &sources, const LibraryState
         MemoListEntry chat;
         chat.kind = MemoListEntry::Kind::chatRow;
         content.entries.append(chat);
-        for (const search::WikiSearchResult &wiki : wikiMatches) {
+        for (const search::WikiSearchResult &wiki : std::as_const(content).wikis) {
             MemoListEntry entry;
             entry.kind = MemoListEntry::Kind::wikiMatch;
-            entry.wiki = wiki;
+            entry.wiki = &wiki;
             content.entries.append(entry);
         }
         for (const Source &memo : visible.memos)
-            content.entries.append(memoEntry(memo, 0, state, false));
+            content.entries.append(memoEntry(memo, positions, 0, state, false));
         if (!visible.semanticMemos.isEmpty()) {
             MemoListEntry header;
             header.kind = MemoListEntry::Kind::sectionHeader;
@@ -152,20 +174,20 @@ MemoListContent memoListContent(const QList<Source> &sources, const LibraryState
             header.count = int(visible.semanticMemos.size());
             content.entries.append(header);
             for (const Source &memo : visible.semanticMemos)
-                content.entries.append(memoEntry(memo, 0, state, false));
+                content.entries.append(memoEntry(memo, positions, 0, state, false));
         }
         return content;
     }
     if (!tree) {
         // Inbox: the memos outside every folder, flat.
         for (const Source &memo : visible.memos)
-            content.entries.append(memoEntry(memo, 0, state, false));
+            content.entries.append(memoEntry(memo, positions, 0, state, false));
         return content;
     }
     for (const MemoFolderNode &node : tree->nodes)
-        appendFolder(node, 0, state, expanded, content);
+        appendFolder(node, positions, 0, state, expanded, content);
     for (const Source &memo : tree->looseMemos)
-        content.entries.append(memoEntry(memo, 0, state, true));
+        content.entries.append(memoEntry(memo, positions, 0, state, true));
     return content;
 }
 
