@@ -44,31 +44,14 @@ int MemoListContent::sectionEnd(int index) const
 
 namespace {
 
-// Where the filtered lists' copies of the memos lie in the content's own list, so the entries
-// point at the shared rows and the copies go with the refresh.
-class MemoPositions {
-public:
-    explicit MemoPositions(const QList<Source> &memos) : m_memos(memos)
-    {
-        m_positions.reserve(memos.size());
-        for (qsizetype i = 0; i < memos.size(); ++i)
-            m_positions.insert(memos.at(i).id, i);
-    }
-    const Source *of(const Source &copy) const { return &m_memos.at(m_positions.value(copy.id)); }
-
-private:
-    const QList<Source> &m_memos;
-    QHash<QString, qsizetype> m_positions;
-};
-
-MemoListEntry memoEntry(const Source &copy, const MemoPositions &positions, int depth,
-                        const LibraryState &state, bool folderView)
+MemoListEntry memoEntry(const Source *shared, int depth, const LibraryState &state,
+                        bool folderView)
 {
     MemoListEntry entry;
     entry.kind = MemoListEntry::Kind::memo;
-    entry.memo = positions.of(copy);
+    entry.memo = shared;
     entry.depth = depth;
-    const Source &memo = *entry.memo;
+    const Source &memo = *shared;
     // The folder view already says where a memo lies, and so does the folder item itself.
     const bool sameFolder = state.item.kind == LibraryItem::Kind::folder && memo.folder
                             && *memo.folder == state.item.path;
@@ -77,9 +60,8 @@ MemoListEntry memoEntry(const Source &copy, const MemoPositions &positions, int 
     return entry;
 }
 
-void appendFolder(const MemoFolderNode &node, const MemoPositions &positions, int depth,
-                  const LibraryState &state, const QSet<QString> &expanded,
-                  MemoListContent &content)
+void appendFolder(const MemoFolderNode &node, int depth, const LibraryState &state,
+                  const QSet<QString> &expanded, MemoListContent &content)
 {
     MemoListEntry entry;
     entry.kind = MemoListEntry::Kind::folder;
@@ -104,9 +86,9 @@ void appendFolder(const MemoFolderNode &node, const MemoPositions &positions, in
         return;
     }
     for (const MemoFolderNode &child : node.children)
-        appendFolder(child, positions, depth + 1, state, expanded, content);
-    for (const Source &memo : node.memos)
-        content.entries.append(memoEntry(memo, positions, depth + 1, state, true));
+        appendFolder(child, depth + 1, state, expanded, content);
+    for (const Source *memo : node.memos)
+        content.entries.append(memoEntry(memo, depth + 1, state, true));
     if (!entry.hasChildren) {
         MemoListEntry hint;
         hint.kind = MemoListEntry::Kind::emptyFolderHint;
@@ -130,10 +112,10 @@ MemoListContent memoListContent(const QList<Source> &sources, const LibraryState
         content.mode = MemoListContent::Mode::firstRun;
         return content;
     }
+    // The lists and the entries point into the content's own share of the rows.
     content.memos = sources;
     content.wikis = wikiMatches;
-    const MemoPositions positions(std::as_const(content).memos);
-    const VisibleMemos visible = visibleMemos(sources, state);
+    const VisibleMemos visible = visibleMemos(std::as_const(content).memos, state);
     content.visibleMemoIDs = visible.ids();
     std::optional<FolderTree> tree;
     if (content.folderView)
@@ -154,6 +136,7 @@ MemoListContent memoListContent(const QList<Source> &sources, const LibraryState
         }
     }
     content.mode = MemoListContent::Mode::list;
+    content.entries.reserve(visible.memos.size() + visible.semanticMemos.size() + wikiMatches.size() + 2);
 
     if (content.searching) {
         MemoListEntry chat;
@@ -165,29 +148,29 @@ MemoListContent memoListContent(const QList<Source> &sources, const LibraryState
             entry.wiki = &wiki;
             content.entries.append(entry);
         }
-        for (const Source &memo : visible.memos)
-            content.entries.append(memoEntry(memo, positions, 0, state, false));
+        for (const Source *memo : visible.memos)
+            content.entries.append(memoEntry(memo, 0, state, false));
         if (!visible.semanticMemos.isEmpty()) {
             MemoListEntry header;
             header.kind = MemoListEntry::Kind::sectionHeader;
             header.title = QStringLiteral("뜻이 가까운 메모");
             header.count = int(visible.semanticMemos.size());
             content.entries.append(header);
-            for (const Source &memo : visible.semanticMemos)
-                content.entries.append(memoEntry(memo, positions, 0, state, false));
+            for (const Source *memo : visible.semanticMemos)
+                content.entries.append(memoEntry(memo, 0, state, false));
         }
         return content;
     }
     if (!tree) {
         // Inbox: the memos outside every folder, flat.
-        for (const Source &memo : visible.memos)
-            content.entries.append(memoEntry(memo, positions, 0, state, false));
+        for (const Source *memo : visible.memos)
+            content.entries.append(memoEntry(memo, 0, state, false));
         return content;
     }
     for (const MemoFolderNode &node : tree->nodes)
-        appendFolder(node, positions, 0, state, expanded, content);
-    for (const Source &memo : tree->looseMemos)
-        content.entries.append(memoEntry(memo, positions, 0, state, true));
+        appendFolder(node, 0, state, expanded, content);
+    for (const Source *memo : tree->looseMemos)
+        content.entries.append(memoEntry(memo, 0, state, true));
     return content;
 }
 

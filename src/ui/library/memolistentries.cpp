@@ -14,7 +14,10 @@ QString MemoListRow::key() const
     case MemoListEntry::Kind::folder:
         return QStringLiteral("f:") + entry.path;
     case MemoListEntry::Kind::memo:
-        return QStringLiteral("m:") + entry.memo->id;
+        // The id itself, shared rather than built: a diff of 100 000 rows asks for every key
+        // several times. Ids hold no ':' and no id is "chat", so they meet no other key (and a
+        // list with a repeated key is replaced whole).
+        return entry.memo->id;
     case MemoListEntry::Kind::emptyFolderHint:
         return QStringLiteral("e:") + entry.path + u':' + QString::number(entry.depth);
     }

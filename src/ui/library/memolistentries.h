@@ -15,7 +15,7 @@ struct MemoListRow {
     QStringList wikiTitles; // memo rows: the pages the memo is filed in
     QString search;         // the chat row: the applied search
 
-    // The row's identity across lists: the kind with the memo id, folder path, wiki id or
+    // The row's identity across lists: the memo id, or the kind with the folder path, wiki id or
     // section title.
     QString key() const;
     bool operator==(const MemoListRow &other) const;

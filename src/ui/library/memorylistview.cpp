@@ -189,16 +189,17 @@ QList<MemoListRow> MemoryListView::shownRows() const
 void MemoryListView::showRows(const QList<MemoListRow> &rows)
 {
     // Only the rows a change touched are built again; a new row form builds them all.
-    QSet<QString> keys;
-    bool unique = true;
-    for (const MemoListRow &row : rows) {
-        const QString key = row.key();
-        if (keys.contains(key)) {
-            unique = false;
-            break;
+    const bool unique = [&rows] {
+        QSet<QString> keys;
+        keys.reserve(rows.size());
+        for (const MemoListRow &row : rows) {
+            const QString key = row.key();
+            if (keys.contains(key))
+                return false;
+            keys.insert(key);
         }
-        keys.insert(key);
-    }
+        return true;
+    }();
     if (unique && m_rowsCompact == m_compact)
         m_entries->setRows(rows, m_content);
     else
