@@ -75,8 +75,13 @@ protected:
             while (end < rows.size() && !present.contains(key(rows.at(end))))
                 ++end;
             beginInsertRows({}, i, end - 1);
-            for (int j = i; j < end; ++j)
-                m_rows.insert(j, rows.at(j));
+            if (m_rows.isEmpty()) {
+                // The first list: shared whole rather than grown a row at a time.
+                m_rows = rows;
+            } else {
+                for (int j = i; j < end; ++j)
+                    m_rows.insert(j, rows.at(j));
+            }
             endInsertRows();
             i = end;
         }

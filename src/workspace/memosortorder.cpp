@@ -57,30 +57,44 @@ SortOrder sortOrderFromName(const QString &name)
     return platform::enumFromName(sortNames, name).value_or(SortOrder::captured);
 }
 
-void sortMemos(QList<Source> &memos, SortOrder order)
+namespace {
+
+const Source &sortItemMemo(const Source &memo)
+{
+    return memo;
+}
+
+const Source &sortItemMemo(const Source *memo)
+{
+    return *memo;
+}
+
+// Sorts values or pointers of memos alike.
+template <typename Item>
+void sortMemoItems(QList<Item> &memos, SortOrder order)
 {
     switch (order) {
     case SortOrder::captured:
-        std::stable_sort(memos.begin(), memos.end(), [](const Source &a, const Source &b) {
-            return a.capturedAt > b.capturedAt;
+        std::stable_sort(memos.begin(), memos.end(), [](const Item &a, const Item &b) {
+            return sortItemMemo(a).capturedAt > sortItemMemo(b).capturedAt;
         });
         return;
     case SortOrder::modified:
-        std::stable_sort(memos.begin(), memos.end(), [](const Source &a, const Source &b) {
-            return modifiedAt(a) > modifiedAt(b);
+        std::stable_sort(memos.begin(), memos.end(), [](const Item &a, const Item &b) {
+            return modifiedAt(sortItemMemo(a)) > modifiedAt(sortItemMemo(b));
         });
         return;
     case SortOrder::oldest:
-        std::stable_sort(memos.begin(), memos.end(), [](const Source &a, const Source &b) {
-            return a.capturedAt < b.capturedAt;
+        std::stable_sort(memos.begin(), memos.end(), [](const Item &a, const Item &b) {
+            return sortItemMemo(a).capturedAt < sortItemMemo(b).capturedAt;
         });
         return;
     case SortOrder::title: {
         // Titles are computed once: displayTitle is not free and the sort compares n log n times.
-        QList<QPair<QString, Source>> keyed;
+        QList<QPair<QString, Item>> keyed;
         keyed.reserve(memos.size());
-        for (const Source &memo : memos)
-            keyed.append({memo.displayTitle(), memo});
+        for (const Item &memo : memos)
+            keyed.append({sortItemMemo(memo).displayTitle(), memo});
         const platform::NaturalOrder natural;
         std::stable_sort(keyed.begin(), keyed.end(), [&](const auto &a, const auto &b) {
             return natural(a.first, b.first);
@@ -90,6 +104,18 @@ void sortMemos(QList<Source> &memos, SortOrder order)
         return;
     }
     }
+}
+
+} // namespace
+
+void sortMemos(QList<Source> &memos, SortOrder order)
+{
+    sortMemoItems(memos, order);
+}
+
+void sortMemos(QList<const Source *> &memos, SortOrder order)
+{
+    sortMemoItems(memos, order);
 }
 
 } // namespace quorlin::workspace

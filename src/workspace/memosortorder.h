@@ -24,5 +24,7 @@ SortOrder sortOrderFromName(const QString &name);
 // Sorts memos in place by order, stably: memos with equal keys keep their order. Titles compare
 // as a file manager compares names (numbers by value, letter case ignored).
 void sortMemos(QList<storage::Source> &memos, SortOrder order);
+// The same for memos held elsewhere, by address: only the pointers move.
+void sortMemos(QList<const storage::Source *> &memos, SortOrder order);
 
 } // namespace quorlin::workspace

@@ -57,16 +57,17 @@ bool wikiKeeps(WikiFilter filter, const QHash<QString, QStringList> &membership,
 }
 
 // The memos of sources that pass the item, date, wiki and kind tests, in order.
-QList<Source> keptMemos(const QList<Source> &sources, const LibraryState &state)
+QList<const Source *> keptMemos(const QList<Source> &sources, const LibraryState &state)
 {
     const LibraryItem item = effectiveItem(state.item);
-    QList<Source> kept;
+    QList<const Source *> kept;
+    kept.reserve(sources.size());
     for (const Source &memo : sources) {
         if (itemKeeps(item, memo.folder)
             && (!state.dateFilter || state.dateFilter->contains(memo.capturedAt, state.timeZone))
             && wikiKeeps(state.wikiFilter, state.wikiMembership, memo.id)
             && kindMatches(state.kindFilter, memo))
-            kept.append(memo);
+            kept.append(&memo);
     }
     return kept;
 }
@@ -85,7 +86,7 @@ QString groupKey(const std::optional<QString> &folder)
 
 struct TreeInput {
     QHash<QString, int> counts;
-    QHash<QString, QList<Source>> groups; // by groupKey
+    QHash<QString, QList<const Source *>> groups; // by groupKey
     QHash<QString, QStringList> children; // empty key: the top level
     bool dropEmpty = false;
 };
@@ -206,16 +207,16 @@ QStringList VisibleMemos::ids() const
 {
     QStringList result;
     result.reserve(memos.size() + semanticMemos.size());
-    for (const Source &memo : memos)
-        result.append(memo.id);
-    for (const Source &memo : semanticMemos)
-        result.append(memo.id);
+    for (const Source *memo : memos)
+        result.append(memo->id);
+    for (const Source *memo : semanticMemos)
+        result.append(memo->id);
     return result;
 }
 
 VisibleMemos visibleMemos(const QList<Source> &sources, const LibraryState &state)
 {
-    QList<Source> kept = keptMemos(sources, state);
+    QList<const Source *> kept = keptMemos(sources, state);
     VisibleMemos visible;
     if (state.appliedSearch.isEmpty()) {
         sortMemos(kept, state.sortOrder);
@@ -225,10 +226,10 @@ VisibleMemos visibleMemos(const QList<Source> &sources, const LibraryState &stat
     QSet<QString> textMatchIDs;
     QHash<QString, qsizetype> keptByID;
     for (qsizetype i = 0; i < kept.size(); ++i) {
-        keptByID.insert(kept[i].id, i);
-        if (matchesText(kept[i], state)) {
+        keptByID.insert(kept[i]->id, i);
+        if (matchesText(*kept[i], state)) {
             visible.memos.append(kept[i]);
-            textMatchIDs.insert(kept[i].id);
+            textMatchIDs.insert(kept[i]->id);
         }
     }
     sortMemos(visible.memos, SortOrder::captured);
@@ -261,12 +262,12 @@ FolderTree folderTree(const VisibleMemos &visible, const LibraryState &state,
     TreeInput input;
     input.dropEmpty = state.dateFilter.has_value() || state.wikiFilter != WikiFilter::all
                       || state.kindFilter != KindFilter::all;
-    for (const QList<Source> *list : {&visible.memos, &visible.semanticMemos}) {
-        for (const Source &memo : *list) {
-            input.groups[groupKey(memo.folder)].append(memo);
-            if (!memo.folder)
+    for (const QList<const Source *> *list : {&visible.memos, &visible.semanticMemos}) {
+        for (const Source *memo : *list) {
+            input.groups[groupKey(memo->folder)].append(memo);
+            if (!memo->folder)
                 continue;
-            const QStringList parts = memo.folder->split(u'/', Qt::SkipEmptyParts);
+            const QStringList parts = memo->folder->split(u'/', Qt::SkipEmptyParts);
             for (qsizetype n = parts.size(); n >= 1; --n)
                 input.counts[parts.first(n).join(u'/')] += 1;
         }

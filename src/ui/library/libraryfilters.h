@@ -73,9 +73,11 @@ struct LibraryState {
     QTimeZone timeZone = QTimeZone::systemTimeZone();
 };
 
+// The lists point into the memos they were computed from, which must outlive them and stay
+// unchanged: a list of every loaded memo costs a pointer each, not a copy.
 struct VisibleMemos {
-    QList<storage::Source> memos;         // the main list
-    QList<storage::Source> semanticMemos; // close in meaning, never also in memos
+    QList<const storage::Source *> memos;         // the main list
+    QList<const storage::Source *> semanticMemos; // close in meaning, never also in memos
     // The ids of memos followed by those of semanticMemos.
     QStringList ids() const;
 };
@@ -85,7 +87,8 @@ struct VisibleMemos {
 // content, summary, OCR text, transcript, note, window title or application contains the search
 // (ignoring case; for a list row: its id is among textMatchIDs), newest capture first whatever
 // the order, and the kept memos among
-// semanticMatchIDs that are not text matches, in that list's order.
+// semanticMatchIDs that are not text matches, in that list's order. The result points into
+// sources.
 VisibleMemos visibleMemos(const QList<storage::Source> &sources, const LibraryState &state);
 
 // The folder tree is shown without a search and outside inbox.
@@ -99,20 +102,20 @@ struct MemoFolderNode {
     QString path;
     int count = 0; // visible memos in the folder and every folder below it
     QList<MemoFolderNode> children;
-    QList<storage::Source> memos; // visible memos directly in the folder, in list order
+    QList<const storage::Source *> memos; // visible memos directly in the folder, in list order
 };
 
 struct FolderTree {
     QList<MemoFolderNode> nodes;
     // The visible memos directly under the root: those of the item's folder, or those with no
     // folder for the other items.
-    QList<storage::Source> looseMemos;
+    QList<const storage::Source *> looseMemos;
 };
 
 // The tree of the visible memos under the item's folder (the top level for the other items).
 // folders is every folder path in the folder store's order; a folder's children keep that order.
 // While a date range (today's too), a wiki or a kind filter is on, folders without visible memos
-// are left out with their subtrees.
+// are left out with their subtrees. The tree points where visible does.
 FolderTree folderTree(const VisibleMemos &visible, const LibraryState &state,
                       const QStringList &folders);
 

@@ -190,7 +190,8 @@ public:
     static std::optional<QString> undoBannerText(int memos, int folders);
     static QString deletionFailureText(int failures);
 
-    // The lists as libraryfilters.h computes them from the current state and folders.
+    // The lists as libraryfilters.h computes them from the current state and folders; they
+    // point into the rows, so they hold until the rows change.
     VisibleMemos visible() const { return visibleMemos(m_rows, m_state); }
 
 Q_SIGNALS:

@@ -12,7 +12,7 @@ QString MemoListEntry::selectionKey() const
 {
     switch (kind) {
     case Kind::memo:
-        return LibrarySelection::memoKey(memo.id);
+        return LibrarySelection::memoKey(memo->id);
     case Kind::folder:
         return LibrarySelection::folderKey(path);
     default:
@@ -44,13 +44,14 @@ int MemoListContent::sectionEnd(int index) const
 
 namespace {
 
-MemoListEntry memoEntry(const Source &memo, int depth, const LibraryState &state,
+MemoListEntry memoEntry(const Source *shared, int depth, const LibraryState &state,
                         bool folderView)
 {
     MemoListEntry entry;
     entry.kind = MemoListEntry::Kind::memo;
-    entry.memo = memo;
+    entry.memo = shared;
     entry.depth = depth;
+    const Source &memo = *shared;
     // The folder view already says where a memo lies, and so does the folder item itself.
     const bool sameFolder = state.item.kind == LibraryItem::Kind::folder && memo.folder
                             && *memo.folder == state.item.path;
@@ -86,7 +87,7 @@ void appendFolder(const MemoFolderNode &node, int depth, const LibraryState &sta
     }
     for (const MemoFolderNode &child : node.children)
         appendFolder(child, depth + 1, state, expanded, content);
-    for (const Source &memo : node.memos)
+    for (const Source *memo : node.memos)
         content.entries.append(memoEntry(memo, depth + 1, state, true));
     if (!entry.hasChildren) {
         MemoListEntry hint;
@@ -111,7 +112,10 @@ MemoListContent memoListContent(const QList<Source> &sources, const LibraryState
         content.mode = MemoListContent::Mode::firstRun;
         return content;
     }
-    const VisibleMemos visible = visibleMemos(sources, state);
+    // The lists and the entries point into the content's own share of the rows.
+    content.memos = sources;
+    content.wikis = wikiMatches;
+    const VisibleMemos visible = visibleMemos(std::as_const(content).memos, state);
     content.visibleMemoIDs = visible.ids();
     std::optional<FolderTree> tree;
     if (content.folderView)
@@ -132,18 +136,19 @@ MemoListContent memoListContent(const QList<Source> &sources, const LibraryState
         }
     }
     content.mode = MemoListContent::Mode::list;
+    content.entries.reserve(visible.memos.size() + visible.semanticMemos.size() + wikiMatches.size() + 2);
 
     if (content.searching) {
         MemoListEntry chat;
         chat.kind = MemoListEntry::Kind::chatRow;
         content.entries.append(chat);
-        for (const search::WikiSearchResult &wiki : wikiMatches) {
+        for (const search::WikiSearchResult &wiki : std::as_const(content).wikis) {
             MemoListEntry entry;
             entry.kind = MemoListEntry::Kind::wikiMatch;
-            entry.wiki = wiki;
+            entry.wiki = &wiki;
             content.entries.append(entry);
         }
-        for (const Source &memo : visible.memos)
+        for (const Source *memo : visible.memos)
             content.entries.append(memoEntry(memo, 0, state, false));
         if (!visible.semanticMemos.isEmpty()) {
             MemoListEntry header;
@@ -151,20 +156,20 @@ MemoListContent memoListContent(const QList<Source> &sources, const LibraryState
             header.title = QStringLiteral("뜻이 가까운 메모");
             header.count = int(visible.semanticMemos.size());
             content.entries.append(header);
-            for (const Source &memo : visible.semanticMemos)
+            for (const Source *memo : visible.semanticMemos)
                 content.entries.append(memoEntry(memo, 0, state, false));
         }
         return content;
     }
     if (!tree) {
         // Inbox: the memos outside every folder, flat.
-        for (const Source &memo : visible.memos)
+        for (const Source *memo : visible.memos)
             content.entries.append(memoEntry(memo, 0, state, false));
         return content;
     }
     for (const MemoFolderNode &node : tree->nodes)
         appendFolder(node, 0, state, expanded, content);
-    for (const Source &memo : tree->looseMemos)
+    for (const Source *memo : tree->looseMemos)
         content.entries.append(memoEntry(memo, 0, state, true));
     return content;
 }

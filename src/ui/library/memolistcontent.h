@@ -17,14 +17,19 @@ namespace quorlin::ui::library {
 // entries: the section's header (folder), then, only while it is expanded, its subfolders'
 // sections and its memos one depth further in, or the empty-folder hint when it holds neither.
 // The list view frames and decorates each run as one section.
+//
+// An entry holds no copy of its memo or wiki match: it points into the lists of the content it
+// belongs to (MemoListContent::memos, wikis), which share the model's rows, so a list of 100 000
+// memos costs a pointer each. The pointers stay valid as long as that content, or a copy of it,
+// lives.
 struct MemoListEntry {
     enum class Kind { chatRow, wikiMatch, sectionHeader, folder, memo, emptyFolderHint };
 
     Kind kind = Kind::memo;
     int depth = 0;
-    storage::Source memo;                 // memo
-    std::optional<QString> folderLabel;   // memo: the folder chip; none without one
-    search::WikiSearchResult wiki;        // wikiMatch
+    const storage::Source *memo = nullptr;          // memo
+    std::optional<QString> folderLabel;             // memo: the folder chip; none without one
+    const search::WikiSearchResult *wiki = nullptr; // wikiMatch
     QString title;                        // sectionHeader
     int count = 0;                        // sectionHeader, folder: the number shown
     QString path;                         // folder
@@ -45,6 +50,10 @@ struct MemoListContent {
     Mode mode = Mode::list;
     bool searching = false;  // the searching form (an applied search)
     bool folderView = false; // the browsing form with folder sections
+    // The memos and wiki matches the content was computed from, shared with the model (never
+    // copied one by one, never changed); the entries point into them.
+    QList<storage::Source> memos;
+    QList<search::WikiSearchResult> wikis;
     QList<MemoListEntry> entries;
     // The memo ids of the visible lists (matches by meaning last).
     QStringList visibleMemoIDs;

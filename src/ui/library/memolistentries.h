@@ -15,7 +15,7 @@ struct MemoListRow {
     QStringList wikiTitles; // memo rows: the pages the memo is filed in
     QString search;         // the chat row: the applied search
 
-    // The row's identity across lists: the kind with the memo id, folder path, wiki id or
+    // The row's identity across lists: the memo id, or the kind with the folder path, wiki id or
     // section title.
     QString key() const;
     bool operator==(const MemoListRow &other) const;
@@ -24,7 +24,8 @@ struct MemoListRow {
 // The memo list's rows in display order, for the list view, which builds a widget only for
 // the rows in sight and replaces only those a change touches: setRows() announces removed,
 // inserted and changed ranges (RangedListModel); resetRows() replaces everything (a new row
-// form, such as the compact rows).
+// form, such as the compact rows). The rows' entries point into the lists of the content they
+// were made from; the model keeps that content's lists for as long as it holds the rows.
 //
 // Threads: GUI thread only.
 class MemoListEntries : public RangedListModel<MemoListRow> {
@@ -37,8 +38,14 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     const MemoListRow &row(int index) const { return m_rows.at(index); }
     const QList<MemoListRow> &rows() const { return m_rows; }
-    void setRows(const QList<MemoListRow> &rows);
-    void resetRows(const QList<MemoListRow> &rows);
+    // rows' entries point into content's lists.
+    void setRows(const QList<MemoListRow> &rows, const MemoListContent &content);
+    void resetRows(const QList<MemoListRow> &rows, const MemoListContent &content);
+
+private:
+    // The lists the rows point into; those of the rows before a change stay until it is done.
+    QList<storage::Source> m_memos;
+    QList<search::WikiSearchResult> m_wikis;
 };
 
 } // namespace quorlin::ui::library

@@ -177,7 +177,9 @@ void MemoriesView::refresh()
     m_newMemo->setToolTip(QStringLiteral("메모를 쓰거나 파일을 끌어다 놓아 저장해요 (") + shortcutText(keys)
                           + QLatin1Char(')'));
     const QDateTime now = m_setup.model.now ? m_setup.model.now() : QDateTime::currentDateTime();
-    m_header->subtitleLabel()->setText(countLine(m_model->visible().ids().size(), m_model->sources(),
+    // The list, connected to the same changes first, has just computed what it lists: counting
+    // it again would copy every loaded memo on each change and each click while selecting.
+    m_header->subtitleLabel()->setText(countLine(m_list->content().visibleMemoIDs.size(), m_model->sources(),
                                                  m_model->state().item, now, m_model->state().timeZone));
     m_selectionBar->setVisible(selecting);
 

@@ -174,8 +174,8 @@ QList<MemoListRow> MemoryListView::shownRows() const
         row.entry = entry;
         row.selecting = selecting;
         if (entry.kind == MemoListEntry::Kind::memo) {
-            row.checked = m_selection.ids().contains(entry.memo.id);
-            row.wikiTitles = m_model.state().wikiMembership.value(entry.memo.id);
+            row.checked = m_selection.ids().contains(entry.memo->id);
+            row.wikiTitles = m_model.state().wikiMembership.value(entry.memo->id);
         } else if (entry.kind == MemoListEntry::Kind::folder) {
             row.checked = m_selection.folders().contains(entry.path);
         } else if (entry.kind == MemoListEntry::Kind::chatRow) {
@@ -189,20 +189,21 @@ QList<MemoListRow> MemoryListView::shownRows() const
 void MemoryListView::showRows(const QList<MemoListRow> &rows)
 {
     // Only the rows a change touched are built again; a new row form builds them all.
-    QSet<QString> keys;
-    bool unique = true;
-    for (const MemoListRow &row : rows) {
-        const QString key = row.key();
-        if (keys.contains(key)) {
-            unique = false;
-            break;
+    const bool unique = [&rows] {
+        QSet<QString> keys;
+        keys.reserve(rows.size());
+        for (const MemoListRow &row : rows) {
+            const QString key = row.key();
+            if (keys.contains(key))
+                return false;
+            keys.insert(key);
         }
-        keys.insert(key);
-    }
+        return true;
+    }();
     if (unique && m_rowsCompact == m_compact)
-        m_entries->setRows(rows);
+        m_entries->setRows(rows, m_content);
     else
-        m_entries->resetRows(rows);
+        m_entries->resetRows(rows, m_content);
     m_rowsCompact = m_compact;
     m_column->relayout();
 }
@@ -279,8 +280,8 @@ QWidget *MemoryListView::buildEntry(int index)
         return row;
     }
     case MemoListEntry::Kind::wikiMatch: {
-        auto *row = new WikiMatchRow(entry.wiki);
-        const QString id = entry.wiki.wiki.id;
+        auto *row = new WikiMatchRow(*entry.wiki);
+        const QString id = entry.wiki->wiki.id;
         connect(row, &ListButtonRow::clicked, this, [this, id] {
             if (m_services.openWiki)
                 m_services.openWiki(id);
@@ -307,15 +308,15 @@ QWidget *MemoryListView::buildEntry(int index)
         return new EmptyFolderHint;
     case MemoListEntry::Kind::memo: {
         MemoryRowView::Input input;
-        input.source = entry.memo;
-        input.wikiTitles = m_model.state().wikiMembership.value(entry.memo.id);
+        input.source = *entry.memo;
+        input.wikiTitles = m_model.state().wikiMembership.value(entry.memo->id);
         input.folderLabel = entry.folderLabel;
         input.isSelecting = m_selection.isSelecting();
-        input.isChecked = m_selection.ids().contains(entry.memo.id);
+        input.isChecked = m_selection.ids().contains(entry.memo->id);
         input.compact = m_compact;
         input.now = now();
         auto *row = new MemoryRowView(input);
-        const Source memo = entry.memo;
+        const Source memo = *entry.memo;
         connect(row, &MemoryRowView::clicked, this,
                 [this, memo](Qt::KeyboardModifiers modifiers) { clickMemo(memo, modifiers); });
         connect(row, &MemoryRowView::dragRequested, this, [this, memo, row] { startDrag(memo, row); });
@@ -341,7 +342,7 @@ int MemoryListView::entryIndexOfMemo(const QString &id) const
 {
     for (int i = 0; i < m_content.entries.size(); ++i) {
         const MemoListEntry &entry = m_content.entries.at(i);
-        if (entry.kind == MemoListEntry::Kind::memo && entry.memo.id == id)
+        if (entry.kind == MemoListEntry::Kind::memo && entry.memo->id == id)
             return i;
     }
     return -1;

@@ -33,4 +33,12 @@ inline QStringList idsOf(const QList<storage::Source> &memos)
     return ids;
 }
 
+inline QStringList idsOf(const QList<const storage::Source *> &memos)
+{
+    QStringList ids;
+    for (const storage::Source *source : memos)
+        ids.append(source->id);
+    return ids;
+}
+
 } // namespace quorlin::test

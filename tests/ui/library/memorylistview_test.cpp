@@ -93,7 +93,7 @@ TEST_F(MemoryListViewTest, browsingShowsFolderSectionsAndInboxAFlatList)
     list.reset();
     open(LibraryItem::inbox());
     EXPECT_EQ(kinds(), (QList<Kind>{Kind::memo}));
-    EXPECT_EQ(list->content().entries.at(0).memo.id, QStringLiteral("M3"));
+    EXPECT_EQ(list->content().entries.at(0).memo->id, QStringLiteral("M3"));
 }
 
 TEST_F(MemoryListViewTest, searchingListsChatRowWikiRowsMemosAndTheMeaningSection)
@@ -427,7 +427,7 @@ TEST_F(MemoryListViewTest, aSingleChangeBuildsOnlyItsRowAgain)
         QHash<QString, QWidget *> rows;
         for (int i = 0; i < list->content().entries.size(); ++i) {
             if (QWidget *row = list->entryRow(i))
-                rows.insert(list->content().entries.at(i).memo.id, row);
+                rows.insert(list->content().entries.at(i).memo->id, row);
         }
         return rows;
     };

@@ -115,6 +115,8 @@ TEST_F(LibraryScreenshotsTest, ListFormsAndSelectionBarInBothSchemes)
         // A search: the chat row, a wiki row, memo rows and the meaning section.
         model->setSearchText(QStringLiteral("제주"));
         model->submitSearch();
+        // The text matches are read off the GUI thread: until they arrive no memo row shows.
+        settle();
         checkAndSaveShot(*list, shot(*list), QStringLiteral("library-search"), scheme);
 
         list->setCompactRows(true);
