@@ -6,6 +6,7 @@
 #include "ui/design/symbolicons.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
+#include "ui/wiki/lintkindtile.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -14,41 +15,12 @@
 
 namespace quorlin::ui::wiki {
 
-using design::AdaptiveColor;
 using design::AppTheme;
 using design::PaddedLabel;
 using design::QuorlinButton;
 using design::QuorlinButtonStyle;
 using quorlin::wiki::LintKind;
 using quorlin::wiki::LintSuggestion;
-
-namespace {
-
-// The warning-tinted tile behind the kind's symbol.
-class KindTile : public QWidget {
-public:
-    explicit KindTile(const QString &symbol)
-    {
-        setFixedSize(26, 26);
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(new design::SymbolView(symbol, 12,
-                                                 AdaptiveColor{AppTheme::warning, AppTheme::warning}),
-                          0, Qt::AlignCenter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::warningFill.toColor());
-        painter.drawRoundedRect(QRectF(rect()), 7, 7);
-    }
-};
-
-} // namespace
 
 LintSuggestionCard::LintSuggestionCard(const LintSuggestion &suggestion, Callbacks callbacks,
                                        QWidget *parent)
@@ -58,7 +30,7 @@ LintSuggestionCard::LintSuggestionCard(const LintSuggestion &suggestion, Callbac
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    row->addWidget(new KindTile(duplicate ? QStringLiteral("arrow.triangle.merge")
+    row->addWidget(new LintKindTile(duplicate ? QStringLiteral("arrow.triangle.merge")
                                           : QStringLiteral("leaf")),
                    0, Qt::AlignTop);
 

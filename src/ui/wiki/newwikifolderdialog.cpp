@@ -4,6 +4,7 @@
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/themedwidgets.h"
+#include "ui/wiki/newwikifolderpickframe.h"
 #include "wiki/wikifoldername.h"
 
 #include <QCheckBox>
@@ -24,20 +25,6 @@ using design::QuorlinButtonStyle;
 namespace folders = quorlin::wiki;
 
 namespace {
-
-// The rounded, outlined card behind the pick list.
-class PickListFrame : public QWidget {
-public:
-    explicit PickListFrame(QWidget *parent = nullptr) : QWidget(parent) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        design::paintCard(painter, rect(), 8, AppTheme::border.current());
-    }
-};
 
 QFrame *hairline()
 {
@@ -103,7 +90,7 @@ NewWikiFolderDialog::NewWikiFolderDialog(const QList<storage::Wiki> &sortedWikis
 
 QWidget *NewWikiFolderDialog::buildPickList(const QList<storage::Wiki> &sortedWikis)
 {
-    auto *frame = new PickListFrame;
+    auto *frame = new NewWikiFolderPickFrame;
     frame->setFixedHeight(pickListHeight);
     auto *frameLayout = new QVBoxLayout(frame);
     frameLayout->setContentsMargins(1, 1, 1, 1);

@@ -4,38 +4,15 @@
 #include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/symbolview.h"
+#include "ui/wiki/newwikinamefieldbox.h"
 #include "wiki/wikipromotionsheetmodel.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPainter>
-#include <QPainterPath>
 
 namespace quorlin::ui::wiki {
 
 using design::AppTheme;
-
-namespace {
-
-// The rounded, subtly filled box around the name field.
-class FieldBox : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
-        painter.fillPath(shape, AppTheme::subtleFill.current());
-        painter.setPen(QPen(AppTheme::border.current(), 1));
-        painter.drawPath(shape);
-    }
-};
-
-} // namespace
 
 NewWikiNameEditor::NewWikiNameEditor(quorlin::wiki::WikiPromotionSheetModel &model, const QString &key,
                                      QWidget *parent)
@@ -50,7 +27,7 @@ NewWikiNameEditor::NewWikiNameEditor(quorlin::wiki::WikiPromotionSheetModel &mod
     label->setMinimumWidth(label->sizeHint().width());
     row->addWidget(label);
 
-    auto *box = new FieldBox;
+    auto *box = new NewWikiNameFieldBox;
     auto *boxRow = new QHBoxLayout(box);
     boxRow->setContentsMargins(8, 4, 8, 4);
     boxRow->setSpacing(4);

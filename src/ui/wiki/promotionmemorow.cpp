@@ -2,12 +2,14 @@
 
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/hovertracker.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/textmetrics.h"
 #include "ui/design/themedwidgets.h"
+#include "ui/wiki/promotionmemoremovebutton.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -22,28 +24,6 @@ using design::AppTheme;
 using design::PaddedLabel;
 
 namespace {
-
-// "xmark" at 10 points in the tertiary colour, centred in a 20 × 20 frame that takes the
-// clicks as a whole.
-class RemoveButton : public QAbstractButton {
-public:
-    RemoveButton()
-    {
-        setFixedSize(20, 20);
-        setCursor(Qt::PointingHandCursor);
-        setFocusPolicy(Qt::NoFocus);
-        setAccessibleName(PromotionMemoRow::removeLabel);
-        setToolTip(PromotionMemoRow::removeHelp);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        design::SymbolIcons::paint(painter, QRectF(rect()), 10, QStringLiteral("xmark"),
-                                   AppTheme::textTertiary.current());
-    }
-};
 
 // Hidden but still taking its place in the layout.
 void keepPlaceWhenHidden(QWidget *widget)
@@ -86,11 +66,13 @@ PromotionMemoRow::PromotionMemoRow(const quorlin::wiki::WikiRoutingSuggestion &s
     controls->setSpacing(2);
     if (picker)
         controls->addWidget(picker);
-    m_remove = new RemoveButton;
+    m_remove = new PromotionMemoRemoveButton;
     connect(m_remove, &QAbstractButton::clicked, this, &PromotionMemoRow::removeRequested);
     controls->addWidget(m_remove);
     keepPlaceWhenHidden(m_trailing);
     row->addWidget(m_trailing);
+    auto *hover = new design::HoverTracker(this, {.fade = design::HoverTracker::Fade::none});
+    connect(hover, &design::HoverTracker::insideChanged, this, &PromotionMemoRow::setHovering);
     design::followTheme(this);
 }
 
@@ -102,18 +84,6 @@ void PromotionMemoRow::setHovering(bool hovering)
     m_handle->setVisible(hovering);
     m_trailing->setVisible(hovering);
     update();
-}
-
-void PromotionMemoRow::enterEvent(QEnterEvent *event)
-{
-    setHovering(true);
-    PromotionDragRow::enterEvent(event);
-}
-
-void PromotionMemoRow::leaveEvent(QEvent *event)
-{
-    setHovering(false);
-    PromotionDragRow::leaveEvent(event);
 }
 
 void PromotionMemoRow::paintEvent(QPaintEvent *)

@@ -48,8 +48,6 @@ Q_SIGNALS:
 
 protected:
     QPixmap dragPreview() const override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -11,14 +11,15 @@
 #include "ui/design/themedwidgets.h"
 #include "ui/wiki/newwikinameeditor.h"
 #include "ui/wiki/promotionexcludedcard.h"
+#include "ui/wiki/promotionchecklistline.h"
 #include "ui/wiki/promotiongroupcard.h"
+#include "ui/wiki/promotionsheetfooterband.h"
 #include "ui/wiki/smallspinner.h"
 #include "ui/wiki/wikidestinationpicker.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
@@ -35,41 +36,6 @@ using quorlin::wiki::WikiPromotionSheetModel;
 using Mode = PromotionChoices::Mode;
 
 namespace {
-
-// The footer's band: the raised surface, its lower corners rounded like the sheet's.
-class FooterBand : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        const qreal radius = PromotionSheetDialog::cornerRadius;
-        QPainterPath shape;
-        shape.addRoundedRect(QRectF(rect()).adjusted(0, -radius, 0, 0), radius, radius);
-        painter.setClipRect(rect());
-        painter.fillPath(shape, AppTheme::raisedSurface.current());
-    }
-};
-
-// A checklist line: a click anywhere on it (the icon and title are the checkbox's label)
-// toggles its checkbox.
-class ChecklistLine : public QWidget {
-public:
-    explicit ChecklistLine(QCheckBox *check) : m_check(check) {}
-
-protected:
-    void mouseReleaseEvent(QMouseEvent *event) override
-    {
-        if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()))
-            m_check->click();
-    }
-
-private:
-    QCheckBox *m_check;
-};
 
 QScrollArea *plainScrollArea()
 {
@@ -184,7 +150,7 @@ QWidget *PromotionSheetDialog::buildSinglePage()
 
 QWidget *PromotionSheetDialog::buildFooter()
 {
-    auto *footer = new FooterBand;
+    auto *footer = new PromotionSheetFooterBand;
     auto *column = new QVBoxLayout(footer);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
@@ -332,7 +298,7 @@ void PromotionSheetDialog::refreshSingle()
         m_checks.clear();
         for (const auto &suggestion : choices.suggestions) {
             auto *check = new QCheckBox;
-            auto *line = new ChecklistLine(check);
+            auto *line = new PromotionChecklistLine(check);
             auto *row = new QHBoxLayout(line);
             row->setContentsMargins(0, 4, 0, 4);
             row->setSpacing(8);

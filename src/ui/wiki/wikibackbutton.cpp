@@ -2,6 +2,8 @@
 
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/hovertracker.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/symbolicons.h"
 #include "ui/wiki/wikifoldergroupview.h"
 
@@ -15,7 +17,8 @@ namespace quorlin::ui::wiki {
 using design::AppTheme;
 
 WikiBackButton::WikiBackButton(std::function<bool(const QStringList &)> drop, QWidget *parent)
-    : QAbstractButton(parent), m_drop(std::move(drop))
+    : QAbstractButton(parent), m_drop(std::move(drop)),
+      m_hover(new design::HoverTracker(this, {.fade = design::HoverTracker::Fade::none}))
 {
     setAcceptDrops(true);
     setCursor(Qt::PointingHandCursor);
@@ -35,11 +38,8 @@ void WikiBackButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    if (m_hovered) {
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::hoverFill.current());
-        painter.drawRoundedRect(QRectF(rect()), 6, 6);
-    }
+    if (m_hover->isOn())
+        design::fillRoundedRect(painter, QRectF(rect()), 6, AppTheme::hoverFill.current());
     const QColor color = AppTheme::textSecondary.current();
     const QPixmap chevron = design::SymbolIcons::pixmap(QStringLiteral("chevron.left"), 10, color,
                                                         devicePixelRatioF());
@@ -47,20 +47,6 @@ void WikiBackButton::paintEvent(QPaintEvent *)
     painter.setFont(design::designFont(12.5));
     painter.setPen(color);
     painter.drawText(QRectF(4 + 10 + 4, 0, width() - 18, height()), Qt::AlignVCenter | Qt::AlignLeft, text);
-}
-
-void WikiBackButton::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QAbstractButton::enterEvent(event);
-}
-
-void WikiBackButton::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QAbstractButton::leaveEvent(event);
 }
 
 void WikiBackButton::dragEnterEvent(QDragEnterEvent *event)

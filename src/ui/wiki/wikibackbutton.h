@@ -5,6 +5,10 @@
 
 #include <functional>
 
+namespace quorlin::ui::design {
+class HoverTracker;
+}
+
 namespace quorlin::ui::wiki {
 
 // The back button of a folder's wiki list: the "chevron.left" symbol and "전체 위키" in the
@@ -29,14 +33,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
     std::function<bool(const QStringList &)> m_drop;
-    bool m_hovered = false;
+    design::HoverTracker *m_hover;
 };
 
 } // namespace quorlin::ui::wiki

@@ -2,6 +2,7 @@
 
 #include "ui/design/apptheme.h"
 #include "ui/design/paddedlabel.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/themedwidgets.h"
 
 #include <QHBoxLayout>
@@ -38,10 +39,7 @@ WikiContentsBox::WikiContentsBox(const QList<quorlin::wiki::WikiDocument::Sectio
 void WikiContentsBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(AppTheme::raisedSurface.current());
-    painter.drawRoundedRect(QRectF(rect()), 11, 11);
+    design::fillRoundedRect(painter, QRectF(rect()), 11, AppTheme::raisedSurface.current());
 }
 
 } // namespace quorlin::ui::wiki

@@ -20,14 +20,15 @@
 #include "ui/editors/markdowntextview.h"
 #include "ui/wiki/smallspinner.h"
 #include "ui/wiki/wikicontentsbox.h"
+#include "ui/wiki/wikifacebutton.h"
 #include "ui/wiki/wikipagemodel.h"
+#include "ui/wiki/wikisurfacepage.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -52,58 +53,9 @@ QLabel *wrappingLabel(const QString &text, qreal size, QFont::Weight weight, con
     return label;
 }
 
-// A button whose face is its children (symbol and texts); the whole area takes the click.
-class FaceButton : public QAbstractButton {
-public:
-    explicit FaceButton(QWidget *parent = nullptr) : QAbstractButton(parent) { setCursor(Qt::PointingHandCursor); }
-    void finish()
-    {
-        for (QWidget *child : findChildren<QWidget *>())
-            child->setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-    QSize sizeHint() const override { return layout() ? layout()->sizeHint() : QSize(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!m_outline && !(m_hoverFill && underMouse()))
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        if (m_hoverFill && underMouse()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(AppTheme::hoverFill.current());
-            painter.drawRoundedRect(QRectF(rect()), 8, 8);
-        }
-        if (m_outline) {
-            painter.setPen(QPen(AppTheme::border.current(), 1));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-        }
-    }
-    void enterEvent(QEnterEvent *) override { update(); }
-    void leaveEvent(QEvent *) override { update(); }
-
-public:
-    bool m_outline = false;
-    bool m_hoverFill = false;
-};
-
-// The page's background: the surface colour of the current scheme.
-class SurfacePage : public QWidget {
-public:
-    SurfacePage() { design::followTheme(this); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter(this).fillRect(rect(), AppTheme::surface.current());
-    }
-};
-
-FaceButton *backButton(const QString &label)
+WikiFaceButton *backButton(const QString &label)
 {
-    auto *button = new FaceButton;
+    auto *button = new WikiFaceButton({.hoverFill = true});
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(6, 4, 6, 4);
     row->setSpacing(5);
@@ -111,7 +63,6 @@ FaceButton *backButton(const QString &label)
     row->addWidget(new PaddedLabel(label, PaddedLabel::oneLine(12.5, QFont::Normal, AppTheme::textSecondary)));
     button->setAccessibleName(label);
     button->setText(label);
-    button->m_hoverFill = true;
     button->finish();
     return button;
 }
@@ -123,9 +74,9 @@ QWidget *sectionTitle(const QString &text)
     return new PaddedLabel(text, PaddedLabel::oneLine(15, AppTheme::sectionWeight, AppTheme::textPrimary, -0.15));
 }
 
-FaceButton *memberRow(const storage::Source &memo)
+WikiFaceButton *memberRow(const storage::Source &memo)
 {
-    auto *button = new FaceButton;
+    auto *button = new WikiFaceButton({.hoverFill = true});
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(10, 8, 10, 8);
     row->setSpacing(10);
@@ -136,14 +87,13 @@ FaceButton *memberRow(const storage::Source &memo)
                                    PaddedLabel::oneLine(11.5, QFont::Normal, AppTheme::textTertiary)));
     button->setAccessibleName(memo.displayTitle());
     button->setText(memo.displayTitle());
-    button->m_hoverFill = true;
     button->finish();
     return button;
 }
 
-FaceButton *relatedChip(const storage::Wiki &page)
+WikiFaceButton *relatedChip(const storage::Wiki &page)
 {
-    auto *button = new FaceButton;
+    auto *button = new WikiFaceButton({.outline = true});
     auto *row = new QHBoxLayout(button);
     row->setContentsMargins(10, 6, 10, 6);
     row->setSpacing(5);
@@ -151,7 +101,6 @@ FaceButton *relatedChip(const storage::Wiki &page)
     row->addWidget(new PaddedLabel(page.title, PaddedLabel::oneLine(12.5, QFont::Normal, AppTheme::textPrimary)));
     button->setAccessibleName(page.title);
     button->setText(page.title);
-    button->m_outline = true;
     button->finish();
     return button;
 }
@@ -169,7 +118,7 @@ WikiDetailView::WikiDetailView(std::unique_ptr<WikiPageModel> model, QString bac
     m_scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(m_scroll);
 
-    auto *page = new SurfacePage;
+    auto *page = new WikiSurfacePage;
     auto *centring = new QHBoxLayout(page);
     centring->setContentsMargins(30, 20, 30, 60);
     m_column = new QWidget;

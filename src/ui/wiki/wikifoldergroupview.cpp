@@ -6,6 +6,7 @@
 #include "ui/design/symbolicons.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
+#include "ui/wiki/wikifoldergroupheader.h"
 #include "ui/wiki/wikimenus.h"
 
 #include <QContextMenuEvent>
@@ -15,7 +16,6 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -27,31 +27,6 @@ using design::PaddedLabel;
 using quorlin::wiki::WikiFolderGroup;
 using quorlin::wiki::WikiMenuItem;
 
-namespace {
-
-// The header's rounded background, tinted while a drag hovers over the group.
-class GroupHeader : public QWidget {
-public:
-    explicit GroupHeader(bool tinted) : m_tinted(tinted) {}
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        if (!m_tinted)
-            return;
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::accentSoftFill().current());
-        painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-
-private:
-    bool m_tinted;
-};
-
-} // namespace
-
 WikiFolderGroupView::WikiFolderGroupView(const WikiFolderGroup &group, bool collapsed,
                                          bool isDropTarget, Rows rows, Callbacks callbacks,
                                          QWidget *parent)
@@ -62,7 +37,7 @@ WikiFolderGroupView::WikiFolderGroupView(const WikiFolderGroup &group, bool coll
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
 
-    m_header = new GroupHeader(isDropTarget);
+    m_header = new WikiFolderGroupHeader(isDropTarget);
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->installEventFilter(this);
     auto *headerRow = new QHBoxLayout(m_header);

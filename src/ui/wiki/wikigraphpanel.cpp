@@ -2,10 +2,13 @@
 
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/dotview.h"
 #include "ui/design/paddedlabel.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/themedwidgets.h"
+#include "ui/wiki/wikigraphneighbourbutton.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -19,56 +22,6 @@ using design::AppTheme;
 using design::PaddedLabel;
 using quorlin::wiki::WikiGraphScene;
 
-namespace {
-
-// A neighbour row: its title and its closeness, the whole row one button.
-class NeighbourButton : public QAbstractButton {
-public:
-    NeighbourButton(const QString &title, const QString &percent)
-    {
-        setCursor(Qt::PointingHandCursor);
-        auto *row = new QHBoxLayout(this);
-        row->setContentsMargins(0, 4, 0, 4);
-        row->setSpacing(6);
-        auto *name = new PaddedLabel(title, PaddedLabel::oneLine(12.5, QFont::Normal, AppTheme::textPrimary));
-        PaddedLabel::Look look = PaddedLabel::oneLine(11.5, QFont::Normal, AppTheme::textTertiary);
-        look.monospacedDigits = true;
-        auto *value = new PaddedLabel(percent, look);
-        for (QWidget *w : {static_cast<QWidget *>(name), static_cast<QWidget *>(value)})
-            w->setAttribute(Qt::WA_TransparentForMouseEvents);
-        row->addWidget(name, 1);
-        row->addSpacing(6);
-        row->addWidget(value);
-        setToolTip(QStringLiteral("가까운 정도 ") + percent);
-        setAccessibleName(title);
-    }
-    QSize sizeHint() const override { return layout()->sizeHint(); }
-
-protected:
-    void paintEvent(QPaintEvent *) override {}
-};
-
-// The title row's coloured dot.
-class Dot : public QWidget {
-public:
-    explicit Dot(QColor color) : m_color(color) { setFixedSize(9, 9); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(m_color);
-        painter.drawEllipse(QRectF(rect()));
-    }
-
-private:
-    QColor m_color;
-};
-
-} // namespace
-
 WikiGraphPanel::WikiGraphPanel(const storage::Wiki &wiki, QColor dotColor,
                                const QList<WikiGraphScene::Neighbour> &neighbours,
                                Callbacks callbacks, QWidget *parent)
@@ -81,7 +34,7 @@ WikiGraphPanel::WikiGraphPanel(const storage::Wiki &wiki, QColor dotColor,
 
     auto *header = new QHBoxLayout;
     header->setSpacing(6);
-    header->addWidget(new Dot(dotColor), 0, Qt::AlignTop);
+    header->addWidget(new design::DotView([dotColor] { return dotColor; }, 9), 0, Qt::AlignTop);
     auto *title = new QLabel(wiki.title);
     title->setFont(design::designFont(13.5, AppTheme::sectionWeight));
     title->setWordWrap(true);
@@ -120,7 +73,7 @@ WikiGraphPanel::WikiGraphPanel(const storage::Wiki &wiki, QColor dotColor,
         list->setSpacing(0);
         for (qsizetype i = 0; i < std::min<qsizetype>(neighbours.size(), shownNeighbours); ++i) {
             const WikiGraphScene::Neighbour &n = neighbours.at(i);
-            auto *button = new NeighbourButton(n.wiki.title, WikiGraphScene::percentText(n.strength));
+            auto *button = new WikiGraphNeighbourButton(n.wiki.title, WikiGraphScene::percentText(n.strength));
             connect(button, &QAbstractButton::clicked, this, [select = callbacks.select, id = n.wiki.id] {
                 if (select)
                     select(id);
@@ -156,9 +109,7 @@ void WikiGraphPanel::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5);
     // A soft shadow below the card.
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(0, 0, 0, 10));
-    painter.drawRoundedRect(box.translated(0, 2), 12, 12);
+    design::fillRoundedRect(painter, box.translated(0, 2), 12, QColor(0, 0, 0, 10));
     painter.setPen(QPen(AppTheme::border.current(), 1));
     painter.setBrush(AppTheme::raisedSurface.current());
     painter.drawRoundedRect(box.adjusted(0, 0, 0, -2), 12, 12);

@@ -4,6 +4,7 @@
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/paintshapes.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/wiki/wikigraphpanel.h"
@@ -286,9 +287,7 @@ void WikiGraphView::paintEvent(QPaintEvent *)
         const QPointF discCentre = box.disc.center();
         const double hoverScale = hovered ? 1.15 : 1.0;
         const double d = box.disc.width() * hoverScale;
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(withAlpha(color, dimmed ? 0.25 : 1.0));
-        painter.drawEllipse(discCentre, d / 2, d / 2);
+        design::fillCircle(painter, discCentre, d / 2, withAlpha(color, dimmed ? 0.25 : 1.0));
         painter.setBrush(Qt::NoBrush);
         painter.setPen(QPen(surface, std::min(d * 0.25, 2.5 * hoverScale)));
         painter.drawEllipse(discCentre, d / 2, d / 2);
@@ -300,9 +299,7 @@ void WikiGraphView::paintEvent(QPaintEvent *)
         }
 
         if (!box.label.isEmpty()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(withAlpha(surface, 0.75));
-            painter.drawRoundedRect(box.label, box.label.height() / 2, box.label.height() / 2);
+            design::fillCapsule(painter, box.label, withAlpha(surface, 0.75));
             const QFont font = labelFont(hovered || selected);
             painter.setFont(font);
             painter.setPen(dimmed ? AppTheme::textTertiary.current() : AppTheme::textPrimary.current());

@@ -3,6 +3,7 @@
 #include "ui/design/apptheme.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/wiki/wikimenus.h"
+#include "ui/wiki/wikirowseparator.h"
 #include "ui/wiki/wikirowview.h"
 
 #include <QContextMenuEvent>
@@ -21,23 +22,6 @@ namespace quorlin::ui::wiki {
 using design::AppTheme;
 using quorlin::wiki::WikiMenuItem;
 
-namespace {
-
-// The separator above every row but the first, indented past the icon tile.
-class RowSeparator : public QWidget {
-public:
-    RowSeparator() { setFixedHeight(1); }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.fillRect(QRect(60, 0, std::max(0, width() - 60), 1), AppTheme::hairline.current());
-    }
-};
-
-} // namespace
-
 WikiRowsCard::WikiRowsCard(const QList<storage::Wiki> &wikis, bool showsFolder, Rows rows,
                            Callbacks callbacks, QWidget *parent)
     : QWidget(parent), m_wikis(wikis), m_inputs(std::move(rows)), m_callbacks(std::move(callbacks))
@@ -47,7 +31,7 @@ WikiRowsCard::WikiRowsCard(const QList<storage::Wiki> &wikis, bool showsFolder, 
     column->setSpacing(0);
     for (const storage::Wiki &wiki : m_wikis) {
         if (!m_rows.isEmpty())
-            column->addWidget(new RowSeparator);
+            column->addWidget(new WikiRowSeparator);
         auto *row = new WikiRowView(wiki, m_inputs.relatedCounts.value(wiki.id, 0), showsFolder,
                                     m_inputs.attentionIds.contains(wiki.id));
         row->setCursor(Qt::PointingHandCursor);

@@ -3,6 +3,7 @@
 #include "ui/design/apptheme.h"
 #include "ui/design/datelabels.h"
 #include "ui/design/designfont.h"
+#include "ui/design/hovertracker.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/symbolicons.h"
@@ -10,6 +11,7 @@
 #include "capture/notedrag.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/wiki/smallspinner.h"
+#include "ui/wiki/wikibookstile.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -28,43 +30,19 @@ namespace {
 const AdaptiveColor warning{AppTheme::warning, AppTheme::warning};
 const AdaptiveColor warningFill{AppTheme::warningFill, AppTheme::warningFill};
 
-// The books symbol on a softly tinted rounded tile.
-class BooksTile : public QWidget {
-public:
-    BooksTile()
-    {
-        setFixedSize(32, 32);
-        auto *layout = new QHBoxLayout(this);
-        layout->setContentsMargins(0, 0, 0, 0);
-        const design::ThemeColor accent = AppTheme::accent();
-        layout->addWidget(new design::SymbolView(QStringLiteral("books.vertical"), 14,
-                                                 AdaptiveColor{accent, accent}),
-                          0, Qt::AlignCenter);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(AppTheme::accentSoftFill().current());
-        painter.drawRoundedRect(QRectF(rect()), 8, 8);
-    }
-};
-
 } // namespace
 
 WikiRowView::WikiRowView(const storage::Wiki &wiki, qint64 relatedCount, bool showsFolder,
                          bool needsAttention, const QDateTime &now, QWidget *parent)
     : PromotionDragRow(capture::NoteDrag::Payload::wiki(wiki.id).dragString(), parent),
-      m_wikiTitle(wiki.title), m_mark(quorlin::wiki::wikiRowMark(wiki.markdownStatus, needsAttention))
+      m_wikiTitle(wiki.title), m_mark(quorlin::wiki::wikiRowMark(wiki.markdownStatus, needsAttention)),
+      m_hover(new design::HoverTracker(this, {.fade = design::HoverTracker::Fade::none}))
 {
     setAttribute(Qt::WA_Hover);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    row->addWidget(new BooksTile, 0, Qt::AlignTop);
+    row->addWidget(new WikiBooksTile, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
@@ -163,26 +141,17 @@ QPixmap WikiRowView::dragPreview() const
     return pixmap;
 }
 
+bool WikiRowView::isHovered() const
+{
+    return m_hover->isOn();
+}
+
 void WikiRowView::paintEvent(QPaintEvent *)
 {
-    if (!m_hovered)
+    if (!m_hover->isOn())
         return;
     QPainter painter(this);
     painter.fillRect(rect(), AppTheme::hoverFill.current());
-}
-
-void WikiRowView::enterEvent(QEnterEvent *event)
-{
-    m_hovered = true;
-    update();
-    QWidget::enterEvent(event);
-}
-
-void WikiRowView::leaveEvent(QEvent *event)
-{
-    m_hovered = false;
-    update();
-    QWidget::leaveEvent(event);
 }
 
 } // namespace quorlin::ui::wiki

@@ -11,6 +11,7 @@
 class QLabel;
 
 namespace quorlin::ui::design {
+class HoverTracker;
 class PaddedLabel;
 class QuorlinBadge;
 class SymbolView;
@@ -41,7 +42,7 @@ public:
     WikiRowView(const storage::Wiki &wiki, qint64 relatedCount, bool showsFolder,
                 bool needsAttention, const QDateTime &now = {}, QWidget *parent = nullptr);
 
-    bool isHovered() const { return m_hovered; }
+    bool isHovered() const;
     quorlin::wiki::WikiRowMark mark() const { return m_mark; }
 
     // What the tests and screenshots look at.
@@ -56,15 +57,13 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void enterEvent(QEnterEvent *event) override;
-    void leaveEvent(QEvent *event) override;
 
 private:
     QWidget *buildMark();
 
     QString m_wikiTitle;
     quorlin::wiki::WikiRowMark m_mark;
-    bool m_hovered = false;
+    design::HoverTracker *m_hover;
     design::PaddedLabel *m_title = nullptr;
     QLabel *m_summary = nullptr;
     design::PaddedLabel *m_meta = nullptr;
