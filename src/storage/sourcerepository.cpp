@@ -124,6 +124,68 @@ QList<Source> SourceRepository::fetchUnfiledListRows(SqlConnection &db, std::opt
     return fetchListRows(db, rest + QStringLiteral(" LIMIT ?"), {*limit});
 }
 
+QList<Source> SourceRepository::fetchUnfiledListPage(SqlConnection &db, ListPageOrder order,
+                                                    const Source *after,
+                                                    const QStringList &excluded, int limit)
+{
+    // The key of each order as a row value, so "after the last row" is one comparison.
+    QString key;
+    QString sort;
+    QString comparison = QStringLiteral("<");
+    QVariantList args{recordrow::jsonArrayText(excluded)};
+    switch (order) {
+    case ListPageOrder::newestCapture:
+        key = QStringLiteral("(captured_at, id)");
+        sort = QStringLiteral("captured_at DESC, id DESC");
+        if (after)
+            args << recordrow::dateTimeText(after->capturedAt) << after->id;
+        break;
+    case ListPageOrder::oldestCapture:
+        key = QStringLiteral("(captured_at, id)");
+        sort = QStringLiteral("captured_at ASC, id ASC");
+        comparison = QStringLiteral(">");
+        if (after)
+            args << recordrow::dateTimeText(after->capturedAt) << after->id;
+        break;
+    case ListPageOrder::newestChange:
+        key = QStringLiteral("(coalesce(markdown_updated_at, captured_at), captured_at, id)");
+        sort = QStringLiteral("coalesce(markdown_updated_at, captured_at) DESC, captured_at DESC, "
+                              "id DESC");
+        if (after)
+            args << recordrow::dateTimeText(after->markdownUpdatedAt.value_or(after->capturedAt))
+                 << recordrow::dateTimeText(after->capturedAt) << after->id;
+        break;
+    }
+    QString rest = QStringLiteral("WHERE (folder IS NULL OR folder = '') "
+                                  "AND id NOT IN (SELECT value FROM json_each(?)) ");
+    if (after) {
+        const QString marks = order == ListPageOrder::newestChange ? QStringLiteral("(?, ?, ?)")
+                                                                   : QStringLiteral("(?, ?)");
+        rest += QStringLiteral("AND %1 %2 %3 ").arg(key, comparison, marks);
+    }
+    rest += QStringLiteral("ORDER BY %1 LIMIT ?").arg(sort);
+    args << limit;
+    return fetchListRows(db, rest, args);
+}
+
+int SourceRepository::countUnfiled(SqlConnection &db, const QStringList &excluded)
+{
+    SqlStatement statement = db.prepare(
+        QStringLiteral("SELECT COUNT(*) FROM source WHERE (folder IS NULL OR folder = '') "
+                       "AND id NOT IN (SELECT value FROM json_each(?))"));
+    statement.bind(1, recordrow::jsonArrayText(excluded));
+    return statement.next() ? statement.value(0).toInt() : 0;
+}
+
+QList<Source> SourceRepository::fetchUnfiledListRowsAfterId(SqlConnection &db,
+                                                            const QString &afterId, int limit)
+{
+    return fetchListRows(db,
+                         QStringLiteral("WHERE (folder IS NULL OR folder = '') AND id > ? "
+                                        "ORDER BY id LIMIT ?"),
+                         {afterId, limit});
+}
+
 std::optional<Source> SourceRepository::listRow(SqlConnection &db, const QString &id)
 {
     const QList<Source> rows = fetchListRows(db, QStringLiteral("WHERE id = ?"), {id});

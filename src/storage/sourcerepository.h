@@ -67,6 +67,21 @@ public:
     static QList<Source> fetchListRowsNewestFirst(SqlConnection &db);
     static QList<Source> fetchFiledListRows(SqlConnection &db);
     static QList<Source> fetchUnfiledListRows(SqlConnection &db, std::optional<int> limit = std::nullopt);
+    // The orders a page of memos in no folder can be read in: newest capture first, oldest
+    // capture first, last change (the note file's, else the capture) first. Ties go by id.
+    enum class ListPageOrder { newestCapture, oldestCapture, newestChange };
+    // Up to limit light rows of the memos in no folder that come after `after` in order (from
+    // the first when null), leaving out the ids in excluded. Reading on from the last row of
+    // the previous page, a page neither repeats nor skips a row when others change meanwhile.
+    static QList<Source> fetchUnfiledListPage(SqlConnection &db, ListPageOrder order,
+                                              const Source *after, const QStringList &excluded,
+                                              int limit);
+    // How many memos are in no folder, leaving out the ids in excluded.
+    static int countUnfiled(SqlConnection &db, const QStringList &excluded);
+    // Up to limit light rows of the memos in no folder whose id sorts after afterId, by id: a
+    // walk over all of them in pieces, in no order a list shows.
+    static QList<Source> fetchUnfiledListRowsAfterId(SqlConnection &db, const QString &afterId,
+                                                     int limit);
     // The light row with that id; none when there is none.
     static std::optional<Source> listRow(SqlConnection &db, const QString &id);
     // The ids, newest capture first, of the sources whose title, content, summary, OCR text,

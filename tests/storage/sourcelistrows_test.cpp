@@ -104,6 +104,86 @@ TEST_F(SourceListRowsTest, ListQueriesKeepTheRowsAndOrderOfTheWholeQueries)
     EXPECT_FALSE(m_queue->read([](SqlConnection &db) { return R::listRow(db, "none"); }).value());
 }
 
+struct ListPageCase {
+    const char *name;
+    SourceRepository::ListPageOrder order;
+    QStringList ids; // every memo in no folder (the empty text too) but the excluded one, in order
+    friend void PrintTo(const ListPageCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class SourceListPageTest : public SourceListRowsTest, public ::testing::WithParamInterface<ListPageCase> {};
+
+// Pages read on from the last row of the one before give every memo in no folder once, in
+// order, ties by id; the count agrees, and the excluded memo is in neither.
+TEST_P(SourceListPageTest, PagesReadOnFromTheLastRowGiveTheWholeOrder)
+{
+    // id, day captured, day of the note file's change (0: none), folder
+    const struct {
+        const char *id;
+        int captured, changed;
+        const char *folder;
+    } memos[] = {
+        {"A", 1, 9, nullptr}, {"B", 2, 0, nullptr}, {"C", 3, 0, nullptr}, {"D", 3, 0, nullptr},
+        {"E", 4, 0, "Work"},  {"F", 5, 2, nullptr}, {"G", 6, 0, ""},      {"X", 7, 0, nullptr},
+    };
+    for (const auto &memo : memos) {
+        Source source = makeSource(QString(), at(memo.captured));
+        source.id = QString::fromUtf8(memo.id);
+        if (memo.changed)
+            source.markdownUpdatedAt = at(memo.changed);
+        if (memo.folder)
+            source.folder = QString::fromUtf8(memo.folder);
+        insert(source);
+    }
+    const ListPageCase &c = GetParam();
+    const QStringList excluded{QStringLiteral("X")};
+    for (const int size : {1, 2, 3, 10}) {
+        SCOPED_TRACE(size);
+        QStringList walked;
+        std::optional<Source> last;
+        for (int page = 0; page < 10; ++page) {
+            const auto rows = m_queue->read([&](SqlConnection &db) {
+                return SourceRepository::fetchUnfiledListPage(db, c.order, last ? &*last : nullptr,
+                                                              excluded, size);
+            });
+            ASSERT_TRUE(rows.ok());
+            for (const Source &row : rows.value())
+                walked.append(row.id);
+            if (rows.value().size() < size)
+                break;
+            last = rows.value().last();
+        }
+        EXPECT_EQ(walked, c.ids);
+    }
+    EXPECT_EQ(m_queue->read([&](SqlConnection &db) { return SourceRepository::countUnfiled(db, excluded); })
+                  .valueOr(-1),
+              c.ids.size());
+    QStringList byId;
+    QString afterId;
+    while (true) {
+        const auto piece = m_queue->read([&](SqlConnection &db) {
+            return SourceRepository::fetchUnfiledListRowsAfterId(db, afterId, 2);
+        });
+        ASSERT_TRUE(piece.ok());
+        if (piece.value().isEmpty())
+            break;
+        for (const Source &row : piece.value())
+            byId.append(row.id);
+        afterId = piece.value().last().id;
+    }
+    EXPECT_EQ(byId, (QStringList{"A", "B", "C", "D", "F", "G", "X"}));
+}
+
+using PageOrder = SourceRepository::ListPageOrder;
+const ListPageCase listPageCases[] = {
+    {"NewestCapture", PageOrder::newestCapture, {"G", "F", "D", "C", "B", "A"}},
+    {"OldestCapture", PageOrder::oldestCapture, {"A", "B", "C", "D", "F", "G"}},
+    {"NewestChange", PageOrder::newestChange, {"A", "G", "D", "C", "F", "B"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Orders, SourceListPageTest, ::testing::ValuesIn(listPageCases),
+                         quorlin::test::CaseNames());
+
 // Records the SQL of every statement the connection runs.
 int recordStatement(unsigned, void *context, void *statement, void *)
 {
@@ -129,11 +209,16 @@ TEST_F(SourceListRowsTest, AHugeMemoIsListedWithoutItsBodyInAnySelectedColumn)
         QList<Source> listed = SourceRepository::fetchListRowsNewestFirst(db);
         listed += SourceRepository::fetchFiledListRows(db);
         listed += SourceRepository::fetchUnfiledListRows(db);
+        using Order = SourceRepository::ListPageOrder;
+        for (const Order order : {Order::newestCapture, Order::oldestCapture, Order::newestChange})
+            listed += SourceRepository::fetchUnfiledListPage(db, order, nullptr, {}, 10);
+        listed += SourceRepository::fetchUnfiledListRowsAfterId(db, QString(), 10);
+        EXPECT_EQ(SourceRepository::countUnfiled(db, {}), 1);
         sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
         return listed;
     });
     ASSERT_TRUE(rows.ok());
-    ASSERT_EQ(rows.value().size(), 2); // all and unfiled
+    ASSERT_EQ(rows.value().size(), 6); // all, unfiled, three pages and a walk
     for (const Source &row : rows.value()) {
         EXPECT_FALSE(row.content || row.ocrText || row.transcript || row.userNote);
         ASSERT_TRUE(row.bodyHead);
@@ -142,7 +227,7 @@ TEST_F(SourceListRowsTest, AHugeMemoIsListedWithoutItsBodyInAnySelectedColumn)
 
     // No selected column comes straight from a body column: they are read only through the
     // short head expression.
-    ASSERT_EQ(statements.size(), 3);
+    ASSERT_EQ(statements.size(), 8);
     const QStringList bodies = {"content", "ocr_text", "transcript", "user_note"};
     ASSERT_TRUE(m_queue->read([&](SqlConnection &db) {
         for (const QString &sql : std::as_const(statements)) {

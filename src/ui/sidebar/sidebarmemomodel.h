@@ -12,42 +12,60 @@
 #include <QString>
 #include <QStringList>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorlin::platform {
 class StoredChanges;
 }
 
+namespace quorlin::storage {
+class SqlConnection;
+}
+
 namespace quorlin::ui::sidebar {
 
-// The memos of the sidebar's memo tree, without widgets. Its rows are the memos in no folder, in
-// the library's stored order; beside them it keeps the memos filed in each folder (same order),
-// the folder totals with every ancestor counted, and a lookup by id. Memos waiting for an undoable
-// deletion are left out.
+// The memos of the sidebar's memo tree, without widgets. Its rows are the first memos in no
+// folder, in the library's stored order: as many as the tree shows (rootWanted), read a page at a
+// time, beside how many there are (rootTotal). It also keeps the memos filed in each folder (same
+// order), the folder totals with every ancestor counted, a lookup by id, and the memos whose title
+// holds the search text. Memos waiting for an undoable deletion are left out.
 //
-// A reload makes two reads (filed memos, memos in no folder) on a worker thread, which also sorts
-// and tabulates; the result comes back as ranges (the first load as one insertion). Stored changes
-// reach the model in one place (follow()): memos named by id are read again, one light row each,
-// and each is placed as one range (changed in place, or removed and inserted where the order puts
-// it); notices that name no memo, folder changes and pending deletions reload. Either waits for
-// the coalescing delay after the last notice of a burst. One read runs at a time: what comes in
+// A reload reads the filed memos, the count and the first page on a worker thread; the result
+// comes back as ranges (the first load as one insertion), and further pages follow until the
+// rows wanted are in. The orders by time are paged by the database; the title order (computed
+// from each memo's shown title) walks the memos in pieces and keeps only the rows wanted. Stored
+// changes reach the model in one place (follow()): memos named by id are read again, one light
+// row each, with the count, and each is placed as one range (changed in place, or removed and
+// inserted where the order puts it; a memo that goes below the rows read is left to its page);
+// notices that name no memo, folder changes and pending deletions reload. Either waits for the
+// coalescing delay after the last notice of a burst. One read runs at a time: what comes in
 // meanwhile waits for it and is read next.
 //
-// Threads: GUI thread only; the Reads run on a worker thread.
+// Threads: GUI thread only; the Reads run on a worker thread. A read left when the model goes
+// does nothing more once it has the database, and no read is waited for: one never started is
+// dropped, and a walk stops between its pieces.
 class SidebarMemoModel : public platform::RangedListModel<storage::Source> {
     Q_OBJECT
 
 public:
     enum Role { IdRole = Qt::UserRole + 1, SourceRole };
+    static constexpr int all = -1; // rootWanted: every memo in no folder
 
-    // Light list rows, newest capture first; a failed read is logged and gives none.
+    // The light rows of changed memos that still exist, and how many memos are in no folder.
+    struct ChangedRows {
+        QList<storage::Source> rows;
+        int rootTotal = 0;
+    };
     struct Reads {
-        std::function<QList<storage::Source>()> filed; // every memo whose folder is set
-        std::function<QList<storage::Source>()> root;  // every memo in no folder
-        // The rows of those ids that still exist; none when the read failed.
-        std::function<std::optional<QList<storage::Source>>(const QStringList &ids)> rows;
+        // Runs work with the database held; false when that failed (logged).
+        std::function<bool(const std::function<void(storage::SqlConnection &)> &work)> memos;
+        // The rows of those ids and the count of memos in no folder, leaving out excluded; none
+        // when the read failed.
+        std::function<std::optional<ChangedRows>(const QStringList &ids, const QStringList &excluded)> rows;
     };
     struct Setup {
         Reads reads;
@@ -56,6 +74,9 @@ public:
         platform::DelayedCalls *calls = nullptr; // null: the system's
         std::chrono::milliseconds delay{250};
         workspace::SortOrder order = workspace::SortOrder::captured;
+        int rootWanted = 10;
+        // Rows per page after the first; memos per piece of a walk.
+        int pageSize = 1000;
     };
 
     // What a reload computes off the GUI thread.
@@ -64,6 +85,7 @@ public:
         QHash<QString, QList<storage::Source>> filed;
         QHash<QString, int> folderTotals;
         QHash<QString, QString> folderOfMemo;
+        int rootTotal = 0;
     };
     static Tables tabulate(QList<storage::Source> filed, QList<storage::Source> root,
                            const QSet<QString> &hidden, workspace::SortOrder order);
@@ -71,7 +93,7 @@ public:
     static QStringList countedFolders(const QString &path);
 
     explicit SidebarMemoModel(Setup setup, QObject *parent = nullptr);
-    // Waits for a read still running: the reads reach stores the owner may release next.
+    // Stops the read still running, without waiting for it.
     ~SidebarMemoModel() override;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -88,14 +110,25 @@ public:
     // Sorts by order from now on (reloads when it differs).
     void setOrder(workspace::SortOrder order);
     workspace::SortOrder order() const { return m_order; }
+    // How many memos in no folder to hold (all: every one); more are read, fewer dropped.
+    void setRootWanted(int wanted);
+    int rootWanted() const { return m_wanted; }
+    // Finds the memos whose shown title holds text (as the tree compares: lower case); an empty
+    // text drops the results.
+    void setSearch(const QString &text);
 
     // True once the first reload has come back; false while any read is running.
     bool hasLoaded() const { return m_loaded; }
     bool isReading() const { return m_reading; }
 
     const QList<storage::Source> &rootMemos() const { return m_rows; }
+    // How many memos are in no folder (the rows hold the first of them).
+    int rootTotal() const { return m_tables.rootTotal; }
     const QHash<QString, QList<storage::Source>> &filed() const { return m_tables.filed; }
     const QHash<QString, int> &folderTotals() const { return m_tables.folderTotals; }
+    // The memos found for the search text, in order; searchFound: they are in for the text.
+    const QList<storage::Source> &searchResults() const { return m_searchResults; }
+    bool searchFound() const { return m_searchFound; }
     // A memo shown anywhere in the tree.
     std::optional<storage::Source> memo(const QString &id) const;
     // The folder of a filed memo; none for a memo in no folder or unknown.
@@ -104,33 +137,49 @@ public:
 Q_SIGNALS:
     // The filed memos or the folder totals changed.
     void filedChanged();
+    // The count of memos in no folder changed.
+    void rootTotalChanged();
+    // The search results are in.
+    void searchChanged();
     // A reload's results are in (after the ranges).
     void reloaded();
 
 private:
+    struct Shared;
     void flush();
+    template <typename Result, typename Work, typename Done>
+    void startRead(Work work, Done done);
     void finishReload(Tables tables);
     void finishRead();
-    void applyRows(const QStringList &ids, const QList<storage::Source> &rows);
-    void placeRoot(const storage::Source &memo);
+    // Adds the rows not held yet at the end; how many were added.
+    qsizetype appendPage(const QList<storage::Source> &rows);
+    void applyRows(const QStringList &ids, const ChangedRows &changed);
+    void placeRoot(const storage::Source &memo, int total);
     void removeRoot(const QString &id);
     bool removeFiled(const QString &id);
     void countTotals();
+    void trimRoot();
+    // Rows still missing from what is wanted.
+    int missingRows() const;
     qsizetype rootIndex(const QString &id) const;
     bool sortsBefore(const storage::Source &a, const storage::Source &b) const;
     // Whether memo belongs above row in the root list.
     bool goesAbove(const storage::Source &memo, const storage::Source &row) const;
 
     Setup m_setup;
+    std::shared_ptr<Shared> m_shared;
     platform::Coalescer m_coalescer;
     workspace::SortOrder m_order = workspace::SortOrder::captured;
+    int m_wanted = 10;
     Tables m_tables; // root lives in m_rows
     bool m_reloadWanted = false;
     QStringList m_changedIds;
-    QFuture<void> m_read;
+    QString m_search;
+    bool m_searchWanted = false;
+    QList<storage::Source> m_searchResults;
+    bool m_searchFound = false;
     bool m_reading = false;
     bool m_flushAgain = false;
-    bool m_closing = false;
     bool m_loaded = false;
 };
 

@@ -80,9 +80,9 @@ void clearMemoTreeSection(QLayout *section)
 SidebarMemoModel::Setup memoModelSetup(const SidebarServices &services)
 {
     SidebarMemoModel::Setup setup;
-    setup.reads.filed = services.readFiledMemos;
-    setup.reads.root = services.readRootMemos;
+    setup.reads.memos = services.readMemos;
     setup.reads.rows = services.readMemoRows;
+    setup.rootWanted = SidebarMemoTree::rootLimit;
     if (const app::UndoableDeletion *deletion = services.deletion)
         setup.hiddenIds = [deletion] { return deletion->pendingMemoIds(); };
     setup.calls = services.calls;
@@ -122,6 +122,14 @@ SidebarMemoTree::SidebarMemoTree(const SidebarServices &services, QWidget *paren
     connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &from, const QModelIndex &to) { rootRowsChanged(from.row(), to.row()); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &SidebarMemoTree::rebuild);
+    connect(m_model, &SidebarMemoModel::rootTotalChanged, this, [this] {
+        if (!isFiltering())
+            rebuildEnds();
+    });
+    connect(m_model, &SidebarMemoModel::searchChanged, this, [this] {
+        if (isFiltering())
+            rebuild();
+    });
     connect(m_model, &SidebarMemoModel::filedChanged, this, [this] {
         if (isFiltering())
             rebuild();
@@ -137,8 +145,7 @@ SidebarMemoTree::SidebarMemoTree(const SidebarServices &services, QWidget *paren
                 &SidebarMemoTree::showVanishedIfActive);
     }
     rebuild();
-    // Queued: the first read takes the database for as long as it reads every memo in no folder,
-    // and the window being built around the tree reads from it too before it shows.
+    // Queued: the window being built around the tree reads from the database too before it shows.
     QMetaObject::invokeMethod(this, &SidebarMemoTree::reload, Qt::QueuedConnection);
 }
 
@@ -162,6 +169,7 @@ void SidebarMemoTree::setFilterText(const QString &text)
     if (text == m_filterText)
         return;
     m_filterText = text;
+    m_model->setSearch(isFiltering() ? text.trimmed().toLower() : QString());
     rebuild();
 }
 
@@ -257,7 +265,7 @@ void SidebarMemoTree::rebuildEnds()
     if (isFiltering())
         return;
     const bool anyFolder = m_services.folders && !m_services.folders->children(std::nullopt).isEmpty();
-    const qsizetype count = m_model->rowCount();
+    const qsizetype count = m_model->rootTotal();
     if (count > 0 && anyFolder) {
         m_separatorSection->setContentsMargins(24, 6, 6, 6);
         m_separatorSection->addWidget(new design::QuorlinHairline(this));
@@ -282,6 +290,8 @@ void SidebarMemoTree::rebuildEnds()
     toggle->setColor(AppTheme::textTertiary);
     toggle->onClick = [this] {
         m_rootExpanded = !m_rootExpanded;
+        // The rest is read a page at a time; its rows follow as the pages come in.
+        m_model->setRootWanted(m_rootExpanded ? SidebarMemoModel::all : rootLimit);
         rebuildRoot();
     };
     m_endSection->addWidget(toggle);
@@ -384,16 +394,11 @@ void SidebarMemoTree::addSearchResults(const SidebarTreeContext &context)
             any = true;
         }
     }
-    QList<storage::Source> memos = m_model->rootMemos();
-    for (const QList<storage::Source> &group : m_model->filed())
-        memos.append(group);
-    memos.removeIf([&query](const storage::Source &source) {
-        return !source.displayTitle().toLower().contains(query);
-    });
-    workspace::sortMemos(memos, sortOrder());
+    // The memos come from a search off the GUI thread: until it is in, none is said to be missing.
+    const QList<storage::Source> &memos = m_model->searchResults();
     for (const storage::Source &source : memos)
         m_folderSection->addWidget(new SidebarMemoRow(source, -1, context, m_services, this));
-    if (!any && memos.isEmpty())
+    if (!any && memos.isEmpty() && m_model->searchFound())
         addSidebarNote(m_folderSection, noMatchText, 13, QFont::Normal, QMargins(4, 8, 4, 0));
 }
 

@@ -3,6 +3,7 @@
 #include "storage/conversation.h"
 #include "storage/source.h"
 #include "storage/wiki.h"
+#include "ui/sidebar/sidebarmemomodel.h"
 
 #include <QSet>
 #include <QString>
@@ -24,6 +25,7 @@ class DelayedCalls;
 namespace quorlin::storage {
 class ConversationRepository;
 class SourceRepository;
+class SqlConnection;
 class WikiRepository;
 } // namespace quorlin::storage
 
@@ -41,14 +43,14 @@ struct SidebarServices {
     const app::UndoableDeletion *deletion = nullptr;
     platform::DelayedCalls *calls = nullptr; // null: the system's
 
-    // The two reads of a memo tree reload: every memo whose folder is set and every memo in no
-    // folder (the empty text included), each newest capture first, as light list rows without
-    // their bodies. A failed read gives no rows (logged). Called on a worker thread.
-    std::function<QList<storage::Source>()> readFiledMemos;
-    std::function<QList<storage::Source>()> readRootMemos;
-    // The light rows of those memos that still exist; none when the read failed (logged). Called
-    // on a worker thread.
-    std::function<std::optional<QList<storage::Source>>(const QStringList &ids)> readMemoRows;
+    // The memo tree's reads (see SidebarMemoModel::Reads): work run with the database held, false
+    // when it failed (logged); the light rows of those memos that still exist with the count of
+    // memos in no folder, leaving out excluded, none when the read failed (logged). Called on a
+    // worker thread.
+    std::function<bool(const std::function<void(storage::SqlConnection &)> &work)> readMemos;
+    std::function<std::optional<SidebarMemoModel::ChangedRows>(const QStringList &ids,
+                                                               const QStringList &excluded)>
+        readMemoRows;
 
     std::function<void(const storage::Conversation &)> deleteConversation;
     std::function<void(const storage::Conversation &, const QString &title)> renameConversation;

@@ -30,23 +30,22 @@ sidebar::SidebarServices sidebarServices(app::AppState &state, platform::Delayed
     made.deletion = &state.undoableDeletion();
     made.calls = calls;
     const storage::SourceRepository *sources = made.sources;
-    made.readFiledMemos = [sources] {
-        return valueOrLog(sources->dbQueue().read(&storage::SourceRepository::fetchFiledListRows),
-                          QStringLiteral("Reading the filed memos"));
+    made.readMemos = [sources](const std::function<void(storage::SqlConnection &)> &work) {
+        const auto read = sources->dbQueue().read(work);
+        if (!read.ok())
+            logWarning(QStringLiteral("Reading the memos for the sidebar failed: ")
+                       + read.error().description());
+        return read.ok();
     };
-    made.readRootMemos = [sources] {
-        return valueOrLog(sources->dbQueue().read([](storage::SqlConnection &db) {
-                              return storage::SourceRepository::fetchUnfiledListRows(db);
-                          }),
-                          QStringLiteral("Reading the memos in no folder"));
-    };
-    made.readMemoRows = [sources](const QStringList &ids) -> std::optional<QList<storage::Source>> {
-        auto read = sources->dbQueue().read([&ids](storage::SqlConnection &db) {
-            QList<storage::Source> rows;
+    made.readMemoRows = [sources](const QStringList &ids, const QStringList &excluded)
+        -> std::optional<sidebar::SidebarMemoModel::ChangedRows> {
+        auto read = sources->dbQueue().read([&](storage::SqlConnection &db) {
+            sidebar::SidebarMemoModel::ChangedRows changed;
             for (const QString &id : ids)
                 if (std::optional<storage::Source> row = storage::SourceRepository::listRow(db, id))
-                    rows.append(*row);
-            return rows;
+                    changed.rows.append(*row);
+            changed.rootTotal = storage::SourceRepository::countUnfiled(db, excluded);
+            return changed;
         });
         if (!read.ok()) {
             logWarning(QStringLiteral("Reading changed memos for the sidebar failed: ")

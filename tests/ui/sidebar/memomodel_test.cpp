@@ -3,6 +3,7 @@
 #include "platform/storedchanges.h"
 #include "support/casenames.h"
 #include "support/eventpolls.h"
+#include "support/heldqueue.h"
 #include "ui/sidebar/sidebarmemomodel.h"
 
 #include "sidebarfixture.h"
@@ -10,8 +11,11 @@
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <QThread>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 #include <memory>
 #include <ostream>
@@ -28,19 +32,25 @@ using workspace::SortOrder;
 // after any change the model holds what a fresh reload reads.
 class MemoModelTest : public SidebarFixture {
 protected:
-    std::unique_ptr<SidebarMemoModel> makeModel(SortOrder order)
+    std::unique_ptr<SidebarMemoModel> makeModel(SortOrder order, int pageSize = 1000)
     {
         SidebarMemoModel::Setup setup;
+        setup.pageSize = pageSize;
         const SidebarServices &made = services();
-        setup.reads.filed = [this, read = made.readFiledMemos] {
+        setup.reads.memos = [this, read = made.readMemos](const auto &work) {
             m_readOnGuiThread |= QThread::currentThread() == qApp->thread();
-            return read();
+            // Counts the statements the model's work runs.
+            return read([this, &work](storage::SqlConnection &db) {
+                sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &countMemoModelStatement, &m_statements);
+                work(db);
+                sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+            });
         };
-        setup.reads.root = made.readRootMemos;
-        setup.reads.rows = [this, read = made.readMemoRows](const QStringList &ids) {
+        setup.reads.rows = [this, read = made.readMemoRows](const QStringList &ids,
+                                                            const QStringList &excluded) {
             m_readOnGuiThread |= QThread::currentThread() == qApp->thread();
             m_rowReads += ids.size();
-            return read(ids);
+            return read(ids, excluded);
         };
         setup.hiddenIds = [this] { return state().undoableDeletion().pendingMemoIds(); };
         setup.calls = &m_calls;
@@ -87,8 +97,15 @@ protected:
         }).ok());
     }
 
+    static int countMemoModelStatement(unsigned, void *context, void *, void *)
+    {
+        ++*static_cast<std::atomic<int> *>(context);
+        return 0;
+    }
+
     bool m_readOnGuiThread = false;
     int m_rowReads = 0;
+    std::atomic<int> m_statements = 0;
 };
 
 TEST_F(MemoModelTest, ReadsOffTheGuiThreadAndLoadsAsOneInsertion)
@@ -225,6 +242,120 @@ const SingleChangeCase singleChangeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemoModelChangeTest, ::testing::ValuesIn(singleChangeCases),
                          quorlin::test::CaseNames());
+
+struct PagingCase {
+    const char *name;
+    SortOrder order;
+    // The ranges that bring the rest, 20 rows a page (the title order walks to the end at once).
+    QStringList restInserted;
+    friend void PrintTo(const PagingCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class MemoModelPagingTest : public MemoModelTest, public ::testing::WithParamInterface<PagingCase> {};
+
+// The model holds the first rows the tree shows and the count; the rest comes a page at a time
+// in the order a whole read sorts, and goes again when fewer are wanted.
+TEST_P(MemoModelPagingTest, HoldsTheFirstPageAndTheCountThenReadsTheRestByPages)
+{
+    const PagingCase &c = GetParam();
+    makeFolders(state(), {QStringLiteral("업무")});
+    addMemo(state(), QStringLiteral("업무 메모"), QStringLiteral("업무"), ProcessingStatus::completed, 3);
+    for (int i = 0; i < 50; ++i) {
+        // Titles and changes out of capture order, numbers compared by value ("메모 2" < "메모 10").
+        Source memo = addMemo(state(), QStringLiteral("메모 %1").arg((i * 7) % 50), std::nullopt,
+                              ProcessingStatus::completed, i + 1);
+        if (i % 3 == 0) {
+            memo.markdownUpdatedAt = memo.capturedAt.addSecs(60 * (i + 5));
+            store(memo);
+        }
+    }
+    const auto whole = state().sourceRepository().dbQueue().read(
+        [](storage::SqlConnection &db) { return storage::SourceRepository::fetchUnfiledListRows(db); });
+    ASSERT_TRUE(whole.ok());
+    QList<Source> expected = whole.value();
+    workspace::sortMemos(expected, c.order);
+    QStringList expectedTitles;
+    for (const Source &memo : std::as_const(expected))
+        expectedTitles.append(memo.displayTitle());
+    takeEvents();
+
+    auto model = makeModel(c.order, 20);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model->reload();
+    settle(*model);
+    EXPECT_EQ(model->rowCount(), 10);
+    EXPECT_EQ(model->rootTotal(), 50);
+    EXPECT_EQ(titles(*model), expectedTitles.mid(0, 10));
+    EXPECT_EQ(model->folderTotals().value(QStringLiteral("업무")), 1);
+
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
+    model->setRootWanted(SidebarMemoModel::all);
+    settle(*model);
+    EXPECT_EQ(ranges(inserted), c.restInserted);
+    EXPECT_EQ(titles(*model), expectedTitles);
+    EXPECT_EQ(model->rootTotal(), 50);
+
+    model->setRootWanted(10);
+    EXPECT_EQ(ranges(removed), QStringList{QStringLiteral("10-49")});
+    settle(*model);
+    EXPECT_EQ(titles(*model), expectedTitles.mid(0, 10));
+    EXPECT_TRUE(ranges(inserted).isEmpty());
+}
+
+const PagingCase pagingCases[] = {
+    {"NewestCapture", SortOrder::captured, {"10-29", "30-49"}},
+    {"NewestChange", SortOrder::modified, {"10-29", "30-49"}},
+    {"OldestCapture", SortOrder::oldest, {"10-29", "30-49"}},
+    {"Title", SortOrder::title, {"10-49"}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoModelPagingTest, ::testing::ValuesIn(pagingCases),
+                         quorlin::test::CaseNames());
+
+// A memo saved below the rows held is only counted: its place is known when its page is read.
+TEST_F(MemoModelTest, AMemoSavedBelowTheRowsHeldOnlyChangesTheCount)
+{
+    for (int i = 0; i < 12; ++i)
+        addMemo(state(), QStringLiteral("메모 %1").arg(i), std::nullopt, ProcessingStatus::completed, i + 1);
+    takeEvents();
+    auto model = makeModel(SortOrder::captured);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model->reload();
+    settle(*model);
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    QSignalSpy counted(model.get(), &SidebarMemoModel::rootTotalChanged);
+    const Source oldest = addMemo(state(), QStringLiteral("가장 오래된"), std::nullopt,
+                                  ProcessingStatus::completed, 100);
+    platform::EventBus::instance().post(events::sourceSaved, {{events::keys::id, oldest.id}});
+    takeEvents();
+    m_calls.advance(SidebarMemoModel::Setup().delay);
+    settle(*model);
+    EXPECT_TRUE(ranges(inserted).isEmpty());
+    EXPECT_EQ(counted.count(), 1);
+    EXPECT_EQ(model->rootTotal(), 13);
+    EXPECT_EQ(model->rowCount(), 10);
+    EXPECT_FALSE(model->memo(oldest.id));
+}
+
+// A model destroyed while its read waits for a busy database neither waits for the database
+// nor, once it is free, reads anything.
+TEST_F(MemoModelTest, GoesWithoutWaitingForItsReadWhichThenReadsNothing)
+{
+    for (int i = 0; i < 3; ++i)
+        addMemo(state(), QStringLiteral("메모 %1").arg(i));
+    auto model = makeModel(SortOrder::captured);
+    {
+        quorlin::test::HeldDatabaseQueue held(state().sourceRepository().dbQueue());
+        model->reload();
+        ASSERT_TRUE(model->isReading());
+        model.reset();
+        // Had the model waited for its read, the hold would have ended by its limit.
+        EXPECT_FALSE(held.outlastedTheLimit());
+    }
+    QThreadPool::globalInstance()->waitForDone();
+    EXPECT_EQ(m_statements.load(), 0);
+}
 
 } // namespace
 } // namespace quorlin::ui::sidebar::test

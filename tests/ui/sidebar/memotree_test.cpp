@@ -67,9 +67,9 @@ protected:
     QStringList m_openedIds;
 };
 
-// A reload reads twice, however many folders; a burst of notifications costs one reload 0.25 s
+// A reload reads once, however many folders; a burst of notifications costs one reload 0.25 s
 // after the last; folder totals count every ancestor; hidden memos are left out.
-TEST_F(MemoTreeTest, ReloadsWithTwoReadsCoalescedAndCountsEveryAncestor)
+TEST_F(MemoTreeTest, ReloadsWithOneReadCoalescedAndCountsEveryAncestor)
 {
     makeFolders(state(), {QStringLiteral("업무"), QStringLiteral("업무/회의"), QStringLiteral("업무/회의/주간"),
                  QStringLiteral("개인")});
@@ -80,7 +80,7 @@ TEST_F(MemoTreeTest, ReloadsWithTwoReadsCoalescedAndCountsEveryAncestor)
     const storage::Source hidden = addMemo(state(), QStringLiteral("지우는 중"), QStringLiteral("개인"));
     state().undoableDeletion().schedule(QStringLiteral("메모 1개를 삭제했어요"), {hidden.id}, {}, {}, [] {});
     auto tree = makeTree();
-    EXPECT_EQ(m_reads, 2);
+    EXPECT_EQ(m_reads, 1);
     EXPECT_EQ(tree->folderTotals().value(QStringLiteral("업무")), 3);
     EXPECT_EQ(tree->folderTotals().value(QStringLiteral("업무/회의")), 2);
     EXPECT_EQ(tree->folderTotals().value(QStringLiteral("업무/회의/주간")), 1);
@@ -101,12 +101,12 @@ TEST_F(MemoTreeTest, ReloadsWithTwoReadsCoalescedAndCountsEveryAncestor)
     EXPECT_EQ(m_reads, 0);
     m_calls.advance(std::chrono::milliseconds(50));
     settleTree(*tree);
-    EXPECT_EQ(m_reads, 2);
+    EXPECT_EQ(m_reads, 1);
     // Conversation news is not the tree's.
     platform::EventBus::instance().post(events::conversationRenamed);
     takeEvents();
     m_calls.advance(SidebarMemoTree::reloadDelay);
-    EXPECT_EQ(m_reads, 2);
+    EXPECT_EQ(m_reads, 1);
 }
 
 TEST_F(MemoTreeTest, ShowsTenRootMemosThenMoreAndTheSeparatorOnlyWithFolders)
@@ -120,6 +120,8 @@ TEST_F(MemoTreeTest, ShowsTenRootMemosThenMoreAndTheSeparatorOnlyWithFolders)
     EXPECT_EQ(texts.at(9), QStringLiteral("m:메모 9"));
     EXPECT_EQ(texts.last(), QStringLiteral("더 보기 (1)"));
     textRow(*tree, QStringLiteral("더 보기 (1)"))->onClick();
+    // The rest is read off the GUI thread.
+    settleTree(*tree);
     texts = shown(*tree);
     EXPECT_EQ(texts.size(), 12);
     EXPECT_EQ(texts.at(10), QStringLiteral("m:메모 10"));
@@ -222,9 +224,12 @@ TEST_F(MemoTreeTest, EmptyStateAndFilterResults)
     tree->reload();
     settleTree(*tree);
     // Only a folder's own name counts; the memo inside is listed for its own title.
+    // The memos are searched off the GUI thread.
     tree->setFilterText(QStringLiteral("  주간 "));
+    settleTree(*tree);
     EXPECT_EQ(shown(*tree), (QStringList{QStringLiteral("회의/주간"), QStringLiteral("m:주간 회의록")}));
     tree->setFilterText(QStringLiteral("없는 것"));
+    settleTree(*tree);
     EXPECT_EQ(shown(*tree), QStringList{QStringLiteral("맞는 폴더·메모가 없어요")});
     tree->setFilterText(QStringLiteral("   "));
     EXPECT_EQ(shown(*tree).first(), QStringLiteral("f:업무"));

@@ -91,7 +91,8 @@ inline void makeFolders(app::AppState &state, const QStringList &paths)
 }
 
 // A real application state over a fresh database and notes folder, the program's look, a stepped
-// clock, and the sidebar's services over them with the two memo reads of a tree reload counted.
+// clock, and the sidebar's services over them with the memo tree's reads (all but the reads of
+// changed memos) counted.
 // Records what the event bus carried and the folders asked to be shown.
 class SidebarFixture : public app::test::AppStateFixture {
 protected:
@@ -144,15 +145,10 @@ protected:
         if (!m_services) {
             m_services = std::make_unique<SidebarServices>(window::sidebarServices(
                 state(), &m_calls, [this](const QUrl &url) { m_opened.append(url); }));
-            const auto filed = m_services->readFiledMemos;
-            const auto root = m_services->readRootMemos;
-            m_services->readFiledMemos = [this, filed] {
+            const auto memos = m_services->readMemos;
+            m_services->readMemos = [this, memos](const auto &work) {
                 ++m_reads;
-                return filed();
-            };
-            m_services->readRootMemos = [this, root] {
-                ++m_reads;
-                return root();
+                return memos(work);
             };
         }
         return *m_services;

@@ -239,8 +239,8 @@ TEST_F(SidebarPanelTest, TheBannerShowsANewerBuildUntilItIsDismissed)
     EXPECT_FALSE(other->updateBanner());
 }
 
-// The window waits for what the frame reads while it is built, so the memo tree's read of every
-// memo in no folder begins only once the event loop turns; the wiki tree reads on a worker.
+// The window waits for what the frame reads while it is built, so the memo tree's first read
+// begins only once the event loop turns; the wiki tree reads on a worker.
 TEST_F(SidebarPanelTest, TheFrameReadsItsListsBeforeTheMemoTreeStartsReading)
 {
     addWiki(QStringLiteral("첫 페이지"));
@@ -251,7 +251,7 @@ TEST_F(SidebarPanelTest, TheFrameReadsItsListsBeforeTheMemoTreeStartsReading)
     EXPECT_TRUE(quorlin::test::processEventsUntil(
         [&] { return titles(frame) == QStringList{QStringLiteral("첫 페이지")}; }));
     EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return memos.hasLoaded() && !memos.isReading(); }));
-    EXPECT_EQ(m_reads.load(), 2);
+    EXPECT_EQ(m_reads.load(), 1); // the filed memos, the count and the first page at once
 }
 
 } // namespace
