@@ -5,6 +5,7 @@
 #include "search/searchresult.h"
 #include "ui/library/libraryfilters.h"
 #include "ui/library/rangedlistmodel.h"
+#include "workspace/memorowroles.h"
 
 #include <QDateTime>
 #include <QFuture>
@@ -103,7 +104,7 @@ public:
         QTimeZone timeZone = QTimeZone::systemTimeZone();
     };
 
-    enum Role { IdRole = Qt::UserRole + 1, SourceRole };
+    enum Role { IdRole = workspace::MemoRowRoles::id, SourceRole = workspace::MemoRowRoles::source };
 
     explicit LibraryModel(Setup setup, QObject *parent = nullptr);
     // Commits a pending deletion and waits for the reads and writes still running (they use the

@@ -157,25 +157,12 @@ QVariant SidebarMemoModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const Source &memo = m_rows.at(index.row());
-    switch (role) {
-    case Qt::DisplayRole:
-        return memo.displayTitle();
-    case IdRole:
-        return memo.id;
-    case SourceRole:
-        return QVariant::fromValue(memo);
-    default:
-        return {};
-    }
+    return workspace::MemoRowRoles::data(m_rows.at(index.row()), role);
 }
 
 QHash<int, QByteArray> SidebarMemoModel::roleNames() const
 {
-    QHash<int, QByteArray> names = RangedListModel::roleNames();
-    names.insert(IdRole, "id");
-    names.insert(SourceRole, "source");
-    return names;
+    return workspace::MemoRowRoles::names(RangedListModel::roleNames());
 }
 
 void SidebarMemoModel::follow(platform::StoredChanges &changes)

@@ -3,6 +3,7 @@
 #include "platform/coalescer.h"
 #include "platform/rangedlistmodel.h"
 #include "storage/source.h"
+#include "workspace/memorowroles.h"
 #include "workspace/memosortorder.h"
 
 #include <QFuture>
@@ -52,7 +53,7 @@ class SidebarMemoModel : public platform::RangedListModel<storage::Source> {
     Q_OBJECT
 
 public:
-    enum Role { IdRole = Qt::UserRole + 1, SourceRole };
+    enum Role { IdRole = workspace::MemoRowRoles::id, SourceRole = workspace::MemoRowRoles::source };
     static constexpr int all = -1; // rootWanted: every memo in no folder
 
     // The light rows of changed memos that still exist, and how many memos are in no folder.

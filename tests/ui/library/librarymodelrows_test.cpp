@@ -10,6 +10,7 @@
 #include "storage/wikirepository.h"
 #include "support/datarootfixture.h"
 #include "support/eventpolls.h"
+#include "support/modelranges.h"
 #include "support/manualdelayedcalls.h"
 #include "support/testdatabase.h"
 #include "ui/library/librarymodel.h"
@@ -30,6 +31,7 @@ using storage::Source;
 using storage::SqlConnection;
 using test::idsOf;
 using test::memo;
+using quorlin::test::ranges;
 using namespace std::chrono_literals;
 
 // The library's rows as an item model over a real database: every change to the stored memos
@@ -101,18 +103,6 @@ protected:
         for (int row = 0; row < model->rowCount(); ++row)
             ids.append(model->index(row).data(LibraryModel::IdRole).toString());
         return ids;
-    }
-    // The rows of each recorded range signal, "first-last", and clears the spies.
-    static QStringList ranges(QSignalSpy &spy, bool indexes = false)
-    {
-        QStringList found;
-        for (const QList<QVariant> &signal : std::as_const(spy)) {
-            const int first = indexes ? signal.at(0).toModelIndex().row() : signal.at(1).toInt();
-            const int last = indexes ? signal.at(1).toModelIndex().row() : signal.at(2).toInt();
-            found.append(QStringLiteral("%1-%2").arg(first).arg(last));
-        }
-        spy.clear();
-        return found;
     }
     void expectNoOtherSignals()
     {

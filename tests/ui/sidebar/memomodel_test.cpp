@@ -4,6 +4,7 @@
 #include "support/casenames.h"
 #include "support/eventpolls.h"
 #include "support/heldqueue.h"
+#include "support/modelranges.h"
 #include "ui/sidebar/sidebarmemomodel.h"
 
 #include "sidebarfixture.h"
@@ -26,6 +27,9 @@ namespace {
 using storage::ProcessingStatus;
 using storage::Source;
 using workspace::SortOrder;
+using quorlin::test::ranges;
+using quorlin::test::rowTexts;
+using quorlin::test::settleModel;
 
 // The memo tree's model over a real database: reads run on a worker thread, and one stored change
 // reaches the views as the one range it touched, checked throughout by QAbstractItemModelTester;
@@ -59,35 +63,11 @@ protected:
         model->follow(platform::StoredChanges::instance());
         return model;
     }
-    static void settle(const SidebarMemoModel &model)
-    {
-        EXPECT_TRUE(quorlin::test::processEventsUntil(
-            [&model] { return model.hasLoaded() && !model.isReading(); }));
-    }
-    static QStringList titles(const SidebarMemoModel &model)
-    {
-        QStringList found;
-        for (int row = 0; row < model.rowCount(); ++row)
-            found.append(model.index(row).data().toString());
-        return found;
-    }
     static QStringList filedTitles(const SidebarMemoModel &model, const QString &folder)
     {
         QStringList found;
         for (const Source &memo : model.filed().value(folder))
             found.append(memo.displayTitle());
-        return found;
-    }
-    // The rows of each recorded range signal, "first-last", and clears the spy.
-    static QStringList ranges(QSignalSpy &spy, bool indexes = false)
-    {
-        QStringList found;
-        for (const QList<QVariant> &signal : std::as_const(spy)) {
-            const int first = indexes ? signal.at(0).toModelIndex().row() : signal.at(1).toInt();
-            const int last = indexes ? signal.at(1).toModelIndex().row() : signal.at(2).toInt();
-            found.append(QStringLiteral("%1-%2").arg(first).arg(last));
-        }
-        spy.clear();
         return found;
     }
     void store(const Source &memo)
@@ -122,11 +102,11 @@ TEST_F(MemoModelTest, ReadsOffTheGuiThreadAndLoadsAsOneInsertion)
     model->reload();
     // Nothing is read on the GUI thread: the rows come when the worker is done.
     EXPECT_EQ(model->rowCount(), 0);
-    settle(*model);
+    settleModel(*model);
     EXPECT_FALSE(m_readOnGuiThread);
     EXPECT_EQ(ranges(inserted), QStringList{QStringLiteral("0-2")});
     EXPECT_EQ(resets.count(), 0);
-    EXPECT_EQ(titles(*model), (QStringList{QStringLiteral("메모 0"), QStringLiteral("메모 1"), QStringLiteral("메모 2")}));
+    EXPECT_EQ(rowTexts(*model), (QStringList{QStringLiteral("메모 0"), QStringLiteral("메모 1"), QStringLiteral("메모 2")}));
     EXPECT_EQ(model->folderTotals().value(QStringLiteral("업무")), 2);
     EXPECT_EQ(model->folderTotals().value(QStringLiteral("업무/회의")), 1);
     EXPECT_EQ(model->folderOf(model->filed().value(QStringLiteral("업무")).value(0).id), QStringLiteral("업무"));
@@ -157,7 +137,7 @@ TEST_P(MemoModelChangeTest, ASingleStoredChangeTouchesOnlyItsRow)
     auto model = makeModel(c.order);
     QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     model->reload();
-    settle(*model);
+    settleModel(*model);
     QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
     QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
@@ -202,7 +182,7 @@ TEST_P(MemoModelChangeTest, ASingleStoredChangeTouchesOnlyItsRow)
     platform::EventBus::instance().post(notice, {{events::keys::id, id}});
     takeEvents();
     m_calls.advance(SidebarMemoModel::Setup().delay);
-    settle(*model);
+    settleModel(*model);
 
     EXPECT_EQ(m_reads, 0); // no reload
     EXPECT_EQ(m_rowReads, 1);
@@ -210,14 +190,14 @@ TEST_P(MemoModelChangeTest, ASingleStoredChangeTouchesOnlyItsRow)
     EXPECT_EQ(ranges(inserted), c.inserted);
     EXPECT_EQ(ranges(removed), c.removed);
     EXPECT_EQ(ranges(changed, true), c.changed);
-    EXPECT_EQ(titles(*model), c.titlesAfter);
+    EXPECT_EQ(rowTexts(*model), c.titlesAfter);
     EXPECT_EQ(filed.count(), c.change == SingleChangeCase::fileIntoFolder ? 1 : 0);
 
     // What a fresh reload reads, the change applied in place holds too.
     auto fresh = makeModel(c.order);
     fresh->reload();
-    settle(*fresh);
-    EXPECT_EQ(titles(*fresh), titles(*model));
+    settleModel(*fresh);
+    EXPECT_EQ(rowTexts(*fresh), rowTexts(*model));
     EXPECT_EQ(filedTitles(*fresh, QStringLiteral("업무")), filedTitles(*model, QStringLiteral("업무")));
     EXPECT_EQ(fresh->folderTotals(), model->folderTotals());
 }
@@ -282,24 +262,24 @@ TEST_P(MemoModelPagingTest, HoldsTheFirstPageAndTheCountThenReadsTheRestByPages)
     auto model = makeModel(c.order, 20);
     QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     model->reload();
-    settle(*model);
+    settleModel(*model);
     EXPECT_EQ(model->rowCount(), 10);
     EXPECT_EQ(model->rootTotal(), 50);
-    EXPECT_EQ(titles(*model), expectedTitles.mid(0, 10));
+    EXPECT_EQ(rowTexts(*model), expectedTitles.mid(0, 10));
     EXPECT_EQ(model->folderTotals().value(QStringLiteral("업무")), 1);
 
     QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
     model->setRootWanted(SidebarMemoModel::all);
-    settle(*model);
+    settleModel(*model);
     EXPECT_EQ(ranges(inserted), c.restInserted);
-    EXPECT_EQ(titles(*model), expectedTitles);
+    EXPECT_EQ(rowTexts(*model), expectedTitles);
     EXPECT_EQ(model->rootTotal(), 50);
 
     model->setRootWanted(10);
     EXPECT_EQ(ranges(removed), QStringList{QStringLiteral("10-49")});
-    settle(*model);
-    EXPECT_EQ(titles(*model), expectedTitles.mid(0, 10));
+    settleModel(*model);
+    EXPECT_EQ(rowTexts(*model), expectedTitles.mid(0, 10));
     EXPECT_TRUE(ranges(inserted).isEmpty());
 }
 
@@ -322,7 +302,7 @@ TEST_F(MemoModelTest, AMemoSavedBelowTheRowsHeldOnlyChangesTheCount)
     auto model = makeModel(SortOrder::captured);
     QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     model->reload();
-    settle(*model);
+    settleModel(*model);
     QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
     QSignalSpy counted(model.get(), &SidebarMemoModel::rootTotalChanged);
     const Source oldest = addMemo(state(), QStringLiteral("가장 오래된"), std::nullopt,
@@ -330,7 +310,7 @@ TEST_F(MemoModelTest, AMemoSavedBelowTheRowsHeldOnlyChangesTheCount)
     platform::EventBus::instance().post(events::sourceSaved, {{events::keys::id, oldest.id}});
     takeEvents();
     m_calls.advance(SidebarMemoModel::Setup().delay);
-    settle(*model);
+    settleModel(*model);
     EXPECT_TRUE(ranges(inserted).isEmpty());
     EXPECT_EQ(counted.count(), 1);
     EXPECT_EQ(model->rootTotal(), 13);

@@ -10,6 +10,7 @@
 #include "storage/wikirepository.h"
 #include "support/casenames.h"
 #include "support/eventpolls.h"
+#include "support/modelranges.h"
 #include "ui/design/quorlinhairline.h"
 #include "ui/sidebar/sidebarwikifolderheader.h"
 #include "ui/sidebar/sidebarwikimodel.h"
@@ -31,6 +32,9 @@ namespace quorlin::ui::sidebar::test {
 namespace {
 
 using storage::Wiki;
+using quorlin::test::ranges;
+using quorlin::test::rowTexts;
+using quorlin::test::settleModel;
 
 class WikiModelTest : public SidebarFixture {
 protected:
@@ -65,30 +69,6 @@ protected:
         model->follow(platform::StoredChanges::instance());
         return model;
     }
-    static void settle(const SidebarWikiModel &model)
-    {
-        EXPECT_TRUE(quorlin::test::processEventsUntil(
-            [&model] { return model.hasLoaded() && !model.isReading(); }));
-    }
-    static QStringList titles(const SidebarWikiModel &model)
-    {
-        QStringList found;
-        for (int row = 0; row < model.rowCount(); ++row)
-            found.append(model.index(row).data().toString());
-        return found;
-    }
-    // The rows of each recorded range signal, "first-last", and clears the spy.
-    static QStringList ranges(QSignalSpy &spy, bool indexes = false)
-    {
-        QStringList found;
-        for (const QList<QVariant> &signal : std::as_const(spy)) {
-            const int first = indexes ? signal.at(0).toModelIndex().row() : signal.at(1).toInt();
-            const int last = indexes ? signal.at(1).toModelIndex().row() : signal.at(2).toInt();
-            found.append(QStringLiteral("%1-%2").arg(first).arg(last));
-        }
-        spy.clear();
-        return found;
-    }
 
     bool m_readOnGuiThread = false;
     std::atomic<int> m_wikiReads = 0;
@@ -106,11 +86,11 @@ TEST_F(WikiModelTest, ReadsOffTheGuiThreadAndLoadsAsOneInsertion)
     model->reload();
     // Nothing is read on the GUI thread: the rows come when the worker is done.
     EXPECT_EQ(model->rowCount(), 0);
-    settle(*model);
+    settleModel(*model);
     EXPECT_FALSE(m_readOnGuiThread);
     EXPECT_EQ(ranges(inserted), QStringList{QStringLiteral("0-2")});
     EXPECT_EQ(resets.count(), 0);
-    EXPECT_EQ(titles(*model), (QStringList{QStringLiteral("다"), QStringLiteral("나"), QStringLiteral("가")}));
+    EXPECT_EQ(rowTexts(*model), (QStringList{QStringLiteral("다"), QStringLiteral("나"), QStringLiteral("가")}));
     EXPECT_EQ(model->index(1).data(SidebarWikiModel::FolderRole).toString(), QStringLiteral("연구"));
 }
 
@@ -136,7 +116,7 @@ TEST_P(WikiModelChangeTest, AStoredChangeGivesOnlyItsRanges)
     auto model = makeModel();
     QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     model->reload();
-    settle(*model);
+    settleModel(*model);
     QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
     QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
     QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
@@ -184,7 +164,7 @@ TEST_P(WikiModelChangeTest, AStoredChangeGivesOnlyItsRanges)
     if (!id.isEmpty())
         platform::EventBus::instance().post(events::wikiUpdated, {{events::keys::id, id}});
     takeEvents();
-    settle(*model);
+    settleModel(*model);
 
     EXPECT_EQ(m_wikiReads, 1);
     EXPECT_EQ(resets.count(), 0);
@@ -192,12 +172,12 @@ TEST_P(WikiModelChangeTest, AStoredChangeGivesOnlyItsRanges)
     EXPECT_EQ(ranges(inserted), c.inserted);
     EXPECT_EQ(ranges(removed), c.removed);
     EXPECT_EQ(ranges(changed, true), c.changed);
-    EXPECT_EQ(titles(*model), c.titlesAfter);
+    EXPECT_EQ(rowTexts(*model), c.titlesAfter);
 
     // What a fresh reload reads, the ranges left too.
     auto fresh = makeModel();
     fresh->reload();
-    settle(*fresh);
+    settleModel(*fresh);
     EXPECT_EQ(fresh->wikis(), model->wikis());
 }
 
