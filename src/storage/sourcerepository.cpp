@@ -129,39 +129,25 @@ QList<Source> SourceRepository::fetchUnfiledListPage(SqlConnection &db, ListPage
                                                     const QStringList &excluded, int limit)
 {
     // The key of each order as a row value, so "after the last row" is one comparison.
-    QString key;
-    QString sort;
-    QString comparison = QStringLiteral("<");
+    const bool byChange = order == ListPageOrder::newestChange;
+    const bool ascending = order == ListPageOrder::oldestCapture;
+    const QString changed = QStringLiteral("coalesce(markdown_updated_at, captured_at)");
+    const QString key = byChange ? QStringLiteral("(%1, captured_at, id)").arg(changed)
+                                 : QStringLiteral("(captured_at, id)");
+    const QString sort = byChange
+                             ? QStringLiteral("%1 DESC, captured_at DESC, id DESC").arg(changed)
+                             : QStringLiteral("captured_at %1, id %1")
+                                   .arg(ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     QVariantList args{recordrow::jsonArrayText(excluded)};
-    switch (order) {
-    case ListPageOrder::newestCapture:
-        key = QStringLiteral("(captured_at, id)");
-        sort = QStringLiteral("captured_at DESC, id DESC");
-        if (after)
-            args << recordrow::dateTimeText(after->capturedAt) << after->id;
-        break;
-    case ListPageOrder::oldestCapture:
-        key = QStringLiteral("(captured_at, id)");
-        sort = QStringLiteral("captured_at ASC, id ASC");
-        comparison = QStringLiteral(">");
-        if (after)
-            args << recordrow::dateTimeText(after->capturedAt) << after->id;
-        break;
-    case ListPageOrder::newestChange:
-        key = QStringLiteral("(coalesce(markdown_updated_at, captured_at), captured_at, id)");
-        sort = QStringLiteral("coalesce(markdown_updated_at, captured_at) DESC, captured_at DESC, "
-                              "id DESC");
-        if (after)
-            args << recordrow::dateTimeText(after->markdownUpdatedAt.value_or(after->capturedAt))
-                 << recordrow::dateTimeText(after->capturedAt) << after->id;
-        break;
-    }
     QString rest = QStringLiteral("WHERE (folder IS NULL OR folder = '') "
                                   "AND id NOT IN (SELECT value FROM json_each(?)) ");
     if (after) {
-        const QString marks = order == ListPageOrder::newestChange ? QStringLiteral("(?, ?, ?)")
-                                                                   : QStringLiteral("(?, ?)");
-        rest += QStringLiteral("AND %1 %2 %3 ").arg(key, comparison, marks);
+        if (byChange)
+            args << recordrow::dateTimeText(after->markdownUpdatedAt.value_or(after->capturedAt));
+        args << recordrow::dateTimeText(after->capturedAt) << after->id;
+        rest += QStringLiteral("AND %1 %2 (%3) ")
+                    .arg(key, ascending ? QStringLiteral(">") : QStringLiteral("<"),
+                         byChange ? QStringLiteral("?, ?, ?") : QStringLiteral("?, ?"));
     }
     rest += QStringLiteral("ORDER BY %1 LIMIT ?").arg(sort);
     args << limit;

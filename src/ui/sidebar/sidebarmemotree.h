@@ -34,7 +34,9 @@ struct SidebarServices;
 // 폴더·메모가 없어요".
 //
 // The memos come from a SidebarMemoModel (read off the GUI thread; memos waiting for an undoable
-// deletion, the shared one or a library's own, left out): it reloads when the tree is made and
+// deletion, the shared one or a library's own, left out), which holds only the memos in no
+// folder the tree shows and reads the rest when "더 보기" is pressed, and finds the filter's
+// memos by a walk of its own (shown when it is in): it reloads when the tree is made and
 // 0.25 s after the last of a burst of stored changes, and a change that names its memos moves
 // only their rows. The tree builds rows only for the memos it shows, and follows the model's
 // ranges: a memo inserted, removed or changed in no folder builds, drops or rebuilds its own row
