@@ -57,6 +57,8 @@ SidebarMemoModel::Tables SidebarMemoModel::tabulate(QList<Source> filed, QList<S
 struct SidebarMemoModel::Shared {
     Reads reads;
     std::atomic<bool> stopped{false};
+    // Counts the search texts set: a walk for an older one stops.
+    std::atomic<int> searches{0};
 };
 
 namespace {
@@ -80,20 +82,21 @@ std::optional<PageOrder> sidebarPageOrder(workspace::SortOrder order)
 }
 
 // Walks every memo in no folder, a piece at a time with the database let go between pieces,
-// handing each piece (hidden memos left out) to take. False when stopped or a read failed.
-template <typename Take>
-bool walkSidebarRootMemos(const std::atomic<bool> &stopped, const SidebarMemoModel::Reads &reads,
+// handing each piece (hidden memos left out) to take. False when stopped (asked before each
+// piece) or a read failed.
+template <typename Stop, typename Take>
+bool walkSidebarRootMemos(const Stop &stopped, const SidebarMemoModel::Reads &reads,
                           int pieceSize, const QSet<QString> &hidden, Take take)
 {
     QString afterId;
-    while (!stopped) {
+    while (!stopped()) {
         QList<Source> piece;
         const bool read = reads.memos([&](storage::SqlConnection &db) {
-            if (!stopped)
+            if (!stopped())
                 piece = storage::SourceRepository::fetchUnfiledListRowsAfterId(db, afterId,
                                                                               pieceSize);
         });
-        if (!read || stopped)
+        if (!read || stopped())
             return false;
         if (piece.isEmpty())
             return true;
@@ -117,7 +120,8 @@ std::optional<std::pair<QList<Source>, int>> sidebarTitlePage(const std::atomic<
 {
     QList<Source> kept;
     int total = 0;
-    const bool walked = walkSidebarRootMemos(stopped, reads, pieceSize, hidden, [&](QList<Source> piece) {
+    const auto stop = [&stopped] { return stopped.load(); };
+    const bool walked = walkSidebarRootMemos(stop, reads, pieceSize, hidden, [&](QList<Source> piece) {
         total += int(piece.size());
         kept += std::move(piece);
         // Equal titles keep the newest capture first, as a whole read sorts them.
@@ -225,6 +229,7 @@ void SidebarMemoModel::setSearch(const QString &text)
     if (text == m_search)
         return;
     m_search = text;
+    ++m_shared->searches;
     m_searchResults.clear();
     m_searchFound = false;
     m_searchWanted = !text.isEmpty();
@@ -337,10 +342,14 @@ void SidebarMemoModel::flush()
     if (m_searchWanted) {
         m_searchWanted = false;
         const QString text = m_search;
+        const int search = m_shared->searches;
         startRead<std::optional<QList<Source>>>(
-            [shared, hidden, text, pageSize = m_setup.pageSize]() -> std::optional<QList<Source>> {
+            [shared, hidden, text, search, pageSize = m_setup.pageSize]() -> std::optional<QList<Source>> {
                 QList<Source> found;
-                const bool walked = walkSidebarRootMemos(shared->stopped, shared->reads, pageSize, hidden,
+                const auto stop = [&shared, search] {
+                    return shared->stopped || shared->searches != search;
+                };
+                const bool walked = walkSidebarRootMemos(stop, shared->reads, pageSize, hidden,
                                                          [&](QList<Source> piece) {
                     for (Source &memo : piece)
                         if (memo.displayTitle().toLower().contains(text))
