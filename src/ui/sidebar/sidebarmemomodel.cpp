@@ -409,9 +409,10 @@ void SidebarMemoModel::flush()
                 Q_EMIT rootTotalChanged();
                 return;
             }
+            const qsizetype added = appendPage(*rows);
             // A page of rows all held already (read while their change was on its way) ends
             // the reading too, rather than asking for the same page again.
-            const bool ended = (!title && rows->size() < limit) || (appendPage(*rows) == 0 && !rows->isEmpty());
+            const bool ended = (!title && rows->size() < limit) || (added == 0 && !rows->isEmpty());
             if (ended || (title && missingRows() > 0)) {
                 // The memos ran out before the count said: the count follows what is there.
                 m_tables.rootTotal = int(m_rows.size());

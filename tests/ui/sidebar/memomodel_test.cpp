@@ -293,6 +293,32 @@ const PagingCase pagingCases[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, MemoModelPagingTest, ::testing::ValuesIn(pagingCases),
                          quorlin::test::CaseNames());
 
+// Memos deleted with no notice yet leave the count above what is stored: the reading ends with
+// the rows that are there, the short last page among them, and the count follows them.
+TEST_F(MemoModelTest, ACountGoneStaleEndsWithTheRowsThere)
+{
+    QList<Source> stored;
+    for (int i = 0; i < 50; ++i)
+        stored.append(addMemo(state(), QStringLiteral("메모 %1").arg(i), std::nullopt,
+                              ProcessingStatus::completed, i + 1));
+    takeEvents();
+    auto model = makeModel(SortOrder::captured, 20);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model->reload();
+    settleModel(*model);
+    ASSERT_EQ(model->rootTotal(), 50);
+    ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
+        for (int i = 45; i < 50; ++i)
+            storage::SourceRepository::deleteRow(db, stored.at(i).id);
+    }).ok());
+    QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+    model->setRootWanted(SidebarMemoModel::all);
+    settleModel(*model);
+    EXPECT_EQ(ranges(inserted), (QStringList{QStringLiteral("10-29"), QStringLiteral("30-44")}));
+    EXPECT_EQ(model->rootTotal(), 45);
+    EXPECT_EQ(rowTexts(*model).last(), QStringLiteral("메모 44"));
+}
+
 // A memo saved below the rows held is only counted: its place is known when its page is read.
 TEST_F(MemoModelTest, AMemoSavedBelowTheRowsHeldOnlyChangesTheCount)
 {
