@@ -33,7 +33,7 @@ namespace quorlin::ui::sidebar {
 // repositories, and the delete and rename commands of the application (undoable deletions,
 // failure toasts). Everything given must outlive the sidebar.
 //
-// GUI thread only, except the memo and wiki reads (see there).
+// GUI thread only, except the memo and wiki reads and the wiki move (see there).
 struct SidebarServices {
     app::NoteFolderStore *folders = nullptr;
     const storage::SourceRepository *sources = nullptr;
@@ -71,7 +71,8 @@ struct SidebarServices {
     // read gives none, logged). readWikis is called on a worker thread.
     const storage::WikiRepository *wikis = nullptr;
     std::function<QList<storage::Wiki>()> readWikis;
-    // Moves a page into folder (none: out of every folder); the storage error when it cannot.
+    // Moves a page into folder (none: out of every folder); the storage error when it cannot
+    // (logged). Called on a worker thread.
     std::function<std::optional<QString>(const storage::Wiki &, const std::optional<QString> &folder)>
         moveWiki;
     std::function<void(const storage::Wiki &)> deleteWiki;

@@ -205,7 +205,7 @@ TEST_F(SidebarWindowTest, SidebarInBothSchemes)
         auto window = makeWindow();
         SidebarFrame *frame = window->sidebar();
         ASSERT_EQ(frame->width(), 240);
-        QCoreApplication::processEvents();
+        settleConversations(*frame->conversationList());
         EXPECT_EQ(frame->conversationList()->rows().size(), 5);
         shootSidebar(*window, QStringLiteral("sidebar-conversations"), scheme);
 

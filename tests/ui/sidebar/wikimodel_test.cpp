@@ -77,18 +77,6 @@ protected:
             found.append(model.index(row).data().toString());
         return found;
     }
-    // The rows of each recorded range signal, "first-last", and clears the spy.
-    static QStringList ranges(QSignalSpy &spy, bool indexes = false)
-    {
-        QStringList found;
-        for (const QList<QVariant> &signal : std::as_const(spy)) {
-            const int first = indexes ? signal.at(0).toModelIndex().row() : signal.at(1).toInt();
-            const int last = indexes ? signal.at(1).toModelIndex().row() : signal.at(2).toInt();
-            found.append(QStringLiteral("%1-%2").arg(first).arg(last));
-        }
-        spy.clear();
-        return found;
-    }
 
     bool m_readOnGuiThread = false;
     std::atomic<int> m_wikiReads = 0;
@@ -108,7 +96,7 @@ TEST_F(WikiModelTest, ReadsOffTheGuiThreadAndLoadsAsOneInsertion)
     EXPECT_EQ(model->rowCount(), 0);
     settle(*model);
     EXPECT_FALSE(m_readOnGuiThread);
-    EXPECT_EQ(ranges(inserted), QStringList{QStringLiteral("0-2")});
+    EXPECT_EQ(takeRanges(inserted), QStringList{QStringLiteral("0-2")});
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(titles(*model), (QStringList{QStringLiteral("다"), QStringLiteral("나"), QStringLiteral("가")}));
     EXPECT_EQ(model->index(1).data(SidebarWikiModel::FolderRole).toString(), QStringLiteral("연구"));
@@ -189,9 +177,9 @@ TEST_P(WikiModelChangeTest, AStoredChangeGivesOnlyItsRanges)
     EXPECT_EQ(m_wikiReads, 1);
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(moved.count(), 0);
-    EXPECT_EQ(ranges(inserted), c.inserted);
-    EXPECT_EQ(ranges(removed), c.removed);
-    EXPECT_EQ(ranges(changed, true), c.changed);
+    EXPECT_EQ(takeRanges(inserted), c.inserted);
+    EXPECT_EQ(takeRanges(removed), c.removed);
+    EXPECT_EQ(takeRanges(changed, true), c.changed);
     EXPECT_EQ(titles(*model), c.titlesAfter);
 
     // What a fresh reload reads, the ranges left too.
