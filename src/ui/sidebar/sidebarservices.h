@@ -33,10 +33,11 @@ namespace quorlin::ui::sidebar {
 // repositories, and the delete and rename commands of the application (undoable deletions,
 // failure toasts). Everything given must outlive the sidebar.
 //
-// GUI thread only, except the memo and wiki reads and the wiki move (see there).
+// GUI thread only, except the memo, conversation and wiki reads and the wiki move (see there).
 struct SidebarServices {
     app::NoteFolderStore *folders = nullptr;
     const storage::SourceRepository *sources = nullptr;
+    // The conversation list reads its recent conversations and its search through it on a worker.
     const storage::ConversationRepository *conversations = nullptr;
     const app::UndoableDeletion *deletion = nullptr;
     platform::DelayedCalls *calls = nullptr; // null: the system's
