@@ -1,11 +1,14 @@
 #include "ui/sidebar/sidebarconversationlist.h"
 
-#include "app/sidebarrecents.h"
+#include "app/undoabledeletion.h"
 #include "capture/notedrag.h"
+#include "platform/log.h"
 #include "platform/storedchanges.h"
+#include "storage/conversationrepository.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
+#include "ui/sidebar/sidebarconversationmodel.h"
 #include "ui/sidebar/sidebarservices.h"
 #include "workspace/approute.h"
 #include "workspace/navigationrequests.h"
@@ -52,41 +55,55 @@ QList<ConversationDayGroup> groupedByDay(const QList<storage::Conversation> &con
     return groups;
 }
 
-SidebarConversationList::SidebarConversationList(app::SidebarRecents &recents,
-                                                 const SidebarServices &services, QWidget *parent)
-    : QWidget(parent), m_recents(recents), m_services(services), m_column(new QVBoxLayout(this)),
-      m_items(m_column)
+namespace {
+
+SidebarConversationModel::Setup conversationModelSetup(const SidebarServices &services)
+{
+    SidebarConversationModel::Setup setup;
+    if (const storage::ConversationRepository *store = services.conversations) {
+        setup.readRecent = [store](int count) {
+            return valueOrLog(store->recent(count), QStringLiteral("Reading the recent conversations"));
+        };
+        setup.search = [store](const QString &title, int count) {
+            return valueOrLog(store->search(title, count), QStringLiteral("Searching the conversations"));
+        };
+    }
+    if (const app::UndoableDeletion *deletion = services.deletion)
+        setup.hiddenIds = [deletion] { return deletion->hiddenConversationIds(); };
+    return setup;
+}
+
+} // namespace
+
+SidebarConversationList::SidebarConversationList(const SidebarServices &services, QWidget *parent)
+    : QWidget(parent), m_services(services),
+      m_model(new SidebarConversationModel(conversationModelSetup(services), this)),
+      m_column(new QVBoxLayout(this)), m_items(m_column)
 {
     m_column->setContentsMargins(6, 0, 6, 8);
     m_column->setSpacing(1);
-    connect(&recents, &app::SidebarRecents::conversationsChanged, this, [this] {
-        refreshHits();
-        rebuild();
-    });
-    connect(&platform::StoredChanges::instance(), &platform::StoredChanges::pendingDeletionsChanged,
-            this, [this] {
-                refreshHits();
-                rebuild();
-            });
-    rebuild();
+    m_model->follow(platform::StoredChanges::instance());
+    // Every range leaves the model whole: the shown items are described again from it. A read
+    // that changed no row may still turn the recents into hits or back.
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &SidebarConversationList::refresh);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &SidebarConversationList::refresh);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &SidebarConversationList::refresh);
+    connect(m_model, &QAbstractItemModel::modelReset, this, &SidebarConversationList::refresh);
+    connect(m_model, &SidebarConversationModel::readShown, this, &SidebarConversationList::refresh);
+    refresh();
+    reload();
 }
 
-bool SidebarConversationList::isFiltering() const
+SidebarConversationList::~SidebarConversationList() = default;
+
+void SidebarConversationList::reload()
 {
-    // Spaces and tabs alone are no filter.
-    for (const QChar c : m_filterText)
-        if (c != u' ' && c != u'\t')
-            return true;
-    return false;
+    m_model->reload();
 }
 
 void SidebarConversationList::setFilterText(const QString &text)
 {
-    if (text == m_filterText)
-        return;
-    m_filterText = text;
-    refreshHits();
-    rebuild();
+    m_model->setFilterText(text);
 }
 
 void SidebarConversationList::setActiveConversationId(const std::optional<QString> &id)
@@ -98,12 +115,7 @@ void SidebarConversationList::setActiveConversationId(const std::optional<QStrin
         row->setActive(m_activeId == row->conversation().id);
 }
 
-void SidebarConversationList::refreshHits()
-{
-    m_hits = isFiltering() ? m_recents.search(m_filterText) : QList<storage::Conversation>{};
-}
-
-void SidebarConversationList::rebuild()
+void SidebarConversationList::refresh()
 {
     QList<SidebarKeyedColumn::Item> items;
     // A row shows every field of its conversation: its menu acts on it.
@@ -133,15 +145,18 @@ void SidebarConversationList::rebuild()
                       margins});
     };
     const QMargins noteMargins(10, 8, 10, 0);
-    if (isFiltering()) {
-        for (const storage::Conversation &conversation : m_hits)
+    const QList<storage::Conversation> &conversations = m_model->conversations();
+    if (!m_model->hasLoaded()) {
+        // Neither rows nor "none yet" before the first read is in.
+    } else if (m_model->showsHits()) {
+        for (const storage::Conversation &conversation : conversations)
             addRow(conversation);
-        if (m_hits.isEmpty())
+        if (conversations.isEmpty())
             addNote(QStringLiteral("no match"), noMatchText, 13, QFont::Normal, noteMargins, 0);
-    } else if (m_recents.conversations().isEmpty()) {
+    } else if (conversations.isEmpty()) {
         addNote(QStringLiteral("empty"), emptyText, 13, QFont::Normal, noteMargins, 0);
     } else {
-        const QList<ConversationDayGroup> groups = groupedByDay(m_recents.conversations(), now());
+        const QList<ConversationDayGroup> groups = groupedByDay(conversations, now());
         for (qsizetype i = 0; i < groups.size(); ++i) {
             const ConversationDayGroup &group = groups.at(i);
             addNote(QStringLiteral("day %1:").arg(i) + group.label, group.label, 11.5,

@@ -19,12 +19,9 @@
 #include <QMessageBox>
 class QVBoxLayout;
 
-namespace quorlin::app {
-class SidebarRecents;
-}
-
 namespace quorlin::ui::sidebar {
 
+class SidebarConversationModel;
 struct SidebarServices;
 
 // A run of conversations under one day label, in list order.
@@ -46,12 +43,15 @@ QList<ConversationDayGroup> groupedByDay(const QList<storage::Conversation> &con
 
 // The content of the sidebar's conversations tab: the recent conversations in day groups, or,
 // while the filter holds more than spaces and tabs, the title search's hits; "아직 나눈 대화가
-// 없어요" and "맞는 대화가 없어요" when there is nothing to list. Follows every change of the
-// recents and the filter, and searches again when the pending deletions change; each time it
-// builds, drops or rebuilds only the rows and labels that changed (the active conversation is
-// drawn in place).
+// 없어요" and "맞는 대화가 없어요" when there is nothing to list. Nothing shows before the first
+// read is in.
 //
-// GUI thread only. recents and services must outlive the list.
+// The conversations come from a SidebarConversationModel: read off the GUI thread when the list is
+// made, on every library change or change of the pending deletions, and when the filter changes
+// what is searched. The list follows the model's ranges and builds, drops or rebuilds only the
+// rows and labels that changed (the active conversation is drawn in place).
+//
+// GUI thread only. services must outlive the list.
 class SidebarConversationList : public QWidget {
     Q_OBJECT
 
@@ -59,13 +59,16 @@ public:
     static const QString emptyText;   // "아직 나눈 대화가 없어요"
     static const QString noMatchText; // "맞는 대화가 없어요"
 
-    SidebarConversationList(app::SidebarRecents &recents, const SidebarServices &services,
-                            QWidget *parent = nullptr);
+    explicit SidebarConversationList(const SidebarServices &services, QWidget *parent = nullptr);
+    ~SidebarConversationList() override;
 
     std::function<void(const QString &id)> onOpenConversation;
     // The clock the day groups count from (tests fix it).
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
 
+    // Reads the conversations again now (off the GUI thread); the rows follow when it is in.
+    void reload();
+    const SidebarConversationModel &model() const { return *m_model; }
     void setFilterText(const QString &text);
     void setActiveConversationId(const std::optional<QString> &id);
 
@@ -75,15 +78,12 @@ public:
     QList<SidebarConversationRow *> rows() const;
 
 private:
-    bool isFiltering() const;
-    void refreshHits();
-    void rebuild();
+    // Describes what is shown now; the column builds only the items that changed.
+    void refresh();
 
-    app::SidebarRecents &m_recents;
     const SidebarServices &m_services;
-    QString m_filterText;
+    SidebarConversationModel *m_model;
     std::optional<QString> m_activeId;
-    QList<storage::Conversation> m_hits;
     QVBoxLayout *m_column;
     SidebarKeyedColumn m_items;
 };

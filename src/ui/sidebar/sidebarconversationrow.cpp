@@ -1,6 +1,5 @@
 #include "ui/sidebar/sidebarconversationrow.h"
 
-#include "app/sidebarrecents.h"
 #include "capture/notedrag.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"

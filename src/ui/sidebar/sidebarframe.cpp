@@ -2,7 +2,6 @@
 
 #include "app/appupdater.h"
 #include "app/notefolderstore.h"
-#include "app/sidebarrecents.h"
 #include "app/undoabledeletion.h"
 #include "platform/appcommands.h"
 #include "ui/design/apptheme.h"
@@ -88,9 +87,6 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
 {
     setObjectName(QStringLiteral("sidebar"));
     Q_ASSERT(m_services.deletion);
-    m_recents = std::make_unique<app::SidebarRecents>(*m_services.deletion);
-    m_recents->setStore(m_services.conversations);
-    m_recents->refreshOnLibraryChanges();
 
     auto *background = new SidebarChromeBackground(this);
     auto *outer = new QVBoxLayout(this);
@@ -136,7 +132,9 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
     column->addSpacing(8);
 
     m_content = new QStackedWidget(background);
-    m_conversations = new SidebarConversationList(*m_recents, m_services);
+    // The lists start their reads on workers as they are made, the conversations and the wiki
+    // pages first: the memo tree's read grows with the library and begins a turn later.
+    m_conversations = new SidebarConversationList(m_services);
     m_conversations->onOpenConversation = [this](const QString &id) {
         if (m_navigation.openConversation)
             m_navigation.openConversation(id);
@@ -150,9 +148,6 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
         if (m_navigation.select)
             m_navigation.select(SidebarDestination::wiki);
     };
-    // Read before the memo tree starts reading its memos on a worker: that read grows with the
-    // library, and the window would wait behind it. (The wiki tree began its own read above.)
-    m_recents->refresh();
     m_memoTree = new SidebarMemoTree(m_services);
     m_memoTree->onOpenFolder = [this](const QString &path) {
         if (m_navigation.openFolder)

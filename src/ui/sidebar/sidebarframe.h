@@ -18,9 +18,6 @@ class QHBoxLayout;
 class QStackedWidget;
 class QVariantAnimation;
 
-namespace quorlin::app {
-class SidebarRecents;
-}
 namespace quorlin::ui::design {
 class PaddedLabel;
 class QuorlinIconButton;
@@ -47,7 +44,7 @@ class UpdateBanner;
 //
 // Return in the filter: memos open the library searching the text; the wiki opens the one page
 // whose title contains it, else the wiki list; conversations open the conversation list. The
-// wiki tree reads and follows its pages itself.
+// conversation list and the wiki tree read and follow their rows themselves, off the GUI thread.
 //
 // Create buttons: on the memos tab "새 폴더" (the tree's new-folder prompt) and "파일·폴더
 // 가져오기" (posts "requestImport"); on every tab "새 대화", "새 메모" or "새 위키". The memos tab
@@ -99,7 +96,6 @@ public:
 
     SidebarLayout &layout() const { return m_layout; }
     const SidebarServices &services() const { return m_services; }
-    app::SidebarRecents &recents() const { return *m_recents; }
     const QList<SidebarTabItem *> &tabs() const { return m_tabs; }
     design::QuorlinSearchField *filterField() const { return m_filter; }
     // The create buttons now shown, in order.
@@ -142,7 +138,6 @@ private:
     SidebarLayout &m_layout;
     SidebarServices m_services;
     Navigation m_navigation;
-    std::unique_ptr<app::SidebarRecents> m_recents;
     app::SidebarDestination m_tab = app::SidebarDestination::convos;
     QList<SidebarTabItem *> m_tabs;
     design::QuorlinSearchField *m_filter = nullptr;

@@ -35,10 +35,11 @@ namespace quorlin::ui::sidebar {
 // repositories, and the delete and rename commands of the application (undoable deletions,
 // failure toasts). Everything given must outlive the sidebar.
 //
-// GUI thread only, except the memo and wiki reads (see there).
+// GUI thread only, except the memo, conversation and wiki reads and the wiki move (see there).
 struct SidebarServices {
     app::NoteFolderStore *folders = nullptr;
     const storage::SourceRepository *sources = nullptr;
+    // The conversation list reads its recent conversations and its search through it on a worker.
     const storage::ConversationRepository *conversations = nullptr;
     const app::UndoableDeletion *deletion = nullptr;
     platform::DelayedCalls *calls = nullptr; // null: the system's
@@ -73,7 +74,8 @@ struct SidebarServices {
     // read gives none, logged). readWikis is called on a worker thread.
     const storage::WikiRepository *wikis = nullptr;
     std::function<QList<storage::Wiki>()> readWikis;
-    // Moves a page into folder (none: out of every folder); the storage error when it cannot.
+    // Moves a page into folder (none: out of every folder); the storage error when it cannot
+    // (logged). Called on a worker thread.
     std::function<std::optional<QString>(const storage::Wiki &, const std::optional<QString> &folder)>
         moveWiki;
     std::function<void(const storage::Wiki &)> deleteWiki;

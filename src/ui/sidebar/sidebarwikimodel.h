@@ -1,14 +1,14 @@
 #pragma once
 
-#include "platform/rangedlistmodel.h"
 #include "storage/wiki.h"
+#include "ui/sidebar/sidebarreadlistmodel.h"
 
-#include <QFuture>
 #include <QList>
 #include <QSet>
 #include <QString>
 
 #include <functional>
+#include <optional>
 
 namespace quorlin::platform {
 class StoredChanges;
@@ -17,17 +17,15 @@ class StoredChanges;
 namespace quorlin::ui::sidebar {
 
 // The pages of the sidebar's wiki tree, without widgets: every page but those waiting for an
-// undoable deletion, newest update first (the store's order).
+// undoable deletion, newest update first (the store's order), read off the GUI thread as a
+// SidebarReadListModel (a page updated to the top is removed and inserted, never a reset).
+// Stored changes reach the model in one place (follow()): page updates and pending deletions
+// reload, once for all the notices of one turn. A page's move runs on the model's worker after the
+// reads asked before it, so the read its notice asks for sees it.
 //
-// A reload reads every page on a worker thread and comes back as ranges against what is shown:
-// pages gone are removed, new ones inserted, a page whose fields changed in place is changed,
-// and a page that changed place (an update puts it first) is removed and inserted where it now
-// belongs, so no reload resets the model. Stored changes reach the model in one place (follow()):
-// page updates and pending deletions reload, once for all the notices of one turn. One read runs
-// at a time: a reload asked for meanwhile runs once it is in.
-//
-// Threads: GUI thread only; the read runs on a worker thread.
-class SidebarWikiModel : public platform::RangedListModel<storage::Wiki> {
+// Threads: GUI thread only; the reads and moves run in the order asked on the model's own worker
+// thread.
+class SidebarWikiModel : public SidebarReadListModel<storage::Wiki> {
     Q_OBJECT
 
 public:
@@ -38,10 +36,12 @@ public:
         std::function<QList<storage::Wiki>()> read;
         // The pages hidden by a pending deletion (GUI thread).
         std::function<QSet<QString>()> hiddenIds;
+        // Moves the page with that id, as stored now, into folder (none: out of every folder);
+        // the failure's text, none when it moved or is gone. Worker thread.
+        std::function<std::optional<QString>(const QString &id, const std::optional<QString> &folder)> move;
     };
 
     explicit SidebarWikiModel(Setup setup, QObject *parent = nullptr);
-    // Waits for a read still running: it reaches stores the owner may release next.
     ~SidebarWikiModel() override;
 
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -49,27 +49,23 @@ public:
 
     // Connects to changes' signals; the model's only subscription.
     void follow(platform::StoredChanges &changes);
-    // Reads every page again (off the GUI thread); the ranges follow when the read is in.
-    void reload();
-    // Reloads once the current turn's notices are all in.
-    void scheduleReload();
+    // Moves the page off the GUI thread (see Setup::move), then done(failure) on the GUI thread
+    // unless the model is gone by then.
+    void moveWiki(const QString &id, const std::optional<QString> &folder,
+                  std::function<void(const std::optional<QString> &failure)> done);
     // Shows pages (newest update first) as a read that gave them would.
     void setWikis(const QList<storage::Wiki> &pages);
 
     const QList<storage::Wiki> &wikis() const { return m_rows; }
-    // True once a read has come back (or pages were set).
-    bool hasLoaded() const { return m_loaded; }
-    // While a read is running or a reload is due.
-    bool isReading() const { return m_reading || m_reloadQueued; }
+    // While a move is running or its outcome not yet handed on.
+    bool isMoving() const { return m_movesRunning > 0; }
+
+protected:
+    std::function<QList<storage::Wiki>()> startRead() override;
 
 private:
     Setup m_setup;
-    QFuture<void> m_read;
-    bool m_reading = false;
-    bool m_readAgain = false;
-    bool m_reloadQueued = false;
-    bool m_closing = false;
-    bool m_loaded = false;
+    int m_movesRunning = 0;
 };
 
 } // namespace quorlin::ui::sidebar

@@ -75,6 +75,15 @@ SidebarWikiModel::Setup wikiModelSetup(const SidebarServices &services)
     setup.read = services.readWikis;
     if (const app::UndoableDeletion *deletion = services.deletion)
         setup.hiddenIds = [deletion] { return deletion->hiddenWikiIds(); };
+    if (services.wikis && services.moveWiki)
+        setup.move = [wikis = services.wikis, move = services.moveWiki](
+                         const QString &id, const std::optional<QString> &folder) -> std::optional<QString> {
+            const auto read = wikis->dbQueue().read(
+                [&id](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
+            if (!read.ok() || !read.value())
+                return std::nullopt;
+            return move(*read.value(), folder);
+        };
     return setup;
 }
 
@@ -218,13 +227,11 @@ void SidebarWikiTree::moveWiki(const QString &id, const std::optional<QString> &
 {
     if (!m_services.wikis || !m_services.moveWiki)
         return;
-    const auto read = m_services.wikis->dbQueue().read(
-        [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
-    if (read.ok() && read.value()) {
-        if (const auto problem = m_services.moveWiki(*read.value(), folder))
-            tellFailure(*problem);
-    }
-    platform::EventBus::instance().post(events::wikiUpdated);
+    m_model->moveWiki(id, folder, [this](const std::optional<QString> &failure) {
+        if (failure)
+            tellFailure(*failure);
+        platform::EventBus::instance().post(events::wikiUpdated);
+    });
 }
 
 bool SidebarWikiTree::dropWikis(const QStringList &texts, const std::optional<QString> &folder)

@@ -85,8 +85,9 @@ public:
     void setExpanded(const QSet<QString> &names);
     // Expands a collapsed folder, hands its name to the wiki list and shows the list.
     void openFolder(const QString &name);
-    // Reads the page again and moves it (none: out of its folder); a missing page does nothing.
-    // Posts "wikiUpdated" either way.
+    // Reads the page again and moves it (none: out of its folder) off the GUI thread, in order
+    // with the model's reads; a missing page does nothing. When the move is back, a failure is
+    // told and "wikiUpdated" posted either way.
     void moveWiki(const QString &id, const std::optional<QString> &folder);
     // The drop of a folder header (folder) or of the space around the rows (none): moves the
     // dropped pages; true when any text was a wiki payload.

@@ -1,10 +1,10 @@
-#include "app/sidebarrecents.h"
 #include "app/undoabledeletion.h"
 #include "capture/notedrag.h"
 #include "platform/eventnames.h"
 #include "ui/design/paddedlabel.h"
 #include "support/casenames.h"
 #include "ui/sidebar/sidebarconversationlist.h"
+#include "ui/sidebar/sidebarconversationmodel.h"
 
 #include "sidebarfixture.h"
 
@@ -31,13 +31,16 @@ class ConversationListTest : public SidebarFixture {
 protected:
     std::unique_ptr<SidebarConversationList> makeList()
     {
-        m_recents = std::make_unique<app::SidebarRecents>(state().undoableDeletion());
-        m_recents->setStore(&state().conversationRepository());
-        m_recents->refreshOnLibraryChanges();
-        auto list = std::make_unique<SidebarConversationList>(*m_recents, services());
+        auto list = std::make_unique<SidebarConversationList>(services());
         list->onOpenConversation = [this](const QString &id) { m_openedIds.append(id); };
-        m_recents->refresh();
+        settleConversations(*list);
         return list;
+    }
+    // Sets the filter and waits for its hits.
+    static void filter(SidebarConversationList &list, const QString &text)
+    {
+        list.setFilterText(text);
+        settleConversations(list);
     }
     // The texts shown top to bottom: labels as they read, rows as "row:" + title.
     static QStringList shown(const SidebarConversationList &list)
@@ -52,7 +55,6 @@ protected:
         return texts;
     }
 
-    std::unique_ptr<app::SidebarRecents> m_recents;
     QStringList m_openedIds;
 };
 
@@ -94,7 +96,6 @@ TEST_F(ConversationListTest, ShowsGroupsHitsAndTheEmptyTexts)
 {
     auto empty = makeList();
     EXPECT_EQ(shown(*empty), QStringList{QStringLiteral("아직 나눈 대화가 없어요")});
-    empty.reset(); // before its recents go
 
     const QDateTime now = QDateTime::currentDateTime();
     addConversation(state(), QStringLiteral("a"), QStringLiteral("오늘 회의"), now);
@@ -109,18 +110,19 @@ TEST_F(ConversationListTest, ShowsGroupsHitsAndTheEmptyTexts)
     EXPECT_EQ(shown(*list), groups);
 
     // Spaces and tabs are no filter; "%" matches itself only.
-    list->setFilterText(QStringLiteral(" \t "));
+    filter(*list, QStringLiteral(" \t "));
     EXPECT_EQ(shown(*list), groups);
-    list->setFilterText(QStringLiteral("%"));
+    filter(*list, QStringLiteral("%"));
     EXPECT_EQ(shown(*list), QStringList{QStringLiteral("row:100% 확인")});
-    list->setFilterText(QStringLiteral("없는 제목"));
+    filter(*list, QStringLiteral("없는 제목"));
     EXPECT_EQ(shown(*list), QStringList{QStringLiteral("맞는 대화가 없어요")});
 
     // A hidden (deleting) conversation leaves the hits at "pendingDeletionsChanged".
-    list->setFilterText(QStringLiteral("회의"));
+    filter(*list, QStringLiteral("회의"));
     ASSERT_EQ(list->rows().size(), 1);
     state().undoableDeletion().schedule(QStringLiteral("대화 1개를 삭제했어요"), {}, {QStringLiteral("a")}, {}, [] {});
     takeEvents();
+    settleConversations(*list);
     EXPECT_EQ(shown(*list), QStringList{QStringLiteral("맞는 대화가 없어요")});
 }
 
@@ -185,13 +187,14 @@ TEST_F(ConversationListTest, DeleteAsksFirstAndOffersUndo)
     EXPECT_TRUE(state().undoableDeletion().hiddenConversationIds().contains(QStringLiteral("c1")));
     state().undoableDeletion().undo();
     takeEvents();
+    settleConversations(*list);
     EXPECT_EQ(list->rows().size(), 1);
 }
 
 struct ConversationChangeCase {
     const char *name;
     // Stored: a (updated now), b (a minute ago), c (two minutes ago), all today.
-    enum Change { retitle, add, hide, filter } change;
+    enum Change { retitle, add, answer, hide, filter } change;
     QStringList shownAfter; // labels as they read, rows as "row:" + title
     QStringList builtAfter; // those of them built anew
     friend void PrintTo(const ConversationChangeCase &c, std::ostream *out) { *out << c.name; }
@@ -219,12 +222,16 @@ TEST_P(ConversationListChangeTest, AChangeBuildsOnlyTheRowsItTouches)
         storage::Conversation renamed = middle;
         renamed.title = QStringLiteral("나나");
         ASSERT_TRUE(state().conversationRepository().save(renamed).ok());
-        m_recents->refresh();
+        list->reload();
         break;
     }
     case ConversationChangeCase::add:
         addConversation(state(), QStringLiteral("d"), QStringLiteral("라"), now.addSecs(-90));
-        m_recents->refresh();
+        list->reload();
+        break;
+    case ConversationChangeCase::answer:
+        addConversation(state(), QStringLiteral("c"), QStringLiteral("다 나중"), now.addSecs(30));
+        list->reload();
         break;
     case ConversationChangeCase::hide:
         state().undoableDeletion().schedule(QStringLiteral("대화 1개를 삭제했어요"), {}, {middle.id}, {}, [] {});
@@ -234,6 +241,7 @@ TEST_P(ConversationListChangeTest, AChangeBuildsOnlyTheRowsItTouches)
         list->setFilterText(QStringLiteral("나"));
         break;
     }
+    settleConversations(*list);
 
     QStringList shownNow;
     QStringList built;
@@ -252,6 +260,8 @@ const ConversationChangeCase conversationChangeCases[] = {
      {"오늘", "row:가", "row:나나", "row:다 나중"}, {"row:나나"}},
     {"AddedBuildsItsRowAlone", ConversationChangeCase::add,
      {"오늘", "row:가", "row:나", "row:라", "row:다 나중"}, {"row:라"}},
+    {"AnsweredMovesFirstAndRebuildsItsRowAlone", ConversationChangeCase::answer,
+     {"오늘", "row:다 나중", "row:가", "row:나"}, {"row:다 나중"}},
     {"HiddenDropsItsRowAlone", ConversationChangeCase::hide, {"오늘", "row:가", "row:다 나중"}, {}},
     {"FilteringKeepsTheRowsItStillShows", ConversationChangeCase::filter, {"row:나", "row:다 나중"}, {}},
 };

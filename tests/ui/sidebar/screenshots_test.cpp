@@ -205,6 +205,9 @@ TEST_F(SidebarWindowTest, SidebarInBothSchemes)
         auto window = makeWindow();
         SidebarFrame *frame = window->sidebar();
         ASSERT_EQ(frame->width(), 240);
+        settleConversations(*frame->conversationList());
+        settleTree(*frame->memoTree());
+        // Rows added to a shown list appear one turn later.
         QCoreApplication::processEvents();
         EXPECT_EQ(frame->conversationList()->rows().size(), 5);
         shootSidebar(*window, QStringLiteral("sidebar-conversations"), scheme);

@@ -10,6 +10,8 @@
 #include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
 #include "ui/design/controlsfixture.h"
+#include "ui/sidebar/sidebarconversationlist.h"
+#include "ui/sidebar/sidebarconversationmodel.h"
 #include "ui/sidebar/sidebarmemotree.h"
 #include "ui/sidebar/sidebarservices.h"
 #include "ui/sidebar/sidebarwikimodel.h"
@@ -20,6 +22,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QMimeData>
+#include <QSignalSpy>
 #include <QUrl>
 #include <QUuid>
 
@@ -65,6 +68,13 @@ inline void settleTree(const SidebarMemoTree &tree)
 {
     EXPECT_TRUE(quorlin::test::processEventsUntil(
         [&tree] { return tree.model().hasLoaded() && !tree.model().isReading(); }));
+}
+
+// Waits until the conversation list's reads (off the GUI thread) are in and shown.
+inline void settleConversations(const SidebarConversationList &list)
+{
+    EXPECT_TRUE(quorlin::test::processEventsUntil(
+        [&list] { return list.model().hasLoaded() && !list.model().isReading(); }));
 }
 
 // Waits until the wiki tree's reads (off the GUI thread) are in and shown.

@@ -13,6 +13,9 @@
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/quorlinsearchfield.h"
 #include "ui/design/spacedtext.h"
+#include "support/heldqueue.h"
+#include "ui/sidebar/sidebarconversationlist.h"
+#include "ui/sidebar/sidebarconversationmodel.h"
 #include "ui/sidebar/sidebarframe.h"
 #include "ui/sidebar/sidebarlayout.h"
 #include "ui/sidebar/sidebarmemomodel.h"
@@ -71,6 +74,13 @@ protected:
         QStringList shown;
         for (const storage::Wiki &page : frame.wikiTree()->wikis())
             shown.append(page.title);
+        return shown;
+    }
+    static QStringList conversationTitles(const SidebarFrame &frame)
+    {
+        QStringList shown;
+        for (const SidebarConversationRow *row : frame.conversationList()->rows())
+            shown.append(row->conversation().title);
         return shown;
     }
     static void submit(SidebarFrame &frame, const QString &text)
@@ -244,14 +254,44 @@ TEST_F(SidebarPanelTest, TheBannerShowsANewerBuildUntilItIsDismissed)
 TEST_F(SidebarPanelTest, TheFrameReadsItsListsBeforeTheMemoTreeStartsReading)
 {
     addWiki(QStringLiteral("첫 페이지"));
+    addConversation(state(), QStringLiteral("c1"), QStringLiteral("첫 대화"), QDateTime::currentDateTime());
     SidebarFrame frame(m_layout, services(), {});
     const SidebarMemoModel &memos = frame.memoTree()->model();
+    // The conversations and the wiki pages are being read as the frame is made; the memos wait
+    // for the event loop.
+    EXPECT_TRUE(frame.conversationList()->model().isReading());
+    EXPECT_TRUE(frame.wikiTree()->model().isReading());
     EXPECT_EQ(m_reads.load(), 0);
     EXPECT_FALSE(memos.isReading() || memos.hasLoaded());
     EXPECT_TRUE(quorlin::test::processEventsUntil(
         [&] { return titles(frame) == QStringList{QStringLiteral("첫 페이지")}; }));
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return conversationTitles(frame) == QStringList{QStringLiteral("첫 대화")}; }));
     EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return memos.hasLoaded() && !memos.isReading(); }));
     EXPECT_EQ(m_reads.load(), 1); // the filed memos, the count and the first page at once
+}
+
+// Neither making the frame nor typing in its filter waits for the database: the conversations
+// show once their reads are back.
+TEST_F(SidebarPanelTest, TheFrameIsMadeAndFilteredWhileTheDatabaseIsBusy)
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    addConversation(state(), QStringLiteral("c1"), QStringLiteral("첫 대화"), now);
+    addConversation(state(), QStringLiteral("c2"), QStringLiteral("다른 이야기"), now.addSecs(-60));
+    std::unique_ptr<SidebarFrame> frame;
+    {
+        quorlin::test::HeldDatabaseQueue busy(state().conversationRepository().dbQueue());
+        frame = std::make_unique<SidebarFrame>(m_layout, services(), SidebarFrame::Navigation{});
+        frame->setFilterText(QStringLiteral("대화"));
+        EXPECT_TRUE(frame->conversationList()->rows().isEmpty());
+        busy.release();
+        EXPECT_FALSE(busy.outlastedTheLimit()) << "the conversations were read on the GUI thread";
+    }
+    EXPECT_TRUE(quorlin::test::processEventsUntil(
+        [&] { return conversationTitles(*frame) == QStringList{QStringLiteral("첫 대화")}; }));
+    frame->setFilterText(QString());
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] {
+        return conversationTitles(*frame) == QStringList{QStringLiteral("첫 대화"), QStringLiteral("다른 이야기")};
+    }));
 }
 
 } // namespace

@@ -16,6 +16,8 @@
 #include "ui/sidebar/sidebarwikirow.h"
 #include "ui/sidebar/sidebarwikitree.h"
 
+#include "support/heldqueue.h"
+
 #include "sidebarfixture.h"
 
 #include <QDialogButtonBox>
@@ -70,6 +72,11 @@ protected:
         tree->onOpenFolder = [this] { ++m_folderOpens; };
         reload(*tree);
         return tree;
+    }
+    // Waits until the moves asked for (off the GUI thread) are back and told.
+    static void settleMoves(const SidebarWikiTree &tree)
+    {
+        EXPECT_TRUE(quorlin::test::processEventsUntil([&tree] { return !tree.model().isMoving(); }));
     }
     // Reads the pages again and waits until the read (off the GUI thread) is shown.
     static void reload(SidebarWikiTree &tree)
@@ -240,6 +247,7 @@ TEST_F(WikiTreeTest, DropsOnHeadersAndOnTheSpaceMoveOnlyWikiPages)
     }
     takeEvents();
     EXPECT_TRUE(drop(*research, wikiText(loose.id)));
+    settleMoves(*tree);
     EXPECT_EQ(stored(loose.id)->folder, QStringLiteral("연구"));
     // The page's file moved along.
     ASSERT_TRUE(stored(loose.id)->markdownPath);
@@ -251,6 +259,7 @@ TEST_F(WikiTreeTest, DropsOnHeadersAndOnTheSpaceMoveOnlyWikiPages)
     reload(*tree);
     const QDateTime before = stored(filed.id)->updatedAt;
     EXPECT_TRUE(drop(*header(*tree, QStringLiteral("연구")), wikiText(filed.id)));
+    settleMoves(*tree);
     EXPECT_EQ(stored(filed.id)->updatedAt, before);
     EXPECT_TRUE(takeEvents().contains(events::wikiUpdated));
     // A page that is gone counts as handled and moves nothing.
@@ -259,6 +268,7 @@ TEST_F(WikiTreeTest, DropsOnHeadersAndOnTheSpaceMoveOnlyWikiPages)
     // On the space around the rows a page leaves its folder; memos are refused there.
     EXPECT_FALSE(dragOver(*tree, QStringLiteral("quorlin-memos:") + memo.id));
     EXPECT_TRUE(drop(*tree, wikiText(filed.id)));
+    settleMoves(*tree);
     EXPECT_EQ(stored(filed.id)->folder, std::nullopt);
 }
 
@@ -305,6 +315,7 @@ TEST_F(WikiTreeTest, MenuMovesAndTheNewFolderPromptRefusesBlankAndBadNames)
     QCoreApplication::processEvents();
     EXPECT_EQ(m_events.value(0), openInNewTab);
     filedMenu.actions().at(1)->menu()->actions().at(0)->trigger();
+    settleMoves(*tree);
     EXPECT_EQ(stored(filed.id)->folder, std::nullopt);
     EXPECT_TRUE(takeEvents().contains(events::wikiUpdated));
 
@@ -323,6 +334,7 @@ TEST_F(WikiTreeTest, MenuMovesAndTheNewFolderPromptRefusesBlankAndBadNames)
     // A name the store refuses is told and moves nothing.
     for (const QString &bad : {QStringLiteral("a/b"), QStringLiteral("..")}) {
         tree->moveWiki(loose.id, bad);
+        settleMoves(*tree);
         EXPECT_EQ(stored(loose.id)->folder, std::nullopt);
         const QStringList names = takeEvents();
         EXPECT_TRUE(names.contains(failureToast)) << bad.toStdString();
@@ -331,7 +343,33 @@ TEST_F(WikiTreeTest, MenuMovesAndTheNewFolderPromptRefusesBlankAndBadNames)
     prompt->setTextValue(QStringLiteral("  새 자리 "));
     EXPECT_TRUE(create->isEnabled());
     create->click();
+    settleMoves(*tree);
     EXPECT_EQ(stored(loose.id)->folder, QStringLiteral("새 자리"));
+}
+
+// The move runs after the tree's reads on their worker: the call returns while the database is
+// busy, and the page shows in its folder once the move and the read after it are back.
+TEST_F(WikiTreeTest, MovingAPageReturnsWhileTheDatabaseIsBusy)
+{
+    const storage::Wiki loose = addWiki(QStringLiteral("떠돌이"));
+    addWiki(QStringLiteral("정리됨"), QStringLiteral("연구"));
+    auto tree = makeTree();
+    tree->setExpanded({QStringLiteral("연구")});
+    takeEvents();
+    {
+        quorlin::test::HeldDatabaseQueue busy(state().wikiRepository().dbQueue());
+        tree->moveWiki(loose.id, QStringLiteral("연구"));
+        EXPECT_TRUE(tree->model().isMoving());
+        busy.release();
+        EXPECT_FALSE(busy.outlastedTheLimit()) << "the page was moved on the GUI thread";
+    }
+    settleMoves(*tree);
+    EXPECT_EQ(stored(loose.id)->folder, QStringLiteral("연구"));
+    EXPECT_TRUE(takeEvents().contains(events::wikiUpdated));
+    settleWikis(*tree);
+    // The move updated the page: it comes first in its folder.
+    EXPECT_EQ(shown(*tree), (QStringList{QStringLiteral("H:연구:2"), QStringLiteral("R:42:떠돌이"),
+                                         QStringLiteral("R:42:정리됨")}));
 }
 
 TEST_F(WikiTreeTest, DeletingAfterConfirmationHidesThePageWithUndo)

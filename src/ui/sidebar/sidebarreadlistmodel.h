@@ -1,0 +1,128 @@
+#pragma once
+
+#include "platform/rangedlistmodel.h"
+#include "platform/threading.h"
+
+#include <QFuture>
+#include <QHash>
+#include <QList>
+#include <QSet>
+#include <QString>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <functional>
+#include <utility>
+
+namespace quorlin::ui::sidebar {
+
+// Of rows now at the places given by their wanted positions, the indexes of the longest run
+// already in the wanted order: those can stay where they are while the others move.
+QSet<qsizetype> rowsKeepingTheirPlace(const QList<int> &wantedPositions);
+
+// A sidebar list that reads its rows off the GUI thread and shows each read as ranges against
+// what is shown: rows gone are removed, new ones inserted, one changed in place changed, and one
+// that changed place (an update puts it first) removed and inserted where it now belongs, so no
+// read resets the model. One read runs at a time: a reload asked for meanwhile runs once it is
+// in. The reads, and whatever else the model runs in order (runInOrder), share one worker thread
+// of the model's own, in the order asked.
+//
+// Threads: GUI thread only; the reads run on the model's worker thread.
+template <typename T>
+class SidebarReadListModel : public platform::RangedListModel<T> {
+public:
+    using Key = typename platform::RangedListModel<T>::Key;
+
+    SidebarReadListModel(Key key, QObject *parent) : platform::RangedListModel<T>(parent), m_key(std::move(key))
+    {
+        m_storage.setMaxThreadCount(1);
+    }
+    // Waits for the work still running: it reaches stores the owner may release next.
+    ~SidebarReadListModel() override
+    {
+        m_closing = true;
+        m_storage.waitForDone();
+    }
+
+    // Reads again (off the GUI thread); the ranges follow when the read is in.
+    void reload()
+    {
+        Q_ASSERT(isGuiThread());
+        if (m_reading) {
+            m_readAgain = true;
+            return;
+        }
+        m_reading = true;
+        runInOrder<QList<T>>(startRead(), [this](const QList<T> &rows) {
+            m_reading = false;
+            showRead(rows);
+            if (std::exchange(m_readAgain, false))
+                reload();
+        });
+    }
+    // Reloads once the current turn's notices are all in.
+    void scheduleReload()
+    {
+        if (std::exchange(m_reloadQueued, true))
+            return;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_reloadQueued = false;
+                reload();
+            },
+            Qt::QueuedConnection);
+    }
+
+    // True once a read has come back (or rows were set).
+    bool hasLoaded() const { return m_loaded; }
+    // While a read is running or a reload is due.
+    bool isReading() const { return m_reading || m_reloadQueued; }
+
+protected:
+    // The read of a reload, made on the GUI thread and run on the worker.
+    virtual std::function<QList<T>()> startRead() = 0;
+    // Shows the rows a read gave.
+    virtual void showRead(const QList<T> &rows) { setRows(rows); }
+
+    // Runs work on the worker after everything asked before it, then done(result) on the GUI
+    // thread unless the model is going by then.
+    template <typename R>
+    void runInOrder(std::function<R()> work, std::function<void(const R &)> done)
+    {
+        QtConcurrent::run(&m_storage, std::move(work)).then(this, [this, done = std::move(done)](const R &result) {
+            if (!m_closing)
+                done(result);
+        });
+    }
+
+    // Shows rows as a read that gave them would.
+    void setRows(const QList<T> &rows)
+    {
+        QHash<QString, int> wanted;
+        for (int i = 0; i < rows.size(); ++i)
+            wanted.insert(m_key(rows.at(i)), i);
+        this->removeRowsWhere([&](const T &row) { return !wanted.contains(m_key(row)); });
+        QList<int> positions;
+        for (const T &row : std::as_const(this->m_rows))
+            positions.append(wanted.value(m_key(row)));
+        const QSet<qsizetype> staying = rowsKeepingTheirPlace(positions);
+        QSet<QString> stayingKeys;
+        for (const qsizetype i : staying)
+            stayingKeys.insert(m_key(this->m_rows.at(i)));
+        this->removeRowsWhere([&](const T &row) { return !stayingKeys.contains(m_key(row)); });
+        this->setRowsDiffed(rows, m_key);
+        m_loaded = true;
+    }
+
+private:
+    Key m_key;
+    QThreadPool m_storage; // one thread: the reads and the model's other work in the order asked
+    bool m_reading = false;
+    bool m_readAgain = false;
+    bool m_reloadQueued = false;
+    bool m_closing = false;
+    bool m_loaded = false;
+};
+
+} // namespace quorlin::ui::sidebar
