@@ -1,7 +1,8 @@
 // The wiki list page over a real database follows its rows model's ranges (checked throughout by
-// QAbstractItemModelTester): one stored change builds again only the row widgets whose page
-// changed, the folder group headers whose count or state changed, and the page header and
-// banner only when their text changed; and the page then shows what a page made afresh shows.
+// QAbstractItemModelTester): one stored change, or one change of the page's own state, builds
+// again only the row widgets whose page changed, the folder group headers whose count or state
+// changed, and the page header and banner only when their text changed; and the page then shows
+// what a page made afresh shows.
 #include "wikilistfixture.h"
 
 #include "platform/settings.h"
@@ -43,7 +44,15 @@ struct WikiListChangeCase {
         failGroceries,
         retitlePlanInTheWorkFolder,
         rewriteGroceriesUnderTheUpdatedSort,
+        // Not stored: the page's own state.
+        collapseWork,
+        dragOverTravel,
+        narrowTheWorkFolderBySearch,
     } change;
+    bool inTheWorkFolder() const
+    {
+        return change == retitlePlanInTheWorkFolder || change == narrowTheWorkFolderBySearch;
+    }
     // The list after, top to bottom: "H:title:count" for a folder group's header, "R:title" for a
     // row; and those of them built anew.
     QStringList shownAfter;
@@ -99,6 +108,16 @@ protected:
         EXPECT_TRUE(read.ok() && read.value());
         return read.ok() && read.value() ? *read.value() : Wiki();
     }
+    // The change of the page's own state, if the case is one.
+    static void changeState(WikiListModel &model, WikiListChangeCase::Change change)
+    {
+        if (change == WikiListChangeCase::collapseWork)
+            model.toggleCollapsed(QStringLiteral("업무"));
+        else if (change == WikiListChangeCase::dragOverTravel)
+            model.setDropHover(QStringLiteral("여행"), true);
+        else if (change == WikiListChangeCase::narrowTheWorkFolderBySearch)
+            model.setFilterText(QStringLiteral("회"));
+    }
     void rewrite(const Wiki &wiki)
     {
         EXPECT_TRUE(m_queue->write([&](storage::SqlConnection &db) { wiki.save(db); }).ok());
@@ -117,7 +136,7 @@ TEST_P(WikiListChangeTest, AChangeBuildsOnlyWhatItTouchesAndLooksAsAFreshPage)
     storePage("d", QStringLiteral("제주"), 3, QStringLiteral("여행"), 4);
     storePage("e", QStringLiteral("장보기"), 1, std::nullopt, 5);
     WikiListView &view = page(QSize(900, 1100));
-    if (c.change == WikiListChangeCase::retitlePlanInTheWorkFolder) {
+    if (c.inTheWorkFolder()) {
         view.model().showOnlyFolder(QStringLiteral("업무"));
         settle();
     }
@@ -181,6 +200,11 @@ TEST_P(WikiListChangeTest, AChangeBuildsOnlyWhatItTouchesAndLooksAsAFreshPage)
         rewrite(groceries);
         break;
     }
+    case WikiListChangeCase::collapseWork:
+    case WikiListChangeCase::dragOverTravel:
+    case WikiListChangeCase::narrowTheWorkFolderBySearch:
+        changeState(view.model(), c.change);
+        break;
     }
     settle();
 
@@ -199,12 +223,13 @@ TEST_P(WikiListChangeTest, AChangeBuildsOnlyWhatItTouchesAndLooksAsAFreshPage)
 
     // A page made now shows the same, to the pixel.
     WikiListView fresh(new WikiListModel(*m_wikis, {}), {});
-    if (c.change == WikiListChangeCase::retitlePlanInTheWorkFolder)
+    if (c.inTheWorkFolder())
         fresh.model().showOnlyFolder(QStringLiteral("업무"));
     fresh.resize(view.size());
     fresh.show();
     ASSERT_TRUE(quorlin::test::processEventsUntil(
         [&fresh] { return fresh.model().isLoaded() && !fresh.model().isWorking(); }));
+    changeState(fresh.model(), c.change);
     settle();
     EXPECT_EQ(everything(view).join(u'\n').toStdString(), everything(fresh).join(u'\n').toStdString());
     EXPECT_EQ(view.header()->grab().toImage(), fresh.header()->grab().toImage());
@@ -237,6 +262,12 @@ const WikiListChangeCase wikiListChangeCases[] = {
      {"R:회의", "R:계획표"}, {"R:계획표"}},
     {"RewrittenPageMovesUpUnderTheUpdatedSort", WikiListChangeCase::rewriteGroceriesUnderTheUpdatedSort,
      {"H:업무:2", "R:회의", "R:계획", "H:여행:1", "R:제주", "H:폴더 밖:2", "R:장보기", "R:독서"}, {"R:장보기"}},
+    {"CollapsingAGroupBuildsItsHeaderAlone", WikiListChangeCase::collapseWork,
+     {"H:업무:2", "H:여행:1", "R:제주", "H:폴더 밖:2", "R:독서", "R:장보기"}, {"H:업무:2"}},
+    {"ADragOverAGroupBuildsItsHeaderAlone", WikiListChangeCase::dragOverTravel,
+     {"H:업무:2", "R:회의", "R:계획", "H:여행:1", "R:제주", "H:폴더 밖:2", "R:독서", "R:장보기"}, {"H:여행:1"}},
+    {"NarrowingTheSearchDropsRowsAndBuildsNone", WikiListChangeCase::narrowTheWorkFolderBySearch,
+     {"R:회의"}, {}, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, WikiListChangeTest, ::testing::ValuesIn(wikiListChangeCases),
