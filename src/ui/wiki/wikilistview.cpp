@@ -34,7 +34,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
