@@ -6,6 +6,7 @@
 #include "ui/design/symbolicons.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
+#include "ui/wiki/wikicolumnplacement.h"
 #include "ui/wiki/wikifoldergroupheader.h"
 #include "ui/wiki/wikimenus.h"
 
@@ -30,23 +31,30 @@ using quorlin::wiki::WikiMenuItem;
 WikiFolderGroupView::WikiFolderGroupView(const WikiFolderGroup &group, bool collapsed,
                                          bool isDropTarget, Rows rows, Callbacks callbacks,
                                          QWidget *parent)
-    : QWidget(parent), m_group(group), m_callbacks(std::move(callbacks)), m_rowInputs(std::move(rows))
+    : QWidget(parent), m_group(group), m_callbacks(std::move(callbacks)), m_rowInputs(std::move(rows)),
+      m_collapsed(collapsed), m_isDropTarget(isDropTarget)
 {
     setAcceptDrops(true);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
+    showGroup(m_group, m_collapsed, m_isDropTarget, m_rowInputs, {});
+    design::followTheme(this);
+}
 
-    m_header = new WikiFolderGroupHeader(isDropTarget);
+void WikiFolderGroupView::buildHeader()
+{
+    retireWikiWidget(m_header);
+    m_header = new WikiFolderGroupHeader(m_isDropTarget);
     m_header->setCursor(Qt::PointingHandCursor);
     m_header->installEventFilter(this);
     auto *headerRow = new QHBoxLayout(m_header);
     headerRow->setContentsMargins(6, 4, 6, 4);
     headerRow->setSpacing(6);
     const design::ThemeColor accent = AppTheme::accent();
-    const AdaptiveColor tint = isDropTarget ? AdaptiveColor{accent, accent} : AppTheme::textSecondary;
+    const AdaptiveColor tint = m_isDropTarget ? AdaptiveColor{accent, accent} : AppTheme::textSecondary;
     headerRow->addWidget(new design::SymbolView(
-        collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"), 10, tint));
+        m_collapsed ? QStringLiteral("chevron.right") : QStringLiteral("chevron.down"), 10, tint));
     headerRow->addWidget(new design::SymbolView(
         m_group.folder ? QStringLiteral("folder") : QStringLiteral("tray"), 12, tint));
     m_title = new PaddedLabel(m_group.title, PaddedLabel::oneLine(12.5, AppTheme::sectionWeight, tint));
@@ -55,6 +63,7 @@ WikiFolderGroupView::WikiFolderGroupView(const WikiFolderGroup &group, bool coll
                               PaddedLabel::oneLine(11.5, QFont::Normal, AppTheme::textTertiary));
     headerRow->addWidget(m_count);
     headerRow->addStretch(1);
+    m_menuButton = nullptr;
     if (m_group.folder) {
         m_menuButton = new QToolButton;
         m_menuButton->setAutoRaise(true);
@@ -62,25 +71,47 @@ WikiFolderGroupView::WikiFolderGroupView(const WikiFolderGroup &group, bool coll
         m_menuButton->setIcon(QIcon(design::SymbolIcons::pixmap(
             QStringLiteral("ellipsis"), 12, AppTheme::textTertiary.current(), devicePixelRatioF())));
         m_menuButton->setAccessibleName(menuName(*m_group.folder));
-        connect(m_menuButton, &QToolButton::clicked, this, [this] {
+        QToolButton *button = m_menuButton;
+        connect(button, &QToolButton::clicked, this, [this, button] {
             showMenu(quorlin::wiki::folderMenuItems(*m_group.folder), nullptr,
-                     m_menuButton->mapToGlobal(QPoint(0, m_menuButton->height())));
+                     button->mapToGlobal(QPoint(0, button->height())));
         });
         headerRow->addWidget(m_menuButton);
     }
-    column->addWidget(m_header);
+}
 
-    if (!collapsed && !m_group.wikis.isEmpty()) {
-        WikiRowsCard::Callbacks card;
-        card.open = m_callbacks.open;
-        if (m_callbacks.menu)
-            card.menu = [menu = m_callbacks.menu](const WikiMenuItem &item, const storage::Wiki &wiki) {
-                menu(item, &wiki);
-            };
-        m_card = new WikiRowsCard(m_group.wikis, false, m_rowInputs, std::move(card));
-        column->addWidget(m_card);
+void WikiFolderGroupView::showGroup(const WikiFolderGroup &group, bool collapsed, bool isDropTarget,
+                                    Rows rows, const QSet<QString> &changed)
+{
+    const bool headerChanged = !m_header || group.title != m_group.title || group.folder != m_group.folder
+                               || group.wikis.size() != m_group.wikis.size() || collapsed != m_collapsed
+                               || isDropTarget != m_isDropTarget;
+    m_group = group;
+    m_collapsed = collapsed;
+    m_isDropTarget = isDropTarget;
+    m_rowInputs = std::move(rows);
+    if (headerChanged)
+        buildHeader();
+    if (!m_collapsed && !m_group.wikis.isEmpty()) {
+        if (m_card) {
+            m_card->showWikis(m_group.wikis, false, m_rowInputs, changed);
+        } else {
+            WikiRowsCard::Callbacks card;
+            card.open = m_callbacks.open;
+            if (m_callbacks.menu)
+                card.menu = [menu = m_callbacks.menu](const WikiMenuItem &item, const storage::Wiki &wiki) {
+                    menu(item, &wiki);
+                };
+            m_card = new WikiRowsCard(m_group.wikis, false, m_rowInputs, std::move(card));
+        }
+    } else {
+        retireWikiWidget(m_card);
+        m_card = nullptr;
     }
-    design::followTheme(this);
+    QList<WikiColumnItem> items{m_header};
+    if (m_card)
+        items.append(m_card);
+    placeInWikiColumn(static_cast<QBoxLayout *>(layout()), items, false);
 }
 
 QList<WikiRowView *> WikiFolderGroupView::rows() const

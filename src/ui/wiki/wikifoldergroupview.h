@@ -23,7 +23,7 @@ class WikiRowView;
 // One folder group of the wiki list: the header (chevron, folder or tray symbol, title, count,
 // and for a named folder the "…" menu button) and, unless collapsed or empty, the card of its
 // rows. The whole group accepts drops of "quorlin-wiki:" texts; other texts are refused and do
-// not highlight it. The group holds no page state: the page rebuilds it from its own state and
+// not highlight it. The group holds no page state: the page hands it each new state (showGroup) and
 // hears of clicks, menus and drops through the callbacks.
 //
 // Threads: GUI thread only.
@@ -46,6 +46,10 @@ public:
                         bool isDropTarget, Rows rows, Callbacks callbacks, QWidget *parent = nullptr);
 
     const quorlin::wiki::WikiFolderGroup &group() const { return m_group; }
+    // Shows group (of the same key) as it is now: the header is built again only when what it
+    // shows changed; the rows follow WikiRowsCard::showWikis with changed.
+    void showGroup(const quorlin::wiki::WikiFolderGroup &group, bool collapsed, bool isDropTarget,
+                   Rows rows, const QSet<QString> &changed);
     // The folder menu's accessible name: the folder name + " 폴더 메뉴".
     static QString menuName(const QString &folder);
 
@@ -66,12 +70,16 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
+    // The header for the group now, in place of the one shown.
+    void buildHeader();
     void showMenu(const QList<quorlin::wiki::WikiMenuItem> &items, const storage::Wiki *wiki,
                   const QPoint &globalPos);
 
     quorlin::wiki::WikiFolderGroup m_group;
     Callbacks m_callbacks;
     Rows m_rowInputs;
+    bool m_collapsed;
+    bool m_isDropTarget;
     QWidget *m_header = nullptr;
     design::PaddedLabel *m_title = nullptr;
     design::PaddedLabel *m_count = nullptr;

@@ -16,6 +16,7 @@
 #include "ui/wiki/newwikifolderdialog.h"
 #include "ui/wiki/wikiattentionbanner.h"
 #include "ui/wiki/wikibackbutton.h"
+#include "ui/wiki/wikicolumnplacement.h"
 #include "ui/wiki/wikifoldergroupview.h"
 #include "ui/wiki/wikifolderprompt.h"
 #include "ui/wiki/wikigraphpanel.h"
@@ -33,7 +34,6 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QShortcut>
 #include <QVBoxLayout>
@@ -122,7 +122,19 @@ WikiListView::WikiListView(WikiListModel *model, Callbacks callbacks,
     auto *find = new QShortcut(QKeySequence::Find, this);
     find->setContext(Qt::WidgetWithChildrenShortcut);
     connect(find, &QShortcut::activated, this, &WikiListView::focusSearch);
-    connect(m_model, &WikiListModel::changed, this, &WikiListView::rebuild);
+    // The rows model follows changed() first (the model connects it when it is made), so its
+    // ranges are in before the page looks at them.
+    const quorlin::wiki::WikiRowsModel *rows = &m_model->rows();
+    const auto rowsChanged = [this, rows](int first, int last) {
+        for (int row = first; row <= last; ++row)
+            m_changedRows.insert(rows->rows().at(row).wiki.id);
+    };
+    connect(rows, &QAbstractItemModel::rowsInserted, this,
+            [rowsChanged](const QModelIndex &, int first, int last) { rowsChanged(first, last); });
+    connect(rows, &QAbstractItemModel::dataChanged, this,
+            [rowsChanged](const QModelIndex &from, const QModelIndex &to) { rowsChanged(from.row(), to.row()); });
+    connect(rows, &QAbstractItemModel::modelReset, this, [this] { m_everyRowChanged = true; });
+    connect(m_model, &WikiListModel::changed, this, &WikiListView::refresh);
     connect(m_model, &WikiListModel::toastChanged, this, &WikiListView::rebuildToast);
     // The one place the list hears of stored changes.
     platform::StoredChanges &changes = platform::StoredChanges::instance();
@@ -136,7 +148,7 @@ WikiListView::WikiListView(WikiListModel *model, Callbacks callbacks,
     connect(&changes, &platform::StoredChanges::pendingDeletionsChanged, this,
             [this] { m_model->pendingDeletionsChanged(); });
     design::followTheme(this);
-    rebuild();
+    refresh();
 }
 
 void WikiListView::focusSearch()
@@ -158,33 +170,33 @@ void WikiListView::showEvent(QShowEvent *event)
     }
 }
 
-void WikiListView::retire(QWidget *widget)
-{
-    if (!widget)
-        return;
-    widget->hide();
-    widget->setParent(nullptr);
-    widget->deleteLater();
-}
-
-void WikiListView::rebuild()
+void WikiListView::refresh()
 {
     if (m_search->text() != m_model->filter().text)
         m_search->setText(m_model->filter().text);
     m_toolbar->setVisible(!m_model->wikis().isEmpty());
     m_tools->setRelinking(m_model->isRelinking());
     m_tools->setToolTip(m_model->toolsHelp());
-    rebuildHeader();
-    rebuildBanner();
-    rebuildBody();
+    refreshHeader();
+    refreshBanner();
+    refreshBody();
     rebuildToast();
+    m_changedRows.clear();
+    m_everyRowChanged = false;
 }
 
-void WikiListView::rebuildHeader()
+void WikiListView::refreshHeader()
 {
-    retire(m_header);
+    const bool named = m_model->filter().folder.kind() == quorlin::wiki::WikiFilter::FolderScope::Kind::named;
+    const bool switches = m_model->wikis().size() >= 2;
+    const QVariant shows = QVariantList{m_model->headerTitle(), m_model->countLine(), named, switches,
+                                        int(m_model->effectiveLayout())};
+    if (m_header && shows == m_headerShows)
+        return;
+    m_headerShows = shows;
+    retireWikiWidget(m_header);
     QWidget *eyebrow = nullptr;
-    if (m_model->filter().folder.kind() == quorlin::wiki::WikiFilter::FolderScope::Kind::named) {
+    if (named) {
         auto *back = new WikiBackButton([this](const QStringList &ids) {
             return m_model->handleWikiDrop(ids, std::nullopt);
         });
@@ -192,7 +204,7 @@ void WikiListView::rebuildHeader()
         eyebrow = back;
     }
     QList<QWidget *> actions;
-    if (m_model->wikis().size() >= 2) {
+    if (switches) {
         auto *layouts = new design::QuorlinSegmentedControl;
         QList<design::QuorlinSegment> segments;
         for (WikiLayout layout : quorlin::wiki::allWikiLayouts())
@@ -215,67 +227,167 @@ void WikiListView::rebuildHeader()
     m_headerSlot->layout()->addWidget(m_header);
 }
 
-void WikiListView::rebuildBanner()
+void WikiListView::refreshBanner()
 {
-    retire(m_banner);
-    m_banner = nullptr;
     const QSet<QString> attention = m_model->attentionIds();
-    if (attention.isEmpty() && !m_model->filter().attention)
+    const bool active = m_model->filter().attention;
+    const bool shown = !attention.isEmpty() || active;
+    const QStringList reasons =
+        shown ? quorlin::wiki::attentionBannerReasons(m_model->wikis(), m_model->suggestions()) : QStringList();
+    const QVariant shows = shown ? QVariant(QVariantList{attention.size(), reasons, active}) : QVariant();
+    if (shows == m_bannerShows && bool(m_banner) == shown)
         return;
-    auto *banner = new WikiAttentionBanner(
-        attention.size(), quorlin::wiki::attentionBannerReasons(m_model->wikis(), m_model->suggestions()),
-        m_model->filter().attention);
+    m_bannerShows = shows;
+    retireWikiWidget(m_banner);
+    m_banner = nullptr;
+    if (!shown)
+        return;
+    auto *banner = new WikiAttentionBanner(attention.size(), reasons, active);
     connect(banner, &QAbstractButton::clicked, m_model, &WikiListModel::toggleAttention);
     m_banner = banner;
     m_bannerSlot->addWidget(m_banner);
 }
 
-void WikiListView::rebuildBody()
+WikiListView::BodyKind WikiListView::bodyKind() const
 {
-    // A rebuilt list keeps where it was scrolled to (a drag over a group rebuilds it).
-    const int scrolled = m_scroll && m_body == m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
-    // The map keeps its zoom, offset and selection across rebuilds: it is hidden, not replaced.
+    if (!m_model->isLoaded())
+        return BodyKind::blank;
+    if (m_model->isEmptyPage())
+        return BodyKind::emptyPage;
+    if (m_model->effectiveLayout() != WikiLayout::map)
+        return BodyKind::list;
+    const bool active = m_model->filter().isActive();
+    if (active && m_model->rows().rowCount() == 0)
+        return BodyKind::mapFilterEmpty;
+    if (!active && m_model->visibleLinks().isEmpty())
+        return BodyKind::mapNoLinks;
+    return BodyKind::map;
+}
+
+void WikiListView::refreshBody()
+{
+    const BodyKind kind = bodyKind();
+    const bool relinking = kind == BodyKind::mapNoLinks && m_model->isRelinking();
+    if (m_body && m_bodyKind == kind && m_bodyRelinking == relinking) {
+        if (kind == BodyKind::list)
+            refreshList();
+        else if (kind == BodyKind::map)
+            m_graph->setGraph(m_model->visibleWikis(), m_model->visibleLinks());
+        return;
+    }
+    // The map keeps its zoom, offset and selection while another body shows: it is hidden, not
+    // replaced.
     if (m_body && m_body != m_mapHolder)
-        retire(m_body);
+        retireWikiWidget(m_body);
+    if (m_list && m_body == m_list)
+        dropListParts();
     if (m_mapHolder)
         m_mapHolder->hide();
-    QWidget *next = nullptr;
-    if (!m_model->isLoaded()) {
-        // Blank until the first read is back: neither an empty state nor rows that are not true.
-        next = new QWidget;
-    } else if (m_model->isEmptyPage()) {
-        next = makeEmptyWikiPage([this] {
-            if (m_callbacks.createWiki)
-                m_callbacks.createWiki();
-        });
-    } else if (m_model->effectiveLayout() == WikiLayout::map) {
-        next = buildMap();
-    } else {
-        next = buildList();
-    }
+    QWidget *next = buildBody(kind);
+    m_bodyKind = kind;
+    m_bodyRelinking = relinking;
     if (m_bodySlot->indexOf(next) < 0)
         m_bodySlot->addWidget(next);
     m_body = next;
     next->show();
-    m_scroll = qobject_cast<QScrollArea *>(next);
-    if (m_scroll && scrolled > 0) {
-        m_scroll->widget()->adjustSize();
-        m_bodySlot->activate();
-        m_scroll->verticalScrollBar()->setValue(scrolled);
+}
+
+QWidget *WikiListView::buildBody(BodyKind kind)
+{
+    const auto filterEmpty = [this] { return makeWikiFilterEmptyState([this] { m_model->clearFilter(); }); };
+    switch (kind) {
+    case BodyKind::blank:
+        // Blank until the first read is back: neither an empty state nor rows that are not true.
+        return new QWidget;
+    case BodyKind::emptyPage:
+        return makeEmptyWikiPage([this] {
+            if (m_callbacks.createWiki)
+                m_callbacks.createWiki();
+        });
+    case BodyKind::mapFilterEmpty:
+        return filterEmpty();
+    case BodyKind::mapNoLinks:
+        return makeWikiNoLinksState(m_model->isRelinking(), [this] { m_model->startRelink(); });
+    case BodyKind::map:
+        if (!m_graph) {
+            m_mapHolder = new QWidget;
+            auto *padding = new QVBoxLayout(m_mapHolder);
+            padding->setContentsMargins(20, 20, 20, 20);
+            m_graph = new WikiGraphView(
+                [this](const Wiki &wiki) { m_model->openFromMap(wiki.id); }, 56, m_recordUsage);
+            padding->addWidget(m_graph);
+        }
+        m_graph->setGraph(m_model->visibleWikis(), m_model->visibleLinks());
+        return m_mapHolder;
+    case BodyKind::list:
+        break;
     }
+    return buildList();
 }
 
 QWidget *WikiListView::buildList()
 {
     auto *column = new QWidget;
-    auto *items = new QVBoxLayout(column);
-    items->setContentsMargins(0, 0, 0, 0);
-    items->setSpacing(12);
-    const QList<Wiki> visible = m_model->visibleWikis();
+    m_listColumn = new QVBoxLayout(column);
+    m_listColumn->setContentsMargins(0, 0, 0, 0);
+    m_listColumn->setSpacing(12);
+    refreshList();
+    m_list = new QScrollArea;
+    m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setWidgetResizable(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QWidget *band = inBand(column, QMargins(30, 16, 30, 16));
+    band->setAutoFillBackground(false);
+    m_list->setWidget(band);
+    // setWidget turns the content's own background on; the page's surface shows through.
+    band->setAutoFillBackground(false);
+    m_list->viewport()->setAutoFillBackground(false);
+    return m_list;
+}
+
+void WikiListView::dropListParts()
+{
+    // The parts are the list's children and go with it; an unplaced groups column is ours.
+    if (m_groupsColumn && !m_groupsColumn->parent())
+        delete m_groupsColumn;
+    m_groupsColumn = nullptr;
+    m_groups.clear();
+    m_lintCards.clear();
+    m_filterEmpty = nullptr;
+    m_flatCard = nullptr;
+    m_listColumn = nullptr;
+    m_list = nullptr;
+}
+
+void WikiListView::refreshList()
+{
+    // The rows as the item model holds them now; every range it reported is in m_changedRows.
+    const quorlin::wiki::WikiRowsModel &model = m_model->rows();
+    QList<Wiki> shown;
+    WikiRowsCard::Rows rows{{}, {}, m_model->folders()};
+    for (const quorlin::wiki::WikiRowsModel::Row &row : model.rows()) {
+        shown.append(row.wiki);
+        rows.relatedCounts.insert(row.wiki.id, row.relatedCount);
+        if (row.needsAttention)
+            rows.attentionIds.insert(row.wiki.id);
+    }
+    QSet<QString> changed = m_changedRows;
+    if (m_everyRowChanged)
+        for (const Wiki &wiki : std::as_const(shown))
+            changed.insert(wiki.id);
     const quorlin::wiki::WikiListSection section = quorlin::wiki::wikiListSection(
-        m_model->filter(), visible.size(), m_model->suggestions().size(), m_model->folders().size());
-    if (section.showsCards) {
-        for (const LintSuggestion &suggestion : m_model->suggestions()) {
+        m_model->filter(), shown.size(), m_model->suggestions().size(), m_model->folders().size());
+    QList<WikiColumnItem> items;
+
+    // The lint cards: a card stays while its suggestion reads the same.
+    QList<LintSuggestionCard *> cards;
+    const QList<LintSuggestion> suggestions = section.showsCards ? m_model->suggestions() : QList<LintSuggestion>();
+    for (const LintSuggestion &suggestion : suggestions) {
+        LintSuggestionCard *card = nullptr;
+        for (LintSuggestionCard *built : std::as_const(m_lintCards))
+            if (built->suggestion() == suggestion)
+                card = built;
+        if (!card) {
             LintSuggestionCard::Callbacks callbacks;
             callbacks.merge = [this](const LintSuggestion &s) { askMerge(s); };
             callbacks.deleteOrphan = [this](const LintSuggestion &s) {
@@ -286,80 +398,86 @@ QWidget *WikiListView::buildList()
                 });
             };
             callbacks.dismiss = [this](const LintSuggestion &s) { m_model->dismissSuggestion(s); };
-            items->addWidget(new LintSuggestionCard(suggestion, std::move(callbacks)));
+            card = new LintSuggestionCard(suggestion, std::move(callbacks));
         }
+        m_lintCards.removeOne(card);
+        cards.append(card);
+        items.append(card);
     }
-    WikiRowsCard::Rows rows{m_model->relatedCounts(), m_model->attentionIds(), m_model->folders()};
+    for (LintSuggestionCard *gone : std::as_const(m_lintCards))
+        retireWikiWidget(gone);
+    m_lintCards = cards;
+
     const auto open = [this](const Wiki &wiki) {
         if (m_callbacks.openWiki)
             m_callbacks.openWiki(wiki);
     };
-    switch (section.body) {
-    case WikiListBody::cardsOnly:
-        break;
-    case WikiListBody::filterEmpty:
-        items->addWidget(makeWikiFilterEmptyState([this] { m_model->clearFilter(); }));
-        break;
-    case WikiListBody::flat:
-        items->addWidget(new WikiRowsCard(
-            visible, section.rowsShowFolder, rows,
-            {open, [this](const WikiMenuItem &item, const Wiki &wiki) { runMenuItem(item, &wiki); }}));
-        break;
-    case WikiListBody::groups: {
-        auto *groups = new QVBoxLayout;
-        groups->setSpacing(16);
-        for (const quorlin::wiki::WikiFolderGroup &group : m_model->folderGroups()) {
-            WikiFolderGroupView::Callbacks callbacks;
-            callbacks.toggle = [this](const QString &key) { m_model->toggleCollapsed(key); };
-            callbacks.dropHover = [this](const QString &key, bool hovering) {
-                m_model->setDropHover(key, hovering);
-            };
-            callbacks.drop = [this](const QStringList &ids, const std::optional<QString> &folder) {
-                return m_model->handleWikiDrop(ids, folder);
-            };
-            callbacks.open = open;
-            callbacks.menu = [this](const WikiMenuItem &item, const Wiki *wiki) { runMenuItem(item, wiki); };
-            groups->addWidget(new WikiFolderGroupView(group, m_model->collapsed().contains(group.key),
-                                                      m_model->dropTarget() == group.key, rows,
-                                                      std::move(callbacks)));
-        }
-        items->addLayout(groups);
-        break;
+    if (section.body == WikiListBody::filterEmpty) {
+        if (!m_filterEmpty)
+            m_filterEmpty = makeWikiFilterEmptyState([this] { m_model->clearFilter(); });
+        items.append(m_filterEmpty);
+    } else {
+        retireWikiWidget(std::exchange(m_filterEmpty, nullptr));
     }
-    }
-    items->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    QWidget *band = inBand(column, QMargins(30, 16, 30, 16));
-    band->setAutoFillBackground(false);
-    scroll->setWidget(band);
-    // setWidget turns the content's own background on; the page's surface shows through.
-    band->setAutoFillBackground(false);
-    scroll->viewport()->setAutoFillBackground(false);
-    return scroll;
-}
 
-QWidget *WikiListView::buildMap()
-{
-    const QList<Wiki> visible = m_model->visibleWikis();
-    const bool active = m_model->filter().isActive();
-    if (active && visible.isEmpty())
-        return makeWikiFilterEmptyState([this] { m_model->clearFilter(); });
-    const QList<storage::WikiWikiLink> links = m_model->visibleLinks();
-    if (links.isEmpty() && !active)
-        return makeWikiNoLinksState(m_model->isRelinking(), [this] { m_model->startRelink(); });
-    if (!m_graph) {
-        m_mapHolder = new QWidget;
-        auto *padding = new QVBoxLayout(m_mapHolder);
-        padding->setContentsMargins(20, 20, 20, 20);
-        m_graph = new WikiGraphView(
-            [this](const Wiki &wiki) { m_model->openFromMap(wiki.id); }, 56, m_recordUsage);
-        padding->addWidget(m_graph);
+    if (section.body == WikiListBody::flat) {
+        if (m_flatCard)
+            m_flatCard->showWikis(shown, section.rowsShowFolder, rows, changed);
+        else
+            m_flatCard = new WikiRowsCard(
+                shown, section.rowsShowFolder, rows,
+                {open, [this](const WikiMenuItem &item, const Wiki &wiki) { runMenuItem(item, &wiki); }});
+        items.append(m_flatCard);
+    } else {
+        retireWikiWidget(std::exchange(m_flatCard, nullptr));
     }
-    m_graph->setGraph(visible, links);
-    return m_mapHolder;
+
+    // The folder groups, by key: a group kept shows its new state, its unchanged rows kept.
+    QHash<QString, WikiFolderGroupView *> groups;
+    QList<WikiColumnItem> groupItems;
+    if (section.body == WikiListBody::groups) {
+        for (const quorlin::wiki::WikiFolderGroup &group :
+             quorlin::wiki::wikiFolderGroups(m_model->folders(), shown, m_model->dropTarget().has_value())) {
+            const bool collapsed = m_model->collapsed().contains(group.key);
+            const bool target = m_model->dropTarget() == group.key;
+            WikiFolderGroupView *view = m_groups.take(group.key);
+            if (view) {
+                view->showGroup(group, collapsed, target, rows, changed);
+            } else {
+                WikiFolderGroupView::Callbacks callbacks;
+                callbacks.toggle = [this](const QString &key) { m_model->toggleCollapsed(key); };
+                callbacks.dropHover = [this](const QString &key, bool hovering) {
+                    m_model->setDropHover(key, hovering);
+                };
+                callbacks.drop = [this](const QStringList &ids, const std::optional<QString> &folder) {
+                    return m_model->handleWikiDrop(ids, folder);
+                };
+                callbacks.open = open;
+                callbacks.menu = [this](const WikiMenuItem &item, const Wiki *wiki) { runMenuItem(item, wiki); };
+                view = new WikiFolderGroupView(group, collapsed, target, rows, std::move(callbacks));
+            }
+            groups.insert(group.key, view);
+            groupItems.append(view);
+        }
+    }
+    for (WikiFolderGroupView *gone : std::as_const(m_groups))
+        retireWikiWidget(gone);
+    m_groups = groups;
+    if (!groupItems.isEmpty()) {
+        if (!m_groupsColumn) {
+            m_groupsColumn = new QVBoxLayout;
+            m_groupsColumn->setSpacing(16);
+        }
+        items.append(m_groupsColumn);
+    }
+    placeInWikiColumn(m_listColumn, items, true);
+    if (m_groupsColumn) {
+        if (groupItems.isEmpty()) {
+            delete std::exchange(m_groupsColumn, nullptr); // taken out of the list above
+        } else {
+            placeInWikiColumn(m_groupsColumn, groupItems, false);
+        }
+    }
 }
 
 void WikiListView::rebuildToast()
@@ -367,7 +485,7 @@ void WikiListView::rebuildToast()
     if (m_shownToast == m_model->toast())
         return;
     m_shownToast = m_model->toast();
-    retire(m_toast);
+    retireWikiWidget(m_toast);
     m_toast = nullptr;
     if (!m_shownToast)
         return;

@@ -6,10 +6,14 @@
 #include "wiki/wikilistmodel.h"
 
 #include <QDialog>
+#include <QHash>
 #include <QPointer>
+#include <QSet>
+#include <QVariant>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QScrollArea;
 class QVBoxLayout;
@@ -21,7 +25,10 @@ class QuorlinToast;
 
 namespace quorlin::ui::wiki {
 
+class LintSuggestionCard;
+class WikiFolderGroupView;
 class WikiGraphView;
+class WikiRowsCard;
 class WikiToolsButton;
 
 // The wiki list page (the `wiki` route): the header (title, count line, the back button of a
@@ -30,6 +37,11 @@ class WikiToolsButton;
 // (lint cards, the flat card or the folder groups), the relationship map or an empty state, and
 // the page toast. It asks before deleting and merging, prompts for folder names, and hosts the
 // new-folder sheet. It reloads when shown and on "wikiUpdated" and "pendingDeletionsChanged".
+//
+// The rows come from the model's item model (WikiListModel::rows()): a page it reports inserted
+// or changed gets its row built anew, a removed one loses it, every other row keeps its widget.
+// The header, the banner, the folder groups' headers and the lint cards are built again only
+// when what they show changed, and the list keeps its scroll area (and offset) while it shows.
 //
 // Threads: GUI thread only.
 class WikiListView : public QWidget {
@@ -81,18 +93,25 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    void rebuild();
-    void rebuildHeader();
-    void rebuildBanner();
-    void rebuildBody();
+    // What the body shows.
+    enum class BodyKind { blank, emptyPage, mapFilterEmpty, mapNoLinks, map, list };
+
+    // Brings every part to the model's state, building only what shows something new.
+    void refresh();
+    void refreshHeader();
+    void refreshBanner();
+    void refreshBody();
     void rebuildToast();
+    BodyKind bodyKind() const;
+    QWidget *buildBody(BodyKind kind);
     QWidget *buildList();
-    QWidget *buildMap();
+    // Brings the list's cards, groups and rows to the model (the list is built).
+    void refreshList();
+    // Forgets the list's parts (they go with the list).
+    void dropListParts();
     void fillToolsMenu();
     void runMenuItem(const quorlin::wiki::WikiMenuItem &item, const storage::Wiki *wiki);
     void placeToast();
-    // Replaces a built part later, so a drag or click still on its stack finishes first.
-    static void retire(QWidget *widget);
 
     quorlin::wiki::WikiListModel *m_model;
     Callbacks m_callbacks;
@@ -105,9 +124,24 @@ private:
     WikiToolsButton *m_tools = nullptr;
     QVBoxLayout *m_bannerSlot = nullptr;
     QWidget *m_banner = nullptr;
+    QVariant m_headerShows;
+    QVariant m_bannerShows;
     QVBoxLayout *m_bodySlot = nullptr;
     QWidget *m_body = nullptr;
-    QScrollArea *m_scroll = nullptr;
+    std::optional<BodyKind> m_bodyKind;
+    bool m_bodyRelinking = false; // what the no-links state shows
+    // The list while it shows: its column, the lint cards, the filter's empty state, the flat
+    // card or the folder groups (by key, in their own column).
+    QScrollArea *m_list = nullptr;
+    QVBoxLayout *m_listColumn = nullptr;
+    QList<LintSuggestionCard *> m_lintCards;
+    QWidget *m_filterEmpty = nullptr;
+    WikiRowsCard *m_flatCard = nullptr;
+    QVBoxLayout *m_groupsColumn = nullptr;
+    QHash<QString, WikiFolderGroupView *> m_groups;
+    // The ids of the rows the item model reported inserted or changed since the last refresh.
+    QSet<QString> m_changedRows;
+    bool m_everyRowChanged = false;
     QWidget *m_mapHolder = nullptr;
     WikiGraphView *m_graph = nullptr;
     design::QuorlinToast *m_toast = nullptr;

@@ -2,6 +2,7 @@
 
 #include "ui/design/apptheme.h"
 #include "ui/design/themedwidgets.h"
+#include "ui/wiki/wikicolumnplacement.h"
 #include "ui/wiki/wikimenus.h"
 #include "ui/wiki/wikirowseparator.h"
 #include "ui/wiki/wikirowview.h"
@@ -24,22 +25,64 @@ using quorlin::wiki::WikiMenuItem;
 
 WikiRowsCard::WikiRowsCard(const QList<storage::Wiki> &wikis, bool showsFolder, Rows rows,
                            Callbacks callbacks, QWidget *parent)
-    : QWidget(parent), m_wikis(wikis), m_inputs(std::move(rows)), m_callbacks(std::move(callbacks))
+    : QWidget(parent), m_wikis(wikis), m_showsFolder(showsFolder), m_inputs(std::move(rows)),
+      m_callbacks(std::move(callbacks))
 {
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    for (const storage::Wiki &wiki : m_wikis) {
-        if (!m_rows.isEmpty())
-            column->addWidget(new WikiRowSeparator);
-        auto *row = new WikiRowView(wiki, m_inputs.relatedCounts.value(wiki.id, 0), showsFolder,
-                                    m_inputs.attentionIds.contains(wiki.id));
-        row->setCursor(Qt::PointingHandCursor);
-        row->installEventFilter(this);
-        column->addWidget(row);
-        m_rows.append(row);
-    }
+    for (const storage::Wiki &wiki : m_wikis)
+        m_rows.append(makeRow(wiki));
+    placeRows();
     design::followTheme(this);
+}
+
+WikiRowView *WikiRowsCard::makeRow(const storage::Wiki &wiki)
+{
+    auto *row = new WikiRowView(wiki, m_inputs.relatedCounts.value(wiki.id, 0), m_showsFolder,
+                                m_inputs.attentionIds.contains(wiki.id));
+    row->setCursor(Qt::PointingHandCursor);
+    row->installEventFilter(this);
+    return row;
+}
+
+void WikiRowsCard::placeRows()
+{
+    while (m_separators.size() < qMax<qsizetype>(m_rows.size() - 1, 0))
+        m_separators.append(new WikiRowSeparator);
+    while (m_separators.size() > qMax<qsizetype>(m_rows.size() - 1, 0))
+        retireWikiWidget(m_separators.takeLast());
+    QList<WikiColumnItem> items;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (i > 0)
+            items.append(m_separators.at(i - 1));
+        items.append(m_rows.at(i));
+    }
+    placeInWikiColumn(static_cast<QBoxLayout *>(layout()), items, false);
+}
+
+void WikiRowsCard::showWikis(const QList<storage::Wiki> &wikis, bool showsFolder, Rows rows,
+                             const QSet<QString> &changed)
+{
+    const bool everyRowChanged = showsFolder != m_showsFolder;
+    QHash<QString, WikiRowView *> shown;
+    for (qsizetype i = 0; i < m_rows.size(); ++i)
+        shown.insert(m_wikis.at(i).id, m_rows.at(i));
+    m_wikis = wikis;
+    m_showsFolder = showsFolder;
+    m_inputs = std::move(rows);
+    m_rows.clear();
+    for (const storage::Wiki &wiki : m_wikis) {
+        WikiRowView *row = shown.take(wiki.id);
+        if (row && (everyRowChanged || changed.contains(wiki.id))) {
+            retireWikiWidget(row);
+            row = nullptr;
+        }
+        m_rows.append(row ? row : makeRow(wiki));
+    }
+    for (WikiRowView *gone : std::as_const(shown))
+        retireWikiWidget(gone);
+    placeRows();
 }
 
 bool WikiRowsCard::eventFilter(QObject *watched, QEvent *event)
