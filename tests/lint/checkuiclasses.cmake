@@ -18,26 +18,15 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-if(NOT SOURCE_ROOT OR NOT IS_DIRECTORY "${SOURCE_ROOT}")
-  message(FATAL_ERROR "checkuiclasses: SOURCE_ROOT is not a folder: '${SOURCE_ROOT}'")
-endif()
-if(NOT ALLOW_LIST OR NOT EXISTS "${ALLOW_LIST}")
-  message(FATAL_ERROR "checkuiclasses: ALLOW_LIST is not a file: '${ALLOW_LIST}'")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../support/allowlist.cmake)
+check_inputs(checkuiclasses)
 
-set(violations 0)
-
-file(STRINGS "${ALLOW_LIST}" entries)
+# The allow list, as "<file> <class>" keys.
+set(form "^([^ \t]+)[ \t]+([A-Za-z_][A-Za-z_0-9:]*)[ \t]+--[ \t]+[^ \t]")
+allow_list_entries(entries violations "${form}" "<file> <class> -- <reason>" "ui class allow list")
 set(allowed "")
 foreach(entry IN LISTS entries)
-  if(entry MATCHES "^[ \t]*(#|$)")
-    continue()
-  endif()
-  if(NOT entry MATCHES "^([^ \t]+)[ \t]+([A-Za-z_][A-Za-z_0-9:]*)[ \t]+--[ \t]+[^ \t]")
-    message(NOTICE "ui class allow list: '${entry}' is not '<file> <class> -- <reason>'")
-    math(EXPR violations "${violations} + 1")
-    continue()
-  endif()
+  string(REGEX MATCH "${form}" matched "${entry}")
   list(APPEND allowed "${CMAKE_MATCH_1} ${CMAKE_MATCH_2}")
 endforeach()
 set(used "")
