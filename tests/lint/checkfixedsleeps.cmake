@@ -17,27 +17,15 @@
 
 cmake_minimum_required(VERSION 3.25)
 
-if(NOT SOURCE_ROOT OR NOT IS_DIRECTORY "${SOURCE_ROOT}")
-  message(FATAL_ERROR "checkfixedsleeps: SOURCE_ROOT is not a folder: '${SOURCE_ROOT}'")
-endif()
-if(NOT ALLOW_LIST OR NOT EXISTS "${ALLOW_LIST}")
-  message(FATAL_ERROR "checkfixedsleeps: ALLOW_LIST is not a file: '${ALLOW_LIST}'")
-endif()
-
-set(violations 0)
+include(${CMAKE_CURRENT_LIST_DIR}/../support/allowlist.cmake)
+check_inputs(checkfixedsleeps)
 
 # The allow list, as "<file> qWait(<delay>)" keys.
-file(STRINGS "${ALLOW_LIST}" entries)
+set(form "^([^ \t]+)[ \t]+qWait\\(([^)]*)\\)[ \t]+--[ \t]+[^ \t]")
+allow_list_entries(entries violations "${form}" "<file> qWait(<delay>) -- <reason>" "fixed sleep allow list")
 set(allowed "")
 foreach(entry IN LISTS entries)
-  if(entry MATCHES "^[ \t]*(#|$)")
-    continue()
-  endif()
-  if(NOT entry MATCHES "^([^ \t]+)[ \t]+qWait\\(([^)]*)\\)[ \t]+--[ \t]+[^ \t]")
-    message(NOTICE "fixed sleep allow list: '${entry}' is not '<file> qWait(<delay>) -- <reason>'")
-    math(EXPR violations "${violations} + 1")
-    continue()
-  endif()
+  string(REGEX MATCH "${form}" matched "${entry}")
   set(where "${CMAKE_MATCH_1}")
   string(REGEX REPLACE "[ \t\r\n]" "" delay "${CMAKE_MATCH_2}")
   list(APPEND allowed "${where} qWait(${delay})")

@@ -5,6 +5,7 @@
 #include "ui/chat/chatdropoverlay.h"
 #include "ui/chat/chatfailurerow.h"
 #include "ui/chat/chatjumpbutton.h"
+#include "ui/chat/chatlistcontent.h"
 #include "ui/chat/chatnewchatbar.h"
 #include "ui/chat/chatinputview.h"
 #include "ui/chat/messagebubbleview.h"
@@ -34,29 +35,12 @@ const QString ChatView::emptyTitle = QStringLiteral("저장한 메모와 위키�
 const QString ChatView::emptyMessage = QStringLiteral("모아 둔 메모와 위키를 근거로 답해요.");
 const QString ChatView::jumpLabel = QStringLiteral("맨 아래로");
 
-namespace {
-
-// The scrolled content: keeps the list's column centred in whatever width it gets.
-class ListContent : public QWidget {
-public:
-    using QWidget::QWidget;
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        setContentsMargins(ChatColumn::margins(width(), ChatView::listVerticalInset));
-        QWidget::resizeEvent(event);
-    }
-};
-
-} // namespace
-
 ChatView::ChatView(std::unique_ptr<ChatScreenModel> model, Setup setup, QWidget *parent)
     : QWidget(parent),
       m_model(model.release()),
       m_setup(std::move(setup)),
       m_scroll(new QScrollArea),
-      m_content(new ListContent),
+      m_content(new ChatListContent),
       m_empty(new design::QuorlinEmptyState(QStringLiteral("sparkles"), emptyTitle, emptyMessage)),
       m_streaming(new StreamingAnswerView(m_setup.dataRoot, m_setup.now, m_setup.calls)),
       m_failure(new ChatFailureRow),

@@ -17,6 +17,7 @@
 #include "ui/design/flowlayout.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/spacedtext.h"
+#include "ui/design/surfacepage.h"
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
@@ -26,8 +27,6 @@
 #include <QHBoxLayout>
 #include <QMimeData>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPainterPath>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
@@ -58,12 +57,6 @@ design::SpacedText *wrapping(const QString &text, qreal size, QFont::Weight weig
     return label;
 }
 
-// The page under the column, in the surface colour.
-class SurfacePage : public QWidget {
-protected:
-    void paintEvent(QPaintEvent *) override { QPainter(this).fillRect(rect(), AppTheme::surface.current()); }
-};
-
 } // namespace
 
 HomeView::HomeView(Setup setup, QWidget *parent)
@@ -91,7 +84,7 @@ HomeView::HomeView(Setup setup, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
 
-    auto *page = new SurfacePage;
+    auto *page = new design::SurfacePage;
     scroll->setWidget(page);
     auto *pageRows = new QVBoxLayout(page);
     pageRows->setContentsMargins(30, 30, 30, 30);

@@ -3,11 +3,11 @@
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/fadingshadow.h"
 #include "ui/design/paintshapes.h"
 #include "ui/design/symbolicons.h"
 #include "ui/design/textmetrics.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QPainter>
 
 #include <algorithm>
@@ -28,26 +28,6 @@ QFont messageFont()
 }
 
 } // namespace
-
-// The toast's drop shadow, drawn together with the toast at an opacity: one effect does both,
-// since a widget takes only one.
-class QuorlinToast::FadingShadow : public QGraphicsDropShadowEffect {
-public:
-    using QGraphicsDropShadowEffect::QGraphicsDropShadowEffect;
-
-    qreal opacity = 1;
-
-protected:
-    void draw(QPainter *painter) override
-    {
-        if (opacity <= 0)
-            return;
-        painter->save();
-        painter->setOpacity(painter->opacity() * opacity);
-        QGraphicsDropShadowEffect::draw(painter);
-        painter->restore();
-    }
-};
 
 QuorlinToast::QuorlinToast(const QString &message, bool showsCheck, Kind kind, QWidget *parent)
     : QWidget(parent), m_message(message), m_showsCheck(showsCheck), m_kind(kind)

@@ -4,6 +4,8 @@
 
 namespace quorlin::ui::design {
 
+class FadingShadow;
+
 // The one transient notice: a dark capsule with an optional status symbol (a check in the
 // toast green for success, a cross in the danger red for failure) and a white message that
 // wraps without a line limit. It only draws: no timer, no dismissal, no animation, and it takes
@@ -41,8 +43,6 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
-    class FadingShadow;
-
     qreal leadingWidth() const;
 
     QString m_message;

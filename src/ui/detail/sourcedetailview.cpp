@@ -13,6 +13,7 @@
 #include "ui/design/quorlinhairline.h"
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/quorlinsegmentedcontrol.h"
+#include "ui/design/surfacepage.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/design/pageappearance.h"
@@ -23,7 +24,6 @@
 #include "ui/detail/revisionhistoryview.h"
 #include "ui/detail/sourcedetailalerts.h"
 #include "ui/detail/sourcedetailmodel.h"
-#include "ui/detail/surfacepage.h"
 #include "ui/editors/copytoast.h"
 #include "ui/editors/findscope.h"
 #include "ui/editors/inlinerenamefield.h"
@@ -123,7 +123,7 @@ SourceDetailView::SourceDetailView(std::unique_ptr<SourceDetailModel> model, QSt
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *page = new SurfacePage;
+    auto *page = new design::SurfacePage;
     outer->addWidget(page);
     auto *centring = new QHBoxLayout(page);
     centring->setContentsMargins(0, 0, 0, 0);

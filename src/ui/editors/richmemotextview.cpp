@@ -5,6 +5,7 @@
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/editors/exportedparagraph.h"
 #include "ui/editors/markdowncommands.h"
 
 #include <QAbstractTextDocumentLayout>
@@ -61,14 +62,6 @@ RichMemoParagraph paragraphOf(const QTextBlock &block, int preeditAt = -1,
     }
     return paragraph;
 }
-
-// A paragraph as the writer last took it, kept on its block until the block changes: an export
-// then rebuilds only the paragraphs edited since the one before.
-class ExportedParagraph : public QTextBlockUserData {
-public:
-    explicit ExportedParagraph(RichMemoParagraph paragraph) : paragraph(std::move(paragraph)) {}
-    const RichMemoParagraph paragraph;
-};
 
 // The number a numbered paragraph shows when the restyle has not given it one yet: one more
 // than the same-depth item above, past deeper list items and empty lines.

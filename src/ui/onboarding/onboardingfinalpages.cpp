@@ -1,15 +1,12 @@
 // The pages of data, permissions and ready, and the choice of a page by step.
-#include "capture/permissionsmodel.h"
 #include "services/authcontroller.h"
 #include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinsettings.h"
 #include "ui/design/spacedtext.h"
 #include "ui/design/symbolview.h"
 #include "ui/onboarding/onboardingflow.h"
 #include "ui/onboarding/onboardingpages.h"
 #include "ui/onboarding/onboardingparts.h"
-#include "ui/settings/permissionsettingssection.h"
+#include "ui/onboarding/onboardingpermissionrows.h"
 #include "ui/settings/signincard.h"
 
 #include <QDir>
@@ -18,7 +15,6 @@
 
 namespace quorlin::ui::onboarding {
 
-using capture::Permission;
 using design::AppTheme;
 
 QString dataLead(const QString &dataRoot)
@@ -75,65 +71,6 @@ QWidget *dataRow(const QString &symbol, const QString &title, const QString &det
     return row;
 }
 
-// The two permission rows on their card, rebuilt when the model's states change form.
-class PermissionRows : public RoundedPanel {
-public:
-    PermissionRows(capture::PermissionsModel &model, std::function<void()> relaunch)
-        : RoundedPanel(11, colorOf(AppTheme::raisedSurface), colorOf(AppTheme::hairline)),
-          m_model(model),
-          m_relaunch(std::move(relaunch))
-    {
-        setObjectName(QStringLiteral("permissionRows"));
-        m_stack = new QVBoxLayout(this);
-        m_stack->setContentsMargins(0, 0, 0, 0);
-        m_stack->setSpacing(0);
-        QObject::connect(&m_model, &capture::PermissionsModel::statesChanged, this, [this] { rebuild(); });
-        rebuild();
-    }
-
-private:
-    void rebuild()
-    {
-        if (!m_rows.isEmpty() && m_model.states() == m_shown)
-            return;
-        m_shown = m_model.states();
-        // Later: the row's own button may be what changed the states.
-        for (QWidget *row : std::as_const(m_rows)) {
-            row->hide();
-            row->deleteLater();
-        }
-        m_rows.clear();
-        bool first = true;
-        for (const Permission permission : capture::allPermissions()) {
-            const capture::PermissionState state = m_model.states().value(permission, {permission, false, false});
-            settings::PermissionSettingsSection::ControlForm form;
-            // Both rows offer the relaunch: the reopened program comes back to this step.
-            form.offerRelaunch = true;
-            // The program's own permission settings lie under this card; nothing to open there.
-            form.openSettingsOnRequest = false;
-            form.relaunch = m_relaunch;
-            QWidget *control = settings::PermissionSettingsSection::control(state, m_model, form, this);
-            auto *row = new design::QuorlinSettingsRow(
-                settings::PermissionSettingsSection::title(permission),
-                permissionCaption(permission == Permission::accessibility, state.isGranted, state.wasRequested),
-                first, control);
-            row->setObjectName(rawValue(permission));
-            design::PaddedLabel::Look look = row->titleLabel()->look();
-            look.weight = AppTheme::emphasisWeight;
-            row->titleLabel()->setLook(look);
-            m_rows.append(row);
-            m_stack->addWidget(row);
-            first = false;
-        }
-    }
-
-    capture::PermissionsModel &m_model;
-    std::function<void()> m_relaunch;
-    QVBoxLayout *m_stack = nullptr;
-    QList<QWidget *> m_rows;
-    QMap<Permission, capture::PermissionState> m_shown;
-};
-
 } // namespace
 
 QWidget *dataPage(const PageContext &context)
@@ -164,7 +101,7 @@ QWidget *permissionsPage(const PageContext &context)
                               QStringLiteral("선택한 텍스트를 인용으로 가져오고, 화면을 캡처하기 위해서예요. 나중에 "
                                              "설정에서 바꿀 수 있어요. X11에서는 따로 허용할 것이 없어 둘 다 "
                                              "허용됨으로 보여요.")),
-                   new PermissionRows(context.flow->permissions(), context.relaunch)},
+                   new OnboardingPermissionRows(context.flow->permissions(), context.relaunch)},
                   20);
 }
 

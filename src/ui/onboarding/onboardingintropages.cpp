@@ -3,11 +3,11 @@
 #include "platform/globalshortcuts.h"
 #include "platform/shortcutnames.h"
 #include "storage/source.h"
-#include "ui/design/accentcolorstore.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/spacedtext.h"
 #include "ui/design/symbolview.h"
+#include "ui/onboarding/onboardingaccentsymbol.h"
 #include "ui/onboarding/onboardingpages.h"
 #include "ui/onboarding/onboardingparts.h"
 #include "ui/settings/shortcutkeycap.h"
@@ -20,12 +20,6 @@ namespace quorlin::ui::onboarding {
 using design::AppTheme;
 
 namespace {
-
-design::AdaptiveColor accentColor()
-{
-    const design::ThemeColor accent = AppTheme::accent();
-    return {accent, accent};
-}
 
 // The accent follows the store: read at paint time, not when the page was built.
 RoundedPanel::Color liveAccentSoftFill() { return [] { return AppTheme::accentSoftFill().current(); }; }
@@ -40,24 +34,13 @@ RoundedPanel *panel(QWidget *content, QMargins margins, bool outlined = false)
     return made;
 }
 
-// Recoloured when the accent changes, never while painting: setColor() asks for a paint, so a
-// paint that set it would ask for the next one, for ever.
-class AccentSymbol : public design::SymbolView {
-public:
-    AccentSymbol(const QString &symbol, qreal size) : SymbolView(symbol, size, accentColor())
-    {
-        connect(&design::AccentColorStore::shared(), &design::AccentColorStore::hexChanged, this,
-                [this] { setColor(accentColor()); });
-    }
-};
-
 QWidget *welcomeColumn(const QString &symbol, const QString &name, const QString &caption)
 {
     auto *tile = new RoundedPanel(14, liveAccentSoftFill());
     tile->setFixedSize(52, 52);
     auto *tileStack = new QVBoxLayout(tile);
     tileStack->setContentsMargins(0, 0, 0, 0);
-    tileStack->addWidget(new AccentSymbol(symbol, 21), 0, Qt::AlignCenter);
+    tileStack->addWidget(new OnboardingAccentSymbol(symbol, 21), 0, Qt::AlignCenter);
 
     auto *made = new QWidget;
     auto *stack = new QVBoxLayout(made);
@@ -227,7 +210,7 @@ QWidget *wikiPage()
     auto *cardStack = new QVBoxLayout(wikiCard);
     cardStack->setContentsMargins(12, 10, 12, 10);
     cardStack->setSpacing(4);
-    cardStack->addWidget(new AccentSymbol(QStringLiteral("books.vertical"), 14), 0, Qt::AlignLeft);
+    cardStack->addWidget(new OnboardingAccentSymbol(QStringLiteral("books.vertical"), 14), 0, Qt::AlignLeft);
     cardStack->addWidget(lineText(QStringLiteral("프로젝트 A"), 13.5, AppTheme::emphasisWeight, AppTheme::textPrimary));
     cardStack->addWidget(lineText(QStringLiteral("위키 · 메모 3개 종합"), 11, QFont::Normal, AppTheme::textTertiary));
 

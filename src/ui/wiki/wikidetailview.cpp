@@ -13,6 +13,7 @@
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/revisiontimeline.h"
+#include "ui/design/surfacepage.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/design/pageappearance.h"
@@ -22,7 +23,6 @@
 #include "ui/wiki/wikicontentsbox.h"
 #include "ui/wiki/wikifacebutton.h"
 #include "ui/wiki/wikipagemodel.h"
-#include "ui/wiki/wikisurfacepage.h"
 
 #include <QAbstractButton>
 #include <QHBoxLayout>
@@ -118,7 +118,7 @@ WikiDetailView::WikiDetailView(std::unique_ptr<WikiPageModel> model, QString bac
     m_scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(m_scroll);
 
-    auto *page = new WikiSurfacePage;
+    auto *page = new design::SurfacePage;
     auto *centring = new QHBoxLayout(page);
     centring->setContentsMargins(30, 20, 30, 60);
     m_column = new QWidget;

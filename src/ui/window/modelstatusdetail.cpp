@@ -7,6 +7,7 @@
 #include "ui/design/spacedtext.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/window/modelstatusindicator.h"
+#include "ui/window/modelstatusprogressbar.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -31,32 +32,6 @@ void ModelStatusDetail::paintProgress(QPainter &painter, const QRectF &rect, qre
     painter.fillPath(fill, AppTheme::accent().toColor());
 }
 
-// The determinate bar of the popover, as wide as the popover's content.
-class ModelStatusDetail::ProgressBar : public QWidget {
-public:
-    explicit ProgressBar(QWidget *parent) : QWidget(parent)
-    {
-        setFixedHeight(ModelStatusIndicator::barHeight);
-        setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    }
-    void setFraction(qreal fraction)
-    {
-        m_fraction = fraction;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        paintProgress(painter, QRectF(rect()), m_fraction);
-    }
-
-private:
-    qreal m_fraction = 0;
-};
-
 ModelStatusDetail::ModelStatusDetail(const ModelStatus &status,
                                      const std::optional<QString> &failureReason, QWidget *parent)
     : QWidget(parent, Qt::ToolTip | Qt::FramelessWindowHint), m_status(status),
@@ -71,7 +46,7 @@ ModelStatusDetail::ModelStatusDetail(const ModelStatus &status,
         QString(),
         design::PaddedLabel::oneLine(13.5, AppTheme::emphasisWeight, AppTheme::textPrimary));
     m_progress = new QWidget;
-    m_bar = new ProgressBar(m_progress);
+    m_bar = new ModelStatusProgressBar(m_progress);
     design::PaddedLabel::Look percentLook =
         design::PaddedLabel::oneLine(11.5, AppTheme::bodyWeight, AppTheme::textTertiary);
     percentLook.monospacedDigits = true;

@@ -16,6 +16,8 @@ class SpacedText;
 
 namespace quorlin::ui::window {
 
+class ModelStatusProgressBar;
+
 // The popover's content and window: a 260-wide tooltip window (it takes no focus or grab) with
 // the status's title, for downloading and refining a progress bar with its percentage, and a
 // description that wraps.
@@ -58,8 +60,7 @@ private:
     std::optional<QString> m_failureReason;
     design::PaddedLabel *m_title = nullptr;
     QWidget *m_progress = nullptr;
-    class ProgressBar;
-    ProgressBar *m_bar = nullptr;
+    ModelStatusProgressBar *m_bar = nullptr;
     design::PaddedLabel *m_percent = nullptr;
     design::SpacedText *m_description = nullptr;
 };

@@ -10,6 +10,7 @@
 #include "ui/window/panestripactions.h"
 #include "ui/window/recordingstubscreen.h"
 #include "ui/window/routedcontent.h"
+#include "ui/window/splitdropzone.h"
 #include "ui/window/tabbar.h"
 #include "workspace/apptab.h"
 #include "workspace/deletedroutes.h"
@@ -28,29 +29,6 @@
 #include <QVBoxLayout>
 
 namespace quorlin::ui::window {
-namespace {
-
-// An accent fill with an outline; takes no clicks, so the drop still reaches the pane.
-class SplitDropZone : public QWidget {
-public:
-    explicit SplitDropZone(QWidget *parent) : QWidget(parent)
-    {
-        setObjectName(QStringLiteral("splitDropZone"));
-        setAttribute(Qt::WA_TransparentForMouseEvents);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override
-    {
-        QPainter painter(this);
-        painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(QPen(design::AppTheme::accentOutline().current(), 1));
-        painter.setBrush(design::AppTheme::accentSoftFill().current());
-        painter.drawRoundedRect(QRectF(rect()).adjusted(4.5, 4.5, -4.5, -4.5), 8, 8);
-    }
-};
-
-} // namespace
 
 const QString PaneView::discardTitle = QStringLiteral("작성 중인 메모를 버릴까요?");
 const QString PaneView::discardButtonText = QStringLiteral("버리기");

@@ -8,21 +8,14 @@
 #include "platform/storedchanges.h"
 #include "platform/threading.h"
 #include "ui/window/importmessages.h"
+#include "ui/window/importpanel.h"
 #include "ui/window/mainwindow.h"
 #include "ui/window/windowrelays.h"
 
-#include <QDialogButtonBox>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QFileDialog>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QListView>
 #include <QMimeData>
-#include <QPushButton>
 #include <QtConcurrent>
 
 namespace quorlin::ui::window {
@@ -34,58 +27,6 @@ const QString WindowImport::panelMessage =
 namespace {
 
 using importmessages::Toast;
-
-// The file dialog of the import panel. A file dialog takes either files or one folder; this one
-// lists both and returns whatever is selected (or typed), folders included, when its button is
-// pressed. A double click on a folder still opens it.
-class ImportPanel : public QFileDialog {
-public:
-    explicit ImportPanel(QWidget *parent) : QFileDialog(parent, WindowImport::panelTitle)
-    {
-        setOption(QFileDialog::DontUseNativeDialog);
-        setFileMode(QFileDialog::ExistingFiles);
-        setLabelText(QFileDialog::Accept, WindowImport::panelTitle);
-        // Not the program's working folder, which means nothing to the user.
-        setDirectory(QDir::homePath());
-        setAttribute(Qt::WA_DeleteOnClose);
-        if (auto *grid = qobject_cast<QGridLayout *>(layout())) {
-            auto *message = new QLabel(WindowImport::panelMessage, this);
-            message->setObjectName(QStringLiteral("importPanelMessage"));
-            message->setWordWrap(true);
-            grid->addWidget(message, grid->rowCount(), 0, 1, grid->columnCount());
-        }
-        // The dialog names its button "Open" whenever a folder is selected; the button imports
-        // the folder here, so it keeps its own name. Connected after the dialog's own updates.
-        auto *buttons = findChild<QDialogButtonBox *>();
-        QPushButton *accept = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
-        if (!accept)
-            return;
-        const auto keepName = [accept] { accept->setText(WindowImport::panelTitle); };
-        if (auto *list = findChild<QListView *>(QStringLiteral("listView")))
-            connect(list->selectionModel(), &QItemSelectionModel::selectionChanged, accept, keepName);
-        if (auto *name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            connect(name, &QLineEdit::textChanged, accept, keepName);
-        connect(this, &QFileDialog::directoryEntered, accept, keepName);
-    }
-
-    QStringList chosen() const { return m_chosen; }
-
-protected:
-    void accept() override
-    {
-        QStringList paths;
-        for (const QString &path : selectedFiles())
-            if (QFileInfo::exists(path))
-                paths.append(path);
-        if (paths.isEmpty())
-            return;
-        m_chosen = paths;
-        QDialog::accept();
-    }
-
-private:
-    QStringList m_chosen;
-};
 
 struct ImportOutcome {
     int imported = 0;
