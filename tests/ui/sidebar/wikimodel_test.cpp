@@ -88,7 +88,7 @@ TEST_F(WikiModelTest, ReadsOffTheGuiThreadAndLoadsAsOneInsertion)
     EXPECT_EQ(model->rowCount(), 0);
     settleModel(*model);
     EXPECT_FALSE(m_readOnGuiThread);
-    EXPECT_EQ(takeRanges(inserted), QStringList{QStringLiteral("0-2")});
+    EXPECT_EQ(ranges(inserted), QStringList{QStringLiteral("0-2")});
     EXPECT_EQ(resets.count(), 0);
     EXPECT_EQ(rowTexts(*model), (QStringList{QStringLiteral("다"), QStringLiteral("나"), QStringLiteral("가")}));
     EXPECT_EQ(model->index(1).data(SidebarWikiModel::FolderRole).toString(), QStringLiteral("연구"));
