@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QThread>
+#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -80,7 +81,7 @@ TEST(PaletteIndexStoreTest, SnapshotMemosKeepNoBodiesButStayFoundAndTitled)
     const auto snapshot = PaletteIndexStore::buildEntries({}, full, {});
     ASSERT_EQ(snapshot.sources.size(), 2);
     for (qsizetype i = 0; i < full.size(); ++i) {
-        const storage::Source &kept = snapshot.sources[i];
+        const storage::Source kept = snapshot.sources[i].source();
         SCOPED_TRACE(kept.id.toStdString());
         EXPECT_TRUE(kept.bodiesOmitted);
         EXPECT_FALSE(kept.content || kept.ocrText || kept.transcript || kept.userNote || kept.summary);
@@ -106,6 +107,62 @@ TEST(PaletteIndexStoreTest, SnapshotMemosKeepNoBodiesButStayFoundAndTitled)
         ASSERT_EQ(groups.first().items.size(), 1);
         EXPECT_EQ(groups.first().items.first().title, each.title);
         EXPECT_EQ(groups.first().items.first().snippet.has_value(), each.excerpt);
+    }
+}
+
+// The snapshot keeps its memos packed; each gives back, field for field, the light row an item
+// and the route it opens carry: the row without bodies, summary or head.
+TEST(PaletteIndexStoreTest, SnapshotMemosGiveBackTheirLightRowsWhole)
+{
+    const QDateTime captured(QDate(2025, 3, 4), QTime(5, 6, 7, 8), QTimeZone::utc());
+    storage::Source every = memo(QStringLiteral("every"), QStringLiteral("제목"), QStringLiteral("본문"));
+    every.type = storage::SourceType::file;
+    every.titleEdited = true;
+    every.summary = QStringLiteral("요약");
+    every.ocrText = QStringLiteral("글자");
+    every.transcript = QStringLiteral("녹음");
+    every.userNote = QStringLiteral("메모");
+    every.screenshotPath = QStringLiteral("raw/screenshots/a.png");
+    every.filePath = QStringLiteral("raw/files/a.pdf");
+    every.audioPath = QStringLiteral("raw/audio/a.m4a");
+    every.application = QStringLiteral("Firefox");
+    every.windowTitle = QStringLiteral("창");
+    every.url = QStringLiteral("https://example.org/");
+    every.capturedAt = captured;
+    every.createdAt = captured.addSecs(60);
+    every.processingStatus = storage::ProcessingStatus::failed;
+    every.topics = QStringLiteral(R"(["a"])");
+    every.processingAttempts = 3;
+    every.markdownPath = QStringLiteral("notes/a.md");
+    every.folder = QStringLiteral("일/회의");
+    every.markdownStatus = storage::MarkdownStatus::failed;
+    every.markdownUpdatedAt = captured.addDays(1);
+    every.markdownEdited = true;
+    every.markdownReason = storage::SourceRevisionReason::restore;
+    every.markdownVersion = 7;
+    every.markdownProgressDone = 2;
+    every.markdownProgressTotal = 5;
+    every.markdownError = QStringLiteral("실패");
+    // Texts that are present but empty, and a gap among the rarely set ones.
+    storage::Source some = memo(QStringLiteral("some"), QString());
+    some.windowTitle = QString();
+    some.folder = QStringLiteral("일");
+    some.markdownError = QString();
+    storage::Source bare;
+    bare.id = QStringLiteral("bare");
+    bare.title.reset();
+    for (const storage::Source &row : {every, some, bare}) {
+        SCOPED_TRACE(row.id.toStdString());
+        storage::Source light = row;
+        light.bodiesOmitted = true;
+        light.hasContent = row.content.has_value();
+        for (std::optional<QString> *body : {&light.content, &light.ocrText, &light.transcript,
+                                             &light.userNote, &light.summary, &light.bodyHead})
+            body->reset();
+        const auto snapshot = PaletteIndexStore::buildEntries({}, {row}, {});
+        ASSERT_EQ(snapshot.sources.size(), 1);
+        EXPECT_EQ(snapshot.sources[0].source(), light);
+        EXPECT_EQ(snapshot.sources[0].id, row.id);
     }
 }
 
