@@ -3,13 +3,13 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "support/eventpolls.h"
+#include "support/fullsource.h"
 #include "support/manualdelayedcalls.h"
 #include "ui/palette/paletteindexstore.h"
 #include "ui/palette/paletteitems.h"
 
 #include <QCoreApplication>
 #include <QThread>
-#include <QTimeZone>
 
 #include <gtest/gtest.h>
 
@@ -114,35 +114,7 @@ TEST(PaletteIndexStoreTest, SnapshotMemosKeepNoBodiesButStayFoundAndTitled)
 // and the route it opens carry: the row without bodies, summary or head.
 TEST(PaletteIndexStoreTest, SnapshotMemosGiveBackTheirLightRowsWhole)
 {
-    const QDateTime captured(QDate(2025, 3, 4), QTime(5, 6, 7, 8), QTimeZone::utc());
-    storage::Source every = memo(QStringLiteral("every"), QStringLiteral("제목"), QStringLiteral("본문"));
-    every.type = storage::SourceType::file;
-    every.titleEdited = true;
-    every.summary = QStringLiteral("요약");
-    every.ocrText = QStringLiteral("글자");
-    every.transcript = QStringLiteral("녹음");
-    every.userNote = QStringLiteral("메모");
-    every.screenshotPath = QStringLiteral("raw/screenshots/a.png");
-    every.filePath = QStringLiteral("raw/files/a.pdf");
-    every.audioPath = QStringLiteral("raw/audio/a.m4a");
-    every.application = QStringLiteral("Firefox");
-    every.windowTitle = QStringLiteral("창");
-    every.url = QStringLiteral("https://example.org/");
-    every.capturedAt = captured;
-    every.createdAt = captured.addSecs(60);
-    every.processingStatus = storage::ProcessingStatus::failed;
-    every.topics = QStringLiteral(R"(["a"])");
-    every.processingAttempts = 3;
-    every.markdownPath = QStringLiteral("notes/a.md");
-    every.folder = QStringLiteral("일/회의");
-    every.markdownStatus = storage::MarkdownStatus::failed;
-    every.markdownUpdatedAt = captured.addDays(1);
-    every.markdownEdited = true;
-    every.markdownReason = storage::SourceRevisionReason::restore;
-    every.markdownVersion = 7;
-    every.markdownProgressDone = 2;
-    every.markdownProgressTotal = 5;
-    every.markdownError = QStringLiteral("실패");
+    const storage::Source every = quorlin::test::fullyPopulatedSource();
     // Texts that are present but empty, and a gap among the rarely set ones.
     storage::Source some = memo(QStringLiteral("some"), QString());
     some.windowTitle = QString();
