@@ -128,7 +128,12 @@ QVariant SqlStatement::value(int column) const
         return QVariant(sqlite3_column_double(m_statement, column));
     case SQLITE_TEXT: {
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
-        return QVariant(QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column)));
+        const QString decoded = QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column));
+        // The decoder reserves one UTF-16 unit per byte, three times what Korean text needs, and
+        // lists keep their rows' texts for as long as they show them: keep an exact copy.
+        if (decoded.capacity() > decoded.size())
+            return QVariant(QString(decoded.constData(), decoded.size()));
+        return QVariant(decoded);
     }
     case SQLITE_BLOB: {
         const auto *data = static_cast<const char *>(sqlite3_column_blob(m_statement, column));

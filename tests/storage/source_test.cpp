@@ -5,6 +5,7 @@
 #include "storage/recordrow.h"
 #include "storage/sqlconnection.h"
 #include "support/casenames.h"
+#include "support/fullsource.h"
 
 #include <gtest/gtest.h>
 
@@ -13,45 +14,11 @@ namespace {
 
 class SourceRecordTest : public test::SourceFixture {};
 
-Source fullyPopulated()
-{
-    Source s;
-    s.id = QStringLiteral("0C6E8C8A-9A36-4C1D-9E0F-6A1C2B3D4E5F");
-    s.type = SourceType::screenshot;
-    s.title = QStringLiteral("회의 메모");
-    s.titleEdited = true;
-    s.content = QStringLiteral("본문");
-    s.screenshotPath = QStringLiteral("raw/screenshots/a.png");
-    s.filePath = QStringLiteral("raw/files/b.pdf");
-    s.audioPath = QStringLiteral("raw/c.m4a");
-    s.ocrText = QStringLiteral("ocr");
-    s.transcript = QStringLiteral("transcript");
-    s.userNote = QStringLiteral("user note");
-    s.application = QStringLiteral("Firefox");
-    s.windowTitle = QStringLiteral("Window");
-    s.url = QStringLiteral("https://example.invalid/");
-    s.capturedAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 5, 678), QTimeZone::utc());
-    s.createdAt = QDateTime(QDate(2026, 1, 2), QTime(3, 4, 6, 1), QTimeZone::utc());
-    s.processingStatus = ProcessingStatus::failed;
-    s.summary = QStringLiteral("summary");
-    s.topics = QStringLiteral("[\"a\",\"b\"]");
-    s.processingAttempts = 3;
-    s.markdownPath = QStringLiteral("notes/Work/회의 메모.md");
-    s.folder = QStringLiteral("Work");
-    s.markdownStatus = MarkdownStatus::processing;
-    s.markdownUpdatedAt = QDateTime(QDate(2026, 1, 3), QTime(0, 0, 0, 5), QTimeZone::utc());
-    s.markdownEdited = true;
-    s.markdownReason = SourceRevisionReason::restore;
-    s.markdownVersion = 7;
-    s.markdownProgressDone = 2;
-    s.markdownProgressTotal = 5;
-    s.markdownError = QStringLiteral("error");
-    return s;
-}
+using quorlin::test::fullyPopulatedSource;
 
 TEST_F(SourceRecordTest, FullAndEmptySourcesRoundTripThroughTheRow)
 {
-    const Source full = fullyPopulated();
+    const Source full = fullyPopulatedSource();
     const Source empty = makeSource();
     insert(full);
     insert(empty);
@@ -80,7 +47,7 @@ TEST_F(SourceRecordTest, FullAndEmptySourcesRoundTripThroughTheRow)
 
 TEST_F(SourceRecordTest, EqualityAndHashCoverEveryField)
 {
-    const Source a = fullyPopulated();
+    const Source a = fullyPopulatedSource();
     Source b = a;
     EXPECT_EQ(a, b);
     EXPECT_EQ(qHash(a), qHash(b));
@@ -111,23 +78,23 @@ TEST_F(SourceRecordTest, UndecodableRowsFailTheFetchWithTheRowAndColumnNamed)
     EXPECT_TRUE(all.error().message().contains(QStringLiteral("processing_status")));
 
     // A NULL where a value is required, and an unparsable time, likewise.
-    QVariantMap row = fullyPopulated().toRow();
+    QVariantMap row = fullyPopulatedSource().toRow();
     row[QStringLiteral("type")] = QVariant();
     EXPECT_THROW(Source::fromRow(row), DatabaseError);
-    row = fullyPopulated().toRow();
+    row = fullyPopulatedSource().toRow();
     row[QStringLiteral("created_at")] = QStringLiteral("yesterday");
     EXPECT_THROW(Source::fromRow(row), DatabaseError);
-    row = fullyPopulated().toRow();
+    row = fullyPopulatedSource().toRow();
     row.remove(QStringLiteral("markdown_version"));
     EXPECT_THROW(Source::fromRow(row), DatabaseError);
 }
 
 TEST_F(SourceRecordTest, RevisionRoundTripsAndRejectsUnknownReason)
 {
-    insert(fullyPopulated());
+    insert(fullyPopulatedSource());
     SourceRevision revision;
     revision.id = QStringLiteral("R1");
-    revision.sourceId = fullyPopulated().id;
+    revision.sourceId = fullyPopulatedSource().id;
     revision.snapshotPath = QStringLiteral(".revisions/notes/x/R1.md");
     revision.version = 4;
     revision.reason = SourceRevisionReason::edit;

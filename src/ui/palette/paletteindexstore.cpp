@@ -48,20 +48,6 @@ void keepNewest(QList<storage::Source> &sources, int limit)
         sources.resize(limit);
 }
 
-// The row as a list shows it: the entry holds the searched text, and the memo's page reads the
-// whole row again when it opens, so the snapshot keeps no second copy of every body.
-void omitBodies(storage::Source &source)
-{
-    source.hasContent = source.content.has_value();
-    source.bodiesOmitted = true;
-    source.bodyHead.reset();
-    source.content.reset();
-    source.ocrText.reset();
-    source.transcript.reset();
-    source.userNote.reset();
-    source.summary.reset();
-}
-
 } // namespace
 
 PaletteIndexStore::Reads PaletteIndexStore::applicationReads(storage::DatabaseQueue &database,
@@ -224,15 +210,16 @@ PaletteIndexStore::Snapshot PaletteIndexStore::buildEntries(QList<storage::Wiki>
 {
     Snapshot snapshot;
     snapshot.wikis = without(std::move(wikis), hidden.wikis);
-    snapshot.sources = without(std::move(sources), hidden.memos);
+    sources = without(std::move(sources), hidden.memos);
     snapshot.conversations = without(std::move(conversations), hidden.conversations);
     snapshot.wikiIndex.reserve(snapshot.wikis.size());
     for (const storage::Wiki &wiki : std::as_const(snapshot.wikis))
         snapshot.wikiIndex.append(PaletteSearch::entry(wiki.title, wiki.summary.value_or(QString())));
-    snapshot.sourceIndex.reserve(snapshot.sources.size());
-    for (storage::Source &source : snapshot.sources) {
+    snapshot.sourceIndex.reserve(sources.size());
+    snapshot.sources.reserve(sources.size());
+    for (const storage::Source &source : std::as_const(sources)) {
         snapshot.sourceIndex.append(PaletteSearch::entry(source.displayTitle(), sourceBody(source)));
-        omitBodies(source);
+        snapshot.sources.append(PaletteMemo(source));
     }
     return snapshot;
 }

@@ -159,7 +159,7 @@ QList<PaletteItemGroup> buildPaletteGroups(const QString &query,
     PaletteItemGroup memos{PaletteGroup::memo, {}};
     for (const PaletteSearch::Hit &hit : PaletteSearch::search(q, data.sourceIndex, perGroupLimit))
         if (hit.index < data.sources.size())
-            memos.items.append(memoItem(data.sources.at(hit.index), data.sourceIndex.at(hit.index).title, hit.snippet));
+            memos.items.append(memoItem(data.sources.at(hit.index).source(), data.sourceIndex.at(hit.index).title, hit.snippet));
     PaletteItemGroup conversations{PaletteGroup::conversation, {}};
     for (const storage::Conversation &conversation : data.conversations) {
         if (conversations.items.size() >= perGroupLimit)

@@ -53,4 +53,13 @@ inline PaletteIndexStore::Snapshot snapshotOf(int pages, int memos, int conversa
     return PaletteIndexStore::buildEntries(wikis, sources, chats);
 }
 
+// The memos of data as the rows a read hands the store.
+inline QList<storage::Source> memoRowsOf(const PaletteIndexStore::Snapshot &data)
+{
+    QList<storage::Source> rows;
+    for (const PaletteMemo &memo : data.sources)
+        rows.append(memo.source());
+    return rows;
+}
+
 } // namespace quorlin::ui::palette::test

@@ -3,6 +3,7 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "support/eventpolls.h"
+#include "support/fullsource.h"
 #include "support/manualdelayedcalls.h"
 #include "ui/palette/paletteindexstore.h"
 #include "ui/palette/paletteitems.h"
@@ -80,7 +81,7 @@ TEST(PaletteIndexStoreTest, SnapshotMemosKeepNoBodiesButStayFoundAndTitled)
     const auto snapshot = PaletteIndexStore::buildEntries({}, full, {});
     ASSERT_EQ(snapshot.sources.size(), 2);
     for (qsizetype i = 0; i < full.size(); ++i) {
-        const storage::Source &kept = snapshot.sources[i];
+        const storage::Source kept = snapshot.sources[i].source();
         SCOPED_TRACE(kept.id.toStdString());
         EXPECT_TRUE(kept.bodiesOmitted);
         EXPECT_FALSE(kept.content || kept.ocrText || kept.transcript || kept.userNote || kept.summary);
@@ -106,6 +107,34 @@ TEST(PaletteIndexStoreTest, SnapshotMemosKeepNoBodiesButStayFoundAndTitled)
         ASSERT_EQ(groups.first().items.size(), 1);
         EXPECT_EQ(groups.first().items.first().title, each.title);
         EXPECT_EQ(groups.first().items.first().snippet.has_value(), each.excerpt);
+    }
+}
+
+// The snapshot keeps its memos packed; each gives back, field for field, the light row an item
+// and the route it opens carry: the row without bodies, summary or head.
+TEST(PaletteIndexStoreTest, SnapshotMemosGiveBackTheirLightRowsWhole)
+{
+    const storage::Source every = quorlin::test::fullyPopulatedSource();
+    // Texts that are present but empty, and a gap among the rarely set ones.
+    storage::Source some = memo(QStringLiteral("some"), QString());
+    some.windowTitle = QString();
+    some.folder = QStringLiteral("일");
+    some.markdownError = QString();
+    storage::Source bare;
+    bare.id = QStringLiteral("bare");
+    bare.title.reset();
+    for (const storage::Source &row : {every, some, bare}) {
+        SCOPED_TRACE(row.id.toStdString());
+        storage::Source light = row;
+        light.bodiesOmitted = true;
+        light.hasContent = row.content.has_value();
+        for (std::optional<QString> *body : {&light.content, &light.ocrText, &light.transcript,
+                                             &light.userNote, &light.summary, &light.bodyHead})
+            body->reset();
+        const auto snapshot = PaletteIndexStore::buildEntries({}, {row}, {});
+        ASSERT_EQ(snapshot.sources.size(), 1);
+        EXPECT_EQ(snapshot.sources[0].source(), light);
+        EXPECT_EQ(snapshot.sources[0].id, row.id);
     }
 }
 

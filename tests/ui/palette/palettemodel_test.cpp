@@ -39,7 +39,7 @@ protected:
         m_store = std::make_unique<PaletteIndexStore>(m_calls);
         PaletteIndexStore::Reads reads;
         reads.wikis = [this] { return std::optional(m_data.wikis); };
-        reads.sources = [this](int) { return std::optional(m_data.sources); };
+        reads.sources = [this](int) { return std::optional(quorlin::ui::palette::test::memoRowsOf(m_data)); };
         reads.conversations = [this] { return std::optional(m_data.conversations); };
         PaletteModel::Setup setup;
         setup.store = m_store.get();

@@ -239,7 +239,7 @@ TEST_F(LibraryPanesTest, ALibrarysPendingDeletionIsHiddenFromTheSidebarAndThePal
     palette.prepare(paletteReads(state()));
     const auto paletteIds = [&palette] {
         QStringList ids;
-        for (const storage::Source &memo : palette.partialSnapshot().sources)
+        for (const palette::PaletteMemo &memo : palette.partialSnapshot().sources)
             ids.append(memo.id);
         ids.sort();
         return ids;
