@@ -5,6 +5,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QMouseEvent>
+#include <QScrollBar>
 #include <QTextDocument>
 
 #include <cmath>
@@ -26,6 +27,10 @@ StreamedChunkView::StreamedChunkView(QWidget *parent) : QTextEdit(parent)
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
+    // With no scroll bars to show or hide, their range changing (twice for each new line, before
+    // and after the view takes the document's height) posts a call that has nothing to do.
+    for (const QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()})
+        disconnect(bar, &QAbstractSlider::rangeChanged, this, nullptr);
     document()->setDocumentMargin(0);
     // Drawn, never edited: no steps to undo are kept.
     document()->setUndoRedoEnabled(false);

@@ -5,6 +5,7 @@
 #include "ui/editors/markdownrenderer.h"
 #include "ui/editors/markdowntextview.h"
 
+#include <QScopeGuard>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -156,10 +157,12 @@ void StreamedMarkdown::reset()
 void StreamedMarkdown::show(const QString &markdown)
 {
     Q_ASSERT(isGuiThread());
-    if (!markdown.startsWith(m_closedText))
+    // The closed blocks' source begins the text shown: a text extending that one keeps them.
+    const bool extends = !m_shown.isEmpty() && markdown.size() > m_shown.size() && markdown.startsWith(m_shown);
+    if (!extends && !markdown.startsWith(m_closedText))
         reset();
     // Most pieces add words to the line being written: they are added to its block as they are.
-    if (!m_shown.isEmpty() && markdown.size() > m_shown.size() && markdown.startsWith(m_shown)) {
+    if (extends) {
         if (extendLine(markdown)) {
             m_shown = markdown;
             return;
@@ -180,7 +183,11 @@ bool StreamedMarkdown::extendLine(const QString &markdown)
     const QStringView line = QStringView(m_shown).sliced(lineStart);
     const QStringView piece = QStringView(markdown).sliced(m_shown.size());
     const QStringView openLines = QStringView(m_shown).sliced(m_closedText.size(), lineStart - m_closedText.size());
+    // One edit: the document lays the change out once, and the cursor does not measure where
+    // its text ends after each step.
     QTextCursor end(m_live);
+    end.beginEditBlock();
+    const auto endEdit = qScopeGuard([&end] { end.endEditBlock(); });
     end.movePosition(QTextCursor::End);
     if (extendsCodeLine(line, piece) && endsInOpenFence(openLines)) {
         end.insertText(piece.toString(), end.block().charFormat());
@@ -202,8 +209,6 @@ bool StreamedMarkdown::extendLine(const QString &markdown)
     QTextTable *table = end.currentTable();
     if (!table || table->rows() != row->row + 1 || table->columns() < row->cells)
         return false;
-    // One edit: the table is laid out once.
-    end.beginEditBlock();
     QTextBlock firstFilled;
     for (const auto &[column, text] : row->additions) {
         QTextCursor at = table->cellAt(row->row, column).lastCursorPosition();
@@ -215,7 +220,6 @@ bool StreamedMarkdown::extendLine(const QString &markdown)
     if (firstFilled.isValid() && m_style.lineHeightMultiple)
         editors::MarkdownTextView::applyLineHeights(*m_live, *m_style.lineHeightMultiple, m_style.bodySize,
                                                     firstFilled);
-    end.endEditBlock();
     return true;
 }
 

@@ -257,5 +257,40 @@ TEST_F(StreamingTextViewTest, DrawsEachNewTextOnceAndKeepsItsChunksHeightForThei
     EXPECT_EQ(view->plainText().count(QStringLiteral("마지막 문단이에요.")), 8);
 }
 
+// Counts the queued calls an object is sent.
+class QueuedCallCounter : public QObject {
+public:
+    int calls = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        calls += event->type() == QEvent::MetaCall;
+        return false;
+    }
+};
+
+TEST_F(StreamingTextViewTest, ANewLineQueuesNoCallToTheChunks)
+{
+    auto *view = new StreamingTextView(QString(), 14.5, 1.72);
+    showOnPage(view, {400, 300});
+    // As a list holds it: as tall as its text at its width.
+    const auto show = [view](const QString &text) {
+        view->setMarkdown(text);
+        view->resize(400, view->heightForWidth(400));
+        QCoreApplication::processEvents();
+    };
+    show(koreanParagraphs.left(20));
+    QueuedCallCounter counter;
+    for (StreamedChunkView *chunk : view->chunks())
+        chunk->installEventFilter(&counter);
+    const int height = view->chunks().last()->height();
+    // Words added until the paragraph wraps: the chunk grows by a line.
+    for (int words = 1; view->chunks().last()->height() == height && words < 100; ++words)
+        show(koreanParagraphs.left(20) + QStringLiteral(" 이어서").repeated(words));
+    EXPECT_GT(view->chunks().last()->height(), height);
+    EXPECT_EQ(counter.calls, 0);
+}
+
 } // namespace
 } // namespace quorlin::ui::chat
