@@ -17,8 +17,9 @@
 
 namespace quorlin::storage {
 
-// The one way to the database: one connection, one lock. Every repository holds a reference
-// to the queue and takes no locks of its own.
+// The one way to the database: one connection, one lock (and, for one long read that must not
+// hold the others up, a read-only connection of its own: readAside()). Every repository holds a
+// reference to the queue and takes no locks of its own.
 //
 // Threads: any thread. read() and write() run fn under the queue's lock, so calls from
 // different threads are serialised, in the order they asked: a worker that reads page after
