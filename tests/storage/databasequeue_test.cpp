@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -38,14 +39,19 @@ protected:
         }).valueOr(-1);
     }
 
-    // Holds the calling thread until waiting calls wait for the queue (or the test's patience
-    // runs out, which fails it).
-    bool untilCallsWait(int waiting) const
+    // Holds the calling thread until done() holds (true) or the test's patience runs out (false).
+    static bool untilHolds(const std::function<bool()> &done)
     {
         const QDeadlineTimer deadline(quorlin::test::patience);
-        while (m_queue->waitingCalls() < waiting && !deadline.hasExpired())
+        while (!done() && !deadline.hasExpired())
             std::this_thread::yield();
-        return m_queue->waitingCalls() >= waiting;
+        return done();
+    }
+
+    // Until that many calls wait for the queue.
+    bool untilCallsWait(int waiting) const
+    {
+        return untilHolds([&] { return m_queue->waitingCalls() >= waiting; });
     }
 
     // What the calls did, in the order they did it, from any thread.
@@ -204,8 +210,7 @@ TEST_F(DatabaseQueueTest, AReadAskedForDuringAPageRunsBeforeTheNextPage)
             }).ok());
         }
     });
-    while (!walking)
-        std::this_thread::yield();
+    EXPECT_TRUE(untilHolds([&] { return walking.load(); }));
     EXPECT_TRUE(m_queue->read([&](SqlConnection &) { note(QStringLiteral("other")); }).ok());
     walker.join();
     EXPECT_EQ(m_steps, QStringList({QStringLiteral("page 0"), QStringLiteral("other"),
