@@ -238,10 +238,16 @@ int main(int argc, char *argv[])
     // bring it back, the window manager quits once no window is left.
     QApplication::setQuitOnLastWindowClosed(false);
     windows.showMainWindow();
-    if (QWidget *main = windows.mainWindow(); main && main->windowHandle())
-        app::whenFirstExposed(main->windowHandle(), &delegate, startBootstrap);
-    else
+    // The check of every page reads aside the queue, so it holds up neither the window nor
+    // the reads that follow it.
+    const auto startAfterShow = [&started, &startBootstrap] {
+        started->checkDatabase();
         startBootstrap();
+    };
+    if (QWidget *main = windows.mainWindow(); main && main->windowHandle())
+        app::whenFirstExposed(main->windowHandle(), &delegate, startAfterShow);
+    else
+        startAfterShow();
     delegate.takeLinks(relay, QApplication::arguments());
     platform::markStartupStage("launched");
     return app.exec();

@@ -15,7 +15,11 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <mutex>
+#include <stop_token>
 
 namespace quorlin::app {
 
@@ -38,28 +42,65 @@ void forgetRevisionsWithoutSnapshots(storage::AppDatabase &database, const QStri
     }
 }
 
-// A page damaged on disk goes unseen by the opening, which reads only the schema; SQLite's quick
-// check reads every page, off the GUI thread. Damage is only reported: the file is in use now,
-// so nothing is moved while the program runs.
-QFuture<std::optional<storage::DatabaseError>> startIntegrityCheck(storage::AppDatabase &database)
+using DamageFound = std::optional<storage::DatabaseError>;
+
+// The quick check's run, shared by its start, its worker and the database's stop hook.
+struct IntegrityCheckRun {
+    std::mutex mutex;
+    QPromise<DamageFound> found;
+    std::stop_source stop;
+    bool started = false; // guarded by mutex; also set by a stop that came first
+    QFuture<void> worker; // guarded by mutex
+};
+
+DamageFound runIntegrityCheck(storage::DatabaseQueue &queue, std::stop_token stop)
 {
-    storage::DatabaseQueue *queue = &database.dbQueue();
-    QFuture<std::optional<storage::DatabaseError>> integrityCheck = QtConcurrent::run([queue]() -> std::optional<storage::DatabaseError> {
-        const auto checked = storage::checkDatabaseIntegrity(*queue);
-        if (checked)
-            return std::nullopt;
-        if (!checked.error().isCorruption()) {
-            logInfo(QStringLiteral("Database check did not run to its end: ")
-                    + checked.error().description());
-            return std::nullopt;
+    const auto checked = storage::checkDatabaseIntegrity(queue, std::move(stop));
+    if (checked)
+        return std::nullopt;
+    if (!checked.error().isCorruption()) {
+        logInfo(QStringLiteral("Database check did not run to its end: ") + checked.error().description());
+        return std::nullopt;
+    }
+    logWarning(QStringLiteral("Database check found damage (the file stays in place): ")
+               + checked.error().description());
+    return checked.error();
+}
+
+// A page damaged on disk goes unseen by the opening, which reads only the schema; SQLite's quick
+// check reads every page, off the GUI thread and aside the queue. Damage is only reported: the
+// file is in use now, so nothing is moved while the program runs. Closing the database stops the
+// check and waits for it, so the file is never closed under it; a check not begun by then never
+// begins, and finds nothing.
+std::function<void()> prepareIntegrityCheck(storage::AppDatabase &database, QFuture<DamageFound> *found)
+{
+    auto run = std::make_shared<IntegrityCheckRun>();
+    run->found.start();
+    *found = run->found.future();
+    database.addStopHook([run] {
+        QFuture<void> worker;
+        {
+            const std::lock_guard lock(run->mutex);
+            run->stop.request_stop();
+            if (!run->started) {
+                run->started = true;
+                run->found.addResult(DamageFound());
+                run->found.finish();
+            }
+            worker = run->worker;
         }
-        logWarning(QStringLiteral("Database check found damage (the file stays in place): ")
-                   + checked.error().description());
-        return checked.error();
+        worker.waitForFinished();
     });
-    // Closing the database waits for the check, so the connection never closes under it.
-    database.addStopHook([check = integrityCheck]() mutable { check.waitForFinished(); });
-    return integrityCheck;
+    return [run, queue = &database.dbQueue()] {
+        const std::lock_guard lock(run->mutex);
+        if (run->started)
+            return;
+        run->started = true;
+        run->worker = QtConcurrent::run([run, queue] {
+            run->found.addResult(runIntegrityCheck(*queue, run->stop.get_token()));
+            run->found.finish();
+        });
+    };
 }
 
 // Whether an alert reaches anybody: a real screen, not the offscreen or minimal platform of a
@@ -111,7 +152,7 @@ Result<StartedApp, StartupFailure> makeAppState(const storage::DataLocations &lo
     started.damagedDatabaseLocation = opening.movedAsideTo;
     storage::AppDatabase &database = *opening.database;
     forgetRevisionsWithoutSnapshots(database, locations.dataRoot());
-    started.databaseDamageFound = startIntegrityCheck(database);
+    started.checkDatabase = prepareIntegrityCheck(database, &started.databaseDamageFound);
     // The counters and the report outbox live in the support folder of these locations.
     started.usage = services::UsageStats::inSupportFolder(locations.supportDirectory());
     started.diagnostics = services::DiagnosticsReporter::inSupportFolder(locations.supportDirectory());

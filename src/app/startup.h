@@ -9,6 +9,7 @@
 #include <QFuture>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -41,12 +42,18 @@ struct StartedApp {
     // Where a damaged database file was set aside, for the main window's notice; empty when the
     // database opened as it was.
     QString damagedDatabaseLocation;
-    // The check of every page of the open database, run on a worker thread (SQLite's quick
-    // check, which only reads: nothing is moved while the program runs). Finishes with the
-    // damage found, or with none when the file is sound or the check could not run to its end;
-    // both are logged. The main window attaches to it with QFuture::then(context, ...) and never
-    // waits on it; closing the database waits for it.
+    // The check of every page of the open database (SQLite's quick check, which only reads:
+    // nothing is moved while the program runs), on a worker thread and a connection of its own,
+    // begun by checkDatabase(): the launch calls it once the main window is on screen, so a
+    // large file never holds up the window. The queue's reads go on meanwhile; its writes wait
+    // for the check (see DatabaseQueue::readAside). Finishes with the damage found, or with none
+    // when the file is sound or the check did not run to its end (closing the database stops it,
+    // or keeps it from beginning); both are logged. The main window attaches to it with
+    // QFuture::then(context, ...) and never waits on it; closing the database waits for it.
     QFuture<std::optional<storage::DatabaseError>> databaseDamageFound;
+    // Begins that check; calls after the first, and calls after the database closed, do nothing.
+    // GUI thread.
+    std::function<void()> checkDatabase;
     // The usage counters and the report outbox of these locations, for the delegate; the state
     // already counts with the counters' recorder. Both must outlive the state.
     std::unique_ptr<services::UsageStats> usage;
@@ -55,9 +62,10 @@ struct StartedApp {
 
 // Builds the one application state of the process, before any window exists, over the locations
 // the caller built once: opens the database (see AppDatabase::openDatabaseRecovering), removes
-// revision rows whose snapshot file is gone, starts the check of the database's pages and the
-// usage counters and report outbox, then makes the embedding service (nothing loaded), the
-// sign-in controller (signed in when a session is stored) and the state with its repositories.
+// revision rows whose snapshot file is gone, prepares the check of the database's pages (begun
+// by StartedApp::checkDatabase), starts the usage counters and report outbox, then makes the
+// embedding service (nothing loaded), the sign-in controller (signed in when a session is
+// stored) and the state with its repositories.
 //
 // Without a usable database it logs why and returns the failure "Quorlin 를 열 수 없어요" with
 // one button "종료" and exit status 1, for the caller to show and end with; nothing else is

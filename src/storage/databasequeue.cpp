@@ -27,24 +27,59 @@ DatabaseError DatabaseQueue::closedError()
     return DatabaseError::closed();
 }
 
+Result<std::unique_ptr<SqlConnection>, DatabaseError> DatabaseQueue::openAside()
+{
+    QString path;
+    {
+        std::unique_lock lock(m_lock);
+        if (!m_connection)
+            return fail(closedError());
+        path = m_connection->path();
+    }
+    return SqlConnection::openForReading(path);
+}
+
+void DatabaseQueue::TurnLock::lock()
+{
+    std::unique_lock lock(m_mutex);
+    const std::uint64_t ticket = m_nextTicket++;
+    m_turn.wait(lock, [&] { return m_serving == ticket; });
+}
+
+void DatabaseQueue::TurnLock::unlock()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_serving;
+    }
+    m_turn.notify_all();
+}
+
+int DatabaseQueue::TurnLock::waiting() const
+{
+    std::lock_guard lock(m_mutex);
+    // Every ticket handed out and not yet done, less the one let in.
+    return m_nextTicket > m_serving ? static_cast<int>(m_nextTicket - m_serving - 1) : 0;
+}
+
 void DatabaseQueue::close()
 {
     assertNotNested();
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(m_lock);
     m_connection.reset();
 }
 
 bool DatabaseQueue::isOpen() const
 {
     assertNotNested();
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(m_lock);
     return m_connection != nullptr;
 }
 
 QString DatabaseQueue::path() const
 {
     assertNotNested();
-    std::unique_lock lock(m_mutex);
+    std::unique_lock lock(m_lock);
     return m_connection ? m_connection->path() : QString();
 }
 

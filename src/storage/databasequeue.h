@@ -7,6 +7,8 @@
 #include <QtGlobal>
 
 #include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -15,19 +17,23 @@
 
 namespace quorlin::storage {
 
-// The one way to the database: one connection, one mutex. Every repository holds a reference
-// to the queue and takes no locks of its own.
+// The one way to the database: one connection, one lock (and, for one long read that must not
+// hold the others up, a read-only connection of its own: readAside()). Every repository holds a
+// reference to the queue and takes no locks of its own.
 //
-// Threads: any thread. read() and write() run fn under the queue's mutex, so calls from
-// different threads are serialised. fn must not call back into the queue (it receives the
-// connection instead): a nested call would wait for itself forever, so it fails an assertion in
-// debug builds (the queue remembers which thread holds it).
+// Threads: any thread. read() and write() run fn under the queue's lock, so calls from
+// different threads are serialised, in the order they asked: a worker that reads page after
+// page asks again behind a call that came meanwhile, so a GUI read waits one page at most.
+// fn must not call back into the queue (it receives the connection instead): a nested call would
+// wait for itself forever, so it fails an assertion in debug builds (the queue remembers which
+// thread holds it).
 //
 // Invariants:
 //  1. Outside read()/write() no transaction is open on the connection.
 //  2. A write() is one transaction: committed when fn returns, rolled back when fn throws.
 //  3. After close() every call fails with a "closed" DatabaseError and nothing reaches the file.
 //  4. m_holder is the id of the thread running fn, and the default id while none is.
+//  5. No write() runs while a readAside() does.
 class DatabaseQueue {
 public:
     explicit DatabaseQueue(std::unique_ptr<SqlConnection> connection);
@@ -45,7 +51,7 @@ public:
     ResultOf<F> read(F &&fn)
     {
         assertNotNested();
-        std::unique_lock lock(m_mutex);
+        std::unique_lock lock(m_lock);
         const HolderMark mark(m_holder);
         if (!m_connection)
             return fail(closedError());
@@ -64,7 +70,11 @@ public:
     ResultOf<F> write(F &&fn)
     {
         assertNotNested();
-        std::unique_lock lock(m_mutex);
+        // Before the queue's lock, so the reads go on while a write waits for a read aside.
+        ++m_writesAtTheGate;
+        std::unique_lock gate(m_writeGate);
+        --m_writesAtTheGate;
+        std::unique_lock lock(m_lock);
         const HolderMark mark(m_holder);
         if (!m_connection)
             return fail(closedError());
@@ -92,6 +102,37 @@ public:
         }
     }
 
+    // Runs fn(connection) on a connection of its own to the same file, opened for reading only,
+    // for one long read that must not hold up the queue's calls (the check of every page). The
+    // queue's reads go on meanwhile; its writes wait until fn has returned, because SQLite's
+    // rollback journal lets no connection commit while another one reads, and a write must not
+    // fail for that. Fails with the opening's error, or as read() does (closed, a DatabaseError
+    // thrown by fn). Never from inside read() or write(), and fn must not write through the
+    // queue (it would wait for itself).
+    template <typename F>
+    ResultOf<F> readAside(F &&fn)
+    {
+        assertNotNested();
+        std::unique_lock gate(m_writeGate);
+        auto connection = openAside();
+        if (!connection)
+            return fail(connection.error());
+        try {
+            if constexpr (std::is_void_v<std::invoke_result_t<F, SqlConnection &>>) {
+                fn(*connection.value());
+                return {};
+            } else {
+                return fn(*connection.value());
+            }
+        } catch (const DatabaseError &error) {
+            return fail(error);
+        }
+    }
+
+    // Calls that have asked for the queue and wait: for their turn behind the one running, or
+    // (writes) for a read aside to end.
+    int waitingCalls() const { return m_lock.waiting() + m_writesAtTheGate.load(); }
+
     // Closes the connection after any call in progress has finished; later calls fail.
     // Erasing local data goes through here so that nothing is written back afterwards.
     void close();
@@ -102,6 +143,21 @@ public:
     bool isHeldByCurrentThread() const { return m_holder.load() == std::this_thread::get_id(); }
 
 private:
+    // A lock let in strictly in the order it was asked for (a ticket lock), so a thread that
+    // takes it again at once cannot overtake those already waiting, as it can with a mutex.
+    class TurnLock {
+    public:
+        void lock();
+        void unlock();
+        int waiting() const;
+
+    private:
+        mutable std::mutex m_mutex;
+        std::condition_variable m_turn;
+        std::uint64_t m_nextTicket = 0; // guarded by m_mutex
+        std::uint64_t m_serving = 0;    // the ticket let in now; guarded by m_mutex
+    };
+
     // Records the running thread as the holder for the lifetime of one call.
     class HolderMark {
     public:
@@ -135,10 +191,14 @@ private:
     }
     void rollback();
     static DatabaseError closedError();
+    // The read-only connection of readAside(), or "closed" once the queue is.
+    Result<std::unique_ptr<SqlConnection>, DatabaseError> openAside();
 
     std::atomic<std::thread::id> m_holder; // the thread running fn, see invariant 4
-    mutable std::mutex m_mutex;
-    std::unique_ptr<SqlConnection> m_connection; // guarded by m_mutex
+    mutable TurnLock m_lock;
+    std::mutex m_writeGate; // held by write() and readAside(), see invariant 5; taken before m_lock
+    std::atomic<int> m_writesAtTheGate = 0; // writes waiting for m_writeGate
+    std::unique_ptr<SqlConnection> m_connection; // guarded by m_lock
 };
 
 } // namespace quorlin::storage

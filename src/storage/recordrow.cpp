@@ -130,18 +130,53 @@ QString dateTimeText(const QDateTime &time)
 
 std::optional<QDateTime> dateTimeFromText(const QString &text)
 {
-    // Date and time are parsed apart and joined in UTC: parsing the whole text as local time
-    // would lose the hour that a daylight-saving change skips.
-    if (text.size() < 19 || text.at(10) != QLatin1Char(' '))
+    // Read by hand: every listed row has a few of these, and Qt's format parser cost more than
+    // the rest of the row. Exactly "yyyy-MM-dd HH:mm:ss" or the same with ".zzz", ASCII digits,
+    // in range; the date and the clock are joined in UTC (a local reading would lose the hour a
+    // daylight-saving change skips).
+    const qsizetype length = text.size();
+    if (length != 19 && length != 23)
         return std::nullopt;
-    const QDate date = QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-    const QString clock = text.mid(11);
-    QTime time = QTime::fromString(clock, QStringLiteral("HH:mm:ss.zzz"));
-    if (!time.isValid())
-        time = QTime::fromString(clock, QStringLiteral("HH:mm:ss"));
-    if (!date.isValid() || !time.isValid())
+    const QChar *at = text.constData();
+    bool wellFormed = true;
+    // The number written in the count digits from position from; marks the text ill-formed at
+    // anything else.
+    const auto number = [&](qsizetype from, int count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = at[i].unicode();
+            if (c < u'0' || c > u'9')
+                wellFormed = false;
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    const auto separator = [&](qsizetype position, char16_t expected) {
+        if (at[position].unicode() != expected)
+            wellFormed = false;
+    };
+    const int year = number(0, 4);
+    separator(4, u'-');
+    const int month = number(5, 2);
+    separator(7, u'-');
+    const int day = number(8, 2);
+    separator(10, u' ');
+    const int hour = number(11, 2);
+    separator(13, u':');
+    const int minute = number(14, 2);
+    separator(16, u':');
+    const int second = number(17, 2);
+    int millisecond = 0;
+    if (length == 23) {
+        separator(19, u'.');
+        millisecond = number(20, 3);
+    }
+    if (!wellFormed || hour > 23 || minute > 59 || second > 59)
         return std::nullopt;
-    return QDateTime(date, time, Qt::UTC);
+    const QDate date(year, month, day);
+    if (!date.isValid())
+        return std::nullopt;
+    return QDateTime(date, QTime(hour, minute, second, millisecond), Qt::UTC);
 }
 
 QDateTime now()

@@ -173,18 +173,31 @@ QVariantMap SqlStatement::row() const
     return map;
 }
 
-Result<std::unique_ptr<SqlConnection>, DatabaseError> SqlConnection::open(const QString &path)
+namespace {
+
+// The handle of the file at path opened with flags; on failure SQLite's error, nothing left open.
+Result<sqlite3 *, DatabaseError> openSqliteHandle(const QString &path, int flags)
 {
     sqlite3 *db = nullptr;
     const QByteArray utf8 = path.toUtf8();
-    const int rc = sqlite3_open_v2(utf8.constData(), &db,
-                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                   nullptr);
+    const int rc = sqlite3_open_v2(utf8.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         DatabaseError error(rc, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
         sqlite3_close_v2(db);
         return fail(error);
     }
+    sqlite3_extended_result_codes(db, 1);
+    return db;
+}
+
+} // namespace
+
+Result<std::unique_ptr<SqlConnection>, DatabaseError> SqlConnection::open(const QString &path)
+{
+    const auto opened = openSqliteHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    if (!opened)
+        return fail(opened.error());
+    sqlite3 *db = opened.value();
     // SQLite quietly falls back to reading when the file cannot be opened for writing (mode
     // 0444, a read-only medium); every later write would fail, so that is no usable opening.
     if (sqlite3_db_readonly(db, "main") == 1) {
@@ -192,8 +205,15 @@ Result<std::unique_ptr<SqlConnection>, DatabaseError> SqlConnection::open(const 
         return fail(DatabaseError(SQLITE_READONLY,
                                   QStringLiteral("the database file can only be read: %1").arg(path)));
     }
-    sqlite3_extended_result_codes(db, 1);
     return std::unique_ptr<SqlConnection>(new SqlConnection(db, path));
+}
+
+Result<std::unique_ptr<SqlConnection>, DatabaseError> SqlConnection::openForReading(const QString &path)
+{
+    const auto opened = openSqliteHandle(path, SQLITE_OPEN_READONLY);
+    if (!opened)
+        return fail(opened.error());
+    return std::unique_ptr<SqlConnection>(new SqlConnection(opened.value(), path));
 }
 
 SqlConnection::~SqlConnection()

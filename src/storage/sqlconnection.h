@@ -69,6 +69,9 @@ public:
     // left as it is); a file that is not a database usually opens fine and fails on its first
     // read instead.
     static Result<std::unique_ptr<SqlConnection>, DatabaseError> open(const QString &path);
+    // Opens the existing database file at path for reading only (a second connection beside
+    // the queue's, see DatabaseQueue::readAside). Fails with SQLite's error.
+    static Result<std::unique_ptr<SqlConnection>, DatabaseError> openForReading(const QString &path);
     ~SqlConnection();
     SqlConnection(const SqlConnection &) = delete;
     SqlConnection &operator=(const SqlConnection &) = delete;

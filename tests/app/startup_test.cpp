@@ -46,6 +46,7 @@ TEST_F(StartupTest, OpensAndMigratesTheDatabase)
     EXPECT_TRUE(QFileInfo(locations().databaseFile()).isFile());
     EXPECT_FALSE(m_failure.has_value());
     EXPECT_TRUE(m_started.damagedDatabaseLocation.isEmpty());
+    m_started.checkDatabase();
     EXPECT_FALSE(m_started.databaseDamageFound.result().has_value());
     EXPECT_NE(m_started.usage, nullptr);
     EXPECT_NE(m_started.diagnostics, nullptr);
@@ -86,6 +87,9 @@ TEST_F(StartupTest, ReportsAPageDamagedOnDiskAndMovesNothing)
     const auto state = start();
     ASSERT_NE(state, nullptr);
     EXPECT_TRUE(m_started.damagedDatabaseLocation.isEmpty());
+    // Begun only when asked for: the launch asks once the main window is on screen.
+    EXPECT_FALSE(m_started.databaseDamageFound.isFinished());
+    m_started.checkDatabase();
     const std::optional<storage::DatabaseError> found = m_started.databaseDamageFound.result();
     ASSERT_TRUE(found.has_value());
     EXPECT_TRUE(found->isCorruption());
@@ -93,6 +97,24 @@ TEST_F(StartupTest, ReportsAPageDamagedOnDiskAndMovesNothing)
     EXPECT_EQ(QDir(locations().supportDirectory())
                   .entryList({QStringLiteral("quorlin-damaged-*")}, QDir::Files),
               QStringList());
+}
+
+// A program closed before its window showed never begins the check: closing the database ends
+// it with nothing found, and a start asked for afterwards does nothing.
+TEST_F(StartupTest, ADatabaseClosedBeforeTheCheckBeginsEndsItFindingNothing)
+{
+    {
+        auto opened = storage::AppDatabase::openDefault(locations());
+        ASSERT_TRUE(opened.ok());
+    }
+    ASSERT_TRUE(test::damageTablePage(locations().databaseFile(), QStringLiteral("source")));
+    const auto state = start();
+    ASSERT_NE(state, nullptr);
+    state->database().close();
+    ASSERT_TRUE(m_started.databaseDamageFound.isFinished());
+    EXPECT_FALSE(m_started.databaseDamageFound.result().has_value());
+    m_started.checkDatabase();
+    EXPECT_EQ(m_started.databaseDamageFound.resultCount(), 1);
 }
 
 // A process stopped between removing a snapshot file and its row left a revision that cannot

@@ -11,6 +11,8 @@
 
 #include <sqlite3.h>
 
+#include <stop_token>
+
 namespace quorlin::storage {
 namespace {
 
@@ -60,6 +62,22 @@ TEST_F(DatabaseIntegrityTest, DamagedPageOfAMigratedDatabaseIsFoundAndNothingMov
         db.execute(QStringLiteral("INSERT INTO conversation (id, title, created_at, updated_at) "
                                   "VALUES ('c', 't', '2025', '2025')"));
     }).ok());
+}
+
+// Closing the program stops the check: a stop asked for ends it as interrupted, not as damage,
+// even on a damaged file.
+TEST_F(DatabaseIntegrityTest, StoppedCheckReportsNoDamage)
+{
+    makeDatabaseWithAMemo();
+    ASSERT_TRUE(quorlin::test::damageTablePage(locations().databaseFile(), QStringLiteral("source")));
+    auto opened = AppDatabase::open(locations().databaseFile());
+    ASSERT_TRUE(opened.ok());
+    std::stop_source stop;
+    stop.request_stop();
+    const auto checked = checkDatabaseIntegrity(opened.value()->dbQueue(), stop.get_token());
+    ASSERT_FALSE(checked.ok());
+    EXPECT_FALSE(checked.error().isCorruption());
+    EXPECT_EQ(checked.error().code() & 0xff, SQLITE_INTERRUPT) << checked.error().message().toStdString();
 }
 
 TEST_F(DatabaseIntegrityTest, ClosedQueueIsNoDamage)

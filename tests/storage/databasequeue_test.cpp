@@ -1,10 +1,16 @@
 #include "storage/databasequeue.h"
+#include "support/eventpolls.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <mutex>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -33,8 +39,32 @@ protected:
         }).valueOr(-1);
     }
 
+    // Holds the calling thread until done() holds (true) or the test's patience runs out (false).
+    static bool untilHolds(const std::function<bool()> &done)
+    {
+        const QDeadlineTimer deadline(quorlin::test::patience);
+        while (!done() && !deadline.hasExpired())
+            std::this_thread::yield();
+        return done();
+    }
+
+    // Until that many calls wait for the queue.
+    bool untilCallsWait(int waiting) const
+    {
+        return untilHolds([&] { return m_queue->waitingCalls() >= waiting; });
+    }
+
+    // What the calls did, in the order they did it, from any thread.
+    void note(const QString &step)
+    {
+        const std::lock_guard lock(m_stepsMutex);
+        m_steps.append(step);
+    }
+
     QTemporaryDir m_dir;
     std::unique_ptr<DatabaseQueue> m_queue;
+    std::mutex m_stepsMutex;
+    QStringList m_steps;
 };
 
 TEST_F(DatabaseQueueTest, ValuesRoundTripByType)
@@ -162,6 +192,65 @@ TEST_F(DatabaseQueueTest, HolderIsTheThreadRunningTheFunctionOnly)
         db.execute(QStringLiteral("INSERT INTO nowhere VALUES (1)"));
     }).ok());
     EXPECT_FALSE(m_queue->isHeldByCurrentThread());
+}
+
+// A worker reading page after page asks for the queue again as soon as a page ends; a read asked
+// for during a page still runs before the next one, so a GUI read waits one page at most.
+TEST_F(DatabaseQueueTest, AReadAskedForDuringAPageRunsBeforeTheNextPage)
+{
+    std::atomic<bool> walking = false;
+    std::thread walker([&] {
+        for (int page = 0; page < 3; ++page) {
+            ASSERT_TRUE(m_queue->read([&](SqlConnection &) {
+                note(QStringLiteral("page %1").arg(page));
+                if (page == 0) {
+                    walking = true;
+                    EXPECT_TRUE(untilCallsWait(1));
+                }
+            }).ok());
+        }
+    });
+    EXPECT_TRUE(untilHolds([&] { return walking.load(); }));
+    EXPECT_TRUE(m_queue->read([&](SqlConnection &) { note(QStringLiteral("other")); }).ok());
+    walker.join();
+    EXPECT_EQ(m_steps, QStringList({QStringLiteral("page 0"), QStringLiteral("other"),
+                                    QStringLiteral("page 1"), QStringLiteral("page 2")}));
+}
+
+// A long read aside the queue, on a connection of its own: the queue's reads go on during it,
+// and a write asked for meanwhile waits until it ends instead of failing on the file's lock.
+TEST_F(DatabaseQueueTest, AReadAsideLetsReadsThroughAndHoldsWritesUntilItEnds)
+{
+    ASSERT_TRUE(m_queue->write([](SqlConnection &db) {
+        db.execute(QStringLiteral("INSERT INTO item (id) VALUES ('a'), ('b')"));
+    }).ok());
+    std::thread writer;
+    const auto first = m_queue->readAside([&](SqlConnection &db) {
+        SqlStatement rows = db.prepare(QStringLiteral("SELECT id FROM item ORDER BY id"));
+        EXPECT_TRUE(rows.next()); // the file's read lock is held from here to the end
+        // From this same thread: a queue held by the read aside would wait for itself here.
+        EXPECT_EQ(count(), 2);
+        writer = std::thread([&] {
+            const auto written = m_queue->write([&](SqlConnection &inserting) {
+                inserting.execute(QStringLiteral("INSERT INTO item (id) VALUES ('c')"));
+                note(QStringLiteral("write"));
+            });
+            EXPECT_TRUE(written.ok()) << written.error().message().toStdString();
+        });
+        EXPECT_TRUE(untilCallsWait(1));
+        note(QStringLiteral("aside ends"));
+        return rows.value(0).toString();
+    });
+    writer.join();
+    ASSERT_TRUE(first.ok()) << first.error().message().toStdString();
+    EXPECT_EQ(first.value(), QStringLiteral("a"));
+    EXPECT_EQ(m_steps, QStringList({QStringLiteral("aside ends"), QStringLiteral("write")}));
+    EXPECT_EQ(count(), 3);
+
+    m_queue->close();
+    const auto closed = m_queue->readAside([](SqlConnection &) { return 1; });
+    ASSERT_FALSE(closed.ok());
+    EXPECT_TRUE(closed.error().isClosed());
 }
 
 #ifndef QT_NO_DEBUG
