@@ -635,12 +635,10 @@ void LibraryModel::finishLoad(quint64 generation, const LoadedMemos &loaded)
         return; // a newer load follows
     if (loaded.rows) {
         const QSet<QString> hidden = hiddenIds();
-        QList<PackedSource> rows;
-        rows.reserve(loaded.rows->size());
-        for (const PackedSource &source : *loaded.rows) {
-            if (!hidden.contains(source.id))
-                rows.append(source);
-        }
+        // Shared with the read's result, which lives on with its future: copied only when a
+        // hidden row is left out.
+        QList<PackedSource> rows = *loaded.rows;
+        rows.removeIf([&](const PackedSource &source) { return hidden.contains(source.id); });
         setRows(rows);
     } else {
         logWarning(QStringLiteral("Failed to load sources: ") + loaded.rowsError);
