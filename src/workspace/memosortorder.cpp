@@ -7,6 +7,7 @@
 
 namespace quorlin::workspace {
 
+using storage::PackedSource;
 using storage::Source;
 
 namespace {
@@ -18,9 +19,24 @@ constexpr platform::EnumName<SortOrder> sortNames[] = {
     {SortOrder::title, QLatin1String("title")},
 };
 
+const QDateTime &sortCapturedAt(const Source &memo)
+{
+    return memo.capturedAt;
+}
+
+const QDateTime &sortCapturedAt(const PackedSource &memo)
+{
+    return memo.capturedAt();
+}
+
 QDateTime modifiedAt(const Source &memo)
 {
     return memo.markdownUpdatedAt ? *memo.markdownUpdatedAt : memo.capturedAt;
+}
+
+QDateTime modifiedAt(const PackedSource &memo)
+{
+    return memo.markdownUpdatedAt() ? *memo.markdownUpdatedAt() : memo.capturedAt();
 }
 
 } // namespace
@@ -69,6 +85,11 @@ const Source &sortItemMemo(const Source *memo)
     return *memo;
 }
 
+const PackedSource &sortItemMemo(const PackedSource *memo)
+{
+    return *memo;
+}
+
 // Sorts values or pointers of memos alike.
 template <typename Item>
 void sortMemoItems(QList<Item> &memos, SortOrder order)
@@ -76,7 +97,7 @@ void sortMemoItems(QList<Item> &memos, SortOrder order)
     switch (order) {
     case SortOrder::captured:
         std::stable_sort(memos.begin(), memos.end(), [](const Item &a, const Item &b) {
-            return sortItemMemo(a).capturedAt > sortItemMemo(b).capturedAt;
+            return sortCapturedAt(sortItemMemo(a)) > sortCapturedAt(sortItemMemo(b));
         });
         return;
     case SortOrder::modified:
@@ -86,7 +107,7 @@ void sortMemoItems(QList<Item> &memos, SortOrder order)
         return;
     case SortOrder::oldest:
         std::stable_sort(memos.begin(), memos.end(), [](const Item &a, const Item &b) {
-            return sortItemMemo(a).capturedAt < sortItemMemo(b).capturedAt;
+            return sortCapturedAt(sortItemMemo(a)) < sortCapturedAt(sortItemMemo(b));
         });
         return;
     case SortOrder::title: {
@@ -114,6 +135,11 @@ void sortMemos(QList<Source> &memos, SortOrder order)
 }
 
 void sortMemos(QList<const Source *> &memos, SortOrder order)
+{
+    sortMemoItems(memos, order);
+}
+
+void sortMemos(QList<const PackedSource *> &memos, SortOrder order)
 {
     sortMemoItems(memos, order);
 }

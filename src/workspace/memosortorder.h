@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/packedsource.h"
 #include "storage/source.h"
 
 #include <QList>
@@ -26,5 +27,6 @@ SortOrder sortOrderFromName(const QString &name);
 void sortMemos(QList<storage::Source> &memos, SortOrder order);
 // The same for memos held elsewhere, by address: only the pointers move.
 void sortMemos(QList<const storage::Source *> &memos, SortOrder order);
+void sortMemos(QList<const storage::PackedSource *> &memos, SortOrder order);
 
 } // namespace quorlin::workspace

@@ -71,10 +71,10 @@ LibraryFilterBar::LibraryFilterBar(LibraryModel &model, LibrarySelection &select
         m_kindMenu->clear();
         m_kindMenu->addSection(QStringLiteral("종류"));
         auto *group = new QActionGroup(m_kindMenu);
-        const QList<storage::Source> memos = scope();
+        const QList<const storage::PackedSource *> memos = scope();
         for (const KindFilter kind : allKindFilters()) {
             const auto count = std::count_if(memos.begin(), memos.end(),
-                                             [kind](const storage::Source &m) { return kindMatches(kind, m); });
+                                             [kind](const storage::PackedSource *m) { return kindMatches(kind, *m); });
             if (kind != KindFilter::all && count == 0)
                 continue;
             QAction *action = m_kindMenu->addAction(
@@ -120,13 +120,13 @@ LibraryFilterBar::LibraryFilterBar(LibraryModel &model, LibrarySelection &select
     refresh();
 }
 
-QList<storage::Source> LibraryFilterBar::scope() const
+QList<const storage::PackedSource *> LibraryFilterBar::scope() const
 {
-    QList<storage::Source> memos;
+    QList<const storage::PackedSource *> memos;
     const LibraryItem &item = m_model.state().item;
-    for (const storage::Source &memo : m_model.sources()) {
-        if (itemKeeps(item, memo.folder))
-            memos.append(memo);
+    for (const storage::PackedSource &memo : m_model.sources()) {
+        if (itemKeeps(item, memo.folder()))
+            memos.append(&memo);
     }
     return memos;
 }
@@ -134,10 +134,10 @@ QList<storage::Source> LibraryFilterBar::scope() const
 QStringList LibraryFilterBar::kindRows() const
 {
     QStringList rows;
-    const QList<storage::Source> memos = scope();
+    const QList<const storage::PackedSource *> memos = scope();
     for (const KindFilter kind : allKindFilters()) {
         const auto count = std::count_if(memos.begin(), memos.end(),
-                                         [kind](const storage::Source &m) { return kindMatches(kind, m); });
+                                         [kind](const storage::PackedSource *m) { return kindMatches(kind, *m); });
         if (kind == KindFilter::all || count > 0)
             rows.append(kindFilterLabel(kind) + QStringLiteral(" · %1").arg(count));
     }
@@ -185,8 +185,8 @@ void LibraryFilterBar::toggleCalendar()
         return;
     }
     CalendarPopover::Setup setup;
-    for (const storage::Source &memo : m_model.sources())
-        setup.capturedDates.append(memo.capturedAt);
+    for (const storage::PackedSource &memo : m_model.sources())
+        setup.capturedDates.append(memo.capturedAt());
     setup.filter = m_model.state().dateFilter;
     setup.zone = m_model.state().timeZone;
     setup.now = m_calendarSetup.now;

@@ -60,7 +60,7 @@ Q_SIGNALS:
     void compactRowsChanged(bool compact);
 
 private:
-    QList<storage::Source> scope() const;
+    QList<const storage::PackedSource *> scope() const;
 
     LibraryModel &m_model;
     LibrarySelection &m_selection;

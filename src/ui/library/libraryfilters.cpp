@@ -8,6 +8,7 @@
 
 namespace quorlin::ui::library {
 
+using storage::PackedSource;
 using storage::Source;
 using storage::SourceType;
 using workspace::LibraryItem;
@@ -23,9 +24,67 @@ constexpr platform::EnumName<KindFilter> kindNames[] = {
     {KindFilter::voice, QLatin1String("voice")},
 };
 
-bool isImportedImage(const Source &memo)
+// The fields the filters read, from whole rows and packed ones alike.
+const std::optional<QString> &filteredFolder(const Source &memo)
+{
+    return memo.folder;
+}
+
+std::optional<QString> filteredFolder(const PackedSource &memo)
+{
+    return memo.folder();
+}
+
+const QDateTime &filteredCapturedAt(const Source &memo)
+{
+    return memo.capturedAt;
+}
+
+const QDateTime &filteredCapturedAt(const PackedSource &memo)
+{
+    return memo.capturedAt();
+}
+
+Source unpackedMemo(const Source &memo)
+{
+    return memo;
+}
+
+Source unpackedMemo(const PackedSource &memo)
+{
+    return memo.source();
+}
+
+template <typename Row>
+bool isImportedImage(const Row &memo)
 {
     return memo.application && *memo.application == QLatin1String("Image");
+}
+
+template <typename Row>
+bool kindMatchesRow(KindFilter filter, const Row &memo)
+{
+    switch (filter) {
+    case KindFilter::all:
+        return true;
+    case KindFilter::note:
+        return memo.type == SourceType::note;
+    case KindFilter::captured:
+        return memo.type == SourceType::selectedText;
+    case KindFilter::image:
+        return memo.type == SourceType::screenshot
+            || (memo.type == SourceType::file && isImportedImage(memo));
+    case KindFilter::document:
+        return memo.type == SourceType::file && !isImportedImage(memo);
+    case KindFilter::voice:
+        return memo.type == SourceType::voice;
+    }
+    return true;
+}
+
+bool matchesText(const PackedSource &memo, const LibraryState &state)
+{
+    return state.textMatchIDs.contains(memo.id);
 }
 
 bool matchesText(const Source &memo, const LibraryState &state)
@@ -57,14 +116,15 @@ bool wikiKeeps(WikiFilter filter, const QHash<QString, QStringList> &membership,
 }
 
 // The memos of sources that pass the item, date, wiki and kind tests, in order.
-QList<const Source *> keptMemos(const QList<Source> &sources, const LibraryState &state)
+template <typename Row>
+QList<const Row *> keptMemos(const QList<Row> &sources, const LibraryState &state)
 {
     const LibraryItem item = effectiveItem(state.item);
-    QList<const Source *> kept;
+    QList<const Row *> kept;
     kept.reserve(sources.size());
-    for (const Source &memo : sources) {
-        if (itemKeeps(item, memo.folder)
-            && (!state.dateFilter || state.dateFilter->contains(memo.capturedAt, state.timeZone))
+    for (const Row &memo : sources) {
+        if (itemKeeps(item, filteredFolder(memo))
+            && (!state.dateFilter || state.dateFilter->contains(filteredCapturedAt(memo), state.timeZone))
             && wikiKeeps(state.wikiFilter, state.wikiMembership, memo.id)
             && kindMatches(state.kindFilter, memo))
             kept.append(&memo);
@@ -84,16 +144,18 @@ QString groupKey(const std::optional<QString> &folder)
     return folder ? u'/' + *folder : QString();
 }
 
+template <typename Row>
 struct TreeInput {
     QHash<QString, int> counts;
-    QHash<QString, QList<const Source *>> groups; // by groupKey
+    QHash<QString, QList<const Row *>> groups; // by groupKey
     QHash<QString, QStringList> children; // empty key: the top level
     bool dropEmpty = false;
 };
 
-QList<MemoFolderNode> buildNodes(const TreeInput &input, const QString &parent)
+template <typename Row>
+QList<MemoFolderNodeOf<Row>> buildNodes(const TreeInput<Row> &input, const QString &parent)
 {
-    QList<MemoFolderNode> nodes;
+    QList<MemoFolderNodeOf<Row>> nodes;
     for (const QString &child : input.children.value(parent)) {
         const int count = input.counts.value(child);
         if (input.dropEmpty && count == 0)
@@ -159,22 +221,12 @@ QString wikiFilterLabel(WikiFilter filter)
 
 bool kindMatches(KindFilter filter, const Source &memo)
 {
-    switch (filter) {
-    case KindFilter::all:
-        return true;
-    case KindFilter::note:
-        return memo.type == SourceType::note;
-    case KindFilter::captured:
-        return memo.type == SourceType::selectedText;
-    case KindFilter::image:
-        return memo.type == SourceType::screenshot
-            || (memo.type == SourceType::file && isImportedImage(memo));
-    case KindFilter::document:
-        return memo.type == SourceType::file && !isImportedImage(memo);
-    case KindFilter::voice:
-        return memo.type == SourceType::voice;
-    }
-    return true;
+    return kindMatchesRow(filter, memo);
+}
+
+bool kindMatches(KindFilter filter, const PackedSource &memo)
+{
+    return kindMatchesRow(filter, memo);
 }
 
 LibraryItem effectiveItem(const LibraryItem &item)
@@ -203,21 +255,28 @@ bool itemKeeps(const LibraryItem &item, const std::optional<QString> &folder)
 }
 
 
-QStringList VisibleMemos::ids() const
+template <typename Row>
+QStringList VisibleMemosOf<Row>::ids() const
 {
     QStringList result;
     result.reserve(memos.size() + semanticMemos.size());
-    for (const Source *memo : memos)
+    for (const Row *memo : memos)
         result.append(memo->id);
-    for (const Source *memo : semanticMemos)
+    for (const Row *memo : semanticMemos)
         result.append(memo->id);
     return result;
 }
 
-VisibleMemos visibleMemos(const QList<Source> &sources, const LibraryState &state)
+template struct VisibleMemosOf<Source>;
+template struct VisibleMemosOf<PackedSource>;
+
+namespace {
+
+template <typename Row>
+VisibleMemosOf<Row> visibleRows(const QList<Row> &sources, const LibraryState &state)
 {
-    QList<const Source *> kept = keptMemos(sources, state);
-    VisibleMemos visible;
+    QList<const Row *> kept = keptMemos(sources, state);
+    VisibleMemosOf<Row> visible;
     if (state.appliedSearch.isEmpty()) {
         sortMemos(kept, state.sortOrder);
         visible.memos = kept;
@@ -244,6 +303,72 @@ VisibleMemos visibleMemos(const QList<Source> &sources, const LibraryState &stat
     return visible;
 }
 
+template <typename Row>
+FolderTreeOf<Row> rowFolderTree(const VisibleMemosOf<Row> &visible, const LibraryState &state,
+                                const QStringList &folders)
+{
+    TreeInput<Row> input;
+    input.dropEmpty = state.dateFilter.has_value() || state.wikiFilter != WikiFilter::all
+                      || state.kindFilter != KindFilter::all;
+    for (const QList<const Row *> *list : {&visible.memos, &visible.semanticMemos}) {
+        for (const Row *memo : *list) {
+            const std::optional<QString> folder = filteredFolder(*memo);
+            input.groups[groupKey(folder)].append(memo);
+            if (!folder)
+                continue;
+            const QStringList parts = folder->split(u'/', Qt::SkipEmptyParts);
+            for (qsizetype n = parts.size(); n >= 1; --n)
+                input.counts[parts.first(n).join(u'/')] += 1;
+        }
+    }
+    for (const QString &path : folders) {
+        const std::optional<QString> parent = storage::NoteFolders::parentPath(path);
+        input.children[parent ? *parent : QString()].append(path);
+    }
+    const LibraryItem item = effectiveItem(state.item);
+    const QString root = isTopLevelRoot(item) ? QString() : item.path;
+    FolderTreeOf<Row> tree;
+    tree.nodes = buildNodes(input, root);
+    tree.looseMemos = input.groups.value(item.kind == LibraryItem::Kind::folder
+                                             ? groupKey(item.path)
+                                             : QString());
+    return tree;
+}
+
+template <typename Row>
+QList<Source> selectedRows(const QList<Row> &sources, const LibraryState &state)
+{
+    QList<Source> selected;
+    for (const Row &memo : sources) {
+        if (state.selectedIDs.contains(memo.id))
+            selected.append(unpackedMemo(memo));
+    }
+    return selected;
+}
+
+template <typename Row>
+QList<Source> selectedRowsOutsideWiki(const QList<Row> &sources, const LibraryState &state)
+{
+    QList<Source> outside;
+    for (const Source &memo : selectedRows(sources, state)) {
+        if (!state.wikiMembership.contains(memo.id))
+            outside.append(memo);
+    }
+    return outside;
+}
+
+} // namespace
+
+VisibleMemos visibleMemos(const QList<Source> &sources, const LibraryState &state)
+{
+    return visibleRows(sources, state);
+}
+
+PackedVisibleMemos visibleMemos(const QList<PackedSource> &sources, const LibraryState &state)
+{
+    return visibleRows(sources, state);
+}
+
 bool showsFolderTree(const LibraryState &state)
 {
     return state.appliedSearch.isEmpty() && state.item.kind != LibraryItem::Kind::inbox;
@@ -259,51 +384,33 @@ bool hasActiveFilters(const LibraryState &state)
 FolderTree folderTree(const VisibleMemos &visible, const LibraryState &state,
                       const QStringList &folders)
 {
-    TreeInput input;
-    input.dropEmpty = state.dateFilter.has_value() || state.wikiFilter != WikiFilter::all
-                      || state.kindFilter != KindFilter::all;
-    for (const QList<const Source *> *list : {&visible.memos, &visible.semanticMemos}) {
-        for (const Source *memo : *list) {
-            input.groups[groupKey(memo->folder)].append(memo);
-            if (!memo->folder)
-                continue;
-            const QStringList parts = memo->folder->split(u'/', Qt::SkipEmptyParts);
-            for (qsizetype n = parts.size(); n >= 1; --n)
-                input.counts[parts.first(n).join(u'/')] += 1;
-        }
-    }
-    for (const QString &path : folders) {
-        const std::optional<QString> parent = storage::NoteFolders::parentPath(path);
-        input.children[parent ? *parent : QString()].append(path);
-    }
-    const LibraryItem item = effectiveItem(state.item);
-    const QString root = isTopLevelRoot(item) ? QString() : item.path;
-    FolderTree tree;
-    tree.nodes = buildNodes(input, root);
-    tree.looseMemos = input.groups.value(item.kind == LibraryItem::Kind::folder
-                                             ? groupKey(item.path)
-                                             : QString());
-    return tree;
+    return rowFolderTree(visible, state, folders);
+}
+
+PackedFolderTree folderTree(const PackedVisibleMemos &visible, const LibraryState &state,
+                            const QStringList &folders)
+{
+    return rowFolderTree(visible, state, folders);
 }
 
 QList<Source> selectedMemos(const QList<Source> &sources, const LibraryState &state)
 {
-    QList<Source> selected;
-    for (const Source &memo : sources) {
-        if (state.selectedIDs.contains(memo.id))
-            selected.append(memo);
-    }
-    return selected;
+    return selectedRows(sources, state);
+}
+
+QList<Source> selectedMemos(const QList<PackedSource> &sources, const LibraryState &state)
+{
+    return selectedRows(sources, state);
 }
 
 QList<Source> selectedMemosOutsideWiki(const QList<Source> &sources, const LibraryState &state)
 {
-    QList<Source> outside;
-    for (const Source &memo : selectedMemos(sources, state)) {
-        if (!state.wikiMembership.contains(memo.id))
-            outside.append(memo);
-    }
-    return outside;
+    return selectedRowsOutsideWiki(sources, state);
+}
+
+QList<Source> selectedMemosOutsideWiki(const QList<PackedSource> &sources, const LibraryState &state)
+{
+    return selectedRowsOutsideWiki(sources, state);
 }
 
 } // namespace quorlin::ui::library

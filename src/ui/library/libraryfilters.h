@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/packedsource.h"
 #include "storage/source.h"
 #include "ui/library/daterangefilter.h"
 #include "workspace/libraryitem.h"
@@ -42,6 +43,7 @@ QString wikiFilterLabel(WikiFilter filter);
 
 // Whether filter keeps memo. An imported file whose application is exactly "Image" is an image.
 bool kindMatches(KindFilter filter, const storage::Source &memo);
+bool kindMatches(KindFilter filter, const storage::PackedSource &memo);
 
 // The item the list really shows: a folder item whose path could leave the notes folder
 // (absolute, a backslash, an empty, "." or ".." component) shows everything instead. The empty
@@ -75,12 +77,16 @@ struct LibraryState {
 
 // The lists point into the memos they were computed from, which must outlive them and stay
 // unchanged: a list of every loaded memo costs a pointer each, not a copy.
-struct VisibleMemos {
-    QList<const storage::Source *> memos;         // the main list
-    QList<const storage::Source *> semanticMemos; // close in meaning, never also in memos
+// The lists are the same over whole rows and over packed ones (the library model's).
+template <typename Row>
+struct VisibleMemosOf {
+    QList<const Row *> memos;         // the main list
+    QList<const Row *> semanticMemos; // close in meaning, never also in memos
     // The ids of memos followed by those of semanticMemos.
     QStringList ids() const;
 };
+using VisibleMemos = VisibleMemosOf<storage::Source>;
+using PackedVisibleMemos = VisibleMemosOf<storage::PackedSource>;
 
 // The lists shown for sources (the loaded memos, newest capture first). Without a search the
 // kept memos in the stored order and no matches by meaning; with one, the kept memos whose title,
@@ -90,6 +96,9 @@ struct VisibleMemos {
 // semanticMatchIDs that are not text matches, in that list's order. The result points into
 // sources.
 VisibleMemos visibleMemos(const QList<storage::Source> &sources, const LibraryState &state);
+// Packed rows are list rows: a search matches them by textMatchIDs.
+PackedVisibleMemos visibleMemos(const QList<storage::PackedSource> &sources,
+                                const LibraryState &state);
 
 // The folder tree is shown without a search and outside inbox.
 bool showsFolderTree(const LibraryState &state);
@@ -98,19 +107,25 @@ bool showsFolderTree(const LibraryState &state);
 bool hasActiveFilters(const LibraryState &state);
 
 // One folder of the memo folder tree.
-struct MemoFolderNode {
+template <typename Row>
+struct MemoFolderNodeOf {
     QString path;
     int count = 0; // visible memos in the folder and every folder below it
-    QList<MemoFolderNode> children;
-    QList<const storage::Source *> memos; // visible memos directly in the folder, in list order
+    QList<MemoFolderNodeOf> children;
+    QList<const Row *> memos; // visible memos directly in the folder, in list order
 };
+using MemoFolderNode = MemoFolderNodeOf<storage::Source>;
+using PackedMemoFolderNode = MemoFolderNodeOf<storage::PackedSource>;
 
-struct FolderTree {
-    QList<MemoFolderNode> nodes;
+template <typename Row>
+struct FolderTreeOf {
+    QList<MemoFolderNodeOf<Row>> nodes;
     // The visible memos directly under the root: those of the item's folder, or those with no
     // folder for the other items.
-    QList<const storage::Source *> looseMemos;
+    QList<const Row *> looseMemos;
 };
+using FolderTree = FolderTreeOf<storage::Source>;
+using PackedFolderTree = FolderTreeOf<storage::PackedSource>;
 
 // The tree of the visible memos under the item's folder (the top level for the other items).
 // folders is every folder path in the folder store's order; a folder's children keep that order.
@@ -118,12 +133,19 @@ struct FolderTree {
 // are left out with their subtrees. The tree points where visible does.
 FolderTree folderTree(const VisibleMemos &visible, const LibraryState &state,
                       const QStringList &folders);
+PackedFolderTree folderTree(const PackedVisibleMemos &visible, const LibraryState &state,
+                            const QStringList &folders);
 
 // The loaded memos (in loaded order) whose ids are selected.
 QList<storage::Source> selectedMemos(const QList<storage::Source> &sources,
                                      const LibraryState &state);
 // Those of selectedMemos in no wiki page.
 QList<storage::Source> selectedMemosOutsideWiki(const QList<storage::Source> &sources,
+                                                const LibraryState &state);
+// The same unpacked from packed rows: only the selected ones are.
+QList<storage::Source> selectedMemos(const QList<storage::PackedSource> &sources,
+                                     const LibraryState &state);
+QList<storage::Source> selectedMemosOutsideWiki(const QList<storage::PackedSource> &sources,
                                                 const LibraryState &state);
 
 } // namespace quorlin::ui::library

@@ -23,13 +23,14 @@
 
 namespace quorlin::ui::library {
 
+using storage::PackedSource;
 using storage::Source;
 using storage::SqlConnection;
 
 // What one read off the GUI thread brings back; an absent part failed (its error says why) or
 // was not asked for.
 struct LibraryModel::LoadedMemos {
-    std::optional<QList<Source>> rows;
+    std::optional<QList<PackedSource>> rows; // packed off the GUI thread
     QString rowsError;
     std::optional<QHash<QString, QStringList>> membership;
     std::optional<qint64> wikiCount;
@@ -107,7 +108,7 @@ QVariant LibraryModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    return workspace::MemoRowRoles::data(m_rows.at(index.row()), role);
+    return workspace::MemoRowRoles::data(m_rows.at(index.row()).source(), role);
 }
 
 QHash<int, QByteArray> LibraryModel::roleNames() const
@@ -138,16 +139,16 @@ QSet<QString> LibraryModel::hiddenIds() const
     return hidden;
 }
 
-void LibraryModel::setRows(const QList<Source> &rows)
+void LibraryModel::setRows(const QList<PackedSource> &rows)
 {
-    setRowsDiffed(rows, [](const Source &memo) { return memo.id; });
+    setRowsDiffed(rows, [](const PackedSource &memo) { return memo.id; });
 }
 
 void LibraryModel::sourcesRemoved(const QStringList &ids)
 {
     Q_ASSERT(isGuiThread());
     const QSet<QString> gone(ids.begin(), ids.end());
-    removeRowsWhere([&](const Source &memo) { return gone.contains(memo.id); });
+    removeRowsWhere([&](const PackedSource &memo) { return gone.contains(memo.id); });
     Q_EMIT changed();
 }
 
@@ -161,10 +162,10 @@ void LibraryModel::sourcesChanged(const QStringList &ids)
         [queue, ids] {
             LoadedMemos loaded;
             auto read = queue->read([&](SqlConnection &db) {
-                QList<Source> rows;
+                QList<PackedSource> rows;
                 for (const QString &id : ids) {
                     if (std::optional<Source> row = storage::SourceRepository::listRow(db, id))
-                        rows.append(std::move(*row));
+                        rows.append(PackedSource(*row));
                 }
                 return rows;
             });
@@ -183,26 +184,26 @@ void LibraryModel::sourcesChanged(const QStringList &ids)
         });
 }
 
-void LibraryModel::finishChangedRows(const QStringList &ids, const QList<Source> &rows)
+void LibraryModel::finishChangedRows(const QStringList &ids, const QList<PackedSource> &rows)
 {
     const QSet<QString> hidden = hiddenIds();
-    QHash<QString, Source> fresh;
-    for (const Source &row : rows) {
+    QHash<QString, PackedSource> fresh;
+    for (const PackedSource &row : rows) {
         if (!hidden.contains(row.id))
             fresh.insert(row.id, row);
     }
-    QList<Source> next;
+    QList<PackedSource> next;
     next.reserve(m_rows.size() + fresh.size());
     const QSet<QString> asked(ids.begin(), ids.end());
     // The other rows stay as they are; the asked ones are replaced, dropped or placed by their
     // capture time, newest first, after the rows captured at the same time.
-    for (const Source &memo : std::as_const(m_rows)) {
+    for (const PackedSource &memo : std::as_const(m_rows)) {
         if (!asked.contains(memo.id))
             next.append(memo);
     }
-    for (const Source &row : std::as_const(fresh)) {
-        const auto at = std::find_if(next.begin(), next.end(), [&](const Source &memo) {
-            return memo.capturedAt < row.capturedAt;
+    for (const PackedSource &row : std::as_const(fresh)) {
+        const auto at = std::find_if(next.begin(), next.end(), [&](const PackedSource &memo) {
+            return memo.capturedAt() < row.capturedAt();
         });
         next.insert(at, row);
     }
@@ -259,7 +260,7 @@ void LibraryModel::scheduleDeletion(const QList<Source> &memos)
     }
     m_pendingDeletion = memos;
     sharePendingIds();
-    removeRowsWhere([&](const Source &source) { return ids.contains(source.id); });
+    removeRowsWhere([&](const PackedSource &source) { return ids.contains(source.id); });
     postDeleted(idList);
     m_deletionCommit = m_setup.calls->callLater(deletionUndoDelay, this, [this] {
         m_deletionCommit.reset();
@@ -421,9 +422,9 @@ void LibraryModel::deleteFolders(const QStringList &requested)
     if (paths.isEmpty())
         return;
     QList<QPair<QString, std::optional<QString>>> affected;
-    for (const Source &memo : std::as_const(m_rows)) {
-        if (libraryFolderIsUnderAny(memo.folder, paths))
-            affected.append({memo.id, memo.folder});
+    for (const PackedSource &memo : std::as_const(m_rows)) {
+        if (std::optional<QString> folder = memo.folder(); libraryFolderIsUnderAny(folder, paths))
+            affected.append({memo.id, folder});
     }
     // The folders go on the thread pool, parents first; the list reads again when they are gone.
     startRead<FolderWrite>(
@@ -595,8 +596,14 @@ void LibraryModel::load()
         [queue, wikiQueue] {
             LoadedMemos loaded;
             auto read = queue->read(&storage::SourceRepository::fetchListRowsNewestFirst);
-            if (read.ok())
-                loaded.rows = read.value();
+            if (read.ok()) {
+                QList<Source> rows = std::move(read.value());
+                QList<PackedSource> packed;
+                packed.reserve(rows.size());
+                for (const Source &row : std::as_const(rows))
+                    packed.append(PackedSource(row));
+                loaded.rows = std::move(packed);
+            }
             else
                 loaded.rowsError = read.error().description();
             readMembership(*wikiQueue, loaded);
@@ -628,12 +635,10 @@ void LibraryModel::finishLoad(quint64 generation, const LoadedMemos &loaded)
         return; // a newer load follows
     if (loaded.rows) {
         const QSet<QString> hidden = hiddenIds();
-        QList<Source> rows;
-        rows.reserve(loaded.rows->size());
-        for (const Source &source : *loaded.rows) {
-            if (!hidden.contains(source.id))
-                rows.append(source);
-        }
+        // Shared with the read's result, which lives on with its future: copied only when a
+        // hidden row is left out.
+        QList<PackedSource> rows = *loaded.rows;
+        rows.removeIf([&](const PackedSource &source) { return hidden.contains(source.id); });
         setRows(rows);
     } else {
         logWarning(QStringLiteral("Failed to load sources: ") + loaded.rowsError);

@@ -38,7 +38,8 @@ namespace quorlin::ui::library {
 // themselves are computed from state() by libraryfilters.h each time a view asks.
 //
 // Rows: the loaded memos, newest capture first, as light list rows (storage::Source with
-// bodiesOmitted: no content, OCR text or transcript), one model row each. A load compares what
+// bodiesOmitted: no content, OCR text or transcript) kept packed, one model row each; a reader
+// unpacks only the rows it uses. A load compares what
 // it read with the rows there and announces only the differences: rows inserted, removed or
 // changed, each as its ranges; only a memo whose capture time changed its place resets.
 //
@@ -63,7 +64,7 @@ namespace quorlin::ui::library {
 //              writes (generation), a failure logs, clears the flag and keeps earlier results.
 //
 // GUI thread only; the semantic search function reports back on the GUI thread.
-class LibraryModel : public RangedListModel<storage::Source> {
+class LibraryModel : public RangedListModel<storage::PackedSource> {
     Q_OBJECT
 
 public:
@@ -116,7 +117,7 @@ public:
     QHash<int, QByteArray> roleNames() const override;
 
     const LibraryState &state() const { return m_state; }
-    const QList<storage::Source> &sources() const { return m_rows; }
+    const QList<storage::PackedSource> &sources() const { return m_rows; }
     int wikiCount() const { return m_wikiCount; }
     const QString &searchText() const { return m_searchText; }
     bool isSemanticSearching() const { return m_semanticSearching; }
@@ -193,7 +194,7 @@ public:
 
     // The lists as libraryfilters.h computes them from the current state and folders; they
     // point into the rows, so they hold until the rows change.
-    VisibleMemos visible() const { return visibleMemos(m_rows, m_state); }
+    PackedVisibleMemos visible() const { return visibleMemos(m_rows, m_state); }
 
 Q_SIGNALS:
     // Any field changed; views recompute what they show.
@@ -211,11 +212,11 @@ private:
     void finishMembership(quint64 generation, const LoadedMemos &loaded);
     bool applyMembership(const LoadedMemos &loaded);
     static void readMembership(storage::DatabaseQueue &queue, LoadedMemos &into);
-    void finishChangedRows(const QStringList &ids, const QList<storage::Source> &rows);
+    void finishChangedRows(const QStringList &ids, const QList<storage::PackedSource> &rows);
     void runSearchMatches(const QString &text);
     QSet<QString> hiddenIds() const;
     // Brings the rows to rows (newest first) with ranged signals.
-    void setRows(const QList<storage::Source> &rows);
+    void setRows(const QList<storage::PackedSource> &rows);
     template <typename T, typename Read, typename Done>
     void startRead(Read read, Done done);
     void scheduleSearch(bool immediate);

@@ -7,13 +7,13 @@ namespace quorlin::ui::library {
 
 using workspace::LibraryItem;
 
-QString countLine(qsizetype listed, const QList<storage::Source> &sources,
+QString countLine(qsizetype listed, const QList<storage::PackedSource> &sources,
                   const LibraryItem &item, const QDateTime &now, const QTimeZone &zone)
 {
     const QDateTime dayStart(now.toTimeZone(zone).date().startOfDay(zone));
     qsizetype today = 0;
-    for (const storage::Source &memo : sources) {
-        if (itemKeeps(item, memo.folder) && memo.capturedAt >= dayStart)
+    for (const storage::PackedSource &memo : sources) {
+        if (memo.capturedAt() >= dayStart && itemKeeps(item, memo.folder()))
             ++today;
     }
     if (today > 0)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "storage/source.h"
+#include "storage/packedsource.h"
 #include "ui/library/libraryfilters.h"
 #include "workspace/libraryitem.h"
 
@@ -22,7 +22,7 @@ namespace quorlin::ui::library {
 
 // "N개 · 오늘 T개 추가됨", or "N개" when T is 0: N the listed memos, T the loaded memos in the
 // item's scope captured since the start of now's day in zone (no other filter narrows T).
-QString countLine(qsizetype listed, const QList<storage::Source> &sources,
+QString countLine(qsizetype listed, const QList<storage::PackedSource> &sources,
                   const workspace::LibraryItem &item, const QDateTime &now,
                   const QTimeZone &zone = QTimeZone::systemTimeZone());
 

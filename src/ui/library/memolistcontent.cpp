@@ -5,7 +5,7 @@
 
 namespace quorlin::ui::library {
 
-using storage::Source;
+using storage::PackedSource;
 using workspace::LibraryItem;
 
 QString MemoListEntry::selectionKey() const
@@ -44,23 +44,23 @@ int MemoListContent::sectionEnd(int index) const
 
 namespace {
 
-MemoListEntry memoEntry(const Source *shared, int depth, const LibraryState &state,
+MemoListEntry memoEntry(const PackedSource *shared, int depth, const LibraryState &state,
                         bool folderView)
 {
     MemoListEntry entry;
     entry.kind = MemoListEntry::Kind::memo;
     entry.memo = shared;
     entry.depth = depth;
-    const Source &memo = *shared;
+    const std::optional<QString> folder = shared->folder();
     // The folder view already says where a memo lies, and so does the folder item itself.
-    const bool sameFolder = state.item.kind == LibraryItem::Kind::folder && memo.folder
-                            && *memo.folder == state.item.path;
-    if (memo.folder && !folderView && !sameFolder)
-        entry.folderLabel = storage::NoteFolders::leafName(*memo.folder);
+    const bool sameFolder = state.item.kind == LibraryItem::Kind::folder && folder
+                            && *folder == state.item.path;
+    if (folder && !folderView && !sameFolder)
+        entry.folderLabel = storage::NoteFolders::leafName(*folder);
     return entry;
 }
 
-void appendFolder(const MemoFolderNode &node, int depth, const LibraryState &state,
+void appendFolder(const PackedMemoFolderNode &node, int depth, const LibraryState &state,
                   const QSet<QString> &expanded, MemoListContent &content)
 {
     MemoListEntry entry;
@@ -74,20 +74,20 @@ void appendFolder(const MemoFolderNode &node, int depth, const LibraryState &sta
     content.visibleFolderPaths.append(node.path);
     if (!entry.expanded) {
         // Collapsed folders still count for "전체 선택"; their contents are not listed.
-        QList<const MemoFolderNode *> stack;
-        for (const MemoFolderNode &child : node.children)
+        QList<const PackedMemoFolderNode *> stack;
+        for (const PackedMemoFolderNode &child : node.children)
             stack.append(&child);
         while (!stack.isEmpty()) {
-            const MemoFolderNode *next = stack.takeFirst();
+            const PackedMemoFolderNode *next = stack.takeFirst();
             content.visibleFolderPaths.append(next->path);
             for (qsizetype i = next->children.size() - 1; i >= 0; --i)
                 stack.prepend(&next->children.at(i));
         }
         return;
     }
-    for (const MemoFolderNode &child : node.children)
+    for (const PackedMemoFolderNode &child : node.children)
         appendFolder(child, depth + 1, state, expanded, content);
-    for (const Source *memo : node.memos)
+    for (const PackedSource *memo : node.memos)
         content.entries.append(memoEntry(memo, depth + 1, state, true));
     if (!entry.hasChildren) {
         MemoListEntry hint;
@@ -100,7 +100,7 @@ void appendFolder(const MemoFolderNode &node, int depth, const LibraryState &sta
 
 } // namespace
 
-MemoListContent memoListContent(const QList<Source> &sources, const LibraryState &state,
+MemoListContent memoListContent(const QList<PackedSource> &sources, const LibraryState &state,
                                 const QList<search::WikiSearchResult> &wikiMatches,
                                 bool isSemanticSearching, const QStringList &folders,
                                 const QSet<QString> &expanded)
@@ -115,9 +115,9 @@ MemoListContent memoListContent(const QList<Source> &sources, const LibraryState
     // The lists and the entries point into the content's own share of the rows.
     content.memos = sources;
     content.wikis = wikiMatches;
-    const VisibleMemos visible = visibleMemos(std::as_const(content).memos, state);
+    const PackedVisibleMemos visible = visibleMemos(std::as_const(content).memos, state);
     content.visibleMemoIDs = visible.ids();
-    std::optional<FolderTree> tree;
+    std::optional<PackedFolderTree> tree;
     if (content.folderView)
         tree = folderTree(visible, state, folders);
 
@@ -148,7 +148,7 @@ MemoListContent memoListContent(const QList<Source> &sources, const LibraryState
             entry.wiki = &wiki;
             content.entries.append(entry);
         }
-        for (const Source *memo : visible.memos)
+        for (const PackedSource *memo : visible.memos)
             content.entries.append(memoEntry(memo, 0, state, false));
         if (!visible.semanticMemos.isEmpty()) {
             MemoListEntry header;
@@ -156,20 +156,20 @@ MemoListContent memoListContent(const QList<Source> &sources, const LibraryState
             header.title = QStringLiteral("뜻이 가까운 메모");
             header.count = int(visible.semanticMemos.size());
             content.entries.append(header);
-            for (const Source *memo : visible.semanticMemos)
+            for (const PackedSource *memo : visible.semanticMemos)
                 content.entries.append(memoEntry(memo, 0, state, false));
         }
         return content;
     }
     if (!tree) {
         // Inbox: the memos outside every folder, flat.
-        for (const Source *memo : visible.memos)
+        for (const PackedSource *memo : visible.memos)
             content.entries.append(memoEntry(memo, 0, state, false));
         return content;
     }
-    for (const MemoFolderNode &node : tree->nodes)
+    for (const PackedMemoFolderNode &node : tree->nodes)
         appendFolder(node, 0, state, expanded, content);
-    for (const Source *memo : tree->looseMemos)
+    for (const PackedSource *memo : tree->looseMemos)
         content.entries.append(memoEntry(memo, 0, state, true));
     return content;
 }

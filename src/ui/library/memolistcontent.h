@@ -27,7 +27,7 @@ struct MemoListEntry {
 
     Kind kind = Kind::memo;
     int depth = 0;
-    const storage::Source *memo = nullptr;          // memo
+    const storage::PackedSource *memo = nullptr;    // memo
     std::optional<QString> folderLabel;             // memo: the folder chip; none without one
     const search::WikiSearchResult *wiki = nullptr; // wikiMatch
     QString title;                        // sectionHeader
@@ -52,7 +52,7 @@ struct MemoListContent {
     bool folderView = false; // the browsing form with folder sections
     // The memos and wiki matches the content was computed from, shared with the model (never
     // copied one by one, never changed); the entries point into them.
-    QList<storage::Source> memos;
+    QList<storage::PackedSource> memos;
     QList<search::WikiSearchResult> wikis;
     QList<MemoListEntry> entries;
     // The memo ids of the visible lists (matches by meaning last).
@@ -74,7 +74,7 @@ struct MemoListContent {
 // no-result state when nothing can (a search, inbox, or no folder section); otherwise the list
 // of wiki matches or folder sections alone. Inbox without a search lists its memos flat.
 // folders is the folder store's list; expanded its expanded set.
-MemoListContent memoListContent(const QList<storage::Source> &sources, const LibraryState &state,
+MemoListContent memoListContent(const QList<storage::PackedSource> &sources, const LibraryState &state,
                                 const QList<search::WikiSearchResult> &wikiMatches,
                                 bool isSemanticSearching, const QStringList &folders,
                                 const QSet<QString> &expanded);

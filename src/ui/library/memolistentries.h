@@ -44,7 +44,7 @@ public:
 
 private:
     // The lists the rows point into; those of the rows before a change stay until it is done.
-    QList<storage::Source> m_memos;
+    QList<storage::PackedSource> m_memos;
     QList<search::WikiSearchResult> m_wikis;
 };
 

@@ -308,7 +308,7 @@ QWidget *MemoryListView::buildEntry(int index)
         return new EmptyFolderHint;
     case MemoListEntry::Kind::memo: {
         MemoryRowView::Input input;
-        input.source = *entry.memo;
+        input.source = entry.memo->source();
         input.wikiTitles = m_model.state().wikiMembership.value(entry.memo->id);
         input.folderLabel = entry.folderLabel;
         input.isSelecting = m_selection.isSelecting();
@@ -316,7 +316,7 @@ QWidget *MemoryListView::buildEntry(int index)
         input.compact = m_compact;
         input.now = now();
         auto *row = new MemoryRowView(input);
-        const Source memo = *entry.memo;
+        const Source memo = input.source;
         connect(row, &MemoryRowView::clicked, this,
                 [this, memo](Qt::KeyboardModifiers modifiers) { clickMemo(memo, modifiers); });
         connect(row, &MemoryRowView::dragRequested, this, [this, memo, row] { startDrag(memo, row); });

@@ -31,9 +31,9 @@ QList<Source> pickedMemos(const MemoryListView &list)
 {
     QList<Source> memos;
     const QSet<QString> &ids = list.selection().ids();
-    for (const Source &memo : list.model().sources()) {
+    for (const storage::PackedSource &memo : list.model().sources()) {
         if (ids.contains(memo.id))
-            memos.append(memo);
+            memos.append(memo.source());
     }
     return memos;
 }

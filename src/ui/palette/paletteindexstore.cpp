@@ -219,7 +219,7 @@ PaletteIndexStore::Snapshot PaletteIndexStore::buildEntries(QList<storage::Wiki>
     snapshot.sources.reserve(sources.size());
     for (const storage::Source &source : std::as_const(sources)) {
         snapshot.sourceIndex.append(PaletteSearch::entry(source.displayTitle(), sourceBody(source)));
-        snapshot.sources.append(PaletteMemo(source));
+        snapshot.sources.append(storage::PackedSource(source, storage::PackedSource::Preview::dropped));
     }
     return snapshot;
 }

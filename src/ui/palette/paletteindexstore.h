@@ -5,7 +5,7 @@
 #include "storage/source.h"
 #include "storage/sourcepages.h"
 #include "storage/wiki.h"
-#include "ui/palette/palettememo.h"
+#include "storage/packedsource.h"
 #include "ui/palette/palettesearch.h"
 
 #include <QFuture>
@@ -61,7 +61,7 @@ public:
         QList<PaletteSearch::Entry> wikiIndex;   // parallel to wikis
         // Most recently captured first, without their bodies: the bodies live only in
         // sourceIndex, whose titles are the memos' display titles.
-        QList<PaletteMemo> sources;
+        QList<storage::PackedSource> sources;
         QList<PaletteSearch::Entry> sourceIndex; // parallel to sources
         QList<storage::Conversation> conversations;
         bool isPartial = false;
@@ -119,7 +119,7 @@ public:
     // The entries of the three lists, leaving out hidden ids (isPartial false). A wiki page's
     // body is its summary; a memo's is title, summary, content, ocrText, transcript, userNote and
     // windowTitle, those present, joined by "\n" (a present empty field keeps its line); the
-    // memos are kept as PaletteMemo. Any thread.
+    // memos are kept packed (storage::PackedSource). Any thread.
     static Snapshot buildEntries(QList<storage::Wiki> wikis, QList<storage::Source> sources,
                                  QList<storage::Conversation> conversations, const Hidden &hidden = {});
     // A memo's searchable body, as above.

@@ -459,7 +459,7 @@ TEST_F(LibraryModelTest, commitRemovesTheCurrentFilesAndNamesOnlyDeletedMemos)
     execute(QStringLiteral("UPDATE wiki SET member_count = 1"));
 
     // "ghost" was never stored: nothing of it is deleted, so it is not announced.
-    model->scheduleDeletion({model->sources()[0], memo("ghost", 2)});
+    model->scheduleDeletion({model->sources()[0].source(), memo("ghost", 2)});
     calls.advance(LibraryModel::deletionUndoDelay - 1ms);
     settle(model);
     EXPECT_EQ(model->pendingDeletion().size(), 2);
@@ -501,8 +501,8 @@ TEST_F(LibraryModelTest, nextDeletionCommitsTheSharedOneThenTheEarlierOne)
     auto model = std::make_unique<LibraryModel>(std::move(setup));
     model->load();
     settle(model);
-    model->scheduleDeletion({model->sources()[0]});
-    model->scheduleDeletion({model->sources()[0]});
+    model->scheduleDeletion({model->sources()[0].source()});
+    model->scheduleDeletion({model->sources()[0].source()});
     // The shared deletion was committed before A's commit, both times.
     EXPECT_EQ(order, (QStringList{"shared:A,B", "shared:A,B"}));
     EXPECT_EQ(model->undoBannerMessage(), QStringLiteral("메모 1개를 삭제했어요"));
@@ -521,7 +521,7 @@ TEST_F(LibraryModelTest, nextDeletionCommitsTheSharedOneThenTheEarlierOne)
     store(memo("C", 3));
     model->load();
     settle(model);
-    model->scheduleDeletion({model->sources()[0]});
+    model->scheduleDeletion({model->sources()[0].source()});
     model.reset();
     EXPECT_TRUE(stored().isEmpty());
 }
@@ -536,7 +536,7 @@ TEST_F(LibraryModelTest, aRowThatCannotBeDeletedComesBackWithItsFiles)
     model->load();
     settle(model);
     quorlin::test::LogCapture log;
-    model->scheduleDeletion(model->sources());
+    model->scheduleDeletion(quorlin::test::unpackedMemos(model->sources()));
     model->commitPendingDeletion();
     settle(model);
     EXPECT_EQ(idsOf(model->sources()), QStringList{"B"});
@@ -574,7 +574,7 @@ TEST_F(LibraryModelTest, deletionsAndFolderWritesReturnWhileTheDatabaseIsBusy)
         std::function<void(LibraryModel &)> after;
     } cases[] = {
         {"memo deletion commit",
-         [](LibraryModel &m) { m.scheduleDeletion({m.sources().back()}); },
+         [](LibraryModel &m) { m.scheduleDeletion({m.sources().back().source()}); },
          [](LibraryModel &m) { m.commitPendingDeletion(); },
          [this](LibraryModel &m) {
              EXPECT_TRUE(sharedPendingIds.contains(QStringLiteral("Z")));

@@ -81,7 +81,7 @@ TEST_F(LibrarySearchTest, findsMemosThroughTheEngineOffTheGuiThread)
     EXPECT_EQ(model->state().semanticMatchIDs, QStringList{"A"});
     EXPECT_TRUE(model->wikiMatches().isEmpty());
     // A is also a text match, so it is listed once, in the main list.
-    const VisibleMemos visible = model->visible();
+    const PackedVisibleMemos visible = model->visible();
     EXPECT_EQ(visible.ids(), QStringList{"A"});
     EXPECT_TRUE(visible.semanticMemos.isEmpty());
 }

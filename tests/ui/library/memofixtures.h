@@ -1,5 +1,6 @@
 #pragma once
 
+#include "storage/packedsource.h"
 #include "storage/source.h"
 
 #include <QDateTime>
@@ -39,6 +40,31 @@ inline QStringList idsOf(const QList<const storage::Source *> &memos)
     for (const storage::Source *source : memos)
         ids.append(source->id);
     return ids;
+}
+
+inline QStringList idsOf(const QList<storage::PackedSource> &memos)
+{
+    QStringList ids;
+    for (const storage::PackedSource &source : memos)
+        ids.append(source.id);
+    return ids;
+}
+
+inline QList<storage::Source> unpackedMemos(const QList<storage::PackedSource> &memos)
+{
+    QList<storage::Source> rows;
+    for (const storage::PackedSource &source : memos)
+        rows.append(source.source());
+    return rows;
+}
+
+// The rows as the library model keeps them.
+inline QList<storage::PackedSource> packedMemos(const QList<storage::Source> &memos)
+{
+    QList<storage::PackedSource> packed;
+    for (const storage::Source &source : memos)
+        packed.append(storage::PackedSource(source));
+    return packed;
 }
 
 } // namespace quorlin::test

@@ -131,12 +131,14 @@ TEST_F(MemoryListViewTest, contentOrderOfASearchWithMeaningMatchesAndWikiPages)
     }
     ui::library::LibraryState state;
     state.appliedSearch = QStringLiteral("제목 A");
+    // The list's rows are list rows: storage found the text match.
+    state.textMatchIDs = {"A"};
     state.semanticMatchIDs = {"C", "A"};
     search::WikiSearchResult wiki;
     wiki.wiki.id = QStringLiteral("W");
     wiki.wiki.title = QStringLiteral("여행");
     const MemoListContent content =
-        ui::library::memoListContent(loaded, state, {wiki}, false, {}, {});
+        ui::library::memoListContent(quorlin::test::packedMemos(loaded), state, {wiki}, false, {}, {});
     QList<Kind> order;
     for (const auto &entry : content.entries)
         order.append(entry.kind);
@@ -146,13 +148,14 @@ TEST_F(MemoryListViewTest, contentOrderOfASearchWithMeaningMatchesAndWikiPages)
 
     // Only meaning can still bring something: the indicator; nothing can: no result.
     state.appliedSearch = QStringLiteral("없는 말");
+    state.textMatchIDs = {};
     state.semanticMatchIDs = {};
-    EXPECT_EQ(ui::library::memoListContent(loaded, state, {}, true, {}, {}).mode,
+    EXPECT_EQ(ui::library::memoListContent(quorlin::test::packedMemos(loaded), state, {}, true, {}, {}).mode,
               MemoListContent::Mode::searching);
-    EXPECT_EQ(ui::library::memoListContent(loaded, state, {}, false, {}, {}).mode,
+    EXPECT_EQ(ui::library::memoListContent(quorlin::test::packedMemos(loaded), state, {}, false, {}, {}).mode,
               MemoListContent::Mode::noResult);
     // Wiki pages alone are still a list: the chat row and the wiki rows.
-    EXPECT_EQ(ui::library::memoListContent(loaded, state, {wiki}, false, {}, {}).entries.size(), 2);
+    EXPECT_EQ(ui::library::memoListContent(quorlin::test::packedMemos(loaded), state, {wiki}, false, {}, {}).entries.size(), 2);
 }
 
 TEST_F(MemoryListViewTest, plainClickOpensAndModifiedClicksSelect)
@@ -269,7 +272,7 @@ TEST_F(MemoryListViewTest, dropsAcceptOnlyStoredMemosIntoListedFolders)
     EXPECT_EQ(successToasts, QStringList{"‘a’ 폴더로 옮겼어요"});
     model->load();
     settle();
-    EXPECT_EQ(model->sources().at(0).folder, QStringLiteral("a"));
+    EXPECT_EQ(model->sources().at(0).folder(), QStringLiteral("a"));
 }
 
 TEST_F(MemoryListViewTest, aFolderRowTakesOwnMemoDropsAndRefusesOtherText)
@@ -299,7 +302,7 @@ TEST_F(MemoryListViewTest, aFolderRowTakesOwnMemoDropsAndRefusesOtherText)
     EXPECT_EQ(successToasts, QStringList{"‘a’ 폴더로 옮겼어요"});
     model->load();
     settle();
-    EXPECT_EQ(model->sources().at(0).folder, QStringLiteral("a"));
+    EXPECT_EQ(model->sources().at(0).folder(), QStringLiteral("a"));
 }
 
 TEST_F(MemoryListViewTest, moveToastFollowsWhatMoved)
@@ -465,7 +468,7 @@ TEST_F(MemoryListViewTest, aSingleChangeBuildsOnlyItsRowAgain)
 
     // Deleted: its row goes and the rows below move up as they are.
     before = builtRows();
-    model->scheduleDeletion({model->sources().at(2)});
+    model->scheduleDeletion({model->sources().at(2).source()});
     const QHash<QString, QWidget *> after = builtRows();
     EXPECT_FALSE(after.contains("M3"));
     EXPECT_EQ(after.size(), 4);

@@ -214,7 +214,7 @@ TEST_F(LibraryScreenshotsTest, ScreenFilterBarCalendarAndUndoBannerInBothSchemes
         view.selection().end();
 
         // A deletion waiting for its undo.
-        view.model().scheduleDeletion({view.model().sources().first()});
+        view.model().scheduleDeletion({view.model().sources().first().source()});
         QApplication::processEvents();
         // The banner floats over the bottom of the list, as a toast does.
         checkAndSaveShot(view, shot(view), QStringLiteral("library-screen-undo"), scheme,

@@ -198,14 +198,14 @@ TEST_F(SelectionBarTest, movesEndTheModeAndAFailedNewFolderKeepsEverything)
     EXPECT_EQ(failureToasts, QStringList{"폴더를 만들지 못했어요."});
     EXPECT_TRUE(selection->isSelecting());
     EXPECT_EQ(selection->ids(), QSet<QString>{"M1"});
-    EXPECT_FALSE(model->sources().at(0).folder);
+    EXPECT_FALSE(model->sources().at(0).folder());
 
     failNextFolder = false;
     bar->moveSelectionToNewFolder();
     settle();
     EXPECT_FALSE(selection->isSelecting());
     EXPECT_EQ(successToasts, QStringList{"‘새 폴더’ 폴더로 옮겼어요"});
-    EXPECT_EQ(model->sources().at(0).folder, QStringLiteral("새 폴더"));
+    EXPECT_EQ(model->sources().at(0).folder(), QStringLiteral("새 폴더"));
 }
 
 TEST_F(SelectionBarTest, promotionGetsOnlyMemosOutsideWikisAndEndsWhenCarriedOut)
@@ -233,11 +233,11 @@ TEST_F(SelectionBarTest, countLineAndCrumbs)
                                   memo("T3", 90, QStringLiteral("ab")),
                                   memo("OLD", 12 * 60 + 1, QStringLiteral("a"))}; // yesterday 23:59
     const QTimeZone seoul("Asia/Seoul");
-    EXPECT_EQ(ui::library::countLine(12, loaded, LibraryItem::folder("a"), now, seoul),
+    EXPECT_EQ(ui::library::countLine(12, quorlin::test::packedMemos(loaded), LibraryItem::folder("a"), now, seoul),
               QStringLiteral("12개 · 오늘 2개 추가됨"));
-    EXPECT_EQ(ui::library::countLine(2, loaded, LibraryItem::all(), now, seoul),
+    EXPECT_EQ(ui::library::countLine(2, quorlin::test::packedMemos(loaded), LibraryItem::all(), now, seoul),
               QStringLiteral("2개 · 오늘 3개 추가됨"));
-    EXPECT_EQ(ui::library::countLine(1, loaded, LibraryItem::inbox(), now, seoul), QStringLiteral("1개"));
+    EXPECT_EQ(ui::library::countLine(1, quorlin::test::packedMemos(loaded), LibraryItem::inbox(), now, seoul), QStringLiteral("1개"));
 
     QList<LibraryItem> went;
     ui::library::FolderPathBar crumbs(QStringLiteral("a/b/c"),

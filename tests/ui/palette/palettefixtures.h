@@ -57,7 +57,7 @@ inline PaletteIndexStore::Snapshot snapshotOf(int pages, int memos, int conversa
 inline QList<storage::Source> memoRowsOf(const PaletteIndexStore::Snapshot &data)
 {
     QList<storage::Source> rows;
-    for (const PaletteMemo &memo : data.sources)
+    for (const storage::PackedSource &memo : data.sources)
         rows.append(memo.source());
     return rows;
 }

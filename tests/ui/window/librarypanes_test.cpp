@@ -239,7 +239,7 @@ TEST_F(LibraryPanesTest, ALibrarysPendingDeletionIsHiddenFromTheSidebarAndThePal
     palette.prepare(paletteReads(state()));
     const auto paletteIds = [&palette] {
         QStringList ids;
-        for (const palette::PaletteMemo &memo : palette.partialSnapshot().sources)
+        for (const storage::PackedSource &memo : palette.partialSnapshot().sources)
             ids.append(memo.id);
         ids.sort();
         return ids;
