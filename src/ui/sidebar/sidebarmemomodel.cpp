@@ -120,18 +120,24 @@ std::optional<std::pair<QList<Source>, int>> sidebarTitlePage(const std::atomic<
 {
     QList<Source> kept;
     int total = 0;
+    // Equal titles keep the newest capture first, as a whole read sorts them.
+    const auto sortKept = [&kept] {
+        workspace::sortMemos(kept, workspace::SortOrder::captured);
+        workspace::sortMemos(kept, workspace::SortOrder::title);
+    };
     const auto stop = [&stopped] { return stopped.load(); };
     const bool walked = walkSidebarRootMemos(stop, reads, pieceSize, hidden, [&](QList<Source> piece) {
         total += int(piece.size());
         kept += std::move(piece);
-        // Equal titles keep the newest capture first, as a whole read sorts them.
-        workspace::sortMemos(kept, workspace::SortOrder::captured);
-        workspace::sortMemos(kept, workspace::SortOrder::title);
-        if (limit != SidebarMemoModel::all && kept.size() > offset + limit)
+        // A page keeps only its rows while walking; all of them are sorted once at the end.
+        if (limit != SidebarMemoModel::all && kept.size() > offset + limit) {
+            sortKept();
             kept.resize(offset + limit);
+        }
     });
     if (!walked)
         return std::nullopt;
+    sortKept();
     return std::pair{kept.mid(std::min(offset, kept.size())), total};
 }
 
