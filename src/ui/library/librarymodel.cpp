@@ -108,7 +108,18 @@ QVariant LibraryModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    return workspace::MemoRowRoles::data(m_rows.at(index.row()).source(), role);
+    const storage::PackedSource &row = m_rows.at(index.row());
+    // Only the whole-row role needs the row unpacked.
+    switch (role) {
+    case Qt::DisplayRole:
+        return row.displayTitle();
+    case workspace::MemoRowRoles::id:
+        return row.id;
+    case workspace::MemoRowRoles::source:
+        return workspace::MemoRowRoles::data(row.source(), role);
+    default:
+        return {};
+    }
 }
 
 QHash<int, QByteArray> LibraryModel::roleNames() const
