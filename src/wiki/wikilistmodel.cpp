@@ -199,11 +199,6 @@ QList<storage::WikiWikiLink> WikiListModel::visibleLinks() const
     return links;
 }
 
-QList<WikiFolderGroup> WikiListModel::folderGroups() const
-{
-    return wikiFolderGroups(m_folders, sortedWikis(), m_dropTarget.has_value());
-}
-
 QString WikiListModel::countLine() const
 {
     if (!m_loaded)

@@ -143,7 +143,6 @@ public:
     QList<storage::Wiki> visibleWikis() const;
     // Every link without an active filter, else those between two visible pages.
     QList<storage::WikiWikiLink> visibleLinks() const;
-    QList<WikiFolderGroup> folderGroups() const;
     // "12개 · 메모 40개로 정리됨", or "12개 중 3개" under an active filter; empty before the first
     // read is back.
     QString countLine() const;
