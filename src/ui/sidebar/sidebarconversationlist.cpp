@@ -83,12 +83,9 @@ SidebarConversationList::SidebarConversationList(const SidebarServices &services
     m_column->setContentsMargins(6, 0, 6, 8);
     m_column->setSpacing(1);
     m_model->follow(platform::StoredChanges::instance());
-    // Every range leaves the model whole: the shown items are described again from it. A read
-    // that changed no row may still turn the recents into hits or back.
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &SidebarConversationList::refresh);
-    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &SidebarConversationList::refresh);
-    connect(m_model, &QAbstractItemModel::dataChanged, this, &SidebarConversationList::refresh);
-    connect(m_model, &QAbstractItemModel::modelReset, this, &SidebarConversationList::refresh);
+    // Every read ends with readShown, after its ranges: the shown items are described again
+    // from the whole model once per read (a read that changed no row may still turn the recents
+    // into hits or back).
     connect(m_model, &SidebarConversationModel::readShown, this, &SidebarConversationList::refresh);
     refresh();
     reload();
