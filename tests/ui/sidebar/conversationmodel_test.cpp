@@ -68,11 +68,7 @@ protected:
         m_readOnGuiThread |= QThread::currentThread() == qApp->thread();
         ++m_reads;
     }
-    static void settle(const SidebarConversationModel &model)
-    {
-        EXPECT_TRUE(quorlin::test::processEventsUntil(
-            [&model] { return model.hasLoaded() && !model.isReading(); }));
-    }
+    static void settle(const SidebarConversationModel &model) { quorlin::test::settleModel(model); }
     static void reload(SidebarConversationModel &model)
     {
         model.reload();

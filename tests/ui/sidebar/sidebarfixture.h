@@ -9,6 +9,7 @@
 #include "storage/sourcerepository.h"
 #include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
+#include "support/modelranges.h"
 #include "ui/design/controlsfixture.h"
 #include "ui/sidebar/sidebarconversationlist.h"
 #include "ui/sidebar/sidebarconversationmodel.h"
@@ -66,22 +67,19 @@ inline storage::Conversation addConversation(app::AppState &state, const QString
 // Waits until the memo tree's reads (off the GUI thread) are in and shown.
 inline void settleTree(const SidebarMemoTree &tree)
 {
-    EXPECT_TRUE(quorlin::test::processEventsUntil(
-        [&tree] { return tree.model().hasLoaded() && !tree.model().isReading(); }));
+    quorlin::test::settleModel(tree.model());
 }
 
 // Waits until the conversation list's reads (off the GUI thread) are in and shown.
 inline void settleConversations(const SidebarConversationList &list)
 {
-    EXPECT_TRUE(quorlin::test::processEventsUntil(
-        [&list] { return list.model().hasLoaded() && !list.model().isReading(); }));
+    quorlin::test::settleModel(list.model());
 }
 
 // Waits until the wiki tree's reads (off the GUI thread) are in and shown.
 inline void settleWikis(const SidebarWikiTree &tree)
 {
-    EXPECT_TRUE(quorlin::test::processEventsUntil(
-        [&tree] { return tree.model().hasLoaded() && !tree.model().isReading(); }));
+    quorlin::test::settleModel(tree.model());
 }
 
 // Drag data carrying text as plain text; the caller owns it.
