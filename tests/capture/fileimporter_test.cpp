@@ -334,15 +334,24 @@ TEST_F(FileImporterTest, TheCopyKeepsItsInProgressNameUntilTheRowIsWritten)
     ASSERT_TRUE(QDir().mkpath(inbox()));
     ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     const QByteArray text = "긴 글\n";
-    const auto feed = [&](const QByteArray &bytes) {
-        QFile pipe(path);
-        // Waits for the importer to open its end.
-        ASSERT_TRUE(pipe.open(QIODevice::WriteOnly));
-        ASSERT_EQ(pipe.write(bytes), bytes.size());
-    };
     const storage::SourceRepository &repository = *m_repository;
     QFuture<Result<storage::Source, FileImportError>> running =
         QtConcurrent::run([&] { return FileImporter::importFile(path, repository); });
+    // Fed once the importer has opened its end. An import that ended without opening it leaves
+    // no reader, and a blocking open would then hang the suite instead of failing below.
+    const auto feed = [&](const QByteArray &bytes) {
+        int end = -1;
+        const bool opened = processEventsUntil([&] {
+            end = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return end >= 0 || running.isFinished();
+        });
+        if (end < 0) {
+            EXPECT_TRUE(opened && running.isFinished()) << "the importer never opened the pipe";
+            return;
+        }
+        EXPECT_EQ(::write(end, bytes.constData(), size_t(bytes.size())), bytes.size());
+        ::close(end);
+    };
 
     // The copy reads nothing (a pipe has no size to copy), so nothing is written that could go
     // to a closed end.
