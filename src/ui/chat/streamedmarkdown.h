@@ -47,8 +47,11 @@ public:
 
     StreamedMarkdown(Documents documents, Style style);
 
-    // Shows markdown; usually it extends the text shown last.
+    // Shows markdown; usually it extends the text shown last. A table row being written is
+    // drawn once its line ends (or at finish()), so that the table is laid out once per row.
     void show(const QString &markdown);
+    // Draws what show() left waiting for its line end: the text given last ends there.
+    void finish();
     // Forgets the blocks laid out: the next show() draws everything (the colours changed).
     void reset();
 
@@ -56,6 +59,7 @@ public:
     qsizetype closedLength() const { return m_closedText.size(); }
 
 private:
+    void showUpTo(const QString &markdown);
     // Adds what markdown adds to the text shown to the block of the line being written, when
     // that draws it as a new drawing would; whether it did.
     bool extendLine(const QString &markdown);
@@ -70,6 +74,7 @@ private:
     Documents m_documents;
     Style m_style;
     QTextDocument *m_live;
+    QString m_given;           // the text given last
     QString m_shown;           // the text shown last
     QString m_closedText;      // the source of the closed blocks, each line ended by '\n'
     qsizetype m_closedLines = 0;
