@@ -145,10 +145,10 @@ void StreamedMarkdown::show(const QString &markdown)
     Q_ASSERT(isGuiThread());
     m_given = markdown;
     const qsizetype lineStart = markdown.lastIndexOf(u'\n') + 1;
+    // The closed text ends with its line feed: it ends before the line being written.
     const qsizetype closed = markdown.startsWith(m_closedText) ? m_closedText.size() : 0;
-    if (lineStart < closed
-        || !waitsForLineEnd(QStringView(markdown).sliced(closed, lineStart - closed),
-                            QStringView(markdown).sliced(lineStart))) {
+    const QStringView openLines = QStringView(markdown).sliced(closed, lineStart - closed);
+    if (!waitsForLineEnd(openLines, QStringView(markdown).sliced(lineStart))) {
         showUpTo(markdown);
         return;
     }
