@@ -152,6 +152,9 @@ void StreamedMarkdown::show(const QString &markdown)
         showUpTo(markdown);
         return;
     }
+    // What finish() drew of the row stays until the row ends, rather than going and coming back.
+    if (m_shown.size() > lineStart && markdown.startsWith(m_shown))
+        return;
     const QString ended = markdown.left(lineStart);
     if (ended != m_shown || m_shown.isEmpty())
         showUpTo(ended);
@@ -160,7 +163,7 @@ void StreamedMarkdown::show(const QString &markdown)
 void StreamedMarkdown::finish()
 {
     Q_ASSERT(isGuiThread());
-    if (m_given != m_shown)
+    if (isWaiting())
         showUpTo(m_given);
 }
 

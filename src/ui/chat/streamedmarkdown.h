@@ -50,8 +50,11 @@ public:
     // Shows markdown; usually it extends the text shown last. A table row being written is
     // drawn once its line ends (or at finish()), so that the table is laid out once per row.
     void show(const QString &markdown);
-    // Draws what show() left waiting for its line end: the text given last ends there.
+    // Draws what show() left waiting for its line end, as if the text given last ended there.
     void finish();
+    // Whether show() left part of the text given last undrawn. What is shown is always the
+    // start of what was given.
+    bool isWaiting() const { return m_shown.size() < m_given.size(); }
     // Forgets the blocks laid out: the next show() draws everything (the colours changed).
     void reset();
 

@@ -4,6 +4,7 @@
 #include "chat/chatscreenmodel.h"
 #include "chatfixture.h"
 #include "support/casenames.h"
+#include "support/eventpolls.h"
 #include "ui/chat/streamedchunkview.h"
 #include "ui/chat/streamedmarkdown.h"
 #include "ui/chat/streamingtextview.h"
@@ -299,6 +300,24 @@ TEST_F(StreamingTextViewTest, DrawsEachNewTextOnceAndKeepsItsChunksHeightForThei
         stacked += chunk->height();
     }
     EXPECT_EQ(view->plainText().count(QStringLiteral("마지막 문단이에요.")), 8);
+}
+
+// A table row being written waits for its line end; when the text stops inside it (the answer
+// ended or paused), the row is drawn soon after, and is not taken back by the pieces that follow.
+TEST_F(StreamingTextViewTest, ARowTheTextStopsInIsDrawnSoonAfter)
+{
+    auto *view = new StreamingTextView(QString(), 14.5, 1.72);
+    showOnPage(view, {400, 300});
+    const QString table = QStringLiteral("표예요.\n\n| 이름 | 역할 |\n|---|---|\n| 민지 | 기획 |\n");
+    view->setMarkdown(table + QStringLiteral("| 준호 | 개"));
+    EXPECT_FALSE(view->plainText().contains(QStringLiteral("준호")));
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return view->plainText().contains(QStringLiteral("개")); }))
+        << view->plainText().toStdString();
+    view->setMarkdown(table + QStringLiteral("| 준호 | 개발"));
+    EXPECT_TRUE(view->plainText().contains(QStringLiteral("준호")));
+    view->setMarkdown(table + QStringLiteral("| 준호 | 개발 |\n"));
+    EXPECT_TRUE(view->plainText().contains(QStringLiteral("개발")));
+    EXPECT_EQ(drawnBlocks({view->chunks().first()->document()}), oneShot(table + QStringLiteral("| 준호 | 개발 |\n")));
 }
 
 // Counts the queued calls an object is sent.
