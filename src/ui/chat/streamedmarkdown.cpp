@@ -144,34 +144,37 @@ void StreamedMarkdown::show(const QString &markdown)
 {
     Q_ASSERT(isGuiThread());
     m_given = markdown;
+    // The text is compared with what is shown once (the closed text begins the text shown): a
+    // long answer is compared whole for every piece.
+    const bool goesOn = !m_shown.isEmpty() && markdown.size() >= m_shown.size() && markdown.startsWith(m_shown);
+    const bool keepsClosed = goesOn || markdown.startsWith(m_closedText);
     const qsizetype lineStart = markdown.lastIndexOf(u'\n') + 1;
     // The closed text ends with its line feed: it ends before the line being written.
-    const qsizetype closed = markdown.startsWith(m_closedText) ? m_closedText.size() : 0;
+    const qsizetype closed = keepsClosed ? m_closedText.size() : 0;
     const QStringView openLines = QStringView(markdown).sliced(closed, lineStart - closed);
     if (!waitsForLineEnd(openLines, QStringView(markdown).sliced(lineStart))) {
-        showUpTo(markdown);
+        if (!goesOn || markdown.size() > m_shown.size())
+            showUpTo(markdown, goesOn, keepsClosed);
         return;
     }
-    // What finish() drew of the row stays until the row ends, rather than going and coming back.
-    if (m_shown.size() > lineStart && markdown.startsWith(m_shown))
+    // Shown up to the row already, or further: what finish() drew of the row stays until the row
+    // ends, rather than going and coming back.
+    if (goesOn && m_shown.size() >= lineStart)
         return;
-    const QString ended = markdown.left(lineStart);
-    if (ended != m_shown || m_shown.isEmpty())
-        showUpTo(ended);
+    showUpTo(markdown.left(lineStart), goesOn, keepsClosed);
 }
 
 void StreamedMarkdown::finish()
 {
     Q_ASSERT(isGuiThread());
     if (isWaiting())
-        showUpTo(m_given);
+        showUpTo(m_given, true, true);
 }
 
-void StreamedMarkdown::showUpTo(const QString &markdown)
+void StreamedMarkdown::showUpTo(const QString &markdown, bool extends, bool keepsClosed)
 {
     // The closed blocks' source begins the text shown: a text extending that one keeps them.
-    const bool extends = !m_shown.isEmpty() && markdown.size() > m_shown.size() && markdown.startsWith(m_shown);
-    if (!extends && !markdown.startsWith(m_closedText))
+    if (!extends && !keepsClosed)
         reset();
     // Most pieces add words to the line being written: they are added to its block as they are.
     if (extends) {

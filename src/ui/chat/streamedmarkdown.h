@@ -62,7 +62,9 @@ public:
     qsizetype closedLength() const { return m_closedText.size(); }
 
 private:
-    void showUpTo(const QString &markdown);
+    // Shows markdown, which extends the text shown (goes on from it and is longer) or not, and
+    // begins with the closed blocks' source or not.
+    void showUpTo(const QString &markdown, bool extends, bool keepsClosed);
     // Adds what markdown adds to the text shown to the block of the line being written, when
     // that draws it as a new drawing would; whether it did.
     bool extendLine(const QString &markdown);
