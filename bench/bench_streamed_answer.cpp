@@ -3,11 +3,13 @@
 // lists, fenced code, tables) cut into 2 000 pieces of equal length, cuts falling anywhere.
 //
 // Streamed2000Pieces: the chat's streaming answer view, 640 points wide, offscreen, is given the
-// cleaned text after every piece (what the chat screen does for each piece) and answers its
-// height for its width after its layouts placed the change (what the list's layout asks). OneRenderOfFinal: a fresh view given the
-// whole cleaned answer once, measured the same way. OldPath2000Pieces: the reading view that
-// drew the stream before (the whole text rendered again and measured on a copy each piece), run
-// once since it takes about a minute. Painting is left out: it covers the visible rows only.
+// cleaned text after every piece (what the chat screen does for each piece), the events it
+// posted are delivered (what the event loop does next) and it answers its height for its width
+// (what the list's layout asks). OneRenderOfFinal: a fresh view given the whole cleaned answer
+// once, measured the same way. OldPath2000Pieces: the reading view that drew the stream before
+// (the whole text rendered again and measured on a copy each piece), run once since it takes
+// about a minute. Painting is left out (the views' updates are off): it covers the visible rows
+// only. The stream has no pauses, so a table row being written is drawn only when its line ends.
 // Goal: Streamed2000Pieces ≤ 3 × OneRenderOfFinal in CPU time. The medians (real and CPU time),
 // their ratios and the machine's load before and after are printed after the runs.
 
@@ -111,16 +113,18 @@ std::unique_ptr<StreamingAnswerView> shownAnswerView()
 {
     auto view = std::make_unique<StreamingAnswerView>(QString(), nullptr, nullptr);
     view->resize(viewWidth, 400);
+    view->setUpdatesEnabled(false);
     view->show();
     QCoreApplication::processEvents();
     return view;
 }
 
-// Lets the view's layouts place what changed, as the event loop would, and answers the height
-// its list asks for.
+// Delivers the events the change posted, as the event loop would (its layouts place what
+// changed), and answers the height its list asks for. Events left waiting would pile up over
+// the pieces, which the program's event loop never lets happen.
 int settledHeight(StreamingAnswerView &view)
 {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    QCoreApplication::sendPostedEvents();
     return view.heightForWidth(viewWidth);
 }
 
@@ -176,6 +180,7 @@ void OldPath2000Pieces(benchmark::State &state)
         state.PauseTiming();
         auto view = std::make_unique<quorlin::ui::editors::MarkdownTextView>();
         view->resize(viewWidth, 400);
+        view->setUpdatesEnabled(false);
         view->show();
         QCoreApplication::processEvents();
         state.ResumeTiming();
@@ -185,7 +190,7 @@ void OldPath2000Pieces(benchmark::State &state)
             content.bodySize = StreamingAnswerView::bodySize;
             content.lineHeightMultiple = StreamingAnswerView::lineHeightMultiple;
             view->setContent(content);
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            QCoreApplication::sendPostedEvents();
             height = view->heightForWidth(viewWidth);
         }
         state.PauseTiming();

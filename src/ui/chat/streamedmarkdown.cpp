@@ -10,7 +10,6 @@
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
-#include <QTextTable>
 
 #include <algorithm>
 
@@ -71,45 +70,6 @@ qsizetype withoutTrailingBlanks(QStringView text)
     return end;
 }
 
-struct TableRowAddition {
-    int row = 0;
-    int cells = 0;                            // the row's cells after the addition
-    QList<std::pair<int, QString>> additions; // column, text added to its end
-};
-
-// What appending piece to the last row of a table adds to its cells, when the open lines (whole
-// lines, each ended by a line feed) and line are one table and the piece adds plain words to the
-// row's last cell or fills cells of its own after new bars: earlier cells stay as drawn, and a
-// cell's added text is drawn as it is.
-std::optional<TableRowAddition> tableRowAddition(QStringView openLines, QStringView line, QStringView piece)
-{
-    if (!markdown::trimmedSpacesAndTabs(line).contains(u'|') || piece.contains(u'\n'))
-        return std::nullopt;
-    // The header, the separator, then rows, as the table is written.
-    const QList<QStringView> above = openLines.tokenize(u'\n', Qt::SkipEmptyParts).toContainer();
-    if (above.size() < 2 || above.size() != openLines.count(u'\n')
-        || !markdown::trimmedSpacesAndTabs(above[0]).contains(u'|') || !markdown::isTableSeparator(above[1]))
-        return std::nullopt;
-    for (const QStringView earlier : QList<QStringView>(above.begin() + 2, above.end())) {
-        if (!markdown::trimmedSpacesAndTabs(earlier).contains(u'|'))
-            return std::nullopt;
-    }
-    const QStringList was = markdown::tableCells(line);
-    const QStringList now = markdown::tableCells(line.toString().append(piece));
-    TableRowAddition row{int(above.size()) - 1, int(now.size()), {}};
-    for (qsizetype k = was.size() - 1; k < now.size(); ++k) {
-        const QString before = k < was.size() ? was[k] : QString();
-        if (!now[k].startsWith(before) || before.endsWith(u'\\') || now[k].contains(QLatin1String("http")))
-            return std::nullopt;
-        const QStringView added = QStringView(now[k]).sliced(before.size());
-        if (!std::all_of(added.begin(), added.end(), isPlainPieceCharacter))
-            return std::nullopt;
-        if (!added.isEmpty())
-            row.additions.append({int(k), added.toString()});
-    }
-    return row;
-}
-
 // Whether a code fence opened in the lines of source (whole lines, each ended by a line feed,
 // starting outside a fence) is still open after them. A table row outside a fence may look like
 // a fence: then this answers no.
@@ -132,6 +92,32 @@ bool extendsCodeLine(QStringView line, QStringView piece)
     const QString start = markdown::trimmedSpacesAndTabs(line);
     return !start.isEmpty() && start.front() != u'`'
         && std::none_of(piece.begin(), piece.end(), [](QChar c) { return c == u'\n' || c.isSurrogate(); });
+}
+
+// Whether line, the line being written, waits for its line end before it is drawn: a row of the
+// table that the complete lines above it (outside a code fence) end with, or the separator being
+// written under a possible header. Drawn as it grows, each piece would lay the whole table out
+// again; drawn when ended, a row is laid out once.
+bool waitsForLineEnd(QStringView openLines, QStringView line)
+{
+    const QString trimmed = markdown::trimmedSpacesAndTabs(line);
+    if (!trimmed.contains(u'|') || endsInOpenFence(openLines))
+        return false;
+    QList<QStringView> above = openLines.tokenize(u'\n').toContainer();
+    if (!above.isEmpty() && above.last().isEmpty())
+        above.removeLast();
+    // The run of table lines just above: a separator below a line with a bar starts a table.
+    qsizetype run = 0;
+    while (run < above.size() && markdown::trimmedSpacesAndTabs(above[above.size() - 1 - run]).contains(u'|'))
+        ++run;
+    if (run == 0)
+        return false;
+    for (qsizetype k = above.size() - run + 1; k < above.size(); ++k) {
+        if (markdown::isTableSeparator(above[k]))
+            return true;
+    }
+    return std::all_of(trimmed.begin(), trimmed.end(),
+                       [](QChar c) { return c == u'|' || c == u'-' || c == u':' || c == u' ' || c == u'\t'; });
 }
 
 } // namespace
@@ -157,9 +143,38 @@ void StreamedMarkdown::reset()
 void StreamedMarkdown::show(const QString &markdown)
 {
     Q_ASSERT(isGuiThread());
+    m_given = markdown;
+    // The text is compared with what is shown once (the closed text begins the text shown): a
+    // long answer is compared whole for every piece.
+    const bool goesOn = !m_shown.isEmpty() && markdown.size() >= m_shown.size() && markdown.startsWith(m_shown);
+    const bool keepsClosed = goesOn || markdown.startsWith(m_closedText);
+    const qsizetype lineStart = markdown.lastIndexOf(u'\n') + 1;
+    // The closed text ends with its line feed: it ends before the line being written.
+    const qsizetype closed = keepsClosed ? m_closedText.size() : 0;
+    const QStringView openLines = QStringView(markdown).sliced(closed, lineStart - closed);
+    if (!waitsForLineEnd(openLines, QStringView(markdown).sliced(lineStart))) {
+        if (!goesOn || markdown.size() > m_shown.size())
+            showUpTo(markdown, goesOn, keepsClosed);
+        return;
+    }
+    // Shown up to the row already, or further: what finish() drew of the row stays until the row
+    // ends, rather than going and coming back.
+    if (goesOn && m_shown.size() >= lineStart)
+        return;
+    showUpTo(markdown.left(lineStart), goesOn, keepsClosed);
+}
+
+void StreamedMarkdown::finish()
+{
+    Q_ASSERT(isGuiThread());
+    if (isWaiting())
+        showUpTo(m_given, true, true);
+}
+
+void StreamedMarkdown::showUpTo(const QString &markdown, bool extends, bool keepsClosed)
+{
     // The closed blocks' source begins the text shown: a text extending that one keeps them.
-    const bool extends = !m_shown.isEmpty() && markdown.size() > m_shown.size() && markdown.startsWith(m_shown);
-    if (!extends && !markdown.startsWith(m_closedText))
+    if (!extends && !keepsClosed)
         reset();
     // Most pieces add words to the line being written: they are added to its block as they are.
     if (extends) {
@@ -201,26 +216,7 @@ bool StreamedMarkdown::extendLine(const QString &markdown)
             end.insertText(markdown.sliced(from, to - from), end.block().charFormat());
         return true;
     }
-    const auto row = tableRowAddition(openLines, line, piece);
-    if (!row)
-        return false;
-    // The table ends with the empty paragraph after it: the block before is in its last row.
-    end.movePosition(QTextCursor::PreviousBlock);
-    QTextTable *table = end.currentTable();
-    if (!table || table->rows() != row->row + 1 || table->columns() < row->cells)
-        return false;
-    QTextBlock firstFilled;
-    for (const auto &[column, text] : row->additions) {
-        QTextCursor at = table->cellAt(row->row, column).lastCursorPosition();
-        if (!firstFilled.isValid() && at.block().text().isEmpty())
-            firstFilled = at.block();
-        at.insertText(text, at.block().charFormat());
-    }
-    // An empty line has a height of its own.
-    if (firstFilled.isValid() && m_style.lineHeightMultiple)
-        editors::MarkdownTextView::applyLineHeights(*m_live, *m_style.lineHeightMultiple, m_style.bodySize,
-                                                    firstFilled);
-    return true;
+    return false;
 }
 
 void StreamedMarkdown::closeEndedLine(const QString &markdown)

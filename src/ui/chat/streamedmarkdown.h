@@ -47,8 +47,14 @@ public:
 
     StreamedMarkdown(Documents documents, Style style);
 
-    // Shows markdown; usually it extends the text shown last.
+    // Shows markdown; usually it extends the text shown last. A table row being written is
+    // drawn once its line ends (or at finish()), so that the table is laid out once per row.
     void show(const QString &markdown);
+    // Draws what show() left waiting for its line end, as if the text given last ended there.
+    void finish();
+    // Whether show() left part of the text given last undrawn. What is shown is always the
+    // start of what was given.
+    bool isWaiting() const { return m_shown.size() < m_given.size(); }
     // Forgets the blocks laid out: the next show() draws everything (the colours changed).
     void reset();
 
@@ -56,6 +62,9 @@ public:
     qsizetype closedLength() const { return m_closedText.size(); }
 
 private:
+    // Shows markdown, which extends the text shown (goes on from it and is longer) or not, and
+    // begins with the closed blocks' source or not.
+    void showUpTo(const QString &markdown, bool extends, bool keepsClosed);
     // Adds what markdown adds to the text shown to the block of the line being written, when
     // that draws it as a new drawing would; whether it did.
     bool extendLine(const QString &markdown);
@@ -70,6 +79,7 @@ private:
     Documents m_documents;
     Style m_style;
     QTextDocument *m_live;
+    QString m_given;           // the text given last
     QString m_shown;           // the text shown last
     QString m_closedText;      // the source of the closed blocks, each line ended by '\n'
     qsizetype m_closedLines = 0;

@@ -34,6 +34,13 @@ StreamingTextView::StreamingTextView(QString dataRoot, qreal bodySize, qreal lin
         m_stream->reset();
         redraw();
     };
+    m_waitingRow.setSingleShot(true);
+    m_waitingRow.setInterval(waitingRowDelay);
+    connect(&m_waitingRow, &QTimer::timeout, this, [this] {
+        const QPointer<StreamedChunkView> wasLive = m_chunks.last();
+        m_stream->finish();
+        followHeights(wasLive);
+    });
     connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, this, redrawAll);
     connect(&design::AccentColorStore::shared(), &design::AccentColorStore::hexChanged, this, redrawAll);
 }
@@ -65,6 +72,14 @@ void StreamingTextView::redraw()
     // first and the new live one may have changed height.
     const QPointer<StreamedChunkView> wasLive = m_chunks.last();
     m_stream->show(m_text);
+    followHeights(wasLive);
+    // Not restarted by later pieces: a row written slowly still shows at this pace.
+    if (m_stream->isWaiting() && !m_waitingRow.isActive())
+        m_waitingRow.start();
+}
+
+void StreamingTextView::followHeights(StreamedChunkView *wasLive)
+{
     if (wasLive)
         wasLive->followDocumentHeight();
     m_chunks.first()->followDocumentHeight();

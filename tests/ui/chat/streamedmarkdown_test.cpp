@@ -4,12 +4,14 @@
 #include "chat/chatscreenmodel.h"
 #include "chatfixture.h"
 #include "support/casenames.h"
+#include "support/eventpolls.h"
 #include "ui/chat/streamedchunkview.h"
 #include "ui/chat/streamedmarkdown.h"
 #include "ui/chat/streamingtextview.h"
 #include "ui/editors/markdownrenderer.h"
 #include "ui/editors/markdowntextview.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QTextBlock>
 #include <QTextDocument>
 
@@ -96,6 +98,7 @@ TEST_P(StreamedMarkdownTest, EndsAsTheOneShotRenderWhereverThePiecesAreCut)
         quorlin::chat::StreamingDisplayText cleaned; // as the chat screen cleans each piece
         for (qsizetype at = pieceSize; at < answer.size() + pieceSize; at += pieceSize)
             stream.show(cleaned.of(answer.left(at)));
+        stream.finish(); // as the answer ends
         QList<QTextDocument *> shown;
         for (const auto &document : owned)
             shown.append(document.get());
@@ -156,6 +159,8 @@ INSTANTIATE_TEST_SUITE_P(
                            QStringLiteral("| 항목 | 담당 | 기한 |\n|---|---|---|\n| 회의 준비 자료  | 민지 |  화요일 오후 |\n"
                                           "| 12 | 준호\n| 예산, 검토 (초안) |\n|마지막 행이에요|끝|\n| 넓은 | 행 | 이에요 | 네 칸 |\n"
                                           "|  | **굵게** | `코드` |\n\n표 다음 문단.")},
+        StreamedAnswerCase{"an answer ending inside a table row",
+                           koreanParagraphs + QStringLiteral("\n\n| 이름 | 역할 |\n|---|---|\n| 민지 | 기획 |\n| 준호 | 개발 담당")},
         StreamedAnswerCase{"lines opening with spans",
                            QStringLiteral("- *기울임* 항목이에요\n*별 하나로 시작\n**굵게** 시작해요\n_밑줄_ 다음\n> `코드` 인용\n"
                                           "## *제목* 기울임\n1. __굵게__ 번호\n*\n* 목록이에요\n***\n`한 개 열림\n\n끝."),
@@ -211,18 +216,58 @@ INSTANTIATE_TEST_SUITE_P(
                                        QStringLiteral(" 끝\n| 가 | 나")},
                       ExtendedLineCase{"words ending in a blank", QStringLiteral("문단이에요"), QStringLiteral(" 이어서 ")},
                       ExtendedLineCase{"words after a blank", QStringLiteral("- 항목이에요 "), QStringLiteral("이어서")},
-                      ExtendedLineCase{"a table row's last cell", QStringLiteral("| 이름 | 역할 |\n|---|---|\n| 민지 | 기"),
-                                       QStringLiteral("획 담당, 12")},
-                      ExtendedLineCase{"a short table row's last cell",
-                                       QStringLiteral("| 가 | 나 | 다 |\n|---|:-:|---|\n| 1 | 2 | 3 |\n| 민지 "),
-                                       QStringLiteral(" 기획 ")},
-                      ExtendedLineCase{"a table row's next cells", QStringLiteral("| 이름 | 역할 | 기한 |\n|---|---|---|\n| 민지 | 기"),
-                                       QStringLiteral("획 |화요일 |")},
-                      ExtendedLineCase{"a table row's first cells", QStringLiteral("| 이름 | 역할 |\n|---|---|\n| 1 | 2 |\n|"),
-                                       QStringLiteral(" 준호 | 개")},
                       ExtendedLineCase{"code after a closed fence and a blank line",
                                        QStringLiteral("```\na\n```\n\n```python\n  x = [1"),
                                        QStringLiteral("]  # **굵게 아님** `코드` [1]")}),
+    quorlin::test::CaseNames());
+
+struct StreamedTableCase {
+    const char *name;
+    QString before; // shown whole before the table is streamed
+    QString table;  // streamed character by character
+    friend void PrintTo(const StreamedTableCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class StreamedTableRowTest : public test::ChatFixture, public ::testing::WithParamInterface<StreamedTableCase> {};
+
+// A table being written changes only when a line of it ends, and then shows the ended lines as a
+// one-shot render of them would; the row left open when the answer ends is drawn by finish().
+TEST_P(StreamedTableRowTest, ARowIsDrawnOnceWhenItsLineEnds)
+{
+    const StreamedTableCase &c = GetParam();
+    QTextDocument document;
+    StreamedMarkdown stream({&document, {}, {}}, {streamedBodySize, streamedMultiple, QString()});
+    stream.show(c.before);
+    document.documentLayout(); // a document tells its changes once it has a layout
+    int changes = 0;
+    QObject::connect(&document, &QTextDocument::contentsChange, &document, [&] { ++changes; });
+    // The header is a paragraph until the separator under it ends.
+    const qsizetype headerEnd = c.table.indexOf(u'\n') + 1;
+    for (qsizetype at = 1; at <= c.table.size(); ++at) {
+        const QString text = c.before + c.table.left(at);
+        SCOPED_TRACE(text.toStdString());
+        changes = 0;
+        stream.show(text);
+        if (at <= headerEnd)
+            continue;
+        const qsizetype ended = text.lastIndexOf(u'\n') + 1;
+        EXPECT_EQ(changes > 0, ended == text.size());
+        EXPECT_TRUE(drawnBlocks({&document}) == oneShot(text.left(ended)));
+    }
+    stream.finish();
+    EXPECT_TRUE(drawnBlocks({&document}) == oneShot(c.before + c.table));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tables, StreamedTableRowTest,
+    ::testing::Values(
+        StreamedTableCase{"rows after a paragraph", QStringLiteral("표로 정리했어요.\n\n"),
+                          QStringLiteral("| 이름 | 역할 | 기한 |\n|---|:-:|---|\n| 민지 | 기획 담당, 12 | 화요일 |\n"
+                                         "| 준호 |개발 |\n|마지막 행이에요|끝|\n| 넓은 | 행 | 이에요 | 네 칸 |\n")},
+        StreamedTableCase{"a last row with no line end", QString(),
+                          QStringLiteral("| 가 | 나 |\n|---|---|\n| 1 | 2 |\n| 민지  | **기획** `코드`")},
+        StreamedTableCase{"a table after a code block", QStringLiteral("```\n| 코드 | 안 |\n```\n"),
+                          QStringLiteral("| 이름 | 역할 |\n| --- | --- |\n| 민지 | 기획 |\n| 준호 |\n")}),
     quorlin::test::CaseNames());
 
 using StreamingTextViewTest = test::ChatFixture;
@@ -255,6 +300,24 @@ TEST_F(StreamingTextViewTest, DrawsEachNewTextOnceAndKeepsItsChunksHeightForThei
         stacked += chunk->height();
     }
     EXPECT_EQ(view->plainText().count(QStringLiteral("마지막 문단이에요.")), 8);
+}
+
+// A table row being written waits for its line end; when the text stops inside it (the answer
+// ended or paused), the row is drawn soon after, and is not taken back by the pieces that follow.
+TEST_F(StreamingTextViewTest, ARowTheTextStopsInIsDrawnSoonAfter)
+{
+    auto *view = new StreamingTextView(QString(), 14.5, 1.72);
+    showOnPage(view, {400, 300});
+    const QString table = QStringLiteral("표예요.\n\n| 이름 | 역할 |\n|---|---|\n| 민지 | 기획 |\n");
+    view->setMarkdown(table + QStringLiteral("| 준호 | 개"));
+    EXPECT_FALSE(view->plainText().contains(QStringLiteral("준호")));
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return view->plainText().contains(QStringLiteral("개")); }))
+        << view->plainText().toStdString();
+    view->setMarkdown(table + QStringLiteral("| 준호 | 개발"));
+    EXPECT_TRUE(view->plainText().contains(QStringLiteral("준호")));
+    view->setMarkdown(table + QStringLiteral("| 준호 | 개발 |\n"));
+    EXPECT_TRUE(view->plainText().contains(QStringLiteral("개발")));
+    EXPECT_EQ(drawnBlocks({view->chunks().first()->document()}), oneShot(table + QStringLiteral("| 준호 | 개발 |\n")));
 }
 
 // Counts the queued calls an object is sent.
