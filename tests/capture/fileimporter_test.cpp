@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -328,42 +329,69 @@ TEST_F(FileImporterTest, RtfdPackageIsCopiedWhole)
 // the final name, with no row, where no sweep looked. The copy now keeps an in-progress name
 // until its row is written. The file is a pipe here, so the test holds the import between the
 // copy and the read of the text, where the kill came.
+//
+// The importer opens the pipe twice: for the copy, which reads nothing from a pipe (it has no
+// size), and for the text. The test holds one write end open from the first open to the end:
+// every open then returns at once, the text read cannot end before the test lets it, and what
+// is written stays in the pipe while that end is open. A write end opened and closed for each
+// open raced the importer: its second open could meet the first end before that closed, and
+// read an empty text; text written while only the copy had the pipe open was dropped when the
+// copy closed it.
 TEST_F(FileImporterTest, TheCopyKeepsItsInProgressNameUntilTheRowIsWritten)
 {
     const QString path = inbox(QStringLiteral("long.txt"));
     ASSERT_TRUE(QDir().mkpath(inbox()));
-    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    const QByteArray pipePath = QFile::encodeName(path);
+    ASSERT_EQ(::mkfifo(pipePath.constData(), 0600), 0);
     const QByteArray text = "긴 글\n";
     const storage::SourceRepository &repository = *m_repository;
     QFuture<Result<storage::Source, FileImportError>> running =
         QtConcurrent::run([&] { return FileImporter::importFile(path, repository); });
-    // Fed once the importer has opened its end. An import that ended without opening it leaves
-    // no reader, and a blocking open would then hang the suite instead of failing below.
-    const auto feed = [&](const QByteArray &bytes) {
-        int end = -1;
-        const bool opened = processEventsUntil([&] {
-            end = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-            return end >= 0 || running.isFinished();
+    // Gives any open of the pipe still to come a writer that ends at once, so an importer that
+    // opens it in another order or more often ends, and fails the test instead of hanging it.
+    const auto releaseImport = [&] {
+        processEventsUntil([&] {
+            if (const int end = ::open(pipePath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                end >= 0)
+                ::close(end);
+            return running.isFinished();
         });
-        if (end < 0) {
-            EXPECT_TRUE(opened && running.isFinished()) << "the importer never opened the pipe";
-            return;
-        }
-        EXPECT_EQ(::write(end, bytes.constData(), size_t(bytes.size())), bytes.size());
-        ::close(end);
     };
+    // Opened once the importer has opened its end for the copy (without a reader the open
+    // fails), so an import that never opens the pipe fails the test instead of hanging it.
+    int writeEnd = -1;
+    processEventsUntil([&] {
+        writeEnd = ::open(pipePath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writeEnd >= 0 || running.isFinished();
+    });
+    if (writeEnd < 0)
+        releaseImport();
+    ASSERT_GE(writeEnd, 0) << "the importer never opened the pipe";
+    // Between the copy's read end and the text's the importer holds none, and a write to a pipe
+    // nobody reads fails (and raises SIGPIPE). This end reads nothing; it only keeps one open.
+    const int readEnd = ::open(pipePath.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    EXPECT_GE(readEnd, 0);
 
-    // The copy reads nothing (a pipe has no size to copy), so nothing is written that could go
-    // to a closed end.
-    feed({});
     const QRegularExpression copyName(QStringLiteral("^[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}\\.txt"));
     const auto copies = [&] { return storedFiles().filter(copyName); };
     const bool copied = processEventsUntil([&] { return !copies().isEmpty(); });
+    // The text read cannot end while the write end is open, so nothing can be stored yet.
     const QStringList whileReading = copies();
     const qint64 rowsWhileReading = rowCount();
-    feed(text); // the read of the text; fed whatever was seen, so the import never hangs
+    EXPECT_EQ(::write(writeEnd, text.constData(), size_t(text.size())), text.size());
+    // Closed once the text read has taken the text (the copy and the test's read end read
+    // nothing). Closed before the importer opened the pipe for the text, the write end would
+    // leave that open waiting for a writer that never comes.
+    const bool taken = processEventsUntil([&] {
+        int unread = -1;
+        return (::ioctl(writeEnd, FIONREAD, &unread) == 0 && unread == 0) || running.isFinished();
+    });
+    ::close(writeEnd);
+    ::close(readEnd);
+    releaseImport();
     const auto result = running.result();
     ASSERT_TRUE(copied) << storedFiles().join(u' ').toStdString();
+    EXPECT_TRUE(taken) << "the text was never read";
     ASSERT_EQ(whileReading.size(), 1);
     EXPECT_TRUE(whileReading.first().endsWith(storage::DataLayout::inProgressCopySuffix))
         << whileReading.first().toStdString();
