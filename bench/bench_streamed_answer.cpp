@@ -2,11 +2,11 @@
 // generated Korean Markdown answer of at least 20 KB of UTF-8 (paragraphs with inline styles,
 // lists, fenced code, tables) cut into 2 000 pieces of equal length, cuts falling anywhere.
 //
-// Streamed2000Pieces: the chat's streaming answer view, 640 points wide, offscreen, is given the
-// cleaned text after every piece (what the chat screen does for each piece), the events it
-// posted are delivered (what the event loop does next) and it answers its height for its width
-// (what the list's layout asks). OneRenderOfFinal: a fresh view given the whole cleaned answer
-// once, measured the same way. OldPath2000Pieces: the reading view that drew the stream before
+// Streamed2000Pieces: the chat's streaming answer view, offscreen, in a column of a scroll area
+// 640 points wide as the chat screen holds it, is given the cleaned text after every piece (what
+// the chat screen does for each piece) and the events it posted are delivered (what the event
+// loop does next: the layouts place the view at its height for its width). OneRenderOfFinal: a
+// fresh view given the whole cleaned answer once, measured the same way. OldPath2000Pieces: the reading view that drew the stream before
 // (the whole text rendered again and measured on a copy each piece), run once since it takes
 // about a minute. Painting is left out (the views' updates are off): it covers the visible rows
 // only. The stream has no pauses, so a table row being written is drawn only when its line ends.
@@ -20,6 +20,8 @@
 #include "ui/editors/markdowntextview.h"
 
 #include <QApplication>
+#include <QScrollArea>
+#include <QVBoxLayout>
 #include <QStringList>
 
 #include <benchmark/benchmark.h>
@@ -109,23 +111,40 @@ const QStringList &prefixes()
     return cut;
 }
 
-std::unique_ptr<StreamingAnswerView> shownAnswerView()
+// A scroll area whose column holds the view, as the chat screen's list holds it: as wide as the
+// area, as tall as its text at that width.
+struct HostedAnswerView {
+    QScrollArea area;
+    StreamingAnswerView *view = nullptr;
+};
+
+std::unique_ptr<HostedAnswerView> shownAnswerView()
 {
-    auto view = std::make_unique<StreamingAnswerView>(QString(), nullptr, nullptr);
-    view->resize(viewWidth, 400);
-    view->setUpdatesEnabled(false);
-    view->show();
+    auto hosted = std::make_unique<HostedAnswerView>();
+    hosted->area.setFrameShape(QFrame::NoFrame);
+    hosted->area.setWidgetResizable(true);
+    hosted->area.setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto *column = new QWidget;
+    auto *list = new QVBoxLayout(column);
+    list->setContentsMargins(0, 0, 0, 0);
+    hosted->view = new StreamingAnswerView(QString(), nullptr, nullptr);
+    list->addWidget(hosted->view);
+    list->addStretch(1);
+    hosted->area.setWidget(column);
+    hosted->area.resize(viewWidth, 400);
+    hosted->area.setUpdatesEnabled(false);
+    hosted->area.show();
     QCoreApplication::processEvents();
-    return view;
+    return hosted;
 }
 
-// Delivers the events the change posted, as the event loop would (its layouts place what
-// changed), and answers the height its list asks for. Events left waiting would pile up over
-// the pieces, which the program's event loop never lets happen.
-int settledHeight(StreamingAnswerView &view)
+// Delivers the events the change posted, as the event loop would (the layouts place the view),
+// and answers the height the list gave it. Events left waiting would pile up over the pieces,
+// which the program's event loop never lets happen.
+int settledHeight(HostedAnswerView &hosted)
 {
     QCoreApplication::sendPostedEvents();
-    return view.heightForWidth(viewWidth);
+    return hosted.view->height();
 }
 
 void describe(benchmark::State &state)
@@ -143,7 +162,7 @@ void Streamed2000Pieces(benchmark::State &state)
         state.ResumeTiming();
         quorlin::chat::StreamingDisplayText display;
         for (const QString &streamed : prefixes()) {
-            view->setDisplayText(display.of(streamed));
+            view->view->setDisplayText(display.of(streamed));
             height = settledHeight(*view);
         }
         state.PauseTiming();
@@ -162,7 +181,7 @@ void OneRenderOfFinal(benchmark::State &state)
         state.PauseTiming();
         auto view = shownAnswerView();
         state.ResumeTiming();
-        view->setDisplayText(ChatScreenModel::streamingDisplayText(answer()));
+        view->view->setDisplayText(ChatScreenModel::streamingDisplayText(answer()));
         height = settledHeight(*view);
         state.PauseTiming();
         view.reset();

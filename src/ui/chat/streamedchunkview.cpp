@@ -5,11 +5,11 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextDocument>
 
 #include <cmath>
-#include <memory>
 
 namespace quorlin::ui::chat {
 
@@ -40,17 +40,18 @@ int StreamedChunkView::heightForWidth(int width) const
 {
     if (width <= 0)
         return 0;
-    qreal used = 0;
-    if (std::abs(document()->textWidth() - width) < 0.5) {
-        // The shown layout, which an update extends rather than redoes.
-        used = document()->documentLayout()->documentSize().height();
-    } else {
-        std::unique_ptr<QTextDocument> copy(document()->clone());
-        copy->setDocumentMargin(0);
-        copy->setTextWidth(width);
-        used = copy->documentLayout()->documentSize().height();
-    }
-    return int(std::ceil(used));
+    // The shown layout, which an update extends rather than redoes. Laying a copy out for every
+    // other width asked for cost a whole layout of every chunk per streamed piece in the chat's
+    // scroll area.
+    return int(std::ceil(document()->documentLayout()->documentSize().height()));
+}
+
+void StreamedChunkView::resizeEvent(QResizeEvent *event)
+{
+    // The text edit lays its document out at the new width.
+    QTextEdit::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width())
+        followDocumentHeight();
 }
 
 void StreamedChunkView::followDocumentHeight()

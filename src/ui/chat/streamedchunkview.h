@@ -6,7 +6,10 @@ namespace quorlin::ui::chat {
 
 // One document of a streamed answer (see StreamedMarkdown): read-only, selectable, no frame and
 // no scroll bars, its height that of its own layout at its width, so that asking it costs no new
-// layout. Clicked http, https and mailto links open in the desktop's handler.
+// layout. Layouts also ask for the height at other widths, for their size hints, several times
+// for every change: the view answers with the height it has, and once given another width it lays
+// itself out there and tells its new height. Clicked http, https and mailto links open in the
+// desktop's handler.
 //
 // Threads: GUI thread only.
 class StreamedChunkView : public QTextEdit {
@@ -29,6 +32,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 

@@ -50,6 +50,9 @@ StreamingTextView::~StreamingTextView() = default;
 StreamedChunkView *StreamingTextView::addChunk()
 {
     auto *chunk = new StreamedChunkView(this);
+    // Laid out at the column's width from its first text, not at a default width first.
+    if (width() > 0)
+        chunk->resize(width(), chunk->height());
     m_column->addWidget(chunk);
     m_chunks.append(chunk);
     chunk->show();

@@ -287,19 +287,49 @@ TEST_F(StreamingTextViewTest, DrawsEachNewTextOnceAndKeepsItsChunksHeightForThei
         view->setMarkdown(koreanParagraphs.repeated(8).left(at));
     view->setMarkdown(koreanParagraphs.repeated(8));
     EXPECT_GT(view->chunks().size(), 1);
-    view->resize(400, view->heightForWidth(400));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
-    int stacked = 0;
-    for (StreamedChunkView *chunk : view->chunks()) {
-        SCOPED_TRACE(view->chunks().indexOf(chunk));
-        // Each chunk is as tall as its own layout at its width, read without a new layout.
-        EXPECT_EQ(chunk->height(), chunk->heightForWidth(chunk->width()));
-        EXPECT_EQ(chunk->height(), int(std::ceil(chunk->document()->size().height())));
-        EXPECT_GT(chunk->heightForWidth(200), chunk->heightForWidth(chunk->width()));
-        EXPECT_EQ(chunk->y(), stacked);
-        stacked += chunk->height();
+    // Each chunk is as tall as its own layout at its width, read without a new layout, also when
+    // the view is given another width.
+    QList<int> heightsAt400;
+    for (const int width : {400, 200}) {
+        SCOPED_TRACE(width);
+        view->resize(width, view->heightForWidth(width));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        view->resize(width, view->heightForWidth(width)); // as the list does once told the new heights
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        int stacked = 0;
+        for (StreamedChunkView *chunk : view->chunks()) {
+            SCOPED_TRACE(view->chunks().indexOf(chunk));
+            EXPECT_EQ(chunk->width(), width);
+            EXPECT_EQ(chunk->height(), chunk->heightForWidth(chunk->width()));
+            EXPECT_EQ(chunk->height(), int(std::ceil(chunk->document()->size().height())));
+            EXPECT_EQ(chunk->y(), stacked);
+            stacked += chunk->height();
+            if (width == 400)
+                heightsAt400.append(chunk->height());
+            else
+                EXPECT_GT(chunk->height(), heightsAt400.value(view->chunks().indexOf(chunk)));
+        }
+        EXPECT_EQ(view->height(), stacked);
     }
     EXPECT_EQ(view->plainText().count(QStringLiteral("마지막 문단이에요.")), 8);
+}
+
+// Layouts ask a chunk's height at widths it is not at, for their size hints, several times for
+// each change; a chunk that laid a copy of its document out for each of them cost, in the chat's
+// scroll area, a layout of every chunk per streamed piece. It answers with the height it has.
+TEST_F(StreamingTextViewTest, AChunkAskedAtAnotherWidthLaysNothingOut)
+{
+    auto *view = new StreamingTextView(QString(), 14.5, 1.72);
+    showOnPage(view, {400, 300});
+    view->setMarkdown(koreanParagraphs.repeated(4));
+    view->resize(400, view->heightForWidth(400));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+    ASSERT_GT(view->chunks().size(), 1);
+    for (StreamedChunkView *chunk : view->chunks()) {
+        SCOPED_TRACE(view->chunks().indexOf(chunk));
+        EXPECT_EQ(chunk->heightForWidth(150), chunk->height());
+        EXPECT_EQ(chunk->heightForWidth(900), chunk->height());
+    }
 }
 
 // A table row being written waits for its line end; when the text stops inside it (the answer
