@@ -5,7 +5,6 @@
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
 #include <QMouseEvent>
-#include <QResizeEvent>
 #include <QScrollBar>
 #include <QTextDocument>
 
@@ -40,29 +39,9 @@ int StreamedChunkView::heightForWidth(int width) const
 {
     if (width <= 0)
         return 0;
-    // The shown layout, which an update extends rather than redoes. Laying a copy out for every
-    // other width asked for cost a whole layout of every chunk per streamed piece in the chat's
-    // scroll area.
+    // The shown layout, which an update extends rather than redoes: StreamingTextView lays the
+    // chunk out at another width by resizing it.
     return int(std::ceil(document()->documentLayout()->documentSize().height()));
-}
-
-void StreamedChunkView::resizeEvent(QResizeEvent *event)
-{
-    // The text edit lays its document out at the new width.
-    QTextEdit::resizeEvent(event);
-    if (event->size().width() != event->oldSize().width())
-        followDocumentHeight();
-}
-
-void StreamedChunkView::followDocumentHeight()
-{
-    const int height = int(std::ceil(document()->documentLayout()->documentSize().height()));
-    const int textWidth = int(std::lround(document()->textWidth()));
-    if (height == m_toldHeight && textWidth == m_toldWidth)
-        return;
-    m_toldHeight = height;
-    m_toldWidth = textWidth;
-    updateGeometry();
 }
 
 QSize StreamedChunkView::sizeHint() const

@@ -6,26 +6,28 @@
 #include "ui/design/appearance.h"
 
 #include <QPointer>
-#include <QVBoxLayout>
+#include <QResizeEvent>
+
+#include <numeric>
 
 namespace quorlin::ui::chat {
 
 StreamingTextView::StreamingTextView(QString dataRoot, qreal bodySize, qreal lineHeightMultiple, QWidget *parent)
-    : QWidget(parent), m_bodySize(bodySize), m_lineHeightMultiple(lineHeightMultiple),
-      m_column(new QVBoxLayout(this))
+    : QWidget(parent), m_bodySize(bodySize), m_lineHeightMultiple(lineHeightMultiple)
 {
-    m_column->setContentsMargins(0, 0, 0, 0);
-    m_column->setSpacing(0);
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
     StreamedMarkdown::Documents documents;
     documents.first = addChunk()->document();
     documents.addDocument = [this] { return addChunk()->document(); };
     documents.dropAddedDocuments = [this] {
         for (StreamedChunkView *chunk : m_chunks.mid(1)) {
             m_droppedPaints += chunk->paintCount();
-            m_column->removeWidget(chunk);
             delete chunk;
         }
         m_chunks.resize(1);
+        m_heights.resize(1);
     };
     m_stream = std::make_unique<StreamedMarkdown>(std::move(documents),
                                                   StreamedMarkdown::Style{bodySize, lineHeightMultiple, std::move(dataRoot)});
@@ -50,11 +52,10 @@ StreamingTextView::~StreamingTextView() = default;
 StreamedChunkView *StreamingTextView::addChunk()
 {
     auto *chunk = new StreamedChunkView(this);
-    // Laid out at the column's width from its first text, not at a default width first.
-    if (width() > 0)
-        chunk->resize(width(), chunk->height());
-    m_column->addWidget(chunk);
+    // Laid out at the view's width from its first text.
+    chunk->setGeometry(0, m_toldHeight, std::max(width(), 1), 0);
     m_chunks.append(chunk);
+    m_heights.append(0);
     chunk->show();
     return chunk;
 }
@@ -83,10 +84,55 @@ void StreamingTextView::redraw()
 
 void StreamingTextView::followHeights(StreamedChunkView *wasLive)
 {
-    if (wasLive)
-        wasLive->followDocumentHeight();
-    m_chunks.first()->followDocumentHeight();
-    m_chunks.last()->followDocumentHeight();
+    qsizetype first = m_chunks.size();
+    for (StreamedChunkView *chunk : {static_cast<StreamedChunkView *>(wasLive), m_chunks.first(), m_chunks.last()}) {
+        const qsizetype at = chunk ? m_chunks.indexOf(chunk) : -1;
+        if (at < 0)
+            continue;
+        const int height = chunk->heightForWidth(width());
+        if (height != m_heights[at]) {
+            m_heights[at] = height;
+            first = std::min(first, at);
+        }
+    }
+    if (first < m_chunks.size())
+        stackFrom(first);
+}
+
+void StreamingTextView::stackFrom(qsizetype first)
+{
+    int y = std::accumulate(m_heights.begin(), m_heights.begin() + first, 0);
+    for (qsizetype at = first; at < m_chunks.size(); ++at) {
+        m_chunks[at]->setGeometry(0, y, width(), m_heights[at]);
+        y += m_heights[at];
+    }
+    if (y != m_toldHeight) {
+        m_toldHeight = y;
+        updateGeometry();
+    }
+}
+
+int StreamingTextView::heightForWidth(int) const
+{
+    return m_toldHeight;
+}
+
+QSize StreamingTextView::sizeHint() const
+{
+    return {width() > 0 ? width() : 400, m_toldHeight};
+}
+
+void StreamingTextView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (event->size().width() == event->oldSize().width())
+        return;
+    // Each chunk lays its document out at the new width.
+    for (qsizetype at = 0; at < m_chunks.size(); ++at) {
+        m_chunks[at]->resize(width(), m_chunks[at]->height());
+        m_heights[at] = m_chunks[at]->heightForWidth(width());
+    }
+    stackFrom(0);
 }
 
 QString StreamingTextView::plainText() const

@@ -12,7 +12,9 @@
 #include "ui/editors/markdowntextview.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QScrollArea>
 #include <QTextBlock>
+#include <QVBoxLayout>
 #include <QTextDocument>
 
 #include <memory>
@@ -348,6 +350,72 @@ TEST_F(StreamingTextViewTest, ARowTheTextStopsInIsDrawnSoonAfter)
     view->setMarkdown(table + QStringLiteral("| 준호 | 개발 |\n"));
     EXPECT_TRUE(view->plainText().contains(QStringLiteral("개발")));
     EXPECT_EQ(drawnBlocks({view->chunks().first()->document()}), oneShot(table + QStringLiteral("| 준호 | 개발 |\n")));
+}
+
+// Counts the resize events of each object it watches.
+class ResizeCounter : public QObject {
+public:
+    QHash<QObject *, int> resizes;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        resizes[watched] += event->type() == QEvent::Resize;
+        return false;
+    }
+};
+
+// In the chat, the answer sits in a scroll area's column that takes its height for its width.
+// A chunk that grew used to be squeezed first into the view's old height, every chunk resized,
+// and grown back once the parents followed: a piece that added a line moved every chunk twice.
+TEST_F(StreamingTextViewTest, ALineAddedInTheChatsColumnResizesOnlyTheLiveChunk)
+{
+    QScrollArea area;
+    area.setFrameShape(QFrame::NoFrame);
+    area.setWidgetResizable(true);
+    auto *column = new QWidget;
+    auto *list = new QVBoxLayout(column);
+    auto *view = new StreamingTextView(QString(), 14.5, 1.72);
+    list->addWidget(view);
+    list->addStretch(1);
+    area.setWidget(column);
+    area.resize(400, 300);
+    area.show();
+    const QString answer = koreanParagraphs.repeated(8);
+    for (qsizetype at = 40; at < answer.size() + 40; at += 40) {
+        view->setMarkdown(answer.left(at));
+        QCoreApplication::sendPostedEvents();
+    }
+    ASSERT_GT(view->chunks().size(), 2);
+    ResizeCounter counter;
+    for (StreamedChunkView *chunk : view->chunks())
+        chunk->installEventFilter(&counter);
+    const int height = view->chunks().last()->height();
+    QString text = answer;
+    for (int words = 1; view->chunks().last()->height() == height && words < 100; ++words) {
+        text += QStringLiteral(" 이어서");
+        view->setMarkdown(text);
+        QCoreApplication::sendPostedEvents();
+    }
+    ASSERT_GT(view->chunks().last()->height(), height);
+    // The column follows the view's new height in the event loop's next turns.
+    const auto chunksHeight = [view] {
+        int sum = 0;
+        for (const StreamedChunkView *chunk : view->chunks())
+            sum += chunk->height();
+        return sum;
+    };
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return view->height() == chunksHeight(); }))
+        << view->height() << " " << chunksHeight();
+    int stacked = 0;
+    for (StreamedChunkView *chunk : view->chunks()) {
+        SCOPED_TRACE(view->chunks().indexOf(chunk));
+        EXPECT_EQ(counter.resizes.value(chunk), chunk == view->chunks().last() ? 1 : 0);
+        EXPECT_EQ(chunk->height(), chunk->heightForWidth(chunk->width()));
+        EXPECT_EQ(chunk->y(), stacked);
+        stacked += chunk->height();
+    }
+    EXPECT_EQ(view->height(), stacked);
 }
 
 // Counts the queued calls an object is sent.
