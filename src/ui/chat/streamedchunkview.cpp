@@ -23,9 +23,6 @@ StreamedChunkView::StreamedChunkView(QWidget *parent) : QTextEdit(parent)
     setContentsMargins(0, 0, 0, 0);
     viewport()->setAutoFillBackground(false);
     setAutoFillBackground(false);
-    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
-    policy.setHeightForWidth(true);
-    setSizePolicy(policy);
     // With no scroll bars to show or hide, their range changing (twice for each new line, before
     // and after the view takes the document's height) posts a call that has nothing to do.
     for (const QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()})
@@ -35,19 +32,9 @@ StreamedChunkView::StreamedChunkView(QWidget *parent) : QTextEdit(parent)
     document()->setUndoRedoEnabled(false);
 }
 
-int StreamedChunkView::heightForWidth(int width) const
+int StreamedChunkView::documentHeight() const
 {
-    if (width <= 0)
-        return 0;
-    // The shown layout, which an update extends rather than redoes: StreamingTextView lays the
-    // chunk out at another width by resizing it.
     return int(std::ceil(document()->documentLayout()->documentSize().height()));
-}
-
-QSize StreamedChunkView::sizeHint() const
-{
-    const int offered = width() > 0 ? width() : 400;
-    return {offered, heightForWidth(offered)};
 }
 
 void StreamedChunkView::paintEvent(QPaintEvent *event)

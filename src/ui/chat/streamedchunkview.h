@@ -5,9 +5,8 @@
 namespace quorlin::ui::chat {
 
 // One document of a streamed answer (see StreamedMarkdown): read-only, selectable, no frame and
-// no scroll bars. StreamingTextView places it, as tall as its document at its width, which
-// heightForWidth() answers from the shown layout, without a new layout. Clicked http, https and
-// mailto links open in the desktop's handler.
+// no scroll bars. StreamingTextView places it, as tall as its document at its width. Clicked
+// http, https and mailto links open in the desktop's handler.
 //
 // Threads: GUI thread only.
 class StreamedChunkView : public QTextEdit {
@@ -19,10 +18,9 @@ public:
     // How many times the view was painted (tests of the work done).
     int paintCount() const { return m_paintCount; }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return {0, 0}; }
+    // The height of the document's layout at the view's width, read from the shown layout, which
+    // an update extends rather than redoes; a new width is laid out by resizing the view.
+    int documentHeight() const;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

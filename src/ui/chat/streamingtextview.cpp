@@ -89,7 +89,7 @@ void StreamingTextView::followHeights(StreamedChunkView *wasLive)
         const qsizetype at = chunk ? m_chunks.indexOf(chunk) : -1;
         if (at < 0)
             continue;
-        const int height = chunk->heightForWidth(width());
+        const int height = heightOf(*chunk);
         if (height != m_heights[at]) {
             m_heights[at] = height;
             first = std::min(first, at);
@@ -97,6 +97,12 @@ void StreamingTextView::followHeights(StreamedChunkView *wasLive)
     }
     if (first < m_chunks.size())
         stackFrom(first);
+}
+
+int StreamingTextView::heightOf(const StreamedChunkView &chunk) const
+{
+    // Not laid out yet: nothing to show.
+    return width() > 0 ? chunk.documentHeight() : 0;
 }
 
 void StreamingTextView::stackFrom(qsizetype first)
@@ -130,7 +136,7 @@ void StreamingTextView::resizeEvent(QResizeEvent *event)
     // Each chunk lays its document out at the new width.
     for (qsizetype at = 0; at < m_chunks.size(); ++at) {
         m_chunks[at]->resize(width(), m_chunks[at]->height());
-        m_heights[at] = m_chunks[at]->heightForWidth(width());
+        m_heights[at] = heightOf(*m_chunks[at]);
     }
     stackFrom(0);
 }

@@ -302,7 +302,7 @@ TEST_F(StreamingTextViewTest, DrawsEachNewTextOnceAndKeepsItsChunksHeightForThei
         for (StreamedChunkView *chunk : view->chunks()) {
             SCOPED_TRACE(view->chunks().indexOf(chunk));
             EXPECT_EQ(chunk->width(), width);
-            EXPECT_EQ(chunk->height(), chunk->heightForWidth(chunk->width()));
+            EXPECT_EQ(chunk->height(), chunk->documentHeight());
             EXPECT_EQ(chunk->height(), int(std::ceil(chunk->document()->size().height())));
             EXPECT_EQ(chunk->y(), stacked);
             stacked += chunk->height();
@@ -316,10 +316,11 @@ TEST_F(StreamingTextViewTest, DrawsEachNewTextOnceAndKeepsItsChunksHeightForThei
     EXPECT_EQ(view->plainText().count(QStringLiteral("마지막 문단이에요.")), 8);
 }
 
-// Layouts ask a chunk's height at widths it is not at, for their size hints, several times for
+// Layouts ask the view's height at widths it is not at, for their size hints, several times for
 // each change; a chunk that laid a copy of its document out for each of them cost, in the chat's
-// scroll area, a layout of every chunk per streamed piece. It answers with the height it has.
-TEST_F(StreamingTextViewTest, AChunkAskedAtAnotherWidthLaysNothingOut)
+// scroll area, a layout of every chunk per streamed piece. The view answers with the height of
+// its chunks as they are.
+TEST_F(StreamingTextViewTest, AskedAtAnotherWidthTheViewLaysNothingOut)
 {
     auto *view = new StreamingTextView(QString(), 14.5, 1.72);
     showOnPage(view, {400, 300});
@@ -327,11 +328,12 @@ TEST_F(StreamingTextViewTest, AChunkAskedAtAnotherWidthLaysNothingOut)
     view->resize(400, view->heightForWidth(400));
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     ASSERT_GT(view->chunks().size(), 1);
-    for (StreamedChunkView *chunk : view->chunks()) {
-        SCOPED_TRACE(view->chunks().indexOf(chunk));
-        EXPECT_EQ(chunk->heightForWidth(150), chunk->height());
-        EXPECT_EQ(chunk->heightForWidth(900), chunk->height());
-    }
+    int stacked = 0;
+    for (const StreamedChunkView *chunk : view->chunks())
+        stacked += chunk->height();
+    EXPECT_EQ(view->height(), stacked);
+    EXPECT_EQ(view->heightForWidth(150), stacked);
+    EXPECT_EQ(view->heightForWidth(900), stacked);
 }
 
 // A table row being written waits for its line end; when the text stops inside it (the answer
@@ -411,7 +413,7 @@ TEST_F(StreamingTextViewTest, ALineAddedInTheChatsColumnResizesOnlyTheLiveChunk)
     for (StreamedChunkView *chunk : view->chunks()) {
         SCOPED_TRACE(view->chunks().indexOf(chunk));
         EXPECT_EQ(counter.resizes.value(chunk), chunk == view->chunks().last() ? 1 : 0);
-        EXPECT_EQ(chunk->height(), chunk->heightForWidth(chunk->width()));
+        EXPECT_EQ(chunk->height(), chunk->documentHeight());
         EXPECT_EQ(chunk->y(), stacked);
         stacked += chunk->height();
     }
