@@ -6,6 +6,7 @@
 #include "ui/design/appearance.h"
 
 #include <QPointer>
+#include <QTextDocument>
 #include <QResizeEvent>
 
 #include <numeric>
@@ -54,6 +55,7 @@ StreamedChunkView *StreamingTextView::addChunk()
     auto *chunk = new StreamedChunkView(this);
     // Laid out at the view's width from its first text.
     chunk->setGeometry(0, m_toldHeight, std::max(width(), 1), 0);
+    fitToWidth(*chunk);
     m_chunks.append(chunk);
     m_heights.append(0);
     chunk->show();
@@ -99,6 +101,14 @@ void StreamingTextView::followHeights(StreamedChunkView *wasLive)
         stackFrom(first);
 }
 
+void StreamingTextView::fitToWidth(StreamedChunkView &chunk) const
+{
+    // The text edit lays its document out at its new width only once it gets its resize event,
+    // which waits while it is hidden; the chunk is measured now, hidden or not.
+    if (width() > 0)
+        chunk.document()->setTextWidth(width());
+}
+
 int StreamingTextView::heightOf(const StreamedChunkView &chunk) const
 {
     // Not laid out yet: nothing to show.
@@ -133,9 +143,9 @@ void StreamingTextView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (event->size().width() == event->oldSize().width())
         return;
-    // Each chunk lays its document out at the new width.
     for (qsizetype at = 0; at < m_chunks.size(); ++at) {
         m_chunks[at]->resize(width(), m_chunks[at]->height());
+        fitToWidth(*m_chunks[at]);
         m_heights[at] = heightOf(*m_chunks[at]);
     }
     stackFrom(0);

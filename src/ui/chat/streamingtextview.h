@@ -63,6 +63,7 @@ private:
     // and the live one), places those from the first that moved and tells a new total height.
     void followHeights(StreamedChunkView *wasLive);
     void stackFrom(qsizetype first);
+    void fitToWidth(StreamedChunkView &chunk) const;
     int heightOf(const StreamedChunkView &chunk) const;
 
     qreal m_bodySize;

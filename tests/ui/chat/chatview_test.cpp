@@ -16,6 +16,7 @@
 #include "ui/chat/chatinputview.h"
 #include "ui/chat/messagebubbleview.h"
 #include "ui/chat/streamingcursor.h"
+#include "ui/chat/streamedchunkview.h"
 #include "ui/chat/streaminganswerview.h"
 #include "ui/chat/streamingtextview.h"
 #include "ui/chat/thinkingindicator.h"
@@ -137,6 +138,27 @@ TEST_F(ChatViewTest, TheStreamShowsDotsUntilTextThenTheTextWithItsBoldClosedAndT
 
 // A streamed piece reaches only its conversation's screen, which adds it to what it drew; the
 // screen of another conversation, open beside it, does nothing meanwhile.
+// A chat screen opened while its answer streams draws the text streamed so far at once, before
+// the next piece: the answer's chunks were measured before the screen had its width, and stayed
+// at no height until a piece came.
+TEST_F(ChatViewTest, AScreenOpenedMidAnswerShowsTheTextSoFar)
+{
+    state().setPendingConversations({convo});
+    state().setStreamingText({{convo, QStringLiteral("**3월 2일** 회의에서 정한 일정은 이래요.\n\n- 4월 첫 주까지 초안을")}});
+    ChatView &view = show({820, 560});
+    settle();
+    StreamingTextView *text = view.streamingAnswer()->textView();
+    ASSERT_TRUE(text->isVisible());
+    int stacked = 0;
+    for (const StreamedChunkView *chunk : text->chunks()) {
+        EXPECT_EQ(chunk->height(), chunk->documentHeight());
+        stacked += chunk->height();
+    }
+    EXPECT_GT(stacked, 0);
+    EXPECT_EQ(text->height(), stacked);
+    EXPECT_TRUE(text->plainText().contains(QStringLiteral("4월 첫 주까지 초안을"))) << text->plainText().toStdString();
+}
+
 TEST_F(ChatViewTest, AStreamedPieceIsDrawnOnlyByItsConversationsScreen)
 {
     const QString other = QStringLiteral("C2");
