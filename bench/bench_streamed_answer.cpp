@@ -2,19 +2,24 @@
 // generated Korean Markdown answer of at least 20 KB of UTF-8 (paragraphs with inline styles,
 // lists, fenced code, tables) cut into 2 000 pieces of equal length, cuts falling anywhere.
 //
-// Streamed2000Pieces: the chat's streaming answer view, offscreen, in a column of a scroll area
-// 640 points wide as the chat screen holds it, is given the cleaned text after every piece (what
-// the chat screen does for each piece) and the events it posted are delivered (what the event
-// loop does next: the layouts place the view at its height for its width). OneRenderOfFinal: a
-// fresh view given the whole cleaned answer once, measured the same way. OldPath2000Pieces: the reading view that drew the stream before
-// (the whole text rendered again and measured on a copy each piece), run once since it takes
-// about a minute. Painting is left out (the views' updates are off): it covers the visible rows
-// only. The stream has no pauses, so a table row being written is drawn only when its line ends.
+// Streamed2000Pieces/pace_ms:N: the chat's streaming answer view, offscreen, in a column of a
+// scroll area 640 points wide as the chat screen holds it, is given the cleaned text after every
+// piece (what the chat screen does for each piece), the pieces N ms apart on the view's clock (a
+// manual one: the run does not wait), and the events it posted are delivered after each piece
+// (what the event loop does next: the layouts place the view at its height for its width). The
+// view draws at most once per frame (16 ms): at a pace of 16 ms or more every piece is drawn, at
+// 4 ms about one in four. After the last piece the clock moves on a frame, so the whole answer is
+// drawn. OneRenderOfFinal: a fresh view given the whole cleaned answer once, measured the same
+// way. OldPath2000Pieces: the reading view that drew the stream before (the whole text rendered
+// again and measured on a copy each piece), run once since it takes about a minute. Painting is
+// left out (the views' updates are off): it covers the visible rows only. The stream has no
+// pauses, so a table row being written is drawn only when its line ends.
 // Goal: Streamed2000Pieces ≤ 3 × OneRenderOfFinal in CPU time. The medians (real and CPU time),
 // their ratios and the machine's load before and after are printed after the runs.
 
 #include "benchload.h"
 #include "chat/chatscreenmodel.h"
+#include "support/manualdelayedcalls.h"
 #include "ui/chat/streaminganswerview.h"
 #include "ui/chat/streamingtextview.h"
 #include "ui/editors/markdowntextview.h"
@@ -30,6 +35,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -114,6 +120,7 @@ const QStringList &prefixes()
 // A scroll area whose column holds the view, as the chat screen's list holds it: as wide as the
 // area, as tall as its text at that width.
 struct HostedAnswerView {
+    quorlin::test::ManualDelayedCalls clock;
     QScrollArea area;
     StreamingAnswerView *view = nullptr;
 };
@@ -127,7 +134,7 @@ std::unique_ptr<HostedAnswerView> shownAnswerView()
     auto *column = new QWidget;
     auto *list = new QVBoxLayout(column);
     list->setContentsMargins(0, 0, 0, 0);
-    hosted->view = new StreamingAnswerView(QString(), nullptr, nullptr);
+    hosted->view = new StreamingAnswerView(QString(), nullptr, &hosted->clock);
     list->addWidget(hosted->view);
     list->addStretch(1);
     hosted->area.setWidget(column);
@@ -155,6 +162,7 @@ void describe(benchmark::State &state)
 
 void Streamed2000Pieces(benchmark::State &state)
 {
+    const std::chrono::milliseconds pace(state.range(0));
     int height = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -162,10 +170,15 @@ void Streamed2000Pieces(benchmark::State &state)
         state.ResumeTiming();
         quorlin::chat::StreamingDisplayText display;
         for (const QString &streamed : prefixes()) {
+            view->clock.advance(pace);
             view->view->setDisplayText(display.of(streamed));
             height = settledHeight(*view);
         }
+        view->clock.advance(StreamingAnswerView::frameInterval);
+        height = settledHeight(*view);
         state.PauseTiming();
+        if (view->view->textView()->markdown() != ChatScreenModel::streamingDisplayText(answer()))
+            state.SkipWithError("the streamed view does not show the whole answer");
         view.reset();
         QCoreApplication::processEvents();
         state.ResumeTiming();
@@ -227,9 +240,11 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         for (const Run &run : runs) {
-            const std::string name = run.run_name.function_name;
+            const std::string name = run.run_name.function_name + (run.run_name.args.empty() ? "" : "/" + run.run_name.args);
             if ((run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
                 || (run.run_type == Run::RT_Iteration && !medians.count(name))) {
+                if (!medians.count(name))
+                    order.push_back(name);
                 medians[name] = run.GetAdjustedRealTime();
                 cpuMedians[name] = run.GetAdjustedCPUTime();
             }
@@ -239,6 +254,7 @@ public:
 
     std::map<std::string, double> medians;
     std::map<std::string, double> cpuMedians;
+    std::vector<std::string> order; // as the runs came
 };
 
 std::string loadAverage()
@@ -250,7 +266,16 @@ std::string loadAverage()
 } // namespace
 
 BENCHMARK(OneRenderOfFinal)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
-BENCHMARK(Streamed2000Pieces)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(Streamed2000Pieces)
+    ->ArgName("pace_ms")
+    ->Arg(2)
+    ->Arg(4)
+    ->Arg(8)
+    ->Arg(16)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(OldPath2000Pieces)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
 int main(int argc, char **argv)
@@ -269,16 +294,15 @@ int main(int argc, char **argv)
     };
     const double once = median(reporter.medians, "OneRenderOfFinal");
     const double onceCpu = median(reporter.cpuMedians, "OneRenderOfFinal");
-    std::printf("\n%-20s %10s %14s %10s %14s %8s\n", "median (ms)", "real", "× one render", "CPU",
+    std::printf("\n%-28s %10s %14s %10s %14s %8s\n", "median (ms)", "real", "× one render", "CPU",
                 "× one render", "goal");
-    for (const char *name : {"OneRenderOfFinal", "Streamed2000Pieces", "OldPath2000Pieces"}) {
-        const double measured = median(reporter.medians, name);
-        const double cpu = median(reporter.cpuMedians, name);
-        if (measured < 0)
-            continue;
-        std::printf("%-20s %10.2f %14.2f %10.2f %14.2f %8s\n", name, measured, once > 0 ? measured / once : 0.0,
-                    cpu, onceCpu > 0 ? cpu / onceCpu : 0.0,
-                    std::string(name) == "Streamed2000Pieces" ? "≤ 3 CPU" : "");
+    for (const std::string &name : reporter.order) {
+        const double measured = median(reporter.medians, name.c_str());
+        const double cpu = median(reporter.cpuMedians, name.c_str());
+        const bool streamed = name.starts_with("Streamed2000Pieces");
+        std::printf("%-28s %10.2f %14.2f %10.2f %14.2f %8s\n", name.c_str(), measured,
+                    once > 0 ? measured / once : 0.0, cpu, onceCpu > 0 ? cpu / onceCpu : 0.0,
+                    streamed ? "≤ 3 CPU" : "");
     }
     std::printf("load before: %s\nload after:  %s\n", before.c_str(), after.c_str());
     benchmark::Shutdown();

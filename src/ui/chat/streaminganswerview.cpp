@@ -11,6 +11,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include <utility>
+
 namespace quorlin::ui::chat {
 
 using design::AppTheme;
@@ -33,6 +35,7 @@ QWidget *makeAnswerHeader(QWidget *parent)
 StreamingAnswerView::StreamingAnswerView(QString dataRoot, ClockPhasedWidget::Clock clock,
                                          platform::DelayedCalls *calls, QWidget *parent)
     : QWidget(parent),
+      m_calls(calls ? calls : &platform::DelayedCalls::system()),
       m_thinking(new ThinkingIndicator(clock, calls)),
       m_body(new QWidget),
       m_text(new StreamingTextView(std::move(dataRoot), bodySize, lineHeightMultiple)),
@@ -58,10 +61,21 @@ void StreamingAnswerView::setDisplayText(const QString &text)
     const bool thinking = text.isEmpty();
     m_thinking->setVisible(thinking);
     m_body->setVisible(!thinking);
-    if (thinking)
-        return;
+    m_displayText = text;
+    m_held = !thinking && m_frame != nullptr;
+    if (!thinking && !m_frame)
+        drawText();
+}
+
+void StreamingAnswerView::drawText()
+{
     // A change of the text's height reaches the layouts through its chunks.
-    m_text->setMarkdown(text);
+    m_text->setMarkdown(m_displayText);
+    m_frame = m_calls->callLater(frameInterval, this, [this] {
+        m_frame.reset();
+        if (std::exchange(m_held, false))
+            drawText();
+    });
 }
 
 } // namespace quorlin::ui::chat

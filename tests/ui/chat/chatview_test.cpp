@@ -122,6 +122,8 @@ TEST_F(ChatViewTest, TheStreamShowsDotsUntilTextThenTheTextWithItsBoldClosedAndT
     };
     for (const auto &step : steps) {
         SCOPED_TRACE(step.streamed.toStdString());
+        // A frame or more apart, each piece is drawn as it comes.
+        m_calls.advance(StreamingAnswerView::frameInterval);
         state().setStreamingText({{convo, step.streamed}});
         settle();
         EXPECT_EQ(answer->thinkingIndicator()->isVisible(), step.dots);
@@ -159,6 +161,41 @@ TEST_F(ChatViewTest, AScreenOpenedMidAnswerShowsTheTextSoFar)
     EXPECT_TRUE(text->plainText().contains(QStringLiteral("4월 첫 주까지 초안을"))) << text->plainText().toStdString();
 }
 
+// Pieces that come within a frame of a drawing are drawn together when the frame ends: the first
+// at once, the last always, nothing more once the stream pauses.
+TEST_F(ChatViewTest, PiecesWithinAFrameAreDrawnTogetherWhenItEnds)
+{
+    ChatView &view = show({700, 500});
+    state().setPendingConversations({convo});
+    settle();
+    StreamingTextView *text = view.streamingAnswer()->textView();
+    const int renders = text->renderCount();
+    const auto stream = [&](const QString &streamed) {
+        state().setStreamingText({{convo, streamed}});
+        settle();
+    };
+    stream(QStringLiteral("첫"));
+    EXPECT_EQ(text->markdown(), QStringLiteral("첫"));
+    EXPECT_EQ(text->renderCount(), renders + 1);
+    m_calls.advance(StreamingAnswerView::frameInterval / 2);
+    stream(QStringLiteral("첫 문단"));
+    stream(QStringLiteral("첫 문단이에요.\n\n- 하나"));
+    EXPECT_EQ(text->markdown(), QStringLiteral("첫"));
+    EXPECT_EQ(text->renderCount(), renders + 1);
+    m_calls.advance(StreamingAnswerView::frameInterval / 2);
+    settle();
+    EXPECT_EQ(text->markdown(), QStringLiteral("첫 문단이에요.\n\n- 하나"));
+    EXPECT_EQ(text->plainText(), QStringLiteral("첫 문단이에요.\n\n• 하나"));
+    EXPECT_EQ(text->renderCount(), renders + 2);
+    // The pause: no drawing, and the next piece is drawn as it comes.
+    m_calls.advance(StreamingAnswerView::frameInterval * 10);
+    settle();
+    EXPECT_EQ(text->renderCount(), renders + 2);
+    stream(QStringLiteral("첫 문단이에요.\n\n- 하나\n- 둘"));
+    EXPECT_EQ(text->renderCount(), renders + 3);
+    EXPECT_EQ(text->plainText(), QStringLiteral("첫 문단이에요.\n\n• 하나\n• 둘"));
+}
+
 TEST_F(ChatViewTest, AStreamedPieceIsDrawnOnlyByItsConversationsScreen)
 {
     const QString other = QStringLiteral("C2");
@@ -180,6 +217,7 @@ TEST_F(ChatViewTest, AStreamedPieceIsDrawnOnlyByItsConversationsScreen)
                                 QStringLiteral("- 둘\n\n**굵"), QStringLiteral("게** 끝.")};
     for (const QString &piece : pieces) {
         streamed += piece;
+        m_calls.advance(StreamingAnswerView::frameInterval);
         state().setStreamingText({{convo, streamed}, {other, QStringLiteral("다른 대화의 답")}});
         settle();
     }
@@ -321,6 +359,7 @@ TEST_F(ChatViewTest, TheListStaysAtTheBottomFollowsTheStreamAtMostEveryTenthAndN
     const auto grow = [&](int lines) {
         for (int i = 0; i < lines; ++i)
             text += QStringLiteral("\n\n한 줄 더");
+        m_calls.advance(StreamingAnswerView::frameInterval);
         state().setStreamingText({{convo, text}});
         settle();
     };
