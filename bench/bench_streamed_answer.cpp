@@ -1,8 +1,9 @@
 // A streamed chat answer drawn piece by piece, against one drawing of the whole answer: a
 // generated Korean Markdown answer of at least 20 KB of UTF-8 (paragraphs with inline styles,
-// lists, fenced code, tables) cut into 2 000 pieces of equal length, cuts falling anywhere.
+// lists, fenced code, tables; one_paragraph:0) or the same words in one paragraph
+// (one_paragraph:1), cut into 2 000 pieces of equal length, cuts falling anywhere.
 //
-// Streamed2000Pieces/pace_ms:N: the chat's streaming answer view, offscreen, in a column of a
+// Streamed2000Pieces/…/pace_ms:N: the chat's streaming answer view, offscreen, in a column of a
 // scroll area 640 points wide as the chat screen holds it, is given the cleaned text after every
 // piece (what the chat screen does for each piece), the pieces N ms apart on the view's clock (a
 // manual one: the run does not wait), and the events it posted are delivered after each piece
@@ -14,8 +15,10 @@
 // again and measured on a copy each piece), run once since it takes about a minute. Painting is
 // left out (the views' updates are off): it covers the visible rows only. The stream has no
 // pauses, so a table row being written is drawn only when its line ends.
-// Goal: Streamed2000Pieces ≤ 3 × OneRenderOfFinal in CPU time. The medians (real and CPU time),
-// their ratios and the machine's load before and after are printed after the runs.
+// Goal: Streamed2000Pieces of the Markdown answer ≤ 3 × its OneRenderOfFinal in CPU time. The
+// one-paragraph rows show the cost staying linear in a paragraph's length. The medians (real and
+// CPU time), their ratios to one render of the same answer and the machine's load before and
+// after are printed after the runs.
 
 #include "benchload.h"
 #include "chat/chatscreenmodel.h"
@@ -45,8 +48,11 @@ using quorlin::ui::chat::StreamingAnswerView;
 constexpr int pieceCount = 2000;
 constexpr int viewWidth = 640;
 
-// A Korean answer of at least 20 KB of UTF-8 in the shapes a chat answer takes.
-QString generatedAnswer()
+enum class Shape { mixed, oneParagraph };
+
+// A Korean answer of at least 20 KB of UTF-8 in the shapes a chat answer takes, or in one
+// paragraph.
+QString generatedAnswer(Shape shape)
 {
     const QStringList words = {
         QStringLiteral("회의에서"), QStringLiteral("정한"),   QStringLiteral("일정은"),
@@ -63,6 +69,14 @@ QString generatedAnswer()
     };
     QStringList lines;
     qsizetype bytes = 0;
+    if (shape == Shape::oneParagraph) {
+        QStringList sentences;
+        while (bytes < 20 * 1024) {
+            sentences << phrase(9) + QStringLiteral(".");
+            bytes += sentences.last().toUtf8().size() + 1;
+        }
+        lines << sentences.join(u' ');
+    }
     for (int n = 0; bytes < 20 * 1024; ++n) {
         QStringList block;
         switch (n % 6) {
@@ -98,23 +112,21 @@ QString generatedAnswer()
     return lines.join(u'\n') + QStringLiteral("\n<<used: MEMO 1, WIKI 2>>");
 }
 
-const QString &answer()
+const QString &answer(Shape shape)
 {
-    static const QString text = generatedAnswer();
-    return text;
+    static const QString mixed = generatedAnswer(Shape::mixed);
+    static const QString oneParagraph = generatedAnswer(Shape::oneParagraph);
+    return shape == Shape::mixed ? mixed : oneParagraph;
 }
 
 // The answer as streamed: the text after each of the pieces.
-const QStringList &prefixes()
+QStringList prefixes(Shape shape)
 {
-    static const QStringList cut = [] {
-        QStringList made;
-        const qsizetype size = answer().size();
-        for (int k = 1; k <= pieceCount; ++k)
-            made << answer().left(size * k / pieceCount);
-        return made;
-    }();
-    return cut;
+    QStringList made;
+    const qsizetype size = answer(shape).size();
+    for (int k = 1; k <= pieceCount; ++k)
+        made << answer(shape).left(size * k / pieceCount);
+    return made;
 }
 
 // A scroll area whose column holds the view, as the chat screen's list holds it: as wide as the
@@ -154,22 +166,29 @@ int settledHeight(HostedAnswerView &hosted)
     return hosted.view->height();
 }
 
+Shape shapeOf(const benchmark::State &state)
+{
+    return state.range(0) == 1 ? Shape::oneParagraph : Shape::mixed;
+}
+
 void describe(benchmark::State &state)
 {
     state.counters["pieces"] = pieceCount;
-    state.counters["utf8_bytes"] = double(answer().toUtf8().size());
+    state.counters["utf8_bytes"] = double(answer(shapeOf(state)).toUtf8().size());
 }
 
 void Streamed2000Pieces(benchmark::State &state)
 {
-    const std::chrono::milliseconds pace(state.range(0));
+    const Shape shape = shapeOf(state);
+    const QStringList streamedTexts = prefixes(shape);
+    const std::chrono::milliseconds pace(state.range(1));
     int height = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto view = shownAnswerView();
         state.ResumeTiming();
         quorlin::chat::StreamingDisplayText display;
-        for (const QString &streamed : prefixes()) {
+        for (const QString &streamed : streamedTexts) {
             view->clock.advance(pace);
             view->view->setDisplayText(display.of(streamed));
             height = settledHeight(*view);
@@ -177,7 +196,7 @@ void Streamed2000Pieces(benchmark::State &state)
         view->clock.advance(StreamingAnswerView::frameInterval);
         height = settledHeight(*view);
         state.PauseTiming();
-        if (view->view->textView()->markdown() != ChatScreenModel::streamingDisplayText(answer()))
+        if (view->view->textView()->markdown() != ChatScreenModel::streamingDisplayText(answer(shape)))
             state.SkipWithError("the streamed view does not show the whole answer");
         view.reset();
         QCoreApplication::processEvents();
@@ -194,7 +213,7 @@ void OneRenderOfFinal(benchmark::State &state)
         state.PauseTiming();
         auto view = shownAnswerView();
         state.ResumeTiming();
-        view->view->setDisplayText(ChatScreenModel::streamingDisplayText(answer()));
+        view->view->setDisplayText(ChatScreenModel::streamingDisplayText(answer(shapeOf(state))));
         height = settledHeight(*view);
         state.PauseTiming();
         view.reset();
@@ -216,7 +235,7 @@ void OldPath2000Pieces(benchmark::State &state)
         view->show();
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        for (const QString &streamed : prefixes()) {
+        for (const QString &streamed : prefixes(shapeOf(state))) {
             quorlin::ui::editors::MarkdownTextView::Content content;
             content.text = ChatScreenModel::streamingDisplayText(streamed);
             content.bodySize = StreamingAnswerView::bodySize;
@@ -265,18 +284,26 @@ std::string loadAverage()
 
 } // namespace
 
-BENCHMARK(OneRenderOfFinal)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(OneRenderOfFinal)
+    ->ArgName("one_paragraph")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 BENCHMARK(Streamed2000Pieces)
-    ->ArgName("pace_ms")
-    ->Arg(2)
-    ->Arg(4)
-    ->Arg(8)
-    ->Arg(16)
+    ->ArgNames({"one_paragraph", "pace_ms"})
+    ->Args({0, 2})
+    ->Args({0, 4})
+    ->Args({0, 8})
+    ->Args({0, 16})
+    ->Args({1, 4})
+    ->Args({1, 16})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
-BENCHMARK(OldPath2000Pieces)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
+BENCHMARK(OldPath2000Pieces)->ArgName("one_paragraph")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(1);
 
 int main(int argc, char **argv)
 {
@@ -292,17 +319,20 @@ int main(int argc, char **argv)
         const auto found = of.find(name);
         return found == of.end() ? -1.0 : found->second;
     };
-    const double once = median(reporter.medians, "OneRenderOfFinal");
-    const double onceCpu = median(reporter.cpuMedians, "OneRenderOfFinal");
-    std::printf("\n%-28s %10s %14s %10s %14s %8s\n", "median (ms)", "real", "× one render", "CPU",
+    std::printf("\n%-46s %10s %14s %10s %14s %8s\n", "median (ms)", "real", "× one render", "CPU",
                 "× one render", "goal");
     for (const std::string &name : reporter.order) {
         const double measured = median(reporter.medians, name.c_str());
         const double cpu = median(reporter.cpuMedians, name.c_str());
-        const bool streamed = name.starts_with("Streamed2000Pieces");
-        std::printf("%-28s %10.2f %14.2f %10.2f %14.2f %8s\n", name.c_str(), measured,
+        // Against one render of the same answer; the goal is the Markdown answer's.
+        const bool oneParagraph = name.find("one_paragraph:1") != std::string::npos;
+        const std::string render = std::string("OneRenderOfFinal/one_paragraph:") + (oneParagraph ? "1" : "0");
+        const double once = median(reporter.medians, render.c_str());
+        const double onceCpu = median(reporter.cpuMedians, render.c_str());
+        const bool goal = name.starts_with("Streamed2000Pieces") && !oneParagraph;
+        std::printf("%-46s %10.2f %14.2f %10.2f %14.2f %8s\n", name.c_str(), measured,
                     once > 0 ? measured / once : 0.0, cpu, onceCpu > 0 ? cpu / onceCpu : 0.0,
-                    streamed ? "≤ 3 CPU" : "");
+                    goal ? "≤ 3 CPU" : "");
     }
     std::printf("load before: %s\nload after:  %s\n", before.c_str(), after.c_str());
     benchmark::Shutdown();

@@ -1,13 +1,17 @@
 #include "ui/chat/streamedchunkview.h"
 
+#include "ui/chat/streamedmarkdown.h"
 #include "ui/editors/markdownrenderer.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QTextBlock>
 #include <QTextDocument>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quorlin::ui::chat {
@@ -35,6 +39,40 @@ StreamedChunkView::StreamedChunkView(QWidget *parent) : QTextEdit(parent)
 int StreamedChunkView::documentHeight() const
 {
     return int(std::ceil(document()->documentLayout()->documentSize().height()));
+}
+
+QString StreamedChunkView::plainText(int from, int to) const
+{
+    const QTextDocument *text = document();
+    if (to < 0)
+        to = text->characterCount() - 1;
+    QString plain;
+    for (QTextBlock block = text->findBlock(from); block.isValid() && block.position() <= to; block = block.next()) {
+        const int start = std::max(from, block.position());
+        const int end = std::min(to, block.position() + block.length() - 1);
+        if (block.position() > from && !block.blockFormat().hasProperty(StreamedMarkdown::continuedLineProperty))
+            plain += u'\n';
+        plain += block.text().mid(start - block.position(), end - start);
+    }
+    // As QTextDocument::toPlainText gives them.
+    plain.replace(QChar::Nbsp, u' ');
+    plain.replace(QChar::LineSeparator, u'\n');
+    return plain;
+}
+
+QMimeData *StreamedChunkView::createMimeDataFromSelection() const
+{
+    const QTextCursor selected = textCursor();
+    bool cut = false;
+    for (QTextBlock block = document()->findBlock(selected.selectionStart()).next();
+         block.isValid() && block.position() <= selected.selectionEnd(); block = block.next())
+        cut = cut || block.blockFormat().hasProperty(StreamedMarkdown::continuedLineProperty);
+    if (!cut)
+        return QTextEdit::createMimeDataFromSelection();
+    // A paragraph cut at its wraps is copied as the paragraph, in plain text.
+    auto *data = new QMimeData;
+    data->setText(plainText(selected.selectionStart(), selected.selectionEnd()));
+    return data;
 }
 
 void StreamedChunkView::paintEvent(QPaintEvent *event)

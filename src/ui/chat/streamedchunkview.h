@@ -22,7 +22,12 @@ public:
     // an update extends rather than redoes; a new width is laid out by resizing the view.
     int documentHeight() const;
 
+    // The text from from to to, a paragraph per line: the wrapped lines of the line being
+    // written, which sit in blocks of their own (StreamedMarkdown), are joined again.
+    QString plainText(int from = 0, int to = -1) const;
+
 protected:
+    QMimeData *createMimeDataFromSelection() const override;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;

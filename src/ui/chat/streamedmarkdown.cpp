@@ -202,7 +202,7 @@ bool StreamedMarkdown::extendLine(const QString &markdown)
     // its text ends after each step.
     QTextCursor end(m_live);
     end.beginEditBlock();
-    const auto endEdit = qScopeGuard([&end] { end.endEditBlock(); });
+    auto endEdit = qScopeGuard([&end] { end.endEditBlock(); });
     end.movePosition(QTextCursor::End);
     if (extendsCodeLine(line, piece) && endsInOpenFence(openLines)) {
         end.insertText(piece.toString(), end.block().charFormat());
@@ -214,9 +214,72 @@ bool StreamedMarkdown::extendLine(const QString &markdown)
         const qsizetype to = withoutTrailingBlanks(markdown);
         if (to > from)
             end.insertText(markdown.sliced(from, to - from), end.block().charFormat());
+        endEdit.dismiss();
+        end.endEditBlock();
+        splitWrappedLines();
         return true;
     }
     return false;
+}
+
+void StreamedMarkdown::splitWrappedLines()
+{
+    const QTextBlock tail = m_live->lastBlock();
+    const QTextLayout *layout = tail.layout();
+    // Not laid out (no width): nothing wraps.
+    if (!layout || layout->lineCount() < 2)
+        return;
+    QList<int> starts;
+    for (int k = 1; k < layout->lineCount(); ++k)
+        starts.append(tail.position() + layout->lineAt(k).textStart());
+    // Laid out alone, each line breaks where it broke in the whole block: the breaks before the
+    // last line do not depend on the text after it. Only the block's first part keeps the first
+    // line's indent and the top margin, only its last the bottom margin.
+    // Cleared rather than set to 0, so that joined they are the block's formats again.
+    const QTextBlockFormat format = tail.blockFormat();
+    QTextBlockFormat head = format;
+    head.clearProperty(QTextFormat::BlockBottomMargin);
+    QTextBlockFormat middle = head;
+    middle.clearProperty(QTextFormat::BlockTopMargin);
+    middle.clearProperty(QTextFormat::TextIndent);
+    middle.setProperty(continuedLineProperty, true);
+    QTextBlockFormat last = middle;
+    if (format.hasProperty(QTextFormat::BlockBottomMargin))
+        last.setBottomMargin(format.bottomMargin());
+    const QTextCharFormat chars = tail.charFormat();
+    QTextCursor cursor(m_live);
+    cursor.beginEditBlock();
+    cursor.setPosition(tail.position());
+    cursor.setBlockFormat(head);
+    for (qsizetype k = starts.size() - 1; k >= 0; --k) {
+        cursor.setPosition(starts[k]);
+        cursor.insertBlock(k == starts.size() - 1 ? last : middle, chars);
+    }
+    cursor.endEditBlock();
+}
+
+void StreamedMarkdown::joinWrappedLines()
+{
+    QTextBlock first = m_live->lastBlock();
+    const QTextBlockFormat last = first.blockFormat();
+    if (!last.hasProperty(continuedLineProperty))
+        return;
+    while (first.blockFormat().hasProperty(continuedLineProperty))
+        first = first.previous();
+    QTextBlockFormat format = first.blockFormat();
+    if (last.hasProperty(QTextFormat::BlockBottomMargin))
+        format.setBottomMargin(last.bottomMargin());
+    const QTextCharFormat chars = first.charFormat();
+    // One edit: the joined block is laid out once.
+    QTextCursor cursor(m_live);
+    cursor.beginEditBlock();
+    for (QTextBlock part = m_live->lastBlock(); part != first; part = m_live->lastBlock()) {
+        cursor.setPosition(part.position());
+        cursor.deletePreviousChar();
+    }
+    cursor.setBlockFormat(format);
+    cursor.setBlockCharFormat(chars);
+    cursor.endEditBlock();
 }
 
 void StreamedMarkdown::closeEndedLine(const QString &markdown)
@@ -236,6 +299,7 @@ void StreamedMarkdown::closeEndedLine(const QString &markdown)
             return;
         m_shown = upToEnd;
     }
+    joinWrappedLines();
     m_closedText += ended;
     m_closedText += u'\n';
     ++m_closedLines;

@@ -23,12 +23,17 @@ namespace quorlin::ui::chat {
 // document.
 //
 // Read one after the other, the documents' blocks are those of MarkdownRenderer::render of the
-// whole text, with the line heights of MarkdownTextView when a multiple is set.
+// whole text, with the line heights of MarkdownTextView when a multiple is set, except that the
+// line being written may be cut into blocks at its wraps (continuedLineProperty).
 //
 // Threads: GUI thread only.
 class StreamedMarkdown {
 public:
     static constexpr int sealAfter = 8;
+    // On a block that holds wrapped lines of the block before: the line being written is kept
+    // in a block of its own, since a change lays its whole block out again, and a paragraph's
+    // lines would each be laid out again for every piece after them. Joined when the line ends.
+    static constexpr int continuedLineProperty = QTextFormat::UserProperty + 3;
 
     struct Style {
         qreal bodySize = 14;
@@ -72,6 +77,9 @@ private:
     // and that line's block cannot take in the lines after it, closes it as drawn (with the words
     // added) rather than drawing it again with the next line.
     void closeEndedLine(const QString &markdown);
+    // Puts each wrapped line of the last block in a block of its own, and joins them again.
+    void splitWrappedLines();
+    void joinWrappedLines();
     void draw(const QString &markdown);
     void seal();
     void dropOpenBlocks();

@@ -155,7 +155,7 @@ QString StreamingTextView::plainText() const
 {
     QStringList texts;
     for (const StreamedChunkView *chunk : m_chunks)
-        texts.append(chunk->toPlainText());
+        texts.append(chunk->plainText());
     return texts.join(u'\n');
 }
 

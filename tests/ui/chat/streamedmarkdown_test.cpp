@@ -12,6 +12,8 @@
 #include "ui/editors/markdowntextview.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QClipboard>
+#include <QGuiApplication>
 #include <QScrollArea>
 #include <QTextBlock>
 #include <QVBoxLayout>
@@ -50,6 +52,12 @@ Format withoutObject(Format format)
     return format;
 }
 
+bool continuesLine(const QTextBlock &block)
+{
+    return block.blockFormat().hasProperty(StreamedMarkdown::continuedLineProperty);
+}
+
+// The blocks drawn, the wrapped lines of the line being written joined to their block again.
 QList<DrawnBlock> drawnBlocks(const QList<QTextDocument *> &documents)
 {
     QList<DrawnBlock> drawn;
@@ -58,23 +66,80 @@ QList<DrawnBlock> drawnBlocks(const QList<QTextDocument *> &documents)
             DrawnBlock one{block.text(), withoutObject(block.blockFormat()), withoutObject(block.charFormat()), {}};
             for (auto it = block.begin(); !it.atEnd(); ++it)
                 one.runs.append({it.fragment().text(), withoutObject(it.fragment().charFormat())});
+            if (continuesLine(block) && !drawn.isEmpty()) {
+                DrawnBlock &joined = drawn.last();
+                joined.text += one.text;
+                if (one.format.hasProperty(QTextFormat::BlockBottomMargin))
+                    joined.format.setBottomMargin(one.format.bottomMargin());
+                for (const auto &run : one.runs) {
+                    if (!joined.runs.isEmpty() && joined.runs.last().second == run.second)
+                        joined.runs.last().first += run.first;
+                    else
+                        joined.runs.append(run);
+                }
+                continue;
+            }
             drawn.append(one);
         }
     }
     return drawn;
 }
 
+// The text of each line as laid out, block by block (wrapped lines cut apart counted with their
+// block).
+QList<QStringList> laidOutLines(const QList<QTextDocument *> &documents)
+{
+    QList<QStringList> lines;
+    for (const QTextDocument *document : documents) {
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+            if (!continuesLine(block) || lines.isEmpty())
+                lines.append(QStringList());
+            const QTextLayout *layout = block.layout();
+            for (int k = 0; k < layout->lineCount(); ++k)
+                lines.last().append(block.text().mid(layout->lineAt(k).textStart(), layout->lineAt(k).textLength()));
+        }
+    }
+    return lines;
+}
+
 constexpr qreal streamedBodySize = 14.5;
 constexpr qreal streamedMultiple = 1.72;
 
 // The whole answer drawn at once, as the reading view draws it.
-QList<DrawnBlock> oneShot(const QString &display)
+void renderOneShot(QTextDocument &document, const QString &display)
 {
-    QTextDocument document;
     document.setDocumentMargin(0);
     editors::MarkdownRenderer::render(document, display, {streamedBodySize, false, QString()});
     editors::MarkdownTextView::applyLineHeights(document, streamedMultiple, streamedBodySize);
+}
+
+QList<DrawnBlock> oneShot(const QString &display)
+{
+    QTextDocument document;
+    renderOneShot(document, display);
     return drawnBlocks({&document});
+}
+
+// The lines of the whole answer drawn at once and laid out at width.
+QList<QStringList> oneShotLines(const QString &display, qreal width)
+{
+    QTextDocument document;
+    document.documentLayout();
+    document.setTextWidth(width);
+    renderOneShot(document, display);
+    return laidOutLines({&document});
+}
+
+// A document as a chunk of the view has it: laid out at width as it changes.
+std::unique_ptr<QTextDocument> laidOutDocument(qreal width)
+{
+    auto document = std::make_unique<QTextDocument>();
+    document->setDocumentMargin(0);
+    if (width > 0) {
+        document->documentLayout();
+        document->setTextWidth(width);
+    }
+    return document;
 }
 
 class StreamedMarkdownTest : public test::ChatFixture,
@@ -85,14 +150,16 @@ TEST_P(StreamedMarkdownTest, EndsAsTheOneShotRenderWhereverThePiecesAreCut)
     const QString answer = GetParam().answer;
     const QString display = quorlin::chat::ChatScreenModel::streamingDisplayText(answer);
     const QList<DrawnBlock> expected = oneShot(display);
-    for (const qsizetype pieceSize : {1, 2, 5, 13}) {
-        SCOPED_TRACE(pieceSize);
+    // Not laid out, and laid out narrow as in a chunk, where lines wrap.
+    const std::pair<int, int> passes[] = {{1, 0}, {2, 0}, {5, 0}, {13, 0}, {1, 150}, {5, 150}};
+    for (const auto &[pieceSize, width] : passes) {
+        SCOPED_TRACE(testing::Message() << "pieces of " << pieceSize << " at width " << width);
         std::vector<std::unique_ptr<QTextDocument>> owned;
-        owned.push_back(std::make_unique<QTextDocument>());
+        owned.push_back(laidOutDocument(width));
         StreamedMarkdown::Documents documents;
         documents.first = owned.front().get();
         documents.addDocument = [&] {
-            owned.push_back(std::make_unique<QTextDocument>());
+            owned.push_back(laidOutDocument(width));
             return owned.back().get();
         };
         documents.dropAddedDocuments = [&] { owned.resize(1); };
@@ -108,6 +175,9 @@ TEST_P(StreamedMarkdownTest, EndsAsTheOneShotRenderWhereverThePiecesAreCut)
         ASSERT_EQ(drawn.size(), expected.size());
         for (qsizetype i = 0; i < drawn.size(); ++i)
             EXPECT_TRUE(drawn[i] == expected[i]) << "block " << i << ": " << drawn[i].text.toStdString();
+        if (width > 0) {
+            EXPECT_EQ(laidOutLines(shown), oneShotLines(display, width));
+        }
         // Everything but the last block and the line after it was laid out for good, in
         // documents of a bounded number of blocks.
         EXPECT_GT(stream.closedLength(), display.size() / 3);
@@ -223,6 +293,31 @@ INSTANTIATE_TEST_SUITE_P(
                                        QStringLiteral("]  # **굵게 아님** `코드` [1]")}),
     quorlin::test::CaseNames());
 
+using StreamedWrappedLineTest = test::ChatFixture;
+
+// The line being written is laid out alone: the lines it wrapped before sit in blocks of their
+// own, each breaking where the whole line breaks; an ended line is one block again.
+TEST_F(StreamedWrappedLineTest, TheLineBeingWrittenIsLaidOutAloneAndJoinedOnceEnded)
+{
+    const QString words =
+        QStringLiteral("회의는 화요일 오후 세 시에 본사 회의실에서 열리고, 준비물은 지난 회의록과 예산안이에요. ").repeated(4).trimmed();
+    const QString answer = QStringLiteral("- ") + words + QStringLiteral("\n") + words + QStringLiteral("\n\n다음 문단.");
+    constexpr qreal width = 160;
+    const auto document = laidOutDocument(width);
+    StreamedMarkdown stream({document.get(), {}, {}}, {streamedBodySize, streamedMultiple, QString()});
+    for (qsizetype at = 3; at < answer.size() + 3; at += 3) {
+        const QString text = answer.left(at);
+        SCOPED_TRACE(text.toStdString());
+        stream.show(text);
+        EXPECT_EQ(document->lastBlock().layout()->lineCount(), 1);
+        EXPECT_TRUE(drawnBlocks({document.get()}) == oneShot(text));
+        EXPECT_EQ(laidOutLines({document.get()}), oneShotLines(text, width));
+    }
+    EXPECT_GT(oneShotLines(answer, width).first().size(), 5);
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        EXPECT_FALSE(continuesLine(block)) << block.text().toStdString();
+}
+
 struct StreamedTableCase {
     const char *name;
     QString before; // shown whole before the table is streamed
@@ -334,6 +429,31 @@ TEST_F(StreamingTextViewTest, AskedAtAnotherWidthTheViewLaysNothingOut)
     EXPECT_EQ(view->height(), stacked);
     EXPECT_EQ(view->heightForWidth(150), stacked);
     EXPECT_EQ(view->heightForWidth(900), stacked);
+}
+
+// The line being written, cut into blocks at its wraps, reads and copies as one paragraph.
+TEST_F(StreamingTextViewTest, ALongLineBeingWrittenReadsAndCopiesAsOneParagraph)
+{
+    auto *view = new StreamingTextView(QString(), 14.5, 1.72);
+    showOnPage(view, {240, 300});
+    const QString words =
+        QStringLiteral("회의는 화요일 오후 세 시에 본사 회의실에서 열리고, 준비물은 지난 회의록과 예산안이에요. ").repeated(3).trimmed();
+    const QString answer = QStringLiteral("첫 줄이에요.\n") + words;
+    for (qsizetype at = 4; at < answer.size() + 4; at += 4)
+        view->setMarkdown(answer.left(at));
+    StreamedChunkView *live = view->chunks().last();
+    ASSERT_GT(live->document()->blockCount(), 3);
+    EXPECT_EQ(view->plainText(), answer);
+    live->selectAll();
+    live->copy();
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), answer);
+    // Within the paragraph, from its second wrapped line on.
+    QTextCursor part(live->document()->lastBlock().previous());
+    part.movePosition(QTextCursor::End, QTextCursor::KeepAnchor);
+    live->setTextCursor(part);
+    live->copy();
+    EXPECT_TRUE(answer.endsWith(QGuiApplication::clipboard()->text()));
+    EXPECT_FALSE(QGuiApplication::clipboard()->text().contains(u'\n'));
 }
 
 // A table row being written waits for its line end; when the text stops inside it (the answer
