@@ -337,11 +337,15 @@ QString StreamedMarkerStripper::strip(const QString &text)
     if (m_source.isEmpty() || text.size() <= m_source.size() || !text.startsWith(m_source)) {
         m_source.clear();
         m_shown.clear();
+        m_codeLine = -1;
+        m_cleanedWhole = true;
         settle(text);
         return stripUsedMarkers(text);
     }
-    // The rest begins with the line feed that ends the settled part, which no used-source line,
-    // source number or code span can reach across.
+    m_cleanedWhole = false;
+    // The rest begins with the line feed that ends the settled part, or inside a long line
+    // between two letters after a part without backticks; no used-source line, source number or
+    // code span reaches across either.
     QString result = m_shown + removeBracketNumbersInside(withoutUsedLines(text.sliced(m_source.size())));
     qsizetype end = result.size();
     while (end > 0 && result.at(end - 1).isSpace())
@@ -349,8 +353,10 @@ QString StreamedMarkerStripper::strip(const QString &text)
     result.truncate(end);
     // What is left of a used-source line (a source number hid it, or it ended in white space)
     // needs the whole text cleaned again.
-    if (end > m_shown.size() && hasUsedLine(result.sliced(m_shown.size())))
+    if (end > m_shown.size() && hasUsedLine(result.sliced(m_shown.size()))) {
         result = stripUsedMarkers(text);
+        m_cleanedWhole = true;
+    }
     settle(text);
     return result;
 }
@@ -359,24 +365,47 @@ void StreamedMarkerStripper::settle(const QString &text)
 {
     // Up to the last line feed, before the line being written.
     const qsizetype lineFeed = text.lastIndexOf(u'\n');
-    if (lineFeed <= m_source.size())
+    if (lineFeed > m_source.size() && !settleTo(text, lineFeed))
         return;
-    const QString added = text.sliced(m_source.size(), lineFeed - m_source.size());
+    // A long line being written is settled in steps too, else each piece would clean it whole:
+    // up to a point between two letters, which no source number, used-source line or "**"
+    // reaches across, once the line so far has no backtick or tilde (a code span or a fence).
+    const qsizetype lineStart = lineFeed + 1;
+    const qsizetype from = std::max(m_source.size(), lineStart);
+    if (text.size() - from < settleStep || m_codeLine == lineStart)
+        return;
+    qsizetype point = text.size() - settleMargin;
+    while (point > from && !(text.at(point - 1).isLetter() && text.at(point).isLetter()))
+        --point;
+    if (point <= from)
+        return;
+    const QStringView added = QStringView(text).sliced(from, point - from);
+    if (added.contains(u'`') || added.contains(u'~')) {
+        m_codeLine = lineStart;
+        return;
+    }
+    settleTo(text, point);
+}
+
+bool StreamedMarkerStripper::settleTo(const QString &text, qsizetype end)
+{
+    const QString added = text.sliced(m_source.size(), end - m_source.size());
     if (!isInert(added) || endsInsideFence(added))
-        return;
+        return false;
     QString shown = removeBracketNumbersInside(added);
     if (!isInert(shown))
-        return;
+        return false;
     if (m_shown.isEmpty()) {
         qsizetype start = 0;
         while (start < shown.size() && shown.at(start).isSpace())
             ++start;
         if (start == shown.size())
-            return; // the answer's start is still to be trimmed
+            return false; // the answer's start is still to be trimmed
         shown.remove(0, start);
     }
-    m_source = text.left(lineFeed);
+    m_source = text.left(end);
     m_shown += shown;
+    return true;
 }
 
 } // namespace quorlin::chat

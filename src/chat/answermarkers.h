@@ -49,17 +49,31 @@ QString removeBracketNumbers(const QString &text);
 
 // stripUsedMarkers of a text that grows (an answer being streamed), costing what the text added:
 // the lines before the one being written are cleaned once when nothing later can change them
-// (no "<<" in them, no code fence left open). A text that does not extend the last one is
-// cleaned whole. Not thread-safe; one per streamed answer.
+// (no "<<" in them, no code fence left open), and so is most of a long line being written. A
+// text that does not extend the last one is cleaned whole. Not thread-safe; one per streamed
+// answer.
 class StreamedMarkerStripper {
 public:
+    // The line being written is settled in steps once this much of it is not.
+    static constexpr qsizetype settleStep = 256;
+    // …up to this far from the text's end at most, where markers may still be unfinished.
+    static constexpr qsizetype settleMargin = 32;
+
     QString strip(const QString &text);
+    // The cleaning of the settled beginning of the text, which the last strip() result begins
+    // with unless that result was cleaned whole or is shorter (trimmed).
+    const QString &settled() const { return m_shown; }
+    bool cleanedWhole() const { return m_cleanedWhole; }
 
 private:
     void settle(const QString &text);
+    // Settles the text up to end when nothing after it can change its cleaning; whether it did.
+    bool settleTo(const QString &text, qsizetype end);
 
-    QString m_source; // the settled beginning of the text, ending before a line feed
+    QString m_source; // the settled beginning of the text, ending before a line feed or a letter
     QString m_shown;  // its cleaning, trimmed at the start only
+    qsizetype m_codeLine = -1; // where the line that has a backtick or tilde starts
+    bool m_cleanedWhole = true;
 };
 
 } // namespace quorlin::chat

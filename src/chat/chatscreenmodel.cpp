@@ -309,12 +309,25 @@ QString ChatScreenModel::questionText(const QString &content)
 
 namespace {
 
+// The "**" in text, read from its start without overlaps ("***" holds one).
+qsizetype boldMarks(QStringView text)
+{
+    qsizetype marks = 0;
+    for (qsizetype at = text.indexOf(QLatin1String("**")); at >= 0; at = text.indexOf(QLatin1String("**"), at + 2))
+        ++marks;
+    return marks;
+}
+
+// An odd number of "**" on the line being written: a bold span is still open.
+QString withBoldClosed(const QString &stripped, bool open)
+{
+    return open ? stripped + QStringLiteral("**") : stripped;
+}
+
 QString withOpenBoldClosed(const QString &stripped)
 {
     const QStringView lastLine = QStringView(stripped).sliced(stripped.lastIndexOf(u'\n') + 1);
-    // An odd number of "**" on the line being written: a bold span is still open.
-    const bool open = lastLine.split(QStringLiteral("**")).size() % 2 == 0;
-    return open ? stripped + QStringLiteral("**") : stripped;
+    return withBoldClosed(stripped, boldMarks(lastLine) % 2 == 1);
 }
 
 } // namespace
@@ -326,7 +339,20 @@ QString ChatScreenModel::streamingDisplayText(const QString &streamed)
 
 QString StreamingDisplayText::of(const QString &streamed)
 {
-    return withOpenBoldClosed(m_strip.strip(streamed));
+    const QString stripped = m_strip.strip(streamed);
+    const QString &settled = m_strip.settled();
+    if (m_strip.cleanedWhole() || stripped.size() < settled.size())
+        return withOpenBoldClosed(stripped);
+    // Only what follows the settled cleaning is read for each piece: a long line being written
+    // is counted once up to there. No "**" spans that point, which a letter comes before.
+    if (settled.size() != m_counted) {
+        m_counted = settled.size();
+        m_settledMarks = boldMarks(QStringView(settled).sliced(settled.lastIndexOf(u'\n') + 1));
+    }
+    const QStringView rest = QStringView(stripped).sliced(settled.size());
+    const qsizetype lineFeed = rest.lastIndexOf(u'\n');
+    const qsizetype marks = lineFeed >= 0 ? boldMarks(rest.sliced(lineFeed + 1)) : m_settledMarks + boldMarks(rest);
+    return withBoldClosed(stripped, marks % 2 == 1);
 }
 
 QList<ChatReference> ChatScreenModel::resolveReferences(

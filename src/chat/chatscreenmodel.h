@@ -200,6 +200,9 @@ public:
 
 private:
     StreamedMarkerStripper m_strip;
+    // The "**" on the last line of the settled cleaning, counted when it had m_counted characters.
+    qsizetype m_counted = -1;
+    qsizetype m_settledMarks = 0;
 };
 
 } // namespace quorlin::chat

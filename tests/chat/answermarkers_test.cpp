@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace quorlin::chat {
 namespace {
@@ -272,14 +275,31 @@ TEST(StreamedMarkerStripper, EachPieceIsCleanedAsTheWholeText)
         {"white space and markers only at the start", "\n \n[1]\n\n<<used: W1>>\n\n본문 [2]\n다음"},
         {"a line break tag", "표 <br> 안 [1]\n다음 줄 [2]"},
     };
-    for (const Case &c : cases) {
-        const QString answer = QString::fromUtf8(c.answer);
+    // Lines long enough to be settled in steps while they are written.
+    const QString prose = QStringLiteral("회의에서 정한 일정은 다음 주 화요일 오후 세 시이고 담당자는 민지 님이에요 ");
+    std::vector<std::pair<std::string, QString>> answers;
+    for (const Case &c : cases)
+        answers.emplace_back(c.name, QString::fromUtf8(c.answer));
+    answers.emplace_back("long lines with source numbers",
+                         prose.repeated(8) + QStringLiteral("[1] ") + prose.repeated(8) + QStringLiteral("끝[2] 다음 [3]"));
+    answers.emplace_back("a code span late in a long line",
+                         prose.repeated(8) + QStringLiteral("`코드 [4]` ") + prose.repeated(8) + QStringLiteral(" [5]\n새 줄 [6]"));
+    answers.emplace_back("a code span over a long line",
+                         QStringLiteral("`열림 ") + prose.repeated(12) + QStringLiteral("` 닫힘 [7]"));
+    answers.emplace_back("a long line in a fence and after it",
+                         QStringLiteral("```\n") + prose.repeated(12) + QStringLiteral("[8]\n```\n") + prose.repeated(12)
+                             + QStringLiteral("[9]"));
+    answers.emplace_back("used-source markers in long lines",
+                         prose.repeated(10) + QStringLiteral("<<used: MEMO 1>> ") + prose.repeated(10) + QStringLiteral("<<us"));
+    answers.emplace_back("a tilde in a long line", prose.repeated(10) + QStringLiteral("~~~ ") + prose.repeated(10) + QStringLiteral(" [1]"));
+    answers.emplace_back("a long first line between blanks", QStringLiteral("   ") + prose.repeated(12) + QStringLiteral("    \n  "));
+    for (const auto &[name, answer] : answers) {
         for (const qsizetype pieceSize : {1, 2, 3, 7}) {
             StreamedMarkerStripper stripper;
             for (qsizetype at = pieceSize;; at += pieceSize) {
                 const QString streamed = answer.left(at);
                 ASSERT_EQ(stripper.strip(streamed), stripUsedMarkers(streamed))
-                    << c.name << ", pieces of " << pieceSize << ", after " << streamed.toStdString();
+                    << name << ", pieces of " << pieceSize << ", after " << streamed.toStdString();
                 if (at >= answer.size())
                     break;
             }
@@ -288,8 +308,15 @@ TEST(StreamedMarkerStripper, EachPieceIsCleanedAsTheWholeText)
         StreamedMarkerStripper stripper;
         stripper.strip(answer);
         const QString other = answer.left(answer.size() / 2) + QStringLiteral("\n다른 끝 [9]");
-        EXPECT_EQ(stripper.strip(other), stripUsedMarkers(other)) << c.name;
+        EXPECT_EQ(stripper.strip(other), stripUsedMarkers(other)) << name;
     }
+    // A long line being written is settled in steps: each piece cleans only what follows.
+    StreamedMarkerStripper stripper;
+    const QString line = prose.repeated(20);
+    for (qsizetype at = 1; at <= line.size(); ++at)
+        stripper.strip(line.left(at));
+    EXPECT_GE(stripper.settled().size(),
+              line.size() - StreamedMarkerStripper::settleStep - StreamedMarkerStripper::settleMargin);
 }
 
 } // namespace

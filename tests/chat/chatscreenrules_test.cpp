@@ -81,6 +81,29 @@ TEST(ChatScreenRulesTest, StreamedTextClosesABoldSpanOpenOnTheLastLine)
         EXPECT_EQ(ChatScreenModel::streamingDisplayText(c.streamed), c.shown) << c.streamed.toStdString();
 }
 
+// Cleaned piece by piece, a streamed answer shows what cleaning each whole text shows, also on
+// lines long enough to be settled in steps, with bold spans, source numbers and code on them.
+TEST(ChatScreenRulesTest, AStreamedAnswerIsShownAsEachWholeTextWouldBe)
+{
+    const QString prose = QStringLiteral("회의에서 정한 일정은 다음 주 화요일 오후 세 시이고 담당자는 민지 님이에요 ");
+    const QString answers[] = {
+        QStringLiteral("첫 줄 **굵게\n") + prose.repeated(6) + QStringLiteral("**굵은 말** ") + prose.repeated(6)
+            + QStringLiteral("**열린 채") + prose.repeated(6) + QStringLiteral("끝 [1]."),
+        prose.repeated(8) + QStringLiteral(" `코드 [2]` ") + prose.repeated(8) + QStringLiteral("\n다음 [3] 줄"),
+        prose.repeated(10) + QStringLiteral("<<used: MEMO 1>>\n") + prose.repeated(10) + QStringLiteral("<<us"),
+    };
+    for (const QString &answer : answers) {
+        for (const qsizetype pieceSize : {1, 3, 7}) {
+            quorlin::chat::StreamingDisplayText display;
+            for (qsizetype at = pieceSize; at < answer.size() + pieceSize; at += pieceSize) {
+                const QString streamed = answer.left(at);
+                ASSERT_EQ(display.of(streamed), ChatScreenModel::streamingDisplayText(streamed))
+                    << "pieces of " << pieceSize << ", after " << streamed.toStdString();
+            }
+        }
+    }
+}
+
 TEST(ChatScreenRulesTest, ReferencesAreResolvedInOrderAndUnknownOnesLeftOut)
 {
     const auto findSource = [](const QString &id) -> std::optional<storage::Source> {
