@@ -341,8 +341,11 @@ QString StreamingDisplayText::of(const QString &streamed)
 {
     const QString stripped = m_strip.strip(streamed);
     const QString &settled = m_strip.settled();
-    if (m_strip.cleanedWhole() || stripped.size() < settled.size())
+    if (m_strip.cleanedWhole() || stripped.size() < settled.size()) {
+        // Settled anew (another answer, or one cleaned whole): counted anew.
+        m_counted = -1;
         return withOpenBoldClosed(stripped);
+    }
     // Only what follows the settled cleaning is read for each piece: a long line being written
     // is counted once up to there. No "**" spans that point, which a letter comes before.
     if (settled.size() != m_counted) {

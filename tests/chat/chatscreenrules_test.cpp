@@ -91,10 +91,15 @@ TEST(ChatScreenRulesTest, AStreamedAnswerIsShownAsEachWholeTextWouldBe)
             + QStringLiteral("**열린 채") + prose.repeated(6) + QStringLiteral("끝 [1]."),
         prose.repeated(8) + QStringLiteral(" `코드 [2]` ") + prose.repeated(8) + QStringLiteral("\n다음 [3] 줄"),
         prose.repeated(10) + QStringLiteral("<<used: MEMO 1>>\n") + prose.repeated(10) + QStringLiteral("<<us"),
+        // One after the other, two answers whose long lines settle at the same length, the first
+        // with a bold span left open.
+        QStringLiteral("**") + QString(298, u'a'),
+        QString(300, u'b'),
     };
-    for (const QString &answer : answers) {
-        for (const qsizetype pieceSize : {1, 3, 7}) {
-            quorlin::chat::StreamingDisplayText display;
+    // One display text for every answer, as a chat screen keeps one.
+    for (const qsizetype pieceSize : {1, 3, 7}) {
+        quorlin::chat::StreamingDisplayText display;
+        for (const QString &answer : answers) {
             for (qsizetype at = pieceSize; at < answer.size() + pieceSize; at += pieceSize) {
                 const QString streamed = answer.left(at);
                 ASSERT_EQ(display.of(streamed), ChatScreenModel::streamingDisplayText(streamed))

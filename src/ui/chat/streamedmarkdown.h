@@ -62,6 +62,9 @@ public:
     bool isWaiting() const { return m_shown.size() < m_given.size(); }
     // Forgets the blocks laid out: the next show() draws everything (the colours changed).
     void reset();
+    // Joins the line being written again where it was cut at its wraps, which hold only at the
+    // width they were cut at: before the documents take another width.
+    void joinWrappedLines();
 
     // The length of the source whose blocks are laid out for good.
     qsizetype closedLength() const { return m_closedText.size(); }
@@ -77,9 +80,8 @@ private:
     // and that line's block cannot take in the lines after it, closes it as drawn (with the words
     // added) rather than drawing it again with the next line.
     void closeEndedLine(const QString &markdown);
-    // Puts each wrapped line of the last block in a block of its own, and joins them again.
+    // Puts each wrapped line of the last block in a block of its own.
     void splitWrappedLines();
-    void joinWrappedLines();
     void draw(const QString &markdown);
     void seal();
     void dropOpenBlocks();

@@ -143,6 +143,8 @@ void StreamingTextView::resizeEvent(QResizeEvent *event)
     QWidget::resizeEvent(event);
     if (event->size().width() == event->oldSize().width())
         return;
+    // Laid out whole at the new width; the next piece cuts it at its new wraps.
+    m_stream->joinWrappedLines();
     for (qsizetype at = 0; at < m_chunks.size(); ++at) {
         m_chunks[at]->resize(width(), m_chunks[at]->height());
         fitToWidth(*m_chunks[at]);

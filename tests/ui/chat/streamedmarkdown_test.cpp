@@ -456,6 +456,34 @@ TEST_F(StreamingTextViewTest, ALongLineBeingWrittenReadsAndCopiesAsOneParagraph)
     EXPECT_FALSE(QGuiApplication::clipboard()->text().contains(u'\n'));
 }
 
+// The line being written was cut where it wrapped at the old width: at a new one (the window
+// resized, the list's scroll bar shown) it wraps as the whole line does there.
+TEST_F(StreamingTextViewTest, ACutLineWrapsAnewAtANewWidth)
+{
+    auto *view = new StreamingTextView(QString(), 14.5, 1.72);
+    showOnPage(view, {300, 400});
+    const QString answer =
+        QStringLiteral("회의는 화요일 오후 세 시에 본사 회의실에서 열리고, 준비물은 지난 회의록과 예산안이에요. ").repeated(3).trimmed();
+    qsizetype at = 4;
+    for (; at < answer.size() / 2; at += 4)
+        view->setMarkdown(answer.left(at));
+    const auto shownLines = [view] {
+        QList<QTextDocument *> documents;
+        for (StreamedChunkView *chunk : view->chunks())
+            documents.append(chunk->document());
+        return laidOutLines(documents);
+    };
+    for (const int width : {420, 260}) {
+        SCOPED_TRACE(width);
+        view->resize(width, 400);
+        EXPECT_EQ(shownLines(), oneShotLines(answer.left(at - 4), width));
+        // …and the pieces after are cut at the new wraps.
+        view->setMarkdown(answer.left(at));
+        EXPECT_EQ(shownLines(), oneShotLines(answer.left(at), width));
+        at += 4;
+    }
+}
+
 // A table row being written waits for its line end; when the text stops inside it (the answer
 // ended or paused), the row is drawn soon after, and is not taken back by the pieces that follow.
 TEST_F(StreamingTextViewTest, ARowTheTextStopsInIsDrawnSoonAfter)
