@@ -226,6 +226,7 @@ void OneRenderOfFinal(benchmark::State &state)
 
 void OldPath2000Pieces(benchmark::State &state)
 {
+    const QStringList streamedTexts = prefixes(shapeOf(state));
     int height = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -235,7 +236,7 @@ void OldPath2000Pieces(benchmark::State &state)
         view->show();
         QCoreApplication::processEvents();
         state.ResumeTiming();
-        for (const QString &streamed : prefixes(shapeOf(state))) {
+        for (const QString &streamed : streamedTexts) {
             quorlin::ui::editors::MarkdownTextView::Content content;
             content.text = ChatScreenModel::streamingDisplayText(streamed);
             content.bodySize = StreamingAnswerView::bodySize;

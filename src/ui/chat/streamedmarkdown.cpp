@@ -5,7 +5,6 @@
 #include "ui/editors/markdownrenderer.h"
 #include "ui/editors/markdowntextview.h"
 
-#include <QScopeGuard>
 #include <QStringList>
 #include <QTextBlock>
 #include <QTextCursor>
@@ -198,28 +197,27 @@ bool StreamedMarkdown::extendLine(const QString &markdown)
     const QStringView line = QStringView(m_shown).sliced(lineStart);
     const QStringView piece = QStringView(markdown).sliced(m_shown.size());
     const QStringView openLines = QStringView(m_shown).sliced(m_closedText.size(), lineStart - m_closedText.size());
+    const bool code = extendsCodeLine(line, piece) && endsInOpenFence(openLines);
+    if (!code && !extendsPlainLine(line, piece))
+        return false;
     // One edit: the document lays the change out once, and the cursor does not measure where
     // its text ends after each step.
     QTextCursor end(m_live);
     end.beginEditBlock();
-    auto endEdit = qScopeGuard([&end] { end.endEditBlock(); });
     end.movePosition(QTextCursor::End);
-    if (extendsCodeLine(line, piece) && endsInOpenFence(openLines)) {
+    if (code) {
         end.insertText(piece.toString(), end.block().charFormat());
-        return true;
-    }
-    if (extendsPlainLine(line, piece)) {
+    } else {
         // A line is drawn without its trailing blanks, which the next words may follow.
         const qsizetype from = withoutTrailingBlanks(m_shown);
         const qsizetype to = withoutTrailingBlanks(markdown);
         if (to > from)
             end.insertText(markdown.sliced(from, to - from), end.block().charFormat());
-        endEdit.dismiss();
-        end.endEditBlock();
-        splitWrappedLines();
-        return true;
     }
-    return false;
+    end.endEditBlock();
+    if (!code)
+        splitWrappedLines();
+    return true;
 }
 
 void StreamedMarkdown::splitWrappedLines()

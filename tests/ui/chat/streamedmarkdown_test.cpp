@@ -191,6 +191,9 @@ const QString koreanParagraphs = QStringLiteral(
     "담당자는 김민지 님이고, 장소가 바뀌면 알려 줄게요 👍🏽.\n\n"
     "마지막 문단이에요.");
 
+// A sentence that wraps over several lines of a narrow view once repeated.
+const QString meetingSentence = QStringLiteral("회의는 화요일 오후 세 시에 본사 회의실에서 열리고, 준비물은 지난 회의록과 예산안이에요. ");
+
 INSTANTIATE_TEST_SUITE_P(
     Answers, StreamedMarkdownTest,
     ::testing::Values(
@@ -299,8 +302,7 @@ using StreamedWrappedLineTest = test::ChatFixture;
 // own, each breaking where the whole line breaks; an ended line is one block again.
 TEST_F(StreamedWrappedLineTest, TheLineBeingWrittenIsLaidOutAloneAndJoinedOnceEnded)
 {
-    const QString words =
-        QStringLiteral("회의는 화요일 오후 세 시에 본사 회의실에서 열리고, 준비물은 지난 회의록과 예산안이에요. ").repeated(4).trimmed();
+    const QString words = meetingSentence.repeated(4).trimmed();
     const QString answer = QStringLiteral("- ") + words + QStringLiteral("\n") + words + QStringLiteral("\n\n다음 문단.");
     constexpr qreal width = 160;
     const auto document = laidOutDocument(width);
@@ -436,8 +438,7 @@ TEST_F(StreamingTextViewTest, ALongLineBeingWrittenReadsAndCopiesAsOneParagraph)
 {
     auto *view = new StreamingTextView(QString(), 14.5, 1.72);
     showOnPage(view, {240, 300});
-    const QString words =
-        QStringLiteral("회의는 화요일 오후 세 시에 본사 회의실에서 열리고, 준비물은 지난 회의록과 예산안이에요. ").repeated(3).trimmed();
+    const QString words = meetingSentence.repeated(3).trimmed();
     const QString answer = QStringLiteral("첫 줄이에요.\n") + words;
     for (qsizetype at = 4; at < answer.size() + 4; at += 4)
         view->setMarkdown(answer.left(at));
@@ -462,8 +463,7 @@ TEST_F(StreamingTextViewTest, ACutLineWrapsAnewAtANewWidth)
 {
     auto *view = new StreamingTextView(QString(), 14.5, 1.72);
     showOnPage(view, {300, 400});
-    const QString answer =
-        QStringLiteral("회의는 화요일 오후 세 시에 본사 회의실에서 열리고, 준비물은 지난 회의록과 예산안이에요. ").repeated(3).trimmed();
+    const QString answer = meetingSentence.repeated(3).trimmed();
     qsizetype at = 4;
     for (; at < answer.size() / 2; at += 4)
         view->setMarkdown(answer.left(at));
