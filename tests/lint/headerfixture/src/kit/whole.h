@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QString>
+
+namespace kit {
+
+QString greeting();
+
+} // namespace kit
