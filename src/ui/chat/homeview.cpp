@@ -5,6 +5,7 @@
 #include "platform/globalshortcuts.h"
 #include "platform/settings.h"
 #include "platform/shortcutnames.h"
+#include "platform/whenfinished.h"
 #include "ui/chat/chatattachmentchipsview.h"
 #include "ui/chat/chatinputview.h"
 #include "ui/chat/chatsendbutton.h"
@@ -223,7 +224,7 @@ void HomeView::loadSuggestions()
     ++m_suggestionsPending;
     QFuture<QList<quorlin::chat::HomeSuggestion>> future = m_setup.loadSuggestions();
     m_suggestionsRead = QFuture<void>(future);
-    future.then(this, [this, read](const QList<quorlin::chat::HomeSuggestion> &suggestions) {
+    platform::whenFinished(future, this, [this, read](const QList<quorlin::chat::HomeSuggestion> &suggestions) {
         --m_suggestionsPending;
         // A slower earlier read does not replace what a later one showed.
         if (read == m_suggestionReads)

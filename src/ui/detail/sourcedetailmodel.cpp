@@ -9,6 +9,7 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/threading.h"
+#include "platform/whenfinished.h"
 #include "processing/processingqueue.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcenotefiles.h"
@@ -183,13 +184,13 @@ void SourceDetailModel::countDisplayCharacters()
         return;
     }
     m_displayCount.reset();
-    QtConcurrent::run([text] { return characterCount(text); })
-        .then(this, [this, revision = m_displayContentRevision](qsizetype count) {
-            if (revision != m_displayContentRevision)
-                return; // a newer text is being counted
-            m_displayCount = count;
-            Q_EMIT changed();
-        });
+    platform::whenFinished(QtConcurrent::run([text] { return characterCount(text); }), this,
+                           [this, revision = m_displayContentRevision](qsizetype count) {
+                               if (revision != m_displayContentRevision)
+                                   return; // a newer text is being counted
+                               m_displayCount = count;
+                               Q_EMIT changed();
+                           });
 }
 
 void SourceDetailModel::setDisplayContent(const std::optional<QString> &content)
@@ -245,12 +246,13 @@ void SourceDetailModel::onStorage(Work work, Done done)
 {
     using Result = std::invoke_result_t<Work>;
     ++m_storageCalls;
-    QtConcurrent::run(&m_storage, std::move(work)).then(this, [this, done = std::move(done)](Result result) mutable {
-        --m_storageCalls;
-        done(std::move(result));
-        if (m_storageCalls == 0)
-            Q_EMIT changed();
-    });
+    platform::whenFinished(QtConcurrent::run(&m_storage, std::move(work)), this,
+                           [this, done = std::move(done)](Result result) mutable {
+                               --m_storageCalls;
+                               done(std::move(result));
+                               if (m_storageCalls == 0)
+                                   Q_EMIT changed();
+                           });
 }
 
 void SourceDetailModel::readStateThen(bool withMarkdown, std::function<void(StoredState)> done)

@@ -7,6 +7,7 @@
 #include "platform/settings.h"
 #include "platform/storedchanges.h"
 #include "platform/threading.h"
+#include "platform/whenfinished.h"
 #include "storage/databasequeue.h"
 #include "storage/notefolders.h"
 #include "storage/sourcenotefiles.h"
@@ -134,7 +135,7 @@ void LibraryModel::startRead(Read read, Done done)
     ++m_runningReads;
     QFuture<T> future = QtConcurrent::run(std::move(read));
     m_reads.append(QFuture<void>(future));
-    future.then(this, [this, done = std::move(done)](const T &result) {
+    platform::whenFinished(future, this, [this, done = std::move(done)](const T &result) {
         --m_runningReads;
         if (!m_closing)
             done(result);

@@ -3,6 +3,7 @@
 #include "platform/delayedcalls.h"
 #include "platform/storedchanges.h"
 #include "platform/threading.h"
+#include "platform/whenfinished.h"
 #include "services/accountdeletion.h"
 #include "services/authcontroller.h"
 #include "services/planusageloader.h"
@@ -213,7 +214,7 @@ void AccountSettingsSection::deleteAccount()
         return;
     m_deleting = true;
     rebuild();
-    m_deletion.deleteAccount().then(this, [this](const std::optional<QString> &error) {
+    platform::whenFinished(m_deletion.deleteAccount(), this, [this](const std::optional<QString> &error) {
         m_deleteError = error;
         m_deleting = false;
         rebuild();

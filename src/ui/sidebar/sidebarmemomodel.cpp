@@ -2,6 +2,7 @@
 
 #include "platform/storedchanges.h"
 #include "platform/threading.h"
+#include "platform/whenfinished.h"
 #include "storage/sourcerepository.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -266,7 +267,7 @@ void SidebarMemoModel::startRead(Work work, Done done)
     m_reading = true;
     QFuture<Result> read = QtConcurrent::run(std::move(work));
     // With this as its context the continuation goes with the model.
-    read.then(this, [this, done = std::move(done)](Result result) {
+    platform::whenFinished(read, this, [this, done = std::move(done)](Result result) {
         done(std::move(result));
         finishRead();
     });

@@ -2,6 +2,7 @@
 
 #include "platform/rangedlistmodel.h"
 #include "platform/threading.h"
+#include "platform/whenfinished.h"
 
 #include <QFuture>
 #include <QHash>
@@ -90,10 +91,11 @@ protected:
     template <typename R>
     void runInOrder(std::function<R()> work, std::function<void(const R &)> done)
     {
-        QtConcurrent::run(&m_storage, std::move(work)).then(this, [this, done = std::move(done)](const R &result) {
-            if (!m_closing)
-                done(result);
-        });
+        platform::whenFinished(QtConcurrent::run(&m_storage, std::move(work)), this,
+                               [this, done = std::move(done)](const R &result) {
+                                   if (!m_closing)
+                                       done(result);
+                               });
     }
 
     // Shows rows as a read that gave them would.

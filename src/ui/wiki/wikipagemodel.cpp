@@ -6,6 +6,7 @@
 #include "platform/eventnames.h"
 #include "platform/storedchanges.h"
 #include "platform/threading.h"
+#include "platform/whenfinished.h"
 #include "services/runinbackground.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcerepository.h"
@@ -180,10 +181,11 @@ void WikiPageModel::onStorageThread(Work work, Done done)
 {
     using T = std::invoke_result_t<Work>;
     ++m_storageCalls;
-    QtConcurrent::run(&m_storage, std::move(work)).then(this, [this, done = std::move(done)](T result) {
-        --m_storageCalls;
-        done(std::move(result));
-    });
+    platform::whenFinished(QtConcurrent::run(&m_storage, std::move(work)), this,
+                           [this, done = std::move(done)](T result) {
+                               --m_storageCalls;
+                               done(std::move(result));
+                           });
 }
 
 void WikiPageModel::reload()

@@ -10,6 +10,7 @@
 #include "platform/eventnames.h"
 #include "platform/threading.h"
 #include "platform/settings.h"
+#include "platform/whenfinished.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 #include "ui/design/quorlinbutton.h"
@@ -835,7 +836,7 @@ void MainWindow::attachDamageCheck(const QFuture<std::optional<storage::Database
         return;
     // Never awaited; a window gone before the check ends takes the continuation with it.
     QFuture<std::optional<storage::DatabaseError>> check = found;
-    check.then(this, [this](const std::optional<storage::DatabaseError> &damage) {
+    platform::whenFinished(check, this, [this](const std::optional<storage::DatabaseError> &damage) {
         if (!damage || m_damageShown)
             return;
         m_damageShown = true;

@@ -4,6 +4,7 @@
 #include "chat/chatstarter.h"
 #include "platform/log.h"
 #include "platform/threading.h"
+#include "platform/whenfinished.h"
 #include "storage/databasequeue.h"
 #include "storage/notefolders.h"
 #include "storage/sourcerepository.h"
@@ -131,7 +132,7 @@ void RoutedContent::readMemoThenShow(const AppRoute &route)
         return queue->read([&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
     });
     m_memoRead = QFuture<void>(row);
-    row.then(this, [this, read, route](const Result<std::optional<storage::Source>, storage::DatabaseError> &row) {
+    platform::whenFinished(row, this, [this, read, route](const Result<std::optional<storage::Source>, storage::DatabaseError> &row) {
         if (read != m_reads)
             return; // the pane has moved on
         showScreen(shownRoute(route, row));

@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/storedchanges.h"
 #include "platform/threading.h"
+#include "platform/whenfinished.h"
 #include "ui/window/importmessages.h"
 #include "ui/window/importpanel.h"
 #include "ui/window/mainwindow.h"
@@ -109,8 +110,9 @@ bool WindowImport::drop(const QMimeData &mime)
         return false;
     const capture::DroppedFile::Items items = capture::DroppedFile::itemsOf(mime);
     const QString folder = capture::DroppedFile::stagingFolder();
-    QtConcurrent::run([items, folder] { return capture::DroppedFile::stage(items, folder); })
-        .then(this, [this](const QList<capture::DroppedFile> &staged) {
+    platform::whenFinished(
+        QtConcurrent::run([items, folder] { return capture::DroppedFile::stage(items, folder); }), this,
+        [this](const QList<capture::DroppedFile> &staged) {
             QStringList paths;
             for (const capture::DroppedFile &file : staged)
                 paths.append(file.path());
@@ -136,9 +138,10 @@ void WindowImport::importPaths(const QStringList &paths)
         return;
     ++m_running;
     // Walking a chosen folder reads the disk: on a worker too.
-    QtConcurrent::run([paths] {
+    const auto scanned = QtConcurrent::run([paths] {
         return capture::FileImporter::collectImportable(paths, importmessages::importLimit);
-    }).then(this, [this, paths](const capture::ImportableScan &scan) {
+    });
+    platform::whenFinished(scanned, this, [this, paths](const capture::ImportableScan &scan) {
         if (const auto nothing = importmessages::nothingToImport(scan, paths)) {
             --m_running;
             m_window->showStatusToast(nothing->message, nothing->kind);
@@ -153,8 +156,9 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
 {
     const app::AppState &state = *m_window->state().appState;
     // Copies: the worker keeps what it needs while the window may go.
-    QtConcurrent::run([files = scan.files, repository = state.sourceRepository(),
-                       queue = state.processingQueue(), recordUsage = state.usageRecorder()] {
+    const auto outcomes = QtConcurrent::run([files = scan.files, repository = state.sourceRepository(),
+                                             queue = state.processingQueue(),
+                                             recordUsage = state.usageRecorder()] {
         ImportOutcome outcome;
         // One after another: the importer writes through the one database queue anyway, and
         // the memos keep the order of the drop.
@@ -171,7 +175,8 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
                        + QStringLiteral(": ") + imported.error().logText());
         }
         return outcome;
-    }).then(this, [this, scan](const ImportOutcome &outcome) {
+    });
+    platform::whenFinished(outcomes, this, [this, scan](const ImportOutcome &outcome) {
         --m_running;
         const Toast toast = importmessages::summary(scan, outcome.imported, outcome.tooLarge);
         m_window->showStatusToast(toast.message, toast.kind);

@@ -198,6 +198,7 @@ TEST_F(SelectionBarTest, movesEndTheModeAndAFailedNewFolderKeepsEverything)
     EXPECT_EQ(failureToasts, QStringList{"폴더를 만들지 못했어요."});
     EXPECT_TRUE(selection->isSelecting());
     EXPECT_EQ(selection->ids(), QSet<QString>{"M1"});
+    ASSERT_EQ(model->sources().size(), 2);
     EXPECT_FALSE(model->sources().at(0).folder());
 
     failNextFolder = false;
@@ -205,6 +206,9 @@ TEST_F(SelectionBarTest, movesEndTheModeAndAFailedNewFolderKeepsEverything)
     settle();
     EXPECT_FALSE(selection->isSelecting());
     EXPECT_EQ(successToasts, QStringList{"‘새 폴더’ 폴더로 옮겼어요"});
+    // The move's reload started before settle() waited for it.
+    ASSERT_EQ(model->sources().size(), 2);
+    EXPECT_EQ(model->sources().at(0).id, QStringLiteral("M1"));
     EXPECT_EQ(model->sources().at(0).folder(), QStringLiteral("새 폴더"));
 }
 
