@@ -3,6 +3,7 @@
 #include <QFuture>
 #include <QFutureWatcher>
 #include <QObject>
+#include <QThread>
 
 #include <type_traits>
 #include <utility>
@@ -18,9 +19,21 @@ namespace quorlin::platform {
 // pointer and posts to the context. An owner that waits for its work in its destructor and is
 // then destroyed races that post, and a loaded machine turns the race into a crash. A watcher
 // owned by context is detached from the future under the future's own lock when context goes.
+//
+// A future already finished, given on context's thread, is handed over at once, as
+// QFuture::then does.
 template <typename T, typename Done>
 void whenFinished(const QFuture<T> &future, QObject *context, Done &&done)
 {
+    if (future.isFinished() && QThread::currentThread() == context->thread()) {
+        if (future.isCanceled())
+            return;
+        if constexpr (std::is_void_v<T>)
+            done();
+        else
+            done(future.result());
+        return;
+    }
     auto *watcher = new QFutureWatcher<T>(context);
     QObject::connect(watcher, &QFutureWatcherBase::finished, watcher,
                      [watcher, done = std::forward<Done>(done)]() mutable {

@@ -81,6 +81,24 @@ TEST(WhenFinishedTest, AVoidFutureCallsBackWithoutAValue)
     EXPECT_TRUE(processEventsUntil([&] { return called; }));
 }
 
+// As QFuture::then does: a future that is already finished is handed over at once on the
+// context's thread, a cancelled one never.
+TEST(WhenFinishedTest, AFinishedFutureIsHandedOverAtOnce)
+{
+    QObject context;
+    QList<int> results;
+    whenFinished(QtFuture::makeReadyFuture(5), &context, [&](int value) { results.append(value); });
+    EXPECT_EQ(results, QList<int>{5});
+
+    QFutureInterface<int> cancelled;
+    cancelled.reportStarted();
+    cancelled.cancel();
+    cancelled.reportFinished();
+    whenFinished(cancelled.future(), &context, [&](int value) { results.append(value); });
+    QCoreApplication::processEvents();
+    EXPECT_EQ(results, QList<int>{5});
+}
+
 // The owner's pattern that crashed on loaded machines: wait for the work, then go. The worker is
 // still handing over the result when the owner is destroyed; nothing may reach the owner.
 TEST(WhenFinishedTest, AnOwnerThatWaitsForItsWorkAndThenGoesIsNeverCalledBack)

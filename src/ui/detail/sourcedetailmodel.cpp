@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFutureWatcher>
 #include <QDebug>
 #include <QDir>
 #include <QJsonArray>
@@ -150,9 +151,11 @@ SourceDetailModel::~SourceDetailModel()
         leave();
     // What was asked still ends as it would have: the writes reach the database and what follows
     // them (the remake of a memo saved on the way out) still starts.
+    // Each call comes back through a watcher of this model (platform::whenFinished).
     while (m_storageCalls > 0) {
         m_storage.waitForDone();
-        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        for (QFutureWatcherBase *watcher : findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly))
+            QCoreApplication::sendPostedEvents(watcher, QEvent::FutureCallOut);
     }
 }
 

@@ -4,6 +4,7 @@
 #include "ui/design/themedwidgets.h"
 
 #include <QContextMenuEvent>
+#include <QLayout>
 #include <QMouseEvent>
 
 namespace quorlin::ui::library {
