@@ -164,6 +164,16 @@ void AppState::setModelStatus(const ModelStatus &status)
     assignAnnouncing(m_modelStatus, status, [this] { Q_EMIT modelStatusChanged(m_modelStatus); });
 }
 
+const std::optional<QString> &AppState::processingPause() const
+{
+    return m_processingPause;
+}
+
+void AppState::setProcessingPause(const std::optional<QString> &reason)
+{
+    assignAnnouncing(m_processingPause, reason, [this] { Q_EMIT processingPauseChanged(m_processingPause); });
+}
+
 const std::optional<QString> &AppState::modelFailureReason() const
 {
     return m_modelFailureReason;

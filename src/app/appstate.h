@@ -159,6 +159,10 @@ public:
     void setModelStatus(const ModelStatus &status);
     const std::optional<QString> &modelFailureReason() const;
     void setModelFailureReason(const std::optional<QString> &reason);
+    // Why the processing queue stopped (it could not save a source's state), shown in the
+    // sidebar's status line; none while it can.
+    const std::optional<QString> &processingPause() const;
+    void setProcessingPause(const std::optional<QString> &reason);
     // The answer text streamed so far, per conversation. A text that grows announces only what
     // was appended (answerTextAppended); any other change announces the whole text.
     const QMap<QString, QString> &streamingText() const;
@@ -206,6 +210,7 @@ Q_SIGNALS:
     void pendingConversationsChanged(const QString &conversationId);
     void modelStatusChanged(const ModelStatus &status);
     void modelFailureReasonChanged(const std::optional<QString> &reason);
+    void processingPauseChanged(const std::optional<QString> &reason);
     // The streamed answer of conversationId grew by text.
     void answerTextAppended(const QString &conversationId, const QString &text);
     // The streamed answer of conversationId was replaced (started, ended or set anew) by text.
@@ -244,6 +249,7 @@ private:
     QSet<QString> m_pendingConversations;
     ModelStatus m_modelStatus;
     std::optional<QString> m_modelFailureReason;
+    std::optional<QString> m_processingPause;
     QMap<QString, QString> m_streamingText;
     QMap<QString, GenerationTask> m_generationTasks;
     std::unique_ptr<services::AuthController> m_auth;

@@ -9,9 +9,18 @@
 #include "storage/appdatabase.h"
 #include "wiki/wikiresynthesizer.h"
 
+#include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
 
 namespace quorlin::app {
+
+namespace {
+
+// The sidebar's status line while the queue cannot save a source's state.
+const QString processingPausedText =
+    QStringLiteral("저장하지 못해 정리를 멈췄어요. 저장 공간을 확인해 주세요.");
+
+} // namespace
 
 std::shared_ptr<search::VectorSearchEngine> ProgramEngines::VectorObserver::engine() const
 {
@@ -56,6 +65,15 @@ void ProgramEngines::createProcessingQueue()
     options.vectorsReplaced = [observer = m_vectorObserver](const QString &sourceId) {
         if (const std::shared_ptr<search::VectorSearchEngine> engine = observer->engine())
             engine->noteVectorsReplaced(sourceId);
+    };
+    // Told on the queue's thread; the queue stops (in stop()) before the state goes.
+    options.storageBlocked = [state = &m_state](bool blocked) {
+        QMetaObject::invokeMethod(
+            state,
+            [state, blocked] {
+                state->setProcessingPause(blocked ? std::optional<QString>(processingPausedText) : std::nullopt);
+            },
+            Qt::QueuedConnection);
     };
     m_queue = std::make_shared<processing::ProcessingQueue>(
         m_state.sourceRepository(), m_state.embeddingService(), database.dbQueue(),

@@ -22,6 +22,15 @@ qsizetype lastCutCharacter(QStringView text, qsizetype end, bool lineFeed)
     return -1;
 }
 
+// The text's length in characters when it has at most limit of them, else limit + 1: counting
+// stops there, so a long text costs no more than its first limit characters.
+qsizetype countUpTo(QStringView text, qsizetype limit)
+{
+    if (platform::graphemePrefixLength(text, limit) < text.size())
+        return limit + 1;
+    return platform::graphemeCount(text);
+}
+
 void appendTrimmed(QStringList &list, QStringView piece)
 {
     const QString trimmed = piece.trimmed().toString();
@@ -46,11 +55,14 @@ QStringList paragraphs(const QString &text)
     return result;
 }
 
-QStringList splitLongParagraph(const QString &paragraph, int maxChars)
+QStringList splitLongParagraph(const QString &paragraph, int maxChars,
+                               const std::function<bool()> &stopRequested)
 {
     QStringList pieces;
     QStringView remainder(paragraph);
     while (true) {
+        if (stopRequested && stopRequested())
+            return pieces;
         const qsizetype windowLength = platform::graphemePrefixLength(remainder, maxChars);
         if (windowLength == remainder.size())
             break; // at most maxChars characters left
@@ -68,26 +80,29 @@ QStringList splitLongParagraph(const QString &paragraph, int maxChars)
     return pieces;
 }
 
-QStringList splitIntoParts(const QString &text, int maxChars)
+QStringList splitIntoParts(const QString &text, int maxChars,
+                           const std::function<bool()> &stopRequested)
 {
     const QString trimmed = text.trimmed();
     if (trimmed.isEmpty())
         return {};
-    if (platform::graphemeCount(trimmed) <= maxChars)
+    if (countUpTo(trimmed, maxChars) <= maxChars)
         return {trimmed};
 
     QStringList result;
     QString current;
     qsizetype currentLength = 0;
     for (const QString &paragraph : paragraphs(trimmed)) {
-        const qsizetype length = platform::graphemeCount(paragraph);
+        if (stopRequested && stopRequested())
+            return result;
+        const qsizetype length = countUpTo(paragraph, maxChars);
         if (length > maxChars) {
             if (!current.isEmpty()) {
                 result.append(current);
                 current.clear();
                 currentLength = 0;
             }
-            result.append(splitLongParagraph(paragraph, maxChars));
+            result.append(splitLongParagraph(paragraph, maxChars, stopRequested));
         } else if (current.isEmpty()) {
             current = paragraph;
             currentLength = length;

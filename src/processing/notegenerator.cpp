@@ -109,9 +109,18 @@ NoteGenerator::generate(const Source &source, const ProgressHandler &progress,
                         const services::CancellationToken &token) const
 {
     const QString header = noteHeader(source);
+    // Measured before the body is put together: that alone copies the whole text twice.
+    qsizetype inputSize = header.size();
+    for (const auto *text : {&source.content, &source.ocrText, &source.transcript})
+        inputSize += *text ? (*text)->size() : 0;
+    if (inputSize > maximumInputCharacters)
+        return fail(NoteGenerationError(MarkdownGeneratorError::inputTooLarge()));
     const QString body = noteBody(source).trimmed();
     const std::optional<QString> image = noteImageDataURL(source);
-    const QStringList parts = splitIntoParts(body, partCharacters);
+    const QStringList parts = splitIntoParts(body, partCharacters, [&token] { return token.isCancelled(); });
+    if (token.isCancelled())
+        return fail(NoteGenerationError(services::HttpError{services::HttpError::Kind::cancelled,
+                                                            QStringLiteral("cancelled")}));
     if (parts.size() >= 2)
         return generateInParts(source.id, header, parts, image, progress, token);
     return generateSingle(header, body, image, token);

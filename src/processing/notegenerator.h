@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processing/markdowngenerator.h"
+#include "processing/textbudget.h"
 #include "services/airoute.h"
 #include "services/backendconfig.h"
 #include "services/jsoncompletionclient.h"
@@ -38,6 +39,14 @@ public:
 
     // The longest part, in characters, of a body written in parts.
     static constexpr int partCharacters = 5000;
+
+    // The longest input (header and body) a note is written from, in UTF-16 units (never fewer
+    // than its characters): twice the text an import or a document conversion brings in (8 Mi,
+    // FileImporter::maximumTextBytes and TextBudget), so any imported text and its OCR fit. A
+    // longer one fails with MarkdownGeneratorError::inputTooLarge before it is counted, split
+    // or sent: a pasted text of 121 M characters took minutes to count and would have taken
+    // some 24 000 requests.
+    static constexpr qsizetype maximumInputCharacters = 2 * TextBudget::kDocumentCharacters;
 
     // dataRoot resolves the sources' stored image paths; notesFolder holds the partial notes of
     // long bodies; reportsFolder receives "usage.log".

@@ -102,6 +102,7 @@ ProcessingQueue::ProcessingQueue(SourceRepository repository,
                                                       : &platform::NetworkMonitor::createSystem),
       m_imageText(std::move(options.imageText)),
       m_recordUsage(std::move(options.recordUsage)),
+      m_reportStorageBlocked(std::move(options.storageBlocked)),
       m_context(new QObject),
       m_stopAnchor(std::make_shared<StopAnchor>())
 {
@@ -445,7 +446,10 @@ void ProcessingQueue::passStep()
     }
     Source source = m_batch.takeFirst();
     m_attempted.insert(source.id);
-    process(std::move(source), false);
+    if (!process(std::move(source), false)) {
+        endPass();
+        return;
+    }
     postStep([this] { passStep(); });
 }
 
@@ -581,17 +585,29 @@ std::optional<Source> ProcessingQueue::readSource(const QString &sourceId)
     return std::move(read).value();
 }
 
-void ProcessingQueue::save(Source &source, const char *step)
+bool ProcessingQueue::save(Source &source, const char *step)
 {
     // Every save is one update of its own; a failed one is logged and the copy carries on, so
     // the next step's write (or the next launch's recovery) sets the row right.
-    logIfFailed(m_dbQueue->write([&](SqlConnection &db) { SourceRepository::saveProcessed(db, source); }),
-                QStringLiteral("Saving source %1 (%2)").arg(source.id, QLatin1String(step)));
+    return logIfFailed(m_dbQueue->write([&](SqlConnection &db) { SourceRepository::saveProcessed(db, source); }),
+                       QStringLiteral("Saving source %1 (%2)").arg(source.id, QLatin1String(step)));
+}
+
+void ProcessingQueue::setStorageBlocked(bool blocked)
+{
+    if (std::exchange(m_storageBlocked, blocked) == blocked)
+        return;
+    if (blocked)
+        logWarning(QStringLiteral("ProcessingQueue paused: the state of a source could not be saved"));
+    else
+        logInfo(QStringLiteral("ProcessingQueue resumed: saving works again"));
+    if (m_reportStorageBlocked)
+        m_reportStorageBlocked(blocked);
 }
 
 // The row says processing, with the attempt counted, before the request leaves: a launch that
 // finds it so knows the program stopped during it and counts the attempt (see recover()).
-void ProcessingQueue::markProcessing(Source &source)
+bool ProcessingQueue::markProcessing(Source &source)
 {
     source.processingStatus = ProcessingStatus::processing;
     source.markdownStatus = MarkdownStatus::processing;
@@ -600,7 +616,7 @@ void ProcessingQueue::markProcessing(Source &source)
         if (std::optional<QString> text = m_imageText(source))
             source.ocrText = text;
     }
-    save(source, "markProcessing");
+    return save(source, "markProcessing");
 }
 
 // Nothing to write a note from: done, with the reason shown in place of a note.
@@ -610,6 +626,21 @@ void ProcessingQueue::markNoText(Source &source)
     source.markdownStatus = MarkdownStatus::completed;
     source.markdownError = noTextMessage;
     save(source, "markNoText");
+}
+
+// Too long to write a note from: failed at once, with its own reason. Another attempt could not
+// go otherwise, and each would count the text again.
+void ProcessingQueue::markTooLarge(Source &source, const MarkdownGeneratorError &error)
+{
+    if (m_recordUsage)
+        m_recordUsage(services::UsageStats::Event::processFailed);
+    source.processingStatus = ProcessingStatus::failed;
+    source.markdownStatus = MarkdownStatus::failed;
+    source.markdownError = error.description();
+    source.markdownProgressDone.reset();
+    source.markdownProgressTotal.reset();
+    save(source, "markTooLarge");
+    logInfo(QStringLiteral("Source %1 is too long to write a note from").arg(source.id));
 }
 
 // The note file and the row that points at it, with the note's summary and topics, in the
@@ -648,20 +679,27 @@ void ProcessingQueue::markCompleted(Source &source)
     save(source, "markCompleted");
 }
 
-void ProcessingQueue::process(Source source, bool force)
+bool ProcessingQueue::process(Source source, bool force)
 {
     const std::shared_ptr<const MarkdownGenerator> generator = m_generator;
     if (!generator)
-        return;
+        return true;
 
     // The user's own note is kept: only what search reads of it is rebuilt.
     if (!force && source.markdownEdited && source.loadMarkdown(m_repository.locations())) {
         markCompleted(source);
         m_indexer.index(source);
-        return;
+        return true;
     }
 
-    markProcessing(source);
+    // A start that cannot be written (a full disk) sends nothing: the note could not be stored,
+    // and the attempt would not be counted, so every pass would pay for it again. The queue
+    // waits for the retry timer or the next kick, which tries the write again.
+    if (!markProcessing(source)) {
+        setStorageBlocked(true);
+        return false;
+    }
+    setStorageBlocked(false);
 
     const QString id = source.id;
     storage::DatabaseQueue *dbQueue = m_dbQueue;
@@ -675,19 +713,23 @@ void ProcessingQueue::process(Source source, bool force)
     auto note = generator->generate(source, progress, m_stopToken);
     if (!note) {
         const NoteGenerationError &error = note.error();
-        if (const auto *reply = error.as<MarkdownGeneratorError>();
-            reply && reply->kind() == MarkdownGeneratorError::Kind::emptyInput) {
+        const auto *reply = error.as<MarkdownGeneratorError>();
+        if (reply && reply->kind() == MarkdownGeneratorError::Kind::emptyInput) {
             markNoText(source);
-            return;
+            return true;
+        }
+        if (reply && reply->kind() == MarkdownGeneratorError::Kind::inputTooLarge) {
+            markTooLarge(source, *reply);
+            return true;
         }
         if (error.isCancelled()) {
             giveBackCancelled(source);
-            return;
+            return true;
         }
         logInfo(QStringLiteral("Processing error for source ") + id + QStringLiteral(": ")
                 + failureDescription(error));
         handleProcessingFailure(source, error);
-        return;
+        return true;
     }
 
     // A title the user typed while the note was being written wins over the generated one.
@@ -699,7 +741,7 @@ void ProcessingQueue::process(Source source, bool force)
         source.title = note->title;
     }
     if (!storeNote(source, *note))
-        return;
+        return true;
 
     m_temporaryFailures.remove(id);
     m_indexer.index(source);
@@ -707,6 +749,7 @@ void ProcessingQueue::process(Source source, bool force)
     logInfo(QStringLiteral("Processed source ") + id + QStringLiteral(": completed (Nyra)"));
     platform::EventBus::instance().post(
         events::sourceProcessed, {{events::keys::title, source.displayTitle()}, {events::keys::id, id}});
+    return true;
 }
 
 void ProcessingQueue::handleProcessingFailure(Source &source, const ProcessingFailure &failure)

@@ -80,6 +80,9 @@ public:
         std::function<std::optional<QString>(const storage::Source &)> imageText;
         // Counts "process_failed"; empty counts nothing.
         services::UsageRecorder recordUsage;
+        // Told on the queue's thread when the queue stops because it could not write a source's
+        // state (true: a full disk, say), and when such a write succeeds again (false).
+        std::function<void(bool)> storageBlocked;
     };
 
     // Builds the keyword index and the embedding rows over dbQueue. Starts the queue's (idle)
@@ -182,18 +185,21 @@ private:
     void finishWaiters(std::vector<Promise> &pending);
     void finishSettledIfIdle();
     void recover();
-    void process(storage::Source source, bool force);
+    // False when the source's start could not be written: nothing was sent, and the pass stops.
+    bool process(storage::Source source, bool force);
     void handleProcessingFailure(storage::Source &source, const ProcessingFailure &failure);
     void giveBackCancelled(storage::Source &source);
     // Stores source as given (its user content included), then writes its note again.
     void remakeNote(storage::Source source);
     // The named writes of one pass over a source; each says in the .cpp why it exists.
-    void markProcessing(storage::Source &source);
+    bool markProcessing(storage::Source &source);
+    void setStorageBlocked(bool blocked);
     void markNoText(storage::Source &source);
+    void markTooLarge(storage::Source &source, const MarkdownGeneratorError &error);
     bool storeNote(storage::Source &source, const GeneratedNote &note);
     void markCompleted(storage::Source &source);
     // One update of the row; step names the write in the log line of a failure.
-    void save(storage::Source &source, const char *step);
+    bool save(storage::Source &source, const char *step);
     std::optional<storage::Source> readSource(const QString &sourceId);
     void checkInvariants() const;
 
@@ -204,6 +210,7 @@ private:
     std::function<std::unique_ptr<platform::NetworkMonitor>()> m_makeNetworkMonitor;
     std::function<std::optional<QString>(const storage::Source &)> m_imageText;
     services::UsageRecorder m_recordUsage;
+    std::function<void(bool)> m_reportStorageBlocked;
     services::CancellationToken m_stopToken;
 
     QThread m_thread;
@@ -223,6 +230,7 @@ private:
     bool m_isProcessing = false;
     bool m_rerunRequested = false;
     bool m_wasOnline = true;
+    bool m_storageBlocked = false;
     int m_retryRound = 0;
     std::shared_ptr<platform::DelayedCalls::Call> m_retryCall;
     quint64 m_retryCallId = 0;

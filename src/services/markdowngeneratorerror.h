@@ -16,12 +16,14 @@ public:
         emptyInput,        // "정리할 내용이 없어요."
         invalidResponse,   // "AI 응답을 해석하지 못했어요."
         truncatedResponse, // "AI 응답이 중간에 끊겨 정리본을 만들지 못했어요."
+        inputTooLarge,     // the note's input is longer than the generator takes
     };
 
     MarkdownGeneratorError(Kind kind) : m_kind(kind) {}
     static MarkdownGeneratorError emptyInput() { return Kind::emptyInput; }
     static MarkdownGeneratorError invalidResponse() { return Kind::invalidResponse; }
     static MarkdownGeneratorError truncatedResponse() { return Kind::truncatedResponse; }
+    static MarkdownGeneratorError inputTooLarge() { return Kind::inputTooLarge; }
 
     Kind kind() const { return m_kind; }
     QString description() const override;

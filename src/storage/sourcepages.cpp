@@ -3,6 +3,7 @@
 #include "platform/log.h"
 #include "storage/databasequeue.h"
 #include "storage/recordrow.h"
+#include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
 
 namespace quorlin::storage {
@@ -69,7 +70,8 @@ QList<Source> SourcePages::sources(SqlConnection &db, qint64 afterRow, int limit
     QList<Source> page;
     page.reserve(rows.size());
     for (const QVariantMap &row : rows) {
-        page.append(Source::fromRow(row));
+        if (std::optional<Source> source = SourceRepository::decodedRow(row))
+            page.append(std::move(*source));
         *lastRow = row.value(pageRowColumn).toLongLong();
     }
     return page;

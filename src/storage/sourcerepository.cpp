@@ -6,6 +6,11 @@
 #include "storage/revisionfiles.h"
 #include "storage/sqlconnection.h"
 
+#include "platform/log.h"
+
+#include <QMutex>
+#include <QSet>
+
 namespace quorlin::storage {
 
 namespace {
@@ -13,6 +18,35 @@ namespace {
 QVariant nullable(const std::optional<QString> &value)
 {
     return value ? QVariant(*value) : QVariant();
+}
+
+// A row that cannot be read, logged once per row.
+void skipUndecodable(const QVariantMap &row, const DatabaseError &error)
+{
+    static QMutex mutex;
+    static QSet<QString> logged;
+    const QString id = row.value(Source::Columns::id).toString();
+    const QMutexLocker lock(&mutex);
+    if (!logged.contains(id)) {
+        logged.insert(id);
+        logWarning(QStringLiteral("Skipping source %1: %2").arg(id, error.description()));
+    }
+}
+
+// Reads each fetched row with decode, leaving out the rows that cannot be read.
+template <typename Decode>
+QList<Source> decodedRows(SqlStatement &statement, Decode decode)
+{
+    QList<Source> result;
+    while (statement.next()) {
+        const QVariantMap row = statement.row();
+        try {
+            result.append(decode(row));
+        } catch (const DatabaseError &error) {
+            skipUndecodable(row, error);
+        }
+    }
+    return result;
 }
 
 } // namespace
@@ -27,6 +61,23 @@ QList<Source> SourceRepository::fetch(SqlConnection &db, const QString &sql, con
     while (statement.next())
         result.append(Source::fromRow(statement.row()));
     return result;
+}
+
+QList<Source> SourceRepository::fetchReadable(SqlConnection &db, const QString &sql, const QVariantList &args)
+{
+    SqlStatement statement = db.prepare(sql);
+    statement.bindAll(args);
+    return decodedRows(statement, &Source::fromRow);
+}
+
+std::optional<Source> SourceRepository::decodedRow(const QVariantMap &row)
+{
+    try {
+        return Source::fromRow(row);
+    } catch (const DatabaseError &error) {
+        skipUndecodable(row, error);
+        return std::nullopt;
+    }
 }
 
 const QStringList &SourceRepository::userContentColumns()
@@ -65,8 +116,8 @@ QList<Source> SourceRepository::fetchUnfiled(SqlConnection &db, std::optional<in
         QStringLiteral("SELECT * FROM source WHERE folder IS NULL OR folder = '' "
                        "ORDER BY captured_at DESC");
     if (!limit)
-        return fetch(db, sql);
-    return fetch(db, sql + QStringLiteral(" LIMIT ?"), {*limit});
+        return fetchReadable(db, sql);
+    return fetchReadable(db, sql + QStringLiteral(" LIMIT ?"), {*limit});
 }
 
 namespace {
@@ -96,10 +147,7 @@ QList<Source> fetchListRows(SqlConnection &db, const QString &rest, const QVaria
     // Row by row, as fetch() does.
     SqlStatement statement = db.prepare(listRowSelect() + rest);
     statement.bindAll(args);
-    QList<Source> result;
-    while (statement.next())
-        result.append(Source::fromListRow(statement.row()));
-    return result;
+    return decodedRows(statement, &Source::fromListRow);
 }
 
 } // namespace
@@ -202,7 +250,7 @@ QList<Source> SourceRepository::fetchCaptured(SqlConnection &db, const QDateTime
                                               const QDateTime &to, int limit)
 {
     // Stored times sort as text in time order, so the bounds compare in their stored form.
-    return fetch(db,
+    return fetchReadable(db,
                    QStringLiteral("SELECT * FROM source WHERE captured_at >= ? AND captured_at < ? "
                                   "ORDER BY captured_at DESC LIMIT ?"),
                    {recordrow::dateTimeText(from), recordrow::dateTimeText(to), limit});
@@ -210,7 +258,7 @@ QList<Source> SourceRepository::fetchCaptured(SqlConnection &db, const QDateTime
 
 QList<Source> SourceRepository::fetchRecent(SqlConnection &db, int limit)
 {
-    return fetch(db, QStringLiteral("SELECT * FROM source ORDER BY captured_at DESC LIMIT ?"),
+    return fetchReadable(db, QStringLiteral("SELECT * FROM source ORDER BY captured_at DESC LIMIT ?"),
                    {limit});
 }
 
@@ -224,7 +272,7 @@ std::optional<Source> SourceRepository::source(SqlConnection &db, const QString 
 
 QList<Source> SourceRepository::fetchPending(SqlConnection &db, int limit)
 {
-    return fetch(db,
+    return fetchReadable(db,
                    QStringLiteral("SELECT * FROM source WHERE processing_status = 'pending' "
                                   "ORDER BY captured_at ASC LIMIT ?"),
                    {limit});
@@ -234,7 +282,7 @@ QList<Source> SourceRepository::fetchPending(SqlConnection &db, int limit,
                                             const QStringList &excluding)
 {
     // One JSON parameter instead of one per id: the list has no bound on its length.
-    return fetch(db,
+    return fetchReadable(db,
                    QStringLiteral("SELECT * FROM source WHERE processing_status = 'pending' "
                                   "AND id NOT IN (SELECT value FROM json_each(?)) "
                                   "ORDER BY captured_at ASC LIMIT ?"),
@@ -243,7 +291,7 @@ QList<Source> SourceRepository::fetchPending(SqlConnection &db, int limit,
 
 QList<Source> SourceRepository::fetchProcessing(SqlConnection &db)
 {
-    return fetch(db, QStringLiteral("SELECT * FROM source WHERE processing_status = 'processing'"));
+    return fetchReadable(db, QStringLiteral("SELECT * FROM source WHERE processing_status = 'processing'"));
 }
 
 bool SourceRepository::isTitleEdited(SqlConnection &db, const QString &id)

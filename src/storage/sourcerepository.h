@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <QVariantMap>
 
 #include <optional>
 
@@ -48,8 +49,18 @@ public:
     static const QStringList &titleColumns();
 
     // ---- Row operations (inside a read) ----------------------------------------------------
-    // The sources of a SELECT of whole source rows ("*" or "s.*"), in the order it gives them.
+    // The sources of a SELECT of whole source rows ("*" or "s.*"), in the order it gives them; a
+    // row that cannot be read fails the whole read (throws DatabaseError), as a folder rewrite
+    // needs (fetchAllNewestFirst): none of its rows may be skipped.
     static QList<Source> fetch(SqlConnection &db, const QString &sql, const QVariantList &args = {});
+    // The same, leaving out each row that cannot be read (decodedRow): what lists show and what
+    // the queue takes (fetchPending, fetchProcessing, fetchUnfiled, fetchRecent, fetchCaptured and
+    // every list-row read) goes on past such a row.
+    static QList<Source> fetchReadable(SqlConnection &db, const QString &sql, const QVariantList &args = {});
+    // The source of a whole fetched row, or none when the row cannot be read (a value written by
+    // a newer version, or damaged): logged once per row, so that one such row neither hides
+    // every other memo nor stops the queue.
+    static std::optional<Source> decodedRow(const QVariantMap &row);
     // All ordered by captured_at, newest first, unless stated otherwise.
     static QList<Source> fetchAllNewestFirst(SqlConnection &db);
     // Sources filed into a folder (folder IS NOT NULL, the empty text included).

@@ -105,5 +105,27 @@ TEST(ParagraphsTest, OnlyLoneLineFeedsSeparate)
               QStringList{QStringLiteral("a\r\n\r\nb\r\n\nc")});
 }
 
+// A stop asked for mid-split ends it: between paragraphs and between the windows of one long
+// paragraph, with the parts cut so far.
+TEST(SplitIntoPartsTest, AStopEndsTheSplitWithThePartsSoFar)
+{
+    const struct {
+        const char *name;
+        QString text;
+    } cases[] = {
+        {"paragraphs", (repeated(QStringLiteral("가"), 8) + QStringLiteral("\n\n")).repeated(50)},
+        {"one long paragraph", repeated(QStringLiteral("나"), 400)},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GT(splitIntoParts(c.text, 10).size(), 20);
+        int asked = 0;
+        const QStringList parts = splitIntoParts(c.text, 10, [&asked] { return ++asked > 3; });
+        EXPECT_EQ(asked, 4);
+        EXPECT_LE(parts.size(), 3);
+        EXPECT_EQ(parts, splitIntoParts(c.text, 10).first(parts.size()));
+    }
+}
+
 } // namespace
 } // namespace quorlin::markdown

@@ -426,6 +426,40 @@ TEST_F(NoteGeneratorTest, SilentServerTimesOutAndCancellationStops)
     EXPECT_TRUE(cancelled.error().isCancelled());
 }
 
+// A text too long to write a note from is refused before it is counted, split or sent; one that
+// is long but allowed is split in a stop that a cancellation ends before any request.
+TEST_F(NoteGeneratorTest, AnOverLongInputIsRefusedAndALongOneStopsWhenCancelled)
+{
+    const struct {
+        const char *name;
+        qsizetype contentSize; // the body adds "[Content]\n"
+        bool cancelled;
+        bool tooLarge;
+    } cases[] = {
+        {"above the limit", NoteGenerator::maximumInputCharacters, false, true},
+        {"long and cancelled", 3'000'000, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Source source = memo();
+        // One paragraph, so the split cuts it into windows one by one.
+        source.content = QString(c.contentSize, QChar(u'가'));
+        services::CancellationToken token;
+        if (c.cancelled)
+            token.cancel();
+        const auto result = generator().generate(source, {}, token);
+        ASSERT_FALSE(result.ok());
+        if (c.tooLarge) {
+            ASSERT_NE(result.error().as<MarkdownGeneratorError>(), nullptr);
+            EXPECT_EQ(*result.error().as<MarkdownGeneratorError>(), MarkdownGeneratorError::inputTooLarge());
+            EXPECT_EQ(result.error().description(),
+                      QStringLiteral("내용이 너무 길어(1,600만 자 넘게) 정리하지 않았어요. 여러 메모로 나눠 주세요."));
+        }
+        EXPECT_EQ(result.error().isCancelled(), c.cancelled);
+        EXPECT_TRUE(server.chatRequests().isEmpty());
+    }
+}
+
 // Notes written in parts: a source whose body has `count` paragraphs of 3000 characters, each
 // its own part, so part i's text holds the letter 'a' + i.
 class NoteInPartsTest : public NoteGeneratorTest {

@@ -339,6 +339,27 @@ TEST_F(ProcessingQueueTest, EmptyInputCompletesWithTheNoTextMessageAndNoNote)
     EXPECT_EQ(processedEvents(posted), 0);
 }
 
+// Too long to write a note from: failed at the first attempt with the generator's reason, and
+// not tried again by the retries.
+TEST_F(ProcessingQueueTest, AnInputTooLongFailsAtOnceWithItsOwnMessage)
+{
+    addSource(a, QStringLiteral("긴 메모"));
+    auto generator = std::make_shared<ScriptedGenerator>();
+    generator->failAlways({a}, NoteGenerationError(MarkdownGeneratorError::inputTooLarge()));
+
+    queue().setMarkdownGenerator(generator);
+    settle();
+    queue().kick().waitForFinished();
+    settle();
+
+    const Source done = row(a);
+    EXPECT_EQ(done.processingStatus, ProcessingStatus::failed);
+    EXPECT_EQ(done.markdownStatus, MarkdownStatus::failed);
+    EXPECT_EQ(done.markdownError, MarkdownGeneratorError::inputTooLarge().description());
+    EXPECT_EQ(done.processingAttempts, 1);
+    EXPECT_EQ(generator->calls(), QStringList{a});
+}
+
 TEST_F(ProcessingQueueTest, WithoutModelTheSourceCompletesAndTheBackfillAddsVectorsLater)
 {
     addSource(a, QStringLiteral("모델 없이 정리되는 메모"));
@@ -581,6 +602,37 @@ TEST_F(ProcessingQueueTest, BackOffDoublesToItsCapAndResets)
     EXPECT_EQ(row(a).processingStatus, ProcessingStatus::completed);
     EXPECT_EQ(queue().state().retryRound, 0);
     EXPECT_EQ(m_calls.waitingCount(), 0);
+}
+
+// A full disk: the start of a source cannot be written, so nothing is sent (the note could not
+// be stored, and the attempt would never count). The queue waits for its back-off timer and
+// goes on once writing works again.
+TEST_F(ProcessingQueueTest, AQueueThatCannotWriteSendsNothingAndGoesOnOnceWritesWork)
+{
+    addSource(a, QStringLiteral("첫 메모"));
+    addSource(b, QStringLiteral("둘째 메모"), 1);
+    execute(QStringLiteral("CREATE TRIGGER disk_full BEFORE UPDATE ON source "
+                           "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+    auto generator = std::make_shared<ScriptedGenerator>();
+    queue().setMarkdownGenerator(generator).waitForFinished();
+    settle();
+    EXPECT_TRUE(generator->calls().isEmpty());
+    EXPECT_EQ(storageReports(), QList<bool>{true});
+    EXPECT_EQ(row(a).processingStatus, ProcessingStatus::pending);
+    EXPECT_EQ(row(a).processingAttempts, 0);
+    // The retry timer tries again, still without sending anything while writes fail.
+    EXPECT_EQ(queue().state().retryRound, 1);
+    m_calls.advance(120s);
+    settle();
+    EXPECT_TRUE(generator->calls().isEmpty());
+
+    execute(QStringLiteral("DROP TRIGGER disk_full"));
+    m_calls.advance(240s);
+    settle();
+    EXPECT_EQ(generator->calls(), (QStringList{a, b}));
+    EXPECT_EQ(storageReports(), (QList<bool>{true, false}));
+    EXPECT_EQ(row(a).processingStatus, ProcessingStatus::completed);
+    EXPECT_EQ(row(b).processingStatus, ProcessingStatus::completed);
 }
 
 TEST(ProcessingQueueDelay, FollowsTheDoublingWithItsCap)

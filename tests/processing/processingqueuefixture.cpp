@@ -133,6 +133,10 @@ ProcessingQueue &ProcessingQueueTest::queue()
             if (m_recordUsage)
                 m_recordUsage(event);
         };
+        options.storageBlocked = [this](bool blocked) {
+            std::lock_guard lock(m_reportsMutex);
+            m_storageReports.append(blocked);
+        };
         m_queue = std::make_unique<ProcessingQueue>(
             storage::SourceRepository(db(), locations()), *m_service, db(), std::move(options));
     }

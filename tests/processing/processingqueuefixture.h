@@ -108,6 +108,14 @@ protected:
     QStringList m_recognised; // ids the image text was asked for
     // Where the queue counts usage; set before the queue runs (read on its thread).
     services::UsageRecorder m_recordUsage;
+    // What the queue said of its own writes (Options::storageBlocked), in order.
+    QList<bool> storageReports()
+    {
+        std::lock_guard lock(m_reportsMutex);
+        return m_storageReports;
+    }
+    std::mutex m_reportsMutex;
+    QList<bool> m_storageReports;
 };
 
 } // namespace quorlin::processing::test

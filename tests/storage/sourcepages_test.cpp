@@ -97,9 +97,13 @@ TEST_F(SourcePagesTest, PlacementsNeverReadTheBodies)
                   SourcePages::End::finished)
             << column;
         EXPECT_EQ(placements, 1) << column;
-        EXPECT_EQ(SourcePages::walkSources(*m_queue, {}, [](const QList<Source> &) {}),
-                  SourcePages::End::failed)
+        // Whole rows read the bodies: this one cannot be read, so it is left out.
+        int sources = 0;
+        EXPECT_EQ(SourcePages::walkSources(*m_queue, {},
+                                           [&](const QList<Source> &page) { sources += int(page.size()); }),
+                  SourcePages::End::finished)
             << column;
+        EXPECT_EQ(sources, 0) << column;
         ASSERT_TRUE(m_queue->write([&](SqlConnection &db) { SourceRepository::deleteRow(db, source.id); }).ok());
     }
 }

@@ -1,6 +1,7 @@
 #include "sourcefixture.h"
 
 #include "storage/keywordtables.h"
+#include "storage/sourcepages.h"
 #include "storage/sqlconnection.h"
 
 #include <gtest/gtest.h>
@@ -61,6 +62,41 @@ TEST_F(SourceRepositoryTest, QueriesFilterOrderAndLimit)
               (QStringList{"B", "C"}));
     EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchCaptured(db, at(1), at(5), 1); }),
               (QStringList{"D"}));
+}
+
+// A row written by a newer version, or damaged, is left out of every list and of the queue's
+// fetch; the rows around it are read as ever. Only the read for folder rewrites fails whole.
+TEST_F(SourceRepositoryTest, ARowThatCannotBeReadIsLeftOutOfListsAndTheQueuesFetch)
+{
+    const struct {
+        const char *column;
+        QVariant value;
+    } cases[] = {
+        {"type", QStringLiteral("hologram")},
+        {"markdown_status", QStringLiteral("exploded")},
+        {"created_at", QStringLiteral("someday")},
+        {"processing_attempts", QStringLiteral("many")},
+    };
+    using R = SourceRepository;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        exec(QStringLiteral("DELETE FROM source"));
+        stored("A", 1, std::nullopt, ProcessingStatus::pending);
+        stored("B", 2, std::nullopt, ProcessingStatus::pending);
+        stored("C", 3, std::nullopt, ProcessingStatus::pending);
+        exec(QStringLiteral("UPDATE source SET %1 = ? WHERE id = 'B'").arg(QLatin1String(c.column)), {c.value});
+
+        // A folder rewrite reads every row or none.
+        EXPECT_FALSE(m_queue->read([](SqlConnection &db) { return R::fetchAllNewestFirst(db); }).ok());
+        EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchListRowsNewestFirst(db); }),
+                  (QStringList{"C", "A"}));
+        EXPECT_EQ(ids([](SqlConnection &db) { return R::fetchPending(db, 10, {}); }), (QStringList{"A", "C"}));
+        EXPECT_EQ(ids([](SqlConnection &db) {
+                      qint64 last = 0;
+                      return SourcePages::sources(db, 0, 10, &last);
+                  }),
+                  (QStringList{"A", "C"}));
+    }
 }
 
 TEST_F(SourceRepositoryTest, SingleColumnUpdatesAndUnknownIds)

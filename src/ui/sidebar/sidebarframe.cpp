@@ -313,11 +313,12 @@ void SidebarFrame::setActiveWikiId(const std::optional<QString> &wikiId)
     m_wikiTree->setActiveWikiId(wikiId);
 }
 
-void SidebarFrame::setModelStatus(const app::ModelStatus &status)
+void SidebarFrame::setModelStatus(const app::ModelStatus &status, const std::optional<QString> &processingPause)
 {
     const bool ready = status.kind() == app::ModelStatus::Kind::ready;
-    m_statusText->setText(ready ? QString() : status.displayText());
-    m_statusText->setVisible(!ready);
+    const QString text = processingPause ? *processingPause : ready ? QString() : status.displayText();
+    m_statusText->setText(text);
+    m_statusText->setVisible(!text.isEmpty());
 }
 
 void SidebarFrame::reloadWikis()

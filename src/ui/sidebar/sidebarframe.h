@@ -85,8 +85,9 @@ public:
     void setActiveItems(const std::optional<QString> &conversationId,
                         const std::optional<QString> &folder, const std::optional<QString> &sourceId);
     void setActiveWikiId(const std::optional<QString> &wikiId);
-    // The footer's status text: the status's own text unless the models are ready.
-    void setModelStatus(const app::ModelStatus &status);
+    // The footer's status text: why processing is paused, if it is; else the models' status's
+    // own text unless they are ready.
+    void setModelStatus(const app::ModelStatus &status, const std::optional<QString> &processingPause = {});
     // Return in the filter field.
     void submitFilter();
     // Reads the wiki pages again (off the GUI thread).

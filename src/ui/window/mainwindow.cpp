@@ -126,10 +126,11 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
     app::AppState &appState = *m_state.appState;
     const auto feedStatus = [this, &appState] {
         m_indicator->setStatus(appState.modelStatus(), appState.modelFailureReason());
-        m_sidebar->setModelStatus(appState.modelStatus());
+        m_sidebar->setModelStatus(appState.modelStatus(), appState.processingPause());
     };
     feedStatus();
     connect(&appState, &app::AppState::modelStatusChanged, this, feedStatus);
+    connect(&appState, &app::AppState::processingPauseChanged, this, feedStatus);
     connect(&appState, &app::AppState::modelFailureReasonChanged, this, feedStatus);
     m_wasSignedIn = appState.auth().state().isSignedIn();
     connect(&appState.auth(), &services::AuthController::stateChanged, this,
