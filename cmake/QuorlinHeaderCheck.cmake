@@ -6,6 +6,8 @@
 # <lib>_headers of one-line sources, part of the default build, so such a header fails the build
 # and names itself. The sources include the header by its path below <include root>, as its
 # users do.
+include(${CMAKE_CURRENT_LIST_DIR}/QuorlinTargets.cmake)
+
 function(quorlin_check_headers include_root)
   quorlin_targets_below(${CMAKE_CURRENT_SOURCE_DIR} targets)
   foreach(target IN LISTS targets)

@@ -2,6 +2,8 @@
 # any undefined behaviour ends the program, so the test that reaches it fails. Use its own build
 # folder (the flags change every object):
 #   cmake -S . -B build-san -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUORLIN_SANITIZE=ON
+include(${CMAKE_CURRENT_LIST_DIR}/QuorlinTargets.cmake)
+
 option(QUORLIN_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 
 if(QUORLIN_SANITIZE)
@@ -24,21 +26,6 @@ endif()
 # polymorphic class it meets, and LibTorch does not export it for some of its own
 # (c10::DynamicType): the check is switched off in the sources that include LibTorch's headers,
 # and only there. Every test program gets the sanitizers' defaults (tests/support).
-# quorlin_targets_below(<folder> <out>): every target defined in <folder> and the folders added
-# below it, each folder's in the order they were made.
-function(quorlin_targets_below top out)
-  set(all)
-  set(folders ${top})
-  while(folders)
-    list(POP_FRONT folders folder)
-    get_property(subfolders DIRECTORY ${folder} PROPERTY SUBDIRECTORIES)
-    list(APPEND folders ${subfolders})
-    get_property(targets DIRECTORY ${folder} PROPERTY BUILDSYSTEM_TARGETS)
-    list(APPEND all ${targets})
-  endwhile()
-  set(${out} ${all} PARENT_SCOPE)
-endfunction()
-
 function(quorlin_sanitize_targets)
   if(NOT QUORLIN_SANITIZE)
     return()
