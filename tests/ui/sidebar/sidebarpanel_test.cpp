@@ -181,6 +181,15 @@ TEST_F(SidebarPanelTest, SearchEverywhereRowPaletteKeyAndFooter)
     EXPECT_EQ(frame->statusText()->text(), app::ModelStatus::loading().displayText());
     frame->setModelStatus(app::ModelStatus::ready());
     EXPECT_FALSE(frame->statusText()->isVisible());
+    // A paused queue says why, whatever the models do.
+    const QString paused = QStringLiteral("저장하지 못해 정리를 멈췄어요. 저장 공간을 확인해 주세요.");
+    for (const app::ModelStatus &status : {app::ModelStatus::ready(), app::ModelStatus::loading()}) {
+        frame->setModelStatus(status, paused);
+        EXPECT_TRUE(frame->statusText()->isVisible());
+        EXPECT_EQ(frame->statusText()->text(), paused);
+    }
+    frame->setModelStatus(app::ModelStatus::ready(), std::nullopt);
+    EXPECT_FALSE(frame->statusText()->isVisible());
     EXPECT_EQ(frame->settingsButton()->accessibleName(), QStringLiteral("설정"));
     frame->settingsButton()->click();
     EXPECT_EQ(m_settingsOpened, 1);
