@@ -83,6 +83,13 @@ bool isWaitingFailure(const ProcessingFailure &failure)
     return false;
 }
 
+bool isFinalFailure(const ProcessingFailure &failure)
+{
+    const NoteGenerationError *generation = generationError(failure);
+    const auto *reply = generation ? generation->as<MarkdownGeneratorError>() : nullptr;
+    return reply && reply->kind() == MarkdownGeneratorError::Kind::inputTooLarge;
+}
+
 QString processingErrorMessage(const ProcessingFailure &failure)
 {
     if (const AIFailure *ai = aiFailure(failure))

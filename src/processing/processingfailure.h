@@ -26,6 +26,10 @@ bool isTemporaryFailure(const ProcessingFailure &failure);
 // Waiting failures never use up a source's temporary retries.
 bool isWaitingFailure(const ProcessingFailure &failure);
 
+// A failure that another attempt could not change: a note input over the generator's limit.
+// The source fails at once.
+bool isFinalFailure(const ProcessingFailure &failure);
+
 // The Korean text stored as the source's markdownError: the AI failure's own message, the
 // generator's description, the network or sign-in message, else the general one.
 QString processingErrorMessage(const ProcessingFailure &failure);

@@ -628,21 +628,6 @@ void ProcessingQueue::markNoText(Source &source)
     save(source, "markNoText");
 }
 
-// Too long to write a note from: failed at once, with its own reason. Another attempt could not
-// go otherwise, and each would count the text again.
-void ProcessingQueue::markTooLarge(Source &source, const MarkdownGeneratorError &error)
-{
-    if (m_recordUsage)
-        m_recordUsage(services::UsageStats::Event::processFailed);
-    source.processingStatus = ProcessingStatus::failed;
-    source.markdownStatus = MarkdownStatus::failed;
-    source.markdownError = error.description();
-    source.markdownProgressDone.reset();
-    source.markdownProgressTotal.reset();
-    save(source, "markTooLarge");
-    logInfo(QStringLiteral("Source %1 is too long to write a note from").arg(source.id));
-}
-
 // The note file and the row that points at it, with the note's summary and topics, in the
 // note files' one write; the row then shows the note while it is being indexed. Returns false
 // (the row as it was) when the note could not be stored.
@@ -713,13 +698,9 @@ bool ProcessingQueue::process(Source source, bool force)
     auto note = generator->generate(source, progress, m_stopToken);
     if (!note) {
         const NoteGenerationError &error = note.error();
-        const auto *reply = error.as<MarkdownGeneratorError>();
-        if (reply && reply->kind() == MarkdownGeneratorError::Kind::emptyInput) {
+        if (const auto *reply = error.as<MarkdownGeneratorError>();
+            reply && reply->kind() == MarkdownGeneratorError::Kind::emptyInput) {
             markNoText(source);
-            return true;
-        }
-        if (reply && reply->kind() == MarkdownGeneratorError::Kind::inputTooLarge) {
-            markTooLarge(source, *reply);
             return true;
         }
         if (error.isCancelled()) {
@@ -771,8 +752,13 @@ void ProcessingQueue::handleProcessingFailure(Source &source, const ProcessingFa
         logInfo(QStringLiteral("Source %1: 일시적 실패 %2회 — 더는 되돌리지 않는다").arg(source.id).arg(count));
     }
 
-    if (retryOrFail(source))
+    if (isFinalFailure(failure)) {
+        source.processingStatus = ProcessingStatus::failed;
+        source.markdownStatus = MarkdownStatus::failed;
+        logInfo(QStringLiteral("Source %1 marked as failed: another attempt could not go otherwise").arg(source.id));
+    } else if (retryOrFail(source)) {
         logInfo(QStringLiteral("Source %1 marked as failed after %2 attempts").arg(source.id).arg(maxAttempts));
+    }
     save(source, "retryOrFail");
 }
 

@@ -195,7 +195,6 @@ private:
     bool markProcessing(storage::Source &source);
     void setStorageBlocked(bool blocked);
     void markNoText(storage::Source &source);
-    void markTooLarge(storage::Source &source, const MarkdownGeneratorError &error);
     bool storeNote(storage::Source &source, const GeneratedNote &note);
     void markCompleted(storage::Source &source);
     // One update of the row; step names the write in the log line of a failure.

@@ -33,18 +33,26 @@ void skipUndecodable(const QVariantMap &row, const DatabaseError &error)
     }
 }
 
+// The source decode reads from row, or none (logged) when the row cannot be read.
+template <typename Decode>
+std::optional<Source> readable(const QVariantMap &row, Decode decode)
+{
+    try {
+        return decode(row);
+    } catch (const DatabaseError &error) {
+        skipUndecodable(row, error);
+        return std::nullopt;
+    }
+}
+
 // Reads each fetched row with decode, leaving out the rows that cannot be read.
 template <typename Decode>
 QList<Source> decodedRows(SqlStatement &statement, Decode decode)
 {
     QList<Source> result;
     while (statement.next()) {
-        const QVariantMap row = statement.row();
-        try {
-            result.append(decode(row));
-        } catch (const DatabaseError &error) {
-            skipUndecodable(row, error);
-        }
+        if (std::optional<Source> source = readable(statement.row(), decode))
+            result.append(std::move(*source));
     }
     return result;
 }
@@ -72,12 +80,7 @@ QList<Source> SourceRepository::fetchReadable(SqlConnection &db, const QString &
 
 std::optional<Source> SourceRepository::decodedRow(const QVariantMap &row)
 {
-    try {
-        return Source::fromRow(row);
-    } catch (const DatabaseError &error) {
-        skipUndecodable(row, error);
-        return std::nullopt;
-    }
+    return readable(row, &Source::fromRow);
 }
 
 const QStringList &SourceRepository::userContentColumns()
