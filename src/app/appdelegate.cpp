@@ -10,6 +10,7 @@
 #include "platform/eventnames.h"
 #include "platform/log.h"
 #include "platform/threading.h"
+#include "platform/workpool.h"
 #include "services/authcontroller.h"
 #include "services/crashmarkersource.h"
 #include "services/diagnosticsreporter.h"
@@ -40,7 +41,7 @@ AppDelegate::~AppDelegate()
 {
     // The housekeeping worker and the model task use the state's database and embedding
     // service; both finish before this returns.
-    m_housekeeping.waitForFinished();
+    platform::dropOrWaitFor(m_housekeeping);
     delete m_modelTask;
 }
 
@@ -192,7 +193,7 @@ void AppDelegate::bootstrapServices()
 
     // Files and rows of a large library take a while: off the GUI thread, in the order the
     // steps need, in pages that a quit can stop between.
-    m_housekeeping = QtConcurrent::run([sources = m_state.sourceRepository(),
+    m_housekeeping = QtConcurrent::run(&platform::workPool(), [sources = m_state.sourceRepository(),
                                         wikis = m_state.wikiRepository(),
                                         purge = m_hooks.purgeDropStaging, launchedAt = m_launchedAt,
                                         stop = m_stopHousekeeping] {

@@ -6,6 +6,7 @@
 #include "platform/eventnames.h"
 #include "platform/log.h"
 #include "platform/threading.h"
+#include "platform/workpool.h"
 #include "search/embeddingservice.h"
 #include "services/accountdeletion.h"
 #include "services/authcontroller.h"
@@ -89,7 +90,7 @@ AppState::~AppState()
     // Detached work (attachment imports, promotions, re-synthesis, routing) holds repositories
     // over this database and may wake the queue: let it end while both still exist. Once closed,
     // the database fails such calls at once, and none of that work waits for this thread.
-    QThreadPool::globalInstance()->waitForDone();
+    platform::workPool().waitForDone();
 }
 
 const std::shared_ptr<processing::ProcessingQueue> &AppState::processingQueue() const
@@ -318,7 +319,7 @@ void AppState::beginAnswer(const QString &question, const QString &conversationI
         QMetaObject::invokeMethod(self, [self, step = std::move(step)] { step(*self); },
                                   Qt::QueuedConnection);
     };
-    task.future = QtConcurrent::run(QThreadPool::globalInstance(),
+    task.future = QtConcurrent::run(&platform::workPool(),
                                     [answer = std::make_shared<AnswerTask>(std::move(input),
                                                                            std::move(toState))] {
                                         answer->run();

@@ -5,6 +5,7 @@
 #include "platform/eventnames.h"
 #include "platform/log.h"
 #include "platform/threading.h"
+#include "platform/workpool.h"
 #include "storage/source.h"
 #include "storage/sourcerenaming.h"
 #include "storage/sourcerepository.h"
@@ -33,7 +34,7 @@ QFuture<void> renameMemo(const storage::Source &memo, const QString &newTitle,
                == memoTitleForRename(memo).normalized(QString::NormalizationForm_C))
         return QtFuture::makeReadyFuture();
     // The bus and the commands deliver queued, so announcing from the pool reaches every screen on its thread.
-    return QtConcurrent::run([id = memo.id, title, &repository] {
+    return QtConcurrent::run(&platform::workPool(), [id = memo.id, title, &repository] {
         auto &bus = platform::EventBus::instance();
         const auto renamed = storage::SourceRenaming(repository).rename(id, title);
         if (!logIfFailed(renamed, QStringLiteral("Renaming memo ") + id)) {

@@ -21,7 +21,7 @@ QString memoTitleForRename(const storage::Source &memo);
 // An empty title, or one equal to memoTitleForRename(memo) (compared in NFC), is dropped
 // silently: nothing is stored or posted, and the returned future has already finished.
 //
-// Threads: called on the GUI thread; the write runs on the global thread pool, and the returned
+// Threads: called on the GUI thread; the write runs on the work pool, and the returned
 // future finishes once it is stored and announced. repository must outlive that.
 QFuture<void> renameMemo(const storage::Source &memo, const QString &newTitle,
                          const storage::SourceRepository &repository);

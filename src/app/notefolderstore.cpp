@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/threading.h"
+#include "platform/workpool.h"
 #include "processing/processingqueue.h"
 #include "storage/databasequeue.h"
 #include "storage/notefolders.h"
@@ -72,7 +73,7 @@ NoteFolderStore::~NoteFolderStore()
     // store is gone; its result is not applied.
     if (m_scan) {
         m_scan->disconnect(this);
-        m_scan->waitForFinished();
+        platform::dropOrWaitFor(m_scan->future());
     }
 }
 
@@ -124,7 +125,7 @@ void NoteFolderStore::refresh()
         if (std::exchange(m_refreshAgain, false))
             refresh();
     });
-    m_scan->setFuture(QtConcurrent::run([repository = m_repository] {
+    m_scan->setFuture(QtConcurrent::run(&platform::workPool(), [repository = m_repository] {
         Scan scan;
         scan.reconciliation = storage::reconcileNoteFiles(repository);
         scan.folders = storage::NoteFolders::listFolders(repository.locations());

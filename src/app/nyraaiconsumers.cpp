@@ -1,6 +1,7 @@
 #include "app/nyraaiconsumers.h"
 
 #include "chat/nyrachatengine.h"
+#include "platform/workpool.h"
 #include "processing/notegenerator.h"
 #include "processing/processingqueue.h"
 #include "processing/sourcetext.h"
@@ -43,8 +44,8 @@ NyraAIConsumers::NyraAIConsumers(storage::DatabaseQueue &dbQueue, storage::DataL
 NyraAIConsumers::~NyraAIConsumers()
 {
     // A catch-up holds the re-synthesizer, which reads the database the state closes next.
-    for (QFuture<void> &catchUp : m_catchUps)
-        catchUp.waitForFinished();
+    for (const QFuture<void> &catchUp : std::as_const(m_catchUps))
+        platform::dropOrWaitFor(catchUp);
 }
 
 void NyraAIConsumers::configureNoteGenerator(const std::shared_ptr<processing::ProcessingQueue> &queue,
@@ -73,7 +74,8 @@ void NyraAIConsumers::configureWikiSynthesizer(const std::shared_ptr<wiki::WikiR
     // One catch-up at a time: a second one would read the same pending pages and send them again.
     if (!m_catchUps.isEmpty())
         return;
-    m_catchUps.append(QtConcurrent::run([resynthesizer] { resynthesizer->resynthesizeAll(); }));
+    m_catchUps.append(
+        QtConcurrent::run(&platform::workPool(), [resynthesizer] { resynthesizer->resynthesizeAll(); }));
 }
 
 std::shared_ptr<chat::ChatEngineProtocol>

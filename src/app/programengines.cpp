@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "app/futurewatch.h"
 #include "platform/threading.h"
+#include "platform/workpool.h"
 #include "processing/processingqueue.h"
 #include "processing/sourcetext.h"
 #include "search/vectorsearchengine.h"
@@ -11,6 +12,8 @@
 
 #include <QMetaObject>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace quorlin::app {
 
@@ -39,8 +42,8 @@ ProgramEngines::ProgramEngines(AppState &state) : m_state(state) {}
 ProgramEngines::~ProgramEngines()
 {
     stop();
-    for (QFuture<void> &work : m_background)
-        work.waitForFinished();
+    for (const QFuture<void> &work : std::as_const(m_background))
+        platform::dropOrWaitFor(work);
 }
 
 QFuture<void> ProgramEngines::runInBackground(std::function<void()> work)
@@ -49,7 +52,7 @@ QFuture<void> ProgramEngines::runInBackground(std::function<void()> work)
         return QtFuture::makeReadyFuture();
     // Finished work is dropped so that the list stays short.
     m_background.removeIf([](const QFuture<void> &running) { return running.isFinished(); });
-    QFuture<void> future = QtConcurrent::run(std::move(work));
+    QFuture<void> future = QtConcurrent::run(&platform::workPool(), std::move(work));
     m_background.append(future);
     return future;
 }
@@ -149,7 +152,10 @@ void ProgramEngines::backfillAfterModelLoad()
 void ProgramEngines::stop()
 {
     Q_ASSERT(isGuiThread());
-    m_stopped = true;
+    if (!std::exchange(m_stopped, true))
+        // The screens and the start-up work wait for their reads as they go; the rows they
+        // asked for are no longer wanted. Writes, and reads asked for from now on, still run.
+        m_state.database().dbQueue().abandonReads();
     if (m_queue)
         m_queue->stop();
     // Wiki runs and backfills end at their next page instead of holding up the quit.

@@ -27,7 +27,7 @@ class AppState;
 
 // The program's engines for the bootstrap: the processing queue over the state's database, the
 // vector search engine with its keyword index, and the wiki re-synthesizer, each handed to the
-// application state once it is ready. The re-synthesizer's work runs on the global thread pool
+// application state once it is ready. The re-synthesizer's work runs on the work pool
 // (its calls block); the queue has its own thread. The queue tells the search engine of every
 // note whose vectors it replaced, so searches see notes processed after their first read.
 //

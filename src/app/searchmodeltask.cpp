@@ -2,6 +2,7 @@
 
 #include "platform/log.h"
 #include "platform/threading.h"
+#include "platform/workpool.h"
 #include "search/embeddingservice.h"
 
 #include <QMetaObject>
@@ -66,8 +67,8 @@ SearchModelTask::SearchModelTask(ModelStatusAccess status, std::shared_ptr<Model
 SearchModelTask::~SearchModelTask()
 {
     m_installer->cancel();
-    m_installRun.waitForFinished();
-    m_loadRun.waitForFinished();
+    platform::dropOrWaitFor(m_installRun);
+    platform::dropOrWaitFor(m_loadRun);
 }
 
 void SearchModelTask::start()
@@ -102,7 +103,7 @@ void SearchModelTask::attempt()
     };
     // The outcome is posted from the worker itself, before the run finishes: a continuation would
     // run after the destructor's wait had already returned.
-    m_installRun = QtConcurrent::run([this, installer = m_installer, ready, progress] {
+    m_installRun = QtConcurrent::run(&platform::workPool(), [this, installer = m_installer, ready, progress] {
         const Result<void, Failure> installed = installOnce(*installer, ready, progress);
         QMetaObject::invokeMethod(
             this, [this, installed] { attemptFinished(installed); }, Qt::QueuedConnection);
@@ -150,7 +151,7 @@ void SearchModelTask::activateSearch()
     if (m_activationStarted)
         return;
     m_activationStarted = true;
-    m_loadRun = QtConcurrent::run([this, service = &m_embeddingService] {
+    m_loadRun = QtConcurrent::run(&platform::workPool(), [this, service = &m_embeddingService] {
         const Result<void, search::EmbeddingError> loaded = service->load();
         QMetaObject::invokeMethod(
             this, [this, loaded] { activationFinished(loaded); }, Qt::QueuedConnection);

@@ -3,6 +3,7 @@
 #include "app/appstate.h"
 #include "app/browseropener.h"
 #include "platform/log.h"
+#include "platform/workpool.h"
 #include "search/embeddingservice.h"
 #include "services/authcontroller.h"
 #include "services/diagnosticsreporter.h"
@@ -96,7 +97,7 @@ std::function<void()> prepareIntegrityCheck(storage::AppDatabase &database, QFut
         if (run->started)
             return;
         run->started = true;
-        run->worker = QtConcurrent::run([run, queue] {
+        run->worker = QtConcurrent::run(&platform::workPool(), [run, queue] {
             run->found.addResult(runIntegrityCheck(*queue, run->stop.get_token()));
             run->found.finish();
         });

@@ -8,6 +8,7 @@
 #include "platform/eventnames.h"
 #include "platform/log.h"
 #include "platform/threading.h"
+#include "platform/workpool.h"
 #include "services/usagestats.h"
 #include "storage/databasequeue.h"
 #include "storage/recordrow.h"
@@ -313,7 +314,8 @@ QFuture<void> MemoComposerModel::importAttachments(const QList<QUrl> &urls,
                                                    const std::optional<QString> &message)
 {
     // Everything is copied: the composer that started the import may be gone before it ends.
-    return QtConcurrent::run([urls, repository, wakeQueue, recordUsage, folder, message] {
+    return QtConcurrent::run(&platform::workPool(), [urls, repository, wakeQueue, recordUsage, folder,
+                                                     message] {
         int imported = 0;
         for (const QUrl &url : urls) {
             const auto result =

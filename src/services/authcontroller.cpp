@@ -122,7 +122,7 @@ AuthController::AuthController(BackendConfig config, BrowserOpener opener, AuthK
       m_clock(std::move(clock))
 {
     // Network calls wait on the server for up to their idle time-out; a few threads of our own
-    // keep them from starving the global pool that other engines use.
+    // keep them from starving the work pool that other engines use.
     m_pool.setMaxThreadCount(4);
     if (const std::optional<AuthSession> session = AuthSession::load(m_keychain))
         m_state = State::signedIn(session->email);

@@ -2,6 +2,8 @@
 
 #include "platform/log.h"
 
+#include <sqlite3.h>
+
 namespace quorlin::storage {
 
 DatabaseQueue::DatabaseQueue(std::unique_ptr<SqlConnection> connection)
@@ -25,6 +27,34 @@ void DatabaseQueue::rollback()
 DatabaseError DatabaseQueue::closedError()
 {
     return DatabaseError::closed();
+}
+
+DatabaseError DatabaseQueue::abandonedError()
+{
+    return DatabaseError(SQLITE_INTERRUPT, QStringLiteral("read abandoned: the program is quitting"));
+}
+
+DatabaseQueue::RunningRead::RunningRead(DatabaseQueue &queue, std::uint64_t asked) : m_queue(queue)
+{
+    const std::lock_guard lock(m_queue.m_readMark);
+    m_wanted = asked == m_queue.m_abandonedReads.load();
+    m_queue.m_readRunning = m_wanted;
+}
+
+DatabaseQueue::RunningRead::~RunningRead()
+{
+    const std::lock_guard lock(m_queue.m_readMark);
+    m_queue.m_readRunning = false;
+}
+
+void DatabaseQueue::abandonReads()
+{
+    const std::lock_guard lock(m_readMark);
+    ++m_abandonedReads;
+    // Only a read is interrupted: the mark is taken by the read under the queue's lock, so the
+    // connection is open while it is set, and no write runs beside it.
+    if (m_readRunning)
+        sqlite3_interrupt(m_connection->handle());
 }
 
 Result<std::unique_ptr<SqlConnection>, DatabaseError> DatabaseQueue::openAside()

@@ -51,10 +51,14 @@ public:
     ResultOf<F> read(F &&fn)
     {
         assertNotNested();
+        const std::uint64_t asked = m_abandonedReads.load();
         std::unique_lock lock(m_lock);
         const HolderMark mark(m_holder);
         if (!m_connection)
             return fail(closedError());
+        const RunningRead running(*this, asked);
+        if (!running.isWanted())
+            return fail(abandonedError());
         try {
             return invoke(fn);
         } catch (const DatabaseError &error) {
@@ -129,6 +133,12 @@ public:
         }
     }
 
+    // Ends the reads asked for until now: the one running is interrupted (its statement fails
+    // with SQLite's "interrupted") and those waiting fail once let in. Writes, and reads asked
+    // for later, run as before. For a quit: the screens going away wait for their reads, and
+    // one long read must not hold them all up.
+    void abandonReads();
+
     // Calls that have asked for the queue and wait: for their turn behind the one running, or
     // (writes) for a read aside to end.
     int waitingCalls() const { return m_lock.waiting() + m_writesAtTheGate.load(); }
@@ -156,6 +166,21 @@ private:
         std::condition_variable m_turn;
         std::uint64_t m_nextTicket = 0; // guarded by m_mutex
         std::uint64_t m_serving = 0;    // the ticket let in now; guarded by m_mutex
+    };
+
+    // Marks a read as running for abandonReads(), for the lifetime of one read.
+    class RunningRead {
+    public:
+        RunningRead(DatabaseQueue &queue, std::uint64_t asked);
+        ~RunningRead();
+        RunningRead(const RunningRead &) = delete;
+        RunningRead &operator=(const RunningRead &) = delete;
+        // False for a read asked for before abandonReads(): it must not run.
+        bool isWanted() const { return m_wanted; }
+
+    private:
+        DatabaseQueue &m_queue;
+        bool m_wanted = false;
     };
 
     // Records the running thread as the holder for the lifetime of one call.
@@ -191,6 +216,7 @@ private:
     }
     void rollback();
     static DatabaseError closedError();
+    static DatabaseError abandonedError();
     // The read-only connection of readAside(), or "closed" once the queue is.
     Result<std::unique_ptr<SqlConnection>, DatabaseError> openAside();
 
@@ -198,6 +224,9 @@ private:
     mutable TurnLock m_lock;
     std::mutex m_writeGate; // held by write() and readAside(), see invariant 5; taken before m_lock
     std::atomic<int> m_writesAtTheGate = 0; // writes waiting for m_writeGate
+    std::atomic<std::uint64_t> m_abandonedReads = 0; // how many times abandonReads() was called
+    std::mutex m_readMark;        // guards m_readRunning against the interrupt of abandonReads()
+    bool m_readRunning = false;   // a read runs on the connection; guarded by m_readMark
     std::unique_ptr<SqlConnection> m_connection; // guarded by m_lock
 };
 

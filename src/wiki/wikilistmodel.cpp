@@ -4,6 +4,7 @@
 #include "platform/eventnames.h"
 #include "platform/log.h"
 #include "platform/threading.h"
+#include "platform/workpool.h"
 #include "services/runinbackground.h"
 #include "storage/databasequeue.h"
 #include "storage/sqlconnection.h"
@@ -470,7 +471,7 @@ void WikiListModel::merge(const LintSuggestion &suggestion)
     const QString primary = suggestion.primaryWikiId;
     const QString secondary = *suggestion.secondaryWikiId;
     services::runInBackground(
-        *QThreadPool::globalInstance(), this,
+        platform::workPool(), this,
         [repository = m_repository, post = m_services.post, resynthesize = m_services.resynthesize,
          primary, secondary]() {
             auto merged = storage::WikiMerge(repository).merge(secondary, primary);
@@ -478,7 +479,7 @@ void WikiListModel::merge(const LintSuggestion &suggestion)
                 // The data changed whether or not the page is still open.
                 // Nobody waits for the re-synthesis, which asks the model and may take long.
                 if (resynthesize)
-                    QThreadPool::globalInstance()->start(
+                    platform::workPool().start(
                         [resynthesize, primary, added = merged.value()] { resynthesize(primary, added); });
                 if (post)
                     post(events::wikiUpdated);
@@ -526,7 +527,7 @@ void WikiListModel::startRelink()
     const qint64 before = m_links.size();
     Q_EMIT changed();
     services::runInBackground(
-        *QThreadPool::globalInstance(), this,
+        platform::workPool(), this,
         [repository = m_repository, post = m_services.post, before]() {
             rewriteSimilarityLinks(repository);
             auto linked = repository.linkedWikiIds();

@@ -47,7 +47,7 @@ namespace quorlin::wiki {
 //
 // Threads: GUI thread only. The reads and the folder writes run in the order asked on the
 // model's own storage thread (the destructor waits for them); the relink rewrite and the merge
-// run on the global thread pool.
+// run on the work pool.
 class WikiListModel : public QObject {
     Q_OBJECT
 
@@ -66,7 +66,7 @@ public:
         std::function<void(const storage::Wiki &)> openInNewTab;
         // Re-synthesizes the kept page after a merge with the memos it gained, without
         // overriding hand edits; unset while the application has no re-synthesizer. Runs on
-        // the global thread pool and may block there.
+        // the work pool and may block there.
         std::function<void(const QString &wikiId, const QStringList &addedMemoIds)> resynthesize;
         // Takes the folder another screen asked the list to show, once.
         std::function<std::optional<QString>()> takePendingFolder;

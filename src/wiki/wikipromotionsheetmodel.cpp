@@ -5,6 +5,7 @@
 #include "platform/eventnames.h"
 #include "platform/log.h"
 #include "platform/threading.h"
+#include "platform/workpool.h"
 #include "services/runinbackground.h"
 #include "services/usagestats.h"
 #include "storage/databasequeue.h"
@@ -88,7 +89,7 @@ void WikiPromotionSheetModel::loadSuggestions()
         return;
     m_loadStarted = true;
     services::runInBackground(
-        *QThreadPool::globalInstance(), this,
+        platform::workPool(), this,
         [route = m_services.route, loadWikis = m_services.loadWikis, memos = m_sources]() {
             Loaded loaded{route(memos), {}};
             // An unreadable page list only leaves the pickers without pages.
@@ -191,7 +192,7 @@ void WikiPromotionSheetModel::execute()
     // Tied to the application, not the model: a promotion that committed is announced even when
     // the sheet is gone.
     services::runInBackground(
-        *QThreadPool::globalInstance(), QCoreApplication::instance(),
+        platform::workPool(), QCoreApplication::instance(),
         [request, promote = m_services.promote]() { return promote(request); },
         [self, message, resynthesize = m_services.resynthesizePromoted,
          recordUsage = m_services.recordUsage](Result<WikiPromotionResult, DatabaseError> outcome) {
@@ -220,7 +221,7 @@ void WikiPromotionSheetModel::finishPromotion(QPointer<WikiPromotionSheetModel> 
         self->change([&] { self->m_isExecuting = false; });
     platform::EventBus::instance().post(events::wikiUpdated);
     if (resynthesize) {
-        QThreadPool::globalInstance()->start(
+        platform::workPool().start(
             [resynthesize, added = result.addedByWiki] { resynthesize(added); });
     }
     if (recordUsage) {

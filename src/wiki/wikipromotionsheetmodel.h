@@ -37,7 +37,7 @@ namespace quorlin::wiki {
 // the model was destroyed, still announces itself ("wikiUpdated", re-synthesis, usage events,
 // the success toast) but calls nothing more. `failure`, once set, stays until the sheet closes.
 //
-// Threads: GUI thread only. Routing and the promotion run on the global thread pool through the
+// Threads: GUI thread only. Routing and the promotion run on the work pool through the
 // services given at creation; changed() tells the views to read the state again.
 class WikiPromotionSheetModel : public QObject {
     Q_OBJECT

@@ -2,6 +2,7 @@
 
 #include "appstatefixture.h"
 #include "chat/chatengineprotocol.h"
+#include "platform/workpool.h"
 #include "processing/processingqueue.h"
 #include "processing/sourcetext.h"
 #include "app/attachmentimport.h"
@@ -113,7 +114,7 @@ TEST_F(NyraAIConsumersTest, WikiSynthesizerFollowsTheRouteAndCatchesUpWhenAsked)
     consumers.configureWikiSynthesizer(resynthesizer, route, true);
     EXPECT_NE(resynthesizer->synthesizer(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return resynthesizer->runs == 1; }, 60000));
-    QThreadPool::globalInstance()->waitForDone();
+    platform::workPool().waitForDone();
     EXPECT_EQ(resynthesizer->runs, 1);
 }
 
@@ -145,12 +146,12 @@ TEST_F(NyraAIConsumersTest, ACatchUpStillRunningIsNotJoinedByASecond)
     consumers.configureWikiSynthesizer(resynthesizer, std::nullopt, false);
     consumers.configureWikiSynthesizer(resynthesizer, route, true);
     resynthesizer->release.set_value();
-    QThreadPool::globalInstance()->waitForDone();
+    platform::workPool().waitForDone();
     EXPECT_EQ(resynthesizer->runs, 1);
 
     // Once it has ended, the next return of the route catches up again.
     consumers.configureWikiSynthesizer(resynthesizer, route, true);
-    QThreadPool::globalInstance()->waitForDone();
+    platform::workPool().waitForDone();
     EXPECT_EQ(resynthesizer->runs, 2);
 }
 

@@ -1,13 +1,23 @@
+#include "platform/credentialstore.h"
 #include "search/modelruntimeloader.h"
+#include "storage/appdatabase.h"
+#include "storage/databasequeue.h"
+#include "storage/datalocations.h"
+#include "storage/source.h"
 #include "support/closedport.h"
 #include "support/fakemodelserver.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimeZone>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -136,6 +146,57 @@ protected:
 };
 
 
+// count memos of about 250 characters each, stored in the database of dataRoot as the program
+// keeps it, all processed; and when longNote is set, one more memo of that text still pending.
+// Returns the id of the pending memo (empty without one).
+QString placeMemos(const QString &dataRoot, const QString &models, int count, const QString &longNote = {})
+{
+    const auto locations = storage::DataLocations::underBase(dataRoot, models);
+    EXPECT_TRUE(locations.ensureFolders().ok());
+    auto opening = storage::AppDatabase::openDatabaseRecovering(locations);
+    EXPECT_TRUE(opening.database);
+    if (!opening.database)
+        return {};
+    const QDateTime start(QDate(2024, 1, 1), QTime(9, 0), QTimeZone::utc());
+    const QString text = QStringLiteral("회의에서 다음 분기 일정과 예산안을 함께 검토했다. ").repeated(9);
+    QString pendingId;
+    EXPECT_TRUE(opening.database->dbQueue().write([&](storage::SqlConnection &db) {
+        for (int i = 0; i <= count; ++i) {
+            if (i == count && longNote.isEmpty())
+                break;
+            storage::Source source;
+            source.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            source.type = storage::SourceType::note;
+            source.title = QStringLiteral("메모 %1").arg(i);
+            source.content = i == count ? longNote : text;
+            source.capturedAt = start.addSecs(qint64(i) * 60);
+            source.createdAt = source.capturedAt;
+            source.processingStatus =
+                i == count ? storage::ProcessingStatus::pending : storage::ProcessingStatus::completed;
+            source.save(db);
+            if (i == count)
+                pendingId = source.id;
+        }
+    }).ok());
+    return pendingId;
+}
+
+// The processing state of the memo id in dataRoot's database, read beside the running program.
+QString processingStatus(const QString &dataRoot, const QString &id)
+{
+    const auto locations = storage::DataLocations::underBase(dataRoot, QString());
+    auto connection = storage::SqlConnection::openForReading(locations.databaseFile());
+    if (!connection)
+        return {};
+    try {
+        return connection.value()
+            ->queryValue(QStringLiteral("SELECT processing_status FROM source WHERE id = ?"), {id})
+            .toString();
+    } catch (const storage::DatabaseError &) {
+        return {}; // busy while the program writes: asked again
+    }
+}
+
 // It ends cleanly on SIGINT and SIGTERM: exit status 0 after saving the session.
 TEST_F(ProgramProcessTest, TerminationSignalsQuitCleanlyAndSaveTheSession)
 {
@@ -147,6 +208,62 @@ TEST_F(ProgramProcessTest, TerminationSignalsQuitCleanlyAndSaveTheSession)
         ASSERT_TRUE(endsOnSignal(*program, output, signalNumber)) << output.toStdString();
         EXPECT_TRUE(QFile::exists(QDir(dataRoot).filePath(QStringLiteral("support/session.json"))))
             << output.toStdString();
+    }
+}
+
+// A quit never waits for work: SIGTERM ends the program with status 0 within 2 s while the
+// start-up work runs over a large library (its housekeeping, the palette's index, the lists'
+// reads) and while a note of millions of characters is being prepared, and the note is left
+// pending for the next start. Before, the signal waited for painting behind the work on Qt's
+// pool, and the windows and the engines waited for every read and build to end.
+TEST_F(ProgramProcessTest, QuitsWithinTwoSecondsWhateverWorkRuns)
+{
+    // The user's own key, so the queue takes the note; the AI address is a closed port.
+    ASSERT_TRUE(platform::saveCredential(QStringLiteral("sk-test"), platform::credentials::openAIKeyAccount));
+    const auto forgetKey = qScopeGuard([] { platform::deleteCredential(platform::credentials::openAIKeyAccount); });
+    const QString models = path(QStringLiteral("models"));
+    const struct {
+        const char *name;
+        int memos;
+        qsizetype noteCharacters; // 0: no pending note
+        const char *signalAfter;  // the log line after which the signal is sent
+    } cases[] = {
+        {"as the window is made, over 40 000 memos", 40000, 0, "Coordinator initialized"},
+        {"during the housekeeping over 40 000 memos", 40000, 0, bootstrapped},
+        {"while a note of 3 million characters is prepared", 10, 3'000'000, nullptr},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dataRoot = path(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+        const QString noteId = placeMemos(dataRoot, models, c.memos,
+                                          c.noteCharacters ? QString(c.noteCharacters, QChar(u'가')) : QString());
+        const std::unique_ptr<QProcess> program = start(dataRoot);
+        QByteArray output;
+        if (c.signalAfter) {
+            ASSERT_TRUE(waitForOutput(*program, output, c.signalAfter)) << output.toStdString();
+        } else {
+            // Read beside the program only once it has opened the file: its opening needs the
+            // file to itself.
+            ASSERT_TRUE(waitForOutput(*program, output, "Start-up finished")) << output.toStdString();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    output += program->readAll();
+                    return processingStatus(dataRoot, noteId) == QLatin1String("processing");
+                },
+                patienceMsecs))
+                << output.toStdString();
+        }
+        ASSERT_EQ(program->state(), QProcess::Running) << output.toStdString();
+        QElapsedTimer sinceSignal;
+        sinceSignal.start();
+        ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
+        ASSERT_TRUE(waitForEnd(*program, output)) << output.toStdString();
+        EXPECT_LE(sinceSignal.elapsed(), 2000) << output.toStdString();
+        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(program->exitCode(), 0) << output.toStdString();
+        if (!noteId.isEmpty()) {
+            EXPECT_EQ(processingStatus(dataRoot, noteId), QStringLiteral("pending")) << output.toStdString();
+        }
     }
 }
 

@@ -1,5 +1,6 @@
 #include "app/searchmodeltask.h"
 
+#include "platform/workpool.h"
 #include "scriptedembeddingservice.h"
 #include "scriptedinstaller.h"
 #include "support/datarootfixture.h"
@@ -194,7 +195,7 @@ TEST_F(SearchModelTaskTest, EmbeddingReadyDuringDownloadRefinesAtItsFractionAndL
                                            ModelStatus::ready()}));
     task->activateSearch();
     // A second load would run on the pool: let anything started there end before counting.
-    QThreadPool::globalInstance()->waitForDone();
+    platform::workPool().waitForDone();
     QTest::qWait(0);
     EXPECT_EQ(embedding->loadCount(), 1);
 }

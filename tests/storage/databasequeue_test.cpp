@@ -7,10 +7,12 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -251,6 +253,51 @@ TEST_F(DatabaseQueueTest, AReadAsideLetsReadsThroughAndHoldsWritesUntilItEnds)
     const auto closed = m_queue->readAside([](SqlConnection &) { return 1; });
     ASSERT_FALSE(closed.ok());
     EXPECT_TRUE(closed.error().isClosed());
+}
+
+// At a quit the reads asked for until then are abandoned: the running one (a query without
+// end) is interrupted and one waiting in line fails once let in, while a write waiting behind
+// them and a read asked for afterwards run.
+TEST_F(DatabaseQueueTest, AbandonedReadsEndWhileWritesAndLaterReadsRun)
+{
+    std::atomic<bool> running = false;
+    std::optional<DatabaseError> endlessError;
+    std::thread endless([&] {
+        const auto counted = m_queue->read([&](SqlConnection &db) {
+            running = true;
+            return db.queryValue(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 "
+                                                "FROM n) SELECT count(*) FROM n"))
+                .toLongLong();
+        });
+        if (!counted.ok())
+            endlessError = counted.error();
+    });
+    ASSERT_TRUE(untilHolds([&] { return running.load(); }));
+    bool waitingRan = false;
+    std::optional<DatabaseError> waitingError;
+    std::thread waiting([&] {
+        const auto read = m_queue->read([&](SqlConnection &) { waitingRan = true; });
+        if (!read.ok())
+            waitingError = read.error();
+    });
+    bool written = false;
+    std::thread writer([&] {
+        written = m_queue->write([](SqlConnection &db) {
+            db.execute(QStringLiteral("INSERT INTO item (id) VALUES ('kept')"));
+        }).ok();
+    });
+    ASSERT_TRUE(untilCallsWait(2));
+
+    m_queue->abandonReads();
+    endless.join();
+    waiting.join();
+    writer.join();
+    ASSERT_TRUE(endlessError.has_value());
+    EXPECT_EQ(endlessError->code(), SQLITE_INTERRUPT) << endlessError->message().toStdString();
+    EXPECT_TRUE(waitingError.has_value());
+    EXPECT_FALSE(waitingRan);
+    EXPECT_TRUE(written);
+    EXPECT_EQ(count(), 1);
 }
 
 #ifndef QT_NO_DEBUG

@@ -1,3 +1,4 @@
+#include "platform/workpool.h"
 #include "wiki/wikilistmodel.h"
 #include "support/testfiles.h"
 
@@ -33,7 +34,7 @@ protected:
 
     void TearDown() override
     {
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workPool().waitForDone();
         Settings::setStorageFolder(QString());
         WikiDataTest::TearDown();
     }
@@ -67,7 +68,7 @@ protected:
     // Lets the pool's work finish and its result come back to this thread.
     static void settle()
     {
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workPool().waitForDone();
         QCoreApplication::processEvents();
     }
     // Lets the model's reads and folder writes (with the reload after a write) come back.

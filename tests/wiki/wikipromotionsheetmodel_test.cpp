@@ -1,3 +1,4 @@
+#include "platform/workpool.h"
 #include "wiki/wikipromotionsheetmodel.h"
 
 #include "platform/appcommands.h"
@@ -88,7 +89,7 @@ protected:
     // closed; that job writes into this fixture, so it must be over before the fixture goes.
     void TearDown() override
     {
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workPool().waitForDone();
         WikiDataTest::TearDown();
     }
 

@@ -1,3 +1,4 @@
+#include "platform/workpool.h"
 #include "wiki/wikilistmodel.h"
 #include "wiki/wikirowsmodel.h"
 
@@ -46,7 +47,7 @@ protected:
     {
         m_tester.reset();
         m_list.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workPool().waitForDone();
         platform::Settings::setStorageFolder(QString());
         WikiDataTest::TearDown();
     }

@@ -6,6 +6,7 @@
 #include "platform/settings.h"
 #include "platform/shortcutnames.h"
 #include "platform/whenfinished.h"
+#include "platform/workpool.h"
 #include "ui/chat/chatattachmentchipsview.h"
 #include "ui/chat/chatinputview.h"
 #include "ui/chat/chatsendbutton.h"
@@ -208,10 +209,10 @@ void HomeView::submit()
 
 HomeView::~HomeView()
 {
-    // Waiting may run a read not yet started, and its continuation, right here: the newer
-    // number keeps that continuation from building cards in a view being torn down.
+    // The newer number keeps a result handed over late from building cards in a view being
+    // torn down.
     ++m_suggestionReads;
-    m_suggestionsRead.waitForFinished();
+    platform::dropOrWaitFor(m_suggestionsRead);
 }
 
 void HomeView::loadSuggestions()

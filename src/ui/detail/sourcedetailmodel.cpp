@@ -10,6 +10,7 @@
 #include "platform/eventnames.h"
 #include "platform/threading.h"
 #include "platform/whenfinished.h"
+#include "platform/workpool.h"
 #include "processing/processingqueue.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcenotefiles.h"
@@ -187,7 +188,9 @@ void SourceDetailModel::countDisplayCharacters()
         return;
     }
     m_displayCount.reset();
-    platform::whenFinished(QtConcurrent::run([text] { return characterCount(text); }), this,
+    platform::whenFinished(QtConcurrent::run(&platform::workPool(),
+                                             [text] { return characterCount(text); }),
+                           this,
                            [this, revision = m_displayContentRevision](qsizetype count) {
                                if (revision != m_displayContentRevision)
                                    return; // a newer text is being counted

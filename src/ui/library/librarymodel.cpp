@@ -8,6 +8,7 @@
 #include "platform/storedchanges.h"
 #include "platform/threading.h"
 #include "platform/whenfinished.h"
+#include "platform/workpool.h"
 #include "storage/databasequeue.h"
 #include "storage/notefolders.h"
 #include "storage/sourcenotefiles.h"
@@ -70,11 +71,9 @@ LibraryModel::~LibraryModel()
     if (m_applySearchCall)
         m_applySearchCall->cancel();
     hide();
-    // Waiting may run a read not yet started, and its continuation, right here: it must change
-    // nothing in a model being torn down.
     m_closing = true;
-    for (QFuture<void> &read : m_reads)
-        read.waitForFinished();
+    for (const QFuture<void> &read : std::as_const(m_reads))
+        platform::dropOrWaitFor(read);
     // A deletion that ended with the screen gone hides nothing any more.
     if (!m_committingIds.isEmpty() && m_setup.holdPendingIds)
         m_setup.holdPendingIds({});
@@ -133,7 +132,7 @@ void LibraryModel::startRead(Read read, Done done)
 {
     m_reads.removeIf([](const QFuture<void> &running) { return running.isFinished(); });
     ++m_runningReads;
-    QFuture<T> future = QtConcurrent::run(std::move(read));
+    QFuture<T> future = QtConcurrent::run(&platform::workPool(), std::move(read));
     m_reads.append(QFuture<void>(future));
     platform::whenFinished(future, this, [this, done = std::move(done)](const T &result) {
         --m_runningReads;

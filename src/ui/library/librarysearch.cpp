@@ -1,5 +1,6 @@
 #include "ui/library/librarysearch.h"
 
+#include "platform/workpool.h"
 #include "search/vectorsearchengine.h"
 
 #include <QCoreApplication>
@@ -27,7 +28,7 @@ semanticSearchOver(std::function<std::shared_ptr<search::VectorSearchEngine>()> 
         std::shared_ptr<search::VectorSearchEngine> engine = engineOf ? engineOf() : nullptr;
         if (!engine)
             return false;
-        QThreadPool::globalInstance()->start([engine, query, done = std::move(done)] {
+        platform::workPool().start([engine, query, done = std::move(done)] {
             auto wikis = std::async(std::launch::async, [&] {
                 return engine->searchWikis(query, wikiLimit, wikiMinScore);
             });

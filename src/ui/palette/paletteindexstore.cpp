@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/storedchanges.h"
 #include "platform/threading.h"
+#include "platform/workpool.h"
 #include "storage/appdatabase.h"
 #include "storage/conversationrepository.h"
 #include "storage/databasequeue.h"
@@ -107,7 +108,7 @@ PaletteIndexStore::~PaletteIndexStore()
 {
     // The build reads through the database that the program closes after the store is gone.
     m_stopBuilds->store(true);
-    m_build.waitForFinished();
+    platform::dropOrWaitFor(m_build);
 }
 
 void PaletteIndexStore::prepare(const Reads &reads)
@@ -146,7 +147,7 @@ void PaletteIndexStore::rebuild()
         watcher->deleteLater();
         finishBuild(watcher->result());
     });
-    m_build = QtConcurrent::run([reads = *m_reads, hidden, stop = m_stopBuilds] {
+    m_build = QtConcurrent::run(&platform::workPool(), [reads = *m_reads, hidden, stop = m_stopBuilds] {
         return read(reads, fullMemoLimit, hidden, [stop] { return stop->load(); });
     });
     watcher->setFuture(m_build);

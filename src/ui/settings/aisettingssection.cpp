@@ -6,6 +6,7 @@
 #include "platform/graphemes.h"
 #include "platform/log.h"
 #include "platform/threading.h"
+#include "platform/workpool.h"
 #include "services/aimode.h"
 #include "services/authcontroller.h"
 #include "services/runinbackground.h"
@@ -223,7 +224,7 @@ void AISettingsSection::save()
     // outcome always comes back through the event loop: a check that ends before save() returns
     // must not report from inside it.
     services::runInBackground(
-        *QThreadPool::globalInstance(), this,
+        platform::workPool(), this,
         [check = m_checkKey, save = m_keyring.save, candidate] {
             SaveOutcome outcome{check(candidate, modelId), false};
             if (outcome.result.kind != Kind::rejected) {
@@ -253,7 +254,7 @@ void AISettingsSection::recheck()
     m_checking = true;
     refresh();
     services::runInBackground(
-        *QThreadPool::globalInstance(), this,
+        platform::workPool(), this,
         [check = m_checkKey, key = *stored] { return check(key, modelId); },
         [this](const services::AIKeyCheck::Result &result) {
             m_checking = false;

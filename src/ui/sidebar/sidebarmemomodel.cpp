@@ -3,6 +3,7 @@
 #include "platform/storedchanges.h"
 #include "platform/threading.h"
 #include "platform/whenfinished.h"
+#include "platform/workpool.h"
 #include "storage/sourcerepository.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -265,7 +266,7 @@ template <typename Result, typename Work, typename Done>
 void SidebarMemoModel::startRead(Work work, Done done)
 {
     m_reading = true;
-    QFuture<Result> read = QtConcurrent::run(std::move(work));
+    QFuture<Result> read = QtConcurrent::run(&platform::workPool(), std::move(work));
     // With this as its context the continuation goes with the model.
     platform::whenFinished(read, this, [this, done = std::move(done)](Result result) {
         done(std::move(result));

@@ -7,6 +7,7 @@
 #include "platform/log.h"
 #include "platform/result.h"
 #include "platform/threading.h"
+#include "platform/workpool.h"
 #include "services/runinbackground.h"
 #include "storage/databasequeue.h"
 #include "storage/wikirepository.h"
@@ -61,7 +62,7 @@ void WikiMemoDrop::start(const storage::Wiki &page, const QStringList &memoIds, 
     const QString wikiId = page.id;
     storage::DatabaseQueue *queue = setup.queue;
     services::runInBackground(
-        setup.pool ? *setup.pool : *QThreadPool::globalInstance(), QCoreApplication::instance(),
+        setup.pool ? *setup.pool : platform::workPool(), QCoreApplication::instance(),
         [queue, request, wikiId]() -> Result<Filed, QString> {
             // The members before, so the toast counts only the memos the drop newly linked:
             // counting every dropped id would tell of memos "put in" that were members already
@@ -90,7 +91,7 @@ void WikiMemoDrop::start(const storage::Wiki &page, const QStringList &memoIds, 
                 return;
             }
             if (resynthesize)
-                QThreadPool::globalInstance()->start(
+                platform::workPool().start(
                     [resynthesize, added = outcome.value().addedByWiki] { resynthesize(added); });
             if (recordUsage)
                 recordUsage(services::UsageStats::Event::wikiDropMemo);

@@ -41,7 +41,7 @@ struct WikiMemoDrop {
         // while the application has no re-synthesizer.
         std::function<void(const QList<QPair<QString, QStringList>> &addedByWiki)> resynthesize;
         services::UsageRecorder recordUsage;
-        QThreadPool *pool = nullptr; // null: the global pool
+        QThreadPool *pool = nullptr; // null: the work pool
     };
 
     // Files memoIds (not empty) into page.

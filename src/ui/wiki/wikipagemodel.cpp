@@ -7,6 +7,7 @@
 #include "platform/storedchanges.h"
 #include "platform/threading.h"
 #include "platform/whenfinished.h"
+#include "platform/workpool.h"
 #include "services/runinbackground.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcerepository.h"
@@ -348,7 +349,7 @@ void WikiPageModel::reindexLater()
     // Search follows the new text; the page does not wait for it.
     if (const auto engine = resynthesizer()) {
         const QString id = m_current.id;
-        QThreadPool::globalInstance()->start([engine, id] { engine->reindexWiki(id); });
+        platform::workPool().start([engine, id] { engine->reindexWiki(id); });
     }
 }
 
@@ -390,7 +391,7 @@ void WikiPageModel::rebuildFromMembers()
     auto rebuild = m_setup.rebuild;
     // Runs to its end even when the page closes first; only its report is dropped then.
     services::runInBackground(
-        *QThreadPool::globalInstance(), this,
+        platform::workPool(), this,
         [wikis, id, engine, rebuild]() -> std::optional<QString> {
             auto memoIds = wikis.dbQueue().read([&](SqlConnection &db) { return WikiRepository::memberLinks(db, id); });
             // No members read: rewriting the page from nothing would throw its text away.

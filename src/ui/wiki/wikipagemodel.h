@@ -41,7 +41,7 @@ namespace quorlin::ui::wiki {
 // the page's id once the row is written, so every other screen of the page follows.
 //
 // Rebuild: idle --rebuildFromMembers--> rebuilding (the member ids are read and the page is
-// re-synthesized from them on the global thread pool) --> idle with a toast or saveError. A
+// re-synthesized from them on the work pool) --> idle with a toast or saveError. A
 // rebuild that ends after the model is gone touches nothing; the re-synthesis itself completes.
 //
 // Threads: GUI thread only (asserted). The page's reads and its writes (the hand edit's save, a

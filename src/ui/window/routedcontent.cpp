@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/threading.h"
 #include "platform/whenfinished.h"
+#include "platform/workpool.h"
 #include "storage/databasequeue.h"
 #include "storage/notefolders.h"
 #include "storage/sourcerepository.h"
@@ -44,10 +45,10 @@ RoutedContent::RoutedContent(Setup setup, QWidget *parent)
 
 RoutedContent::~RoutedContent()
 {
-    // Waiting may run a read not yet started, and its continuation, right here: the newer number
-    // keeps that continuation from building a screen in a pane being torn down.
+    // The newer number keeps a result handed over late from building a screen in a pane being
+    // torn down.
     ++m_reads;
-    m_memoRead.waitForFinished();
+    platform::dropOrWaitFor(m_memoRead);
 }
 
 workspace::PaneTabs *RoutedContent::paneTabs() const
@@ -128,7 +129,7 @@ void RoutedContent::readMemoThenShow(const AppRoute &route)
     const int read = m_reads;
     storage::DatabaseQueue *queue = &m_setup.appState->sourceRepository().dbQueue();
     const QString id = route.sourceRecord()->id;
-    auto row = QtConcurrent::run([queue, id] {
+    auto row = QtConcurrent::run(&platform::workPool(), [queue, id] {
         return queue->read([&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
     });
     m_memoRead = QFuture<void>(row);

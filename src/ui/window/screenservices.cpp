@@ -5,6 +5,7 @@
 #include "app/editwatcher.h"
 #include "app/rowactions.h"
 #include "app/undoabledeletion.h"
+#include "platform/workpool.h"
 #include "storage/conversationrepository.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcerepository.h"
@@ -45,7 +46,7 @@ std::function<QFuture<QList<quorlin::chat::HomeSuggestion>>()> homeSuggestionsOf
         const storage::ConversationRepository conversations = guarded->conversationRepository();
         const storage::WikiRepository wikis = guarded->wikiRepository();
         const QSet<QString> hidden = guarded->undoableDeletion().hiddenConversationIds();
-        return QtConcurrent::run([conversations, wikis, hidden] {
+        return QtConcurrent::run(&platform::workPool(), [conversations, wikis, hidden] {
             auto recent = conversations.recent(storage::ConversationRepository::recentForHome);
             auto pages = wikis.dbQueue().read([](storage::SqlConnection &db) { return storage::WikiRepository::fetchAll(db); });
             return quorlin::chat::HomeSuggestions::build(recent ? std::optional(recent.value()) : std::nullopt,
@@ -108,7 +109,7 @@ void fillWikiListServices(ScreenServices::WikiList &made, app::AppState *state)
     made.model.resynthesize = [state](const QString &id, const QStringList &memos) {
         QMetaObject::invokeMethod(state, [state, id, memos] {
             if (std::shared_ptr<quorlin::wiki::WikiResynthesizer> resynthesizer = state->wikiResynthesizer())
-                QThreadPool::globalInstance()->start([resynthesizer, id, memos] {
+                platform::workPool().start([resynthesizer, id, memos] {
                     resynthesizer->resynthesize(id, memos, false);
                 });
         }, Qt::QueuedConnection);

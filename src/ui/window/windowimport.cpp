@@ -8,6 +8,7 @@
 #include "platform/storedchanges.h"
 #include "platform/threading.h"
 #include "platform/whenfinished.h"
+#include "platform/workpool.h"
 #include "ui/window/importmessages.h"
 #include "ui/window/importpanel.h"
 #include "ui/window/mainwindow.h"
@@ -111,7 +112,9 @@ bool WindowImport::drop(const QMimeData &mime)
     const capture::DroppedFile::Items items = capture::DroppedFile::itemsOf(mime);
     const QString folder = capture::DroppedFile::stagingFolder();
     platform::whenFinished(
-        QtConcurrent::run([items, folder] { return capture::DroppedFile::stage(items, folder); }), this,
+        QtConcurrent::run(&platform::workPool(),
+                          [items, folder] { return capture::DroppedFile::stage(items, folder); }),
+        this,
         [this](const QList<capture::DroppedFile> &staged) {
             QStringList paths;
             for (const capture::DroppedFile &file : staged)
@@ -138,7 +141,7 @@ void WindowImport::importPaths(const QStringList &paths)
         return;
     ++m_running;
     // Walking a chosen folder reads the disk: on a worker too.
-    const auto scanned = QtConcurrent::run([paths] {
+    const auto scanned = QtConcurrent::run(&platform::workPool(), [paths] {
         return capture::FileImporter::collectImportable(paths, importmessages::importLimit);
     });
     platform::whenFinished(scanned, this, [this, paths](const capture::ImportableScan &scan) {
@@ -156,7 +159,8 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
 {
     const app::AppState &state = *m_window->state().appState;
     // Copies: the worker keeps what it needs while the window may go.
-    const auto outcomes = QtConcurrent::run([files = scan.files, repository = state.sourceRepository(),
+    const auto outcomes = QtConcurrent::run(&platform::workPool(),
+                                            [files = scan.files, repository = state.sourceRepository(),
                                              queue = state.processingQueue(),
                                              recordUsage = state.usageRecorder()] {
         ImportOutcome outcome;

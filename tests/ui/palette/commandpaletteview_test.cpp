@@ -1,5 +1,6 @@
 #include "palettefixtures.h"
 
+#include "platform/workpool.h"
 #include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
 #include "ui/palette/commandpaletteview.h"
@@ -47,8 +48,8 @@ protected:
     }
     void TearDown() override
     {
-        // The store's build runs on the global pool and reads m_data: it ends before the fixture.
-        QThreadPool::globalInstance()->waitForDone();
+        // The store's build runs on the work pool and reads m_data: it ends before the fixture.
+        platform::workPool().waitForDone();
     }
 
     quorlin::test::ManualDelayedCalls m_calls;

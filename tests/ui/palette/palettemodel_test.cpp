@@ -1,5 +1,6 @@
 #include "palettefixtures.h"
 
+#include "platform/workpool.h"
 #include "support/manualdelayedcalls.h"
 #include "ui/palette/palettemodel.h"
 
@@ -56,7 +57,7 @@ protected:
     void TearDown() override
     {
         // The store's build runs on the global pool and reads m_data: it ends before the fixture.
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workPool().waitForDone();
     }
     void waitForBuild()
     {

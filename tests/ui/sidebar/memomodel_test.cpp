@@ -1,6 +1,7 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/storedchanges.h"
+#include "platform/workpool.h"
 #include "support/casenames.h"
 #include "support/eventpolls.h"
 #include "support/heldqueue.h"
@@ -359,7 +360,7 @@ TEST_F(MemoModelTest, GoesWithoutWaitingForItsReadWhichThenReadsNothing)
         // Had the model waited for its read, the hold would have ended by its limit.
         EXPECT_FALSE(held.outlastedTheLimit());
     }
-    QThreadPool::globalInstance()->waitForDone();
+    platform::workPool().waitForDone();
     EXPECT_EQ(m_statements.load(), 0);
 }
 

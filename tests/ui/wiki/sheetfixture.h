@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/workpool.h"
 #include "storage/embeddingrepository.h"
 #include "storage/sourcerepository.h"
 #include "storage/wikirepository.h"
@@ -37,7 +38,7 @@ protected:
     void TearDown() override
     {
         m_gate.release(1000);
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workPool().waitForDone();
         m_wikis.reset();
         m_queue.reset();
         ControlsFixture::TearDown();

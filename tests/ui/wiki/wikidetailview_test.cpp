@@ -1,6 +1,7 @@
 // The wiki page screen over its model: the blocks of a full page, the toolbar menu, the hand
 // editor with Ctrl+S, the questions, one rebuild through the real re-synthesizer, and the
 // pictures of the page's states in both schemes.
+#include "platform/workpool.h"
 #include "wikipagefixture.h"
 
 #include "search/embeddingservice.h"
@@ -286,7 +287,7 @@ TEST_F(WikiDetailViewTest, RebuildsThroughTheRealResynthesizer)
     EXPECT_FALSE(model.current().markdownEdited);
     // The hand-written text stays in the history.
     EXPECT_EQ(model.revisions().size(), 1);
-    QThreadPool::globalInstance()->waitForDone();
+    platform::workPool().waitForDone();
 }
 
 TEST_F(WikiDetailViewTest, PicturesOfThePageStatesInBothSchemes)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/workpool.h"
 #include "storage/databasequeue.h"
 #include "storage/sqlconnection.h"
 #include "storage/wikifolders.h"
@@ -29,7 +30,7 @@ protected:
     void TearDown() override
     {
         m_page.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workPool().waitForDone();
         m_wikis.reset();
         m_queue.reset();
         ControlsFixture::TearDown();
@@ -93,7 +94,7 @@ protected:
     void settle()
     {
         do {
-            QThreadPool::globalInstance()->waitForDone();
+            platform::workPool().waitForDone();
             QCoreApplication::processEvents();
         } while (m_page && m_page->model().isWorking());
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/unsavededits.h"
+#include "platform/workpool.h"
 #include "storage/databasequeue.h"
 #include "storage/source.h"
 #include "storage/sourcerepository.h"
@@ -44,7 +45,7 @@ public:
     void TearDown() override
     {
         // A rebuild still on the pool reports to nobody, but must not outlive the database.
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workPool().waitForDone();
         QCoreApplication::processEvents();
         m_wikis.reset();
         m_sources.reset();

@@ -1,5 +1,6 @@
 // The wiki page's state without widgets: reload order and its failures, the toolbar and status
 // line, the placeholders, hand editing, the rebuild outcomes and the history.
+#include "platform/workpool.h"
 #include "wikipagefixture.h"
 
 #include "platform/eventbus.h"
@@ -338,7 +339,7 @@ TEST_F(WikiPageModelTest, ARebuildEndingAfterThePageClosedTouchesNothingButCompl
     model->rebuildFromMembers();
     model.reset();
     release = true;
-    QThreadPool::globalInstance()->waitForDone();
+    platform::workPool().waitForDone();
     QCoreApplication::processEvents();
     EXPECT_TRUE(done);
 }

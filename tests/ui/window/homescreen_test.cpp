@@ -1,5 +1,6 @@
 // The home screen as the application builds it: its suggestion cards are read off the GUI
 // thread and shown when they are back.
+#include "platform/workpool.h"
 #include "ui/window/homescreen.h"
 
 #include "app/appstatefixture.h"
@@ -27,7 +28,7 @@ class HomeScreenTest : public app::test::AppStateFixture {
 protected:
     void TearDown() override
     {
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workPool().waitForDone();
         AppStateFixture::TearDown();
     }
 };

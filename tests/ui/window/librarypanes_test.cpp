@@ -4,6 +4,7 @@
 // palette as well.
 #include "app/notefolderstore.h"
 #include "app/undoabledeletion.h"
+#include "platform/workpool.h"
 #include "storage/databasequeue.h"
 #include "storage/notefolders.h"
 #include "storage/sqlconnection.h"
@@ -54,7 +55,7 @@ protected:
     }
     void TearDown() override
     {
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workPool().waitForDone();
         WindowFixture::TearDown();
     }
 

@@ -1,3 +1,4 @@
+#include "platform/workpool.h"
 #include "ui/window/memoriesscreen.h"
 
 #include "app/appstatefixture.h"
@@ -29,7 +30,7 @@ class MemoriesScreenTest : public app::test::AppStateFixture {
 protected:
     void TearDown() override
     {
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workPool().waitForDone();
         AppStateFixture::TearDown();
     }
     storage::Source storeMemo(const QString &id, const QString &title)

@@ -1,3 +1,4 @@
+#include "platform/workpool.h"
 #include "ui/window/promotionsheetopener.h"
 
 #include "app/appstatefixture.h"
@@ -18,7 +19,7 @@ class PromotionSheetOpenerTest : public app::test::AppStateFixture {
 protected:
     void TearDown() override
     {
-        QThreadPool::globalInstance()->waitForDone();
+        platform::workPool().waitForDone();
         AppStateFixture::TearDown();
     }
 };

@@ -1,0 +1,49 @@
+#include "platform/workpool.h"
+
+#include <QColor>
+#include <QImage>
+#include <QPainter>
+#include <QSemaphore>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+namespace quorlin::platform {
+namespace {
+
+// Qt's raster engine blends a large fill in pieces over Qt's global pool and waits for them on
+// the painting thread. With every thread of the work pool held, a large translucent fill is still
+// painted while they are held: the work pool is not the pool painting needs.
+TEST(WorkPoolTest, PaintingGoesOnWhileEveryWorkThreadIsHeld)
+{
+    QThreadPool &pool = workPool();
+    const int threads = pool.maxThreadCount();
+    QSemaphore started;
+    QSemaphore release;
+    std::atomic<int> heldUntilReleased{0};
+    for (int i = 0; i < threads; ++i)
+        pool.start([&] {
+            started.release();
+            // Only keeps a broken pool from hanging the run.
+            if (release.tryAcquire(1, 120000))
+                ++heldUntilReleased;
+        });
+    started.acquire(threads);
+
+    // A translucent fill is blended in pieces over Qt's pool.
+    QImage image(1600, 1600, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.fillRect(image.rect(), QColor(0, 0, 255, 100));
+    }
+    // Painted while every work thread was still held.
+    release.release(threads);
+    pool.waitForDone();
+    EXPECT_EQ(heldUntilReleased.load(), threads);
+    EXPECT_NE(image.pixelColor(800, 800), QColor(Qt::white));
+}
+
+} // namespace
+} // namespace quorlin::platform
