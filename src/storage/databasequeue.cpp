@@ -34,25 +34,41 @@ DatabaseError DatabaseQueue::abandonedError()
     return DatabaseError(SQLITE_INTERRUPT, QStringLiteral("read abandoned: the program is quitting"));
 }
 
-DatabaseQueue::RunningRead::RunningRead(DatabaseQueue &queue, std::uint64_t asked) : m_queue(queue)
+// Steps of SQLite's machine between two looks at the abandoned count: often enough to end a
+// long scan at once, rare enough to cost nothing.
+constexpr int stepsBetweenLooks = 1000;
+
+DatabaseQueue::RunningRead::RunningRead(DatabaseQueue &queue, std::uint64_t asked)
+    : m_queue(queue), m_asked(asked)
 {
     const std::lock_guard lock(m_queue.m_readMark);
     m_wanted = asked == m_queue.m_abandonedReads.load();
     m_queue.m_readRunning = m_wanted;
+    if (m_wanted)
+        sqlite3_progress_handler(m_queue.m_connection->handle(), stepsBetweenLooks, &isAbandoned, this);
 }
 
 DatabaseQueue::RunningRead::~RunningRead()
 {
     const std::lock_guard lock(m_queue.m_readMark);
+    if (m_wanted)
+        sqlite3_progress_handler(m_queue.m_connection->handle(), 0, nullptr, nullptr);
     m_queue.m_readRunning = false;
+}
+
+int DatabaseQueue::RunningRead::isAbandoned(void *run)
+{
+    const auto *read = static_cast<const RunningRead *>(run);
+    return read->m_asked != read->m_queue.m_abandonedReads.load() ? 1 : 0;
 }
 
 void DatabaseQueue::abandonReads()
 {
     const std::lock_guard lock(m_readMark);
     ++m_abandonedReads;
-    // Only a read is interrupted: the mark is taken by the read under the queue's lock, so the
-    // connection is open while it is set, and no write runs beside it.
+    // At once for a statement that runs (the progress handler does not look inside a sort);
+    // only a read is interrupted: its mark is taken under the queue's lock, so the connection is
+    // open while it is set, and no write runs beside it.
     if (m_readRunning)
         sqlite3_interrupt(m_connection->handle());
 }

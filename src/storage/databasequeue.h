@@ -172,6 +172,8 @@ private:
     class RunningRead {
     public:
         RunningRead(DatabaseQueue &queue, std::uint64_t asked);
+        // SQLite's progress handler: a read abandoned between its statements stops at the next.
+        static int isAbandoned(void *run);
         ~RunningRead();
         RunningRead(const RunningRead &) = delete;
         RunningRead &operator=(const RunningRead &) = delete;
@@ -180,6 +182,7 @@ private:
 
     private:
         DatabaseQueue &m_queue;
+        std::uint64_t m_asked;
         bool m_wanted = false;
     };
 

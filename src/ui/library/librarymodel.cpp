@@ -71,9 +71,11 @@ LibraryModel::~LibraryModel()
     if (m_applySearchCall)
         m_applySearchCall->cancel();
     hide();
+    // Waiting may run a read or a deletion not yet started, and its continuation, right here:
+    // it must change nothing in a model being torn down. A deletion must still be written.
     m_closing = true;
-    for (const QFuture<void> &read : std::as_const(m_reads))
-        platform::dropOrWaitFor(read);
+    for (QFuture<void> &read : m_reads)
+        read.waitForFinished();
     // A deletion that ended with the screen gone hides nothing any more.
     if (!m_committingIds.isEmpty() && m_setup.holdPendingIds)
         m_setup.holdPendingIds({});
