@@ -199,6 +199,9 @@ ScreenHandlers RoutedContent::handlers(const AppRoute &shown)
     switch (shown.kind()) {
     case AppRoute::Kind::compose:
         made.saved = guarded([](RoutedContent &c, const std::optional<storage::Source> &memo) { c.composerSaved(memo); });
+        made.saveFailed = guarded([](RoutedContent &c, const QString &message) {
+            c.toast(message, design::QuorlinToast::Kind::failure);
+        });
         made.dismiss = guarded([](RoutedContent &c) {
             const workspace::PaneTabs *tabs = c.paneTabs();
             const auto active = tabs ? tabs->group().activeId : std::nullopt;
