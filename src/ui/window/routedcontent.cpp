@@ -169,6 +169,11 @@ ScreenContext RoutedContent::context(const AppRoute &route)
     made.windowId = m_setup.windowId;
     made.pane = m_setup.pane;
     made.findScope = findScope();
+    // A search handed over with the route is the one a new library starts from: built with the
+    // pane's old text first, it would search for that and show its results until the hand-over.
+    if (route.kind() == AppRoute::Kind::memories && m_handOver->librarySearch && m_setup.tabs
+        && m_setup.tabs->activePane() == m_setup.pane)
+        m_librarySearch = *std::exchange(m_handOver->librarySearch, std::nullopt);
     made.librarySearch = m_librarySearch;
     made.handOver = m_handOver;
     const workspace::PaneTabs *tabs = paneTabs();

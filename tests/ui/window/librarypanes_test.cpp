@@ -249,8 +249,9 @@ TEST_F(LibraryPanesTest, ANewFolderOpensWithoutThePanesSearch)
     QStringList offered;
     ASSERT_TRUE(quorlin::test::processEventsUntil([&] {
         offered.clear();
-        for (QAbstractButton *button : library->list()->findChildren<QAbstractButton *>())
-            offered.append(button->text());
+        if (QWidget *empty = library->list()->emptyState())
+            for (QAbstractButton *button : empty->findChildren<QAbstractButton *>())
+                offered.append(button->text());
         return offered.contains(newMemoHere) || offered.contains(showAll);
     })) << offered.join(u',').toStdString();
     EXPECT_TRUE(offered.contains(newMemoHere));
