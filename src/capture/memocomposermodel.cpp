@@ -253,9 +253,14 @@ QFuture<void> MemoComposerModel::save()
     if (!written) {
         logInfo(QStringLiteral("Failed to save quick note: ") + written.error().description());
         setSaveError(saveFailedMessage);
-        // The tab has no footer to show the message in; a toast tells the user instead.
-        if (m_setup.chrome == ComposerChrome::tab)
-            platform::AppCommands::instance().showFailureToast(saveFailedMessage);
+        // The tab has no footer to show the message in; a toast tells the user instead, in the
+        // tab's own window (the receiving window of a posted toast may be another one).
+        if (m_setup.chrome == ComposerChrome::tab) {
+            if (m_setup.onSaveFailed)
+                m_setup.onSaveFailed(saveFailedMessage);
+            else
+                platform::AppCommands::instance().showFailureToast(saveFailedMessage);
+        }
         return QtFuture::makeReadyFuture();
     }
 

@@ -45,6 +45,9 @@ public:
         DialogEscapeRelay *escape = nullptr; // the popup's relay; null in a tab
         // The tab's continuation: the saved memo, or none after a save of files only.
         std::function<void(const std::optional<storage::Source> &)> onSaved;
+        // The tab's report of a failed save (a toast in the window that holds the tab); empty
+        // posts "showFailureToast", which the receiving window shows.
+        std::function<void(const QString &)> onSaveFailed;
         std::function<void()> dismiss;     // closes the composer
         ComposerDrafts *drafts = nullptr;  // null for ComposerDrafts::shared()
     };
@@ -107,7 +110,8 @@ public:
     // with the quote) is written, filed into the draft's folder, announced, and then the files
     // are imported. Afterwards the draft is removed and the tab moves on (onSaved) or the popup
     // closes (dismiss). A failed row write sets saveError, and in a tab, which has no footer to
-    // show it, also posts "showFailureToast"; nothing else happens and the draft stays.
+    // show it, also calls onSaveFailed (else posts "showFailureToast") with the message; nothing
+    // else happens and the draft stays.
     // Returns the attachment import when one was started, else a finished future.
     QFuture<void> save();
 

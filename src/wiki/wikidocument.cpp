@@ -14,6 +14,18 @@ const QSet<QString> WikiDocument::excludedSectionTitles{QStringLiteral("구성 �
 
 namespace {
 
+// A line of the member list's own shape: a bullet ("-", "*" or "+", alone or before a space)
+// or a blank line; start is the line without its leading blanks.
+bool isMemberListLine(QStringView start)
+{
+    if (start.isEmpty())
+        return true;
+    const QChar marker = start.front();
+    if (marker != u'-' && marker != u'*' && marker != u'+')
+        return false;
+    return start.size() == 1 || blanks::isBlank(start.at(1));
+}
+
 // The parser's state while it walks the lines.
 struct Parser {
     WikiDocument document;
@@ -22,10 +34,18 @@ struct Parser {
     std::optional<QString> openTitle;
     QStringList openLines;
     QStringList leadLines;
+    // Inside an excluded section's leading list, which is dropped. The section before it stays
+    // open, so text written after the list (by hand, below the last section) is shown there.
+    bool inMemberList = false;
 
     void addText(QStringView line)
     {
-        (openTitle ? openLines : leadLines).append(line.toString());
+        QStringList &lines = openTitle ? openLines : leadLines;
+        // Its own paragraph, not a continuation of the text above the member list.
+        if (std::exchange(inMemberList, false) && !lines.isEmpty()
+            && !blanks::trimmedBlanks(lines.last()).isEmpty())
+            lines.append(QString());
+        lines.append(line.toString());
     }
 
     void flushSection()
@@ -35,8 +55,6 @@ struct Parser {
         const QString body = openLines.join(u'\n').trimmed();
         openLines.clear();
         const QString title = *std::exchange(openTitle, std::nullopt);
-        if (WikiDocument::excludedSectionTitles.contains(title))
-            return;
         const int number = int(document.sections.size()) + 1;
         document.sections.append({number, title, body});
     }
@@ -56,8 +74,14 @@ struct Parser {
         } else if (!titleSkipped && start.startsWith(u"# ")) {
             titleSkipped = true;
         } else if (start.startsWith(u"## ")) {
+            const QString title = blanks::trimmedBlanks(start.sliced(3)).toString();
+            inMemberList = WikiDocument::excludedSectionTitles.contains(title);
+            if (inMemberList)
+                return;
             flushSection();
-            openTitle = blanks::trimmedBlanks(start.sliced(3)).toString();
+            openTitle = title;
+        } else if (inMemberList && isMemberListLine(start)) {
+            return;
         } else {
             addText(line);
         }

@@ -10,7 +10,7 @@ namespace quorlin::wiki {
 
 // A wiki page's Markdown as the page screen reads it: the lead (text before the first "## "
 // section), the numbered sections and an estimated reading time. The page's "# " title line and
-// its "구성 메모" section (the list of member memos) are left out.
+// the member list of its "구성 메모" section are left out; text after that list is not.
 //
 // Any thread (a value).
 struct WikiDocument {
@@ -37,9 +37,14 @@ struct WikiDocument {
     // - The first "# " line of the whole text, wherever it stands, is dropped; later ones are text.
     // - "## " closes the open section and opens one titled by the rest, trimmed ("## " alone gives
     //   an empty title). "##x" and "### " are text.
+    // - An excluded title's "## " line opens no section and closes none: it and the bullet ("-",
+    //   "*", "+") and blank lines right after it are dropped, without taking a number. The first
+    //   other line ends that list; it and what follows go to the section open before the heading
+    //   (or the lead), after an empty line when that holds text already, so text written below
+    //   the member list is shown.
     // - Anything else goes to the open section, or to the lead before the first section.
-    // A closed section's body is its lines joined with "\n" and trimmed; the "구성 메모" section
-    // is dropped without taking a number. A fence left open keeps the rest of the text as text.
+    // A closed section's body is its lines joined with "\n" and trimmed. A fence left open keeps
+    // the rest of the text as text.
     // Reading time: see readingMinutesOf. Never fails.
     static WikiDocument parse(const QString &markdown);
 

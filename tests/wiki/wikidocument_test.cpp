@@ -63,6 +63,23 @@ TEST(WikiDocument, ParsesLeadAndNumberedSections)
         {"unclosed fence keeps the rest in the open section", q("## 가\n~~~\n## 나\n# 제목"),
          QString(), {{1, q("가"), q("~~~\n## 나\n# 제목")}}},
         {"unclosed fence in the lead", q("앞\n```\n## 나"), q("앞\n```\n## 나"), {}},
+        // Text typed by hand below the last section of a synthesised page lands under "구성 메모";
+        // it was saved but never shown. Only the list right after that heading is dropped.
+        {"after a blank line, into the last section",
+         q("# 제목\n## 가\n본문\n\n## 구성 메모\n- 메모 (2024-05-01)\n\n직접 쓴 줄"), QString(),
+         {{1, q("가"), q("본문\n\n직접 쓴 줄")}}},
+        {"right after the list, still its own paragraph", q("## 가\n본문\n## 구성 메모\n- 메모\n직접\r\n둘째"),
+         QString(), {{1, q("가"), q("본문\n\n직접\n둘째")}}},
+        {"into the lead when no section came before", q("앞\n## 구성 메모\n- 메모\n뒤"), q("앞\n\n뒤"), {}},
+        {"alone, it is the lead", q("# 제목\n## 구성 메모\n- 메모\n뒤"), q("뒤"), {}},
+        {"between the list and the next section", q("## 가\n1\n## 구성 메모\n- 메모\n뒤\n## 나\n2"),
+         QString(), {{1, q("가"), q("1\n\n뒤")}, {2, q("나"), q("2")}}},
+        {"bullets after the text are the user's", q("## 가\n1\n## 구성 메모\n- 메모\n뒤\n- 내 목록"),
+         QString(), {{1, q("가"), q("1\n\n뒤\n- 내 목록")}}},
+        {"every bullet shape and a bare marker are the list", q("## 가\n1\n## 구성 메모\n* a\n+ b\n*\n  - c\n"),
+         QString(), {{1, q("가"), q("1")}}},
+        {"a marker without its space is text", q("## 구성 메모\n-x"), q("-x"), {}},
+        {"a fence after the list is shown", q("## 구성 메모\n- a\n```\n## 안\n```"), q("```\n## 안\n```"), {}},
     };
     for (const auto &c : cases) {
         const WikiDocument document = WikiDocument::parse(c.markdown);

@@ -153,6 +153,10 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
         if (m_navigation.openFolder)
             m_navigation.openFolder(path);
     };
+    m_memoTree->onOpenNewFolder = [this](const QString &path) {
+        if (m_navigation.openNewFolder)
+            m_navigation.openNewFolder(path);
+    };
     m_memoTree->onOpenSource = [this](const storage::Source &source) {
         if (m_navigation.openSource)
             m_navigation.openSource(source);

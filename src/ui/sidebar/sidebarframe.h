@@ -63,6 +63,8 @@ public:
         std::function<void(const QString &id)> openConversation;
         std::function<void(const storage::Source &)> openSource;
         std::function<void(const QString &path)> openFolder;
+        // A folder just made in the memo tree: the library opens on it without a search.
+        std::function<void(const QString &path)> openNewFolder;
         // The tab's create button ("새 대화", "새 메모", "새 위키").
         std::function<void(app::SidebarDestination)> create;
         // A tab was clicked, or Return asked for a destination's main screen.

@@ -470,8 +470,8 @@ void SidebarMemoTree::promptForFolderName(const std::optional<QString> &parent,
         }
         store->reveal(parent);
         store->reload(true);
-        if (onOpenFolder)
-            onOpenFolder(made.value());
+        if (const auto &open = onOpenNewFolder ? onOpenNewFolder : onOpenFolder)
+            open(made.value());
     });
     prompt->open();
 }

@@ -81,6 +81,8 @@ public:
     explicit SidebarMemoTree(const SidebarServices &services, QWidget *parent = nullptr);
 
     std::function<void(const QString &path)> onOpenFolder;
+    // A folder the tree's prompt just made; empty: onOpenFolder.
+    std::function<void(const QString &path)> onOpenNewFolder;
     std::function<void(const storage::Source &)> onOpenSource;
     std::function<void()> onCreateMemo;
 

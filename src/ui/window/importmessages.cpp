@@ -51,29 +51,42 @@ QString tooLargeNote()
            + QStringLiteral("MB 가 넘는 텍스트 파일은 가져오지 않아요");
 }
 
-Toast summary(const capture::ImportableScan &scan, int imported, int tooLarge)
+Toast summary(const capture::ImportableScan &scan, int imported, int tooLarge, int notStored)
 {
     const int total = int(scan.files.size());
-    const int unreadable = (total - imported) + scan.skippedCount;
+    const int unreadable = (total - imported - notStored) + scan.skippedCount;
     const QString count = QString::number(imported);
     const QString tooLargeSuffix = tooLarge > 0 ? separator + tooLargeNote() : QString();
+    const QString notStoredSuffix = notStored > 0 ? separator + QString::number(notStored)
+                                                        + QStringLiteral("개는 저장하지 못했어요") + separator
+                                                        + storageNote
+                                                  : QString();
     if (scan.reachedLimit)
         return {count + QStringLiteral("개 가져옴 · 한 번에 ") + QString::number(total)
-                    + QStringLiteral("개까지만 가져와요") + tooLargeSuffix,
+                    + QStringLiteral("개까지만 가져와요") + tooLargeSuffix + notStoredSuffix,
                 Kind::failure};
     if (imported == 0 && total == 1 && tooLarge == 1)
         return {nameOf(scan.files.first()) + QStringLiteral(" 은 너무 커서 가져오지 않았어요")
                     + tooLargeSuffix,
                 Kind::failure};
+    if (imported == 0 && total == 1 && notStored == 1)
+        return {nameOf(scan.files.first()) + QStringLiteral(" 은 저장하지 못했어요") + separator + storageNote,
+                Kind::failure};
     if (imported == 0 && total == 1)
         return {nameOf(scan.files.first()) + QStringLiteral(" 은 가져올 수 없는 형식이에요"),
                 Kind::failure};
+    if (imported == 0 && notStored == total)
+        return {QStringLiteral("파일을 저장하지 못했어요") + separator + storageNote, Kind::failure};
     if (imported == 0)
-        return {QStringLiteral("가져올 수 없는 형식이에요") + tooLargeSuffix, Kind::failure};
-    if (unreadable != 0)
-        return {count + QStringLiteral("개 가져옴 · ") + QString::number(unreadable)
-                    + QStringLiteral("개는 못 읽는 형식이에요") + noteSuffix(scan) + tooLargeSuffix,
+        return {QStringLiteral("가져올 수 없는 형식이에요") + tooLargeSuffix + notStoredSuffix, Kind::failure};
+    if (unreadable != 0 || notStored != 0) {
+        const QString unreadablePart = unreadable != 0 ? separator + QString::number(unreadable)
+                                                             + QStringLiteral("개는 못 읽는 형식이에요")
+                                                       : QString();
+        return {count + QStringLiteral("개 가져옴") + unreadablePart + noteSuffix(scan) + tooLargeSuffix
+                    + notStoredSuffix,
                 Kind::failure};
+    }
     if (imported == 1)
         return {nameOf(scan.files.first()) + QStringLiteral(" 가져옴"), Kind::success};
     return {QStringLiteral("파일 ") + count + QStringLiteral("개 가져옴"), Kind::success};

@@ -40,9 +40,13 @@ QString noteSuffix(const capture::ImportableScan &scan);
 std::optional<Toast> nothingToImport(const capture::ImportableScan &scan, const QStringList &given);
 // The note on text files refused for their size (FileImporter::maximumTextBytes).
 QString tooLargeNote();
-// The toast at the end of an import of scan.files, of which imported succeeded and tooLarge
-// were refused for their size (counted among the failed ones; the note says why).
-Toast summary(const capture::ImportableScan &scan, int imported, int tooLarge = 0);
+// The advice after files that could not be stored: "저장 공간을 확인해 주세요".
+inline const QString storageNote = QStringLiteral("저장 공간을 확인해 주세요");
+// The toast at the end of an import of scan.files, of which imported succeeded, tooLarge were
+// refused for their size (counted among the unreadable ones; the note says why) and notStored
+// could not be stored (their copy or their row failed: a full disk, not a wrong format; told
+// apart as "N개는 저장하지 못했어요" with storageNote, last).
+Toast summary(const capture::ImportableScan &scan, int imported, int tooLarge = 0, int notStored = 0);
 
 // "dropRejected": none without names.
 std::optional<Toast> dropRejection(const QStringList &names);

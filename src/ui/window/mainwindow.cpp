@@ -177,6 +177,12 @@ void MainWindow::buildRow()
     navigation.openFolder = [this](const QString &path) {
         m_routes->openRoute(workspace::AppRoute::memories(workspace::LibraryItem::folder(path)));
     };
+    // A new folder is empty: the pane's search would only make it say "결과가 없어요".
+    navigation.openNewFolder = [this](const QString &path) {
+        workspace::RouteHandOver noSearch;
+        noSearch.librarySearch = QString();
+        m_routes->openRoute(workspace::AppRoute::memories(workspace::LibraryItem::folder(path)).withHandOver(noSearch));
+    };
     navigation.create = [this](app::SidebarDestination destination) { m_routes->createItem(destination); };
     navigation.select = [this](app::SidebarDestination destination) {
         m_routes->selectDestination(destination);

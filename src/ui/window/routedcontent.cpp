@@ -170,6 +170,11 @@ ScreenContext RoutedContent::context(const AppRoute &route)
     made.windowId = m_setup.windowId;
     made.pane = m_setup.pane;
     made.findScope = findScope();
+    // A search handed over with the route is the one a new library starts from: built with the
+    // pane's old text first, it would search for that and show its results until the hand-over.
+    if (route.kind() == AppRoute::Kind::memories && m_handOver->librarySearch && m_setup.tabs
+        && m_setup.tabs->activePane() == m_setup.pane)
+        m_librarySearch = *std::exchange(m_handOver->librarySearch, std::nullopt);
     made.librarySearch = m_librarySearch;
     made.handOver = m_handOver;
     const workspace::PaneTabs *tabs = paneTabs();
@@ -200,6 +205,9 @@ ScreenHandlers RoutedContent::handlers(const AppRoute &shown)
     switch (shown.kind()) {
     case AppRoute::Kind::compose:
         made.saved = guarded([](RoutedContent &c, const std::optional<storage::Source> &memo) { c.composerSaved(memo); });
+        made.saveFailed = guarded([](RoutedContent &c, const QString &message) {
+            c.toast(message, design::QuorlinToast::Kind::failure);
+        });
         made.dismiss = guarded([](RoutedContent &c) {
             const workspace::PaneTabs *tabs = c.paneTabs();
             const auto active = tabs ? tabs->group().activeId : std::nullopt;

@@ -81,7 +81,9 @@ public:
     int buildCount() const { return m_builds; }
 
     // The pane's library search: kept across tabs and screens, shown and edited by every memo
-    // library screen of the pane. Setting it passes it into the library shown now, if any.
+    // library screen of the pane. Setting it passes it into the library shown now, if any. A
+    // search handed over with a library route replaces it before the active pane's library is
+    // made, so that library starts from it.
     const QString &librarySearch() const { return m_librarySearch; }
     void setLibrarySearch(const QString &text);
 

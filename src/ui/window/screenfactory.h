@@ -43,6 +43,8 @@ struct ScreenHandlers {
     std::function<void()> createWiki;
     // The composer's save: the saved memo, or none.
     std::function<void(const std::optional<storage::Source> &)> saved;
+    // The composer's failed save: the message, in a failure toast of the pane's window.
+    std::function<void(const QString &)> saveFailed;
     std::function<void()> dismiss;
     // The library's search text changed (the pane keeps it for its next library screen).
     std::function<void(const QString &)> librarySearchChanged;

@@ -39,6 +39,7 @@ QWidget *composeScreen(const ScreenContext &context)
     setup.chrome = quorlin::capture::ComposerChrome::tab;
     setup.draftId = context.route.text();
     setup.onSaved = context.handlers.saved;
+    setup.onSaveFailed = context.handlers.saveFailed;
     setup.dismiss = context.handlers.dismiss;
     if (context.workspace)
         setup.drafts = &context.workspace->composerDrafts();

@@ -32,7 +32,8 @@ using importmessages::Toast;
 
 struct ImportOutcome {
     int imported = 0;
-    int tooLarge = 0; // refused for their size
+    int tooLarge = 0;  // refused for their size
+    int notStored = 0; // their copy or their row could not be written (a full disk)
 };
 
 } // namespace
@@ -173,8 +174,14 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
                 ++outcome.imported;
                 continue;
             }
-            if (imported.error().kind() == capture::FileImportError::Kind::tooLarge)
-                ++outcome.tooLarge;
+            switch (imported.error().kind()) {
+            case capture::FileImportError::Kind::tooLarge: ++outcome.tooLarge; break;
+            case capture::FileImportError::Kind::copyFailed:
+            case capture::FileImportError::Kind::database: ++outcome.notStored; break;
+            case capture::FileImportError::Kind::unsupportedType:
+            case capture::FileImportError::Kind::readFailed:
+            case capture::FileImportError::Kind::legacyOffice: break;
+            }
             logWarning(QStringLiteral("Import failed for ") + QFileInfo(file).fileName()
                        + QStringLiteral(": ") + imported.error().logText());
         }
@@ -182,7 +189,7 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
     });
     platform::whenFinished(outcomes, this, [this, scan](const ImportOutcome &outcome) {
         --m_running;
-        const Toast toast = importmessages::summary(scan, outcome.imported, outcome.tooLarge);
+        const Toast toast = importmessages::summary(scan, outcome.imported, outcome.tooLarge, outcome.notStored);
         m_window->showStatusToast(toast.message, toast.kind);
         Q_EMIT importFinished();
     });

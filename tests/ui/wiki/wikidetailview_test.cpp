@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTextCursor>
 
 namespace quorlin::ui::wiki::test {
 namespace {
@@ -182,6 +183,50 @@ TEST_F(WikiDetailViewTest, EditorSavesWithCtrlSOnlyWithTextAndShowsErrors)
     EXPECT_EQ(view->editor(), nullptr);
     ASSERT_NE(view->toast()->toast(), nullptr);
     EXPECT_EQ(view->toast()->toast()->message(), QStringLiteral("저장됨 · 직접 편집으로 표시"));
+}
+
+// A line written by hand below the last section falls under "구성 메모": it was saved but the page
+// drew that section as its memo list, so the text was gone from the screen.
+TEST_F(WikiDetailViewTest, TextWrittenBelowTheMemberListIsShownAndKept)
+{
+    const QString written = QStringLiteral(
+        "# 제주\n\n## 숙소\n\n애월 민박\n\n## 구성 메모\n\n- 메모 (2024-05-01)\n\n버스 시간표도 챙기기");
+    addPage(pageId, QStringLiteral("제주"));
+    writePage(pageId, written);
+    auto view = makeView(page_(pageId));
+    view->show();
+    deliverReads();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    const auto body = [&] {
+        auto *block = qobject_cast<editors::MarkdownTextView *>(view->bodyBlock());
+        return block ? block->content().text : QString();
+    };
+    EXPECT_EQ(body(), QStringLiteral("## 01  숙소\n\n애월 민박\n\n버스 시간표도 챙기기"));
+
+    // Saved as it stands, the file keeps every line.
+    QTest::mouseClick(view->editButton(), Qt::LeftButton);
+    ASSERT_NE(view->editor(), nullptr);
+    EXPECT_EQ(view->editor()->toPlainText(), written);
+    view->activateWindow();
+    view->editor()->setFocus();
+    QTest::keyClick(view->editor(), Qt::Key_S, Qt::ControlModifier);
+    deliverReads();
+    ASSERT_FALSE(view->model().isEditing());
+    EXPECT_EQ(page_(pageId).loadMarkdown(locations()), written);
+    EXPECT_EQ(body(), QStringLiteral("## 01  숙소\n\n애월 민박\n\n버스 시간표도 챙기기"));
+
+    // A line added at the end of the editor's text is on the page after the save.
+    QTest::mouseClick(view->editButton(), Qt::LeftButton);
+    ASSERT_NE(view->editor(), nullptr);
+    view->editor()->moveCursor(QTextCursor::End);
+    QTest::keyClick(view->editor(), Qt::Key_Return);
+    view->editor()->insertPlainText(QStringLiteral("공항 리무진은 30분마다"));
+    view->editor()->setFocus();
+    QTest::keyClick(view->editor(), Qt::Key_S, Qt::ControlModifier);
+    deliverReads();
+    ASSERT_FALSE(view->model().isEditing());
+    EXPECT_EQ(page_(pageId).loadMarkdown(locations()), written + QStringLiteral("\n공항 리무진은 30분마다"));
+    EXPECT_EQ(body(), QStringLiteral("## 01  숙소\n\n애월 민박\n\n버스 시간표도 챙기기\n공항 리무진은 30분마다"));
 }
 
 // The hand editor sets Korean in the design's text font, not a fixed-pitch face that spreads it

@@ -87,6 +87,40 @@ TEST(ImportMessagesTest, FilesRefusedForTheirSizeAreToldApart)
         EXPECT_EQ(importmessages::summary(c.scan, c.imported, c.tooLarge), c.toast) << c.name;
 }
 
+// A copy or a row that could not be written (a full disk) is no wrong format: it is counted and
+// told apart, with the advice to look at the storage space, whatever else failed beside it.
+TEST(ImportMessagesTest, FilesThatCouldNotBeStoredAreToldApartFromWrongFormats)
+{
+    const struct {
+        const char *name;
+        ImportableScan scan;
+        int imported;
+        int tooLarge;
+        int notStored;
+        Toast toast;
+    } cases[] = {
+        {"the one file", scanOf(1), 0, 0, 1,
+         {QStringLiteral("0.pdf 은 저장하지 못했어요 · 저장 공간을 확인해 주세요"), Kind::failure}},
+        {"every file", scanOf(3), 0, 0, 3,
+         {QStringLiteral("파일을 저장하지 못했어요 · 저장 공간을 확인해 주세요"), Kind::failure}},
+        {"every file failed, some for their format", scanOf(3), 0, 0, 2,
+         {QStringLiteral("가져올 수 없는 형식이에요 · 2개는 저장하지 못했어요 · 저장 공간을 확인해 주세요"),
+          Kind::failure}},
+        {"some imported, the rest not stored", scanOf(3), 1, 0, 2,
+         {QStringLiteral("1개 가져옴 · 2개는 저장하지 못했어요 · 저장 공간을 확인해 주세요"), Kind::failure}},
+        {"some imported, one of each failure", scanOf(4, 1, false, 0, 1), 1, 1, 1,
+         {QStringLiteral("1개 가져옴 · 3개는 못 읽는 형식이에요 · 엑셀·CSV 는 가져오지 않아요 · 8MB 가 넘는 "
+                         "텍스트 파일은 가져오지 않아요 · 1개는 저장하지 못했어요 · 저장 공간을 확인해 주세요"),
+          Kind::failure}},
+        {"cut at the limit", scanOf(500, 0, true), 480, 0, 20,
+         {QStringLiteral("480개 가져옴 · 한 번에 500개까지만 가져와요 · 20개는 저장하지 못했어요 · 저장 공간을 "
+                         "확인해 주세요"),
+          Kind::failure}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(importmessages::summary(c.scan, c.imported, c.tooLarge, c.notStored), c.toast) << c.name;
+}
+
 TEST(ImportMessagesTest, NothingToImportNamesTheReason)
 {
     EXPECT_FALSE(importmessages::nothingToImport(scanOf(1), {QStringLiteral("/in")}));

@@ -1,7 +1,7 @@
 // The memo library as the panes of real windows show it: tabs on a folder follow the folder's
 // rename and deletion in every window, the sidebar filter's search reaches the library and stays
-// with its pane, and a deletion the library holds for its undo is hidden from the sidebar and the
-// palette as well.
+// with its pane (a folder just made opens without it), and a deletion the library holds for its
+// undo is hidden from the sidebar and the palette as well.
 #include "app/notefolderstore.h"
 #include "app/undoabledeletion.h"
 #include "platform/workpool.h"
@@ -212,6 +212,51 @@ TEST_F(LibraryPanesTest, TheSidebarFiltersSearchOpensTheLibraryAndStaysWithItsPa
     EXPECT_EQ(libraryIn(*otherPane)->searchField()->text(), QStringLiteral("목록"));
     EXPECT_FALSE(window->state().handOver->librarySearch);
     EXPECT_EQ(libraryIn(*pane)->searchField()->text(), QStringLiteral("장보기"));
+}
+
+// A folder made in the sidebar while the library searches opens empty and unfiltered: the pane's
+// search used to come along, so the new folder said "결과가 없어요" for a search in it.
+TEST_F(LibraryPanesTest, ANewFolderOpensWithoutThePanesSearch)
+{
+    storeMemo(QStringLiteral("m1"), QStringLiteral("여행 계획"));
+    workspace::WindowTabs *tabs = space().window(WindowId::main());
+    tabs->activePaneTabs()->changeGroup(
+        [](workspace::TabGroup &group) { group.tabs[0].resetRoute(AppRoute::memories(LibraryItem::all())); });
+    auto window = shown();
+    PaneView *pane = activePane(*window, *tabs);
+    ASSERT_TRUE(pane && libraryIn(*pane));
+    QLineEdit *field = libraryIn(*pane)->searchField()->lineEdit();
+    field->setText(QStringLiteral("여행"));
+    QTest::keyClick(field, Qt::Key_Return);
+    ASSERT_EQ(libraryIn(*pane)->model().state().appliedSearch, QStringLiteral("여행"));
+
+    sidebar::SidebarMemoTree *tree = window->sidebar()->memoTree();
+    tree->promptForNewFolder();
+    ASSERT_TRUE(tree->folderPrompt());
+    tree->folderPrompt()->setTextValue(QStringLiteral("기획"));
+    tree->folderPrompt()->accept();
+
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] {
+        return libraryIn(*pane) && libraryIn(*pane)->model().state().item == LibraryItem::folder(QStringLiteral("기획"));
+    }));
+    library::MemoriesView *library = libraryIn(*pane);
+    EXPECT_EQ(library->searchField()->text(), QString());
+    EXPECT_EQ(library->model().searchText(), QString());
+    EXPECT_EQ(library->model().state().appliedSearch, QString());
+    EXPECT_FALSE(window->state().handOver->librarySearch);
+    // Once loaded, the empty folder's own empty state: a new memo in it, not "전체 메모 보기".
+    const QString newMemoHere = QStringLiteral("이 폴더에 새 메모");
+    const QString showAll = QStringLiteral("전체 메모 보기");
+    QStringList offered;
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] {
+        offered.clear();
+        if (QWidget *empty = library->list()->emptyState())
+            for (QAbstractButton *button : empty->findChildren<QAbstractButton *>())
+                offered.append(button->text());
+        return offered.contains(newMemoHere) || offered.contains(showAll);
+    })) << offered.join(u',').toStdString();
+    EXPECT_TRUE(offered.contains(newMemoHere));
+    EXPECT_FALSE(offered.contains(showAll));
 }
 
 // A memo deleted in the library, with its undo still offered, is gone from the sidebar's memo

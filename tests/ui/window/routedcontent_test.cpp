@@ -152,7 +152,7 @@ TEST_F(RoutedContentTest, EachRouteGetsTheHandlersOfItsScreen)
         QStringList handlers;
     };
     const QList<Case> cases{
-        {AppRoute::compose(QStringLiteral("d")), {"saved", "dismiss"}},
+        {AppRoute::compose(QStringLiteral("d")), {"saved", "saveFailed", "dismiss"}},
         {AppRoute::chat(QStringLiteral("c")), {"openSource", "openWiki"}},
         {AppRoute::memories(LibraryItem::all()), {"openSource", "navigate"}},
         {AppRoute::source(memoRecord(QStringLiteral("m"), {})), {"back"}},
@@ -172,7 +172,7 @@ TEST_F(RoutedContentTest, EachRouteGetsTheHandlersOfItsScreen)
             {"openSource", bool(h.openSource)}, {"openWiki", bool(h.openWiki)}, {"navigate", bool(h.navigate)},
             {"back", bool(h.back)}, {"submit", bool(h.submit)}, {"openConversation", bool(h.openConversation)},
             {"newChat", bool(h.newChat)}, {"createWiki", bool(h.createWiki)}, {"saved", bool(h.saved)},
-            {"dismiss", bool(h.dismiss)}};
+            {"saveFailed", bool(h.saveFailed)}, {"dismiss", bool(h.dismiss)}};
         for (const auto &[name, present] : set)
             EXPECT_EQ(present, each.handlers.contains(name)) << name.toStdString();
         EXPECT_EQ(made.findScope, pane.raw.toString(QUuid::WithoutBraces).toUpper());

@@ -3,6 +3,9 @@
 #include "app/apprequests.h"
 #include "app/appstatefixture.h"
 #include "platform/settings.h"
+#include "storage/databasequeue.h"
+#include "storage/sourcerepository.h"
+#include "storage/sqlconnection.h"
 #include "support/layoutcheck.h"
 #include "support/manualdelayedcalls.h"
 #include "ui/design/accentcolorstore.h"
@@ -72,6 +75,15 @@ protected:
         made.quit = [this] { ++m_quits; };
         made.isTrayAvailable = [] { return false; };
         return made;
+    }
+
+    // Whether the real database file refuses new memo rows, with SQLite's full-disk message.
+    void setMemoRowsRefused(bool refused)
+    {
+        const QString sql = refused ? QStringLiteral("CREATE TRIGGER disk_full BEFORE INSERT ON source BEGIN "
+                                                     "SELECT RAISE(ABORT, 'database or disk is full'); END")
+                                    : QStringLiteral("DROP TRIGGER disk_full");
+        ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) { db.execute(sql); }).ok());
     }
 
     // A torn-off window as a restored session leaves it.

@@ -205,6 +205,46 @@ TEST_F(WindowImportTest, DropsAreImportedWithOneSummary)
     EXPECT_EQ(rowCount() - before, 1);
 }
 
+// A full disk refused the copies or the rows, and the summary called the files a wrong format.
+TEST_F(WindowImportTest, FilesThatCouldNotBeStoredAreNotCalledAWrongFormat)
+{
+    writeInbox(QStringLiteral("a.txt"));
+    writeInbox(QStringLiteral("b.md"));
+    const QString files = locations().filesDirectory();
+    const struct {
+        const char *name;
+        QStringList files;
+        std::function<void()> refuse; // makes the data folder or the database refuse the write
+        std::function<void()> allow;
+        importmessages::Toast toast;
+    } cases[] = {
+        {"the row refused",
+         {"a.txt"},
+         [this] { setMemoRowsRefused(true); },
+         [this] { setMemoRowsRefused(false); },
+         {"a.txt 은 저장하지 못했어요 · 저장 공간을 확인해 주세요", Kind::failure}},
+        {"the copies refused",
+         {"a.txt", "b.md"},
+         // A file where the copies' folder belongs: no copy can be written into it.
+         [&] { ASSERT_TRUE(QDir(files).removeRecursively()); writeFile(files, "x"); },
+         [&] { ASSERT_TRUE(QFile::remove(files)); },
+         {"파일을 저장하지 못했어요 · 저장 공간을 확인해 주세요", Kind::failure}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList paths;
+        for (const QString &file : c.files)
+            paths.append(inbox(file));
+        QSignalSpy finished(&import(), &WindowImport::importFinished);
+        c.refuse();
+        import().importPaths(paths);
+        awaitImport(finished);
+        c.allow();
+        EXPECT_EQ(toast(), c.toast);
+        EXPECT_EQ(rowCount(), 0);
+    }
+}
+
 TEST_F(WindowImportTest, OneDropImportsAtMostFiveHundredFiles)
 {
     for (int i = 0; i < 501; ++i)

@@ -12,6 +12,8 @@
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlintoast.h"
 #include "storage/conversation.h"
+#include "ui/capture/memocomposerview.h"
+#include "ui/editors/dropignoringtextview.h"
 #include "ui/window/routeopener.h"
 #include "ui/window/undonotice.h"
 #include "ui/window/windowfixture.h"
@@ -210,6 +212,40 @@ TEST_F(WindowRelaysTest, ARequestMadeBeforeAnyWindowRunsOnceInOneWindow)
     EXPECT_EQ(main.activeTab()->route, AppRoute::memories(workspace::LibraryItem::all()));
     EXPECT_EQ(groupOf(*m_second).tabs.size(), 1);
     EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::convos());
+}
+
+// A compose tab has no footer for a failed save: the window that holds the tab tells it in a
+// toast, also when that is not the receiving window (the toast went there, or nowhere). The
+// memo row is refused by the real database file, as a full disk refuses it; the text stays.
+TEST_F(WindowRelaysTest, AComposeTabsFailedSaveToastsInTheWindowHoldingIt)
+{
+    const QString failed = QStringLiteral("저장하지 못했어요. 다시 눌러 주세요.");
+    for (MainWindow *holder : {m_second.get(), m_main.get()}) {
+        const bool active = holder == m_second.get();
+        SCOPED_TRACE(active ? "in the active window" : "in the window behind");
+        MainWindow *other = active ? m_main.get() : m_second.get();
+        const std::optional<QString> otherToast = other->state().statusToast;
+        holder->routeOpener().openNewMemoTab();
+        QCoreApplication::processEvents();
+        auto *composer = holder->findChild<captureui::MemoComposerView *>();
+        ASSERT_TRUE(composer && composer->isVisible());
+        composer->editor()->insertPlainText(QStringLiteral("꽉 찬 디스크"));
+        setMemoRowsRefused(true);
+        // Keys reach only the active window; the button is pressed in the other.
+        if (active)
+            QTest::keyClick(composer->editor(), Qt::Key_Return, Qt::ControlModifier);
+        else
+            QTest::mouseClick(composer->saveButton(), Qt::LeftButton);
+        QCoreApplication::processEvents();
+        setMemoRowsRefused(false);
+
+        EXPECT_EQ(holder->state().statusToast, failed);
+        EXPECT_EQ(holder->state().statusToastKind, design::QuorlinToast::Kind::failure);
+        EXPECT_EQ(other->state().statusToast, otherToast);
+        EXPECT_EQ(composer->editor()->composedText(), QStringLiteral("꽉 찬 디스크"));
+        EXPECT_EQ(groupOf(*holder).activeTab()->route.kind(), AppRoute::Kind::compose);
+        capture::ComposerDrafts::shared().removeDraft(groupOf(*holder).activeTab()->route.text());
+    }
 }
 
 TEST_F(WindowRelaysTest, UndoNoticeShowsInTheReceivingWindowAndUndoes)
