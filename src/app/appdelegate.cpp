@@ -101,8 +101,9 @@ void AppDelegate::handleUrl(const QString &link)
     // Scheme and host only: the path and the query carry the sign-in code.
     logAuth(QStringLiteral("URL 수신: ") + (url.scheme().isEmpty() ? QStringLiteral("?") : url.scheme())
             + QStringLiteral("://") + url.host());
-    // The controller ignores links that are not its callback; the rest runs for every link.
-    m_state.auth().handleAuthCallback(url);
+    // Links come from any page or process: only one the sign-in acted on may move the windows.
+    if (!m_state.auth().handleAuthCallback(url))
+        return;
     // While the onboarding is shown it shows the sign-in itself, so no settings page is asked for.
     if (!m_state.isOnboardingPresented()) {
         m_state.requestAccountSettings();

@@ -103,10 +103,12 @@ public:
     void finishLaunching();
 
     // A "quorlin" link, relayed by another start or given to this one: logged by scheme and host
-    // only (its path and query carry the sign-in code), handed to the sign-in controller, and,
-    // unless the onboarding is shown (it shows the sign-in itself), the account settings are
-    // requested and "openMemoryWindow" is posted. Either way, 0.25 s later a window is brought
-    // forward (the hook), or a line says there was none. A text that is no URL logs one line only.
+    // only (its path and query carry the sign-in code) and handed to the sign-in controller.
+    // Only when the controller acted on it (its callback, see handleAuthCallback) does more
+    // follow: unless the onboarding is shown (it shows the sign-in itself), the account settings
+    // are requested and "openMemoryWindow" is posted; either way, 0.25 s later a window is
+    // brought forward (the hook), or a line says there was none. Any other link, and a text that
+    // is no URL, changes nothing but the log.
     static constexpr std::chrono::milliseconds bringForwardDelay{250};
     void handleUrl(const QString &link);
     // Another start of the program asked this one to show itself (the desktop's reopen): posts

@@ -75,6 +75,8 @@ AppState::AppState(std::unique_ptr<storage::AppDatabase> database,
     const services::BackendConfig backend = services::BackendConfig::current();
     m_planUsage = std::make_unique<services::PlanUsageLoader>(backend, m_auth.get());
     m_accountDeletion = std::make_unique<services::AccountDeletion>(backend, m_auth.get());
+    // One answer at a time per conversation; a few conversations may answer at once.
+    m_answerPool.setMaxThreadCount(8);
 }
 
 AppState::~AppState()
@@ -85,6 +87,8 @@ AppState::~AppState()
         task.token.cancel();
     for (GenerationTask &task : m_generationTasks)
         task.future.waitForFinished();
+    // Also the tail of an answer whose task has already been handed back.
+    m_answerPool.waitForDone();
     // Stops the database's own background work (its page check) before the file closes.
     m_database->close();
     // Detached work (attachment imports, promotions, re-synthesis, routing) holds repositories
@@ -319,7 +323,7 @@ void AppState::beginAnswer(const QString &question, const QString &conversationI
         QMetaObject::invokeMethod(self, [self, step = std::move(step)] { step(*self); },
                                   Qt::QueuedConnection);
     };
-    task.future = QtConcurrent::run(&platform::workPool(),
+    task.future = QtConcurrent::run(&m_answerPool,
                                     [answer = std::make_shared<AnswerTask>(std::move(input),
                                                                            std::move(toState))] {
                                         answer->run();

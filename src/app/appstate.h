@@ -24,6 +24,7 @@
 #include <QObject>
 #include <QSet>
 #include <QString>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <functional>
@@ -252,6 +253,11 @@ private:
     std::optional<QString> m_processingPause;
     QMap<QString, QString> m_streamingText;
     QMap<QString, GenerationTask> m_generationTasks;
+    // The answers' workers. An answer holds its thread for as long as it streams: in Qt's global
+    // pool, which the raster painter splits large fills over, that left the painter waiting for
+    // a thread (with one core, for the whole answer), and in the work pool it would hold up the
+    // screens' reads.
+    QThreadPool m_answerPool;
     std::unique_ptr<services::AuthController> m_auth;
     std::unique_ptr<services::PlanUsageLoader> m_planUsage;
     std::unique_ptr<services::AccountDeletion> m_accountDeletion;

@@ -159,8 +159,9 @@ Result<StartedApp, StartupFailure> makeAppState(const storage::DataLocations &lo
     started.diagnostics = services::DiagnosticsReporter::inSupportFolder(locations.supportDirectory());
 
     auto embeddingService = std::make_unique<search::EmbeddingService>(locations.modelsDirectory());
-    auto auth = std::make_unique<services::AuthController>(services::BackendConfig::current(),
-                                                           &openInBrowser);
+    auto auth = std::make_unique<services::AuthController>(
+        services::BackendConfig::current(),
+        [](const QUrl &url, std::function<void(bool)> done) { openInBrowser(url, std::move(done)); });
     started.state = std::make_unique<AppState>(std::move(opening.database), locations,
                                                std::move(embeddingService), std::move(auth),
                                                started.usage->recorder());

@@ -213,6 +213,7 @@ void ChatScreenModel::send(const QString &question)
     }
     m_messages.append(message);
     Q_EMIT messagesChanged();
+    Q_EMIT questionSent();
     if (m_setup.services.startAnswer)
         m_setup.services.startAnswer(trimmed, m_setup.conversationId, files, message.id);
     notifyAnswerStateChanged();

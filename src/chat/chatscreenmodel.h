@@ -171,6 +171,9 @@ public:
 Q_SIGNALS:
     // The message list was read again or grew by a sent question.
     void messagesChanged();
+    // A question sent from this screen was stored and shows as the last message (just after
+    // its messagesChanged).
+    void questionSent();
     // The model itself changed the box's text or files (restore, send, put back).
     void inputChanged();
     void actionErrorChanged();

@@ -31,6 +31,8 @@
 //      due joins it. signOut() cancels it, and a cancelled refresh writes nothing.
 //   4. "quorlin.authStateChanged" is posted only when an exchange stored a session, on signOut()
 //      and when the service refused a refresh.
+//   5. A callback link without a code changes nothing unless the state is authorizing, and
+//      what it shows is the program's own text.
 
 namespace quorlin::services {
 
@@ -181,13 +183,28 @@ void AuthController::startSignIn()
     setUnopenedSignInUrl(std::nullopt);
     setLastError(std::nullopt);
     setState(State::authorizing());
+    if (!m_openBrowser)
+        return;
+    const quint64 attempt = ++m_signInAttempts;
+    m_awaitedOpener = attempt;
+    m_openBrowser(url, [self = QPointer<AuthController>(this), attempt, url](bool opened) {
+        if (self && !opened)
+            self->browserNotOpened(attempt, url);
+    });
+}
+
+void AuthController::browserNotOpened(quint64 attempt, const QUrl &url)
+{
+    // The answer may come seconds later: a sign-in cancelled, replaced or answered since has
+    // moved on.
+    if (attempt != m_awaitedOpener || m_state.kind != State::Kind::authorizing)
+        return;
+    m_awaitedOpener = 0;
     // Without a browser the sign-in would wait with nothing to wait for; the address is offered
     // instead, and the callback it leads to is still taken.
-    if (m_openBrowser && !m_openBrowser(url)) {
-        logAuth(QStringLiteral("No browser took the sign-in address; it is shown to copy"));
-        setUnopenedSignInUrl(url);
-        setLastError(msgBrowserNotOpened);
-    }
+    logAuth(QStringLiteral("No browser took the sign-in address; it is shown to copy"));
+    setUnopenedSignInUrl(url);
+    setLastError(msgBrowserNotOpened);
 }
 
 void AuthController::cancelSignIn()
@@ -211,32 +228,37 @@ bool AuthController::handleAuthCallback(const QUrl &url)
     }
 
     const QHash<QString, QString> parameters = linkParametersOf(url);
-    const QString errorDescription = QStringLiteral("error_description");
-    const QString error = QStringLiteral("error");
+    // A callback that brings no code can only end a sign-in, so it counts only while one started
+    // here waits for it; any page or process could send it to plant a message or pull the window.
+    const bool waiting = m_state.kind == State::Kind::authorizing;
     const QString errorCode = QStringLiteral("error_code");
-    if (parameters.contains(errorDescription) || parameters.contains(error)) {
-        QString message = parameters.contains(errorDescription) ? parameters.value(errorDescription)
-                                                                : parameters.value(error);
-        if (parameters.value(errorCode) == QLatin1String("signup_disabled"))
-            message = msgSignupDisabled;
-        setLastError(message);
-        settleAfterFailure();
+    if (parameters.contains(QStringLiteral("error_description")) || parameters.contains(QStringLiteral("error"))) {
         logAuth(QStringLiteral("링크 오류: %1 (세션 유지=%2)")
                     .arg(parameters.contains(errorCode) ? parameters.value(errorCode)
                                                         : QStringLiteral("?"),
                          flag(m_state.isSignedIn())));
+        if (!waiting)
+            return false;
+        // The link's own text is never shown: whoever sent it chose it.
+        setLastError(parameters.value(errorCode) == QLatin1String("signup_disabled") ? msgSignupDisabled
+                                                                                    : msgExchangeRefused);
+        settleAfterFailure();
         return true;
     }
 
     const QString code = parameters.value(QStringLiteral("code"));
     if (!code.isEmpty()) {
         logAuth(QStringLiteral("인가 코드 수신, 교환 시작"));
+        // The browser plainly opened the address: a late word from its opener is no news.
+        m_awaitedOpener = 0;
         QMetaObject::invokeMethod(this, [this, code] { exchangeAuthCode(code); }, Qt::QueuedConnection);
         return true;
     }
 
-    setLastError(msgLinkWithoutCode);
     logAuth(QStringLiteral("코드 없는 링크를 무시함 (세션 유지=%1)").arg(flag(m_state.isSignedIn())));
+    if (!waiting)
+        return false;
+    setLastError(msgLinkWithoutCode);
     return true;
 }
 

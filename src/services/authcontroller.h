@@ -52,10 +52,11 @@ public:
         bool operator==(const State &other) const = default;
     };
 
-    // Opens an address in the user's browser and says whether the desktop took it (false: no
-    // browser could be started). The production one lives with the application shell (it needs
-    // Qt Gui); tests record the address instead.
-    using BrowserOpener = std::function<bool(const QUrl &)>;
+    // Opens an address in the user's browser and calls done once, on the GUI thread and possibly
+    // before returning, with whether the desktop took it (false: no browser could be started, or
+    // it failed). The production one lives with the application shell; tests record the address
+    // instead.
+    using BrowserOpener = std::function<void(const QUrl &, std::function<void(bool opened)> done)>;
     using Clock = std::function<QDateTime()>;
 
     // Starts signedIn (with the stored e-mail) when a session is stored, whatever its expiry,
@@ -75,15 +76,21 @@ public:
     std::optional<AuthSession> storedSession() const;
 
     // Stores a new verifier and opens the authorize address; the state becomes authorizing.
-    // When the keychain refuses the verifier, lastError says so and nothing is opened. When no
-    // browser opens the address, the state stays authorizing (the callback may still come, from
-    // a browser the user opens it in), lastError says so and unopenedSignInUrl holds it.
+    // When the keychain refuses the verifier, lastError says so and nothing is opened. When the
+    // opener answers that no browser opened the address, the state stays authorizing (the
+    // callback may still come, from a browser the user opens it in), lastError says so and
+    // unopenedSignInUrl holds it; an answer that comes after this sign-in was cancelled,
+    // replaced or answered by its callback changes nothing.
     void startSignIn();
     // Deletes the verifier; the state becomes signedIn (stored e-mail) or signedOut.
     void cancelSignIn();
-    // Acts on the sign-in callback link. False, with nothing changed, for any link other than
-    // "quorlin://auth/callback". An error link sets lastError; a link with a code starts its
-    // exchange (finished later on the GUI thread) and gives true at once.
+    // Acts on the sign-in callback link and says whether it did. False, with nothing changed,
+    // for any link other than "quorlin://auth/callback", and for a callback without a code
+    // (an error, or neither) while no sign-in started here is authorizing: links reach the
+    // program from any page or process. An error callback of a waiting sign-in sets lastError
+    // to the program's own text (never the link's) and ends the sign-in; one with neither sets
+    // lastError; a link with a code starts its exchange (finished later on the GUI thread) and
+    // gives true at once.
     bool handleAuthCallback(const QUrl &url);
     // Deletes the session and the verifier, cancels a running refresh, clears the message,
     // emits signedOut and posts "quorlin.authStateChanged".
@@ -116,6 +123,8 @@ private:
     struct RefreshTask;
     using Reply = Result<HttpResponse, HttpError>;
 
+    // The opener's answer "not opened" for the sign-in numbered attempt.
+    void browserNotOpened(quint64 attempt, const QUrl &url);
     void exchangeAuthCode(const QString &code);
     void finishExchange(const Reply &reply);
     void startRefresh(const std::shared_ptr<RefreshTask> &task, const AuthSession &session);
@@ -145,6 +154,9 @@ private:
     bool m_isWorking = false;
     std::optional<QString> m_lastError;
     std::optional<QUrl> m_unopenedSignInUrl;
+    // The sign-ins started so far, and the one whose browser answer is still awaited (0: none).
+    quint64 m_signInAttempts = 0;
+    quint64 m_awaitedOpener = 0;
     std::shared_ptr<RefreshTask> m_refreshTask;
 };
 

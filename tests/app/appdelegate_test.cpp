@@ -50,8 +50,10 @@ public:
         services::AuthKeychain keychain;
         keychain.sessionAccount = QStringLiteral("test_delegate_session_") + keychainTag;
         keychain.verifierAccount = QStringLiteral("test_delegate_verifier_") + keychainTag;
-        m_auth = std::make_unique<services::AuthController>(services::BackendConfig{},
-                                                            services::AuthController::BrowserOpener{},
+        // A sign-in can start (no browser is opened); nothing is ever sent to the address.
+        services::BackendConfig config;
+        config.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        m_auth = std::make_unique<services::AuthController>(config, services::AuthController::BrowserOpener{},
                                                             keychain);
     }
 
@@ -133,6 +135,8 @@ protected:
     void TearDown() override
     {
         delegate.reset();
+        // Takes the verifier of a sign-in left waiting out of the keyring.
+        state->auth().cancelSignIn();
         services::CrashMarkerSource::removeHandler();
         DataRootFixture::TearDown();
     }
@@ -410,13 +414,14 @@ TEST_F(AppDelegateTest, LinksAreLoggedByHostOnlyAndRequestTheAccountPage)
         std::optional<QString> authError; // what the sign-in controller made of it
     };
     const QString unparsed = QStringLiteral("[Quorlin][auth] URL 이벤트를 해석하지 못함");
+    const QString refused = QStringLiteral("로그인을 마치지 못했어요.");
     const Case cases[] = {
         {"quorlin://auth/callback?error=denied&code=secret", false,
-         {"[Quorlin][auth] URL 수신: quorlin://auth"}, true, QStringLiteral("denied")},
+         {"[Quorlin][auth] URL 수신: quorlin://auth"}, true, refused},
         {"quorlin://auth/callback?error=later", true, {"[Quorlin][auth] URL 수신: quorlin://auth"},
-         false, QStringLiteral("later")},
-        {"mailto:someone", false, {"[Quorlin][auth] URL 수신: mailto://"}, true, std::nullopt},
-        {"no-scheme/path", false, {"[Quorlin][auth] URL 수신: ?://"}, true, std::nullopt},
+         false, refused},
+        {"mailto:someone", false, {"[Quorlin][auth] URL 수신: mailto://"}, false, std::nullopt},
+        {"no-scheme/path", false, {"[Quorlin][auth] URL 수신: ?://"}, false, std::nullopt},
         {"", false, {unparsed}, false, std::nullopt},
         {"quorlin://a b/%zz", false, {unparsed}, false, std::nullopt},
     };
@@ -427,6 +432,8 @@ TEST_F(AppDelegateTest, LinksAreLoggedByHostOnlyAndRequestTheAccountPage)
         state->onboarding = c.onboarding;
         state->accountRequests = 0;
         posts.clear();
+        // The sign-in the callbacks answer.
+        state->auth().startSignIn();
         quorlin::test::LogCapture log;
         delegate->handleUrl(QString::fromUtf8(c.link));
         QTest::qWait(0);
@@ -460,6 +467,7 @@ TEST_F(AppDelegateTest, ALinkBringsAWindowForwardAlsoUnderTheOnboardingCard)
         SCOPED_TRACE(onboarding);
         state->onboarding = onboarding;
         raised = 0;
+        state->auth().startSignIn();
         quorlin::test::LogCapture log;
         delegate->handleUrl(QStringLiteral("quorlin://auth/callback?error=denied"));
         clock.advance(AppDelegate::bringForwardDelay - std::chrono::milliseconds(1));
@@ -477,11 +485,68 @@ TEST_F(AppDelegateTest, ALinkBringsAWindowForwardAlsoUnderTheOnboardingCard)
     EXPECT_EQ(raised, 0);
 
     anyWindow = false;
+    state->auth().startSignIn();
     quorlin::test::LogCapture log;
     delegate->handleUrl(QStringLiteral("quorlin://auth/callback?error=again"));
     clock.advance(AppDelegate::bringForwardDelay);
     EXPECT_EQ(raised, 1);
     EXPECT_TRUE(log.lines().contains(noWindow));
+}
+
+// Links come from any page or process: only a sign-in callback that the controller acted on asks
+// for the account page and brings a window forward. An error callback counts only while a
+// sign-in started here waits, and what it shows is the program's own text, never the link's.
+TEST_F(AppDelegateTest, OnlyACallbackTheSignInTookMovesTheWindows)
+{
+    int raised = 0;
+    AppDelegate::Hooks hooks = recordingHooks();
+    hooks.bringWindowForward = [&] {
+        ++raised;
+        return true;
+    };
+    makeDelegate({}, std::move(hooks));
+    QTest::qWait(0); // what earlier tests posted is delivered before the count begins
+    QSignalSpy posts(&platform::AppCommands::instance(), &platform::AppCommands::memoryWindowRequested);
+    const QString planted = QString::fromLatin1(
+        QUrl::toPercentEncoding(QStringLiteral("세션이 만료됐어요. evil.example 에서 다시 로그인하세요")));
+    const QString plantedCallback = QStringLiteral("quorlin://auth/callback?error=access_denied&error_description=") + planted;
+    const QString signupOff = QStringLiteral("quorlin://auth/callback#error=x&error_code=signup_disabled");
+    const QString bare = QStringLiteral("quorlin://auth/callback");
+    const QString elsewhere = QStringLiteral("quorlin://evil.example/settings?error_description=") + planted;
+    const struct {
+        QString link;
+        bool waiting;                // a sign-in started here waits for its callback
+        std::optional<QString> error; // none: the link changes nothing but the log
+    } cases[] = {
+        {plantedCallback, true, QStringLiteral("로그인을 마치지 못했어요.")},
+        {plantedCallback, false, std::nullopt},
+        {signupOff, true, QStringLiteral("지금은 새 계정을 만들 수 없어요.")},
+        {signupOff, false, std::nullopt},
+        {bare, true, QStringLiteral("로그인 정보를 읽지 못했어요. 다시 로그인해 주세요.")},
+        {bare, false, std::nullopt},
+        {elsewhere, true, std::nullopt},
+        {elsewhere, false, std::nullopt},
+        {QStringLiteral("quorlin://auth/other?error=denied"), true, std::nullopt},
+        {QStringLiteral("mailto:someone"), true, std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.link.toStdString() + (c.waiting ? " waiting" : " not waiting"));
+        state->auth().cancelSignIn();
+        if (c.waiting)
+            state->auth().startSignIn();
+        state->accountRequests = 0;
+        posts.clear();
+        raised = 0;
+        QSignalSpy errors(&state->auth(), &services::AuthController::lastErrorChanged);
+        delegate->handleUrl(c.link);
+        clock.advance(AppDelegate::bringForwardDelay);
+        QTest::qWait(0);
+        const bool acts = c.error.has_value();
+        EXPECT_EQ(state->accountRequests, acts ? 1 : 0);
+        EXPECT_EQ(posts.size(), acts ? 1 : 0);
+        EXPECT_EQ(raised, acts ? 1 : 0);
+        EXPECT_EQ(errors.isEmpty() ? std::optional<QString>() : state->auth().lastError(), c.error);
+    }
 }
 
 // The link this start was given and one relayed by a second start both reach the sign-in.
@@ -490,15 +555,18 @@ TEST_F(AppDelegateTest, RelayedAndArgumentLinksReachTheSignIn)
     makeDelegate();
     LinkRelay relay(QDir(tempPath()).filePath(QStringLiteral("links")));
     ASSERT_EQ(relay.listen(), LinkRelay::Listening::listening);
+    state->auth().startSignIn();
     delegate->takeLinks(relay, {QStringLiteral("quorlin"),
                                 QStringLiteral("quorlin://auth/callback?error=first")});
-    EXPECT_EQ(state->auth().lastError(), QStringLiteral("first"));
+    EXPECT_EQ(state->auth().lastError(), QStringLiteral("로그인을 마치지 못했어요."));
+    state->auth().startSignIn();
     std::future<LinkRelay::Delivery> sent = std::async(std::launch::async, [&] {
-        return LinkRelay::sendToRunningInstance(QStringLiteral("quorlin://auth/callback#error=second"),
-                                                QDir(tempPath()).filePath(QStringLiteral("links")));
+        return LinkRelay::sendToRunningInstance(
+            QStringLiteral("quorlin://auth/callback#error=second&error_code=signup_disabled"),
+            QDir(tempPath()).filePath(QStringLiteral("links")));
     });
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return state->auth().lastError() == QStringLiteral("second"); }, 60000));
+        [&] { return state->auth().lastError() == QStringLiteral("지금은 새 계정을 만들 수 없어요."); }, 60000));
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return sent.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 60000));
     EXPECT_EQ(sent.get(), LinkRelay::Delivery::accepted);

@@ -81,7 +81,7 @@ protected:
         services::BackendConfig config;
         config.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
         auto auth = std::make_unique<services::AuthController>(
-            config, [](const QUrl &) { return true; }, m_keychain.keychain());
+            config, [](const QUrl &, const std::function<void(bool)> &done) { done(true); }, m_keychain.keychain());
         return std::make_unique<AppState>(std::move(database).value(), locations(),
                                           std::move(embeddings), std::move(auth));
     }

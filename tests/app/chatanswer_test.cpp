@@ -10,8 +10,10 @@
 #include "storage/sqlconnection.h"
 #include "support/logcapture.h"
 
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -468,6 +470,29 @@ TEST_F(ChatAnswerTest, AConversationDeletedMidAnswerStillFinishes)
     const QStringList lines = log.lines().filter(QStringLiteral("[Quorlin] Failed to save assistant message: "));
     EXPECT_EQ(lines.size(), 1);
     expectIdle();
+}
+
+// Qt's raster painter splits large fills over the global pool and waits for them. An answer
+// holds its worker for as long as it streams, so on a machine with one core an answer run there
+// froze the window until it ended: answers leave the global pool free.
+TEST_F(ChatAnswerTest, AStreamingAnswerLeavesTheGlobalPoolFree)
+{
+    QThreadPool &global = *QThreadPool::globalInstance();
+    const int threads = global.maxThreadCount();
+    global.setMaxThreadCount(1); // as with one core
+    const auto restore = qScopeGuard([&global, threads] { global.setMaxThreadCount(threads); });
+    auto engine = useEngine(blocking());
+    state().startAnswer(QStringLiteral("질문"), convo, {}, std::nullopt);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return engine->isBlocking(); }, 60000));
+
+    auto ran = std::make_shared<std::atomic_bool>(false);
+    global.start([ran] { ran->store(true); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return ran->load(); }, 60000));
+    EXPECT_TRUE(state().pendingConversations().contains(convo));
+
+    state().stopAnswer(convo);
+    waitUntilFinished();
+    global.waitForDone();
 }
 
 // Two starts for one conversation used to run two tasks: the second replaced the first's handle,

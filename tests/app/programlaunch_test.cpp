@@ -180,19 +180,23 @@ TEST_F(ProgramLaunchTest, SignInLinksLeaveOneAccountSettingsRequest)
 {
     makeDelegate();
     QSignalSpy requests(&AppRequests::instance(), &AppRequests::requested);
-    delegate->handleUrl(QStringLiteral("quorlin://auth/callback?error=denied"));
-    delegate->handleUrl(QStringLiteral("quorlin://auth/callback?error=denied"));
+    // Each link answers a sign-in that waits for it.
+    for (int i = 0; i < 2; ++i) {
+        state().auth().startSignIn();
+        delegate->handleUrl(QStringLiteral("quorlin://auth/callback?error=denied"));
+    }
     QCoreApplication::processEvents();
     EXPECT_EQ(requests.count(), 1);
     EXPECT_EQ(AppRequests::instance().waiting(), AppRequest::settings(SettingsPage::account));
 
     AppRequests::instance().take();
     state().setOnboardingPresented(true);
+    state().auth().startSignIn();
     delegate->handleUrl(QStringLiteral("quorlin://auth/callback?error=again"));
     QCoreApplication::processEvents();
     EXPECT_EQ(AppRequests::instance().waiting(), std::nullopt);
     EXPECT_EQ(requests.count(), 1);
-    EXPECT_EQ(state().auth().lastError(), QStringLiteral("again"));
+    EXPECT_EQ(state().auth().lastError(), QStringLiteral("로그인을 마치지 못했어요."));
 }
 
 // Headless, a source saved before the launch is written into a note through the own-key route

@@ -137,31 +137,107 @@ TEST_F(AuthControllerTest, LinksOtherThanTheCallbackChangeNothing)
     EXPECT_TRUE(m_server.requests(FakeBackendServer::pkceGrant).empty());
 }
 
-TEST_F(AuthControllerTest, ErrorLinksSetTheMessageAndSettleTheState)
+// Links reach the program from any page or process: a callback without a code ends only a
+// sign-in started here that waits for it, and says so in the program's own words, never the
+// link's.
+TEST_F(AuthControllerTest, CallbacksWithoutACodeEndOnlyAWaitingSignInInTheProgramsWords)
 {
+    enum class Before { signedOut, signedIn, waiting };
     struct Case {
-        const char *link;
-        bool signedInBefore;
-        QString message;
+        QString link;
+        Before before;
+        std::optional<QString> message; // none: the link is not acted on
     };
+    const QString planted = QStringLiteral("세션이 만료됐어요. evil.example 에서 다시 로그인하세요");
+    const QString plantedQuery = QStringLiteral("error=access_denied&error_description=")
+                                 + QString::fromLatin1(QUrl::toPercentEncoding(planted));
+    const QString refused = QStringLiteral("로그인을 마치지 못했어요.");
+    const QString signupOff = QStringLiteral("지금은 새 계정을 만들 수 없어요.");
+    const QString unreadable = QStringLiteral("로그인 정보를 읽지 못했어요. 다시 로그인해 주세요.");
     const Case cases[] = {
-        {"?error=access_denied", false, QStringLiteral("access_denied")},
-        {"#error=server_error&error_description=Bad+thing%21", false, QStringLiteral("Bad thing!")},
-        {"?error=x&error_code=signup_disabled&error_description=Signups+off", false,
-         QStringLiteral("지금은 새 계정을 만들 수 없어요.")},
-        {"?error=access_denied&code=c", true, QStringLiteral("access_denied")},
+        {QStringLiteral("?error=access_denied"), Before::waiting, refused},
+        {QStringLiteral("#") + plantedQuery, Before::waiting, refused},
+        {QStringLiteral("?error=x&error_code=signup_disabled&error_description=Signups+off"), Before::waiting, signupOff},
+        {QStringLiteral("?error=access_denied&code=c"), Before::waiting, refused},
+        {QStringLiteral("?state=x"), Before::waiting, unreadable},
+        {QStringLiteral("?") + plantedQuery, Before::signedOut, std::nullopt},
+        {QStringLiteral("?") + plantedQuery, Before::signedIn, std::nullopt},
+        {QStringLiteral("?error=x&error_code=signup_disabled"), Before::signedIn, std::nullopt},
+        {QStringLiteral("?error=access_denied&code=c"), Before::signedOut, std::nullopt},
+        {QStringLiteral("?state=x"), Before::signedIn, std::nullopt},
+        {QStringLiteral("?state=x"), Before::signedOut, std::nullopt},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.link);
-        // An error link while signed in (no sign-in started) keeps the session in force.
-        restart(c.signedInBefore);
-        EXPECT_TRUE(controller().handleAuthCallback(callback(QString::fromUtf8(c.link))));
+        SCOPED_TRACE(c.link.toStdString() + " before " + std::to_string(int(c.before)));
+        resetController();
+        testing::removeItems(m_keychain);
+        if (c.before == Before::signedIn)
+            storeSession(3600);
+        if (c.before == Before::waiting)
+            controller().startSignIn();
+        const State before = controller().state();
+        QSignalSpy errors(&controller(), &AuthController::lastErrorChanged);
+        EXPECT_EQ(controller().handleAuthCallback(callback(c.link)), c.message.has_value());
+        QCoreApplication::sendPostedEvents();
         EXPECT_EQ(controller().lastError(), c.message);
-        EXPECT_EQ(controller().state(), c.signedInBefore
-                      ? State::signedIn(QStringLiteral("old@example.com"))
-                      : State::signedOut());
+        EXPECT_EQ(errors.count(), c.message ? 1 : 0);
+        // An error ends the waiting sign-in; a link with neither leaves it waiting.
+        const bool ends = c.message && c.message != unreadable;
+        EXPECT_EQ(controller().state(), ends ? State::signedOut() : before);
     }
     EXPECT_TRUE(m_server.requests(FakeBackendServer::pkceGrant).empty());
+}
+
+// The opener answers when the desktop's handler has finished, possibly seconds later: only the
+// sign-in it was opened for, still waiting for its callback, offers the address to copy.
+TEST_F(AuthControllerTest, ALateAnswerThatNoBrowserOpenedCountsOnlyWhileItsSignInWaits)
+{
+    m_answerLater = true;
+    const QString notOpened =
+        QStringLiteral("브라우저를 열지 못했어요. 아래 로그인 주소를 복사해 브라우저에서 열어 주세요.");
+    const struct {
+        const char *what;
+        std::function<void()> meanwhile;
+        bool opened;
+        bool shown;
+    } cases[] = {
+        {"nothing happened", [] {}, false, true},
+        {"the handler opened it", [] {}, true, false},
+        {"the sign-in was cancelled", [this] { controller().cancelSignIn(); }, false, false},
+        {"another sign-in began", [this] { controller().startSignIn(); }, false, false},
+        {"its callback came", [this] { controller().handleAuthCallback(callback(QStringLiteral("?code=c"))); },
+         false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        resetController();
+        testing::removeItems(m_keychain);
+        m_opened.clear();
+        m_openerAnswers.clear();
+        controller().startSignIn();
+        ASSERT_EQ(m_openerAnswers.size(), 1);
+        EXPECT_EQ(controller().unopenedSignInUrl(), std::nullopt);
+        EXPECT_EQ(controller().lastError(), std::nullopt);
+        c.meanwhile();
+        m_openerAnswers.first()(c.opened);
+        EXPECT_EQ(controller().unopenedSignInUrl(), c.shown ? std::optional<QUrl>(m_opened.first()) : std::nullopt);
+        EXPECT_EQ(controller().lastError() == notOpened, c.shown);
+    }
+
+    // The later sign-in's own answer still counts.
+    ASSERT_EQ(m_openerAnswers.size(), 1);
+    resetController();
+    m_openerAnswers.clear();
+    controller().startSignIn();
+    controller().startSignIn();
+    ASSERT_EQ(m_openerAnswers.size(), 2);
+    m_openerAnswers.at(1)(false);
+    EXPECT_EQ(controller().unopenedSignInUrl(), m_opened.last());
+
+    // An answer that comes after the controller is gone is dropped.
+    const std::function<void(bool)> late = m_openerAnswers.at(0);
+    resetController();
+    late(false);
 }
 
 TEST_F(AuthControllerTest, CodeLinkExchangesTheCodeAndStoresTheSession)

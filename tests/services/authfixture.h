@@ -50,8 +50,15 @@ protected:
     {
         if (!m_controller) {
             m_controller = std::make_unique<AuthController>(
-                m_config, [this](const QUrl &url) { m_opened.append(url); return m_browserOpens; }, m_keychain,
-                [this] { return m_now; });
+                m_config,
+                [this](const QUrl &url, std::function<void(bool)> done) {
+                    m_opened.append(url);
+                    if (m_answerLater)
+                        m_openerAnswers.append(std::move(done));
+                    else
+                        done(m_browserOpens);
+                },
+                m_keychain, [this] { return m_now; });
         }
         return *m_controller;
     }
@@ -143,6 +150,9 @@ protected:
     QList<QUrl> m_opened;
     // What the browser opener answers: false is a desktop without a browser.
     bool m_browserOpens = true;
+    // Set: the opener keeps its answers in m_openerAnswers, for the test to give later.
+    bool m_answerLater = false;
+    QList<std::function<void(bool)>> m_openerAnswers;
     std::unique_ptr<AuthController> m_controller;
     std::unique_ptr<AccountDeletion> m_deletion;
     std::unique_ptr<PlanUsageLoader> m_usage;

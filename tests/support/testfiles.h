@@ -25,6 +25,14 @@ inline void writeFile(const QString &path, const QByteArray &bytes = "x")
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
+// Writes a shell script (body after "#!/bin/sh") to path, which only its owner may read, write
+// and run.
+inline void writeScript(const QString &path, const QByteArray &body)
+{
+    writeFile(path, "#!/bin/sh\n" + body);
+    QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+}
+
 // The bytes of path, or empty when it cannot be read.
 inline QByteArray readFile(const QString &path)
 {

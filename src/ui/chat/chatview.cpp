@@ -85,6 +85,8 @@ ChatView::ChatView(std::unique_ptr<ChatScreenModel> model, Setup setup, QWidget 
     design::followTheme(this);
 
     connect(m_model, &ChatScreenModel::messagesChanged, this, &ChatView::syncMessages);
+    // The user's own question is where they look next, wherever the list was.
+    connect(m_model, &ChatScreenModel::questionSent, this, &ChatView::scrollToBottom);
     connect(m_model, &ChatScreenModel::answerStateChanged, this, &ChatView::refreshAnswer);
     connect(m_model, &ChatScreenModel::answerAppended, this, &ChatView::refreshAnswer);
     connect(m_model, &ChatScreenModel::inputChanged, this, &ChatView::refreshInput);
@@ -147,6 +149,8 @@ void ChatView::showEvent(QShowEvent *event)
 
 void ChatView::syncMessages()
 {
+    // Read before the rows change: the list's new height may move it to (or from) its end.
+    const bool followEnd = m_atBottom;
     auto *list = static_cast<QVBoxLayout *>(m_content->layout());
     const QList<storage::Message> &messages = m_model->messages();
     QHash<QString, MessageBubbleView *> kept;
@@ -186,7 +190,8 @@ void ChatView::syncMessages()
     if (messages.size() != m_shownCount) {
         const bool first = m_shownCount < 0;
         m_shownCount = messages.size();
-        if (!first)
+        // A reader who scrolled up keeps their place when the answer is stored.
+        if (!first && followEnd)
             scrollToBottom();
     }
 }

@@ -35,7 +35,9 @@ class StreamingAnswerView;
 // reloads; only new or changed messages make new rows, and a row makes its parts only when it
 // comes within one screen of the visible area (rows above it growing keep the view in place). The list is "at bottom" within 40 points of
 // its end and "scrolled up" beyond 200, which shows the "맨 아래로" button; while at the bottom it
-// follows a streaming answer at most every 0.1 s. Dropped files join the question's attachments
+// follows a streaming answer at most every 0.1 s, and goes on to the end when messages are added
+// (the stored answer). A question sent from the screen brings the list to its end wherever it
+// was. Dropped files join the question's attachments
 // (also while an answer streams), under a dashed accent frame that the program's own drags do not
 // raise.
 //

@@ -25,10 +25,12 @@
 #include "ui/editors/markdowntextview.h"
 
 #include <QAbstractButton>
+#include <QDeadlineTimer>
 #include <QDragEnterEvent>
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollArea>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -432,6 +434,67 @@ TEST_F(ChatViewTest, AQuestionAskedAtTheEndIsFollowedByItsGrowingAnswer)
 
     view.model()->stopAnswer();
     ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !state().pendingConversations().contains(convo); }));
+}
+
+// The stored answer takes the streaming answer's place: a reader who scrolled up to read keeps
+// their place, a list at its end goes on to the stored answer's end. A question sent brings the
+// list to its end from wherever it was.
+TEST_F(ChatViewTest, AStoredAnswerMovesOnlyAListAtItsEndWhileASentQuestionAlwaysDoes)
+{
+    // The answer streams its text, then waits on the worker until the test lets it be stored.
+    auto release = std::make_shared<std::atomic_bool>(false);
+    QStringList pieces{QStringLiteral("다음 회의는")};
+    for (int i = 0; i < 8; ++i)
+        pieces << QStringLiteral("\n\n월요일 오전 열 시, 3층 회의실이에요.");
+    app::test::ScriptedChatEngine::Script script = app::test::streaming(pieces);
+    script.afterPieces = [release] {
+        const QDeadlineTimer bound(std::chrono::minutes(1)); // only so a broken test cannot hang
+        while (!release->load() && !bound.hasExpired())
+            QThread::msleep(1);
+    };
+    // A failed step still lets the waiting answer end, so that the state can stop.
+    const auto unblock = qScopeGuard([release] { release->store(true); });
+    state().setChatEngine(std::make_shared<app::test::ScriptedChatEngine>(script));
+    saveExchanges(12);
+    ChatView &view = show({700, 500});
+    const auto atEnd = [&] { return scrollBar()->maximum() - scrollBar()->value(); };
+    const QString answer = pieces.join(QString());
+
+    for (const bool scrolledUp : {true, false}) {
+        SCOPED_TRACE(scrolledUp);
+        release->store(false);
+        const qsizetype rows = view.messageRows().size();
+        // Sent from the top of the list: the question and its answer come into view.
+        scrollBar()->setValue(0);
+        settle();
+        m_now = m_now.addSecs(1);
+        view.model()->setInputText(QStringLiteral("다음 회의는 언제야?"));
+        view.model()->submitInput();
+        settle();
+        EXPECT_TRUE(view.isAtBottom());
+        EXPECT_LE(view.streamingAnswer()->geometry().bottom(),
+                  scrollBar()->value() + view.scrollArea()->viewport()->height());
+        ASSERT_TRUE(quorlin::test::processEventsUntil(
+            [&] { return state().streamingText().value(convo) == answer; }));
+        settle();
+        ASSERT_TRUE(view.isAtBottom());
+
+        if (scrolledUp)
+            scrollBar()->setValue(scrollBar()->value() - 300);
+        const int kept = scrollBar()->value();
+        release->store(true);
+        ASSERT_TRUE(quorlin::test::processEventsUntil(
+            [&] { return !state().pendingConversations().contains(convo) && view.messageRows().size() == rows + 2; }));
+        settle();
+        ASSERT_FALSE(view.streamingAnswer()->isVisible());
+        if (scrolledUp) {
+            EXPECT_EQ(scrollBar()->value(), kept);
+            EXPECT_TRUE(view.jumpButton()->isVisible());
+        } else {
+            EXPECT_EQ(atEnd(), 20);
+            EXPECT_FALSE(view.jumpButton()->isVisible());
+        }
+    }
 }
 
 TEST_F(ChatViewTest, RowsAreBuiltAsTheyComeNearAndWhatIsShownStaysInPlace)

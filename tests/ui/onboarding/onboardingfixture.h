@@ -42,7 +42,8 @@ protected:
         services::BackendConfig config;
         config.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
         m_auth = std::make_unique<services::AuthController>(
-            config, [this](const QUrl &url) { m_browsed.append(url); return true; }, keychain);
+            config, [this](const QUrl &url, const std::function<void(bool)> &done) { m_browsed.append(url); done(true); },
+            keychain);
         m_permissions = std::make_unique<capture::PermissionsModel>(m_probe, m_alerts);
     }
     void TearDown() override

@@ -1,9 +1,12 @@
 #include "ui/settings/accountsettingssection.h"
 
+#include "app/browseropener.h"
+
 #include "pagesfixture.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "support/eventpolls.h"
+#include "support/testfiles.h"
 #include "ui/design/googlesigninbutton.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/spacedtext.h"
@@ -15,6 +18,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +160,52 @@ TEST_F(AccountSettingsTest, WithoutABrowserTheCardShowsTheAddressToCopy)
     QCoreApplication::processEvents();
     ASSERT_TRUE(section.signInCard());
     EXPECT_FALSE(section.signInCard()->addressLine()->isVisibleTo(&section));
+}
+
+// The desktop's URL handler is run as a process: one that exits with an error (xdg-open's 3, no
+// browser found) leaves the address to copy, as a missing one does; one that opened it does not.
+TEST_F(AccountSettingsTest, AHandlerThatFailsToOpenTheBrowserLeavesTheAddressToCopy)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    for (const int status : {3, 0}) {
+        SCOPED_TRACE(status);
+        const QString handler = folder.filePath(QStringLiteral("xdg-open-%1").arg(status));
+        quorlin::test::writeScript(handler, "printf '%s' \"$1\" > \"$0.url\"\nexit "
+                                                + QByteArray::number(status) + "\n");
+        int answers = 0;
+        m_section.reset();
+        m_deletion.reset();
+        m_usage.reset();
+        m_auth.reset();
+        m_opener = [&answers, handler](const QUrl &url, std::function<void(bool)> done) {
+            app::BrowserLaunch launch;
+            launch.program = handler;
+            app::openInBrowser(url, [&answers, done = std::move(done)](bool opened) {
+                ++answers;
+                done(opened);
+            }, launch);
+        };
+        AccountSettingsSection &section = show();
+        click(section.signInCard()->signInButton());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answers == 1; }, 60000));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(section.signInCard());
+        SignInCard &card = *section.signInCard();
+        EXPECT_TRUE(card.waitingLine()->isVisibleTo(&section));
+        const QString handed = QString::fromUtf8(quorlin::test::readFile(handler + QStringLiteral(".url")));
+        EXPECT_TRUE(handed.startsWith(m_config.baseUrl.toString() + QStringLiteral("/auth/v1/authorize?")))
+            << handed.toStdString();
+        EXPECT_EQ(card.addressLine()->isVisibleTo(&section), status != 0);
+        EXPECT_EQ(card.errorLabel()->isVisibleTo(&section), status != 0);
+        if (status != 0) {
+            EXPECT_EQ(card.addressField()->text(), handed);
+            EXPECT_EQ(card.copyAddressButton()->text(), QStringLiteral("주소 복사"));
+            EXPECT_EQ(card.errorLabel()->text(),
+                      QStringLiteral("브라우저를 열지 못했어요. 아래 로그인 주소를 복사해 브라우저에서 열어 주세요."));
+        }
+        click(card.cancelButton());
+    }
 }
 
 TEST_F(AccountSettingsTest, SignedInShowsTheAddressPlanAndUsageAndSignsOut)

@@ -71,7 +71,12 @@ protected:
     {
         if (!m_auth)
             m_auth = std::make_unique<services::AuthController>(
-                m_config, [this](const QUrl &url) { m_opened.append(url); return m_browserOpens; }, m_keychain);
+                m_config,
+                m_opener ? m_opener : [this](const QUrl &url, const std::function<void(bool)> &done) {
+                    m_opened.append(url);
+                    done(m_browserOpens);
+                },
+                m_keychain);
         return *m_auth;
     }
     services::PlanUsageLoader &usage()
@@ -118,6 +123,8 @@ protected:
     QList<QUrl> m_opened;
     // What the browser opener answers: false is a desktop without a browser.
     bool m_browserOpens = true;
+    // Set before the first auth(): the opener instead of the recording one.
+    services::AuthController::BrowserOpener m_opener;
     std::unique_ptr<services::AuthController> m_auth;
     std::unique_ptr<services::PlanUsageLoader> m_usage;
     std::unique_ptr<services::AccountDeletion> m_deletion;
