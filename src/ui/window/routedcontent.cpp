@@ -18,6 +18,7 @@
 #include "workspace/windowtabs.h"
 #include "workspace/workspace.h"
 
+#include <QApplication>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -99,8 +100,15 @@ void RoutedContent::refresh()
 void RoutedContent::showPage(QWidget *page)
 {
     QWidget *old = currentWidget();
+    QWidget *focus = QApplication::focusWidget();
+    const bool typingHere = focus && (focus == this || isAncestorOf(focus));
     addWidget(page);
     setCurrentWidget(page);
+    // Typing went to the old screen, so it goes to the new one: to its text box (the page's focus
+    // proxy) or the page itself, not to the first child in the focus chain that the stack would
+    // pick (a scroll area that swallows the keys).
+    if (typingHere)
+        page->setFocus(Qt::OtherFocusReason);
     if (old) {
         // Later: the change usually comes from a handler of the old screen, still on the stack.
         removeWidget(old);
