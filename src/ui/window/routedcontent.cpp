@@ -104,10 +104,10 @@ void RoutedContent::showPage(QWidget *page)
     const bool typingHere = focus && (focus == this || isAncestorOf(focus));
     addWidget(page);
     setCurrentWidget(page);
-    // Typing went to the old screen, so it goes to the new one: to its text box (the page's focus
-    // proxy) or the page itself, not to the first child in the focus chain that the stack would
-    // pick (a scroll area that swallows the keys).
-    if (typingHere)
+    // Typing went to the old screen, so it goes to the new one. A page that names its text box
+    // (its focus proxy) gets it there; the stack would pick the first child of the focus chain
+    // that has no proxy, in the chat page a scroll area that swallows the keys.
+    if (typingHere && page->focusProxy())
         page->setFocus(Qt::OtherFocusReason);
     if (old) {
         // Later: the change usually comes from a handler of the old screen, still on the stack.
