@@ -231,6 +231,8 @@ int main(int argc, char *argv[])
     windowSetup.appState = state.get();
     windowSetup.damagedDatabaseLocation = started->damagedDatabaseLocation;
     windowSetup.databaseDamageFound = started->databaseDamageFound;
+    if (captureParts)
+        windowSetup.globalShortcuts = &captureParts->shortcuts;
     ui::window::WindowManager windows(std::move(windowSetup));
     windowsForLinks = &windows;
     // Closing the main window only hides it, so the program lives on until it is told to quit

@@ -134,8 +134,10 @@ void RegionOverlay::keyPressEvent(QKeyEvent *event)
 
 bool RegionOverlay::event(QEvent *event)
 {
-    // Closed by other means than Escape (the window manager, a logout): a cancel.
-    if (event->type() == QEvent::Close)
+    // Closed by other means than Escape (the window manager, a logout): a cancel. So is the loss
+    // of the focus to another window: the overlay would stay over the screen, taking every click,
+    // while the keys went elsewhere.
+    if (event->type() == QEvent::Close || event->type() == QEvent::FocusOut)
         finish(std::nullopt);
     return QRasterWindow::event(event);
 }

@@ -11,9 +11,9 @@
 namespace quorlin::capture {
 
 // The picker's full-screen window: shows the frozen grab dimmed, with the chosen area clear.
-// chosen() carries the chosen part of the grab, in device pixels; cancelled() follows Escape or a
-// close.
-// Exactly one of the two is emitted, once.
+// chosen() carries the chosen part of the grab, in device pixels; cancelled() follows Escape, a
+// close, the loss of the focus or cancel(). Exactly one of the two is emitted, once, and the
+// window is hidden before it.
 //
 // GUI thread only.
 class RegionOverlay : public QRasterWindow {
@@ -24,6 +24,10 @@ public:
     // first, root coordinates in device pixels) are those the window mode may take.
     RegionOverlay(QImage frozen, QRect virtualGeometry, qreal devicePixelRatio,
                   QList<platform::X11Window> windows);
+
+    // Ends the choice as Escape does; nothing once it has ended.
+    void cancel() { finish(std::nullopt); }
+    bool isFinished() const { return m_finished; }
 
 Q_SIGNALS:
     void chosen(const QImage &region);

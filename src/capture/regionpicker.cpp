@@ -53,6 +53,13 @@ void OverlayRegionPicker::pick(const QString &path, QObject *context,
                                std::function<void(bool)> done)
 {
     Q_ASSERT(isGuiThread());
+    // A second overlay over the first would leave one of them behind, full-screen and taking
+    // every click, when Escape ends the other.
+    if (auto *running = qobject_cast<RegionOverlay *>(m_overlay.data()); running && !running->isFinished()) {
+        running->cancel();
+        QMetaObject::invokeMethod(context, [done] { done(false); }, Qt::QueuedConnection);
+        return;
+    }
     FrozenDesktop frozen = grabDesktop();
     if (frozen.image.isNull()) {
         logWarning(QStringLiteral("Region picker: no screen to capture"));

@@ -24,7 +24,9 @@ public:
 
 // The real picker: a frameless overlay over a frozen grab of every screen. Dragging selects a
 // rectangle; Space switches to whole windows, where the window under the pointer is highlighted
-// and a click takes it; Escape cancels. The PNG holds device pixels.
+// and a click takes it; Escape, the loss of the focus or a second pick() while it runs cancels
+// it. That second pick() opens no overlay and calls its own done(false): pressing the capture
+// shortcut again ends the choice. The PNG holds device pixels.
 class OverlayRegionPicker : public RegionPicker {
 public:
     void pick(const QString &path, QObject *context, std::function<void(bool)> done) override;

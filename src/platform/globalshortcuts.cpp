@@ -169,13 +169,57 @@ bool GlobalShortcuts::isGrabbed(const QString &name) const
 
 void GlobalShortcuts::ungrab(const QString &name)
 {
-    xcb_connection_t *x11 = qtConnection();
     const QList<Grab> grabs = m_grabs.take(name);
+    if (m_pauses == 0)
+        ungrabKeys(grabs);
+}
+
+std::optional<uint8_t> GlobalShortcuts::grabKeys(const QList<Grab> &grabs)
+{
+    xcb_connection_t *x11 = qtConnection();
     if (!x11)
+        return std::nullopt;
+    QList<xcb_void_cookie_t> cookies;
+    for (const Grab &grab : grabs)
+        cookies.append(xcb_grab_key_checked(x11, 1, rootWindow(x11), grab.modifiers, grab.keycode,
+                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    std::optional<uint8_t> failure;
+    for (const xcb_void_cookie_t cookie : cookies) {
+        if (const auto error = own(xcb_request_check(x11, cookie)))
+            failure = failure.value_or(error->error_code);
+    }
+    return failure;
+}
+
+void GlobalShortcuts::ungrabKeys(const QList<Grab> &grabs)
+{
+    xcb_connection_t *x11 = qtConnection();
+    if (!x11 || grabs.isEmpty())
         return;
     for (const Grab &grab : grabs)
         xcb_ungrab_key(x11, grab.keycode, rootWindow(x11), grab.modifiers);
     xcb_flush(x11);
+}
+
+void GlobalShortcuts::pauseGrabs()
+{
+    Q_ASSERT(isGuiThread());
+    if (m_pauses++ > 0)
+        return;
+    for (const QList<Grab> &grabs : std::as_const(m_grabs))
+        ungrabKeys(grabs);
+    m_pressed.clear();
+}
+
+void GlobalShortcuts::resumeGrabs()
+{
+    Q_ASSERT(isGuiThread());
+    Q_ASSERT(m_pauses > 0);
+    if (m_pauses == 0 || --m_pauses > 0)
+        return;
+    // Each taken name is grabbed anew: another program may have taken its keys meanwhile.
+    for (const QString &name : m_grabs.keys())
+        regrab(name);
 }
 
 void GlobalShortcuts::regrab(const QString &name)
@@ -220,20 +264,16 @@ void GlobalShortcuts::regrab(const QString &name)
                        .arg(name, sequence.toString(QKeySequence::PortableText), holder));
         return;
     }
-    QList<xcb_void_cookie_t> cookies;
-    for (const Grab &grab : std::as_const(grabs))
-        cookies.append(xcb_grab_key_checked(x11, 1, rootWindow(x11), grab.modifiers, grab.keycode,
-                                            XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
-    std::optional<uint8_t> failure;
-    for (const xcb_void_cookie_t cookie : cookies) {
-        if (const auto error = own(xcb_request_check(x11, cookie)))
-            failure = failure.value_or(error->error_code);
-    }
-    m_grabs.insert(name, grabs);
-    if (!failure)
+    const std::optional<uint8_t> failure = grabKeys(grabs);
+    if (!failure) {
+        m_grabs.insert(name, grabs);
+        // Paused: the grab only showed that the keys are free; resumeGrabs() takes them again.
+        if (m_pauses > 0)
+            ungrabKeys(grabs);
         return;
+    }
     // Half a shortcut would fire only with some lock keys on: give it up whole.
-    ungrab(name);
+    ungrabKeys(grabs);
     const QString keysText = sequence.toString(QKeySequence::PortableText);
     if (*failure == badAccess) {
         logWarning(QStringLiteral("Global shortcut %1: %2 is already taken by another program")
@@ -258,7 +298,8 @@ QString GlobalShortcuts::nameHolding(const QList<Grab> &grabs) const
 
 bool GlobalShortcuts::nativeEventFilter(const QByteArray &eventType, void *message, qintptr *)
 {
-    if (eventType != "xcb_generic_event_t")
+    // Paused, the keys are ordinary keys of the focused window.
+    if (eventType != "xcb_generic_event_t" || m_pauses > 0)
         return false;
     auto *event = static_cast<xcb_generic_event_t *>(message);
     const uint8_t type = event->response_type & 0x7f;

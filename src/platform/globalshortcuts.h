@@ -8,7 +8,9 @@
 #include <QObject>
 #include <QString>
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 
 namespace quorlin::platform {
 
@@ -42,8 +44,17 @@ public:
     // without a combination gets no grab until one is stored.
     void onKeyUp(const GlobalShortcutName &name, std::function<void()> handler);
 
-    // True while the name's combination is grabbed in full, for this name alone.
+    // True while the name's combination is grabbed in full, for this name alone. While grabs
+    // are paused: true when it was taken and will be grabbed again on resume.
     bool isGrabbed(const QString &name) const;
+
+    // Lets go of every grab on the X server, so that the combinations reach the focused window
+    // as ordinary keys (a recorder of a new combination must see them) and no handler runs.
+    // A combination stored meanwhile is tried at once and let go again, so isGrabbed still
+    // tells whether another program holds it. Calls nest: the grabs come back, for the
+    // combinations stored by then, with the resumeGrabs() of the first pauseGrabs().
+    void pauseGrabs();
+    void resumeGrabs();
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -51,6 +62,9 @@ private:
     struct Grab;
     void regrab(const QString &name);
     void ungrab(const QString &name);
+    // The X requests alone; grabKeys returns the first error code, if any.
+    static std::optional<uint8_t> grabKeys(const QList<Grab> &grabs);
+    static void ungrabKeys(const QList<Grab> &grabs);
     // The name whose grabs include one of grabs; empty when none does.
     QString nameHolding(const QList<Grab> &grabs) const;
 
@@ -58,6 +72,7 @@ private:
     QHash<QString, std::function<void()>> m_handlers;
     QHash<QString, QList<Grab>> m_grabs;
     QString m_pressed; // the shortcut whose key is down, until its release
+    int m_pauses = 0;  // while above 0, m_grabs are taken but not held on the server
 };
 
 } // namespace quorlin::platform

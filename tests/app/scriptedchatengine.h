@@ -3,6 +3,7 @@
 #include "chat/chatengineprotocol.h"
 
 #include <QThread>
+#include <QThreadPool>
 
 #include <atomic>
 #include <functional>
@@ -47,6 +48,14 @@ public:
     {
         for (const QString &piece : m_script.pieces)
             onDelta(piece);
+        // The waits below end by the GUI thread's doing, and Qt 6.4's raster painter splits large
+        // fills over the global pool and waits for them: with one core (a taskset) the pool has
+        // one thread, this one, and the two would wait for each other. The thread is lent back
+        // to the pool while it waits.
+        QThreadPool::globalInstance()->releaseThread();
+        const struct Reserve {
+            ~Reserve() { QThreadPool::globalInstance()->reserveThread(); }
+        } reserve;
         if (m_script.afterPieces)
             m_script.afterPieces();
         if (m_script.blockUntilCancelled) {

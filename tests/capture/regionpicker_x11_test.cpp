@@ -3,11 +3,16 @@
 #include "support/x11testclient.h"
 
 #include <QCursor>
+#include <QGuiApplication>
+#include <QPointer>
+#include <QRasterWindow>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using quorlin::capture::OverlayRegionPicker;
 using quorlin::test::X11TestClient;
@@ -74,4 +79,43 @@ TEST_F(RegionPickerTest, SpaceSwitchesToTheWindowUnderThePointer)
     QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(320, 220));
     ASSERT_EQ(result, std::optional<bool>(true));
     EXPECT_EQ(QImage(path).size(), QSize(240, 180));
+}
+
+// However a choice ends without a region, done(false) runs once and the overlay's window is gone:
+// a full-screen window left behind would take every click on the desktop.
+TEST_F(RegionPickerTest, EscapeFocusLossAndASecondStartEachEndTheChoiceWithItsWindowGone)
+{
+    QRasterWindow elsewhere;
+    elsewhere.resize(200, 100);
+    elsewhere.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&elsewhere));
+    QTest::keyClick(overlay, Qt::Key_Escape);
+
+    std::optional<bool> second;
+    const struct {
+        const char *name;
+        std::function<void()> end;
+    } cases[] = {
+        {"Escape", [&] { QTest::keyClick(picker.overlay(), Qt::Key_Escape); }},
+        {"FocusLoss", [&] { elsewhere.requestActivate(); }},
+        // The capture shortcut pressed again while the overlay is up ends it and opens none.
+        {"SecondStart", [&] { picker.pick(path, &context, [&](bool written) { second = written; }); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        result.reset();
+        picker.pick(path, &context, [this](bool written) { result = written; });
+        const QPointer<QWindow> shown = picker.overlay();
+        ASSERT_TRUE(shown);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(shown));
+        c.end();
+        EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return result.has_value() && !shown; }));
+        EXPECT_EQ(result, std::optional<bool>(false));
+        EXPECT_EQ(picker.overlay(), nullptr);
+        for (QWindow *window : QGuiApplication::topLevelWindows())
+            EXPECT_FALSE(window->isVisible() && window->objectName() == QLatin1String("regionOverlay"));
+    }
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return second.has_value(); }));
+    EXPECT_EQ(second, std::optional<bool>(false));
+    EXPECT_FALSE(QFile::exists(path));
 }

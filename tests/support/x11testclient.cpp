@@ -156,11 +156,23 @@ void X11TestClient::releaseButton(quint8 button)
     sync();
 }
 
-void X11TestClient::grabKey(quint16 modifiers, quint32 keysym)
+bool X11TestClient::grabKey(quint16 modifiers, quint32 keysym)
+{
+    const xcb_keycode_t code = keycode(keysym);
+    if (!code)
+        return false;
+    xcb_generic_error_t *error = xcb_request_check(
+        m_connection, xcb_grab_key_checked(m_connection, 1, m_root, modifiers, code,
+                                           XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC));
+    const bool refused = error != nullptr;
+    std::free(error);
+    return !refused;
+}
+
+void X11TestClient::ungrabKey(quint16 modifiers, quint32 keysym)
 {
     if (const xcb_keycode_t code = keycode(keysym))
-        xcb_grab_key(m_connection, 1, m_root, modifiers, code, XCB_GRAB_MODE_ASYNC,
-                     XCB_GRAB_MODE_ASYNC);
+        xcb_ungrab_key(m_connection, code, m_root, modifiers);
     sync();
 }
 

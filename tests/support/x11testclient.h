@@ -65,8 +65,10 @@ public:
     void releaseButton(quint8 button = 1);
 
     // Grabs the key of keysym with modifiers (X11 mask) on the root window, as another program
-    // holding a global shortcut does.
-    void grabKey(quint16 modifiers, quint32 keysym);
+    // holding a global shortcut does. False when the server refused it (another client holds
+    // the key).
+    bool grabKey(quint16 modifiers, quint32 keysym);
+    void ungrabKey(quint16 modifiers, quint32 keysym);
 
     // Waits until the server has handled every request sent so far.
     void sync();

@@ -50,6 +50,9 @@ ChatView::ChatView(std::unique_ptr<ChatScreenModel> model, Setup setup, QWidget 
     m_model->setParent(this);
     setObjectName(QStringLiteral("chatView"));
     setAcceptDrops(true);
+    // Whoever gives the page the keyboard (the palette, a tab switch, the home page's question
+    // turning into this conversation) gives it to the question box.
+    setFocusProxy(m_input->editor());
 
     auto *list = new QVBoxLayout(m_content);
     list->setContentsMargins(0, 0, 0, 0);

@@ -24,6 +24,11 @@ GlobalShortcutRecorder::GlobalShortcutRecorder(platform::GlobalShortcutName name
     reload();
 }
 
+GlobalShortcutRecorder::~GlobalShortcutRecorder()
+{
+    pauseLiveGrabs(false);
+}
+
 template <typename Handler>
 void GlobalShortcutRecorder::recording(Handler handler)
 {
@@ -52,6 +57,32 @@ void GlobalShortcutRecorder::keyReleaseEvent(QKeyEvent *event)
 void GlobalShortcutRecorder::timerEvent(QTimerEvent *event)
 {
     recording([&] { QKeySequenceEdit::timerEvent(event); });
+}
+
+void GlobalShortcutRecorder::focusInEvent(QFocusEvent *event)
+{
+    pauseLiveGrabs(true);
+    QKeySequenceEdit::focusInEvent(event);
+}
+
+void GlobalShortcutRecorder::focusOutEvent(QFocusEvent *event)
+{
+    // Qt ends the recording here and announces what the field shows: empty when only modifiers
+    // were down, as when a window that opened took the focus mid-recording. That is no choice of
+    // the user's: it goes through finishRecording like any other end.
+    recording([&] { QKeySequenceEdit::focusOutEvent(event); });
+    pauseLiveGrabs(false);
+}
+
+void GlobalShortcutRecorder::pauseLiveGrabs(bool paused)
+{
+    if (paused == m_pausing || !m_live)
+        return;
+    m_pausing = paused;
+    if (paused)
+        m_live->pauseGrabs();
+    else
+        m_live->resumeGrabs();
 }
 
 void GlobalShortcutRecorder::finishRecording()

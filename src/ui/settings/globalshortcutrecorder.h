@@ -5,6 +5,7 @@
 
 #include <QKeySequenceEdit>
 #include <QList>
+#include <QPointer>
 
 #include <functional>
 
@@ -21,9 +22,14 @@ namespace quorlin::ui::settings {
 // stored combination stays; the recorder shows it again. A stored change calls onMessage with
 // an empty text.
 //
-// Recording: the first key pressed starts it and it ends a moment after the keys are let go.
-// Only the clear button (or clear()) removes the shortcut: a recording that ends with modifiers
-// alone, or that Escape cancels, keeps the stored combination and shows it again.
+// Recording: the first key pressed starts it and it ends a moment after the keys are let go, or
+// when the focus leaves. Only the clear button (or clear()) removes the shortcut: a recording
+// that ends with modifiers alone, or that Escape cancels, keeps the stored combination and shows
+// it again.
+//
+// While the recorder has the focus, the live grabs are paused: the program's own global
+// combinations then reach the recorder (and are refused as taken) instead of running their
+// handlers. They come back when the focus leaves or the recorder goes.
 //
 // Threads: GUI thread only.
 class GlobalShortcutRecorder : public QKeySequenceEdit {
@@ -36,6 +42,7 @@ public:
     GlobalShortcutRecorder(platform::GlobalShortcutName name, platform::GlobalShortcuts *live,
                            QList<WindowCommandKeys> windowCommands,
                            std::function<void(const QString &)> onMessage, QWidget *parent = nullptr);
+    ~GlobalShortcutRecorder() override;
 
     const platform::GlobalShortcutName &name() const { return m_name; }
     // Shows the stored combination again; ends a recording under way.
@@ -47,6 +54,8 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    void focusInEvent(QFocusEvent *event) override;
+    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     // Runs a key or timer handler of QKeySequenceEdit. The empty sequence those show when a
@@ -55,9 +64,11 @@ private:
     template <typename Handler>
     void recording(Handler handler);
     void finishRecording();
+    void pauseLiveGrabs(bool paused);
 
     platform::GlobalShortcutName m_name;
-    platform::GlobalShortcuts *m_live;
+    QPointer<platform::GlobalShortcuts> m_live;
+    bool m_pausing = false; // this recorder holds one pause of m_live
     QList<WindowCommandKeys> m_windowCommands;
     std::function<void(const QString &)> m_onMessage;
     bool m_reloading = false;

@@ -4,6 +4,7 @@
 #include "platform/appcommands.h"
 #include "platform/threading.h"
 #include "ui/design/markdowncommandtarget.h"
+#include "ui/window/heldkeys.h"
 #include "ui/window/screenkeysfirst.h"
 #include "workspace/navigationrequests.h"
 
@@ -204,8 +205,11 @@ QMenuBar *AppMenus::build(const ShellCommands &commands, QWidget *window)
         auto *action = menu->addAction(row.title);
         action->setShortcuts(row.keys);
         action->setShortcutContext(Qt::WindowShortcut);
-        QObject::connect(action, &QAction::triggered, action,
-                         [commands, trigger = row.trigger] { trigger(commands); });
+        QObject::connect(action, &QAction::triggered, action, [commands, trigger = row.trigger] {
+            trigger(commands);
+            // The command's work comes on a later pass; the keys typed after it are for its view.
+            HeldKeys::holdUntilHandled();
+        });
         if (row.isEnabled) {
             const auto refresh = [commands, action, isEnabled = row.isEnabled] {
                 action->setEnabled(isEnabled(commands));

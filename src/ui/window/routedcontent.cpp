@@ -19,6 +19,7 @@
 #include "workspace/windowtabs.h"
 #include "workspace/workspace.h"
 
+#include <QApplication>
 #include <QUuid>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -100,8 +101,15 @@ void RoutedContent::refresh()
 void RoutedContent::showPage(QWidget *page)
 {
     QWidget *old = currentWidget();
+    QWidget *focus = QApplication::focusWidget();
+    const bool typingHere = focus && (focus == this || isAncestorOf(focus));
     addWidget(page);
     setCurrentWidget(page);
+    // Typing went to the old screen, so it goes to the new one. A page that names its text box
+    // (its focus proxy) gets it there; the stack would pick the first child of the focus chain
+    // that has no proxy, in the chat page a scroll area that swallows the keys.
+    if (typingHere && page->focusProxy())
+        page->setFocus(Qt::OtherFocusReason);
     if (old) {
         // Later: the change usually comes from a handler of the old screen, still on the stack.
         removeWidget(old);

@@ -61,6 +61,7 @@ WindowManager::WindowManager(Setup setup, QObject *parent)
       m_workspace(*setup.workspace),
       m_appState(*setup.appState),
       m_settingsServices(setup.settingsServices),
+      m_globalShortcuts(setup.globalShortcuts),
       m_calls(setup.calls),
       m_damagedLocation(std::move(setup.damagedDatabaseLocation)),
       m_openUrl(setup.openUrl ? std::move(setup.openUrl)
@@ -136,6 +137,7 @@ MainWindow *WindowManager::makeWindow(const workspace::WindowId &id)
     setup.damagedDatabaseLocation = m_damagedLocation;
     setup.openUrl = m_openUrl;
     setup.settingsServices = m_settingsServices;
+    setup.globalShortcuts = m_globalShortcuts;
     if (!m_paletteIndex)
         m_paletteIndex = std::make_unique<palette::PaletteIndexStore>(
             m_calls ? *m_calls : platform::DelayedCalls::system());

@@ -66,6 +66,9 @@ public:
         std::function<bool()> isTrayAvailable;
         // What the settings pages work with, for every window; null: none but the state's.
         const settings::SettingsServices *settingsServices = nullptr;
+        // The live key grabs, which the shortcut settings pause while a recorder records; null
+        // without them.
+        platform::GlobalShortcuts *globalShortcuts = nullptr;
     };
 
     explicit WindowManager(Setup setup, QObject *parent = nullptr);
@@ -117,6 +120,7 @@ private:
     workspace::Workspace &m_workspace;
     app::AppState &m_appState;
     const settings::SettingsServices *m_settingsServices = nullptr;
+    platform::GlobalShortcuts *m_globalShortcuts = nullptr;
     platform::DelayedCalls *m_calls;
     QString m_damagedLocation;
     MainWindow::OpenUrl m_openUrl;

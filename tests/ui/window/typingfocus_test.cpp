@@ -3,14 +3,18 @@
 #include "windowfixture.h"
 
 #include "app/appstate.h"
+#include "app/scriptedchatengine.h"
 #include "app/undoabledeletion.h"
 #include "platform/settings.h"
 #include "storage/appdatabase.h"
 #include "support/eventpolls.h"
+#include "ui/chat/chatinputview.h"
 #include "ui/chat/chattexteditor.h"
+#include "ui/chat/chatview.h"
 #include "ui/chat/homeview.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinsearchfield.h"
+#include "ui/library/memoriesview.h"
 #include "ui/onboarding/onboardingflow.h"
 #include "ui/onboarding/onboardingview.h"
 #include "ui/palette/commandpaletteview.h"
@@ -24,6 +28,7 @@
 #include "workspace/windowtabs.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QTest>
@@ -77,6 +82,22 @@ protected:
             EXPECT_EQ(focus, expected) << focusPath().toStdString();
         }
         EXPECT_FALSE(window.sidebar()->isAncestorOf(focus)) << focusPath().toStdString();
+    }
+    // Keys as the keyboard sends them: to whatever has the focus at each key. Text beyond ASCII
+    // travels as the key's text.
+    static void typeAtFocus(const QString &text)
+    {
+        for (QChar c : text) {
+            QWidget *focus = QApplication::focusWidget();
+            ASSERT_TRUE(focus) << "no focus for " << QString(c).toStdString();
+            QTest::sendKeyEvent(QTest::Click, focus, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+    static void pressAtFocus(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus) << "no focus for a key";
+        QTest::keyClick(focus, key, modifiers);
     }
     static void settle()
     {
@@ -151,6 +172,87 @@ TEST_F(TypingFocusTest, FirstStartPaletteRenameAndUndoLeaveTheFocusInTheActivePa
         SCOPED_TRACE("after 되돌리기");
         expectFocusInScreen(*window);
     }
+}
+
+// Ctrl+K, part of a conversation's title, Down and Return: the keys typed next land in that
+// conversation's question box.
+TEST_F(TypingFocusTest, KeysAfterAConversationChosenInThePaletteGoToItsQuestionBox)
+{
+    signIn();
+    seedConversation();
+    auto window = activeWindow();
+    installMenus(*window);
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return window->paletteIndex().generation() > 0; }));
+
+    ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_K, Qt::ControlModifier));
+    settle();
+    ASSERT_TRUE(window->commandPalette());
+    ASSERT_NO_FATAL_FAILURE(typeAtFocus(QStringLiteral("회의")));
+    m_calls.advance(palette::PaletteModel::settleDelay);
+    settle();
+    ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_Down));
+    ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_Return));
+    settle();
+    auto *chat = qobject_cast<chat::ChatView *>(activeScreen(*window));
+    ASSERT_TRUE(chat) << focusPath().toStdString();
+    EXPECT_EQ(chat->model()->conversationId(), QStringLiteral("c1"));
+
+    ASSERT_NO_FATAL_FAILURE(typeAtFocus(QStringLiteral("다음 질문")));
+    EXPECT_EQ(chat->inputView()->text(), QStringLiteral("다음 질문")) << focusPath().toStdString();
+}
+
+// Ctrl+N, a question typed at once and Return; once the answer is in, a follow-up and Return: the follow-up
+// goes to the conversation the home page turned into, and is asked.
+TEST_F(TypingFocusTest, AFollowUpTypedAfterTheFirstAnswerIsAsked)
+{
+    signIn();
+    auto engine = std::make_shared<app::test::ScriptedChatEngine>(app::test::streaming({QStringLiteral("첫 답")}));
+    state().setChatEngine(engine);
+    auto window = activeWindow();
+    installMenus(*window);
+
+    // The question follows the shortcut at once, before the new page is built.
+    ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_N, Qt::ControlModifier));
+    ASSERT_NO_FATAL_FAILURE(typeAtFocus(QStringLiteral("첫 질문")));
+    settle();
+    auto *home = qobject_cast<chat::HomeView *>(activeScreen(*window));
+    ASSERT_TRUE(home);
+    EXPECT_EQ(home->editor()->toPlainText(), QStringLiteral("첫 질문"));
+    ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_Return));
+    settle();
+    auto *chat = qobject_cast<chat::ChatView *>(activeScreen(*window));
+    ASSERT_TRUE(chat) << focusPath().toStdString();
+    ASSERT_TRUE(quorlin::test::processEventsUntil(
+        [&] { return chat->model()->messages().size() == 2 && !chat->model()->isPending(); }));
+
+    ASSERT_NO_FATAL_FAILURE(typeAtFocus(QStringLiteral("이어서")));
+    EXPECT_EQ(chat->inputView()->text(), QStringLiteral("이어서")) << focusPath().toStdString();
+    ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_Return));
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return engine->questions().size() == 2; }));
+    EXPECT_EQ(engine->questions(), (QStringList{QStringLiteral("첫 질문"), QStringLiteral("이어서")}));
+}
+
+// Ctrl+K and at once Ctrl+V, as keys queued while the program is busy arrive together: the
+// pasted text goes to the palette, not to the library's search field that had the focus.
+TEST_F(TypingFocusTest, TextPastedRightAfterCtrlKGoesToThePalette)
+{
+    signIn();
+    auto window = activeWindow();
+    installMenus(*window);
+    window->routeOpener().openRoute(workspace::AppRoute::memories(workspace::LibraryItem::all()));
+    settle();
+    auto *library = qobject_cast<library::MemoriesView *>(activeScreen(*window));
+    ASSERT_TRUE(library);
+    library->focusSearch();
+    ASSERT_TRUE(library->isAncestorOf(QApplication::focusWidget())) << focusPath().toStdString();
+    QApplication::clipboard()->setText(QStringLiteral("붙여 넣은 글"));
+
+    ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_K, Qt::ControlModifier));
+    ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_V, Qt::ControlModifier));
+    settle();
+    ASSERT_TRUE(window->commandPalette());
+    EXPECT_EQ(window->commandPalette()->field()->text(), QStringLiteral("붙여 넣은 글"));
+    EXPECT_EQ(library->searchField()->text(), QString());
 }
 
 } // namespace

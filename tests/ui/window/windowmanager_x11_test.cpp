@@ -3,13 +3,22 @@
 #include "platform/eventbus.h"
 #include "platform/appcommands.h"
 #include "platform/eventnames.h"
+#include "platform/globalshortcuts.h"
 #include "platform/settings.h"
+#include "support/eventpolls.h"
 #include "support/x11roundtrip.h"
+#include "support/x11testclient.h"
+#include "ui/settings/globalshortcutrecorder.h"
+#include "ui/settings/settingsshell.h"
+#include "ui/settings/shortcutsettingssection.h"
 #include "ui/window/windowfixture.h"
 #include "ui/window/windowmanager.h"
 
 #include <QApplication>
 #include <QTest>
+
+#include <X11/keysym.h>
+#include <xcb/xproto.h>
 
 namespace quorlin::ui::window {
 namespace {
@@ -85,6 +94,35 @@ TEST_F(WindowManagerX11Test, ASignInLinkUnderTheOnboardingCardBringsTheMainWindo
     main->close();
     ASSERT_TRUE(quorlin::test::x11RoundTrip());
     EXPECT_FALSE(m_windows->bringWindowForward());
+}
+
+// The program's live grabs reach the shortcut settings of its windows: while a recorder there
+// has the focus, another program may take the screenshot's combination.
+TEST_F(WindowManagerX11Test, TheShortcutSettingsOfAWindowLetGoOfTheProgramsGrabsWhileRecording)
+{
+    platform::GlobalShortcuts live;
+    live.onKeyUp(platform::shortcuts::rememberContext(), [] {});
+    m_windows.reset();
+    WindowManager::Setup setup = managerSetup();
+    setup.globalShortcuts = &live;
+    m_windows = std::make_unique<WindowManager>(std::move(setup));
+    MainWindow *main = m_windows->mainWindow();
+    m_windows->showMainWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    main->openSettings(app::SettingsPage::shortcuts);
+    ASSERT_TRUE(main->settingsShell());
+    auto *section = qobject_cast<settings::ShortcutSettingsSection *>(main->settingsShell()->section());
+    ASSERT_TRUE(section);
+
+    quorlin::test::X11TestClient other;
+    const quint16 altShift = XCB_MOD_MASK_1 | XCB_MOD_MASK_SHIFT;
+    EXPECT_FALSE(other.grabKey(altShift, XK_c));
+    settings::GlobalShortcutRecorder *recorder = section->recorders()[1];
+    recorder->setFocus();
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return recorder->hasFocus(); }));
+    EXPECT_TRUE(other.grabKey(altShift, XK_c));
+    other.ungrabKey(altShift, XK_c);
+    m_windows.reset();
 }
 
 } // namespace

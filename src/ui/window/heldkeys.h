@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QObject>
+
+#include <memory>
+#include <vector>
+
+class QEvent;
+
+namespace quorlin::ui::window {
+
+// Keeps the keys typed right after a menu command and hands them, in order, to whatever has the
+// focus once the command's work has run. Every menu command posts its work to a later pass of
+// the event loop, and keys that arrived together with the shortcut (typed quickly, or queued
+// while the program was busy starting up) would otherwise reach the old focus owner before the
+// view the command opens is there: text pasted after Ctrl+K went to the library's search field.
+//
+// The hold ends once the events posted by then have been delivered; a command during a hold
+// lengthens it. Held are key presses, releases and input-method text sent to widgets; a key that
+// is a shortcut still acts at once (Ctrl+T twice opens two tabs), since the shortcut map takes
+// it before any widget sees it.
+//
+// GUI thread only.
+class HeldKeys : public QObject {
+    Q_OBJECT
+
+public:
+    // Starts holding, or holds on for longer when a hold is under way.
+    static void holdUntilHandled();
+    ~HeldKeys() override;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    HeldKeys();
+    void release();
+
+    std::vector<std::unique_ptr<QEvent>> m_held;
+    int m_generation = 0;
+};
+
+} // namespace quorlin::ui::window
