@@ -282,6 +282,12 @@ void SidebarMemoTree::rebuildEnds()
 {
     if (!m_built)
         return;
+    fillEnds();
+    layOutNow();
+}
+
+void SidebarMemoTree::fillEnds()
+{
     clearMemoTreeSection(m_separatorSection);
     clearMemoTreeSection(m_endSection);
     if (isFiltering())
@@ -401,6 +407,19 @@ void SidebarMemoTree::rootRowsChanged(int first, int last)
         delete item;
         m_rootSection->insertWidget(i, makeRootRow(i, made));
     }
+    layOutNow();
+}
+
+void SidebarMemoTree::layOutNow()
+{
+    // The layout's own request is posted, and so is the showing of rows new in it: a paint that
+    // came first would draw the new rows where they were made, on top of each other. Shown now
+    // (a layout places only shown rows), they are placed at once.
+    for (QWidget *row : layoutWidgets(m_column)) {
+        if (row->isHidden() && !row->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            row->show();
+    }
+    m_column->activate();
 }
 
 void SidebarMemoTree::addSearchResults(const SidebarTreeContext &context)

@@ -132,7 +132,11 @@ private:
     void rebuild();
     void rebuildFolders();
     void rebuildRoot();
+    // Rebuilds the separator and the end rows, then lays out every section now.
     void rebuildEnds();
+    void fillEnds();
+    // Places the rows added or replaced in this turn before anything is painted.
+    void layOutNow();
     void addBranch(const QString &path, int depth, const SidebarTreeContext &context);
     // How many memos in no folder are shown now.
     qsizetype shownRootCount() const;

@@ -134,6 +134,34 @@ TEST_F(MemoTreeTest, ShowsTenRootMemosThenMoreAndTheSeparatorOnlyWithFolders)
                                                    QStringLiteral("m:메모 0")}));
 }
 
+// Rows appended by a range are placed before anything else runs: a paint before the layout's
+// own request would draw them on top of each other.
+TEST_F(MemoTreeTest, AppendedRowsArePlacedBeforeTheNextEvent)
+{
+    for (int i = 0; i < 13; ++i)
+        addMemo(state(), QStringLiteral("메모 %1").arg(i), std::nullopt, ProcessingStatus::completed, i);
+    auto tree = makeTree();
+    tree->show();
+    QApplication::processEvents();
+    QList<QRect> placed;
+    // Connected after the tree's own handler: it sees the rows as the insertion left them.
+    QObject::connect(&tree->model(), &QAbstractItemModel::rowsInserted, tree.get(), [&] {
+        placed.clear();
+        for (SidebarMemoRow *row : widgetsOf<SidebarMemoRow>(tree->shownItems()))
+            placed.append(row->geometry());
+    });
+    textRow(*tree, QStringLiteral("더 보기 (3)"))->onClick();
+    settleTree(*tree);
+    ASSERT_EQ(placed.size(), 13);
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(placed.at(i).isEmpty());
+        if (i > 0) {
+            EXPECT_GE(placed.at(i).top(), placed.at(i - 1).bottom() + 1);
+        }
+    }
+}
+
 // A memo saved or renamed builds its own row alone: the other rows shown stay the same widgets,
 // the row pushed past the first ten goes, and nothing is read but that memo.
 TEST_F(MemoTreeTest, AChangedMemoBuildsOnlyItsOwnRow)
