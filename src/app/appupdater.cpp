@@ -72,7 +72,10 @@ AppUpdater::~AppUpdater()
 
 QString AppUpdater::currentVersion() const
 {
-    return orQuestionMark(m_version) + QStringLiteral(" (") + orQuestionMark(m_build) + QStringLiteral(")");
+    // A build number that is not configured is left out rather than shown as "(?)".
+    if (m_build.isEmpty())
+        return orQuestionMark(m_version);
+    return orQuestionMark(m_version) + QStringLiteral(" (") + m_build + QStringLiteral(")");
 }
 
 bool AppUpdater::automaticallyChecksForUpdates() const

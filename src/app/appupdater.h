@@ -83,7 +83,8 @@ public:
     // release is offered (its page opens). Follows changed().
     bool isCommandEnabled() const { return m_configured && (canCheck() || m_available.has_value()); }
     const std::optional<Available> &available() const { return m_available; }
-    // "<version> (<build>)", each unknown part "?".
+    // "<version> (<build>)"; the version alone when no build number is configured; "?" for an
+    // unknown version.
     QString currentVersion() const;
 
     // The user default "update.autoCheck" (on when absent); false when not configured. Setting

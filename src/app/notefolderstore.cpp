@@ -17,6 +17,8 @@
 #include <QGuiApplication>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <utility>
+
 namespace quorlin::app {
 
 // What a refresh computes on its worker.
@@ -158,7 +160,8 @@ void NoteFolderStore::reload(bool notify)
 void NoteFolderStore::applyFolders(const QStringList &folders, bool notify)
 {
     const bool changed = folders != m_folders;
-    if (changed) {
+    const bool first = !std::exchange(m_listed, true);
+    if (changed || first) {
         m_folders = folders;
         Q_EMIT foldersChanged();
     }

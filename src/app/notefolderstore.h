@@ -45,6 +45,9 @@ public:
     ~NoteFolderStore() override;
 
     const QStringList &folders() const { return m_folders; }
+    // True once a listing has been applied (start() or reload()); until then folders() knows
+    // nothing yet rather than that there are none.
+    bool hasListed() const { return m_listed; }
     const QSet<QString> &expanded() const { return m_expanded; }
     const QStringList &missingSourceIds() const { return m_missingSourceIds; }
     const QSet<QString> &snoozed() const { return m_snoozed; }
@@ -93,6 +96,7 @@ public:
     void snoozeMissing();
 
 Q_SIGNALS:
+    // The list changed, or the first listing came in (even an empty one).
     void foldersChanged();
     void expandedChanged();
     void missingSourceIdsChanged();
@@ -108,6 +112,7 @@ private:
 
     storage::SourceRepository m_repository;
     QStringList m_folders;
+    bool m_listed = false;
     QSet<QString> m_expanded;
     QStringList m_missingSourceIds;
     QSet<QString> m_snoozed;

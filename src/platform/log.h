@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // Diagnostic lines for the system log (Qt logging). They are for developers, mostly in English,
 // and never carry a secret, a token or an AI key.
 namespace quorlin {
@@ -45,6 +47,16 @@ T valueOrLog(Result<T, E> result, const QString &what, T fallback = T())
 {
     if (!logIfFailed(result, what))
         return fallback;
+    return std::move(result).value();
+}
+
+// The value of result; on failure none, after the same log line as logIfFailed. For reads whose
+// caller must tell "nothing read" from "nothing there".
+template <typename T, typename E>
+std::optional<T> valueOrNone(Result<T, E> result, const QString &what)
+{
+    if (!logIfFailed(result, what))
+        return std::nullopt;
     return std::move(result).value();
 }
 

@@ -119,10 +119,9 @@ void WikiListModel::reload()
 void WikiListModel::takeList(const StoredList &list)
 {
     if (!list.pages) {
+        // What was shown stays; before any read is back the page stays blank, since "no wikis
+        // yet" would not be true.
         logWarning(QStringLiteral("Failed to load wikis: ") + list.error);
-        // Nothing to show after all: the page may say so now.
-        if (!std::exchange(m_loaded, true))
-            Q_EMIT changed();
         return;
     }
     m_loaded = true;

@@ -103,8 +103,8 @@ public:
     // suggestions off the GUI thread; changed() follows when they are back. A failed page read
     // logs and changes nothing. A named folder filter whose folder is gone falls back to all.
     void reload();
-    // The first read is back (also when it failed): until then the page shows neither pages
-    // nor its empty state.
+    // A read is back with the pages (a failed one does not count): until then the page shows
+    // neither pages nor its empty state.
     bool isLoaded() const { return m_loaded; }
     // A read or a folder write started here is not back yet.
     bool isWorking() const { return m_runningCalls > 0; }

@@ -147,9 +147,11 @@ TEST_F(AppUpdaterTest, ConfiguredOnlyForAnHttpsFeedAndVersionShowsQuestionMarks)
     EXPECT_EQ(m_requests, 0);
 
     EXPECT_TRUE(make()->isConfigured());
-    EXPECT_EQ(make(QString::fromLatin1(feedAddress), QString())->currentVersion(), QStringLiteral("1.2 (?)"));
+    EXPECT_EQ(make()->currentVersion(), QStringLiteral("1.2 (120)"));
+    // Without a build number the version shows alone.
+    EXPECT_EQ(make(QString::fromLatin1(feedAddress), QString())->currentVersion(), QStringLiteral("1.2"));
     AppUpdater bare(AppUpdater::Setup{});
-    EXPECT_EQ(bare.currentVersion(), QStringLiteral("? (?)"));
+    EXPECT_EQ(bare.currentVersion(), QStringLiteral("?"));
 }
 
 TEST_F(AppUpdaterTest, StartChecksAndOffersANewerBuildWhosePageOpens)

@@ -653,6 +653,7 @@ void LibraryModel::finishLoad(quint64 generation, const LoadedMemos &loaded)
         QList<PackedSource> rows = *loaded.rows;
         rows.removeIf([&](const PackedSource &source) { return hidden.contains(source.id); });
         setRows(rows);
+        m_loaded = true;
     } else {
         logWarning(QStringLiteral("Failed to load sources: ") + loaded.rowsError);
     }

@@ -131,6 +131,9 @@ public:
     void loadWikiMembership();
     // Whether a read or a write started here has not been applied yet.
     bool isLoading() const { return m_runningReads > 0; }
+    // True once a read of the memos has come back; until then (and after failed reads only) the
+    // rows say nothing about what is stored.
+    bool hasLoaded() const { return m_loaded; }
     // These memos were saved or changed: their rows are read again (inserted when new and not
     // hidden, removed when gone).
     void sourcesChanged(const QStringList &ids);
@@ -247,6 +250,7 @@ private:
     quint64 m_membershipGeneration = 0;
     quint64 m_textGeneration = 0;
     int m_runningReads = 0;
+    bool m_loaded = false;
     std::optional<WikiFilter> m_wikiFilterOnLoad;
     QList<QFuture<void>> m_reads;
     bool m_closing = false; // set once the destructor has begun

@@ -45,7 +45,8 @@ struct MemoListEntry {
 
 // What the list area shows and the lists the selection works over.
 struct MemoListContent {
-    enum class Mode { firstRun, list, searching, noResult };
+    // loading: no read of the memos has come back yet, so nothing is said about them.
+    enum class Mode { loading, firstRun, list, searching, noResult };
 
     Mode mode = Mode::list;
     bool searching = false;  // the searching form (an applied search)

@@ -179,8 +179,11 @@ void MemoriesView::refresh()
     const QDateTime now = m_setup.model.now ? m_setup.model.now() : QDateTime::currentDateTime();
     // The list, connected to the same changes first, has just computed what it lists: counting
     // it again would copy every loaded memo on each change and each click while selecting.
-    m_header->subtitleLabel()->setText(countLine(m_list->content().visibleMemoIDs.size(), m_model->sources(),
-                                                 m_model->state().item, now, m_model->state().timeZone));
+    // No count before the memos are read: "0개" would say the library is empty.
+    m_header->subtitleLabel()->setText(
+        m_model->hasLoaded() ? countLine(m_list->content().visibleMemoIDs.size(), m_model->sources(),
+                                         m_model->state().item, now, m_model->state().timeZone)
+                             : QString());
     m_selectionBar->setVisible(selecting);
 
     // The undo banner: the toast is remade when its text changes.

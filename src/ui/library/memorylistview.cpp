@@ -143,9 +143,15 @@ void MemoryListView::setCompactRows(bool compact)
 
 void MemoryListView::refresh()
 {
-    m_content = memoListContent(m_model.sources(), m_model.state(), m_model.wikiMatches(),
-                                m_model.isSemanticSearching(), m_folders.folders(),
-                                m_folders.expanded());
+    if (m_model.hasLoaded()) {
+        m_content = memoListContent(m_model.sources(), m_model.state(), m_model.wikiMatches(),
+                                    m_model.isSemanticSearching(), m_folders.folders(),
+                                    m_folders.expanded());
+    } else {
+        // Without a read back, "no memos yet" would be a guess: the area stays blank.
+        m_content = MemoListContent();
+        m_content.mode = MemoListContent::Mode::loading;
+    }
     if (m_empty) {
         removeWidget(m_empty);
         m_empty->hide();
@@ -231,6 +237,7 @@ QWidget *MemoryListView::buildEmptyState()
                                              QStringLiteral("결과가 없어요"),
                                              noResultMessage(m_model.state()),
                                              buildNoResultActions());
+    case MemoListContent::Mode::loading:
     case MemoListContent::Mode::list:
         break;
     }

@@ -1,7 +1,12 @@
 #include "ui/settings/globalshortcutrecorder.h"
 
 #include "platform/globalshortcuts.h"
+#include "ui/design/appearance.h"
+#include "ui/design/apptheme.h"
+#include "ui/design/symbolicons.h"
 
+#include <QAction>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLineEdit>
 
@@ -14,6 +19,9 @@ GlobalShortcutRecorder::GlobalShortcutRecorder(platform::GlobalShortcutName name
       m_onMessage(std::move(onMessage))
 {
     setClearButtonEnabled(true);
+    tintClearButton();
+    connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, this,
+            &GlobalShortcutRecorder::tintClearButton);
     setMinimumWidth(150);
     connect(this, &QKeySequenceEdit::editingFinished, this, &GlobalShortcutRecorder::finishRecording);
     // The clear button ends no recording; an emptied recorder removes the shortcut at once.
@@ -27,6 +35,19 @@ GlobalShortcutRecorder::GlobalShortcutRecorder(platform::GlobalShortcutName name
 GlobalShortcutRecorder::~GlobalShortcutRecorder()
 {
     pauseLiveGrabs(false);
+}
+
+void GlobalShortcutRecorder::tintClearButton()
+{
+    // The style's clear icon is a dark glyph made for a light field: in the dark scheme it
+    // all but disappears. The line edit names its clear action so.
+    auto *field = findChild<QLineEdit *>();
+    QAction *clear = field ? field->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction")) : nullptr;
+    if (!clear)
+        return;
+    clear->setIcon(QIcon(design::SymbolIcons::pixmap(QStringLiteral("xmark.circle.fill"), 14,
+                                                     design::AppTheme::textTertiary.current(),
+                                                     devicePixelRatioF())));
 }
 
 template <typename Handler>

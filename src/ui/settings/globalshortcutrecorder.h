@@ -58,6 +58,9 @@ protected:
     void focusOutEvent(QFocusEvent *event) override;
 
 private:
+    // Draws the clear button's cross in the scheme's tertiary text colour.
+    void tintClearButton();
+
     // Runs a key or timer handler of QKeySequenceEdit. The empty sequence those show when a
     // recording starts, and end with when only modifiers were pressed, is no choice of the
     // user's and must not reach the stored shortcut.

@@ -62,10 +62,10 @@ SidebarConversationModel::Setup conversationModelSetup(const SidebarServices &se
     SidebarConversationModel::Setup setup;
     if (const storage::ConversationRepository *store = services.conversations) {
         setup.readRecent = [store](int count) {
-            return valueOrLog(store->recent(count), QStringLiteral("Reading the recent conversations"));
+            return valueOrNone(store->recent(count), QStringLiteral("Reading the recent conversations"));
         };
         setup.search = [store](const QString &title, int count) {
-            return valueOrLog(store->search(title, count), QStringLiteral("Searching the conversations"));
+            return valueOrNone(store->search(title, count), QStringLiteral("Searching the conversations"));
         };
     }
     if (const app::UndoableDeletion *deletion = services.deletion)

@@ -78,21 +78,24 @@ void SidebarConversationModel::setFilterText(const QString &text)
         reload();
 }
 
-std::function<QList<Conversation>()> SidebarConversationModel::startRead()
+std::function<std::optional<QList<Conversation>>()> SidebarConversationModel::startRead()
 {
     const QSet<QString> hidden = m_setup.hiddenIds ? m_setup.hiddenIds() : QSet<QString>();
     // Enough rows that leaving out the hidden ones still fills the list.
     const int count = int(hidden.size()) + limit;
     const std::optional<QString> title = isFiltering() ? std::optional(m_filterText) : std::nullopt;
     m_readingHits = title.has_value();
-    return [readRecent = m_setup.readRecent, search = m_setup.search, title, count, hidden] {
-        QList<Conversation> read;
+    return [readRecent = m_setup.readRecent, search = m_setup.search, title, count,
+            hidden]() -> std::optional<QList<Conversation>> {
+        std::optional<QList<Conversation>> read = QList<Conversation>();
         if (title && search)
             read = search(*title, count);
         else if (!title && readRecent)
             read = readRecent(count);
+        if (!read)
+            return std::nullopt;
         QList<Conversation> shown;
-        for (Conversation &conversation : read) {
+        for (Conversation &conversation : *read) {
             if (shown.size() == limit)
                 break;
             if (!hidden.contains(conversation.id))

@@ -33,12 +33,12 @@ public:
     enum Role { IdRole = Qt::UserRole + 1, CreatedRole, UpdatedRole };
 
     struct Setup {
-        // At most count conversations, the newest updated first; a failed read gives none
+        // At most count conversations, the newest updated first; none when the read failed
         // (logged). Worker thread.
-        std::function<QList<storage::Conversation>(int count)> readRecent;
-        // At most count conversations whose title contains title, the newest first; a failed
-        // read gives none (logged). Worker thread.
-        std::function<QList<storage::Conversation>(const QString &title, int count)> search;
+        std::function<std::optional<QList<storage::Conversation>>(int count)> readRecent;
+        // At most count conversations whose title contains title, the newest first; none when
+        // the read failed (logged). Worker thread.
+        std::function<std::optional<QList<storage::Conversation>>(const QString &title, int count)> search;
         // The conversations hidden by a pending deletion (GUI thread).
         std::function<QSet<QString>()> hiddenIds;
     };
@@ -66,7 +66,7 @@ Q_SIGNALS:
     void readShown();
 
 protected:
-    std::function<QList<storage::Conversation>()> startRead() override;
+    std::function<std::optional<QList<storage::Conversation>>()> startRead() override;
     void showRead(const QList<storage::Conversation> &rows) override;
 
 private:

@@ -307,9 +307,10 @@ void SidebarMemoModel::flush()
                     root = storage::SourceRepository::fetchUnfiledListPage(db, *pageOrder, nullptr,
                                                                            excluded, firstRows);
                 });
-                if (shared->stopped)
+                // A failed read shows nothing new: an empty store would say "no memos yet".
+                if (shared->stopped || !read)
                     return std::nullopt;
-                if (read && !pageOrder) {
+                if (!pageOrder) {
                     auto page = sidebarTitlePage(shared->stopped, shared->reads, pageSize, hidden,
                                                  0, firstRows);
                     if (!page)
@@ -317,7 +318,6 @@ void SidebarMemoModel::flush()
                     root = std::move(page->first);
                     total = page->second;
                 }
-                // A failed read shows no memos, as an empty store would.
                 Tables made = tabulate(std::move(filed), std::move(root), hidden, order);
                 made.rootTotal = total;
                 return made;

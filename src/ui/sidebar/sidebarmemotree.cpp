@@ -122,6 +122,10 @@ SidebarMemoTree::SidebarMemoTree(const SidebarServices &services, QWidget *paren
     connect(m_model, &QAbstractItemModel::dataChanged, this,
             [this](const QModelIndex &from, const QModelIndex &to) { rootRowsChanged(from.row(), to.row()); });
     connect(m_model, &QAbstractItemModel::modelReset, this, &SidebarMemoTree::rebuild);
+    connect(m_model, &SidebarMemoModel::reloaded, this, [this] {
+        if (!m_built)
+            rebuild();
+    });
     connect(m_model, &SidebarMemoModel::rootTotalChanged, this, [this] {
         if (!isFiltering())
             rebuildEnds();
@@ -234,12 +238,26 @@ void SidebarMemoTree::rebuild()
         addSearchResults(context());
         return;
     }
+    m_built = hasWhatItShows();
+    if (!m_built) {
+        for (QLayout *section : {static_cast<QLayout *>(m_folderSection), static_cast<QLayout *>(m_separatorSection),
+                                 static_cast<QLayout *>(m_rootSection), static_cast<QLayout *>(m_endSection)})
+            clearMemoTreeSection(section);
+        return;
+    }
     rebuildFolders();
     rebuildRoot();
 }
 
+bool SidebarMemoTree::hasWhatItShows() const
+{
+    return m_model->hasLoaded() && (!m_services.folders || m_services.folders->hasListed());
+}
+
 void SidebarMemoTree::rebuildFolders()
 {
+    if (!m_built)
+        return;
     clearMemoTreeSection(m_folderSection);
     const SidebarTreeContext made = context();
     const QStringList top = m_services.folders ? m_services.folders->children(std::nullopt) : QStringList{};
@@ -250,6 +268,8 @@ void SidebarMemoTree::rebuildFolders()
 
 void SidebarMemoTree::rebuildRoot()
 {
+    if (!m_built)
+        return;
     clearMemoTreeSection(m_rootSection);
     const SidebarTreeContext made = context();
     const qsizetype shown = shownRootCount();
@@ -259,6 +279,14 @@ void SidebarMemoTree::rebuildRoot()
 }
 
 void SidebarMemoTree::rebuildEnds()
+{
+    if (!m_built)
+        return;
+    fillEnds();
+    layOutNow();
+}
+
+void SidebarMemoTree::fillEnds()
 {
     clearMemoTreeSection(m_separatorSection);
     clearMemoTreeSection(m_endSection);
@@ -270,8 +298,7 @@ void SidebarMemoTree::rebuildEnds()
         m_separatorSection->setContentsMargins(24, 6, 6, 6);
         m_separatorSection->addWidget(new design::QuorlinHairline(this));
     }
-    // Until the first read is in, nothing is said to be missing.
-    if (count == 0 && !anyFolder && m_model->hasLoaded()) {
+    if (count == 0 && !anyFolder) {
         addSidebarNote(m_endSection, emptyText, 13, QFont::Normal, QMargins(4, 8, 4, 4));
         auto *create = new SidebarTextRow(QString(), newMemoText(), Qt::ElideRight, this);
         create->setLeadingInset(4);
@@ -326,6 +353,8 @@ void SidebarMemoTree::rootRowsInserted(int first, int last)
         rebuild();
         return;
     }
+    if (!m_built)
+        return; // the first rebuild that may show them builds every row
     const SidebarTreeContext made = context();
     const qsizetype shown = shownRootCount();
     for (int i = first; i <= last && i < shown; ++i)
@@ -346,6 +375,8 @@ void SidebarMemoTree::rootRowsRemoved(int first, int last)
         rebuild();
         return;
     }
+    if (!m_built)
+        return; // the first rebuild that may show them builds every row
     for (int i = std::min(last, m_rootSection->count() - 1); i >= first; --i) {
         QLayoutItem *item = m_rootSection->takeAt(i);
         item->widget()->hide();
@@ -366,6 +397,8 @@ void SidebarMemoTree::rootRowsChanged(int first, int last)
         rebuild();
         return;
     }
+    if (!m_built)
+        return; // the first rebuild that may show them builds every row
     const SidebarTreeContext made = context();
     for (int i = first; i <= last && i < m_rootSection->count(); ++i) {
         QLayoutItem *item = m_rootSection->takeAt(i);
@@ -374,6 +407,19 @@ void SidebarMemoTree::rootRowsChanged(int first, int last)
         delete item;
         m_rootSection->insertWidget(i, makeRootRow(i, made));
     }
+    layOutNow();
+}
+
+void SidebarMemoTree::layOutNow()
+{
+    // The layout's own request is posted, and so is the showing of rows new in it: a paint that
+    // came first would draw the new rows where they were made, on top of each other. Shown now
+    // (a layout places only shown rows), they are placed at once.
+    for (QWidget *row : layoutWidgets(m_column)) {
+        if (row->isHidden() && !row->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            row->show();
+    }
+    m_column->activate();
 }
 
 void SidebarMemoTree::addSearchResults(const SidebarTreeContext &context)

@@ -128,10 +128,17 @@ protected:
 
 private:
     bool isFiltering() const;
+    // Both the memos and the folder list have been read once: only then does the tree show
+    // anything, so it never lists memos without their folders or calls itself empty too soon.
+    bool hasWhatItShows() const;
     void rebuild();
     void rebuildFolders();
     void rebuildRoot();
+    // Rebuilds the separator and the end rows, then lays out every section now.
     void rebuildEnds();
+    void fillEnds();
+    // Places the rows added or replaced in this turn before anything is painted.
+    void layOutNow();
     void addBranch(const QString &path, int depth, const SidebarTreeContext &context);
     // How many memos in no folder are shown now.
     qsizetype shownRootCount() const;
@@ -165,6 +172,7 @@ private:
     std::optional<QString> m_cursor;
     std::optional<QString> m_renamingId;
     bool m_rootExpanded = false;
+    bool m_built = false; // the sections show the reads (hasWhatItShows() held at the last rebuild)
     QVBoxLayout *m_column;
     // The sections of the column, top to bottom: the folders (or, while filtering, the results),
     // the separator, the memos in no folder (one row per shown memo, in order), then the more or

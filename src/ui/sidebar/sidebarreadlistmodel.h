@@ -13,6 +13,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace quorlin::ui::sidebar {
@@ -54,9 +55,11 @@ public:
             return;
         }
         m_reading = true;
-        runInOrder<QList<T>>(startRead(), [this](const QList<T> &rows) {
+        runInOrder<std::optional<QList<T>>>(startRead(), [this](const std::optional<QList<T>> &rows) {
             m_reading = false;
-            showRead(rows);
+            // A failed read keeps what is shown: showing none would say there are none.
+            if (rows)
+                showRead(*rows);
             if (std::exchange(m_readAgain, false))
                 reload();
         });
@@ -75,14 +78,15 @@ public:
             Qt::QueuedConnection);
     }
 
-    // True once a read has come back (or rows were set).
+    // True once a read has come back with rows or none (or rows were set); a failed read does
+    // not count.
     bool hasLoaded() const { return m_loaded; }
     // While a read is running or a reload is due.
     bool isReading() const { return m_reading || m_reloadQueued; }
 
 protected:
-    // The read of a reload, made on the GUI thread and run on the worker.
-    virtual std::function<QList<T>()> startRead() = 0;
+    // The read of a reload, made on the GUI thread and run on the worker; none when it failed.
+    virtual std::function<std::optional<QList<T>>()> startRead() = 0;
     // Shows the rows a read gave.
     virtual void showRead(const QList<T> &rows) { setRows(rows); }
 

@@ -70,10 +70,10 @@ struct SidebarServices {
     // window's memo tree shows the folder alerts.
     std::function<QWidget *()> activeWindow;
 
-    // The wiki tab. The pages are read through wikis (every page, newest update first; a failed
-    // read gives none, logged). readWikis is called on a worker thread.
+    // The wiki tab. The pages are read through wikis (every page, newest update first; none when
+    // the read failed, logged). readWikis is called on a worker thread.
     const storage::WikiRepository *wikis = nullptr;
-    std::function<QList<storage::Wiki>()> readWikis;
+    std::function<std::optional<QList<storage::Wiki>>()> readWikis;
     // Moves a page into folder (none: out of every folder); the storage error when it cannot
     // (logged). Called on a worker thread.
     std::function<std::optional<QString>(const storage::Wiki &, const std::optional<QString> &folder)>

@@ -46,14 +46,21 @@ void SidebarWikiModel::follow(platform::StoredChanges &changes)
     connect(&changes, &StoredChanges::pendingDeletionsChanged, this, &SidebarWikiModel::scheduleReload);
 }
 
-std::function<QList<Wiki>()> SidebarWikiModel::startRead()
+std::function<std::optional<QList<Wiki>>()> SidebarWikiModel::startRead()
 {
     const QSet<QString> hidden = m_setup.hiddenIds ? m_setup.hiddenIds() : QSet<QString>();
     return [read = m_setup.read, hidden] {
-        QList<Wiki> pages = read ? read() : QList<Wiki>();
-        pages.removeIf([&hidden](const Wiki &page) { return hidden.contains(page.id); });
+        std::optional<QList<Wiki>> pages = read ? read() : QList<Wiki>();
+        if (pages)
+            pages->removeIf([&hidden](const Wiki &page) { return hidden.contains(page.id); });
         return pages;
     };
+}
+
+void SidebarWikiModel::showRead(const QList<Wiki> &rows)
+{
+    setRows(rows);
+    Q_EMIT readShown();
 }
 
 void SidebarWikiModel::moveWiki(const QString &id, const std::optional<QString> &folder,
@@ -72,7 +79,7 @@ void SidebarWikiModel::moveWiki(const QString &id, const std::optional<QString> 
 
 void SidebarWikiModel::setWikis(const QList<Wiki> &pages)
 {
-    setRows(pages);
+    showRead(pages);
 }
 
 } // namespace quorlin::ui::sidebar

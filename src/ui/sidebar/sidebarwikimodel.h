@@ -32,8 +32,8 @@ public:
     enum Role { IdRole = Qt::UserRole + 1, FolderRole };
 
     struct Setup {
-        // Every page, newest update first; a failed read gives none (logged). Worker thread.
-        std::function<QList<storage::Wiki>()> read;
+        // Every page, newest update first; none when the read failed (logged). Worker thread.
+        std::function<std::optional<QList<storage::Wiki>>()> read;
         // The pages hidden by a pending deletion (GUI thread).
         std::function<QSet<QString>()> hiddenIds;
         // Moves the page with that id, as stored now, into folder (none: out of every folder);
@@ -60,8 +60,13 @@ public:
     // While a move is running or its outcome not yet handed on.
     bool isMoving() const { return m_movesRunning > 0; }
 
+Q_SIGNALS:
+    // A read was shown (after its ranges), also one that changed no row.
+    void readShown();
+
 protected:
-    std::function<QList<storage::Wiki>()> startRead() override;
+    std::function<std::optional<QList<storage::Wiki>>()> startRead() override;
+    void showRead(const QList<storage::Wiki> &rows) override;
 
 private:
     Setup m_setup;

@@ -127,6 +127,8 @@ SidebarWikiTree::SidebarWikiTree(const SidebarServices &services, QWidget *paren
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &SidebarWikiTree::refresh);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &SidebarWikiTree::refresh);
     connect(m_model, &QAbstractItemModel::modelReset, this, &SidebarWikiTree::refresh);
+    // The first read says whether there are pages at all, even when it changed no row.
+    connect(m_model, &SidebarWikiModel::readShown, this, &SidebarWikiTree::refresh);
     refresh();
     reload();
 }
@@ -344,7 +346,9 @@ void SidebarWikiTree::refresh()
     };
     const QMargins noteMargins(4, 8, 4, 0);
     const QList<storage::Wiki> &pages = wikis();
-    if (pages.isEmpty()) {
+    if (!m_model->hasLoaded()) {
+        // Neither pages nor "none yet" before a read is back.
+    } else if (pages.isEmpty()) {
         // The long empty text wraps rather than being cut in a narrow column.
         items.append({QStringLiteral("empty"), emptyText,
                       [this] {

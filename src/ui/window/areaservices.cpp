@@ -75,8 +75,8 @@ sidebar::SidebarServices sidebarServices(app::AppState &state, platform::Delayed
     made.wikis = &state.wikiRepository();
     const storage::WikiRepository *wikis = made.wikis;
     made.readWikis = [wikis] {
-        return valueOrLog(wikis->dbQueue().read(&storage::WikiRepository::fetchAll),
-                          QStringLiteral("Reading the wiki pages"));
+        return valueOrNone(wikis->dbQueue().read(&storage::WikiRepository::fetchAll),
+                           QStringLiteral("Reading the wiki pages"));
     };
     made.moveWiki = [wikis](const storage::Wiki &page,
                             const std::optional<QString> &folder) -> std::optional<QString> {

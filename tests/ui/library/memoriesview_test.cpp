@@ -1,6 +1,9 @@
 #include "listfixture.h"
 #include "platform/settings.h"
 #include "support/eventpolls.h"
+#include "support/heldqueue.h"
+#include "support/logcapture.h"
+#include "ui/design/quorlinemptystate.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlinpageheader.h"
@@ -155,6 +158,69 @@ TEST_F(MemoriesViewTest, anEmptyLibraryListsOnlyAllKinds)
     makeView();
     EXPECT_EQ(bar().kindRows(), QStringList{"모든 종류 · 0"});
     EXPECT_EQ(view->list()->content().mode, ui::library::MemoListContent::Mode::firstRun);
+}
+
+// Until a read of the memos is back the screen says nothing about them: no "0개" and no
+// first-run state, also while the database is busy and after a read that failed.
+TEST_F(MemoriesViewTest, theEmptyStateWaitsForAReadWithNoRows)
+{
+    using Mode = ui::library::MemoListContent::Mode;
+    const struct {
+        const char *name;
+        std::function<void()> prepare;
+        bool held; // the database stays busy while the screen is looked at
+        Mode mode;
+        QString subtitle;
+        bool emptyState;
+    } cases[] = {
+        {"before the first read", [] {}, true, Mode::loading, QString(), false},
+        {"a read with no rows", [] {}, false, Mode::firstRun, QStringLiteral("0개"), true},
+        {"a failed read",
+         [this] {
+             ASSERT_TRUE(queue->write([](storage::SqlConnection &db) {
+                                  db.execute(QStringLiteral("ALTER TABLE source RENAME TO source_moved"), {});
+                              }).ok());
+         },
+         false, Mode::loading, QString(), false},
+        {"a read with rows", [this] { storeMemo(QStringLiteral("A"), 1); }, false, Mode::list,
+         QStringLiteral("1개 · 오늘 1개 추가됨"), false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        view.reset();
+        folders.reset();
+        const QString folder = tempPath() + QStringLiteral("/") + QString::fromUtf8(c.name);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        queue = openMigratedTestDatabase(folder);
+        ASSERT_NE(queue, nullptr);
+        sources = std::make_unique<storage::SourceRepository>(*queue, locations());
+        wikis = std::make_unique<storage::WikiRepository>(*queue, locations());
+        folders = std::make_unique<app::NoteFolderStore>(*sources);
+        c.prepare();
+        LogCapture log;
+        std::optional<HeldDatabaseQueue> busy;
+        if (c.held)
+            busy.emplace(*queue);
+        makeView(LibraryItem::all(), false);
+        view->show();
+        if (!c.held)
+            settleView();
+        QApplication::processEvents();
+        EXPECT_EQ(view->list()->content().mode, c.mode);
+        EXPECT_EQ(view->header()->subtitleLabel()->text(), c.subtitle);
+        bool emptyShown = false;
+        for (const auto *state : view->findChildren<ui::design::QuorlinEmptyState *>())
+            emptyShown = emptyShown || state->isVisible();
+        EXPECT_EQ(emptyShown, c.emptyState);
+        if (busy) {
+            EXPECT_TRUE(view->model().isLoading());
+            busy->release();
+            EXPECT_FALSE(busy->outlastedTheLimit());
+            settleView();
+            QApplication::processEvents();
+            EXPECT_EQ(view->list()->content().mode, Mode::firstRun);
+        }
+    }
 }
 
 TEST_F(MemoriesViewTest, dateChipAndSortMenu)

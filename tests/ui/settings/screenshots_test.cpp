@@ -3,18 +3,27 @@
 // in both schemes, for looking at by eye. The pictures are written only when QUORLIN_SHOTS_DIR
 // names a folder; the test checks that each one was drawn and is laid out cleanly.
 #include "platform/settings.h"
+#include "platform/shortcutnames.h"
 #include "pagesfixture.h"
 #include "settingsfixture.h"
 #include "support/screenshots.h"
 #include "ui/design/accentcolorstore.h"
 #include "ui/settings/settingsshell.h"
+#include "ui/settings/globalshortcutrecorder.h"
 #include "ui/settings/shortcutsview.h"
 
+#include <QAction>
 #include <QDir>
+#include <QFile>
+#include <QIcon>
+#include <QScopeGuard>
+#include <QLineEdit>
 #include <QImage>
 #include <QSet>
 
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace quorlin::ui::settings {
 namespace {
@@ -29,6 +38,52 @@ QImage shot(QWidget &widget)
     picture.fill(Appearance::palette(Appearance::shared().scheme()).color(QPalette::Window));
     widget.render(&picture, QPoint(), QRegion(), QWidget::DrawChildren);
     return picture;
+}
+
+// The recorder's clear button stands out from its field in both schemes.
+TEST_F(SettingsScreenshotsTest, TheRecordersClearIconShowsInBothSchemes)
+{
+    // An icon theme whose clear icon is a dark glyph, as desktop themes have.
+    const QString themes = QDir(tempPath()).filePath(QStringLiteral("icons"));
+    const QString folder = QDir(themes).filePath(QStringLiteral("dim/16x16/actions"));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile index(QDir(themes).filePath(QStringLiteral("dim/index.theme")));
+    ASSERT_TRUE(index.open(QIODevice::WriteOnly));
+    index.write("[Icon Theme]\nName=dim\nDirectories=16x16/actions\n\n[16x16/actions]\nSize=16\nType=Fixed\n");
+    index.close();
+    QImage glyph(16, 16, QImage::Format_ARGB32);
+    glyph.fill(QColor(0x2E, 0x34, 0x36));
+    ASSERT_TRUE(glyph.save(QDir(folder).filePath(QStringLiteral("edit-clear.png"))));
+    const QStringList searchPaths = QIcon::themeSearchPaths();
+    const QString themeName = QIcon::themeName();
+    QIcon::setThemeSearchPaths({themes});
+    QIcon::setThemeName(QStringLiteral("dim"));
+    const auto restore = qScopeGuard([&] {
+        QIcon::setThemeName(themeName);
+        QIcon::setThemeSearchPaths(searchPaths);
+    });
+    for (const AppearanceMode mode : {AppearanceMode::light, AppearanceMode::dark}) {
+        Appearance::shared().apply(mode);
+        SCOPED_TRACE(mode == AppearanceMode::light ? "light" : "dark");
+        GlobalShortcutRecorder recorder(platform::shortcuts::quickMemory(), nullptr, {}, {});
+        recorder.setKeySequence(QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_M));
+        auto *field = recorder.findChild<QLineEdit *>();
+        ASSERT_TRUE(field);
+        QAction *clear = field->findChild<QAction *>(QStringLiteral("_q_qlineeditclearaction"));
+        ASSERT_TRUE(clear);
+        const QImage icon = clear->icon().pixmap(QSize(16, 16)).toImage();
+        // How far the icon, drawn over the field's own background, stands out from it at its
+        // strongest pixel.
+        const qreal background = field->palette().color(QPalette::Base).lightnessF();
+        qreal strongest = 0;
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x) {
+                const QColor pixel = icon.pixelColor(x, y);
+                strongest = std::max(strongest, pixel.alphaF() * std::abs(pixel.lightnessF() - background));
+            }
+        }
+        EXPECT_GT(strongest, 0.35);
+    }
 }
 
 TEST_F(SettingsScreenshotsTest, AppearancePageAndShortcutCardInBothSchemes)

@@ -3,6 +3,8 @@
 #include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "support/eventpolls.h"
+#include "support/heldqueue.h"
+#include "support/logcapture.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinhairline.h"
 #include "ui/editors/inlinerenamefield.h"
@@ -132,6 +134,34 @@ TEST_F(MemoTreeTest, ShowsTenRootMemosThenMoreAndTheSeparatorOnlyWithFolders)
                                                    QStringLiteral("m:메모 0")}));
 }
 
+// Rows appended by a range are placed before anything else runs: a paint before the layout's
+// own request would draw them on top of each other.
+TEST_F(MemoTreeTest, AppendedRowsArePlacedBeforeTheNextEvent)
+{
+    for (int i = 0; i < 13; ++i)
+        addMemo(state(), QStringLiteral("메모 %1").arg(i), std::nullopt, ProcessingStatus::completed, i);
+    auto tree = makeTree();
+    tree->show();
+    QApplication::processEvents();
+    QList<QRect> placed;
+    // Connected after the tree's own handler: it sees the rows as the insertion left them.
+    QObject::connect(&tree->model(), &QAbstractItemModel::rowsInserted, tree.get(), [&] {
+        placed.clear();
+        for (SidebarMemoRow *row : widgetsOf<SidebarMemoRow>(tree->shownItems()))
+            placed.append(row->geometry());
+    });
+    textRow(*tree, QStringLiteral("더 보기 (3)"))->onClick();
+    settleTree(*tree);
+    ASSERT_EQ(placed.size(), 13);
+    for (qsizetype i = 0; i < placed.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_FALSE(placed.at(i).isEmpty());
+        if (i > 0) {
+            EXPECT_GE(placed.at(i).top(), placed.at(i - 1).bottom() + 1);
+        }
+    }
+}
+
 // A memo saved or renamed builds its own row alone: the other rows shown stay the same widgets,
 // the row pushed past the first ten goes, and nothing is read but that memo.
 TEST_F(MemoTreeTest, AChangedMemoBuildsOnlyItsOwnRow)
@@ -207,6 +237,68 @@ TEST_F(MemoTreeTest, FollowsTheLibrarysStoredOrder)
     EXPECT_EQ(titles(), (QStringList{QStringLiteral("가"), QStringLiteral("가"), QStringLiteral("나")}));
     EXPECT_EQ(tree->memoRows().first()->source().id, newerTwin.id);
     EXPECT_EQ(tree->memoRows().at(1)->source().id, olderTwin.id);
+}
+
+// The tree shows nothing until both the memos and the folder list have been read once: neither
+// "아직 메모가 없어요" while the database is busy or after a failed read, nor memos without
+// their folders while the folders are not listed yet.
+TEST_F(MemoTreeTest, ShowsOnlyWhatTheFirstReadsBrought)
+{
+    app::NoteFolderStore unlisted(state().sourceRepository());
+    const QStringList empty{QStringLiteral("아직 메모가 없어요"), QStringLiteral("새 메모 (Ctrl+Shift+N)")};
+    const QStringList filed{QStringLiteral("f:회의"), QStringLiteral("-"), QStringLiteral("m:밖의 메모")};
+    const struct {
+        const char *name;
+        std::function<void()> prepare;
+        bool held = false;     // the database stays busy while the tree is looked at
+        bool listed = true;    // the folder list has been read
+        QStringList expected;
+        QStringList afterwards; // once the database is free, or the folders are listed
+    } cases[] = {
+        {"before the first read", [] {}, true, true, {}, empty},
+        {"a read with no rows", [] {}, false, true, empty, empty},
+        {"memos read, folders not listed yet",
+         [this] {
+             makeFolders(state(), {QStringLiteral("회의")});
+             addMemo(state(), QStringLiteral("안의 메모"), QStringLiteral("회의"));
+             addMemo(state(), QStringLiteral("밖의 메모"));
+         },
+         false, false, {}, filed},
+        {"a read with rows", [] {}, false, true, filed, filed},
+        {"a failed read",
+         [this] {
+             ASSERT_TRUE(state().sourceRepository().dbQueue().write([](storage::SqlConnection &db) {
+                 db.execute(QStringLiteral("ALTER TABLE source RENAME TO source_moved"), {});
+             }).ok());
+         },
+         false, true, {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        services().folders = c.listed ? &folders() : &unlisted;
+        quorlin::test::LogCapture log;
+        std::optional<quorlin::test::HeldDatabaseQueue> busy;
+        if (c.held)
+            busy.emplace(state().sourceRepository().dbQueue());
+        const int reads = m_reads.load();
+        auto tree = std::make_unique<SidebarMemoTree>(services());
+        tree->resize(260, 600);
+        // The read has begun and, unless the database is held, come back.
+        EXPECT_TRUE(quorlin::test::processEventsUntil([&] {
+            return m_reads.load() > reads && (c.held || !tree->model().isReading());
+        }));
+        QApplication::processEvents();
+        EXPECT_EQ(shown(*tree), c.expected);
+        if (busy) {
+            busy->release();
+            EXPECT_FALSE(busy->outlastedTheLimit());
+            settleTree(*tree);
+        }
+        if (!c.listed)
+            unlisted.reload(false);
+        EXPECT_EQ(shown(*tree), c.afterwards);
+    }
 }
 
 TEST_F(MemoTreeTest, EmptyStateAndFilterResults)

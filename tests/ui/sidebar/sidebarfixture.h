@@ -108,6 +108,8 @@ protected:
     {
         AppStateFixture::SetUp();
         ASSERT_TRUE(locations().ensureFolders().ok());
+        // The folder list is read once at start; the memo tree waits for it.
+        state().noteFolders().reload(false);
         design::AccentColorStore::shared().reload();
         design::Appearance::shared().setPlatformProbe([] { return design::ColorScheme::light; });
         design::Appearance::shared().apply(design::AppearanceMode::light);

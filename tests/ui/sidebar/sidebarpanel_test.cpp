@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "support/eventpolls.h"
 #include "support/localhttpserver.h"
+#include "support/logcapture.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorliniconbutton.h"
@@ -256,6 +257,79 @@ TEST_F(SidebarPanelTest, TheBannerShowsANewerBuildUntilItIsDismissed)
     // A second frame (another window) does not show the dismissed build either.
     auto other = makeFrame();
     EXPECT_FALSE(other->updateBanner());
+}
+
+// What the conversation and wiki tabs show of their reads: nothing while the database is busy
+// before the first read and nothing after a failed one (never "none yet"), the empty text for a
+// read with no rows, the rows of one with rows.
+TEST_F(SidebarPanelTest, ListsSayTheyAreEmptyOnlyAfterAReadWithNoRows)
+{
+    enum class Read { held, failed, empty, rows };
+    // What a list shows: its rows' count, or the texts of its notes.
+    const auto said = [](const QList<QWidget *> &items, qsizetype rows) {
+        QStringList texts;
+        for (QWidget *item : items) {
+            if (auto *label = qobject_cast<design::PaddedLabel *>(item))
+                texts.append(label->text());
+            else if (auto *text = qobject_cast<design::SpacedText *>(item))
+                texts.append(text->text());
+        }
+        if (rows > 0)
+            texts.append(QStringLiteral("%1 rows").arg(rows));
+        return texts;
+    };
+    const struct {
+        const char *name;
+        Read read;
+        QStringList conversations;
+        QStringList wikis;
+    } cases[] = {
+        {"before the first read", Read::held, {}, {}},
+        {"a failed read", Read::failed, {}, {}},
+        {"a read with no rows", Read::empty, {SidebarConversationList::emptyText}, {SidebarWikiTree::emptyText}},
+        {"a read with rows", Read::rows, {QStringLiteral("오늘"), QStringLiteral("1 rows")}, {QStringLiteral("1 rows")}},
+    };
+    storage::DatabaseQueue &queue = state().wikiRepository().dbQueue();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto execute = [&queue](const QString &sql) {
+            ASSERT_TRUE(queue.write([&sql](storage::SqlConnection &db) { db.execute(sql, {}); }).ok());
+        };
+        if (c.read == Read::failed) {
+            execute(QStringLiteral("ALTER TABLE wiki RENAME TO wiki_moved"));
+            execute(QStringLiteral("ALTER TABLE conversation RENAME TO conversation_moved"));
+        }
+        if (c.read == Read::rows) {
+            addWiki(QStringLiteral("첫 페이지"));
+            addConversation(state(), QStringLiteral("c1"), QStringLiteral("첫 대화"), QDateTime::currentDateTime());
+        }
+        quorlin::test::LogCapture log;
+        std::optional<quorlin::test::HeldDatabaseQueue> busy;
+        if (c.read == Read::held)
+            busy.emplace(queue);
+        SidebarFrame frame(m_layout, services(), {});
+        const auto &conversations = frame.conversationList()->model();
+        const auto &wikis = frame.wikiTree()->model();
+        if (!busy) {
+            EXPECT_TRUE(quorlin::test::processEventsUntil(
+                [&] { return !conversations.isReading() && !wikis.isReading(); }));
+        }
+        QCoreApplication::processEvents();
+        EXPECT_EQ(said(frame.conversationList()->shownItems(), frame.conversationList()->rows().size()),
+                  c.conversations);
+        EXPECT_EQ(said(frame.wikiTree()->shownItems(), frame.wikiTree()->pageRows().size()), c.wikis);
+        if (busy) {
+            EXPECT_TRUE(conversations.isReading() && wikis.isReading());
+            busy->release();
+            EXPECT_FALSE(busy->outlastedTheLimit());
+            EXPECT_TRUE(quorlin::test::processEventsUntil(
+                [&] { return !conversations.isReading() && !wikis.isReading(); }));
+        }
+        if (c.read == Read::failed) {
+            execute(QStringLiteral("ALTER TABLE wiki_moved RENAME TO wiki"));
+            execute(QStringLiteral("ALTER TABLE conversation_moved RENAME TO conversation"));
+        }
+    }
 }
 
 // The window waits for what the frame reads while it is built, so the memo tree's first read

@@ -190,7 +190,9 @@ TEST_F(WikiTreeTest, ShowsFoldersInNaturalOrderThenLoosePagesAndFilters)
     addWiki(QStringLiteral("혼자"), QStringLiteral("단독"));
     auto onlyFolders = std::make_unique<SidebarWikiTree>(services());
     QList<storage::Wiki> filed;
-    for (const storage::Wiki &page : services().readWikis())
+    const std::optional<QList<storage::Wiki>> pages = services().readWikis();
+    ASSERT_TRUE(pages);
+    for (const storage::Wiki &page : *pages)
         if (page.folder)
             filed.append(page);
     onlyFolders->setWikis(filed);

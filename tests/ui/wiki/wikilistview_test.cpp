@@ -1,6 +1,7 @@
 #include "wikilistfixture.h"
 #include "support/eventpolls.h"
 #include "support/heldqueue.h"
+#include "support/logcapture.h"
 
 #include "capture/notedrag.h"
 #include "platform/settings.h"
@@ -235,6 +236,26 @@ TEST_F(WikiListViewTest, NothingIsClaimedBeforeTheFirstReadIsBack)
     QCoreApplication::processEvents();
     EXPECT_EQ(view.model().countLine(), q("1개 · 메모 2개로 정리됨"));
     ASSERT_EQ(view.findChildren<WikiRowView *>().size(), 1);
+}
+
+// A first read that failed says nothing about the pages either: no empty state, no count.
+TEST_F(WikiListViewTest, AFailedFirstReadClaimsNothing)
+{
+    storePage("a", "Alpha", 2);
+    ASSERT_TRUE(m_queue->write([](storage::SqlConnection &db) {
+        db.execute(QStringLiteral("ALTER TABLE wiki RENAME TO wiki_moved"), {});
+    }).ok());
+    quorlin::test::LogCapture log;
+    WikiListView view(new quorlin::wiki::WikiListModel(*m_wikis, {}), {});
+    view.resize(900, 640);
+    view.show();
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !view.model().isWorking(); }));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(log.countStartingWith(QStringLiteral("[Quorlin] Failed to load wikis: ")), 1);
+    EXPECT_EQ(view.body()->findChild<design::QuorlinEmptyState *>(), nullptr);
+    EXPECT_EQ(qobject_cast<design::QuorlinEmptyState *>(view.body()), nullptr);
+    EXPECT_TRUE(view.model().countLine().isEmpty());
+    EXPECT_TRUE(view.findChildren<WikiRowView *>().isEmpty());
 }
 
 TEST_F(WikiListViewTest, AFailedMergeShowsTheFailureToast)
