@@ -8,6 +8,8 @@
 
 #include <QStringList>
 
+#include <algorithm>
+
 namespace quorlin::markdown {
 
 namespace {
@@ -69,18 +71,23 @@ QString unescapeMarkdownText(const QString &text)
 
 QString firstLinePreview(const QString &text, int limit, bool cleanMarkdown)
 {
+    // A line is cut after this many code units before it is cleaned: the preview shows at most
+    // limit characters, and a memo of one line of millions of characters (the palette and the
+    // lists preview every memo) must cost no more than a short one.
+    const qsizetype longestPiece = std::max<qsizetype>(qsizetype(limit) * 8, 1024);
     QString candidate;
     bool found = false;
     qsizetype pieceStart = 0;
     for (qsizetype i = 0; i <= text.size() && !found; ++i) {
-        if (i < text.size() && !isNewline(text[i]))
+        const bool lineEnds = i == text.size() || isNewline(text[i]);
+        if (!lineEnds && i - pieceStart < longestPiece)
             continue;
         const QString piece = trimmedBlankText(text.sliced(pieceStart, i - pieceStart));
         if (!piece.isEmpty()) {
             candidate = piece;
             found = true;
         }
-        pieceStart = i + 1;
+        pieceStart = lineEnds ? i + 1 : i;
     }
     if (!found)
         candidate = text.trimmed();

@@ -26,6 +26,17 @@ TEST_P(FirstLinePreviewTest, GivesTheFirstNonBlankLineCleanedAndCut)
         << c.text;
 }
 
+// A line of millions of characters is cut before it is cleaned (the palette and the lists
+// preview every memo); what shows is the same as for a short line.
+TEST(FirstLinePreviewOfLongTextTest, ShowsTheStartOfAHugeLineAndSkipsLongBlanks)
+{
+    const QString hugeLine = QStringLiteral("**굵게** ") + QString(3'000'000, QChar(u'가'));
+    EXPECT_EQ(firstLinePreview(hugeLine + QStringLiteral("\n둘째 줄"), 10, true),
+              QStringLiteral("굵게 가가가가가가가") + QChar(0x2026));
+    EXPECT_EQ(firstLinePreview(QString(5000, QLatin1Char(' ')) + QStringLiteral("첫 줄"), 10, true),
+              QStringLiteral("첫 줄"));
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, FirstLinePreviewTest,
     ::testing::Values(
