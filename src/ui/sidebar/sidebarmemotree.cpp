@@ -420,6 +420,12 @@ void SidebarMemoTree::layOutNow()
             row->show();
     }
     m_column->activate();
+    // The sidebar's scroll area grows the tree only when it handles its posted layout request;
+    // until then the rows would be squeezed into the old height. Grown here, the resize places
+    // them at their own heights.
+    const int wanted = m_column->totalSizeHint().height();
+    if (height() < wanted)
+        resize(width(), wanted);
 }
 
 void SidebarMemoTree::addSearchResults(const SidebarTreeContext &context)

@@ -20,6 +20,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
+#include <QScrollArea>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -140,8 +141,14 @@ TEST_F(MemoTreeTest, AppendedRowsArePlacedBeforeTheNextEvent)
 {
     for (int i = 0; i < 13; ++i)
         addMemo(state(), QStringLiteral("메모 %1").arg(i), std::nullopt, ProcessingStatus::completed, i);
+    // In a scroll area shorter than the rows, as in the sidebar: the tree must grow before the
+    // rows are placed, or they are squeezed into its old height.
+    QScrollArea area;
+    area.setWidgetResizable(true);
+    area.resize(260, 200);
     auto tree = makeTree();
-    tree->show();
+    area.setWidget(tree.get());
+    area.show();
     QApplication::processEvents();
     QList<QRect> placed;
     // Connected after the tree's own handler: it sees the rows as the insertion left them.
@@ -152,10 +159,11 @@ TEST_F(MemoTreeTest, AppendedRowsArePlacedBeforeTheNextEvent)
     });
     textRow(*tree, QStringLiteral("더 보기 (3)"))->onClick();
     settleTree(*tree);
+    area.takeWidget(); // the tree is owned here
     ASSERT_EQ(placed.size(), 13);
     for (qsizetype i = 0; i < placed.size(); ++i) {
         SCOPED_TRACE(i);
-        EXPECT_FALSE(placed.at(i).isEmpty());
+        EXPECT_GE(placed.at(i).height(), widgetsOf<SidebarMemoRow>(tree->shownItems()).at(i)->sizeHint().height());
         if (i > 0) {
             EXPECT_GE(placed.at(i).top(), placed.at(i - 1).bottom() + 1);
         }
