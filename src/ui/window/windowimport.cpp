@@ -14,6 +14,7 @@
 #include "ui/window/mainwindow.h"
 #include "ui/window/windowrelays.h"
 
+#include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -34,6 +35,7 @@ struct ImportOutcome {
     int imported = 0;
     int tooLarge = 0;  // refused for their size
     int notStored = 0; // their copy or their row could not be written (a full disk)
+    bool stopped = false; // the program quit before every file was taken
 };
 
 } // namespace
@@ -47,6 +49,7 @@ WindowImport::WindowImport(MainWindow *window, platform::DelayedCalls &calls)
     platform::StoredChanges &changes = platform::StoredChanges::instance();
     connect(&changes, &platform::StoredChanges::sourcesProcessedTitled, this, &WindowImport::noteProcessed);
     connect(&changes, &platform::StoredChanges::wikisUpdatedTitled, this, &WindowImport::noteWikisUpdated);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &WindowImport::stopImports);
     platform::AppCommands &commands = platform::AppCommands::instance();
     connect(&commands, &platform::AppCommands::importRequested, this, [this] {
         if (isReceiving())
@@ -156,6 +159,11 @@ void WindowImport::importPaths(const QStringList &paths)
     });
 }
 
+void WindowImport::stopImports()
+{
+    m_stopImports.cancel();
+}
+
 void WindowImport::runImport(const capture::ImportableScan &scan)
 {
     const app::AppState &state = *m_window->state().appState;
@@ -163,11 +171,19 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
     const auto outcomes = QtConcurrent::run(&platform::workPool(),
                                             [files = scan.files, repository = state.sourceRepository(),
                                              queue = state.processingQueue(),
-                                             recordUsage = state.usageRecorder()] {
+                                             recordUsage = state.usageRecorder(), stop = m_stopImports] {
         ImportOutcome outcome;
         // One after another: the importer writes through the one database queue anyway, and
         // the memos keep the order of the drop.
-        for (const QString &file : files) {
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (stop.isCancelled()) {
+                outcome.stopped = true;
+                logWarning(QStringLiteral("Import stopped at quit: %1 of %2 files not taken")
+                               .arg(files.size() - i)
+                               .arg(files.size()));
+                break;
+            }
+            const QString &file = files.at(i);
             const auto imported = capture::FileImporter::importFile(
                 file, repository, capture::wakeQueueOf(queue.get()), recordUsage);
             if (imported.ok()) {
@@ -189,6 +205,10 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
     });
     platform::whenFinished(outcomes, this, [this, scan](const ImportOutcome &outcome) {
         --m_running;
+        if (outcome.stopped) {
+            Q_EMIT importFinished();
+            return;
+        }
         const Toast toast = importmessages::summary(scan, outcome.imported, outcome.tooLarge, outcome.notStored);
         m_window->showStatusToast(toast.message, toast.kind);
         Q_EMIT importFinished();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/fileimporter.h"
+#include "services/cancellationtoken.h"
 #include "platform/delayedcalls.h"
 #include "platform/storedchanges.h"
 
@@ -33,6 +34,8 @@ class MainWindow;
 // Importing (importPaths): at most 500 files per drop or choice, collected and imported one by
 // one on a worker; each failure is logged as "[Quorlin] Import failed for <name>: <reason>" and
 // the summary toast comes back here. A second import may run while the first still works.
+// At quit the imports stop before their next file: what was stored stays, the files not yet
+// taken stay only where they were, and the quit does not wait for hundreds of copies.
 //
 // Notices, in the receiving window only: "dropRejected" {names}; "sourceProcessed" {title},
 // gathered for 1.2 s after the last one into one toast; "wikiUpdated" {title}. The processed
@@ -63,6 +66,8 @@ public:
     QFileDialog *importPanel() const { return m_panel.data(); }
     // Imports that have not shown their summary yet.
     int runningImports() const { return m_running; }
+    // Running imports end after the file they are storing and show no summary (the quit's step).
+    void stopImports();
 
 Q_SIGNALS:
     // An import showed its summary (tests wait for this).
@@ -83,6 +88,7 @@ private:
     platform::DelayedCalls &m_calls;
     QPointer<QFileDialog> m_panel;
     int m_running = 0;
+    services::CancellationToken m_stopImports;
     int m_processedCount = 0;
     std::optional<QString> m_processedTitle;
     std::shared_ptr<platform::DelayedCalls::Call> m_processedToast;

@@ -10,6 +10,7 @@
 #include "platform/settings.h"
 #include "storage/sourcerepository.h"
 #include "support/eventpolls.h"
+#include "support/heldqueue.h"
 #include "support/logcapture.h"
 #include "support/pdffiles.h"
 #include "support/screenshots.h"
@@ -257,6 +258,29 @@ TEST_F(WindowImportTest, OneDropImportsAtMostFiveHundredFiles)
     EXPECT_EQ(toast(), (importmessages::Toast{QStringLiteral("500개 가져옴 · 한 번에 500개까지만 가져와요"),
                                               Kind::failure}));
     EXPECT_EQ(rowCount(), 500);
+}
+
+// A quit during a long import ends it after the file being stored: the rest stay where they
+// were, no copy is left without its row, and no summary shows.
+TEST_F(WindowImportTest, AQuitStopsAnImportAfterTheFileBeingStored)
+{
+    for (int i = 0; i < 20; ++i)
+        writeInbox(QStringLiteral("many/%1.txt").arg(i, 2, 10, QLatin1Char('0')), QByteArray::number(i));
+    QSignalSpy finished(&import(), &WindowImport::importFinished);
+    const QDir files(locations().filesDirectory());
+    {
+        // The first file's row waits for the database while its copy is already in place.
+        test::HeldDatabaseQueue held(state().sourceRepository().dbQueue());
+        import().importPaths({inbox(QStringLiteral("many"))});
+        QTRY_COMPARE_WITH_TIMEOUT(files.entryList(QDir::Files).size(), 1, 30000);
+        import().stopImports();
+    }
+    awaitImport(finished);
+
+    EXPECT_EQ(rowCount(), 1);
+    EXPECT_EQ(files.entryList(QDir::Files).size(), 1);
+    EXPECT_EQ(toast(), std::nullopt);
+    EXPECT_EQ(import().runningImports(), 0);
 }
 
 TEST_F(WindowImportTest, TheOverlayShowsOnlyForOutsideFiles)
