@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QScrollBar>
 #include <QStackedLayout>
+#include <QStyle>
 #include <QWidget>
 
 #include <algorithm>
@@ -67,6 +68,24 @@ const QAbstractScrollArea *scrollAreaOfViewport(const QWidget *parent)
 {
     const auto *area = qobject_cast<const QAbstractScrollArea *>(parent->parentWidget());
     return area && area->viewport() == parent ? area : nullptr;
+}
+
+// True when a and b are a scroll area's viewport and the holder of one of its scroll bars, and
+// the area's style lays its bars over the content on purpose.
+bool barOverViewport(const QWidget *parent, const QWidget *a, const QWidget *b)
+{
+    const auto *area = qobject_cast<const QAbstractScrollArea *>(parent);
+    if (!area)
+        return false;
+    const auto holdsBar = [area](const QWidget *widget) {
+        return widget->isAncestorOf(area->verticalScrollBar())
+               || widget->isAncestorOf(area->horizontalScrollBar());
+    };
+    const bool pair = (a == area->viewport() && holdsBar(b)) || (b == area->viewport() && holdsBar(a));
+    return pair
+           && area->verticalScrollBar()->style()->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, nullptr,
+                                                              area->verticalScrollBar())
+                  > 0;
 }
 
 // True when a QStackedLayout of parent that shows all its widgets at once holds both.
@@ -230,7 +249,7 @@ private:
             for (qsizetype j = i + 1; j < children.size(); ++j) {
                 QWidget *b = children[j];
                 if (!a->geometry().intersects(b->geometry()) || matchesAny(b, m_allowed.mayOverlap)
-                    || stackedTogether(parent, a, b)) {
+                    || stackedTogether(parent, a, b) || barOverViewport(parent, a, b)) {
                     continue;
                 }
                 report({LayoutProblem::Kind::overlapsSibling, a, b,

@@ -53,7 +53,8 @@ LayoutAllowances operator+(LayoutAllowances first, const LayoutAllowances &secon
 // separate windows (menus, dialogs) parented to it, are not looked at. The children of a scroll
 // area's viewport may reach beyond it wherever the area has a scroll range to bring them into
 // view (its bar shown or not). Two widgets that one QStackedLayout shows all at once (StackAll)
-// may overlap. Empty when the tree is laid out cleanly; the problems point into the tree, valid
+// may overlap, and so may a scroll area's viewport and its bars where the style lays the bars
+// over the content. Empty when the tree is laid out cleanly; the problems point into the tree, valid
 // while it lives. GUI thread only.
 QList<LayoutProblem> layoutProblems(const QWidget &root, const LayoutAllowances &allowed = {});
 

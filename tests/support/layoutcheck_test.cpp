@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QProxyStyle>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QScrollArea>
@@ -47,6 +48,18 @@ QLabel *fittedLabel(QWidget *parent, const QString &name, const QString &text, Q
     shown->setGeometry(QRect(at, shown->sizeHint()));
     return shown;
 }
+
+// Lays scroll bars over the content, as the program's style does. Deleted with the application.
+class OverlayBarStyle : public QProxyStyle {
+public:
+    OverlayBarStyle() { setParent(qApp); }
+    int pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const override
+    {
+        if (metric == PM_ScrollView_ScrollBarOverlap)
+            return QProxyStyle::pixelMetric(PM_ScrollBarExtent, option, widget);
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
 
 // The faults each tree holds: their kinds and the object names of the widgets reported.
 struct Expected {
@@ -195,6 +208,17 @@ const Case cases[] = {
          content->setFixedSize(120, 400);
          area->setWidget(content);
          area->verticalScrollBar()->setValue(100);
+     },
+     {},
+     {}},
+    {"a scroll bar laid over the viewport by the style",
+     [](QWidget &root) {
+         auto *area = new QScrollArea(&root);
+         area->verticalScrollBar()->setStyle(new OverlayBarStyle);
+         area->setGeometry(0, 0, 200, 100);
+         auto *content = new QWidget;
+         content->setFixedSize(120, 400);
+         area->setWidget(content);
      },
      {},
      {}},

@@ -4,6 +4,7 @@
 #include "platform/threading.h"
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/quorlinstyle.h"
 
 #include <QApplication>
 
@@ -36,6 +37,8 @@ void Appearance::apply(std::optional<AppearanceMode> mode)
         scheme = platformScheme();
     const bool changed = scheme != m_scheme;
     m_scheme = scheme;
+    // Before the palette: a new style would otherwise start from its own.
+    installQuorlinStyle();
     setPalette();
     if (changed)
         Q_EMIT schemeChanged(m_scheme);

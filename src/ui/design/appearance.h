@@ -17,8 +17,8 @@ namespace quorlin::ui::design {
 // taken when the instance is created, before this class sets the application palette.
 //
 // Applying a mode sets the application palette from the design tokens (and the accent as the
-// highlight) and emits schemeChanged when the scheme differs. Adaptive colours resolve against
-// scheme().
+// highlight) and emits schemeChanged when the scheme differs; the first time, it also puts the
+// design's style (QuorlinStyle) over the platform's. Adaptive colours resolve against scheme().
 //
 // Threads: GUI thread only. One instance per process (shared()), created on first use.
 class Appearance : public QObject {

@@ -3,6 +3,7 @@
 #include "ui/design/apptheme.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
+#include "ui/design/quorlinstyle.h"
 #include "ui/design/themedwidgets.h"
 #include "wiki/wikifoldername.h"
 
@@ -24,7 +25,7 @@ WikiFolderPrompt::WikiFolderPrompt(const QString &title, const QString &name, Co
 {
     setModal(true);
     setWindowTitle(title);
-    setFixedWidth(300);
+    setFixedWidth(design::QuorlinStyle::alertWidth);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(20, 20, 20, 16);
     column->setSpacing(12);

@@ -27,12 +27,6 @@ namespace quorlin::ui::window {
 using design::AppTheme;
 using workspace::NavigationHistory;
 
-namespace {
-
-constexpr qreal pitch = tabstrip::idealTabWidth + tabstrip::separatorWidth;
-
-} // namespace
-
 TabBar::TabBar(workspace::Workspace *workspace, const workspace::PaneId &pane,
                const workspace::WindowId &window, bool showsNavigation, Callbacks callbacks,
                QWidget *parent)
@@ -203,8 +197,9 @@ void TabBar::revealActiveTab()
     // Nothing to bring into view while the whole row fits (or the bar is not laid out yet).
     if (!m_activeIndex || m_drag || !m_overflowing || !isVisible())
         return;
-    const int left = int(std::floor(pitch * qreal(*m_activeIndex)));
-    const int right = int(std::ceil(pitch * qreal(*m_activeIndex) + tabstrip::idealTabWidth));
+    // Where placeItems() puts the tab, to the pixel: a tab as wide as the room must fit it exactly.
+    const int left = int(std::lround(pitch() * qreal(*m_activeIndex)));
+    const int right = left + int(m_tabWidth);
     const int pinned = m_overflowing ? m_newPinned->parentWidget()->width() : 0;
     const int visible = m_strip->viewport()->width() - pinned;
     QScrollBar *bar = m_strip->horizontalScrollBar();
@@ -219,15 +214,30 @@ bool TabBar::separatorShown(qsizetype index) const
     return tabstrip::separatorVisible(index, m_items.size(), m_activeIndex, m_drag.has_value());
 }
 
+qreal TabBar::pitch() const
+{
+    return m_tabWidth + tabstrip::separatorWidth;
+}
+
 void TabBar::layoutRow()
 {
-    const qsizetype count = m_items.size();
-    placeItems();
     // An incoming tab's gap widens the row by one tab.
-    const qreal tabsWidth = pitch * qreal(count + (incomingDrop() ? 1 : 0));
-    const qreal content = tabsWidth + tabstrip::newTabWidth;
+    const qsizetype slots = m_items.size() + (incomingDrop() ? 1 : 0);
     const int visible = m_strip->viewport()->width();
-    m_overflowing = tabstrip::overflows(content, visible);
+    // Whether the row overflows is judged at the ideal width; a strip that cannot show one whole
+    // ideal tab beside the pinned button narrows every tab, so the active one and its close
+    // button are never cut by the button.
+    m_overflowing = tabstrip::overflows(
+        (tabstrip::idealTabWidth + tabstrip::separatorWidth) * qreal(slots) + tabstrip::newTabWidth,
+        visible);
+    m_tabWidth = tabstrip::fittedTabWidth(visible);
+    for (TabBarItem *item : std::as_const(m_items))
+        item->setFixedWidth(int(m_tabWidth));
+    if (m_placeholder)
+        m_placeholder->setFixedWidth(int(std::lround(pitch())));
+    placeItems();
+    const qreal tabsWidth = pitch() * qreal(slots);
+    const qreal content = tabsWidth + tabstrip::newTabWidth;
     // Inline the button follows the last tab; pinned, the row keeps 40 of room under it.
     m_newInline->setVisible(!m_overflowing);
     const QSize hint = m_newInline->sizeHint();
@@ -253,9 +263,9 @@ void TabBar::reportGeometry()
     m_workspace->setBarRect(QRectF(mapTo(top, QPoint(0, 0)), QSizeF(size())), m_pane);
     const QPointF tabsOrigin = m_row->mapTo(top, QPoint(0, 0));
     m_workspace->updateStrip(m_pane,
-                             QRectF(tabsOrigin, QSizeF(pitch * qreal(m_items.size()),
+                             QRectF(tabsOrigin, QSizeF(pitch() * qreal(m_items.size()),
                                                        tabstrip::barHeight)),
-                             tabstrip::idealTabWidth, m_items.size());
+                             m_tabWidth, m_items.size());
 }
 
 QSize TabBar::sizeHint() const
@@ -287,7 +297,7 @@ bool TabBar::eventFilter(QObject *watched, QEvent *event)
         QPainter painter(m_row);
         for (qsizetype i = 0; i < m_items.size(); ++i)
             if (separatorShown(i))
-                painter.fillRect(QRectF(pitch * qreal(i) + tabstrip::idealTabWidth,
+                painter.fillRect(QRectF(pitch() * qreal(i) + m_tabWidth,
                                         (tabstrip::barHeight - tabstrip::separatorHeight) / 2,
                                         tabstrip::separatorWidth, tabstrip::separatorHeight),
                                  AppTheme::border.current());
@@ -518,7 +528,7 @@ void TabBar::dragMoved(const QPointF &global)
     drag.tearing = tabstrip::dragTears(count, translation.y(), drag.merge || drag.split);
     updateGhost(global);
     drag.destination =
-        tabstrip::dragDestination(drag.source, translation.x(), tabstrip::idealTabWidth, count);
+        tabstrip::dragDestination(drag.source, translation.x(), m_tabWidth, count);
     placeItems();
 }
 
@@ -593,7 +603,6 @@ void TabBar::cancelDrag()
 void TabBar::refreshIncoming()
 {
     const auto incoming = incomingDrop();
-    const qreal width = tabstrip::idealTabWidth + tabstrip::separatorWidth;
     if (incoming) {
         if (m_placeholder && m_placeholder->title() != incoming->title) {
             delete m_placeholder;
@@ -602,10 +611,10 @@ void TabBar::refreshIncoming()
         if (!m_placeholder) {
             m_placeholder = new TabBarItem(incoming->title, true, false, m_row);
             m_placeholder->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_placeholder->setFixedSize(int(std::lround(width)), int(tabstrip::barHeight));
+            m_placeholder->setFixedSize(int(std::lround(pitch())), int(tabstrip::barHeight));
         }
         m_placeholder->move(
-            int(std::lround(tabstrip::placeholderShift(incoming->localX, tabstrip::idealTabWidth))),
+            int(std::lround(tabstrip::placeholderShift(incoming->localX, m_tabWidth))),
             0);
         m_placeholder->show();
         m_placeholder->raise();
@@ -628,9 +637,8 @@ void TabBar::placeItems()
     m_placedIncoming = incomingIndex;
     for (qsizetype i = 0; i < m_items.size(); ++i) {
         TabBarItem *item = m_items[i];
-        const QPointF offset = tabstrip::dragOffset(i, m_drag, incomingIndex,
-                                                    tabstrip::idealTabWidth);
-        const QPoint target(int(std::lround(pitch * qreal(i) + offset.x())),
+        const QPointF offset = tabstrip::dragOffset(i, m_drag, incomingIndex, m_tabWidth);
+        const QPoint target(int(std::lround(pitch() * qreal(i) + offset.x())),
                             int(std::lround(offset.y())));
         auto *running = item->findChild<QPropertyAnimation *>();
         const bool dragged = m_drag && i == m_drag->source;

@@ -32,9 +32,10 @@ namespace quorlin::ui::window {
 // A pane's tab bar: 38 high on the chrome colour with a 0.5 border line at the bottom; from the
 // leading edge (inset 8) the back and forward buttons (only when asked for and the workspace
 // knows the window), the tabs and the new-tab button (inline, or pinned at the trailing edge
-// when the row overflows). Accepts dropped plain texts as payloads to open at the slot under
-// the pointer; a double click right of the tabs toggles the window's maximized state. Its
-// rectangle and its strip's geometry go to the workspace on every change.
+// when the row overflows; a strip too narrow for one whole tab beside it narrows every tab, so
+// the active tab is never cut by it). Accepts dropped plain texts as payloads to open at the
+// slot under the pointer; a double click right of the tabs toggles the window's maximized
+// state. Its rectangle and its strip's geometry go to the workspace on every change.
 //
 // A tab pressed and moved 4 or more is dragged: within the strip it reorders, over another
 // pane's strip (any window) it merges there, over a pane's content it splits that pane at the
@@ -135,6 +136,8 @@ private:
     // destination, its tearing or the incoming slot changed since the last call.
     void placeItems();
     std::optional<QString> titleOf(const QUuid &id) const;
+    // A tab's width plus the separator after it.
+    qreal pitch() const;
     void layoutRow();
     // Scrolls the row so the active tab lies whole in view, clear of the pinned new-tab button.
     void revealActiveTab();
@@ -157,6 +160,8 @@ private:
     QList<TabBarItem *> m_items;
     std::optional<qsizetype> m_activeIndex;
     bool m_overflowing = false;
+    // Every tab's width: the ideal one unless the strip is too narrow for it (layoutRow).
+    qreal m_tabWidth = tabstrip::idealTabWidth;
     std::optional<qreal> m_markerX;
     QWidget *m_marker = nullptr;
     QList<QPointer<QWidget>> m_ancestors;

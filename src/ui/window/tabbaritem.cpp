@@ -31,8 +31,7 @@ TabBarItem::TabBarItem(const QString &title, bool isActive, bool canClose, QWidg
     setFixedSize(sizeHint());
     setAccessibleName(title);
     m_close = new TabCloseButton(this);
-    m_close->move(width() - closeTrailing - closeSize,
-                  int(tabstrip::itemTopPadding) + (int(tabstrip::itemHeight) - closeSize) / 2);
+    placeClose();
     connect(m_close, &QAbstractButton::clicked, this, &TabBarItem::closeRequested);
     connect(m_hover, &design::HoverTracker::insideChanged, this, &TabBarItem::refreshClose);
     refreshClose();
@@ -63,6 +62,18 @@ QFont TabBarItem::titleFont() const
 QColor TabBarItem::titleColor() const
 {
     return m_active ? AppTheme::textPrimary.current() : AppTheme::textSecondary.current();
+}
+
+void TabBarItem::placeClose()
+{
+    m_close->move(width() - closeTrailing - closeSize,
+                  int(tabstrip::itemTopPadding) + (int(tabstrip::itemHeight) - closeSize) / 2);
+}
+
+void TabBarItem::resizeEvent(QResizeEvent *)
+{
+    // A narrow strip narrows its tabs; the close slot keeps to the trailing edge.
+    placeClose();
 }
 
 void TabBarItem::refreshClose()

@@ -12,9 +12,10 @@ class HoverTracker;
 
 namespace quorlin::ui::window {
 
-// One tab: 38 high (4 of it above the 34-point face), 180 wide. The title is semibold and primary
-// when active; the close slot (16 × 16) shows its button only when the tab may close and is
-// hovered or active, and the title never moves when it appears.
+// One tab: 38 high (4 of it above the 34-point face), 180 wide unless its bar narrows it. The
+// title is semibold and primary when active; the close slot (16 × 16) at the trailing edge shows
+// its button only when the tab may close and is hovered or active, and the title never moves
+// when it appears.
 //
 // GUI thread only.
 class TabBarItem : public QWidget {
@@ -46,8 +47,10 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void placeClose();
     void refreshClose();
 
     QString m_title;

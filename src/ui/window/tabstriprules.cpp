@@ -34,6 +34,13 @@ qreal tabWidth(qreal offered)
     return std::clamp(offered, minTabWidth, maxTabWidth);
 }
 
+qreal fittedTabWidth(qreal visibleWidth)
+{
+    if (visibleWidth <= 0)
+        return idealTabWidth;
+    return std::clamp(visibleWidth - newTabWidth, closableTabWidth, idealTabWidth);
+}
+
 bool overflows(qreal contentWidth, qreal visibleWidth)
 {
     return visibleWidth > 0 && contentWidth > visibleWidth + 0.5;

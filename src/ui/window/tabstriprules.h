@@ -32,6 +32,9 @@ inline constexpr qreal maxTabWidth = 220;
 inline constexpr qreal separatorWidth = 0.5;
 inline constexpr qreal separatorHeight = 16;
 inline constexpr qreal newTabWidth = 40;
+// The least tab that still holds its close slot: 18 before the title, 12 after it, the 16 slot
+// and 12 after that.
+inline constexpr qreal closableTabWidth = 58;
 inline constexpr qreal overflowPadding = 40;
 inline constexpr qreal leadingInset = 8;
 inline constexpr qreal dragStartDistance = 4;
@@ -83,6 +86,11 @@ QPainterPath tabShape(const QSizeF &size, qreal top = 8, qreal flare = 6);
 
 // A tab's width in a row: the ideal width within the item's limits.
 qreal tabWidth(qreal offered = idealTabWidth);
+
+// The width every tab of a strip visibleWidth wide takes: the ideal one, or, when the strip
+// cannot show one whole ideal tab beside the pinned new-tab button, what it can show there, but
+// never less than closableTabWidth. A view not yet measured (visible width 0) keeps the ideal.
+qreal fittedTabWidth(qreal visibleWidth);
 
 // Whether the row of tabs is more than half a point wider than the visible part; a view not yet
 // measured (visible width 0) never overflows.

@@ -26,6 +26,7 @@
 #include "ui/window/paneview.h"
 #include "ui/window/routedcontent.h"
 #include "ui/window/routeopener.h"
+#include "workspace/libraryitem.h"
 #include "workspace/navigationrequests.h"
 #include "workspace/windowtabs.h"
 
@@ -33,6 +34,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QScrollBar>
+#include <QStyleOptionSlider>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -328,6 +331,67 @@ TEST_F(PaletteWindowTest, OnTheLibraryFindFocusesItsSearchField)
     EXPECT_TRUE(search->hasFocus());
     EXPECT_FALSE(pane->findHost().find().isVisible());
     EXPECT_FALSE(pane->findHost().bar()->isVisible());
+}
+
+// Whether bar scrolls with the design's bar: laid over the content, without arrow buttons. Asked
+// of the style the bar really uses, on a bar with something to scroll.
+::testing::AssertionResult isDesignScrollBar(const QScrollBar &bar)
+{
+    QStyleOptionSlider option;
+    option.initFrom(&bar);
+    option.orientation = bar.orientation();
+    option.rect = bar.orientation() == Qt::Vertical ? QRect(0, 0, 10, 200) : QRect(0, 0, 200, 10);
+    option.maximum = 300;
+    option.pageStep = 100;
+    option.sliderPosition = option.sliderValue = 150;
+    const QStyle *style = bar.style();
+    for (const QStyle::SubControl arrow : {QStyle::SC_ScrollBarAddLine, QStyle::SC_ScrollBarSubLine}) {
+        const QRect shown = style->subControlRect(QStyle::CC_ScrollBar, &option, arrow, &bar);
+        if (!shown.isEmpty())
+            return ::testing::AssertionFailure() << "an arrow button " << shown.width() << "×" << shown.height();
+    }
+    if (style->pixelMetric(QStyle::PM_ScrollView_ScrollBarOverlap, &option, &bar) <= 0)
+        return ::testing::AssertionFailure() << "a bar beside the content, not over it";
+    return ::testing::AssertionSuccess();
+}
+
+// The library and a chat side by side, the sidebar and the palette: every scroll area in them
+// scrolls with the design's bar, whether or not it is scrolling now.
+TEST_F(PaletteWindowTest, EveryScreenScrollsWithTheDesignsBar)
+{
+    seedLibrary();
+    auto window = indexedWindow();
+    workspace::WindowTabs *tabs = space().window(workspace::WindowId::main());
+    const workspace::PaneId left = tabs->activePane();
+    window->routeOpener().openRoute(AppRoute::memories(workspace::LibraryItem::all()));
+    workspace::AppTab chat(AppRoute::chat(QStringLiteral("c0")));
+    const auto right = tabs->split(left, workspace::SplitEdge::trailing, workspace::TabGroup({chat}, chat.id));
+    ASSERT_TRUE(right);
+    window->setShowPalette(true);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(window->commandPalette());
+    PaneView *library = window->paneTree()->paneView(left);
+    PaneView *conversation = window->paneTree()->paneView(*right);
+    ASSERT_TRUE(library && conversation);
+    QWidget *memories = library->routedContent()->screen();
+    ASSERT_TRUE(qobject_cast<library::MemoriesView *>(memories) || memories->findChild<library::MemoriesView *>());
+    ASSERT_TRUE(qobject_cast<chat::ChatView *>(conversation->routedContent()->screen()));
+
+    const QList<std::pair<const char *, QWidget *>> screens = {
+        {"library", library->routedContent()->screen()},
+        {"chat", conversation->routedContent()->screen()},
+        {"sidebar", window->sidebar()},
+        {"palette", window->commandPalette()}};
+    for (const auto &[name, screen] : screens) {
+        SCOPED_TRACE(name);
+        const QList<QAbstractScrollArea *> areas = screen->findChildren<QAbstractScrollArea *>();
+        EXPECT_FALSE(areas.isEmpty());
+        for (const QAbstractScrollArea *area : areas) {
+            SCOPED_TRACE(area->metaObject()->className() + (" " + area->objectName().toStdString()));
+            EXPECT_TRUE(isDesignScrollBar(*area->verticalScrollBar()));
+            EXPECT_TRUE(isDesignScrollBar(*area->horizontalScrollBar()));
+        }
+    }
 }
 
 // The palette with its four groups, and a pane with its matches and the find bar.

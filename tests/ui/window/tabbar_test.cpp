@@ -319,6 +319,52 @@ TEST_F(TabBarTest, BackAndForwardFollowTheWindowsHistory)
     delete unused;
 }
 
+// Tabs opened one after another in panes down to a narrow one: each new tab is active and shown
+// whole in the strip, its close button clear of the pinned "+", in both schemes.
+TEST_F(TabBarTest, ANewTabIsShownWholeBesideThePinnedButtonInANarrowPane)
+{
+    for (const QString &title : {QStringLiteral("넷째"), QStringLiteral("다섯째")})
+        m_tabs.append(AppTab(QUuid::createUuid(), AppRoute::home(), title, {}));
+    for (const auto mode : {design::AppearanceMode::light, design::AppearanceMode::dark}) {
+        design::Appearance::shared().apply(mode);
+        const QString scheme = mode == design::AppearanceMode::light ? QStringLiteral("light")
+                                                                    : QStringLiteral("dark");
+        for (const int width : {800, 420, 300, 240, 200}) {
+            SCOPED_TRACE(width);
+            TabBar *bar = makeBar(true, WindowId::main(), width);
+            QList<AppTab> open;
+            for (const AppTab &tab : std::as_const(m_tabs)) {
+                SCOPED_TRACE(tab.title.toStdString());
+                open.append(tab);
+                bar->setTabs(open, tab.id, true);
+                QCoreApplication::processEvents();
+                ASSERT_EQ(bar->items().size(), open.size());
+                TabBarItem *active = bar->items().last();
+                ASSERT_TRUE(active->isActive());
+                QWidget *viewport = bar->strip()->viewport();
+                const QRect shown(viewport->mapTo(bar, QPoint(0, 0)), viewport->size());
+                const QRect item(active->mapTo(bar, QPoint(0, 0)), active->size());
+                QAbstractButton *close = active->closeButton();
+                ASSERT_TRUE(close->isVisible());
+                const QRect closeRect(close->mapTo(bar, QPoint(0, 0)), close->size());
+                EXPECT_TRUE(shown.contains(item)) << item.x() << "+" << item.width();
+                EXPECT_TRUE(item.contains(closeRect));
+                EXPECT_FALSE(active->titleRect().isEmpty());
+                if (bar->pinnedNewTab()->isVisible()) {
+                    const QRect pinned = bar->pinnedNewTab()->parentWidget()->geometry();
+                    EXPECT_FALSE(pinned.intersects(item)) << item.right() << " under " << pinned.left();
+                }
+                // Drops and the empty-bar double click reckon with the width the tabs have.
+                EXPECT_EQ(m_space->strips().value(pane()).tabWidth, active->width());
+            }
+            if (width == 240)
+                quorlin::test::checkAndSaveShot(*bar, bar->grab().toImage(),
+                                                QStringLiteral("tabbar-narrow-new-tab"), scheme,
+                                                {.mayOverlap = {QStringLiteral("pinnedNewTab")}});
+        }
+    }
+}
+
 // For the eye, in both schemes: three tabs with the middle one active and the first hovered
 // (its close button showing), the pinned "+" of an overflowing row, and the drop marker.
 TEST_F(TabBarTest, ScreenshotsInBothSchemes)

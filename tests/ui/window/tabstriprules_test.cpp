@@ -125,6 +125,14 @@ TEST(TabStripRules, SeparatorsOverflowAndClosing)
     EXPECT_EQ(tabstrip::tabWidth(), 180);
     EXPECT_EQ(tabstrip::tabWidth(50), 120);
     EXPECT_EQ(tabstrip::tabWidth(400), 220);
+
+    // A strip too narrow for one ideal tab beside the pinned "+" narrows its tabs to fit there.
+    const QList<std::pair<qreal, qreal>> fitted = {
+        {0, 180}, {800, 180}, {220, 180}, {219, 179}, {140, 100}, {98, 58}, {60, 58}};
+    for (const auto &[visible, width] : fitted) {
+        SCOPED_TRACE(visible);
+        EXPECT_EQ(tabstrip::fittedTabWidth(visible), width);
+    }
 }
 
 TEST(TabStripRules, DroppedTextsKeepThePayloadsInOrder)
