@@ -4,6 +4,7 @@
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 
+#include "support/eventpolls.h"
 #include "support/layoutcheck.h"
 
 #include <QVBoxLayout>
@@ -140,7 +141,7 @@ TEST_F(QuorlinPageHeaderTest, ContentThatGrowsAfterShowingGrowsTheHeaderInItsLay
 
     eyebrow->setFixedHeight(40);
     header->subtitleLabel()->setText(QStringLiteral("6개 · 오늘 2개 추가됨"));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(quorlin::test::drainPostedEvents());
     EXPECT_EQ(header->height(), header->sizeHint().height());
     EXPECT_GE(header->height(), before + 30);
     EXPECT_TRUE(quorlin::test::isLaidOutCleanly(screen));
