@@ -22,8 +22,10 @@
 #include "storage/wikilinks.h"
 #include "storage/wikirepository.h"
 #include "support/eventpolls.h"
+#include "search/modelstatus.h"
 #include "support/screenshots.h"
 #include "ui/design/appearance.h"
+#include "ui/design/controlsfixture.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/onboarding/onboardingflow.h"
 #include "ui/onboarding/onboardingstep.h"
@@ -128,19 +130,42 @@ void inBothSchemes(const std::function<void(const QString &)> &shoot)
     }
 }
 
-class GuideScreenshotsTest : public windowtest::WindowFixture {
+// The program's look with every animation at its end, a caret that does not blink and the search
+// models ready: nothing in a picture moves with the clock, so a screen draws the same picture
+// each time (but for the times of day it shows).
+class GuideShotsFixture : public windowtest::WindowFixture {
 protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        signIn();
-        seedLibrary();
+        m_look.emplace();
+        // A caret that never blinks is drawn in every picture alike.
+        m_flashTime = QApplication::cursorFlashTime();
+        QApplication::setCursorFlashTime(0);
     }
+    // Called once the keychain holds what the test wants: the state reads it as it is made.
+    void readyModels() { state().setModelStatus(search::ModelStatus::ready()); }
     void TearDown() override
     {
         platform::workPool().waitForDone();
         Appearance::shared().apply(AppearanceMode::light);
+        QApplication::setCursorFlashTime(m_flashTime);
+        m_look.reset();
         WindowFixture::TearDown();
+    }
+
+    std::optional<design::test::ProgramLook> m_look;
+    int m_flashTime = 0;
+};
+
+class GuideScreenshotsTest : public GuideShotsFixture {
+protected:
+    void SetUp() override
+    {
+        GuideShotsFixture::SetUp();
+        signIn();
+        readyModels();
+        seedLibrary();
     }
 
     // Two memo folders with memos, a written memo with its note, wiki pages in two folders with
@@ -283,6 +308,21 @@ protected:
     }
 
     workspace::WindowTabs &tabs() { return *space().window(workspace::WindowId::main()); }
+
+    // The window saved once its sidebar shows its tab's rows too, which are read on workers of
+    // their own: the tab's last row of the library above.
+    static void shoot(MainWindow &window, const QString &name, const QString &scheme,
+                      const quorlin::test::LayoutAllowances &more = {})
+    {
+        QString last;
+        switch (window.sidebar()->currentTab()) {
+        case app::SidebarDestination::convos: last = QStringLiteral("제주 숙소 고르기"); break;
+        case app::SidebarDestination::memories: last = QStringLiteral("장보기"); break;
+        case app::SidebarDestination::wiki: last = QStringLiteral("글쓰기 원칙"); break;
+        }
+        waitUntilShown(*window.sidebar(), {last});
+        takeGuideShot(window, name, scheme, more);
+    }
 };
 
 // The home page with the sidebar's conversations, and an answered conversation.
@@ -292,11 +332,11 @@ TEST_F(GuideScreenshotsTest, HomeAndChat)
         auto window = opened();
         window->routeOpener().openRoute(AppRoute::home());
         waitUntilShown(*window, {QStringLiteral("무엇이든 물어보세요"), QStringLiteral("제주 숙소 고르기")});
-        takeGuideShot(*window, QStringLiteral("home"), scheme);
+        shoot(*window, QStringLiteral("home"), scheme);
 
         window->routeOpener().openRoute(AppRoute::chat(QStringLiteral("c-meeting")));
         waitUntilShown(*window, {QStringLiteral("지난 회의에서 정한 게 뭐였지?"), QStringLiteral("남은 일은")});
-        takeGuideShot(*window, QStringLiteral("chat"), scheme);
+        shoot(*window, QStringLiteral("chat"), scheme);
     });
 }
 
@@ -307,13 +347,13 @@ TEST_F(GuideScreenshotsTest, MemoLibraryAndMemoPage)
         auto window = opened();
         window->routeOpener().openRoute(AppRoute::memories(LibraryItem::all()));
         waitUntilShown(*window, {QStringLiteral("독서 메모"), QStringLiteral("장보기")});
-        takeGuideShot(*window, QStringLiteral("library"), scheme);
+        shoot(*window, QStringLiteral("library"), scheme);
 
         std::optional<storage::Source> memo = readMemo(QStringLiteral("m-meeting"));
         ASSERT_TRUE(memo);
         window->routeOpener().openRoute(AppRoute::source(*memo));
         waitUntilShown(*window, {QStringLiteral("고객 인터뷰 일정 잡기"), QStringLiteral("정리본 보기")});
-        takeGuideShot(*window, QStringLiteral("memo"), scheme);
+        shoot(*window, QStringLiteral("memo"), scheme);
     });
 }
 
@@ -324,13 +364,13 @@ TEST_F(GuideScreenshotsTest, WikiListAndPage)
         auto window = opened();
         window->routeOpener().openRoute(AppRoute::wiki());
         waitUntilShown(*window, {QStringLiteral("4월 출시 준비"), QStringLiteral("글쓰기 원칙")});
-        takeGuideShot(*window, QStringLiteral("wiki-list"), scheme);
+        shoot(*window, QStringLiteral("wiki-list"), scheme);
 
         std::optional<storage::Wiki> page = readPage(QStringLiteral("w-jeju"));
         ASSERT_TRUE(page);
         window->routeOpener().openRoute(AppRoute::wikiDetail(*page));
         waitUntilShown(*window, {QStringLiteral("애월 민박 예약"), QStringLiteral("부산 맛집")});
-        takeGuideShot(*window, QStringLiteral("wiki-page"), scheme);
+        shoot(*window, QStringLiteral("wiki-page"), scheme);
     });
 }
 
@@ -343,7 +383,7 @@ TEST_F(GuideScreenshotsTest, PaletteAndFind)
         window->setShowPalette(true, QStringLiteral("회의"));
         ASSERT_TRUE(window->commandPalette());
         ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return window->commandPalette()->model().rowCount() > 2; }));
-        takeGuideShot(*window, QStringLiteral("palette"), scheme);
+        shoot(*window, QStringLiteral("palette"), scheme);
         window->setShowPalette(false);
 
         std::optional<storage::Source> memo = readMemo(QStringLiteral("m-meeting"));
@@ -361,7 +401,7 @@ TEST_F(GuideScreenshotsTest, PaletteAndFind)
         workspace::NavigationRequests::instance().find(workspace::NavigationRequests::FindAction::next);
         QCoreApplication::processEvents();
         EXPECT_FALSE(pane->findHost().bar()->countLabel()->text().isEmpty());
-        takeGuideShot(*window, QStringLiteral("find"), scheme, {.mayOverlap = {QStringLiteral("PaneFindBar")}});
+        shoot(*window, QStringLiteral("find"), scheme, {.mayOverlap = {QStringLiteral("PaneFindBar")}});
     });
 }
 
@@ -387,7 +427,7 @@ TEST_F(GuideScreenshotsTest, TabsAndPanes)
         auto window = opened();
         ASSERT_EQ(tabs().tree().leaves().size(), 2);
         waitUntilShown(*window, {QStringLiteral("남은 일은"), QStringLiteral("고객 인터뷰 일정 잡기")});
-        takeGuideShot(*window, QStringLiteral("panes"), scheme);
+        shoot(*window, QStringLiteral("panes"), scheme);
     });
 }
 
@@ -403,7 +443,7 @@ TEST_F(GuideScreenshotsTest, NewMemo)
         for (QChar c : QStringLiteral("오늘 배운 것"))
             QTest::sendKeyEvent(QTest::Click, editor, Qt::Key_unknown, QString(c), Qt::NoModifier);
         waitUntilShown(*window, {QStringLiteral("오늘 배운 것")});
-        takeGuideShot(*window, QStringLiteral("new-memo"), scheme);
+        shoot(*window, QStringLiteral("new-memo"), scheme);
     });
 }
 
@@ -415,7 +455,7 @@ TEST_F(GuideScreenshotsTest, Import)
         window->routeOpener().openRoute(AppRoute::memories(LibraryItem::all()));
         waitUntilShown(*window, {QStringLiteral("독서 메모")});
         window->setDragOver(true);
-        takeGuideShot(*window, QStringLiteral("import"), scheme);
+        shoot(*window, QStringLiteral("import"), scheme);
         window->setDragOver(false);
     });
 }
@@ -434,7 +474,14 @@ TEST_F(GuideScreenshotsTest, Settings)
 
 // The first-run card over the window of a new user: its first step, and its last, which signs
 // in.
-class GuideOnboardingScreenshotsTest : public windowtest::WindowFixture {};
+class GuideOnboardingScreenshotsTest : public GuideShotsFixture {
+protected:
+    void SetUp() override
+    {
+        GuideShotsFixture::SetUp();
+        readyModels();
+    }
+};
 
 TEST_F(GuideOnboardingScreenshotsTest, FirstAndLastStep)
 {
@@ -455,7 +502,6 @@ TEST_F(GuideOnboardingScreenshotsTest, FirstAndLastStep)
         waitUntilShown(*window, {QStringLiteral("Google 계정으로 계속")});
         takeGuideShot(*window, QStringLiteral("sign-in"), scheme);
     });
-    Appearance::shared().apply(AppearanceMode::light);
 }
 
 } // namespace
