@@ -3,6 +3,7 @@
 #include "ui/design/apptheme.h"
 #include "ui/design/paddedlabel.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -47,6 +48,9 @@ QuorlinPageHeader::QuorlinPageHeader(const QString &title, const QString &subtit
     row->addLayout(text, 1);
     row->addSpacing(rowSpacing + minimumTrailingSpace + rowSpacing);
     row->addLayout(actionRow);
+    // The row is placed by hand, not by a layout of the header's, so a change of its size (a
+    // subtitle set after the screen is built) reaches the header's own layout only this way.
+    m_row->installEventFilter(this);
 }
 
 QRect QuorlinPageHeader::contentFrame(const QRect &full, int width)
@@ -64,6 +68,13 @@ QSize QuorlinPageHeader::sizeHint() const
 QSize QuorlinPageHeader::minimumSizeHint() const
 {
     return m_row->minimumSizeHint();
+}
+
+bool QuorlinPageHeader::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_row && event->type() == QEvent::LayoutRequest)
+        updateGeometry();
+    return QWidget::eventFilter(watched, event);
 }
 
 void QuorlinPageHeader::resizeEvent(QResizeEvent *event)

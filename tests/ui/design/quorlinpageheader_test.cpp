@@ -4,6 +4,11 @@
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 
+#include "support/eventpolls.h"
+#include "support/layoutcheck.h"
+
+#include <QVBoxLayout>
+
 #include <gtest/gtest.h>
 
 namespace quorlin::ui::design {
@@ -113,6 +118,33 @@ TEST_F(QuorlinPageHeaderTest, EyebrowSitsAboveTheTitle)
     QuorlinPageHeader &header = make(900, 920, QStringLiteral("위키"), {}, eyebrow);
     EXPECT_EQ(placed(header, eyebrow).topLeft(), QPoint(30, 20));
     EXPECT_EQ(placed(header, header.titleLabel()).top(), 20 + 10 + 2);
+}
+
+// What the header holds may grow after its screen is shown (the library sets its count once it
+// is read, in a font whose Korean line is taller than an empty one): the header grows with it in
+// its screen's layout. It used to keep its first height, and drew its title cut.
+TEST_F(QuorlinPageHeaderTest, ContentThatGrowsAfterShowingGrowsTheHeaderInItsLayout)
+{
+    QWidget screen;
+    auto *column = new QVBoxLayout(&screen);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto *eyebrow = new QWidget;
+    eyebrow->setFixedSize(40, 10);
+    auto *header = new QuorlinPageHeader(QStringLiteral("전체 메모"), QString(), 920, eyebrow);
+    column->addWidget(header);
+    column->addStretch();
+    screen.resize(1100, 600);
+    screen.show();
+    QCoreApplication::processEvents();
+    const int before = header->height();
+    ASSERT_EQ(before, header->sizeHint().height());
+
+    eyebrow->setFixedHeight(40);
+    header->subtitleLabel()->setText(QStringLiteral("6개 · 오늘 2개 추가됨"));
+    ASSERT_TRUE(quorlin::test::drainPostedEvents());
+    EXPECT_EQ(header->height(), header->sizeHint().height());
+    EXPECT_GE(header->height(), before + 30);
+    EXPECT_TRUE(quorlin::test::isLaidOutCleanly(screen));
 }
 
 } // namespace

@@ -1,0 +1,1 @@
+// Named in the architecture page by its file name alone.
