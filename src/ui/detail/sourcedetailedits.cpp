@@ -23,34 +23,49 @@ SourceDetailEdits::SourceDetailEdits(SourceDetailStorage &storage, LiveMemo &mem
 {
 }
 
+void SourceDetailEdits::open(Editor &editor, const QString &text, const std::function<void()> &showTab)
+{
+    editor.draft = text;
+    editor.saveError.reset();
+    showTab();
+    editor.isOpen = true;
+    m_hooks.changed();
+}
+
+void SourceDetailEdits::setDraft(Editor &editor, const QString &text)
+{
+    if (text == editor.draft)
+        return;
+    editor.draft = text;
+    m_hooks.changed();
+}
+
+void SourceDetailEdits::close(Editor &editor)
+{
+    editor.isOpen = false;
+    m_hooks.changed();
+}
+
 // ---- Polish edit ----------------------------------------------------------------------------
 
 void SourceDetailEdits::startEditing()
 {
-    m_draft = m_memo.markdownText().value_or(QString());
-    m_saveError.reset();
-    m_hooks.showNote();
-    m_isEditing = true;
-    m_hooks.changed();
+    open(m_note, m_memo.markdownText().value_or(QString()), m_hooks.showNote);
 }
 
 void SourceDetailEdits::setDraft(const QString &text)
 {
-    if (text == m_draft)
-        return;
-    m_draft = text;
-    m_hooks.changed();
+    setDraft(m_note, text);
 }
 
 void SourceDetailEdits::cancelEditing()
 {
-    m_isEditing = false;
-    m_hooks.changed();
+    close(m_note);
 }
 
 void SourceDetailEdits::saveEdit()
 {
-    const QString text = m_draft.trimmed();
+    const QString text = m_note.draft.trimmed();
     if (text.isEmpty())
         return;
     struct Written {
@@ -71,11 +86,11 @@ void SourceDetailEdits::saveEdit()
         },
         [this, text](Written written) {
             if (!written.row) {
-                m_saveError = memoUnreadableText;
+                m_note.saveError = memoUnreadableText;
                 return;
             }
             if (written.failure) {
-                m_saveError = written.failure;
+                m_note.saveError = written.failure;
                 qWarning().noquote() << "[Quorlin] Markdown save failed for " + m_storage.sourceId() + ": "
                                             + *written.failure;
                 return;
@@ -83,8 +98,8 @@ void SourceDetailEdits::saveEdit()
             m_memo.setMarkdownText(text);
             m_memo.setMarkdownUpdatedAt(written.row->markdownUpdatedAt);
             m_memo.setNoteManuallyEdited(true);
-            m_isEditing = false;
-            m_saveError.reset();
+            m_note.isOpen = false;
+            m_note.saveError.reset();
             m_memo.reload();
             requestReindex(m_queue, m_storage.sourceId());
         });
@@ -139,31 +154,23 @@ void SourceDetailEdits::toggleCheckbox(int storedLine)
 
 void SourceDetailEdits::startEditingOriginal()
 {
-    m_originalDraft = m_memo.displayContent();
-    m_originalSaveError.reset();
-    m_hooks.showOriginal();
-    m_isEditingOriginal = true;
-    m_hooks.changed();
+    open(m_original, m_memo.displayContent(), m_hooks.showOriginal);
 }
 
 void SourceDetailEdits::setOriginalDraft(const QString &text)
 {
-    if (text == m_originalDraft)
-        return;
-    m_originalDraft = text;
-    m_hooks.changed();
+    setDraft(m_original, text);
 }
 
 void SourceDetailEdits::cancelEditingOriginal()
 {
-    m_isEditingOriginal = false;
-    m_hooks.changed();
+    close(m_original);
 }
 
 void SourceDetailEdits::applyOriginal(const QString &text)
 {
     if (!m_queue()) {
-        m_originalSaveError = noQueueText;
+        m_original.saveError = noQueueText;
         m_hooks.changed();
         return;
     }
@@ -172,21 +179,21 @@ void SourceDetailEdits::applyOriginal(const QString &text)
                    text] { return SourceDetailStorage::storeContent(*repository, id, text); },
                   [this, text](std::optional<QString> failure) {
                       if (failure) {
-                          m_originalSaveError = failure;
+                          m_original.saveError = failure;
                           qWarning().noquote() << "[Quorlin] Original save failed for " + m_storage.sourceId() + ": "
                                                       + *failure;
                           return;
                       }
                       const auto calls = m_queue();
                       if (!calls) {
-                          m_originalSaveError = noQueueText;
+                          m_original.saveError = noQueueText;
                           return;
                       }
                       m_memo.setDisplayContent(text);
-                      m_isEditingOriginal = false;
+                      m_original.isOpen = false;
                       m_isRegenerating = true;
                       m_memo.setMarkdownText(std::nullopt);
-                      m_originalSaveError.reset();
+                      m_original.saveError.reset();
                       m_hooks.showNote();
                       app::onFinished(calls->reprocess(m_storage.sourceId(), text), &m_page,
                                       [this] { m_memo.refresh(); });
@@ -198,12 +205,12 @@ void SourceDetailEdits::applyOriginal(const QString &text)
 void SourceDetailEdits::stashUnsaved()
 {
     using Kind = app::UnsavedEdits::Edit::Kind;
-    if (m_isEditing && m_draft != m_memo.markdownText().value_or(QString())) {
-        m_unsavedEdits.store(m_storage.sourceId(), {Kind::markdown, m_draft});
+    if (m_note.isOpen && m_note.draft != m_memo.markdownText().value_or(QString())) {
+        m_unsavedEdits.store(m_storage.sourceId(), {Kind::markdown, m_note.draft});
         return;
     }
-    if (m_isEditingOriginal && m_originalDraft != m_memo.displayContent())
-        m_unsavedEdits.store(m_storage.sourceId(), {Kind::original, m_originalDraft});
+    if (m_original.isOpen && m_original.draft != m_memo.displayContent())
+        m_unsavedEdits.store(m_storage.sourceId(), {Kind::original, m_original.draft});
 }
 
 bool SourceDetailEdits::restoreUnsaved()
@@ -213,10 +220,10 @@ bool SourceDetailEdits::restoreUnsaved()
         return false;
     if (edit->kind == app::UnsavedEdits::Edit::Kind::original) {
         startEditingOriginal();
-        m_originalDraft = edit->text;
+        m_original.draft = edit->text;
     } else {
         startEditing();
-        m_draft = edit->text;
+        m_note.draft = edit->text;
     }
     return true;
 }

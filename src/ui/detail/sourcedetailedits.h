@@ -45,10 +45,10 @@ public:
     SourceDetailEdits &operator=(const SourceDetailEdits &) = delete;
 
     // ---- Polish edit of the note ----
-    bool isEditing() const { return m_isEditing; }
-    const QString &draft() const { return m_draft; }
-    const std::optional<QString> &saveError() const { return m_saveError; }
-    bool canSaveEdit() const { return !m_draft.trimmed().isEmpty(); }
+    bool isEditing() const { return m_note.isOpen; }
+    const QString &draft() const { return m_note.draft; }
+    const std::optional<QString> &saveError() const { return m_note.saveError; }
+    bool canSaveEdit() const { return !m_note.draft.trimmed().isEmpty(); }
     void startEditing();
     void setDraft(const QString &text);
     void cancelEditing();
@@ -63,11 +63,11 @@ public:
     void toggleCheckbox(int storedLine);
 
     // ---- Edit of the original ----
-    bool isEditingOriginal() const { return m_isEditingOriginal; }
-    const QString &originalDraft() const { return m_originalDraft; }
-    const std::optional<QString> &originalSaveError() const { return m_originalSaveError; }
+    bool isEditingOriginal() const { return m_original.isOpen; }
+    const QString &originalDraft() const { return m_original.draft; }
+    const std::optional<QString> &originalSaveError() const { return m_original.saveError; }
     bool isRegenerating() const { return m_isRegenerating; }
-    bool canSaveOriginal() const { return !m_originalDraft.trimmed().isEmpty(); }
+    bool canSaveOriginal() const { return !m_original.draft.trimmed().isEmpty(); }
     void startEditingOriginal();
     void setOriginalDraft(const QString &text);
     void cancelEditingOriginal();
@@ -84,6 +84,17 @@ public:
     bool restoreUnsaved();
 
 private:
+    // One of the two editors.
+    struct Editor {
+        bool isOpen = false;
+        QString draft;
+        std::optional<QString> saveError; // of its last save
+    };
+    // Opens editor on text, on the tab showTab moves to.
+    void open(Editor &editor, const QString &text, const std::function<void()> &showTab);
+    void setDraft(Editor &editor, const QString &text);
+    void close(Editor &editor);
+
     SourceDetailStorage &m_storage;
     LiveMemo &m_memo;
     const SourceDetailQueue &m_queue;
@@ -91,12 +102,8 @@ private:
     QObject &m_page;
     Hooks m_hooks;
 
-    bool m_isEditing = false;
-    QString m_draft;
-    std::optional<QString> m_saveError;
-    bool m_isEditingOriginal = false;
-    QString m_originalDraft;
-    std::optional<QString> m_originalSaveError;
+    Editor m_note; // the polish edit of the note
+    Editor m_original;
     bool m_isRegenerating = false;
 };
 
