@@ -3,26 +3,27 @@
 #include "platform/delayedcalls.h"
 #include "storage/source.h"
 #include "storage/sourcerevision.h"
+#include "ui/detail/livememo.h"
+#include "ui/detail/revisionhistory.h"
+#include "ui/detail/sourcedetailedits.h"
+#include "ui/detail/sourcedetailqueue.h"
+#include "ui/detail/writtenmemo.h"
 
 #include <QDateTime>
 #include <QFuture>
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
-#include <QVariantMap>
+#include <QStringList>
 
 #include <chrono>
-#include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 
 namespace quorlin::app {
 class UnsavedEdits;
 }
-namespace quorlin::platform {
-class EventBus;
-} // namespace quorlin::platform
 namespace quorlin::processing {
 class ProcessingQueue;
 }
@@ -32,13 +33,21 @@ class SourceRepository;
 
 namespace quorlin::ui::detail {
 
+class SourceDetailStorage;
+
 // The two tabs of a memo page: the AI note ("정리본") and the original ("원본"/"메모").
 enum class SourceDetailTab { markdown, original };
 
-// The state of one memo page and everything it does without drawing: loading and polling the
-// note, following renames and processing notices, the written memo's autosave and note remake,
-// the polish edit of the note, the edit of the original, the overwrite question and the
-// revision history. The editors and the history list are thin views over it.
+// The state of one memo page and everything it does without drawing. The editors and the
+// history list are thin views over it. It owns the page's parts and answers for them:
+//   SourceDetailStorage  the page's own storage thread, its reads and writes in order;
+//   LiveMemo             the memo as stored now: loading, polling while the note is being made,
+//                        following processing notices;
+//   WrittenMemo          a written memo's autosave, title from its first line and note remake;
+//   SourceDetailEdits    the polish edit of the note, a ticked box, the edit of the original,
+//                        and an open edit kept while the page is away;
+//   RevisionHistory      the history of the note, its restores and deletions.
+// The tabs, the title, the overwrite question, the toast and the page's life stay here.
 //
 // Life: appear() when the page comes on screen (load, reopen a kept edit, poll while the note is
 // being made); leave() when it goes (save a written memo, start its due remake, keep an open
@@ -61,13 +70,7 @@ class SourceDetailModel : public QObject {
     Q_OBJECT
 
 public:
-    // What the page asks of the processing queue.
-    struct QueueCalls {
-        std::function<QFuture<void>(const QString &sourceId, const QString &content)> reprocess;
-        std::function<QFuture<void>(const QString &sourceId)> reindex;
-        // "다시 정리" of a failed note; empty where the caller offers none.
-        std::function<QFuture<void>(const QString &sourceId)> retry;
-    };
+    using QueueCalls = SourceDetailQueueCalls;
     // The calls of queue (kept alive by them); none for a null queue.
     static std::optional<QueueCalls> queueCalls(const std::shared_ptr<processing::ProcessingQueue> &queue);
 
@@ -78,34 +81,22 @@ public:
         app::UnsavedEdits *unsavedEdits = nullptr;
         // The queue as it is at the moment of asking; empty or none before the application
         // started one.
-        std::function<std::optional<QueueCalls>()> queue;
+        SourceDetailQueue queue;
         // Null: the Qt timers.
         platform::DelayedCalls *delayedCalls = nullptr;
     };
 
-    static constexpr std::chrono::milliseconds memoAutosaveDelay{600};
-    static constexpr std::chrono::milliseconds summaryRefreshDelay{30000};
-    static constexpr std::chrono::milliseconds pollInterval{2000};
+    static constexpr std::chrono::milliseconds memoAutosaveDelay = WrittenMemo::autosaveDelay;
+    static constexpr std::chrono::milliseconds summaryRefreshDelay = WrittenMemo::remakeDelay;
+    static constexpr std::chrono::milliseconds pollInterval = LiveMemo::pollInterval;
 
-    static inline const QString noQueueText = QStringLiteral("처리 엔진을 사용할 수 없어요.");
-    static inline const QString memoUnreadableText =
-        QStringLiteral("메모를 다시 읽지 못해 저장하지 않았어요.");
-    static inline const QString snapshotMissingText = QStringLiteral("스냅샷 파일을 찾을 수 없어요.");
-    static inline const QString restoreUnreadableText = QStringLiteral("메모를 불러오지 못했어요.");
-    static inline const QString autosaveFailedText = QStringLiteral("저장 못 함");
+    static inline const QString &autosaveFailedText = WrittenMemo::autosaveFailedText;
     static inline const QString overwriteTitle = QStringLiteral("정리본을 다시 만들까요?");
     static inline const QString overwriteMessage = QStringLiteral(
         "정리본을 다시 만들면 직접 고친 내용을 덮어써요. 이전 버전은 갱신 이력에서 되돌릴 수 있어요.");
 
     // One row of the revision history.
-    struct HistoryEntry {
-        QString id; // the revision's id; "current" for the present note
-        qint64 version = 1;
-        QString label;
-        std::optional<QDateTime> date;
-        bool isCurrent = false;
-        std::optional<storage::SourceRevision> revision;
-    };
+    using HistoryEntry = RevisionHistory::Entry;
 
     // source: the memo as read when the page was made. initialTab: the tab to open on, else the
     // rule of the memo's kind. isPreview: a preview never takes the editor focus.
@@ -117,11 +108,11 @@ public:
     // ---- Life ----
     void appear();
     void leave();
-    bool isPolling() const { return m_pollCall != nullptr; }
+    bool isPolling() const { return m_memo.isPolling(); }
     // The first read of the note since appear() is not back yet.
-    bool isLoading() const { return m_isLoading; }
+    bool isLoading() const { return m_memo.isLoading(); }
     // A read or write of the memo's storage is under way.
-    bool isWorking() const { return m_storageCalls > 0; }
+    bool isWorking() const;
 
     // ---- Stored-data notices (the memo's id; other ids change nothing) ----
     // The queue made or remade the note: read it again.
@@ -134,7 +125,7 @@ public:
     const storage::SourceRepository &repository() const { return *m_setup.repository; }
     bool isWrittenMemo() const { return m_source.type == storage::SourceType::note; }
     // The written memo's first non-blank line is its "# " title.
-    bool titleLivesInMemo() const { return m_titleLivesInMemo; }
+    bool titleLivesInMemo() const { return m_written.titleLivesInMemo(); }
     bool focusesEditor() const { return m_focusesEditor; }
     // "메모" for a written memo, else "원본".
     QString originalTabLabel() const;
@@ -142,27 +133,30 @@ public:
     // ---- State ----
     SourceDetailTab selectedTab() const { return m_selectedTab; }
     bool opensNoteWhenReady() const { return m_opensNoteWhenReady; }
-    const storage::Source &live() const { return m_live; }
-    const std::optional<QString> &markdownText() const { return m_markdownText; }
-    const std::optional<QDateTime> &markdownUpdatedAt() const { return m_markdownUpdatedAt; }
-    const std::optional<QString> &markdownError() const { return m_markdownError; }
-    const std::optional<std::pair<qint64, qint64>> &markdownProgress() const { return m_markdownProgress; }
-    storage::MarkdownStatus noteStatus() const { return m_liveStatus.value_or(m_source.markdownStatus); }
-    bool noteManuallyEdited() const { return m_noteManuallyEdited; }
+    const storage::Source &live() const { return m_memo.row(); }
+    const std::optional<QString> &markdownText() const { return m_memo.markdownText(); }
+    const std::optional<QDateTime> &markdownUpdatedAt() const { return m_memo.markdownUpdatedAt(); }
+    const std::optional<QString> &markdownError() const { return m_memo.markdownError(); }
+    const std::optional<std::pair<qint64, qint64>> &markdownProgress() const { return m_memo.markdownProgress(); }
+    storage::MarkdownStatus noteStatus() const { return m_memo.noteStatus(); }
+    bool noteManuallyEdited() const { return m_memo.noteManuallyEdited(); }
     // The original as last stored.
-    QString displayContent() const;
+    QString displayContent() const { return m_memo.displayContent(); }
     // Goes up whenever displayContent() changes: the page compares it instead of a body that
     // can run to millions of characters.
-    quint64 displayContentRevision() const { return m_displayContentRevision; }
+    quint64 displayContentRevision() const { return m_memo.displayContentRevision(); }
     // User-perceived characters of displayContent(); none while a long one is still counted
     // off the GUI thread (a few hundred milliseconds per ten million characters; changed()
     // follows).
-    const std::optional<qsizetype> &displayCharacterCount() const { return m_displayCount; }
+    const std::optional<qsizetype> &displayCharacterCount() const { return m_memo.displayCharacterCount(); }
     // User-perceived characters (grapheme clusters) of text.
-    static qsizetype characterCount(const QString &text);
+    static qsizetype characterCount(const QString &text) { return LiveMemo::characterCount(text); }
     const std::optional<QString> &toastMessage() const { return m_toastMessage; }
     // The tab control is disabled while an edit is open or a regeneration runs.
-    bool isBusyEditing() const { return m_isEditing || m_isEditingOriginal || m_isRegenerating; }
+    bool isBusyEditing() const
+    {
+        return m_edits.isEditing() || m_edits.isEditingOriginal() || m_edits.isRegenerating();
+    }
 
     // ---- Title ----
     // The title field's commit: a blank or unchanged title is dropped; the rest is stored off the
@@ -175,41 +169,38 @@ public:
     // the memo and remakes a changed note.
     void selectTab(SourceDetailTab tab);
 
-    // ---- Written memo (autosave and remake) ----
-    const QString &noteDraft() const { return m_noteDraft; }
-    const QString &savedContent() const { return m_savedContent; }
+    // ---- Written memo (autosave and remake: WrittenMemo) ----
+    const QString &noteDraft() const { return m_written.draft(); }
+    const QString &savedContent() const { return m_written.savedContent(); }
     // The failure of the last memo save (its description); none after a good save.
-    const std::optional<QString> &noteSaveError() const { return m_noteSaveError; }
+    const std::optional<QString> &noteSaveError() const { return m_written.saveError(); }
     // "저장 못 함" while the last save failed: the editor's save label.
     std::optional<QString> memoSaveStatus() const
     {
-        return m_noteSaveError ? std::optional<QString>(autosaveFailedText) : std::nullopt;
+        return noteSaveError() ? std::optional<QString>(autosaveFailedText) : std::nullopt;
     }
-    bool isRefreshingNote() const { return m_isRefreshingNote; }
-    bool noteChangedSinceSummary() const { return m_noteChangedSinceSummary; }
+    bool isRefreshingNote() const { return m_written.isRefreshingNote(); }
+    bool noteChangedSinceSummary() const { return m_written.noteChangedSinceSummary(); }
     // Every change of the editor's text: restarts the 0.6 s wait before the save.
-    void setNoteDraft(const QString &text);
+    void setNoteDraft(const QString &text) { m_written.setDraft(text); }
     // Stores the memo's text now (the content column only) when it changed; also before the
     // wiki promotion and on leaving.
-    void saveMemo();
-    void scheduleSummaryRefresh();
-    void refreshSummary(bool force);
+    void saveMemo() { m_written.save(); }
+    void scheduleSummaryRefresh() { m_written.scheduleRemake(); }
+    void refreshSummary(bool force) { m_written.remake(force); }
     // The summary card's "remake now": asks first when the note was edited by hand.
     void regenerateNow();
 
     // ---- Note tab ----
-    static inline const QString checkboxFailedText = QStringLiteral("체크 표시를 저장하지 못했어요.");
+    static inline const QString &checkboxFailedText = SourceDetailEdits::checkboxFailedText;
     // The note without its leading "# " title line and the blank lines around it, and the
     // number of stored lines dropped; the text unchanged and 0 when its first non-blank line
     // is no "# " title.
     static std::pair<QString, int> stripLeadingTitle(const QString &text);
     // The memo's tags: topics as a JSON array of strings; none when absent or malformed.
     static std::optional<QStringList> tagsOf(const storage::Source &memo);
-    // Ticks or clears the box on line storedLine of the note file. A toggle the file store
-    // declined (the file changed outside) reloads the note from its file; a failed one shows a
-    // failure toast; neither shows the box changed. A missing row or a line without a box
-    // changes nothing.
-    void toggleCheckbox(int storedLine);
+    // See SourceDetailEdits::toggleCheckbox.
+    void toggleCheckbox(int storedLine) { m_edits.toggleCheckbox(storedLine); }
     // "다시 정리": marks the note pending and asks the queue to make it again; nothing without a
     // queue that retries.
     void retryNote();
@@ -219,46 +210,48 @@ public:
     void confirmOverwrite();
     void cancelOverwrite();
 
-    // ---- Polish edit of the note ----
-    bool isEditing() const { return m_isEditing; }
-    const QString &draft() const { return m_draft; }
-    const std::optional<QString> &saveError() const { return m_saveError; }
-    bool canSaveEdit() const { return !m_draft.trimmed().isEmpty(); }
-    void startEditing();
-    void setDraft(const QString &text);
-    void cancelEditing();
-    void saveEdit();
+    // ---- Polish edit of the note (SourceDetailEdits) ----
+    bool isEditing() const { return m_edits.isEditing(); }
+    const QString &draft() const { return m_edits.draft(); }
+    const std::optional<QString> &saveError() const { return m_edits.saveError(); }
+    bool canSaveEdit() const { return m_edits.canSaveEdit(); }
+    void startEditing() { m_edits.startEditing(); }
+    void setDraft(const QString &text) { m_edits.setDraft(text); }
+    void cancelEditing() { m_edits.cancelEditing(); }
+    void saveEdit() { m_edits.saveEdit(); }
 
-    // ---- Edit of the original ----
-    bool isEditingOriginal() const { return m_isEditingOriginal; }
-    const QString &originalDraft() const { return m_originalDraft; }
-    const std::optional<QString> &originalSaveError() const { return m_originalSaveError; }
-    bool isRegenerating() const { return m_isRegenerating; }
-    bool canSaveOriginal() const { return !m_originalDraft.trimmed().isEmpty(); }
-    void startEditingOriginal();
-    void setOriginalDraft(const QString &text);
-    void cancelEditingOriginal();
+    // ---- Edit of the original (SourceDetailEdits) ----
+    bool isEditingOriginal() const { return m_edits.isEditingOriginal(); }
+    const QString &originalDraft() const { return m_edits.originalDraft(); }
+    const std::optional<QString> &originalSaveError() const { return m_edits.originalSaveError(); }
+    bool isRegenerating() const { return m_edits.isRegenerating(); }
+    bool canSaveOriginal() const { return m_edits.canSaveOriginal(); }
+    void startEditingOriginal() { m_edits.startEditingOriginal(); }
+    void setOriginalDraft(const QString &text) { m_edits.setOriginalDraft(text); }
+    void cancelEditingOriginal() { m_edits.cancelEditingOriginal(); }
     // Asks first when a hand-edited note would be overwritten; else applies.
     void saveOriginalEdit();
-    // Stores text as the memo's content, then has the queue make the note again from it. A
-    // failed store keeps the editor open with the error.
-    void applyOriginal(const QString &text);
+    // See SourceDetailEdits::applyOriginal.
+    void applyOriginal(const QString &text) { m_edits.applyOriginal(text); }
 
-    // ---- Revision history ----
-    static QString revisionReasonLabel(storage::SourceRevisionReason reason);
-    const QList<storage::SourceRevision> &revisions() const { return m_revisions; }
-    storage::SourceRevisionReason currentReason() const { return m_currentReason; }
-    qint64 currentVersion() const { return m_currentVersion; }
+    // ---- Revision history (RevisionHistory) ----
+    static QString revisionReasonLabel(storage::SourceRevisionReason reason)
+    {
+        return RevisionHistory::reasonLabel(reason);
+    }
+    const QList<storage::SourceRevision> &revisions() const { return m_memo.revisions(); }
+    storage::SourceRevisionReason currentReason() const { return m_memo.currentReason(); }
+    qint64 currentVersion() const { return m_memo.currentVersion(); }
     // The revisions and the present note, higher versions first (stable).
-    QList<HistoryEntry> historyEntries() const;
-    bool showsHistory() const { return m_showHistory; }
-    const std::optional<storage::SourceRevision> &pendingDelete() const { return m_pendingDelete; }
-    const std::optional<QString> &restoreError() const { return m_restoreError; }
-    void toggleHistory();
-    void restore(const storage::SourceRevision &revision);
-    void askDelete(const storage::SourceRevision &revision);
-    void cancelDelete();
-    void deletePendingRevision();
+    QList<HistoryEntry> historyEntries() const { return m_history.entries(); }
+    bool showsHistory() const { return m_history.isShown(); }
+    const std::optional<storage::SourceRevision> &pendingDelete() const { return m_history.pendingDelete(); }
+    const std::optional<QString> &restoreError() const { return m_history.restoreError(); }
+    void toggleHistory() { m_history.toggle(); }
+    void restore(const storage::SourceRevision &revision) { m_history.restore(revision); }
+    void askDelete(const storage::SourceRevision &revision) { m_history.askDelete(revision); }
+    void cancelDelete() { m_history.cancelDelete(); }
+    void deletePendingRevision() { m_history.deletePending(); }
 
 Q_SIGNALS:
     // Any state above changed; views read it again.
@@ -269,98 +262,29 @@ Q_SIGNALS:
     void noteOpenedByItself();
 
 private:
-    // What one read of the memo's storage brings back.
-    struct StoredState {
-        std::optional<storage::Source> row; // none: gone or unreadable (logged)
-        QList<storage::SourceRevision> revisions;
-        std::optional<QString> markdown; // the note file's text, when asked for
-    };
-    // Off the GUI thread.
-    static std::optional<storage::Source> readRow(const storage::SourceRepository &repository, const QString &id);
-    static StoredState readState(const storage::SourceRepository &repository, const QString &id, bool withMarkdown);
-    // The description of a failed store of text as the memo's content; none on success.
-    static std::optional<QString> storeContent(const storage::SourceRepository &repository, const QString &id,
-                                               const QString &text);
-    template <typename Work, typename Done>
-    void onStorage(Work work, Done done);
-    void readStateThen(bool withMarkdown, std::function<void(StoredState)> done);
-    void takeState(const StoredState &state);
-    bool takeMemoDraft();
-    void saveMemoNow();
-    void saveThenRemake();
-    void finishMemoSave(const QString &text, const std::optional<QString> &failure);
-    void loadNote();
-    void reload();
-    // Keeps content as the original shown, counting a change in displayContentRevision().
-    void setDisplayContent(const std::optional<QString> &content);
-    // Counts displayContent()'s characters: at once when short, else on a worker.
-    void countDisplayCharacters();
-    void takeRowStatus(const storage::Source &row);
-    void schedulePoll();
-    void pollOnce();
-    void stopPolling();
-    void refreshAfterProcessing();
+    // The queue's work on the memo is read back.
+    void noteProcessed();
     void openNoteIfReady();
-    void retitleFromMemo();
-    void finishRemake();
-    void restoreUnsavedEdits();
-    void stashUnsavedEdits();
-    void deleteRevision(const storage::SourceRevision &revision);
-    void requestReindex();
     void showToast(const QString &message);
-    std::optional<QueueCalls> queue() const;
     platform::DelayedCalls &delayedCalls() const;
 
+    // The parts keep references to what is declared before them.
     storage::Source m_source;
-    Setup m_setup;
-    bool m_titleLivesInMemo = false;
+    Setup m_setup; // its queue is never empty
+    std::unique_ptr<SourceDetailStorage> m_storage;
+    LiveMemo m_memo;
+    WrittenMemo m_written;
+    SourceDetailEdits m_edits;
+    RevisionHistory m_history;
+
     bool m_focusesEditor = false;
     bool m_appeared = false;
     bool m_left = false;
-
     SourceDetailTab m_selectedTab = SourceDetailTab::original;
-    storage::Source m_live;
     bool m_opensNoteWhenReady = false;
-    QString m_noteDraft;
-    QString m_savedContent;
-    std::optional<QString> m_noteSaveError;
-    bool m_noteChangedSinceSummary = false;
-    bool m_isRefreshingNote = false;
-    std::optional<QString> m_markdownText;
-    std::optional<QDateTime> m_markdownUpdatedAt;
-    std::optional<QString> m_markdownError;
-    std::optional<std::pair<qint64, qint64>> m_markdownProgress;
-    std::optional<storage::MarkdownStatus> m_liveStatus;
-    bool m_isEditing = false;
-    QString m_draft;
-    std::optional<QString> m_saveError;
-    std::optional<QString> m_displayContent;
-    quint64 m_displayContentRevision = 0;
-    std::optional<qsizetype> m_displayCount;
-    bool m_isEditingOriginal = false;
-    QString m_originalDraft;
-    std::optional<QString> m_originalSaveError;
-    bool m_isRegenerating = false;
-    bool m_noteManuallyEdited = false;
     bool m_showOverwriteConfirm = false;
     std::optional<QString> m_pendingOriginal;
-    QList<storage::SourceRevision> m_revisions;
-    storage::SourceRevisionReason m_currentReason = storage::SourceRevisionReason::generation;
-    qint64 m_currentVersion = 1;
-    bool m_showHistory = false;
-    std::optional<storage::SourceRevision> m_pendingDelete;
-    std::optional<QString> m_restoreError;
     std::optional<QString> m_toastMessage;
-
-    std::shared_ptr<platform::DelayedCalls::Call> m_saveCall; // the pending autosave
-    std::shared_ptr<platform::DelayedCalls::Call> m_refreshCall; // the pending remake
-    std::shared_ptr<platform::DelayedCalls::Call> m_pollCall; // the next poll
-
-    bool m_isLoading = false;
-    int m_storageCalls = 0; // asked and not yet back on the GUI thread
-    std::optional<QString> m_storingContent; // the memo text a save under way stores
-    std::optional<QString> m_remakeAfterSaveOf; // the save of this text is followed by a remake
-    QThreadPool m_storage; // one thread: the page's reads and writes in order
 };
 
 } // namespace quorlin::ui::detail

@@ -28,6 +28,14 @@ protected:
         platform::EventBus::instance().post(name, {{QStringLiteral("id"), id}});
         deliverEvents();
     }
+    // The page of a stored written memo holding content, shown and loaded.
+    std::unique_ptr<SourceDetailModel> shownWrittenMemo(const QString &content)
+    {
+        auto model = makeModel(addMemo(modelMemoId, SourceType::note, content));
+        model->appear();
+        deliverEvents();
+        return model;
+    }
 };
 
 TEST_F(SourceDetailModelTest, OpensOnTheTabOfItsKind)
@@ -344,6 +352,38 @@ TEST_F(SourceDetailModelTest, TimersAndQueueCompletionsDieWithTheModel)
     m_queue.finish(0); // the queue's work completes; nothing is touched
     advance(60s);
     EXPECT_EQ(m_queue.made.size(), 1);
+}
+
+// The page's destructor drains its storage: the text typed last is stored, and the remake that
+// follows that save still starts, though neither came back before the page was gone.
+TEST_F(SourceDetailModelTest, ClosingThePageStoresTheTypedTextAndStillStartsItsRemake)
+{
+    auto model = shownWrittenMemo(QStringLiteral("처음"));
+    model->setNoteDraft(QStringLiteral("닫기 전에 쓴 글")); // its autosave still waiting
+    model.reset();
+    EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("닫기 전에 쓴 글"));
+    ASSERT_EQ(m_queue.operations(), QStringList{QStringLiteral("reprocess")});
+    EXPECT_EQ(m_queue.made[0].content, QStringLiteral("닫기 전에 쓴 글"));
+    EXPECT_EQ(m_clock.waitingCount(), 0);
+    m_queue.finish(0); // nothing of the page is touched
+    EXPECT_EQ(m_queue.made.size(), 1);
+}
+
+// The quit's save is stored after the page's saves asked before it, so the text typed last is
+// the one kept, also once the earlier save comes back.
+TEST_F(SourceDetailModelTest, QuitStoresTheLastTextAfterTheSaveUnderWay)
+{
+    auto model = shownWrittenMemo(QStringLiteral("처음"));
+    model->setNoteDraft(QStringLiteral("먼저 쓴 글"));
+    model->saveMemo(); // asked of the storage thread, not back yet
+    model->setNoteDraft(QStringLiteral("마지막 글"));
+    QMetaObject::invokeMethod(QCoreApplication::instance(), "aboutToQuit", Qt::DirectConnection);
+    EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("마지막 글"));
+    deliverEvents();
+    EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("마지막 글"));
+    model->leave();
+    deliverEvents();
+    EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("마지막 글"));
 }
 
 TEST_F(SourceDetailModelTest, FailedAutosaveKeepsTheText)

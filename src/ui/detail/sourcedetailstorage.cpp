@@ -1,0 +1,88 @@
+#include "ui/detail/sourcedetailstorage.h"
+
+#include "storage/databasequeue.h"
+#include "storage/sourcerepository.h"
+#include "storage/sqlconnection.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QFutureWatcher>
+
+namespace quorlin::ui::detail {
+
+using storage::Source;
+using storage::SourceRepository;
+using storage::SqlConnection;
+
+SourceDetailStorage::SourceDetailStorage(const SourceRepository &repository, QString sourceId, QObject &page,
+                                         std::function<void()> settled)
+    : m_repository(repository), m_sourceId(std::move(sourceId)), m_page(page), m_settled(std::move(settled))
+{
+    // One thread, so the page's writes are stored in the order they were made.
+    m_thread.setMaxThreadCount(1);
+}
+
+void SourceDetailStorage::readRowThen(std::function<void(std::optional<Source>)> done)
+{
+    run([repository = &m_repository, id = m_sourceId] { return readRow(*repository, id); }, std::move(done));
+}
+
+void SourceDetailStorage::readStateThen(bool withMarkdown, std::function<void(StoredState)> done)
+{
+    run([repository = &m_repository, id = m_sourceId,
+         withMarkdown] { return readState(*repository, id, withMarkdown); },
+        std::move(done));
+}
+
+void SourceDetailStorage::waitForDone()
+{
+    m_thread.waitForDone();
+}
+
+void SourceDetailStorage::drain()
+{
+    // Each call comes back through a watcher of the page (platform::whenFinished).
+    while (m_calls > 0) {
+        m_thread.waitForDone();
+        for (QFutureWatcherBase *watcher : m_page.findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly))
+            QCoreApplication::sendPostedEvents(watcher, QEvent::FutureCallOut);
+    }
+}
+
+std::optional<Source> SourceDetailStorage::readRow(const SourceRepository &repository, const QString &id)
+{
+    auto row = repository.dbQueue().read([&](SqlConnection &db) { return SourceRepository::source(db, id); });
+    if (!row.ok()) {
+        qWarning().noquote() << "[Quorlin] Failed to read memo" << id << ":" << row.error().message();
+        return std::nullopt;
+    }
+    return row.value();
+}
+
+SourceDetailStorage::StoredState SourceDetailStorage::readState(const SourceRepository &repository, const QString &id,
+                                                                bool withMarkdown)
+{
+    StoredState state;
+    auto revisions = repository.dbQueue().read(
+        [&](SqlConnection &db) { return SourceRepository::revisions(db, id, repository.locations().dataRoot()); });
+    if (revisions.ok())
+        state.revisions = revisions.value();
+    else
+        qWarning().noquote() << "[Quorlin] Failed to read the revisions of" << id << ":"
+                             << revisions.error().message();
+    state.row = readRow(repository, id);
+    if (withMarkdown && state.row)
+        state.markdown = state.row->loadMarkdown(repository.locations());
+    return state;
+}
+
+std::optional<QString> SourceDetailStorage::storeContent(const SourceRepository &repository, const QString &id,
+                                                         const QString &text)
+{
+    auto saved = repository.dbQueue().write([&](SqlConnection &db) { SourceRepository::setContent(db, id, text); });
+    if (saved.ok())
+        return std::nullopt;
+    return saved.error().description();
+}
+
+} // namespace quorlin::ui::detail

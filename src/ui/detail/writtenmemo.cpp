@@ -1,0 +1,268 @@
+#include "ui/detail/writtenmemo.h"
+
+#include "app/futurewatch.h"
+#include "app/memorenaming.h"
+#include "markdown/markdowntext.h"
+#include "ui/detail/livememo.h"
+#include "ui/detail/sourcedetailstorage.h"
+
+#include <QDebug>
+
+namespace quorlin::ui::detail {
+
+using storage::Source;
+
+namespace {
+
+// The first line of text that holds more than spaces and tabs, trimmed of them; lines split at
+// line breaks. Reads only as far as that line: a memo body can hold millions of lines.
+std::optional<QString> firstNonBlankLine(const QString &text)
+{
+    const auto isBreak = [](QChar c) {
+        return c == u'\n' || c == u'\r' || c == QChar(0x2028) || c == QChar(0x2029);
+    };
+    const qsizetype size = text.size();
+    for (qsizetype lineStart = 0; lineStart < size;) {
+        qsizetype lineEnd = lineStart;
+        while (lineEnd < size && !isBreak(text[lineEnd]))
+            ++lineEnd;
+        qsizetype start = lineStart;
+        qsizetype end = lineEnd;
+        while (start < end && (text[start] == u' ' || text[start] == u'\t'))
+            ++start;
+        while (end > start && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+            --end;
+        if (start < end)
+            return text.mid(start, end - start);
+        lineStart = lineEnd + 1;
+    }
+    return std::nullopt;
+}
+
+// The title a written memo's "# " first line gives; none for any other first line.
+std::optional<QString> titleFromMemoLine(const QString &text)
+{
+    const auto line = firstNonBlankLine(text);
+    if (!line || !line->startsWith(QStringLiteral("# ")))
+        return std::nullopt;
+    QString rest = line->mid(2);
+    while (!rest.isEmpty() && (rest.front() == u' ' || rest.front() == u'\t'))
+        rest.remove(0, 1);
+    if (rest.isEmpty())
+        return std::nullopt;
+    return rest;
+}
+
+} // namespace
+
+WrittenMemo::WrittenMemo(const Source &source, SourceDetailStorage &storage, LiveMemo &memo,
+                         const SourceDetailQueue &queue, platform::DelayedCalls &delayedCalls, QObject &page,
+                         std::function<void()> changed)
+    : m_source(source), m_storage(storage), m_memo(memo), m_queue(queue), m_delayedCalls(delayedCalls),
+      m_page(page), m_changed(std::move(changed)), m_isWritten(source.type == storage::SourceType::note),
+      m_draft(source.content.value_or(QString())), m_savedContent(m_draft)
+{
+    if (m_isWritten) {
+        const auto line = firstNonBlankLine(m_draft);
+        m_titleLivesInMemo = line && line->startsWith(QStringLiteral("# "));
+    }
+}
+
+void WrittenMemo::appear()
+{
+    m_left = false;
+}
+
+void WrittenMemo::leave()
+{
+    m_left = true;
+    if (m_isWritten)
+        saveThenRemake();
+    cancelRemake();
+}
+
+void WrittenMemo::cancelRemake()
+{
+    if (m_refreshCall) {
+        m_refreshCall->cancel();
+        m_refreshCall.reset();
+    }
+}
+
+// ---- Saves ----------------------------------------------------------------------------------
+
+void WrittenMemo::setDraft(const QString &text)
+{
+    m_draft = text;
+    if (m_saveCall) {
+        m_saveCall->cancel();
+        m_saveCall.reset();
+    }
+    if (m_draft != m_savedContent) {
+        m_saveCall = m_delayedCalls.callLater(autosaveDelay, &m_page, [this] {
+            m_saveCall.reset();
+            save();
+        });
+    }
+    m_changed();
+}
+
+void WrittenMemo::followTitle(const QString &title)
+{
+    const auto retitled = markdown::replaceTitleHeading(m_draft, title);
+    if (retitled && *retitled != m_draft)
+        setDraft(*retitled);
+}
+
+bool WrittenMemo::takeDraft()
+{
+    if (m_saveCall) {
+        m_saveCall->cancel();
+        m_saveCall.reset();
+    }
+    return m_isWritten && m_draft != m_savedContent && m_draft != m_storingContent;
+}
+
+void WrittenMemo::save()
+{
+    if (!takeDraft())
+        return;
+    const QString text = m_draft;
+    m_storingContent = text;
+    m_storage.run([repository = &m_storage.repository(), id = m_source.id,
+                   text] { return SourceDetailStorage::storeContent(*repository, id, text); },
+                  [this, text](std::optional<QString> failure) {
+                      if (m_storingContent == text)
+                          m_storingContent.reset();
+                      finishSave(text, failure);
+                  });
+}
+
+void WrittenMemo::saveNow()
+{
+    // The writes asked before go first, so the newest text is the one kept.
+    m_storage.waitForDone();
+    m_storingContent.reset();
+    if (!takeDraft())
+        return;
+    const QString text = m_draft;
+    finishSave(text, SourceDetailStorage::storeContent(m_storage.repository(), m_source.id, text));
+    m_changed();
+}
+
+void WrittenMemo::saveThenRemake()
+{
+    save();
+    if (m_storingContent)
+        m_remakeAfterSaveOf = m_storingContent; // the remake follows the save
+    else
+        remake(false);
+}
+
+void WrittenMemo::finishSave(const QString &text, const std::optional<QString> &failure)
+{
+    const bool remakeNow = m_remakeAfterSaveOf == text;
+    if (remakeNow)
+        m_remakeAfterSaveOf.reset();
+    if (failure) {
+        m_saveError = failure;
+        qWarning().noquote() << "[Quorlin] Note autosave failed for " + m_source.id + ": " + *failure;
+        return;
+    }
+    m_savedContent = text;
+    m_memo.setDisplayContent(text);
+    m_saveError.reset();
+    retitle();
+    m_noteChangedSinceSummary = true;
+    if (remakeNow)
+        remake(false);
+    else if (!m_left)
+        scheduleRemake();
+}
+
+void WrittenMemo::retitle()
+{
+    const Source &live = m_memo.row();
+    if (!live.titleEdited)
+        return;
+    const auto title = titleFromMemoLine(m_draft);
+    if (title && (!live.title || *title != *live.title))
+        app::renameMemo(live, *title, m_storage.repository());
+}
+
+// ---- Remake ---------------------------------------------------------------------------------
+
+void WrittenMemo::scheduleRemake()
+{
+    cancelRemake();
+    if (m_memo.noteManuallyEdited())
+        return;
+    m_refreshCall = m_delayedCalls.callLater(remakeDelay, &m_page, [this] {
+        m_refreshCall.reset();
+        remake(false);
+    });
+}
+
+void WrittenMemo::remake(bool force)
+{
+    cancelRemake();
+    if (!m_isWritten || !m_noteChangedSinceSummary || m_isRefreshingNote
+        || (!force && m_memo.noteManuallyEdited()) || m_savedContent.trimmed().isEmpty())
+        return;
+    if (!m_queue())
+        return;
+    m_isRefreshingNote = true;
+    m_noteChangedSinceSummary = false;
+    m_storage.readRowThen([this](std::optional<Source> row) {
+        const auto calls = m_queue();
+        // The queue is still at work on this memo: try again later rather than twice at once.
+        if (!calls || (row && LiveMemo::isBeingMade(row->markdownStatus))) {
+            m_isRefreshingNote = false;
+            m_noteChangedSinceSummary = true;
+            if (calls && !m_left)
+                scheduleRemake();
+            return;
+        }
+        app::onFinished(calls->reprocess(m_source.id, m_savedContent), &m_page, [this] { finishRemake(); });
+    });
+    m_changed();
+}
+
+void WrittenMemo::finishRemake()
+{
+    // The remake stored the text it was given; a newer text saved while it ran must stay the
+    // memo's content, so it is written again.
+    m_storage.run(
+        [repository = &m_storage.repository(), id = m_source.id,
+         text = m_savedContent]() -> std::optional<QString> {
+            const auto row = SourceDetailStorage::readRow(*repository, id);
+            if (!row || row->content.value_or(QString()) == text)
+                return std::nullopt;
+            return SourceDetailStorage::storeContent(*repository, id, text);
+        },
+        [this](std::optional<QString> failure) {
+            if (failure) {
+                m_saveError = failure;
+                qWarning().noquote() << "[Quorlin] Note autosave failed for " + m_source.id + ": " + *failure;
+            }
+            m_memo.refresh();
+            m_isRefreshingNote = false;
+            if (m_noteChangedSinceSummary && !m_left)
+                scheduleRemake();
+        });
+}
+
+void WrittenMemo::remakeOverHandEdit()
+{
+    m_memo.setNoteManuallyEdited(false);
+    m_noteChangedSinceSummary = true;
+    remake(true);
+}
+
+void WrittenMemo::processed()
+{
+    if (m_isWritten && m_noteChangedSinceSummary && !m_isRefreshingNote)
+        scheduleRemake();
+}
+
+} // namespace quorlin::ui::detail

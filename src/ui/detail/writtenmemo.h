@@ -1,0 +1,111 @@
+#pragma once
+
+#include "platform/delayedcalls.h"
+#include "storage/source.h"
+#include "ui/detail/sourcedetailqueue.h"
+
+#include <QObject>
+#include <QString>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+
+namespace quorlin::ui::detail {
+
+class LiveMemo;
+class SourceDetailStorage;
+
+// The text of a written memo while it is typed: its autosave, its title taken from the memo's
+// "# " first line, and the remake of its note from it.
+//
+// Saves: 0.6 s after the last change; at once on leaving the page, on moving to the note tab
+// and before the wiki promotion (save()); and at quit (saveNow()). A save stores the content
+// column only; a failed one keeps the text and says so (saveError()).
+// Title: when the user gave the memo its title, a saved "# " first line renames the memo; a
+// rename made elsewhere rewrites the draft's heading (followTitle()).
+// Remake: 30 s after the last save the queue makes the note again from the saved text; never on
+// its own for a hand-edited note; again 30 s later while the memo's row says the queue is still
+// at work on it. A remake asked while a save is under way follows that save.
+//
+// Threads: GUI thread only. Saves go through the page's storage, in the order asked, except
+// saveNow(), which stores at once because the process is ending. Timers and queue completions
+// are bound to the page, so once it is gone they touch nothing.
+class WrittenMemo {
+public:
+    static constexpr std::chrono::milliseconds autosaveDelay{600};
+    static constexpr std::chrono::milliseconds remakeDelay{30000};
+    static inline const QString autosaveFailedText = QStringLiteral("저장 못 함");
+
+    // source: the memo as read when the page was made; every argument must outlive this.
+    // changed is called where the memo's state changed outside a storage call.
+    WrittenMemo(const storage::Source &source, SourceDetailStorage &storage, LiveMemo &memo,
+                const SourceDetailQueue &queue, platform::DelayedCalls &delayedCalls, QObject &page,
+                std::function<void()> changed);
+    WrittenMemo(const WrittenMemo &) = delete;
+    WrittenMemo &operator=(const WrittenMemo &) = delete;
+
+    // A memo the user wrote (not captured): the only kind this saves or remakes.
+    bool isWritten() const { return m_isWritten; }
+    // The written memo's first non-blank line is its "# " title.
+    bool titleLivesInMemo() const { return m_titleLivesInMemo; }
+    const QString &draft() const { return m_draft; }
+    const QString &savedContent() const { return m_savedContent; }
+    // The failure of the last save (its description); none after a good save.
+    const std::optional<QString> &saveError() const { return m_saveError; }
+    bool isRefreshingNote() const { return m_isRefreshingNote; }
+    bool noteChangedSinceSummary() const { return m_noteChangedSinceSummary; }
+
+    // The page appeared: remakes may be scheduled again.
+    void appear();
+    // The page goes: saves, then starts the remake that is due; nothing waits for later.
+    void leave();
+
+    // Every change of the editor's text: restarts the wait before the save.
+    void setDraft(const QString &text);
+    // A rename made elsewhere: the draft's "# " heading takes title.
+    void followTitle(const QString &title);
+    // Stores the draft now when it changed (off the GUI thread).
+    void save();
+    // At quit: stores the draft at once, after the saves asked before it.
+    void saveNow();
+    void saveThenRemake();
+    void scheduleRemake();
+    // force: also over a hand-edited note.
+    void remake(bool force);
+    // The user agreed to overwrite the hand-edited note: remakes it now.
+    void remakeOverHandEdit();
+    // The queue's work on the memo is taken in: a text saved meanwhile gets its own remake.
+    void processed();
+
+private:
+    bool takeDraft();
+    void finishSave(const QString &text, const std::optional<QString> &failure);
+    void retitle();
+    void finishRemake();
+    void cancelRemake();
+
+    const storage::Source &m_source;
+    SourceDetailStorage &m_storage;
+    LiveMemo &m_memo;
+    const SourceDetailQueue &m_queue;
+    platform::DelayedCalls &m_delayedCalls;
+    QObject &m_page;
+    std::function<void()> m_changed;
+    const bool m_isWritten;
+    bool m_titleLivesInMemo = false;
+
+    bool m_left = false; // the page left and has not appeared since
+    QString m_draft;
+    QString m_savedContent;
+    std::optional<QString> m_saveError;
+    bool m_noteChangedSinceSummary = false;
+    bool m_isRefreshingNote = false;
+    std::shared_ptr<platform::DelayedCalls::Call> m_saveCall; // the pending autosave
+    std::shared_ptr<platform::DelayedCalls::Call> m_refreshCall; // the pending remake
+    std::optional<QString> m_storingContent; // the text a save under way stores
+    std::optional<QString> m_remakeAfterSaveOf; // the save of this text is followed by a remake
+};
+
+} // namespace quorlin::ui::detail
