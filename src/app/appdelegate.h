@@ -106,14 +106,14 @@ public:
     // only (its path and query carry the sign-in code) and handed to the sign-in controller.
     // Only when the controller acted on it (its callback, see handleAuthCallback) does more
     // follow: unless the onboarding is shown (it shows the sign-in itself), the account settings
-    // are requested and "openMemoryWindow" is posted; either way, 0.25 s later a window is
-    // brought forward (the hook), or a line says there was none. Any other link, and a text that
-    // is no URL, changes nothing but the log.
+    // are requested and so is the main window (AppCommands::openMemoryWindow); either way, 0.25 s
+    // later a window is brought forward (the hook), or a line says there was none. Any other
+    // link, and a text that is no URL, changes nothing but the log.
     static constexpr std::chrono::milliseconds bringForwardDelay{250};
     void handleUrl(const QString &link);
-    // Another start of the program asked this one to show itself (the desktop's reopen): posts
-    // "openMemoryWindow", which the window manager answers by showing, raising and activating
-    // the main window, whatever else is on screen. Logged.
+    // Another start of the program asked this one to show itself (the desktop's reopen): asks
+    // for AppCommands::openMemoryWindow, which the window manager answers by showing, raising
+    // and activating the main window, whatever else is on screen. Logged.
     void handleReopen();
     // Every link and show request relay receives from now on, and the first "quorlin:"
     // argument of this start.

@@ -1,7 +1,7 @@
 #include "app/appstatelaunch.h"
 
-#include "app/apprequests.h"
 #include "app/appstate.h"
+#include "platform/appcommands.h"
 
 namespace quorlin::app {
 
@@ -18,7 +18,7 @@ bool AppStateLaunch::isOnboardingPresented() const
 void AppStateLaunch::requestAccountSettings()
 {
     // An equal request already waiting is not announced again.
-    AppRequests::instance().request(AppRequest::settings(SettingsPage::account));
+    platform::AppCommands::instance().request(platform::AppRequest::settings(platform::SettingsPage::account));
 }
 
 ModelStatus AppStateLaunch::modelStatus() const

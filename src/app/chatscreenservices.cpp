@@ -3,7 +3,6 @@
 #include "app/appstate.h"
 #include "app/rowactions.h"
 #include "app/undoabledeletion.h"
-#include "platform/appcommands.h"
 #include "storage/conversationrepository.h"
 #include "storage/messagerepository.h"
 #include "platform/eventbus.h"
@@ -55,7 +54,6 @@ ChatScreenModel::Services chatScreenServices(AppState &state)
         if (s->usageRecorder())
             s->usageRecorder()(services::UsageStats::Event::question);
     };
-    services.requestNewChat = [] { platform::AppCommands::instance().requestNewChat(); };
     return services;
 }
 

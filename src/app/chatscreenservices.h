@@ -9,8 +9,9 @@ class AppState;
 
 // What a chat screen reads and calls, taken from the application state: the shared database
 // queue for messages, memos and wiki pages, the per-conversation answer state, the pending
-// question left for a conversation (taken once, with its files, and only by that conversation),
-// the usage counter and the "requestNewChat" event. state must outlive the functions' use.
+// question left for a conversation (taken once, with its files, and only by that conversation)
+// and the usage counter; the new chat is the pane's (its screen sets requestNewChat). state must
+// outlive the functions' use.
 //
 // GUI thread only.
 chat::ChatScreenModel::Services chatScreenServices(AppState &state);

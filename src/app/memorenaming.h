@@ -15,7 +15,7 @@ namespace quorlin::app {
 QString memoTitleForRename(const storage::Source &memo);
 
 // Renames memo to newTitle (trimmed) through storage::SourceRenaming and reports every outcome
-// on the event bus: "sourceRenamed" {"id", "title"} on success; "showFailureToast" {"message"}
+// on the event bus: "sourceRenamed" {"id", "title"} on success; a failure toast (AppCommands)
 // with "이 메모를 찾지 못해 이름을 바꾸지 못했어요" when no memo has its id any more, and with
 // "이름을 바꾸지 못했어요. 다시 해 주세요." when the database fails (the memo keeps its title).
 // An empty title, or one equal to memoTitleForRename(memo) (compared in NFC), is dropped

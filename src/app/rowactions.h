@@ -16,13 +16,13 @@ class AppState;
 
 // The delete and rename commands that list rows of several screens share. Deletions go through
 // the state's undoable deletion: the ids are hidden at once and the commit runs 6 s later unless
-// undone; nothing is written before the commit. Failures post "showFailureToast" (the message
-// under "message") and, for deletions, log a line; the service has already stopped hiding the
-// ids, so the rows come back at the lists' next reload.
+// undone; nothing is written before the commit. Failures ask for a failure toast
+// (AppCommands::showFailureToast) and, for deletions, log a line; the service has already
+// stopped hiding the ids, so the rows come back at the lists' next reload.
 //
 // GUI thread only.
 
-// Posts "showFailureToast" with message.
+// Asks for a failure toast with message (AppCommands::showFailureToast).
 void postFailureToast(const QString& message);
 
 // "대화 N개를 삭제했어요" (N distinct ids). The commit cancels their running answers, deletes

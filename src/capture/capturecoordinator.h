@@ -48,7 +48,7 @@ public:
                        QObject *parent = nullptr);
 
     // Registers, in this order: rememberContext → handleScreenshot, quickMemory →
-    // handleQuickMemory(true), the "triggerQuickMemory" event → handleQuickMemory(false),
+    // handleQuickMemory(true), AppCommands::triggerQuickMemory → handleQuickMemory(false),
     // openMemory → handleOpenMemory. Call once.
     void start();
 
@@ -59,7 +59,7 @@ public:
     void handleScreenshot();
     void handleQuickMemory(bool readSelection);
     // Raises and activates the first top-level window whose object name contains "main"; with
-    // none, posts "openMemoryWindow".
+    // none, asks for AppCommands::openMemoryWindow.
     static void handleOpenMemory();
 
 private:

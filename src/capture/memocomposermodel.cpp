@@ -21,13 +21,6 @@ namespace quorlin::capture {
 
 namespace {
 
-// The folder of the next compose tab; GUI thread only.
-std::optional<QString> &pendingFolder()
-{
-    static std::optional<QString> folder;
-    return folder;
-}
-
 void postCaptureSaved(const QString &message)
 {
     platform::EventBus::instance().post(events::captureSaved, {{events::keys::message, message}});
@@ -54,18 +47,6 @@ MemoComposerModel::MemoComposerModel(Setup setup, QObject *parent)
     }
 }
 
-std::optional<QString> MemoComposerModel::pendingNewMemoFolder()
-{
-    Q_ASSERT(isGuiThread());
-    return pendingFolder();
-}
-
-void MemoComposerModel::setPendingNewMemoFolder(const std::optional<QString> &folder)
-{
-    Q_ASSERT(isGuiThread());
-    pendingFolder() = folder;
-}
-
 ComposerDrafts &MemoComposerModel::drafts() const
 {
     return m_setup.drafts ? *m_setup.drafts : ComposerDrafts::shared();
@@ -87,12 +68,7 @@ QString MemoComposerModel::discardTitle() const
 
 void MemoComposerModel::restoreDraft()
 {
-    ComposerDrafts::Draft draft = drafts().draft(m_setup.draftId);
-    if (m_setup.chrome == ComposerChrome::tab && draft.text.trimmed().isEmpty()
-        && draft.attachments.isEmpty() && !draft.folder && pendingFolder()) {
-        const std::optional<QString> folder = std::exchange(pendingFolder(), std::nullopt);
-        drafts().setFolder(m_setup.draftId, folder);
-    }
+    const ComposerDrafts::Draft draft = drafts().draft(m_setup.draftId);
     // The draft's values are taken as they are: writing them back would only store them again.
     m_onScreen = false;
     setNoteText(draft.text);

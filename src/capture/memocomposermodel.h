@@ -46,7 +46,7 @@ public:
         // The tab's continuation: the saved memo, or none after a save of files only.
         std::function<void(const std::optional<storage::Source> &)> onSaved;
         // The tab's report of a failed save (a toast in the window that holds the tab); empty
-        // posts "showFailureToast", which the receiving window shows.
+        // asks AppCommands for a failure toast, which the receiving window shows.
         std::function<void(const QString &)> onSaveFailed;
         std::function<void()> dismiss;     // closes the composer
         ComposerDrafts *drafts = nullptr;  // null for ComposerDrafts::shared()
@@ -58,11 +58,6 @@ public:
     static const QString discardMessage;
 
     explicit MemoComposerModel(Setup setup, QObject *parent = nullptr);
-
-    // The folder the next compose tab opened with an empty draft files its memo into. Set by
-    // the memo library and the sidebar before they post "requestNewMemo". GUI thread only.
-    static std::optional<QString> pendingNewMemoFolder();
-    static void setPendingNewMemoFolder(const std::optional<QString> &folder);
 
     ComposerChrome chrome() const { return m_setup.chrome; }
     const QString &draftId() const { return m_setup.draftId; }
@@ -83,8 +78,8 @@ public:
     // "가져온 파일 N개를 버릴까요?".
     QString discardTitle() const;
 
-    // When the composer comes on screen: the fields are read from the draft (in a tab, an empty
-    // draft without folder first takes pendingNewMemoFolder and clears it). From then on every
+    // When the composer comes on screen: the fields are read from the draft (whose folder, for a
+    // new memo of a folder, was set with its key by whoever opened the tab). From then on every
     // change of the text, the attachments or the quote's removal is written to the draft, and
     // the escape relay's presses count.
     void restoreDraft();
@@ -110,8 +105,8 @@ public:
     // with the quote) is written, filed into the draft's folder, announced, and then the files
     // are imported. Afterwards the draft is removed and the tab moves on (onSaved) or the popup
     // closes (dismiss). A failed row write sets saveError, and in a tab, which has no footer to
-    // show it, also calls onSaveFailed (else posts "showFailureToast") with the message; nothing
-    // else happens and the draft stays.
+    // show it, also calls onSaveFailed (else asks AppCommands for a failure toast) with the
+    // message; nothing else happens and the draft stays.
     // Returns the attachment import when one was started, else a finished future.
     QFuture<void> save();
 

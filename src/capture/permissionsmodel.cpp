@@ -123,7 +123,7 @@ void PermissionsModel::presentPermissionAlert(Permission permission, bool offerR
 void PermissionsModel::openPermissionSettings()
 {
     // Linux has no system pane for these permissions: the program's own settings show them.
-    platform::AppCommands::instance().openSettings(QStringLiteral("permissions"));
+    platform::AppCommands::instance().request(platform::AppRequest::settings(platform::SettingsPage::permissions));
 }
 
 } // namespace quorlin::capture

@@ -80,7 +80,7 @@ public:
         std::function<std::optional<PendingQuestion>(const QString &conversationId)> takePendingQuestion;
         // Counts one asked question (the program's counter skips it in tests).
         std::function<void()> recordQuestion;
-        // Posts "requestNewChat".
+        // A new conversation in the screen's place (the pane's handler).
         std::function<void()> requestNewChat;
         // The current time; empty means the system clock.
         std::function<QDateTime()> now;

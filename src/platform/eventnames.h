@@ -5,7 +5,7 @@
 
 // The vocabulary of the process-wide events: plain strings shared by every subsystem, never
 // localised. Nothing observes the database, so every view of stored data refreshes on one of these.
-// Commands to the interface are typed instead (platform::AppCommands, workspace::NavigationRequests).
+// Requests to the interface are typed instead (platform::AppCommands).
 namespace quorlin::events {
 
 inline const QString chatResponseCompleted = QStringLiteral("chatResponseCompleted");

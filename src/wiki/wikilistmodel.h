@@ -60,7 +60,7 @@ public:
         std::function<void(const QString &name)> post;
         // Hands the page to the undoable deletion ("위키를 삭제했어요" with undo).
         std::function<void(const storage::Wiki &)> deleteWithUndo;
-        // Opens a page from the map: the pending wiki id, then "openWiki".
+        // Opens a page from the map by its id (the window's navigator pushes it onto the tab).
         std::function<void(const QString &wikiId)> openWiki;
         // "새 탭에서 열기": the page's route in a new tab.
         std::function<void(const storage::Wiki &)> openInNewTab;

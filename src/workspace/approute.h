@@ -98,6 +98,3 @@ private:
 size_t qHash(const AppRoute &route, size_t seed = 0);
 
 } // namespace quorlin::workspace
-
-// Carried as the object of "openInNewTab".
-Q_DECLARE_METATYPE(quorlin::workspace::AppRoute)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/apprequests.h"
 #include "app/appstate.h"
+#include "platform/appcommands.h"
 #include "search/embeddingservice.h"
 #include "services/authcontroller.h"
 #include "services/authsession.h"
@@ -59,7 +59,7 @@ protected:
     void TearDown() override
     {
         // A request the test left waiting is not carried into the next one.
-        AppRequests::instance().take();
+        platform::AppCommands::instance().take();
         m_state.reset();
         DataRootFixture::TearDown();
     }

@@ -1,6 +1,5 @@
 #include "app/aiwiring.h"
 #include "app/appdelegate.h"
-#include "app/apprequests.h"
 #include "app/appstate.h"
 #include "app/appstatelaunch.h"
 #include "app/nyraaiconsumers.h"
@@ -8,6 +7,7 @@
 #include "app/searchmodeltask.h"
 #include "appstatefixture.h"
 #include "chat/chatengineprotocol.h"
+#include "platform/appcommands.h"
 #include "platform/credentialstore.h"
 #include "processing/processingqueue.h"
 #include "scriptedembeddingservice.h"
@@ -179,7 +179,7 @@ TEST_F(ProgramLaunchTest, BootstrapStartsTheNoteFolderStore)
 TEST_F(ProgramLaunchTest, SignInLinksLeaveOneAccountSettingsRequest)
 {
     makeDelegate();
-    QSignalSpy requests(&AppRequests::instance(), &AppRequests::requested);
+    QSignalSpy requests(&platform::AppCommands::instance(), &platform::AppCommands::requested);
     // Each link answers a sign-in that waits for it.
     for (int i = 0; i < 2; ++i) {
         state().auth().startSignIn();
@@ -187,14 +187,14 @@ TEST_F(ProgramLaunchTest, SignInLinksLeaveOneAccountSettingsRequest)
     }
     QCoreApplication::processEvents();
     EXPECT_EQ(requests.count(), 1);
-    EXPECT_EQ(AppRequests::instance().waiting(), AppRequest::settings(SettingsPage::account));
+    EXPECT_EQ(platform::AppCommands::instance().waiting(), platform::AppRequest::settings(platform::SettingsPage::account));
 
-    AppRequests::instance().take();
+    platform::AppCommands::instance().take();
     state().setOnboardingPresented(true);
     state().auth().startSignIn();
     delegate->handleUrl(QStringLiteral("quorlin://auth/callback?error=again"));
     QCoreApplication::processEvents();
-    EXPECT_EQ(AppRequests::instance().waiting(), std::nullopt);
+    EXPECT_EQ(platform::AppCommands::instance().waiting(), std::nullopt);
     EXPECT_EQ(requests.count(), 1);
     EXPECT_EQ(state().auth().lastError(), QStringLiteral("로그인을 마치지 못했어요."));
 }

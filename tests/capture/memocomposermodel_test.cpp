@@ -29,12 +29,6 @@ const CapturedText kQuote{QStringLiteral("  인용한 문장  "), QStringLiteral
 
 class MemoComposerModelTest : public CaptureFixture {
 protected:
-    void TearDown() override
-    {
-        MemoComposerModel::setPendingNewMemoFolder(std::nullopt);
-        CaptureFixture::TearDown();
-    }
-
     std::unique_ptr<MemoComposerModel> composer(ComposerChrome chrome,
                                                 std::optional<CapturedText> quote = std::nullopt,
                                                 const QString &draftId = kDraft)
@@ -208,27 +202,28 @@ TEST_F(MemoComposerModelTest, DraftIsRestoredAndWrittenThroughOnlyAfterwards)
     EXPECT_FALSE(m_drafts.hasContent(QStringLiteral("other")));
 }
 
-TEST_F(MemoComposerModelTest, PendingFolderGoesToTheNextEmptyTab)
+// The folder comes with the draft's key, set by whoever opened the tab: tabs open at once keep
+// their own, and one opened without a folder files nowhere.
+TEST_F(MemoComposerModelTest, EachTabFilesIntoTheFolderItsDraftWasOpenedWith)
 {
-    MemoComposerModel::setPendingNewMemoFolder(QStringLiteral("업무/회의"));
-
-    // A popup and a tab whose draft has text leave it for the next empty tab.
-    auto popup = composer(ComposerChrome::popup, std::nullopt, QStringLiteral("popup"));
-    popup->restoreDraft();
-    m_drafts.setText(QStringLiteral("written"), QStringLiteral("글"));
-    auto written = composer(ComposerChrome::tab, std::nullopt, QStringLiteral("written"));
-    written->restoreDraft();
-    EXPECT_EQ(MemoComposerModel::pendingNewMemoFolder(), QStringLiteral("업무/회의"));
-    EXPECT_EQ(m_drafts.draft(QStringLiteral("written")).folder, std::nullopt);
-
-    auto first = composer(ComposerChrome::tab, std::nullopt, QStringLiteral("first"));
-    first->restoreDraft();
-    EXPECT_EQ(m_drafts.draft(QStringLiteral("first")).folder, QStringLiteral("업무/회의"));
-    EXPECT_EQ(MemoComposerModel::pendingNewMemoFolder(), std::nullopt);
-
-    auto second = composer(ComposerChrome::tab, std::nullopt, QStringLiteral("second"));
-    second->restoreDraft();
-    EXPECT_EQ(m_drafts.draft(QStringLiteral("second")).folder, std::nullopt);
+    const std::optional<QString> folders[] = {QStringLiteral("업무/회의"), QStringLiteral("연구"), std::nullopt};
+    std::vector<std::unique_ptr<MemoComposerModel>> tabs;
+    for (qsizetype i = 0; i < 3; ++i) {
+        const QString key = QStringLiteral("tab%1").arg(i);
+        if (folders[i])
+            m_drafts.setFolder(key, folders[i]);
+        tabs.push_back(composer(ComposerChrome::tab, std::nullopt, key));
+        tabs.back()->restoreDraft();
+    }
+    for (qsizetype i = 0; i < 3; ++i) {
+        tabs[i]->setNoteText(QStringLiteral("메모 %1").arg(i));
+        finishImports(tabs[i]->save());
+    }
+    ASSERT_EQ(m_saved.size(), 3);
+    for (qsizetype i = 0; i < 3; ++i) {
+        ASSERT_TRUE(m_saved[i]);
+        EXPECT_EQ(m_saved[i]->folder, folders[i]) << i;
+    }
 }
 
 TEST_F(MemoComposerModelTest, AddingFilesSkipsDuplicatesAndRefusesSpreadsheets)
@@ -321,7 +316,7 @@ TEST_F(MemoComposerModelTest, SavedMemoRowsFollowTheQuote)
 
 TEST_F(MemoComposerModelTest, TabSaveFilesTheMemoAndItsFilesIntoTheFolder)
 {
-    MemoComposerModel::setPendingNewMemoFolder(QStringLiteral("연구"));
+    m_drafts.setFolder(kDraft, QStringLiteral("연구"));
     auto model = composer(ComposerChrome::tab);
     model->restoreDraft();
     model->setNoteText(QStringLiteral("자료 정리"));
@@ -435,7 +430,7 @@ TEST_F(MemoComposerModelTest, FolderThatCannotBeAppliedLeavesTheMemoUnfiled)
 {
     exec(QStringLiteral("CREATE TRIGGER refuse_folder BEFORE UPDATE OF folder ON source "
                         "BEGIN SELECT RAISE(ABORT, 'no filing'); END"));
-    MemoComposerModel::setPendingNewMemoFolder(QStringLiteral("보관"));
+    m_drafts.setFolder(kDraft, QStringLiteral("보관"));
     auto model = composer(ComposerChrome::tab);
     model->restoreDraft();
     model->setNoteText(QStringLiteral("남는 메모"));

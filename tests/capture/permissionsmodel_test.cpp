@@ -44,9 +44,13 @@ public:
                          [this](const QString &message) {
                              events.append({QStringLiteral("showFailureToast"), {{QStringLiteral("message"), message}}});
                          });
-        QObject::connect(&AppCommands::instance(), &AppCommands::settingsRequested, &m_context,
-                         [this](const QString &section) {
-                             events.append({QStringLiteral("openSettings"), {{QStringLiteral("section"), section}}});
+        QObject::connect(&AppCommands::instance(), &AppCommands::requested, &m_context,
+                         [this](const platform::AppRequest &request) {
+                             const bool permissions = request == platform::AppRequest::settings(platform::SettingsPage::permissions);
+                             events.append({QStringLiteral("openSettings"),
+                                            {{QStringLiteral("section"), permissions ? QStringLiteral("permissions") : QString()}}});
+                             // Taken, as a window would: the next identical request is news again.
+                             AppCommands::instance().take();
                          });
     }
     QList<std::pair<QString, QVariantMap>> drain()

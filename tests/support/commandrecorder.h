@@ -11,14 +11,15 @@
 
 namespace quorlin::test {
 
-// Records, in delivery order, the typed application commands, each under the name of its request
-// function with its argument ("showFailureToast" with the message), and, when asked, the names
+// Records, in delivery order, the typed application commands but the tab commands and the
+// waiting requests, each under the name of its request function with its argument
+// ("showFailureToast" with the message), and, when asked, the names
 // and user info of the event bus's posts in the same list, so a test can check their order.
 class CommandRecorder {
 public:
     struct Entry {
         QString name;
-        QVariant argument; // the message, section or names; the user info of a bus post
+        QVariant argument; // the message or names; the user info of a bus post
     };
 
     explicit CommandRecorder(bool withBusEvents = false)
@@ -31,12 +32,10 @@ public:
         QObject::connect(&commands, &AppCommands::failureToastRequested, &m_context, record("showFailureToast"));
         QObject::connect(&commands, &AppCommands::successToastRequested, &m_context, record("showSuccessToast"));
         QObject::connect(&commands, &AppCommands::newMemoRequested, &m_context, record("requestNewMemo"));
-        QObject::connect(&commands, &AppCommands::newChatRequested, &m_context, record("requestNewChat"));
         QObject::connect(&commands, &AppCommands::importRequested, &m_context, record("requestImport"));
         QObject::connect(&commands, &AppCommands::dropRejected, &m_context, record("rejectDrop"));
         QObject::connect(&commands, &AppCommands::quickMemoryTriggered, &m_context, record("triggerQuickMemory"));
         QObject::connect(&commands, &AppCommands::memoryWindowRequested, &m_context, record("openMemoryWindow"));
-        QObject::connect(&commands, &AppCommands::settingsRequested, &m_context, record("openSettings"));
         QObject::connect(&commands, &AppCommands::shortcutsRequested, &m_context, record("openShortcuts"));
         QObject::connect(&commands, &AppCommands::introTourRequested, &m_context, record("openIntroTour"));
         if (withBusEvents)

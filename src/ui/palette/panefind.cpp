@@ -1,6 +1,5 @@
 #include "ui/palette/panefind.h"
 
-#include "platform/eventnames.h"
 #include "platform/threading.h"
 
 #include <cmath>
@@ -137,54 +136,24 @@ void PaneFind::revealCurrent()
         found->first->reveal(found->second);
 }
 
-std::optional<FindAction> findActionNamed(const QString &name)
-{
-    for (FindAction action : {FindAction::show, FindAction::next, FindAction::previous,
-                              FindAction::useSelection})
-        if (findActionName(action) == name)
-            return action;
-    return std::nullopt;
-}
-
-QString findActionName(FindAction action)
-{
-    switch (action) {
-    case FindAction::show:
-        return QStringLiteral("show");
-    case FindAction::next:
-        return QStringLiteral("next");
-    case FindAction::previous:
-        return QStringLiteral("previous");
-    case FindAction::useSelection:
-        break;
-    }
-    return QStringLiteral("useSelection");
-}
-
-bool PaneFindCommands::handle(const QVariantMap &userInfo) const
+bool PaneFindCommands::handle(FindAction action) const
 {
     if (!m_setup.find || !m_setup.receives || !m_setup.receives())
         return false;
-    const QVariant value = userInfo.value(events::keys::action);
-    if (value.typeId() != QMetaType::QString)
-        return false;
-    const std::optional<FindAction> action = findActionNamed(value.toString());
-    if (!action)
-        return false;
     if (m_setup.showsLibrary && m_setup.showsLibrary()) {
-        if ((*action == FindAction::show || *action == FindAction::useSelection) && m_setup.onListSearch)
+        if ((action == FindAction::show || action == FindAction::useSelection) && m_setup.onListSearch)
             m_setup.onListSearch();
         return true;
     }
     PaneFind &find = *m_setup.find;
-    switch (*action) {
+    switch (action) {
     case FindAction::show:
         find.show();
         break;
     case FindAction::next:
     case FindAction::previous:
         if (find.isVisible())
-            find.step(*action == FindAction::next ? 1 : -1);
+            find.step(action == FindAction::next ? 1 : -1);
         else
             find.show();
         break;

@@ -1,12 +1,12 @@
 #pragma once
 
+#include "platform/appcommands.h"
 #include "ui/palette/textfold.h"
 
 #include <QList>
 #include <QObject>
 #include <QRectF>
 #include <QString>
-#include <QVariantMap>
 
 #include <functional>
 #include <memory>
@@ -94,14 +94,12 @@ private:
     QList<std::shared_ptr<FindTarget>> m_painted;
 };
 
-// The four find commands of the Edit menu, carried as their names in "findInPane".
-enum class FindAction { show, next, previous, useSelection };
-std::optional<FindAction> findActionNamed(const QString &name);
-QString findActionName(FindAction action);
+// The four find commands of the Edit menu, as platform::AppCommands::find carries them.
+using FindAction = platform::AppCommands::FindAction;
 
-// A pane's receiver of "findInPane": only the active pane of the receiving window acts; on the
-// memo library, show and useSelection focus the library's own search field instead and next and
-// previous do nothing. GUI thread only.
+// A pane's receiver of the find commands: only the active pane of the receiving window acts; on
+// the memo library, show and useSelection focus the library's own search field instead and next
+// and previous do nothing. GUI thread only.
 class PaneFindCommands {
 public:
     struct Setup {
@@ -115,8 +113,8 @@ public:
 
     explicit PaneFindCommands(Setup setup) : m_setup(std::move(setup)) {}
 
-    // One "findInPane" user info; true when the pane acted on it.
-    bool handle(const QVariantMap &userInfo) const;
+    // One find command; true when the pane acted on it.
+    bool handle(FindAction action) const;
 
 private:
     Setup m_setup;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/apprequest.h"
+#include "platform/apprequest.h"
 
 #include <QList>
 #include <QString>
@@ -10,7 +10,7 @@
 
 namespace quorlin::ui::settings {
 
-using app::SettingsPage;
+using platform::SettingsPage;
 
 // What the settings shell shows of a page: its title, subtitle, symbol and search keywords.
 struct SettingsPageInfo {

@@ -11,7 +11,6 @@
 #include "ui/sidebar/sidebarconversationmodel.h"
 #include "ui/sidebar/sidebarservices.h"
 #include "workspace/approute.h"
-#include "workspace/navigationrequests.h"
 
 #include <QInputDialog>
 #include <QLineEdit>

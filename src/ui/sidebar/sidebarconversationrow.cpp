@@ -8,7 +8,6 @@
 #include "ui/design/paddedlabel.h"
 #include "ui/sidebar/sidebarservices.h"
 #include "workspace/approute.h"
-#include "workspace/navigationrequests.h"
 
 #include <QInputDialog>
 #include <QLineEdit>
@@ -40,7 +39,8 @@ SidebarConversationRow::SidebarConversationRow(const storage::Conversation &conv
                    QStringLiteral("bubble.left"), conversation.title);
     fillMenu = [this](QMenu &menu) {
         menu.addAction(QStringLiteral("새 탭에서 열기"), this, [this] {
-            workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::chat(m_conversation.id));
+            if (m_services.openInNewTab)
+                m_services.openInNewTab(workspace::AppRoute::chat(m_conversation.id));
         });
         menu.addAction(QStringLiteral("이름 바꾸기"), this, &SidebarConversationRow::startRename);
         menu.addSeparator();

@@ -3,7 +3,6 @@
 #include "app/appupdater.h"
 #include "app/notefolderstore.h"
 #include "app/undoabledeletion.h"
-#include "platform/appcommands.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
@@ -35,7 +34,7 @@
 
 namespace quorlin::ui::sidebar {
 
-using app::SidebarDestination;
+using platform::SidebarDestination;
 using design::AppTheme;
 
 namespace {
@@ -228,8 +227,10 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
     if (m_services.updater)
         connect(m_services.updater, &app::AppUpdater::changed, this, &SidebarFrame::refreshBanner);
     connect(m_newFolder, &QAbstractButton::clicked, m_memoTree, &SidebarMemoTree::promptForNewFolder);
-    connect(m_import, &QAbstractButton::clicked, this,
-            [] { platform::AppCommands::instance().requestImport(); });
+    connect(m_import, &QAbstractButton::clicked, this, [this] {
+        if (m_navigation.importFiles)
+            m_navigation.importFiles();
+    });
     connect(m_create, &QAbstractButton::clicked, this, [this] {
         if (m_navigation.create)
             m_navigation.create(m_tab);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/apprequest.h"
 #include "app/modelstatus.h"
+#include "platform/apprequest.h"
 #include "storage/source.h"
 #include "storage/wiki.h"
 #include "ui/sidebar/sidebarservices.h"
@@ -47,7 +47,7 @@ class UpdateBanner;
 // conversation list and the wiki tree read and follow their rows themselves, off the GUI thread.
 //
 // Create buttons: on the memos tab "새 폴더" (the tree's new-folder prompt) and "파일·폴더
-// 가져오기" (posts "requestImport"); on every tab "새 대화", "새 메모" or "새 위키". The memos tab
+// 가져오기" (the navigation's importFiles); on every tab "새 대화", "새 메모" or "새 위키". The memos tab
 // and the space below the memo tree take memo and folder drops and move them to the top level.
 //
 // GUI thread only. layout must outlive the frame.
@@ -66,23 +66,25 @@ public:
         // A folder just made in the memo tree: the library opens on it without a search.
         std::function<void(const QString &path)> openNewFolder;
         // The tab's create button ("새 대화", "새 메모", "새 위키").
-        std::function<void(app::SidebarDestination)> create;
+        std::function<void(platform::SidebarDestination)> create;
         // A tab was clicked, or Return asked for a destination's main screen.
-        std::function<void(app::SidebarDestination)> select;
+        std::function<void(platform::SidebarDestination)> select;
         std::function<void(const storage::Wiki &)> openWiki;
         // The memo library on all memos, searching text.
         std::function<void(const QString &text)> searchMemos;
         // The command palette, with a query (empty: none).
         std::function<void(const QString &query)> showPalette;
         std::function<void()> openSettings;
+        // "파일·폴더 가져오기": the import panel of the window that holds the sidebar.
+        std::function<void()> importFiles;
     };
 
     SidebarFrame(SidebarLayout &layout, SidebarServices services, Navigation navigation,
                  QWidget *parent = nullptr);
     ~SidebarFrame() override;
 
-    app::SidebarDestination currentTab() const { return m_tab; }
-    void selectTab(app::SidebarDestination destination);
+    platform::SidebarDestination currentTab() const { return m_tab; }
+    void selectTab(platform::SidebarDestination destination);
     // What the active pane shows, for the rows drawn active.
     void setActiveItems(const std::optional<QString> &conversationId,
                         const std::optional<QString> &folder, const std::optional<QString> &sourceId);
@@ -141,7 +143,7 @@ private:
     SidebarLayout &m_layout;
     SidebarServices m_services;
     Navigation m_navigation;
-    app::SidebarDestination m_tab = app::SidebarDestination::convos;
+    platform::SidebarDestination m_tab = platform::SidebarDestination::convos;
     QList<SidebarTabItem *> m_tabs;
     design::QuorlinSearchField *m_filter = nullptr;
     design::QuorlinIconButton *m_newFolder = nullptr;

@@ -18,7 +18,6 @@
 #include "ui/sidebar/sidebarmemostatusmark.h"
 #include "ui/sidebar/sidebarservices.h"
 #include "workspace/approute.h"
-#include "workspace/navigationrequests.h"
 
 #include <QHBoxLayout>
 #include <QMenu>
@@ -143,7 +142,8 @@ void SidebarMemoRow::buildMenu(QMenu &menu)
     if (isRenaming())
         return;
     menu.addAction(QStringLiteral("새 탭에서 열기"), this, [this] {
-        workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::source(m_source));
+        if (m_services.openInNewTab)
+            m_services.openInNewTab(workspace::AppRoute::source(m_source));
     });
     menu.addAction(QStringLiteral("이름 바꾸기"), this, [this] {
         if (m_context.onStartRename)

@@ -54,7 +54,7 @@ public:
 
     // The menu's "삭제": asks first.
     void confirmDelete();
-    // The move handler: moves through the store, then posts "showSuccessToast" with
+    // The move handler: moves through the store, then asks for a success toast with
     // movedMessage only when every id moved; a partial failure shows only the store's lastError.
     void moveTo(const QStringList &ids, const std::optional<QString> &folder);
     // Builds the context menu (empty while renaming).

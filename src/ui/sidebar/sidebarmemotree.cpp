@@ -4,8 +4,6 @@
 #include "app/shortcutcatalogue.h"
 #include "app/unsavededits.h"
 #include "app/undoabledeletion.h"
-#include "capture/memocomposermodel.h"
-#include "platform/appcommands.h"
 #include "platform/storedchanges.h"
 #include "platform/settings.h"
 #include "storage/notefolders.h"
@@ -211,9 +209,9 @@ SidebarTreeContext SidebarMemoTree::context()
     made.onCreate = [this](const QString &parent) { promptForFolderName(parent, std::nullopt); };
     made.onRename = [this](const QString &path) { promptForFolderName(std::nullopt, path); };
     made.onDelete = [this](const QString &path) { confirmFolderDelete(path); };
-    made.onNewMemo = [](const QString &path) {
-        capture::MemoComposerModel::setPendingNewMemoFolder(path);
-        platform::AppCommands::instance().requestNewMemo();
+    made.onNewMemo = [this](const QString &path) {
+        if (m_services.newMemo)
+            m_services.newMemo(path);
     };
     made.onStartRename = [this](const storage::Source &source) {
         m_renamingId = source.id;

@@ -4,6 +4,7 @@
 #include "storage/source.h"
 #include "storage/wiki.h"
 #include "ui/sidebar/sidebarmemomodel.h"
+#include "workspace/approute.h"
 
 #include <QSet>
 #include <QString>
@@ -81,6 +82,10 @@ struct SidebarServices {
     std::function<void(const storage::Wiki &)> deleteWiki;
     // The folder the wiki list is to show once it appears.
     std::function<void(const QString &folder)> setPendingWikiFolder;
+    // A row's "새 탭에서 열기": the route in a new tab of the window that holds the sidebar.
+    std::function<void(const workspace::AppRoute &)> openInNewTab;
+    // A folder row's "새 메모": a compose tab in that window whose memo is filed into folder.
+    std::function<void(const QString &folder)> newMemo;
     // Files memos into a page off the GUI thread and tells the outcome in a toast; returns at
     // once (wikimemodrop.h).
     std::function<void(const storage::Wiki &, const QStringList &memoIds)> dropMemosOnWiki;

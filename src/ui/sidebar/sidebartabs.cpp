@@ -15,7 +15,7 @@
 
 namespace quorlin::ui::sidebar {
 
-using app::SidebarDestination;
+using platform::SidebarDestination;
 using design::AppTheme;
 
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/apprequest.h"
+#include "platform/apprequest.h"
 #include "ui/design/quorliniconbutton.h"
 #include "ui/sidebar/sidebartogglebutton.h"
 
@@ -20,10 +20,10 @@ class SidebarLayout;
 
 // The destinations in tab order, their titles ("대화", "메모", "위키"), symbols and tooltips: the
 // title and the catalogue's shortcut in parentheses ("대화 (Ctrl+1)").
-const QList<app::SidebarDestination> &allDestinations();
-QString destinationTitle(app::SidebarDestination destination);
-QString destinationSymbol(app::SidebarDestination destination);
-QString destinationTooltip(app::SidebarDestination destination);
+const QList<platform::SidebarDestination> &allDestinations();
+QString destinationTitle(platform::SidebarDestination destination);
+QString destinationSymbol(platform::SidebarDestination destination);
+QString destinationTooltip(platform::SidebarDestination destination);
 
 // One tab of the sidebar's tab row: symbol and title, accent while active, the window chrome
 // behind the active tab, a hover or drop fill behind an inactive one. Takes only the dropped
@@ -37,12 +37,12 @@ public:
     using Accepts = std::function<bool(const QString &)>;
     using OnDrop = std::function<bool(const QStringList &)>;
 
-    explicit SidebarTabItem(app::SidebarDestination destination, QWidget *parent = nullptr);
+    explicit SidebarTabItem(platform::SidebarDestination destination, QWidget *parent = nullptr);
 
     // accepts decides whether a drag may land (and be highlighted); onDrop performs the drop.
     void setDropHandlers(Accepts accepts, OnDrop onDrop);
 
-    app::SidebarDestination destination() const { return m_destination; }
+    platform::SidebarDestination destination() const { return m_destination; }
     bool isActive() const { return m_active; }
     void setActive(bool active);
     bool isDropTarget() const { return m_dropTarget; }
@@ -57,7 +57,7 @@ protected:
     void dropEvent(QDropEvent *event) override;
 
 private:
-    app::SidebarDestination m_destination;
+    platform::SidebarDestination m_destination;
     Accepts m_accepts;
     OnDrop m_onDrop;
     design::HoverTracker *m_hover;

@@ -25,7 +25,6 @@
 #include "ui/sidebar/wikimemodrop.h"
 #include "wiki/wikilistmodel.h"
 #include "workspace/approute.h"
-#include "workspace/navigationrequests.h"
 
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
@@ -260,8 +259,9 @@ bool SidebarWikiTree::dropMemos(const QStringList &texts, const storage::Wiki &p
 
 void SidebarWikiTree::buildMenu(QMenu &menu, const storage::Wiki &page)
 {
-    menu.addAction(QStringLiteral("새 탭에서 열기"), this, [page] {
-        workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::wikiDetail(page));
+    menu.addAction(QStringLiteral("새 탭에서 열기"), this, [this, page] {
+        if (m_services.openInNewTab)
+            m_services.openInNewTab(workspace::AppRoute::wikiDetail(page));
     });
     QMenu *folders = menu.addMenu(QStringLiteral("폴더로 옮기기"));
     const QString id = page.id;

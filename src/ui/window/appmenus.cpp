@@ -6,7 +6,6 @@
 #include "ui/design/markdowncommandtarget.h"
 #include "ui/window/heldkeys.h"
 #include "ui/window/screenkeysfirst.h"
-#include "workspace/navigationrequests.h"
 
 #include <QAction>
 #include <QApplication>
@@ -24,13 +23,14 @@ namespace quorlin::ui::window {
 
 namespace {
 
-using app::AppRequest;
+using platform::AppCommands;
+using platform::AppRequest;
 using app::ShortcutCatalogue;
 using design::MarkdownCommand;
 using Menu = AppMenus::Menu;
 using Row = AppMenus::Row;
 using Trigger = std::function<void(const ShellCommands &)>;
-using FindAction = workspace::NavigationRequests::FindAction;
+using FindAction = AppCommands::FindAction;
 
 Row separator(Menu menu)
 {
@@ -64,7 +64,7 @@ Trigger callAndShowMain(void (*request)())
 
 Trigger cycle(int delta)
 {
-    return [delta](const ShellCommands &) { workspace::NavigationRequests::instance().cycleTab(delta); };
+    return [delta](const ShellCommands &) { AppCommands::instance().cycleTab(delta); };
 }
 
 Trigger route(const AppRequest &request)
@@ -72,9 +72,9 @@ Trigger route(const AppRequest &request)
     return [request](const ShellCommands &commands) { commands.routeRequest(request); };
 }
 
-Trigger find(workspace::NavigationRequests::FindAction action)
+Trigger find(FindAction action)
 {
-    return [action](const ShellCommands &) { workspace::NavigationRequests::instance().find(action); };
+    return [action](const ShellCommands &) { AppCommands::instance().find(action); };
 }
 
 Trigger format(MarkdownCommand command)
@@ -98,36 +98,36 @@ QList<Row> makeRows()
          << row(Menu::quorlin, QStringLiteral("Quorlin 종료"), {QKeySequence(Qt::CTRL | Qt::Key_Q)},
                 [](const ShellCommands &commands) { commands.quit(); });
 
-    Row import = row(Menu::file, QStringLiteral("파일·폴더 가져오기…"), {}, call([] { platform::AppCommands::instance().requestImport(); }));
+    Row import = row(Menu::file, QStringLiteral("파일·폴더 가져오기…"), {}, call([] { AppCommands::instance().requestImport(); }));
     import.isEnabled = [](const ShellCommands &commands) { return commands.hasVisibleMainWindow(); };
     rows << catalogueRow(Menu::file, C::newChat(), route(AppRequest::newChat()))
          << catalogueRow(Menu::file, C::newMemo(),
                          [](const ShellCommands &commands) {
                              // No window opens either way: without one the quick-memo popup does.
                              if (commands.hasVisibleMainWindow())
-                                 platform::AppCommands::instance().requestNewMemo();
+                                 AppCommands::instance().requestNewMemo();
                              else
-                                 platform::AppCommands::instance().triggerQuickMemory();
+                                 AppCommands::instance().triggerQuickMemory();
                          })
          << import << separator(Menu::file)
          << catalogueRow(Menu::file, C::quickFind(), route(AppRequest::commandPalette()))
          << row(Menu::file, QStringLiteral("Quorlin 열기"), {},
                 [](const ShellCommands &commands) { commands.openMainWindow(); })
-         << separator(Menu::file) << catalogueRow(Menu::file, C::newTab(), callAndShowMain([] { workspace::NavigationRequests::instance().newTab(); }))
-         << catalogueRow(Menu::file, C::closeTab(), call([] { workspace::NavigationRequests::instance().closeTab(); }))
-         << catalogueRow(Menu::file, C::goBack(), call([] { workspace::NavigationRequests::instance().goBack(); }))
-         << catalogueRow(Menu::file, C::goForward(), call([] { workspace::NavigationRequests::instance().goForward(); }))
+         << separator(Menu::file) << catalogueRow(Menu::file, C::newTab(), callAndShowMain([] { AppCommands::instance().newTab(); }))
+         << catalogueRow(Menu::file, C::closeTab(), call([] { AppCommands::instance().closeTab(); }))
+         << catalogueRow(Menu::file, C::goBack(), call([] { AppCommands::instance().goBack(); }))
+         << catalogueRow(Menu::file, C::goForward(), call([] { AppCommands::instance().goForward(); }))
          << catalogueRow(Menu::file, C::nextTab(), cycle(1))
          << catalogueRow(Menu::file, C::previousTab(), cycle(-1))
          << separator(Menu::file);
-    const std::pair<app::SidebarDestination, const C::Entry *> destinations[] = {
-        {app::SidebarDestination::convos, &C::showConvos()},
-        {app::SidebarDestination::memories, &C::showMemos()},
-        {app::SidebarDestination::wiki, &C::showWiki()},
+    const std::pair<platform::SidebarDestination, const C::Entry *> destinations[] = {
+        {platform::SidebarDestination::convos, &C::showConvos()},
+        {platform::SidebarDestination::memories, &C::showMemos()},
+        {platform::SidebarDestination::wiki, &C::showWiki()},
     };
     for (const auto &[destination, entry] : destinations)
         rows << catalogueRow(Menu::file, *entry, route(AppRequest::showDestination(destination)));
-    rows << separator(Menu::file) << catalogueRow(Menu::file, C::shortcuts(), callAndShowMain([] { platform::AppCommands::instance().openShortcuts(); }));
+    rows << separator(Menu::file) << catalogueRow(Menu::file, C::shortcuts(), callAndShowMain([] { AppCommands::instance().openShortcuts(); }));
 
     rows << row(Menu::edit, QStringLiteral("찾기…"), C::findInText().bindings(), find(FindAction::show))
          << row(Menu::edit, QStringLiteral("다음 찾기"), {QKeySequence(Qt::CTRL | Qt::Key_G)}, find(FindAction::next))
@@ -157,7 +157,7 @@ QList<Row> makeRows()
             rows << catalogueRow(Menu::format, *entry, format(command));
     }
 
-    rows << row(Menu::help, QStringLiteral("Quorlin 소개 다시 보기"), {}, callAndShowMain([] { platform::AppCommands::instance().openIntroTour(); }));
+    rows << row(Menu::help, QStringLiteral("Quorlin 소개 다시 보기"), {}, callAndShowMain([] { AppCommands::instance().openIntroTour(); }));
     return rows;
 }
 

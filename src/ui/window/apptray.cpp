@@ -1,6 +1,5 @@
 #include "ui/window/apptray.h"
 
-#include "app/apprequests.h"
 #include "app/appstate.h"
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
@@ -33,7 +32,7 @@ AppTray::AppTray(app::AppState &state, ShellCommands commands, bool withIcon, QO
             [] { platform::AppCommands::instance().triggerQuickMemory(); });
     connect(m_menu->addAction(newChatText), &QAction::triggered, this, [this] {
         // Waits for the main window, which starts the conversation once it shows.
-        app::AppRequests::instance().request(app::AppRequest::newChat());
+        platform::AppCommands::instance().request(platform::AppRequest::newChat());
         m_commands.openMainWindow();
     });
     m_menu->addSeparator();
@@ -41,7 +40,7 @@ AppTray::AppTray(app::AppState &state, ShellCommands commands, bool withIcon, QO
     m_menu->addSeparator();
     connect(m_menu->addAction(settingsText), &QAction::triggered, this, [this] {
         // Unlike the menu bar's item, this one always brings the main window forward.
-        app::AppRequests::instance().request(app::AppRequest::settings());
+        platform::AppCommands::instance().request(platform::AppRequest::settings());
         m_commands.openMainWindow();
     });
     QAction *quit = m_menu->addAction(quitText);

@@ -17,7 +17,7 @@ class AppState;
 namespace quorlin::ui::window {
 
 // The tray icon and its menu, top to bottom: the model status line (disabled, following every
-// status change), "빠른 메모" (posts "triggerQuickMemory"), "새 대화" (leaves the new-chat
+// status change), "빠른 메모" (AppCommands::triggerQuickMemory), "새 대화" (leaves the new-chat
 // request and opens the main window), "Quorlin 열기", "설정…" (leaves the settings request and
 // opens the main window, visible or not) and "Quorlin 종료".
 //

@@ -18,6 +18,7 @@ QWidget *makeChatScreen(const ScreenContext &context)
             return std::nullopt;
         return quorlin::chat::ChatScreenModel::PendingQuestion{taken->first, taken->second};
     };
+    setup.services.requestNewChat = context.handlers.newChat;
     setup.onOpenSource = context.handlers.openSource;
     setup.onOpenWiki = context.handlers.openWiki;
     auto model = std::make_unique<quorlin::chat::ChatScreenModel>(std::move(setup));

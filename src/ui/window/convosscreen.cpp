@@ -4,7 +4,6 @@
 #include "ui/chat/conversationlistview.h"
 #include "ui/window/screenfactory.h"
 #include "ui/window/screenservices.h"
-#include "workspace/navigationrequests.h"
 
 namespace quorlin::ui::window {
 
@@ -20,7 +19,10 @@ QWidget *makeConversationListScreen(const ScreenContext &context)
             open(conversation.id);
     };
     setup.onNewChat = context.handlers.newChat;
-    setup.onOpenInNewTab = [](const QString &id) { workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::chat(id)); };
+    setup.onOpenInNewTab = [openInNewTab = context.handlers.openInNewTab](const QString &id) {
+        if (openInNewTab)
+            openInNewTab(workspace::AppRoute::chat(id));
+    };
     setup.quickFindKeys = app::ShortcutCatalogue::quickFind().display();
     return new ui::chat::ConversationListView(std::move(model), std::move(setup));
 }

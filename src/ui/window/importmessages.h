@@ -48,7 +48,7 @@ inline const QString storageNote = QStringLiteral("저장 공간을 확인해 �
 // apart as "N개는 저장하지 못했어요" with storageNote, last).
 Toast summary(const capture::ImportableScan &scan, int imported, int tooLarge = 0, int notStored = 0);
 
-// "dropRejected": none without names.
+// The toast for the names of AppCommands::rejectDrop: none without names.
 std::optional<Toast> dropRejection(const QStringList &names);
 // The processed toast for count memos, the last of which carried title.
 QString processed(int count, const std::optional<QString> &title);

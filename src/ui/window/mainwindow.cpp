@@ -5,7 +5,6 @@
 #include "capture/permissionsmodel.h"
 #include "capture/relaunch.h"
 #include "app/shortcutcatalogue.h"
-#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/threading.h"
@@ -117,11 +116,10 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
         m_ownPaletteIndex = std::make_unique<palette::PaletteIndexStore>(m_calls);
         m_paletteIndex = m_ownPaletteIndex.get();
     }
+    buildRouteOpener();
     buildRow();
     buildOverlays();
     installSidebarKeys();
-    connect(&platform::AppCommands::instance(), &platform::AppCommands::settingsRequested, this,
-            &MainWindow::settingsRequested);
 
     app::AppState &appState = *m_state.appState;
     const auto feedStatus = [this, &appState] {
@@ -183,8 +181,8 @@ void MainWindow::buildRow()
         noSearch.librarySearch = QString();
         m_routes->openRoute(workspace::AppRoute::memories(workspace::LibraryItem::folder(path)).withHandOver(noSearch));
     };
-    navigation.create = [this](app::SidebarDestination destination) { m_routes->createItem(destination); };
-    navigation.select = [this](app::SidebarDestination destination) {
+    navigation.create = [this](platform::SidebarDestination destination) { m_routes->createItem(destination); };
+    navigation.select = [this](platform::SidebarDestination destination) {
         m_routes->selectDestination(destination);
     };
     navigation.openWiki = [this](const storage::Wiki &page) {
@@ -197,6 +195,10 @@ void MainWindow::buildRow()
     };
     navigation.showPalette = [this](const QString &query) { setShowPalette(true, query); };
     navigation.openSettings = [this] { openSettings(); };
+    navigation.importFiles = [this] {
+        if (m_import)
+            m_import->showImportPanel();
+    };
     auto sidebarServices = quorlin::ui::window::sidebarServices(*m_state.appState, &m_calls, m_openUrl);
     sidebarServices.updater = m_settingsServices ? m_settingsServices->updater : nullptr;
     // The sidebar's folder row: the wiki list opens on that folder.
@@ -204,6 +206,15 @@ void MainWindow::buildRow()
         workspace::RouteHandOver open;
         open.wikiFolder = folder;
         m_routes->openRoute(workspace::AppRoute::wiki().withHandOver(open));
+    };
+    // What a row's menu asks opens in this window, after the menu has closed.
+    sidebarServices.openInNewTab = [routes = QPointer<RouteOpener>(m_routes.get())](const workspace::AppRoute &route) {
+        if (routes)
+            routes->later([route](RouteOpener &opener) { opener.openInNewTab(route); });
+    };
+    sidebarServices.newMemo = [routes = QPointer<RouteOpener>(m_routes.get())](const QString &folder) {
+        if (routes)
+            routes->later([folder](RouteOpener &opener) { opener.openNewMemoTab(folder); });
     };
     m_sidebar = new sidebar::SidebarFrame(*m_sidebarLayout, std::move(sidebarServices),
                                           std::move(navigation), m_row);
@@ -260,6 +271,7 @@ void MainWindow::buildPaneTree(QVBoxLayout *column)
     services.makeSidebarToggle = [this]() -> QWidget * {
         return new sidebar::SidebarToggleButton(*m_sidebarLayout);
     };
+    services.routes = m_routes.get();
     m_paneTree = new PaneTreeView(m_state.windowTabs, m_state.workspace, m_state.windowId, m_panes,
                                   std::move(services));
     column->addWidget(m_paneTree, 1);
@@ -347,14 +359,14 @@ void MainWindow::syncSettingsShell()
         m_settingsShell = nullptr;
         return;
     }
-    const app::SettingsPage page = *m_state.settingsPage;
+    const platform::SettingsPage page = *m_state.settingsPage;
     if (m_settingsShell) {
         m_settingsShell->setPage(page);
         return;
     }
     settings::SettingsShell::Setup setup;
     setup.page = page;
-    setup.pageChosen = [this](app::SettingsPage chosen) { setSettingsPage(chosen); };
+    setup.pageChosen = [this](platform::SettingsPage chosen) { setSettingsPage(chosen); };
     setup.onClose = [this] { closeSettings(); };
     setup.globalShortcuts = m_globalShortcuts;
     // A global shortcut may not take a menu command's keys: the key grab would swallow them.
@@ -499,15 +511,6 @@ void MainWindow::syncOnboardingCard(bool shown, bool tour)
     card->setFocus();
 }
 
-void MainWindow::settingsRequested(const QString &section)
-{
-    if (!isReceivingWindow(QApplication::activeWindow() != nullptr, isActiveWindow(), isMain()))
-        return;
-    // A section naming no page opens the remembered one, as a request without a page does.
-    const auto page = settings::settingsPageNamed(section);
-    openSettings(page);
-}
-
 void MainWindow::installSidebarKeys()
 {
     for (const QKeySequence &keys : app::ShortcutCatalogue::toggleSidebar().bindings()) {
@@ -636,7 +639,7 @@ void MainWindow::refreshSidebar()
     m_sidebar->setActiveWikiId(page ? std::optional<QString>(page->id) : std::nullopt);
     // The tab follows the route only when the route's destination changes, so a tab the user
     // picked stays while the panes change within one destination.
-    const app::SidebarDestination shown = m_routes->activeDestination();
+    const platform::SidebarDestination shown = m_routes->activeDestination();
     if (shown != m_sidebarDestination && shown != m_sidebar->currentTab())
         m_sidebar->selectTab(shown);
     m_sidebarDestination = shown;
@@ -919,7 +922,7 @@ void MainWindow::closeEvent(QCloseEvent *event)
         onGeometryChange();
     const bool quitting = isQuitting && isQuitting();
     if (isMain() && !quitting) {
-        // The main window is hidden, not closed: "openMemoryWindow" brings it back as it was.
+        // The main window is hidden, not closed: AppCommands::openMemoryWindow brings it back as it was.
         event->ignore();
         hide();
         return;

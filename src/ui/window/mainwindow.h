@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/apprequest.h"
+#include "platform/apprequest.h"
 #include "platform/delayedcalls.h"
 #include "storage/databaseerror.h"
 #include "ui/window/mainwindowstate.h"
@@ -237,7 +237,8 @@ private:
     void updateSettingsMask();
     // The sidebar rows drawn active and the sidebar's tab follow the active tab's route.
     void refreshSidebar();
-    // The route opener, the relays and the undo notice (mainwindowrequests.cpp).
+    // The route opener, first; then the relays and the undo notice (mainwindowrequests.cpp).
+    void buildRouteOpener();
     void buildRequests();
     // Creates the settings shell when settings open, shows the state's page in it, and drops it
     // when they close.
@@ -251,8 +252,6 @@ private:
     void paletteChosen(const palette::PaletteItem &item);
     // Makes the onboarding card of a layer when it shows and drops it when it hides.
     void syncOnboardingCard(bool shown, bool tour);
-    // "openSettings" {section}: the receiving window opens settings on that page.
-    void settingsRequested(const QString &section);
 
     MainWindowState m_state;
     platform::DelayedCalls &m_calls;
@@ -271,7 +270,7 @@ private:
     sidebar::SidebarFrame *m_sidebar = nullptr;
     QWidget *m_sidebarPreview = nullptr;
     // The destination of the active tab's route at the last refresh.
-    app::SidebarDestination m_sidebarDestination = app::SidebarDestination::convos;
+    platform::SidebarDestination m_sidebarDestination = platform::SidebarDestination::convos;
     ModelStatusIndicator *m_indicator = nullptr;
     QWidget *m_handle = nullptr;
     QWidget *m_panes = nullptr;

@@ -1,5 +1,6 @@
 // The parts of MainWindow that turn requests into tab edits: the route opener (the window's
-// navigator), the relays and the undo notice.
+// navigator, made before the sidebar and the panes, which are given it), the relays and the undo
+// notice.
 #include "app/appstate.h"
 #include "capture/composerdrafts.h"
 #include "storage/appdatabase.h"
@@ -15,7 +16,7 @@
 
 namespace quorlin::ui::window {
 
-void MainWindow::buildRequests()
+void MainWindow::buildRouteOpener()
 {
     app::AppState &appState = *m_state.appState;
     RouteOpener::Setup setup;
@@ -32,13 +33,18 @@ void MainWindow::buildRequests()
         if (PaneView *pane = m_paneTree ? m_paneTree->paneView(m_state.windowTabs->activePane()) : nullptr)
             pane->routedContent()->deliverHandOver();
     };
-    // Read at each request: the relays are made below.
+    // Read at each request: the relays are made later (buildRequests).
     setup.isReceiving = [this] { return m_relays && m_relays->isReceiving(); };
     setup.window = this;
     m_routes = std::make_unique<RouteOpener>(std::move(setup));
     connect(this, &MainWindow::activated, m_routes.get(), &RouteOpener::windowActivated);
     if (m_state.windowTabs)
         m_state.windowTabs->setTitleLookups(m_routes->titleLookups());
+}
+
+void MainWindow::buildRequests()
+{
+    app::AppState &appState = *m_state.appState;
     m_relays = new WindowRelays(this, m_routes.get());
     // Restored tabs carry the titles they were saved with, which may be the fixed words of
     // tabs the history moved: they are read afresh once, as after a library change.

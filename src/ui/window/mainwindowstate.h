@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/apprequest.h"
+#include "platform/apprequest.h"
 #include "services/authcontroller.h"
 #include "ui/design/quorlintoast.h"
 #include "workspace/approute.h"
@@ -26,7 +26,7 @@ namespace quorlin::ui::window {
 // The pages of the settings shell, in its page order; the names are what "settingsLastPage"
 // stores.
 // The settings pages, as requests name them.
-using app::SettingsPage;
+using platform::SettingsPage;
 QString settingsPageName(SettingsPage page);
 // The page a stored name names; appearance for an unknown or empty name (an older or damaged
 // value must not leave the shell without a page).

@@ -1,7 +1,6 @@
 #include "ui/window/memoriesscreen.h"
 
 #include "app/rowactions.h"
-#include "capture/memocomposermodel.h"
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/globalshortcuts.h"
@@ -12,7 +11,6 @@
 #include "ui/window/screenfactory.h"
 #include "ui/window/screenservices.h"
 #include "ui/wiki/promotionsheetdialog.h"
-#include "workspace/navigationrequests.h"
 
 #include <QDesktopServices>
 #include <QUrl>
@@ -47,14 +45,13 @@ QWidget *buildMemoriesScreen(const ScreenContext &context)
 
     library::MemoryListView::Services &services = setup.services;
     services.openSource = context.handlers.openSource;
-    services.openInNewTab = [](const storage::Source &memo) { workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::source(memo)); };
-    services.chat = [](const QString &text) { platform::AppCommands::instance().requestNewChat(text); };
-    services.openWiki = [](const QString &id) { workspace::NavigationRequests::instance().openWiki(id); };
-    services.newMemo = [](const std::optional<QString> &folder) {
-        if (folder)
-            capture::MemoComposerModel::setPendingNewMemoFolder(folder);
-        platform::AppCommands::instance().requestNewMemo();
+    services.openInNewTab = [open = context.handlers.openInNewTab](const storage::Source &memo) {
+        if (open)
+            open(workspace::AppRoute::source(memo));
     };
+    services.chat = context.handlers.chatAbout;
+    services.openWiki = context.handlers.openWikiById;
+    services.newMemo = context.handlers.newMemo;
     services.successToast = [](const QString &message) { platform::AppCommands::instance().showSuccessToast(message); };
     services.failureToast = [](const QString &message) { app::postFailureToast(message); };
     services.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };

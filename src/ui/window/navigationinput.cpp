@@ -1,7 +1,7 @@
 #include "ui/window/navigationinput.h"
 
+#include "platform/appcommands.h"
 #include "platform/threading.h"
-#include "workspace/navigationrequests.h"
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -24,9 +24,9 @@ bool NavigationInput::handle(QObject *watched, QEvent *event)
     case QEvent::MouseButtonPress: {
         const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
         if (button == Qt::BackButton)
-            workspace::NavigationRequests::instance().goBack();
+            platform::AppCommands::instance().goBack();
         else if (button == Qt::ForwardButton)
-            workspace::NavigationRequests::instance().goForward();
+            platform::AppCommands::instance().goForward();
         else
             return false;
         return true;
@@ -79,9 +79,9 @@ void NavigationInput::scroll(QObject *watched, QEvent *event)
     m_fired = true;
     const double value = wheel->inverted() ? m_sumX : -m_sumX;
     if (value > 0)
-        workspace::NavigationRequests::instance().goBack();
+        platform::AppCommands::instance().goBack();
     else
-        workspace::NavigationRequests::instance().goForward();
+        platform::AppCommands::instance().goForward();
 }
 
 } // namespace quorlin::ui::window

@@ -7,8 +7,8 @@ class QWidget;
 
 namespace quorlin::ui::window {
 
-// Turns the pointing device's back and forward input into the events "goBack" and "goForward",
-// the ones the menu posts: the mouse's back and forward buttons (posted and consumed), and a
+// Turns the pointing device's back and forward input into AppCommands::goBack and goForward, the
+// requests the menu makes: the mouse's back and forward buttons (requested and consumed), and a
 // two-finger horizontal scroll (wheel events carrying a scroll phase, as touchpads send them).
 //
 // A scroll gesture starts at its ScrollBegin event (sums and flag reset) and posts at most once,

@@ -1,6 +1,5 @@
 #include "ui/window/panefindhost.h"
 
-#include "platform/eventnames.h"
 #include "ui/design/quorlinsearchfield.h"
 #include "ui/editors/findscope.h"
 #include "ui/library/memoriesview.h"
@@ -8,29 +7,11 @@
 #include "ui/palette/panefindbar.h"
 #include "ui/palette/textviewfindtarget.h"
 #include "ui/window/routedcontent.h"
-#include "workspace/navigationrequests.h"
 
 #include <QEvent>
 #include <QLineEdit>
 
 namespace quorlin::ui::window {
-
-namespace {
-
-// The pane's find commands still take the action by its name.
-QString findActionName(workspace::NavigationRequests::FindAction action)
-{
-    using Action = workspace::NavigationRequests::FindAction;
-    switch (action) {
-    case Action::show: return palette::findActionName(palette::FindAction::show);
-    case Action::next: return palette::findActionName(palette::FindAction::next);
-    case Action::previous: return palette::findActionName(palette::FindAction::previous);
-    case Action::useSelection: break;
-    }
-    return palette::findActionName(palette::FindAction::useSelection);
-}
-
-} // namespace
 
 PaneFindHost::PaneFindHost(QWidget *pane, RoutedContent *content, std::function<bool()> receives)
     : QObject(pane), m_pane(pane), m_content(content)
@@ -59,10 +40,8 @@ PaneFindHost::PaneFindHost(QWidget *pane, RoutedContent *content, std::function<
     };
     m_commands = std::make_unique<palette::PaneFindCommands>(std::move(commands));
 
-    connect(&workspace::NavigationRequests::instance(), &workspace::NavigationRequests::findRequested, this,
-            [this](workspace::NavigationRequests::FindAction action) {
-                m_commands->handle({{events::keys::action, findActionName(action)}});
-            });
+    connect(&platform::AppCommands::instance(), &platform::AppCommands::findRequested, this,
+            [this](palette::FindAction action) { m_commands->handle(action); });
     connect(m_find, &palette::PaneFind::changed, this, [this] {
         if (m_find->isVisible() != m_bar->isVisible()) {
             m_bar->setVisible(m_find->isVisible());

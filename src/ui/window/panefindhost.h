@@ -20,8 +20,8 @@ class RoutedContent;
 // Find in one pane: the pane's PaneFind over the text views that carry the pane's find scope (set
 // once on the pane's content, so every screen's text views inherit it), its
 // find bar at the top trailing corner of the content (8 below the top, 14 from the trailing
-// edge, shown while the find is visible, with the screen moved down below it meanwhile), and the receiver of "findInPane" that acts only while
-// receives() says so. Another screen in the pane closes the bar and its highlights. On the memo
+// edge, shown while the find is visible, with the screen moved down below it meanwhile), and the receiver of the find commands
+// (platform::AppCommands::find) that acts only while receives() says so. Another screen in the pane closes the bar and its highlights. On the memo
 // library, show and useSelection focus the library's own search field instead.
 //
 // GUI thread only.

@@ -4,6 +4,7 @@
 #include "app/notefolderstore.h"
 #include "capture/composerdrafts.h"
 #include "capture/memocomposermodel.h"
+#include "platform/appcommands.h"
 #include "platform/storedchanges.h"
 #include "ui/design/apptheme.h"
 #include "ui/window/panefindhost.h"
@@ -15,7 +16,6 @@
 #include "workspace/apptab.h"
 #include "workspace/deletedroutes.h"
 #include "workspace/foldertabfollow.h"
-#include "workspace/navigationrequests.h"
 #include "workspace/panetabs.h"
 #include "workspace/tabgroup.h"
 #include "workspace/windowtabs.h"
@@ -72,6 +72,7 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
     content.lookups = m_services.lookups;
     content.showToast = m_services.showToast;
     content.requestClose = [this](const QUuid &tab) { requestClose(tab); };
+    content.routes = m_services.routes;
     m_content = new RoutedContent(std::move(content), this);
     column->addWidget(m_content, 1);
     m_content->installEventFilter(this);
@@ -110,7 +111,7 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
         if (workspace::PaneTabs *paneTabs = m_tabs ? m_tabs->paneTabs(m_pane) : nullptr)
             workspace::rewriteDeletedConversations(*paneTabs, QVariant(ids));
     });
-    connect(&workspace::NavigationRequests::instance(), &workspace::NavigationRequests::closeTabRequested, this,
+    connect(&platform::AppCommands::instance(), &platform::AppCommands::closeTabRequested, this,
             &PaneView::closeActiveTabIfReceiving);
     if (m_tabs)
         connect(m_tabs, &workspace::WindowTabs::activePaneChanged, this,

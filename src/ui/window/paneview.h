@@ -34,6 +34,7 @@ namespace quorlin::ui::window {
 class PaneFindHost;
 class PaneStripActions;
 class RoutedContent;
+class RouteOpener;
 class ScreenFactory;
 class TabBar;
 
@@ -49,6 +50,9 @@ struct PaneServices {
     std::function<void(const workspace::WindowId &)> openWindow;
     // Makes the sidebar's toggle for the bar of the window's first pane (the bar takes it).
     std::function<QWidget *()> makeSidebarToggle;
+    // The window's navigator, for what the pane's screens open outside their own tab; null: that
+    // does nothing.
+    RouteOpener *routes = nullptr;
 };
 
 // One pane of a window: its tab bar at the top (with the back and forward buttons when it is

@@ -209,6 +209,16 @@ ScreenHandlers RoutedContent::handlers(const AppRoute &shown)
     };
     const auto pushSource = guarded([](RoutedContent &c, const storage::Source &memo) { c.push(AppRoute::source(memo)); });
     const auto pushWiki = guarded([](RoutedContent &c, const storage::Wiki &page) { c.push(AppRoute::wikiDetail(page)); });
+    const auto newChat = guarded([](RoutedContent &c) { c.reset(AppRoute::home()); });
+    // The window's navigator, held weakly as well: the window's parts go before its panes.
+    const auto viaWindow = [routes = QPointer<RouteOpener>(m_setup.routes)](auto call) {
+        return [routes, call](const auto &...args) {
+            if (routes)
+                routes->later([call, args...](RouteOpener &opener) { call(opener, args...); });
+        };
+    };
+    const auto openInNewTab = viaWindow([](RouteOpener &r, const AppRoute &route) { r.openInNewTab(route); });
+    const auto openWikiById = viaWindow([](RouteOpener &r, const QString &id) { r.openWiki(id); });
     ScreenHandlers made;
     switch (shown.kind()) {
     case AppRoute::Kind::compose:
@@ -226,11 +236,16 @@ ScreenHandlers RoutedContent::handlers(const AppRoute &shown)
     case AppRoute::Kind::chat:
         made.openSource = guarded([](RoutedContent &c, const storage::Source &memo) { c.openBeside(AppRoute::source(memo)); });
         made.openWiki = guarded([](RoutedContent &c, const storage::Wiki &page) { c.openBeside(AppRoute::wikiDetail(page)); });
+        made.newChat = newChat;
         break;
     case AppRoute::Kind::memories:
         made.navigate = guarded([](RoutedContent &c, const LibraryItem &item) { c.reset(AppRoute::memories(item)); });
         made.openSource = pushSource;
         made.librarySearchChanged = guarded([](RoutedContent &c, const QString &text) { c.m_librarySearch = text; });
+        made.openInNewTab = openInNewTab;
+        made.openWikiById = openWikiById;
+        made.newMemo = viaWindow([](RouteOpener &r, const std::optional<QString> &folder) { r.openNewMemoTab(folder); });
+        made.chatAbout = viaWindow([](RouteOpener &r, const QString &text) { r.openNewChat(text); });
         break;
     case AppRoute::Kind::source: {
         const storage::Source &memo = *shown.sourceRecord();
@@ -249,11 +264,14 @@ ScreenHandlers RoutedContent::handlers(const AppRoute &shown)
         break;
     case AppRoute::Kind::convos:
         made.openConversation = guarded([](RoutedContent &c, const QString &id) { c.reset(AppRoute::chat(id)); });
-        made.newChat = guarded([](RoutedContent &c) { c.reset(AppRoute::home()); });
+        made.newChat = newChat;
+        made.openInNewTab = openInNewTab;
         break;
     case AppRoute::Kind::wiki:
         made.openWiki = pushWiki;
         made.createWiki = guarded([](RoutedContent &c) { c.startMemoSelection(); });
+        made.openInNewTab = openInNewTab;
+        made.openWikiById = openWikiById;
         break;
     }
     return made;

@@ -26,6 +26,8 @@ class WindowTabs;
 
 namespace quorlin::ui::window {
 
+class RouteOpener;
+
 // The screen a pane shows below its tab strip: one page of a QStackedWidget for the active tab's
 // route (home without one), made by the ScreenFactory, with its handlers wired to navigation
 // inside the pane. A page is made again only when its identity changes: the case of the route
@@ -65,6 +67,9 @@ public:
         // What routes opened in the window hand their screens, shared by the window's panes;
         // null: the pane keeps its own.
         std::shared_ptr<workspace::RouteHandOver> handOver;
+        // The window's navigator: what a screen opens outside its own tab (a new tab, a wiki
+        // page by id, a new memo or chat) goes through it. Null: those handlers do nothing.
+        RouteOpener *routes = nullptr;
     };
 
     explicit RoutedContent(Setup setup, QWidget *parent = nullptr);

@@ -1,6 +1,5 @@
 #include "ui/window/routeopener.h"
 
-#include "app/apprequests.h"
 #include "app/appstate.h"
 #include "capture/composerdrafts.h"
 #include "platform/appcommands.h"
@@ -9,7 +8,6 @@
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/wikirepository.h"
-#include "workspace/navigationrequests.h"
 #include "workspace/panetabs.h"
 #include "workspace/windowtabs.h"
 
@@ -52,21 +50,16 @@ void RouteOpener::connectRequests()
                 action(args...);
         };
     };
-    connect(&app::AppRequests::instance(), &app::AppRequests::requested, this,
-            receiving([this](const app::AppRequest &) { takeRequest(); }));
     platform::AppCommands &commands = platform::AppCommands::instance();
+    connect(&commands, &platform::AppCommands::requested, this,
+            receiving([this](const platform::AppRequest &) { takeRequest(); }));
     connect(&commands, &platform::AppCommands::newMemoRequested, this, receiving([this] { openNewMemoTab(); }));
-    connect(&commands, &platform::AppCommands::newChatRequested, this, receiving([this](const QString &prefill) {
-        workspace::RouteHandOver start;
-        if (!prefill.isEmpty())
-            start.chatPrefill = prefill;
-        openRoute(AppRoute::home().withHandOver(start));
-    }));
-    workspace::NavigationRequests &navigation = workspace::NavigationRequests::instance();
-    connect(&navigation, &workspace::NavigationRequests::openInNewTabRequested, this,
-            receiving([this](const AppRoute &route) { openInNewTab(route); }));
-    connect(&navigation, &workspace::NavigationRequests::openWikiRequested, this,
-            receiving([this](const QString &id) { openWiki(id); }));
+}
+
+void RouteOpener::later(std::function<void(RouteOpener &)> action)
+{
+    // Bound to this opener: dropped when the window goes first.
+    QMetaObject::invokeMethod(this, [this, action = std::move(action)] { action(*this); }, Qt::QueuedConnection);
 }
 
 bool RouteOpener::isReceiving() const
@@ -161,15 +154,27 @@ void RouteOpener::openInNewTab(const AppRoute &route)
     deliverHandOver(route);
 }
 
-void RouteOpener::openNewMemoTab()
+void RouteOpener::openNewMemoTab(const std::optional<QString> &folder)
 {
     Q_ASSERT(isGuiThread());
     workspace::WindowTabs *tabs = m_setup.state->windowTabs;
     if (!tabs || !tabs->activePaneTabs())
         return;
+    const QString draft = freshUuidText();
+    // The folder goes with the fresh draft key, before the composer is made to read it.
+    if (folder)
+        m_setup.drafts->setFolder(draft, folder);
     TabGroup group = tabs->activePaneTabs()->group();
-    group.open(workspace::AppTab(AppRoute::compose(freshUuidText())));
+    group.open(workspace::AppTab(AppRoute::compose(draft)));
     tabs->setActiveGroup(group);
+}
+
+void RouteOpener::openNewChat(const QString &prefill)
+{
+    workspace::RouteHandOver start;
+    if (!prefill.isEmpty())
+        start.chatPrefill = prefill;
+    openRoute(AppRoute::home().withHandOver(start));
 }
 
 void RouteOpener::openWiki(const QString &id)
@@ -190,22 +195,22 @@ bool RouteOpener::takeRequest()
     Q_ASSERT(isGuiThread());
     if (m_setup.state->showOnboarding)
         return false;
-    const std::optional<app::AppRequest> taken = app::AppRequests::instance().take();
+    const std::optional<platform::AppRequest> taken = platform::AppCommands::instance().take();
     if (!taken)
         return false;
-    const app::AppRequest &request = *taken;
+    const platform::AppRequest &request = *taken;
     switch (request.kind) {
-    case app::AppRequest::Kind::settings:
+    case platform::AppRequest::Kind::settings:
         if (m_setup.openSettings)
             m_setup.openSettings(request.page);
         break;
-    case app::AppRequest::Kind::destination:
+    case platform::AppRequest::Kind::destination:
         selectDestination(request.destination);
         break;
-    case app::AppRequest::Kind::newChat:
-        openRoute(AppRoute::home());
+    case platform::AppRequest::Kind::newChat:
+        openNewChat();
         break;
-    case app::AppRequest::Kind::commandPalette:
+    case platform::AppRequest::Kind::commandPalette:
         if (m_setup.showPalette)
             m_setup.showPalette(QString());
         break;
@@ -213,49 +218,49 @@ bool RouteOpener::takeRequest()
     return true;
 }
 
-app::SidebarDestination RouteOpener::activeDestination() const
+platform::SidebarDestination RouteOpener::activeDestination() const
 {
     switch (currentRoute().kind()) {
     case AppRoute::Kind::compose:
     case AppRoute::Kind::memories:
     case AppRoute::Kind::source:
-        return app::SidebarDestination::memories;
+        return platform::SidebarDestination::memories;
     case AppRoute::Kind::wiki:
     case AppRoute::Kind::wikiDetail:
-        return app::SidebarDestination::wiki;
+        return platform::SidebarDestination::wiki;
     case AppRoute::Kind::chat:
     case AppRoute::Kind::home:
     case AppRoute::Kind::convos:
         break;
     }
-    return app::SidebarDestination::convos;
+    return platform::SidebarDestination::convos;
 }
 
-void RouteOpener::selectDestination(app::SidebarDestination destination)
+void RouteOpener::selectDestination(platform::SidebarDestination destination)
 {
     switch (destination) {
-    case app::SidebarDestination::convos:
+    case platform::SidebarDestination::convos:
         openRoute(AppRoute::convos());
         return;
-    case app::SidebarDestination::memories:
+    case platform::SidebarDestination::memories:
         openRoute(AppRoute::memories(LibraryItem::all()));
         return;
-    case app::SidebarDestination::wiki:
+    case platform::SidebarDestination::wiki:
         openRoute(AppRoute::wiki());
         return;
     }
 }
 
-void RouteOpener::createItem(app::SidebarDestination destination)
+void RouteOpener::createItem(platform::SidebarDestination destination)
 {
     switch (destination) {
-    case app::SidebarDestination::convos:
-        openRoute(AppRoute::home());
+    case platform::SidebarDestination::convos:
+        openNewChat();
         return;
-    case app::SidebarDestination::memories:
+    case platform::SidebarDestination::memories:
         openNewMemoTab();
         return;
-    case app::SidebarDestination::wiki: {
+    case platform::SidebarDestination::wiki: {
         workspace::RouteHandOver select;
         select.startMemoSelection = true;
         openRoute(AppRoute::memories(LibraryItem::all()).withHandOver(select));
@@ -270,7 +275,7 @@ void RouteOpener::runPaletteCommand(PaletteCommand command)
 {
     switch (command) {
     case PaletteCommand::newChat:
-        openRoute(AppRoute::home());
+        openNewChat();
         return;
     case PaletteCommand::newNote:
         openNewMemoTab();

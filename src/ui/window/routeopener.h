@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/apprequest.h"
+#include "platform/apprequest.h"
 #include "ui/design/quorlintoast.h"
 #include "ui/palette/paletteitems.h"
 #include "ui/window/mainwindowstate.h"
@@ -24,10 +24,10 @@ namespace quorlin::ui::window {
 using palette::PaletteCommand;
 
 // The navigator of one window: everything that opens a route in it comes here. It hears the
-// requests for the receiving window (workspace::NavigationRequests' open in a new tab and open a
-// wiki page, platform::AppCommands' new memo and new chat, and app::AppRequests) and acts on
-// them only while its window receives; the window's sidebar, palette and screens call it
-// directly. A route's hand-over is kept for the screen that shows it and given to it.
+// requests for the receiving window (platform::AppCommands' new memo and its waiting AppRequest)
+// and acts on them only while its window receives; the window's sidebar, palette and screens call
+// it directly, so what they ask acts in their own window. A route's hand-over is kept for the
+// screen that shows it and given to it.
 //
 // Every tab edit copies the active pane's group, changes the copy and writes it back with one
 // WindowTabs::setActiveGroup, so the pane sees one change per operation; with no active pane
@@ -72,9 +72,11 @@ public:
     void openRoute(const workspace::AppRoute &route);
     // A new tab after the active one.
     void openInNewTab(const workspace::AppRoute &route);
-    // A new tab with an empty composer (a fresh draft key), titled "새 메모"; a shown settings
-    // page stays.
-    void openNewMemoTab();
+    // A new tab with an empty composer (a fresh draft key whose draft files the memo into
+    // folder, when given), titled "새 메모"; a shown settings page stays.
+    void openNewMemoTab(const std::optional<QString> &folder = std::nullopt);
+    // Home, as openRoute shows it, its question box starting with prefill when that is not empty.
+    void openNewChat(const QString &prefill = {});
     // Pushes the wiki page with this id onto the active tab (the previous route kept for back);
     // when the page is gone or unreadable, opens the wiki list.
     void openWiki(const QString &id);
@@ -82,7 +84,7 @@ public:
     enum class Edit { reset, push };
     void updateActiveTab(Edit edit, const workspace::AppRoute &route);
 
-    // Takes the waiting app::AppRequests request and carries it out; false (the request waits)
+    // Takes the waiting platform::AppCommands request and carries it out; false (the request waits)
     // while the gate covers the window or when none waits. It waits no more before it runs, so
     // it runs once even when several windows hear of it.
     bool takeRequest();
@@ -91,11 +93,15 @@ public:
     void windowActivated();
 
     // Sidebar callbacks.
-    app::SidebarDestination activeDestination() const;
-    void selectDestination(app::SidebarDestination destination);
-    void createItem(app::SidebarDestination destination);
+    platform::SidebarDestination activeDestination() const;
+    void selectDestination(platform::SidebarDestination destination);
+    void createItem(platform::SidebarDestination destination);
     // Palette commands.
     void runPaletteCommand(PaletteCommand command);
+
+    // Runs action on a later turn of the event loop, unless this opener is gone by then: for the
+    // rows and screens of the window, whose own menu may be deleted by the result.
+    void later(std::function<void(RouteOpener &)> action);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

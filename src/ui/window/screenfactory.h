@@ -39,8 +39,17 @@ struct ScreenHandlers {
     std::function<void(const QString &, const QList<QUrl> &)> submit;
     // A conversation picked on the home screen or in the conversation list.
     std::function<void(const QString &conversationId)> openConversation;
+    // Home in the screen's own tab, for a new conversation.
     std::function<void()> newChat;
     std::function<void()> createWiki;
+    // Through the window's navigator, on a later turn (a row's own menu may go with the result),
+    // in the window that holds the pane: the route in a new tab; the wiki page with this id
+    // pushed onto the active tab (the wiki list when it is gone); a new compose tab whose memo is
+    // filed into folder; a new chat whose question box starts with the text.
+    std::function<void(const workspace::AppRoute &)> openInNewTab;
+    std::function<void(const QString &id)> openWikiById;
+    std::function<void(const std::optional<QString> &folder)> newMemo;
+    std::function<void(const QString &text)> chatAbout;
     // The composer's save: the saved memo, or none.
     std::function<void(const std::optional<storage::Source> &)> saved;
     // The composer's failed save: the message, in a failure toast of the pane's window.

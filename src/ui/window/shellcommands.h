@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/apprequest.h"
+#include "platform/apprequest.h"
 
 #include <functional>
 
@@ -12,7 +12,7 @@ namespace quorlin::ui::window {
 // GUI thread only.
 struct ShellCommands {
     // Asks the receiving window for the request; opens the main window when none is visible.
-    std::function<void(const app::AppRequest &)> routeRequest;
+    std::function<void(const platform::AppRequest &)> routeRequest;
     // Whether a main-content window (the main one or a torn-off one) is on screen.
     std::function<bool()> hasVisibleMainWindow;
     // Shows, raises and activates the main window, visible or not.

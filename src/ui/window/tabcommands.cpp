@@ -1,19 +1,19 @@
 #include "ui/window/tabcommands.h"
 
-#include "workspace/navigationrequests.h"
+#include "platform/appcommands.h"
 
 namespace quorlin::ui::window {
 
-using workspace::NavigationRequests;
+using platform::AppCommands;
 
 TabCommands::TabCommands(Actions actions, QObject *parent)
     : QObject(parent), m_actions(std::move(actions))
 {
-    NavigationRequests &requests = NavigationRequests::instance();
-    connect(&requests, &NavigationRequests::newTabRequested, this, [this] { run(m_actions.newTab); });
-    connect(&requests, &NavigationRequests::backRequested, this, [this] { run(m_actions.goBack); });
-    connect(&requests, &NavigationRequests::forwardRequested, this, [this] { run(m_actions.goForward); });
-    connect(&requests, &NavigationRequests::cycleTabRequested, this, [this](int delta) {
+    AppCommands &requests = AppCommands::instance();
+    connect(&requests, &AppCommands::newTabRequested, this, [this] { run(m_actions.newTab); });
+    connect(&requests, &AppCommands::backRequested, this, [this] { run(m_actions.goBack); });
+    connect(&requests, &AppCommands::forwardRequested, this, [this] { run(m_actions.goForward); });
+    connect(&requests, &AppCommands::cycleTabRequested, this, [this](int delta) {
         if (m_actions.cycle)
             run([this, delta] { m_actions.cycle(delta); });
     });

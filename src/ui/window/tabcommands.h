@@ -7,8 +7,8 @@
 namespace quorlin::ui::window {
 
 // Carries out the process-wide tab commands (new tab, back, forward, cycle) of
-// workspace::NavigationRequests in one window: every window has one, and only the one whose
-// isKeyWindow holds at delivery acts. Close tab is the pane's.
+// platform::AppCommands in one window: every window has one, and only the one whose isKeyWindow
+// holds at delivery acts. Close tab is the pane's.
 //
 // GUI thread only.
 class TabCommands : public QObject {
@@ -24,7 +24,7 @@ public:
         std::function<void()> goForward;
     };
 
-    // Listens to the navigation requests for as long as it lives.
+    // Listens to the tab commands for as long as it lives.
     explicit TabCommands(Actions actions, QObject *parent = nullptr);
 
 private:

@@ -4,7 +4,6 @@
 #include "ui/window/screenfactory.h"
 #include "ui/window/screenservices.h"
 #include "ui/wiki/wikilistview.h"
-#include "workspace/navigationrequests.h"
 
 namespace quorlin::ui::window {
 
@@ -13,8 +12,11 @@ QWidget *makeWikiListScreen(const ScreenContext &context)
     const ScreenServices::WikiList &made = context.services->wikiList;
     quorlin::wiki::WikiListModel::Services services = made.model;
     services.post = [](const QString &name) { platform::EventBus::instance().post(name); };
-    services.openWiki = [](const QString &id) { workspace::NavigationRequests::instance().openWiki(id); };
-    services.openInNewTab = [](const storage::Wiki &wiki) { workspace::NavigationRequests::instance().openInNewTab(workspace::AppRoute::wikiDetail(wiki)); };
+    services.openWiki = context.handlers.openWikiById;
+    services.openInNewTab = [openInNewTab = context.handlers.openInNewTab](const storage::Wiki &wiki) {
+        if (openInNewTab)
+            openInNewTab(workspace::AppRoute::wikiDetail(wiki));
+    };
     services.takePendingFolder = [handOver = context.handOver]() -> std::optional<QString> {
         return handOver ? std::exchange(handOver->wikiFolder, std::nullopt) : std::nullopt;
     };

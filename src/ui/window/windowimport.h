@@ -28,8 +28,9 @@ class MainWindow;
 // program's own rows), and never while the settings page covers the window, which refuses the
 // drop too. A drop is staged as DroppedFile copies on a worker, then imported.
 //
-// "requestImport", in the receiving window: the import panel, a non-native file dialog that
-// takes files and folders together; what it returns is imported.
+// The import panel (AppCommands::requestImport in the receiving window, or the window's sidebar
+// button): a non-native file dialog that takes files and folders together; what it returns is
+// imported.
 //
 // Importing (importPaths): at most 500 files per drop or choice, collected and imported one by
 // one on a worker; each failure is logged as "[Quorlin] Import failed for <name>: <reason>" and
@@ -37,7 +38,7 @@ class MainWindow;
 // At quit the imports stop before their next file: what was stored stays, the files not yet
 // taken stay only where they were, and the quit does not wait for hundreds of copies.
 //
-// Notices, in the receiving window only: "dropRejected" {names}; "sourceProcessed" {title},
+// Notices, in the receiving window only: AppCommands::rejectDrop's names; "sourceProcessed" {title},
 // gathered for 1.2 s after the last one into one toast; "wikiUpdated" {title}. The processed
 // delay has its own timer: a status toast shown meanwhile neither cancels it nor is hidden
 // early by it, and the count starts again at zero after each processed toast.

@@ -1,10 +1,7 @@
 #include "ui/window/windowmanager.h"
 
-#include "platform/appcommands.h"
-#include "ui/palette/paletteindexstore.h"
-
-#include "app/apprequests.h"
 #include "app/appstate.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
@@ -86,7 +83,7 @@ WindowManager::WindowManager(Setup setup, QObject *parent)
             MainWindow *window = receivingWindow();
             return window && window->isVisible() ? window : nullptr;
         });
-    m_commands.routeRequest = [this](const app::AppRequest &request) { routeRequest(request); };
+    m_commands.routeRequest = [this](const platform::AppRequest &request) { routeRequest(request); };
     m_commands.hasVisibleMainWindow = [this] { return hasVisibleMainWindow(); };
     m_commands.openMainWindow = [this] { showMainWindow(); };
     m_commands.checkForUpdates = std::move(setup.checkForUpdates);
@@ -195,10 +192,10 @@ MainWindow *WindowManager::openWindow(const workspace::WindowId &id)
     return window;
 }
 
-void WindowManager::routeRequest(const app::AppRequest &request)
+void WindowManager::routeRequest(const platform::AppRequest &request)
 {
     Q_ASSERT(isGuiThread());
-    app::AppRequests::instance().request(request);
+    platform::AppCommands::instance().request(request);
     if (!hasVisibleMainWindow())
         showMainWindow();
 }

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "platform/apprequest.h"
 #include "platform/delayedcalls.h"
-#include "app/apprequest.h"
 #include "storage/databaseerror.h"
 #include "ui/window/changedoriginalprompter.h"
 #include "ui/window/mainwindow.h"
@@ -38,7 +38,7 @@ class AppTray;
 // activations in the one front-to-back order the workspace ranks windows by. Closing a torn-off
 // window removes it from the workspace (unless the program is quitting: it is saved with the
 // session then); closing the main window only hides it, and
-// "openMemoryWindow" shows and raises it again. The main window opens the restored torn-off
+// AppCommands::openMemoryWindow shows and raises it again. The main window opens the restored torn-off
 // windows (pendingReopen) at start and whenever the list changes, clearing it first.
 //
 // Every window gets the menu bar (AppMenus) over the manager's shell commands; the tray icon
@@ -82,10 +82,10 @@ public:
     // Shows the window of id, making it when needed; nothing for an id the workspace lacks. A
     // default-made id (none given) opens the main window.
     MainWindow *openWindow(const workspace::WindowId &id);
-    // Asks the receiving window for request (AppRequests: observers hear of it only when it
-    // differs from the one waiting) and, while no main-content window is visible, shows and
-    // activates the main window.
-    void routeRequest(const app::AppRequest &request);
+    // Asks the receiving window for request (AppCommands::request: observers hear of it only
+    // when it differs from the one waiting) and, while no main-content window is visible, shows
+    // and activates the main window.
+    void routeRequest(const platform::AppRequest &request);
     // Whether a main-content window (the main one or a torn-off one) is visible; capture
     // popups, toasts and dialogs do not count.
     bool hasVisibleMainWindow() const;

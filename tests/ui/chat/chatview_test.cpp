@@ -60,10 +60,9 @@ protected:
         ChatViewFixture::SetUp();
         QObject::connect(&platform::EventBus::instance(), &platform::EventBus::posted, &m_context,
                          [this](const QString &name) { m_posted.append(name); });
-        // The typed commands the screen gives, under their request's name.
+        // The screen's new-chat handler and the typed commands it gives, under their names.
+        onNewChat = [this] { m_posted.append(QStringLiteral("requestNewChat")); };
         using platform::AppCommands;
-        QObject::connect(&AppCommands::instance(), &AppCommands::newChatRequested, &m_context,
-                         [this] { m_posted.append(QStringLiteral("requestNewChat")); });
         QObject::connect(&AppCommands::instance(), &AppCommands::dropRejected, &m_context,
                          [this] { m_posted.append(QStringLiteral("rejectDrop")); });
     }

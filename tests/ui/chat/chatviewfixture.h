@@ -63,6 +63,11 @@ protected:
         quorlin::chat::ChatScreenModel::Setup setup;
         setup.conversationId = id;
         setup.services = app::chatScreenServices(state());
+        // The pane's handler in a window; here whatever the test records.
+        setup.services.requestNewChat = [this] {
+            if (onNewChat)
+                onNewChat();
+        };
         setup.drafts = &state().chatDrafts();
         auto model = std::make_unique<quorlin::chat::ChatScreenModel>(std::move(setup));
         app::relayAnswerState(state(), *model);
@@ -112,6 +117,8 @@ protected:
         return QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).addMSecs(qint64(seconds * 1000));
     }
 
+    // What the screen's new-chat handler runs; empty: nothing.
+    std::function<void()> onNewChat;
     QDateTime m_now = since2001(800'000'000);
     quorlin::test::ManualDelayedCalls m_calls;
     std::unique_ptr<ChatView> m_view;

@@ -1,4 +1,3 @@
-#include "platform/eventnames.h"
 #include "ui/palette/panefind.h"
 
 #include <gtest/gtest.h>
@@ -171,42 +170,37 @@ TEST_F(PaneFindTest, CommandsReachOnlyAReceivingPane)
     setup.onListSearch = [&] { ++listSearches; };
     setup.selection = [&] { return selection; };
     const PaneFindCommands commands(setup);
-    const auto action = [](const QVariant &name) { return QVariantMap{{events::keys::action, name}}; };
-
-    EXPECT_FALSE(commands.handle(action(QStringLiteral("show"))));
+    EXPECT_FALSE(commands.handle(FindAction::show));
     EXPECT_FALSE(pane.isVisible());
     receives = true;
-    for (const QVariantMap &ignored : {action(QStringLiteral("open")), action(3), QVariantMap()})
-        EXPECT_FALSE(commands.handle(ignored));
-    EXPECT_FALSE(pane.isVisible());
 
     // Next while closed opens with the previous query and match 1; again moves to 2.
     pane.setQuery(QStringLiteral("plan"));
-    ASSERT_TRUE(commands.handle(action(QStringLiteral("next"))));
+    ASSERT_TRUE(commands.handle(FindAction::next));
     EXPECT_TRUE(pane.isVisible());
     EXPECT_EQ(pane.current(), 1);
-    commands.handle(action(QStringLiteral("next")));
+    commands.handle(FindAction::next);
     EXPECT_EQ(pane.current(), 2);
-    commands.handle(action(QStringLiteral("previous")));
+    commands.handle(FindAction::previous);
     EXPECT_EQ(pane.current(), 1);
-    commands.handle(action(QStringLiteral("previous")));
+    commands.handle(FindAction::previous);
     EXPECT_EQ(pane.current(), 2);
 
     // Use selection: the selected text becomes the query; without one the query stays.
     selection = QStringLiteral(", p");
-    commands.handle(action(QStringLiteral("useSelection")));
+    commands.handle(FindAction::useSelection);
     EXPECT_EQ(pane.query(), QStringLiteral(", p"));
     EXPECT_EQ(pane.total(), 1);
     selection.reset();
-    commands.handle(action(QStringLiteral("useSelection")));
+    commands.handle(FindAction::useSelection);
     EXPECT_EQ(pane.query(), QStringLiteral(", p"));
 
     // On the library: show and useSelection focus its field; next does nothing.
     pane.hide();
     library = true;
-    commands.handle(action(QStringLiteral("show")));
-    commands.handle(action(QStringLiteral("useSelection")));
-    commands.handle(action(QStringLiteral("next")));
+    commands.handle(FindAction::show);
+    commands.handle(FindAction::useSelection);
+    commands.handle(FindAction::next);
     EXPECT_EQ(listSearches, 2);
     EXPECT_FALSE(pane.isVisible());
 }

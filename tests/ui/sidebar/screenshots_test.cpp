@@ -43,7 +43,7 @@
 namespace quorlin::ui::sidebar::test {
 namespace {
 
-using app::SidebarDestination;
+using platform::SidebarDestination;
 using storage::ProcessingStatus;
 
 class SidebarWindowTest : public window::windowtest::WindowFixture {

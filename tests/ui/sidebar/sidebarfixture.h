@@ -18,7 +18,6 @@
 #include "ui/sidebar/sidebarwikimodel.h"
 #include "ui/sidebar/sidebarwikitree.h"
 #include "ui/window/areaservices.h"
-#include "workspace/navigationrequests.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -119,7 +118,8 @@ protected:
                              m_events.append(name);
                              m_userInfos.append(userInfo);
                          });
-        // The typed commands in the same lists, under their request's name.
+        // The typed commands in the same lists, under their request's name; and the window's
+        // handlers the sidebar is given (services()), under theirs.
         using platform::AppCommands;
         const auto command = [this](const QString &name) {
             return [this, name](const auto &...message) {
@@ -130,13 +130,6 @@ protected:
         AppCommands &commands = AppCommands::instance();
         QObject::connect(&commands, &AppCommands::failureToastRequested, &m_context, command(failureToast));
         QObject::connect(&commands, &AppCommands::successToastRequested, &m_context, command(successToast));
-        QObject::connect(&commands, &AppCommands::newMemoRequested, &m_context, command(QStringLiteral("requestNewMemo")));
-        QObject::connect(&workspace::NavigationRequests::instance(),
-                         &workspace::NavigationRequests::openInNewTabRequested, &m_context,
-                         [this] {
-                             m_events.append(openInNewTab);
-                             m_userInfos.append(QVariantMap());
-                         });
     }
 
     static inline const QString failureToast = QStringLiteral("showFailureToast");
@@ -159,6 +152,14 @@ protected:
             m_services->readMemos = [this, memos](const auto &work) {
                 ++m_reads;
                 return memos(work);
+            };
+            m_services->openInNewTab = [this](const workspace::AppRoute &) {
+                m_events.append(openInNewTab);
+                m_userInfos.append(QVariantMap());
+            };
+            m_services->newMemo = [this](const QString &folder) {
+                m_events.append(QStringLiteral("requestNewMemo"));
+                m_userInfos.append(QVariantMap{{QStringLiteral("folder"), folder}});
             };
         }
         return *m_services;

@@ -17,7 +17,7 @@
 namespace quorlin::ui::sidebar::test {
 namespace {
 
-using app::SidebarDestination;
+using platform::SidebarDestination;
 
 class SidebarLayoutTest : public SidebarFixture {
 protected:

@@ -39,7 +39,7 @@
 namespace quorlin::ui::sidebar::test {
 namespace {
 
-using app::SidebarDestination;
+using platform::SidebarDestination;
 
 class SidebarPanelTest : public SidebarFixture {
 protected:

@@ -28,7 +28,7 @@
 namespace quorlin::ui::window {
 namespace {
 
-using app::AppRequest;
+using platform::AppRequest;
 using design::MarkdownCommand;
 using workspace::WindowId;
 
@@ -52,7 +52,7 @@ protected:
         WindowFixture::SetUp();
         signIn();
         // Every request sent, whether a window takes it or not.
-        QObject::connect(&app::AppRequests::instance(), &app::AppRequests::requested, &state(),
+        QObject::connect(&platform::AppCommands::instance(), &platform::AppCommands::requested, &state(),
                          [this](const AppRequest &request) { requests.append(request); });
     }
 
@@ -81,7 +81,7 @@ protected:
         return nullptr;
     }
 
-    // The commands and navigation requests that the menus and the tray give, in order, under
+    // The commands and tab commands that the menus and the tray give, in order, under
     // their request's name; the argument of the last (the cycle's delta, the find action).
     struct Posts {
         test::CommandRecorder commands;
@@ -123,7 +123,7 @@ TEST_F(AppMenusTest, EveryRowOfTheBarHasItsKeysAndAsksForItsOwnThing)
         std::optional<AppRequest> request = {}; // left for the window
         std::optional<MarkdownCommand> format = {};
     };
-    using FindAction = workspace::NavigationRequests::FindAction;
+    using FindAction = platform::AppCommands::FindAction;
     const auto find = [](FindAction action) { return QVariantMap{{QStringLiteral("action"), QVariant::fromValue(action)}}; };
     const Case cases[] = {
         {"Quorlin", "업데이트 확인…", ""},
@@ -140,9 +140,9 @@ TEST_F(AppMenusTest, EveryRowOfTheBarHasItsKeysAndAsksForItsOwnThing)
         {"파일", "앞으로", "Ctrl+]", "goForward"},
         {"파일", "다음 탭", "Ctrl+Shift+]", "cycleTab", {{QStringLiteral("delta"), 1}}},
         {"파일", "이전 탭", "Ctrl+Shift+[", "cycleTab", {{QStringLiteral("delta"), -1}}},
-        {"파일", "대화 보기", "Ctrl+1", nullptr, {}, AppRequest::showDestination(app::SidebarDestination::convos)},
-        {"파일", "메모 보기", "Ctrl+2", nullptr, {}, AppRequest::showDestination(app::SidebarDestination::memories)},
-        {"파일", "위키 보기", "Ctrl+3", nullptr, {}, AppRequest::showDestination(app::SidebarDestination::wiki)},
+        {"파일", "대화 보기", "Ctrl+1", nullptr, {}, AppRequest::showDestination(platform::SidebarDestination::convos)},
+        {"파일", "메모 보기", "Ctrl+2", nullptr, {}, AppRequest::showDestination(platform::SidebarDestination::memories)},
+        {"파일", "위키 보기", "Ctrl+3", nullptr, {}, AppRequest::showDestination(platform::SidebarDestination::wiki)},
         {"파일", "단축키 보기", "Ctrl+/", "openShortcuts"},
         {"편집", "찾기…", "Ctrl+F", "find", find(FindAction::show)},
         {"편집", "다음 찾기", "Ctrl+G", "find", find(FindAction::next)},
@@ -358,18 +358,18 @@ TEST_F(AppMenusTest, TheTrayMenuFollowsTheModelStatusAndOpensTheMainWindow)
     QCoreApplication::processEvents();
     ASSERT_TRUE(windows->mainWindow()->state().showOnboarding);
     windows->mainWindow()->hide();
-    QSignalSpy changes(&app::AppRequests::instance(), &app::AppRequests::requested);
+    QSignalSpy changes(&platform::AppCommands::instance(), &platform::AppCommands::requested);
     choose(AppTray::settingsText);
     EXPECT_TRUE(windows->mainWindow()->isVisible());
     choose(AppTray::settingsText);
     EXPECT_EQ(changes.count(), 1);
-    EXPECT_EQ(app::AppRequests::instance().waiting(), AppRequest::settings());
+    EXPECT_EQ(platform::AppCommands::instance().waiting(), AppRequest::settings());
 
     // "새 대화" leaves its request for the window and brings the window up.
     windows->mainWindow()->hide();
     choose(AppTray::newChatText);
     EXPECT_TRUE(windows->mainWindow()->isVisible());
-    EXPECT_EQ(app::AppRequests::instance().waiting(), AppRequest::newChat());
+    EXPECT_EQ(platform::AppCommands::instance().waiting(), AppRequest::newChat());
 
     windows->mainWindow()->hide();
     choose(AppTray::openText);

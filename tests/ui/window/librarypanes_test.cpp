@@ -165,7 +165,7 @@ TEST_F(LibraryPanesTest, TheSidebarFiltersSearchOpensTheLibraryAndStaysWithItsPa
     workspace::WindowTabs *tabs = space().window(WindowId::main());
     auto window = shown();
     sidebar::SidebarFrame *frame = window->sidebar();
-    frame->selectTab(app::SidebarDestination::memories);
+    frame->selectTab(platform::SidebarDestination::memories);
     frame->filterField()->lineEdit()->setFocus();
     frame->filterField()->lineEdit()->setText(QStringLiteral("여행"));
     QTest::keyClick(frame->filterField()->lineEdit(), Qt::Key_Return);
@@ -204,7 +204,7 @@ TEST_F(LibraryPanesTest, TheSidebarFiltersSearchOpensTheLibraryAndStaysWithItsPa
     PaneView *otherPane = window->paneTree()->paneView(other);
     ASSERT_TRUE(otherPane);
     EXPECT_FALSE(libraryIn(*otherPane));
-    frame->selectTab(app::SidebarDestination::memories);
+    frame->selectTab(platform::SidebarDestination::memories);
     frame->filterField()->lineEdit()->setFocus();
     frame->filterField()->lineEdit()->setText(QStringLiteral("목록"));
     QTest::keyClick(frame->filterField()->lineEdit(), Qt::Key_Return);
@@ -270,7 +270,7 @@ TEST_F(LibraryPanesTest, ALibrarysPendingDeletionIsHiddenFromTheSidebarAndThePal
         group.tabs[0].resetRoute(AppRoute::memories(LibraryItem::all()));
     });
     auto window = shown();
-    window->sidebar()->selectTab(app::SidebarDestination::memories);
+    window->sidebar()->selectTab(platform::SidebarDestination::memories);
     sidebar::SidebarMemoTree *tree = window->sidebar()->memoTree();
     const auto treeIds = [tree] {
         QStringList ids;

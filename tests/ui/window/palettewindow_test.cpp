@@ -4,6 +4,7 @@
 
 #include "app/appstate.h"
 #include "app/undoabledeletion.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
@@ -27,7 +28,6 @@
 #include "ui/window/routedcontent.h"
 #include "ui/window/routeopener.h"
 #include "workspace/libraryitem.h"
-#include "workspace/navigationrequests.h"
 #include "workspace/windowtabs.h"
 
 #include <QApplication>
@@ -56,9 +56,9 @@ void type(QWidget *field, const QString &text)
         QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-void postFind(workspace::NavigationRequests::FindAction action)
+void postFind(platform::AppCommands::FindAction action)
 {
-    workspace::NavigationRequests::instance().find(action);
+    platform::AppCommands::instance().find(action);
     QCoreApplication::processEvents();
 }
 
@@ -234,12 +234,12 @@ TEST_F(PaletteWindowTest, FindReachesOnlyTheActivePaneOfTheActiveWindow)
     QWidget other;
     other.show();
     QApplication::setActiveWindow(&other);
-    postFind(workspace::NavigationRequests::FindAction::show);
+    postFind(platform::AppCommands::FindAction::show);
     EXPECT_FALSE(leftFind.isVisible());
     QApplication::setActiveWindow(window.get());
     ASSERT_TRUE(window->isActiveWindow());
 
-    postFind(workspace::NavigationRequests::FindAction::show);
+    postFind(platform::AppCommands::FindAction::show);
     EXPECT_TRUE(leftFind.isVisible());
     EXPECT_FALSE(rightFind.isVisible());
     palette::PaneFindBar *bar = leftPane->findHost().bar();
@@ -253,17 +253,17 @@ TEST_F(PaletteWindowTest, FindReachesOnlyTheActivePaneOfTheActiveWindow)
     EXPECT_EQ(leftFind.total(), 3);
     EXPECT_EQ(bar->countLabel()->text(), QStringLiteral("1/3"));
     EXPECT_TRUE(rightViews[0]->extraSelections().isEmpty());
-    postFind(workspace::NavigationRequests::FindAction::next);
+    postFind(platform::AppCommands::FindAction::next);
     EXPECT_EQ(leftFind.current(), 2);
     EXPECT_EQ(leftViews[1]->extraSelections()[0].format.background().color(),
               palette::TextViewFindTarget::currentMatchColor());
-    postFind(workspace::NavigationRequests::FindAction::previous);
-    postFind(workspace::NavigationRequests::FindAction::previous);
+    postFind(platform::AppCommands::FindAction::previous);
+    postFind(platform::AppCommands::FindAction::previous);
     EXPECT_EQ(leftFind.current(), 3);
 
     // The other pane becomes active: the commands go there.
     tabs->focus(right);
-    postFind(workspace::NavigationRequests::FindAction::next);
+    postFind(platform::AppCommands::FindAction::next);
     EXPECT_EQ(leftFind.current(), 3);
     EXPECT_TRUE(rightFind.isVisible());
     EXPECT_TRUE(rightFind.query().isEmpty()); // each pane keeps its own query
@@ -301,7 +301,7 @@ TEST_F(PaletteWindowTest, TheFindBarLeavesTheFirstChatBubbleUncovered)
     ASSERT_TRUE(screen);
     ASSERT_EQ(screen->messageRows().size(), 1);
 
-    postFind(workspace::NavigationRequests::FindAction::show);
+    postFind(platform::AppCommands::FindAction::show);
     ASSERT_TRUE(pane->findHost().bar()->isVisible());
     QCoreApplication::processEvents();
     chat::MessageBubbleView *first = screen->messageRows().first();
@@ -325,9 +325,9 @@ TEST_F(PaletteWindowTest, OnTheLibraryFindFocusesItsSearchField)
     ASSERT_TRUE(library);
     QLineEdit *search = library->searchField()->lineEdit();
     QApplication::setActiveWindow(window.get());
-    postFind(workspace::NavigationRequests::FindAction::next);
+    postFind(platform::AppCommands::FindAction::next);
     EXPECT_FALSE(search->hasFocus());
-    postFind(workspace::NavigationRequests::FindAction::show);
+    postFind(platform::AppCommands::FindAction::show);
     EXPECT_TRUE(search->hasFocus());
     EXPECT_FALSE(pane->findHost().find().isVisible());
     EXPECT_FALSE(pane->findHost().bar()->isVisible());
@@ -418,10 +418,10 @@ TEST_F(PaletteWindowTest, ScreenshotsInBothSchemes)
         addTextViews(*pane, {QStringLiteral("회의 안건: 예산 회의 일정과 다음 회의 장소"),
                              QStringLiteral("지난 회의에서 정한 것\n- 회의록은 금요일까지")});
         QApplication::setActiveWindow(window.get());
-        postFind(workspace::NavigationRequests::FindAction::show);
+        postFind(platform::AppCommands::FindAction::show);
         type(pane->findHost().bar()->field(), QStringLiteral("회의"));
-        postFind(workspace::NavigationRequests::FindAction::next);
-        postFind(workspace::NavigationRequests::FindAction::next);
+        postFind(platform::AppCommands::FindAction::next);
+        postFind(platform::AppCommands::FindAction::next);
         QCoreApplication::processEvents();
         EXPECT_EQ(pane->findHost().bar()->countLabel()->text(), QStringLiteral("3/5"));
         // The find bar floats over the top of the screen it searches, and the text views this

@@ -3,6 +3,7 @@
 // content rectangles the panes report.
 #include "capture/composerdrafts.h"
 #include "capture/memocomposermodel.h"
+#include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
@@ -15,7 +16,6 @@
 #include "ui/window/tabbar.h"
 #include "ui/window/windowfixture.h"
 #include "workspace/apptab.h"
-#include "workspace/navigationrequests.h"
 #include "workspace/panedroptarget.h"
 #include "workspace/panetabs.h"
 #include "workspace/tabgroup.h"
@@ -336,12 +336,12 @@ TEST_F(PaneTreeViewTest, TheCloseTabCommandClosesTheActiveTabOfTheActivePaneUnle
     m_tabs->focus(a);
 
     m_view->setEnabled(false); // what the settings page does to the panes
-    workspace::NavigationRequests::instance().closeTab();
+    platform::AppCommands::instance().closeTab();
     QCoreApplication::processEvents();
     EXPECT_TRUE(m_tabs->tree().isLeaf(a));
 
     m_view->setEnabled(true);
-    workspace::NavigationRequests::instance().closeTab();
+    platform::AppCommands::instance().closeTab();
     QCoreApplication::processEvents();
     EXPECT_FALSE(m_tabs->tree().isLeaf(a));
     EXPECT_TRUE(m_tabs->tree().isLeaf(b));

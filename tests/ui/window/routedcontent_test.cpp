@@ -153,13 +153,14 @@ TEST_F(RoutedContentTest, EachRouteGetsTheHandlersOfItsScreen)
     };
     const QList<Case> cases{
         {AppRoute::compose(QStringLiteral("d")), {"saved", "saveFailed", "dismiss"}},
-        {AppRoute::chat(QStringLiteral("c")), {"openSource", "openWiki"}},
-        {AppRoute::memories(LibraryItem::all()), {"openSource", "navigate"}},
+        {AppRoute::chat(QStringLiteral("c")), {"openSource", "openWiki", "newChat"}},
+        {AppRoute::memories(LibraryItem::all()),
+         {"openSource", "navigate", "openInNewTab", "openWikiById", "newMemo", "chatAbout"}},
         {AppRoute::source(memoRecord(QStringLiteral("m"), {})), {"back"}},
         {AppRoute::wikiDetail(wikiRecord(QStringLiteral("w"), QStringLiteral("가"))), {"openSource", "openWiki", "back"}},
         {AppRoute::home(), {"submit", "openConversation"}},
-        {AppRoute::convos(), {"openConversation", "newChat"}},
-        {AppRoute::wiki(), {"openWiki", "createWiki"}},
+        {AppRoute::convos(), {"openConversation", "newChat", "openInNewTab"}},
+        {AppRoute::wiki(), {"openWiki", "createWiki", "openInNewTab", "openWikiById"}},
     };
     for (const Case &each : cases) {
         SCOPED_TRACE(RecordingStubScreen::screenName(each.route.kind()).toStdString());
@@ -172,7 +173,8 @@ TEST_F(RoutedContentTest, EachRouteGetsTheHandlersOfItsScreen)
             {"openSource", bool(h.openSource)}, {"openWiki", bool(h.openWiki)}, {"navigate", bool(h.navigate)},
             {"back", bool(h.back)}, {"submit", bool(h.submit)}, {"openConversation", bool(h.openConversation)},
             {"newChat", bool(h.newChat)}, {"createWiki", bool(h.createWiki)}, {"saved", bool(h.saved)},
-            {"saveFailed", bool(h.saveFailed)}, {"dismiss", bool(h.dismiss)}};
+            {"saveFailed", bool(h.saveFailed)}, {"dismiss", bool(h.dismiss)}, {"openInNewTab", bool(h.openInNewTab)},
+            {"openWikiById", bool(h.openWikiById)}, {"newMemo", bool(h.newMemo)}, {"chatAbout", bool(h.chatAbout)}};
         for (const auto &[name, present] : set)
             EXPECT_EQ(present, each.handlers.contains(name)) << name.toStdString();
         EXPECT_EQ(made.findScope, pane.raw.toString(QUuid::WithoutBraces).toUpper());

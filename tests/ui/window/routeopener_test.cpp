@@ -1,7 +1,7 @@
 // The route opener over a real application state, workspace and database, without widgets:
 // requests, route openers, the sidebar's and palette's choices, and what they write.
-#include "app/apprequests.h"
 #include "capture/composerdrafts.h"
+#include "platform/appcommands.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "ui/window/routeopener.h"
@@ -95,7 +95,7 @@ TEST_F(RouteOpenerTest, OpenRouteReplacesTheActiveTabInOneWriteWithTheLookedUpTi
     EXPECT_TRUE(tab.backStack.isEmpty());
     EXPECT_EQ(tab.title, QStringLiteral("현재 제목"));
     EXPECT_EQ(m_calls, QStringList{QStringLiteral("closeSettings")});
-    EXPECT_EQ(m_opener->activeDestination(), app::SidebarDestination::wiki);
+    EXPECT_EQ(m_opener->activeDestination(), platform::SidebarDestination::wiki);
 }
 
 TEST_F(RouteOpenerTest, AComposerWithADraftIsNeverReplaced)
@@ -163,34 +163,34 @@ TEST_F(RouteOpenerTest, RequestsAreTakenBeforeTheyRunAndWaitForTheGate)
 {
     struct Case {
         const char *name;
-        app::AppRequest request;
+        platform::AppRequest request;
         std::optional<AppRoute> route;
         QStringList calls;
     } cases[] = {
-        {"settingsPage", app::AppRequest::settings(app::SettingsPage::ai), std::nullopt,
+        {"settingsPage", platform::AppRequest::settings(platform::SettingsPage::ai), std::nullopt,
          {QStringLiteral("settings ai")}},
-        {"convos", app::AppRequest::showDestination(app::SidebarDestination::convos), AppRoute::convos(), {}},
-        {"memories", app::AppRequest::showDestination(app::SidebarDestination::memories),
+        {"convos", platform::AppRequest::showDestination(platform::SidebarDestination::convos), AppRoute::convos(), {}},
+        {"memories", platform::AppRequest::showDestination(platform::SidebarDestination::memories),
          AppRoute::memories(LibraryItem::all()), {}},
-        {"wiki", app::AppRequest::showDestination(app::SidebarDestination::wiki), AppRoute::wiki(), {}},
-        {"newChat", app::AppRequest::newChat(), AppRoute::home(), {}},
-        {"palette", app::AppRequest::commandPalette(), std::nullopt, {QStringLiteral("palette")}},
+        {"wiki", platform::AppRequest::showDestination(platform::SidebarDestination::wiki), AppRoute::wiki(), {}},
+        {"newChat", platform::AppRequest::newChat(), AppRoute::home(), {}},
+        {"palette", platform::AppRequest::commandPalette(), std::nullopt, {QStringLiteral("palette")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         setGroup({AppTab(AppRoute::compose(QStringLiteral("k")))}, 0);
         m_calls.clear();
         m_state->showOnboarding = true;
-        app::AppRequests::instance().request(c.request);
+        platform::AppCommands::instance().request(c.request);
         QCoreApplication::processEvents();
         EXPECT_FALSE(m_opener->takeRequest());
-        EXPECT_EQ(app::AppRequests::instance().waiting(), c.request) << "taken under the gate";
+        EXPECT_EQ(platform::AppCommands::instance().waiting(), c.request) << "taken under the gate";
 
         m_state->showOnboarding = false;
         int runs = 0;
         // While it runs nothing waits: a second window hearing of it finds nothing to run.
         const auto whileRunning = [&] {
-            EXPECT_FALSE(app::AppRequests::instance().waiting().has_value());
+            EXPECT_FALSE(platform::AppCommands::instance().waiting().has_value());
             EXPECT_FALSE(m_opener->takeRequest());
             ++runs;
         };
@@ -221,17 +221,18 @@ TEST_F(RouteOpenerTest, SidebarAndPaletteChoices)
     EXPECT_FALSE(QUuid(memo.route.text()).isNull());
     EXPECT_NE(QUuid(memo.route.text()), memo.id);
     EXPECT_EQ(memo.title, QStringLiteral("새 메모"));
-    EXPECT_EQ(m_opener->activeDestination(), app::SidebarDestination::memories);
+    EXPECT_EQ(m_drafts.draft(memo.route.text()).folder, std::nullopt);
+    EXPECT_EQ(m_opener->activeDestination(), platform::SidebarDestination::memories);
 
     m_opener->openInNewTab(AppRoute::chat(QStringLiteral("nope")));
     EXPECT_FALSE(m_state->settingsPage.has_value());
     EXPECT_EQ(group().tabs.size(), 3);
     EXPECT_EQ(group().activeTab()->title, QStringLiteral("대화"));
-    EXPECT_EQ(m_opener->activeDestination(), app::SidebarDestination::convos);
+    EXPECT_EQ(m_opener->activeDestination(), platform::SidebarDestination::convos);
 
     m_calls.clear();
     setGroup({AppTab(AppRoute::home())}, 0);
-    m_opener->createItem(app::SidebarDestination::wiki);
+    m_opener->createItem(platform::SidebarDestination::wiki);
     EXPECT_TRUE(m_state->handOver->startMemoSelection);
     EXPECT_EQ(group().activeTab()->route, AppRoute::memories(LibraryItem::all()));
     EXPECT_EQ(m_calls, QStringList{QStringLiteral("toast 위키로 엮을 메모를 고르세요 ok")});
@@ -254,6 +255,24 @@ TEST_F(RouteOpenerTest, SidebarAndPaletteChoices)
     m_calls.clear();
     m_opener->runPaletteCommand(PaletteCommand::settings);
     EXPECT_EQ(m_calls, QStringList{QStringLiteral("settings -")});
+}
+
+// What the window's rows and screens ask runs after their own handler has returned, and not at
+// all once the window's navigator is gone.
+TEST_F(RouteOpenerTest, WorkForLaterRunsAfterTheCallerAndNeverWithoutTheOpener)
+{
+    int runs = 0;
+    m_opener->later([&](RouteOpener &opener) {
+        EXPECT_EQ(&opener, m_opener.get());
+        ++runs;
+    });
+    EXPECT_EQ(runs, 0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
+    m_opener->later([&](RouteOpener &) { ++runs; });
+    m_opener.reset();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(runs, 1);
 }
 
 TEST_F(RouteOpenerTest, NoPaneMeansNoTabEdit)

@@ -18,7 +18,6 @@
 #include "ui/settings/shortcutsview.h"
 #include "ui/settings/storagesettingssection.h"
 #include "ui/window/windowfixture.h"
-#include "workspace/navigationrequests.h"
 
 #include <QLabel>
 #include <QSignalSpy>
@@ -73,7 +72,7 @@ TEST_F(SettingsHostTest, CtrlCommaOpensTheRememberedPageAndEscapeLeaves)
     EXPECT_TRUE(shell->searchField()->isFocused());
 
     // A page chosen in the shell is shown and remembered.
-    QTest::mouseClick(shell->pageRow(app::SettingsPage::storage), Qt::LeftButton);
+    QTest::mouseClick(shell->pageRow(platform::SettingsPage::storage), Qt::LeftButton);
     EXPECT_EQ(shell->titleLabel()->text(), QStringLiteral("저장소"));
     EXPECT_EQ(storedPage(), QStringLiteral("storage"));
     EXPECT_EQ(window->state().settingsPage, SettingsPage::storage);
@@ -83,7 +82,7 @@ TEST_F(SettingsHostTest, CtrlCommaOpensTheRememberedPageAndEscapeLeaves)
     EXPECT_EQ(window->settingsShell(), nullptr);
     EXPECT_TRUE(window->panes()->isEnabled());
     // Without the page, Ctrl+F is the menu's find again.
-    QSignalSpy posts(&workspace::NavigationRequests::instance(), &workspace::NavigationRequests::findRequested);
+    QSignalSpy posts(&platform::AppCommands::instance(), &platform::AppCommands::findRequested);
     window->panes()->setFocus();
     press(window.get(), Qt::Key_F, Qt::ControlModifier);
     ASSERT_EQ(posts.count(), 1);
@@ -151,16 +150,15 @@ TEST_F(SettingsHostTest, OpenSettingsCommandOpensTheNamedSectionAndNothingElse)
     platform::Settings::setValue(QStringLiteral("settingsLastPage"), QStringLiteral("storage"));
     auto window = signedInWindow();
     const struct {
-        QString section;
+        std::optional<platform::SettingsPage> page;
         const char *title;
     } cases[] = {
-        {QStringLiteral("permissions"), "권한"},
-        {QStringLiteral("nonsense"), "저장소"},
-        {QString(), "저장소"},
+        {platform::SettingsPage::permissions, "권한"},
+        {std::nullopt, "저장소"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title);
-        platform::AppCommands::instance().openSettings(c.section);
+        platform::AppCommands::instance().request(platform::AppRequest::settings(c.page));
         ASSERT_TRUE(QTest::qWaitFor([&] { return window->settingsShell() != nullptr; }));
         EXPECT_EQ(window->settingsShell()->titleLabel()->text(), QString::fromUtf8(c.title));
         window->closeSettings();

@@ -1,6 +1,6 @@
 #include "ui/window/tabcommands.h"
 
-#include "workspace/navigationrequests.h"
+#include "platform/appcommands.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 namespace quorlin::ui::window {
 namespace {
 
-// Two windows' commands on the real navigation requests, recording what each carried out.
+// Two windows' commands on the real tab commands of AppCommands, recording what each carried out.
 struct Recorder {
     bool key = false;
     QStringList done;
@@ -34,7 +34,7 @@ TEST(TabCommands, OnlyTheKeyWindowActs)
     second.key = true;
     TabCommands firstCommands(first.actions());
     TabCommands secondCommands(second.actions());
-    auto &requests = workspace::NavigationRequests::instance();
+    auto &requests = platform::AppCommands::instance();
     requests.goBack();
     requests.goForward();
     requests.newTab();

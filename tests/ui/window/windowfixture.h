@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/apprequests.h"
 #include "app/appstatefixture.h"
+#include "platform/appcommands.h"
 #include "platform/settings.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcerepository.h"
@@ -126,7 +126,7 @@ protected:
     void installMenus(MainWindow &window)
     {
         ShellCommands commands;
-        commands.routeRequest = [](const app::AppRequest &request) { app::AppRequests::instance().request(request); };
+        commands.routeRequest = [](const platform::AppRequest &request) { platform::AppCommands::instance().request(request); };
         commands.hasVisibleMainWindow = [&window] { return window.isVisible(); };
         commands.openMainWindow = [&window] { window.show(); };
         commands.quit = [] {};

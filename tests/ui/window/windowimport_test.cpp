@@ -118,7 +118,7 @@ protected:
             return std::nullopt;
         return importmessages::Toast{*m_window->state().statusToast, m_window->state().statusToastKind};
     }
-    // The import request as the menu and the sidebar give it, delivered.
+    // The import request as the menu gives it, delivered.
     static void requestImport()
     {
         platform::AppCommands::instance().requestImport();
@@ -370,7 +370,7 @@ TEST_F(WindowImportTest, TheImportPanelTakesFilesAndFoldersTogether)
     // Picked files are imported where they are: nothing is staged.
     EXPECT_FALSE(QDir(staging()).exists());
 
-    // The sidebar's import button posts the same request.
+    // The sidebar's import button opens the same panel in its window.
     QCoreApplication::processEvents();
     QAbstractButton *button = nullptr;
     for (auto *candidate : m_window->sidebar()->findChildren<QAbstractButton *>())

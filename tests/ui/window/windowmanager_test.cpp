@@ -1,5 +1,5 @@
 // The window manager over a real workspace: which windows it opens, the torn-off windows a
-// restored session leaves, frames, closing and the "openMemoryWindow" request.
+// restored session leaves, frames, closing and AppCommands::openMemoryWindow.
 #include "app/editwatcher.h"
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
@@ -116,9 +116,9 @@ TEST_F(WindowManagerTest, RouteRequestOpensTheMainWindowOnlyWhenNoneIsVisible)
         {"only a torn-off window", Shown::torn, false},
         {"only a capture popup", Shown::popup, true},
     };
-    QList<app::AppRequest> left;
-    QObject::connect(&app::AppRequests::instance(), &app::AppRequests::requested, &state(),
-                     [&](const app::AppRequest &request) { left.append(request); });
+    QList<platform::AppRequest> left;
+    QObject::connect(&platform::AppCommands::instance(), &platform::AppCommands::requested, &state(),
+                     [&](const platform::AppRequest &request) { left.append(request); });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         left.clear();
@@ -131,15 +131,15 @@ TEST_F(WindowManagerTest, RouteRequestOpensTheMainWindowOnlyWhenNoneIsVisible)
         QCoreApplication::processEvents();
         EXPECT_EQ(windows->hasVisibleMainWindow(), c.shown == Shown::torn);
 
-        windows->routeRequest(app::AppRequest::newChat());
+        windows->routeRequest(platform::AppRequest::newChat());
         QCoreApplication::processEvents();
-        EXPECT_EQ(left, QList<app::AppRequest>{app::AppRequest::newChat()});
+        EXPECT_EQ(left, QList<platform::AppRequest>{platform::AppRequest::newChat()});
         EXPECT_EQ(windows->mainWindow()->isVisible(), c.opensMain);
         if (c.opensMain) {
             EXPECT_EQ(QApplication::activeWindow(), windows->mainWindow());
         }
         EXPECT_TRUE(windows->hasVisibleMainWindow());
-        app::AppRequests::instance().take();
+        platform::AppCommands::instance().take();
     }
 
     // While the onboarding covers the window the request waits; the same one again is not news.
@@ -148,15 +148,15 @@ TEST_F(WindowManagerTest, RouteRequestOpensTheMainWindowOnlyWhenNoneIsVisible)
     windows->showMainWindow();
     QCoreApplication::processEvents();
     ASSERT_TRUE(windows->mainWindow()->state().showOnboarding);
-    QSignalSpy changes(&app::AppRequests::instance(), &app::AppRequests::requested);
-    windows->routeRequest(app::AppRequest::settings(app::SettingsPage::account));
-    windows->routeRequest(app::AppRequest::settings(app::SettingsPage::account));
+    QSignalSpy changes(&platform::AppCommands::instance(), &platform::AppCommands::requested);
+    windows->routeRequest(platform::AppRequest::settings(platform::SettingsPage::account));
+    windows->routeRequest(platform::AppRequest::settings(platform::SettingsPage::account));
     QCoreApplication::processEvents();
     EXPECT_EQ(changes.count(), 1);
-    windows->routeRequest(app::AppRequest::settings());
+    windows->routeRequest(platform::AppRequest::settings());
     QCoreApplication::processEvents();
     EXPECT_EQ(changes.count(), 2);
-    EXPECT_EQ(app::AppRequests::instance().waiting(), app::AppRequest::settings());
+    EXPECT_EQ(platform::AppCommands::instance().waiting(), platform::AppRequest::settings());
 }
 
 // Without a tray, closing the last visible main-content window quits (the session is saved on
@@ -381,7 +381,7 @@ TEST_F(WindowManagerTest, OneNavigationMonitorSeesBackForwardInputOfEveryWindow)
 }
 
 // A tab torn off a pane's strip opens in a window of its own, placed at the torn frame, and the
-// manager's monitor turns the mouse's back button into "goBack".
+// manager's monitor turns the mouse's back button into AppCommands::goBack.
 TEST_F(WindowManagerTest, ATornOffTabOpensItsWindowAndSideButtonsNavigate)
 {
     auto windows = manager();
@@ -457,7 +457,7 @@ TEST_F(WindowManagerTest, EraseAllEndsTheProgramAndNothingIsWrittenAfterwards)
     ASSERT_TRUE(QFileInfo::exists(sessions.filePath()));
 
     MainWindow *main = windows.mainWindow();
-    main->openSettings(app::SettingsPage::storage);
+    main->openSettings(platform::SettingsPage::storage);
     ASSERT_TRUE(main->settingsShell());
     auto *storage = qobject_cast<settings::StorageSettingsSection *>(main->settingsShell()->section());
     ASSERT_TRUE(storage);

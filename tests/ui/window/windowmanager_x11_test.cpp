@@ -1,5 +1,5 @@
 // Activation of the main window against a real X server: the window requests and the
-// "openMemoryWindow" event that a later start's "activate" line becomes.
+// AppCommands::openMemoryWindow that a later start's "activate" line becomes.
 #include "platform/eventbus.h"
 #include "platform/appcommands.h"
 #include "platform/eventnames.h"
@@ -43,7 +43,7 @@ protected:
 TEST_F(WindowManagerX11Test, RequestsShowAndActivateTheMainWindowOnlyWhenNoneIsVisible)
 {
     MainWindow *main = m_windows->mainWindow();
-    m_windows->routeRequest(app::AppRequest::settings());
+    m_windows->routeRequest(platform::AppRequest::settings());
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     EXPECT_EQ(main->size(), QSize(1400, 900));
     QCoreApplication::processEvents();
@@ -55,12 +55,12 @@ TEST_F(WindowManagerX11Test, RequestsShowAndActivateTheMainWindowOnlyWhenNoneIsV
     other.show();
     other.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
-    m_windows->routeRequest(app::AppRequest::commandPalette());
+    m_windows->routeRequest(platform::AppRequest::commandPalette());
     // Whatever the request asked of the server (an activation included) has come back by then.
     ASSERT_TRUE(quorlin::test::x11RoundTrip());
     EXPECT_EQ(QApplication::activeWindow(), &other);
 
-    // A later start's "activate" reaches the window manager as "openMemoryWindow": shown,
+    // A later start's "activate" reaches the window manager as AppCommands::openMemoryWindow: shown,
     // raised and activated, also from hidden.
     main->close();
     ASSERT_FALSE(main->isVisible());
@@ -109,7 +109,7 @@ TEST_F(WindowManagerX11Test, TheShortcutSettingsOfAWindowLetGoOfTheProgramsGrabs
     MainWindow *main = m_windows->mainWindow();
     m_windows->showMainWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
-    main->openSettings(app::SettingsPage::shortcuts);
+    main->openSettings(platform::SettingsPage::shortcuts);
     ASSERT_TRUE(main->settingsShell());
     auto *section = qobject_cast<settings::ShortcutSettingsSection *>(main->settingsShell()->section());
     ASSERT_TRUE(section);

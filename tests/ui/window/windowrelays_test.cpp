@@ -1,6 +1,5 @@
 // Two real windows offscreen over one application state and workspace: requests and relayed
 // notifications reach only the receiving window, and so does the undo notice.
-#include "app/apprequests.h"
 #include "app/undoabledeletion.h"
 #include "capture/composerdrafts.h"
 #include "platform/appcommands.h"
@@ -11,16 +10,22 @@
 #include "ui/design/apptheme.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/quorlintoast.h"
+#include "storage/appdatabase.h"
 #include "storage/conversation.h"
+#include "storage/databasequeue.h"
 #include "ui/capture/memocomposerview.h"
 #include "ui/editors/dropignoringtextview.h"
+#include "ui/library/memorylistview.h"
+#include "ui/sidebar/sidebarframe.h"
+#include "ui/sidebar/sidebarservices.h"
+#include "ui/window/routedcontent.h"
 #include "ui/window/routeopener.h"
 #include "ui/window/undonotice.h"
 #include "ui/window/windowfixture.h"
 #include "ui/window/windowrelays.h"
 #include "workspace/apptab.h"
-#include "workspace/navigationrequests.h"
 #include "workspace/panetabs.h"
+#include "workspace/routefixtures.h"
 #include "workspace/tabgroup.h"
 #include "workspace/windowtabs.h"
 
@@ -73,7 +78,7 @@ protected:
         platform::EventBus::instance().post(name, userInfo, object);
         EXPECT_TRUE(quorlin::test::drainPostedEvents());
     }
-    // A typed command or navigation request, delivered.
+    // A typed command, or a call of a window's navigator, delivered.
     template <typename Request>
     static void request(Request made)
     {
@@ -81,13 +86,29 @@ protected:
         QCoreApplication::processEvents();
     }
     // A request for the receiving window, delivered.
-    static void ask(const app::AppRequest &made)
+    static void ask(const platform::AppRequest &made)
     {
-        request([made] { app::AppRequests::instance().request(made); });
+        request([made] { platform::AppCommands::instance().request(made); });
     }
-    static const std::optional<app::AppRequest> &waiting() { return app::AppRequests::instance().waiting(); }
+    // Each tab's route, the active one marked.
+    static QStringList shape(const workspace::TabGroup &group)
+    {
+        QStringList made;
+        for (const workspace::AppTab &tab : group.tabs)
+            made.append(RoutedContent::identity(tab.route) + (tab.id == group.activeId ? QStringLiteral(" *") : QString()));
+        return made;
+    }
+    // The shown one: a replaced screen lingers hidden until its deferred deletion.
+    template <typename Widget>
+    static Widget *visibleChild(const QWidget &window)
+    {
+        for (Widget *child : window.findChildren<Widget *>())
+            if (child->isVisible())
+                return child;
+        return nullptr;
+    }
+    static const std::optional<platform::AppRequest> &waiting() { return platform::AppCommands::instance().waiting(); }
     static platform::AppCommands &commands() { return platform::AppCommands::instance(); }
-    static workspace::NavigationRequests &navigation() { return workspace::NavigationRequests::instance(); }
 
     WindowId m_torn;
     std::unique_ptr<MainWindow> m_main;
@@ -101,7 +122,8 @@ TEST_F(WindowRelaysTest, CommandsActInTheActiveWindowOnly)
     const qsizetype mainTabs = groupOf(*m_main).tabs.size();
 
     EXPECT_EQ(groupOf(*m_second).tabs.size(), 1);
-    request([] { navigation().openInNewTab(AppRoute::wiki()); });
+    // What the screens open goes through their window's navigator.
+    request([this] { m_second->routeOpener().openInNewTab(AppRoute::wiki()); });
     ASSERT_EQ(groupOf(*m_second).tabs.size(), 2);
     EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::wiki());
 
@@ -114,11 +136,11 @@ TEST_F(WindowRelaysTest, CommandsActInTheActiveWindowOnly)
 
     request([] { commands().requestNewMemo(); });
     EXPECT_EQ(groupOf(*m_second).activeTab()->title, QStringLiteral("새 메모"));
-    request([] { commands().requestNewChat(); });
+    ask(platform::AppRequest::newChat());
     EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::home()) << "an empty draft is replaced";
     // A chat asked for with a text (a memo's "ask about it"): the home screen already shown
     // takes the text into its question box, once.
-    request([] { commands().requestNewChat(QStringLiteral("이 메모에 대해 물어요")); });
+    request([this] { m_second->routeOpener().openNewChat(QStringLiteral("이 메모에 대해 물어요")); });
     EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::home());
     auto *home = m_second->findChild<ui::chat::HomeView *>();
     ASSERT_TRUE(home && home->isVisible());
@@ -126,7 +148,7 @@ TEST_F(WindowRelaysTest, CommandsActInTheActiveWindowOnly)
     EXPECT_FALSE(m_second->state().handOver->chatPrefill);
     EXPECT_FALSE(m_main->findChild<ui::chat::HomeView *>() && m_main->findChild<ui::chat::HomeView *>()->draft()
                  == QStringLiteral("이 메모에 대해 물어요"));
-    request([] { navigation().openWiki(QStringLiteral("gone")); });
+    request([this] { m_second->routeOpener().openWiki(QStringLiteral("gone")); });
     EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::wiki());
     request([] { commands().openIntroTour(); });
     EXPECT_TRUE(m_second->state().showIntroTour);
@@ -135,7 +157,7 @@ TEST_F(WindowRelaysTest, CommandsActInTheActiveWindowOnly)
     EXPECT_TRUE(m_second->state().showShortcuts);
 
     // Titles follow a rename in every window, receiving or not.
-    request([] { navigation().openInNewTab(AppRoute::chat(QStringLiteral("C1"))); });
+    request([this] { m_second->routeOpener().openInNewTab(AppRoute::chat(QStringLiteral("C1"))); });
     m_main->routeOpener().openInNewTab(AppRoute::chat(QStringLiteral("C1")));
     storage::Conversation conversation{QStringLiteral("C1"), QStringLiteral("새 이름"),
                                        QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc()};
@@ -150,9 +172,92 @@ TEST_F(WindowRelaysTest, CommandsActInTheActiveWindowOnly)
     EXPECT_FALSE(m_main->state().showShortcuts);
 }
 
+// What a screen or the sidebar asks acts in the window that holds it, not in the receiving one:
+// here the window behind (the second one is active), through the handlers its memo library and
+// its sidebar were given. Two new memos asked for in a row, each with its folder, open two compose
+// tabs that file into their own folders.
+TEST_F(WindowRelaysTest, WhatAScreenOrTheSidebarAsksActsInItsOwnWindow)
+{
+    const storage::Wiki page = quorlin::test::wikiRecord(QStringLiteral("W1"), QStringLiteral("주제"));
+    const storage::Source memo = quorlin::test::memoRecord(QStringLiteral("M1"), QStringLiteral("메모"));
+    ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) {
+        page.save(db);
+        memo.save(db);
+    }).ok());
+    ASSERT_FALSE(m_main->relays()->isReceiving());
+    // The main window's memo library, shown afresh for each case (a case may replace it).
+    const auto mainLibrary = [this]() -> const library::MemoryListView::Services & {
+        m_main->routeOpener().openRoute(AppRoute::memories(workspace::LibraryItem::all()));
+        QCoreApplication::processEvents();
+        auto *shown = visibleChild<library::MemoryListView>(*m_main);
+        EXPECT_TRUE(shown);
+        return shown->services();
+    };
+    const auto mainSidebar = [this]() -> const sidebar::SidebarServices & { return m_main->sidebar()->services(); };
+    const auto composeFolder = [](const AppRoute &route) {
+        return route.kind() == AppRoute::Kind::compose ? capture::ComposerDrafts::shared().draft(route.text()).folder
+                                                       : std::nullopt;
+    };
+    struct Case {
+        const char *name;
+        std::function<void()> ask;
+        bool inNewTabs; // else in the active tab
+        // The routes shown by the tabs the request opened (or by the active tab), and the folder
+        // of the draft of each that is a composer.
+        QList<AppRoute> opened;
+        QList<std::optional<QString>> folders;
+    };
+    const AppRoute compose = AppRoute::compose(QString());
+    const Case cases[] = {
+        {"library: open in a new tab", [&] { mainLibrary().openInNewTab(memo); }, true, {AppRoute::source(memo)}, {std::nullopt}},
+        {"library: a wiki page by id", [&] { mainLibrary().openWiki(page.id); }, false, {AppRoute::wikiDetail(page)}, {std::nullopt}},
+        {"library: ask about it", [&] { mainLibrary().chat(QStringLiteral("이 메모에 대해")); }, false, {AppRoute::home()}, {std::nullopt}},
+        {"library: two new memos in a row",
+         [&] {
+             const auto &screen = mainLibrary();
+             screen.newMemo(QStringLiteral("업무"));
+             screen.newMemo(QStringLiteral("연구"));
+         },
+         true, {compose, compose}, {QStringLiteral("업무"), QStringLiteral("연구")}},
+        {"sidebar: open in a new tab", [&] { mainSidebar().openInNewTab(AppRoute::chat(QStringLiteral("C1"))); }, true,
+         {AppRoute::chat(QStringLiteral("C1"))}, {std::nullopt}},
+        {"sidebar: a folder's new memo", [&] { mainSidebar().newMemo(QStringLiteral("보관")); }, true, {compose},
+         {QStringLiteral("보관")}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const workspace::TabGroup before = groupOf(*m_main);
+        const QStringList receivingBefore = shape(groupOf(*m_second));
+        c.ask();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(shape(groupOf(*m_second)), receivingBefore) << "the receiving window is left alone";
+        const workspace::TabGroup after = groupOf(*m_main);
+        ASSERT_EQ(after.tabs.size(), before.tabs.size() + (c.inNewTabs ? c.opened.size() : 0));
+        // New tabs open after the active one, which is the last one here.
+        const QList<workspace::AppTab> made = c.inNewTabs ? after.tabs.mid(before.tabs.size()) : QList{*after.activeTab()};
+        ASSERT_EQ(made.size(), c.opened.size());
+        EXPECT_EQ(after.activeTab()->id, made.last().id);
+        for (qsizetype i = 0; i < made.size(); ++i) {
+            EXPECT_EQ(made[i].route.kind(), c.opened[i].kind()) << i;
+            if (c.opened[i].kind() != AppRoute::Kind::compose) {
+                EXPECT_EQ(RoutedContent::identity(made[i].route), RoutedContent::identity(c.opened[i])) << i;
+            }
+            EXPECT_EQ(composeFolder(made[i].route), c.folders[i]) << i;
+        }
+        if (c.opened.first().kind() == AppRoute::Kind::home) {
+            auto *asked = visibleChild<ui::chat::HomeView>(*m_main);
+            ASSERT_TRUE(asked);
+            EXPECT_EQ(asked->draft(), QStringLiteral("이 메모에 대해"));
+        }
+        for (const workspace::AppTab &tab : made)
+            if (tab.route.kind() == AppRoute::Kind::compose)
+                capture::ComposerDrafts::shared().removeDraft(tab.route.text());
+    }
+}
+
 TEST_F(WindowRelaysTest, RequestGoesToTheActiveWindowAndWaitsUnderTheGate)
 {
-    ask(app::AppRequest::showDestination(app::SidebarDestination::wiki));
+    ask(platform::AppRequest::showDestination(platform::SidebarDestination::wiki));
     EXPECT_FALSE(waiting().has_value());
     EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::wiki());
     EXPECT_NE(groupOf(*m_main).activeTab()->route, AppRoute::wiki());
@@ -161,23 +266,23 @@ TEST_F(WindowRelaysTest, RequestGoesToTheActiveWindowAndWaitsUnderTheGate)
     state().auth().signOut();
     QCoreApplication::processEvents();
     ASSERT_TRUE(m_second->state().showOnboarding);
-    ask(app::AppRequest::newChat());
+    ask(platform::AppRequest::newChat());
     request([] { commands().openIntroTour(); });
     EXPECT_FALSE(m_second->state().showIntroTour);
-    EXPECT_EQ(waiting(), app::AppRequest::newChat());
+    EXPECT_EQ(waiting(), platform::AppRequest::newChat());
 
     // A window appearing under the gate leaves it too: the gate is decided as it first shows.
     auto appearing = shown({}, m_torn);
     QCoreApplication::processEvents();
     ASSERT_TRUE(appearing->state().showOnboarding);
-    EXPECT_EQ(waiting(), app::AppRequest::newChat());
+    EXPECT_EQ(waiting(), platform::AppRequest::newChat());
 }
 
 TEST_F(WindowRelaysTest, AWindowTakesAWaitingRequestWhenItAppears)
 {
     m_second.reset();
     m_main.reset();
-    ask(app::AppRequest::showDestination(app::SidebarDestination::memories));
+    ask(platform::AppRequest::showDestination(platform::SidebarDestination::memories));
     ASSERT_TRUE(waiting().has_value());
     auto appearing = shown({}, m_torn);
     QCoreApplication::processEvents();
@@ -198,7 +303,7 @@ TEST_F(WindowRelaysTest, ARequestMadeBeforeAnyWindowRunsOnceInOneWindow)
     workspace::AppTab composer(AppRoute::compose(key));
     space().window(WindowId::main())->setActiveGroup(workspace::TabGroup({composer}, composer.id));
 
-    app::AppRequests::instance().request(app::AppRequest::showDestination(app::SidebarDestination::memories));
+    platform::AppCommands::instance().request(platform::AppRequest::showDestination(platform::SidebarDestination::memories));
     m_main = shown();
     m_second = shown({}, m_torn);
     activate(m_second.get());

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-namespace quorlin::app {
+namespace quorlin::platform {
 
 // The sections of the settings page, in the order the page lists them.
 enum class SettingsPage { appearance, account, shortcuts, appShortcuts, ai, permissions, updates, storage };
@@ -10,8 +10,9 @@ enum class SettingsPage { appearance, account, shortcuts, appShortcuts, ai, perm
 // The three tabs of the sidebar, in their order.
 enum class SidebarDestination { convos, memories, wiki };
 
-// What another part of the application asks the receiving window to do (sent through
-// AppRequests, carried out by the window's navigator). Equal when the case and its payload are.
+// What a part of the program that holds no window asks the receiving window to do, waiting
+// until a window can (sent through AppCommands::request, carried out by the window's navigator).
+// Equal when the case and its payload are.
 //
 // Threads: a value; any thread.
 struct AppRequest {
@@ -53,4 +54,4 @@ struct AppRequest {
     }
 };
 
-} // namespace quorlin::app
+} // namespace quorlin::platform
