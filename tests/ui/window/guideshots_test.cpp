@@ -40,7 +40,6 @@
 #include "ui/window/paneview.h"
 #include "ui/window/routeopener.h"
 #include "workspace/apptab.h"
-#include "workspace/navigationrequests.h"
 #include "workspace/tabgroup.h"
 #include "workspace/windowtabs.h"
 
@@ -316,9 +315,9 @@ protected:
     {
         QString last;
         switch (window.sidebar()->currentTab()) {
-        case app::SidebarDestination::convos: last = QStringLiteral("제주 숙소 고르기"); break;
-        case app::SidebarDestination::memories: last = QStringLiteral("장보기"); break;
-        case app::SidebarDestination::wiki: last = QStringLiteral("글쓰기 원칙"); break;
+        case platform::SidebarDestination::convos: last = QStringLiteral("제주 숙소 고르기"); break;
+        case platform::SidebarDestination::memories: last = QStringLiteral("장보기"); break;
+        case platform::SidebarDestination::wiki: last = QStringLiteral("글쓰기 원칙"); break;
         }
         waitUntilShown(*window.sidebar(), {last});
         takeGuideShot(window, name, scheme, more);
@@ -392,13 +391,13 @@ TEST_F(GuideScreenshotsTest, PaletteAndFind)
         waitUntilShown(*window, {QStringLiteral("고객 인터뷰 일정 잡기")});
         PaneView *pane = window->paneTree()->paneView(tabs().activePane());
         ASSERT_TRUE(pane);
-        workspace::NavigationRequests::instance().find(workspace::NavigationRequests::FindAction::show);
+        platform::AppCommands::instance().find(platform::AppCommands::FindAction::show);
         QCoreApplication::processEvents();
         QLineEdit *field = pane->findHost().bar()->field();
         ASSERT_TRUE(field->isVisible());
         for (QChar c : QStringLiteral("회의"))
             QTest::sendKeyEvent(QTest::Click, field, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        workspace::NavigationRequests::instance().find(workspace::NavigationRequests::FindAction::next);
+        platform::AppCommands::instance().find(platform::AppCommands::FindAction::next);
         QCoreApplication::processEvents();
         EXPECT_FALSE(pane->findHost().bar()->countLabel()->text().isEmpty());
         shoot(*window, QStringLiteral("find"), scheme, {.mayOverlap = {QStringLiteral("PaneFindBar")}});
