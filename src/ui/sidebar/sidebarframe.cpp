@@ -5,12 +5,12 @@
 #include "app/undoabledeletion.h"
 #include "platform/appcommands.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/colorfill.h"
 #include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/quorlinsearchfield.h"
 #include "ui/sidebar/folderdrop.h"
-#include "ui/sidebar/sidebarchromebackground.h"
 #include "ui/sidebar/sidebarconversationlist.h"
 #include "ui/sidebar/sidebarlayout.h"
 #include "ui/sidebar/sidebarmemotree.h"
@@ -88,7 +88,7 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
     setObjectName(QStringLiteral("sidebar"));
     Q_ASSERT(m_services.deletion);
 
-    auto *background = new SidebarChromeBackground(this);
+    auto *background = new design::ColorFill(design::AppTheme::chrome, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(background);
