@@ -136,9 +136,9 @@ int rescanSearch(Corpus &c)
         const float s = search::cosineSimilarity(c.query, storage::floatsFromVectorData(row));
         if (s < minScore)
             continue;
-        auto found = best.find(row.sourceId);
+        auto found = best.find(row.ownerId);
         if (found == best.end())
-            best.insert(row.sourceId, s);
+            best.insert(row.ownerId, s);
         else if (s > *found)
             *found = s;
     }

@@ -64,7 +64,7 @@ storage::EmbeddingRecord memoRecord(const QString &sourceId, const QList<float> 
 {
     storage::EmbeddingRecord record;
     record.id = sourceId + QStringLiteral("-0");
-    record.sourceId = sourceId;
+    record.ownerId = sourceId;
     record.vector = storage::vectorDataFromFloats(vector);
     record.embeddingModel = QStringLiteral("bge-m3");
     record.embeddingVersion = QStringLiteral("v2");

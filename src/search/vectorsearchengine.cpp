@@ -4,9 +4,8 @@
 #include "search/embeddingservice.h"
 #include "search/rankfusion.h"
 #include "storage/databasequeue.h"
-#include "storage/embeddingrecord.h"
+#include "storage/embeddingrows.h"
 #include "storage/sqlconnection.h"
-#include "storage/wikiembeddingrecord.h"
 #include "storage/wikiembeddings.h"
 
 #include <algorithm>
@@ -23,48 +22,64 @@ const QString modelName = QString::fromLatin1(embeddingModelName);
 const QString noteVersion = QString::fromLatin1(sourceVectorVersion);
 const QString wikiVersion = QString::fromLatin1(wikiVectorVersion);
 
-VectorRow rowOf(const storage::EmbeddingRecord &record)
+template <typename Owner>
+VectorRow rowOf(const storage::EmbeddingRecordOf<Owner> &record)
 {
-    return {record.sourceId, record.chunkIndex, storage::floatsFromVectorData(record)};
+    return {record.ownerId, record.chunkIndex, storage::floatsFromVectorData(record)};
 }
 
-VectorRow rowOf(const storage::WikiEmbeddingRecord &record)
-{
-    return {record.wikiId, record.chunkIndex, storage::floatsFromVectorData(record)};
-}
+// What an owner without rows of the searched version is searched by: the full reads of the
+// source vectors take the version of its first row, those of the page vectors nothing.
+enum class Fallback { firstRowVersion, none };
 
-// A source's rows as the full read ranks them: those of the asked version, else those of the
-// version of its first row.
-QList<VectorRow> noteRows(SqlConnection &db, const QString &sourceId)
+// An owner's rows as the full read of its table ranks them.
+template <typename Owner>
+QList<VectorRow> ownerRows(SqlConnection &db, const QString &ownerId, const QString &version,
+                           Fallback fallback)
 {
-    QList<storage::EmbeddingRecord> records;
-    for (const QVariantMap &row : db.queryAll(
-             QStringLiteral("SELECT * FROM embedding WHERE source_id = ? AND embedding_model = ? "
-                            "ORDER BY rowid"),
-             {sourceId, modelName}))
-        records.append(storage::EmbeddingRecord::fromRow(row));
+    const auto records = storage::EmbeddingRows<Owner>::ofModel(db, ownerId, modelName);
     if (records.isEmpty())
         return {};
-    const bool hasAsked = std::any_of(records.cbegin(), records.cend(), [](const auto &record) {
-        return record.embeddingVersion == noteVersion;
+    const bool hasAsked = std::any_of(records.cbegin(), records.cend(), [&](const auto &record) {
+        return record.embeddingVersion == version;
     });
-    const QString version = hasAsked ? noteVersion : records.first().embeddingVersion;
+    const QString kept = hasAsked || fallback == Fallback::none ? version
+                                                                : records.first().embeddingVersion;
     QList<VectorRow> rows;
-    for (const storage::EmbeddingRecord &record : records)
-        if (record.embeddingVersion == version)
+    for (const auto &record : records)
+        if (record.embeddingVersion == kept)
             rows.append(rowOf(record));
     return rows;
 }
 
-QList<VectorRow> wikiRows(SqlConnection &db, const QString &wikiId)
+// The loader of some owners' rows, all in one read.
+template <typename Owner>
+VectorCache::LoadOwners ownersLoader(storage::DatabaseQueue &queue, const QString &version,
+                                     Fallback fallback)
 {
-    QList<VectorRow> rows;
-    for (const QVariantMap &row : db.queryAll(
-             QStringLiteral("SELECT * FROM wiki_embedding WHERE wiki_id = ? AND embedding_model = ? "
-                            "AND embedding_version = ? ORDER BY rowid"),
-             {wikiId, modelName, wikiVersion}))
-        rows.append(rowOf(storage::WikiEmbeddingRecord::fromRow(row)));
-    return rows;
+    return [queue = &queue, version, fallback](const QStringList &ids) {
+        return queue->read([&](SqlConnection &db) {
+            QList<VectorRow> rows;
+            for (const QString &id : ids)
+                rows.append(ownerRows<Owner>(db, id, version, fallback));
+            return rows;
+        });
+    };
+}
+
+// The rows of the ranked ids in one read, in rank order; none where the row has gone. A failed
+// read fails them all, as failed single reads would leave every entry out.
+template <typename Row, typename Ranked, typename Read>
+Result<QList<std::optional<Row>>, DatabaseError> rankedRows(storage::DatabaseQueue &queue,
+                                                            const Ranked &ranked, Read read)
+{
+    return queue.read([&](SqlConnection &db) {
+        QList<std::optional<Row>> rows;
+        rows.reserve(ranked.size());
+        for (const auto &entry : ranked)
+            rows.append(read(db, entry.first));
+        return rows;
+    });
 }
 
 } // namespace
@@ -89,14 +104,7 @@ VectorSearchEngine::VectorSearchEngine(EmbeddingService &embeddingService,
                   rows.append(rowOf(record));
               return rows;
           },
-          [queue = &dbQueue](const QStringList &ids) {
-              return queue->read([&](SqlConnection &db) {
-                  QList<VectorRow> rows;
-                  for (const QString &id : ids)
-                      rows.append(noteRows(db, id));
-                  return rows;
-              });
-          }),
+          ownersLoader<storage::SourceEmbeddingOwner>(dbQueue, noteVersion, Fallback::firstRowVersion)),
       m_wikiVectors(
           [queue = &dbQueue]() {
               return queue->read([](SqlConnection &db) {
@@ -107,14 +115,7 @@ VectorSearchEngine::VectorSearchEngine(EmbeddingService &embeddingService,
                   return rows;
               });
           },
-          [queue = &dbQueue](const QStringList &ids) {
-              return queue->read([&](SqlConnection &db) {
-                  QList<VectorRow> rows;
-                  for (const QString &id : ids)
-                      rows.append(wikiRows(db, id));
-                  return rows;
-              });
-          })
+          ownersLoader<storage::WikiEmbeddingOwner>(dbQueue, wikiVersion, Fallback::none))
 {
 }
 
@@ -183,14 +184,8 @@ VectorSearchEngine::searchNotes(const QString &query, int limit, float minScore)
     if (taken.isEmpty())
         return QList<SearchResult>{};
 
-    // One read for all the sources; a failed read leaves every entry out, as failed single reads
-    // would.
-    auto sources = m_sourceRepository.dbQueue().read([&](SqlConnection &db) {
-        QList<std::optional<storage::Source>> rows;
-        for (const auto &entry : taken)
-            rows.append(storage::SourceRepository::source(db, entry.first));
-        return rows;
-    });
+    auto sources = rankedRows<storage::Source>(m_sourceRepository.dbQueue(), taken,
+                                               &storage::SourceRepository::source);
     QList<SearchResult> results;
     if (!sources.ok())
         return results;
@@ -237,12 +232,8 @@ VectorSearchEngine::searchWikis(const QString &query, int limit, float minScore)
     if (taken.isEmpty())
         return QList<WikiSearchResult>{};
 
-    auto wikis = m_wikiRepository.dbQueue().read([&](SqlConnection &db) {
-        QList<std::optional<storage::Wiki>> rows;
-        for (const auto &entry : taken)
-            rows.append(storage::WikiRepository::wiki(db, entry.first));
-        return rows;
-    });
+    auto wikis = rankedRows<storage::Wiki>(m_wikiRepository.dbQueue(), taken,
+                                           &storage::WikiRepository::wiki);
     QList<WikiSearchResult> results;
     if (!wikis.ok())
         return results;

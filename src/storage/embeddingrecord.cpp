@@ -1,19 +1,20 @@
 #include "storage/embeddingrecord.h"
 
 #include "storage/recordrow.h"
-#include "storage/vectordata.h"
 
 #include <QUuid>
 
 namespace quorlin::storage {
 
-EmbeddingRecord EmbeddingRecord::make(const QString &sourceId, const QList<float> &vector,
-                                      const QString &model, const QString &version,
-                                      qint64 chunkIndex)
+template <typename Owner>
+EmbeddingRecordOf<Owner> EmbeddingRecordOf<Owner>::make(const QString &ownerId,
+                                                        const QList<float> &vector,
+                                                        const QString &model,
+                                                        const QString &version, qint64 chunkIndex)
 {
-    EmbeddingRecord record;
+    EmbeddingRecordOf record;
     record.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-    record.sourceId = sourceId;
+    record.ownerId = ownerId;
     record.vector = vectorDataFromFloats(vector);
     record.embeddingModel = model;
     record.embeddingVersion = version;
@@ -23,12 +24,13 @@ EmbeddingRecord EmbeddingRecord::make(const QString &sourceId, const QList<float
     return record;
 }
 
-EmbeddingRecord EmbeddingRecord::fromRow(const QVariantMap &row)
+template <typename Owner>
+EmbeddingRecordOf<Owner> EmbeddingRecordOf<Owner>::fromRow(const QVariantMap &row)
 {
     using namespace recordrow;
-    EmbeddingRecord record;
+    EmbeddingRecordOf record;
     record.id = text(row, CodingKeys::id);
-    record.sourceId = text(row, CodingKeys::sourceId);
+    record.ownerId = text(row, CodingKeys::ownerId);
     record.vector = blob(row, CodingKeys::vector);
     record.embeddingModel = text(row, CodingKeys::embeddingModel);
     record.embeddingVersion = text(row, CodingKeys::embeddingVersion);
@@ -38,11 +40,22 @@ EmbeddingRecord EmbeddingRecord::fromRow(const QVariantMap &row)
     return record;
 }
 
-QVariantMap EmbeddingRecord::toRow() const
+template <typename Owner>
+QList<EmbeddingRecordOf<Owner>> EmbeddingRecordOf<Owner>::fromRows(const QList<QVariantMap> &rows)
+{
+    QList<EmbeddingRecordOf> records;
+    records.reserve(rows.size());
+    for (const QVariantMap &row : rows)
+        records.append(fromRow(row));
+    return records;
+}
+
+template <typename Owner>
+QVariantMap EmbeddingRecordOf<Owner>::toRow() const
 {
     return {
         {CodingKeys::id, id},
-        {CodingKeys::sourceId, sourceId},
+        {CodingKeys::ownerId, ownerId},
         {CodingKeys::vector, vector},
         {CodingKeys::embeddingModel, embeddingModel},
         {CodingKeys::embeddingVersion, embeddingVersion},
@@ -52,14 +65,19 @@ QVariantMap EmbeddingRecord::toRow() const
     };
 }
 
-void EmbeddingRecord::save(SqlConnection &db) const
+template <typename Owner>
+void EmbeddingRecordOf<Owner>::save(SqlConnection &db) const
 {
     recordrow::saveRow(db, tableName, {CodingKeys::id}, toRow());
 }
 
-QList<float> floatsFromVectorData(const EmbeddingRecord &record)
+template <typename Owner>
+void EmbeddingRecordOf<Owner>::insert(SqlConnection &db) const
 {
-    return floatsFromVectorData(record.vector);
+    recordrow::insertRow(db, tableName, toRow());
 }
+
+template struct EmbeddingRecordOf<SourceEmbeddingOwner>;
+template struct EmbeddingRecordOf<WikiEmbeddingOwner>;
 
 } // namespace quorlin::storage

@@ -1,10 +1,10 @@
 #include "storage/embeddingrepository.h"
 
 #include "storage/databasequeue.h"
+#include "storage/embeddingrows.h"
 #include "storage/recordrow.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
-#include "storage/vectordata.h"
 
 #include <QHash>
 
@@ -12,38 +12,7 @@ namespace quorlin::storage {
 
 namespace {
 
-QList<EmbeddingRecord> decode(const QList<QVariantMap> &rows)
-{
-    QList<EmbeddingRecord> records;
-    records.reserve(rows.size());
-    for (const QVariantMap &row : rows)
-        records.append(EmbeddingRecord::fromRow(row));
-    return records;
-}
-
-// Sums in 32-bit floats into a copy of the first vector, then scales once by the reciprocal of
-// the count, so the result is bit for bit the same wherever it is computed.
-std::optional<QList<float>> meanOf(const QList<EmbeddingRecord> &records)
-{
-    if (records.isEmpty())
-        return std::nullopt;
-    QList<float> sum = floatsFromVectorData(records.first());
-    int counted = 1;
-    for (qsizetype i = 1; i < records.size(); ++i) {
-        const QList<float> values = floatsFromVectorData(records.at(i));
-        if (values.size() != sum.size())
-            continue;
-        for (qsizetype k = 0; k < values.size(); ++k)
-            sum[k] += values.at(k);
-        ++counted;
-    }
-    if (counted >= 2) {
-        const float reciprocal = 1.0f / float(counted);
-        for (float &value : sum)
-            value *= reciprocal;
-    }
-    return sum;
-}
+using SourceVectorRows = EmbeddingRows<SourceEmbeddingOwner>;
 
 // Keeps, per source, the rows of the wanted version, or of the version of the source's first
 // row when it has none of the wanted one.
@@ -52,14 +21,14 @@ QList<EmbeddingRecord> preferVersion(const QList<EmbeddingRecord> &records, cons
     QHash<QString, QString> chosen;
     for (const EmbeddingRecord &record : records) {
         if (record.embeddingVersion == version)
-            chosen.insert(record.sourceId, version);
-        else if (!chosen.contains(record.sourceId))
-            chosen.insert(record.sourceId, record.embeddingVersion);
+            chosen.insert(record.ownerId, version);
+        else if (!chosen.contains(record.ownerId))
+            chosen.insert(record.ownerId, record.embeddingVersion);
     }
     QList<EmbeddingRecord> kept;
     kept.reserve(records.size());
     for (const EmbeddingRecord &record : records) {
-        if (record.embeddingVersion == chosen.value(record.sourceId))
+        if (record.embeddingVersion == chosen.value(record.ownerId))
             kept.append(record);
     }
     return kept;
@@ -69,22 +38,18 @@ QList<EmbeddingRecord> preferVersion(const QList<EmbeddingRecord> &records, cons
 
 void EmbeddingRepository::deleteChunks(SqlConnection &db, const QString &sourceId)
 {
-    db.execute(QStringLiteral("DELETE FROM embedding WHERE source_id = ?"), {sourceId});
+    SourceVectorRows::deleteOwned(db, sourceId);
 }
 
 qint64 EmbeddingRepository::chunkCount(SqlConnection &db, const QString &sourceId,
                                        const QString &model, const QString &version)
 {
-    const QVariant count = db.queryValue(
-        QStringLiteral("SELECT COUNT(*) FROM embedding\n"
-                       "WHERE source_id = ? AND embedding_model = ? AND embedding_version = ?"),
-        {sourceId, model, version});
-    return count.isNull() ? 0 : count.toLongLong();
+    return SourceVectorRows::count(db, sourceId, model, version);
 }
 
 QList<EmbeddingRecord> EmbeddingRepository::records(SqlConnection &db, const QString &sourceId)
 {
-    return decode(db.queryAll(
+    return EmbeddingRecord::fromRows(db.queryAll(
         QStringLiteral("SELECT * FROM embedding WHERE source_id = ? ORDER BY chunk_index ASC"),
         {sourceId}));
 }
@@ -93,7 +58,7 @@ QList<EmbeddingRecord> EmbeddingRepository::recordsOfModel(SqlConnection &db, co
 {
     // In insertion order, as the per-source re-read of the vector search orders them: the
     // version fallback takes a source's first row, which must be the same row for both.
-    return decode(db.queryAll(
+    return EmbeddingRecord::fromRows(db.queryAll(
         QStringLiteral("SELECT * FROM embedding WHERE embedding_model = ? ORDER BY rowid"), {model}));
 }
 
@@ -177,7 +142,9 @@ EmbeddingRepository::meanVector(const QString &sourceId) const
     auto rows = records(sourceId);
     if (!rows.ok())
         return fail(rows.error());
-    return meanOf(rows.value());
+    if (rows->isEmpty())
+        return std::optional<QList<float>>();
+    return std::optional(SourceVectorRows::meanByOwner(rows.value()).value(sourceId));
 }
 
 Result<QList<EmbeddingRecord>, DatabaseError>

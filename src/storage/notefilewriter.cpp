@@ -3,6 +3,7 @@
 #include "platform/filemoves.h"
 #include "platform/utf8.h"
 #include "storage/databasequeue.h"
+#include "storage/recordrow.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -66,8 +67,9 @@ Result<void, StorageError> NoteFileWriter::write(const QString &text, const Poli
                                   : writeRevisionSnapshot(folder.value(), *kept.bytes);
         if (!snapshot)
             return fail(snapshot.error());
-        auto inserted = m_dbQueue->write(
-            [&](SqlConnection &db) { policy.insertRevision(db, snapshot.value(), stored); });
+        const Snapshot row{snapshot->id, m_locations.storedPath(snapshot->path), stored.version,
+                           stored.writtenAt.value_or(recordrow::now())};
+        auto inserted = m_dbQueue->write([&](SqlConnection &db) { policy.insertRevision(db, row); });
         if (!inserted)
             return fail(StorageError(inserted.error()));
     }
@@ -103,7 +105,7 @@ Result<void, StorageError> NoteFileWriter::write(const QString &text, const Poli
     if (policy.version) {
         version = *policy.version;
     } else {
-        auto next = policy.nextVersion(stored.version);
+        auto next = nextRevisionVersion(*m_dbQueue, policy.revisions, policy.ownerId, stored.version);
         if (!next) {
             undo();
             return fail(StorageError(next.error()));
@@ -123,7 +125,8 @@ Result<void, StorageError> NoteFileWriter::write(const QString &text, const Poli
     // 9.
     if (stored.file && !inPlace)
         removeFileQuietly(*stored.file);
-    if (auto pruned = policy.prune(); !pruned)
+    if (auto pruned = pruneRevisions(*m_dbQueue, m_locations, policy.revisions, policy.ownerId);
+        !pruned)
         return fail(StorageError(pruned.error()));
     return {};
 }

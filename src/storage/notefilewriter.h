@@ -4,8 +4,10 @@
 #include "storage/databaseerror.h"
 #include "storage/datalocations.h"
 #include "storage/markdownfiles.h"
+#include "storage/revisionfiles.h"
 #include "storage/storageerror.h"
 
+#include <QDateTime>
 #include <QString>
 
 #include <functional>
@@ -47,31 +49,46 @@ public:
         // they are the new text), so neither text can be lost; it is never replaced or removed.
         std::optional<QString> unknownOwnerFile;
         qint64 version = 0; // the version of the text in file
+        // When the text in file was written, as the stored row (else the caller's copy) says.
+        std::optional<QDateTime> writtenAt;
+    };
+
+    // What step 3 gives the revision row of a snapshot just written.
+    struct Snapshot {
+        QString id;
+        QString path;        // relative to the data root, as rows store it
+        qint64 version = 0;  // StoredFile::version: the version of the text it keeps
+        QDateTime createdAt; // StoredFile::writtenAt, else now
     };
 
     // The per-kind part of a write. Functions run inside a read or write take the connection and
     // throw DatabaseError.
     struct Policy {
+        Policy(RevisionTable revisions, QString ownerId, std::optional<qint64> version)
+            : revisions(revisions), ownerId(std::move(ownerId)), version(version)
+        {
+        }
+
+        // The record's revision table and id: step 6 takes the next version from it (see
+        // nextRevisionVersion), step 9 prunes it (see pruneRevisions).
+        RevisionTable revisions;
+        QString ownerId;
+        // Step 6: the version to give the text, else the next one.
+        std::optional<qint64> version;
         // Step 1, inside one read.
         std::function<StoredFile(SqlConnection &)> readStored;
         // Step 2, inside one write: the text is unchanged.
         std::function<void(SqlConnection &, const StoredFile &)> saveSameText;
         // Step 3: the folder of this record's snapshots.
         std::function<Result<QString, StorageError>()> revisionFolder;
-        // Step 3, inside one write: the row of a snapshot just written (its path is absolute).
-        std::function<void(SqlConnection &, const RevisionSnapshotFile &, const StoredFile &)>
-            insertRevision;
+        // Step 3, inside one write: inserts the revision row of the snapshot.
+        std::function<void(SqlConnection &, const Snapshot &)> insertRevision;
         // Step 4: the file to write (absolute), creating its folder as the kind requires.
         std::function<Result<QString, StorageError>(const StoredFile &)> chooseFile;
         // Step 5: marks a written file as this record's; may be empty.
         std::function<void(const QString &file)> tagFile;
-        // Step 6: the version to give the text, else nextVersion(stored version).
-        std::optional<qint64> version;
-        std::function<Result<qint64, DatabaseError>(qint64 current)> nextVersion;
         // Step 7, inside one write: points the row at file (absolute) with version.
         std::function<void(SqlConnection &, const QString &file, qint64 version)> saveRow;
-        // Step 9.
-        std::function<Result<void, DatabaseError>()> prune;
         // Called once the row describes the new text (step 2 or 7 committed), so the caller may
         // take over its copy; may be empty.
         std::function<void()> rowSaved;

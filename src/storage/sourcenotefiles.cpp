@@ -51,13 +51,15 @@ Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, S
     Source value = source;
     std::optional<Source> stored;
 
-    NoteFileWriter::Policy policy;
+    NoteFileWriter::Policy policy(noteRevisionTable, source.id, version);
     policy.readStored = [&](SqlConnection &db) {
         stored = SourceRepository::source(db, source.id);
         const Source &base = stored ? *stored : source;
         NoteFileWriter::StoredFile file;
         file.hasRow = stored.has_value();
         file.version = base.markdownVersion;
+        file.writtenAt = stored && stored->markdownUpdatedAt ? stored->markdownUpdatedAt
+                                                             : source.markdownUpdatedAt;
         // Another memo's note at the recorded place is neither this note's text nor its file: it
         // is not snapshotted, not rewritten in place and not removed; this note takes a free name.
         if (base.markdownPath) {
@@ -75,20 +77,12 @@ Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, S
     policy.revisionFolder = [&]() -> Result<QString, StorageError> {
         return QDir(m_locations.noteRevisionsDirectory()).filePath(source.id);
     };
-    policy.insertRevision = [&](SqlConnection &db, const RevisionSnapshotFile &snapshot,
-                                const NoteFileWriter::StoredFile &file) {
-        const Source &base = stored ? *stored : source;
-        SourceRevision revision;
-        revision.id = snapshot.id;
-        revision.sourceId = source.id;
-        revision.snapshotPath = m_locations.storedPath(snapshot.path);
-        revision.version = file.version;
-        revision.reason = base.markdownReason;
-        revision.title = source.title;
-        const std::optional<QDateTime> previousTime =
-            stored && stored->markdownUpdatedAt ? stored->markdownUpdatedAt : source.markdownUpdatedAt;
-        revision.createdAt = previousTime.value_or(recordrow::now());
-        revision.insert(db);
+    policy.insertRevision = [&](SqlConnection &db, const NoteFileWriter::Snapshot &snapshot) {
+        SourceRevision{.id = snapshot.id, .sourceId = source.id, .snapshotPath = snapshot.path,
+                       .version = snapshot.version,
+                       .reason = (stored ? *stored : source).markdownReason, .title = source.title,
+                       .createdAt = snapshot.createdAt}
+            .insert(db);
     };
     policy.chooseFile = [&](const NoteFileWriter::StoredFile &file) -> Result<QString, StorageError> {
         // The folder the user filed the memo in wins over the caller's value.
@@ -105,10 +99,6 @@ Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, S
         return named;
     };
     policy.tagFile = [&](const QString &file) { setSourceIdAttribute(source.id, file); };
-    policy.version = version;
-    policy.nextVersion = [&](qint64 current) {
-        return nextRevisionVersion(*m_dbQueue, noteRevisionTable, source.id, current);
-    };
     policy.saveRow = [&](SqlConnection &db, const QString &file, qint64 newVersion) {
         value.markdownPath = m_locations.storedPath(file);
         value.folder = stored ? stored->folder : source.folder;
@@ -121,7 +111,6 @@ Result<void, StorageError> SourceNoteFiles::writeMarkdown(const QString &text, S
         SourceRepository::saveProcessed(db, value);
         SourceRepository::updatePlacement(db, value.id, value.markdownPath, value.folder);
     };
-    policy.prune = [&] { return pruneRevisions(*m_dbQueue, m_locations, noteRevisionTable, source.id); };
     Source committed = source;
     policy.rowSaved = [&] { committed = value; };
 

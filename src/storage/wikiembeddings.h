@@ -3,7 +3,7 @@
 #include "platform/result.h"
 #include "storage/databaseerror.h"
 #include "storage/wiki.h"
-#include "storage/wikiembeddingrecord.h"
+#include "storage/embeddingrecord.h"
 
 #include <QHash>
 #include <QList>

@@ -233,7 +233,7 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
     std::optional<Wiki> stored;
     Wiki previous = wiki;
 
-    NoteFileWriter::Policy policy;
+    NoteFileWriter::Policy policy(pageRevisionTable, wiki.id, version);
     policy.readStored = [&](SqlConnection &db) {
         stored = WikiRepository::wiki(db, wiki.id);
         previous = stored ? *stored : wiki;
@@ -255,6 +255,8 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
         value.folder = previous.folder;
         file.hasRow = stored.has_value();
         file.version = previous.markdownVersion;
+        file.writtenAt = stored && stored->markdownUpdatedAt ? stored->markdownUpdatedAt
+                                                             : wiki.markdownUpdatedAt;
         if (previous.markdownPath)
             file.file = QDir::cleanPath(m_locations.resolve(*previous.markdownPath));
         return file;
@@ -273,18 +275,11 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
             return fail(StorageError::file(wiki.id, QStringLiteral("not a usable page id")));
         return folder;
     };
-    policy.insertRevision = [&](SqlConnection &db, const RevisionSnapshotFile &snapshot,
-                                const NoteFileWriter::StoredFile &file) {
-        WikiRevision revision;
-        revision.id = snapshot.id;
-        revision.wikiId = wiki.id;
-        revision.snapshotPath = m_locations.storedPath(snapshot.path);
-        revision.version = file.version;
-        revision.summary = wiki.summary;
-        revision.reason = previous.markdownReason;
-        const std::optional<QDateTime> previousTime =
-            stored && stored->markdownUpdatedAt ? stored->markdownUpdatedAt : wiki.markdownUpdatedAt;
-        revision.createdAt = previousTime.value_or(recordrow::now());
+    policy.insertRevision = [&](SqlConnection &db, const NoteFileWriter::Snapshot &snapshot) {
+        const WikiRevision revision{.id = snapshot.id, .wikiId = wiki.id,
+                                    .snapshotPath = snapshot.path, .version = snapshot.version,
+                                    .summary = wiki.summary, .reason = previous.markdownReason,
+                                    .addedSourceIds = std::nullopt, .createdAt = snapshot.createdAt};
         recordrow::insertRow(db, WikiRevision::tableName, revision.toRow());
     };
     policy.chooseFile = [&](const NoteFileWriter::StoredFile &file) -> Result<QString, StorageError> {
@@ -295,10 +290,6 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
                                     file.file.value_or(QString()));
     };
     policy.tagFile = [&](const QString &file) { setWikiIdAttribute(wiki.id, file); };
-    policy.version = version;
-    policy.nextVersion = [&](qint64 current) {
-        return nextRevisionVersion(*m_dbQueue, pageRevisionTable, wiki.id, current);
-    };
     policy.saveRow = [&](SqlConnection &db, const QString &file, qint64 newVersion) {
         value.markdownPath = m_locations.storedPath(file);
         value.markdownStatus = MarkdownStatus::completed;
@@ -310,7 +301,6 @@ Result<void, StorageError> WikiRepository::writeMarkdown(const QString &markdown
         value.updatedAt = recordrow::now();
         storePageText(db, value, stored.has_value(), true);
     };
-    policy.prune = [&] { return pruneRevisions(*m_dbQueue, m_locations, pageRevisionTable, wiki.id); };
     Wiki committed = wiki;
     policy.rowSaved = [&] { committed = value; };
 

@@ -5,7 +5,7 @@
 #include "storage/datalocations.h"
 #include "storage/storageerror.h"
 #include "storage/wiki.h"
-#include "storage/wikiembeddingrecord.h"
+#include "storage/embeddingrecord.h"
 #include "storage/wikilinks.h"
 #include "storage/wikirevision.h"
 

@@ -541,8 +541,8 @@ TEST_F(VectorSearchEngineTest, InMemoryScanMatchesARescanOfTheRows)
     QHash<QString, float> best;
     for (const storage::EmbeddingRecord &row : *rows) {
         const float s = cosineSimilarity(query, storage::floatsFromVectorData(row));
-        if (s >= 0.02f && (!best.contains(row.sourceId) || s > best.value(row.sourceId)))
-            best.insert(row.sourceId, s);
+        if (s >= 0.02f && (!best.contains(row.ownerId) || s > best.value(row.ownerId)))
+            best.insert(row.ownerId, s);
     }
     const auto expected = rankedEntries(best, 20);
     ASSERT_FALSE(expected.isEmpty());

@@ -77,7 +77,7 @@ TEST_F(EmbeddingRepositoryTest, RecordRoundTripsAndSaveUpdatesById)
     ASSERT_EQ(rows->size(), 1);
     const EmbeddingRecord &read = rows->first();
     EXPECT_EQ(read.id, record.id);
-    EXPECT_EQ(read.sourceId, source.id);
+    EXPECT_EQ(read.ownerId, source.id);
     EXPECT_EQ(read.vector, vectorDataFromFloats({1.5f, -2.0f, 0.25f}));
     EXPECT_EQ(read.embeddingModel, model);
     EXPECT_EQ(read.embeddingVersion, QStringLiteral("v3"));
@@ -205,7 +205,7 @@ TEST_F(EmbeddingRepositoryTest, SearchRowsPreferTheRequestedVersionPerSource)
     ASSERT_TRUE(rows.ok());
     QMultiHash<QString, QString> versions;
     for (const EmbeddingRecord &row : rows.value())
-        versions.insert(row.sourceId, row.embeddingVersion);
+        versions.insert(row.ownerId, row.embeddingVersion);
     EXPECT_EQ(versions.values(onlyV3.id), (QStringList{QStringLiteral("v3"), QStringLiteral("v3")}));
     EXPECT_EQ(versions.values(onlyV2.id), QStringList{QStringLiteral("v2")});
     EXPECT_EQ(versions.values(both.id), QStringList{QStringLiteral("v3")});

@@ -28,7 +28,7 @@ protected:
                 rows.append(WikiEmbeddingRecord::fromRow(row));
             return rows;
         }).valueOr({});
-        all.removeIf([&](const WikiEmbeddingRecord &r) { return r.wikiId != wikiId; });
+        all.removeIf([&](const WikiEmbeddingRecord &r) { return r.ownerId != wikiId; });
         std::sort(all.begin(), all.end(), [](const auto &a, const auto &b) { return a.chunkIndex < b.chunkIndex; });
         return all;
     }

@@ -1,5 +1,5 @@
 #include "storage/wikiembeddings.h"
-#include "storage/wikiembeddingrecord.h"
+#include "storage/embeddingrecord.h"
 #include "storage/wikilinks.h"
 #include "storage/wikirevision.h"
 #include "wikifixture.h"
@@ -185,7 +185,7 @@ TEST_F(WikiRecordsTest, RevisionAndEmbeddingRowsRoundTrip)
                                 WikiRevisionReason::edit, QStringLiteral("s1,s2"), at(3)};
     WikiEmbeddingRecord embedding;
     embedding.id = QStringLiteral("E1");
-    embedding.wikiId = QStringLiteral("w");
+    embedding.ownerId = QStringLiteral("w");
     embedding.vector = QByteArray::fromHex("0000803f");
     embedding.embeddingModel = QStringLiteral("bge-m3");
     embedding.embeddingVersion = QStringLiteral("v2");

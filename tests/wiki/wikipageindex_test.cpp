@@ -3,8 +3,8 @@
 #include "wiki/wikiresynthesizer.h"
 
 #include "search/vectorsearchengine.h"
+#include "storage/embeddingrecord.h"
 #include "storage/vectordata.h"
-#include "storage/wikiembeddingrecord.h"
 #include "stubembeddingservice.h"
 #include "support/logcapture.h"
 #include "wikistorefixture.h"

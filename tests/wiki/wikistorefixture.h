@@ -51,7 +51,7 @@ protected:
     {
         storage::EmbeddingRecord record;
         record.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-        record.sourceId = sourceId;
+        record.ownerId = sourceId;
         record.vector = storage::vectorDataFromFloats(vector);
         record.embeddingModel = QStringLiteral("bge-m3");
         record.embeddingVersion = QStringLiteral("v2");

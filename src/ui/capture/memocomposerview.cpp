@@ -3,10 +3,10 @@
 #include "capture/notedrag.h"
 #include "platform/graphemes.h"
 #include "ui/capture/capturechrome.h"
-#include "ui/capture/quotebar.h"
 #include "ui/capture/wrappedtext.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/attachmentchip.h"
+#include "ui/design/colorfill.h"
 #include "ui/design/designfont.h"
 #include "ui/design/flowlayout.h"
 #include "ui/design/paddedlabel.h"
@@ -251,7 +251,10 @@ QWidget *MemoComposerView::makeQuoteBlock()
 
     auto *quoteRow = new QHBoxLayout;
     quoteRow->setSpacing(13);
-    quoteRow->addWidget(new QuoteBar);
+    // A 2-point bar beside the quote in the accent outline tint.
+    auto *quoteBar = new design::ColorFill([] { return AppTheme::accentOutline().current(); });
+    quoteBar->setFixedWidth(2);
+    quoteRow->addWidget(quoteBar);
     m_quoteText = new WrappedText(quote.content, 13, AppTheme::textSecondary, 22.75);
     m_quoteText->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_quoteScroll = new QScrollArea;

@@ -8,6 +8,7 @@
 #include "ui/chat/chatlistcontent.h"
 #include "ui/chat/chatnewchatbar.h"
 #include "ui/chat/chatinputview.h"
+#include "ui/chat/chattexteditor.h"
 #include "ui/chat/messagebubbleview.h"
 #include "ui/chat/streaminganswerview.h"
 #include "ui/design/apptheme.h"

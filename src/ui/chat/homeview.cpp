@@ -11,16 +11,16 @@
 #include "ui/chat/chatinputview.h"
 #include "ui/chat/chatsendbutton.h"
 #include "ui/chat/chattexteditor.h"
-#include "ui/chat/homeiconbadge.h"
 #include "ui/chat/homeinputcard.h"
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/colorfill.h"
 #include "ui/design/designfont.h"
 #include "ui/design/flowlayout.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/spacedtext.h"
-#include "ui/design/surfacepage.h"
 #include "ui/design/quorlinlabels.h"
+#include "ui/design/symboltile.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
 
@@ -86,7 +86,7 @@ HomeView::HomeView(Setup setup, QWidget *parent)
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(scroll);
 
-    auto *page = new design::SurfacePage;
+    auto *page = new design::ColorFill(design::AppTheme::surface);
     scroll->setWidget(page);
     auto *pageRows = new QVBoxLayout(page);
     pageRows->setContentsMargins(30, 30, 30, 30);
@@ -103,7 +103,9 @@ HomeView::HomeView(Setup setup, QWidget *parent)
     auto *rows = new QVBoxLayout(column);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    rows->addWidget(new HomeIconBadge, 0, Qt::AlignLeft);
+    rows->addWidget(
+        new design::SymbolTile(design::SymbolTile::accentLook(38, 11, QStringLiteral("sparkles"), 21)),
+        0, Qt::AlignLeft);
     rows->addSpacing(20);
     rows->addWidget(wrapping(QStringLiteral("무엇이든 물어보세요"), 30, AppTheme::titleWeight, AppTheme::textPrimary, 36, -0.84));
     rows->addSpacing(9);

@@ -2,6 +2,7 @@
 
 #include "ui/chat/streamedmarkdown.h"
 #include "ui/editors/markdownrenderer.h"
+#include "ui/editors/readonlytextview.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDesktopServices>
@@ -18,20 +19,11 @@ namespace quorlin::ui::chat {
 
 StreamedChunkView::StreamedChunkView(QWidget *parent) : QTextEdit(parent)
 {
-    setReadOnly(true);
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setViewportMargins(0, 0, 0, 0);
-    setContentsMargins(0, 0, 0, 0);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
+    editors::setUpReadOnlyTextView(*this);
     // With no scroll bars to show or hide, their range changing (twice for each new line, before
     // and after the view takes the document's height) posts a call that has nothing to do.
     for (const QScrollBar *bar : {verticalScrollBar(), horizontalScrollBar()})
         disconnect(bar, &QAbstractSlider::rangeChanged, this, nullptr);
-    document()->setDocumentMargin(0);
     // Drawn, never edited: no steps to undo are kept.
     document()->setUndoRedoEnabled(false);
 }

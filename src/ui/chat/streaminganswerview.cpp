@@ -1,11 +1,12 @@
 #include "ui/chat/streaminganswerview.h"
 
-#include "ui/chat/answertile.h"
 #include "ui/chat/streamingcursor.h"
 #include "ui/chat/streamingtextview.h"
 #include "ui/chat/thinkingindicator.h"
+#include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/paddedlabel.h"
+#include "ui/design/symboltile.h"
 #include "ui/design/themedwidgets.h"
 
 #include <QHBoxLayout>
@@ -23,7 +24,17 @@ QWidget *makeAnswerHeader(QWidget *parent)
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);
-    row->addWidget(new AnswerTile, 0, Qt::AlignVCenter);
+    // The accent at 9 % (light) or 14 % (dark) behind the sparkles.
+    const auto accent = [] { return AppTheme::accent().toColor(); };
+    const auto tint = [accent] {
+        QColor fill = accent();
+        fill.setAlphaF(design::Appearance::shared().scheme() == design::ColorScheme::dark ? 0.14 : 0.09);
+        return fill;
+    };
+    row->addWidget(new design::SymbolTile({.side = 20, .radius = 6, .fill = tint,
+                                           .symbol = QStringLiteral("sparkles"), .symbolSize = 12,
+                                           .symbolColor = accent}),
+                   0, Qt::AlignVCenter);
     auto *name = new design::PaddedLabel(
         QStringLiteral("Quorlin"), design::PaddedLabel::oneLine(12, AppTheme::emphasisWeight, AppTheme::textSecondary));
     name->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

@@ -3,9 +3,9 @@
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
-#include "ui/design/emptystatetile.h"
 #include "ui/design/spacedtext.h"
 #include "ui/design/symbolicons.h"
+#include "ui/design/symboltile.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -18,7 +18,11 @@ QuorlinEmptyState::QuorlinEmptyState(const QString &systemImage, const QString &
                                      const QString &message, QWidget *actions, QWidget *parent)
     : QWidget(parent), m_actions(actions)
 {
-    m_tile = new EmptyStateTile(systemImage, this);
+    m_tile = new SymbolTile({.side = tileSide, .radius = tileRadius,
+                             .fill = [] { return AppTheme::subtleFill.current(); },
+                             .symbol = systemImage, .symbolSize = 22,
+                             .symbolColor = [] { return AppTheme::textTertiary.current(); }},
+                            this);
     m_title = new QLabel(title, this);
     m_title->setFont(designFont(15, AppTheme::emphasisWeight));
     m_title->setAlignment(Qt::AlignHCenter);

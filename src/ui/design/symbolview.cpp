@@ -1,7 +1,7 @@
 #include "ui/design/symbolview.h"
 
-#include "ui/design/appearance.h"
 #include "ui/design/symbolicons.h"
+#include "ui/design/themedwidgets.h"
 
 #include <QPainter>
 
@@ -10,11 +10,16 @@
 namespace quorlin::ui::design {
 
 SymbolView::SymbolView(const QString &symbol, qreal size, AdaptiveColor color, QWidget *parent)
-    : QWidget(parent), m_symbol(symbol), m_size(size), m_color(color)
+    : SymbolView(symbol, size, [color] { return color.current(); }, parent)
+{
+}
+
+SymbolView::SymbolView(const QString &symbol, qreal size, std::function<QColor()> color,
+                       QWidget *parent)
+    : QWidget(parent), m_symbol(symbol), m_size(size), m_color(std::move(color))
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    connect(&Appearance::shared(), &Appearance::schemeChanged, this,
-            qOverload<>(&QWidget::update));
+    followTheme(this);
 }
 
 void SymbolView::setSymbol(const QString &symbol)
@@ -25,7 +30,7 @@ void SymbolView::setSymbol(const QString &symbol)
 
 void SymbolView::setColor(AdaptiveColor color)
 {
-    m_color = color;
+    m_color = [color] { return color.current(); };
     update();
 }
 
@@ -38,7 +43,7 @@ QSize SymbolView::sizeHint() const
 void SymbolView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
-    SymbolIcons::paint(painter, QRectF(rect()), m_size, m_symbol, m_color.current());
+    SymbolIcons::paint(painter, QRectF(rect()), m_size, m_symbol, m_color());
 }
 
 } // namespace quorlin::ui::design

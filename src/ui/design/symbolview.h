@@ -4,9 +4,13 @@
 
 #include <QWidget>
 
+#include <functional>
+
 namespace quorlin::ui::design {
 
-// A symbol drawn at a point size in an adaptive colour, centred in its own square.
+// A symbol drawn at a point size, centred in its own square (or in the size it is given). Its
+// colour is an adaptive one, or one asked at paint time (a colour made from the live accent
+// follows it); repainted when the colour scheme or the accent changes.
 //
 // Threads: GUI thread only.
 class SymbolView : public QWidget {
@@ -14,6 +18,8 @@ class SymbolView : public QWidget {
 
 public:
     SymbolView(const QString &symbol, qreal size, AdaptiveColor color, QWidget *parent = nullptr);
+    SymbolView(const QString &symbol, qreal size, std::function<QColor()> color,
+               QWidget *parent = nullptr);
 
     const QString &symbol() const { return m_symbol; }
     void setSymbol(const QString &symbol);
@@ -27,7 +33,7 @@ protected:
 private:
     QString m_symbol;
     qreal m_size;
-    AdaptiveColor m_color;
+    std::function<QColor()> m_color;
 };
 
 } // namespace quorlin::ui::design

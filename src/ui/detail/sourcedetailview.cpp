@@ -4,6 +4,7 @@
 #include "platform/settings.h"
 #include "storage/datalayout.h"
 #include "storage/sourcerepository.h"
+#include "ui/design/colorfill.h"
 #include "ui/design/datelabels.h"
 #include "ui/design/designfont.h"
 #include "ui/design/dotview.h"
@@ -13,7 +14,6 @@
 #include "ui/design/quorlinhairline.h"
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/quorlinsegmentedcontrol.h"
-#include "ui/design/surfacepage.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/design/pageappearance.h"
@@ -123,7 +123,7 @@ SourceDetailView::SourceDetailView(std::unique_ptr<SourceDetailModel> model, QSt
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *page = new design::SurfacePage;
+    auto *page = new design::ColorFill(design::AppTheme::surface);
     outer->addWidget(page);
     auto *centring = new QHBoxLayout(page);
     centring->setContentsMargins(0, 0, 0, 0);

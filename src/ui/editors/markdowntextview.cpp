@@ -5,6 +5,7 @@
 #include "ui/design/appearance.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/editors/readonlytextview.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QApplication>
@@ -105,20 +106,10 @@ MarkdownTextView::MarkdownTextView(QString dataRoot, QWidget *parent)
     : QTextEdit(parent), m_dataRoot(std::move(dataRoot)),
       m_linkOpener([](const QUrl &url) { QDesktopServices::openUrl(url); })
 {
-    setReadOnly(true);
-    // Selectable by mouse, not by keyboard: like a page, it shows no caret; Ctrl+C still copies.
-    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::LinksAccessibleByMouse);
-    setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setViewportMargins(0, 0, 0, 0);
-    setContentsMargins(0, 0, 0, 0);
-    viewport()->setAutoFillBackground(false);
-    setAutoFillBackground(false);
+    setUpReadOnlyTextView(*this);
     QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     policy.setHeightForWidth(true);
     setSizePolicy(policy);
-    document()->setDocumentMargin(0);
     viewport()->setMouseTracking(true);
     // Colours are baked into the document: draw again in the new scheme or accent.
     connect(&design::Appearance::shared(), &design::Appearance::schemeChanged, this,

@@ -5,6 +5,7 @@
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/quorlinhairline.h"
 #include "ui/design/quorlinhoverhighlight.h"
 #include "ui/design/symbolicons.h"
 #include "ui/editors/commandbutton.h"
@@ -12,7 +13,6 @@
 #include "ui/editors/markdowneditorlink.h"
 #include "ui/editors/paragraphbutton.h"
 #include "ui/editors/richmemoformatstate.h"
-#include "ui/editors/toolbarrule.h"
 
 #include <QFontMetricsF>
 #include <QHBoxLayout>
@@ -28,6 +28,13 @@ namespace {
 
 using design::AppTheme;
 using Command = design::MarkdownCommand;
+
+// The 1 × 14 rule between toolbar groups, 6 points clear on each side.
+QWidget *groupRule(QWidget *parent)
+{
+    return new design::QuorlinHairline(Qt::Vertical, 14, QMargins(6, 5, 6, 5), AppTheme::border,
+                                       parent);
+}
 
 } // namespace
 
@@ -84,7 +91,7 @@ RichMemoToolbar::RichMemoToolbar(std::shared_ptr<MarkdownEditorLink> link,
         m_menu->popup(m_paragraphButton->mapToGlobal(QPoint(0, m_paragraphButton->height() + 2)));
     });
     m_row->addWidget(m_paragraphButton);
-    m_row->addWidget(new ToolbarRule(this));
+    m_row->addWidget(groupRule(this));
     const auto addButtons = [this](const QList<Command> &commands) {
         for (const Command command : commands) {
             auto *button = new CommandButton(command, this);
@@ -94,7 +101,7 @@ RichMemoToolbar::RichMemoToolbar(std::shared_ptr<MarkdownEditorLink> link,
         }
     };
     addButtons(inlineCommands());
-    m_row->addWidget(new ToolbarRule(this));
+    m_row->addWidget(groupRule(this));
     addButtons(listCommands());
     // 8 clear before the trailing part while there is room; a narrow pane takes it, as it takes
     // the paragraph face's room beyond its name, before anything is cut.

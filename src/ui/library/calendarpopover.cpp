@@ -6,6 +6,7 @@
 #include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
+#include "ui/design/quorlinhairline.h"
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/themedwidgets.h"
 
@@ -180,13 +181,7 @@ CalendarPopover::CalendarPopover(Setup setup, QWidget *parent)
     m_grid = new QWidget;
     column->addWidget(m_grid);
 
-    auto *divider = new QWidget;
-    divider->setFixedHeight(1);
-    divider->setAutoFillBackground(true);
-    column->addWidget(divider);
-    QPalette palette = divider->palette();
-    palette.setColor(QPalette::Window, AppTheme::hairline.current());
-    divider->setPalette(palette);
+    column->addWidget(new design::QuorlinHairline);
 
     auto *footer = new QHBoxLayout;
     footer->setSpacing(8);

@@ -5,6 +5,7 @@
 #include "ui/design/apptheme.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
+#include "ui/design/quorlinhairline.h"
 #include "ui/design/quorlinpageheader.h"
 #include "ui/design/quorlinsearchfield.h"
 #include "ui/design/quorlintoast.h"
@@ -117,9 +118,8 @@ MemoriesView::MemoriesView(Setup setup, QWidget *parent)
     connect(m_list, &MemoryListView::searchCleared, this, [this] { m_search->setText(QString()); });
     m_selectionBar = new SelectionBar(*m_list);
 
-    auto *divider = new QWidget;
-    divider->setFixedHeight(1);
-    divider->setObjectName(QStringLiteral("divider"));
+    // The divider under the filter row.
+    auto *divider = new design::QuorlinHairline;
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -323,9 +323,6 @@ void MemoriesView::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.fillRect(rect(), AppTheme::surface.current());
-    // The divider under the filter row.
-    if (auto *divider = findChild<QWidget *>(QStringLiteral("divider")))
-        painter.fillRect(divider->geometry(), AppTheme::hairline.current());
 }
 
 } // namespace quorlin::ui::library

@@ -3,9 +3,9 @@
 #include "platform/keydisplay.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
+#include "ui/design/quorlinhairline.h"
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/symbolview.h"
-#include "ui/palette/findbardivider.h"
 #include "ui/palette/panefind.h"
 
 #include <QGraphicsDropShadowEffect>
@@ -54,7 +54,7 @@ PaneFindBar::PaneFindBar(PaneFind &find, QWidget *parent) : QWidget(parent), m_f
     m_count = new QLabel(this);
     m_count->setFont(design::designFont(11.5));
     row->addWidget(m_count);
-    row->addWidget(new FindBarDivider(this));
+    row->addWidget(new design::QuorlinHairline(Qt::Vertical, 16));
     m_previous = new design::QuorlinIconButton(
         QStringLiteral("chevron.up"),
         QStringLiteral("이전 (%1)").arg(keys(Qt::ShiftModifier | Qt::ControlModifier)),

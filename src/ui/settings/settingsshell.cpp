@@ -4,7 +4,9 @@
 #include "platform/threading.h"
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/colorfill.h"
 #include "ui/design/designfont.h"
+#include "ui/design/quorlinhairline.h"
 #include "ui/design/quorlinsearchfield.h"
 #include "ui/design/quorlinsettings.h"
 #include "capture/permissionsmodel.h"
@@ -13,7 +15,6 @@
 #include "ui/settings/aisettingssection.h"
 #include "ui/settings/appearancesettingssection.h"
 #include "ui/settings/appshortcutsettingssection.h"
-#include "ui/settings/colorfill.h"
 #include "ui/settings/settingspagerow.h"
 #include "ui/settings/settingstext.h"
 #include "ui/settings/permissionsettingssection.h"
@@ -49,9 +50,7 @@ SettingsShell::SettingsShell(Setup setup, QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);
     row->addWidget(buildColumn());
-    auto *divider = new ColorFill(AppTheme::border, this);
-    divider->setFixedWidth(1);
-    row->addWidget(divider);
+    row->addWidget(new design::QuorlinHairline(Qt::Vertical, 0, {}, AppTheme::border, this));
     row->addWidget(buildPageArea(), 1);
 
     auto *find = new QShortcut(app::ShortcutCatalogue::findInText().sequence(), this);
@@ -73,7 +72,7 @@ SettingsShell::SettingsShell(Setup setup, QWidget *parent)
 
 QWidget *SettingsShell::buildColumn()
 {
-    auto *column = new ColorFill(AppTheme::chrome, this);
+    auto *column = new design::ColorFill(AppTheme::chrome, this);
     column->setFixedWidth(columnWidth);
     auto *stack = new QVBoxLayout(column);
     // The window manager's title bar moves the window, so the column starts with the back button.

@@ -4,12 +4,12 @@
 #include "app/notefolderstore.h"
 #include "app/undoabledeletion.h"
 #include "ui/design/apptheme.h"
+#include "ui/design/colorfill.h"
 #include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/quorlinsearchfield.h"
 #include "ui/sidebar/folderdrop.h"
-#include "ui/sidebar/sidebarchromebackground.h"
 #include "ui/sidebar/sidebarconversationlist.h"
 #include "ui/sidebar/sidebarlayout.h"
 #include "ui/sidebar/sidebarmemotree.h"
@@ -87,7 +87,7 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
     setObjectName(QStringLiteral("sidebar"));
     Q_ASSERT(m_services.deletion);
 
-    auto *background = new SidebarChromeBackground(this);
+    auto *background = new design::ColorFill(design::AppTheme::chrome, this);
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(background);

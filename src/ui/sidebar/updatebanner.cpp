@@ -7,7 +7,7 @@
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/spacedtext.h"
 #include "ui/design/symbolicons.h"
-#include "ui/sidebar/updatebannersymbol.h"
+#include "ui/design/symbolview.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -31,7 +31,10 @@ UpdateBanner::UpdateBanner(const app::AppUpdater::Available &update, QWidget *pa
 
     auto *line = new QHBoxLayout;
     line->setSpacing(6);
-    line->addWidget(new UpdateBannerSymbol(this), 0, Qt::AlignVCenter);
+    auto *symbol = new design::SymbolView(QStringLiteral("arrow.down.circle.fill"), 12,
+                                          [] { return AppTheme::accent().toColor(); }, this);
+    symbol->setFixedSize(14, 16);
+    line->addWidget(symbol, 0, Qt::AlignVCenter);
     m_headline = new design::PaddedLabel(
         QStringLiteral("새 버전 ") + update.version,
         design::PaddedLabel::oneLine(12.5, AppTheme::emphasisWeight, AppTheme::textPrimary), this);

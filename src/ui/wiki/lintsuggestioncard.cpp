@@ -4,9 +4,9 @@
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinbutton.h"
 #include "ui/design/symbolicons.h"
+#include "ui/design/symboltile.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
-#include "ui/wiki/lintkindtile.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -30,8 +30,10 @@ LintSuggestionCard::LintSuggestionCard(const LintSuggestion &suggestion, Callbac
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    row->addWidget(new LintKindTile(duplicate ? QStringLiteral("arrow.triangle.merge")
-                                          : QStringLiteral("leaf")),
+    row->addWidget(new design::SymbolTile(
+                       {.side = 26, .radius = 7, .fill = [] { return AppTheme::warningFill.toColor(); },
+                        .symbol = duplicate ? QStringLiteral("arrow.triangle.merge") : QStringLiteral("leaf"),
+                        .symbolSize = 12, .symbolColor = [] { return AppTheme::warning.toColor(); }}),
                    0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;

@@ -1,6 +1,7 @@
 #include "ui/wiki/wikidetailview.h"
 
 #include "ui/design/apptheme.h"
+#include "ui/design/colorfill.h"
 #include "ui/design/datelabels.h"
 #include "ui/design/designfont.h"
 #include "ui/design/destructivequestion.h"
@@ -13,7 +14,6 @@
 #include "ui/design/quorliniconbutton.h"
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/revisiontimeline.h"
-#include "ui/design/surfacepage.h"
 #include "ui/design/symbolview.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/design/pageappearance.h"
@@ -118,7 +118,7 @@ WikiDetailView::WikiDetailView(std::unique_ptr<WikiPageModel> model, QString bac
     m_scroll->setFrameShape(QFrame::NoFrame);
     outer->addWidget(m_scroll);
 
-    auto *page = new design::SurfacePage;
+    auto *page = new design::ColorFill(design::AppTheme::surface);
     auto *centring = new QHBoxLayout(page);
     centring->setContentsMargins(30, 20, 30, 60);
     m_column = new QWidget;

@@ -1,10 +1,10 @@
 #include "ui/wiki/wikirowscard.h"
 
 #include "ui/design/apptheme.h"
+#include "ui/design/quorlinhairline.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/wiki/wikicolumnplacement.h"
 #include "ui/wiki/wikimenus.h"
-#include "ui/wiki/wikirowseparator.h"
 #include "ui/wiki/wikirowview.h"
 
 #include <QContextMenuEvent>
@@ -49,7 +49,8 @@ WikiRowView *WikiRowsCard::makeRow(const storage::Wiki &wiki)
 void WikiRowsCard::placeRows()
 {
     while (m_separators.size() < qMax<qsizetype>(m_rows.size() - 1, 0))
-        m_separators.append(new WikiRowSeparator);
+        // Above every row but the first, indented past the icon tile.
+        m_separators.append(new design::QuorlinHairline(Qt::Horizontal, 0, QMargins(60, 0, 0, 0)));
     while (m_separators.size() > qMax<qsizetype>(m_rows.size() - 1, 0))
         retireWikiWidget(m_separators.takeLast());
     QList<WikiColumnItem> items;

@@ -7,11 +7,11 @@
 #include "ui/design/paddedlabel.h"
 #include "ui/design/quorlinlabels.h"
 #include "ui/design/symbolicons.h"
+#include "ui/design/symboltile.h"
 #include "ui/design/symbolview.h"
 #include "capture/notedrag.h"
 #include "ui/design/themedwidgets.h"
 #include "ui/wiki/smallspinner.h"
-#include "ui/wiki/wikibookstile.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -42,7 +42,9 @@ WikiRowView::WikiRowView(const storage::Wiki &wiki, qint64 relatedCount, bool sh
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 12, 14, 12);
     row->setSpacing(12);
-    row->addWidget(new WikiBooksTile, 0, Qt::AlignTop);
+    row->addWidget(new design::SymbolTile(
+                       design::SymbolTile::accentLook(32, 8, QStringLiteral("books.vertical"), 14)),
+                   0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
