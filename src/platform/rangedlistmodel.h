@@ -11,8 +11,8 @@ namespace quorlin::platform {
 
 // A list model over values of T that takes a whole new list and announces only the difference:
 // rows whose key is gone are removed, rows with a new key inserted, rows whose value changed
-// reported changed, each run of neighbouring rows as one range. Only when the rows both lists
-// hold come in another order does the model reset.
+// reported changed, each run of neighbouring rows as one range. Rows both lists hold that come in
+// another order reset the model (setRowsDiffed) or are moved into place (setRowsMoved).
 //
 // Threads: GUI thread only.
 template <typename T>
@@ -84,6 +84,60 @@ protected:
             }
             endInsertRows();
             i = end;
+        }
+        flushChanged(int(rows.size()));
+    }
+
+    // As setRowsDiffed, but rows both lists hold that come in another order are moved into place
+    // instead of the model being reset: taken in the new order, a row found further down moves
+    // up to its place (one answered conversation going to the top is one move). Changed rows
+    // are reported in runs of neighbours; a run of new rows is one insertion.
+    void setRowsMoved(const QList<T> &rows, const Key &key)
+    {
+        QSet<QString> wanted;
+        for (const T &row : rows)
+            wanted.insert(key(row));
+        removeRowsWhere([&](const T &row) { return !wanted.contains(key(row)); });
+        QSet<QString> present;
+        for (const T &row : std::as_const(m_rows))
+            present.insert(key(row));
+
+        // Rows above the one being placed never move again, so a run stays valid until flushed.
+        int changedFirst = -1;
+        const auto flushChanged = [&](int end) {
+            if (changedFirst >= 0)
+                Q_EMIT this->dataChanged(this->index(changedFirst), this->index(end - 1));
+            changedFirst = -1;
+        };
+        for (int i = 0; i < rows.size(); ++i) {
+            const QString wantedKey = key(rows.at(i));
+            if (!present.contains(wantedKey)) {
+                flushChanged(i);
+                int end = i + 1;
+                while (end < rows.size() && !present.contains(key(rows.at(end))))
+                    ++end;
+                beginInsertRows({}, i, end - 1);
+                for (int j = i; j < end; ++j)
+                    m_rows.insert(j, rows.at(j));
+                endInsertRows();
+                i = end - 1;
+                continue;
+            }
+            int at = i;
+            while (key(m_rows.at(at)) != wantedKey)
+                ++at;
+            if (at != i) {
+                this->beginMoveRows({}, at, at, {}, i);
+                m_rows.move(at, i);
+                this->endMoveRows();
+            }
+            if (m_rows.at(i) == rows.at(i)) {
+                flushChanged(i);
+                continue;
+            }
+            m_rows[i] = rows.at(i);
+            if (changedFirst < 0)
+                changedFirst = i;
         }
         flushChanged(int(rows.size()));
     }

@@ -395,6 +395,7 @@ TEST_F(ChatViewTest, AQuestionAskedAtTheEndIsFollowedByItsGrowingAnswer)
 
     view.model()->setInputText(QStringLiteral("다음 회의는 언제야?"));
     view.model()->submitInput();
+    settle();
     ASSERT_TRUE(state().pendingConversations().contains(convo));
     settle();
     // The thinking dots below the question are in view, not only the question.

@@ -26,6 +26,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 namespace quorlin::ui::chat {
 namespace {
 
@@ -241,6 +243,7 @@ TEST_F(ConversationListViewTest, ClicksOpenOrTickAndTheBarDeletesWithUndo)
     state().undoableDeletion().commitNow();
     settle();
     view.reload();
+    settle();
     EXPECT_EQ(view.model()->rowCount(), 1);
     EXPECT_FALSE(state().conversationRepository().fetch(QStringLiteral("C2")).value());
 }
@@ -302,10 +305,10 @@ TEST_F(ConversationListViewTest, NoConversationsShowTheEmptyStateWithNewChat)
 
 TEST_F(ConversationListViewTest, AFailedFirstReadIsSaidNotShownAsAnEmptyHistory)
 {
-    bool failing = true;
+    std::atomic<bool> failing = true; // read on the list's worker
     quorlin::chat::ConversationListModel::Services services = app::conversationListServices(state());
     const auto read = services.loadAll;
-    services.loadAll = [&failing, read]() -> Result<QList<storage::Conversation>, storage::DatabaseError> {
+    services.loadAll = [&failing, read]() -> Result<QList<storage::ConversationOverview>, storage::DatabaseError> {
         if (failing)
             return fail(storage::DatabaseError::closed());
         return read();
@@ -319,11 +322,13 @@ TEST_F(ConversationListViewTest, AFailedFirstReadIsSaidNotShownAsAnEmptyHistory)
     EXPECT_FALSE(view.emptyState()->isVisible());
     failing = false;
     view.reload();
+    settle();
     EXPECT_FALSE(view.failedState()->isVisible());
     EXPECT_EQ(view.model()->rowCount(), 2);
     // Failing again later keeps the rows.
     failing = true;
     view.reload();
+    settle();
     EXPECT_EQ(view.model()->rowCount(), 2);
     EXPECT_TRUE(view.listView()->isVisible());
 }
