@@ -30,7 +30,9 @@ ChatScreenModel::Services chatScreenServices(AppState &state)
     const storage::MessageRepository messages = state.messageRepository();
     storage::DatabaseQueue *queue = &state.database().dbQueue();
     services.loadMessages = [messages](const QString &id) { return messages.messages(id); };
-    services.saveMessage = [messages](const storage::Message &message) { return messages.save(message); };
+    services.saveMessage = [queue](const storage::Message &message) {
+        return queue->write([&](storage::SqlConnection &db) { message.save(db); });
+    };
     services.findSource = [queue](const QString &id) -> std::optional<storage::Source> {
         const auto read = queue->read([&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
         return read.ok() ? read.value() : std::nullopt;

@@ -68,9 +68,9 @@ protected:
         quorlin::chat::ChatScreenModel::Setup setup;
         setup.conversationId = id;
         setup.services = app::chatScreenServices(state());
-        if (m_adjustServices)
-            m_adjustServices(setup.services);
         setup.drafts = &state().chatDrafts();
+        if (m_adjustSetup)
+            m_adjustSetup(setup);
         auto model = std::make_unique<quorlin::chat::ChatScreenModel>(std::move(setup));
         app::relayAnswerState(state(), *model);
         ChatView::Setup view;
@@ -133,8 +133,8 @@ protected:
         return QDateTime(QDate(2001, 1, 1), QTime(0, 0), QTimeZone::utc()).addMSecs(qint64(seconds * 1000));
     }
 
-    // Changes the chat screens' services before a view is made (a counted or failing read).
-    std::function<void(quorlin::chat::ChatScreenModel::Services &)> m_adjustServices;
+    // Changes a chat screen's setup before its view is made (a counted read, an open callback).
+    std::function<void(quorlin::chat::ChatScreenModel::Setup &)> m_adjustSetup;
     QDateTime m_now = since2001(800'000'000);
     quorlin::test::ManualDelayedCalls m_calls;
     std::unique_ptr<ChatView> m_view;
