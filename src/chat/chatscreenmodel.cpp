@@ -45,6 +45,25 @@ bool isImageByExtension(const QUrl &file)
     return type.isValid() && !type.isDefault() && type.name().startsWith(QLatin1String("image/"));
 }
 
+// find, asked at most once per id: what it found is kept in found.
+template <typename Record>
+std::function<std::optional<Record>(const QString &)>
+lookupOnce(const std::function<std::optional<Record>(const QString &)> &find, QHash<QString, Record> &found)
+{
+    return [&find, &found, missing = QSet<QString>()](const QString &id) mutable -> std::optional<Record> {
+        if (const auto hit = found.constFind(id); hit != found.constEnd())
+            return *hit;
+        if (!find || missing.contains(id))
+            return std::nullopt;
+        std::optional<Record> record = find(id);
+        if (record)
+            found.insert(id, *record);
+        else
+            missing.insert(id);
+        return record;
+    };
+}
+
 } // namespace
 
 ChatScreenModel::ChatScreenModel(Setup setup, QObject *parent) : QObject(parent), m_setup(std::move(setup))
@@ -215,31 +234,8 @@ ChatScreenModel::Loaded ChatScreenModel::readMessages(const Services &services, 
     loaded.messages = read.value();
     // Each record is read once however many messages name it; what was found is kept for the
     // rows, which show the memos' pictures and previews.
-    QSet<QString> missing;
-    const auto findSource = [&](const QString &id) -> std::optional<storage::Source> {
-        if (const auto found = loaded.sources.constFind(id); found != loaded.sources.constEnd())
-            return *found;
-        if (missing.contains(u'm' + id) || !services.findSource)
-            return std::nullopt;
-        const auto memo = services.findSource(id);
-        if (memo)
-            loaded.sources.insert(id, *memo);
-        else
-            missing.insert(u'm' + id);
-        return memo;
-    };
-    const auto findWiki = [&](const QString &id) -> std::optional<storage::Wiki> {
-        if (const auto found = loaded.wikis.constFind(id); found != loaded.wikis.constEnd())
-            return *found;
-        if (missing.contains(u'w' + id) || !services.findWiki)
-            return std::nullopt;
-        const auto page = services.findWiki(id);
-        if (page)
-            loaded.wikis.insert(id, *page);
-        else
-            missing.insert(u'w' + id);
-        return page;
-    };
+    const auto findSource = lookupOnce(services.findSource, loaded.sources);
+    const auto findWiki = lookupOnce(services.findWiki, loaded.wikis);
     for (const storage::Message &message : std::as_const(*loaded.messages)) {
         // A message without a list keeps what an earlier load resolved for it.
         if (message.sourceIds && !message.sourceIds->isEmpty())

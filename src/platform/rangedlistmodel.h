@@ -30,14 +30,7 @@ public:
 protected:
     void setRowsDiffed(const QList<T> &rows, const Key &key)
     {
-        QSet<QString> wanted;
-        for (const T &row : rows)
-            wanted.insert(key(row));
-        removeRowsWhere([&](const T &row) { return !wanted.contains(key(row)); });
-
-        QSet<QString> present;
-        for (const T &row : std::as_const(m_rows))
-            present.insert(key(row));
+        const QSet<QString> present = removeRowsNotIn(rows, key);
         qsizetype kept = 0;
         for (const T &row : rows) {
             if (!present.contains(key(row)))
@@ -50,49 +43,38 @@ protected:
             }
             ++kept;
         }
-
-        int changedFirst = -1;
-        const auto flushChanged = [&](int end) {
-            if (changedFirst >= 0)
-                Q_EMIT this->dataChanged(this->index(changedFirst), this->index(end - 1));
-            changedFirst = -1;
-        };
-        for (int i = 0; i < rows.size();) {
-            if (i < m_rows.size() && key(m_rows.at(i)) == key(rows.at(i))) {
-                if (!(m_rows.at(i) == rows.at(i))) {
-                    m_rows[i] = rows.at(i);
-                    if (changedFirst < 0)
-                        changedFirst = i;
-                } else {
-                    flushChanged(i);
-                }
-                ++i;
-                continue;
-            }
-            flushChanged(i);
-            // A run of new rows before the next present one.
-            int end = i;
-            while (end < rows.size() && !present.contains(key(rows.at(end))))
-                ++end;
-            beginInsertRows({}, i, end - 1);
-            if (m_rows.isEmpty()) {
-                // The first list: shared whole rather than grown a row at a time.
-                m_rows = rows;
-            } else {
-                for (int j = i; j < end; ++j)
-                    m_rows.insert(j, rows.at(j));
-            }
-            endInsertRows();
-            i = end;
-        }
-        flushChanged(int(rows.size()));
+        placeRows(rows, key, present);
     }
 
     // As setRowsDiffed, but rows both lists hold that come in another order are moved into place
     // instead of the model being reset: taken in the new order, a row found further down moves
-    // up to its place (one answered conversation going to the top is one move). Changed rows
-    // are reported in runs of neighbours; a run of new rows is one insertion.
+    // up to its place (one answered conversation going to the top is one move).
     void setRowsMoved(const QList<T> &rows, const Key &key)
+    {
+        placeRows(rows, key, removeRowsNotIn(rows, key));
+    }
+
+    // Removes the rows for which gone holds, bottom up, one signal per run of neighbours.
+    void removeRowsWhere(const std::function<bool(const T &)> &gone)
+    {
+        for (int last = int(m_rows.size()) - 1; last >= 0; --last) {
+            if (!gone(m_rows.at(last)))
+                continue;
+            int first = last;
+            while (first > 0 && gone(m_rows.at(first - 1)))
+                --first;
+            beginRemoveRows({}, first, last);
+            m_rows.remove(first, last - first + 1);
+            endRemoveRows();
+            last = first;
+        }
+    }
+
+    QList<T> m_rows;
+
+private:
+    // Removes the rows whose key rows lacks; the keys of the rows left.
+    QSet<QString> removeRowsNotIn(const QList<T> &rows, const Key &key)
     {
         QSet<QString> wanted;
         for (const T &row : rows)
@@ -101,7 +83,14 @@ protected:
         QSet<QString> present;
         for (const T &row : std::as_const(m_rows))
             present.insert(key(row));
+        return present;
+    }
 
+    // Makes the rows (present: the keys already held, none of them missing from rows) rows,
+    // taken in their order: a run of new rows is one insertion, a held row further down moves
+    // up to its place, changed rows are reported in runs of neighbours.
+    void placeRows(const QList<T> &rows, const Key &key, const QSet<QString> &present)
+    {
         // Rows above the one being placed never move again, so a run stays valid until flushed.
         int changedFirst = -1;
         const auto flushChanged = [&](int end) {
@@ -117,8 +106,13 @@ protected:
                 while (end < rows.size() && !present.contains(key(rows.at(end))))
                     ++end;
                 beginInsertRows({}, i, end - 1);
-                for (int j = i; j < end; ++j)
-                    m_rows.insert(j, rows.at(j));
+                if (m_rows.isEmpty() && end == rows.size()) {
+                    // The first list: shared whole rather than grown a row at a time.
+                    m_rows = rows;
+                } else {
+                    for (int j = i; j < end; ++j)
+                        m_rows.insert(j, rows.at(j));
+                }
                 endInsertRows();
                 i = end - 1;
                 continue;
@@ -141,24 +135,6 @@ protected:
         }
         flushChanged(int(rows.size()));
     }
-
-    // Removes the rows for which gone holds, bottom up, one signal per run of neighbours.
-    void removeRowsWhere(const std::function<bool(const T &)> &gone)
-    {
-        for (int last = int(m_rows.size()) - 1; last >= 0; --last) {
-            if (!gone(m_rows.at(last)))
-                continue;
-            int first = last;
-            while (first > 0 && gone(m_rows.at(first - 1)))
-                --first;
-            beginRemoveRows({}, first, last);
-            m_rows.remove(first, last - first + 1);
-            endRemoveRows();
-            last = first;
-        }
-    }
-
-    QList<T> m_rows;
 };
 
 } // namespace quorlin::platform

@@ -132,15 +132,6 @@ protected:
         message.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600 + m_saved++);
         ASSERT_TRUE(state().messageRepository().save(message).ok());
     }
-    void saveMemo(const QString &id, const QString &title)
-    {
-        storage::Source memo;
-        memo.id = id;
-        memo.type = storage::SourceType::note;
-        memo.title = title;
-        memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
-        ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
-    }
     void saveWiki(const QString &id, const QString &title)
     {
         storage::Wiki page;

@@ -31,7 +31,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollArea>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -83,8 +82,31 @@ protected:
         return dropped.isAccepted();
     }
 
+    // An engine that streams pieces and then waits on its worker until the returned flag is set;
+    // the test's end sets it too, so that a failed step still lets the answer end.
+    std::shared_ptr<std::atomic_bool> useHeldEngine(const QStringList &pieces)
+    {
+        auto release = std::make_shared<std::atomic_bool>(false);
+        app::test::ScriptedChatEngine::Script script = app::test::streaming(pieces);
+        script.afterPieces = [release] {
+            const QDeadlineTimer bound(std::chrono::minutes(1)); // only so a broken test cannot hang
+            while (!release->load() && !bound.hasExpired())
+                QThread::msleep(1);
+        };
+        state().setChatEngine(std::make_shared<app::test::ScriptedChatEngine>(script));
+        m_releases.append(release);
+        return release;
+    }
+    void TearDown() override
+    {
+        for (const auto &release : std::as_const(m_releases))
+            release->store(true);
+        ChatViewFixture::TearDown();
+    }
+
     QObject m_context;
     QStringList m_posted;
+    QList<std::shared_ptr<std::atomic_bool>> m_releases;
 };
 
 TEST_F(ChatViewTest, AnEmptyConversationShowsTheEmptyStateUntilItIsPending)
@@ -241,15 +263,7 @@ TEST_F(ChatViewTest, AStreamedAnswerIsDrawnFromItsPiecesAndMatchesTheStoredAnswe
 {
     const QStringList pieces = {QStringLiteral("첫 회의는 "), QStringLiteral("**3월"), QStringLiteral(" 2일**이에요.\n\n- 준비물: "),
                                 QStringLiteral("지난 회의록\n- 장소: 3층"), QStringLiteral(" 회의실\n<<used: M1>>")};
-    auto release = std::make_shared<std::atomic_bool>(false);
-    app::test::ScriptedChatEngine::Script script = app::test::streaming(pieces);
-    script.afterPieces = [release] {
-        const QDeadlineTimer bound(std::chrono::minutes(1)); // only so a broken test cannot hang
-        while (!release->load() && !bound.hasExpired())
-            QThread::msleep(1);
-    };
-    const auto unblock = qScopeGuard([release] { release->store(true); });
-    state().setChatEngine(std::make_shared<app::test::ScriptedChatEngine>(script));
+    const std::shared_ptr<std::atomic_bool> release = useHeldEngine(pieces);
     // A read of the whole streamed text once some of it is there is a read during the stream.
     int readsDuringStream = 0;
     m_adjustSetup = [this, &readsDuringStream](quorlin::chat::ChatScreenModel::Setup &setup) {
@@ -287,12 +301,7 @@ TEST_F(ChatViewTest, AStreamedAnswerIsDrawnFromItsPiecesAndMatchesTheStoredAnswe
 TEST_F(ChatViewTest, ReadsAndWritesWaitForABusyDatabaseOffTheGuiThread)
 {
     state().setChatEngine(std::make_shared<app::test::ScriptedChatEngine>(app::test::blocking()));
-    storage::Source memo;
-    memo.id = QStringLiteral("m1");
-    memo.type = storage::SourceType::note;
-    memo.title = QStringLiteral("3월 회의록");
-    memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
-    ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
+    saveMemo(QStringLiteral("m1"), QStringLiteral("3월 회의록"));
     saveMessage(QStringLiteral("q"), storage::MessageRole::user, QStringLiteral("회의가 언제였지?"));
     saveMessage(QStringLiteral("a"), storage::MessageRole::assistant, QStringLiteral("3월 2일이에요."),
                 QStringLiteral("memo:m1"));
@@ -421,12 +430,7 @@ TEST_F(ChatViewTest, AFailedQuestionShowsItsRowWithRetryOrTheNewChatBar)
 
 TEST_F(ChatViewTest, RowsSitInACentredColumnOfAtMost760WithTheirReferences)
 {
-    storage::Source memo;
-    memo.id = QStringLiteral("m1");
-    memo.type = storage::SourceType::note;
-    memo.title = QStringLiteral("3월 회의록");
-    memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
-    ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
+    saveMemo(QStringLiteral("m1"), QStringLiteral("3월 회의록"));
     saveMessage(QStringLiteral("q"), storage::MessageRole::user, QStringLiteral("회의가 언제였지?"));
     saveMessage(QStringLiteral("a"), storage::MessageRole::assistant, QStringLiteral("3월 2일이에요."),
                 QStringLiteral("memo:m1,memo:gone"));
@@ -576,19 +580,10 @@ TEST_F(ChatViewTest, AQuestionAskedAtTheEndIsFollowedByItsGrowingAnswer)
 TEST_F(ChatViewTest, AStoredAnswerMovesOnlyAListAtItsEndWhileASentQuestionAlwaysDoes)
 {
     // The answer streams its text, then waits on the worker until the test lets it be stored.
-    auto release = std::make_shared<std::atomic_bool>(false);
     QStringList pieces{QStringLiteral("다음 회의는")};
     for (int i = 0; i < 8; ++i)
         pieces << QStringLiteral("\n\n월요일 오전 열 시, 3층 회의실이에요.");
-    app::test::ScriptedChatEngine::Script script = app::test::streaming(pieces);
-    script.afterPieces = [release] {
-        const QDeadlineTimer bound(std::chrono::minutes(1)); // only so a broken test cannot hang
-        while (!release->load() && !bound.hasExpired())
-            QThread::msleep(1);
-    };
-    // A failed step still lets the waiting answer end, so that the state can stop.
-    const auto unblock = qScopeGuard([release] { release->store(true); });
-    state().setChatEngine(std::make_shared<app::test::ScriptedChatEngine>(script));
+    const std::shared_ptr<std::atomic_bool> release = useHeldEngine(pieces);
     saveExchanges(12);
     ChatView &view = show({700, 500});
     const auto atEnd = [&] { return scrollBar()->maximum() - scrollBar()->value(); };
