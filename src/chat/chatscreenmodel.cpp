@@ -329,13 +329,17 @@ void ChatScreenModel::send(const QString &question)
 void ChatScreenModel::stored(const storage::Message &message, const QString &question, const QList<QUrl> &files,
                              const Result<void, storage::DatabaseError> &saved)
 {
-    m_storing.removeIf([&](const storage::Message &sent) { return sent.id == message.id; });
+    const auto isThisQuestion = [&](const storage::Message &sent) { return sent.id == message.id; };
     if (saved.ok()) {
+        // Still pending while the answer starts: the state announces its failure cleared before
+        // it marks the conversation pending, and that must not read as an answer that ended.
         if (m_setup.services.startAnswer)
             m_setup.services.startAnswer(question, m_setup.conversationId, files, message.id);
+        m_storing.removeIf(isThisQuestion);
         notifyAnswerStateChanged();
         return;
     }
+    m_storing.removeIf(isThisQuestion);
     logWarning(QStringLiteral("Failed to save user message: ") + saved.error().description());
     m_messages.removeIf([&](const storage::Message &shown) { return shown.id == message.id; });
     Q_EMIT messagesChanged();
@@ -402,14 +406,15 @@ void ChatScreenModel::openReference(const ChatReference &reference)
     if (reference.kind == ChatReferenceKind::memo) {
         onStorage([find = m_setup.services.findSource, id = reference.id] { return find ? find(id) : std::nullopt; },
                   [this](const std::optional<storage::Source> &memo) {
-                      if (memo && m_setup.onOpenSource)
+                      // A screen going away opens nothing.
+                      if (memo && m_setup.onOpenSource && !m_closing->load())
                           m_setup.onOpenSource(*memo);
                   });
         return;
     }
     onStorage([find = m_setup.services.findWiki, id = reference.id] { return find ? find(id) : std::nullopt; },
               [this](const std::optional<storage::Wiki> &page) {
-                  if (page && m_setup.onOpenWiki)
+                  if (page && m_setup.onOpenWiki && !m_closing->load())
                       m_setup.onOpenWiki(*page);
               });
 }

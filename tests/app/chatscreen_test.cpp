@@ -392,6 +392,26 @@ TEST_F(ChatScreenTest, AQuestionLeftForAConversationStillAnsweringWaitsInItsBox)
     waitUntilFinished();
 }
 
+// A screen closed before its question's write came back still stores the question and starts
+// its answer.
+TEST_F(ChatScreenTest, AScreenClosedWhileItsQuestionIsStoredStillAsksIt)
+{
+    auto engine = useEngine(streaming({QStringLiteral("답")}));
+    {
+        auto screen = model();
+        screen->prepare();
+        settle();
+        screen->send(QStringLiteral("닫기 전에 한 질문"));
+        screen->loadMessages();
+        EXPECT_TRUE(screen->isWorking());
+    }
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(stored().first().content, QStringLiteral("닫기 전에 한 질문"));
+    EXPECT_TRUE(state().pendingConversations().contains(firstConvo));
+    waitUntilFinished();
+    EXPECT_EQ(engine->questions(), QStringList{QStringLiteral("닫기 전에 한 질문")});
+}
+
 TEST_F(ChatScreenTest, TheEndOfTheListFollowsThePendingStateTheLastMessageAndTheFailure)
 {
     const QString generic = QStringLiteral("⚠️ 답을 받지 못했어요. 잠시 후 다시 시도해 주세요.\n(연결 끊김)");
