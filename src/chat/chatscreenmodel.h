@@ -46,8 +46,8 @@ class ChatDrafts;
 //
 // Threads: GUI thread only (asserted). The messages are read, the references resolved and the
 // questions stored on the model's own storage thread, one call at a time in the order asked;
-// their results come back on the GUI thread. The destructor drops the reads not started and
-// waits for the rest, so a question being stored still starts its answer.
+// their results come back on the GUI thread. The destructor waits for that work (a read not
+// begun by then reads nothing), so a question being stored still starts its answer.
 class ChatScreenModel : public QObject {
     Q_OBJECT
 

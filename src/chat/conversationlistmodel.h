@@ -1,12 +1,11 @@
 #pragma once
 
+#include "platform/rangedlistmodel.h"
 #include "platform/result.h"
 #include "storage/conversation.h"
+#include "storage/conversationrepository.h"
 #include "storage/databaseerror.h"
 #include "storage/message.h"
-
-#include "platform/rangedlistmodel.h"
-#include "storage/conversationrepository.h"
 
 #include <QList>
 #include <QSet>
