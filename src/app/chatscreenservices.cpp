@@ -24,18 +24,20 @@ ChatScreenModel::Services chatScreenServices(AppState &state)
     ChatScreenModel::Services services;
     // The state outlives every window and screen of the program; tests keep it for the view's life.
     AppState *s = &state;
-    services.loadMessages = [s](const QString &id) { return s->messageRepository().messages(id); };
-    services.saveMessage = [s](const storage::Message &message) -> Result<void, storage::DatabaseError> {
-        return s->database().dbQueue().write([&](storage::SqlConnection &db) { message.save(db); });
+    // The storage calls run on the screen's storage thread: they hold the repository and the
+    // queue, never the state, which is the GUI thread's.
+    const storage::MessageRepository messages = state.messageRepository();
+    storage::DatabaseQueue *queue = &state.database().dbQueue();
+    services.loadMessages = [messages](const QString &id) { return messages.messages(id); };
+    services.saveMessage = [queue](const storage::Message &message) {
+        return queue->write([&](storage::SqlConnection &db) { message.save(db); });
     };
-    services.findSource = [s](const QString &id) -> std::optional<storage::Source> {
-        const auto read = s->database().dbQueue().read(
-            [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+    services.findSource = [queue](const QString &id) -> std::optional<storage::Source> {
+        const auto read = queue->read([&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
         return read.ok() ? read.value() : std::nullopt;
     };
-    services.findWiki = [s](const QString &id) -> std::optional<storage::Wiki> {
-        const auto read = s->database().dbQueue().read(
-            [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
+    services.findWiki = [queue](const QString &id) -> std::optional<storage::Wiki> {
+        const auto read = queue->read([&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
         return read.ok() ? read.value() : std::nullopt;
     };
     services.isPending = [s](const QString &id) { return s->pendingConversations().contains(id); };
@@ -80,9 +82,8 @@ chat::ConversationListModel::Services conversationListServices(AppState &state)
 {
     AppState *s = &state;
     chat::ConversationListModel::Services services;
-    services.loadAll = [s] { return s->conversationRepository().all(); };
-    services.count = [s](const QString &id) { return s->messageRepository().count(id); };
-    services.newest = [s](const QString &id) { return s->messageRepository().recentMessages(id, 1); };
+    // A copy of the repository: the read runs on the model's worker, away from the state.
+    services.loadAll = [conversations = s->conversationRepository()] { return conversations.overviews(); };
     services.hiddenIds = [s] { return s->undoableDeletion().hiddenConversationIds(); };
     services.isGenerating = [s](const QString &id) { return s->pendingConversations().contains(id); };
     services.deleteWithUndo = [s](const QList<storage::Conversation> &doomed) { deleteConversationsWithUndo(doomed, *s); };

@@ -8,9 +8,18 @@
 #include "platform/log.h"
 #include "platform/threading.h"
 
+#include "platform/whenfinished.h"
+
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QFutureWatcher>
 #include <QMimeDatabase>
+#include <QSet>
 #include <QUuid>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
+#include <type_traits>
 
 namespace quorlin::chat {
 
@@ -36,12 +45,58 @@ bool isImageByExtension(const QUrl &file)
     return type.isValid() && !type.isDefault() && type.name().startsWith(QLatin1String("image/"));
 }
 
+// find, asked at most once per id: what it found is kept in found.
+template <typename Record>
+std::function<std::optional<Record>(const QString &)>
+lookupOnce(const std::function<std::optional<Record>(const QString &)> &find, QHash<QString, Record> &found)
+{
+    return [&find, &found, missing = QSet<QString>()](const QString &id) mutable -> std::optional<Record> {
+        if (const auto hit = found.constFind(id); hit != found.constEnd())
+            return *hit;
+        if (!find || missing.contains(id))
+            return std::nullopt;
+        std::optional<Record> record = find(id);
+        if (record)
+            found.insert(id, *record);
+        else
+            missing.insert(id);
+        return record;
+    };
+}
+
 } // namespace
 
 ChatScreenModel::ChatScreenModel(Setup setup, QObject *parent) : QObject(parent), m_setup(std::move(setup))
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_setup.drafts);
+    m_storage.setMaxThreadCount(1);
+}
+
+ChatScreenModel::~ChatScreenModel()
+{
+    // Nobody shows the model any more.
+    blockSignals(true);
+    m_closing->store(true);
+    // What was asked still ends as it would have: a question being stored reaches the database
+    // and starts its answer. Each call comes back through a watcher of this model.
+    while (m_storageCalls > 0) {
+        m_storage.waitForDone();
+        for (QFutureWatcherBase *watcher : findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly))
+            QCoreApplication::sendPostedEvents(watcher, QEvent::FutureCallOut);
+    }
+}
+
+template <typename Work, typename Done>
+void ChatScreenModel::onStorage(Work work, Done done)
+{
+    using Result = std::invoke_result_t<Work>;
+    ++m_storageCalls;
+    platform::whenFinished(QtConcurrent::run(&m_storage, std::move(work)), this,
+                           [this, done = std::move(done)](const Result &result) mutable {
+                               --m_storageCalls;
+                               done(result);
+                           });
 }
 
 QDateTime ChatScreenModel::now() const
@@ -51,7 +106,19 @@ QDateTime ChatScreenModel::now() const
 
 bool ChatScreenModel::isPending() const
 {
-    return m_setup.services.isPending && m_setup.services.isPending(m_setup.conversationId);
+    return !m_storing.isEmpty() || (m_setup.services.isPending && m_setup.services.isPending(m_setup.conversationId));
+}
+
+std::optional<storage::Source> ChatScreenModel::resolvedSource(const QString &id) const
+{
+    const auto found = m_sources.constFind(id);
+    return found == m_sources.constEnd() ? std::nullopt : std::optional(*found);
+}
+
+std::optional<storage::Wiki> ChatScreenModel::resolvedWiki(const QString &id) const
+{
+    const auto found = m_wikis.constFind(id);
+    return found == m_wikis.constEnd() ? std::nullopt : std::optional(*found);
 }
 
 QString ChatScreenModel::currentStreamingText() const
@@ -66,7 +133,7 @@ std::optional<ChatScreenModel::Failure> ChatScreenModel::currentFailure() const
 
 std::optional<QString> ChatScreenModel::failedQuestion() const
 {
-    if (isPending() || m_messages.isEmpty() || m_messages.last().role != storage::MessageRole::user)
+    if (isPending() || isSettling() || m_messages.isEmpty() || m_messages.last().role != storage::MessageRole::user)
         return std::nullopt;
     if (const auto failure = currentFailure())
         return failure->query;
@@ -75,7 +142,7 @@ std::optional<QString> ChatScreenModel::failedQuestion() const
 
 bool ChatScreenModel::isConversationTooLong() const
 {
-    if (isPending())
+    if (isPending() || isSettling())
         return false;
     if (const auto failure = currentFailure(); failure && failure->needsNewChat)
         return true;
@@ -133,19 +200,64 @@ void ChatScreenModel::loadMessages()
     Q_ASSERT(isGuiThread());
     if (!m_setup.services.loadMessages)
         return;
-    const auto read = m_setup.services.loadMessages(m_setup.conversationId);
+    const quint64 asked = ++m_loadsAsked;
+    onStorage(
+        [services = m_setup.services, id = m_setup.conversationId, closing = m_closing] {
+            // A screen going away needs no messages: a read it asked for and that has not
+            // started yet reads nothing.
+            return closing->load() ? Loaded{} : readMessages(services, id);
+        },
+        [this, asked](const Loaded &loaded) {
+            if (m_closing->load())
+                return;
+            const bool settled = m_settlingUntil > 0 && asked >= m_settlingUntil;
+            if (settled)
+                m_settlingUntil = 0;
+            if (!loaded.messages) {
+                logWarning(QStringLiteral("Failed to load messages: ") + loaded.error);
+                if (settled)
+                    Q_EMIT answerStateChanged();
+                return;
+            }
+            showLoaded(loaded);
+        });
+}
+
+ChatScreenModel::Loaded ChatScreenModel::readMessages(const Services &services, const QString &conversationId)
+{
+    Loaded loaded;
+    const auto read = services.loadMessages(conversationId);
     if (!read.ok()) {
-        logWarning(QStringLiteral("Failed to load messages: ") + read.error().description());
-        return;
+        loaded.error = read.error().description();
+        return loaded;
     }
-    m_messages = read.value();
-    for (const storage::Message &message : std::as_const(m_messages)) {
+    loaded.messages = read.value();
+    // Each record is read once however many messages name it; what was found is kept for the
+    // rows, which show the memos' pictures and previews.
+    const auto findSource = lookupOnce(services.findSource, loaded.sources);
+    const auto findWiki = lookupOnce(services.findWiki, loaded.wikis);
+    for (const storage::Message &message : std::as_const(*loaded.messages)) {
         // A message without a list keeps what an earlier load resolved for it.
-        if (!message.sourceIds || message.sourceIds->isEmpty())
-            continue;
-        m_refCache.insert(message.id, resolveReferences(*message.sourceIds, m_setup.services.findSource,
-                                                        m_setup.services.findWiki));
+        if (message.sourceIds && !message.sourceIds->isEmpty())
+            loaded.references.insert(message.id, resolveReferences(*message.sourceIds, findSource, findWiki));
     }
+    return loaded;
+}
+
+void ChatScreenModel::showLoaded(const Loaded &loaded)
+{
+    m_messages = *loaded.messages;
+    // A question still being stored stays listed: the read may have run before its write.
+    for (const storage::Message &sent : std::as_const(m_storing)) {
+        const bool listed = std::any_of(m_messages.cbegin(), m_messages.cend(),
+                                        [&](const storage::Message &message) { return message.id == sent.id; });
+        if (!listed)
+            m_messages.append(sent);
+    }
+    m_refCache.insert(loaded.references);
+    m_sources.insert(loaded.sources);
+    m_wikis.insert(loaded.wikis);
+    m_loaded = true;
     Q_EMIT messagesChanged();
 }
 
@@ -198,25 +310,53 @@ void ChatScreenModel::send(const QString &question)
     message.role = storage::MessageRole::user;
     message.content = trimmed + attachmentNote(files);
     message.createdAt = now();
-    const auto saved = m_setup.services.saveMessage
-                           ? m_setup.services.saveMessage(message)
-                           : Result<void, storage::DatabaseError>(fail(storage::DatabaseError::closed()));
-    if (!saved.ok()) {
-        logWarning(QStringLiteral("Failed to save user message: ") + saved.error().description());
-        m_inputText = trimmed;
-        m_attachments = files;
-        storeDraft();
-        Q_EMIT inputChanged();
-        m_actionError = saveFailedMessage;
-        Q_EMIT actionErrorChanged();
-        return;
-    }
+    // Shown at once, pending: the write may wait for a busy database, and the question must
+    // not seem lost meanwhile.
+    m_storing.append(message);
     m_messages.append(message);
     Q_EMIT messagesChanged();
     Q_EMIT questionSent();
-    if (m_setup.services.startAnswer)
-        m_setup.services.startAnswer(trimmed, m_setup.conversationId, files, message.id);
     notifyAnswerStateChanged();
+    onStorage(
+        [save = m_setup.services.saveMessage, message]() -> Result<void, storage::DatabaseError> {
+            return save ? save(message) : Result<void, storage::DatabaseError>(fail(storage::DatabaseError::closed()));
+        },
+        [this, message, trimmed, files](const Result<void, storage::DatabaseError> &saved) {
+            stored(message, trimmed, files, saved);
+        });
+}
+
+void ChatScreenModel::stored(const storage::Message &message, const QString &question, const QList<QUrl> &files,
+                             const Result<void, storage::DatabaseError> &saved)
+{
+    const auto isThisQuestion = [&](const storage::Message &sent) { return sent.id == message.id; };
+    if (saved.ok()) {
+        // Still pending while the answer starts: the state announces its failure cleared before
+        // it marks the conversation pending, and that must not read as an answer that ended.
+        if (m_setup.services.startAnswer)
+            m_setup.services.startAnswer(question, m_setup.conversationId, files, message.id);
+        m_storing.removeIf(isThisQuestion);
+        notifyAnswerStateChanged();
+        return;
+    }
+    m_storing.removeIf(isThisQuestion);
+    logWarning(QStringLiteral("Failed to save user message: ") + saved.error().description());
+    m_messages.removeIf([&](const storage::Message &shown) { return shown.id == message.id; });
+    Q_EMIT messagesChanged();
+    // Back before whatever was typed or attached while the write waited.
+    m_inputText = m_inputText.isEmpty() ? question : question + u'\n' + m_inputText;
+    QList<QUrl> back = files;
+    for (const QUrl &file : std::as_const(m_attachments))
+        if (!back.contains(file))
+            back.append(file);
+    m_attachments = back;
+    storeDraft();
+    Q_EMIT inputChanged();
+    // Not an answer that ended: nothing stored to read again.
+    m_wasPending = isPending();
+    Q_EMIT answerStateChanged();
+    m_actionError = saveFailedMessage;
+    Q_EMIT actionErrorChanged();
 }
 
 void ChatScreenModel::notifyAnswerAppended(const QString &text)
@@ -264,21 +404,28 @@ bool ChatScreenModel::acceptDrop(const QList<QUrl> &urls)
 void ChatScreenModel::openReference(const ChatReference &reference)
 {
     if (reference.kind == ChatReferenceKind::memo) {
-        const auto memo = m_setup.services.findSource ? m_setup.services.findSource(reference.id) : std::nullopt;
-        if (memo && m_setup.onOpenSource)
-            m_setup.onOpenSource(*memo);
+        onStorage([find = m_setup.services.findSource, id = reference.id] { return find ? find(id) : std::nullopt; },
+                  [this](const std::optional<storage::Source> &memo) {
+                      // A screen going away opens nothing.
+                      if (memo && m_setup.onOpenSource && !m_closing->load())
+                          m_setup.onOpenSource(*memo);
+                  });
         return;
     }
-    const auto page = m_setup.services.findWiki ? m_setup.services.findWiki(reference.id) : std::nullopt;
-    if (page && m_setup.onOpenWiki)
-        m_setup.onOpenWiki(*page);
+    onStorage([find = m_setup.services.findWiki, id = reference.id] { return find ? find(id) : std::nullopt; },
+              [this](const std::optional<storage::Wiki> &page) {
+                  if (page && m_setup.onOpenWiki && !m_closing->load())
+                      m_setup.onOpenWiki(*page);
+              });
 }
 
 void ChatScreenModel::notifyAnswerStateChanged()
 {
     const bool pending = isPending();
-    if (m_wasPending && !pending)
+    if (m_wasPending && !pending && m_setup.services.loadMessages) {
+        m_settlingUntil = m_loadsAsked + 1;
         loadMessages();
+    }
     m_wasPending = pending;
     Q_EMIT answerStateChanged();
 }

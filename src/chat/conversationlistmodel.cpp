@@ -1,15 +1,26 @@
 #include "chat/conversationlistmodel.h"
 
 #include "platform/log.h"
+#include "platform/threading.h"
+#include "platform/whenfinished.h"
 
 #include <QRegularExpression>
-#include <QThread>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace quorlin::chat {
 
 ConversationListModel::ConversationListModel(Services services, QObject *parent)
-    : QAbstractListModel(parent), m_services(std::move(services))
+    : RangedListModel(parent), m_services(std::move(services))
 {
+    Q_ASSERT(isGuiThread());
+    m_storage.setMaxThreadCount(1);
+}
+
+ConversationListModel::~ConversationListModel()
+{
+    m_storage.waitForDone();
 }
 
 std::optional<QString> ConversationListModel::cleanedReply(const std::optional<storage::Message> &newest)
@@ -30,61 +41,91 @@ std::optional<QString> ConversationListModel::cleanedReply(const std::optional<s
 
 void ConversationListModel::load()
 {
-    Q_ASSERT(QThread::currentThread() == thread());
-    const QSet<QString> hidden = m_services.hiddenIds ? m_services.hiddenIds() : QSet<QString>{};
-    auto read = m_services.loadAll ? m_services.loadAll()
-                                   : Result<QList<storage::Conversation>, storage::DatabaseError>(QList<storage::Conversation>{});
-    if (!read) {
-        logWarning(QStringLiteral("Failed to load conversations: ") + read.error().description());
+    Q_ASSERT(isGuiThread());
+    if (m_reading) {
+        m_readAgain = true;
+        return;
+    }
+    m_reading = true;
+    platform::whenFinished(QtConcurrent::run(&m_storage, [services = m_services] { return readRows(services); }), this,
+                           [this](const Read &read) {
+                               m_reading = false;
+                               showRead(read);
+                               if (std::exchange(m_readAgain, false))
+                                   load();
+                           });
+}
+
+ConversationListModel::Read ConversationListModel::readRows(const Services &services)
+{
+    Read read;
+    if (!services.loadAll) {
+        read.rows.emplace();
+        return read;
+    }
+    const auto overviews = services.loadAll();
+    if (!overviews.ok()) {
+        read.error = overviews.error().description();
+        return read;
+    }
+    read.rows.emplace();
+    read.rows->reserve(overviews->size());
+    for (const storage::ConversationOverview &overview : overviews.value())
+        read.rows->append({overview.conversation, {cleanedReply(overview.newest), overview.messageCount}});
+    return read;
+}
+
+void ConversationListModel::showRead(const Read &read)
+{
+    if (!read.rows) {
+        logWarning(QStringLiteral("Failed to load conversations: ") + read.error);
         if (!m_loadedOnce && !m_loadFailed) {
             m_loadFailed = true;
             Q_EMIT changed();
         }
         return;
     }
-    QList<storage::Conversation> listed;
-    QList<ConversationPreview> previews;
-    for (const storage::Conversation &conversation : read.value()) {
-        if (hidden.contains(conversation.id))
-            continue;
-        ConversationPreview preview;
-        if (m_services.count)
-            if (auto counted = m_services.count(conversation.id))
-                preview.messageCount = counted.value();
-        if (m_services.newest)
-            if (auto newest = m_services.newest(conversation.id); newest && !newest.value().isEmpty())
-                preview.lastReply = cleanedReply(newest.value().first());
-        listed.append(conversation);
-        previews.append(preview);
-    }
-    beginResetModel();
-    m_conversations = listed;
-    m_previews = previews;
-    endResetModel();
+    // Hidden as the list is shown: a deletion scheduled while the read ran is left out too.
+    const QSet<QString> hidden = m_services.hiddenIds ? m_services.hiddenIds() : QSet<QString>{};
+    QList<ConversationListRow> listed;
+    listed.reserve(read.rows->size());
+    for (const ConversationListRow &row : *read.rows)
+        if (!hidden.contains(row.conversation.id))
+            listed.append(row);
+    setRowsMoved(listed, [](const ConversationListRow &row) { return row.conversation.id; });
     m_loadedOnce = true;
     m_loadFailed = false;
     QSet<QString> kept;
-    for (const storage::Conversation &conversation : std::as_const(m_conversations))
-        if (m_selected.contains(conversation.id))
-            kept.insert(conversation.id);
+    for (const ConversationListRow &row : std::as_const(m_rows))
+        if (m_selected.contains(row.conversation.id))
+            kept.insert(row.conversation.id);
     m_selected = kept;
     Q_EMIT changed();
 }
 
+QList<storage::Conversation> ConversationListModel::conversations() const
+{
+    QList<storage::Conversation> listed;
+    listed.reserve(m_rows.size());
+    for (const ConversationListRow &row : m_rows)
+        listed.append(row.conversation);
+    return listed;
+}
+
 std::optional<ConversationPreview> ConversationListModel::preview(const QString &id) const
 {
-    for (qsizetype row = 0; row < m_conversations.size(); ++row)
-        if (m_conversations[row].id == id)
-            return m_previews[row];
+    for (const ConversationListRow &row : m_rows)
+        if (row.conversation.id == id)
+            return row.preview;
     return std::nullopt;
 }
 
 bool ConversationListModel::allSelected() const
 {
-    if (m_conversations.isEmpty())
+    if (m_rows.isEmpty())
         return false;
-    for (const storage::Conversation &conversation : m_conversations)
-        if (!m_selected.contains(conversation.id))
+    for (const ConversationListRow &row : m_rows)
+        if (!m_selected.contains(row.conversation.id))
             return false;
     return true;
 }
@@ -116,8 +157,8 @@ void ConversationListModel::toggleSelectAll()
         m_selected.clear();
     } else {
         m_selected.clear();
-        for (const storage::Conversation &conversation : std::as_const(m_conversations))
-            m_selected.insert(conversation.id);
+        for (const ConversationListRow &row : std::as_const(m_rows))
+            m_selected.insert(row.conversation.id);
     }
     selectionChanged();
 }
@@ -125,9 +166,9 @@ void ConversationListModel::toggleSelectAll()
 void ConversationListModel::deleteSelected()
 {
     QList<storage::Conversation> chosen;
-    for (const storage::Conversation &conversation : std::as_const(m_conversations))
-        if (m_selected.contains(conversation.id))
-            chosen.append(conversation);
+    for (const ConversationListRow &row : std::as_const(m_rows))
+        if (m_selected.contains(row.conversation.id))
+            chosen.append(row.conversation);
     if (!chosen.isEmpty() && m_services.deleteWithUndo)
         m_services.deleteWithUndo(chosen);
     exitSelectionMode();
@@ -147,29 +188,24 @@ void ConversationListModel::rename(const storage::Conversation &conversation, co
 
 void ConversationListModel::generatingChanged(const QString &conversationId)
 {
-    for (qsizetype row = 0; row < m_conversations.size(); ++row)
-        if (m_conversations[row].id == conversationId)
+    for (qsizetype row = 0; row < m_rows.size(); ++row)
+        if (m_rows[row].conversation.id == conversationId)
             Q_EMIT dataChanged(index(int(row)), index(int(row)), {GeneratingRole});
 }
 
 void ConversationListModel::selectionChanged()
 {
-    if (!m_conversations.isEmpty())
-        Q_EMIT dataChanged(index(0), index(int(m_conversations.size()) - 1), {CheckedRole});
+    if (!m_rows.isEmpty())
+        Q_EMIT dataChanged(index(0), index(int(m_rows.size()) - 1), {CheckedRole});
     Q_EMIT changed();
-}
-
-int ConversationListModel::rowCount(const QModelIndex &parent) const
-{
-    return parent.isValid() ? 0 : int(m_conversations.size());
 }
 
 QVariant ConversationListModel::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    const storage::Conversation &conversation = m_conversations[index.row()];
-    const ConversationPreview &preview = m_previews[index.row()];
+    const storage::Conversation &conversation = m_rows[index.row()].conversation;
+    const ConversationPreview &preview = m_rows[index.row()].preview;
     switch (role) {
     case Qt::DisplayRole:
     case TitleRole:

@@ -1,13 +1,15 @@
 #pragma once
 
+#include "platform/rangedlistmodel.h"
 #include "platform/result.h"
 #include "storage/conversation.h"
+#include "storage/conversationrepository.h"
 #include "storage/databaseerror.h"
 #include "storage/message.h"
 
-#include <QAbstractListModel>
 #include <QList>
 #include <QSet>
+#include <QThreadPool>
 
 #include <functional>
 #include <optional>
@@ -24,18 +26,32 @@ struct ConversationPreview {
     bool operator==(const ConversationPreview &) const = default;
 };
 
+// One listed conversation and its preview.
+struct ConversationListRow {
+    storage::Conversation conversation;
+    ConversationPreview preview;
+
+    bool operator==(const ConversationListRow &) const = default;
+};
+
 // The list of every conversation ("전체 대화"), newest first, without those whose deletion can
 // still be undone, each with its preview; and the selection mode in which several are ticked and
-// deleted at once. The list is read in full by load(), which the screen runs each time it is
-// shown and on "chatResponseCompleted", "pendingDeletionsChanged" and "conversationRenamed". A
-// failed read logs "[Quorlin] Failed to load conversations: " and keeps what was listed; before
-// any load succeeds, loadFailed() tells the screen to say so instead of "no conversations".
+// deleted at once. The list is read by load(), which the screen runs each time it is shown and
+// on "chatResponseCompleted", "pendingDeletionsChanged" and "conversationRenamed": one read of
+// the conversations with their counts and newest messages, off the GUI thread, shown as ranges
+// against what is listed (rows gone removed, new ones inserted, one that moved up moved, one
+// that changed in place changed), never a reset.
 //
-// States: normal ⇄ selecting ("선택" / "선택 취소"; a confirmed bulk deletion ends it). The
-// selection keeps only listed ids after every load.
+// States of the list: loading (no read back yet: neither rows nor "no conversations") → loaded
+// (rows, or none) or failed (the first reads failed; loadFailed() tells the screen to say so).
+// A failed read logs "[Quorlin] Failed to load conversations: " and keeps what was listed.
 //
-// GUI thread only (asserted).
-class ConversationListModel : public QAbstractListModel {
+// States of the mode: normal ⇄ selecting ("선택" / "선택 취소"; a confirmed bulk deletion ends it).
+// The selection keeps only listed ids after every load.
+//
+// Threads: GUI thread only (asserted); the reads run on the model's own worker thread, one at a
+// time (a load asked for meanwhile runs once the read is in).
+class ConversationListModel : public platform::RangedListModel<ConversationListRow> {
     Q_OBJECT
 
 public:
@@ -50,9 +66,10 @@ public:
     };
 
     struct Services {
-        std::function<Result<QList<storage::Conversation>, storage::DatabaseError>()> loadAll;
-        std::function<Result<qint64, storage::DatabaseError>(const QString &conversationId)> count;
-        std::function<Result<QList<storage::Message>, storage::DatabaseError>(const QString &conversationId)> newest;
+        // Every conversation, newest updated first, with its count and newest message: one read.
+        // Called on the model's worker thread.
+        std::function<Result<QList<storage::ConversationOverview>, storage::DatabaseError>()> loadAll;
+        // The rest on the GUI thread.
         std::function<QSet<QString>()> hiddenIds;
         std::function<bool(const QString &conversationId)> isGenerating;
         std::function<void(const QList<storage::Conversation> &)> deleteWithUndo;
@@ -60,14 +77,23 @@ public:
     };
 
     explicit ConversationListModel(Services services, QObject *parent = nullptr);
+    // Waits for a read still running: it reaches the stores the owner may release next.
+    ~ConversationListModel() override;
 
     // The cleaning rule of a row's preview line: an answer loses every "\s?\[\d+\]" and is
     // trimmed; then every line feed becomes a space and the text is trimmed; empty gives none.
     static std::optional<QString> cleanedReply(const std::optional<storage::Message> &newest);
 
+    // Reads the list again (off the GUI thread); the ranges follow when the read is in.
     void load();
+    // True once a read has come back with rows or none; a failed read does not count.
+    bool hasLoaded() const { return m_loadedOnce; }
+    // While a read runs (or one is due after it).
+    bool isReading() const { return m_reading; }
+    // No read has come back yet: the screen shows neither rows nor the empty state.
+    bool isLoading() const { return !m_loadedOnce && !m_loadFailed; }
     bool loadFailed() const { return m_loadFailed; }
-    const QList<storage::Conversation> &conversations() const { return m_conversations; }
+    QList<storage::Conversation> conversations() const;
     std::optional<ConversationPreview> preview(const QString &id) const;
 
     bool isSelecting() const { return m_selecting; }
@@ -84,7 +110,6 @@ public:
     // Repaints the spinner of conversationId, which started or stopped being answered.
     void generatingChanged(const QString &conversationId);
 
-    int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
 
 Q_SIGNALS:
@@ -92,15 +117,22 @@ Q_SIGNALS:
     void changed();
 
 private:
+    struct Read {
+        std::optional<QList<ConversationListRow>> rows; // none: the read failed
+        QString error;
+    };
+    static Read readRows(const Services &services);
+    void showRead(const Read &read);
     void selectionChanged();
 
     Services m_services;
-    QList<storage::Conversation> m_conversations;
-    QList<ConversationPreview> m_previews; // by row, beside m_conversations
     QSet<QString> m_selected;
     bool m_selecting = false;
     bool m_loadFailed = false;
     bool m_loadedOnce = false;
+    bool m_reading = false;
+    bool m_readAgain = false;
+    QThreadPool m_storage; // one thread: the list's reads, in the order asked
 };
 
 } // namespace quorlin::chat

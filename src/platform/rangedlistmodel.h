@@ -11,8 +11,8 @@ namespace quorlin::platform {
 
 // A list model over values of T that takes a whole new list and announces only the difference:
 // rows whose key is gone are removed, rows with a new key inserted, rows whose value changed
-// reported changed, each run of neighbouring rows as one range. Only when the rows both lists
-// hold come in another order does the model reset.
+// reported changed, each run of neighbouring rows as one range. Rows both lists hold that come in
+// another order reset the model (setRowsDiffed) or are moved into place (setRowsMoved).
 //
 // Threads: GUI thread only.
 template <typename T>
@@ -30,14 +30,7 @@ public:
 protected:
     void setRowsDiffed(const QList<T> &rows, const Key &key)
     {
-        QSet<QString> wanted;
-        for (const T &row : rows)
-            wanted.insert(key(row));
-        removeRowsWhere([&](const T &row) { return !wanted.contains(key(row)); });
-
-        QSet<QString> present;
-        for (const T &row : std::as_const(m_rows))
-            present.insert(key(row));
+        const QSet<QString> present = removeRowsNotIn(rows, key);
         qsizetype kept = 0;
         for (const T &row : rows) {
             if (!present.contains(key(row)))
@@ -50,42 +43,15 @@ protected:
             }
             ++kept;
         }
+        placeRows(rows, key, present);
+    }
 
-        int changedFirst = -1;
-        const auto flushChanged = [&](int end) {
-            if (changedFirst >= 0)
-                Q_EMIT this->dataChanged(this->index(changedFirst), this->index(end - 1));
-            changedFirst = -1;
-        };
-        for (int i = 0; i < rows.size();) {
-            if (i < m_rows.size() && key(m_rows.at(i)) == key(rows.at(i))) {
-                if (!(m_rows.at(i) == rows.at(i))) {
-                    m_rows[i] = rows.at(i);
-                    if (changedFirst < 0)
-                        changedFirst = i;
-                } else {
-                    flushChanged(i);
-                }
-                ++i;
-                continue;
-            }
-            flushChanged(i);
-            // A run of new rows before the next present one.
-            int end = i;
-            while (end < rows.size() && !present.contains(key(rows.at(end))))
-                ++end;
-            beginInsertRows({}, i, end - 1);
-            if (m_rows.isEmpty()) {
-                // The first list: shared whole rather than grown a row at a time.
-                m_rows = rows;
-            } else {
-                for (int j = i; j < end; ++j)
-                    m_rows.insert(j, rows.at(j));
-            }
-            endInsertRows();
-            i = end;
-        }
-        flushChanged(int(rows.size()));
+    // As setRowsDiffed, but rows both lists hold that come in another order are moved into place
+    // instead of the model being reset: taken in the new order, a row found further down moves
+    // up to its place (one answered conversation going to the top is one move).
+    void setRowsMoved(const QList<T> &rows, const Key &key)
+    {
+        placeRows(rows, key, removeRowsNotIn(rows, key));
     }
 
     // Removes the rows for which gone holds, bottom up, one signal per run of neighbours.
@@ -105,6 +71,70 @@ protected:
     }
 
     QList<T> m_rows;
+
+private:
+    // Removes the rows whose key rows lacks; the keys of the rows left.
+    QSet<QString> removeRowsNotIn(const QList<T> &rows, const Key &key)
+    {
+        QSet<QString> wanted;
+        for (const T &row : rows)
+            wanted.insert(key(row));
+        removeRowsWhere([&](const T &row) { return !wanted.contains(key(row)); });
+        QSet<QString> present;
+        for (const T &row : std::as_const(m_rows))
+            present.insert(key(row));
+        return present;
+    }
+
+    // Makes the rows (present: the keys already held, none of them missing from rows) rows,
+    // taken in their order: a run of new rows is one insertion, a held row further down moves
+    // up to its place, changed rows are reported in runs of neighbours.
+    void placeRows(const QList<T> &rows, const Key &key, const QSet<QString> &present)
+    {
+        // Rows above the one being placed never move again, so a run stays valid until flushed.
+        int changedFirst = -1;
+        const auto flushChanged = [&](int end) {
+            if (changedFirst >= 0)
+                Q_EMIT this->dataChanged(this->index(changedFirst), this->index(end - 1));
+            changedFirst = -1;
+        };
+        for (int i = 0; i < rows.size(); ++i) {
+            const QString wantedKey = key(rows.at(i));
+            if (!present.contains(wantedKey)) {
+                flushChanged(i);
+                int end = i + 1;
+                while (end < rows.size() && !present.contains(key(rows.at(end))))
+                    ++end;
+                beginInsertRows({}, i, end - 1);
+                if (m_rows.isEmpty() && end == rows.size()) {
+                    // The first list: shared whole rather than grown a row at a time.
+                    m_rows = rows;
+                } else {
+                    for (int j = i; j < end; ++j)
+                        m_rows.insert(j, rows.at(j));
+                }
+                endInsertRows();
+                i = end - 1;
+                continue;
+            }
+            int at = i;
+            while (key(m_rows.at(at)) != wantedKey)
+                ++at;
+            if (at != i) {
+                this->beginMoveRows({}, at, at, {}, i);
+                m_rows.move(at, i);
+                this->endMoveRows();
+            }
+            if (m_rows.at(i) == rows.at(i)) {
+                flushChanged(i);
+                continue;
+            }
+            m_rows[i] = rows.at(i);
+            if (changedFirst < 0)
+                changedFirst = i;
+        }
+        flushChanged(int(rows.size()));
+    }
 };
 
 } // namespace quorlin::platform

@@ -45,6 +45,47 @@ Result<QList<Conversation>, DatabaseError> ConversationRepository::all() const
     });
 }
 
+Result<QList<ConversationOverview>, DatabaseError> ConversationRepository::overviews() const
+{
+    // The newest message is found through the conversation index, as recentMessages() finds it;
+    // its columns come under names of their own beside the conversation's.
+    static const QString sql = QStringLiteral(
+        "SELECT c.id, c.title, c.created_at, c.updated_at, "
+        "(SELECT COUNT(*) FROM message WHERE conversation_id = c.id) AS message_count, "
+        "n.id AS newest_id, n.role AS newest_role, n.content AS newest_content, "
+        "n.source_ids AS newest_source_ids, n.created_at AS newest_created_at "
+        "FROM conversation c LEFT JOIN message n ON n.rowid = "
+        "(SELECT rowid FROM message WHERE conversation_id = c.id "
+        "ORDER BY created_at DESC, rowid DESC LIMIT 1) "
+        "ORDER BY c.updated_at DESC, c.rowid DESC");
+    return m_dbQueue->read([](SqlConnection &db) {
+        QList<ConversationOverview> result;
+        for (const QVariantMap &row : db.queryAll(sql)) {
+            ConversationOverview overview;
+            overview.conversation = Conversation::fromRow(row);
+            overview.messageCount = row.value(QStringLiteral("message_count")).toLongLong();
+            if (!row.value(QStringLiteral("newest_id")).isNull()) {
+                const QVariantMap newest{
+                    {Message::Columns::id, row.value(QStringLiteral("newest_id"))},
+                    {Message::Columns::conversationId, overview.conversation.id},
+                    {Message::Columns::role, row.value(QStringLiteral("newest_role"))},
+                    {Message::Columns::content, row.value(QStringLiteral("newest_content"))},
+                    {Message::Columns::sourceIds, row.value(QStringLiteral("newest_source_ids"))},
+                    {Message::Columns::createdAt, row.value(QStringLiteral("newest_created_at"))},
+                };
+                // A message that cannot be decoded leaves its conversation without a newest one,
+                // not the whole list unread.
+                try {
+                    overview.newest = Message::fromRow(newest);
+                } catch (const DatabaseError &) {
+                }
+            }
+            result.append(overview);
+        }
+        return result;
+    });
+}
+
 Result<QList<Conversation>, DatabaseError> ConversationRepository::recent(int limit) const
 {
     return m_dbQueue->read([limit](SqlConnection &db) {

@@ -3,6 +3,7 @@
 #include "platform/result.h"
 #include "storage/conversation.h"
 #include "storage/databaseerror.h"
+#include "storage/message.h"
 
 #include <QList>
 #include <QString>
@@ -13,6 +14,16 @@
 namespace quorlin::storage {
 
 class DatabaseQueue;
+
+// A conversation as a list of them shows it: the row, its number of messages and its newest
+// message (none without messages, or when that message cannot be decoded).
+struct ConversationOverview {
+    Conversation conversation;
+    qint64 messageCount = 0;
+    std::optional<Message> newest;
+
+    bool operator==(const ConversationOverview &) const = default;
+};
 
 // Reads and writes the rows of table "conversation". Each call is one read or one write
 // (a transaction) on the shared queue; every database error is passed on as the failed Result,
@@ -32,6 +43,9 @@ public:
     // The row with that id; none when there is none.
     Result<std::optional<Conversation>, DatabaseError> fetch(const QString &id) const;
     Result<QList<Conversation>, DatabaseError> all() const;
+    // Every conversation in the order of all(), each with its message count and newest message
+    // (by created_at, then insertion), in one statement.
+    Result<QList<ConversationOverview>, DatabaseError> overviews() const;
     // At most limit rows (none for a limit below 1).
     Result<QList<Conversation>, DatabaseError> recent(int limit) const;
     // Conversations whose title contains the query (trimmed), at most limit rows. "%", "_" and

@@ -6,8 +6,12 @@
 #include "services/authcontroller.h"
 #include "services/authsession.h"
 #include "storage/appdatabase.h"
+#include "storage/databasequeue.h"
+#include "storage/source.h"
+#include "storage/sqlconnection.h"
 #include "support/datarootfixture.h"
 
+#include <QDateTime>
 #include <QMap>
 #include <QUrl>
 
@@ -84,6 +88,17 @@ protected:
             config, [](const QUrl &, const std::function<void(bool)> &done) { done(true); }, m_keychain.keychain());
         return std::make_unique<AppState>(std::move(database).value(), locations(),
                                           std::move(embeddings), std::move(auth));
+    }
+
+    // A memo titled title stored in the state's database, for a chat reference to name.
+    void saveMemo(const QString &id, const QString &title)
+    {
+        storage::Source memo;
+        memo.id = id;
+        memo.type = storage::SourceType::note;
+        memo.title = title;
+        memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
+        ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
     }
 
     MemoryKeychain m_keychain;

@@ -12,13 +12,17 @@
 #include "services/chatcompletions.h"
 #include "storage/databasequeue.h"
 #include "storage/sqlconnection.h"
+#include "support/eventpolls.h"
 #include "support/fakeopenaiserver.h"
 #include "support/logcapture.h"
 #include "workspace/approute.h"
 
+#include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -103,7 +107,17 @@ protected:
         setup.onOpenWiki = [this](const storage::Wiki &page) { m_opened.append(page.id); };
         auto made = std::make_unique<ChatScreenModel>(std::move(setup));
         relayAnswerState(state(), *made);
+        m_screens.append(made.get());
         return made;
+    }
+    // Waits until every screen's reads and writes (on its storage thread) are back. Only the
+    // results are delivered then, not what the answer posts meanwhile.
+    void settle()
+    {
+        ASSERT_TRUE(quorlin::test::processEventsUntil([this] {
+            return std::none_of(m_screens.cbegin(), m_screens.cend(),
+                                [](const QPointer<ChatScreenModel> &screen) { return screen && screen->isWorking(); });
+        }));
     }
 
     void saveMessage(const QString &id, storage::MessageRole role, const QString &content,
@@ -117,15 +131,6 @@ protected:
         message.sourceIds = std::move(sourceIds);
         message.createdAt = QDateTime::currentDateTimeUtc().addSecs(-600 + m_saved++);
         ASSERT_TRUE(state().messageRepository().save(message).ok());
-    }
-    void saveMemo(const QString &id, const QString &title)
-    {
-        storage::Source memo;
-        memo.id = id;
-        memo.type = storage::SourceType::note;
-        memo.title = title;
-        memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
-        ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
     }
     void saveWiki(const QString &id, const QString &title)
     {
@@ -144,9 +149,11 @@ protected:
     }
     void waitUntilFinished(const QString &id = firstConvo)
     {
+        settle(); // a question sent starts its answer once it is stored
         ASSERT_TRUE(QTest::qWaitFor([&] { return !state().pendingConversations().contains(id); }, 60000));
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+        settle();
     }
     QList<storage::Message> stored(const QString &id = firstConvo) const
     {
@@ -157,6 +164,7 @@ protected:
     QList<QUrl> m_imported;
     QStringList m_opened;
     workspace::RouteHandOver m_handOver; // what a chat route handed over
+    QList<QPointer<ChatScreenModel>> m_screens;
     int m_saved = 0;
 };
 
@@ -173,6 +181,7 @@ TEST_F(ChatScreenTest, PrepareLoadsMessagesWithReferencesInOrderAndKeepsThemWhen
     }).ok());
     auto screen = model();
     screen->prepare();
+    settle();
     ASSERT_EQ(screen->messages().size(), 2);
     EXPECT_TRUE(screen->references(QStringLiteral("u1")).isEmpty());
     const QList<chat::ChatReference> expected{
@@ -186,6 +195,7 @@ TEST_F(ChatScreenTest, PrepareLoadsMessagesWithReferencesInOrderAndKeepsThemWhen
     for (const auto &reference : expected)
         screen->openReference(reference);
     screen->openReference({chat::ChatReferenceKind::memo, QStringLiteral("m-deleted"), {}, 0});
+    settle();
     EXPECT_EQ(m_opened, (QStringList{QStringLiteral("m1"), QStringLiteral("w1"), QStringLiteral("m1")}));
 
     // A failed read: one log line, and the screen keeps what it showed.
@@ -194,6 +204,7 @@ TEST_F(ChatScreenTest, PrepareLoadsMessagesWithReferencesInOrderAndKeepsThemWhen
     }).ok());
     quorlin::test::LogCapture log;
     screen->loadMessages();
+    settle();
     EXPECT_EQ(log.countStartingWith(QStringLiteral("[Quorlin] Failed to load messages: ")), 1);
     EXPECT_EQ(screen->messages().size(), 2);
     EXPECT_EQ(screen->references(QStringLiteral("a1")).size(), 3);
@@ -233,10 +244,12 @@ TEST_F(ChatScreenTest, SendStoresTheQuestionWithItsNoteAndAsksTheBareQuestionWit
     auto engine = useEngine(streaming({QStringLiteral("답이에요")}));
     auto screen = model();
     screen->prepare();
+    settle();
     const QList<QUrl> files{file(QStringLiteral("보고서.pdf")), file(QStringLiteral("화면.png"))};
     screen->setAttachments(files);
     screen->setInputText(QStringLiteral("  요약해 줘\n"));
     screen->submitInput();
+    settle();
 
     EXPECT_TRUE(screen->inputText().isEmpty());
     EXPECT_TRUE(screen->attachments().isEmpty());
@@ -271,6 +284,7 @@ TEST_F(ChatScreenTest, AFailedSaveShowsTheAlertAndPutsTheQuestionAndFilesBack)
     auto engine = useEngine({});
     auto screen = model();
     screen->prepare();
+    settle();
     ASSERT_TRUE(state().database().dbQueue().write([](storage::SqlConnection &db) {
         db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON message BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
     }).ok());
@@ -279,6 +293,7 @@ TEST_F(ChatScreenTest, AFailedSaveShowsTheAlertAndPutsTheQuestionAndFilesBack)
     screen->setInputText(QStringLiteral(" 저장 안 될 질문 "));
     quorlin::test::LogCapture log;
     screen->submitInput();
+    settle();
     EXPECT_EQ(log.countStartingWith(QStringLiteral("[Quorlin] Failed to save user message: ")), 1);
     EXPECT_EQ(screen->actionError(), QStringLiteral("질문을 저장하지 못했어요. 다시 보내 주세요."));
     EXPECT_EQ(screen->inputText(), QStringLiteral("저장 안 될 질문"));
@@ -295,6 +310,7 @@ TEST_F(ChatScreenTest, OnlyTheAnswerEventsNamingThisConversationReload)
 {
     auto screen = model();
     screen->prepare();
+    settle();
     const struct {
         QString name;
         QVariantMap info;
@@ -315,6 +331,7 @@ TEST_F(ChatScreenTest, OnlyTheAnswerEventsNamingThisConversationReload)
         platform::EventBus::instance().post(c.name, c.info);
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+        settle();
         EXPECT_EQ(screen->messages().size(), c.reloads ? stored().size() : before);
     }
 }
@@ -332,11 +349,13 @@ TEST_F(ChatScreenTest, TheHomeQuestionGoesOnlyToTheConversationItWasLeftFor)
     // Another chat that comes into view first leaves it alone.
     auto first = model(firstConvo);
     first->prepare();
+    settle();
     EXPECT_TRUE(first->messages().isEmpty());
     EXPECT_EQ(m_handOver.chatQuestion, QStringLiteral("홈에서 한 질문"));
 
     auto mine = model(other);
     mine->prepare();
+    settle();
     EXPECT_EQ(m_handOver.chatQuestion, std::nullopt);
     EXPECT_TRUE(m_handOver.chatAttachments.isEmpty());
     EXPECT_TRUE(m_handOver.chatConversationId.isEmpty());
@@ -353,7 +372,9 @@ TEST_F(ChatScreenTest, AQuestionLeftForAConversationStillAnsweringWaitsInItsBox)
     auto engine = useEngine(blocking());
     auto screen = model();
     screen->prepare();
+    settle();
     screen->send(QStringLiteral("첫 질문"));
+    settle();
     ASSERT_TRUE(screen->isPending());
     workspace::RouteHandOver ask;
     ask.chatQuestion = QStringLiteral("두 번째");
@@ -362,12 +383,33 @@ TEST_F(ChatScreenTest, AQuestionLeftForAConversationStillAnsweringWaitsInItsBox)
 
     auto second = model();
     second->prepare();
+    settle();
     EXPECT_EQ(second->inputText(), QStringLiteral("두 번째"));
     EXPECT_EQ(second->attachments(), QList<QUrl>{file(QStringLiteral("b.pdf"))});
     EXPECT_EQ(m_handOver.chatQuestion, std::nullopt);
     EXPECT_EQ(stored().size(), 1);
     screen->stopAnswer();
     waitUntilFinished();
+}
+
+// A screen closed before its question's write came back still stores the question and starts
+// its answer.
+TEST_F(ChatScreenTest, AScreenClosedWhileItsQuestionIsStoredStillAsksIt)
+{
+    auto engine = useEngine(streaming({QStringLiteral("답")}));
+    {
+        auto screen = model();
+        screen->prepare();
+        settle();
+        screen->send(QStringLiteral("닫기 전에 한 질문"));
+        screen->loadMessages();
+        EXPECT_TRUE(screen->isWorking());
+    }
+    ASSERT_EQ(stored().size(), 1);
+    EXPECT_EQ(stored().first().content, QStringLiteral("닫기 전에 한 질문"));
+    EXPECT_TRUE(state().pendingConversations().contains(firstConvo));
+    waitUntilFinished();
+    EXPECT_EQ(engine->questions(), QStringList{QStringLiteral("닫기 전에 한 질문")});
 }
 
 TEST_F(ChatScreenTest, TheEndOfTheListFollowsThePendingStateTheLastMessageAndTheFailure)
@@ -411,6 +453,7 @@ TEST_F(ChatScreenTest, TheEndOfTheListFollowsThePendingStateTheLastMessageAndThe
         state().setPendingConversations(c.pending ? QSet<QString>{firstConvo} : QSet<QString>{});
         auto screen = model();
         screen->prepare();
+        settle();
         EXPECT_EQ(screen->failedQuestion(), c.failedQuestion);
         EXPECT_EQ(screen->isConversationTooLong(), c.tooLong);
         EXPECT_EQ(screen->failureText(), c.failureText);
@@ -419,6 +462,7 @@ TEST_F(ChatScreenTest, TheEndOfTheListFollowsThePendingStateTheLastMessageAndThe
     state().setPendingConversations({});
     auto empty = model(other);
     empty->prepare();
+    settle();
     EXPECT_TRUE(empty->showsEmptyState());
     state().setPendingConversations({other});
     EXPECT_FALSE(empty->showsEmptyState());
@@ -432,6 +476,7 @@ TEST_F(ChatScreenTest, RetryAsksAgainWithoutStoringTheQuestionTwice)
     state().setChatFailures({{firstConvo, ChatFailure{QStringLiteral("⚠️ 실패"), QStringLiteral("다시 물을 질문"), {}, {}, QStringLiteral("u1"), false}}});
     auto screen = model();
     screen->prepare();
+    settle();
     QSignalSpy changes(screen.get(), &ChatScreenModel::answerStateChanged);
     screen->retry(*screen->failedQuestion());
     EXPECT_TRUE(screen->isPending());
@@ -458,6 +503,7 @@ TEST_F(ChatScreenTest, AnAnswerStreamedFromTheServerIsShownAsItGrowsAndThenStore
         {QStringLiteral("첫 회의는 "), QStringLiteral("**3월"), QStringLiteral(" 2일**이에요.\n<<used: M1>>")}));
     auto screen = model();
     screen->prepare();
+    settle();
     QStringList shown;
     // When the answer stops being pending, the question never shows as unanswered, even for
     // the turn before "chatResponseCompleted" arrives.

@@ -2,10 +2,21 @@
 // reads, and the selection mode.
 #include "chat/conversationlistmodel.h"
 
+#include "storage/databasequeue.h"
+#include "storage/messagerepository.h"
+#include "support/datarootfixture.h"
+#include "support/eventpolls.h"
 #include "support/logcapture.h"
+#include "support/modelranges.h"
+#include "support/testdatabase.h"
 
 #include <QAbstractItemModelTester>
+#include <QSignalSpy>
 #include <QTimeZone>
+
+#include <atomic>
+#include <functional>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -58,25 +69,23 @@ TEST(ConversationListModelTest, CleaningKeepsUserMarkersAndJoinsLines)
 
 class ConversationListModelFixture : public ::testing::Test {
 protected:
+    // The list's one read as a store answers it: each conversation with its count and newest
+    // message (none where failNewest names it, as for a message that cannot be decoded). The
+    // fields are read on the model's worker while the test waits.
     ConversationListModel &make()
     {
         ConversationListModel::Services services;
-        services.loadAll = [this]() -> Result<QList<storage::Conversation>, Error> {
+        services.loadAll = [this]() -> Result<QList<storage::ConversationOverview>, Error> {
             if (failList)
                 return fail(Error::closed());
-            return stored;
-        };
-        services.count = [this](const QString &id) -> Result<qint64, Error> {
-            if (failCount.contains(id))
-                return fail(Error::closed());
-            return counts.value(id);
-        };
-        services.newest = [this](const QString &id) -> Result<QList<storage::Message>, Error> {
-            if (failNewest.contains(id))
-                return fail(Error::closed());
-            if (!newest.contains(id))
-                return QList<storage::Message>{};
-            return QList<storage::Message>{newest.value(id)};
+            QList<storage::ConversationOverview> overviews;
+            for (const storage::Conversation &c : std::as_const(stored)) {
+                storage::ConversationOverview overview{c, counts.value(c.id), std::nullopt};
+                if (newest.contains(c.id) && !failNewest.contains(c.id))
+                    overview.newest = newest.value(c.id);
+                overviews.append(overview);
+            }
+            return overviews;
         };
         services.hiddenIds = [this] { return hidden; };
         services.deleteWithUndo = [this](const QList<storage::Conversation> &doomed) { deleted.append(doomed); };
@@ -95,9 +104,14 @@ protected:
 
     QList<storage::Conversation> stored{conversation("A"), conversation("B"), conversation("C")};
     QHash<QString, qint64> counts{{"A", 3}, {"B", 1}};
+    // Waits until the list's reads are back.
+    void settle()
+    {
+        EXPECT_TRUE(test::processEventsUntil([this] { return !model->isReading(); }));
+    }
     QHash<QString, storage::Message> newest{{"A", storedMessage(storage::MessageRole::assistant, "끝 [1]")},
                                             {"C", storedMessage(storage::MessageRole::user, "질문")}};
-    QSet<QString> failCount, failNewest, hidden;
+    QSet<QString> failNewest, hidden;
     bool failList = false;
     QList<QList<storage::Conversation>> deleted;
     std::unique_ptr<ConversationListModel> model;
@@ -108,9 +122,10 @@ TEST_F(ConversationListModelFixture, ALoadListsTheVisibleConversationsWithTheirP
 {
     hidden = {"B"};
     failNewest = {"C"};
-    failCount = {"A"};
+    counts.remove("A"); // none counted
     ConversationListModel &list = make();
     list.load();
+    settle();
     EXPECT_EQ(ids(list.conversations()), (QStringList{"A", "C"}));
     EXPECT_EQ(list.rowCount(), 2);
     EXPECT_EQ(list.preview("A"), (ConversationPreview{QStringLiteral("끝"), 0}));
@@ -122,6 +137,7 @@ TEST_F(ConversationListModelFixture, ALoadListsTheVisibleConversationsWithTheirP
     failList = true;
     test::LogCapture log;
     list.load();
+    settle();
     EXPECT_EQ(ids(list.conversations()), (QStringList{"A", "C"}));
     EXPECT_FALSE(list.loadFailed());
     ASSERT_FALSE(log.lines().isEmpty());
@@ -134,10 +150,12 @@ TEST_F(ConversationListModelFixture, AFirstFailedReadIsNotAnEmptyHistory)
     test::LogCapture log;
     ConversationListModel &list = make();
     list.load();
+    settle();
     EXPECT_TRUE(list.loadFailed());
     EXPECT_TRUE(list.conversations().isEmpty());
     failList = false;
     list.load();
+    settle();
     EXPECT_FALSE(list.loadFailed());
     EXPECT_EQ(list.rowCount(), 3);
 }
@@ -146,6 +164,7 @@ TEST_F(ConversationListModelFixture, SelectionModeTicksPrunesAndDeletesInListOrd
 {
     ConversationListModel &list = make();
     list.load();
+    settle();
     EXPECT_FALSE(list.allSelected());
     list.enterSelectionMode();
     EXPECT_TRUE(list.isSelecting());
@@ -165,6 +184,7 @@ TEST_F(ConversationListModelFixture, SelectionModeTicksPrunesAndDeletesInListOrd
     list.toggleSelection("A");
     hidden = {"A"};
     list.load();
+    settle();
     EXPECT_TRUE(list.isSelecting());
     EXPECT_EQ(list.selectedIds(), (QSet<QString>{"C"}));
 
@@ -183,8 +203,156 @@ TEST_F(ConversationListModelFixture, SelectionModeTicksPrunesAndDeletesInListOrd
     // An empty list is never all selected.
     stored.clear();
     list.load();
+    settle();
     list.enterSelectionMode();
     EXPECT_FALSE(list.allSelected());
+}
+
+// The list over a real database, under QAbstractItemModelTester: from a, b, c, d (newest updated
+// first) each change comes as exactly its ranges, from one read, and leaves the rows a fresh
+// read gives.
+class ConversationListRangesTest : public test::DataRootFixture {
+public:
+    void SetUp() override
+    {
+        DataRootFixture::SetUp();
+        m_queue = test::openMigratedTestDatabase(tempPath());
+        ASSERT_TRUE(m_queue);
+    }
+    void TearDown() override
+    {
+        m_queue.reset();
+        DataRootFixture::TearDown();
+    }
+
+    storage::ConversationRepository conversations() const { return storage::ConversationRepository(*m_queue); }
+    static QDateTime at(int minute) { return QDateTime(QDate(2026, 5, 1), QTime(10, 0), Qt::UTC).addSecs(60 * minute); }
+    void store(const QString &id, int minute)
+    {
+        ASSERT_TRUE(conversations().save({id, QStringLiteral("제목 ") + id, at(0), at(minute)}).ok());
+    }
+    void say(const QString &conversationId, const QString &text, int minute)
+    {
+        storage::Message message;
+        message.id = conversationId + QString::number(++m_said);
+        message.conversationId = conversationId;
+        message.content = text;
+        message.createdAt = at(minute);
+        ASSERT_TRUE(storage::MessageRepository(*m_queue).save(message).ok());
+    }
+    // The conversation answered: a message and a newer update time, as an answer leaves them.
+    void answer(const QString &id, int minute)
+    {
+        say(id, QStringLiteral("답 ") + id, minute);
+        storage::Conversation conversation = *conversations().fetch(id).value();
+        conversation.updatedAt = at(minute);
+        ASSERT_TRUE(conversations().update(conversation).ok());
+    }
+    void rename(const QString &id)
+    {
+        storage::Conversation conversation = *conversations().fetch(id).value();
+        conversation.title = QStringLiteral("새 이름 ") + id;
+        ASSERT_TRUE(conversations().update(conversation).ok());
+    }
+    std::unique_ptr<ConversationListModel> makeModel()
+    {
+        ConversationListModel::Services services;
+        services.loadAll = [this, repository = conversations()] {
+            ++m_reads;
+            return repository.overviews();
+        };
+        services.hiddenIds = [this] { return m_hidden; };
+        return std::make_unique<ConversationListModel>(std::move(services));
+    }
+    static void loaded(ConversationListModel &model)
+    {
+        model.load();
+        EXPECT_TRUE(test::processEventsUntil([&] { return !model.isReading(); }));
+    }
+    static QStringList rows(const ConversationListModel &model)
+    {
+        QStringList shown;
+        for (int row = 0; row < model.rowCount(); ++row)
+            shown.append(model.index(row).data(ConversationListModel::IdRole).toString() + u':'
+                         + model.index(row).data(ConversationListModel::TitleRole).toString() + u':'
+                         + model.index(row).data(ConversationListModel::ReplyRole).toString() + u':'
+                         + QString::number(model.index(row).data(ConversationListModel::MessageCountRole).toLongLong()));
+        return shown;
+    }
+
+    std::unique_ptr<storage::DatabaseQueue> m_queue;
+    QSet<QString> m_hidden;
+    std::atomic<int> m_reads = 0;
+    int m_said = 0;
+};
+
+TEST_F(ConversationListRangesTest, EachChangeGivesExactlyItsRanges)
+{
+    const struct {
+        const char *name;
+        std::function<void(ConversationListRangesTest &)> change;
+        QStringList inserted, removed, moved, changed;
+        QStringList ids;
+    } cases[] = {
+        {"nothing changed", [](auto &) {}, {}, {}, {}, {}, {"a", "b", "c", "d"}},
+        {"a new conversation", [](auto &t) { t.store(QStringLiteral("e"), 9); }, {"0-0"}, {}, {}, {},
+         {"e", "a", "b", "c", "d"}},
+        {"an answer moves its conversation to the top", [](auto &t) { t.answer(QStringLiteral("c"), 9); }, {}, {},
+         {"2-2>0"}, {"0-0"}, {"c", "a", "b", "d"}},
+        {"a message in place", [](auto &t) { t.say(QStringLiteral("b"), QStringLiteral("질문"), 9); }, {}, {}, {},
+         {"1-1"}, {"a", "b", "c", "d"}},
+        {"two neighbours renamed",
+         [](auto &t) {
+             t.rename(QStringLiteral("b"));
+             t.rename(QStringLiteral("c"));
+         },
+         {}, {}, {}, {"1-2"}, {"a", "b", "c", "d"}},
+        {"a deletion that can be undone", [](auto &t) { t.m_hidden = {QStringLiteral("b")}; }, {}, {"1-1"}, {}, {},
+         {"a", "c", "d"}},
+        {"two deleted, one answered",
+         [](auto &t) {
+             ASSERT_TRUE(t.conversations().remove({QStringLiteral("b"), QStringLiteral("d")}).ok());
+             t.answer(QStringLiteral("c"), 9);
+         },
+         {}, {"3-3", "1-1"}, {"1-1>0"}, {"0-0"}, {"c", "a"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(conversations().remove({"a", "b", "c", "d", "e"}).ok());
+        m_hidden.clear();
+        const std::pair<const char *, int> stored[] = {{"d", 1}, {"c", 2}, {"b", 3}, {"a", 4}};
+        for (const auto &[id, minute] : stored)
+            store(QString::fromLatin1(id), minute);
+        say(QStringLiteral("a"), QStringLiteral("첫 질문 [1]"), 4);
+        auto model = makeModel();
+        QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+        loaded(*model);
+        ASSERT_EQ(model->rowCount(), 4);
+        QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
+        QSignalSpy removed(model.get(), &QAbstractItemModel::rowsRemoved);
+        QSignalSpy moved(model.get(), &QAbstractItemModel::rowsMoved);
+        QSignalSpy changed(model.get(), &QAbstractItemModel::dataChanged);
+        QSignalSpy reset(model.get(), &QAbstractItemModel::modelReset);
+        c.change(*this);
+        m_reads = 0;
+        loaded(*model);
+        EXPECT_EQ(m_reads, 1);
+        EXPECT_EQ(test::ranges(inserted), c.inserted);
+        EXPECT_EQ(test::ranges(removed), c.removed);
+        QStringList moves;
+        for (const QList<QVariant> &signal : std::as_const(moved))
+            moves.append(QStringLiteral("%1-%2>%3").arg(signal.at(1).toInt()).arg(signal.at(2).toInt()).arg(signal.at(4).toInt()));
+        EXPECT_EQ(moves, c.moved);
+        EXPECT_EQ(test::ranges(changed, true), c.changed);
+        EXPECT_EQ(reset.count(), 0);
+        QStringList ids;
+        for (const storage::Conversation &conversation : model->conversations())
+            ids.append(conversation.id);
+        EXPECT_EQ(ids, c.ids);
+        auto fresh = makeModel();
+        loaded(*fresh);
+        EXPECT_EQ(rows(*model), rows(*fresh));
+    }
 }
 
 } // namespace

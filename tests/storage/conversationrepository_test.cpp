@@ -139,5 +139,44 @@ TEST_F(ConversationRepositoryTest, DeleteCountsConversationsAndTakesTheirMessage
     EXPECT_EQ(*messages().count(QStringLiteral("c2")), 1);
 }
 
+// The list's one read agrees with the per-conversation reads it replaces: the count, and the
+// newest message as recentMessages(id, 1) finds it (equal times: the later inserted), or none.
+TEST_F(ConversationRepositoryTest, OverviewsGiveEachConversationsCountAndNewestMessageInOneRead)
+{
+    storeConversation(QStringLiteral("quiet"), QStringLiteral("조용한"), 0);
+    storeConversation(QStringLiteral("busy"), QStringLiteral("바쁜"), 2);
+    storeConversation(QStringLiteral("odd"), QStringLiteral("이상한"), 1);
+    storeMessage(QStringLiteral("b1"), QStringLiteral("busy"), 5);
+    storeMessage(QStringLiteral("b2"), QStringLiteral("busy"), 7, MessageRole::assistant);
+    storeMessage(QStringLiteral("b3"), QStringLiteral("busy"), 7); // same time, inserted later
+    storeMessage(QStringLiteral("b0"), QStringLiteral("busy"), 1);
+    storeMessage(QStringLiteral("o1"), QStringLiteral("odd"), 3);
+    storeMessage(QStringLiteral("o2"), QStringLiteral("odd"), 4);
+    ASSERT_TRUE(queue().write([](SqlConnection &db) {
+        db.execute(QStringLiteral("UPDATE message SET role = 'robot' WHERE id = 'o2'"));
+    }).ok());
+
+    const auto read = conversations().overviews();
+    ASSERT_TRUE(read.ok());
+    const struct {
+        QString id;
+        qint64 count;
+        std::optional<QString> newest;
+    } expected[] = {
+        {QStringLiteral("busy"), 4, QStringLiteral("b3")},
+        {QStringLiteral("odd"), 2, std::nullopt}, // its newest has a role no reader knows
+        {QStringLiteral("quiet"), 0, std::nullopt},
+    };
+    ASSERT_EQ(read->size(), std::size(expected));
+    for (qsizetype i = 0; i < read->size(); ++i) {
+        const ConversationOverview &overview = read->at(i);
+        SCOPED_TRACE(expected[i].id.toStdString());
+        EXPECT_EQ(overview.conversation, conversations().fetch(expected[i].id)->value());
+        EXPECT_EQ(overview.messageCount, expected[i].count);
+        EXPECT_EQ(overview.newest ? std::optional(overview.newest->id) : std::nullopt, expected[i].newest);
+    }
+    EXPECT_EQ(read->first().newest, messages().recentMessages(QStringLiteral("busy"), 1)->first());
+}
+
 } // namespace
 } // namespace quorlin::storage

@@ -92,7 +92,7 @@ ChatView::ChatView(std::unique_ptr<ChatScreenModel> model, Setup setup, QWidget 
     // The user's own question is where they look next, wherever the list was.
     connect(m_model, &ChatScreenModel::questionSent, this, &ChatView::scrollToBottom);
     connect(m_model, &ChatScreenModel::answerStateChanged, this, &ChatView::refreshAnswer);
-    connect(m_model, &ChatScreenModel::answerAppended, this, &ChatView::refreshAnswer);
+    connect(m_model, &ChatScreenModel::answerAppended, this, &ChatView::appendAnswer);
     connect(m_model, &ChatScreenModel::inputChanged, this, &ChatView::refreshInput);
     connect(m_model, &ChatScreenModel::actionErrorChanged, this, &ChatView::showAlert);
     connect(m_input, &ChatInputView::textEdited, this, [this](const QString &text) {
@@ -168,8 +168,13 @@ void ChatView::syncMessages()
         if (!row) {
             MessageBubbleServices services;
             services.dataRoot = m_setup.dataRoot;
-            services.findSource = m_model->services().findSource;
-            services.findWiki = m_model->services().findWiki;
+            // What the load resolved: a row never reads the database on the GUI thread.
+            services.findSource = [model = QPointer(m_model)](const QString &id) {
+                return model ? model->resolvedSource(id) : std::nullopt;
+            };
+            services.findWiki = [model = QPointer(m_model)](const QString &id) {
+                return model ? model->resolvedWiki(id) : std::nullopt;
+            };
             services.sourceMarkdown = m_setup.sourceMarkdown;
             services.wikiMarkdown = m_setup.wikiMarkdown;
             services.calls = m_setup.calls;
@@ -189,7 +194,7 @@ void ChatView::syncMessages()
         list->insertWidget(at++, row);
         row->show();
     }
-    refreshAnswer();
+    showEnd();
     QTimer::singleShot(0, this, &ChatView::buildRowsNearView);
     if (messages.size() != m_shownCount) {
         const bool first = m_shownCount < 0;
@@ -210,17 +215,44 @@ void ChatView::dropRow(MessageBubbleView *row)
 
 void ChatView::refreshAnswer()
 {
+    // The whole streamed text is read only when the answer's state changes (it started, ended or
+    // was set anew); while it streams, the pieces come with their signal (appendAnswer).
+    const QString stream = m_model->isPending() ? m_model->currentStreamingText()
+                           : m_model->isSettling() ? m_shownStream
+                                                   : QString();
+    showStream(stream);
+    showEnd();
+}
+
+void ChatView::appendAnswer(const QString &text)
+{
+    showStream(m_shownStream + text);
+}
+
+void ChatView::showStream(const QString &stream)
+{
+    if (stream == m_shownStream)
+        return;
+    m_shownStream = stream;
+    m_streaming->setDisplayText(m_displayText.of(stream));
+    m_settlingFollow = false;
+    if (m_model->isPending())
+        followStream();
+}
+
+void ChatView::showEnd()
+{
     const bool pending = m_model->isPending();
+    const bool answering = pending || m_model->isSettling();
     const bool empty = m_model->showsEmptyState();
     auto *list = static_cast<QVBoxLayout *>(m_content->layout());
     m_empty->setVisible(empty);
     list->setStretch(list->count() - 1, empty ? 0 : 1);
     m_input->setLoading(pending);
-
-    const QString stream = pending ? m_model->currentStreamingText() : QString();
-    m_streaming->setVisible(pending);
-    if (pending)
-        m_streaming->setDisplayText(m_displayText.of(stream));
+    m_streaming->setVisible(answering);
+    // The stored reply took the streamed one's place: the next answer starts from nothing.
+    if (!answering)
+        showStream(QString());
 
     const auto question = m_model->failedQuestion();
     const auto failure = m_model->currentFailure();
@@ -235,12 +267,6 @@ void ChatView::refreshAnswer()
         m_shownFailure = failureMessage;
         if (failure && question)
             scrollToWidgetBottom(m_failure);
-    }
-    if (stream != m_shownStream) {
-        m_shownStream = stream;
-        m_settlingFollow = false;
-        if (pending)
-            followStream();
     }
 }
 
@@ -366,7 +392,7 @@ void ChatView::buildRowsNearView()
 
 QWidget *ChatView::listEnd() const
 {
-    if (m_model->isPending())
+    if (m_model->isPending() || m_model->isSettling())
         return m_streaming;
     if (m_model->messages().isEmpty())
         return nullptr;

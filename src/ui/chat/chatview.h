@@ -105,7 +105,13 @@ protected:
 private:
     void syncMessages();
     void dropRow(MessageBubbleView *row);
+    // The answer's state changed: reads the streamed text anew and shows the end of the list.
     void refreshAnswer();
+    // A piece was streamed: added to what is shown, nothing read.
+    void appendAnswer(const QString &text);
+    void showStream(const QString &stream);
+    // The end of the list (empty state, streaming answer, failure row, bar) and the box's state.
+    void showEnd();
     void refreshInput();
     void showAlert();
     // moved: the list was scrolled (or resized), not only its content changed.
@@ -142,7 +148,7 @@ private:
     bool m_settlingFollow = false;
     qsizetype m_shownCount = -1;
     QString m_shownFailure;
-    QString m_shownStream;
+    QString m_shownStream; // the whole streamed text shown, grown by each piece
     quorlin::chat::StreamingDisplayText m_displayText; // cleans each piece, not the whole answer again
     bool m_applyingInput = false;
     bool m_buildingRows = false;

@@ -176,7 +176,8 @@ void ConversationListView::refresh()
     m_newChat->setVisible(!selecting);
     const bool failed = empty && m_model->loadFailed();
     m_failed->setVisible(failed);
-    m_empty->setVisible(empty && !failed);
+    // Before the first read is back nothing says there are no conversations.
+    m_empty->setVisible(empty && !failed && !m_model->isLoading());
     m_list->setVisible(!empty);
     m_footer->setVisible(!empty);
     slideBar(selecting);

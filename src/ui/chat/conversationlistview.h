@@ -29,7 +29,7 @@ namespace quorlin::ui::chat {
 
 // The screen "전체 대화" (the convos route): the header with its count, "선택" and "새 대화"; the
 // conversations newest first (or the empty state, or the failure note when the first read
-// failed); the quick-find hint; and in selection mode the bar that deletes the ticked ones. A
+// failed, or nothing before the first read is back); the quick-find hint; and in selection mode the bar that deletes the ticked ones. A
 // click opens a conversation (ticks it while selecting); the context menu opens it in a new
 // tab, renames or deletes it. Deletions can be undone for a while; the list reloads each time
 // it is shown and on the events its owner forwards to reload().

@@ -7,6 +7,7 @@
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "support/eventpolls.h"
+#include "support/heldqueue.h"
 #include "support/screenshots.h"
 #include "platform/eventnames.h"
 #include "app/scriptedchatengine.h"
@@ -30,7 +31,6 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QScrollArea>
-#include <QScopeGuard>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -81,8 +81,31 @@ protected:
         return dropped.isAccepted();
     }
 
+    // An engine that streams pieces and then waits on its worker until the returned flag is set;
+    // the test's end sets it too, so that a failed step still lets the answer end.
+    std::shared_ptr<std::atomic_bool> useHeldEngine(const QStringList &pieces)
+    {
+        auto release = std::make_shared<std::atomic_bool>(false);
+        app::test::ScriptedChatEngine::Script script = app::test::streaming(pieces);
+        script.afterPieces = [release] {
+            const QDeadlineTimer bound(std::chrono::minutes(1)); // only so a broken test cannot hang
+            while (!release->load() && !bound.hasExpired())
+                QThread::msleep(1);
+        };
+        state().setChatEngine(std::make_shared<app::test::ScriptedChatEngine>(script));
+        m_releases.append(release);
+        return release;
+    }
+    void TearDown() override
+    {
+        for (const auto &release : std::as_const(m_releases))
+            release->store(true);
+        ChatViewFixture::TearDown();
+    }
+
     QObject m_context;
     QStringList m_posted;
+    QList<std::shared_ptr<std::atomic_bool>> m_releases;
 };
 
 TEST_F(ChatViewTest, AnEmptyConversationShowsTheEmptyStateUntilItIsPending)
@@ -233,6 +256,125 @@ TEST_F(ChatViewTest, AStreamedPieceIsDrawnOnlyByItsConversationsScreen)
     beside.reset();
 }
 
+// The answer is drawn from the pieces as they come: while it streams the screen never reads the
+// whole answer back from the state, and what it drew is the answer as stored.
+TEST_F(ChatViewTest, AStreamedAnswerIsDrawnFromItsPiecesAndMatchesTheStoredAnswer)
+{
+    const QStringList pieces = {QStringLiteral("첫 회의는 "), QStringLiteral("**3월"), QStringLiteral(" 2일**이에요.\n\n- 준비물: "),
+                                QStringLiteral("지난 회의록\n- 장소: 3층"), QStringLiteral(" 회의실\n<<used: M1>>")};
+    const std::shared_ptr<std::atomic_bool> release = useHeldEngine(pieces);
+    // A read of the whole streamed text once some of it is there is a read during the stream.
+    int readsDuringStream = 0;
+    m_adjustSetup = [this, &readsDuringStream](quorlin::chat::ChatScreenModel::Setup &setup) {
+        setup.services.streamingText = [this, &readsDuringStream, read = setup.services.streamingText](const QString &id) {
+            if (!state().streamingText().value(id).isEmpty())
+                ++readsDuringStream;
+            return read(id);
+        };
+    };
+    ChatView &view = show({700, 500});
+    view.model()->setInputText(QStringLiteral("첫 회의가 언제였지?"));
+    view.model()->submitInput();
+    settle();
+    ASSERT_TRUE(quorlin::test::processEventsUntil(
+        [&] { return state().streamingText().value(convo) == pieces.join(QString()); }));
+    // The last frame's held text is drawn when the frame ends.
+    m_calls.advance(StreamingAnswerView::frameInterval);
+    settle();
+    const QString drawn = view.streamingAnswer()->textView()->markdown();
+    EXPECT_EQ(readsDuringStream, 0);
+
+    release->store(true);
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !state().pendingConversations().contains(convo); }));
+    settle();
+    const QList<storage::Message> stored = state().messageRepository().messages(convo).value();
+    ASSERT_EQ(stored.size(), 2);
+    EXPECT_EQ(drawn, stored.last().content);
+    EXPECT_EQ(view.messageRows().size(), 2);
+    EXPECT_EQ(readsDuringStream, 0);
+}
+
+// The screen's reads and writes wait for a busy database on its storage thread: the screen
+// returns at once and shows where it is (nothing before its first read, not the empty state; a
+// question sent, pending), and shows the outcome once the database is free.
+TEST_F(ChatViewTest, ReadsAndWritesWaitForABusyDatabaseOffTheGuiThread)
+{
+    state().setChatEngine(std::make_shared<app::test::ScriptedChatEngine>(app::test::blocking()));
+    saveMemo(QStringLiteral("m1"), QStringLiteral("3월 회의록"));
+    saveMessage(QStringLiteral("q"), storage::MessageRole::user, QStringLiteral("회의가 언제였지?"));
+    saveMessage(QStringLiteral("a"), storage::MessageRole::assistant, QStringLiteral("3월 2일이에요."),
+                QStringLiteral("memo:m1"));
+    QStringList opened;
+    m_adjustSetup = [&opened](quorlin::chat::ChatScreenModel::Setup &setup) {
+        setup.onOpenSource = [&opened](const storage::Source &source) { opened.append(source.id); };
+    };
+    const struct {
+        const char *name;
+        // Runs while the database is held, on a screen shown before (null: the screen opens then).
+        std::function<void(ChatView *)> act;
+        std::function<void(ChatView &)> whileHeld;
+        std::function<void(ChatView &)> after;
+    } cases[] = {
+        {"opening the screen", nullptr,
+         [](ChatView &view) {
+             EXPECT_FALSE(view.model()->hasLoaded());
+             EXPECT_FALSE(view.emptyState()->isVisible());
+             EXPECT_TRUE(view.messageRows().isEmpty());
+             EXPECT_FALSE(view.failureRow()->isVisible());
+             // The box takes typing meanwhile.
+             QTest::keyClicks(view.inputView()->editor(), QStringLiteral("abc"));
+             EXPECT_EQ(view.model()->inputText(), QStringLiteral("abc"));
+         },
+         [](ChatView &view) {
+             EXPECT_EQ(view.messageRows().size(), 2);
+             EXPECT_FALSE(view.emptyState()->isVisible());
+         }},
+        {"sending a question", [](ChatView *view) {
+             view->model()->setInputText(QStringLiteral("다음 회의는?"));
+             view->model()->submitInput();
+         },
+         [this](ChatView &view) {
+             ASSERT_EQ(view.messageRows().size(), 3);
+             EXPECT_EQ(view.messageRows().last()->message().content, QStringLiteral("다음 회의는?"));
+             EXPECT_TRUE(view.streamingAnswer()->isVisible());
+             EXPECT_TRUE(view.inputView()->isLoading());
+             EXPECT_FALSE(view.failureRow()->isVisible());
+             EXPECT_FALSE(state().pendingConversations().contains(convo)); // asked once stored
+         },
+         [this](ChatView &view) {
+             EXPECT_EQ(state().messageRepository().messages(convo).value().last().content, QStringLiteral("다음 회의는?"));
+             EXPECT_TRUE(state().pendingConversations().contains(convo));
+             EXPECT_EQ(view.messageRows().size(), 3);
+             view.model()->stopAnswer();
+             ASSERT_TRUE(quorlin::test::processEventsUntil([this] { return !state().pendingConversations().contains(convo); }));
+         }},
+        {"opening a reference", [](ChatView *view) {
+             view->model()->openReference({quorlin::chat::ChatReferenceKind::memo, QStringLiteral("m1"), {}, 0});
+         },
+         [&opened](ChatView &) { EXPECT_TRUE(opened.isEmpty()); },
+         [&opened](ChatView &) { EXPECT_EQ(opened, QStringList{QStringLiteral("m1")}); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_view.reset();
+        if (c.act)
+            show({700, 500});
+        {
+            quorlin::test::HeldDatabaseQueue busy(state().database().dbQueue());
+            if (c.act)
+                c.act(m_view.get());
+            else
+                m_view = makeView({700, 500}, convo, false);
+            QCoreApplication::processEvents();
+            c.whileHeld(*m_view);
+            busy.release();
+            EXPECT_FALSE(busy.outlastedTheLimit()) << "the screen waited for the database on the GUI thread";
+        }
+        settle();
+        c.after(*m_view);
+    }
+}
+
 TEST_F(ChatViewTest, AFailedQuestionShowsItsRowWithRetryOrTheNewChatBar)
 {
     // The retried answer waits until the test has seen it streaming: a quick engine could
@@ -287,12 +429,7 @@ TEST_F(ChatViewTest, AFailedQuestionShowsItsRowWithRetryOrTheNewChatBar)
 
 TEST_F(ChatViewTest, RowsSitInACentredColumnOfAtMost760WithTheirReferences)
 {
-    storage::Source memo;
-    memo.id = QStringLiteral("m1");
-    memo.type = storage::SourceType::note;
-    memo.title = QStringLiteral("3월 회의록");
-    memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
-    ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
+    saveMemo(QStringLiteral("m1"), QStringLiteral("3월 회의록"));
     saveMessage(QStringLiteral("q"), storage::MessageRole::user, QStringLiteral("회의가 언제였지?"));
     saveMessage(QStringLiteral("a"), storage::MessageRole::assistant, QStringLiteral("3월 2일이에요."),
                 QStringLiteral("memo:m1,memo:gone"));
@@ -394,6 +531,7 @@ TEST_F(ChatViewTest, AQuestionAskedAtTheEndIsFollowedByItsGrowingAnswer)
 
     view.model()->setInputText(QStringLiteral("다음 회의는 언제야?"));
     view.model()->submitInput();
+    settle();
     ASSERT_TRUE(state().pendingConversations().contains(convo));
     settle();
     // The thinking dots below the question are in view, not only the question.
@@ -441,19 +579,10 @@ TEST_F(ChatViewTest, AQuestionAskedAtTheEndIsFollowedByItsGrowingAnswer)
 TEST_F(ChatViewTest, AStoredAnswerMovesOnlyAListAtItsEndWhileASentQuestionAlwaysDoes)
 {
     // The answer streams its text, then waits on the worker until the test lets it be stored.
-    auto release = std::make_shared<std::atomic_bool>(false);
     QStringList pieces{QStringLiteral("다음 회의는")};
     for (int i = 0; i < 8; ++i)
         pieces << QStringLiteral("\n\n월요일 오전 열 시, 3층 회의실이에요.");
-    app::test::ScriptedChatEngine::Script script = app::test::streaming(pieces);
-    script.afterPieces = [release] {
-        const QDeadlineTimer bound(std::chrono::minutes(1)); // only so a broken test cannot hang
-        while (!release->load() && !bound.hasExpired())
-            QThread::msleep(1);
-    };
-    // A failed step still lets the waiting answer end, so that the state can stop.
-    const auto unblock = qScopeGuard([release] { release->store(true); });
-    state().setChatEngine(std::make_shared<app::test::ScriptedChatEngine>(script));
+    const std::shared_ptr<std::atomic_bool> release = useHeldEngine(pieces);
     saveExchanges(12);
     ChatView &view = show({700, 500});
     const auto atEnd = [&] { return scrollBar()->maximum() - scrollBar()->value(); };

@@ -5,15 +5,19 @@
 #include "app/chatscreenservices.h"
 #include "storage/databasequeue.h"
 #include "storage/sqlconnection.h"
+#include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
 #include "ui/chat/chatview.h"
+#include "ui/chat/conversationlistview.h"
 #include "ui/design/accentcolorstore.h"
 #include "ui/design/appearance.h"
 #include "ui/design/controlsfixture.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QTimeZone>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,15 +54,16 @@ protected:
         AppStateFixture::TearDown();
     }
 
-    // A chat view of id over the state, shown at size (which prepares it).
+    // A chat view of id over the state, shown at size (which prepares it), its first read in.
     ChatView &show(QSize size, const QString &id = convo)
     {
         m_view.reset();
         m_view = makeView(size, id);
         return *m_view;
     }
-    // Another chat view of id over the state, shown at size, owned by the caller.
-    std::unique_ptr<ChatView> makeView(QSize size, const QString &id)
+    // Another chat view of id over the state, shown at size, owned by the caller; settled (its
+    // reads in) unless told not to, for a database held busy.
+    std::unique_ptr<ChatView> makeView(QSize size, const QString &id, bool settled = true)
     {
         quorlin::chat::ChatScreenModel::Setup setup;
         setup.conversationId = id;
@@ -69,6 +74,8 @@ protected:
                 onNewChat();
         };
         setup.drafts = &state().chatDrafts();
+        if (m_adjustSetup)
+            m_adjustSetup(setup);
         auto model = std::make_unique<quorlin::chat::ChatScreenModel>(std::move(setup));
         app::relayAnswerState(state(), *model);
         ChatView::Setup view;
@@ -78,14 +85,28 @@ protected:
         auto made = std::make_unique<ChatView>(std::move(model), view);
         made->resize(size);
         made->show();
-        settle();
+        if (settled)
+            settle();
         return made;
     }
+    // Lets every chat screen's and conversation list's work on its storage thread come back,
+    // then what that posts.
     static void settle()
     {
+        const auto idle = [] {
+            for (QWidget *widget : QApplication::allWidgets()) {
+                if (const auto *chat = qobject_cast<ChatView *>(widget); chat && chat->model()->isWorking())
+                    return false;
+                if (const auto *list = qobject_cast<ConversationListView *>(widget); list && list->model()->isReading())
+                    return false;
+            }
+            return true;
+        };
+        // What the events start is waited for, and then what its results post.
         for (int i = 0; i < 3; ++i) {
             QCoreApplication::sendPostedEvents();
             QCoreApplication::processEvents();
+            EXPECT_TRUE(quorlin::test::processEventsUntil(idle));
         }
     }
 
@@ -119,6 +140,8 @@ protected:
 
     // What the screen's new-chat handler runs; empty: nothing.
     std::function<void()> onNewChat;
+    // Changes a chat screen's setup before its view is made (a counted read, an open callback).
+    std::function<void(quorlin::chat::ChatScreenModel::Setup &)> m_adjustSetup;
     QDateTime m_now = since2001(800'000'000);
     quorlin::test::ManualDelayedCalls m_calls;
     std::unique_ptr<ChatView> m_view;

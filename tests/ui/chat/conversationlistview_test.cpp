@@ -7,6 +7,8 @@
 #include "app/undoabledeletion.h"
 #include "chatviewfixture.h"
 #include "support/eventpolls.h"
+#include "support/heldqueue.h"
+#include "support/logcapture.h"
 #include "ui/design/apptheme.h"
 #include "ui/design/designfont.h"
 #include "ui/design/paddedlabel.h"
@@ -26,6 +28,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <optional>
+
 namespace quorlin::ui::chat {
 namespace {
 
@@ -38,7 +44,9 @@ protected:
         ChatViewFixture::TearDown();
     }
 
-    ConversationListView &showList()
+    // The list screen over the state, shown; settled (its first read in) unless told not to, for a
+    // database held busy.
+    ConversationListView &showList(bool settled = true)
     {
         auto model = std::make_unique<quorlin::chat::ConversationListModel>(app::conversationListServices(state()));
         app::relayConversationListEvents(state(), *model);
@@ -51,7 +59,8 @@ protected:
         m_list = std::make_unique<ConversationListView>(std::move(model), setup);
         m_list->resize(900, 640);
         m_list->show();
-        settle();
+        if (settled)
+            settle();
         return *m_list;
     }
     static QString subtitle(ConversationListView &view) { return view.header()->subtitleLabel()->text(); }
@@ -241,6 +250,7 @@ TEST_F(ConversationListViewTest, ClicksOpenOrTickAndTheBarDeletesWithUndo)
     state().undoableDeletion().commitNow();
     settle();
     view.reload();
+    settle();
     EXPECT_EQ(view.model()->rowCount(), 1);
     EXPECT_FALSE(state().conversationRepository().fetch(QStringLiteral("C2")).value());
 }
@@ -302,10 +312,10 @@ TEST_F(ConversationListViewTest, NoConversationsShowTheEmptyStateWithNewChat)
 
 TEST_F(ConversationListViewTest, AFailedFirstReadIsSaidNotShownAsAnEmptyHistory)
 {
-    bool failing = true;
+    std::atomic<bool> failing = true; // read on the list's worker
     quorlin::chat::ConversationListModel::Services services = app::conversationListServices(state());
     const auto read = services.loadAll;
-    services.loadAll = [&failing, read]() -> Result<QList<storage::Conversation>, storage::DatabaseError> {
+    services.loadAll = [&failing, read]() -> Result<QList<storage::ConversationOverview>, storage::DatabaseError> {
         if (failing)
             return fail(storage::DatabaseError::closed());
         return read();
@@ -319,13 +329,65 @@ TEST_F(ConversationListViewTest, AFailedFirstReadIsSaidNotShownAsAnEmptyHistory)
     EXPECT_FALSE(view.emptyState()->isVisible());
     failing = false;
     view.reload();
+    settle();
     EXPECT_FALSE(view.failedState()->isVisible());
     EXPECT_EQ(view.model()->rowCount(), 2);
     // Failing again later keeps the rows.
     failing = true;
     view.reload();
+    settle();
     EXPECT_EQ(view.model()->rowCount(), 2);
     EXPECT_TRUE(view.listView()->isVisible());
+}
+
+// Until a read of the list is back the screen says nothing about the conversations: neither
+// rows nor "no conversations", also while the database is busy; a read with none says so, a
+// first read that failed says that instead, and rows show as rows.
+TEST_F(ConversationListViewTest, TheEmptyStateWaitsForAReadWithNoConversations)
+{
+    const auto execute = [this](const QString &sql) {
+        ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { db.execute(sql); }).ok());
+    };
+    const struct {
+        const char *name;
+        std::function<void()> prepare, restore;
+        bool held; // the database stays busy while the screen is looked at
+        bool list, empty, failed;
+    } cases[] = {
+        {"before the first read", [] {}, [] {}, true, false, false, false},
+        {"a read with rows", [] {}, [] {}, false, true, false, false},
+        {"a failed read",
+         [&] { execute(QStringLiteral("ALTER TABLE conversation RENAME TO conversation_moved")); },
+         [&] { execute(QStringLiteral("ALTER TABLE conversation_moved RENAME TO conversation")); }, false, false, false,
+         true},
+        {"a read with no conversations", [&] { execute(QStringLiteral("DELETE FROM conversation")); }, [] {}, false,
+         false, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_list.reset();
+        c.prepare();
+        quorlin::test::LogCapture log;
+        {
+            std::optional<quorlin::test::HeldDatabaseQueue> busy;
+            if (c.held)
+                busy.emplace(state().database().dbQueue());
+            ConversationListView &view = showList(!c.held);
+            EXPECT_EQ(view.listView()->isVisible(), c.list);
+            EXPECT_EQ(view.emptyState()->isVisible(), c.empty);
+            EXPECT_EQ(view.failedState()->isVisible(), c.failed);
+            EXPECT_EQ(view.selectButton()->isVisible(), c.list);
+            if (busy) {
+                EXPECT_TRUE(view.model()->isLoading());
+                busy->release();
+                EXPECT_FALSE(busy->outlastedTheLimit()) << "the list waited for the database on the GUI thread";
+                settle();
+                EXPECT_TRUE(view.listView()->isVisible());
+                EXPECT_EQ(view.model()->rowCount(), 2);
+            }
+        }
+        c.restore();
+    }
 }
 
 } // namespace

@@ -299,6 +299,8 @@ TEST_F(PaletteWindowTest, TheFindBarLeavesTheFirstChatBubbleUncovered)
     ASSERT_TRUE(pane);
     auto *screen = qobject_cast<chat::ChatView *>(pane->routedContent()->screen());
     ASSERT_TRUE(screen);
+    // The messages are read off the GUI thread.
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return screen->model()->hasLoaded() && !screen->model()->isWorking(); }));
     ASSERT_EQ(screen->messageRows().size(), 1);
 
     postFind(platform::AppCommands::FindAction::show);

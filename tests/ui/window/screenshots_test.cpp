@@ -1,6 +1,7 @@
 // Draws the dialog shell, a settings card, every model badge, the model popover and the sign-in
 // button in both schemes, for looking at by eye. The pictures are written only when
 // QUORLIN_SHOTS_DIR names a folder; the test itself checks that each one is laid out cleanly.
+#include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
 #include "platform/appcommands.h"
 #include "support/screenshots.h"
@@ -450,6 +451,8 @@ TEST_F(MainWindowScreenshotsTest, ChatWithAMemoBesideInBothSchemes)
         ASSERT_TRUE(chatView);
         if (tabs->tree().leaves().size() < 2)
             chatView->model()->openReference({quorlin::chat::ChatReferenceKind::memo, memo.id, memo.displayTitle(), 0});
+        // The memo is read off the GUI thread before it opens.
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !chatView->model()->isWorking(); }));
         QCoreApplication::processEvents();
         ASSERT_EQ(tabs->tree().leaves().size(), 2);
         EXPECT_EQ(tabs->activePane(), chat);
