@@ -10,8 +10,8 @@
 #     UpperCamel case that no class, struct, enum, union, namespace or alias under src/ defines
 #     (the lower-case parts are namespaces and functions and are not examined);
 #   - a path written in backticks in docs/architecture.md ("app/appstate.h", "tests/layers",
-#     "ui/window/screenservices.{h,cpp}") names no file or folder under the project folder or
-#     under src/ (a bare file name, under any folder of src/ or tests/).
+#     "ui/window/routing/screenservices.{h,cpp}") names no file or folder under the project
+#     folder or under src/ (a bare file name, under any folder of src/ or tests/).
 #
 # The allow list names what may be written as a class although src/ defines no such class (Qt's
 # classes, SQL), one a line:

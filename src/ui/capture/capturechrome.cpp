@@ -3,7 +3,7 @@
 #include "app/shortcutcatalogue.h"
 #include "platform/globalshortcuts.h"
 #include "platform/keydisplay.h"
-#include "ui/design/quorlinbutton.h"
+#include "ui/design/controls/quorlinbutton.h"
 
 #include <QMessageBox>
 #include <QPushButton>

@@ -1,13 +1,13 @@
 #include "ui/capture/screenshotpopupview.h"
 
 #include "ui/capture/capturechrome.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorlindialogshell.h"
-#include "ui/design/quorlinhairline.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/containers/quorlindialogshell.h"
+#include "ui/design/painted/quorlinhairline.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "ui/editors/dropignoringtextview.h"
 
 #include <QApplication>

@@ -1,8 +1,8 @@
 #include "ui/capture/screenshotpreview.h"
 
 #include "capture/screenshotpopupmodel.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/themedwidgets.h"
 
 #include <QMouseEvent>
 #include <QPainter>

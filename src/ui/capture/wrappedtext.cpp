@@ -1,8 +1,8 @@
 #include "ui/capture/wrappedtext.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/theme/themedwidgets.h"
 
 #include <QLabel>
 

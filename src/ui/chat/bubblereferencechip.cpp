@@ -1,8 +1,8 @@
 #include "ui/chat/bubblereferencechip.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/symbolview.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/symbolview.h"
 
 #include <QPainter>
 #include <QPen>

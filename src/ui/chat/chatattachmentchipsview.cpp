@@ -1,7 +1,7 @@
 #include "ui/chat/chatattachmentchipsview.h"
 
-#include "ui/design/attachmentchip.h"
-#include "ui/design/flowlayout.h"
+#include "ui/design/controls/attachmentchip.h"
+#include "ui/design/containers/flowlayout.h"
 
 namespace quorlin::ui::chat {
 

@@ -1,6 +1,6 @@
 #include "ui/chat/chatdropoverlay.h"
 
-#include "ui/design/apptheme.h"
+#include "ui/design/theme/apptheme.h"
 
 #include <QPainter>
 #include <QPen>

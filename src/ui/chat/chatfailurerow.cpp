@@ -1,11 +1,11 @@
 #include "ui/chat/chatfailurerow.h"
 
-#include "ui/design/appearance.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/symbolview.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/painted/symbolview.h"
+#include "ui/design/theme/themedwidgets.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -6,11 +6,11 @@
 #include "ui/chat/chatattachmentchipsview.h"
 #include "ui/chat/chatsendbutton.h"
 #include "ui/chat/chattexteditor.h"
-#include "ui/design/appearance.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorliniconbutton.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/controls/quorliniconbutton.h"
 
 #include <QFileDialog>
 #include <QGridLayout>

@@ -1,8 +1,8 @@
 #include "ui/chat/chatjumpbutton.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/quorliniconbutton.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/controls/quorliniconbutton.h"
+#include "ui/design/theme/themedwidgets.h"
 
 #include <QGraphicsDropShadowEffect>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "ui/chat/chatnewchatbar.h"
 
 #include "ui/chat/chatcolumn.h"
-#include "ui/design/quorlinbutton.h"
+#include "ui/design/controls/quorlinbutton.h"
 
 #include <QHBoxLayout>
 

@@ -1,10 +1,10 @@
 #include "ui/chat/chatsendbutton.h"
 
-#include "ui/design/accentcolorstore.h"
-#include "ui/design/appearance.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/paintshapes.h"
-#include "ui/design/symbolicons.h"
+#include "ui/design/theme/accentcolorstore.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/painted/paintshapes.h"
+#include "ui/design/painted/symbolicons.h"
 
 #include <QEvent>
 #include <QPainter>

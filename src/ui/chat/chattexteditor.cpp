@@ -1,6 +1,6 @@
 #include "ui/chat/chattexteditor.h"
 
-#include "ui/design/designfont.h"
+#include "ui/design/theme/designfont.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>

@@ -11,11 +11,11 @@
 #include "ui/chat/chattexteditor.h"
 #include "ui/chat/messagebubbleview.h"
 #include "ui/chat/streaminganswerview.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/quorlinemptystate.h"
-#include "ui/design/quorlinhairline.h"
-#include "ui/design/quorliniconbutton.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/containers/quorlinemptystate.h"
+#include "ui/design/painted/quorlinhairline.h"
+#include "ui/design/controls/quorliniconbutton.h"
+#include "ui/design/theme/themedwidgets.h"
 
 #include <QDragEnterEvent>
 #include <QMessageBox>

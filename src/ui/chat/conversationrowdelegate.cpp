@@ -1,11 +1,11 @@
 #include "ui/chat/conversationrowdelegate.h"
 
 #include "chat/conversationlistmodel.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/datelabels.h"
-#include "ui/design/designfont.h"
-#include "ui/design/fadeprogress.h"
-#include "ui/design/symbolicons.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/datelabels.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/behaviour/fadeprogress.h"
+#include "ui/design/painted/symbolicons.h"
 
 #include <QFontMetrics>
 #include <QPainter>

@@ -1,10 +1,10 @@
 #include "ui/chat/homesuggestioncard.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/hovertracker.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/spacedtext.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/behaviour/hovertracker.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/labels/spacedtext.h"
 
 #include <QPainter>
 #include <QPen>

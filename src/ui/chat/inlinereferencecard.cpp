@@ -1,11 +1,11 @@
 #include "ui/chat/inlinereferencecard.h"
 
 #include "chat/messagebubblerules.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorlinlabels.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/painted/quorlinlabels.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "ui/editors/markdowntextview.h"
 
 #include <QHBoxLayout>

@@ -3,11 +3,11 @@
 #include "ui/chat/streamingcursor.h"
 #include "ui/chat/streamingtextview.h"
 #include "ui/chat/thinkingindicator.h"
-#include "ui/design/appearance.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/symboltile.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/symboltile.h"
+#include "ui/design/theme/themedwidgets.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/chat/streamingcursor.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/themedwidgets.h"
 
 #include <QPainter>
 

@@ -2,8 +2,8 @@
 
 #include "platform/threading.h"
 #include "ui/chat/streamedchunkview.h"
-#include "ui/design/accentcolorstore.h"
-#include "ui/design/appearance.h"
+#include "ui/design/theme/accentcolorstore.h"
+#include "ui/design/theme/appearance.h"
 
 #include <QPointer>
 #include <QTextDocument>

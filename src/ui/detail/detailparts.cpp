@@ -1,10 +1,10 @@
 #include "ui/detail/detailparts.h"
 
-#include "ui/design/flowlayout.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorlinlabels.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/containers/flowlayout.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/painted/quorlinlabels.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "ui/editors/markdowntextview.h"
 #include "ui/editors/richmemoeditor.h"
 

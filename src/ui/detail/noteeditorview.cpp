@@ -1,8 +1,8 @@
 #include "ui/detail/noteeditorview.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/editfooter.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/containers/editfooter.h"
 #include "ui/detail/sourcedetailmodel.h"
 
 #include <QVBoxLayout>

@@ -1,10 +1,10 @@
 #include "ui/detail/originaleditorview.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/paddedlabel.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/labels/paddedlabel.h"
 #include "app/shortcutcatalogue.h"
-#include "ui/design/editfooter.h"
+#include "ui/design/containers/editfooter.h"
 #include "ui/detail/sourcedetailmodel.h"
 #include "ui/editors/dropignoringtextview.h"
 

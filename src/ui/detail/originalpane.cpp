@@ -1,14 +1,14 @@
 #include "ui/detail/originalpane.h"
 
 #include "storage/sourcerepository.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorliniconbutton.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/controls/quorliniconbutton.h"
 #include "ui/detail/detailparts.h"
 #include "ui/detail/fittedscreenshot.h"
 #include "ui/detail/originaleditorview.h"
 #include "ui/detail/sourcedetailmodel.h"
-#include "ui/design/designfont.h"
+#include "ui/design/theme/designfont.h"
 #include "ui/editors/longtextreader.h"
 #include "ui/editors/markdowntextview.h"
 

@@ -1,7 +1,7 @@
 #include "ui/detail/revisionhistoryview.h"
 
-#include "ui/design/editfooter.h"
-#include "ui/design/revisiontimeline.h"
+#include "ui/design/containers/editfooter.h"
+#include "ui/design/revision/revisiontimeline.h"
 #include "ui/detail/sourcedetailmodel.h"
 
 #include <QVBoxLayout>

@@ -1,6 +1,6 @@
 #include "ui/detail/sourcedetailalerts.h"
 
-#include "ui/design/destructivequestion.h"
+#include "ui/design/containers/destructivequestion.h"
 #include "ui/detail/sourcedetailmodel.h"
 
 #include <QMessageBox>

@@ -1,9 +1,9 @@
 #include "ui/editors/commandbutton.h"
 
-#include "ui/design/appearance.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/quorlinhoverhighlight.h"
-#include "ui/design/symbolicons.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/behaviour/quorlinhoverhighlight.h"
+#include "ui/design/painted/symbolicons.h"
 #include "ui/editors/markdowncommands.h"
 
 #include <QPainter>

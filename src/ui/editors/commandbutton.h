@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/markdowncommandtarget.h"
+#include "ui/design/behaviour/markdowncommandtarget.h"
 
 #include <QAbstractButton>
 

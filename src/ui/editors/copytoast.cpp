@@ -3,8 +3,8 @@
 #include "markdown/markdownplaintext.h"
 #include "platform/delayedcalls.h"
 #include "platform/threading.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/quorlintoast.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/containers/quorlintoast.h"
 
 #include <QClipboard>
 #include <QEvent>

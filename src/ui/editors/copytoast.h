@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/design/fadeprogress.h"
-#include "ui/design/quorlintoast.h"
+#include "ui/design/behaviour/fadeprogress.h"
+#include "ui/design/containers/quorlintoast.h"
 
 #include <QObject>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #include "ui/editors/dropignoringtextview.h"
 
 #include "capture/droppedfile.h"
-#include "ui/design/appearance.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QDragEnterEvent>

@@ -1,6 +1,6 @@
 #include "ui/editors/inlinerenamefield.h"
 
-#include "ui/design/designfont.h"
+#include "ui/design/theme/designfont.h"
 
 #include <QFocusEvent>
 #include <QKeyEvent>

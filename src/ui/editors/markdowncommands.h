@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/shortcutcatalogue.h"
-#include "ui/design/markdowncommandtarget.h"
+#include "ui/design/behaviour/markdowncommandtarget.h"
 
 #include <QList>
 #include <QString>

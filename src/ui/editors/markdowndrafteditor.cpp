@@ -1,8 +1,8 @@
 #include "ui/editors/markdowndrafteditor.h"
 
 #include "app/shortcutcatalogue.h"
-#include "ui/design/designfont.h"
-#include "ui/design/editfooter.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/containers/editfooter.h"
 
 #include <QPlainTextEdit>
 #include <QVBoxLayout>

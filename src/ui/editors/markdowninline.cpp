@@ -3,7 +3,7 @@
 
 #include "markdown/markdownsyntax.h"
 #include "markdown/richmemodocument.h"
-#include "ui/design/apptheme.h"
+#include "ui/design/theme/apptheme.h"
 
 #include <QCryptographicHash>
 #include <QDir>

@@ -2,8 +2,8 @@
 
 #include "markdown/markdownsyntax.h"
 #include "platform/threading.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
 
 #include <QFontDatabase>
 #include <QStringList>

@@ -1,10 +1,10 @@
 #include "ui/editors/markdowntextview.h"
 
 #include "platform/threading.h"
-#include "ui/design/accentcolorstore.h"
-#include "ui/design/appearance.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
+#include "ui/design/theme/accentcolorstore.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
 #include "ui/editors/readonlytextview.h"
 
 #include <QAbstractTextDocumentLayout>

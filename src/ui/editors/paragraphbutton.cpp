@@ -1,8 +1,8 @@
 #include "ui/editors/paragraphbutton.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/symbolicons.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/painted/symbolicons.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

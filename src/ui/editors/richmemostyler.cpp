@@ -1,7 +1,7 @@
 #include "ui/editors/richmemostyler.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
 #include "ui/editors/markdownrenderer.h"
 
 #include <QFontDatabase>

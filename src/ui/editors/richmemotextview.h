@@ -1,7 +1,7 @@
 #pragma once
 
 #include "markdown/richmemodocument.h"
-#include "ui/design/markdowncommandtarget.h"
+#include "ui/design/behaviour/markdowncommandtarget.h"
 #include "ui/editors/dropignoringtextview.h"
 #include "ui/editors/richmemostyler.h"
 

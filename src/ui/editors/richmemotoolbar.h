@@ -1,7 +1,7 @@
 #pragma once
 
 #include "markdown/richmemodocument.h"
-#include "ui/design/markdowncommandtarget.h"
+#include "ui/design/behaviour/markdowncommandtarget.h"
 
 #include <QAbstractButton>
 #include <QList>

@@ -1,6 +1,6 @@
 #include "ui/library/bandrow.h"
 
-#include "ui/design/quorlinpageheader.h"
+#include "ui/design/containers/quorlinpageheader.h"
 
 #include <algorithm>
 

@@ -1,14 +1,14 @@
 #include "ui/library/calendarpopover.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/paintshapes.h"
-#include "ui/design/datelabels.h"
-#include "ui/design/designfont.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorlinhairline.h"
-#include "ui/design/quorliniconbutton.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/painted/paintshapes.h"
+#include "ui/design/labels/datelabels.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/painted/quorlinhairline.h"
+#include "ui/design/controls/quorliniconbutton.h"
+#include "ui/design/theme/themedwidgets.h"
 
 #include <QAbstractButton>
 #include <QGridLayout>

@@ -1,7 +1,7 @@
 #include "ui/library/cleardatebutton.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/symbolicons.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/painted/symbolicons.h"
 
 #include <QPainter>
 

@@ -1,11 +1,11 @@
 #include "ui/library/folderpathbar.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/fadeprogress.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/symbolview.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/behaviour/fadeprogress.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/symbolview.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "ui/library/pathcrumb.h"
 
 #include <QAbstractButton>

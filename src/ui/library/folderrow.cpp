@@ -1,9 +1,9 @@
 #include "ui/library/folderrow.h"
 
 #include "storage/notefolders.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/symbolview.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/symbolview.h"
 #include "ui/library/listrowpaint.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "ui/library/lazycolumn.h"
 
-#include "ui/design/quorlinpageheader.h"
+#include "ui/design/containers/quorlinpageheader.h"
 
 #include <QAbstractItemModel>
 #include <QEvent>

@@ -1,7 +1,7 @@
 #include "ui/library/listbuttonrow.h"
 
-#include "ui/design/hovertracker.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/behaviour/hovertracker.h"
+#include "ui/design/theme/themedwidgets.h"
 
 #include <QContextMenuEvent>
 #include <QLayout>

@@ -1,6 +1,6 @@
 #include "ui/library/listrowpaint.h"
 
-#include "ui/design/apptheme.h"
+#include "ui/design/theme/apptheme.h"
 
 #include <QPainter>
 #include <QPainterPath>

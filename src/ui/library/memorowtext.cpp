@@ -1,6 +1,6 @@
 #include "ui/library/memorowtext.h"
 
-#include "ui/design/datelabels.h"
+#include "ui/design/labels/datelabels.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,9 +1,9 @@
 #include "ui/library/pathcrumb.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/hovertracker.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/behaviour/hovertracker.h"
+#include "ui/design/theme/themedwidgets.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "ui/library/searchingindicator.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
 #include "ui/library/spinner.h"
 
 #include <QHBoxLayout>

@@ -1,9 +1,9 @@
 #include "ui/library/wikichip.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/paintshapes.h"
-#include "ui/design/symbolview.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/paintshapes.h"
+#include "ui/design/painted/symbolview.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "ui/onboarding/onboardingaccentsymbol.h"
 
-#include "ui/design/accentcolorstore.h"
-#include "ui/design/apptheme.h"
+#include "ui/design/theme/accentcolorstore.h"
+#include "ui/design/theme/apptheme.h"
 
 namespace quorlin::ui::onboarding {
 

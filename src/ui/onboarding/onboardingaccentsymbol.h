@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/symbolview.h"
+#include "ui/design/painted/symbolview.h"
 
 namespace quorlin::ui::onboarding {
 

@@ -1,8 +1,8 @@
 // The pages of data, permissions and ready, and the choice of a page by step.
 #include "services/authcontroller.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/spacedtext.h"
-#include "ui/design/symbolview.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/spacedtext.h"
+#include "ui/design/painted/symbolview.h"
 #include "ui/onboarding/onboardingflow.h"
 #include "ui/onboarding/onboardingpages.h"
 #include "ui/onboarding/onboardingparts.h"

@@ -1,11 +1,11 @@
 #include "ui/onboarding/onboardingparts.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/dotview.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/spacedtext.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/painted/dotview.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/labels/spacedtext.h"
+#include "ui/design/theme/themedwidgets.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/design/roundedpanel.h"
-#include "ui/design/themecolor.h"
+#include "ui/design/containers/roundedpanel.h"
+#include "ui/design/theme/themecolor.h"
 
 #include <QFont>
 #include <QWidget>

@@ -1,9 +1,9 @@
 #include "ui/onboarding/onboardingpermissionrows.h"
 
 #include "capture/permissionsmodel.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinsettingsrow.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/containers/quorlinsettingsrow.h"
 #include "ui/onboarding/onboardingpages.h"
 #include "ui/onboarding/onboardingparts.h"
 #include "ui/settings/permissionsettingssection.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capture/permissions.h"
-#include "ui/design/roundedpanel.h"
+#include "ui/design/containers/roundedpanel.h"
 
 #include <QList>
 #include <QMap>

@@ -1,7 +1,7 @@
 #include "ui/palette/paletteitems.h"
 
 #include "app/shortcutcatalogue.h"
-#include "ui/design/sourcesymbol.h"
+#include "ui/design/painted/sourcesymbol.h"
 
 namespace quorlin::ui::palette {
 

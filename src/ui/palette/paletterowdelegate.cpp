@@ -1,8 +1,8 @@
 #include "ui/palette/paletterowdelegate.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/symbolicons.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/painted/symbolicons.h"
 #include "ui/palette/commandpaletteview.h"
 #include "ui/palette/palettemodel.h"
 

@@ -1,11 +1,11 @@
 #include "ui/palette/panefindbar.h"
 
 #include "platform/keydisplay.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/quorlinhairline.h"
-#include "ui/design/quorliniconbutton.h"
-#include "ui/design/symbolview.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/painted/quorlinhairline.h"
+#include "ui/design/controls/quorliniconbutton.h"
+#include "ui/design/painted/symbolview.h"
 #include "ui/palette/panefind.h"
 
 #include <QGraphicsDropShadowEffect>

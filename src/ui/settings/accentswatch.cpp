@@ -1,8 +1,8 @@
 #include "ui/settings/accentswatch.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/paintshapes.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/painted/paintshapes.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "ui/settings/appearancesettingssection.h"
 
 #include <QPainter>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "services/planusage.h"
-#include "ui/design/quorlinsettings.h"
-#include "ui/design/themecolor.h"
+#include "ui/design/containers/quorlinsettings.h"
+#include "ui/design/theme/themecolor.h"
 
 #include <QLocale>
 #include <QPointer>

@@ -1,14 +1,14 @@
 #include "ui/settings/appearancesettingssection.h"
 
 #include "platform/settings.h"
-#include "ui/design/accentcolorpanel.h"
-#include "ui/design/accentcolorstore.h"
-#include "ui/design/appearance.h"
-#include "ui/design/appearancemode.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorlinsegmentedcontrol.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/controls/accentcolorpanel.h"
+#include "ui/design/theme/accentcolorstore.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/design/theme/appearancemode.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/controls/quorlinsegmentedcontrol.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "ui/settings/colorwheelbutton.h"
 
 #include <QConicalGradient>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/quorlinsettings.h"
+#include "ui/design/containers/quorlinsettings.h"
 #include "ui/settings/accentswatch.h"
 
 #include <QAbstractButton>

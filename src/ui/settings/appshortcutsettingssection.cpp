@@ -1,10 +1,10 @@
 #include "ui/settings/appshortcutsettingssection.h"
 
 #include "app/shortcutcatalogue.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/symbolicons.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/symbolicons.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "ui/settings/shortcutkeycap.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/settings/colorwheelbutton.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/themedwidgets.h"
 
 #include <QConicalGradient>
 #include <QPainter>

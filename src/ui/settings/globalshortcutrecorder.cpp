@@ -1,9 +1,9 @@
 #include "ui/settings/globalshortcutrecorder.h"
 
 #include "platform/globalshortcuts.h"
-#include "ui/design/appearance.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/symbolicons.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/painted/symbolicons.h"
 
 #include <QAction>
 #include <QIcon>

@@ -1,8 +1,8 @@
 #include "ui/settings/groupchevron.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/symbolicons.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/painted/symbolicons.h"
+#include "ui/design/theme/themedwidgets.h"
 
 #include <QPainter>
 

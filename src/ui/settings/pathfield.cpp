@@ -1,8 +1,8 @@
 #include "ui/settings/pathfield.h"
 
-#include "ui/design/appearance.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
 
 #include <QFontDatabase>
 #include <QPainter>

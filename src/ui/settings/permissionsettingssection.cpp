@@ -3,9 +3,9 @@
 #include "capture/permissionsmodel.h"
 #include "platform/delayedcalls.h"
 #include "platform/threading.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/dotview.h"
-#include "ui/design/quorlinbutton.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/painted/dotview.h"
+#include "ui/design/controls/quorlinbutton.h"
 #include "ui/settings/settingsrows.h"
 #include "ui/settings/settingstext.h"
 

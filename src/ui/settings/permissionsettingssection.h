@@ -1,7 +1,7 @@
 #pragma once
 
 #include "capture/permissions.h"
-#include "ui/design/quorlinsettings.h"
+#include "ui/design/containers/quorlinsettings.h"
 
 #include <QMap>
 

@@ -1,10 +1,10 @@
 #include "ui/settings/settingspagerow.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/quorlinhoverhighlight.h"
-#include "ui/design/symbolicons.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/behaviour/quorlinhoverhighlight.h"
+#include "ui/design/painted/symbolicons.h"
+#include "ui/design/theme/themedwidgets.h"
 
 #include <QPainter>
 #include <QPainterPath>

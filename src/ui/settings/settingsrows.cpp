@@ -1,10 +1,10 @@
 #include "ui/settings/settingsrows.h"
 
-#include "ui/design/appearance.h"
-#include "ui/design/designfont.h"
-#include "ui/design/dotview.h"
-#include "ui/design/spacedtext.h"
-#include "ui/design/quorlinsettings.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/painted/dotview.h"
+#include "ui/design/labels/spacedtext.h"
+#include "ui/design/containers/quorlinsettings.h"
 
 #include <QHBoxLayout>
 #include <QLayout>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/paddedlabel.h"
+#include "ui/design/labels/paddedlabel.h"
 
 namespace quorlin::ui::settings {
 

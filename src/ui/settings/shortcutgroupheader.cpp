@@ -1,10 +1,10 @@
 #include "ui/settings/shortcutgroupheader.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinsettingsrow.h"
-#include "ui/design/symbolicons.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/containers/quorlinsettingsrow.h"
+#include "ui/design/painted/symbolicons.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "ui/settings/groupchevron.h"
 
 #include <QHBoxLayout>

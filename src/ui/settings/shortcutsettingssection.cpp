@@ -2,9 +2,9 @@
 
 #include "app/shortcutcatalogue.h"
 #include "platform/globalshortcuts.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorlinsettings.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/containers/quorlinsettings.h"
 #include "ui/settings/globalshortcutrecorder.h"
 #include "ui/settings/globalshortcutrules.h"
 #include "ui/settings/settingstext.h"

@@ -2,11 +2,11 @@
 
 #include "platform/threading.h"
 #include "services/authcontroller.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/googlesigninbutton.h"
-#include "ui/design/spacedtext.h"
-#include "ui/design/quorlinbutton.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/controls/googlesigninbutton.h"
+#include "ui/design/labels/spacedtext.h"
+#include "ui/design/controls/quorlinbutton.h"
 #include "ui/settings/settingsrows.h"
 #include "ui/settings/settingstext.h"
 

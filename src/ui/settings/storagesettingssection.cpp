@@ -1,10 +1,10 @@
 #include "ui/settings/storagesettingssection.h"
 
 #include "platform/threading.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/appearance.h"
-#include "ui/design/designfont.h"
-#include "ui/design/quorlinbutton.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/controls/quorlinbutton.h"
 #include "ui/settings/settingsrows.h"
 
 #include <QApplication>

@@ -4,9 +4,9 @@
 #include "platform/threading.h"
 #include "services/diagnosticsreporter.h"
 #include "services/usagestats.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
 #include "ui/settings/settingsrows.h"
 #include "ui/settings/settingstext.h"
 

@@ -3,9 +3,9 @@
 #include "capture/notedrag.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/paddedlabel.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/labels/paddedlabel.h"
 #include "ui/sidebar/sidebarservices.h"
 #include "workspace/approute.h"
 

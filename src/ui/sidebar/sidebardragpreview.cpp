@@ -1,7 +1,7 @@
 #include "ui/sidebar/sidebardragpreview.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/fadeprogress.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/behaviour/fadeprogress.h"
 #include "ui/sidebar/sidebarlayout.h"
 #include "ui/sidebar/sidebarresizehandle.h"
 

@@ -1,7 +1,7 @@
 #include "ui/sidebar/sidebarmemostatusmark.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/symbolicons.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/painted/symbolicons.h"
 #include "ui/sidebar/sidebarmemorow.h"
 
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "ui/sidebar/sidebarpalettekey.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
 
 #include <QPainter>
 

@@ -1,8 +1,8 @@
 #include "ui/sidebar/sidebarresizehandle.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/fadeprogress.h"
-#include "ui/design/hovertracker.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/behaviour/fadeprogress.h"
+#include "ui/design/behaviour/hovertracker.h"
 #include "ui/sidebar/sidebarlayout.h"
 
 #include <QMouseEvent>

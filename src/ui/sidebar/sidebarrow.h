@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/themecolor.h"
+#include "ui/design/theme/themecolor.h"
 
 #include <QPointer>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "ui/sidebar/sidebartabrow.h"
 
-#include "ui/design/apptheme.h"
+#include "ui/design/theme/apptheme.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "platform/apprequest.h"
-#include "ui/design/quorliniconbutton.h"
+#include "ui/design/controls/quorliniconbutton.h"
 #include "ui/sidebar/sidebartogglebutton.h"
 
 #include <QAbstractButton>

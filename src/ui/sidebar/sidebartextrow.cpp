@@ -1,11 +1,11 @@
 #include "ui/sidebar/sidebartextrow.h"
 
 #include "capture/notedrag.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/quorlinhoverhighlight.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/symbolicons.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/behaviour/quorlinhoverhighlight.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/symbolicons.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,9 +1,9 @@
 #include "ui/sidebar/sidebartogglebutton.h"
 
 #include "app/shortcutcatalogue.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/symbolicons.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/painted/symbolicons.h"
 #include "ui/sidebar/folderdrop.h"
 #include "ui/sidebar/sidebarlayout.h"
 

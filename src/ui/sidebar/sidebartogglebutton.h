@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/quorliniconbutton.h"
+#include "ui/design/controls/quorliniconbutton.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 
 #include "capture/notedrag.h"
 #include "platform/delayedcalls.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
 #include "ui/sidebar/folderdrop.h"
 #include "ui/sidebar/sidebarchevron.h"
 

@@ -1,7 +1,7 @@
 #include "ui/sidebar/sidebarwikirow.h"
 
 #include "capture/notedrag.h"
-#include "ui/design/designfont.h"
+#include "ui/design/theme/designfont.h"
 #include "ui/sidebar/folderdrop.h"
 #include "ui/sidebar/wikimemodrop.h"
 

@@ -1,13 +1,13 @@
 #include "ui/sidebar/updatebanner.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorliniconbutton.h"
-#include "ui/design/spacedtext.h"
-#include "ui/design/symbolicons.h"
-#include "ui/design/symbolview.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/controls/quorliniconbutton.h"
+#include "ui/design/labels/spacedtext.h"
+#include "ui/design/painted/symbolicons.h"
+#include "ui/design/painted/symbolview.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,11 +1,11 @@
 #include "ui/wiki/destinationpickerbutton.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/quorlinhoverhighlight.h"
-#include "ui/design/symbolicons.h"
-#include "ui/design/textmetrics.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/behaviour/quorlinhoverhighlight.h"
+#include "ui/design/painted/symbolicons.h"
+#include "ui/design/labels/textmetrics.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "ui/wiki/wikidestinationpicker.h"
 
 #include <QGuiApplication>

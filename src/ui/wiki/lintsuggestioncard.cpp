@@ -1,12 +1,12 @@
 #include "ui/wiki/lintsuggestioncard.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/symbolicons.h"
-#include "ui/design/symboltile.h"
-#include "ui/design/symbolview.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/painted/symbolicons.h"
+#include "ui/design/painted/symboltile.h"
+#include "ui/design/painted/symbolview.h"
+#include "ui/design/theme/themedwidgets.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,9 +1,9 @@
 #include "ui/wiki/newwikifolderdialog.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "ui/wiki/newwikifolderpickframe.h"
 #include "wiki/wikifoldername.h"
 

@@ -1,9 +1,9 @@
 #include "ui/wiki/newwikinameeditor.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/symbolview.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/symbolview.h"
 #include "ui/wiki/newwikinamefieldbox.h"
 #include "wiki/wikipromotionsheetmodel.h"
 

@@ -1,9 +1,9 @@
 #include "ui/wiki/promotionexcludedcard.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinlabels.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/quorlinlabels.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "ui/wiki/destinationpickerbutton.h"
 #include "ui/wiki/promotiondragrow.h"
 #include "wiki/wikipromotionsheetmodel.h"

@@ -1,14 +1,14 @@
 #include "ui/wiki/promotionmemorow.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/hovertracker.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinlabels.h"
-#include "ui/design/symbolicons.h"
-#include "ui/design/symbolview.h"
-#include "ui/design/textmetrics.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/behaviour/hovertracker.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/quorlinlabels.h"
+#include "ui/design/painted/symbolicons.h"
+#include "ui/design/painted/symbolview.h"
+#include "ui/design/labels/textmetrics.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "ui/wiki/promotionmemoremovebutton.h"
 
 #include <QAbstractButton>

@@ -1,6 +1,6 @@
 #include "ui/wiki/promotionsheetfooterband.h"
 
-#include "ui/design/apptheme.h"
+#include "ui/design/theme/apptheme.h"
 #include "ui/wiki/promotionsheetdialog.h"
 
 #include <QPainter>

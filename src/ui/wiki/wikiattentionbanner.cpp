@@ -1,9 +1,9 @@
 #include "ui/wiki/wikiattentionbanner.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/symbolview.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/symbolview.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "wiki/wikilistsections.h"
 
 #include <QHBoxLayout>

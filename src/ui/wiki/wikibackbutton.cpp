@@ -1,10 +1,10 @@
 #include "ui/wiki/wikibackbutton.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/hovertracker.h"
-#include "ui/design/paintshapes.h"
-#include "ui/design/symbolicons.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/behaviour/hovertracker.h"
+#include "ui/design/painted/paintshapes.h"
+#include "ui/design/painted/symbolicons.h"
 #include "ui/wiki/wikifoldergroupview.h"
 
 #include <QDragEnterEvent>

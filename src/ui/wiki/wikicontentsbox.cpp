@@ -1,9 +1,9 @@
 #include "ui/wiki/wikicontentsbox.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/paintshapes.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/paintshapes.h"
+#include "ui/design/theme/themedwidgets.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

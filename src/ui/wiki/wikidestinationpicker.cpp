@@ -1,12 +1,12 @@
 #include "ui/wiki/wikidestinationpicker.h"
 
 #include "platform/threading.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinhairline.h"
-#include "ui/design/symbolview.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/quorlinhairline.h"
+#include "ui/design/painted/symbolview.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "ui/wiki/destinationpickerrow.h"
 
 #include <QHBoxLayout>

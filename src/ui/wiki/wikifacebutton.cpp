@@ -1,8 +1,8 @@
 #include "ui/wiki/wikifacebutton.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/hovertracker.h"
-#include "ui/design/paintshapes.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/behaviour/hovertracker.h"
+#include "ui/design/painted/paintshapes.h"
 
 #include <QLayout>
 #include <QPainter>

@@ -1,7 +1,7 @@
 #include "ui/wiki/wikifoldergroupheader.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/paintshapes.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/painted/paintshapes.h"
 
 #include <QPainter>
 

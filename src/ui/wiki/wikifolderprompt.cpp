@@ -1,10 +1,10 @@
 #include "ui/wiki/wikifolderprompt.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorlinstyle.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/theme/quorlinstyle.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "wiki/wikifoldername.h"
 
 #include <QHBoxLayout>

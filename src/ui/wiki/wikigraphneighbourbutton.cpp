@@ -1,7 +1,7 @@
 #include "ui/wiki/wikigraphneighbourbutton.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
 
 #include <QHBoxLayout>
 

@@ -1,13 +1,13 @@
 #include "ui/wiki/wikigraphpanel.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/dotview.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/paintshapes.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/symbolicons.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/painted/dotview.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/paintshapes.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/painted/symbolicons.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "ui/wiki/wikigraphneighbourbutton.h"
 
 #include <QHBoxLayout>

@@ -1,12 +1,12 @@
 #include "ui/wiki/wikigraphview.h"
 
 #include "platform/testguard.h"
-#include "ui/design/appearance.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/paintshapes.h"
-#include "ui/design/symbolicons.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/painted/paintshapes.h"
+#include "ui/design/painted/symbolicons.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "ui/wiki/wikigraphpanel.h"
 
 #include <QEasingCurve>

@@ -1,7 +1,7 @@
 #include "ui/wiki/wikiliststates.h"
 
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorlinemptystate.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/containers/quorlinemptystate.h"
 
 namespace quorlin::ui::wiki {
 

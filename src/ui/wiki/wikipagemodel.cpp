@@ -13,7 +13,7 @@
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
 #include "storage/wikirepository.h"
-#include "ui/design/datelabels.h"
+#include "ui/design/labels/datelabels.h"
 #include "wiki/wikiresynthesizer.h"
 
 #include <QClipboard>

@@ -1,8 +1,8 @@
 #include "ui/wiki/wikirowscard.h"
 
-#include "ui/design/apptheme.h"
-#include "ui/design/quorlinhairline.h"
-#include "ui/design/themedwidgets.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/painted/quorlinhairline.h"
+#include "ui/design/theme/themedwidgets.h"
 #include "ui/wiki/wikicolumnplacement.h"
 #include "ui/wiki/wikimenus.h"
 #include "ui/wiki/wikirowview.h"

@@ -11,7 +11,7 @@
 #include "ui/capture/capturepopupwindow.h"
 #include "ui/capture/memocomposerview.h"
 #include "ui/capture/screenshotpopupview.h"
-#include "ui/design/quorlintoast.h"
+#include "ui/design/containers/quorlintoast.h"
 #include "ui/editors/dropignoringtextview.h"
 
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "ui/chat/chatattachmentchipsview.h"
 
 #include "chatfixture.h"
-#include "ui/design/attachmentchip.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/symbolview.h"
+#include "ui/design/controls/attachmentchip.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/symbolview.h"
 
 #include <QSignalSpy>
 

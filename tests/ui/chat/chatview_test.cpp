@@ -21,8 +21,8 @@
 #include "ui/chat/streaminganswerview.h"
 #include "ui/chat/streamingtextview.h"
 #include "ui/chat/thinkingindicator.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorlinemptystate.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/containers/quorlinemptystate.h"
 #include "ui/editors/markdowntextview.h"
 
 #include <QAbstractButton>

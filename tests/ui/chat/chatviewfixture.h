@@ -9,8 +9,8 @@
 #include "support/manualdelayedcalls.h"
 #include "ui/chat/chatview.h"
 #include "ui/chat/conversationlistview.h"
-#include "ui/design/accentcolorstore.h"
-#include "ui/design/appearance.h"
+#include "ui/design/theme/accentcolorstore.h"
+#include "ui/design/theme/appearance.h"
 #include "ui/design/controlsfixture.h"
 
 #include <QApplication>

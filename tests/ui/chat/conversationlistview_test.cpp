@@ -9,12 +9,12 @@
 #include "support/eventpolls.h"
 #include "support/heldqueue.h"
 #include "support/logcapture.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorlinemptystate.h"
-#include "ui/design/quorlinpageheader.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/containers/quorlinemptystate.h"
+#include "ui/design/containers/quorlinpageheader.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -16,8 +16,8 @@
 #include "ui/chat/chatinputview.h"
 #include "ui/chat/chatsendbutton.h"
 #include "ui/chat/chattexteditor.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinlabels.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/quorlinlabels.h"
 
 #include <QLineEdit>
 #include <QMimeData>

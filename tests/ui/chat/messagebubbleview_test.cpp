@@ -5,7 +5,7 @@
 #include "chatfixture.h"
 #include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
-#include "ui/design/paddedlabel.h"
+#include "ui/design/labels/paddedlabel.h"
 #include "ui/editors/markdowntextview.h"
 
 #include <QClipboard>

@@ -14,10 +14,10 @@
 #include "ui/chat/homeview.h"
 #include "ui/chat/messagebubbleview.h"
 #include "ui/chat/streamingcursor.h"
-#include "ui/design/appearance.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinemptystate.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/containers/quorlinemptystate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/design/accentcolorpanel.h"
+#include "ui/design/controls/accentcolorpanel.h"
 
 #include "designfixture.h"
 #include "platform/settings.h"

@@ -1,4 +1,4 @@
-#include "ui/design/accentcolorstore.h"
+#include "ui/design/theme/accentcolorstore.h"
 
 #include "designfixture.h"
 #include "platform/settings.h"

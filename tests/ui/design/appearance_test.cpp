@@ -1,8 +1,8 @@
-#include "ui/design/appearance.h"
+#include "ui/design/theme/appearance.h"
 
 #include "designfixture.h"
 #include "platform/settings.h"
-#include "ui/design/apptheme.h"
+#include "ui/design/theme/apptheme.h"
 
 #include <QApplication>
 #include <QSignalSpy>

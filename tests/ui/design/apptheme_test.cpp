@@ -1,4 +1,4 @@
-#include "ui/design/apptheme.h"
+#include "ui/design/theme/apptheme.h"
 
 #include "designfixture.h"
 #include "platform/settings.h"

@@ -1,8 +1,8 @@
-#include "ui/design/attachmentchip.h"
+#include "ui/design/controls/attachmentchip.h"
 
 #include "controlsfixture.h"
 #include "support/casenames.h"
-#include "ui/design/paddedlabel.h"
+#include "ui/design/labels/paddedlabel.h"
 
 #include <QSignalSpy>
 

@@ -2,7 +2,7 @@
 
 #include "designfixture.h"
 #include "support/layoutcheck.h"
-#include "ui/design/apptheme.h"
+#include "ui/design/theme/apptheme.h"
 
 #include <QApplication>
 #include <QColor>

@@ -1,4 +1,4 @@
-#include "ui/design/datelabels.h"
+#include "ui/design/labels/datelabels.h"
 
 #include <unicode/calendar.h>
 #include <unicode/datefmt.h>

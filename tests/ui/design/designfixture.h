@@ -1,8 +1,8 @@
 #pragma once
 
 #include "support/datarootfixture.h"
-#include "ui/design/accentcolorstore.h"
-#include "ui/design/appearance.h"
+#include "ui/design/theme/accentcolorstore.h"
+#include "ui/design/theme/appearance.h"
 
 namespace quorlin::ui::design::test {
 

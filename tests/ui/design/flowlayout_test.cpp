@@ -1,4 +1,4 @@
-#include "ui/design/flowlayout.h"
+#include "ui/design/containers/flowlayout.h"
 
 #include <QApplication>
 #include <QWidget>

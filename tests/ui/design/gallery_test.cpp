@@ -3,13 +3,13 @@
 // the gallery lays out cleanly: no overlaps, nothing outside its parent, no cut text.
 #include "controlsfixture.h"
 #include "support/layoutcheck.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorlinemptystate.h"
-#include "ui/design/quorliniconbutton.h"
-#include "ui/design/quorlinlabels.h"
-#include "ui/design/quorlinsearchfield.h"
-#include "ui/design/quorlinsegmentedcontrol.h"
-#include "ui/design/quorlintoast.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/containers/quorlinemptystate.h"
+#include "ui/design/controls/quorliniconbutton.h"
+#include "ui/design/painted/quorlinlabels.h"
+#include "ui/design/controls/quorlinsearchfield.h"
+#include "ui/design/controls/quorlinsegmentedcontrol.h"
+#include "ui/design/containers/quorlintoast.h"
 
 #include <QDir>
 #include <QGridLayout>

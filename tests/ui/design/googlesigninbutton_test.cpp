@@ -1,4 +1,4 @@
-#include "ui/design/googlesigninbutton.h"
+#include "ui/design/controls/googlesigninbutton.h"
 
 #include "ui/design/controlsfixture.h"
 

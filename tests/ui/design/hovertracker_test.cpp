@@ -1,4 +1,4 @@
-#include "ui/design/hovertracker.h"
+#include "ui/design/behaviour/hovertracker.h"
 
 #include "controlsfixture.h"
 #include "support/casenames.h"

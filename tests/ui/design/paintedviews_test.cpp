@@ -4,12 +4,12 @@
 #include "platform/settings.h"
 #include "support/eventpolls.h"
 #include "support/screenshots.h"
-#include "ui/design/accentcolorstore.h"
-#include "ui/design/colorfill.h"
-#include "ui/design/paintshapes.h"
-#include "ui/design/quorlinhairline.h"
-#include "ui/design/symboltile.h"
-#include "ui/design/symbolview.h"
+#include "ui/design/theme/accentcolorstore.h"
+#include "ui/design/containers/colorfill.h"
+#include "ui/design/painted/paintshapes.h"
+#include "ui/design/painted/quorlinhairline.h"
+#include "ui/design/painted/symboltile.h"
+#include "ui/design/painted/symbolview.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -1,8 +1,8 @@
-#include "ui/design/quorlinbutton.h"
+#include "ui/design/controls/quorlinbutton.h"
 
 #include "controlsfixture.h"
 #include "platform/settings.h"
-#include "ui/design/accentcolorstore.h"
+#include "ui/design/theme/accentcolorstore.h"
 
 #include <QSignalSpy>
 #include <QTest>

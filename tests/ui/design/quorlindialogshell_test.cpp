@@ -1,10 +1,10 @@
-#include "ui/design/quorlindialogshell.h"
+#include "ui/design/containers/quorlindialogshell.h"
 
 #include "controlsfixture.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorlinlabels.h"
-#include "ui/design/symbolview.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/painted/quorlinlabels.h"
+#include "ui/design/painted/symbolview.h"
 
 #include <QTest>
 #include <QWindow>

@@ -1,7 +1,7 @@
-#include "ui/design/quorlinemptystate.h"
+#include "ui/design/containers/quorlinemptystate.h"
 
 #include "controlsfixture.h"
-#include "ui/design/quorlinbutton.h"
+#include "ui/design/controls/quorlinbutton.h"
 
 #include <QLabel>
 

@@ -1,9 +1,9 @@
-#include "ui/design/quorliniconbutton.h"
+#include "ui/design/controls/quorliniconbutton.h"
 
 #include "controlsfixture.h"
 #include "platform/settings.h"
-#include "ui/design/accentcolorstore.h"
-#include "ui/design/quorlinhoverhighlight.h"
+#include "ui/design/theme/accentcolorstore.h"
+#include "ui/design/behaviour/quorlinhoverhighlight.h"
 
 #include <QSignalSpy>
 #include <QTest>

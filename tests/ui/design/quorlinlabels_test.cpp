@@ -1,7 +1,7 @@
-#include "ui/design/quorlinlabels.h"
+#include "ui/design/painted/quorlinlabels.h"
 
 #include "controlsfixture.h"
-#include "ui/design/symbolicons.h"
+#include "ui/design/painted/symbolicons.h"
 
 #include <QHBoxLayout>
 

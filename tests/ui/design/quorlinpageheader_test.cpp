@@ -1,8 +1,8 @@
-#include "ui/design/quorlinpageheader.h"
+#include "ui/design/containers/quorlinpageheader.h"
 
 #include "controlsfixture.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
 
 #include "support/eventpolls.h"
 #include "support/layoutcheck.h"

@@ -1,4 +1,4 @@
-#include "ui/design/quorlinsearchfield.h"
+#include "ui/design/controls/quorlinsearchfield.h"
 
 #include "controlsfixture.h"
 

@@ -1,4 +1,4 @@
-#include "ui/design/quorlinsegmentedcontrol.h"
+#include "ui/design/controls/quorlinsegmentedcontrol.h"
 
 #include "controlsfixture.h"
 

@@ -1,8 +1,8 @@
-#include "ui/design/quorlinsettings.h"
+#include "ui/design/containers/quorlinsettings.h"
 
 #include "controlsfixture.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/spacedtext.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/labels/spacedtext.h"
 
 #include <QAccessible>
 #include <QSignalSpy>

@@ -1,10 +1,10 @@
 // The program's style on real scroll areas and on Qt's own dialogs: the design's scroll bar (a
 // handle laid over the content's edge, no arrow buttons, no track) and the alerts' width.
-#include "ui/design/quorlinstyle.h"
+#include "ui/design/theme/quorlinstyle.h"
 
 #include "controlsfixture.h"
 #include "support/screenshots.h"
-#include "ui/design/destructivequestion.h"
+#include "ui/design/containers/destructivequestion.h"
 
 #include <QApplication>
 #include <QInputDialog>

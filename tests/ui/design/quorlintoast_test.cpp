@@ -1,4 +1,4 @@
-#include "ui/design/quorlintoast.h"
+#include "ui/design/containers/quorlintoast.h"
 
 #include "controlsfixture.h"
 

@@ -1,4 +1,4 @@
-#include "ui/design/symbolicons.h"
+#include "ui/design/painted/symbolicons.h"
 
 #include "controlsfixture.h"
 

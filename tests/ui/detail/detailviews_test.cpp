@@ -2,11 +2,11 @@
 // history list and the two questions.
 #include "detailfixture.h"
 
-#include "ui/design/destructivequestion.h"
+#include "ui/design/containers/destructivequestion.h"
 
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/editfooter.h"
-#include "ui/design/revisiontimeline.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/containers/editfooter.h"
+#include "ui/design/revision/revisiontimeline.h"
 #include "ui/detail/noteeditorview.h"
 #include "ui/detail/originaleditorview.h"
 #include "ui/detail/revisionhistoryview.h"

@@ -3,8 +3,8 @@
 #include "detailfixture.h"
 
 #include "support/screenshots.h"
-#include "ui/design/appearance.h"
-#include "ui/design/apptheme.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/design/theme/apptheme.h"
 #include "ui/detail/noteeditorview.h"
 #include "ui/detail/originaleditorview.h"
 #include "ui/detail/revisionhistoryview.h"

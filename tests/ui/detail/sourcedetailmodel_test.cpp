@@ -2,7 +2,7 @@
 // timing, the edits, the overwrite question, the history and the kept edits.
 #include "detailfixture.h"
 
-#include "ui/design/destructivequestion.h"
+#include "ui/design/containers/destructivequestion.h"
 
 #include "platform/eventnames.h"
 #include "storage/revisionfiles.h"

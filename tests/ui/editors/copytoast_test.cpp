@@ -1,7 +1,7 @@
 #include "editorsfixture.h"
 #include "support/manualdelayedcalls.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/quorlintoast.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/containers/quorlintoast.h"
 #include "ui/editors/copytoast.h"
 
 #include <QClipboard>

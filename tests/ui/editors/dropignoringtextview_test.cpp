@@ -2,8 +2,8 @@
 
 #include "capture/droppedfile.h"
 #include "editorsfixture.h"
-#include "ui/design/apptheme.h"
-#include "ui/design/designfont.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/theme/designfont.h"
 
 #include <QBuffer>
 #include <QClipboard>

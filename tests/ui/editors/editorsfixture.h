@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/design/controlsfixture.h"
-#include "ui/design/designfont.h"
+#include "ui/design/theme/designfont.h"
 #include "ui/editors/markdowneditorlink.h"
 #include "ui/editors/richmemoeditor.h"
 #include "ui/editors/richmemoformatstate.h"

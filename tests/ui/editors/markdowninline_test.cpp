@@ -1,5 +1,5 @@
 #include "editorsfixture.h"
-#include "ui/design/apptheme.h"
+#include "ui/design/theme/apptheme.h"
 #include "ui/editors/markdownrenderer.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "editorsfixture.h"
-#include "ui/design/accentcolorstore.h"
-#include "ui/design/apptheme.h"
+#include "ui/design/theme/accentcolorstore.h"
+#include "ui/design/theme/apptheme.h"
 #include "ui/editors/markdownrenderer.h"
 
 #include <QTextTable>

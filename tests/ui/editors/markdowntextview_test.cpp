@@ -1,5 +1,5 @@
 #include "editorsfixture.h"
-#include "ui/design/appearance.h"
+#include "ui/design/theme/appearance.h"
 #include "ui/editors/markdowntextview.h"
 
 #include <QAbstractTextDocumentLayout>

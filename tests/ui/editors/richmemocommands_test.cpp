@@ -3,7 +3,7 @@
 // the format state and the toolbar.
 #include "editorsfixture.h"
 #include "support/layoutcheck.h"
-#include "ui/design/symbolicons.h"
+#include "ui/design/painted/symbolicons.h"
 #include "ui/editors/markdowncommands.h"
 #include "ui/editors/markdowneditorlink.h"
 #include "ui/editors/richmemoeditor.h"

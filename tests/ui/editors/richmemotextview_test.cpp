@@ -2,7 +2,7 @@
 // the incremental restyle, links, undo, markers and the checkbox column.
 #include "editorsfixture.h"
 #include "platform/settings.h"
-#include "ui/design/accentcolorstore.h"
+#include "ui/design/theme/accentcolorstore.h"
 #include "ui/editors/markdownrenderer.h"
 #include "ui/editors/richmemostyler.h"
 #include "ui/editors/richmemotextview.h"

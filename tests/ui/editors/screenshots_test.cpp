@@ -3,7 +3,7 @@
 // laid out cleanly and the text fits its height.
 #include "editorsfixture.h"
 #include "support/screenshots.h"
-#include "ui/design/appearance.h"
+#include "ui/design/theme/appearance.h"
 #include "ui/editors/markdowntextview.h"
 #include "ui/editors/markdowneditorlink.h"
 #include "ui/editors/richmemoeditor.h"

@@ -1,6 +1,6 @@
 #include "ui/design/controlsfixture.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
 #include "ui/library/calendarpopover.h"
 
 #include <QAbstractButton>

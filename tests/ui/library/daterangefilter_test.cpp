@@ -1,4 +1,4 @@
-#include "ui/design/datelabels.h"
+#include "ui/design/labels/datelabels.h"
 #include "ui/library/daterangefilter.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #include "memofixtures.h"
 #include "ui/design/controlsfixture.h"
-#include "ui/design/datelabels.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/symbolview.h"
+#include "ui/design/labels/datelabels.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/symbolview.h"
 #include "ui/library/memorowtext.h"
 #include "ui/library/memoryrowview.h"
 

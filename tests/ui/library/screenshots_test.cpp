@@ -3,7 +3,7 @@
 // looking at by eye. Pictures are written only when QUORLIN_SHOTS_DIR names a folder.
 #include "listfixture.h"
 #include "support/screenshots.h"
-#include "ui/design/appearance.h"
+#include "ui/design/theme/appearance.h"
 #include "ui/library/calendarpopover.h"
 #include "ui/library/lazycolumn.h"
 #include "ui/library/libraryfilterbar.h"

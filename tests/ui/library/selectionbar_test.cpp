@@ -1,6 +1,6 @@
 #include "listfixture.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
 #include "ui/library/folderpathbar.h"
 #include "ui/library/librarytexts.h"
 #include "ui/library/selectionbar.h"

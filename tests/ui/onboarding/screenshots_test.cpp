@@ -5,7 +5,7 @@
 #include "platform/settings.h"
 #include "support/eventpolls.h"
 #include "support/screenshots.h"
-#include "ui/design/appearance.h"
+#include "ui/design/theme/appearance.h"
 
 #include <QImage>
 #include <QPainter>

@@ -1,5 +1,5 @@
-#include "ui/design/apptheme.h"
-#include "ui/design/quorliniconbutton.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/design/controls/quorliniconbutton.h"
 #include "ui/editors/findscope.h"
 #include "ui/palette/panefind.h"
 #include "ui/palette/panefindbar.h"

@@ -7,9 +7,9 @@
 #include "platform/eventnames.h"
 #include "support/eventpolls.h"
 #include "support/testfiles.h"
-#include "ui/design/googlesigninbutton.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/spacedtext.h"
+#include "ui/design/controls/googlesigninbutton.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/labels/spacedtext.h"
 #include "ui/settings/signincard.h"
 
 #include <QClipboard>

@@ -2,12 +2,12 @@
 
 #include "platform/settings.h"
 #include "settingsfixture.h"
-#include "ui/design/accentcolorpanel.h"
-#include "ui/design/appearancemode.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorlinsegmentedcontrol.h"
-#include "ui/design/spacedtext.h"
+#include "ui/design/controls/accentcolorpanel.h"
+#include "ui/design/theme/appearancemode.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/controls/quorlinsegmentedcontrol.h"
+#include "ui/design/labels/spacedtext.h"
 
 #include <gtest/gtest.h>
 

@@ -8,9 +8,9 @@
 #include "settingsfixture.h"
 #include "support/fakebackendserver.h"
 #include "support/manualdelayedcalls.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/spacedtext.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/labels/spacedtext.h"
 
 #include <QTest>
 

@@ -7,7 +7,7 @@
 #include "pagesfixture.h"
 #include "settingsfixture.h"
 #include "support/screenshots.h"
-#include "ui/design/accentcolorstore.h"
+#include "ui/design/theme/accentcolorstore.h"
 #include "ui/settings/settingsshell.h"
 #include "ui/settings/globalshortcutrecorder.h"
 #include "ui/settings/shortcutsview.h"

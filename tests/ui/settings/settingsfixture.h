@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/apptheme.h"
+#include "ui/design/theme/apptheme.h"
 #include "ui/design/designfixture.h"
 
 #include <QAbstractButton>

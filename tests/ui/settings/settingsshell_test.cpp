@@ -1,8 +1,8 @@
 #include "ui/settings/settingsshell.h"
 
 #include "settingsfixture.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinsearchfield.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinsearchfield.h"
 #include "ui/settings/appearancesettingssection.h"
 #include "ui/settings/settingspagerow.h"
 

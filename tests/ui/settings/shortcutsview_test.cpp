@@ -2,8 +2,8 @@
 
 #include "platform/globalshortcuts.h"
 #include "settingsfixture.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
 #include "ui/settings/shortcutkeycap.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "app/undoabledeletion.h"
 #include "capture/notedrag.h"
 #include "platform/eventnames.h"
-#include "ui/design/paddedlabel.h"
+#include "ui/design/labels/paddedlabel.h"
 #include "support/casenames.h"
 #include "ui/sidebar/sidebarconversationlist.h"
 #include "ui/sidebar/sidebarconversationmodel.h"

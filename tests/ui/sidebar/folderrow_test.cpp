@@ -1,6 +1,6 @@
 #include "platform/eventnames.h"
 #include "storage/notefolders.h"
-#include "ui/design/quorliniconbutton.h"
+#include "ui/design/controls/quorliniconbutton.h"
 #include "ui/sidebar/folderdrop.h"
 #include "ui/sidebar/sidebarfolderrow.h"
 #include "ui/sidebar/sidebarmemotree.h"

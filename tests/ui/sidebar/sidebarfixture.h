@@ -17,7 +17,7 @@
 #include "ui/sidebar/sidebarservices.h"
 #include "ui/sidebar/sidebarwikimodel.h"
 #include "ui/sidebar/sidebarwikitree.h"
-#include "ui/window/areaservices.h"
+#include "ui/window/routing/areaservices.h"
 
 #include <QCoreApplication>
 #include <QDir>

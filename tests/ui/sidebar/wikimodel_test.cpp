@@ -11,7 +11,7 @@
 #include "support/casenames.h"
 #include "support/eventpolls.h"
 #include "support/modelranges.h"
-#include "ui/design/quorlinhairline.h"
+#include "ui/design/painted/quorlinhairline.h"
 #include "ui/sidebar/sidebarwikifolderheader.h"
 #include "ui/sidebar/sidebarwikimodel.h"
 #include "ui/sidebar/sidebarwikirow.h"

@@ -1,8 +1,8 @@
 #include "ui/wiki/lintsuggestioncard.h"
 
 #include "ui/design/controlsfixture.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinbutton.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/controls/quorlinbutton.h"
 
 #include <QTest>
 #include <QToolButton>

@@ -1,8 +1,8 @@
 #include "ui/wiki/promotionmemorow.h"
 
 #include "ui/design/controlsfixture.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/symbolview.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/symbolview.h"
 #include "wiki/promotionchoices.h"
 
 #include <QDrag>

@@ -5,7 +5,7 @@
 #include "sheetfixture.h"
 #include "wikilistfixture.h"
 #include "support/screenshots.h"
-#include "ui/design/appearance.h"
+#include "ui/design/theme/appearance.h"
 #include "ui/wiki/promotionmemorow.h"
 #include "ui/wiki/lintsuggestioncard.h"
 #include "ui/wiki/newwikifolderdialog.h"

@@ -1,7 +1,7 @@
 #include "ui/wiki/wikiattentionbanner.h"
 
 #include "ui/design/controlsfixture.h"
-#include "ui/design/paddedlabel.h"
+#include "ui/design/labels/paddedlabel.h"
 
 #include <QSignalSpy>
 #include <QTest>

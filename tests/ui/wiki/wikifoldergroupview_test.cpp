@@ -1,7 +1,7 @@
 #include "ui/wiki/wikifoldergroupview.h"
 
 #include "ui/design/controlsfixture.h"
-#include "ui/design/paddedlabel.h"
+#include "ui/design/labels/paddedlabel.h"
 #include "ui/wiki/wikimenus.h"
 #include "ui/wiki/wikirowview.h"
 

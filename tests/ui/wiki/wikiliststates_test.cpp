@@ -1,8 +1,8 @@
 #include "ui/wiki/wikiliststates.h"
 
 #include "ui/design/controlsfixture.h"
-#include "ui/design/quorlinbutton.h"
-#include "ui/design/quorlinemptystate.h"
+#include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/containers/quorlinemptystate.h"
 
 #include <QLabel>
 #include <QTest>

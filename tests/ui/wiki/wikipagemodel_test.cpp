@@ -8,7 +8,7 @@
 #include "support/casenames.h"
 #include "support/eventpolls.h"
 #include "support/heldqueue.h"
-#include "ui/design/destructivequestion.h"
+#include "ui/design/containers/destructivequestion.h"
 
 #include <QClipboard>
 #include <QGuiApplication>

@@ -1,8 +1,8 @@
 #include "ui/wiki/wikirowview.h"
 
 #include "ui/design/controlsfixture.h"
-#include "ui/design/paddedlabel.h"
-#include "ui/design/quorlinlabels.h"
+#include "ui/design/labels/paddedlabel.h"
+#include "ui/design/painted/quorlinlabels.h"
 
 #include <QLabel>
 #include <QTest>

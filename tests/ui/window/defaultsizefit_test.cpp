@@ -4,14 +4,14 @@
 
 #include "platform/settings.h"
 #include "support/screenshots.h"
-#include "ui/design/appearance.h"
+#include "ui/design/theme/appearance.h"
 #include "ui/onboarding/onboardingflow.h"
 #include "ui/onboarding/onboardingstep.h"
 #include "ui/onboarding/onboardingview.h"
-#include "ui/window/panearea.h"
-#include "ui/window/paneview.h"
-#include "ui/window/routeopener.h"
-#include "ui/window/tabbar.h"
+#include "ui/window/panes/panearea.h"
+#include "ui/window/panes/paneview.h"
+#include "ui/window/routing/routeopener.h"
+#include "ui/window/tabs/tabbar.h"
 #include "workspace/windowtabs.h"
 
 #include <QScrollArea>

@@ -1,7 +1,7 @@
 // The home screen as the application builds it: its suggestion cards are read off the GUI
 // thread and shown when they are back.
 #include "platform/workpool.h"
-#include "ui/window/homescreen.h"
+#include "ui/window/screens/homescreen.h"
 
 #include "app/appstatefixture.h"
 #include "storage/conversation.h"
@@ -11,8 +11,8 @@
 #include "support/heldqueue.h"
 #include "ui/chat/homesuggestioncard.h"
 #include "ui/chat/homeview.h"
-#include "ui/window/screenfactory.h"
-#include "ui/window/screenservices.h"
+#include "ui/window/routing/screenfactory.h"
+#include "ui/window/routing/screenservices.h"
 
 #include <QPointer>
 #include <QThreadPool>

@@ -1,4 +1,4 @@
-#include "ui/window/importmessages.h"
+#include "ui/window/import/importmessages.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // layer is drawn, the gate rule and the receiving window.
 #include "platform/settings.h"
 #include "support/datarootfixture.h"
-#include "ui/window/mainwindowstate.h"
+#include "ui/window/shell/mainwindowstate.h"
 
 #include <gtest/gtest.h>
 

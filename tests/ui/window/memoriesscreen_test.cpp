@@ -1,17 +1,17 @@
 #include "platform/workpool.h"
-#include "ui/window/memoriesscreen.h"
+#include "ui/window/screens/memoriesscreen.h"
 
 #include "app/appstatefixture.h"
 #include "app/undoabledeletion.h"
 #include "storage/wikirepository.h"
 #include "support/eventpolls.h"
-#include "ui/design/quorlinbutton.h"
+#include "ui/design/controls/quorlinbutton.h"
 #include "ui/library/libraryselection.h"
 #include "ui/library/memoriesview.h"
 #include "ui/library/selectionbar.h"
-#include "ui/window/recordingstubscreen.h"
-#include "ui/window/screenfactory.h"
-#include "ui/window/screenservices.h"
+#include "ui/window/screens/recordingstubscreen.h"
+#include "ui/window/routing/screenfactory.h"
+#include "ui/window/routing/screenservices.h"
 #include "ui/wiki/promotionsheetdialog.h"
 
 #include <QPointer>

@@ -1,4 +1,4 @@
-#include "ui/window/modelstatusindicator.h"
+#include "ui/window/status/modelstatusindicator.h"
 
 #include "support/manualdelayedcalls.h"
 #include "ui/design/controlsfixture.h"

@@ -3,8 +3,8 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "support/navigationrecorder.h"
-#include "ui/window/navigationinput.h"
-#include "ui/window/navigationmonitor.h"
+#include "ui/window/routing/navigationinput.h"
+#include "ui/window/routing/navigationmonitor.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -4,7 +4,7 @@
 #include "windowfixture.h"
 
 #include "app/appstate.h"
-#include "ui/window/routeopener.h"
+#include "ui/window/routing/routeopener.h"
 #include "workspace/panetabs.h"
 #include "workspace/windowtabs.h"
 

@@ -6,7 +6,7 @@
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "storage/sqlconnection.h"
-#include "ui/window/panestripactions.h"
+#include "ui/window/panes/panestripactions.h"
 #include "ui/window/windowfixture.h"
 #include "workspace/panetabs.h"
 #include "workspace/routefixtures.h"

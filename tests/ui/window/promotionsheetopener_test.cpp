@@ -1,5 +1,5 @@
 #include "platform/workpool.h"
-#include "ui/window/promotionsheetopener.h"
+#include "ui/window/shell/promotionsheetopener.h"
 
 #include "app/appstatefixture.h"
 #include "storage/sourcerepository.h"

@@ -4,7 +4,7 @@
 #include "platform/appcommands.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
-#include "ui/window/routeopener.h"
+#include "ui/window/routing/routeopener.h"
 #include "ui/window/windowfixture.h"
 #include "workspace/panetabs.h"
 #include "workspace/routefixtures.h"

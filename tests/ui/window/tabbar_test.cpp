@@ -1,10 +1,10 @@
-#include "ui/window/tabbar.h"
+#include "ui/window/tabs/tabbar.h"
 
 #include "support/screenshots.h"
-#include "ui/design/accentcolorstore.h"
-#include "ui/design/appearance.h"
-#include "ui/design/apptheme.h"
-#include "ui/window/tabstriprules.h"
+#include "ui/design/theme/accentcolorstore.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/design/theme/apptheme.h"
+#include "ui/window/tabs/tabstriprules.h"
 #include "workspace/windowtabs.h"
 #include "workspace/workspace.h"
 

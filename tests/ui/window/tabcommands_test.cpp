@@ -1,4 +1,4 @@
-#include "ui/window/tabcommands.h"
+#include "ui/window/tabs/tabcommands.h"
 
 #include "platform/appcommands.h"
 

@@ -5,11 +5,11 @@
 #include "support/screenshots.h"
 #include "support/x11roundtrip.h"
 #include "support/x11testclient.h"
-#include "ui/design/appearance.h"
-#include "ui/window/paneview.h"
-#include "ui/window/tabbar.h"
+#include "ui/design/theme/appearance.h"
+#include "ui/window/panes/paneview.h"
+#include "ui/window/tabs/tabbar.h"
 #include "ui/window/windowfixture.h"
-#include "ui/window/windowmanager.h"
+#include "ui/window/shell/windowmanager.h"
 #include "workspace/windowtabs.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "ui/window/tabghost.h"
+#include "ui/window/tabs/tabghost.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "ui/window/tabstriprules.h"
+#include "ui/window/tabs/tabstriprules.h"
 
 #include <gtest/gtest.h>
 

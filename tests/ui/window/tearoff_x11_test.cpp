@@ -1,6 +1,6 @@
 // Where a torn-off tab's window goes on a real X server: the pointer warped to the screen's
 // edges, the frame read from the screen Qt reports, and a window placed there.
-#include "ui/window/panestripactions.h"
+#include "ui/window/panes/panestripactions.h"
 
 #include <gtest/gtest.h>
 

@@ -8,12 +8,12 @@
 #include "storage/sqlconnection.h"
 #include "support/layoutcheck.h"
 #include "support/manualdelayedcalls.h"
-#include "ui/design/accentcolorstore.h"
-#include "ui/design/appearance.h"
+#include "ui/design/theme/accentcolorstore.h"
+#include "ui/design/theme/appearance.h"
 #include "ui/sidebar/sidebarframe.h"
-#include "ui/window/appmenus.h"
-#include "ui/window/mainwindow.h"
-#include "ui/window/windowmanager.h"
+#include "ui/window/menus/appmenus.h"
+#include "ui/window/shell/mainwindow.h"
+#include "ui/window/shell/windowmanager.h"
 #include "workspace/workspace.h"
 
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 // A real window offscreen over a real application state: drops as Qt drag events, the import
 // panel, the real importer on the test's database, and the notices on a stepped clock.
-#include "ui/window/windowimport.h"
+#include "ui/window/import/windowimport.h"
 
 #include "capture/droppedfile.h"
 #include "capture/notedrag.h"
@@ -15,10 +15,10 @@
 #include "support/pdffiles.h"
 #include "support/screenshots.h"
 #include "support/testfiles.h"
-#include "ui/design/apptheme.h"
+#include "ui/design/theme/apptheme.h"
 #include <QAbstractButton>
-#include "ui/design/quorlintoast.h"
-#include "ui/window/importmessages.h"
+#include "ui/design/containers/quorlintoast.h"
+#include "ui/window/import/importmessages.h"
 #include "ui/window/windowfixture.h"
 #include "workspace/apptab.h"
 #include "workspace/tabgroup.h"

@@ -12,7 +12,7 @@
 #include "ui/settings/settingsshell.h"
 #include "ui/settings/shortcutsettingssection.h"
 #include "ui/window/windowfixture.h"
-#include "ui/window/windowmanager.h"
+#include "ui/window/shell/windowmanager.h"
 
 #include <QApplication>
 #include <QTest>

@@ -1,0 +1,253 @@
+#include "ui/window/import/windowimport.h"
+
+#include "app/appstate.h"
+#include "capture/droppedfile.h"
+#include "capture/notedrag.h"
+#include "platform/appcommands.h"
+#include "platform/log.h"
+#include "platform/storedchanges.h"
+#include "platform/threading.h"
+#include "platform/whenfinished.h"
+#include "platform/workpool.h"
+#include "ui/window/import/importmessages.h"
+#include "ui/window/import/importpanel.h"
+#include "ui/window/shell/mainwindow.h"
+#include "ui/window/shell/windowrelays.h"
+
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMimeData>
+#include <QtConcurrent>
+
+namespace quorlin::ui::window {
+
+const QString WindowImport::panelTitle = QStringLiteral("가져오기");
+const QString WindowImport::panelMessage =
+    QStringLiteral("메모로 저장할 파일이나 폴더를 고르세요. 폴더는 안의 글·PDF·이미지를 모두 가져와요.");
+
+namespace {
+
+using importmessages::Toast;
+
+struct ImportOutcome {
+    int imported = 0;
+    int tooLarge = 0;  // refused for their size
+    int notStored = 0; // their copy or their row could not be written (a full disk)
+    bool stopped = false; // the program quit before every file was taken
+};
+
+} // namespace
+
+WindowImport::WindowImport(MainWindow *window, platform::DelayedCalls &calls)
+    : QObject(window), m_window(window), m_calls(calls)
+{
+    Q_ASSERT(isGuiThread());
+    window->setAcceptDrops(true);
+    window->installEventFilter(this);
+    platform::StoredChanges &changes = platform::StoredChanges::instance();
+    connect(&changes, &platform::StoredChanges::sourcesProcessedTitled, this, &WindowImport::noteProcessed);
+    connect(&changes, &platform::StoredChanges::wikisUpdatedTitled, this, &WindowImport::noteWikisUpdated);
+    connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, &WindowImport::stopImports);
+    platform::AppCommands &commands = platform::AppCommands::instance();
+    connect(&commands, &platform::AppCommands::importRequested, this, [this] {
+        if (isReceiving())
+            showImportPanel();
+    });
+    connect(&commands, &platform::AppCommands::dropRejected, this, [this](const QStringList &names) {
+        if (!isReceiving())
+            return;
+        if (const auto toast = importmessages::dropRejection(names))
+            m_window->showStatusToast(toast->message, toast->kind);
+    });
+}
+
+bool WindowImport::isCovered() const
+{
+    return m_window->state().settingsPage.has_value();
+}
+
+bool WindowImport::acceptsDrag(const QMimeData &mime) const
+{
+    return !isCovered() && !capture::NoteDrag::isOwnDragInFlight() && capture::DroppedFile::canStage(mime);
+}
+
+bool WindowImport::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != m_window)
+        return false;
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto *drag = static_cast<QDragMoveEvent *>(event);
+        const bool taken = drag->mimeData() && acceptsDrag(*drag->mimeData());
+        if (taken)
+            drag->acceptProposedAction();
+        else
+            drag->ignore();
+        if (m_window->state().isDragOver != taken)
+            m_window->setDragOver(taken);
+        return true;
+    }
+    case QEvent::DragLeave:
+        if (m_window->state().isDragOver)
+            m_window->setDragOver(false);
+        return true;
+    case QEvent::Drop: {
+        auto *dropped = static_cast<QDropEvent *>(event);
+        m_window->setDragOver(false);
+        if (dropped->mimeData() && drop(*dropped->mimeData()))
+            dropped->acceptProposedAction();
+        else
+            dropped->ignore();
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+bool WindowImport::drop(const QMimeData &mime)
+{
+    // Refused, not swallowed, under the settings page: the source keeps its data.
+    if (!acceptsDrag(mime))
+        return false;
+    const capture::DroppedFile::Items items = capture::DroppedFile::itemsOf(mime);
+    const QString folder = capture::DroppedFile::stagingFolder();
+    platform::whenFinished(
+        QtConcurrent::run(&platform::workPool(),
+                          [items, folder] { return capture::DroppedFile::stage(items, folder); }),
+        this,
+        [this](const QList<capture::DroppedFile> &staged) {
+            QStringList paths;
+            for (const capture::DroppedFile &file : staged)
+                paths.append(file.path());
+            if (!paths.isEmpty())
+                importPaths(paths);
+        });
+    return true;
+}
+
+void WindowImport::showImportPanel()
+{
+    if (isCovered() || m_panel)
+        return;
+    auto *panel = new ImportPanel(m_window);
+    m_panel = panel;
+    connect(panel, &QDialog::accepted, this, [this, panel] { importPaths(panel->chosen()); });
+    panel->open();
+}
+
+void WindowImport::importPaths(const QStringList &paths)
+{
+    if (isCovered() || paths.isEmpty())
+        return;
+    ++m_running;
+    // Walking a chosen folder reads the disk: on a worker too.
+    const auto scanned = QtConcurrent::run(&platform::workPool(), [paths] {
+        return capture::FileImporter::collectImportable(paths, importmessages::importLimit);
+    });
+    platform::whenFinished(scanned, this, [this, paths](const capture::ImportableScan &scan) {
+        if (const auto nothing = importmessages::nothingToImport(scan, paths)) {
+            --m_running;
+            m_window->showStatusToast(nothing->message, nothing->kind);
+            Q_EMIT importFinished();
+            return;
+        }
+        runImport(scan);
+    });
+}
+
+void WindowImport::stopImports()
+{
+    m_stopImports.cancel();
+}
+
+void WindowImport::runImport(const capture::ImportableScan &scan)
+{
+    const app::AppState &state = *m_window->state().appState;
+    // Copies: the worker keeps what it needs while the window may go.
+    const auto outcomes = QtConcurrent::run(&platform::workPool(),
+                                            [files = scan.files, repository = state.sourceRepository(),
+                                             queue = state.processingQueue(),
+                                             recordUsage = state.usageRecorder(), stop = m_stopImports] {
+        ImportOutcome outcome;
+        // One after another: the importer writes through the one database queue anyway, and
+        // the memos keep the order of the drop.
+        for (qsizetype i = 0; i < files.size(); ++i) {
+            if (stop.isCancelled()) {
+                outcome.stopped = true;
+                logWarning(QStringLiteral("Import stopped at quit: %1 of %2 files not taken")
+                               .arg(files.size() - i)
+                               .arg(files.size()));
+                break;
+            }
+            const QString &file = files.at(i);
+            const auto imported = capture::FileImporter::importFile(
+                file, repository, capture::wakeQueueOf(queue.get()), recordUsage);
+            if (imported.ok()) {
+                ++outcome.imported;
+                continue;
+            }
+            switch (imported.error().kind()) {
+            case capture::FileImportError::Kind::tooLarge: ++outcome.tooLarge; break;
+            case capture::FileImportError::Kind::copyFailed:
+            case capture::FileImportError::Kind::database: ++outcome.notStored; break;
+            case capture::FileImportError::Kind::unsupportedType:
+            case capture::FileImportError::Kind::readFailed:
+            case capture::FileImportError::Kind::legacyOffice: break;
+            }
+            logWarning(QStringLiteral("Import failed for ") + QFileInfo(file).fileName()
+                       + QStringLiteral(": ") + imported.error().logText());
+        }
+        return outcome;
+    });
+    platform::whenFinished(outcomes, this, [this, scan](const ImportOutcome &outcome) {
+        --m_running;
+        if (outcome.stopped) {
+            Q_EMIT importFinished();
+            return;
+        }
+        const Toast toast = importmessages::summary(scan, outcome.imported, outcome.tooLarge, outcome.notStored);
+        m_window->showStatusToast(toast.message, toast.kind);
+        Q_EMIT importFinished();
+    });
+}
+
+bool WindowImport::isReceiving() const
+{
+    return m_window->relays() && m_window->relays()->isReceiving();
+}
+
+void WindowImport::noteWikisUpdated(const QList<platform::StoredChanges::TitledNotice> &notices)
+{
+    if (!isReceiving())
+        return;
+    // Each titled page replaces the toast before it: the last one shows.
+    for (const platform::StoredChanges::TitledNotice &notice : notices) {
+        if (!notice.title.isEmpty())
+            m_window->showStatusToast(importmessages::wikiUpdated(notice.title), design::QuorlinToast::Kind::success);
+    }
+}
+
+void WindowImport::noteProcessed(const QList<platform::StoredChanges::TitledNotice> &notices)
+{
+    if (!isReceiving() || notices.isEmpty())
+        return;
+    m_processedCount += static_cast<int>(notices.size());
+    const QString &title = notices.last().title;
+    m_processedTitle = title.isEmpty() ? std::nullopt : std::optional(title);
+    // Each further memo within the delay restarts it: a burst gives one toast. Only this timer
+    // is restarted; the status toast's own hide timer is left alone.
+    if (m_processedToast)
+        m_processedToast->cancel();
+    m_processedToast = m_calls.callLater(processedDelay, this, [this] {
+        const QString message = importmessages::processed(m_processedCount, m_processedTitle);
+        m_processedCount = 0;
+        m_processedTitle.reset();
+        m_window->showStatusToast(message, design::QuorlinToast::Kind::success);
+    });
+}
+
+} // namespace quorlin::ui::window
