@@ -252,5 +252,6 @@ int main(int argc, char *argv[])
         startAfterShow();
     delegate.takeLinks(relay, QApplication::arguments());
     platform::markStartupStage("launched");
+    platform::watchEventLoopStalls(std::chrono::seconds(60));
     return app.exec();
 }
