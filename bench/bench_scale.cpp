@@ -2,15 +2,22 @@
 // each, made by the storage library), on an X display, signed in (a session in the keyring) with
 // the onboarding done, from a fresh workspace:
 //   window    exec → main window shown (the launch's probe mark, right after the window shows)
+//   open      in a start of its own, 1 s after the window shows, while the start-up work runs:
+//             Ctrl+K, "회의", Return → first paint of the memo's page (none without memos)
 //   idle      window shown → the process idle (under 5 % of a core for a second): the start-up
 //             housekeeping, the palette index and the queue's recovery done
 //   RSS idle  resident memory then
 //   library / sidebar   Ctrl+2 → first paint of the memo library and of the sidebar's 메모 tab
+//   lib rows / side rows   Ctrl+2 → first paint of a memo row in each (none without memos)
 //   palette   Ctrl+K → first paint of the command palette with its first results
 //   RSS after the library and the palette, once idle again
+//   stall     the longest time the GUI thread's event loop stayed away in the first 60 s after
+//             the window showed (the program's 10 ms timer's worst lateness), the longer of the
+//             first start's and the open start's
 //   TERM      SIGTERM → exit, then; and "TERM early": a second start ended by SIGTERM as soon
 //             as its window shows, while the start-up work still runs
-// First paints are the program's "paint:<class>" probe marks (platform/startupprobe.h).
+// First paints are the program's "paint:<class>" probe marks, the stall its "stall" lines
+// (platform/startupprobe.h).
 //
 // A timed driver, not a Google Benchmark: a start takes seconds to minutes. Data roots are made
 // once per size and kept under $TMPDIR/quorlin-bench-scale-<count> (delete them to make them
@@ -36,7 +43,9 @@
 #include <QUuid>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <string>
 #include <thread>
@@ -137,6 +146,21 @@ std::optional<std::int64_t> stageAfter(const QString &probe, const QByteArray &p
     return std::nullopt;
 }
 
+// The largest value of the lines of stage; none without such a line.
+std::optional<std::int64_t> largestValue(const QString &probe, const QByteArray &stage)
+{
+    QFile file(probe);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    std::optional<std::int64_t> largest;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        const QList<QByteArray> parts = line.split(' ');
+        if (parts.size() == 2 && parts[0] == stage)
+            largest = std::max<std::int64_t>(largest.value_or(0), parts[1].toLongLong());
+    }
+    return largest;
+}
+
 // Waits up to 300 s for the stage; its time, or none.
 std::optional<std::int64_t> waitForStage(const QString &probe, const QByteArray &prefix, std::int64_t since)
 {
@@ -163,13 +187,21 @@ QString xdotool(const QString &arguments)
     return QString::fromUtf8(output).section(u'\n', 0, 0).trimmed();
 }
 
-// Sends keys to pid's window once it is mapped and focused; false when no window turned up.
-bool sendKeys(pid_t pid, const QString &keys)
+// Focuses pid's window once it is mapped; false when no window turned up.
+bool focusWindow(pid_t pid)
 {
     const QString window = xdotool(QStringLiteral("search --sync --onlyvisible --pid %1").arg(pid));
     if (window.isEmpty())
         return false;
     xdotool(QStringLiteral("windowfocus --sync ") + window);
+    return true;
+}
+
+// Sends keys to pid's window once it is mapped and focused; false when no window turned up.
+bool sendKeys(pid_t pid, const QString &keys)
+{
+    if (!focusWindow(pid))
+        return false;
     xdotool(QStringLiteral("key --clearmodifiers ") + keys);
     return true;
 }
@@ -200,14 +232,20 @@ long cpuTicks(pid_t pid)
     return fields.value(11).toLong() + fields.value(12).toLong();
 }
 
+constexpr double none = std::numeric_limits<double>::quiet_NaN();
+
 struct Run {
     double windowMs = 0;       // exec → main window shown
+    double openMs = none;      // Ctrl+K, a word, Return 1 s after the window → the memo's page
     double idleMs = 0;         // window shown → idle
     double idleRssMb = 0;
     double libraryMs = 0;      // Ctrl+2 → the memo library's first paint
     double sidebarMs = 0;      // Ctrl+2 → the sidebar's 메모 tab first paint
+    double libraryRowsMs = none; // Ctrl+2 → the library's first memo row painted
+    double sidebarRowsMs = none; // Ctrl+2 → the sidebar's first memo row painted
     double paletteMs = 0;      // Ctrl+K → the palette's first paint
     double afterRssMb = 0;     // after the library and the palette, idle again
+    double stallMs = 0;        // the event loop's longest absence in the first 60 s
     double sigtermMs = 0;      // SIGTERM → exit, once idle
     double earlySigtermMs = 0; // SIGTERM → exit, sent as soon as the window is shown
 };
@@ -254,9 +292,22 @@ void prepareStart(const QString &base)
     QFile::remove(QDir(base).filePath(QStringLiteral("support/session.json")));
 }
 
-// Starts the program over base. full: the whole measurement; otherwise it is ended by SIGTERM
-// as soon as its window shows.
-std::optional<Run> runOnce(const QString &base, bool full, std::string *error)
+// What one start of the program measures: everything but the memo opened from the palette
+// (full); the memo opened from the palette while the start-up work runs, and the stall (open;
+// apart, as opening a memo shows the sidebar's memo tab before Ctrl+2 would); or only an exit as
+// soon as the window shows (early).
+enum class Start { full, open, early };
+
+// Waits for the end of the stall watch; the longest stall, or none.
+std::optional<double> longestStallMs(const QString &probe)
+{
+    if (!waitForStage(probe, "stall-end", 0))
+        return std::nullopt;
+    return largestValue(probe, "stall").value_or(0) / 1e6;
+}
+
+// Starts the program over base, which holds memos, as start says.
+std::optional<Run> runOnce(const QString &base, int memos, Start start, std::string *error)
 {
     prepareStart(base);
     const QString probe = QDir(base).filePath(QStringLiteral("startup-probe.txt"));
@@ -270,6 +321,9 @@ std::optional<Run> runOnce(const QString &base, bool full, std::string *error)
         QStringLiteral("QUORLIN_BACKEND_URL=") + closed,
         QStringLiteral("QUORLIN_OPENAI_BASE_URL=") + closed,
         QStringLiteral("XDG_CONFIG_HOME=") + QDir(base).filePath(QStringLiteral("config")),
+        // The instance's link socket lives there: another program's instance (another start of
+        // the program on this machine) must not take this start's links and end it.
+        QStringLiteral("XDG_RUNTIME_DIR=") + QDir(base).filePath(QStringLiteral("runtime")),
         QStringLiteral("QUORLIN_STARTUP_PROBE=") + probe,
     };
     std::vector<std::string> environment;
@@ -312,11 +366,36 @@ std::optional<Run> runOnce(const QString &base, bool full, std::string *error)
     if (!launched)
         return failed("no window within 300 s");
     run.windowMs = (*launched - started) / 1e6;
-    if (!full) {
+    if (start == Start::early) {
         const auto ended = terminate(pid);
         if (!ended)
             return failed("no exit within 600 s of SIGTERM");
         run.earlySigtermMs = *ended;
+        return run;
+    }
+
+    // What a user does first, while the start-up work runs: the palette finds a memo by a word
+    // that every memo holds, and Return opens the first one found.
+    if (start == Start::open) {
+        const std::int64_t due = *launched + 1000000000LL;
+        if (const std::int64_t now = monotonicNanoseconds(); now < due)
+            std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
+        if (!focusWindow(pid))
+            return failed("no window to send Ctrl+K to");
+        // One command each: xdotool's type takes every word after it as text.
+        const std::int64_t pressed = monotonicNanoseconds();
+        xdotool(QStringLiteral("key --clearmodifiers ctrl+k"));
+        xdotool(QStringLiteral("type --delay 50 회의"));
+        xdotool(QStringLiteral("key Return"));
+        const auto page = waitForStage(probe, "paint:quorlin::ui::detail::SourceDetailView", pressed);
+        if (!page)
+            return failed("no memo page painted within 300 s of the palette's Return");
+        run.openMs = (*page - pressed) / 1e6;
+        const auto stall = longestStallMs(probe);
+        if (!stall)
+            return failed("the stall watch did not end within 300 s");
+        run.stallMs = *stall;
+        terminate(pid);
         return run;
     }
 
@@ -333,6 +412,14 @@ std::optional<Run> runOnce(const QString &base, bool full, std::string *error)
         return failed("the library or the sidebar's memo tab did not paint within 300 s");
     run.libraryMs = (*library - pressed) / 1e6;
     run.sidebarMs = (*sidebar - pressed) / 1e6;
+    if (memos > 0) {
+        const auto libraryRow = waitForStage(probe, "paint:quorlin::ui::library::MemoryRowView", pressed);
+        const auto sidebarRow = waitForStage(probe, "paint:quorlin::ui::sidebar::SidebarMemoRow", pressed);
+        if (!libraryRow || !sidebarRow)
+            return failed("no memo row painted in the library or the sidebar within 300 s");
+        run.libraryRowsMs = (*libraryRow - pressed) / 1e6;
+        run.sidebarRowsMs = (*sidebarRow - pressed) / 1e6;
+    }
 
     pressed = monotonicNanoseconds();
     if (!sendKeys(pid, QStringLiteral("ctrl+k")))
@@ -343,6 +430,10 @@ std::optional<Run> runOnce(const QString &base, bool full, std::string *error)
     run.paletteMs = (*palette - pressed) / 1e6;
     waitUntilIdle(pid);
     run.afterRssMb = rssMegabytes(pid);
+    const auto stall = longestStallMs(probe);
+    if (!stall)
+        return failed("the stall watch did not end within 300 s");
+    run.stallMs = *stall;
 
     const auto ended = terminate(pid);
     if (!ended)
@@ -377,9 +468,13 @@ int main(int argc, char **argv)
         const char *unit;
     };
     const Column columns[] = {
-        {"window", "window", "ms"},   {"idle", "idle", "ms"},       {"rss", "RSS idle", "MB"},
-        {"library", "library", "ms"}, {"sidebar", "sidebar", "ms"}, {"palette", "palette", "ms"},
-        {"after", "RSS after", "MB"}, {"term", "TERM", "ms"},       {"early", "TERM early", "ms"},
+        {"window", "window", "ms"},        {"open", "open", "ms"},
+        {"idle", "idle", "ms"},            {"rss", "RSS idle", "MB"},
+        {"library", "library", "ms"},      {"sidebar", "sidebar", "ms"},
+        {"libraryRows", "lib rows", "ms"}, {"sidebarRows", "side rows", "ms"},
+        {"palette", "palette", "ms"},      {"after", "RSS after", "MB"},
+        {"stall", "stall", "ms"},          {"term", "TERM", "ms"},
+        {"early", "TERM early", "ms"},
     };
     std::printf("%8s %5s", "memos", "runs");
     for (const Column &column : columns)
@@ -395,21 +490,35 @@ int main(int argc, char **argv)
         const std::string key = std::to_string(count) + "/";
         for (int r = 0; r < runs; ++r) {
             std::string error;
-            const auto run = runOnce(*base, true, &error);
-            const auto early = run ? runOnce(*base, false, &error) : std::nullopt;
-            if (!run || !early) {
+            auto run = runOnce(*base, count, Start::full, &error);
+            // Without memos there is nothing to open.
+            const auto open = run && count > 0 ? runOnce(*base, count, Start::open, &error)
+                                               : std::optional<Run>(Run());
+            const auto early = run && open ? runOnce(*base, count, Start::early, &error) : std::nullopt;
+            if (!run || !open || !early) {
                 std::fprintf(stderr, "%d memos: %s\n", count, error.c_str());
                 continue;
             }
+            run->openMs = open->openMs;
+            // The worst the user met in either start.
+            run->stallMs = std::max(run->stallMs, open->stallMs);
             for (const auto &[name, value] :
-                 {std::pair{"window", run->windowMs}, {"idle", run->idleMs}, {"rss", run->idleRssMb},
-                  {"library", run->libraryMs}, {"sidebar", run->sidebarMs}, {"palette", run->paletteMs},
-                  {"after", run->afterRssMb}, {"term", run->sigtermMs}, {"early", early->earlySigtermMs}})
-                recorded[key + name].push_back(value);
+                 {std::pair{"window", run->windowMs}, {"open", run->openMs}, {"idle", run->idleMs},
+                  {"rss", run->idleRssMb}, {"library", run->libraryMs}, {"sidebar", run->sidebarMs},
+                  {"libraryRows", run->libraryRowsMs}, {"sidebarRows", run->sidebarRowsMs},
+                  {"palette", run->paletteMs}, {"after", run->afterRssMb}, {"stall", run->stallMs},
+                  {"term", run->sigtermMs}, {"early", early->earlySigtermMs}})
+                if (!std::isnan(value))
+                    recorded[key + name].push_back(value);
         }
         std::printf("%8d %5zu", count, recorded[key + "window"].size());
-        for (const Column &column : columns)
-            std::printf(" %13.0f", bench::median(recorded[key + column.key]));
+        for (const Column &column : columns) {
+            const std::vector<double> &values = recorded[key + column.key];
+            if (values.empty())
+                std::printf(" %13s", "-");
+            else
+                std::printf(" %13.0f", bench::median(values));
+        }
         std::printf("   %s\n", qPrintable(load));
         std::fflush(stdout);
     }

@@ -176,6 +176,9 @@ int main(int argc, char *argv[])
                                            capture::DroppedFile::stagingMaximumAge, *attachedFiles);
     };
     hooks.startNoteFolders = [&state] { state->noteFolders().start(); };
+    // The folders are listed at once for the views; their files are checked once the start-up
+    // work is done (start()).
+    state->noteFolders().listInBackground();
     // The one update check: the launch starts it; the settings and the menus use it.
     app::AppUpdater updater(app::AppUpdater::programSetup());
     hooks.startUpdater = [&updater] { updater.start(); };
@@ -252,5 +255,6 @@ int main(int argc, char *argv[])
         startAfterShow();
     delegate.takeLinks(relay, QApplication::arguments());
     platform::markStartupStage("launched");
+    platform::watchEventLoopStalls(std::chrono::seconds(60));
     return app.exec();
 }

@@ -192,12 +192,12 @@ void AppDelegate::bootstrapServices()
         m_services.clock ? *m_services.clock : platform::DelayedCalls::system(),
         [this] { m_engines->backfillAfterModelLoad(); }, this);
 
-    // Files and rows of a large library take a while: off the GUI thread, in the order the
-    // steps need, in pages that a quit can stop between.
-    m_housekeeping = QtConcurrent::run(&platform::workPool(), [sources = m_state.sourceRepository(),
-                                        wikis = m_state.wikiRepository(),
-                                        purge = m_hooks.purgeDropStaging, launchedAt = m_launchedAt,
-                                        stop = m_stopHousekeeping] {
+    // Files and rows of a large library take a while: off the GUI thread and behind what the
+    // user asks for meanwhile, in the order the steps need, in pages that a quit can stop between.
+    m_housekeeping = platform::runInBackground([sources = m_state.sourceRepository(),
+                                                wikis = m_state.wikiRepository(),
+                                                purge = m_hooks.purgeDropStaging,
+                                                launchedAt = m_launchedAt, stop = m_stopHousekeeping] {
         tidyDataFolders(sources, wikis, purge, launchedAt, [&stop] { return stop.isCancelled(); });
     });
     onFinished(m_housekeeping, this, [this] { continueAfterHousekeeping(); });

@@ -77,6 +77,29 @@ NoteFolderStore::~NoteFolderStore()
         m_scan->disconnect(this);
         platform::dropOrWaitFor(m_scan->future());
     }
+    if (m_listing) {
+        m_listing->disconnect(this);
+        platform::dropOrWaitFor(m_listing->future());
+    }
+}
+
+void NoteFolderStore::listInBackground()
+{
+    Q_ASSERT(isGuiThread());
+    if (m_listed || m_listing)
+        return;
+    m_listing = new QFutureWatcher<QStringList>(this);
+    connect(m_listing, &QFutureWatcher<QStringList>::finished, this, [this] {
+        const QStringList folders = m_listing->result();
+        m_listing->deleteLater();
+        m_listing = nullptr;
+        // A refresh that came back first listed them as they are now.
+        if (!m_listed)
+            applyFolders(folders, false);
+    });
+    m_listing->setFuture(QtConcurrent::run(&platform::workPool(), [locations = m_repository.locations()] {
+        return storage::NoteFolders::listFolders(locations);
+    }));
 }
 
 void NoteFolderStore::setLastError(const std::optional<QString> &error)
@@ -127,7 +150,7 @@ void NoteFolderStore::refresh()
         if (std::exchange(m_refreshAgain, false))
             refresh();
     });
-    m_scan->setFuture(QtConcurrent::run(&platform::workPool(), [repository = m_repository] {
+    m_scan->setFuture(platform::runInBackground([repository = m_repository] {
         Scan scan;
         scan.reconciliation = storage::reconcileNoteFiles(repository);
         scan.folders = storage::NoteFolders::listFolders(repository.locations());

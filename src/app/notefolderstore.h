@@ -58,6 +58,10 @@ public:
     // Refreshes; the first call also starts watching the notes folder (a refresh per burst of
     // changes) and refreshing whenever the application becomes active again.
     void start();
+    // Lists the folders off the GUI thread and applies the list as reload(false) does, unless a
+    // listing was applied first; no reconciliation. The views' first listing while the start-up
+    // work, which must end before start(), still runs.
+    void listInBackground();
     // Reconciles note files with the rows and re-lists the folders off the GUI thread, then
     // updates missingSourceIds and applies the list as reload() does (posting when a note file
     // was relinked). A refresh asked for while one runs runs once more after it.
@@ -120,6 +124,7 @@ private:
     storage::NoteFolderWatcher *m_watcher = nullptr; // child; null before start()
     QFutureWatcher<Scan> *m_scan = nullptr;          // child; the refresh on its worker
     bool m_refreshAgain = false;
+    QFutureWatcher<QStringList> *m_listing = nullptr; // child; while listInBackground() runs
 };
 
 // Announces that a folder path changed ("noteFolderMoved" with "from" and "to"); nothing when

@@ -52,7 +52,8 @@ QFuture<void> ProgramEngines::runInBackground(std::function<void()> work)
         return QtFuture::makeReadyFuture();
     // Finished work is dropped so that the list stays short.
     m_background.removeIf([](const QFuture<void> &running) { return running.isFinished(); });
-    QFuture<void> future = QtConcurrent::run(&platform::workPool(), std::move(work));
+    // Recoveries and backfills: nobody waits for them.
+    QFuture<void> future = platform::runInBackground(std::move(work));
     m_background.append(future);
     return future;
 }

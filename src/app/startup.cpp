@@ -97,7 +97,7 @@ std::function<void()> prepareIntegrityCheck(storage::AppDatabase &database, QFut
         if (run->started)
             return;
         run->started = true;
-        run->worker = QtConcurrent::run(&platform::workPool(), [run, queue] {
+        run->worker = platform::runInBackground([run, queue] {
             run->found.addResult(runIntegrityCheck(*queue, run->stop.get_token()));
             run->found.finish();
         });

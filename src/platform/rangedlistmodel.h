@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 
+#include <algorithm>
 #include <functional>
 
 namespace quorlin::platform {
@@ -30,6 +31,31 @@ public:
 protected:
     void setRowsDiffed(const QList<T> &rows, const Key &key)
     {
+        // Without hashing every key: the first list, an emptied one, and the rows held followed
+        // by new ones (a reload where nothing moved, a list read a page at a time). The same
+        // ranges as the whole diff below, the changed ones announced after the insertion.
+        if (m_rows.isEmpty() || rows.isEmpty() || startsWithHeldKeys(rows, key)) {
+            if (rows.isEmpty() && !m_rows.isEmpty()) {
+                this->beginRemoveRows({}, 0, int(m_rows.size()) - 1);
+                m_rows.clear();
+                this->endRemoveRows();
+                return;
+            }
+            const QList<std::pair<int, int>> changed = changedRuns(rows);
+            const qsizetype held = m_rows.size();
+            // Shared whole rather than copied a row at a time.
+            if (rows.size() > held) {
+                this->beginInsertRows({}, int(held), int(rows.size()) - 1);
+                m_rows = rows;
+                this->endInsertRows();
+            } else {
+                m_rows = rows;
+            }
+            for (const auto &[first, last] : changed)
+                Q_EMIT this->dataChanged(this->index(first), this->index(last));
+            return;
+        }
+
         const QSet<QString> present = removeRowsNotIn(rows, key);
         qsizetype kept = 0;
         for (const T &row : rows) {
@@ -134,6 +160,36 @@ private:
                 changedFirst = i;
         }
         flushChanged(int(rows.size()));
+    }
+
+    // Whether rows begins with the keys held, in their order.
+    bool startsWithHeldKeys(const QList<T> &rows, const Key &key) const
+    {
+        if (rows.size() < m_rows.size())
+            return false;
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            if (key(m_rows.at(i)) != key(rows.at(i)))
+                return false;
+        }
+        return true;
+    }
+
+    // The runs (first, last) of held rows whose value differs from the row at the same place in
+    // rows, which holds at least as many.
+    QList<std::pair<int, int>> changedRuns(const QList<T> &rows) const
+    {
+        QList<std::pair<int, int>> runs;
+        int first = -1;
+        for (int i = 0; i <= m_rows.size(); ++i) {
+            const bool changed = i < m_rows.size() && !(m_rows.at(i) == rows.at(i));
+            if (changed && first < 0)
+                first = i;
+            if (!changed && first >= 0) {
+                runs.append({first, i - 1});
+                first = -1;
+            }
+        }
+        return runs;
     }
 };
 

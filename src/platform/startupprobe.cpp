@@ -2,9 +2,11 @@
 
 #include <QByteArray>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QObject>
 #include <QSet>
+#include <QTimer>
 #include <QtGlobal>
 
 #include <cstdio>
@@ -12,22 +14,32 @@
 
 namespace quorlin::platform {
 
-void markStartupStage(const char *stage)
+namespace {
+
+// Appended and closed at once, so the reader sees each line whole as soon as it is written.
+// Read each time: a test sets the variable after other code of its process may have run.
+void appendProbeLine(const char *stage, long long value)
 {
-    static const QByteArray path = qgetenv("QUORLIN_STARTUP_PROBE");
+    const QByteArray path = qgetenv("QUORLIN_STARTUP_PROBE");
     if (path.isEmpty())
         return;
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    // Appended and closed at once, so the reader sees each line whole as soon as it is written.
     if (FILE *file = std::fopen(path.constData(), "a")) {
-        std::fprintf(file, "%s %lld\n", stage,
-                     static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec);
+        std::fprintf(file, "%s %lld\n", stage, value);
         std::fclose(file);
     }
 }
 
-namespace {
+long long monotonicNanoseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+bool probing()
+{
+    return !qEnvironmentVariableIsEmpty("QUORLIN_STARTUP_PROBE") && QCoreApplication::instance();
+}
 
 class FirstPaintProbe : public QObject {
 public:
@@ -50,13 +62,62 @@ private:
     QSet<QByteArray> m_seen;
 };
 
+class StallWatch : public QObject {
+public:
+    StallWatch(std::chrono::milliseconds span, QObject *parent) : QObject(parent), m_span(span)
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(period);
+        connect(&m_timer, &QTimer::timeout, this, &StallWatch::tick);
+        m_timer.start();
+        m_since.start();
+        m_last.start();
+    }
+
+private:
+    static constexpr std::chrono::milliseconds period{10};
+
+    void tick()
+    {
+        const qint64 late = m_last.nsecsElapsed() - std::chrono::nanoseconds(period).count();
+        m_last.start();
+        if (late > m_longest) {
+            m_longest = late;
+            appendProbeLine("stall", late);
+        }
+        if (m_since.elapsed() >= m_span.count()) {
+            m_timer.stop();
+            markStartupStage("stall-end");
+            deleteLater();
+        }
+    }
+
+    const std::chrono::milliseconds m_span;
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    QElapsedTimer m_last;
+    qint64 m_longest = 0;
+};
+
 } // namespace
+
+void markStartupStage(const char *stage)
+{
+    appendProbeLine(stage, monotonicNanoseconds());
+}
 
 void markFirstPaints()
 {
-    if (qEnvironmentVariableIsEmpty("QUORLIN_STARTUP_PROBE") || !QCoreApplication::instance())
+    if (!probing())
         return;
     QCoreApplication::instance()->installEventFilter(new FirstPaintProbe(QCoreApplication::instance()));
+}
+
+void watchEventLoopStalls(std::chrono::milliseconds span)
+{
+    if (!probing())
+        return;
+    new StallWatch(span, QCoreApplication::instance());
 }
 
 } // namespace quorlin::platform

@@ -1,7 +1,12 @@
 #pragma once
 
+#include "platform/workpriority.h"
+
 #include <QFuture>
 #include <QThreadPool>
+#include <QtConcurrent/QtConcurrentRun>
+
+#include <utility>
 
 namespace quorlin::platform {
 
@@ -12,6 +17,27 @@ namespace quorlin::platform {
 // stalled until a task ended, and with it the event loop: the window froze for seconds at a time
 // on a busy machine, and a quit signal waited behind it.
 QThreadPool &workPool();
+
+// The pool of work nobody waits for (start-up housekeeping, index builds, recoveries): its
+// threads are background threads (enterBackground()), so what the user asked for (the GUI
+// thread, the work pool's reads) goes first, for the processors and for the database. Only
+// runInBackground() starts work on it.
+QThreadPool &backgroundPool();
+
+// Makes the calling thread a background thread when it is one of the background pool's; a thread
+// that took work over from the pool while waiting for it keeps its priority.
+void enterBackgroundOnPoolThread();
+
+// Runs work on the background pool as QtConcurrent runs it on a pool; its future is
+// QtConcurrent's (dropOrWaitFor drops it while it waits).
+template <typename Work>
+auto runInBackground(Work &&work)
+{
+    return QtConcurrent::run(&backgroundPool(), [work = std::forward<Work>(work)]() mutable {
+        enterBackgroundOnPoolThread();
+        return work();
+    });
+}
 
 // For an owner going away that needs no result: work not yet started is dropped, work that runs
 // is waited for. A wait alone runs work not yet started on the waiting thread (Qt takes it from

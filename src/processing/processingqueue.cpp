@@ -3,6 +3,7 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
+#include "platform/workpriority.h"
 #include "processing/documenttext.h"
 #include "processing/textrecognizer.h"
 #include "services/usagestats.h"
@@ -116,6 +117,9 @@ ProcessingQueue::ProcessingQueue(SourceRepository repository,
     // Deferred deletions still run when the thread's loop has ended: the context, its timers and
     // any request still posted to it go with the thread.
     QObject::connect(&m_thread, &QThread::finished, m_context, &QObject::deleteLater);
+    // Nobody waits for the queue's rounds: what the user asks for meanwhile goes first.
+    QObject::connect(&m_thread, &QThread::started, &m_thread, [] { platform::enterBackground(); },
+                     Qt::DirectConnection);
     m_thread.start();
 }
 

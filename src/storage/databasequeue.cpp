@@ -87,16 +87,27 @@ Result<std::unique_ptr<SqlConnection>, DatabaseError> DatabaseQueue::openAside()
 
 void DatabaseQueue::TurnLock::lock()
 {
+    const auto priority = static_cast<std::size_t>(platform::currentWorkPriority());
     std::unique_lock lock(m_mutex);
-    const std::uint64_t ticket = m_nextTicket++;
-    m_turn.wait(lock, [&] { return m_serving == ticket; });
+    const std::uint64_t ticket = m_nextTicket[priority]++;
+    m_turn.wait(lock, [&] {
+        if (m_holder || m_serving[priority] != ticket)
+            return false;
+        for (std::size_t higher = 0; higher < priority; ++higher) {
+            if (m_nextTicket[higher] != m_serving[higher])
+                return false; // a call of a higher priority waits
+        }
+        return true;
+    });
+    m_holder = priority;
 }
 
 void DatabaseQueue::TurnLock::unlock()
 {
     {
         std::lock_guard lock(m_mutex);
-        ++m_serving;
+        ++m_serving[*m_holder];
+        m_holder.reset();
     }
     m_turn.notify_all();
 }
@@ -105,7 +116,10 @@ int DatabaseQueue::TurnLock::waiting() const
 {
     std::lock_guard lock(m_mutex);
     // Every ticket handed out and not yet done, less the one let in.
-    return m_nextTicket > m_serving ? static_cast<int>(m_nextTicket - m_serving - 1) : 0;
+    std::uint64_t open = 0;
+    for (std::size_t priority = 0; priority < priorities; ++priority)
+        open += m_nextTicket[priority] - m_serving[priority];
+    return static_cast<int>(open) - (m_holder ? 1 : 0);
 }
 
 void DatabaseQueue::close()

@@ -1,17 +1,20 @@
 #pragma once
 
 #include "platform/result.h"
+#include "platform/workpriority.h"
 #include "storage/databaseerror.h"
 #include "storage/sqlconnection.h"
 
 #include <QtGlobal>
 
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <type_traits>
 
@@ -22,8 +25,11 @@ namespace quorlin::storage {
 // reference to the queue and takes no locks of its own.
 //
 // Threads: any thread. read() and write() run fn under the queue's lock, so calls from
-// different threads are serialised, in the order they asked: a worker that reads page after
-// page asks again behind a call that came meanwhile, so a GUI read waits one page at most.
+// different threads are serialised: by the calling thread's priority (platform::WorkPriority:
+// the GUI thread's first, background work's last), then in the order they asked. A worker that
+// reads page after page asks again behind a call that came meanwhile, and a call of the GUI
+// thread goes before every waiting call of a worker, so a GUI read waits one page at most
+// however much work is queued. A call that runs is never interrupted.
 // fn must not call back into the queue (it receives the connection instead): a nested call would
 // wait for itself forever, so it fails an assertion in debug builds (the queue remembers which
 // thread holds it).
@@ -153,8 +159,9 @@ public:
     bool isHeldByCurrentThread() const { return m_holder.load() == std::this_thread::get_id(); }
 
 private:
-    // A lock let in strictly in the order it was asked for (a ticket lock), so a thread that
-    // takes it again at once cannot overtake those already waiting, as it can with a mutex.
+    // A lock let in by the caller's priority, and within one priority strictly in the order it
+    // was asked for (a ticket lock per priority), so a thread that takes it again at once cannot
+    // overtake those already waiting, as it can with a mutex.
     class TurnLock {
     public:
         void lock();
@@ -162,10 +169,13 @@ private:
         int waiting() const;
 
     private:
+        static constexpr std::size_t priorities = 3;
         mutable std::mutex m_mutex;
         std::condition_variable m_turn;
-        std::uint64_t m_nextTicket = 0; // guarded by m_mutex
-        std::uint64_t m_serving = 0;    // the ticket let in now; guarded by m_mutex
+        // Per priority: the next ticket handed out and the next one let in; guarded by m_mutex.
+        std::array<std::uint64_t, priorities> m_nextTicket{};
+        std::array<std::uint64_t, priorities> m_serving{};
+        std::optional<std::size_t> m_holder; // the priority let in now; guarded by m_mutex
     };
 
     // Marks a read as running for abandonReads(), for the lifetime of one read.

@@ -306,6 +306,13 @@ WHERE markdown_path IS NOT NULL)")});
     migrator.registerResumableMigration(QStringLiteral("v25-source-bigram-fill"), [](SqlConnection &db) {
         return KeywordTables::fillMissing(db, keywordFillBatch);
     });
+
+    // The lists read their first rows newest capture first, and the queue its pending rows
+    // oldest first: without these every such page sorted the whole table (a second over
+    // 100 000 memos), and a page read on the GUI thread froze the window for as long.
+    addScript(migrator, QStringLiteral("v26-source-order"),
+              {QStringLiteral("CREATE INDEX idx_source_captured ON source(captured_at, id)"),
+               QStringLiteral("CREATE INDEX idx_source_status ON source(processing_status, captured_at)")});
 }
 
 Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(const QString &path)

@@ -175,13 +175,17 @@ QList<Source> SourceRepository::fetchUnfiledListRows(SqlConnection &db, std::opt
     return fetchListRows(db, rest + QStringLiteral(" LIMIT ?"), {*limit});
 }
 
-QList<Source> SourceRepository::fetchUnfiledListPage(SqlConnection &db, ListPageOrder order,
-                                                    const Source *after,
-                                                    const QStringList &excluded, int limit)
+namespace {
+
+// A page of light rows in order after `after`: scope narrows the rows (a condition on its own,
+// or empty), with its arguments first.
+QList<Source> listPage(SqlConnection &db, SourceRepository::ListPageOrder order, const Source *after,
+                       const QString &scope, QVariantList args, int limit)
 {
+    using Order = SourceRepository::ListPageOrder;
     // The key of each order as a row value, so "after the last row" is one comparison.
-    const bool byChange = order == ListPageOrder::newestChange;
-    const bool ascending = order == ListPageOrder::oldestCapture;
+    const bool byChange = order == Order::newestChange;
+    const bool ascending = order == Order::oldestCapture;
     const QString changed = QStringLiteral("coalesce(markdown_updated_at, captured_at)");
     const QString key = byChange ? QStringLiteral("(%1, captured_at, id)").arg(changed)
                                  : QStringLiteral("(captured_at, id)");
@@ -189,20 +193,41 @@ QList<Source> SourceRepository::fetchUnfiledListPage(SqlConnection &db, ListPage
                              ? QStringLiteral("%1 DESC, captured_at DESC, id DESC").arg(changed)
                              : QStringLiteral("captured_at %1, id %1")
                                    .arg(ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
-    QVariantList args{recordrow::jsonArrayText(excluded)};
-    QString rest = QStringLiteral("WHERE (folder IS NULL OR folder = '') "
-                                  "AND id NOT IN (SELECT value FROM json_each(?)) ");
+    QStringList conditions;
+    if (!scope.isEmpty())
+        conditions.append(scope);
     if (after) {
         if (byChange)
             args << recordrow::dateTimeText(after->markdownUpdatedAt.value_or(after->capturedAt));
         args << recordrow::dateTimeText(after->capturedAt) << after->id;
-        rest += QStringLiteral("AND %1 %2 (%3) ")
-                    .arg(key, ascending ? QStringLiteral(">") : QStringLiteral("<"),
-                         byChange ? QStringLiteral("?, ?, ?") : QStringLiteral("?, ?"));
+        conditions.append(QStringLiteral("%1 %2 (%3)")
+                              .arg(key, ascending ? QStringLiteral(">") : QStringLiteral("<"),
+                                   byChange ? QStringLiteral("?, ?, ?") : QStringLiteral("?, ?")));
     }
+    QString rest;
+    if (!conditions.isEmpty())
+        rest = QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + u' ';
     rest += QStringLiteral("ORDER BY %1 LIMIT ?").arg(sort);
     args << limit;
     return fetchListRows(db, rest, args);
+}
+
+} // namespace
+
+QList<Source> SourceRepository::fetchUnfiledListPage(SqlConnection &db, ListPageOrder order,
+                                                    const Source *after,
+                                                    const QStringList &excluded, int limit)
+{
+    return listPage(db, order, after,
+                    QStringLiteral("(folder IS NULL OR folder = '') "
+                                   "AND id NOT IN (SELECT value FROM json_each(?))"),
+                    {recordrow::jsonArrayText(excluded)}, limit);
+}
+
+QList<Source> SourceRepository::fetchListPage(SqlConnection &db, ListPageOrder order,
+                                             const Source *after, int limit)
+{
+    return listPage(db, order, after, QString(), {}, limit);
 }
 
 int SourceRepository::countUnfiled(SqlConnection &db, const QStringList &excluded)

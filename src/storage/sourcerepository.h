@@ -87,6 +87,10 @@ public:
     static QList<Source> fetchUnfiledListPage(SqlConnection &db, ListPageOrder order,
                                               const Source *after, const QStringList &excluded,
                                               int limit);
+    // The same over every memo, filed or not, leaving none out: a list read a page at a time,
+    // so the first rows are shown before the rest are read and the queue is free between pages.
+    static QList<Source> fetchListPage(SqlConnection &db, ListPageOrder order, const Source *after,
+                                       int limit);
     // How many memos are in no folder, leaving out the ids in excluded.
     static int countUnfiled(SqlConnection &db, const QStringList &excluded);
     // Up to limit light rows of the memos in no folder whose id sorts after afterId, by id: a

@@ -189,6 +189,37 @@ TEST_F(NoteFolderStoreTest, WatchedNoteFilesVanishAndComeBack)
     EXPECT_EQ(store.missingSourceIds(), QStringList{second.id});
 }
 
+// The listing in the background lists the folders for the views before start(), checks no note
+// file, and gives way to a refresh that was applied first.
+TEST_F(NoteFolderStoreTest, ListingInTheBackgroundListsFoldersAlone)
+{
+    makeFolders({QStringLiteral("a/b"), QStringLiteral("c")});
+    const storage::Source gone = memoWithNote(QStringLiteral("사라짐"));
+    ASSERT_TRUE(QFile::remove(noteFile(gone)));
+    {
+        NoteFolderStore store(*m_repository);
+        QSignalSpy listed(&store, &NoteFolderStore::foldersChanged);
+        store.listInBackground();
+        EXPECT_FALSE(store.hasListed());
+        ASSERT_TRUE(processEventsUntil([&] { return store.hasListed(); }));
+        EXPECT_EQ(store.folders(), (QStringList{"a", "a/b", "c"}));
+        EXPECT_EQ(listed.count(), 1);
+        EXPECT_TRUE(store.missingSourceIds().isEmpty());
+        store.listInBackground(); // listed already: nothing more
+        EXPECT_TRUE(takeEvents().contains(events::noteFoldersChanged));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(listed.count(), 1);
+    }
+    {
+        NoteFolderStore store(*m_repository);
+        store.listInBackground();
+        ASSERT_TRUE(refreshed(store));
+        ASSERT_TRUE(processEventsUntil([&] { return store.hasListed(); }));
+        EXPECT_EQ(store.missingSourceIds(), QStringList{gone.id});
+        EXPECT_EQ(store.folders(), (QStringList{"a", "a/b", "c"}));
+    }
+}
+
 // The vanished list can be old when the user answers: a file put back meanwhile keeps its memo.
 TEST_F(NoteFolderStoreTest, DeleteMissingSparesFilesThatCameBack)
 {

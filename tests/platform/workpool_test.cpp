@@ -8,6 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <thread>
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace quorlin::platform {
 namespace {
@@ -43,6 +48,43 @@ TEST(WorkPoolTest, PaintingGoesOnWhileEveryWorkThreadIsHeld)
     pool.waitForDone();
     EXPECT_EQ(heldUntilReleased.load(), threads);
     EXPECT_NE(image.pixelColor(800, 800), QColor(Qt::white));
+}
+
+int threadNice()
+{
+    return getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+}
+
+// Who the calling thread works for: the GUI thread interactive, another thread normal, a scope
+// overrides either until it ends, and work run in the background is background on a thread the
+// system schedules after the others; nothing of it leaks into the threads that started it.
+TEST(WorkPoolTest, PrioritiesFollowTheThreadAndItsScopes)
+{
+    EXPECT_EQ(currentWorkPriority(), WorkPriority::interactive);
+    {
+        const WorkPriorityScope outer(WorkPriority::background);
+        EXPECT_EQ(currentWorkPriority(), WorkPriority::background);
+        {
+            const WorkPriorityScope inner(WorkPriority::normal);
+            EXPECT_EQ(currentWorkPriority(), WorkPriority::normal);
+        }
+        EXPECT_EQ(currentWorkPriority(), WorkPriority::background);
+    }
+    EXPECT_EQ(currentWorkPriority(), WorkPriority::interactive);
+    std::thread([] { EXPECT_EQ(currentWorkPriority(), WorkPriority::normal); }).join();
+    EXPECT_EQ(QtConcurrent::run(&workPool(), [] { return currentWorkPriority(); }).result(),
+              WorkPriority::normal);
+
+    const int niceBefore = threadNice();
+    struct Seen {
+        WorkPriority priority;
+        int nice;
+    };
+    const Seen background = runInBackground([] { return Seen{currentWorkPriority(), threadNice()}; }).result();
+    EXPECT_EQ(background.priority, WorkPriority::background);
+    EXPECT_GT(background.nice, niceBefore);
+    EXPECT_EQ(currentWorkPriority(), WorkPriority::interactive);
+    EXPECT_EQ(threadNice(), niceBefore);
 }
 
 } // namespace

@@ -219,6 +219,45 @@ TEST_F(DatabaseQueueTest, AReadAskedForDuringAPageRunsBeforeTheNextPage)
                                     QStringLiteral("page 1"), QStringLiteral("page 2")}));
 }
 
+// Calls waiting behind a running one go in by priority, then in the order they asked: a GUI read
+// waits for the call that runs, not for every call queued before it.
+TEST_F(DatabaseQueueTest, WaitingCallsGoInByPriorityThenInOrder)
+{
+    using Priority = platform::WorkPriority;
+    std::atomic<bool> holding = false;
+    std::atomic<bool> release = false;
+    std::thread holder([&] {
+        ASSERT_TRUE(m_queue->read([&](SqlConnection &) {
+            holding = true;
+            EXPECT_TRUE(untilHolds([&] { return release.load(); }));
+        }).ok());
+    });
+    ASSERT_TRUE(untilHolds([&] { return holding.load(); }));
+    struct Call {
+        const char *name;
+        Priority priority;
+    };
+    // Asked for in this order, one at a time so the order of asking is known.
+    const Call calls[] = {{"background 1", Priority::background}, {"normal 1", Priority::normal},
+                          {"background 2", Priority::background}, {"interactive", Priority::interactive},
+                          {"normal 2", Priority::normal}};
+    std::vector<std::thread> waiting;
+    int asked = 0;
+    for (const Call &call : calls) {
+        waiting.emplace_back([this, call] {
+            const platform::WorkPriorityScope scope(call.priority);
+            EXPECT_TRUE(m_queue->read([&](SqlConnection &) { note(QString::fromUtf8(call.name)); }).ok());
+        });
+        ASSERT_TRUE(untilCallsWait(++asked));
+    }
+    release = true;
+    holder.join();
+    for (std::thread &thread : waiting)
+        thread.join();
+    EXPECT_EQ(m_steps, QStringList({"interactive", "normal 1", "normal 2", "background 1", "background 2"}));
+    EXPECT_EQ(m_queue->waitingCalls(), 0);
+}
+
 // A long read aside the queue, on a connection of its own: the queue's reads go on during it,
 // and a write asked for meanwhile waits until it ends instead of failing on the file's lock.
 TEST_F(DatabaseQueueTest, AReadAsideLetsReadsThroughAndHoldsWritesUntilItEnds)

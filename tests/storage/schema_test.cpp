@@ -169,6 +169,8 @@ const std::map<QString, std::pair<QString, QStringList>> &expectedIndexes()
         {"idx_wiki_embedding_version", {"wiki_embedding", {"embedding_model", "embedding_version"}}},
         {"idx_source_revision_source", {"source_revision", {"source_id"}}},
         {"idx_source_keyword_row_source", {"source_keyword_row", {"source_id"}}},
+        {"idx_source_captured", {"source", {"captured_at", "id"}}},
+        {"idx_source_status", {"source", {"processing_status", "captured_at"}}},
     };
     return indexes;
 }
@@ -259,7 +261,7 @@ TEST_F(SchemaTest, ReferencesCascadeOnDeleteOnly)
     EXPECT_TRUE(deferred.isEmpty());
 }
 
-TEST_F(SchemaTest, HasTheTenIndexesAndNoOthers)
+TEST_F(SchemaTest, HasTheTwelveIndexesAndNoOthers)
 {
     const auto rows = query(QStringLiteral(
         "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
@@ -344,7 +346,7 @@ TEST_F(SchemaTest, RecordsAllMigrationsInOrderAndReopeningAppliesNothing)
         "v14-version-number", "v15-wiki-embedding-chunk", "v16-markdown-error",
         "v17-markdown-progress", "v18-wiki-markdown-error", "v19-typed-folders",
         "v20-wiki-folder", "v21-source-fts", "v22-source-folder", "v23-source-title-edited",
-        "v24-source-bigram", "v25-source-bigram-fill"};
+        "v24-source-bigram", "v25-source-bigram-fill", "v26-source-order"};
     EXPECT_EQ(DatabaseMigrator::appliedIdentifiers(*m_queue).valueOr({}), expected);
 
     const QString schemaSql = QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master");

@@ -108,13 +108,15 @@ struct ListPageCase {
     const char *name;
     SourceRepository::ListPageOrder order;
     QStringList ids; // every memo in no folder (the empty text too) but the excluded one, in order
+    QStringList allIds; // every memo, in order
     friend void PrintTo(const ListPageCase &c, std::ostream *out) { *out << c.name; }
 };
 
 class SourceListPageTest : public SourceListRowsTest, public ::testing::WithParamInterface<ListPageCase> {};
 
 // Pages read on from the last row of the one before give every memo in no folder once, in
-// order, ties by id; the count agrees, and the excluded memo is in neither.
+// order, ties by id; the count agrees, and the excluded memo is in neither. Over every memo they
+// give every memo once, in the same order.
 TEST_P(SourceListPageTest, PagesReadOnFromTheLastRowGiveTheWholeOrder)
 {
     // id, day captured, day of the note file's change (0: none), folder
@@ -137,23 +139,28 @@ TEST_P(SourceListPageTest, PagesReadOnFromTheLastRowGiveTheWholeOrder)
     }
     const ListPageCase &c = GetParam();
     const QStringList excluded{QStringLiteral("X")};
-    for (const int size : {1, 2, 3, 10}) {
-        SCOPED_TRACE(size);
-        QStringList walked;
-        std::optional<Source> last;
-        for (int page = 0; page < 10; ++page) {
-            const auto rows = m_queue->read([&](SqlConnection &db) {
-                return SourceRepository::fetchUnfiledListPage(db, c.order, last ? &*last : nullptr,
-                                                              excluded, size);
-            });
-            ASSERT_TRUE(rows.ok());
-            for (const Source &row : rows.value())
-                walked.append(row.id);
-            if (rows.value().size() < size)
-                break;
-            last = rows.value().last();
+    for (const bool everyMemo : {false, true}) {
+        for (const int size : {1, 2, 3, 10}) {
+            SCOPED_TRACE(size);
+            SCOPED_TRACE(everyMemo);
+            QStringList walked;
+            std::optional<Source> last;
+            for (int page = 0; page < 10; ++page) {
+                const auto rows = m_queue->read([&](SqlConnection &db) {
+                    const Source *after = last ? &*last : nullptr;
+                    return everyMemo ? SourceRepository::fetchListPage(db, c.order, after, size)
+                                     : SourceRepository::fetchUnfiledListPage(db, c.order, after,
+                                                                              excluded, size);
+                });
+                ASSERT_TRUE(rows.ok());
+                for (const Source &row : rows.value())
+                    walked.append(row.id);
+                if (rows.value().size() < size)
+                    break;
+                last = rows.value().last();
+            }
+            EXPECT_EQ(walked, everyMemo ? c.allIds : c.ids);
         }
-        EXPECT_EQ(walked, c.ids);
     }
     EXPECT_EQ(m_queue->read([&](SqlConnection &db) { return SourceRepository::countUnfiled(db, excluded); })
                   .valueOr(-1),
@@ -176,9 +183,12 @@ TEST_P(SourceListPageTest, PagesReadOnFromTheLastRowGiveTheWholeOrder)
 
 using PageOrder = SourceRepository::ListPageOrder;
 const ListPageCase listPageCases[] = {
-    {"NewestCapture", PageOrder::newestCapture, {"G", "F", "D", "C", "B", "A"}},
-    {"OldestCapture", PageOrder::oldestCapture, {"A", "B", "C", "D", "F", "G"}},
-    {"NewestChange", PageOrder::newestChange, {"A", "G", "D", "C", "F", "B"}},
+    {"NewestCapture", PageOrder::newestCapture, {"G", "F", "D", "C", "B", "A"},
+     {"X", "G", "F", "E", "D", "C", "B", "A"}},
+    {"OldestCapture", PageOrder::oldestCapture, {"A", "B", "C", "D", "F", "G"},
+     {"A", "B", "C", "D", "E", "F", "G", "X"}},
+    {"NewestChange", PageOrder::newestChange, {"A", "G", "D", "C", "F", "B"},
+     {"A", "X", "G", "E", "D", "C", "F", "B"}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Orders, SourceListPageTest, ::testing::ValuesIn(listPageCases),
@@ -212,13 +222,15 @@ TEST_F(SourceListRowsTest, AHugeMemoIsListedWithoutItsBodyInAnySelectedColumn)
         using Order = SourceRepository::ListPageOrder;
         for (const Order order : {Order::newestCapture, Order::oldestCapture, Order::newestChange})
             listed += SourceRepository::fetchUnfiledListPage(db, order, nullptr, {}, 10);
+        listed += SourceRepository::fetchListPage(db, SourceRepository::ListPageOrder::newestCapture,
+                                                  nullptr, 10);
         listed += SourceRepository::fetchUnfiledListRowsAfterId(db, QString(), 10);
         EXPECT_EQ(SourceRepository::countUnfiled(db, {}), 1);
         sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
         return listed;
     });
     ASSERT_TRUE(rows.ok());
-    ASSERT_EQ(rows.value().size(), 6); // all, unfiled, three pages and a walk
+    ASSERT_EQ(rows.value().size(), 7); // all, unfiled, four pages and a walk
     for (const Source &row : rows.value()) {
         EXPECT_FALSE(row.content || row.ocrText || row.transcript || row.userNote);
         ASSERT_TRUE(row.bodyHead);
@@ -227,7 +239,7 @@ TEST_F(SourceListRowsTest, AHugeMemoIsListedWithoutItsBodyInAnySelectedColumn)
 
     // No selected column comes straight from a body column: they are read only through the
     // short head expression.
-    ASSERT_EQ(statements.size(), 8);
+    ASSERT_EQ(statements.size(), 9);
     const QStringList bodies = {"content", "ocr_text", "transcript", "user_note"};
     ASSERT_TRUE(m_queue->read([&](SqlConnection &db) {
         for (const QString &sql : std::as_const(statements)) {

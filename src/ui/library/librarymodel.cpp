@@ -23,6 +23,8 @@
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
+#include <limits>
+
 namespace quorlin::ui::library {
 
 using storage::PackedSource;
@@ -33,6 +35,8 @@ using storage::SqlConnection;
 // was not asked for.
 struct LibraryModel::LoadedMemos {
     std::optional<QList<PackedSource>> rows; // packed off the GUI thread
+    bool complete = false;                   // rows holds every memo
+    std::optional<Source> last;              // the last row read, where the next page starts
     QString rowsError;
     std::optional<QHash<QString, QStringList>> membership;
     std::optional<qint64> wikiCount;
@@ -72,8 +76,10 @@ LibraryModel::~LibraryModel()
         m_applySearchCall->cancel();
     hide();
     // Waiting may run a read or a deletion not yet started, and its continuation, right here:
-    // it must change nothing in a model being torn down. A deletion must still be written.
+    // it must change nothing in a model being torn down. A deletion must still be written; a
+    // list read stops before its next page.
     m_closing = true;
+    m_stopReads->store(true);
     for (QFuture<void> &read : m_reads)
         read.waitForFinished();
     // A deletion that ended with the screen gone hides nothing any more.
@@ -597,6 +603,39 @@ void LibraryModel::show()
     scheduleSearch(true);
 }
 
+void LibraryModel::readPages(storage::DatabaseQueue &queue, const Source *after, int pages,
+                             const std::atomic_bool &stop, LoadedMemos &into)
+{
+    QList<PackedSource> packed;
+    std::optional<Source> last = after ? std::optional<Source>(*after) : std::nullopt;
+    for (int done = 0; done < pages; ++done) {
+        if (stop.load()) {
+            into.rowsError = QStringLiteral("the screen went away");
+            return;
+        }
+        const int rows = done == 0 && !after ? firstPageRows : pageRows;
+        // One read per page: what others ask for (the GUI thread first) goes in between.
+        auto read = queue.read([&](SqlConnection &db) {
+            return storage::SourceRepository::fetchListPage(
+                db, storage::SourceRepository::ListPageOrder::newestCapture, last ? &*last : nullptr, rows);
+        });
+        if (!read.ok()) {
+            into.rowsError = read.error().description();
+            return;
+        }
+        const QList<Source> &page = read.value();
+        for (const Source &row : page)
+            packed.append(PackedSource(row));
+        if (page.size() < rows) {
+            into.complete = true;
+            break;
+        }
+        last = page.last();
+    }
+    into.last = last;
+    into.rows = std::move(packed);
+}
+
 void LibraryModel::load()
 {
     Q_ASSERT(isGuiThread());
@@ -605,21 +644,46 @@ void LibraryModel::load()
     ++m_membershipGeneration;
     storage::DatabaseQueue *queue = &m_setup.sources->dbQueue();
     storage::DatabaseQueue *wikiQueue = &m_setup.wikis->dbQueue();
+    // The newest memos first, on their own: the list shows them while the rest are read.
     startRead<LoadedMemos>(
-        [queue, wikiQueue] {
+        [queue, wikiQueue, stop = m_stopReads] {
             LoadedMemos loaded;
-            auto read = queue->read(&storage::SourceRepository::fetchListRowsNewestFirst);
-            if (read.ok()) {
-                QList<Source> rows = std::move(read.value());
-                QList<PackedSource> packed;
-                packed.reserve(rows.size());
-                for (const Source &row : std::as_const(rows))
-                    packed.append(PackedSource(row));
-                loaded.rows = std::move(packed);
-            }
-            else
-                loaded.rowsError = read.error().description();
+            readPages(*queue, nullptr, 1, *stop, loaded);
             readMembership(*wikiQueue, loaded);
+            return loaded;
+        },
+        [this, generation](const LoadedMemos &loaded) { finishFirstPage(generation, loaded); });
+}
+
+void LibraryModel::finishFirstPage(quint64 generation, const LoadedMemos &first)
+{
+    if (generation != m_loadGeneration)
+        return; // a newer load follows
+    if (!first.rows || first.complete) {
+        finishLoad(generation, first);
+        return;
+    }
+    // Shown at once on the first load only: a reload keeps the whole list until the new one is in.
+    if (!m_loaded) {
+        const QSet<QString> hidden = hiddenIds();
+        QList<PackedSource> rows = *first.rows;
+        rows.removeIf([&](const PackedSource &source) { return hidden.contains(source.id); });
+        setRows(rows);
+        m_newestRowsOnly = true;
+        applyMembership(first);
+        Q_EMIT changed();
+    }
+    storage::DatabaseQueue *queue = &m_setup.sources->dbQueue();
+    startRead<LoadedMemos>(
+        [queue, first, stop = m_stopReads] {
+            LoadedMemos loaded;
+            readPages(*queue, first.last ? &*first.last : nullptr, std::numeric_limits<int>::max(),
+                      *stop, loaded);
+            if (loaded.rows)
+                loaded.rows = *first.rows + *loaded.rows;
+            loaded.membership = first.membership;
+            loaded.wikiCount = first.wikiCount;
+            loaded.wikiError = first.wikiError;
             return loaded;
         },
         [this, generation](const LoadedMemos &loaded) { finishLoad(generation, loaded); });
@@ -654,6 +718,7 @@ void LibraryModel::finishLoad(quint64 generation, const LoadedMemos &loaded)
         rows.removeIf([&](const PackedSource &source) { return hidden.contains(source.id); });
         setRows(rows);
         m_loaded = true;
+        m_newestRowsOnly = false;
     } else {
         logWarning(QStringLiteral("Failed to load sources: ") + loaded.rowsError);
     }

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTimeZone>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -46,7 +47,10 @@ namespace quorlin::ui::library {
 // Loads: load() reads the memos and the wiki membership and page count off the GUI thread (on
 // the thread pool, through the database queue) and applies them back on the GUI thread, leaving
 // out the ids hidden by the shared undoable deletion (0 pages puts the wiki filter back to all).
-// Only the newest load applies; a failed read logs and keeps what was loaded. The stored changes
+// The memos are read a page at a time, newest capture first; on the first load the first page
+// (firstPageRows) is applied on its own before the rest are read (hasNewestRowsOnly()), a
+// reload applies only the whole list. Only the newest load applies; a failed read logs and keeps
+// what was loaded. The stored changes
 // reach the model in one place (subscribeToChanges): memos saved, processed or reprocessed,
 // folders and pending deletions reload through a 0.15 s coalescer, an updated wiki page reloads
 // the membership only; a later request replaces an earlier one, but within one delivery a full
@@ -71,6 +75,9 @@ public:
     static constexpr std::chrono::milliseconds reloadDelay{150};
     static constexpr std::chrono::milliseconds searchApplyDelay{300};
     static constexpr std::chrono::milliseconds deletionUndoDelay{6000};
+    // Memos of the first page (more than a screen shows) and of each page after it.
+    static constexpr int firstPageRows = 100;
+    static constexpr int pageRows = 2000;
     // The settings key of the sort order shared by every library screen and the sidebar.
     static inline const QString sortOrderKey = workspace::memoSortOrderKey;
 
@@ -131,9 +138,12 @@ public:
     void loadWikiMembership();
     // Whether a read or a write started here has not been applied yet.
     bool isLoading() const { return m_runningReads > 0; }
-    // True once a read of the memos has come back; until then (and after failed reads only) the
-    // rows say nothing about what is stored.
+    // True once a read of every memo has come back; until then (and after failed reads only)
+    // the rows say nothing about what is stored.
     bool hasLoaded() const { return m_loaded; }
+    // True while the rows are only the newest memos, read first on the first load (before
+    // hasLoaded()): the whole list begins with them when it is newest capture first.
+    bool hasNewestRowsOnly() const { return m_newestRowsOnly; }
     // These memos were saved or changed: their rows are read again (inserted when new and not
     // hidden, removed when gone).
     void sourcesChanged(const QStringList &ids);
@@ -211,7 +221,12 @@ public:
 
 private:
     void subscribeToChanges();
+    void finishFirstPage(quint64 generation, const LoadedMemos &first);
     void finishLoad(quint64 generation, const LoadedMemos &loaded);
+    // Reads up to pages pages of light rows after `after` (from the newest when null) into into,
+    // stopping early when stop is set (a failure then); into.complete once the last is read.
+    static void readPages(storage::DatabaseQueue &queue, const storage::Source *after, int pages,
+                          const std::atomic_bool &stop, LoadedMemos &into);
     void finishMembership(quint64 generation, const LoadedMemos &loaded);
     bool applyMembership(const LoadedMemos &loaded);
     static void readMembership(storage::DatabaseQueue &queue, LoadedMemos &into);
@@ -251,6 +266,9 @@ private:
     quint64 m_textGeneration = 0;
     int m_runningReads = 0;
     bool m_loaded = false;
+    bool m_newestRowsOnly = false;
+    // Set when the model goes: list reads stop before their next page.
+    std::shared_ptr<std::atomic_bool> m_stopReads = std::make_shared<std::atomic_bool>(false);
     std::optional<WikiFilter> m_wikiFilterOnLoad;
     QList<QFuture<void>> m_reads;
     bool m_closing = false; // set once the destructor has begun

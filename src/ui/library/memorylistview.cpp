@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMimeData>
 #include <QPainter>
+#include <QScrollBar>
 
 #include <QUrl>
 
@@ -120,6 +121,9 @@ MemoryListView::MemoryListView(LibraryModel &model, LibrarySelection &selection,
     m_column->content()->setAcceptDrops(true);
     m_column->content()->installEventFilter(this);
     connect(m_column, &LazyColumn::laidOut, this, &MemoryListView::registerSectionFrames);
+    // Queued: the rows change outside the placing that found the end near.
+    connect(m_column, &LazyColumn::laidOut, this, &MemoryListView::showMoreRowsNearTheEnd,
+            Qt::QueuedConnection);
     connect(&m_tracker, &app::FolderDropTracker::targetChanged, this, &MemoryListView::showDropTarget);
     connect(&m_model, &LibraryModel::changed, this, &MemoryListView::refresh);
     connect(&m_selection, &LibrarySelection::changed, this, &MemoryListView::refresh);
@@ -141,13 +145,25 @@ void MemoryListView::setCompactRows(bool compact)
     refresh();
 }
 
+bool MemoryListView::leadsTheWholeList(const MemoListContent &content) const
+{
+    // Folder sections count every memo, and another order may put any memo first.
+    if (content.mode != MemoListContent::Mode::list || m_model.state().sortOrder != SortOrder::captured)
+        return false;
+    return std::none_of(content.entries.begin(), content.entries.end(), [](const MemoListEntry &entry) {
+        return entry.kind == MemoListEntry::Kind::folder;
+    });
+}
+
 void MemoryListView::refresh()
 {
-    if (m_model.hasLoaded()) {
+    if (m_model.hasLoaded() || m_model.hasNewestRowsOnly()) {
         m_content = memoListContent(m_model.sources(), m_model.state(), m_model.wikiMatches(),
                                     m_model.isSemanticSearching(), m_folders.folders(),
                                     m_folders.expanded());
-    } else {
+    }
+    // The newest memos alone are shown only where they are the top of the whole list.
+    if (!m_model.hasLoaded() && !(m_model.hasNewestRowsOnly() && leadsTheWholeList(m_content))) {
         // Without a read back, "no memos yet" would be a guess: the area stays blank.
         m_content = MemoListContent();
         m_content.mode = MemoListContent::Mode::loading;
@@ -174,8 +190,9 @@ QList<MemoListRow> MemoryListView::shownRows() const
 {
     const bool selecting = m_selection.isSelecting();
     QList<MemoListRow> rows;
-    rows.reserve(m_content.entries.size());
-    for (const MemoListEntry &entry : m_content.entries) {
+    const qsizetype shown = std::min<qsizetype>(m_content.entries.size(), m_rowLimit);
+    rows.reserve(shown);
+    for (const MemoListEntry &entry : m_content.entries.first(shown)) {
         MemoListRow row;
         row.entry = entry;
         row.selecting = selecting;
@@ -212,6 +229,18 @@ void MemoryListView::showRows(const QList<MemoListRow> &rows)
         m_entries->resetRows(rows, m_content);
     m_rowsCompact = m_compact;
     m_column->relayout();
+}
+
+void MemoryListView::showMoreRowsNearTheEnd()
+{
+    if (m_content.mode != MemoListContent::Mode::list || m_entries->rowCount() >= m_content.entries.size())
+        return;
+    const QScrollBar *bar = m_column->verticalScrollBar();
+    const int viewport = m_column->viewport()->height();
+    if (bar->value() + (rowWindowSlack + 1) * viewport < m_column->content()->height())
+        return;
+    m_rowLimit += rowWindow;
+    showRows(shownRows());
 }
 
 QWidget *MemoryListView::buildEmptyState()

@@ -33,6 +33,11 @@ class MemoryRowView;
 // the no-result state with its buttons. Rows are built only near the visible part, from the rows
 // of a MemoListEntries model that is brought up to date from the model, the selection and the
 // folder store whenever one of them changes: only the rows a change touched are built again.
+// The entries model holds the first rowWindow entries of the list, and rowWindow more each time
+// the view is scrolled within rowWindowSlack screens of their end, so a change costs the rows
+// in sight however long the list is. Before the model has read every memo, its newest ones are
+// listed where they are the top of the whole list (newest capture first, no folder section);
+// otherwise the area stays blank.
 //
 // Clicks: a plain click opens a memo (or expands a folder); Shift or Ctrl enters selection
 // mode; in it a click toggles and Shift adds the range from the anchor. Modifiers come from the
@@ -99,6 +104,10 @@ public:
     int entryIndexOfMemo(const QString &id) const;
     int entryIndexOfFolder(const QString &path) const;
 
+    // Entries the list holds at first, and more each time it is scrolled near their end.
+    static constexpr int rowWindow = 200;
+    static constexpr int rowWindowSlack = 2;
+
     // Rebuilds from the current state now (it also happens on every change).
     void refresh();
 
@@ -148,6 +157,8 @@ protected:
 private:
     QWidget *buildEntry(int index);
     QList<MemoListRow> shownRows() const;
+    bool leadsTheWholeList(const MemoListContent &content) const;
+    void showMoreRowsNearTheEnd();
     void showRows(const QList<MemoListRow> &rows);
     QWidget *buildEmptyState();
     QWidget *buildNoResultActions();
@@ -170,6 +181,7 @@ private:
     MemoListEntries *m_entries = nullptr;
     LazyColumn *m_column = nullptr;
     bool m_rowsCompact = false;
+    int m_rowLimit = rowWindow; // entries the entries model holds at most
     QWidget *m_empty = nullptr; // the page shown instead of the list; null while listing
     bool m_compact = false;
     QString m_fieldText;

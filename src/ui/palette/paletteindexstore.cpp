@@ -147,7 +147,8 @@ void PaletteIndexStore::rebuild()
         watcher->deleteLater();
         finishBuild(watcher->result());
     });
-    m_build = QtConcurrent::run(&platform::workPool(), [reads = *m_reads, hidden, stop = m_stopBuilds] {
+    // Nobody waits for a build: the palette shows the snapshot it has meanwhile.
+    m_build = platform::runInBackground([reads = *m_reads, hidden, stop = m_stopBuilds] {
         return read(reads, fullMemoLimit, hidden, [stop] { return stop->load(); });
     });
     watcher->setFuture(m_build);

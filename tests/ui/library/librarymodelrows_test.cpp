@@ -168,6 +168,56 @@ TEST_F(LibraryModelRowsTest, eachStoredChangeTouchesOnlyItsRows)
     expectNoOtherSignals();
 }
 
+// A first load shows the newest page of memos on its own, then the rest after it as one range; a
+// reload after that keeps the whole list and touches only what changed.
+TEST_F(LibraryModelRowsTest, aFirstLoadListsTheNewestPageBeforeTheRest)
+{
+    const int total = LibraryModel::firstPageRows + 150;
+    ASSERT_TRUE(queue->write([&](SqlConnection &db) {
+                         for (int i = 0; i < total; ++i)
+                             titled(QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')), 100 + i).save(db);
+                     }).ok());
+    LibraryModel::Setup setup;
+    setup.sources = sources.get();
+    setup.wikis = wikis.get();
+    setup.changes = &platform::StoredChanges::instance();
+    setup.calls = &calls;
+    LibraryModel fresh(std::move(setup));
+    QAbstractItemModelTester freshTester(&fresh, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    QSignalSpy freshResets(&fresh, &QAbstractItemModel::modelReset);
+    QSignalSpy freshInserted(&fresh, &QAbstractItemModel::rowsInserted);
+    QStringList states; // at each change: whole list read, newest page only, rows
+    QObject::connect(&fresh, &LibraryModel::changed, &fresh, [&] {
+        states.append(QStringLiteral("%1 %2 %3")
+                          .arg(fresh.hasLoaded())
+                          .arg(fresh.hasNewestRowsOnly())
+                          .arg(fresh.rowCount()));
+    });
+    EXPECT_FALSE(fresh.hasLoaded() || fresh.hasNewestRowsOnly());
+    fresh.load();
+    EXPECT_TRUE(test::processEventsUntil([&] { return !fresh.isLoading(); }));
+    const int all = total + 3;
+    EXPECT_EQ(ranges(freshInserted), (QStringList{QStringLiteral("0-%1").arg(LibraryModel::firstPageRows - 1),
+                                                  QStringLiteral("%1-%2").arg(LibraryModel::firstPageRows).arg(all - 1)}));
+    // Applied while the page was all there was, then once the whole list was in.
+    EXPECT_EQ(states, (QStringList{QStringLiteral("0 1 %1").arg(LibraryModel::firstPageRows),
+                                   QStringLiteral("1 0 %1").arg(all)}));
+    EXPECT_EQ(freshResets.count(), 0);
+    ASSERT_EQ(fresh.rowCount(), all);
+    // Newest capture first, across the page's end.
+    for (int row = 1; row < all; ++row)
+        EXPECT_GE(fresh.sources().at(row - 1).capturedAt(), fresh.sources().at(row).capturedAt());
+
+    store(titled("N", 1));
+    platform::EventBus::instance().post(events::sourceSaved);
+    EXPECT_TRUE(test::drainPostedEvents());
+    calls.advance(LibraryModel::reloadDelay);
+    EXPECT_TRUE(test::processEventsUntil([&] { return !fresh.isLoading(); }));
+    EXPECT_EQ(ranges(freshInserted), QStringList{"0-0"});
+    EXPECT_EQ(fresh.rowCount(), all + 1);
+    EXPECT_EQ(freshResets.count(), 0);
+}
+
 TEST_F(LibraryModelRowsTest, updatesByIdTouchOnlyThoseRows)
 {
     Source b = titled("B", 20);

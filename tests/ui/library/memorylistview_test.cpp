@@ -1,4 +1,5 @@
 #include "listfixture.h"
+#include "platform/settings.h"
 #include "ui/design/labels/paddedlabel.h"
 #include "ui/design/painted/symbolview.h"
 #include "ui/design/containers/quorlinemptystate.h"
@@ -405,9 +406,19 @@ TEST_F(MemoryListViewTest, thousandsOfMemosBuildOnlyTheRowsNearTheView)
                          }
                      }).ok());
     open();
-    ASSERT_EQ(list->column()->entryCount(), 3000);
+    // The list holds its first entries, and more each time it is scrolled near their end.
+    ASSERT_EQ(list->content().entries.size(), 3000);
+    ASSERT_EQ(list->column()->entryCount(), ui::library::MemoryListView::rowWindow);
     EXPECT_LT(list->column()->builtCount(), 40);
     QScrollBar *bar = list->column()->verticalScrollBar();
+    int held = list->column()->entryCount();
+    while (held < 3000) {
+        bar->setValue(bar->maximum());
+        ASSERT_TRUE(processEventsUntil([&] { return list->column()->entryCount() > held; }));
+        held = list->column()->entryCount();
+        EXPECT_LT(list->column()->builtCount(), 40);
+    }
+    EXPECT_EQ(held, 3000);
     bar->setValue(bar->maximum());
     EXPECT_LT(list->column()->builtCount(), 40);
     EXPECT_NE(list->entryRow(2999), nullptr);
@@ -416,6 +427,59 @@ TEST_F(MemoryListViewTest, thousandsOfMemosBuildOnlyTheRowsNearTheView)
     const QRect last = list->column()->entryRect(2999);
     const QRect before = list->column()->entryRect(2998);
     EXPECT_LE(before.bottom(), last.top());
+}
+
+// Before every memo is read, the newest ones are listed where they are the top of the whole list
+// (newest capture first, no folder section); elsewhere the area stays blank until the rest is in.
+TEST_F(MemoryListViewTest, theNewestMemosAreListedFirstOnlyWhereTheyLeadTheList)
+{
+    const int total = ui::library::LibraryModel::firstPageRows + 50;
+    ASSERT_TRUE(queue->write([&](storage::SqlConnection &db) {
+                         for (int i = 0; i < total; ++i)
+                             memo(QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')), i).save(db);
+                     }).ok());
+    const struct {
+        const char *name;
+        workspace::SortOrder order;
+        bool withFolder;
+        bool listedEarly;
+    } cases[] = {
+        {"newest first", workspace::SortOrder::captured, false, true},
+        {"oldest first", workspace::SortOrder::oldest, false, false},
+        {"a folder section", workspace::SortOrder::captured, true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::Settings::setValue(ui::library::LibraryModel::sortOrderKey,
+                                     workspace::sortOrderName(c.order));
+        if (c.withFolder) {
+            makeFolder(QStringLiteral("묶음"));
+            store(memo(QStringLiteral("F"), 0, QStringLiteral("묶음")));
+        }
+        ui::library::LibraryModel::Setup setup;
+        setup.sources = sources.get();
+        setup.wikis = wikis.get();
+        setup.calls = &calls;
+        model = std::make_unique<ui::library::LibraryModel>(std::move(setup));
+        selection = std::make_unique<LibrarySelection>();
+        list = std::make_unique<ui::library::MemoryListView>(*model, *selection, *folders, *sources,
+                                                             services());
+        // What the list shows at each change while only the newest page is in.
+        QList<MemoListContent::Mode> early;
+        QObject::connect(model.get(), &ui::library::LibraryModel::changed, list.get(), [&] {
+            if (model->hasNewestRowsOnly())
+                early.append(list->content().mode);
+        });
+        model->load();
+        settle();
+        ASSERT_FALSE(early.isEmpty());
+        EXPECT_EQ(early.first(), c.listedEarly ? MemoListContent::Mode::list : MemoListContent::Mode::loading);
+        EXPECT_EQ(list->content().mode, MemoListContent::Mode::list);
+        EXPECT_EQ(list->content().visibleMemoIDs.size(), total + (c.withFolder ? 1 : 0));
+        list.reset();
+        selection.reset();
+        model.reset();
+    }
 }
 
 TEST_F(MemoryListViewTest, aSingleChangeBuildsOnlyItsRowAgain)
