@@ -100,9 +100,14 @@ TEST_F(MemoModelTest, ReadsOffTheGuiThreadAndLoadsAsOneInsertion)
     QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     QSignalSpy inserted(model.get(), &QAbstractItemModel::rowsInserted);
     QSignalSpy resets(model.get(), &QAbstractItemModel::modelReset);
-    model->reload();
-    // Nothing is read on the GUI thread: the rows come when the worker is done.
-    EXPECT_EQ(model->rowCount(), 0);
+    {
+        // The database held, the worker's read cannot end before the check below.
+        quorlin::test::HeldDatabaseQueue held(state().sourceRepository().dbQueue());
+        model->reload();
+        // Nothing is read on the GUI thread: the rows come when the worker is done.
+        EXPECT_EQ(model->rowCount(), 0);
+        EXPECT_FALSE(held.outlastedTheLimit());
+    }
     settleModel(*model);
     EXPECT_FALSE(m_readOnGuiThread);
     EXPECT_EQ(ranges(inserted), QStringList{QStringLiteral("0-2")});
