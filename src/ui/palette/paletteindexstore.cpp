@@ -156,12 +156,17 @@ void PaletteIndexStore::rebuild()
 
 void PaletteIndexStore::finishBuild(Snapshot snapshot)
 {
-    m_snapshot = std::move(snapshot);
-    // The build read every memo whole and the old snapshot may be gone now.
-    releaseFreedHeap();
+    std::optional<Snapshot> old = std::exchange(m_snapshot, std::move(snapshot));
     ++m_generation;
     m_building = false;
     Q_EMIT generationChanged(m_generation);
+    // The palettes hold the new snapshot now, so this is the old one's last holder: freeing
+    // 100 000 entries, and handing back the heap the build read every memo whole into, take a
+    // while, and nobody waits for them.
+    platform::runInBackground([old = std::move(old)]() mutable {
+        old.reset();
+        releaseFreedHeap();
+    });
     if (m_needsRebuild) {
         m_needsRebuild = false;
         rebuild();

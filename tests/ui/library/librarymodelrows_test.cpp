@@ -243,19 +243,41 @@ TEST_F(LibraryModelRowsTest, updatesByIdTouchOnlyThoseRows)
     expectNoOtherSignals();
 }
 
-TEST_F(LibraryModelRowsTest, rowsCarryNoBodiesAndTheTextSearchStillFindsThem)
+// The rows hold no bodies, nor their heads until a view asks for those of the rows it shows;
+// a head is read again with its row when the memo changes.
+TEST_F(LibraryModelRowsTest, rowsCarryNoBodiesTheirHeadsComeWhenAskedAndTheTextSearchStillFindsThem)
 {
+    const auto shown = [this](int row) { return model->index(row).data(LibraryModel::SourceRole).value<Source>(); };
     for (int row = 0; row < model->rowCount(); ++row) {
-        const Source shown = model->index(row).data(LibraryModel::SourceRole).value<Source>();
-        EXPECT_TRUE(shown.bodiesOmitted);
-        EXPECT_FALSE(shown.content);
-        EXPECT_EQ(shown.bodyHead, QStringLiteral("본문 ") + shown.id);
+        EXPECT_TRUE(shown(row).bodiesOmitted);
+        EXPECT_FALSE(shown(row).content);
+        EXPECT_FALSE(shown(row).bodyHead);
+        EXPECT_FALSE(model->bodyHead(shown(row).id));
     }
+    QSignalSpy headsRead(model.get(), &LibraryModel::bodyHeadsRead);
+    model->readBodyHeads(shownIds() + QStringList{"gone"});
+    settle();
+    EXPECT_EQ(headsRead.count(), 1);
+    for (int row = 0; row < model->rowCount(); ++row) {
+        EXPECT_EQ(shown(row).bodyHead, QStringLiteral("본문 ") + shown(row).id);
+        EXPECT_EQ(model->bodyHead(shown(row).id), std::optional(std::optional(QStringLiteral("본문 ") + shown(row).id)));
+    }
+    EXPECT_FALSE(model->bodyHead("gone"));
+    model->readBodyHeads(shownIds()); // all read: nothing more to read
+    EXPECT_FALSE(model->isLoading());
+
+    Source b = titled("B", 20);
+    b.content = QStringLiteral("새 본문");
+    store(b);
+    model->sourcesChanged({"B"});
+    settle();
+    EXPECT_EQ(model->bodyHead("B"), std::optional(std::optional(QStringLiteral("새 본문"))));
+    EXPECT_EQ(headsRead.count(), 2);
     // Found by a word only their body holds.
-    model->setSearchText(QStringLiteral("본문 b"));
+    model->setSearchText(QStringLiteral("본문 a"));
     model->submitSearch();
     settle();
-    EXPECT_EQ(model->visible().ids(), QStringList{"B"});
+    EXPECT_EQ(model->visible().ids(), QStringList{"A"});
     expectNoOtherSignals();
 }
 

@@ -406,8 +406,10 @@ TEST_F(MemoryListViewTest, thousandsOfMemosBuildOnlyTheRowsNearTheView)
                          }
                      }).ok());
     open();
-    // The list holds its first entries, and more each time it is scrolled near their end.
-    ASSERT_EQ(list->content().entries.size(), 3000);
+    // The list builds its first entries, and more each time it is scrolled near their end.
+    ASSERT_EQ(list->content().entries.size(), ui::library::MemoryListView::rowWindow);
+    ASSERT_EQ(list->content().entries.size() + list->content().omittedEntries, 3000);
+    EXPECT_EQ(list->content().visibleMemoIDs.size(), 3000);
     ASSERT_EQ(list->column()->entryCount(), ui::library::MemoryListView::rowWindow);
     EXPECT_LT(list->column()->builtCount(), 40);
     QScrollBar *bar = list->column()->verticalScrollBar();
@@ -419,6 +421,7 @@ TEST_F(MemoryListViewTest, thousandsOfMemosBuildOnlyTheRowsNearTheView)
         EXPECT_LT(list->column()->builtCount(), 40);
     }
     EXPECT_EQ(held, 3000);
+    EXPECT_EQ(list->content().omittedEntries, 0);
     bar->setValue(bar->maximum());
     EXPECT_LT(list->column()->builtCount(), 40);
     EXPECT_NE(list->entryRow(2999), nullptr);
