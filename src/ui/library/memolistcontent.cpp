@@ -146,8 +146,8 @@ MemoListContent memoListContent(const QList<PackedSource> &sources, const Librar
     // The lists and the entries point into the content's own share of the rows.
     content.memos = sources;
     content.wikis = wikiMatches;
-    const PackedVisibleMemos visible = visibleMemos(std::as_const(content).memos, state);
-    content.visibleMemoIDs = visible.ids();
+    content.visible = visibleMemos(std::as_const(content).memos, state);
+    const PackedVisibleMemos &visible = content.visible;
     std::optional<PackedFolderTree> tree;
     if (content.folderView)
         tree = folderTree(visible, state, folders);

@@ -59,8 +59,11 @@ struct MemoListContent {
     QList<MemoListEntry> entries;
     // Entries past the limit the content was made with: listed, counted, not built.
     qsizetype omittedEntries = 0;
-    // The memo ids of the visible lists (matches by meaning last).
-    QStringList visibleMemoIDs;
+    // The memos of the visible lists (matches by meaning last), pointing into memos.
+    PackedVisibleMemos visible;
+    // Their number, and their ids, made on demand: 100 000 ids cost a pass over every memo.
+    qsizetype visibleMemoCount() const { return visible.memos.size() + visible.semanticMemos.size(); }
+    QStringList visibleMemoIDs() const { return visible.ids(); }
     // Every folder path of the folder view in pre-order, collapsed ones included; empty outside
     // the folder view.
     QStringList visibleFolderPaths;
