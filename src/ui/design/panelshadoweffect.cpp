@@ -4,6 +4,8 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 
 namespace quorlin::ui::design {
 
@@ -68,6 +70,49 @@ QImage PanelShadowEffect::shadowFor(const QSize &size) const
 {
     if (size == m_shadowSize && !m_shadow.isNull())
         return m_shadow;
+    // The blur of a straight edge is the same all along it, so the shadow of a small panel holds
+    // every part of any larger one: its corners as they are and one line across its middle,
+    // stretched (the small panel reaches a blur radius past the corners on each side).
+    const int margin = m_blurRadius;
+    const int corner = int(std::ceil(m_cornerRadius)) + 2 * margin;
+    const QSize small(std::min(size.width(), 2 * corner + 1), std::min(size.height(), 2 * corner + 1));
+    if (small != m_pieceSize || m_piece.isNull()) {
+        m_piece = blurredPanel(small);
+        m_pieceSize = small;
+    }
+    const QImage &piece = m_piece;
+    if (small == size) {
+        m_shadow = piece;
+    } else {
+        // Per axis: the part before the middle line, the line (stretched), the part after it.
+        struct Slice {
+            int from, width, to, toWidth;
+        };
+        const auto slices = [](int pieceLength, int middle, int fullLength) {
+            const int after = pieceLength - middle - 1;
+            return std::array<Slice, 3>{{{0, middle, 0, middle},
+                                         {middle, 1, middle, fullLength - middle - after},
+                                         {middle + 1, after, fullLength - after, after}}};
+        };
+        const QSize full = size + QSize(2 * margin, 2 * margin);
+        QImage shadow(full, QImage::Format_ARGB32_Premultiplied);
+        shadow.fill(Qt::transparent);
+        QPainter painter(&shadow);
+        for (const Slice &x : slices(piece.width(), margin + small.width() / 2, full.width())) {
+            for (const Slice &y : slices(piece.height(), margin + small.height() / 2, full.height())) {
+                if (x.width > 0 && y.width > 0 && x.toWidth > 0 && y.toWidth > 0)
+                    painter.drawImage(QRect(x.to, y.to, x.toWidth, y.toWidth), piece,
+                                      QRect(x.from, y.from, x.width, y.width));
+            }
+        }
+        m_shadow = shadow;
+    }
+    m_shadowSize = size;
+    return m_shadow;
+}
+
+QImage PanelShadowEffect::blurredPanel(const QSize &size) const
+{
     QImage shadow(size + QSize(2 * m_blurRadius, 2 * m_blurRadius), QImage::Format_ARGB32_Premultiplied);
     shadow.fill(Qt::transparent);
     {
@@ -84,9 +129,7 @@ QImage PanelShadowEffect::shadowFor(const QSize &size) const
         boxBlur(shadow, pass, true);
         boxBlur(shadow, pass, false);
     }
-    m_shadow = shadow;
-    m_shadowSize = size;
-    return m_shadow;
+    return shadow;
 }
 
 void PanelShadowEffect::draw(QPainter *painter)

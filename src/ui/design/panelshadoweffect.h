@@ -9,9 +9,9 @@ namespace quorlin::ui::design {
 
 // The soft shadow of a rounded panel (the command palette), drawn under the widget as it paints
 // itself. Unlike QGraphicsDropShadowEffect it renders no copy of the widget and blurs nothing on
-// a paint: the shadow of a rounded rectangle the widget's size is blurred once per size and kept,
-// so a panel repainted on each key stays cheap (the stock effect blurred the whole panel on every
-// paint, tens of milliseconds on a busy machine).
+// a paint: the shadow of a small rounded rectangle is blurred once and stretched to the widget's
+// size (kept until the size changes), so a panel repainted on each key stays cheap (the stock
+// effect blurred the whole panel on every paint, tens of milliseconds on a busy machine).
 //
 // GUI thread only.
 class PanelShadowEffect : public QGraphicsEffect {
@@ -30,12 +30,17 @@ protected:
     void draw(QPainter *painter) override;
 
 private:
+    // The blurred shadow of a panel of size, made pixel by pixel.
+    QImage blurredPanel(const QSize &size) const;
+
     qreal m_cornerRadius;
     QColor m_color;
     int m_blurRadius;
     QPointF m_offset;
     mutable QImage m_shadow; // of m_shadowSize
     mutable QSize m_shadowSize;
+    mutable QImage m_piece; // the blurred small panel, of m_pieceSize
+    mutable QSize m_pieceSize;
 };
 
 } // namespace quorlin::ui::design

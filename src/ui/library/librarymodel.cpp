@@ -686,20 +686,27 @@ void LibraryModel::readPages(storage::DatabaseQueue &queue, const Source *after,
             into.rowsError = QStringLiteral("the screen went away");
             return;
         }
-        const int rows = done == 0 && !after ? firstPageRows : pageRows;
-        // One read per page: what others ask for (the GUI thread first) goes in between.
+        const bool first = done == 0 && !after;
+        const int rows = first ? firstPageRows : pageRows;
+        // One read per page: what others ask for (the GUI thread first) goes in between. The
+        // first page's rows are shown at once: their heads come with them.
+        using storage::SourceRepository;
         auto read = queue.read([&](SqlConnection &db) {
-            return storage::SourceRepository::fetchListPage(
-                db, storage::SourceRepository::ListPageOrder::newestCapture, last ? &*last : nullptr, rows,
-                storage::SourceRepository::BodyHead::left);
+            return SourceRepository::fetchListPage(db, SourceRepository::ListPageOrder::newestCapture,
+                                                   last ? &*last : nullptr, rows,
+                                                   first ? SourceRepository::BodyHead::read
+                                                         : SourceRepository::BodyHead::left);
         });
         if (!read.ok()) {
             into.rowsError = read.error().description();
             return;
         }
-        const QList<Source> &page = read.value();
-        for (const Source &row : page)
+        QList<Source> &page = read.value();
+        for (Source &row : page) {
+            if (first)
+                into.bodyHeads.insert(row.id, std::exchange(row.bodyHead, std::nullopt));
             packed.append(PackedSource(row));
+        }
         if (page.size() < rows) {
             into.complete = true;
             break;
@@ -734,11 +741,14 @@ void LibraryModel::finishFirstPage(quint64 generation, const LoadedMemos &first)
     if (generation != m_loadGeneration)
         return; // a newer load follows
     if (!first.rows || first.complete) {
+        if (!m_loaded)
+            m_bodyHeads.insert(first.bodyHeads);
         finishLoad(generation, first);
         return;
     }
     // Shown at once on the first load only: a reload keeps the whole list until the new one is in.
     if (!m_loaded) {
+        m_bodyHeads.insert(first.bodyHeads);
         const QSet<QString> hidden = hiddenIds();
         QList<PackedSource> rows = *first.rows;
         rows.removeIf([&](const PackedSource &source) { return hidden.contains(source.id); });

@@ -126,7 +126,8 @@ MemoryListView::MemoryListView(LibraryModel &model, LibrarySelection &selection,
             Qt::QueuedConnection);
     connect(&m_tracker, &app::FolderDropTracker::targetChanged, this, &MemoryListView::showDropTarget);
     connect(&m_model, &LibraryModel::changed, this, &MemoryListView::refresh);
-    connect(&m_model, &LibraryModel::bodyHeadsRead, this, &MemoryListView::refresh);
+    // Queued: the heads may come back while a refresh asks for them.
+    connect(&m_model, &LibraryModel::bodyHeadsRead, this, &MemoryListView::refresh, Qt::QueuedConnection);
     connect(&m_selection, &LibrarySelection::changed, this, &MemoryListView::refresh);
     connect(&m_folders, &app::NoteFolderStore::foldersChanged, this, &MemoryListView::refresh);
     connect(&m_folders, &app::NoteFolderStore::expandedChanged, this, &MemoryListView::refresh);

@@ -42,6 +42,36 @@ TEST(PanelShadowEffectTest, ShadowFadesOverTheBlurAndIsMadeOncePerSize)
     EXPECT_EQ(effect.shadowFor(QSize(200, 140)).size(), QSize(200 + 2 * blur, 140 + 2 * blur));
 }
 
+// A large panel's shadow is a small one's stretched along its straight edges: across any edge,
+// away from the corners, it fades as across every other, and the corners are the small one's.
+TEST(PanelShadowEffectTest, ALargeShadowFadesAlikeAlongEachEdge)
+{
+    const int blur = 20;
+    PanelShadowEffect effect(14, QColor(0, 0, 0, 200), blur, QPointF(0, 0));
+    const QImage large = effect.shadowFor(QSize(700, 500));
+    ASSERT_EQ(large.size(), QSize(740, 540));
+    const auto across = [&](int y) {
+        QList<int> alphas;
+        for (int x = 0; x < 3 * blur; ++x)
+            alphas.append(alphaAt(large, x, y));
+        return alphas;
+    };
+    const QList<int> middle = across(270);
+    for (const int y : {100, 200, 400, 440})
+        EXPECT_EQ(across(y), middle) << y;
+    EXPECT_EQ(middle.first(), 0);
+    EXPECT_NEAR(middle.last(), 200, 2);
+    for (qsizetype x = 1; x < middle.size(); ++x)
+        EXPECT_GE(middle.at(x), middle.at(x - 1));
+    // The top edge fades as the left one does, and the corners fade from both.
+    QList<int> down;
+    for (int y = 0; y < 3 * blur; ++y)
+        down.append(alphaAt(large, 370, y));
+    EXPECT_EQ(down, middle);
+    EXPECT_LT(alphaAt(large, blur + 2, blur + 2), alphaAt(large, blur + 2, 270));
+    EXPECT_EQ(alphaAt(large, blur + 2, blur + 2), alphaAt(large, 739 - blur - 2, 539 - blur - 2));
+}
+
 // A widget with the effect paints itself as it is, over its shadow.
 TEST(PanelShadowEffectTest, TheWidgetIsPaintedOverItsShadow)
 {

@@ -207,6 +207,21 @@ TEST_F(LibraryModelRowsTest, aFirstLoadListsTheNewestPageBeforeTheRest)
     // Newest capture first, across the page's end.
     for (int row = 1; row < all; ++row)
         EXPECT_GE(fresh.sources().at(row - 1).capturedAt(), fresh.sources().at(row).capturedAt());
+    // The first page's heads came with it; the others' are read when asked, once.
+    const QString firstId = fresh.sources().first().id;
+    const QString lastId = fresh.sources().last().id;
+    EXPECT_EQ(fresh.bodyHead(firstId), std::optional(std::optional(QStringLiteral("본문 ") + firstId)));
+    EXPECT_FALSE(fresh.bodyHead(lastId));
+    EXPECT_FALSE(fresh.index(all - 1).data(LibraryModel::SourceRole).value<Source>().bodyHead);
+    QSignalSpy headsRead(&fresh, &LibraryModel::bodyHeadsRead);
+    fresh.readBodyHeads({lastId, QStringLiteral("gone")});
+    fresh.readBodyHeads({lastId}); // being read: not asked again
+    EXPECT_TRUE(test::processEventsUntil([&] { return !fresh.isLoading(); }));
+    EXPECT_EQ(headsRead.count(), 1);
+    EXPECT_EQ(fresh.bodyHead(lastId), std::optional(std::optional(QStringLiteral("본문 ") + lastId)));
+    EXPECT_EQ(fresh.index(all - 1).data(LibraryModel::SourceRole).value<Source>().bodyHead,
+              QStringLiteral("본문 ") + lastId);
+    EXPECT_FALSE(fresh.bodyHead(QStringLiteral("gone")));
 
     store(titled("N", 1));
     platform::EventBus::instance().post(events::sourceSaved);
@@ -243,28 +258,21 @@ TEST_F(LibraryModelRowsTest, updatesByIdTouchOnlyThoseRows)
     expectNoOtherSignals();
 }
 
-// The rows hold no bodies, nor their heads until a view asks for those of the rows it shows;
-// a head is read again with its row when the memo changes.
-TEST_F(LibraryModelRowsTest, rowsCarryNoBodiesTheirHeadsComeWhenAskedAndTheTextSearchStillFindsThem)
+// The rows hold no bodies; the heads of the first page's rows come with them, and a head is read
+// again with its row when the memo changes.
+TEST_F(LibraryModelRowsTest, rowsCarryNoBodiesTheirHeadsComeApartAndTheTextSearchStillFindsThem)
 {
     const auto shown = [this](int row) { return model->index(row).data(LibraryModel::SourceRole).value<Source>(); };
     for (int row = 0; row < model->rowCount(); ++row) {
         EXPECT_TRUE(shown(row).bodiesOmitted);
         EXPECT_FALSE(shown(row).content);
-        EXPECT_FALSE(shown(row).bodyHead);
-        EXPECT_FALSE(model->bodyHead(shown(row).id));
-    }
-    QSignalSpy headsRead(model.get(), &LibraryModel::bodyHeadsRead);
-    model->readBodyHeads(shownIds() + QStringList{"gone"});
-    settle();
-    EXPECT_EQ(headsRead.count(), 1);
-    for (int row = 0; row < model->rowCount(); ++row) {
         EXPECT_EQ(shown(row).bodyHead, QStringLiteral("본문 ") + shown(row).id);
         EXPECT_EQ(model->bodyHead(shown(row).id), std::optional(std::optional(QStringLiteral("본문 ") + shown(row).id)));
     }
-    EXPECT_FALSE(model->bodyHead("gone"));
-    model->readBodyHeads(shownIds()); // all read: nothing more to read
+    QSignalSpy headsRead(model.get(), &LibraryModel::bodyHeadsRead);
+    model->readBodyHeads(shownIds()); // all known: nothing to read
     EXPECT_FALSE(model->isLoading());
+    EXPECT_FALSE(model->bodyHead("gone"));
 
     Source b = titled("B", 20);
     b.content = QStringLiteral("새 본문");
@@ -272,7 +280,7 @@ TEST_F(LibraryModelRowsTest, rowsCarryNoBodiesTheirHeadsComeWhenAskedAndTheTextS
     model->sourcesChanged({"B"});
     settle();
     EXPECT_EQ(model->bodyHead("B"), std::optional(std::optional(QStringLiteral("새 본문"))));
-    EXPECT_EQ(headsRead.count(), 2);
+    EXPECT_EQ(headsRead.count(), 1);
     // Found by a word only their body holds.
     model->setSearchText(QStringLiteral("본문 a"));
     model->submitSearch();
