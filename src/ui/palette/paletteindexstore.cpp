@@ -109,6 +109,9 @@ PaletteIndexStore::~PaletteIndexStore()
     // The build reads through the database that the program closes after the store is gone.
     m_stopBuilds->store(true);
     platform::dropOrWaitFor(m_build);
+    // Freeing 100 000 entries takes a while: beside the rest of a quit rather than before it.
+    if (m_snapshot)
+        platform::runInBackground([snapshot = std::move(m_snapshot)]() mutable { snapshot.reset(); });
 }
 
 void PaletteIndexStore::prepare(const Reads &reads)
