@@ -229,13 +229,9 @@ void LibraryModel::rereadBodyHeads(const QStringList &ids)
                 logWarning(QStringLiteral("Failed to read the memos' previews: ") + loaded.rowsError);
                 return;
             }
-            // A memo gone meanwhile has no row to show a head in.
-            for (const QString &id : asked) {
-                if (const auto head = loaded.bodyHeads.constFind(id); head != loaded.bodyHeads.constEnd())
-                    m_bodyHeads.insert(id, *head);
-                else
-                    m_bodyHeads.remove(id);
-            }
+            // A memo gone meanwhile shows no head until its row goes, and is not asked for again.
+            for (const QString &id : asked)
+                m_bodyHeads.insert(id, loaded.bodyHeads.value(id));
             Q_EMIT bodyHeadsRead();
         });
 }

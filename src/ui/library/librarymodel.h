@@ -153,7 +153,7 @@ public:
     void sourcesRemoved(const QStringList &ids);
 
     // The body head of a memo (Source::bodyHead) for its row's preview: none while it has not
-    // been read; an absent head when the memo has no body.
+    // been read; an absent head when the memo has no body (or was gone when it was read).
     std::optional<std::optional<QString>> bodyHead(const QString &id) const;
     // Reads the heads of those memos not read or being read yet, off the GUI thread;
     // bodyHeadsRead() follows.

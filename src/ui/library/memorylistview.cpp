@@ -126,8 +126,12 @@ MemoryListView::MemoryListView(LibraryModel &model, LibrarySelection &selection,
             Qt::QueuedConnection);
     connect(&m_tracker, &app::FolderDropTracker::targetChanged, this, &MemoryListView::showDropTarget);
     connect(&m_model, &LibraryModel::changed, this, &MemoryListView::refresh);
-    // Queued: the heads may come back while a refresh asks for them.
-    connect(&m_model, &LibraryModel::bodyHeadsRead, this, &MemoryListView::refresh, Qt::QueuedConnection);
+    // Only the rows take them: what is listed stays. Queued: the heads may come back while a
+    // refresh asks for them.
+    connect(&m_model, &LibraryModel::bodyHeadsRead, this, [this] {
+        if (m_content.mode == MemoListContent::Mode::list)
+            showRows(shownRows());
+    }, Qt::QueuedConnection);
     connect(&m_selection, &LibrarySelection::changed, this, &MemoryListView::refresh);
     connect(&m_folders, &app::NoteFolderStore::foldersChanged, this, &MemoryListView::refresh);
     connect(&m_folders, &app::NoteFolderStore::expandedChanged, this, &MemoryListView::refresh);

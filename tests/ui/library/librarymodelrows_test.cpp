@@ -221,7 +221,11 @@ TEST_F(LibraryModelRowsTest, aFirstLoadListsTheNewestPageBeforeTheRest)
     EXPECT_EQ(fresh.bodyHead(lastId), std::optional(std::optional(QStringLiteral("본문 ") + lastId)));
     EXPECT_EQ(fresh.index(all - 1).data(LibraryModel::SourceRole).value<Source>().bodyHead,
               QStringLiteral("본문 ") + lastId);
-    EXPECT_FALSE(fresh.bodyHead(QStringLiteral("gone")));
+    // A memo that was not there has no head, and is not read again.
+    ASSERT_TRUE(fresh.bodyHead(QStringLiteral("gone")).has_value());
+    EXPECT_FALSE(fresh.bodyHead(QStringLiteral("gone"))->has_value());
+    fresh.readBodyHeads({QStringLiteral("gone")});
+    EXPECT_FALSE(fresh.isLoading());
 
     store(titled("N", 1));
     platform::EventBus::instance().post(events::sourceSaved);
