@@ -385,6 +385,10 @@ std::optional<Run> runOnce(const QString &base, int memos, Start start, std::str
         // One command each: xdotool's type takes every word after it as text.
         const std::int64_t pressed = monotonicNanoseconds();
         xdotool(QStringLiteral("key --clearmodifiers ctrl+k"));
+        // Typed once the palette shows, as a user does: keys sent before it has the focus go to
+        // whatever had it.
+        if (!waitForStage(probe, "paint:quorlin::ui::palette::", pressed))
+            return failed("the palette did not paint within 300 s");
         xdotool(QStringLiteral("type --delay 50 회의"));
         xdotool(QStringLiteral("key Return"));
         const auto page = waitForStage(probe, "paint:quorlin::ui::detail::SourceDetailView", pressed);

@@ -246,6 +246,8 @@ int main(int argc, char *argv[])
     // The check of every page reads aside the queue, so it holds up neither the window nor
     // the reads that follow it.
     const auto startAfterShow = [&started, &startBootstrap] {
+        // From the window's first frame on: how long the window stays without an answer.
+        platform::watchEventLoopStalls(std::chrono::seconds(60));
         started->checkDatabase();
         startBootstrap();
     };
@@ -255,6 +257,5 @@ int main(int argc, char *argv[])
         startAfterShow();
     delegate.takeLinks(relay, QApplication::arguments());
     platform::markStartupStage("launched");
-    platform::watchEventLoopStalls(std::chrono::seconds(60));
     return app.exec();
 }

@@ -97,7 +97,9 @@ std::function<void()> prepareIntegrityCheck(storage::AppDatabase &database, QFut
         if (run->started)
             return;
         run->started = true;
-        run->worker = platform::runInBackground([run, queue] {
+        // On the work pool, not in the background: the check holds the database's writes until
+        // it ends, and a slower check would hold them longer.
+        run->worker = QtConcurrent::run(&platform::workPool(), [run, queue] {
             run->found.addResult(runIntegrityCheck(*queue, run->stop.get_token()));
             run->found.finish();
         });

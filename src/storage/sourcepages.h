@@ -35,7 +35,7 @@ struct SourcePlacement {
 // Threads: any thread but the GUI thread (each page blocks on the database queue).
 class SourcePages {
 public:
-    static constexpr int pageRows = 1000;
+    static constexpr int pageRows = 250;
 
     enum class End { finished, cancelled, failed };
     // Polled before every page; empty: never cancelled.

@@ -125,11 +125,17 @@ QList<Source> SourceRepository::fetchUnfiled(SqlConnection &db, std::optional<in
 
 namespace {
 
-// Every column but the bodies, then the head of the first present body and whether content is
-// there; Source::fromListRow reads it.
-QString listRowSelect()
+// The head of the first present body, as a list row holds it.
+QString bodyHeadExpression()
 {
-    static const QString select = [] {
+    return QStringLiteral("substr(coalesce(content, ocr_text, transcript), 1, %1)").arg(Source::listHeadLength);
+}
+
+// Every column but the bodies, then the head of the first present body (or none) and whether
+// content is there; Source::fromListRow reads it.
+QString listRowSelect(SourceRepository::BodyHead head = SourceRepository::BodyHead::read)
+{
+    static const auto select = [](SourceRepository::BodyHead withHead) {
         const QStringList bodies = {Source::Columns::content, Source::Columns::ocrText,
                                     Source::Columns::transcript, Source::Columns::userNote};
         QStringList columns;
@@ -137,18 +143,20 @@ QString listRowSelect()
             if (!bodies.contains(column))
                 columns.append(column);
         }
-        return QStringLiteral("SELECT %1, substr(coalesce(content, ocr_text, transcript), 1, %2) "
-                              "AS body_head, content IS NOT NULL AS has_content FROM source ")
-            .arg(columns.join(QStringLiteral(", ")))
-            .arg(Source::listHeadLength);
-    }();
-    return select;
+        return QStringLiteral("SELECT %1, %2 AS body_head, content IS NOT NULL AS has_content FROM source ")
+            .arg(columns.join(QStringLiteral(", ")),
+                 withHead == SourceRepository::BodyHead::read ? bodyHeadExpression() : QStringLiteral("NULL"));
+    };
+    static const QString withHead = select(SourceRepository::BodyHead::read);
+    static const QString withoutHead = select(SourceRepository::BodyHead::left);
+    return head == SourceRepository::BodyHead::read ? withHead : withoutHead;
 }
 
-QList<Source> fetchListRows(SqlConnection &db, const QString &rest, const QVariantList &args = {})
+QList<Source> fetchListRows(SqlConnection &db, const QString &rest, const QVariantList &args = {},
+                            SourceRepository::BodyHead head = SourceRepository::BodyHead::read)
 {
     // Row by row, as fetch() does.
-    SqlStatement statement = db.prepare(listRowSelect() + rest);
+    SqlStatement statement = db.prepare(listRowSelect(head) + rest);
     statement.bindAll(args);
     return decodedRows(statement, &Source::fromListRow);
 }
@@ -180,7 +188,8 @@ namespace {
 // A page of light rows in order after `after`: scope narrows the rows (a condition on its own,
 // or empty), with its arguments first.
 QList<Source> listPage(SqlConnection &db, SourceRepository::ListPageOrder order, const Source *after,
-                       const QString &scope, QVariantList args, int limit)
+                       const QString &scope, QVariantList args, int limit,
+                       SourceRepository::BodyHead head = SourceRepository::BodyHead::read)
 {
     using Order = SourceRepository::ListPageOrder;
     // The key of each order as a row value, so "after the last row" is one comparison.
@@ -209,7 +218,7 @@ QList<Source> listPage(SqlConnection &db, SourceRepository::ListPageOrder order,
         rest = QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + u' ';
     rest += QStringLiteral("ORDER BY %1 LIMIT ?").arg(sort);
     args << limit;
-    return fetchListRows(db, rest, args);
+    return fetchListRows(db, rest, args, head);
 }
 
 } // namespace
@@ -225,9 +234,23 @@ QList<Source> SourceRepository::fetchUnfiledListPage(SqlConnection &db, ListPage
 }
 
 QList<Source> SourceRepository::fetchListPage(SqlConnection &db, ListPageOrder order,
-                                             const Source *after, int limit)
+                                             const Source *after, int limit, BodyHead head)
 {
-    return listPage(db, order, after, QString(), {}, limit);
+    return listPage(db, order, after, QString(), {}, limit, head);
+}
+
+QHash<QString, std::optional<QString>> SourceRepository::bodyHeads(SqlConnection &db, const QStringList &ids)
+{
+    SqlStatement statement = db.prepare(
+        QStringLiteral("SELECT id, %1 FROM source WHERE id IN (SELECT value FROM json_each(?))")
+            .arg(bodyHeadExpression()));
+    statement.bind(1, recordrow::jsonArrayText(ids));
+    QHash<QString, std::optional<QString>> heads;
+    while (statement.next()) {
+        const QVariant head = statement.value(1);
+        heads.insert(statement.value(0).toString(), head.isNull() ? std::nullopt : std::optional(head.toString()));
+    }
+    return heads;
 }
 
 int SourceRepository::countUnfiled(SqlConnection &db, const QStringList &excluded)

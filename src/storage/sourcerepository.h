@@ -8,6 +8,7 @@
 #include "storage/storageerror.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -87,10 +88,16 @@ public:
     static QList<Source> fetchUnfiledListPage(SqlConnection &db, ListPageOrder order,
                                               const Source *after, const QStringList &excluded,
                                               int limit);
+    // Whether a list read brings each row's body head, or leaves it absent for bodyHeads() to
+    // read for the rows that are shown (a list of 100 000 memos shows a few dozen).
+    enum class BodyHead { read, left };
     // The same over every memo, filed or not, leaving none out: a list read a page at a time,
     // so the first rows are shown before the rest are read and the queue is free between pages.
     static QList<Source> fetchListPage(SqlConnection &db, ListPageOrder order, const Source *after,
-                                       int limit);
+                                       int limit, BodyHead head = BodyHead::read);
+    // The body heads of a list row (Source::bodyHead) of the memos with those ids, by id: none
+    // for a memo without a body; an id without a memo is left out.
+    static QHash<QString, std::optional<QString>> bodyHeads(SqlConnection &db, const QStringList &ids);
     // How many memos are in no folder, leaving out the ids in excluded.
     static int countUnfiled(SqlConnection &db, const QStringList &excluded);
     // Up to limit light rows of the memos in no folder whose id sorts after afterId, by id: a

@@ -22,7 +22,8 @@ SqlStatement::~SqlStatement()
 }
 
 SqlStatement::SqlStatement(SqlStatement &&other) noexcept
-    : m_db(std::exchange(other.m_db, nullptr)), m_statement(std::exchange(other.m_statement, nullptr))
+    : m_db(std::exchange(other.m_db, nullptr)), m_statement(std::exchange(other.m_statement, nullptr)),
+      m_columnNames(std::exchange(other.m_columnNames, {}))
 {
 }
 
@@ -32,6 +33,7 @@ SqlStatement &SqlStatement::operator=(SqlStatement &&other) noexcept
         sqlite3_finalize(m_statement);
         m_db = std::exchange(other.m_db, nullptr);
         m_statement = std::exchange(other.m_statement, nullptr);
+        m_columnNames = std::exchange(other.m_columnNames, {});
     }
     return *this;
 }
@@ -166,10 +168,15 @@ bool SqlStatement::isNull(int column) const
 
 QVariantMap SqlStatement::row() const
 {
-    QVariantMap map;
     const int count = columnCount();
+    if (m_columnNames.size() != count) {
+        m_columnNames.clear();
+        for (int i = 0; i < count; ++i)
+            m_columnNames.append(columnName(i));
+    }
+    QVariantMap map;
     for (int i = 0; i < count; ++i)
-        map.insert(columnName(i), value(i));
+        map.insert(m_columnNames.at(i), value(i));
     return map;
 }
 

@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <QVariantMap>
@@ -58,6 +59,8 @@ private:
 
     sqlite3 *m_db = nullptr;
     sqlite3_stmt *m_statement = nullptr;
+    // The column names, decoded once for every row() of the statement.
+    mutable QStringList m_columnNames;
 };
 
 // The single SQLite connection. Not thread-safe by itself: DatabaseQueue serialises all use.

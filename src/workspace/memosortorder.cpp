@@ -90,23 +90,32 @@ const PackedSource &sortItemMemo(const PackedSource *memo)
     return *memo;
 }
 
+// A stable sort, skipped when nothing would move: the lists come mostly in their order already
+// (the library's rows newest capture first), and a check costs n comparisons, a sort n log n.
+template <typename Item, typename Less>
+void sortUnlessSorted(QList<Item> &memos, Less less)
+{
+    if (!std::is_sorted(memos.cbegin(), memos.cend(), less))
+        std::stable_sort(memos.begin(), memos.end(), less);
+}
+
 // Sorts values or pointers of memos alike.
 template <typename Item>
 void sortMemoItems(QList<Item> &memos, SortOrder order)
 {
     switch (order) {
     case SortOrder::captured:
-        std::stable_sort(memos.begin(), memos.end(), [](const Item &a, const Item &b) {
+        sortUnlessSorted(memos, [](const Item &a, const Item &b) {
             return sortCapturedAt(sortItemMemo(a)) > sortCapturedAt(sortItemMemo(b));
         });
         return;
     case SortOrder::modified:
-        std::stable_sort(memos.begin(), memos.end(), [](const Item &a, const Item &b) {
+        sortUnlessSorted(memos, [](const Item &a, const Item &b) {
             return modifiedAt(sortItemMemo(a)) > modifiedAt(sortItemMemo(b));
         });
         return;
     case SortOrder::oldest:
-        std::stable_sort(memos.begin(), memos.end(), [](const Item &a, const Item &b) {
+        sortUnlessSorted(memos, [](const Item &a, const Item &b) {
             return sortCapturedAt(sortItemMemo(a)) < sortCapturedAt(sortItemMemo(b));
         });
         return;

@@ -104,6 +104,57 @@ TEST_F(SourceListRowsTest, ListQueriesKeepTheRowsAndOrderOfTheWholeQueries)
     EXPECT_FALSE(m_queue->read([](SqlConnection &db) { return R::listRow(db, "none"); }).value());
 }
 
+// A page read without the body heads leaves them absent and keeps the rest of each row; the heads
+// of the rows shown are read by id: a memo without a body has none, an unknown id is left out.
+TEST_F(SourceListRowsTest, BodyHeadsAreReadForTheRowsShown)
+{
+    const struct {
+        const char *id;
+        std::optional<QString> content, ocrText;
+        std::optional<QString> head;
+    } memos[] = {
+        {"TEXT", QStringLiteral("본문"), std::nullopt, QStringLiteral("본문")},
+        {"OCR", std::nullopt, QStringLiteral("글자"), QStringLiteral("글자")},
+        {"EMPTY", std::nullopt, std::nullopt, std::nullopt},
+        {"LONG", QString(Source::listHeadLength + 10, u'가'), std::nullopt,
+         QString(Source::listHeadLength, u'가')},
+    };
+    int day = 1;
+    for (const auto &memo : memos) {
+        Source source = makeSource(QString(), at(day++));
+        source.id = QString::fromUtf8(memo.id);
+        source.content = memo.content;
+        source.ocrText = memo.ocrText;
+        insert(source);
+    }
+    using R = SourceRepository;
+    const auto read = m_queue->read([](SqlConnection &db) {
+        return std::pair(R::fetchListPage(db, R::ListPageOrder::newestCapture, nullptr, 10, R::BodyHead::left),
+                         R::fetchListPage(db, R::ListPageOrder::newestCapture, nullptr, 10));
+    });
+    ASSERT_TRUE(read.ok());
+    const auto &[headless, whole] = read.value();
+    ASSERT_EQ(headless.size(), 4);
+    for (qsizetype i = 0; i < headless.size(); ++i) {
+        EXPECT_FALSE(headless[i].bodyHead) << headless[i].id.toStdString();
+        Source withHead = headless[i];
+        withHead.bodyHead = whole[i].bodyHead;
+        EXPECT_EQ(withHead, whole[i]);
+        EXPECT_EQ(headless[i].hasContent, whole[i].hasContent);
+    }
+    const auto heads = m_queue->read([](SqlConnection &db) {
+        return R::bodyHeads(db, {"TEXT", "OCR", "EMPTY", "LONG", "NONE"});
+    });
+    ASSERT_TRUE(heads.ok());
+    EXPECT_EQ(heads.value().size(), 4);
+    EXPECT_FALSE(heads.value().contains("NONE"));
+    for (const auto &memo : memos) {
+        SCOPED_TRACE(memo.id);
+        ASSERT_TRUE(heads.value().contains(QString::fromUtf8(memo.id)));
+        EXPECT_EQ(heads.value().value(QString::fromUtf8(memo.id)), memo.head);
+    }
+}
+
 struct ListPageCase {
     const char *name;
     SourceRepository::ListPageOrder order;

@@ -310,17 +310,23 @@ FolderTreeOf<Row> rowFolderTree(const VisibleMemosOf<Row> &visible, const Librar
     TreeInput<Row> input;
     input.dropEmpty = state.dateFilter.has_value() || state.wikiFilter != WikiFilter::all
                       || state.kindFilter != KindFilter::all;
+    // The memos in no folder, most of them as a rule, gathered without a lookup each.
+    QList<const Row *> topLevel;
     for (const QList<const Row *> *list : {&visible.memos, &visible.semanticMemos}) {
         for (const Row *memo : *list) {
             const std::optional<QString> folder = filteredFolder(*memo);
-            input.groups[groupKey(folder)].append(memo);
-            if (!folder)
+            if (!folder) {
+                topLevel.append(memo);
                 continue;
+            }
+            input.groups[groupKey(folder)].append(memo);
             const QStringList parts = folder->split(u'/', Qt::SkipEmptyParts);
             for (qsizetype n = parts.size(); n >= 1; --n)
                 input.counts[parts.first(n).join(u'/')] += 1;
         }
     }
+    if (!topLevel.isEmpty())
+        input.groups.insert(groupKey(std::nullopt), topLevel);
     for (const QString &path : folders) {
         const std::optional<QString> parent = storage::NoteFolders::parentPath(path);
         input.children[parent ? *parent : QString()].append(path);

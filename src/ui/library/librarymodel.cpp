@@ -3,6 +3,7 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/graphemes.h"
+#include "platform/heapretention.h"
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/storedchanges.h"
@@ -34,6 +35,7 @@ using storage::SqlConnection;
 // What one read off the GUI thread brings back; an absent part failed (its error says why) or
 // was not asked for.
 struct LibraryModel::LoadedMemos {
+    QHash<QString, std::optional<QString>> bodyHeads;
     std::optional<QList<PackedSource>> rows; // packed off the GUI thread
     bool complete = false;                   // rows holds every memo
     std::optional<Source> last;              // the last row read, where the next page starts
@@ -123,8 +125,11 @@ QVariant LibraryModel::data(const QModelIndex &index, int role) const
         return row.displayTitle();
     case workspace::MemoRowRoles::id:
         return row.id;
-    case workspace::MemoRowRoles::source:
-        return workspace::MemoRowRoles::data(row.source(), role);
+    case workspace::MemoRowRoles::source: {
+        Source source = row.source();
+        source.bodyHead = m_bodyHeads.value(row.id);
+        return workspace::MemoRowRoles::data(source, role);
+    }
     default:
         return {};
     }
@@ -168,7 +173,67 @@ void LibraryModel::sourcesRemoved(const QStringList &ids)
     Q_ASSERT(isGuiThread());
     const QSet<QString> gone(ids.begin(), ids.end());
     removeRowsWhere([&](const PackedSource &memo) { return gone.contains(memo.id); });
+    for (const QString &id : ids)
+        m_bodyHeads.remove(id);
     Q_EMIT changed();
+}
+
+std::optional<std::optional<QString>> LibraryModel::bodyHead(const QString &id) const
+{
+    const auto known = m_bodyHeads.constFind(id);
+    if (known == m_bodyHeads.constEnd())
+        return std::nullopt;
+    return *known;
+}
+
+void LibraryModel::readBodyHeads(const QStringList &ids)
+{
+    Q_ASSERT(isGuiThread());
+    QStringList unknown;
+    for (const QString &id : ids) {
+        if (!m_bodyHeads.contains(id) && !m_bodyHeadsAsked.contains(id))
+            unknown.append(id);
+    }
+    rereadBodyHeads(unknown);
+}
+
+void LibraryModel::rereadBodyHeads(const QStringList &ids)
+{
+    QStringList asked;
+    for (const QString &id : ids) {
+        if (!m_bodyHeadsAsked.contains(id))
+            asked.append(id);
+    }
+    if (asked.isEmpty())
+        return;
+    for (const QString &id : std::as_const(asked))
+        m_bodyHeadsAsked.insert(id);
+    ++m_bodyHeadReads;
+    storage::DatabaseQueue *queue = &m_setup.sources->dbQueue();
+    startRead<LoadedMemos>(
+        [queue, asked] {
+            LoadedMemos loaded;
+            auto read = queue->read(
+                [&](SqlConnection &db) { return storage::SourceRepository::bodyHeads(db, asked); });
+            if (read.ok())
+                loaded.bodyHeads = read.value();
+            else
+                loaded.rowsError = read.error().description();
+            return loaded;
+        },
+        [this, asked](const LoadedMemos &loaded) {
+            --m_bodyHeadReads;
+            for (const QString &id : asked)
+                m_bodyHeadsAsked.remove(id);
+            if (!loaded.rowsError.isEmpty()) {
+                logWarning(QStringLiteral("Failed to read the memos' previews: ") + loaded.rowsError);
+                return;
+            }
+            // A memo gone meanwhile shows no head until its row goes, and is not asked for again.
+            for (const QString &id : asked)
+                m_bodyHeads.insert(id, loaded.bodyHeads.value(id));
+            Q_EMIT bodyHeadsRead();
+        });
 }
 
 void LibraryModel::sourcesChanged(const QStringList &ids)
@@ -183,8 +248,11 @@ void LibraryModel::sourcesChanged(const QStringList &ids)
             auto read = queue->read([&](SqlConnection &db) {
                 QList<PackedSource> rows;
                 for (const QString &id : ids) {
-                    if (std::optional<Source> row = storage::SourceRepository::listRow(db, id))
+                    if (std::optional<Source> row = storage::SourceRepository::listRow(db, id)) {
+                        // As a load reads them: the head is the previews' (bodyHead()).
+                        row->bodyHead.reset();
                         rows.append(PackedSource(*row));
+                    }
                 }
                 return rows;
             });
@@ -200,6 +268,7 @@ void LibraryModel::sourcesChanged(const QStringList &ids)
                 return;
             }
             finishChangedRows(ids, *loaded.rows);
+            rereadBodyHeads(ids);
         });
 }
 
@@ -613,19 +682,27 @@ void LibraryModel::readPages(storage::DatabaseQueue &queue, const Source *after,
             into.rowsError = QStringLiteral("the screen went away");
             return;
         }
-        const int rows = done == 0 && !after ? firstPageRows : pageRows;
-        // One read per page: what others ask for (the GUI thread first) goes in between.
+        const bool first = done == 0 && !after;
+        const int rows = first ? firstPageRows : pageRows;
+        // One read per page: what others ask for (the GUI thread first) goes in between. The
+        // first page's rows are shown at once: their heads come with them.
+        using storage::SourceRepository;
         auto read = queue.read([&](SqlConnection &db) {
-            return storage::SourceRepository::fetchListPage(
-                db, storage::SourceRepository::ListPageOrder::newestCapture, last ? &*last : nullptr, rows);
+            return SourceRepository::fetchListPage(db, SourceRepository::ListPageOrder::newestCapture,
+                                                   last ? &*last : nullptr, rows,
+                                                   first ? SourceRepository::BodyHead::read
+                                                         : SourceRepository::BodyHead::left);
         });
         if (!read.ok()) {
             into.rowsError = read.error().description();
             return;
         }
-        const QList<Source> &page = read.value();
-        for (const Source &row : page)
+        QList<Source> &page = read.value();
+        for (Source &row : page) {
+            if (first)
+                into.bodyHeads.insert(row.id, std::exchange(row.bodyHead, std::nullopt));
             packed.append(PackedSource(row));
+        }
         if (page.size() < rows) {
             into.complete = true;
             break;
@@ -660,11 +737,14 @@ void LibraryModel::finishFirstPage(quint64 generation, const LoadedMemos &first)
     if (generation != m_loadGeneration)
         return; // a newer load follows
     if (!first.rows || first.complete) {
+        if (!m_loaded)
+            m_bodyHeads.insert(first.bodyHeads);
         finishLoad(generation, first);
         return;
     }
     // Shown at once on the first load only: a reload keeps the whole list until the new one is in.
     if (!m_loaded) {
+        m_bodyHeads.insert(first.bodyHeads);
         const QSet<QString> hidden = hiddenIds();
         QList<PackedSource> rows = *first.rows;
         rows.removeIf([&](const PackedSource &source) { return hidden.contains(source.id); });
@@ -679,8 +759,14 @@ void LibraryModel::finishFirstPage(quint64 generation, const LoadedMemos &first)
             LoadedMemos loaded;
             readPages(*queue, first.last ? &*first.last : nullptr, std::numeric_limits<int>::max(),
                       *stop, loaded);
-            if (loaded.rows)
-                loaded.rows = *first.rows + *loaded.rows;
+            if (loaded.rows) {
+                // Exactly as long as the list: the model keeps it for as long as it shows it.
+                QList<PackedSource> all;
+                all.reserve(first.rows->size() + loaded.rows->size());
+                all += *first.rows;
+                all += *loaded.rows;
+                loaded.rows = std::move(all);
+            }
             loaded.membership = first.membership;
             loaded.wikiCount = first.wikiCount;
             loaded.wikiError = first.wikiError;
@@ -717,8 +803,20 @@ void LibraryModel::finishLoad(quint64 generation, const LoadedMemos &loaded)
         QList<PackedSource> rows = *loaded.rows;
         rows.removeIf([&](const PackedSource &source) { return hidden.contains(source.id); });
         setRows(rows);
-        m_loaded = true;
+        // The first read went through every memo, a page at a time, and has let go of the
+        // pages; later reads reuse what it freed.
+        if (!std::exchange(m_loaded, true))
+            platform::runInBackground([] { releaseFreedHeap(); });
         m_newestRowsOnly = false;
+        // The bodies may have changed since their heads were read.
+        QStringList shown;
+        for (const PackedSource &row : std::as_const(m_rows)) {
+            if (m_bodyHeads.contains(row.id))
+                shown.append(row.id);
+        }
+        const QSet<QString> kept(shown.cbegin(), shown.cend());
+        m_bodyHeads.removeIf([&](const auto &known) { return !kept.contains(known.key()); });
+        rereadBodyHeads(shown);
     } else {
         logWarning(QStringLiteral("Failed to load sources: ") + loaded.rowsError);
     }
@@ -780,7 +878,8 @@ void LibraryModel::setWikiFilter(WikiFilter filter)
 
 void LibraryModel::setWikiFilterIfPagesExist(WikiFilter filter)
 {
-    if (isLoading()) {
+    // A read of previews counts no wiki pages.
+    if (m_runningReads > m_bodyHeadReads) {
         m_wikiFilterOnLoad = filter;
         return;
     }

@@ -39,8 +39,10 @@ namespace quorlin::ui::library {
 // themselves are computed from state() by libraryfilters.h each time a view asks.
 //
 // Rows: the loaded memos, newest capture first, as light list rows (storage::Source with
-// bodiesOmitted: no content, OCR text or transcript) kept packed, one model row each; a reader
-// unpacks only the rows it uses. A load compares what
+// bodiesOmitted: no content, OCR text or transcript, and no body head) kept packed, one model row
+// each; a reader unpacks only the rows it uses. The body heads a row's preview shows are read by
+// id for the rows a view shows (readBodyHeads), and read again when a load or a change may have
+// changed them: a list of 100 000 memos keeps a few hundred heads, not every memo's. A load compares what
 // it read with the rows there and announces only the differences: rows inserted, removed or
 // changed, each as its ranges; only a memo whose capture time changed its place resets.
 //
@@ -77,7 +79,7 @@ public:
     static constexpr std::chrono::milliseconds deletionUndoDelay{6000};
     // Memos of the first page (more than a screen shows) and of each page after it.
     static constexpr int firstPageRows = 100;
-    static constexpr int pageRows = 2000;
+    static constexpr int pageRows = 500;
     // The settings key of the sort order shared by every library screen and the sidebar.
     static inline const QString sortOrderKey = workspace::memoSortOrderKey;
 
@@ -150,6 +152,13 @@ public:
     // These memos are gone: their rows go.
     void sourcesRemoved(const QStringList &ids);
 
+    // The body head of a memo (Source::bodyHead) for its row's preview: none while it has not
+    // been read; an absent head when the memo has no body (or was gone when it was read).
+    std::optional<std::optional<QString>> bodyHead(const QString &id) const;
+    // Reads the heads of those memos not read or being read yet, off the GUI thread;
+    // bodyHeadsRead() follows.
+    void readBodyHeads(const QStringList &ids);
+
     void setKindFilter(KindFilter filter);
     void setWikiFilter(WikiFilter filter);
     // Sets filter when there is at least one wiki page, as counted by the load still running
@@ -212,6 +221,8 @@ public:
 Q_SIGNALS:
     // Any field changed; views recompute what they show.
     void changed();
+    // Body heads asked for came in (or came in again, changed or not).
+    void bodyHeadsRead();
 
 private:
 public:
@@ -231,6 +242,8 @@ private:
     bool applyMembership(const LoadedMemos &loaded);
     static void readMembership(storage::DatabaseQueue &queue, LoadedMemos &into);
     void finishChangedRows(const QStringList &ids, const QList<storage::PackedSource> &rows);
+    // Reads the heads of ids again, keeping those known until the new ones are in.
+    void rereadBodyHeads(const QStringList &ids);
     void runSearchMatches(const QString &text);
     QSet<QString> hiddenIds() const;
     // Brings the rows to rows (newest first) with ranged signals.
@@ -265,6 +278,9 @@ private:
     quint64 m_membershipGeneration = 0;
     quint64 m_textGeneration = 0;
     int m_runningReads = 0;
+    QHash<QString, std::optional<QString>> m_bodyHeads; // by memo id
+    QSet<QString> m_bodyHeadsAsked;                     // being read
+    int m_bodyHeadReads = 0; // of m_runningReads
     bool m_loaded = false;
     bool m_newestRowsOnly = false;
     // Set when the model goes: list reads stop before their next page.

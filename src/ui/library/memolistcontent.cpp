@@ -44,6 +44,25 @@ int MemoListContent::sectionEnd(int index) const
 
 namespace {
 
+// Appends entries up to a limit and counts those past it.
+class EntrySink {
+public:
+    EntrySink(MemoListContent &content, qsizetype limit) : m_content(content), m_limit(limit) {}
+    bool full() const { return m_content.entries.size() >= m_limit; }
+    void omit(qsizetype count) { m_content.omittedEntries += count; }
+    void append(const MemoListEntry &entry)
+    {
+        if (full())
+            ++m_content.omittedEntries;
+        else
+            m_content.entries.append(entry);
+    }
+
+private:
+    MemoListContent &m_content;
+    qsizetype m_limit;
+};
+
 MemoListEntry memoEntry(const PackedSource *shared, int depth, const LibraryState &state,
                         bool folderView)
 {
@@ -60,8 +79,20 @@ MemoListEntry memoEntry(const PackedSource *shared, int depth, const LibraryStat
     return entry;
 }
 
+void appendMemos(const QList<const PackedSource *> &memos, int depth, const LibraryState &state,
+                 bool folderView, EntrySink &sink)
+{
+    for (qsizetype i = 0; i < memos.size(); ++i) {
+        if (sink.full()) {
+            sink.omit(memos.size() - i);
+            return;
+        }
+        sink.append(memoEntry(memos.at(i), depth, state, folderView));
+    }
+}
+
 void appendFolder(const PackedMemoFolderNode &node, int depth, const LibraryState &state,
-                  const QSet<QString> &expanded, MemoListContent &content)
+                  const QSet<QString> &expanded, MemoListContent &content, EntrySink &sink)
 {
     MemoListEntry entry;
     entry.kind = MemoListEntry::Kind::folder;
@@ -70,7 +101,7 @@ void appendFolder(const PackedMemoFolderNode &node, int depth, const LibraryStat
     entry.depth = depth;
     entry.expanded = expanded.contains(node.path);
     entry.hasChildren = !node.children.isEmpty() || !node.memos.isEmpty();
-    content.entries.append(entry);
+    sink.append(entry);
     content.visibleFolderPaths.append(node.path);
     if (!entry.expanded) {
         // Collapsed folders still count for "전체 선택"; their contents are not listed.
@@ -86,15 +117,14 @@ void appendFolder(const PackedMemoFolderNode &node, int depth, const LibraryStat
         return;
     }
     for (const PackedMemoFolderNode &child : node.children)
-        appendFolder(child, depth + 1, state, expanded, content);
-    for (const PackedSource *memo : node.memos)
-        content.entries.append(memoEntry(memo, depth + 1, state, true));
+        appendFolder(child, depth + 1, state, expanded, content, sink);
+    appendMemos(node.memos, depth + 1, state, true, sink);
     if (!entry.hasChildren) {
         MemoListEntry hint;
         hint.kind = MemoListEntry::Kind::emptyFolderHint;
         hint.depth = depth + 1;
         hint.path = node.path;
-        content.entries.append(hint);
+        sink.append(hint);
     }
 }
 
@@ -103,9 +133,10 @@ void appendFolder(const PackedMemoFolderNode &node, int depth, const LibraryStat
 MemoListContent memoListContent(const QList<PackedSource> &sources, const LibraryState &state,
                                 const QList<search::WikiSearchResult> &wikiMatches,
                                 bool isSemanticSearching, const QStringList &folders,
-                                const QSet<QString> &expanded)
+                                const QSet<QString> &expanded, qsizetype entryLimit)
 {
     MemoListContent content;
+    EntrySink sink(content, entryLimit);
     content.searching = !state.appliedSearch.isEmpty();
     content.folderView = showsFolderTree(state);
     if (sources.isEmpty()) {
@@ -115,8 +146,8 @@ MemoListContent memoListContent(const QList<PackedSource> &sources, const Librar
     // The lists and the entries point into the content's own share of the rows.
     content.memos = sources;
     content.wikis = wikiMatches;
-    const PackedVisibleMemos visible = visibleMemos(std::as_const(content).memos, state);
-    content.visibleMemoIDs = visible.ids();
+    content.visible = visibleMemos(std::as_const(content).memos, state);
+    const PackedVisibleMemos &visible = content.visible;
     std::optional<PackedFolderTree> tree;
     if (content.folderView)
         tree = folderTree(visible, state, folders);
@@ -136,41 +167,38 @@ MemoListContent memoListContent(const QList<PackedSource> &sources, const Librar
         }
     }
     content.mode = MemoListContent::Mode::list;
-    content.entries.reserve(visible.memos.size() + visible.semanticMemos.size() + wikiMatches.size() + 2);
+    content.entries.reserve(std::min(entryLimit, visible.memos.size() + visible.semanticMemos.size()
+                                                     + wikiMatches.size() + 2));
 
     if (content.searching) {
         MemoListEntry chat;
         chat.kind = MemoListEntry::Kind::chatRow;
-        content.entries.append(chat);
+        sink.append(chat);
         for (const search::WikiSearchResult &wiki : std::as_const(content).wikis) {
             MemoListEntry entry;
             entry.kind = MemoListEntry::Kind::wikiMatch;
             entry.wiki = &wiki;
-            content.entries.append(entry);
+            sink.append(entry);
         }
-        for (const PackedSource *memo : visible.memos)
-            content.entries.append(memoEntry(memo, 0, state, false));
+        appendMemos(visible.memos, 0, state, false, sink);
         if (!visible.semanticMemos.isEmpty()) {
             MemoListEntry header;
             header.kind = MemoListEntry::Kind::sectionHeader;
             header.title = QStringLiteral("뜻이 가까운 메모");
             header.count = int(visible.semanticMemos.size());
-            content.entries.append(header);
-            for (const PackedSource *memo : visible.semanticMemos)
-                content.entries.append(memoEntry(memo, 0, state, false));
+            sink.append(header);
+            appendMemos(visible.semanticMemos, 0, state, false, sink);
         }
         return content;
     }
     if (!tree) {
         // Inbox: the memos outside every folder, flat.
-        for (const PackedSource *memo : visible.memos)
-            content.entries.append(memoEntry(memo, 0, state, false));
+        appendMemos(visible.memos, 0, state, false, sink);
         return content;
     }
     for (const PackedMemoFolderNode &node : tree->nodes)
-        appendFolder(node, 0, state, expanded, content);
-    for (const PackedSource *memo : tree->looseMemos)
-        content.entries.append(memoEntry(memo, 0, state, true));
+        appendFolder(node, 0, state, expanded, content, sink);
+    appendMemos(tree->looseMemos, 0, state, true, sink);
     return content;
 }
 

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <limits>
 #include <optional>
 
 namespace quorlin::ui::library {
@@ -56,8 +57,13 @@ struct MemoListContent {
     QList<storage::PackedSource> memos;
     QList<search::WikiSearchResult> wikis;
     QList<MemoListEntry> entries;
-    // The memo ids of the visible lists (matches by meaning last).
-    QStringList visibleMemoIDs;
+    // Entries past the limit the content was made with: listed, counted, not built.
+    qsizetype omittedEntries = 0;
+    // The memos of the visible lists (matches by meaning last), pointing into memos.
+    PackedVisibleMemos visible;
+    // Their number, and their ids, made on demand: 100 000 ids cost a pass over every memo.
+    qsizetype visibleMemoCount() const { return visible.memos.size() + visible.semanticMemos.size(); }
+    QStringList visibleMemoIDs() const { return visible.ids(); }
     // Every folder path of the folder view in pre-order, collapsed ones included; empty outside
     // the folder view.
     QStringList visibleFolderPaths;
@@ -74,10 +80,12 @@ struct MemoListContent {
 // the searching indicator while only a search by meaning can still bring something; the
 // no-result state when nothing can (a search, inbox, or no folder section); otherwise the list
 // of wiki matches or folder sections alone. Inbox without a search lists its memos flat.
-// folders is the folder store's list; expanded its expanded set.
+// folders is the folder store's list; expanded its expanded set. Only the first entryLimit
+// entries are built; the rest are counted in omittedEntries (the lists of ids hold them all).
 MemoListContent memoListContent(const QList<storage::PackedSource> &sources, const LibraryState &state,
                                 const QList<search::WikiSearchResult> &wikiMatches,
                                 bool isSemanticSearching, const QStringList &folders,
-                                const QSet<QString> &expanded);
+                                const QSet<QString> &expanded,
+                                qsizetype entryLimit = std::numeric_limits<qsizetype>::max());
 
 } // namespace quorlin::ui::library

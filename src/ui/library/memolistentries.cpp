@@ -38,7 +38,7 @@ bool MemoListRow::operator==(const MemoListRow &other) const
            && a.title == b.title && a.count == b.count && a.path == b.path
            && a.expanded == b.expanded && a.hasChildren == b.hasChildren
            && selecting == other.selecting && checked == other.checked
-           && wikiTitles == other.wikiTitles && search == other.search;
+           && wikiTitles == other.wikiTitles && search == other.search && bodyHead == other.bodyHead;
 }
 
 QVariant MemoListEntries::data(const QModelIndex &index, int role) const

@@ -5,6 +5,8 @@
 
 #include <QStringList>
 
+#include <optional>
+
 namespace quorlin::ui::library {
 
 // One shown row of the memo list: its entry and the screen state its widget shows.
@@ -14,6 +16,8 @@ struct MemoListRow {
     bool checked = false;
     QStringList wikiTitles; // memo rows: the pages the memo is filed in
     QString search;         // the chat row: the applied search
+    // Memo rows: the body head of the preview (LibraryModel::bodyHead); none while unread.
+    std::optional<std::optional<QString>> bodyHead;
 
     // The row's identity across lists: the memo id, or the kind with the folder path, wiki id or
     // section title.

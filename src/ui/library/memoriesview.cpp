@@ -181,7 +181,7 @@ void MemoriesView::refresh()
     // it again would copy every loaded memo on each change and each click while selecting.
     // No count before the memos are read: "0개" would say the library is empty.
     m_header->subtitleLabel()->setText(
-        m_model->hasLoaded() ? countLine(m_list->content().visibleMemoIDs.size(), m_model->sources(),
+        m_model->hasLoaded() ? countLine(m_list->content().visibleMemoCount(), m_model->sources(),
                                          m_model->state().item, now, m_model->state().timeZone)
                              : QString());
     m_selectionBar->setVisible(selecting);

@@ -126,6 +126,12 @@ MemoryListView::MemoryListView(LibraryModel &model, LibrarySelection &selection,
             Qt::QueuedConnection);
     connect(&m_tracker, &app::FolderDropTracker::targetChanged, this, &MemoryListView::showDropTarget);
     connect(&m_model, &LibraryModel::changed, this, &MemoryListView::refresh);
+    // Only the rows take them: what is listed stays. Queued: the heads may come back while a
+    // refresh asks for them.
+    connect(&m_model, &LibraryModel::bodyHeadsRead, this, [this] {
+        if (m_content.mode == MemoListContent::Mode::list)
+            showRows(shownRows());
+    }, Qt::QueuedConnection);
     connect(&m_selection, &LibrarySelection::changed, this, &MemoryListView::refresh);
     connect(&m_folders, &app::NoteFolderStore::foldersChanged, this, &MemoryListView::refresh);
     connect(&m_folders, &app::NoteFolderStore::expandedChanged, this, &MemoryListView::refresh);
@@ -160,7 +166,7 @@ void MemoryListView::refresh()
     if (m_model.hasLoaded() || m_model.hasNewestRowsOnly()) {
         m_content = memoListContent(m_model.sources(), m_model.state(), m_model.wikiMatches(),
                                     m_model.isSemanticSearching(), m_folders.folders(),
-                                    m_folders.expanded());
+                                    m_folders.expanded(), m_rowLimit);
     }
     // The newest memos alone are shown only where they are the top of the whole list.
     if (!m_model.hasLoaded() && !(m_model.hasNewestRowsOnly() && leadsTheWholeList(m_content))) {
@@ -175,7 +181,16 @@ void MemoryListView::refresh()
         m_empty = nullptr;
     }
     const bool listing = m_content.mode == MemoListContent::Mode::list;
-    showRows(listing ? shownRows() : QList<MemoListRow>());
+    const QList<MemoListRow> rows = listing ? shownRows() : QList<MemoListRow>();
+    showRows(rows);
+    // The previews of the rows listed: the model keeps no memo's body head until asked.
+    QStringList unread;
+    for (const MemoListRow &row : rows) {
+        if (row.entry.kind == MemoListEntry::Kind::memo && !row.bodyHead)
+            unread.append(row.entry.memo->id);
+    }
+    if (!unread.isEmpty())
+        m_model.readBodyHeads(unread);
     if (!listing) {
         m_empty = buildEmptyState();
         addWidget(m_empty);
@@ -190,15 +205,15 @@ QList<MemoListRow> MemoryListView::shownRows() const
 {
     const bool selecting = m_selection.isSelecting();
     QList<MemoListRow> rows;
-    const qsizetype shown = std::min<qsizetype>(m_content.entries.size(), m_rowLimit);
-    rows.reserve(shown);
-    for (const MemoListEntry &entry : m_content.entries.first(shown)) {
+    rows.reserve(m_content.entries.size());
+    for (const MemoListEntry &entry : m_content.entries) {
         MemoListRow row;
         row.entry = entry;
         row.selecting = selecting;
         if (entry.kind == MemoListEntry::Kind::memo) {
             row.checked = m_selection.ids().contains(entry.memo->id);
             row.wikiTitles = m_model.state().wikiMembership.value(entry.memo->id);
+            row.bodyHead = m_model.bodyHead(entry.memo->id);
         } else if (entry.kind == MemoListEntry::Kind::folder) {
             row.checked = m_selection.folders().contains(entry.path);
         } else if (entry.kind == MemoListEntry::Kind::chatRow) {
@@ -233,14 +248,14 @@ void MemoryListView::showRows(const QList<MemoListRow> &rows)
 
 void MemoryListView::showMoreRowsNearTheEnd()
 {
-    if (m_content.mode != MemoListContent::Mode::list || m_entries->rowCount() >= m_content.entries.size())
+    if (m_content.mode != MemoListContent::Mode::list || m_content.omittedEntries == 0)
         return;
     const QScrollBar *bar = m_column->verticalScrollBar();
     const int viewport = m_column->viewport()->height();
     if (bar->value() + (rowWindowSlack + 1) * viewport < m_column->content()->height())
         return;
     m_rowLimit += rowWindow;
-    showRows(shownRows());
+    refresh();
 }
 
 QWidget *MemoryListView::buildEmptyState()
@@ -345,6 +360,7 @@ QWidget *MemoryListView::buildEntry(int index)
     case MemoListEntry::Kind::memo: {
         MemoryRowView::Input input;
         input.source = entry.memo->source();
+        input.source.bodyHead = m_entries->row(index).bodyHead.value_or(std::nullopt);
         input.wikiTitles = m_model.state().wikiMembership.value(entry.memo->id);
         input.folderLabel = entry.folderLabel;
         input.isSelecting = m_selection.isSelecting();

@@ -33,9 +33,9 @@ class MemoryRowView;
 // the no-result state with its buttons. Rows are built only near the visible part, from the rows
 // of a MemoListEntries model that is brought up to date from the model, the selection and the
 // folder store whenever one of them changes: only the rows a change touched are built again.
-// The entries model holds the first rowWindow entries of the list, and rowWindow more each time
-// the view is scrolled within rowWindowSlack screens of their end, so a change costs the rows
-// in sight however long the list is. Before the model has read every memo, its newest ones are
+// Only the first rowWindow entries of the list are built (content().omittedEntries counts the
+// rest), and rowWindow more each time the view is scrolled within rowWindowSlack screens of
+// their end, so a change costs little more than the rows in sight however long the list is. Before the model has read every memo, its newest ones are
 // listed where they are the top of the whole list (newest capture first, no folder section);
 // otherwise the area stays blank.
 //
@@ -181,7 +181,7 @@ private:
     MemoListEntries *m_entries = nullptr;
     LazyColumn *m_column = nullptr;
     bool m_rowsCompact = false;
-    int m_rowLimit = rowWindow; // entries the entries model holds at most
+    int m_rowLimit = rowWindow; // entries built at most
     QWidget *m_empty = nullptr; // the page shown instead of the list; null while listing
     bool m_compact = false;
     QString m_fieldText;

@@ -97,6 +97,29 @@ SelectionBar::SelectionBar(MemoryListView &list, QWidget *parent) : QWidget(pare
     refresh();
 }
 
+namespace {
+
+// LibrarySelection::allSelected over the listed memos, looked up one by one: no list of every
+// id is made for it.
+bool allListedSelected(const LibrarySelection &selection, const MemoListContent &content)
+{
+    if (content.visibleMemoCount() == 0 && content.visibleFolderPaths.isEmpty())
+        return false;
+    for (const auto *list : {&content.visible.memos, &content.visible.semanticMemos}) {
+        for (const storage::PackedSource *memo : *list) {
+            if (!selection.ids().contains(memo->id))
+                return false;
+        }
+    }
+    for (const QString &path : content.visibleFolderPaths) {
+        if (!selection.folders().contains(path))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 void SelectionBar::refresh()
 {
     const LibrarySelection &selection = m_list.selection();
@@ -110,9 +133,9 @@ void SelectionBar::refresh()
     m_delete->setEnabled(memos + folders > 0);
     m_hint->setText(selectionHint(memos, folders, promotableCount));
     const MemoListContent &content = m_list.content();
-    const bool all = selection.allSelected(content.visibleMemoIDs, content.visibleFolderPaths);
+    const bool all = allListedSelected(selection, content);
     m_selectAll->setText(all ? QStringLiteral("전체 해제") : QStringLiteral("전체 선택"));
-    m_selectAll->setEnabled(!content.visibleMemoIDs.isEmpty() || !content.visibleFolderPaths.isEmpty());
+    m_selectAll->setEnabled(content.visibleMemoCount() > 0 || !content.visibleFolderPaths.isEmpty());
 }
 
 void SelectionBar::rebuildMoveMenu()
@@ -220,8 +243,8 @@ void SelectionBar::toggleSelectAll()
 {
     const MemoListContent &content = m_list.content();
     LibrarySelection &selection = m_list.selection();
-    selection.toggleSelectAll(selection.allSelected(content.visibleMemoIDs, content.visibleFolderPaths),
-                              content.visibleMemoIDs, content.visibleFolderPaths);
+    selection.toggleSelectAll(allListedSelected(selection, content), content.visibleMemoIDs(),
+                              content.visibleFolderPaths);
 }
 
 void SelectionBar::paintEvent(QPaintEvent *)

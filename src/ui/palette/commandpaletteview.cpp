@@ -2,6 +2,7 @@
 
 #include "ui/design/theme/apptheme.h"
 #include "ui/design/theme/designfont.h"
+#include "ui/design/painted/panelshadoweffect.h"
 #include "ui/design/painted/quorlinhairline.h"
 #include "ui/design/painted/symbolicons.h"
 #include "ui/design/painted/symbolview.h"
@@ -9,7 +10,6 @@
 #include "ui/palette/palettemodel.h"
 #include "ui/palette/paletterowdelegate.h"
 
-#include <QGraphicsDropShadowEffect>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -88,11 +88,7 @@ CommandPaletteView::CommandPaletteView(PaletteModel &model, QWidget *parent)
     m_empty->setPalette(emptyColours);
     column->addWidget(m_empty);
 
-    auto *shadow = new QGraphicsDropShadowEffect(this);
-    shadow->setColor(QColor(0, 0, 0, 51));
-    shadow->setBlurRadius(32);
-    shadow->setOffset(0, 8);
-    setGraphicsEffect(shadow);
+    setGraphicsEffect(new design::PanelShadowEffect(14, QColor(0, 0, 0, 51), 32, QPointF(0, 8), this));
 
     connect(m_field, &QLineEdit::textEdited, &model, &PaletteModel::setQuery);
     connect(&model, &QAbstractItemModel::modelReset, this, &CommandPaletteView::rowsChanged);

@@ -109,6 +109,9 @@ PaletteIndexStore::~PaletteIndexStore()
     // The build reads through the database that the program closes after the store is gone.
     m_stopBuilds->store(true);
     platform::dropOrWaitFor(m_build);
+    // Freeing 100 000 entries takes a while: beside the rest of a quit rather than before it.
+    if (m_snapshot)
+        platform::runInBackground([snapshot = std::move(m_snapshot)]() mutable { snapshot.reset(); });
 }
 
 void PaletteIndexStore::prepare(const Reads &reads)
@@ -156,12 +159,17 @@ void PaletteIndexStore::rebuild()
 
 void PaletteIndexStore::finishBuild(Snapshot snapshot)
 {
-    m_snapshot = std::move(snapshot);
-    // The build read every memo whole and the old snapshot may be gone now.
-    releaseFreedHeap();
+    std::optional<Snapshot> old = std::exchange(m_snapshot, std::move(snapshot));
     ++m_generation;
     m_building = false;
     Q_EMIT generationChanged(m_generation);
+    // The palettes hold the new snapshot now, so this is the old one's last holder: freeing
+    // 100 000 entries, and handing back the heap the build read every memo whole into, take a
+    // while, and nobody waits for them.
+    platform::runInBackground([old = std::move(old)]() mutable {
+        old.reset();
+        releaseFreedHeap();
+    });
     if (m_needsRebuild) {
         m_needsRebuild = false;
         rebuild();

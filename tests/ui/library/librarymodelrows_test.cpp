@@ -207,6 +207,25 @@ TEST_F(LibraryModelRowsTest, aFirstLoadListsTheNewestPageBeforeTheRest)
     // Newest capture first, across the page's end.
     for (int row = 1; row < all; ++row)
         EXPECT_GE(fresh.sources().at(row - 1).capturedAt(), fresh.sources().at(row).capturedAt());
+    // The first page's heads came with it; the others' are read when asked, once.
+    const QString firstId = fresh.sources().first().id;
+    const QString lastId = fresh.sources().last().id;
+    EXPECT_EQ(fresh.bodyHead(firstId), std::optional(std::optional(QStringLiteral("본문 ") + firstId)));
+    EXPECT_FALSE(fresh.bodyHead(lastId));
+    EXPECT_FALSE(fresh.index(all - 1).data(LibraryModel::SourceRole).value<Source>().bodyHead);
+    QSignalSpy headsRead(&fresh, &LibraryModel::bodyHeadsRead);
+    fresh.readBodyHeads({lastId, QStringLiteral("gone")});
+    fresh.readBodyHeads({lastId}); // being read: not asked again
+    EXPECT_TRUE(test::processEventsUntil([&] { return !fresh.isLoading(); }));
+    EXPECT_EQ(headsRead.count(), 1);
+    EXPECT_EQ(fresh.bodyHead(lastId), std::optional(std::optional(QStringLiteral("본문 ") + lastId)));
+    EXPECT_EQ(fresh.index(all - 1).data(LibraryModel::SourceRole).value<Source>().bodyHead,
+              QStringLiteral("본문 ") + lastId);
+    // A memo that was not there has no head, and is not read again.
+    ASSERT_TRUE(fresh.bodyHead(QStringLiteral("gone")).has_value());
+    EXPECT_FALSE(fresh.bodyHead(QStringLiteral("gone"))->has_value());
+    fresh.readBodyHeads({QStringLiteral("gone")});
+    EXPECT_FALSE(fresh.isLoading());
 
     store(titled("N", 1));
     platform::EventBus::instance().post(events::sourceSaved);
@@ -243,19 +262,34 @@ TEST_F(LibraryModelRowsTest, updatesByIdTouchOnlyThoseRows)
     expectNoOtherSignals();
 }
 
-TEST_F(LibraryModelRowsTest, rowsCarryNoBodiesAndTheTextSearchStillFindsThem)
+// The rows hold no bodies; the heads of the first page's rows come with them, and a head is read
+// again with its row when the memo changes.
+TEST_F(LibraryModelRowsTest, rowsCarryNoBodiesTheirHeadsComeApartAndTheTextSearchStillFindsThem)
 {
+    const auto shown = [this](int row) { return model->index(row).data(LibraryModel::SourceRole).value<Source>(); };
     for (int row = 0; row < model->rowCount(); ++row) {
-        const Source shown = model->index(row).data(LibraryModel::SourceRole).value<Source>();
-        EXPECT_TRUE(shown.bodiesOmitted);
-        EXPECT_FALSE(shown.content);
-        EXPECT_EQ(shown.bodyHead, QStringLiteral("본문 ") + shown.id);
+        EXPECT_TRUE(shown(row).bodiesOmitted);
+        EXPECT_FALSE(shown(row).content);
+        EXPECT_EQ(shown(row).bodyHead, QStringLiteral("본문 ") + shown(row).id);
+        EXPECT_EQ(model->bodyHead(shown(row).id), std::optional(std::optional(QStringLiteral("본문 ") + shown(row).id)));
     }
+    QSignalSpy headsRead(model.get(), &LibraryModel::bodyHeadsRead);
+    model->readBodyHeads(shownIds()); // all known: nothing to read
+    EXPECT_FALSE(model->isLoading());
+    EXPECT_FALSE(model->bodyHead("gone"));
+
+    Source b = titled("B", 20);
+    b.content = QStringLiteral("새 본문");
+    store(b);
+    model->sourcesChanged({"B"});
+    settle();
+    EXPECT_EQ(model->bodyHead("B"), std::optional(std::optional(QStringLiteral("새 본문"))));
+    EXPECT_EQ(headsRead.count(), 1);
     // Found by a word only their body holds.
-    model->setSearchText(QStringLiteral("본문 b"));
+    model->setSearchText(QStringLiteral("본문 a"));
     model->submitSearch();
     settle();
-    EXPECT_EQ(model->visible().ids(), QStringList{"B"});
+    EXPECT_EQ(model->visible().ids(), QStringList{"A"});
     expectNoOtherSignals();
 }
 

@@ -98,6 +98,9 @@ protected:
         list->resize(800, 600);
         list->show();
         QApplication::processEvents();
+        // The previews of the rows shown are read after them.
+        settle();
+        QApplication::processEvents();
     }
 
     // Lets the model's reads off the GUI thread arrive.

@@ -406,8 +406,10 @@ TEST_F(MemoryListViewTest, thousandsOfMemosBuildOnlyTheRowsNearTheView)
                          }
                      }).ok());
     open();
-    // The list holds its first entries, and more each time it is scrolled near their end.
-    ASSERT_EQ(list->content().entries.size(), 3000);
+    // The list builds its first entries, and more each time it is scrolled near their end.
+    ASSERT_EQ(list->content().entries.size(), ui::library::MemoryListView::rowWindow);
+    ASSERT_EQ(list->content().entries.size() + list->content().omittedEntries, 3000);
+    EXPECT_EQ(list->content().visibleMemoCount(), 3000);
     ASSERT_EQ(list->column()->entryCount(), ui::library::MemoryListView::rowWindow);
     EXPECT_LT(list->column()->builtCount(), 40);
     QScrollBar *bar = list->column()->verticalScrollBar();
@@ -419,6 +421,7 @@ TEST_F(MemoryListViewTest, thousandsOfMemosBuildOnlyTheRowsNearTheView)
         EXPECT_LT(list->column()->builtCount(), 40);
     }
     EXPECT_EQ(held, 3000);
+    EXPECT_EQ(list->content().omittedEntries, 0);
     bar->setValue(bar->maximum());
     EXPECT_LT(list->column()->builtCount(), 40);
     EXPECT_NE(list->entryRow(2999), nullptr);
@@ -475,7 +478,7 @@ TEST_F(MemoryListViewTest, theNewestMemosAreListedFirstOnlyWhereTheyLeadTheList)
         ASSERT_FALSE(early.isEmpty());
         EXPECT_EQ(early.first(), c.listedEarly ? MemoListContent::Mode::list : MemoListContent::Mode::loading);
         EXPECT_EQ(list->content().mode, MemoListContent::Mode::list);
-        EXPECT_EQ(list->content().visibleMemoIDs.size(), total + (c.withFolder ? 1 : 0));
+        EXPECT_EQ(list->content().visibleMemoCount(), total + (c.withFolder ? 1 : 0));
         list.reset();
         selection.reset();
         model.reset();
