@@ -1,8 +1,8 @@
 #pragma once
 
-#include "capture/memocomposermodel.h"
-#include "ui/chat/chatscreenmodel.h"
 #include "services/usagestats.h"
+#include "ui/capture/memocomposermodel.h"
+#include "ui/chat/chatscreenmodel.h"
 #include "ui/chat/chatview.h"
 #include "ui/chat/conversationlistmodel.h"
 #include "ui/chat/homeview.h"
@@ -59,7 +59,7 @@ struct ScreenServices {
 
     struct Compose {
         const storage::SourceRepository *sources = nullptr;
-        quorlin::capture::MemoComposerModel::Setup setup; // wakeQueue and recordUsage
+        quorlin::ui::captureui::MemoComposerModel::Setup setup; // wakeQueue and recordUsage
     } compose;
 
     struct Library {
