@@ -93,9 +93,12 @@ SidebarMemoModel::Setup memoModelSetup(const SidebarServices &services)
 
 SidebarMemoTree::SidebarMemoTree(const SidebarServices &services, QWidget *parent)
     : QWidget(parent), m_services(services), m_model(new SidebarMemoModel(memoModelSetup(services), this)),
-      m_column(new QVBoxLayout(this)), m_folderSection(new QVBoxLayout),
+      m_rows(new QWidget(this)), m_column(new QVBoxLayout(m_rows)), m_folderSection(new QVBoxLayout),
       m_separatorSection(new QHBoxLayout), m_rootSection(new QVBoxLayout), m_endSection(new QVBoxLayout)
 {
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(m_rows);
     m_column->setContentsMargins(6, 4, 6, 8);
     m_column->setSpacing(1);
     for (QBoxLayout *section : {static_cast<QBoxLayout *>(m_folderSection), m_separatorSection,
@@ -413,15 +416,29 @@ void SidebarMemoTree::layOutNow()
     // The layout's own request is posted, and so is the showing of rows new in it: a paint that
     // came first would draw the new rows where they were made, on top of each other. Shown now
     // (a layout places only shown rows), they are placed at once.
+    QList<QWidget *> added;
     for (QWidget *row : layoutWidgets(m_column)) {
         if (row->isHidden() && !row->testAttribute(Qt::WA_WState_ExplicitShowHide))
-            row->show();
+            added.append(row);
     }
+    // Each row shown on its own lays the column out again and has Qt ask the X server where the
+    // pointer is (its synthetic enter and leave), a round trip that a busy server answers late;
+    // rows shown with their hidden parent cost one of each. Not while one of them holds the
+    // keyboard (a rename's field): hiding the parent would take the focus from it.
+    const bool together = added.size() > 1 && m_rows->isVisible()
+                          && !m_rows->isAncestorOf(QApplication::focusWidget());
+    if (together)
+        m_rows->hide();
+    for (QWidget *row : added)
+        row->show();
+    if (together)
+        m_rows->show();
     m_column->activate();
+    layout()->activate();
     // The sidebar's scroll area grows the tree only when it handles its posted layout request;
     // until then the rows would be squeezed into the old height. Grown here, the resize places
     // them at their own heights.
-    const int wanted = m_column->totalSizeHint().height();
+    const int wanted = layout()->totalSizeHint().height();
     if (height() < wanted)
         resize(width(), wanted);
 }

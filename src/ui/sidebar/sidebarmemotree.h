@@ -173,6 +173,8 @@ private:
     std::optional<QString> m_renamingId;
     bool m_rootExpanded = false;
     bool m_built = false; // the sections show the reads (hasWhatItShows() held at the last rebuild)
+    // The rows' parent, the tree's only child, so that new rows can be shown in one go.
+    QWidget *m_rows;
     QVBoxLayout *m_column;
     // The sections of the column, top to bottom: the folders (or, while filtering, the results),
     // the separator, the memos in no folder (one row per shown memo, in order), then the more or

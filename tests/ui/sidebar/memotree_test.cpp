@@ -17,6 +17,7 @@
 
 #include <QApplication>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
@@ -446,6 +447,43 @@ TEST_F(MemoTreeTest, MemoMenuRenameAndDelete)
     m_calls.advance(SidebarMemoTree::reloadDelay);
     settleTree(*tree);
     EXPECT_TRUE(tree->memoRows().isEmpty());
+}
+
+// Rows that come in while a memo is being renamed appear without ending the rename: they are
+// shown while the field keeps the keyboard (a field that loses it commits).
+TEST_F(MemoTreeTest, RowsArrivingDuringARenameLeaveItsFieldTheKeyboard)
+{
+    for (int i = 0; i < 13; ++i)
+        addMemo(state(), QStringLiteral("메모 %1").arg(i), std::nullopt, ProcessingStatus::completed, i);
+    QWidget window;
+    SidebarMemoTree *tree = makeTree().release();
+    tree->setParent(&window);
+    QLineEdit search(&window); // where the focus would go, as in the window's sidebar
+    search.move(0, 610);
+    window.show();
+    QApplication::setActiveWindow(&window);
+    if (!window.isActiveWindow())
+        GTEST_SKIP() << "the platform does not activate windows";
+    // The rest of the memos is asked for; the user starts a rename before it comes.
+    std::optional<quorlin::test::HeldDatabaseQueue> held(std::in_place, state().sourceRepository().dbQueue());
+    textRow(*tree, QStringLiteral("더 보기 (3)"))->onClick();
+    tree->memoRows().value(0)->onDoubleClick();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    SidebarMemoRow *row = tree->memoRows().value(0);
+    ASSERT_TRUE(row && row->isRenaming());
+    QWidget *field = row->renameField();
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return QApplication::focusWidget() == field; }));
+    held.reset();
+    settleTree(*tree);
+
+    const QList<SidebarMemoRow *> rows = tree->memoRows();
+    ASSERT_EQ(rows.size(), 13);
+    for (SidebarMemoRow *shownRow : rows)
+        EXPECT_TRUE(shownRow->isVisible()) << shownRow->source().displayTitle().toStdString();
+    EXPECT_EQ(rows.first(), row);
+    EXPECT_TRUE(row->isRenaming());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_FALSE(m_events.contains(events::sourceRenamed));
 }
 
 // The rows' folder operations: a new folder opens, a rename keeps the expanded state's path, an
