@@ -321,6 +321,32 @@ TEST_F(TabBarTest, BackAndForwardFollowTheWindowsHistory)
 
 // Tabs opened one after another in panes down to a narrow one: each new tab is active and shown
 // whole in the strip, its close button clear of the pinned "+", in both schemes.
+
+// The history buttons change with every step: they read no record (the database may be busy with
+// a long read then); only a step resolves the entry it goes to.
+TEST_F(TabBarTest, TheHistoryButtonsResolveNoRoute)
+{
+    TabBar *bar = makeBar(true);
+    workspace::WindowTabs *tabs = m_space->window(WindowId::main());
+    int resolved = 0;
+    tabs->setResolveRoute([&resolved](const workspace::RouteRef &ref) {
+        ++resolved;
+        return ref.resolveWithoutRecords({});
+    });
+    m_space->newTab(WindowId::main());
+    tabs->activePaneTabs()->changeGroup([](workspace::TabGroup &group) {
+        group.tabs.last().resetRoute(AppRoute::compose(QStringLiteral("draft")));
+    });
+    tabs->recordHistory();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(bar->backButton()->isEnabled());
+    EXPECT_EQ(resolved, 0);
+
+    QTest::mouseClick(bar->backButton(), Qt::LeftButton);
+    EXPECT_GT(resolved, 0);
+    EXPECT_TRUE(bar->forwardButton()->isEnabled());
+    tabs->setResolveRoute({});
+}
 TEST_F(TabBarTest, ANewTabIsShownWholeBesideThePinnedButtonInANarrowPane)
 {
     for (const QString &title : {QStringLiteral("넷째"), QStringLiteral("다섯째")})

@@ -138,11 +138,14 @@ void TabBar::refreshHistory()
     workspace::WindowTabs *tabs = m_workspace ? m_workspace->window(m_window) : nullptr;
     if (!tabs || !m_back)
         return;
-    const NavigationHistory::Predicate replayable = [tabs](const auto &entry) {
-        return tabs->canReplay(entry);
+    // The buttons follow the open tabs alone: resolving an entry's route reads its record on
+    // this thread, and the buttons change with every step, often while the database is busy with
+    // a long read. The step itself skips what no longer resolves.
+    const NavigationHistory::Predicate open = [tabs](const auto &entry) {
+        return tabs->paneContaining(entry.tab).has_value();
     };
-    m_back->setEnabled(tabs->history().canGoBack(replayable));
-    m_forward->setEnabled(tabs->history().canGoForward(replayable));
+    m_back->setEnabled(tabs->history().canGoBack(open));
+    m_forward->setEnabled(tabs->history().canGoForward(open));
 }
 
 void TabBar::setTabs(const QList<workspace::AppTab> &tabs, const QUuid &activeId,
