@@ -26,12 +26,24 @@ endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/QuorlinTestSuites.cmake)
 
+# quorlin_test_code(<target> [<precompiled header set>])
+# The tests' own code (test programs, their mains and support) is compiled with -O1, after the
+# build type's -O2: it runs each case once, and at -O2 its objects took a third longer to build.
+# The libraries under test keep the program's options.
+function(quorlin_test_code target)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  if(ARGC GREATER 1)
+    quorlin_precompiled_headers(${target} ${ARGV1})
+  endif()
+endfunction()
+
 # quorlin_test(<folder> [GUI | X11 <suffix>] [NO_PRECOMPILED_HEADERS] SOURCES ... DEPS ...)
 # One GoogleTest executable per tested folder (tests_<folder>) from the files listed; each test
 # suite becomes its own CTest test (QuorlinTestSuites.cmake). X11 makes a second
 # executable of the folder (tests_<folder>_<suffix>) whose main starts a private Xvfb per
-# process and runs on the xcb platform. Its sources are compiled after the precompiled test
-# headers (the widget ones with GUI or X11) unless NO_PRECOMPILED_HEADERS.
+# process and runs on the xcb platform. Its sources are test code (quorlin_test_code), compiled
+# after the precompiled test headers (the widget ones with GUI or X11) unless
+# NO_PRECOMPILED_HEADERS.
 function(quorlin_test name)
   cmake_parse_arguments(T "GUI;NO_PRECOMPILED_HEADERS" "X11" "SOURCES;DEPS" ${ARGN})
   if(NOT T_SOURCES)
@@ -44,13 +56,14 @@ function(quorlin_test name)
   # For the linkage check (tests/linkage).
   set_property(GLOBAL APPEND PROPERTY QUORLIN_TEST_PROGRAMS ${target_name})
   add_executable(${target_name} ${T_SOURCES})
-  if(NOT T_NO_PRECOMPILED_HEADERS)
-    set(header_set tests)
-    if(T_GUI OR T_X11)
-      set(header_set tests_widgets)
-    endif()
-    quorlin_precompiled_headers(${target_name} ${header_set})
+  set(header_set tests)
+  if(T_GUI OR T_X11)
+    set(header_set tests_widgets)
   endif()
+  if(T_NO_PRECOMPILED_HEADERS)
+    set(header_set "")
+  endif()
+  quorlin_test_code(${target_name} ${header_set})
   if(T_X11)
     target_link_libraries(${target_name} PRIVATE quorlin_test_main_x11 ${T_DEPS})
     quorlin_add_test_suites(${target_name})

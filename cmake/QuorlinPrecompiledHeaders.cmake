@@ -48,6 +48,9 @@ function(quorlin_precompiled_headers target set)
     file(CONFIGURE OUTPUT ${source} CONTENT "// Precompiles the '${set}' headers.\n")
     add_library(${maker} OBJECT ${source})
     target_link_libraries(${maker} PRIVATE ${QUORLIN_PCH_LINK_${set}})
+    # Its first user's options (-O1 of the test code, -pthread of GoogleTest's users), which the
+    # set's other users share.
+    target_compile_options(${maker} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
     set_target_properties(${maker} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
     target_precompile_headers(${maker} PRIVATE ${QUORLIN_PCH_SET_${set}})
   endif()
