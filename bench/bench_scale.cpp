@@ -16,7 +16,8 @@
 //             first start's and the open start's
 //   TERM      SIGTERM → exit, then; and "TERM early": a second start ended by SIGTERM as soon
 //             as its window shows, while the start-up work still runs
-// First paints are the program's "paint:<class>" probe marks, the stall its "stall" lines
+// Beneath each row of more than 1 000 memos, "vs 1000": each median as a multiple of the 1 000-memo
+// one. First paints are the program's "paint:<class>" probe marks, the stall its "stall" lines
 // (platform/startupprobe.h).
 //
 // A timed driver, not a Google Benchmark: a start takes seconds to minutes. Data roots are made
@@ -456,6 +457,7 @@ int main(int argc, char **argv)
     if (sizes.empty())
         sizes = {0, 1000, 10000, 100000};
     const int runs = std::max(1, qEnvironmentVariableIntValue("QUORLIN_BENCH_RUNS"));
+    constexpr int baselineMemos = 1000;
     auto &recorded = bench::recordedRuns();
 
     // Signed in: a session that is not due for a refresh for decades; no request is made.
@@ -524,6 +526,21 @@ int main(int argc, char **argv)
                 std::printf(" %13.0f", bench::median(values));
         }
         std::printf("   %s\n", qPrintable(load));
+        // Beneath a larger library, each median as a multiple of the 1 000-memo one, the baseline
+        // the goals at scale are set against.
+        const std::string baseKey = std::to_string(baselineMemos) + "/";
+        if (count > baselineMemos && recorded.count(baseKey + "window") > 0) {
+            std::printf("%8s %5s", "vs 1000", "");
+            for (const Column &column : columns) {
+                const std::vector<double> &values = recorded[key + column.key];
+                const std::vector<double> &baseline = recorded[baseKey + column.key];
+                if (values.empty() || baseline.empty() || bench::median(baseline) <= 0)
+                    std::printf(" %13s", "-");
+                else
+                    std::printf(" %12.2fx", bench::median(values) / bench::median(baseline));
+            }
+            std::printf("\n");
+        }
         std::fflush(stdout);
     }
     std::printf("load after: %s\n", qPrintable(bench::loadAverageLine()));

@@ -21,8 +21,8 @@
 // after are printed after the runs.
 
 #include "benchload.h"
-#include "chat/chatscreenmodel.h"
 #include "support/manualdelayedcalls.h"
+#include "ui/chat/chatscreenmodel.h"
 #include "ui/chat/streaminganswerview.h"
 #include "ui/chat/streamingtextview.h"
 #include "ui/editors/markdowntextview.h"
@@ -42,7 +42,7 @@
 
 namespace {
 
-using quorlin::chat::ChatScreenModel;
+using quorlin::ui::chat::ChatScreenModel;
 using quorlin::ui::chat::StreamingAnswerView;
 
 constexpr int pieceCount = 2000;
@@ -187,7 +187,7 @@ void Streamed2000Pieces(benchmark::State &state)
         state.PauseTiming();
         auto view = shownAnswerView();
         state.ResumeTiming();
-        quorlin::chat::StreamingDisplayText display;
+        quorlin::ui::chat::StreamingDisplayText display;
         for (const QString &streamed : streamedTexts) {
             view->clock.advance(pace);
             view->view->setDisplayText(display.of(streamed));

@@ -78,6 +78,20 @@ QList<WikiMenuItem> rowMenuItems(const storage::Wiki &wiki, const QStringList &f
             move, divider(), remove};
 }
 
+QString deleteWikiTitle(const storage::Wiki &wiki)
+{
+    return QStringLiteral("‘") + wiki.title + QStringLiteral("’ 위키를 삭제할까요?");
+}
+
+QString deleteWikiMessage(const storage::Wiki &wiki)
+{
+    QString message = QStringLiteral("잠깐 동안 되돌릴 수 있어요. ");
+    if (wiki.memberCount >= 1)
+        message += QStringLiteral("정리에 쓰인 메모 ") + QString::number(wiki.memberCount)
+                   + QStringLiteral("개는 그대로 남아요. ");
+    return message + QStringLiteral("그 뒤로는 위키 문서와 편집 이력이 지워져요.");
+}
+
 QList<WikiFolderGroup> wikiFolderGroups(const QStringList &folders,
                                         const QList<storage::Wiki> &sorted, bool dragHovering)
 {

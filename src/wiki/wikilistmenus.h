@@ -49,6 +49,10 @@ QList<WikiMenuItem> folderContextMenuItems(const std::optional<QString> &folder)
 QList<WikiMenuItem> moveMenuItems(const storage::Wiki &wiki, const QStringList &folders);
 // The row context menu: "새 탭에서 열기"; "폴더로 옮기기"; divider; "삭제" (destructive).
 QList<WikiMenuItem> rowMenuItems(const storage::Wiki &wiki, const QStringList &folders);
+// What "삭제" asks before it deletes, in the list and in the sidebar: "‘X’ 위키를 삭제할까요?",
+// and the list's message, with the member sentence when the page has members.
+QString deleteWikiTitle(const storage::Wiki &wiki);
+QString deleteWikiMessage(const storage::Wiki &wiki);
 
 // A folder group of the wiki list: a named folder, or the pages without one.
 struct WikiFolderGroup {

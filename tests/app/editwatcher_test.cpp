@@ -112,7 +112,7 @@ TEST_F(EditWatcherTest, ActivationChecksAfterwardsOnceObserving)
     ASSERT_TRUE(QMetaObject::invokeMethod(qGuiApp, "applicationStateChanged",
                                           Q_ARG(Qt::ApplicationState, Qt::ApplicationActive)));
     EXPECT_TRUE(m_watcher.changedSourceIds().isEmpty()) << "checked inside the notification";
-    EXPECT_TRUE(test::processEventsUntil([&] { return !m_watcher.changedSourceIds().isEmpty(); }));
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return !m_watcher.changedSourceIds().isEmpty(); }));
     EXPECT_EQ(m_watcher.changedSourceIds(), QStringList{QStringLiteral("A")});
 }
 
@@ -209,7 +209,7 @@ TEST_F(ChangedOriginalPromptTest, RegenerateAwaitsTheQueueThenAnnouncesAndWithou
     QCoreApplication::processEvents();
     EXPECT_TRUE(posted.isEmpty()) << "announced before the regeneration finished";
     m_promise.finish();
-    EXPECT_TRUE(test::processEventsUntil([&] { return !posted.isEmpty(); }));
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return !posted.isEmpty(); }));
     EXPECT_EQ(posted, QStringList{QStringLiteral("A")});
 
     m_hasQueue = false;

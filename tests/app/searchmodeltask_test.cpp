@@ -32,7 +32,7 @@ QString stillFetching()
     return search::EmbeddingError::notLoaded().description();
 }
 
-class SearchModelTaskTest : public test::DataRootFixture {
+class SearchModelTaskTest : public quorlin::test::DataRootFixture {
 protected:
     void SetUp() override
     {
@@ -66,7 +66,7 @@ protected:
 
     std::shared_ptr<ScriptedInstaller> installer;
     std::unique_ptr<ScriptedEmbeddingService> embedding;
-    test::ManualDelayedCalls clock;
+    quorlin::test::ManualDelayedCalls clock;
     std::unique_ptr<SearchModelTask> task;
     std::unique_ptr<QSignalSpy> finished;
     ModelStatus status = ModelStatus::loading();
@@ -99,7 +99,7 @@ TEST_F(SearchModelTaskTest, FreshInstallLogsStartAndReadyThenSettlesReady)
         installer->installed = c.installed;
         installer->withReranker = c.withReranker;
         installer->bytes = c.bytes;
-        test::LogCapture log;
+        quorlin::test::LogCapture log;
         makeTask();
         task->start();
         ASSERT_TRUE(settle());
@@ -123,7 +123,7 @@ TEST_F(SearchModelTaskTest, FreshInstallLogsStartAndReadyThenSettlesReady)
 TEST_F(SearchModelTaskTest, ThreeFailuresRetryAfterFiveThenTenSecondsThenGiveUpAndStillLoad)
 {
     installer->outcomes = {Outcome::manifestFails, Outcome::installFails, Outcome::manifestFails};
-    test::LogCapture log;
+    quorlin::test::LogCapture log;
     makeTask();
     task->start();
 
@@ -156,7 +156,7 @@ TEST_F(SearchModelTaskTest, ThreeFailuresRetryAfterFiveThenTenSecondsThenGiveUpA
 TEST_F(SearchModelTaskTest, NotEnoughSpaceStopsAtOnceAndKeepsTheReason)
 {
     installer->outcomes = {Outcome::noSpace};
-    test::LogCapture log;
+    quorlin::test::LogCapture log;
     makeTask(/*loads=*/false);
     task->start();
 
@@ -249,12 +249,12 @@ TEST(SearchModelTaskProgressTest, ProgressReportsFollowTheStatusTable)
 // manifest requests, then the give-up line.
 TEST_F(SearchModelTaskTest, DownloadingInstallerTriesTheServerThreeTimes)
 {
-    test::FakeModelServer server;
+    quorlin::test::FakeModelServer server;
     ASSERT_TRUE(server.start());
     server.setManifest("not a manifest");
     qputenv("QUORLIN_MODEL_MANIFEST_URL", server.url(QStringLiteral("/manifest.json")).toEncoded());
     installer.reset();
-    test::LogCapture log;
+    quorlin::test::LogCapture log;
     makeTask(/*loads=*/false, std::make_shared<DownloadingModelInstaller>(modelsPath()));
     task->start();
     for (auto pause : {5s, 10s}) {

@@ -149,6 +149,24 @@ TEST(WikiRowMarks, StatusMarkAndMetaParts)
     EXPECT_EQ(wikiRowMetaParts(filed, 0, false), (QStringList{q("메모 12345개")}));
 }
 
+TEST(WikiListMenus, DeleteAsksWithThePagesTitleAndItsMemos)
+{
+    const struct {
+        qint64 members;
+        const char *message;
+    } cases[] = {
+        {0, "잠깐 동안 되돌릴 수 있어요. 그 뒤로는 위키 문서와 편집 이력이 지워져요."},
+        {3, "잠깐 동안 되돌릴 수 있어요. 정리에 쓰인 메모 3개는 그대로 남아요. 그 뒤로는 위키 문서와 편집 이력이 지워져요."},
+    };
+    for (const auto &c : cases) {
+        Wiki wiki;
+        wiki.title = "X";
+        wiki.memberCount = c.members;
+        EXPECT_EQ(deleteWikiMessage(wiki), q(c.message));
+        EXPECT_EQ(deleteWikiTitle(wiki), q("‘X’ 위키를 삭제할까요?"));
+    }
+}
+
 TEST(WikiListMenus, DropMovesOnlyPagesOnThePageFromOtherFolders)
 {
     const QList<Wiki> pages{menuPage("a", QString("x")), menuPage("b"), menuPage("c", QString("y"))};

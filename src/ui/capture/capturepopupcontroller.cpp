@@ -185,8 +185,8 @@ void CapturePopupController::showQuickNote(const std::optional<quorlin::capture:
     m_escape = new DialogEscapeRelay(this);
     m_draftId = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QPointer<CapturePopupController> self(this);
-    quorlin::capture::MemoComposerModel::Setup setup;
-    setup.chrome = quorlin::capture::ComposerChrome::popup;
+    MemoComposerModel::Setup setup;
+    setup.chrome = ComposerChrome::popup;
     setup.draftId = *m_draftId;
     setup.quote = quote;
     setup.wakeQueue = quorlin::capture::wakeQueueOf(queue);

@@ -43,8 +43,6 @@
 namespace quorlin::ui::captureui {
 
 using design::AppTheme;
-using quorlin::capture::ComposerChrome;
-using quorlin::capture::MemoComposerModel;
 
 namespace {
 

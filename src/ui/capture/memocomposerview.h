@@ -1,8 +1,8 @@
 #pragma once
 
-#include "capture/memocomposermodel.h"
 #include "storage/sourcerepository.h"
 #include "ui/capture/composerdropoverlay.h"
+#include "ui/capture/memocomposermodel.h"
 
 #include <QMessageBox>
 #include <QPointer>
@@ -61,7 +61,7 @@ public:
     // Keeps a copy of repository for the model (setup.repository is set here). The draft is
     // read when the composer is first shown.
     MemoComposerView(const storage::SourceRepository &repository,
-                     quorlin::capture::MemoComposerModel::Setup setup, QWidget *parent = nullptr);
+                     MemoComposerModel::Setup setup, QWidget *parent = nullptr);
     ~MemoComposerView() override;
 
     // The quote's source: application (even empty), window title (unless empty) and the
@@ -70,7 +70,7 @@ public:
     // The visible height of a quote whose text is measured height high.
     static int visibleQuoteHeight(int measured);
 
-    quorlin::capture::MemoComposerModel &model() const { return *m_model; }
+    MemoComposerModel &model() const { return *m_model; }
     // The text view the user writes in: the plain one, or the rich editor's.
     editors::DropIgnoringTextView *editor() const { return m_editor; }
     // The tab's rich editor and its toolbar; null in the popup.
@@ -117,7 +117,7 @@ private:
     void applyWidth();
 
     storage::SourceRepository m_repository;
-    std::unique_ptr<quorlin::capture::MemoComposerModel> m_model;
+    std::unique_ptr<MemoComposerModel> m_model;
     bool m_restored = false;
     editors::DropIgnoringTextView *m_editor = nullptr;
     editors::RichMemoEditor *m_richEditor = nullptr;

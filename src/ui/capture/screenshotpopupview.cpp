@@ -32,7 +32,7 @@ ScreenshotPopupView::ScreenshotPopupView(const storage::SourceRepository &reposi
     : QWidget(parent), m_repository(repository)
 {
     setup.model.repository = &m_repository;
-    m_model = std::make_unique<quorlin::capture::ScreenshotPopupModel>(std::move(setup.model));
+    m_model = std::make_unique<ScreenshotPopupModel>(std::move(setup.model));
 
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
@@ -43,7 +43,7 @@ ScreenshotPopupView::ScreenshotPopupView(const storage::SourceRepository &reposi
     header->setContentsMargins(20, 11, 20, 11);
     header->setSpacing(6);
     m_context = new design::PaddedLabel(
-        quorlin::capture::ScreenshotPopupModel::contextText(m_model->screenshot()),
+        ScreenshotPopupModel::contextText(m_model->screenshot()),
         design::PaddedLabel::oneLine(11.5, AppTheme::emphasisWeight, AppTheme::textSecondary));
     m_size = new design::PaddedLabel(
         m_model->sizeText(), design::PaddedLabel::oneLine(11.5, QFont::Normal, AppTheme::textTertiary));
@@ -85,7 +85,7 @@ ScreenshotPopupView::ScreenshotPopupView(const storage::SourceRepository &reposi
     design::QuorlinButton *save = makeSaveButton(this);
     buttonRow->addWidget(close);
     buttonRow->addWidget(save);
-    m_footer = new design::QuorlinDialogFooter(quorlin::capture::ScreenshotPopupModel::tip, false,
+    m_footer = new design::QuorlinDialogFooter(ScreenshotPopupModel::tip, false,
                                                buttons);
 
     m_shell = new design::QuorlinDialogShell(
@@ -95,25 +95,25 @@ ScreenshotPopupView::ScreenshotPopupView(const storage::SourceRepository &reposi
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_shell);
 
-    quorlin::capture::ScreenshotPopupModel *model = m_model.get();
+    ScreenshotPopupModel *model = m_model.get();
     connect(m_note, &editors::DropIgnoringTextView::composedTextChanged, this, [this, model] {
         model->setUserNote(m_note->composedText());
         fitNoteHeight();
     });
     connect(close, &QAbstractButton::clicked, model,
-            &quorlin::capture::ScreenshotPopupModel::requestDiscard);
+            &ScreenshotPopupModel::requestDiscard);
     connect(save, &QAbstractButton::clicked, this, [this, model] {
         m_note->commitPreedit();
         model->setUserNote(m_note->toPlainText());
         model->save();
     });
     connect(m_preview, &ScreenshotPreview::clicked, model,
-            &quorlin::capture::ScreenshotPopupModel::openImageFile);
-    connect(model, &quorlin::capture::ScreenshotPopupModel::imageChanged, this,
+            &ScreenshotPopupModel::openImageFile);
+    connect(model, &ScreenshotPopupModel::imageChanged, this,
             &ScreenshotPopupView::showImage);
-    connect(model, &quorlin::capture::ScreenshotPopupModel::saveErrorChanged, this,
+    connect(model, &ScreenshotPopupModel::saveErrorChanged, this,
             &ScreenshotPopupView::showSaveError);
-    connect(model, &quorlin::capture::ScreenshotPopupModel::showsDiscardConfirmChanged, this,
+    connect(model, &ScreenshotPopupModel::showsDiscardConfirmChanged, this,
             &ScreenshotPopupView::showDiscardConfirm);
     connect(qApp, &QGuiApplication::applicationStateChanged, this, [model](Qt::ApplicationState state) {
         if (state == Qt::ApplicationActive)
@@ -160,7 +160,7 @@ void ScreenshotPopupView::showImage()
 void ScreenshotPopupView::showSaveError()
 {
     const std::optional<QString> &error = m_model->saveError();
-    m_footer->setHint(error.value_or(quorlin::capture::ScreenshotPopupModel::tip));
+    m_footer->setHint(error.value_or(ScreenshotPopupModel::tip));
     m_footer->setError(error.has_value());
 }
 
@@ -168,9 +168,9 @@ void ScreenshotPopupView::showDiscardConfirm()
 {
     if (!m_model->showsDiscardConfirm() || m_confirm)
         return;
-    quorlin::capture::ScreenshotPopupModel *model = m_model.get();
+    ScreenshotPopupModel *model = m_model.get();
     m_confirm = askDiscard(this, model->discardTitle(),
-                           quorlin::capture::ScreenshotPopupModel::discardMessage,
+                           ScreenshotPopupModel::discardMessage,
                            QStringLiteral("계속 보기"), [model](bool discard) {
                                discard ? model->confirmDiscard() : model->cancelDiscard();
                            });

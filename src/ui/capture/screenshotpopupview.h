@@ -1,7 +1,7 @@
 #pragma once
 
-#include "capture/screenshotpopupmodel.h"
 #include "storage/sourcerepository.h"
+#include "ui/capture/screenshotpopupmodel.h"
 #include "ui/capture/screenshotpreview.h"
 
 #include <QMessageBox>
@@ -34,7 +34,7 @@ class ScreenshotPopupView : public QWidget {
 
 public:
     struct Setup {
-        quorlin::capture::ScreenshotPopupModel::Setup model; // its repository is set here
+        ScreenshotPopupModel::Setup model; // its repository is set here
     };
 
     static constexpr int previewHeight = 230;
@@ -44,7 +44,7 @@ public:
                         QWidget *parent = nullptr);
     ~ScreenshotPopupView() override;
 
-    quorlin::capture::ScreenshotPopupModel &model() const { return *m_model; }
+    ScreenshotPopupModel &model() const { return *m_model; }
     design::QuorlinDialogShell *shell() const { return m_shell; }
     design::QuorlinDialogFooter *footer() const { return m_footer; }
     editors::DropIgnoringTextView *noteField() const { return m_note; }
@@ -65,7 +65,7 @@ private:
     void fitNoteHeight();
 
     storage::SourceRepository m_repository;
-    std::unique_ptr<quorlin::capture::ScreenshotPopupModel> m_model;
+    std::unique_ptr<ScreenshotPopupModel> m_model;
     design::QuorlinDialogShell *m_shell = nullptr;
     design::QuorlinDialogFooter *m_footer = nullptr;
     design::PaddedLabel *m_context = nullptr;

@@ -1,6 +1,6 @@
 #include "ui/capture/screenshotpreview.h"
 
-#include "capture/screenshotpopupmodel.h"
+#include "ui/capture/screenshotpopupmodel.h"
 #include "ui/design/theme/apptheme.h"
 #include "ui/design/theme/themedwidgets.h"
 
@@ -15,7 +15,7 @@ using design::AppTheme;
 ScreenshotPreview::ScreenshotPreview(QWidget *parent) : QWidget(parent)
 {
     setCursor(Qt::PointingHandCursor);
-    setToolTip(quorlin::capture::ScreenshotPopupModel::previewHelp);
+    setToolTip(ScreenshotPopupModel::previewHelp);
     design::followTheme(this);
 }
 

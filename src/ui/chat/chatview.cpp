@@ -30,7 +30,6 @@
 namespace quorlin::ui::chat {
 
 using design::AppTheme;
-using quorlin::chat::ChatScreenModel;
 
 const QString ChatView::emptyTitle = QStringLiteral("저장한 메모와 위키에 물어보세요");
 const QString ChatView::emptyMessage = QStringLiteral("모아 둔 메모와 위키를 근거로 답해요.");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/chatscreenmodel.h"
+#include "ui/chat/chatscreenmodel.h"
 #include "ui/chat/clockphasedwidget.h"
 
 #include <QHash>
@@ -66,9 +66,9 @@ public:
     };
 
     // Takes the model (as a child); the view prepares it each time it is shown.
-    ChatView(std::unique_ptr<quorlin::chat::ChatScreenModel> model, Setup setup, QWidget *parent = nullptr);
+    ChatView(std::unique_ptr<ChatScreenModel> model, Setup setup, QWidget *parent = nullptr);
 
-    quorlin::chat::ChatScreenModel *model() const { return m_model; }
+    ChatScreenModel *model() const { return m_model; }
 
     // The parts, for tests.
     QScrollArea *scrollArea() const { return m_scroll; }
@@ -126,7 +126,7 @@ private:
     void buildRowsNearView();
     QDateTime now() const;
 
-    quorlin::chat::ChatScreenModel *m_model;
+    ChatScreenModel *m_model;
     Setup m_setup;
     QScrollArea *m_scroll;
     QWidget *m_content;
@@ -149,7 +149,7 @@ private:
     qsizetype m_shownCount = -1;
     QString m_shownFailure;
     QString m_shownStream; // the whole streamed text shown, grown by each piece
-    quorlin::chat::StreamingDisplayText m_displayText; // cleans each piece, not the whole answer again
+    StreamingDisplayText m_displayText; // cleans each piece, not the whole answer again
     bool m_applyingInput = false;
     bool m_buildingRows = false;
 };

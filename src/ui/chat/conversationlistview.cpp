@@ -35,7 +35,6 @@ namespace quorlin::ui::chat {
 
 using design::AppTheme;
 using design::PaddedLabel;
-using quorlin::chat::ConversationListModel;
 
 const QString ConversationListView::failedTitle = QStringLiteral("대화 목록을 불러오지 못했어요");
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "chat/conversationlistmodel.h"
+#include "ui/chat/conversationlistmodel.h"
 #include "ui/chat/conversationrowdelegate.h"
 
 #include <QDateTime>
@@ -50,10 +50,10 @@ public:
         ConversationRowDelegate::Clock now;     // empty: the system clock
     };
 
-    ConversationListView(std::unique_ptr<quorlin::chat::ConversationListModel> model, Setup setup,
+    ConversationListView(std::unique_ptr<ConversationListModel> model, Setup setup,
                          QWidget *parent = nullptr);
 
-    quorlin::chat::ConversationListModel *model() const { return m_model; }
+    ConversationListModel *model() const { return m_model; }
     void reload();
 
     // The parts, for tests.
@@ -94,7 +94,7 @@ private:
     void showMenu(const QPoint &at);
     std::optional<storage::Conversation> conversationAt(const QModelIndex &index) const;
 
-    quorlin::chat::ConversationListModel *m_model;
+    ConversationListModel *m_model;
     Setup m_setup;
     design::QuorlinPageHeader *m_header;
     design::QuorlinButton *m_select;

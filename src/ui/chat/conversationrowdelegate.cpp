@@ -1,6 +1,6 @@
 #include "ui/chat/conversationrowdelegate.h"
 
-#include "chat/conversationlistmodel.h"
+#include "ui/chat/conversationlistmodel.h"
 #include "ui/design/theme/apptheme.h"
 #include "ui/design/labels/datelabels.h"
 #include "ui/design/theme/designfont.h"
@@ -16,7 +16,6 @@
 namespace quorlin::ui::chat {
 
 using design::AppTheme;
-using quorlin::chat::ConversationListModel;
 
 namespace {
 

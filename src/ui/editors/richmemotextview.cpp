@@ -1,24 +1,23 @@
+// RichMemoTextView: the text as it is typed, from the key to the Markdown it exports: the
+// keyboard (Return, Backspace, Tab, typed Markdown markers), the range an edit changed, the
+// restyle of that range, the export, and the format at the caret. The formatting commands, the
+// clipboard, the mouse and the painted markers are in richmemocommands.cpp.
+
 #include "ui/editors/richmemotextview.h"
 
 #include "platform/threading.h"
 #include "ui/design/theme/accentcolorstore.h"
 #include "ui/design/theme/appearance.h"
-#include "ui/design/theme/apptheme.h"
-#include "ui/design/theme/designfont.h"
-#include "ui/editors/exportedparagraph.h"
-#include "ui/editors/markdowncommands.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QPainter>
-#include <QPainterPath>
-#include <QScrollBar>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
 #include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextFrame>
 #include <QTextLayout>
 
-#include <cmath>
+#include <array>
 
 namespace quorlin::ui::editors {
 
@@ -26,7 +25,12 @@ namespace {
 
 using markdown::RichMemoDocument;
 using markdown::RichMemoParagraph;
-using Kind = RichMemoDocument::Block::Kind;
+using Block = RichMemoDocument::Block;
+using Kind = Block::Kind;
+using InlineBit = RichMemoDocument::InlineBit;
+
+const QString endListName = QStringLiteral("목록 끝내기");
+const QString convertName = QStringLiteral("서식으로 바꾸기");
 
 // A paragraph of the document as the writer takes it; the composition, when given, is typed in
 // at its position inside the run that holds it.
@@ -63,28 +67,92 @@ RichMemoParagraph paragraphOf(const QTextBlock &block, int preeditAt = -1,
     return paragraph;
 }
 
-// The number a numbered paragraph shows when the restyle has not given it one yet: one more
-// than the same-depth item above, past deeper list items and empty lines.
-int fallbackNumber(const QTextBlock &block)
+// The same kind and checked state at another depth.
+Block withDepth(const Block &block, int depth)
 {
-    const auto kind = RichMemoStyler::blockOf(block);
-    if (kind.kind() != Kind::numbered)
-        return 1;
-    for (QTextBlock above = block.previous(); above.isValid(); above = above.previous()) {
-        const auto other = RichMemoStyler::blockOf(above);
-        if (other.kind() == Kind::numbered && other.depth() == kind.depth()) {
-            const QVariant stored = above.blockFormat().property(RichMemoStyler::listNumber);
-            return (stored.typeId() == QMetaType::Int ? stored.toInt() : fallbackNumber(above)) + 1;
-        }
-        if (other.isList() && other.depth() > kind.depth())
-            continue;
-        if (above.length() > 1)
-            return 1;
+    switch (block.kind()) {
+    case Kind::bullet:
+        return Block::bullet(depth);
+    case Kind::numbered:
+        return Block::numbered(depth);
+    case Kind::checklist:
+        return Block::checklist(depth, block.checked());
+    default:
+        return block;
     }
-    return 1;
+}
+
+// A list item one level up, or body from depth 0 and any other block.
+Block outdentOrEnd(const Block &old)
+{
+    if (old.isList() && old.depth() >= 1)
+        return withDepth(old, old.depth() - 1);
+    return Block::body();
+}
+
+struct BlockMarker {
+    const char16_t *text;
+    Block block;
+};
+
+const std::array<BlockMarker, 11> &blockMarkers()
+{
+    static const std::array<BlockMarker, 11> markers{{
+        {u"- ", Block::bullet(0)},
+        {u"* ", Block::bullet(0)},
+        {u"+ ", Block::bullet(0)},
+        {u"1. ", Block::numbered(0)},
+        {u"1) ", Block::numbered(0)},
+        {u"[] ", Block::checklist(0, false)},
+        {u"[ ] ", Block::checklist(0, false)},
+        {u"# ", Block::heading(1)},
+        {u"## ", Block::heading(2)},
+        {u"### ", Block::heading(3)},
+        {u"> ", Block::quote()},
+    }};
+    return markers;
+}
+
+struct InlineMarker {
+    const char16_t *text;
+    InlineBit bit;
+    bool closesBeforeWord;
+};
+
+const std::array<InlineMarker, 6> inlineMarkers{{
+    {u"**", InlineBit::bold, true},
+    {u"__", InlineBit::bold, false},
+    {u"~~", InlineBit::strikethrough, true},
+    {u"*", InlineBit::italic, false},
+    {u"_", InlineBit::italic, false},
+    {u"`", InlineBit::code, true},
+}};
+
+bool isSpaceUnit(QChar c)
+{
+    return !c.isSurrogate() && c.isSpace();
+}
+
+// What may stand right before an opening marker: white space or an opening bracket or quote.
+bool isOpenerBoundary(QChar c)
+{
+    if (c.isSurrogate())
+        return false;
+    static const QString openers = QStringLiteral("([{\"'“‘「『<");
+    return c.isSpace() || openers.contains(c);
 }
 
 } // namespace
+
+// A paragraph as the writer last took it, kept on its block until the block changes: an export
+// then rebuilds only the paragraphs edited since the one before. The block's document owns it
+// and deletes it with the block.
+class RichMemoTextView::ExportedParagraph : public QTextBlockUserData {
+public:
+    explicit ExportedParagraph(markdown::RichMemoParagraph paragraph) : paragraph(std::move(paragraph)) {}
+
+    const markdown::RichMemoParagraph paragraph;
+};
 
 RichMemoTextView::RichMemoTextView(RichMemoStyler styler, QWidget *parent)
     : DropIgnoringTextView(parent), m_styler(styler)
@@ -290,38 +358,6 @@ void RichMemoTextView::recolourAll()
     viewport()->update();
 }
 
-bool RichMemoTextView::inCheckboxColumn(QPointF point, int depth, const QRectF &firstLine)
-{
-    return point.y() >= firstLine.top() && point.y() <= firstLine.bottom()
-        && point.x() >= depth * RichMemoStyler::listColumn
-        && point.x() < (depth + 1) * RichMemoStyler::listColumn;
-}
-
-std::optional<int> RichMemoTextView::checklistParagraph(QPointF point) const
-{
-    if (document()->isEmpty())
-        return std::nullopt;
-    const QPointF inDocument =
-        point + QPointF(horizontalScrollBar()->value(), verticalScrollBar()->value());
-    const int position = document()->documentLayout()->hitTest(inDocument, Qt::FuzzyHit);
-    if (position < 0)
-        return std::nullopt;
-    const QTextBlock block = document()->findBlock(position);
-    const Block kind = RichMemoStyler::blockOf(block);
-    const QTextLayout *layout = block.layout();
-    if (kind.kind() != Kind::checklist || !layout || layout->lineCount() == 0)
-        return std::nullopt;
-    const QTextLine line = layout->lineAt(0);
-    // x from where the indent starts, y in document coordinates.
-    const qreal left = layout->position().x() + line.x() - block.blockFormat().leftMargin();
-    const QRectF first(0, layout->position().y() + line.y(), 1, line.height());
-    if (!inCheckboxColumn(QPointF(inDocument.x() - left, inDocument.y()), kind.depth(), first))
-        return std::nullopt;
-    return block.position();
-}
-
-// ---- Format at the caret ----
-
 RichMemoTextView::Block RichMemoTextView::typingBlock() const
 {
     return RichMemoStyler::blockOf(textCursor().block());
@@ -365,268 +401,308 @@ void RichMemoTextView::reportFormat()
     Q_EMIT formatReported(currentBlock(), currentInline());
 }
 
-// ---- Commands ----
+// ---- Keyboard ----
 
-QList<QTextBlock> RichMemoTextView::targetParagraphs() const
+void RichMemoTextView::nameStep(int stepsBefore, const QString &name)
 {
-    const QTextCursor cursor = textCursor();
-    const int from = cursor.selectionStart();
-    const int to = cursor.selectionEnd();
-    const QTextDocument *doc = document();
-    const QTextBlock first = doc->findBlock(from);
-    QTextBlock last = doc->findBlock(to);
-    QTextBlock trailing;
-    // A range ending at the start of a paragraph does not select it; the empty last line joins
-    // only when it already has a format of its own.
-    if (to > from && last != first && last.position() == to) {
-        if (last == doc->lastBlock() && last.length() == 1
-            && RichMemoStyler::blockOf(last) != Block::body())
-            trailing = last;
-        last = last.previous();
-    }
-    QList<QTextBlock> blocks;
-    int withText = 0;
-    for (QTextBlock block = first; block.isValid(); block = block.next()) {
-        blocks.append(block);
-        withText += block.text().isEmpty() ? 0 : 1;
-        if (block == last)
-            break;
-    }
-    if (withText >= 2)
-        blocks.removeIf([](const QTextBlock &block) { return block.text().isEmpty(); });
-    if (trailing.isValid())
-        blocks.append(trailing);
-    return blocks;
+    const int steps = document()->availableUndoSteps();
+    if (steps <= stepsBefore)
+        return;
+    m_undoNames.removeIf([steps](const auto &entry) { return entry.key() >= steps; });
+    m_undoNames.insert(steps, name);
 }
 
-QList<RichMemoTextView::Block> RichMemoTextView::selectedBlocks() const
+void RichMemoTextView::setCaretBlock(const Rule &rule, bool ownStep)
 {
-    QList<Block> blocks;
-    for (const QTextBlock &block : targetParagraphs())
-        blocks.append(RichMemoStyler::blockOf(block));
-    if (blocks.isEmpty())
-        blocks.append(currentBlock());
-    return blocks;
-}
-
-bool RichMemoTextView::mutateParagraphs(const Rule &rule)
-{
-    const QList<QTextBlock> blocks = targetParagraphs();
-    if (blocks.isEmpty())
-        return false;
-    QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    for (const QTextBlock &block : blocks) {
-        QTextBlockFormat format = block.blockFormat();
-        format.setProperty(RichMemoStyler::blockToken, rule(RichMemoStyler::blockOf(block)).token());
-        cursor.setPosition(block.position());
-        cursor.setBlockFormat(format);
-    }
+    const QTextBlock block = textCursor().block();
+    QTextCursor cursor(block);
+    if (!ownStep && document()->availableUndoSteps() > 0)
+        cursor.joinPreviousEditBlock();
+    else
+        cursor.beginEditBlock();
+    QTextBlockFormat format = block.blockFormat();
+    format.setProperty(RichMemoStyler::blockToken, rule(RichMemoStyler::blockOf(block)).token());
+    cursor.setBlockFormat(format);
     cursor.endEditBlock();
-    return true;
 }
 
-bool RichMemoTextView::toggleInline(InlineBit bit)
-{
-    const bool on = currentInline().testFlag(bit);
-    QTextCursor selection = textCursor();
-    if (!selection.hasSelection()) {
-        Inline style = currentInline();
-        style.setFlag(bit, !on);
-        setCurrentCharFormat(m_styler.charFormat(currentBlock(), style));
-        return true;
-    }
-    const int from = selection.selectionStart();
-    const int to = selection.selectionEnd();
-    // Collected first: rewriting formats splits and merges the fragments being walked.
-    struct Piece {
-        int start;
-        int end;
-        QTextCharFormat format;
-    };
-    QList<Piece> pieces;
-    for (QTextBlock block = document()->findBlock(from); block.isValid() && block.position() < to;
-         block = block.next()) {
-        for (auto it = block.begin(); !it.atEnd(); ++it) {
-            const QTextFragment fragment = it.fragment();
-            const int start = std::max(from, fragment.position());
-            const int end = std::min(to, fragment.position() + fragment.length());
-            if (start < end)
-                pieces.append({start, end, fragment.charFormat()});
-        }
-    }
-    QTextCursor cursor(document());
-    cursor.beginEditBlock();
-    for (Piece &piece : pieces) {
-        Inline style = RichMemoStyler::inlineOf(piece.format);
-        style.setFlag(bit, !on);
-        if (style)
-            piece.format.setProperty(RichMemoStyler::inlineBits, int(style.toInt()));
-        else
-            piece.format.clearProperty(RichMemoStyler::inlineBits);
-        cursor.setPosition(piece.start);
-        cursor.setPosition(piece.end, QTextCursor::KeepAnchor);
-        cursor.setCharFormat(piece.format);
-    }
-    cursor.endEditBlock();
-    return true;
-}
-
-bool RichMemoTextView::perform(Command command)
+void RichMemoTextView::keyPressEvent(QKeyEvent *event)
 {
     Q_ASSERT(quorlin::isGuiThread());
-    if (isReadOnly())
-        return false;
-    commitPreedit();
-    const int stepsBefore = document()->availableUndoSteps();
-    m_inCommand = true;
-    bool changed = false;
-    // A list kind or quote is removed when every selected paragraph already has it.
-    const auto toggleKind = [this](Kind kind, const std::function<Block(int)> &make) {
-        const QList<Block> blocks = selectedBlocks();
-        const bool removing = std::all_of(blocks.begin(), blocks.end(),
-                                          [kind](const Block &b) { return b.kind() == kind; });
-        return mutateParagraphs([removing, make](const Block &old) {
-            if (removing)
-                return Block::body();
-            return make(old.isList() ? old.depth() : 0);
-        });
-    };
-    switch (command) {
-    case Command::title:
-    case Command::heading:
-    case Command::subheading: {
-        const int level = command == Command::title ? 1 : command == Command::heading ? 2 : 3;
-        changed = mutateParagraphs([level](const Block &) { return Block::heading(level); });
-        break;
+    const Qt::KeyboardModifiers modifiers =
+        event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    const int key = event->key();
+    const bool plain = modifiers == Qt::NoModifier && !isReadOnly();
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Backspace
+                  || key == Qt::Key_Tab || key == Qt::Key_Backtab)) {
+        // These act on committed text: a shown syllable is typed first.
+        commitPreedit();
+        bool handled = false;
+        if (key == Qt::Key_Return || key == Qt::Key_Enter)
+            handled = !(event->modifiers() & Qt::ShiftModifier) && handleReturn();
+        else if (key == Qt::Key_Backspace)
+            handled = handleBackspace();
+        else
+            handled = handleTab(key == Qt::Key_Backtab);
+        if (handled) {
+            event->accept();
+            return;
+        }
     }
-    case Command::body:
-        changed = mutateParagraphs([](const Block &) { return Block::body(); });
-        break;
-    case Command::bulleted:
-        changed = toggleKind(Kind::bullet, [](int depth) { return Block::bullet(depth); });
-        break;
-    case Command::numbered:
-        changed = toggleKind(Kind::numbered, [](int depth) { return Block::numbered(depth); });
-        break;
-    case Command::checklist:
-        changed = toggleKind(Kind::checklist,
-                             [](int depth) { return Block::checklist(depth, false); });
-        break;
-    case Command::quote:
-        changed = toggleKind(Kind::quote, [](int) { return Block::quote(); });
-        break;
-    case Command::bold:
-        changed = toggleInline(InlineBit::bold);
-        break;
-    case Command::italic:
-        changed = toggleInline(InlineBit::italic);
-        break;
-    case Command::strikethrough:
-        changed = toggleInline(InlineBit::strikethrough);
-        break;
-    }
-    m_inCommand = false;
-    if (changed)
-        nameStep(stepsBefore, MarkdownCommands::title(command));
-    viewport()->update();
+
+    // Deleting the whole text also drops the format of the line left behind.
+    const QTextCursor before = textCursor();
+    const int length = document()->characterCount() - 1;
+    const bool deleting = event == QKeySequence::Delete || event == QKeySequence::Cut
+        || key == Qt::Key_Backspace || key == Qt::Key_Delete;
+    const bool clearing =
+        deleting && (selectsEverything() || (length == 1 && !before.hasSelection()));
+
+    DropIgnoringTextView::keyPressEvent(event);
+
+    if (clearing)
+        dropClearedFormat();
+    if (!event->text().isEmpty() && !isReadOnly() && !hasPreedit())
+        applyShortcuts(event->text());
+}
+
+bool RichMemoTextView::selectsEverything() const
+{
+    const QTextCursor selection = textCursor();
+    const int length = document()->characterCount() - 1;
+    return length > 0 && selection.selectionStart() == 0 && selection.selectionEnd() == length;
+}
+
+void RichMemoTextView::dropClearedFormat()
+{
+    if (!document()->isEmpty() || trailingBlock() == Block::body())
+        return;
+    setCaretBlock([](const Block &) { return Block::body(); }, false);
+    setCurrentCharFormat(m_styler.charFormat(Block::body(), {}));
     reportFormat();
-    return changed;
 }
 
-QString RichMemoTextView::undoActionName() const
+void RichMemoTextView::inputMethodEvent(QInputMethodEvent *event)
 {
-    if (!document()->isUndoAvailable())
-        return {};
-    return m_undoNames.value(document()->availableUndoSteps());
+    DropIgnoringTextView::inputMethodEvent(event);
+    // A marker completed by a commit counts like a typed one; a composition never converts.
+    if (!event->commitString().isEmpty() && !hasPreedit())
+        applyShortcuts(event->commitString());
 }
 
-QString RichMemoTextView::markerText(const Block &block, int number)
+void RichMemoTextView::applyShortcuts(const QString &inserted)
 {
-    if (block.kind() == Kind::numbered)
-        return QString::number(number) + u'.';
-    return block.depth() % 2 == 0 ? QStringLiteral("•") : QStringLiteral("◦");
+    if (textCursor().hasSelection())
+        return;
+    if (inserted.endsWith(u' '))
+        applyBlockShortcut();
+    else if (QStringLiteral("*_~`").contains(inserted.back()))
+        applyInlineShortcut();
 }
 
-void RichMemoTextView::paintEvent(QPaintEvent *event)
+bool RichMemoTextView::handleReturn()
 {
-    DropIgnoringTextView::paintEvent(event);
-    QPainter painter(viewport());
-    paintDecorations(painter, event->rect());
-}
-
-void RichMemoTextView::paintDecorations(QPainter &painter, const QRect &area)
-{
-    m_lastMarkers = 0;
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QPointF offset(-horizontalScrollBar()->value(), -verticalScrollBar()->value());
-    QAbstractTextDocumentLayout *documentLayout = document()->documentLayout();
-    const int firstVisible =
-        documentLayout->hitTest(QPointF(0, area.top()) - offset, Qt::FuzzyHit);
-    QTextBlock block = firstVisible >= 0 ? document()->findBlock(firstVisible) : document()->begin();
-    const QColor accent = design::AppTheme::accent().toColor();
-    for (; block.isValid(); block = block.next()) {
-        const QRectF bounds = documentLayout->blockBoundingRect(block).translated(offset);
-        if (bounds.top() > area.bottom())
-            break;
-        const Block kind = RichMemoStyler::blockOf(block);
-        const QTextLayout *layout = block.layout();
-        if (bounds.bottom() < area.top() || !layout || layout->lineCount() == 0)
-            continue;
-        if (!kind.isList() && kind.kind() != Kind::quote)
-            continue;
-        const QPointF at = layout->position() + offset;
-        const QTextLine first = layout->lineAt(0);
-        const qreal indent = block.blockFormat().leftMargin();
-        // The column the markers hang in starts where the indent does.
-        const qreal left = at.x() + first.x() - indent;
-        if (kind.kind() == Kind::quote) {
-            const QTextLine last = layout->lineAt(layout->lineCount() - 1);
-            const qreal top = at.y() + first.y();
-            const qreal bottom = at.y() + last.y() + last.height();
-            QColor bar = accent;
-            bar.setAlphaF(0.45);
-            painter.fillRect(QRectF(left, top, 2, bottom - top), bar);
-            continue;
-        }
-        const qreal size = m_styler.blockSize(kind);
-        const qreal baseline = at.y() + first.y() + first.ascent();
-        ++m_lastMarkers;
-        if (kind.kind() == Kind::checklist) {
-            const qreal side = std::round(size);
-            const qreal capHeight = QFontMetricsF(design::designFont(size)).capHeight();
-            const QRectF box(left + (kind.depth() + 1) * RichMemoStyler::listColumn
-                                 - RichMemoStyler::markerGap - side,
-                             baseline - capHeight / 2 - side / 2, side, side);
-            QPainterPath outline;
-            if (kind.checked()) {
-                outline.addRoundedRect(box, 3.5, 3.5);
-                painter.fillPath(outline, accent);
-                QPainterPath tick;
-                tick.moveTo(box.left() + 0.24 * side, box.top() + 0.5 * side);
-                tick.lineTo(box.left() + 0.43 * side, box.top() + 0.7 * side);
-                tick.lineTo(box.left() + 0.77 * side, box.top() + 0.3 * side);
-                painter.strokePath(tick, QPen(Qt::white, 1.6, Qt::SolidLine, Qt::RoundCap,
-                                              Qt::RoundJoin));
-            } else {
-                const qreal half = 0.6;
-                outline.addRoundedRect(box.adjusted(half, half, -half, -half), 3.5, 3.5);
-                painter.strokePath(outline, QPen(design::AppTheme::textTertiary.current(), 1.2));
-            }
-            continue;
-        }
-        const QVariant stored = block.blockFormat().property(RichMemoStyler::listNumber);
-        const int number = stored.typeId() == QMetaType::Int ? stored.toInt() : fallbackNumber(block);
-        const QFont font = design::designFont(size);
-        const QString text = markerText(kind, number);
-        const QFontMetricsF metrics(font);
-        painter.setFont(font);
-        painter.setPen(design::AppTheme::textSecondary.current());
-        painter.drawText(QPointF(left + indent - RichMemoStyler::markerGap
-                                     - metrics.horizontalAdvance(text),
-                                 baseline),
-                         text);
+    QTextCursor caret = textCursor();
+    if (caret.hasSelection())
+        return false;
+    const QTextBlock block = caret.block();
+    const Block kind = RichMemoStyler::blockOf(block);
+    const bool formatted = kind.kind() == Kind::heading || kind.isList()
+        || kind.kind() == Kind::quote;
+    QString line = block.text();
+    line.remove(QChar::LineSeparator);
+    if (line.isEmpty() && formatted) {
+        const int steps = document()->availableUndoSteps();
+        setCaretBlock(outdentOrEnd, true);
+        nameStep(steps, endListName);
+        reportFormat();
+        return true;
     }
+    const bool atStart = caret.position() == block.position();
+    const bool atEnd = caret.position() == block.position() + block.length() - 1;
+    // The new paragraph takes the block of the one split (Qt copies its format), which continues
+    // lists and quotes; only headings and ticked items need more.
+    caret.beginEditBlock();
+    caret.insertBlock();
+    caret.endEditBlock();
+    setTextCursor(caret);
+    if (kind.kind() == Kind::heading) {
+        if (atStart) {
+            // The heading moved down a line; the line left above it is body.
+            QTextCursor above(caret.block().previous());
+            above.joinPreviousEditBlock();
+            QTextBlockFormat format = above.blockFormat();
+            format.setProperty(RichMemoStyler::blockToken, Block::body().token());
+            above.setBlockFormat(format);
+            above.endEditBlock();
+        } else if (atEnd) {
+            setCaretBlock([](const Block &) { return Block::body(); }, false);
+        }
+    } else if (kind.kind() == Kind::checklist && kind.checked()) {
+        setCaretBlock([](const Block &old) { return Block::checklist(old.depth(), false); }, false);
+    }
+    ensureCursorVisible();
+    reportFormat();
+    return true;
+}
+
+bool RichMemoTextView::handleBackspace()
+{
+    const QTextCursor caret = textCursor();
+    const Block kind = currentBlock();
+    if (caret.hasSelection() || caret.position() != caret.block().position()
+        || !(kind.isList() || kind.kind() == Kind::heading || kind.kind() == Kind::quote))
+        return false;
+    setCaretBlock(outdentOrEnd, true);
+    reportFormat();
+    return true;
+}
+
+bool RichMemoTextView::handleTab(bool back)
+{
+    const Block kind = currentBlock();
+    if (!kind.isList())
+        return false; // Tab types a tab; Shift+Tab goes on to Qt
+    if (back && kind.depth() < 1 && !textCursor().hasSelection())
+        return true;
+    mutateParagraphs([back](const Block &old) {
+        if (!old.isList())
+            return old;
+        return withDepth(old, std::clamp(old.depth() + (back ? -1 : 1), 0, 6));
+    });
+    reportFormat();
+    return true;
+}
+
+bool RichMemoTextView::applyBlockShortcut()
+{
+    const QTextCursor caret = textCursor();
+    const QTextBlock block = caret.block();
+    const int start = block.position();
+    const QString prefix = block.text().left(caret.position() - start);
+    const Block current = RichMemoStyler::blockOf(block);
+    for (const BlockMarker &marker : blockMarkers()) {
+        const QString text = QString::fromUtf16(marker.text);
+        const bool allowed = current == Block::body()
+            || (current.kind() == Kind::bullet && text.startsWith(u'['));
+        if (!allowed || prefix != text)
+            continue;
+        const int depth = current.isList() ? current.depth() : 0;
+        const Block made = marker.block.isList() ? withDepth(marker.block, depth)
+                                                            : marker.block;
+        // Its own step after the typing: undo gives the marker back as typed.
+        const int steps = document()->availableUndoSteps();
+        QTextCursor edit(block);
+        edit.beginEditBlock();
+        edit.setPosition(start);
+        edit.setPosition(start + int(text.size()), QTextCursor::KeepAnchor);
+        edit.removeSelectedText();
+        QTextBlockFormat format = edit.blockFormat();
+        format.setProperty(RichMemoStyler::blockToken, made.token());
+        edit.setBlockFormat(format);
+        edit.endEditBlock();
+        nameStep(steps, convertName);
+        reportFormat();
+        return true;
+    }
+    return false;
+}
+
+std::optional<RichMemoTextView::InlineShortcut> RichMemoTextView::inlineShortcut(const QString &before,
+                                                                                   QChar next)
+{
+    const qsizetype n = before.size();
+    for (const InlineMarker &marker : inlineMarkers) {
+        const QString text = QString::fromUtf16(marker.text);
+        const qsizetype m = text.size();
+        const bool backtick = marker.bit == InlineBit::code;
+        if (n <= 2 * m || !before.endsWith(text))
+            continue;
+        if (m == 1 && before[n - 2] == text[0])
+            continue;
+        if (!marker.closesBeforeWord && !next.isNull() && !next.isSurrogate()
+            && next.isLetterOrNumber())
+            continue;
+        const qsizetype opening = before.lastIndexOf(text, n - 2 * m);
+        if (opening < 0)
+            continue;
+        const QString content = before.mid(opening + m, n - m - (opening + m));
+        if (content.isEmpty())
+            continue;
+        if (!backtick && (isSpaceUnit(content.front()) || isSpaceUnit(content.back())))
+            continue;
+        if (std::all_of(content.begin(), content.end(), isSpaceUnit))
+            continue;
+        if (m == 1 && ((opening > 0 && before[opening - 1] == text[0]) || content[0] == text[0]))
+            continue;
+        if (!backtick && opening > 0 && !isOpenerBoundary(before[opening - 1]))
+            continue;
+        return InlineShortcut{int(opening), int(m), marker.bit};
+    }
+    return std::nullopt;
+}
+
+bool RichMemoTextView::applyInlineShortcut()
+{
+    const QTextCursor caret = textCursor();
+    const QTextBlock block = caret.block();
+    const int start = block.position();
+    const int at = caret.position();
+    if (caret.hasSelection() || at <= start
+        || RichMemoStyler::blockOf(block).kind() == Kind::literal)
+        return false;
+    const QString text = block.text();
+    const QString before = text.left(at - start);
+    const QChar next = at - start < text.size() ? text[at - start] : QChar();
+    const auto found = inlineShortcut(before, next);
+    if (!found)
+        return false;
+    // Nothing converts inside code.
+    const int from = start + found->opening;
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        if (fragment.position() + fragment.length() > from && fragment.position() < at
+            && RichMemoStyler::inlineOf(fragment.charFormat()).testFlag(InlineBit::code))
+            return false;
+    }
+    const int steps = document()->availableUndoSteps();
+    QTextCursor edit(document());
+    edit.beginEditBlock();
+    edit.setPosition(at - found->length);
+    edit.setPosition(at, QTextCursor::KeepAnchor);
+    edit.removeSelectedText();
+    edit.setPosition(from);
+    edit.setPosition(from + found->length, QTextCursor::KeepAnchor);
+    edit.removeSelectedText();
+    const int contentEnd = at - 2 * found->length;
+    // The content's runs gain the bit, each keeping the bits it had.
+    QList<QPair<QPair<int, int>, QTextCharFormat>> pieces;
+    for (auto it = edit.block().begin(); !it.atEnd(); ++it) {
+        const QTextFragment fragment = it.fragment();
+        const int pieceFrom = std::max(from, fragment.position());
+        const int pieceTo = std::min(contentEnd, fragment.position() + fragment.length());
+        if (pieceFrom < pieceTo)
+            pieces.append({{pieceFrom, pieceTo}, fragment.charFormat()});
+    }
+    for (auto &[range, format] : pieces) {
+        Inline style = RichMemoStyler::inlineOf(format);
+        style.setFlag(found->bit);
+        format.setProperty(RichMemoStyler::inlineBits, int(style.toInt()));
+        edit.setPosition(range.first);
+        edit.setPosition(range.second, QTextCursor::KeepAnchor);
+        edit.setCharFormat(format);
+    }
+    edit.endEditBlock();
+    QTextCursor after(document());
+    after.setPosition(contentEnd);
+    setTextCursor(after);
+    nameStep(steps, convertName);
+    // What is typed next is not formatted.
+    Inline plain = currentInline();
+    plain.setFlag(found->bit, false);
+    setCurrentCharFormat(m_styler.charFormat(currentBlock(), plain));
+    reportFormat();
+    return true;
 }
 
 } // namespace quorlin::ui::editors

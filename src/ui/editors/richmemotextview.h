@@ -100,7 +100,7 @@ public:
     // Emits formatReported with currentBlock() and currentInline().
     void reportFormat();
 
-    // ---- Commands ----
+    // ---- Commands (richmemocommands.cpp, with the clipboard, the mouse and the painting) ----
     // Applies a command to the selection. False, with nothing changed, for a read-only view or
     // when nothing could change; a composition is committed first (the syllable kept).
     bool perform(Command command);
@@ -119,7 +119,7 @@ public:
     // unless all have it, then clears it (dropping the property where no bit remains).
     bool toggleInline(InlineBit bit);
 
-    // ---- Typing, clipboard, mouse (richmemotyping.cpp) ----
+    // ---- Clipboard and menu ----
     // The clipboard format holding the Markdown of a copied selection.
     static const QString markdownMimeType; // "application/x-quorlin-markdown"
     // The selection as readable text: list markers shown ("• ", "N. ", "☑ ", "☐ ", four spaces
@@ -131,7 +131,10 @@ public:
     void pasteMarkdown(QString text);
     // Restyles run since the view was made (a paste is one).
     int restyleCount() const { return m_restyles; }
+    // Removes leading, trailing and doubled separators.
+    static void tidySeparators(QMenu *menu);
 
+    // ---- Typing ----
     // A typed inline marker's opening position in the text before the caret (the paragraph's
     // start up to it), its length and bit; none when the text does not end in a closing marker
     // that passes every check. next is the character after the caret (0 when none).
@@ -141,8 +144,6 @@ public:
         InlineBit bit = InlineBit::bold;
     };
     static std::optional<InlineShortcut> inlineShortcut(const QString &before, QChar next);
-    // Removes leading, trailing and doubled separators.
-    static void tidySeparators(QMenu *menu);
 
 Q_SIGNALS:
     void formatReported(markdown::RichMemoDocument::Block block,
@@ -159,6 +160,8 @@ protected:
     void insertTextFromMimeData(const QMimeData *source) override;
 
 private:
+    class ExportedParagraph;
+
     bool handleReturn();
     bool handleBackspace();
     bool handleTab(bool back);

@@ -282,23 +282,20 @@ VisibleMemosOf<Row> visibleRows(const QList<Row> &sources, const LibraryState &s
         visible.memos = kept;
         return visible;
     }
-    QSet<QString> textMatchIDs;
-    QHash<QString, qsizetype> keptByID;
-    for (qsizetype i = 0; i < kept.size(); ++i) {
-        keptByID.insert(kept[i]->id, i);
-        if (matchesText(*kept[i], state)) {
-            visible.memos.append(kept[i]);
-            textMatchIDs.insert(kept[i]->id);
-        }
+    // Only the few semantic matches are looked up by id: a search that matches most of 100 000
+    // memos must not hash them all on the GUI thread.
+    const QSet<QString> semantic(state.semanticMatchIDs.cbegin(), state.semanticMatchIDs.cend());
+    QHash<QString, const Row *> semanticOnly; // kept semantic matches that are not text matches
+    for (const Row *memo : std::as_const(kept)) {
+        if (matchesText(*memo, state))
+            visible.memos.append(memo);
+        else if (semantic.contains(memo->id))
+            semanticOnly.insert(memo->id, memo);
     }
     sortMemos(visible.memos, SortOrder::captured);
-    QSet<QString> listed = textMatchIDs;
     for (const QString &id : state.semanticMatchIDs) {
-        const auto found = keptByID.constFind(id);
-        if (found == keptByID.constEnd() || listed.contains(id))
-            continue;
-        visible.semanticMemos.append(kept[*found]);
-        listed.insert(id);
+        if (const Row *memo = semanticOnly.take(id))
+            visible.semanticMemos.append(memo);
     }
     return visible;
 }

@@ -43,7 +43,7 @@ struct LibraryModel::LoadedMemos {
     std::optional<QHash<QString, QStringList>> membership;
     std::optional<qint64> wikiCount;
     QString wikiError;
-    std::optional<QStringList> ids; // text matches
+    std::optional<QSet<QString>> textMatches; // hashed off the GUI thread: all 100 000 may match
 };
 
 LibraryModel::LibraryModel(Setup setup, QObject *parent)
@@ -87,6 +87,12 @@ LibraryModel::~LibraryModel()
     // A deletion that ended with the screen gone hides nothing any more.
     if (!m_committingIds.isEmpty() && m_setup.holdPendingIds)
         m_setup.holdPendingIds({});
+    // Freeing 100 000 rows and as many search matches takes tens of milliseconds the user would
+    // see as a stall on leaving the library; the views that pointed into them are gone.
+    platform::runInBackground([rows = std::exchange(m_rows, {}), state = std::exchange(m_state, {})]() mutable {
+        rows = {};
+        state = {};
+    });
 }
 
 void LibraryModel::subscribeToChanges()
@@ -958,7 +964,7 @@ void LibraryModel::runSearchMatches(const QString &text)
                 return storage::SourceRepository::idsContaining(db, text);
             });
             if (read.ok())
-                loaded.ids = read.value();
+                loaded.textMatches = QSet<QString>(read.value().cbegin(), read.value().cend());
             else
                 loaded.rowsError = read.error().description();
             return loaded;
@@ -966,11 +972,11 @@ void LibraryModel::runSearchMatches(const QString &text)
         [this, generation](const LoadedMemos &loaded) {
             if (generation != m_textGeneration)
                 return;
-            if (!loaded.ids) {
+            if (!loaded.textMatches) {
                 logWarning(QStringLiteral("Searching the memos failed: ") + loaded.rowsError);
                 return;
             }
-            m_state.textMatchIDs = QSet<QString>(loaded.ids->begin(), loaded.ids->end());
+            m_state.textMatchIDs = *loaded.textMatches;
             Q_EMIT changed();
         });
 }

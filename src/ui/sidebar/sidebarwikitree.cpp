@@ -23,7 +23,7 @@
 #include "ui/sidebar/sidebarwikimodel.h"
 #include "ui/sidebar/sidebarwikirow.h"
 #include "ui/sidebar/wikimemodrop.h"
-#include "wiki/wikilistmodel.h"
+#include "wiki/wikilistmenus.h"
 #include "workspace/approute.h"
 
 #include <QDialogButtonBox>
@@ -317,7 +317,7 @@ void SidebarWikiTree::confirmDelete(const storage::Wiki &page)
     if (m_confirmation)
         m_confirmation->close();
     m_confirmation = openDeleteConfirmation(
-        window(), wiki::WikiListModel::deleteTitle(page),
+        window(), wiki::deleteWikiTitle(page),
         QStringLiteral("잠깐 동안 되돌릴 수 있어요. 정리에 쓰인 메모는 그대로 남아요."), [this, page] {
             if (m_services.deleteWiki)
                 m_services.deleteWiki(page);

@@ -5,7 +5,7 @@
 #include "ui/design/labels/paddedlabel.h"
 #include "ui/design/painted/symbolview.h"
 #include "ui/wiki/newwikinamefieldbox.h"
-#include "wiki/wikipromotionsheetmodel.h"
+#include "ui/wiki/wikipromotionsheetmodel.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>
@@ -14,7 +14,7 @@ namespace quorlin::ui::wiki {
 
 using design::AppTheme;
 
-NewWikiNameEditor::NewWikiNameEditor(quorlin::wiki::WikiPromotionSheetModel &model, const QString &key,
+NewWikiNameEditor::NewWikiNameEditor(WikiPromotionSheetModel &model, const QString &key,
                                      QWidget *parent)
     : QWidget(parent), m_key(key)
 {

@@ -4,11 +4,9 @@
 
 class QLineEdit;
 
-namespace quorlin::wiki {
-class WikiPromotionSheetModel;
-}
-
 namespace quorlin::ui::wiki {
+
+class WikiPromotionSheetModel;
 
 // The name of a page the promotion will create: "+", "새 위키" and a framed field ("위키 이름")
 // that writes every edit, exactly as typed, to the model's title of its "new:" key. The key
@@ -22,7 +20,7 @@ public:
     static inline const QString caption = QStringLiteral("새 위키");
     static inline const QString placeholder = QStringLiteral("위키 이름");
 
-    NewWikiNameEditor(quorlin::wiki::WikiPromotionSheetModel &model, const QString &key,
+    NewWikiNameEditor(WikiPromotionSheetModel &model, const QString &key,
                       QWidget *parent = nullptr);
 
     const QString &key() const { return m_key; }

@@ -6,7 +6,7 @@
 #include "ui/design/theme/themedwidgets.h"
 #include "ui/wiki/destinationpickerbutton.h"
 #include "ui/wiki/promotiondragrow.h"
-#include "wiki/wikipromotionsheetmodel.h"
+#include "ui/wiki/wikipromotionsheetmodel.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -20,7 +20,7 @@ using design::PaddedLabel;
 using quorlin::wiki::DestinationChoice;
 using quorlin::wiki::PromotionChoices;
 
-PromotionExcludedCard::PromotionExcludedCard(quorlin::wiki::WikiPromotionSheetModel &model, QWidget *parent)
+PromotionExcludedCard::PromotionExcludedCard(WikiPromotionSheetModel &model, QWidget *parent)
     : QWidget(parent)
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

@@ -8,7 +8,7 @@
 #include "ui/wiki/destinationpickerbutton.h"
 #include "ui/wiki/newwikinameeditor.h"
 #include "ui/wiki/promotionmemorow.h"
-#include "wiki/wikipromotionsheetmodel.h"
+#include "ui/wiki/wikipromotionsheetmodel.h"
 
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -30,7 +30,7 @@ namespace {
 constexpr qreal cardRadius = 11;
 } // namespace
 
-PromotionGroupCard::PromotionGroupCard(quorlin::wiki::WikiPromotionSheetModel &model, const QString &key,
+PromotionGroupCard::PromotionGroupCard(WikiPromotionSheetModel &model, const QString &key,
                                        QWidget *parent)
     : QWidget(parent), m_model(model), m_key(key)
 {

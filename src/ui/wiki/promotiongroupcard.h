@@ -4,13 +4,10 @@
 
 class QMimeData;
 
-namespace quorlin::wiki {
-class WikiPromotionSheetModel;
-}
-
 namespace quorlin::ui::wiki {
 
 class DestinationPickerButton;
+class WikiPromotionSheetModel;
 
 // One destination group of the promotion sheet's split view: a rounded card (raised surface,
 // hairline border; accent tint and accent border while it is the drop target) with a header
@@ -28,7 +25,7 @@ public:
         QStringLiteral("이 묶음을 통째로 다른 위키로 — 다른 묶음과 합칠 수 있어요");
     static inline const QString removeGroupText = QStringLiteral("이 묶음 빼기");
 
-    PromotionGroupCard(quorlin::wiki::WikiPromotionSheetModel &model, const QString &key,
+    PromotionGroupCard(WikiPromotionSheetModel &model, const QString &key,
                        QWidget *parent = nullptr);
 
     const QString &key() const { return m_key; }
@@ -52,7 +49,7 @@ protected:
 private:
     QWidget *headerRow();
 
-    quorlin::wiki::WikiPromotionSheetModel &m_model;
+    WikiPromotionSheetModel &m_model;
     QString m_key;
     bool m_dropTarget = false;
     QWidget *m_title = nullptr;

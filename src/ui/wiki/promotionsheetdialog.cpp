@@ -32,7 +32,6 @@ using design::AppTheme;
 using design::PaddedLabel;
 using quorlin::wiki::DestinationChoice;
 using quorlin::wiki::PromotionChoices;
-using quorlin::wiki::WikiPromotionSheetModel;
 using Mode = PromotionChoices::Mode;
 
 namespace {

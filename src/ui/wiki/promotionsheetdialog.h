@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wiki/wikipromotionsheetmodel.h"
+#include "ui/wiki/wikipromotionsheetmodel.h"
 
 #include <QDialog>
 #include <QPointer>
@@ -53,10 +53,10 @@ public:
     static inline const QString splitModeText = QStringLiteral("추천대로 나누기");
     static inline const QString checklistHeader = QStringLiteral("넣을 메모");
 
-    PromotionSheetDialog(QList<storage::Source> sources, quorlin::wiki::WikiPromotionSheetModel::Services services,
+    PromotionSheetDialog(QList<storage::Source> sources, WikiPromotionSheetModel::Services services,
                          QWidget *parent = nullptr);
 
-    quorlin::wiki::WikiPromotionSheetModel &model() const { return *m_model; }
+    WikiPromotionSheetModel &model() const { return *m_model; }
 
     // What the tests and screenshots look at.
     design::PaddedLabel *countLabel() const { return m_count; }
@@ -102,7 +102,7 @@ private:
     void refreshFooter();
     void finish(bool promoted);
 
-    quorlin::wiki::WikiPromotionSheetModel *m_model = nullptr;
+    WikiPromotionSheetModel *m_model = nullptr;
     design::PaddedLabel *m_count = nullptr;
     design::QuorlinSegmentedControl *m_modeControl = nullptr;
     QStackedWidget *m_content = nullptr;

@@ -24,6 +24,7 @@
 #include "ui/wiki/wikiliststates.h"
 #include "ui/wiki/wikirowscard.h"
 #include "ui/wiki/wikitoolsbutton.h"
+#include "wiki/wikilistmenus.h"
 #include "wiki/wikilistsections.h"
 
 #include <QActionGroup>
@@ -41,10 +42,11 @@
 namespace quorlin::ui::wiki {
 
 using design::AppTheme;
+using quorlin::wiki::deleteWikiMessage;
+using quorlin::wiki::deleteWikiTitle;
 using quorlin::wiki::LintSuggestion;
 using quorlin::wiki::WikiLayout;
 using quorlin::wiki::WikiListBody;
-using quorlin::wiki::WikiListModel;
 using quorlin::wiki::WikiMenuAction;
 using quorlin::wiki::WikiMenuItem;
 using storage::Wiki;
@@ -124,7 +126,7 @@ WikiListView::WikiListView(WikiListModel *model, Callbacks callbacks,
     connect(find, &QShortcut::activated, this, &WikiListView::focusSearch);
     // The rows model follows changed() first (the model connects it when it is made), so its
     // ranges are in before the page looks at them.
-    const quorlin::wiki::WikiRowsModel *rows = &m_model->rows();
+    const WikiRowsModel *rows = &m_model->rows();
     const auto rowsChanged = [this, rows](int first, int last) {
         for (int row = first; row <= last; ++row)
             m_changedRows.insert(rows->rows().at(row).wiki.id);
@@ -362,10 +364,10 @@ void WikiListView::dropListParts()
 void WikiListView::refreshList()
 {
     // The rows as the item model holds them now; every range it reported is in m_changedRows.
-    const quorlin::wiki::WikiRowsModel &model = m_model->rows();
+    const WikiRowsModel &model = m_model->rows();
     QList<Wiki> shown;
     WikiRowsCard::Rows rows{{}, {}, m_model->folders()};
-    for (const quorlin::wiki::WikiRowsModel::Row &row : model.rows()) {
+    for (const WikiRowsModel::Row &row : model.rows()) {
         shown.append(row.wiki);
         rows.relatedCounts.insert(row.wiki.id, row.relatedCount);
         if (row.needsAttention)
@@ -590,9 +592,9 @@ void WikiListView::askDelete(const Wiki &wiki)
 {
     if (m_confirmation)
         return;
-    auto *box = new QMessageBox(QMessageBox::Warning, WikiListModel::deleteTitle(wiki),
-                                WikiListModel::deleteTitle(wiki), QMessageBox::NoButton, this);
-    box->setInformativeText(WikiListModel::deleteMessage(wiki));
+    auto *box = new QMessageBox(QMessageBox::Warning, deleteWikiTitle(wiki),
+                                deleteWikiTitle(wiki), QMessageBox::NoButton, this);
+    box->setInformativeText(deleteWikiMessage(wiki));
     QPushButton *remove = box->addButton(QStringLiteral("삭제"), QMessageBox::DestructiveRole);
     box->addButton(QStringLiteral("취소"), QMessageBox::RejectRole);
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -3,7 +3,7 @@
 #include "services/usagestats.h"
 #include "ui/wiki/newwikifolderdialog.h"
 #include "ui/wiki/wikifolderprompt.h"
-#include "wiki/wikilistmodel.h"
+#include "ui/wiki/wikilistmodel.h"
 
 #include <QDialog>
 #include <QHash>
@@ -57,10 +57,10 @@ public:
     static inline const QString newWikiText = QStringLiteral("새 위키");
 
     // Takes the model over (it becomes a child of the page).
-    WikiListView(quorlin::wiki::WikiListModel *model, Callbacks callbacks,
+    WikiListView(WikiListModel *model, Callbacks callbacks,
                  services::UsageRecorder recordUsage = {}, QWidget *parent = nullptr);
 
-    quorlin::wiki::WikiListModel &model() const { return *m_model; }
+    WikiListModel &model() const { return *m_model; }
 
     // Moves the keyboard focus into the search field.
     void focusSearch();
@@ -70,7 +70,7 @@ public:
     // The dialogs the page opens (window modal, not blocking); null while none is open.
     void askDelete(const storage::Wiki &wiki);
     void askMerge(const quorlin::wiki::LintSuggestion &suggestion);
-    void askFolderName(const quorlin::wiki::WikiListModel::FolderPrompt &prompt, const QString &name);
+    void askFolderName(const WikiListModel::FolderPrompt &prompt, const QString &name);
     void beginNewFolder();
     QDialog *confirmation() const { return m_confirmation; }
     WikiFolderPrompt *folderPrompt() const { return m_folderPrompt; }
@@ -113,7 +113,7 @@ private:
     void runMenuItem(const quorlin::wiki::WikiMenuItem &item, const storage::Wiki *wiki);
     void placeToast();
 
-    quorlin::wiki::WikiListModel *m_model;
+    WikiListModel *m_model;
     Callbacks m_callbacks;
     services::UsageRecorder m_recordUsage;
     QVBoxLayout *m_column = nullptr;
@@ -145,7 +145,7 @@ private:
     QWidget *m_mapHolder = nullptr;
     WikiGraphView *m_graph = nullptr;
     design::QuorlinToast *m_toast = nullptr;
-    std::optional<quorlin::wiki::WikiListModel::Toast> m_shownToast;
+    std::optional<WikiListModel::Toast> m_shownToast;
     QPointer<QDialog> m_confirmation;
     QPointer<WikiFolderPrompt> m_folderPrompt;
     QPointer<NewWikiFolderDialog> m_newFolder;

@@ -33,8 +33,8 @@
 namespace quorlin::ui::captureui {
 namespace {
 
-using quorlin::capture::ComposerChrome;
-using quorlin::capture::MemoComposerModel;
+using quorlin::ui::captureui::ComposerChrome;
+using quorlin::ui::captureui::MemoComposerModel;
 
 class CapturePopupViewsX11Test : public quorlin::test::CapturePopupsFixture {
 protected:

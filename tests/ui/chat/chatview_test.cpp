@@ -230,8 +230,8 @@ TEST_F(ChatViewTest, AStreamedPieceIsDrawnOnlyByItsConversationsScreen)
     settle();
     StreamingTextView *text = view.streamingAnswer()->textView();
     StreamingTextView *besideText = beside->streamingAnswer()->textView();
-    QSignalSpy besideState(beside->model(), &quorlin::chat::ChatScreenModel::answerStateChanged);
-    QSignalSpy besideAppended(beside->model(), &quorlin::chat::ChatScreenModel::answerAppended);
+    QSignalSpy besideState(beside->model(), &ChatScreenModel::answerStateChanged);
+    QSignalSpy besideAppended(beside->model(), &ChatScreenModel::answerAppended);
     const int besideRenders = besideText->renderCount();
     const int besidePaints = besideText->paintCount();
     const int renders = text->renderCount();
@@ -265,7 +265,7 @@ TEST_F(ChatViewTest, AStreamedAnswerIsDrawnFromItsPiecesAndMatchesTheStoredAnswe
     const std::shared_ptr<std::atomic_bool> release = useHeldEngine(pieces);
     // A read of the whole streamed text once some of it is there is a read during the stream.
     int readsDuringStream = 0;
-    m_adjustSetup = [this, &readsDuringStream](quorlin::chat::ChatScreenModel::Setup &setup) {
+    m_adjustSetup = [this, &readsDuringStream](ChatScreenModel::Setup &setup) {
         setup.services.streamingText = [this, &readsDuringStream, read = setup.services.streamingText](const QString &id) {
             if (!state().streamingText().value(id).isEmpty())
                 ++readsDuringStream;
@@ -305,7 +305,7 @@ TEST_F(ChatViewTest, ReadsAndWritesWaitForABusyDatabaseOffTheGuiThread)
     saveMessage(QStringLiteral("a"), storage::MessageRole::assistant, QStringLiteral("3월 2일이에요."),
                 QStringLiteral("memo:m1"));
     QStringList opened;
-    m_adjustSetup = [&opened](quorlin::chat::ChatScreenModel::Setup &setup) {
+    m_adjustSetup = [&opened](ChatScreenModel::Setup &setup) {
         setup.onOpenSource = [&opened](const storage::Source &source) { opened.append(source.id); };
     };
     const struct {

@@ -2,7 +2,6 @@
 
 #include "app/appstate.h"
 #include "app/appstatefixture.h"
-#include "app/chatscreenservices.h"
 #include "storage/databasequeue.h"
 #include "storage/sqlconnection.h"
 #include "support/eventpolls.h"
@@ -12,6 +11,7 @@
 #include "ui/design/theme/accentcolorstore.h"
 #include "ui/design/theme/appearance.h"
 #include "ui/design/controlsfixture.h"
+#include "ui/window/routing/chatscreenservices.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -65,9 +65,9 @@ protected:
     // reads in) unless told not to, for a database held busy.
     std::unique_ptr<ChatView> makeView(QSize size, const QString &id, bool settled = true)
     {
-        quorlin::chat::ChatScreenModel::Setup setup;
+        ChatScreenModel::Setup setup;
         setup.conversationId = id;
-        setup.services = app::chatScreenServices(state());
+        setup.services = window::chatScreenServices(state());
         // The pane's handler in a window; here whatever the test records.
         setup.services.requestNewChat = [this] {
             if (onNewChat)
@@ -76,8 +76,8 @@ protected:
         setup.drafts = &state().chatDrafts();
         if (m_adjustSetup)
             m_adjustSetup(setup);
-        auto model = std::make_unique<quorlin::chat::ChatScreenModel>(std::move(setup));
-        app::relayAnswerState(state(), *model);
+        auto model = std::make_unique<ChatScreenModel>(std::move(setup));
+        window::relayAnswerState(state(), *model);
         ChatView::Setup view;
         view.dataRoot = locations().dataRoot();
         view.now = [this] { return m_now; };
@@ -141,7 +141,7 @@ protected:
     // What the screen's new-chat handler runs; empty: nothing.
     std::function<void()> onNewChat;
     // Changes a chat screen's setup before its view is made (a counted read, an open callback).
-    std::function<void(quorlin::chat::ChatScreenModel::Setup &)> m_adjustSetup;
+    std::function<void(ChatScreenModel::Setup &)> m_adjustSetup;
     QDateTime m_now = since2001(800'000'000);
     quorlin::test::ManualDelayedCalls m_calls;
     std::unique_ptr<ChatView> m_view;

@@ -3,7 +3,6 @@
 // deletion with its undo window.
 #include "ui/chat/conversationlistview.h"
 
-#include "app/chatscreenservices.h"
 #include "app/undoabledeletion.h"
 #include "chatviewfixture.h"
 #include "support/eventpolls.h"
@@ -15,6 +14,7 @@
 #include "ui/design/controls/quorlinbutton.h"
 #include "ui/design/containers/quorlinemptystate.h"
 #include "ui/design/containers/quorlinpageheader.h"
+#include "ui/window/routing/chatscreenservices.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -48,8 +48,8 @@ protected:
     // database held busy.
     ConversationListView &showList(bool settled = true)
     {
-        auto model = std::make_unique<quorlin::chat::ConversationListModel>(app::conversationListServices(state()));
-        app::relayConversationListEvents(state(), *model);
+        auto model = std::make_unique<ConversationListModel>(window::conversationListServices(state()));
+        window::relayConversationListEvents(state(), *model);
         ConversationListView::Setup setup;
         setup.onSelect = [this](const storage::Conversation &c) { selected.append(c.id); };
         setup.onNewChat = [this] { ++newChats; };
@@ -67,7 +67,7 @@ protected:
     QModelIndex row(ConversationListView &view, const QString &id)
     {
         for (int i = 0; i < view.model()->rowCount(); ++i)
-            if (view.model()->index(i).data(quorlin::chat::ConversationListModel::IdRole).toString() == id)
+            if (view.model()->index(i).data(ConversationListModel::IdRole).toString() == id)
                 return view.model()->index(i);
         return {};
     }
@@ -110,8 +110,8 @@ TEST_F(ConversationListViewTest, HeaderRowsAndFooterShowWhatIsStored)
     EXPECT_TRUE(view.footer()->isVisible());
 
     const QModelIndex c1 = row(view, convo);
-    EXPECT_EQ(c1.data(quorlin::chat::ConversationListModel::ReplyRole).toString(), QStringLiteral("질문 [3]"));
-    EXPECT_EQ(ConversationRowDelegate::countText(c1.data(quorlin::chat::ConversationListModel::MessageCountRole).toLongLong()),
+    EXPECT_EQ(c1.data(ConversationListModel::ReplyRole).toString(), QStringLiteral("질문 [3]"));
+    EXPECT_EQ(ConversationRowDelegate::countText(c1.data(ConversationListModel::MessageCountRole).toLongLong()),
               QStringLiteral("메시지 1개"));
     EXPECT_EQ(ConversationRowDelegate::countText(0), QString());
     // Updated 30 s ahead of now still reads "방금".
@@ -132,7 +132,7 @@ TEST_F(ConversationListViewTest, HeaderRowsAndFooterShowWhatIsStored)
 
     // A pending answer shows the spinner without a reload.
     state().setPendingConversations({convo});
-    EXPECT_TRUE(row(view, convo).data(quorlin::chat::ConversationListModel::GeneratingRole).toBool());
+    EXPECT_TRUE(row(view, convo).data(ConversationListModel::GeneratingRole).toBool());
     state().setPendingConversations({});
 }
 
@@ -283,7 +283,7 @@ TEST_F(ConversationListViewTest, RenameWritesOnlyAChangedTitleAndNewTabAsksTheRe
     EXPECT_EQ(state().conversationRepository().fetch(convo).value()->title, convo);
     rename(QStringLiteral("  여행 계획 "));
     ASSERT_TRUE(quorlin::test::processEventsUntil(
-        [&] { return row(view, convo).data(quorlin::chat::ConversationListModel::TitleRole).toString() == QStringLiteral("여행 계획"); }));
+        [&] { return row(view, convo).data(ConversationListModel::TitleRole).toString() == QStringLiteral("여행 계획"); }));
 
     // A delete that is cancelled deletes nothing.
     view.confirmDelete(row(view, convo));
@@ -313,14 +313,14 @@ TEST_F(ConversationListViewTest, NoConversationsShowTheEmptyStateWithNewChat)
 TEST_F(ConversationListViewTest, AFailedFirstReadIsSaidNotShownAsAnEmptyHistory)
 {
     std::atomic<bool> failing = true; // read on the list's worker
-    quorlin::chat::ConversationListModel::Services services = app::conversationListServices(state());
+    ConversationListModel::Services services = window::conversationListServices(state());
     const auto read = services.loadAll;
     services.loadAll = [&failing, read]() -> Result<QList<storage::ConversationOverview>, storage::DatabaseError> {
         if (failing)
             return fail(storage::DatabaseError::closed());
         return read();
     };
-    ConversationListView view(std::make_unique<quorlin::chat::ConversationListModel>(std::move(services)), {});
+    ConversationListView view(std::make_unique<ConversationListModel>(std::move(services)), {});
     view.resize(900, 600);
     view.show();
     settle();

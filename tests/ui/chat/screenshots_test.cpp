@@ -7,7 +7,6 @@
 #include "support/screenshots.h"
 #include "ui/chat/chatinputview.h"
 #include "ui/chat/chattexteditor.h"
-#include "app/chatscreenservices.h"
 #include "app/undoabledeletion.h"
 #include "ui/chat/chatview.h"
 #include "ui/chat/conversationlistview.h"
@@ -18,6 +17,7 @@
 #include "ui/design/theme/apptheme.h"
 #include "ui/design/labels/paddedlabel.h"
 #include "ui/design/containers/quorlinemptystate.h"
+#include "ui/window/routing/chatscreenservices.h"
 
 #include <gtest/gtest.h>
 
@@ -289,8 +289,8 @@ TEST_F(ChatViewScreenshotsTest, ConversationList)
         Appearance::shared().apply(scheme == ColorScheme::light ? AppearanceMode::light : AppearanceMode::dark);
         const QString schemeName = scheme == ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark");
         const auto make = [&] {
-            auto model = std::make_unique<quorlin::chat::ConversationListModel>(app::conversationListServices(state()));
-            app::relayConversationListEvents(state(), *model);
+            auto model = std::make_unique<ConversationListModel>(window::conversationListServices(state()));
+            window::relayConversationListEvents(state(), *model);
             ConversationListView::Setup setup;
             setup.quickFindKeys = QStringLiteral("Ctrl+K");
             auto view = std::make_unique<ConversationListView>(std::move(model), setup);

@@ -1,10 +1,10 @@
 // A streamed answer drawn piece by piece ends as the one-shot render of the whole answer,
 // wherever the pieces are cut (inside a surrogate pair, a Markdown marker, a fence or a table),
 // and the blocks already closed are not drawn again.
-#include "chat/chatscreenmodel.h"
 #include "chatfixture.h"
 #include "support/casenames.h"
 #include "support/eventpolls.h"
+#include "ui/chat/chatscreenmodel.h"
 #include "ui/chat/streamedchunkview.h"
 #include "ui/chat/streamedmarkdown.h"
 #include "ui/chat/streamingtextview.h"
@@ -148,7 +148,7 @@ class StreamedMarkdownTest : public test::ChatFixture,
 TEST_P(StreamedMarkdownTest, EndsAsTheOneShotRenderWhereverThePiecesAreCut)
 {
     const QString answer = GetParam().answer;
-    const QString display = quorlin::chat::ChatScreenModel::streamingDisplayText(answer);
+    const QString display = ChatScreenModel::streamingDisplayText(answer);
     const QList<DrawnBlock> expected = oneShot(display);
     // Not laid out, and laid out narrow as in a chunk, where lines wrap.
     const std::pair<int, int> passes[] = {{1, 0}, {2, 0}, {5, 0}, {13, 0}, {1, 150}, {5, 150}};
@@ -164,7 +164,7 @@ TEST_P(StreamedMarkdownTest, EndsAsTheOneShotRenderWhereverThePiecesAreCut)
         };
         documents.dropAddedDocuments = [&] { owned.resize(1); };
         StreamedMarkdown stream(documents, {streamedBodySize, streamedMultiple, QString()});
-        quorlin::chat::StreamingDisplayText cleaned; // as the chat screen cleans each piece
+        StreamingDisplayText cleaned; // as the chat screen cleans each piece
         for (qsizetype at = pieceSize; at < answer.size() + pieceSize; at += pieceSize)
             stream.show(cleaned.of(answer.left(at)));
         stream.finish(); // as the answer ends

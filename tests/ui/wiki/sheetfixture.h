@@ -6,7 +6,7 @@
 #include "storage/wikirepository.h"
 #include "support/testdatabase.h"
 #include "ui/design/controlsfixture.h"
-#include "wiki/wikipromotionsheetmodel.h"
+#include "ui/wiki/wikipromotionsheetmodel.h"
 
 #include <QSemaphore>
 #include <QTest>
@@ -82,10 +82,10 @@ protected:
 
     // The application's services, routing answered by `routing`; with `gated`, each promotion
     // waits until release() before it touches the database.
-    quorlin::wiki::WikiPromotionSheetModel::Services services(QList<quorlin::wiki::WikiRoutingSuggestion> routing,
+    quorlin::ui::wiki::WikiPromotionSheetModel::Services services(QList<quorlin::wiki::WikiRoutingSuggestion> routing,
                                                               bool gated = false)
     {
-        auto result = quorlin::wiki::WikiPromotionSheetModel::applicationServices(
+        auto result = quorlin::ui::wiki::WikiPromotionSheetModel::applicationServices(
             storage::EmbeddingRepository(*m_queue), *m_wikis, storage::SourceRepository(*m_queue, locations()),
             {}, {});
         result.route = [routing](const QList<storage::Source> &) {

@@ -74,12 +74,12 @@ protected:
     // The page, shown at size; its outside calls land in the lists below.
     WikiListView &page(QSize size = QSize(900, 640))
     {
-        quorlin::wiki::WikiListModel::Services services;
+        quorlin::ui::wiki::WikiListModel::Services services;
         services.post = [this](const QString &name) { posted.append(name); };
         services.deleteWithUndo = [this](const storage::Wiki &wiki) { deleted.append(wiki.id); };
         services.openWiki = [this](const QString &id) { openedFromMap.append(id); };
         services.delayedCalls = &clock;
-        auto *model = new quorlin::wiki::WikiListModel(*m_wikis, std::move(services));
+        auto *model = new quorlin::ui::wiki::WikiListModel(*m_wikis, std::move(services));
         WikiListView::Callbacks callbacks;
         callbacks.openWiki = [this](const storage::Wiki &wiki) { opened.append(wiki.id); };
         callbacks.createWiki = [this] { ++createRequests; };

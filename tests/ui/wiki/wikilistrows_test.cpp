@@ -26,7 +26,7 @@
 namespace quorlin::ui::wiki {
 namespace {
 
-using quorlin::wiki::WikiListModel;
+using quorlin::ui::wiki::WikiListModel;
 using storage::Wiki;
 
 struct WikiListChangeCase {

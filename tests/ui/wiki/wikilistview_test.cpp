@@ -193,7 +193,7 @@ TEST_F(WikiListViewTest, DeleteAsksFirstAndAFailedRenameKeepsThePromptOpen)
     }
     EXPECT_EQ(deleted, QStringList{"a"});
 
-    using Prompt = quorlin::wiki::WikiListModel::FolderPrompt;
+    using Prompt = quorlin::ui::wiki::WikiListModel::FolderPrompt;
     view.askFolderName(Prompt{Prompt::Kind::rename, {}, QStringLiteral("여행")}, QStringLiteral("여행"));
     WikiFolderPrompt *prompt = view.folderPrompt();
     ASSERT_TRUE(prompt);
@@ -220,7 +220,7 @@ TEST_F(WikiListViewTest, DeleteAsksFirstAndAFailedRenameKeepsThePromptOpen)
 TEST_F(WikiListViewTest, NothingIsClaimedBeforeTheFirstReadIsBack)
 {
     storePage("a", "Alpha", 2);
-    WikiListView view(new quorlin::wiki::WikiListModel(*m_wikis, {}), {});
+    WikiListView view(new quorlin::ui::wiki::WikiListModel(*m_wikis, {}), {});
     view.resize(900, 640);
     {
         quorlin::test::HeldDatabaseQueue busy(*m_queue);
@@ -246,7 +246,7 @@ TEST_F(WikiListViewTest, AFailedFirstReadClaimsNothing)
         db.execute(QStringLiteral("ALTER TABLE wiki RENAME TO wiki_moved"), {});
     }).ok());
     quorlin::test::LogCapture log;
-    WikiListView view(new quorlin::wiki::WikiListModel(*m_wikis, {}), {});
+    WikiListView view(new quorlin::ui::wiki::WikiListModel(*m_wikis, {}), {});
     view.resize(900, 640);
     view.show();
     ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !view.model().isWorking(); }));

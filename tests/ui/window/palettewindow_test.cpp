@@ -8,6 +8,7 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
+#include "platform/startupprobe.h"
 #include "storage/appdatabase.h"
 #include "support/eventpolls.h"
 #include "support/screenshots.h"
@@ -31,11 +32,13 @@
 #include "workspace/windowtabs.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
 #include <QStyleOptionSlider>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -433,6 +436,53 @@ TEST_F(PaletteWindowTest, ScreenshotsInBothSchemes)
                                             + quorlin::test::LayoutAllowances{.mayOverlap = {QStringLiteral("PaneFindBar"),
                                                                                              QStringLiteral("textViews")}});
     }
+}
+
+// The scale benchmark (bench/bench_scale.cpp) times the screens by the first-paint marks of these
+// classes; a class renamed or no longer painted on these paths would leave it waiting for a mark
+// that never comes.
+TEST_F(PaletteWindowTest, TheFirstPaintsTheScaleBenchmarkWaitsForAreWritten)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString probePath = dir.filePath(QStringLiteral("probe.txt"));
+    qputenv("QUORLIN_STARTUP_PROBE", probePath.toLocal8Bit());
+    struct Unset {
+        ~Unset() { qunsetenv("QUORLIN_STARTUP_PROBE"); }
+    } unset;
+    platform::markFirstPaints();
+    const auto marked = [&](const QByteArray &stage) {
+        QFile file(probePath);
+        if (!file.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (line.startsWith("paint:" + stage))
+                return true;
+        }
+        return false;
+    };
+
+    seedLibrary();
+    state().noteFolders().reload(true); // as the program's start lists them
+    auto window = indexedWindow();
+    installMenus(*window);
+    QApplication::setActiveWindow(window.get());
+    QWidget *focus = QApplication::focusWidget();
+    ASSERT_TRUE(focus);
+    QTest::keyClick(focus, Qt::Key_2, Qt::ControlModifier);
+    for (const QByteArray &stage : {QByteArray("quorlin::ui::library::"), QByteArray("quorlin::ui::library::MemoryRowView"),
+                                   QByteArray("quorlin::ui::sidebar::SidebarMemo"),
+                                   QByteArray("quorlin::ui::sidebar::SidebarMemoRow")})
+        EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return marked(stage); })) << stage.constData();
+
+    window->setShowPalette(true);
+    ASSERT_TRUE(window->commandPalette());
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return marked("quorlin::ui::palette::"); }));
+    type(window->commandPalette()->field(), QStringLiteral("회의"));
+    m_calls.advance(palette::PaletteModel::settleDelay);
+    QTest::keyClick(window->commandPalette()->field(), Qt::Key_Down); // past the wiki page to the first memo
+    QTest::keyClick(window->commandPalette()->field(), Qt::Key_Return);
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return marked("quorlin::ui::detail::SourceDetailView"); }));
 }
 
 } // namespace

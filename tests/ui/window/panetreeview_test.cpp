@@ -2,12 +2,12 @@
 // the fractions put them, divider drags that resize the tree, clicks that focus a pane, and the
 // content rectangles the panes report.
 #include "capture/composerdrafts.h"
-#include "capture/memocomposermodel.h"
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "support/eventpolls.h"
+#include "ui/capture/memocomposermodel.h"
 #include "ui/chat/homeview.h"
 #include "ui/design/theme/apptheme.h"
 #include "ui/window/panes/panearea.h"

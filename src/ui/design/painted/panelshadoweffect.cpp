@@ -70,9 +70,22 @@ QImage PanelShadowEffect::shadowFor(const QSize &size) const
 {
     if (size == m_shadowSize && !m_shadow.isNull())
         return m_shadow;
+    QImage shadow(size + QSize(2 * m_blurRadius, 2 * m_blurRadius), QImage::Format_ARGB32_Premultiplied);
+    shadow.fill(Qt::transparent);
+    QPainter painter(&shadow);
+    paintShadow(painter, QPointF(0, 0), size);
+    m_shadow = shadow;
+    m_shadowSize = size;
+    return m_shadow;
+}
+
+void PanelShadowEffect::paintShadow(QPainter &painter, const QPointF &topLeft, const QSize &size) const
+{
     // The blur of a straight edge is the same all along it, so the shadow of a small panel holds
     // every part of any larger one: its corners as they are and one line across its middle,
-    // stretched (the small panel reaches a blur radius past the corners on each side).
+    // stretched (the small panel reaches a blur radius past the corners on each side). Drawn in
+    // pieces straight onto the painter: a shadow image of the whole panel would be a megabyte to
+    // fill and copy each time the panel's height changes.
     const int margin = m_blurRadius;
     const int corner = int(std::ceil(m_cornerRadius)) + 2 * margin;
     const QSize small(std::min(size.width(), 2 * corner + 1), std::min(size.height(), 2 * corner + 1));
@@ -81,34 +94,24 @@ QImage PanelShadowEffect::shadowFor(const QSize &size) const
         m_pieceSize = small;
     }
     const QImage &piece = m_piece;
-    if (small == size) {
-        m_shadow = piece;
-    } else {
-        // Per axis: the part before the middle line, the line (stretched), the part after it.
-        struct Slice {
-            int from, width, to, toWidth;
-        };
-        const auto slices = [](int pieceLength, int middle, int fullLength) {
-            const int after = pieceLength - middle - 1;
-            return std::array<Slice, 3>{{{0, middle, 0, middle},
-                                         {middle, 1, middle, fullLength - middle - after},
-                                         {middle + 1, after, fullLength - after, after}}};
-        };
-        const QSize full = size + QSize(2 * margin, 2 * margin);
-        QImage shadow(full, QImage::Format_ARGB32_Premultiplied);
-        shadow.fill(Qt::transparent);
-        QPainter painter(&shadow);
-        for (const Slice &x : slices(piece.width(), margin + small.width() / 2, full.width())) {
-            for (const Slice &y : slices(piece.height(), margin + small.height() / 2, full.height())) {
-                if (x.width > 0 && y.width > 0 && x.toWidth > 0 && y.toWidth > 0)
-                    painter.drawImage(QRect(x.to, y.to, x.toWidth, y.toWidth), piece,
-                                      QRect(x.from, y.from, x.width, y.width));
-            }
+    // Per axis: the part before the middle line, the line (stretched), the part after it.
+    struct Slice {
+        int from, width, to, toWidth;
+    };
+    const auto slices = [](int pieceLength, int middle, int fullLength) {
+        const int after = pieceLength - middle - 1;
+        return std::array<Slice, 3>{{{0, middle, 0, middle},
+                                     {middle, 1, middle, fullLength - middle - after},
+                                     {middle + 1, after, fullLength - after, after}}};
+    };
+    const QSize full = size + QSize(2 * margin, 2 * margin);
+    for (const Slice &x : slices(piece.width(), margin + small.width() / 2, full.width())) {
+        for (const Slice &y : slices(piece.height(), margin + small.height() / 2, full.height())) {
+            if (x.width > 0 && y.width > 0 && x.toWidth > 0 && y.toWidth > 0)
+                painter.drawImage(QRectF(topLeft + QPointF(x.to, y.to), QSizeF(x.toWidth, y.toWidth)), piece,
+                                  QRectF(x.from, y.from, x.width, y.width));
         }
-        m_shadow = shadow;
     }
-    m_shadowSize = size;
-    return m_shadow;
 }
 
 QImage PanelShadowEffect::blurredPanel(const QSize &size) const
@@ -136,8 +139,8 @@ void PanelShadowEffect::draw(QPainter *painter)
 {
     const QRectF source = sourceBoundingRect(Qt::LogicalCoordinates);
     if (!source.isEmpty()) {
-        const QImage shadow = shadowFor(source.size().toSize());
-        painter->drawImage(source.topLeft() + m_offset - QPointF(m_blurRadius, m_blurRadius), shadow);
+        paintShadow(*painter, source.topLeft() + m_offset - QPointF(m_blurRadius, m_blurRadius),
+                    source.size().toSize());
     }
     drawSource(painter);
 }

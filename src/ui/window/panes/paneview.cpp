@@ -3,9 +3,9 @@
 #include "app/appstate.h"
 #include "app/notefolderstore.h"
 #include "capture/composerdrafts.h"
-#include "capture/memocomposermodel.h"
 #include "platform/appcommands.h"
 #include "platform/storedchanges.h"
+#include "ui/capture/memocomposermodel.h"
 #include "ui/design/theme/apptheme.h"
 #include "ui/window/panes/panefindhost.h"
 #include "ui/window/panes/panestripactions.h"
@@ -212,7 +212,7 @@ void PaneView::requestClose(const QUuid &tab)
         return;
     m_confirm = new QMessageBox(QMessageBox::Warning, discardTitle, discardTitle,
                                 QMessageBox::NoButton, this);
-    m_confirm->setInformativeText(capture::MemoComposerModel::discardMessage);
+    m_confirm->setInformativeText(ui::captureui::MemoComposerModel::discardMessage);
     m_confirm->setAttribute(Qt::WA_DeleteOnClose);
     m_confirm->setWindowModality(Qt::WindowModal);
     QPushButton *discard = m_confirm->addButton(discardButtonText, QMessageBox::DestructiveRole);

@@ -5,8 +5,8 @@
 #include "ui/window/routing/screenfactory.h"
 #include "ui/window/screens/wikilistscreen.h"
 
-#include "capture/memocomposermodel.h"
 #include "storage/sourcerepository.h"
+#include "ui/capture/memocomposermodel.h"
 #include "ui/capture/memocomposerview.h"
 #include "ui/detail/sourcedetailmodel.h"
 #include "ui/detail/sourcedetailview.h"
@@ -35,8 +35,8 @@ QWidget *wikiDetailScreen(const ScreenContext &context)
 QWidget *composeScreen(const ScreenContext &context)
 {
     const ScreenServices::Compose &services = context.services->compose;
-    quorlin::capture::MemoComposerModel::Setup setup = services.setup;
-    setup.chrome = quorlin::capture::ComposerChrome::tab;
+    quorlin::ui::captureui::MemoComposerModel::Setup setup = services.setup;
+    setup.chrome = quorlin::ui::captureui::ComposerChrome::tab;
     setup.draftId = context.route.text();
     setup.onSaved = context.handlers.saved;
     setup.onSaveFailed = context.handlers.saveFailed;

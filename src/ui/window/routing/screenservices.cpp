@@ -1,7 +1,6 @@
 #include "ui/window/routing/screenservices.h"
 
 #include "app/appstate.h"
-#include "app/chatscreenservices.h"
 #include "app/editwatcher.h"
 #include "app/rowactions.h"
 #include "app/undoabledeletion.h"
@@ -11,6 +10,7 @@
 #include "storage/sourcerepository.h"
 #include "storage/wikirepository.h"
 #include "ui/library/librarysearch.h"
+#include "ui/window/routing/chatscreenservices.h"
 #include "ui/window/shell/promotionsheetopener.h"
 #include "ui/wiki/promotionsheetdialog.h"
 #include "wiki/wikiresynthesizer.h"
@@ -25,9 +25,9 @@ namespace {
 
 void fillChatServices(ScreenServices::Chat &made, app::AppState *state)
 {
-    made.model.services = app::chatScreenServices(*state);
+    made.model.services = chatScreenServices(*state);
     made.model.drafts = &state->chatDrafts();
-    made.relayAnswerState = [state](quorlin::chat::ChatScreenModel &model) { app::relayAnswerState(*state, model); };
+    made.relayAnswerState = [state](quorlin::ui::chat::ChatScreenModel &model) { relayAnswerState(*state, model); };
     made.view.dataRoot = state->locations().dataRoot();
     const storage::DataLocations locations = state->locations();
     made.view.sourceMarkdown = [locations](const storage::Source &memo) { return memo.loadMarkdown(locations); };
@@ -128,9 +128,9 @@ ScreenServices makeScreenServices(app::AppState &appState)
         return guarded ? showPromotionSheet(memos, *guarded, window) : nullptr;
     };
     fillChatServices(made.chat, state);
-    made.conversations.model = app::conversationListServices(*state);
-    made.conversations.relayEvents = [state](quorlin::chat::ConversationListModel &model) {
-        app::relayConversationListEvents(*state, model);
+    made.conversations.model = conversationListServices(*state);
+    made.conversations.relayEvents = [state](quorlin::ui::chat::ConversationListModel &model) {
+        relayConversationListEvents(*state, model);
     };
     made.home.loadSuggestions = homeSuggestionsOf(guarded);
     fillComposeServices(made.compose, state, guarded);

@@ -1,16 +1,16 @@
 #pragma once
 
-#include "capture/memocomposermodel.h"
-#include "chat/chatscreenmodel.h"
-#include "chat/conversationlistmodel.h"
 #include "services/usagestats.h"
+#include "ui/capture/memocomposermodel.h"
+#include "ui/chat/chatscreenmodel.h"
 #include "ui/chat/chatview.h"
+#include "ui/chat/conversationlistmodel.h"
 #include "ui/chat/homeview.h"
 #include "ui/detail/sourcedetailmodel.h"
 #include "ui/detail/sourcedetailview.h"
 #include "ui/library/memoriesview.h"
+#include "ui/wiki/wikilistmodel.h"
 #include "ui/wiki/wikipagemodel.h"
-#include "wiki/wikilistmodel.h"
 
 #include <QList>
 #include <QPointer>
@@ -43,14 +43,14 @@ struct ScreenServices {
     std::function<QPointer<wiki::PromotionSheetDialog>(const QList<storage::Source> &, QWidget *window)> promote;
 
     struct Chat {
-        quorlin::chat::ChatScreenModel::Setup model;       // services and drafts
-        std::function<void(quorlin::chat::ChatScreenModel &)> relayAnswerState;
+        quorlin::ui::chat::ChatScreenModel::Setup model;       // services and drafts
+        std::function<void(quorlin::ui::chat::ChatScreenModel &)> relayAnswerState;
         ui::chat::ChatView::Setup view;                  // the data folder and markdown loaders
     } chat;
 
     struct Conversations {
-        quorlin::chat::ConversationListModel::Services model;
-        std::function<void(quorlin::chat::ConversationListModel &)> relayEvents;
+        quorlin::ui::chat::ConversationListModel::Services model;
+        std::function<void(quorlin::ui::chat::ConversationListModel &)> relayEvents;
     } conversations;
 
     struct Home {
@@ -59,7 +59,7 @@ struct ScreenServices {
 
     struct Compose {
         const storage::SourceRepository *sources = nullptr;
-        quorlin::capture::MemoComposerModel::Setup setup; // wakeQueue and recordUsage
+        quorlin::ui::captureui::MemoComposerModel::Setup setup; // wakeQueue and recordUsage
     } compose;
 
     struct Library {
@@ -77,7 +77,7 @@ struct ScreenServices {
 
     struct WikiList {
         const storage::WikiRepository *wikis = nullptr;
-        quorlin::wiki::WikiListModel::Services model; // hidden ids, deletion, re-synthesis
+        quorlin::ui::wiki::WikiListModel::Services model; // hidden ids, deletion, re-synthesis
         services::UsageRecorder recordUsage;
     } wikiList;
 };

@@ -10,7 +10,7 @@ namespace quorlin::ui::window {
 QWidget *makeConversationListScreen(const ScreenContext &context)
 {
     const ScreenServices::Conversations &services = context.services->conversations;
-    auto model = std::make_unique<quorlin::chat::ConversationListModel>(services.model);
+    auto model = std::make_unique<quorlin::ui::chat::ConversationListModel>(services.model);
     services.relayEvents(*model);
     ui::chat::ConversationListView::Setup setup;
     const auto open = context.handlers.openConversation;

@@ -10,7 +10,7 @@ namespace quorlin::ui::window {
 QWidget *makeWikiListScreen(const ScreenContext &context)
 {
     const ScreenServices::WikiList &made = context.services->wikiList;
-    quorlin::wiki::WikiListModel::Services services = made.model;
+    quorlin::ui::wiki::WikiListModel::Services services = made.model;
     services.post = [](const QString &name) { platform::EventBus::instance().post(name); };
     services.openWiki = context.handlers.openWikiById;
     services.openInNewTab = [openInNewTab = context.handlers.openInNewTab](const storage::Wiki &wiki) {
@@ -20,7 +20,7 @@ QWidget *makeWikiListScreen(const ScreenContext &context)
     services.takePendingFolder = [handOver = context.handOver]() -> std::optional<QString> {
         return handOver ? std::exchange(handOver->wikiFolder, std::nullopt) : std::nullopt;
     };
-    auto *model = new quorlin::wiki::WikiListModel(*made.wikis, std::move(services));
+    auto *model = new quorlin::ui::wiki::WikiListModel(*made.wikis, std::move(services));
     wiki::WikiListView::Callbacks callbacks{context.handlers.openWiki, context.handlers.createWiki};
     return new wiki::WikiListView(model, std::move(callbacks), made.recordUsage);
 }

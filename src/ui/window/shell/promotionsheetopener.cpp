@@ -11,13 +11,13 @@ QPointer<wiki::PromotionSheetDialog> showPromotionSheet(const QList<storage::Sou
                                                         const app::AppState &state, QWidget *window)
 {
     Q_ASSERT(isGuiThread());
-    quorlin::wiki::WikiPromotionSheetModel::Resynthesizer resynthesize;
+    quorlin::ui::wiki::WikiPromotionSheetModel::Resynthesizer resynthesize;
     if (const std::shared_ptr<quorlin::wiki::WikiResynthesizer> resynthesizer = state.wikiResynthesizer()) {
         resynthesize = [resynthesizer](const QList<QPair<QString, QStringList>> &added) {
             resynthesizer->resynthesizePromoted(added);
         };
     }
-    auto services = quorlin::wiki::WikiPromotionSheetModel::applicationServices(
+    auto services = quorlin::ui::wiki::WikiPromotionSheetModel::applicationServices(
         state.embeddingRepository(), state.wikiRepository(), state.sourceRepository(), std::move(resynthesize),
         state.usageRecorder());
     auto *dialog = new wiki::PromotionSheetDialog(sources, std::move(services), window);

@@ -1,22 +1,23 @@
-#include "app/chatscreenservices.h"
+#include "ui/window/routing/chatscreenservices.h"
 
 #include "app/appstate.h"
 #include "app/rowactions.h"
 #include "app/undoabledeletion.h"
-#include "storage/conversationrepository.h"
-#include "storage/messagerepository.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/storedchanges.h"
 #include "storage/appdatabase.h"
+#include "storage/conversationrepository.h"
 #include "storage/databasequeue.h"
+#include "storage/messagerepository.h"
 #include "storage/sourcerepository.h"
 #include "storage/wikirepository.h"
 
 #include <QPointer>
 
-namespace quorlin::app {
+namespace quorlin::ui::window {
 
+using app::AppState;
 using chat::ChatScreenModel;
 
 ChatScreenModel::Services chatScreenServices(AppState &state)
@@ -86,9 +87,9 @@ chat::ConversationListModel::Services conversationListServices(AppState &state)
     services.loadAll = [conversations = s->conversationRepository()] { return conversations.overviews(); };
     services.hiddenIds = [s] { return s->undoableDeletion().hiddenConversationIds(); };
     services.isGenerating = [s](const QString &id) { return s->pendingConversations().contains(id); };
-    services.deleteWithUndo = [s](const QList<storage::Conversation> &doomed) { deleteConversationsWithUndo(doomed, *s); };
+    services.deleteWithUndo = [s](const QList<storage::Conversation> &doomed) { app::deleteConversationsWithUndo(doomed, *s); };
     services.rename = [s](const storage::Conversation &conversation, const QString &title) {
-        renameConversation(conversation, title, *s);
+        app::renameConversation(conversation, title, *s);
     };
     return services;
 }
@@ -104,4 +105,4 @@ void relayConversationListEvents(AppState &state, chat::ConversationListModel &m
                      &chat::ConversationListModel::generatingChanged);
 }
 
-} // namespace quorlin::app
+} // namespace quorlin::ui::window

@@ -1,8 +1,8 @@
-#include "capture/memocomposermodel.h"
+#include "ui/capture/memocomposermodel.h"
 
+#include "capture/capturefixture.h"
 #include "capture/composerdrafts.h"
 #include "capture/dialogescaperelay.h"
-#include "capturefixture.h"
 #include "platform/eventnames.h"
 
 #include <QSet>
@@ -15,10 +15,10 @@
 using namespace quorlin;
 using namespace quorlin::test;
 using capture::CapturedText;
-using capture::ComposerChrome;
 using capture::ComposerDrafts;
 using capture::DialogEscapeRelay;
-using capture::MemoComposerModel;
+using ui::captureui::ComposerChrome;
+using ui::captureui::MemoComposerModel;
 
 namespace {
 

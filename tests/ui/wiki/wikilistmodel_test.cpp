@@ -1,13 +1,13 @@
 #include "platform/workpool.h"
-#include "wiki/wikilistmodel.h"
 #include "support/testfiles.h"
+#include "ui/wiki/wikilistmodel.h"
 
 #include "support/eventpolls.h"
 #include "support/heldqueue.h"
 #include "support/manualdelayedcalls.h"
 #include "platform/settings.h"
 #include "storage/wikifolders.h"
-#include "wikistorefixture.h"
+#include "wiki/wikistorefixture.h"
 
 #include <QCoreApplication>
 #include <QTemporaryDir>
@@ -19,6 +19,7 @@ namespace quorlin::wiki {
 namespace {
 
 using platform::Settings;
+using quorlin::ui::wiki::WikiListModel;
 using storage::Wiki;
 
 using quorlin::test::q;
@@ -280,20 +281,6 @@ TEST_F(WikiListModelTest, DeleteAndMergeTexts)
     addPage("a", "Alpha", 2, 0);
     addPage("b", "Beta", 1, 3);
     auto model = makeModel();
-    const struct {
-        qint64 members;
-        const char *message;
-    } cases[] = {
-        {0, "잠깐 동안 되돌릴 수 있어요. 그 뒤로는 위키 문서와 편집 이력이 지워져요."},
-        {3, "잠깐 동안 되돌릴 수 있어요. 정리에 쓰인 메모 3개는 그대로 남아요. 그 뒤로는 위키 문서와 편집 이력이 지워져요."},
-    };
-    for (const auto &c : cases) {
-        Wiki wiki;
-        wiki.title = "X";
-        wiki.memberCount = c.members;
-        EXPECT_EQ(WikiListModel::deleteMessage(wiki), q(c.message));
-        EXPECT_EQ(WikiListModel::deleteTitle(wiki), q("‘X’ 위키를 삭제할까요?"));
-    }
     LintSuggestion pair;
     pair.kind = LintKind::duplicate;
     pair.primaryWikiId = "a";

@@ -13,8 +13,10 @@
 #include <optional>
 
 namespace quorlin::capture {
-
 class DialogEscapeRelay;
+}
+
+namespace quorlin::ui::captureui {
 
 // The rules of the screenshot popup, without its widgets: the context line and the size label,
 // the optional note, the save that writes a screenshot row, the discard that deletes the file,
@@ -30,14 +32,14 @@ class ScreenshotPopupModel : public QObject {
 
 public:
     struct Setup {
-        CapturedScreenshot screenshot;
+        quorlin::capture::CapturedScreenshot screenshot;
         QString filePath; // the screenshot's file: the data root joined with savedPath
         storage::SourceRepository *repository = nullptr; // must outlive the model
-        WakeQueue wakeQueue;                 // empty: nothing is woken
+        quorlin::capture::WakeQueue wakeQueue;                 // empty: nothing is woken
         services::UsageRecorder recordUsage; // empty: nothing is counted
-        DialogEscapeRelay *escape = nullptr; // each press asks for the discard confirmation
+        quorlin::capture::DialogEscapeRelay *escape = nullptr; // each press asks for the discard confirmation
         // Deletes the capture's file (ScreenshotCapture::discard, which logs a failure).
-        std::function<void(const CapturedScreenshot &)> discardFile;
+        std::function<void(const quorlin::capture::CapturedScreenshot &)> discardFile;
         // Opens a file in its default program; empty: QDesktopServices.
         std::function<void(const QString &path)> openFile;
         std::function<void()> dismiss; // closes the popup
@@ -53,13 +55,13 @@ public:
 
     // Application and window title joined by " · " (an empty application counts, an empty
     // title does not); "화면 캡처" when neither is there.
-    static QString contextText(const CapturedScreenshot &screenshot);
+    static QString contextText(const quorlin::capture::CapturedScreenshot &screenshot);
     // The shown image's size as "1440 × 900".
     QString sizeText() const;
     // "이 스크린샷을 버릴까요?" for a blank note, else "스크린샷과 적은 메모를 버릴까요?".
     QString discardTitle() const;
 
-    const CapturedScreenshot &screenshot() const { return m_setup.screenshot; }
+    const quorlin::capture::CapturedScreenshot &screenshot() const { return m_setup.screenshot; }
     const QString &filePath() const { return m_setup.filePath; }
     // The image read back last, else the captured one.
     QImage image() const { return m_editedImage.isNull() ? m_setup.screenshot.image : m_editedImage; }
@@ -101,4 +103,4 @@ private:
     bool m_dismissed = false;
 };
 
-} // namespace quorlin::capture
+} // namespace quorlin::ui::captureui

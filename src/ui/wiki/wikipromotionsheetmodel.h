@@ -24,7 +24,7 @@ class SourceRepository;
 class WikiRepository;
 } // namespace quorlin::storage
 
-namespace quorlin::wiki {
+namespace quorlin::ui::wiki {
 
 // The promotion sheet without its widgets: the memos the user chose are routed to wiki pages,
 // the user reviews the proposal in one of two modes, and the promotion files them. States:
@@ -43,14 +43,14 @@ class WikiPromotionSheetModel : public QObject {
     Q_OBJECT
 
 public:
-    using Mode = PromotionChoices::Mode;
-    using DestinationGroup = PromotionChoices::DestinationGroup;
+    using Mode = quorlin::wiki::PromotionChoices::Mode;
+    using DestinationGroup = quorlin::wiki::PromotionChoices::DestinationGroup;
 
-    using Router = std::function<Result<QList<WikiRoutingSuggestion>, storage::DatabaseError>(
+    using Router = std::function<Result<QList<quorlin::wiki::WikiRoutingSuggestion>, storage::DatabaseError>(
         const QList<storage::Source> &)>;
     using WikiLoader = std::function<Result<QList<storage::Wiki>, storage::DatabaseError>()>;
-    using Promoter = std::function<Result<WikiPromotionResult, storage::DatabaseError>(
-        const WikiPromotionRequest &)>;
+    using Promoter = std::function<Result<quorlin::wiki::WikiPromotionResult, storage::DatabaseError>(
+        const quorlin::wiki::WikiPromotionRequest &)>;
     using Resynthesizer = std::function<void(const QList<QPair<QString, QStringList>> &addedByWiki)>;
 
     // What the sheet calls; each runs off the GUI thread and must be safe there.
@@ -88,7 +88,7 @@ public:
     const std::optional<QString> &dropKey() const { return m_dropKey; }
     bool isClosed() const { return m_closed; }
     // The choices and every value derived from them (groups, recommended, titles, ...).
-    const PromotionChoices &choices() const { return m_choices; }
+    const quorlin::wiki::PromotionChoices &choices() const { return m_choices; }
 
     // The failure when set, else the summary once loaded, else empty.
     QString footerText() const;
@@ -102,14 +102,14 @@ public:
     void loadSuggestions();
 
     void setMode(Mode mode);
-    void pickSingle(const DestinationChoice &choice);
+    void pickSingle(const quorlin::wiki::DestinationChoice &choice);
     void setIncluded(const QString &memoId, bool on);
     void toggleAllIncluded();
     void setNewTitle(const QString &key, const QString &text);
-    void moveGroup(const QString &key, const DestinationChoice &choice);
+    void moveGroup(const QString &key, const quorlin::wiki::DestinationChoice &choice);
     void removeGroup(const QString &key);
     void moveMemo(const QString &memoId, const std::optional<QString> &fromKey,
-                  const DestinationChoice &choice);
+                  const quorlin::wiki::DestinationChoice &choice);
     void removeMemo(const QString &memoId, const QString &key);
 
     // A drag entered or left the group card of key; leaving clears dropKey only when it is
@@ -132,7 +132,7 @@ private:
     // Applied on the GUI thread when the promotion has finished, whether or not the model (self)
     // still exists.
     static void finishPromotion(QPointer<WikiPromotionSheetModel> self,
-                                Result<WikiPromotionResult, storage::DatabaseError> outcome,
+                                Result<quorlin::wiki::WikiPromotionResult, storage::DatabaseError> outcome,
                                 const QString &message, const Resynthesizer &resynthesize,
                                 const services::UsageRecorder &recordUsage);
     void close(bool promoted);
@@ -148,7 +148,7 @@ private:
     bool m_closed = false;
     std::optional<QString> m_failure;
     std::optional<QString> m_dropKey;
-    PromotionChoices m_choices;
+    quorlin::wiki::PromotionChoices m_choices;
 };
 
-} // namespace quorlin::wiki
+} // namespace quorlin::ui::wiki

@@ -5,9 +5,9 @@
 #include "capture/dialogescaperelay.h"
 #include "capture/regionpicker.h"
 #include "capture/screenshotcapture.h"
-#include "capture/screenshotpopupmodel.h"
 #include "platform/eventnames.h"
 #include "support/logcapture.h"
+#include "ui/capture/screenshotpopupmodel.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,6 +18,8 @@
 
 namespace quorlin::capture {
 namespace {
+
+using ui::captureui::ScreenshotPopupModel;
 
 // Never runs: the tests hand the popup a capture that already lies on disk.
 class UnusedPicker : public RegionPicker {

@@ -8,7 +8,7 @@
 #include <QSet>
 #include <QString>
 
-namespace quorlin::wiki {
+namespace quorlin::ui::wiki {
 
 // The rows of the wiki list in the order shown: one row per visible page, with its link count
 // and whether it needs attention. setPages() brings the rows to a new list with the fewest
@@ -54,4 +54,4 @@ private:
     QList<Row> m_rows;
 };
 
-} // namespace quorlin::wiki
+} // namespace quorlin::ui::wiki

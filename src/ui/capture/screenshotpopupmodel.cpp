@@ -1,4 +1,4 @@
-#include "capture/screenshotpopupmodel.h"
+#include "ui/capture/screenshotpopupmodel.h"
 
 #include "capture/dialogescaperelay.h"
 #include "platform/eventbus.h"
@@ -15,7 +15,10 @@
 #include <QUrl>
 #include <QUuid>
 
-namespace quorlin::capture {
+namespace quorlin::ui::captureui {
+
+using quorlin::capture::CapturedScreenshot;
+using quorlin::capture::DialogEscapeRelay;
 
 const QString ScreenshotPopupModel::saveFailedMessage =
     QStringLiteral("저장하지 못했어요. 다시 눌러 보세요.");
@@ -155,4 +158,4 @@ void ScreenshotPopupModel::dismiss()
         m_setup.dismiss();
 }
 
-} // namespace quorlin::capture
+} // namespace quorlin::ui::captureui

@@ -14,7 +14,7 @@
 #include <functional>
 #include <optional>
 
-namespace quorlin::chat {
+namespace quorlin::ui::chat {
 
 // What a conversation's row shows under its title: its newest message cleaned into one line
 // (none without a message, after a failed read, or when nothing is left) and its number of
@@ -135,4 +135,4 @@ private:
     QThreadPool m_storage; // one thread: the list's reads, in the order asked
 };
 
-} // namespace quorlin::chat
+} // namespace quorlin::ui::chat

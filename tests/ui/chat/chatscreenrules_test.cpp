@@ -2,7 +2,6 @@
 // streamed text as shown), its drafts, and the conversation a home question goes to, over a real
 // database file.
 #include "chat/chatdrafts.h"
-#include "chat/chatscreenmodel.h"
 #include "chat/chatstarter.h"
 #include "storage/conversation.h"
 #include "storage/conversationrepository.h"
@@ -12,6 +11,7 @@
 #include "storage/sqlconnection.h"
 #include "support/logcapture.h"
 #include "support/testdatabase.h"
+#include "ui/chat/chatscreenmodel.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -21,6 +21,9 @@
 
 namespace quorlin::chat {
 namespace {
+
+using ui::chat::ChatScreenModel;
+using ui::chat::StreamingDisplayText;
 
 QUrl file(const QString &name)
 {
@@ -98,7 +101,7 @@ TEST(ChatScreenRulesTest, AStreamedAnswerIsShownAsEachWholeTextWouldBe)
     };
     // One display text for every answer, as a chat screen keeps one.
     for (const qsizetype pieceSize : {1, 3, 7}) {
-        quorlin::chat::StreamingDisplayText display;
+        StreamingDisplayText display;
         for (const QString &answer : answers) {
             for (qsizetype at = pieceSize; at < answer.size() + pieceSize; at += pieceSize) {
                 const QString streamed = answer.left(at);

@@ -1,4 +1,4 @@
-#include "chat/conversationlistmodel.h"
+#include "ui/chat/conversationlistmodel.h"
 
 #include "platform/log.h"
 #include "platform/threading.h"
@@ -9,7 +9,7 @@
 
 #include <utility>
 
-namespace quorlin::chat {
+namespace quorlin::ui::chat {
 
 ConversationListModel::ConversationListModel(Services services, QObject *parent)
     : RangedListModel(parent), m_services(std::move(services))
@@ -234,4 +234,4 @@ QVariant ConversationListModel::data(const QModelIndex &index, int role) const
     }
 }
 
-} // namespace quorlin::chat
+} // namespace quorlin::ui::chat

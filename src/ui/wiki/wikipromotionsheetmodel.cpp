@@ -1,4 +1,4 @@
-#include "wiki/wikipromotionsheetmodel.h"
+#include "ui/wiki/wikipromotionsheetmodel.h"
 
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
@@ -17,8 +17,16 @@
 #include <QCoreApplication>
 #include <QThreadPool>
 
-namespace quorlin::wiki {
+namespace quorlin::ui::wiki {
 
+using quorlin::wiki::DestinationChoice;
+using quorlin::wiki::executeWikiPromotion;
+using quorlin::wiki::PromotionChoices;
+using quorlin::wiki::promotionDestinations;
+using quorlin::wiki::WikiPromotionRequest;
+using quorlin::wiki::WikiPromotionResult;
+using quorlin::wiki::WikiRouter;
+using quorlin::wiki::WikiRoutingSuggestion;
 using services::UsageStats;
 using storage::DatabaseError;
 
@@ -249,4 +257,4 @@ void WikiPromotionSheetModel::close(bool promoted)
         m_onClose(promoted);
 }
 
-} // namespace quorlin::wiki
+} // namespace quorlin::ui::wiki

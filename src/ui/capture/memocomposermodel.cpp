@@ -1,4 +1,4 @@
-#include "capture/memocomposermodel.h"
+#include "ui/capture/memocomposermodel.h"
 
 #include "capture/composerdrafts.h"
 #include "capture/dialogescaperelay.h"
@@ -17,7 +17,12 @@
 #include <QUuid>
 #include <QtConcurrent>
 
-namespace quorlin::capture {
+namespace quorlin::ui::captureui {
+
+using quorlin::capture::ComposerDrafts;
+using quorlin::capture::DialogEscapeRelay;
+using quorlin::capture::FileImporter;
+using quorlin::capture::WakeQueue;
 
 namespace {
 
@@ -318,4 +323,4 @@ QFuture<void> MemoComposerModel::importAttachments(const QList<QUrl> &urls,
     });
 }
 
-} // namespace quorlin::capture
+} // namespace quorlin::ui::captureui

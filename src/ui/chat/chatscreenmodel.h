@@ -24,8 +24,10 @@
 #include <optional>
 
 namespace quorlin::chat {
-
 class ChatDrafts;
+}
+
+namespace quorlin::ui::chat {
 
 // The screen of one conversation, without widgets: its stored messages with their resolved
 // references, the question box's text and files (kept in the drafts), sending a question, and
@@ -101,7 +103,7 @@ public:
     struct Setup {
         QString conversationId;
         Services services;
-        ChatDrafts *drafts = nullptr; // not owned; outlives the model
+        quorlin::chat::ChatDrafts *drafts = nullptr; // not owned; outlives the model
         std::function<void(const storage::Source &)> onOpenSource; // may be empty
         std::function<void(const storage::Wiki &)> onOpenWiki;     // may be empty
     };
@@ -113,7 +115,7 @@ public:
     const Services &services() const { return m_setup.services; }
     const QList<storage::Message> &messages() const { return m_messages; }
     // The references resolved for a message at its last load; empty when none.
-    QList<ChatReference> references(const QString &messageId) const { return m_refCache.value(messageId); }
+    QList<quorlin::chat::ChatReference> references(const QString &messageId) const { return m_refCache.value(messageId); }
     // The memos and pages the references named, as read when they were resolved; none for an
     // id no reference resolved. For the rows' pictures and previews, which must not read the
     // database on the GUI thread.
@@ -172,7 +174,7 @@ public:
     bool acceptDrop(const QList<QUrl> &urls);
     // Fetches the reference's memo or page (on the storage thread) and hands it to its callback;
     // nothing when missing.
-    void openReference(const ChatReference &reference);
+    void openReference(const quorlin::chat::ChatReference &reference);
     void clearActionError();
     // The owner's relay of the answer state's change signals. When the conversation stops being
     // pending the messages are read at once (the stored answer is there already, while the
@@ -191,7 +193,7 @@ public:
     static QString streamingDisplayText(const QString &streamed);
     // The references a stored list names, in order: "wiki:<id>", "memo:<id>" or a bare memo id;
     // unknown records (and empty pieces) left out.
-    static QList<ChatReference> resolveReferences(
+    static QList<quorlin::chat::ChatReference> resolveReferences(
         const QString &sourceIds, const std::function<std::optional<storage::Source>(const QString &)> &findSource,
         const std::function<std::optional<storage::Wiki>(const QString &)> &findWiki);
 
@@ -214,7 +216,7 @@ private:
     struct Loaded {
         std::optional<QList<storage::Message>> messages; // none: the read failed
         QString error;
-        QHash<QString, QList<ChatReference>> references; // by message id
+        QHash<QString, QList<quorlin::chat::ChatReference>> references; // by message id
         QHash<QString, storage::Source> sources;
         QHash<QString, storage::Wiki> wikis;
     };
@@ -233,7 +235,7 @@ private:
     QList<storage::Message> m_messages;
     // Questions sent from here whose write is not back; they stay listed across reads.
     QList<storage::Message> m_storing;
-    QHash<QString, QList<ChatReference>> m_refCache;
+    QHash<QString, QList<quorlin::chat::ChatReference>> m_refCache;
     QHash<QString, storage::Source> m_sources; // what the references resolved to, by id
     QHash<QString, storage::Wiki> m_wikis;
     QString m_inputText;
@@ -257,10 +259,10 @@ public:
     QString of(const QString &streamed);
 
 private:
-    StreamedMarkerStripper m_strip;
+    quorlin::chat::StreamedMarkerStripper m_strip;
     // The "**" on the last line of the settled cleaning, counted when it had m_counted characters.
     qsizetype m_counted = -1;
     qsizetype m_settledMarks = 0;
 };
 
-} // namespace quorlin::chat
+} // namespace quorlin::ui::chat

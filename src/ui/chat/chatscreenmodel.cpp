@@ -1,4 +1,4 @@
-#include "chat/chatscreenmodel.h"
+#include "ui/chat/chatscreenmodel.h"
 
 #include "chat/answermarkers.h"
 #include "chat/chatattachmentchips.h"
@@ -21,7 +21,13 @@
 #include <algorithm>
 #include <type_traits>
 
-namespace quorlin::chat {
+namespace quorlin::ui::chat {
+
+using quorlin::chat::ChatAttachmentChips;
+using quorlin::chat::ChatDraft;
+using quorlin::chat::ChatReference;
+using quorlin::chat::ChatReferenceKind;
+using quorlin::chat::stripUsedMarkers;
 
 const QString ChatScreenModel::attachmentNoteOpener = QStringLiteral("\n\n(붙인 파일: ");
 const QString ChatScreenModel::tooLongNotice = QStringLiteral("⚠️ 대화가 너무 길어졌어요.");
@@ -529,4 +535,4 @@ QList<ChatReference> ChatScreenModel::resolveReferences(
     return found;
 }
 
-} // namespace quorlin::chat
+} // namespace quorlin::ui::chat

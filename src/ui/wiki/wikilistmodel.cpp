@@ -1,4 +1,4 @@
-#include "wiki/wikilistmodel.h"
+#include "ui/wiki/wikilistmodel.h"
 
 #include "platform/delayedcalls.h"
 #include "platform/eventnames.h"
@@ -22,8 +22,30 @@
 #include <algorithm>
 #include <chrono>
 
-namespace quorlin::wiki {
+namespace quorlin::ui::wiki {
 
+using quorlin::wiki::canCreateWikiFolder;
+using quorlin::wiki::computeLintSuggestions;
+using quorlin::wiki::dismissLintSuggestion;
+using quorlin::wiki::LintSuggestion;
+using quorlin::wiki::pickedWikis;
+using quorlin::wiki::relinkMessage;
+using quorlin::wiki::rewriteSimilarityLinks;
+using quorlin::wiki::showsEmptyWikiPage;
+using quorlin::wiki::storedWikiLayout;
+using quorlin::wiki::storedWikiSort;
+using quorlin::wiki::storeWikiLayout;
+using quorlin::wiki::storeWikiSort;
+using quorlin::wiki::trimmedWikiFolderName;
+using quorlin::wiki::visibleLintSuggestions;
+using quorlin::wiki::wikiAttentionIds;
+using quorlin::wiki::WikiFolderNameProblem;
+using quorlin::wiki::wikiFolderNameMessage;
+using quorlin::wiki::wikiFolderNameProblem;
+using quorlin::wiki::WikiFilter;
+using quorlin::wiki::WikiLayout;
+using quorlin::wiki::WikiSort;
+using quorlin::wiki::wikisToMove;
 using storage::SqlConnection;
 using storage::Wiki;
 
@@ -165,7 +187,7 @@ WikiLayout WikiListModel::effectiveLayout() const
 
 QList<Wiki> WikiListModel::sortedWikis() const
 {
-    return wiki::sortedWikis(m_wikis, m_sort);
+    return quorlin::wiki::sortedWikis(m_wikis, m_sort);
 }
 
 QSet<QString> WikiListModel::attentionIds() const
@@ -424,20 +446,6 @@ bool WikiListModel::createFolderFromPicked(const QString &typedName, const QSet<
     return true;
 }
 
-QString WikiListModel::deleteTitle(const Wiki &wiki)
-{
-    return QStringLiteral("‘") + wiki.title + QStringLiteral("’ 위키를 삭제할까요?");
-}
-
-QString WikiListModel::deleteMessage(const Wiki &wiki)
-{
-    QString message = QStringLiteral("잠깐 동안 되돌릴 수 있어요. ");
-    if (wiki.memberCount >= 1)
-        message += QStringLiteral("정리에 쓰인 메모 ") + QString::number(wiki.memberCount)
-                   + QStringLiteral("개는 그대로 남아요. ");
-    return message + QStringLiteral("그 뒤로는 위키 문서와 편집 이력이 지워져요.");
-}
-
 void WikiListModel::confirmDelete(const Wiki &wiki)
 {
     if (m_services.deleteWithUndo)
@@ -567,4 +575,4 @@ void WikiListModel::showToast(const QString &text, bool failure)
     });
 }
 
-} // namespace quorlin::wiki
+} // namespace quorlin::ui::wiki

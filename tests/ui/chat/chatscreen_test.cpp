@@ -2,19 +2,20 @@
 // sending (with the attachment note, a failed save, a blank question), reloads on the answer's
 // events, the pending question of the home page going only to its own conversation, the rows at
 // the end of the list, retry, and one answer streamed from a local OpenAI-style server.
+#include "ui/chat/chatscreenmodel.h"
+
 #include "app/appstate.h"
-#include "app/chatscreenservices.h"
-#include "appstatefixture.h"
-#include "chat/chatscreenmodel.h"
+#include "app/appstatefixture.h"
+#include "app/scriptedchatengine.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
-#include "scriptedchatengine.h"
 #include "services/chatcompletions.h"
 #include "storage/databasequeue.h"
 #include "storage/sqlconnection.h"
 #include "support/eventpolls.h"
 #include "support/fakeopenaiserver.h"
 #include "support/logcapture.h"
+#include "ui/window/routing/chatscreenservices.h"
 #include "workspace/approute.h"
 
 #include <QPointer>
@@ -29,8 +30,10 @@
 namespace quorlin::app {
 namespace {
 
-using chat::ChatScreenModel;
 using test::ScriptedChatEngine;
+using ui::chat::ChatScreenModel;
+using ui::window::chatScreenServices;
+using ui::window::relayAnswerState;
 
 const QString firstConvo = QStringLiteral("C1");
 const QString other = QStringLiteral("C2");

@@ -16,9 +16,11 @@
 #include <optional>
 
 namespace quorlin::capture {
-
 class ComposerDrafts;
 class DialogEscapeRelay;
+}
+
+namespace quorlin::ui::captureui {
 
 // Which frame a memo composer is shown in: the quick-note popup or a compose tab of a pane.
 enum class ComposerChrome { popup, tab };
@@ -38,18 +40,18 @@ public:
     struct Setup {
         ComposerChrome chrome = ComposerChrome::popup;
         QString draftId;                   // the key of this composer's draft
-        std::optional<CapturedText> quote; // the popup's quoted selection; never in a tab
+        std::optional<quorlin::capture::CapturedText> quote; // the popup's quoted selection; never in a tab
         storage::SourceRepository *repository = nullptr; // must outlive the composer
-        WakeQueue wakeQueue;               // the processing queue; empty when there is none
+        quorlin::capture::WakeQueue wakeQueue;               // the processing queue; empty when there is none
         services::UsageRecorder recordUsage; // counts the saved memos; empty counts nothing
-        DialogEscapeRelay *escape = nullptr; // the popup's relay; null in a tab
+        quorlin::capture::DialogEscapeRelay *escape = nullptr; // the popup's relay; null in a tab
         // The tab's continuation: the saved memo, or none after a save of files only.
         std::function<void(const std::optional<storage::Source> &)> onSaved;
         // The tab's report of a failed save (a toast in the window that holds the tab); empty
         // asks AppCommands for a failure toast, which the receiving window shows.
         std::function<void(const QString &)> onSaveFailed;
         std::function<void()> dismiss;     // closes the composer
-        ComposerDrafts *drafts = nullptr;  // null for ComposerDrafts::shared()
+        quorlin::capture::ComposerDrafts *drafts = nullptr;  // null for ComposerDrafts::shared()
     };
 
     // "저장하지 못했어요. 다시 눌러 주세요.": the failed save's message.
@@ -61,7 +63,7 @@ public:
 
     ComposerChrome chrome() const { return m_setup.chrome; }
     const QString &draftId() const { return m_setup.draftId; }
-    const std::optional<CapturedText> &quote() const { return m_setup.quote; }
+    const std::optional<quorlin::capture::CapturedText> &quote() const { return m_setup.quote; }
 
     const QString &noteText() const { return m_noteText; }
     bool quoteCleared() const { return m_quoteCleared; }
@@ -118,7 +120,7 @@ public:
     // database queue must outlive it.
     static QFuture<void> importAttachments(const QList<QUrl> &urls,
                                            const storage::SourceRepository &repository,
-                                           const WakeQueue &wakeQueue,
+                                           const quorlin::capture::WakeQueue &wakeQueue,
                                            const services::UsageRecorder &recordUsage,
                                            const std::optional<QString> &folder,
                                            const std::optional<QString> &message);
@@ -135,7 +137,7 @@ Q_SIGNALS:
     void showsDiscardConfirmChanged();
 
 private:
-    ComposerDrafts &drafts() const;
+    quorlin::capture::ComposerDrafts &drafts() const;
     QString trimmedText() const { return m_noteText.trimmed(); }
     void setAttachments(const QList<QUrl> &attachments);
     void setQuoteCleared(bool cleared);
@@ -154,4 +156,4 @@ private:
     bool m_showsDiscardConfirm = false;
 };
 
-} // namespace quorlin::capture
+} // namespace quorlin::ui::captureui

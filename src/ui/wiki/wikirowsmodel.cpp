@@ -1,8 +1,8 @@
-#include "wiki/wikirowsmodel.h"
+#include "ui/wiki/wikirowsmodel.h"
 
 #include "platform/threading.h"
 
-namespace quorlin::wiki {
+namespace quorlin::ui::wiki {
 
 WikiRowsModel::WikiRowsModel(QObject *parent) : QAbstractListModel(parent)
 {
@@ -111,4 +111,4 @@ void WikiRowsModel::setPages(const QList<storage::Wiki> &pages, const QHash<QStr
     Q_ASSERT(m_rows == next);
 }
 
-} // namespace quorlin::wiki
+} // namespace quorlin::ui::wiki

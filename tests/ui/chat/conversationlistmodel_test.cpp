@@ -1,6 +1,6 @@
 // The conversation list's model: the preview cleaning rule, what a load keeps and drops, failed
 // reads, and the selection mode.
-#include "chat/conversationlistmodel.h"
+#include "ui/chat/conversationlistmodel.h"
 
 #include "storage/databasequeue.h"
 #include "storage/messagerepository.h"
@@ -23,6 +23,8 @@
 namespace quorlin::chat {
 namespace {
 
+using ui::chat::ConversationListModel;
+using ui::chat::ConversationPreview;
 using Error = storage::DatabaseError;
 
 storage::Message storedMessage(storage::MessageRole role, const QString &content)

@@ -1,11 +1,11 @@
 #include "platform/workpool.h"
-#include "wiki/wikilistmodel.h"
-#include "wiki/wikirowsmodel.h"
+#include "ui/wiki/wikilistmodel.h"
+#include "ui/wiki/wikirowsmodel.h"
 
 #include "platform/settings.h"
 #include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
-#include "wikistorefixture.h"
+#include "wiki/wikistorefixture.h"
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
@@ -19,6 +19,8 @@
 namespace quorlin::wiki {
 namespace {
 
+using quorlin::ui::wiki::WikiListModel;
+using quorlin::ui::wiki::WikiRowsModel;
 using storage::Wiki;
 
 // The wiki list's rows over a real database, checked by QAbstractItemModelTester: a change of the

@@ -1,5 +1,5 @@
 #include "platform/workpool.h"
-#include "wiki/wikipromotionsheetmodel.h"
+#include "ui/wiki/wikipromotionsheetmodel.h"
 
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
@@ -9,7 +9,7 @@
 #include "storage/sourcerepository.h"
 #include "support/logcapture.h"
 #include "support/scopedtestguardoff.h"
-#include "wikistorefixture.h"
+#include "wiki/wikistorefixture.h"
 
 #include <QCoreApplication>
 #include <QSemaphore>
@@ -26,6 +26,7 @@
 namespace quorlin::wiki {
 namespace {
 
+using quorlin::ui::wiki::WikiPromotionSheetModel;
 using Mode = WikiPromotionSheetModel::Mode;
 using storage::Source;
 

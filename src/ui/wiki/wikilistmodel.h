@@ -3,11 +3,11 @@
 #include "storage/wiki.h"
 #include "storage/wikilinks.h"
 #include "storage/wikirepository.h"
+#include "ui/wiki/wikirowsmodel.h"
 #include "wiki/wikifilter.h"
 #include "wiki/wikilint.h"
 #include "wiki/wikilistmenus.h"
 #include "wiki/wikilistorder.h"
-#include "wiki/wikirowsmodel.h"
 
 #include <QHash>
 #include <QList>
@@ -28,7 +28,7 @@ namespace quorlin::storage {
 class WikiFolders;
 }
 
-namespace quorlin::wiki {
+namespace quorlin::ui::wiki {
 
 // The wiki list page without its widgets: the loaded pages, links, folders and suggestions, the
 // filter, the stored layout and sort, the folder groups' collapse and drop state, and every
@@ -126,10 +126,10 @@ public:
     const QHash<QString, int> &relatedCounts() const { return m_relatedCounts; }
     const QList<storage::WikiWikiLink> &links() const { return m_links; }
     const QStringList &folders() const { return m_folders; }
-    const QList<LintSuggestion> &suggestions() const { return m_suggestions; }
-    const WikiFilter &filter() const { return m_filter; }
-    WikiLayout layout() const { return m_layout; }
-    WikiSort sort() const { return m_sort; }
+    const QList<quorlin::wiki::LintSuggestion> &suggestions() const { return m_suggestions; }
+    const quorlin::wiki::WikiFilter &filter() const { return m_filter; }
+    quorlin::wiki::WikiLayout layout() const { return m_layout; }
+    quorlin::wiki::WikiSort sort() const { return m_sort; }
     const QSet<QString> &collapsed() const { return m_collapsed; }
     const std::optional<QString> &dropTarget() const { return m_dropTarget; }
     bool isRelinking() const { return m_isRelinking; }
@@ -137,7 +137,7 @@ public:
 
     // ---- Derived ----
     // map only with map stored and at least two pages.
-    WikiLayout effectiveLayout() const;
+    quorlin::wiki::WikiLayout effectiveLayout() const;
     QList<storage::Wiki> sortedWikis() const;
     QSet<QString> attentionIds() const;
     QList<storage::Wiki> visibleWikis() const;
@@ -162,8 +162,8 @@ public:
     void clearFilter();
     void showOnlyFolder(const QString &folder);
     void showAllFolders();
-    void setLayout(WikiLayout layout); // stored at once
-    void setSort(WikiSort sort);       // stored at once
+    void setLayout(quorlin::wiki::WikiLayout layout); // stored at once
+    void setSort(quorlin::wiki::WikiSort sort);       // stored at once
     void toggleCollapsed(const QString &key);
     // A drag hovers (true) or left (false) the group of key; leaving clears only its own key.
     void setDropHover(const QString &key, bool hovering);
@@ -190,23 +190,22 @@ public:
     bool createFolderFromPicked(const QString &typedName, const QSet<QString> &picked);
 
     // ---- Deleting, merging, suggestions ----
-    // "‘X’ 위키를 삭제할까요?" and its message with the member sentence when there are members.
-    static QString deleteTitle(const storage::Wiki &wiki);
-    static QString deleteMessage(const storage::Wiki &wiki);
+    // Hands the page to the undoable deletion; what the user is asked first is
+    // deleteWikiTitle/deleteWikiMessage's.
     void confirmDelete(const storage::Wiki &wiki);
     // The merge dialog names the pages by their loaded titles, "위키" when not loaded.
-    QString mergeTitle(const LintSuggestion &suggestion) const;
-    QString mergeMessage(const LintSuggestion &suggestion) const;
+    QString mergeTitle(const quorlin::wiki::LintSuggestion &suggestion) const;
+    QString mergeMessage(const quorlin::wiki::LintSuggestion &suggestion) const;
     // Merges the secondary page into the primary one off the GUI thread; a suggestion without
     // a secondary page does nothing. Failure: the failure toast "합치지 못했어요".
-    void merge(const LintSuggestion &suggestion);
+    void merge(const quorlin::wiki::LintSuggestion &suggestion);
     bool isMerging() const { return m_isMerging; }
     // Reads the orphan suggestion's page as stored now off the GUI thread, then found(page):
     // none when it is gone or cannot be read. Not called when the model is gone first.
-    void orphanToDelete(const LintSuggestion &suggestion,
+    void orphanToDelete(const quorlin::wiki::LintSuggestion &suggestion,
                         std::function<void(const std::optional<storage::Wiki> &)> found);
     // Records the dismissal and drops the suggestion.
-    void dismissSuggestion(const LintSuggestion &suggestion);
+    void dismissSuggestion(const quorlin::wiki::LintSuggestion &suggestion);
     // Recomputes the similarity links off the GUI thread; ignored while one runs.
     void startRelink();
 
@@ -247,10 +246,10 @@ private:
     QHash<QString, int> m_relatedCounts;
     QList<storage::WikiWikiLink> m_links;
     QStringList m_folders;
-    QList<LintSuggestion> m_suggestions;
-    WikiFilter m_filter;
-    WikiLayout m_layout;
-    WikiSort m_sort;
+    QList<quorlin::wiki::LintSuggestion> m_suggestions;
+    quorlin::wiki::WikiFilter m_filter;
+    quorlin::wiki::WikiLayout m_layout;
+    quorlin::wiki::WikiSort m_sort;
     QSet<QString> m_collapsed;
     std::optional<QString> m_dropTarget;
     bool m_isRelinking = false;
@@ -262,4 +261,4 @@ private:
     QThreadPool m_storage;          // one thread: the reads and folder writes in order
 };
 
-} // namespace quorlin::wiki
+} // namespace quorlin::ui::wiki
