@@ -2,8 +2,10 @@
 #       -DCXX=<compiler> -P checkheaders_selftest.cmake
 #
 # Builds the fixture library with the header check and passes only when the build fails on the
-# planted header (kit/leaning.h uses QString without including it) and on nothing else: the
-# library itself and the check of its whole header still compile.
+# planted headers (kit/leaning.h, kit/lateinclude.h, kit/lategreeting.h and kit/usesunlisted.h
+# each lean on an include that comes too late or not at all) and on nothing else: the library
+# itself and the one source that checks its whole headers, whole.h and then greetingtwice.h,
+# started from a precompiled QString, still compile.
 cmake_minimum_required(VERSION 3.25)
 
 file(REMOVE_RECURSE ${BUILD_DIR})
@@ -29,14 +31,20 @@ endif()
 
 string(REGEX MATCHALL "FAILED: [^\n]*" failed "${output}")
 list(LENGTH failed count)
-if(NOT count EQUAL 1 OR NOT failed MATCHES "kit_leaning_h")
-  message(FATAL_ERROR "the build should fail on kit/leaning.h's check alone:\n${output}")
-endif()
+foreach(planted kit_leaning_h kit_lateinclude_h kit_lategreeting_h kit_usesunlisted_h)
+  if(NOT count EQUAL 4 OR NOT failed MATCHES "${planted}")
+    message(FATAL_ERROR "the build should fail on the planted headers' checks alone:\n${output}")
+  endif()
+endforeach()
 if(NOT output MATCHES "QString")
   message(FATAL_ERROR "the failure does not name what the header lacks:\n${output}")
 endif()
-file(GLOB_RECURSE objects ${BUILD_DIR}/*.o)
-if(NOT objects MATCHES "whole.cpp.o" OR NOT objects MATCHES "kit_whole_h.cpp.o")
-  message(FATAL_ERROR "the library or its whole header's check did not build:\n${output}")
+if(output MATCHES "gch: not used because")
+  message(FATAL_ERROR "a check did not use the precompiled header made for it:\n${output}")
 endif()
-message(STATUS "the header check caught the planted header and nothing else")
+file(GLOB_RECURSE objects ${BUILD_DIR}/*.o)
+if(NOT objects MATCHES "whole.cpp.o"
+   OR NOT objects MATCHES "kit_headers_Strings.dir/[^;]*/kit_whole_h__kit_greetingtwice_h.cpp.o")
+  message(FATAL_ERROR "the library or its whole headers' check did not build:\n${output}")
+endif()
+message(STATUS "the header check caught the planted headers and nothing else")
