@@ -78,6 +78,10 @@ void PaletteModel::storeGenerationChanged()
     if (!m_appeared || !m_setup.store || !m_setup.store->snapshot())
         return;
     m_data = *m_setup.store->snapshot();
+    // A typed query waiting to settle searches the new index then: each search of 100 000 memos
+    // holds the GUI thread for tens of milliseconds, and the index comes in while the user types.
+    if (m_settle)
+        return;
     const int kept = m_highlighted;
     rebuildRows();
     m_highlighted = std::min(kept, std::max(static_cast<int>(m_flat.size()) - 1, 0));

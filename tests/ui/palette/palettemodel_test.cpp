@@ -207,5 +207,24 @@ TEST_F(PaletteModelTest, NewGenerationKeepsTheHighlightWithinTheRows)
     EXPECT_EQ(palette->highlighted(), 3);
 }
 
+// A new index while a typed query waits to settle: the settle searches it, once.
+TEST_F(PaletteModelTest, ANewGenerationDuringTypingIsSearchedOnceBySettling)
+{
+    auto palette = model(snapshotOf(3, 3, 3));
+    waitForBuild();
+    palette->setQuery(QStringLiteral("위키"));
+    m_data = snapshotOf(5, 0, 0);
+    m_store->rebuild();
+    QSignalSpy resets(palette.get(), &QAbstractItemModel::modelReset);
+    waitForBuild();
+    EXPECT_EQ(resets.count(), 0);
+    EXPECT_TRUE(palette->isSettling());
+
+    m_calls.advance(PaletteModel::settleDelay);
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(palette->rowCount(), 6); // five pages and "전체 위키"
+    EXPECT_EQ(palette->highlighted(), 0);
+}
+
 } // namespace
 } // namespace quorlin::ui::palette
