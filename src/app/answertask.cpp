@@ -4,7 +4,6 @@
 #include "chat/answermarkers.h"
 #include "chat/chatengineprotocol.h"
 #include "chat/chatreference.h"
-#include "chat/nomemorystreamgate.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/graphemes.h"
@@ -35,6 +34,7 @@ AnswerTask::AnswerTask(Input input, ToState toState)
 
 void AnswerTask::run()
 {
+    giveFirstTitle();
     if (!m_in.engine) {
         ChatFailure failure;
         failure.message = noChatEngineMessage();
@@ -83,6 +83,26 @@ void AnswerTask::run()
         m_in.recordUsage(services::UsageStats::Event::answerNoSource);
     saveAndFinish(chat::stripUsedMarkers(chat::stripNoMemoryMarker(answer)),
                   chat::storedReferenceList(references));
+}
+
+void AnswerTask::giveFirstTitle()
+{
+    const storage::ConversationRepository conversations(*m_in.dbQueue);
+    const auto found = conversations.fetch(m_in.conversationId);
+    if (!logIfFailed(found, QStringLiteral("Reading conversation ") + m_in.conversationId)
+        || !found.value() || found.value()->title != QStringLiteral("새 대화"))
+        return;
+    storage::Conversation conversation = *found.value();
+    conversation.title = fallbackTitle(m_in.question);
+    conversation.updatedAt = QDateTime::currentDateTimeUtc();
+    // The list is told only of a title that was stored.
+    if (!logIfFailed(conversations.update(conversation),
+                     QStringLiteral("Giving conversation %1 its first title").arg(m_in.conversationId)))
+        return;
+    m_toState([conversationId = m_in.conversationId](AppState &) {
+        platform::EventBus::instance().post(events::conversationRenamed,
+                                            {{events::keys::conversationId, conversationId}});
+    });
 }
 
 void AnswerTask::importAttachments()

@@ -25,12 +25,13 @@ namespace quorlin::app {
 // characters as the user sees them.
 QString fallbackTitle(const QString &question);
 
-// One chat answer from the saved question to the stored reply: imports and links the attached
-// files, prepares and streams the answer through the chat engine, stores it with the ids of the
-// memos and wiki pages it used, titles the conversation and finishes; or stops with the text
-// shown so far, or records a failure the user can retry. Everything the state shows changes
-// through toState, a call queued on the GUI thread that is dropped when the state is gone; the
-// state's side checks that the task still owns its conversation before each change.
+// One chat answer from the saved question to the stored reply: gives a new conversation its
+// first title, imports and links the attached files, prepares and streams the answer through the
+// chat engine, stores it with the ids of the memos and wiki pages it used, titles the
+// conversation and finishes; or stops with the text shown so far, or records a failure the user
+// can retry. Everything the state shows changes through toState, a call queued on the GUI thread
+// that is dropped when the state is gone; the state's side checks that the task still owns its
+// conversation before each change.
 //
 // Threads: made on the GUI thread, run() once on a worker thread; never waits for the GUI
 // thread, so the state may wait for it.
@@ -59,6 +60,9 @@ public:
     void run();
 
 private:
+    // A conversation still called "새 대화" takes its question's fallbackTitle at once, before
+    // the answer; the list is told once it is stored. The reply's end may name it better.
+    void giveFirstTitle();
     // The imported files as memos linked to the user message; the kept ones join the
     // attachments.
     void importAttachments();

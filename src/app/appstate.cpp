@@ -299,7 +299,6 @@ void AppState::beginAnswer(const QString &question, const QString &conversationI
     Q_EMIT pendingConversationsChanged(conversationId);
     m_streamingText.insert(conversationId, QString());
     Q_EMIT answerTextReplaced(conversationId, QString());
-    applyProvisionalTitle(conversationId, question);
 
     GenerationTask task;
     task.id = ++m_lastTaskId;
@@ -330,23 +329,6 @@ void AppState::beginAnswer(const QString &question, const QString &conversationI
                                     });
     m_generationTasks.insert(conversationId, task);
     Q_EMIT generationTasksChanged(conversationId);
-}
-
-void AppState::applyProvisionalTitle(const QString &conversationId, const QString &question)
-{
-    const auto found = m_conversationRepository.fetch(conversationId);
-    if (!logIfFailed(found, QStringLiteral("Reading conversation ") + conversationId)
-        || !found.value() || found.value()->title != QStringLiteral("새 대화"))
-        return;
-    storage::Conversation conversation = *found.value();
-    conversation.title = fallbackTitle(question);
-    conversation.updatedAt = QDateTime::currentDateTimeUtc();
-    // The list is told only of a title that was stored.
-    if (!logIfFailed(m_conversationRepository.update(conversation),
-                     QStringLiteral("Giving conversation %1 its first title").arg(conversationId)))
-        return;
-    platform::EventBus::instance().post(events::conversationRenamed,
-                                        {{events::keys::conversationId, conversationId}});
 }
 
 bool AppState::ownsAnswer(const QString &conversationId, quint64 taskId) const

@@ -226,7 +226,6 @@ private:
     void beginAnswer(const QString &question, const QString &conversationId,
                      const QList<chat::ChatAttachment> &attachments,
                      const QList<QUrl> &attachmentURLs, const std::optional<QString> &userMessageId);
-    void applyProvisionalTitle(const QString &conversationId, const QString &question);
     // The steps an answer task takes on this thread; each does nothing unless the task (by id)
     // still owns the conversation's handle, so a late call never revives a finished answer.
     bool ownsAnswer(const QString &conversationId, quint64 taskId) const;

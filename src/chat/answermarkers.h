@@ -3,13 +3,16 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+#include <mutex>
 #include <optional>
 
 namespace quorlin::chat {
 
 // The two lines the answer prompt asks the model to write, read back here: a first line that
 // says no saved memory was relevant, and a last line "<<used: WIKI 1, MEMO 3>>" naming the
-// sources the answer used. Every function here is pure; any thread.
+// sources the answer used. Every function here is pure; any thread. The two classes at the end
+// clean an answer while it is streamed.
 
 // "💡 기억에 관련 정보가 없어", 15 characters: the no-memory line begins with it.
 QString noMemoryMarker();
@@ -74,6 +77,33 @@ private:
     QString m_shown;  // its cleaning, trimmed at the start only
     qsizetype m_codeLine = -1; // where the line that has a backtick or tilde starts
     bool m_cleanedWhole = true;
+};
+
+// Holds back the start of a streamed answer until it is settled whether the answer opens with
+// the no-memory line, so that line never reaches the screen: held text is released as soon as
+// it can no longer become the marker, and a complete marker line is replaced by what follows
+// it. Decided once; never reset or reused. One gate per streamed answer.
+//
+// Threads: filter(), forward() and finish() may be called from different threads (the stream's
+// callback and the finishing step); each takes the gate's lock for its whole work, and
+// forward() calls its handler outside the lock.
+class NoMemoryStreamGate {
+public:
+    // The text to show now for one streamed delta (possibly empty).
+    QString filter(const QString &delta);
+
+    // filter(delta), handed to onText only when it is not empty.
+    void forward(const QString &delta, const std::function<void(const QString &)> &onText);
+
+    // The text still to show once the stream has ended: the held text, unless it begins with
+    // the marker (an answer that never got past its marker line shows nothing). Empty once
+    // decided.
+    QString finish();
+
+private:
+    std::mutex m_lock;
+    QString m_head;         // held back so far
+    bool m_decided = false; // whether the opening is settled
 };
 
 } // namespace quorlin::chat

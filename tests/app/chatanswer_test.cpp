@@ -8,6 +8,7 @@
 #include "services/aifailure.h"
 #include "storage/databasequeue.h"
 #include "storage/sqlconnection.h"
+#include "support/heldqueue.h"
 #include "support/logcapture.h"
 
 #include <QScopeGuard>
@@ -188,8 +189,8 @@ TEST_F(ChatAnswerTest, AnswerIsStreamedStoredWithItsSourcesAndTitled)
 
     state().startAnswer(QStringLiteral("  이번 주 회의에서 정한 일정과 담당자를 모두 알려 줘, 빠짐없이 자세하게  "), convo, {}, userMessage);
     EXPECT_TRUE(state().pendingConversations().contains(convo));
-    EXPECT_EQ(events(events::conversationRenamed), 1);
     waitUntilFinished();
+    EXPECT_EQ(events(events::conversationRenamed), 1);
 
     const auto answers = assistantMessages();
     ASSERT_EQ(answers.size(), 1);
@@ -217,18 +218,37 @@ TEST_F(ChatAnswerTest, ProvisionalTitleIsTheFirstFortyCharacters)
         {"short question", QStringLiteral("새 대화"), QStringLiteral("열 글자 질문입니다."), QStringLiteral("열 글자 질문입니다."), 1},
         {"titled already", QStringLiteral("회의록"), QStringLiteral("질문"), QStringLiteral("회의록"), 0},
     };
-    // The engine blocks so that only the provisional title is looked at.
+    // The engine blocks and the answer is stopped, so that only the title given before the
+    // answer is looked at; it is stored on the answer's worker, off the GUI thread.
     auto engine = useEngine(blocking());
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         saveConversation(c.before);
         m_posted.clear();
         state().startAnswer(c.question, convo, {}, std::nullopt);
-        EXPECT_EQ(conversation().title, c.after);
-        EXPECT_EQ(events(events::conversationRenamed), c.renamed);
         state().stopAnswer(convo);
         waitUntilFinished();
+        EXPECT_EQ(conversation().title, c.after);
+        EXPECT_EQ(events(events::conversationRenamed), c.renamed);
     }
+}
+
+// Starting an answer returns at once while the database is busy: the first title waits for it on
+// the answer's worker, and is stored and announced once the database is free.
+TEST_F(ChatAnswerTest, TheFirstTitleWaitsForABusyDatabaseOffTheGuiThread)
+{
+    auto engine = useEngine(blocking());
+    {
+        quorlin::test::HeldDatabaseQueue busy(state().database().dbQueue());
+        state().startAnswer(QStringLiteral("회의 일정 알려 줘"), convo, {}, std::nullopt);
+        EXPECT_TRUE(state().pendingConversations().contains(convo));
+        busy.release();
+        EXPECT_FALSE(busy.outlastedTheLimit()) << "the answer's start waited for the database on the GUI thread";
+    }
+    state().stopAnswer(convo);
+    waitUntilFinished();
+    EXPECT_EQ(conversation().title, QStringLiteral("회의 일정 알려 줘"));
+    EXPECT_EQ(events(events::conversationRenamed), 1);
 }
 
 TEST_F(ChatAnswerTest, AFirstTitleThatCannotBeStoredIsLoggedAndNotAnnounced)
@@ -242,13 +262,13 @@ TEST_F(ChatAnswerTest, AFirstTitleThatCannotBeStoredIsLoggedAndNotAnnounced)
     quorlin::test::LogCapture log;
 
     state().startAnswer(QStringLiteral("질문"), convo, {}, std::nullopt);
+    state().stopAnswer(convo);
+    waitUntilFinished();
 
     EXPECT_EQ(conversation().title, QStringLiteral("새 대화"));
     EXPECT_EQ(events(events::conversationRenamed), 0);
     const QString line = QStringLiteral("[Quorlin] Giving conversation %1 its first title failed: ").arg(convo);
     EXPECT_EQ(log.countStartingWith(line), 1);
-    state().stopAnswer(convo);
-    waitUntilFinished();
 }
 
 TEST_F(ChatAnswerTest, WithoutAnEngineTheFailureKeepsTheFilesForARetry)

@@ -1,6 +1,5 @@
 #include "chat/answermarkers.h"
 #include "chat/chatreference.h"
-#include "chat/nomemorystreamgate.h"
 
 #include <QHash>
 
