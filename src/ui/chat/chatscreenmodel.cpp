@@ -7,7 +7,6 @@
 #include "platform/eventnames.h"
 #include "platform/log.h"
 #include "platform/threading.h"
-
 #include "platform/whenfinished.h"
 
 #include <QCoreApplication>
