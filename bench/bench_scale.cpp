@@ -1,5 +1,6 @@
 // The program over libraries of 0, 1 000, 10 000 and 100 000 memos (~250 Korean characters
-// each, made by the storage library), on an X display, signed in (a session in the keyring) with
+// each, made by the storage library; 60 % of them filed in 24 folders, some nested, the rest in
+// none; about one in 100 holds the word the palette looks for), on an X display, signed in (a session in the keyring) with
 // the onboarding done, from a fresh workspace:
 //   window    exec → main window shown (the launch's probe mark, right after the window shows)
 //   open      in a start of its own, 1 s after the window shows, while the start-up work runs:
@@ -73,34 +74,106 @@ std::int64_t monotonicNanoseconds()
     return static_cast<std::int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
 }
 
-// About 250 characters of Korean prose, varied by i so no two memos are equal.
+// The folders of a generated library, as a user files memos: a few broad ones, some with
+// subfolders. 24 in all.
+const QStringList &libraryFolders()
+{
+    static const QStringList folders = {
+        QStringLiteral("업무"),          QStringLiteral("업무/프로젝트 A"), QStringLiteral("업무/프로젝트 B"),
+        QStringLiteral("업무/회의록"),   QStringLiteral("업무/회의록/2024"), QStringLiteral("업무/채용"),
+        QStringLiteral("개인"),          QStringLiteral("개인/가계부"),     QStringLiteral("개인/건강"),
+        QStringLiteral("독서"),          QStringLiteral("독서/소설"),       QStringLiteral("독서/경제"),
+        QStringLiteral("여행"),          QStringLiteral("여행/제주"),       QStringLiteral("공부"),
+        QStringLiteral("공부/영어"),     QStringLiteral("공부/개발"),       QStringLiteral("공부/개발/C++"),
+        QStringLiteral("아이디어"),      QStringLiteral("요리"),            QStringLiteral("스크랩"),
+        QStringLiteral("스크랩/기사"),   QStringLiteral("육아"),            QStringLiteral("보관함"),
+    };
+    return folders;
+}
+
+// The folder of memo i: 60 % of the memos are filed, unevenly (the first folders of the list
+// hold the most, as a user's busiest folders do); the rest are in no folder.
+std::optional<QString> memoFolder(int i)
+{
+    // A multiplicative hash spreads the folders over the library, not in runs.
+    const int bucket = int((quint32(i) * 2654435761u >> 8) % 100);
+    if (bucket >= 60)
+        return std::nullopt;
+    // Folder k takes a share proportional to 1 / (k + 2).
+    static const std::vector<int> cumulative = [] {
+        std::vector<int> shares;
+        double total = 0;
+        for (qsizetype k = 0; k < libraryFolders().size(); ++k)
+            total += 1.0 / double(k + 2);
+        double sum = 0;
+        for (qsizetype k = 0; k < libraryFolders().size(); ++k) {
+            sum += 1.0 / double(k + 2);
+            shares.push_back(int(std::lround(sum / total * 60)));
+        }
+        shares.back() = 60;
+        return shares;
+    }();
+    for (qsizetype k = 0; k < libraryFolders().size(); ++k)
+        if (bucket < cumulative[std::size_t(k)])
+            return libraryFolders().at(k);
+    return libraryFolders().constLast();
+}
+
+// The word that about one memo in 100 holds, which the palette finds.
+const QString sharedWord = QStringLiteral("회의");
+
+// About 250 characters of Korean prose, varied by i so no two memos are equal; about every 100th
+// holds sharedWord, which no other memo does.
 QString memoText(int i)
 {
     static const QStringList sentences = {
-        QStringLiteral("오늘 회의에서 다음 분기 프로젝트 일정과 예산안을 함께 검토했다."),
+        QStringLiteral("오늘 오후에 다음 분기 프로젝트 일정과 예산안을 함께 검토했다."),
         QStringLiteral("디자인 팀은 새 화면 구성안을 공유했고 몇 가지 질문이 나왔다."),
         QStringLiteral("서버 비용을 줄이기 위해 캐시 정책을 다시 살펴보기로 했다."),
         QStringLiteral("고객 인터뷰에서 나온 의견을 정리해서 다음 주까지 공유한다."),
         QStringLiteral("읽은 책의 인상 깊은 구절을 옮겨 적고 생각을 덧붙여 두었다."),
         QStringLiteral("주말에는 가족과 함께 근교 공원에 가서 산책을 하기로 했다."),
+        QStringLiteral("새로 배운 요리법을 잊기 전에 재료와 순서를 적어 두었다."),
     };
     QString text = QStringLiteral("메모 %1. ").arg(i);
+    if (i % 100 == 7)
+        text += sharedWord + QStringLiteral("에서 정한 내용을 다시 확인했다. ");
     for (int k = 0; text.size() < 250; ++k)
         text += sentences.at((i + k) % sentences.size()) + u' ';
     return text.left(250);
 }
+
+// A title as a generated note has one: a few words of its own, then the memo's number.
+QString memoTitle(int i)
+{
+    static const QStringList heads = {
+        QStringLiteral("분기 일정 검토"), QStringLiteral("화면 구성안"),   QStringLiteral("캐시 정책"),
+        QStringLiteral("고객 인터뷰 정리"), QStringLiteral("책 구절 메모"), QStringLiteral("주말 계획"),
+        QStringLiteral("요리법"),
+    };
+    if (i % 100 == 7)
+        return sharedWord + QStringLiteral(" 정리 %1").arg(i);
+    return heads.at(i % heads.size()) + QStringLiteral(" %1").arg(i);
+}
+
+// What the marker file of a made data root holds; a root made another way is made again.
+const QByteArray dataRootShape = "folders-24-v1\n";
 
 // The cached data root of count memos, made when missing.
 std::optional<QString> dataRoot(int count)
 {
     const QString base = QDir::temp().filePath(QStringLiteral("quorlin-bench-scale-%1").arg(count));
     const QString done = QDir(base).filePath(QStringLiteral("made"));
-    if (QFile::exists(done))
+    if (QFile marker(done); marker.open(QIODevice::ReadOnly) && marker.readAll() == dataRootShape)
         return base;
     QDir(base).removeRecursively();
     const auto locations = storage::DataLocations::underBase(base, QDir(base).filePath(QStringLiteral("models")));
     if (!locations.ensureFolders().ok())
         return std::nullopt;
+    // Folders are directories under the notes folder; a memo names its folder by path.
+    for (const QString &folder : libraryFolders())
+        if (!QDir().mkpath(locations.notesFolder(folder)))
+            return std::nullopt;
     {
         auto opening = storage::AppDatabase::openDatabaseRecovering(locations);
         if (!opening.database)
@@ -112,8 +185,9 @@ std::optional<QString> dataRoot(int count)
                     storage::Source source;
                     source.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
                     source.type = storage::SourceType::note;
-                    source.title = QStringLiteral("메모 %1").arg(i);
+                    source.title = memoTitle(i);
                     source.content = memoText(i);
+                    source.folder = memoFolder(i);
                     source.capturedAt = start.addSecs(qint64(i) * 60);
                     source.createdAt = source.capturedAt;
                     source.processingStatus = storage::ProcessingStatus::completed;
@@ -128,7 +202,7 @@ std::optional<QString> dataRoot(int count)
     QFile::setPermissions(QDir(base).filePath(QStringLiteral("runtime")),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QFile marker(done);
-    if (!marker.open(QIODevice::WriteOnly))
+    if (!marker.open(QIODevice::WriteOnly | QIODevice::Truncate) || marker.write(dataRootShape) != dataRootShape.size())
         return std::nullopt;
     return base;
 }
@@ -376,7 +450,7 @@ std::optional<Run> runOnce(const QString &base, int memos, Start start, std::str
     }
 
     // What a user does first, while the start-up work runs: the palette finds a memo by a word
-    // that every memo holds, and Return opens the first one found.
+    // that about one memo in 100 holds, and Return opens the first one found.
     if (start == Start::open) {
         const std::int64_t due = *launched + 1000000000LL;
         if (const std::int64_t now = monotonicNanoseconds(); now < due)
