@@ -46,6 +46,8 @@ protected:
 
 private:
     void place();
+    // Hides and deletes the toast, if any.
+    void removeToast();
 
     QPointer<QWidget> m_host;
     platform::DelayedCalls &m_delayedCalls;
