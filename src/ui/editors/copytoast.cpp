@@ -24,7 +24,7 @@ CopyToast::CopyToast(QWidget *host, platform::DelayedCalls &delayedCalls)
     host->installEventFilter(this);
     connect(m_fade, &design::FadeProgress::changed, this, [this] {
         if (m_fade->value() <= 0 && !m_fade->isOn()) {
-            removeToast();
+            delete m_toast.data();
             return;
         }
         place();
@@ -33,16 +33,6 @@ CopyToast::CopyToast(QWidget *host, platform::DelayedCalls &delayedCalls)
 
 CopyToast::~CopyToast()
 {
-    removeToast();
-}
-
-void CopyToast::removeToast()
-{
-    if (!m_toast)
-        return;
-    // Hidden first: a toast deleted while shown left its shadow drawn over a text view beneath
-    // it, an empty box that stayed until the page was rebuilt.
-    m_toast->hide();
     delete m_toast.data();
 }
 
@@ -57,7 +47,7 @@ void CopyToast::setMessage(const std::optional<QString> &message)
         m_fade->setOn(false);
         return;
     }
-    removeToast();
+    delete m_toast.data();
     m_toast = new design::QuorlinToast(*message, true, design::QuorlinToast::Kind::success, m_host);
     m_fade->setOn(true);
     place();

@@ -46,8 +46,6 @@ protected:
 
 private:
     void place();
-    // Hides and deletes the toast, if any.
-    void removeToast();
 
     QPointer<QWidget> m_host;
     platform::DelayedCalls &m_delayedCalls;
