@@ -14,16 +14,31 @@ const QSet<QString> WikiDocument::excludedSectionTitles{QStringLiteral("구성 �
 
 namespace {
 
-// A line of the member list's own shape: a bullet ("-", "*" or "+", alone or before a space)
-// or a blank line; start is the line without its leading blanks.
+// A line of the member list as the synthesis writes it: "- " + memo title + " (yyyy-MM-dd)",
+// blanks after it allowed; or a blank line, which the list may hold. Any other line below the
+// heading, a bullet of the user's own included, is text. start is the line without its leading
+// blanks.
 bool isMemberListLine(QStringView start)
 {
-    if (start.isEmpty())
+    const QStringView line = blanks::trimmedBlanks(start);
+    if (line.isEmpty())
         return true;
-    const QChar marker = start.front();
-    if (marker != u'-' && marker != u'*' && marker != u'+')
+    // "- " + at least one title character + " (" + ten date characters + ")".
+    constexpr qsizetype dateSuffix = 13; // " (yyyy-MM-dd)"
+    if (!line.startsWith(u"- ") || line.size() < 2 + 1 + dateSuffix)
         return false;
-    return start.size() == 1 || blanks::isBlank(start.at(1));
+    const QStringView suffix = line.last(dateSuffix);
+    if (!suffix.startsWith(u" (") || !suffix.endsWith(u')'))
+        return false;
+    const QStringView date = suffix.sliced(2, 10);
+    for (qsizetype i = 0; i < date.size(); ++i) {
+        const bool dash = i == 4 || i == 7;
+        const QChar c = date.at(i);
+        if (dash ? c != u'-' : (c < u'0' || c > u'9'))
+            return false;
+    }
+    // The title is what stands between; a line of blanks there names no memo.
+    return !blanks::trimmedBlanks(line.sliced(2, line.size() - 2 - dateSuffix)).isEmpty();
 }
 
 // The parser's state while it walks the lines.

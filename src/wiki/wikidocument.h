@@ -37,11 +37,12 @@ struct WikiDocument {
     // - The first "# " line of the whole text, wherever it stands, is dropped; later ones are text.
     // - "## " closes the open section and opens one titled by the rest, trimmed ("## " alone gives
     //   an empty title). "##x" and "### " are text.
-    // - An excluded title's "## " line opens no section and closes none: it and the bullet ("-",
-    //   "*", "+") and blank lines right after it are dropped, without taking a number. The first
-    //   other line ends that list; it and what follows go to the section open before the heading
-    //   (or the lead), after an empty line when that holds text already, so text written below
-    //   the member list is shown.
+    // - An excluded title's "## " line opens no section and closes none: it and the member lines
+    //   and blank lines right after it are dropped, without taking a number. A member line is
+    //   one as the synthesis writes it, "- " + memo title + " (yyyy-MM-dd)" (blanks around
+    //   allowed); any other line, a bullet of the user's included, ends that list. It and what
+    //   follows go to the section open before the heading (or the lead), after an empty line
+    //   when that holds text already, so text written below the member list is shown.
     // - Anything else goes to the open section, or to the lead before the first section.
     // A closed section's body is its lines joined with "\n" and trimmed. A fence left open keeps
     // the rest of the text as text.

@@ -1,4 +1,5 @@
 #include "wiki/wikidocument.h"
+#include "storage/wikifixture.h"
 #include "support/testfiles.h"
 
 #include <gtest/gtest.h>
@@ -38,12 +39,12 @@ TEST(WikiDocument, ParsesLeadAndNumberedSections)
          q("본문\n# 또 제목"), {}},
         {"a title line after the lead is still the first", q("앞\n  # 제목\n뒤"), q("앞\n뒤"), {}},
         {"synthesised page",
-         q("# 제목\n\n요약 문단.\n\n## 배경\n\n첫째.\n\n## 정리 \n둘째\n\n## 구성 메모\n- 메모 1"),
+         q("# 제목\n\n요약 문단.\n\n## 배경\n\n첫째.\n\n## 정리 \n둘째\n\n## 구성 메모\n- 메모 1 (2024-05-01)"),
          q("요약 문단."),
          {{1, q("배경"), q("첫째.")}, {2, q("정리"), q("둘째")}}},
         {"member list dropped without taking a number",
-         q("## 구성 메모\n- 메모\n## 다음\n본문"), QString(), {{1, q("다음"), q("본문")}}},
-        {"member list with a trailing blank is dropped too", q("## 구성 메모 \t\n- 메모"),
+         q("## 구성 메모\n- 메모 (2024-05-01)\n## 다음\n본문"), QString(), {{1, q("다음"), q("본문")}}},
+        {"member list with a trailing blank is dropped too", q("## 구성 메모 \t\n- 메모 (2024-05-01)"),
          QString(), {}},
         {"구성메모 without its space is an ordinary section", q("## 구성메모\n- 메모"), QString(),
          {{1, q("구성메모"), q("- 메모")}}},
@@ -68,18 +69,16 @@ TEST(WikiDocument, ParsesLeadAndNumberedSections)
         {"after a blank line, into the last section",
          q("# 제목\n## 가\n본문\n\n## 구성 메모\n- 메모 (2024-05-01)\n\n직접 쓴 줄"), QString(),
          {{1, q("가"), q("본문\n\n직접 쓴 줄")}}},
-        {"right after the list, still its own paragraph", q("## 가\n본문\n## 구성 메모\n- 메모\n직접\r\n둘째"),
+        {"right after the list, still its own paragraph", q("## 가\n본문\n## 구성 메모\n- 메모 (2024-05-01)\n직접\r\n둘째"),
          QString(), {{1, q("가"), q("본문\n\n직접\n둘째")}}},
-        {"into the lead when no section came before", q("앞\n## 구성 메모\n- 메모\n뒤"), q("앞\n\n뒤"), {}},
-        {"alone, it is the lead", q("# 제목\n## 구성 메모\n- 메모\n뒤"), q("뒤"), {}},
-        {"between the list and the next section", q("## 가\n1\n## 구성 메모\n- 메모\n뒤\n## 나\n2"),
+        {"into the lead when no section came before", q("앞\n## 구성 메모\n- 메모 (2024-05-01)\n뒤"), q("앞\n\n뒤"), {}},
+        {"alone, it is the lead", q("# 제목\n## 구성 메모\n- 메모 (2024-05-01)\n뒤"), q("뒤"), {}},
+        {"between the list and the next section", q("## 가\n1\n## 구성 메모\n- 메모 (2024-05-01)\n뒤\n## 나\n2"),
          QString(), {{1, q("가"), q("1\n\n뒤")}, {2, q("나"), q("2")}}},
-        {"bullets after the text are the user's", q("## 가\n1\n## 구성 메모\n- 메모\n뒤\n- 내 목록"),
-         QString(), {{1, q("가"), q("1\n\n뒤\n- 내 목록")}}},
-        {"every bullet shape and a bare marker are the list", q("## 가\n1\n## 구성 메모\n* a\n+ b\n*\n  - c\n"),
-         QString(), {{1, q("가"), q("1")}}},
+        {"bullets after the text are the user's", q("## 가\n1\n## 구성 메모\n- 메모 (2024-05-01)\n뒤\n- 내 목록 (2024-05-02)"),
+         QString(), {{1, q("가"), q("1\n\n뒤\n- 내 목록 (2024-05-02)")}}},
         {"a marker without its space is text", q("## 구성 메모\n-x"), q("-x"), {}},
-        {"a fence after the list is shown", q("## 구성 메모\n- a\n```\n## 안\n```"), q("```\n## 안\n```"), {}},
+        {"a fence after the list is shown", q("## 구성 메모\n- a (2024-05-01)\n```\n## 안\n```"), q("```\n## 안\n```"), {}},
     };
     for (const auto &c : cases) {
         const WikiDocument document = WikiDocument::parse(c.markdown);
@@ -88,12 +87,55 @@ TEST(WikiDocument, ParsesLeadAndNumberedSections)
     }
 }
 
+// Only lines in the form the synthesis writes ("- " + memo title + " (yyyy-MM-dd)") are the
+// member list; a bullet the user wrote right below it was saved but never shown.
+TEST(WikiDocument, OnlyProgramWrittenMemberLinesAreHidden)
+{
+    const struct {
+        const char *line;
+        bool member;
+    } cases[] = {
+        {"- 회의록 (2024-05-01)", true},
+        {"  - 회의록 (2024-05-01)  \t", true},
+        {"- 괄호 (안) 제목 (2024-12-31)", true},
+        {"", true},
+        {" \t", true},
+        {"- 내 할 일", false},
+        {"* 회의록 (2024-05-01)", false},
+        {"+ 회의록 (2024-05-01)", false},
+        {"-", false},
+        {"*", false},
+        {"- (2024-05-01)", false},
+        {"-  (2024-05-01)", false},
+        {"- 회의록 (2024-5-1)", false},
+        {"- 회의록 (2024-05-01", false},
+        {"- 회의록 (2024-05-01) 메모", false},
+        {"- 회의록(2024-05-01)", false},
+        {"- 회의록 (２０２４-05-01)", false},
+        {"- 회의록 (2024/05/01)", false},
+        {"-회의록 (2024-05-01)", false},
+        {"1. 회의록 (2024-05-01)", false},
+        {"직접 쓴 줄", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString line = QString::fromUtf8(c.line);
+        // After a section, a member line vanishes and any other line joins that section.
+        const WikiDocument document =
+            WikiDocument::parse(q("## 가\n본문\n## 구성 메모\n- 첫 메모 (2024-05-01)\n") + line);
+        const QString expected = c.member ? q("본문") : q("본문\n\n") + line.trimmed();
+        ASSERT_EQ(document.sections.size(), 1);
+        EXPECT_EQ(document.sections[0].body, expected);
+        EXPECT_TRUE(document.lead.isEmpty());
+    }
+}
+
 // A page edited with an editor that writes CRLF kept "\r" in its titles and bodies, and its
 // "구성 메모\r" member list became a numbered section.
 TEST(WikiDocument, CrlfPageGivesCleanTitlesAndStillDropsTheMemberList)
 {
     const WikiDocument document = WikiDocument::parse(
-        q("# 제목\r\n앞\r\n## 배경\r\n본문\r\n둘째 줄\r\n## 구성 메모\r\n- 메모\r\n"));
+        q("# 제목\r\n앞\r\n## 배경\r\n본문\r\n둘째 줄\r\n## 구성 메모\r\n- 메모 (2024-05-01)\r\n"));
     EXPECT_EQ(document.lead, q("앞"));
     EXPECT_EQ(document.sections, (QList<Section>{{1, q("배경"), q("본문\n둘째 줄")}}));
 
@@ -147,4 +189,47 @@ TEST(WikiDocument, SectionsMarkdownNumbersHeadingsWithTwoDigits)
     const WikiDocument document = WikiDocument::parse(q("## 구성 메모\n-\n## 첫\n하나\n## 둘\n둘"));
     EXPECT_EQ(WikiDocument::sectionsMarkdown(document.sections),
               q("## 01  첫\n\n하나\n\n## 02  둘\n\n둘"));
+}
+
+namespace {
+
+class WikiDocumentFileTest : public quorlin::test::WikiStoreTest {};
+
+} // namespace
+
+// Pages as the synthesis wrote them and as users edited them are saved and read back byte for
+// byte, and read as before: the program's member list hidden, anything the user wrote shown.
+TEST_F(WikiDocumentFileTest, PagesRoundTripUnchangedAndReadAsBefore)
+{
+    const struct {
+        const char *name;
+        QString markdown;
+        QString lead;
+        QList<Section> sections;
+    } cases[] = {
+        {"as synthesised",
+         q("# 예산\n\n올해 예산 정리.\n\n## 핵심 포인트\n- 총액 3억\n\n## 구성 메모\n- 1월 회의 (2024-01-05)\n"
+           "- 2월 회의 (2024-02-09)\n"),
+         q("올해 예산 정리."), {{1, q("핵심 포인트"), q("- 총액 3억")}}},
+        {"the user's bullets below the list",
+         q("# 예산\n요약\n## 배경\n본문\n## 구성 메모\n- 1월 회의 (2024-01-05)\n- 다음 주 확인\n- 담당자 정하기"),
+         q("요약"), {{1, q("배경"), q("본문\n\n- 다음 주 확인\n- 담당자 정하기")}}},
+        {"CRLF without a final line break",
+         q("# 예산\r\n## 배경\r\n본문\r\n## 구성 메모\r\n- 1월 회의 (2024-01-05)\r\n\r\n메모 끝"),
+         QString(), {{1, q("배경"), q("본문\n\n메모 끝")}}},
+        {"a list in another shape is the user's", q("## 구성 메모\n* 1월 회의\n* 2월 회의\n"),
+         q("* 1월 회의\n* 2월 회의"), {}},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        quorlin::storage::Wiki wiki = storePage(QStringLiteral("W%1").arg(++index), QString::fromUtf8(c.name));
+        ASSERT_TRUE(repository().writeMarkdown(c.markdown, wiki, quorlin::storage::WikiRevisionReason::edit, true).ok());
+        const std::optional<QString> read = stored(wiki.id)->loadMarkdown(locations());
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(*read, c.markdown);
+        const WikiDocument document = WikiDocument::parse(*read);
+        EXPECT_EQ(document.lead, c.lead);
+        EXPECT_EQ(document.sections, c.sections);
+    }
 }

@@ -34,15 +34,21 @@ QString firstRunMessage(const QKeySequence &rememberContext, const QKeySequence 
         + QStringLiteral("로 메모를 저장할 수 있어요.");
 }
 
+bool isEmptyFolderState(const LibraryState &state)
+{
+    return state.appliedSearch.isEmpty() && state.item.kind == LibraryItem::Kind::folder
+        && !state.dateFilter && state.wikiFilter == WikiFilter::all
+        && state.kindFilter == KindFilter::all;
+}
+
 QString noResultMessage(const LibraryState &state)
 {
     if (!state.appliedSearch.isEmpty())
         return QStringLiteral("검색어와 맞는 메모가 없어요.");
+    if (isEmptyFolderState(state))
+        return emptyFolderTitle + QStringLiteral(". ") + emptyFolderHint;
     const bool otherFilters =
         state.wikiFilter != WikiFilter::all || state.kindFilter != KindFilter::all;
-    if (state.item.kind == LibraryItem::Kind::folder && !state.dateFilter && !otherFilters)
-        return QStringLiteral(
-            "이 폴더에 메모가 없어요. 새 메모를 쓰거나, 다른 메모를 이 폴더로 끌어다 놓아 보세요.");
     if (!state.dateFilter)
         return otherFilters ? QStringLiteral("이 조건에 맞는 메모가 없어요.")
                             : QStringLiteral("표시할 메모가 없어요.");

@@ -34,6 +34,14 @@ QString firstRunMessage(const QKeySequence &rememberContext, const QKeySequence 
 // The no-result message for the state.
 QString noResultMessage(const LibraryState &state);
 
+// Whether nothing is listed only because the folder holds no memo: a folder item with no search,
+// date or other filter. Its empty state is headed emptyFolderTitle over emptyFolderHint (the two
+// halves of that state's no-result message), not as a search that found nothing.
+bool isEmptyFolderState(const LibraryState &state);
+inline const QString emptyFolderTitle = QStringLiteral("이 폴더에 메모가 없어요");
+inline const QString emptyFolderHint =
+    QStringLiteral("새 메모를 쓰거나, 다른 메모를 이 폴더로 끌어다 놓아 보세요.");
+
 // The chat row's label: ‘applied’ followed by " 로 대화하기".
 QString chatRowText(const QString &appliedSearch);
 

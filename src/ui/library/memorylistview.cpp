@@ -277,6 +277,9 @@ QWidget *MemoryListView::buildEmptyState()
     case MemoListContent::Mode::searching:
         return new SearchingIndicator;
     case MemoListContent::Mode::noResult:
+        if (isEmptyFolderState(m_model.state()))
+            return new design::QuorlinEmptyState(QStringLiteral("folder"), emptyFolderTitle,
+                                                 emptyFolderHint, buildNoResultActions());
         return new design::QuorlinEmptyState(QStringLiteral("magnifyingglass"),
                                              QStringLiteral("결과가 없어요"),
                                              noResultMessage(m_model.state()),

@@ -1,6 +1,8 @@
 #include "listfixture.h"
 #include "platform/settings.h"
 #include "ui/design/labels/paddedlabel.h"
+#include "ui/design/labels/spacedtext.h"
+#include "ui/design/painted/symboltile.h"
 #include "ui/design/painted/symbolview.h"
 #include "ui/design/containers/quorlinemptystate.h"
 #include "ui/library/lazycolumn.h"
@@ -362,6 +364,26 @@ TEST_F(MemoryListViewTest, noResultMessagesAndButtons)
         buttons.append(button->text());
     EXPECT_EQ(buttons, (QStringList{"이 폴더에 새 메모", "폴더 지우기"}));
     buttons.clear();
+    // An empty folder says so, under a folder; "결과가 없어요" and the magnifier are a search's.
+    const auto heading = [](ui::design::QuorlinEmptyState *state) {
+        const auto *tile = qobject_cast<ui::design::SymbolTile *>(state->tile());
+        const auto *message = qobject_cast<ui::design::SpacedText *>(state->messageView());
+        return QStringList{tile ? tile->symbol() : QString(), state->titleLabel()->text(),
+                           message ? message->text() : QString()};
+    };
+    EXPECT_EQ(heading(empty), (QStringList{"folder", "이 폴더에 메모가 없어요",
+                                           "새 메모를 쓰거나, 다른 메모를 이 폴더로 끌어다 놓아 보세요."}));
+    model->setSearchText(QStringLiteral("없는 말"));
+    settle();
+    model->submitSearch();
+    settle();
+    empty = qobject_cast<ui::design::QuorlinEmptyState *>(list->emptyState());
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(heading(empty), (QStringList{"magnifyingglass", "결과가 없어요", "검색어와 맞는 메모가 없어요."}));
+    model->setSearchText(QString());
+    settle();
+    model->submitSearch();
+    settle();
 
     // A kind filter narrows: one button puts everything back.
     model->setKindFilter(ui::library::KindFilter::voice);

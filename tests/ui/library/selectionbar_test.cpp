@@ -4,12 +4,16 @@
 #include "ui/library/folderpathbar.h"
 #include "ui/library/librarytexts.h"
 #include "ui/library/selectionbar.h"
+#include "ui/design/theme/quorlinstyle.h"
 
 #include <QAbstractButton>
 #include <QDir>
 #include <QLayout>
 #include <QMenu>
+#include <QLabel>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 #include <QToolButton>
 
@@ -134,6 +138,56 @@ TEST_F(SelectionBarTest, batchDeleteTextsAndMoveMenuLabels)
     EXPECT_TRUE(buttons.contains(QStringLiteral("1개 삭제")));
     EXPECT_TRUE(buttons.contains(QStringLiteral("취소")));
     bar->confirmation()->reject();
+}
+
+// The confirmation is as wide as the design's alerts, and every line of its message stands on
+// one line: at 420 the memo sentence used to wrap onto a second line.
+TEST_F(SelectionBarTest, theDeleteConfirmationShowsEachLineOfItsMessageWhole)
+{
+    makeFolder("a");
+    storeMemo("M1", 10);
+    openWithBar();
+    // Shown in a window, as the alert sizes itself against its parent's screen.
+    QWidget host;
+    host.resize(900, 600);
+    bar->setParent(&host);
+    const auto release = qScopeGuard([this] { bar->setParent(nullptr); });
+    host.show();
+    const struct {
+        const char *name;
+        bool memo;
+        bool folder;
+    } cases[] = {{"memos", true, false}, {"folders", false, true}, {"both", true, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        selection->begin();
+        if (c.memo)
+            selection->toggleMemo("M1");
+        if (c.folder)
+            selection->toggleFolder("a");
+        bar->confirmDelete();
+        QPointer<QMessageBox> box = bar->confirmation();
+        ASSERT_NE(box, nullptr);
+        QCoreApplication::processEvents();
+        EXPECT_GE(box->width(), ui::design::QuorlinStyle::alertWidth);
+        const QStringList lines = box->informativeText().split(QLatin1Char('\n'));
+        const QLabel *message = nullptr;
+        for (const QLabel *label : box->findChildren<QLabel *>())
+            if (label->text() == box->informativeText())
+                message = label;
+        ASSERT_NE(message, nullptr);
+        const QMargins margins = message->contentsMargins();
+        const int textHeight = message->height() - margins.top() - margins.bottom();
+        EXPECT_LT(textHeight, (lines.size() + 1) * message->fontMetrics().lineSpacing())
+            << message->text().toStdString() << " wraps at " << message->width();
+        for (const QString &line : lines)
+            EXPECT_LE(message->fontMetrics().horizontalAdvance(line),
+                      message->contentsRect().width()) << line.toStdString();
+        EXPECT_TRUE(box->rect().contains(message->geometry()));
+        box->reject();
+        QCoreApplication::processEvents();
+        selection->end();
+    }
 }
 
 TEST_F(SelectionBarTest, deleteTakesOuterFoldersThenLoadedMemosAndKeepsUnloadedIds)

@@ -29,6 +29,8 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTextCursor>
@@ -42,7 +44,7 @@ const QString pageId = QStringLiteral("W1");
 const QString fullText = QStringLiteral(
     "# 제주 여행\n\n올레길, 숙소, 교통을 한곳에 모은 제주 여행 위키예요.\n\n"
     "## 숙소\n\n- 애월 바닷가 민박: 조용하고 아침이 좋아요.\n- 서귀포 호텔은 **주말 가격**이 두 배예요.\n\n"
-    "## 교통\n\n렌터카가 가장 편해요. 버스는 배차가 길어요.\n\n## 올레길\n\n7코스가 가장 예뻐요.\n\n## 구성 메모\n\n- 메모");
+    "## 교통\n\n렌터카가 가장 편해요. 버스는 배차가 길어요.\n\n## 올레길\n\n7코스가 가장 예뻐요.\n\n## 구성 메모\n\n- 메모 (2024-05-01)");
 
 class WikiDetailViewTest : public WikiPageFixture {
 protected:
@@ -264,6 +266,38 @@ TEST_F(WikiDetailViewTest, TheToastLeavesAfterItsTimeAtOnceUnderInstantAnimation
     QCoreApplication::processEvents();
     EXPECT_EQ(view->toast()->toast(), nullptr);
     design::AppTheme::setInstantAnimations(false);
+}
+
+// Animated toasts over the page's text: once a toast has left, the page looks as before it came.
+// A toast's shadow used to stay drawn over the text view as an empty box, one more per toast.
+TEST_F(WikiDetailViewTest, AToastLeavesNothingOnThePageOnceItEnds)
+{
+    const bool wasInstant = design::AppTheme::instantAnimations();
+    design::AppTheme::setInstantAnimations(false);
+    const auto restore = qScopeGuard([wasInstant] { design::AppTheme::setInstantAnimations(wasInstant); });
+    addPage(pageId, QStringLiteral("제주"));
+    writePage(pageId, fullText);
+    auto view = makeView(page_(pageId));
+    view->resize(820, 700);
+    view->show();
+    deliverReads();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+    QCoreApplication::processEvents();
+    // What the window's backing store holds, as the screen shows it.
+    const auto onScreen = [&view] { return view->screen()->grabWindow(view->winId()).toImage(); };
+    const QImage before = onScreen();
+    ASSERT_FALSE(before.isNull());
+    for (const auto copy : {&WikiPageModel::copyMarkdown, &WikiPageModel::copyPlainText}) {
+        (view->model().*copy)();
+        QPointer<design::QuorlinToast> toast = view->toast()->toast();
+        ASSERT_NE(toast, nullptr);
+        // At rest, drawn with its shadow over the body text.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toast && toast->opacity() == 1.0 && onScreen() != before; }));
+        m_clock.advance(std::chrono::milliseconds(2400));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toast.isNull(); }));
+        EXPECT_TRUE(view->findChildren<design::QuorlinToast *>().isEmpty());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return onScreen() == before; }));
+    }
 }
 
 TEST_F(WikiDetailViewTest, QuestionsAskBeforeRebuildingAndDeleting)

@@ -27,7 +27,7 @@ using storage::MarkdownStatus;
 using storage::WikiRevisionReason;
 
 const QString pageId = QStringLiteral("W1");
-const QString twoSections = QStringLiteral("# 제주\n\n제주 여행 이야기.\n\n## 숙소\n\n바닷가 숙소.\n\n## 교통\n\n렌터카.\n\n## 구성 메모\n\n- 메모");
+const QString twoSections = QStringLiteral("# 제주\n\n제주 여행 이야기.\n\n## 숙소\n\n바닷가 숙소.\n\n## 교통\n\n렌터카.\n\n## 구성 메모\n\n- 메모 (2024-05-01)");
 
 class WikiPageModelTest : public WikiPageFixture {};
 

@@ -20,6 +20,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <memory>
 
 namespace quorlin::ui::window {
@@ -389,6 +390,61 @@ TEST_F(TabBarTest, ANewTabIsShownWholeBesideThePinnedButtonInANarrowPane)
                                                 {.mayOverlap = {QStringLiteral("pinnedNewTab")}});
         }
     }
+}
+
+// In a pane about 248 wide with three tabs, a tab made active without a press on it (the keys
+// that step to the next or previous tab, wrapping both ways) is scrolled into view whole; before,
+// only a sliver of its close button showed. A click shows its tab whole once released.
+TEST_F(TabBarTest, ATabChosenByKeysIsShownWholeInANarrowPane)
+{
+    TabBar *bar = makeBar(true, WindowId::main(), 248);
+    bar->setTabs(m_tabs, m_tabs[0].id, true);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(bar->overflowing());
+    const auto activeShownWhole = [bar]() -> ::testing::AssertionResult {
+        const auto active = std::find_if(bar->items().begin(), bar->items().end(),
+                                         [](TabBarItem *item) { return item->isActive(); });
+        if (active == bar->items().end())
+            return ::testing::AssertionFailure() << "no active tab";
+        QWidget *viewport = bar->strip()->viewport();
+        QRect shown(viewport->mapTo(bar, QPoint(0, 0)), viewport->size());
+        if (bar->pinnedNewTab()->isVisible())
+            shown.setRight(bar->pinnedNewTab()->parentWidget()->geometry().left() - 1);
+        const QRect item((*active)->mapTo(bar, QPoint(0, 0)), (*active)->size());
+        if (!shown.contains(item))
+            return ::testing::AssertionFailure() << "tab " << item.left() << ".." << item.right()
+                                                 << " in view " << shown.left() << ".." << shown.right();
+        return ::testing::AssertionSuccess();
+    };
+    ASSERT_TRUE(activeShownWhole());
+    const struct {
+        const char *name;
+        QList<int> steps; // the active tab's index after each key
+    } cases[] = {
+        {"next, wrapping to the first", {1, 2, 0}},
+        {"previous, wrapping to the last", {2, 1, 0}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const int index : c.steps) {
+            SCOPED_TRACE(index);
+            bar->setTabs(m_tabs, m_tabs[index].id, true);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(activeShownWhole());
+        }
+    }
+
+    // A press selects at once but scrolls nothing until it is released without a drag.
+    bar->strip()->horizontalScrollBar()->setValue(0);
+    TabBarItem *second = bar->items().at(1);
+    const QPoint inSecond = second->mapTo(bar, QPoint(4, second->height() / 2));
+    ASSERT_TRUE(bar->strip()->viewport()->geometry().translated(bar->strip()->pos()).contains(inSecond));
+    QTest::mousePress(second, Qt::LeftButton, Qt::NoModifier, QPoint(4, second->height() / 2));
+    bar->setTabs(m_tabs, m_tabs[1].id, true); // as the workspace answers the selection
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->strip()->horizontalScrollBar()->value(), 0);
+    QTest::mouseRelease(bar, Qt::LeftButton, Qt::NoModifier, inSecond);
+    EXPECT_TRUE(activeShownWhole());
 }
 
 // For the eye, in both schemes: three tabs with the middle one active and the first hovered

@@ -47,6 +47,13 @@ QuorlinToast::QuorlinToast(const QString &message, bool showsCheck, Kind kind, Q
             qOverload<>(&QWidget::update));
 }
 
+QuorlinToast::~QuorlinToast()
+{
+    // Hidden while still whole: deleted while shown, the toast left its shadow drawn over a text
+    // view beneath it, an empty box that stayed until the view was rebuilt.
+    hide();
+}
+
 QString QuorlinToast::symbolName(Kind kind)
 {
     return kind == Kind::success ? QStringLiteral("checkmark.circle.fill")

@@ -23,6 +23,7 @@ public:
     enum class Kind { success, failure };
 
     QuorlinToast(const QString &message, bool showsCheck, Kind kind, QWidget *parent = nullptr);
+    ~QuorlinToast() override;
 
     const QString &message() const { return m_message; }
     bool showsCheck() const { return m_showsCheck; }

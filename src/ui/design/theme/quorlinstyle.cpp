@@ -6,6 +6,8 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
 #include <QInputDialog>
 #include <QLayout>
 #include <QMessageBox>
@@ -137,8 +139,36 @@ void QuorlinStyle::polish(QWidget *widget)
     if (!buttons || !widget->layout())
         return;
     const QMargins margins = widget->layout()->contentsMargins();
+    int width = std::max(alertWidth, messageLineWidth(widget));
+    width = std::min(width, std::max(alertWidth, maximumAlertWidth));
     buttons->setMinimumWidth(
-        std::max(alertWidth - margins.left() - margins.right(), buttons->minimumSizeHint().width()));
+        std::max(width - margins.left() - margins.right(), buttons->minimumSizeHint().width()));
+}
+
+int QuorlinStyle::messageLineWidth(const QWidget *alert)
+{
+    // Qt wraps the message to the width its first line and buttons leave; a message of a line or
+    // two set wider than that broke mid-sentence. The icon and the room beside it stay left of it.
+    const auto *box = qobject_cast<const QMessageBox *>(alert);
+    const auto *message = box ? box->findChild<QLabel *>(QStringLiteral("qt_msgbox_informativelabel"))
+                              : nullptr;
+    if (!message || message->text().isEmpty() || !alert->layout())
+        return 0;
+    const QFontMetrics metrics(message->font());
+    int longest = 0;
+    for (const QString &line : message->text().split(QLatin1Char('\n')))
+        longest = std::max(longest, metrics.horizontalAdvance(line));
+    int beside = 0;
+    if (const auto *icon = box->findChild<QLabel *>(QStringLiteral("qt_msgboxex_icon_label")))
+        beside = icon->sizeHint().width();
+    // The grid's spacing after the icon, and before the text a spacer of about as much.
+    if (const auto *grid = qobject_cast<const QGridLayout *>(alert->layout()))
+        beside += 3 * std::max(0, grid->horizontalSpacing());
+    const QMargins margins = alert->layout()->contentsMargins();
+    const QMargins labelMargins = message->contentsMargins();
+    // One pixel more: Qt's line breaking rounds the advance up.
+    return longest + 1 + labelMargins.left() + labelMargins.right() + 2 * message->margin() + beside
+           + margins.left() + margins.right();
 }
 
 void installQuorlinStyle()

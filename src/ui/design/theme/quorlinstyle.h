@@ -11,7 +11,8 @@ namespace quorlin::ui::design {
 //   hovered or dragged; nothing is drawn while there is nothing to scroll. The handle is as long
 //   as the visible share of the content, never shorter than handleMinimumLength.
 // - Alerts: Qt's message boxes and input dialogs are at least alertWidth wide, so a short title
-//   does not squeeze the message under it into a column.
+//   does not squeeze the message under it into a column; a message box is wider still, up to
+//   maximumAlertWidth, where a line of its message needs it, so that no line wraps.
 // Everything else is the base style's.
 //
 // Threads: GUI thread only (as every QStyle).
@@ -24,6 +25,8 @@ public:
     static constexpr int handleMinimumLength = 28;
     // As wide as the design's folder sheet.
     static constexpr int alertWidth = 420;
+    // The widest a message box grows to fit a line of its message; longer lines wrap.
+    static constexpr int maximumAlertWidth = 720;
 
     // Takes base over (null: Qt's default style).
     explicit QuorlinStyle(QStyle *base = nullptr);
@@ -39,6 +42,11 @@ public:
 
     using QProxyStyle::polish;
     void polish(QWidget *widget) override;
+
+private:
+    // The width a message box needs for the longest line of its informative text beside its
+    // icon; 0 for other widgets or without such text.
+    static int messageLineWidth(const QWidget *alert);
 };
 
 // Puts a QuorlinStyle over the application's current style, once; later calls do nothing.

@@ -158,6 +158,8 @@ void TabBar::setTabs(const QList<workspace::AppTab> &tabs, const QUuid &activeId
         old->deleteLater();
     }
     m_items.clear();
+    const std::optional<QUuid> activeBefore =
+        m_activeIndex ? std::optional<QUuid>(m_tabs[*m_activeIndex].id) : std::nullopt;
     m_activeIndex.reset();
     QSet<QUuid> shownBefore;
     for (const workspace::AppTab &tab : std::as_const(m_tabs))
@@ -189,9 +191,13 @@ void TabBar::setTabs(const QList<workspace::AppTab> &tabs, const QUuid &activeId
     if (m_drag && !titleOf(m_drag->id))
         cancelDrag();
     layoutRow();
-    // A tab that just joined the row is brought into view; choosing a tab already in view
-    // leaves the row where it is, so a press that starts a drag does not move the tab under it.
-    if (m_activeIndex && !shownBefore.contains(tabs[*m_activeIndex].id))
+    // A tab that just joined the row, or that became active by any other way than a press on it
+    // (keys, history, the palette), is brought into view. One chosen by a press waits for the
+    // release (finishDrag), so a press that starts a drag does not move the tab under it.
+    if (!m_activeIndex)
+        return;
+    const QUuid active = tabs[*m_activeIndex].id;
+    if (!shownBefore.contains(active) || (activeBefore != active && !m_press))
         revealActiveTab();
 }
 
@@ -550,8 +556,11 @@ void TabBar::finishDrag()
     releaseMouse();
     setMouseTracking(false);
     m_press.reset();
-    if (!m_drag)
+    if (!m_drag) {
+        // A click: the tab it chose is shown whole now that nothing can be dragged.
+        revealActiveTab();
         return;
+    }
     const TabStrip::Drag drag = *std::exchange(m_drag, std::nullopt);
     clearDragState();
     // Last: a move may take this bar (and its pane) away.
