@@ -313,6 +313,11 @@ WHERE markdown_path IS NOT NULL)")});
     addScript(migrator, QStringLiteral("v26-source-order"),
               {QStringLiteral("CREATE INDEX idx_source_captured ON source(captured_at, id)"),
                QStringLiteral("CREATE INDEX idx_source_status ON source(processing_status, captured_at)")});
+
+    // The library counts the memos of each folder before it has read them all: one pass over
+    // this index instead of over every row's bodies.
+    addScript(migrator, QStringLiteral("v27-source-folder"),
+              {QStringLiteral("CREATE INDEX idx_source_folder ON source(folder)")});
 }
 
 Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(const QString &path)

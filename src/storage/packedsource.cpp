@@ -42,6 +42,17 @@ PackedSource::PackedSource(const Source &row, Preview preview)
     m_texts.squeeze();
 }
 
+void PackedSource::shareFolderName(Source &row, QSet<QString> &names)
+{
+    if (!row.folder)
+        return;
+    const auto known = names.constFind(*row.folder);
+    if (known != names.constEnd())
+        row.folder = *known;
+    else
+        names.insert(*row.folder);
+}
+
 std::optional<QString> PackedSource::text(unsigned bit) const
 {
     if (!(m_presentTexts & (1u << bit)))

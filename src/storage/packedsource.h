@@ -4,6 +4,7 @@
 
 #include <QDateTime>
 #include <QList>
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -24,6 +25,9 @@ public:
 
     PackedSource() = default;
     explicit PackedSource(const Source &row, Preview preview = Preview::kept);
+    // Points row's folder at the copy of the same name in names, adding it when new: a list of
+    // tens of thousands of rows keeps one copy of each of its few dozen folder names.
+    static void shareFolderName(Source &row, QSet<QString> &names);
     Source source() const;
 
     QString id;

@@ -253,6 +253,16 @@ QHash<QString, std::optional<QString>> SourceRepository::bodyHeads(SqlConnection
     return heads;
 }
 
+QHash<QString, int> SourceRepository::countsByFolder(SqlConnection &db)
+{
+    SqlStatement statement = db.prepare(QStringLiteral(
+        "SELECT folder, COUNT(*) FROM source WHERE folder IS NOT NULL AND folder <> '' GROUP BY folder"));
+    QHash<QString, int> counts;
+    while (statement.next())
+        counts.insert(statement.value(0).toString(), statement.value(1).toInt());
+    return counts;
+}
+
 int SourceRepository::countUnfiled(SqlConnection &db, const QStringList &excluded)
 {
     SqlStatement statement = db.prepare(

@@ -98,6 +98,9 @@ public:
     // The body heads of a list row (Source::bodyHead) of the memos with those ids, by id: none
     // for a memo without a body; an id without a memo is left out.
     static QHash<QString, std::optional<QString>> bodyHeads(SqlConnection &db, const QStringList &ids);
+    // How many memos each folder holds directly, by folder path (memos in no folder, and those
+    // filed under the empty path, left out): one pass over the folder index.
+    static QHash<QString, int> countsByFolder(SqlConnection &db);
     // How many memos are in no folder, leaving out the ids in excluded.
     static int countUnfiled(SqlConnection &db, const QStringList &excluded);
     // Up to limit light rows of the memos in no folder whose id sorts after afterId, by id: a

@@ -336,5 +336,42 @@ TEST_F(SourceListRowsTest, TextSearchFindsEveryShownFieldIgnoringCase)
     EXPECT_EQ(ids.value(), (QStringList{"A", "W", "N", "R", "O", "S", "C", "T"}));
 }
 
+// Each folder's own memos counted in one query over the folder index, however many bodies the
+// table holds; the memos in no folder are not a folder's.
+TEST_F(SourceListRowsTest, CountsByFolderCountEachFolderOwnMemosThroughItsIndex)
+{
+    const struct {
+        const char *id;
+        std::optional<QString> folder;
+    } memos[] = {
+        {"a1", QStringLiteral("일")},         {"a2", QStringLiteral("일")},
+        {"b1", QStringLiteral("일/회의")},    {"c1", QStringLiteral("Travel")},
+        {"c2", QStringLiteral("travel")},     {"n1", std::nullopt},
+        {"n2", std::nullopt},                 {"e1", QString()},
+    };
+    int day = 1;
+    for (const auto &m : memos) {
+        Source source = makeSource(QString(), at(day++));
+        source.id = QString::fromUtf8(m.id);
+        source.folder = m.folder;
+        insert(source);
+    }
+    QStringList plan;
+    const auto counts = m_queue->read([&](SqlConnection &db) {
+        SqlStatement explain = db.prepare(QStringLiteral(
+            "EXPLAIN QUERY PLAN SELECT folder, COUNT(*) FROM source WHERE folder IS NOT NULL "
+            "AND folder <> '' GROUP BY folder"));
+        while (explain.next())
+            plan.append(explain.value(3).toString());
+        return SourceRepository::countsByFolder(db);
+    });
+    ASSERT_TRUE(counts.ok());
+    EXPECT_EQ(counts.value(), (QHash<QString, int>{{QStringLiteral("일"), 2},
+                                                   {QStringLiteral("일/회의"), 1},
+                                                   {QStringLiteral("Travel"), 1},
+                                                   {QStringLiteral("travel"), 1}}));
+    EXPECT_TRUE(plan.join(u'\n').contains(QStringLiteral("idx_source_folder"))) << plan.join(u'\n').toStdString();
+}
+
 } // namespace
 } // namespace quorlin::storage

@@ -302,7 +302,7 @@ VisibleMemosOf<Row> visibleRows(const QList<Row> &sources, const LibraryState &s
 
 template <typename Row>
 FolderTreeOf<Row> rowFolderTree(const VisibleMemosOf<Row> &visible, const LibraryState &state,
-                                const QStringList &folders)
+                                const QStringList &folders, const QHash<QString, int> *storedCounts)
 {
     TreeInput<Row> input;
     input.dropEmpty = state.dateFilter.has_value() || state.wikiFilter != WikiFilter::all
@@ -324,6 +324,15 @@ FolderTreeOf<Row> rowFolderTree(const VisibleMemosOf<Row> &visible, const Librar
     }
     if (!topLevel.isEmpty())
         input.groups.insert(groupKey(std::nullopt), topLevel);
+    if (storedCounts) {
+        input.counts.clear();
+        input.dropEmpty = false;
+        for (auto own = storedCounts->cbegin(); own != storedCounts->cend(); ++own) {
+            const QStringList parts = own.key().split(u'/', Qt::SkipEmptyParts);
+            for (qsizetype n = parts.size(); n >= 1; --n)
+                input.counts[parts.first(n).join(u'/')] += own.value();
+        }
+    }
     for (const QString &path : folders) {
         const std::optional<QString> parent = storage::NoteFolders::parentPath(path);
         input.children[parent ? *parent : QString()].append(path);
@@ -387,13 +396,13 @@ bool hasActiveFilters(const LibraryState &state)
 FolderTree folderTree(const VisibleMemos &visible, const LibraryState &state,
                       const QStringList &folders)
 {
-    return rowFolderTree(visible, state, folders);
+    return rowFolderTree(visible, state, folders, nullptr);
 }
 
 PackedFolderTree folderTree(const PackedVisibleMemos &visible, const LibraryState &state,
-                            const QStringList &folders)
+                            const QStringList &folders, const QHash<QString, int> *storedCounts)
 {
-    return rowFolderTree(visible, state, folders);
+    return rowFolderTree(visible, state, folders, storedCounts);
 }
 
 QList<Source> selectedMemos(const QList<Source> &sources, const LibraryState &state)

@@ -131,10 +131,13 @@ using PackedFolderTree = FolderTreeOf<storage::PackedSource>;
 // folders is every folder path in the folder store's order; a folder's children keep that order.
 // While a date range (today's too), a wiki or a kind filter is on, folders without visible memos
 // are left out with their subtrees. The tree points where visible does.
+// storedCounts, when given (each folder's own memos as stored, for rows that are only the newest
+// memos), gives the counts instead of the visible memos, and no folder is left out.
 FolderTree folderTree(const VisibleMemos &visible, const LibraryState &state,
                       const QStringList &folders);
 PackedFolderTree folderTree(const PackedVisibleMemos &visible, const LibraryState &state,
-                            const QStringList &folders);
+                            const QStringList &folders,
+                            const QHash<QString, int> *storedCounts = nullptr);
 
 // The loaded memos (in loaded order) whose ids are selected.
 QList<storage::Source> selectedMemos(const QList<storage::Source> &sources,

@@ -44,6 +44,8 @@ struct LibraryModel::LoadedMemos {
     std::optional<qint64> wikiCount;
     QString wikiError;
     std::optional<QSet<QString>> textMatches; // hashed off the GUI thread: all 100 000 may match
+    std::optional<QHash<QString, int>> folderCounts; // each folder's own memos, as stored
+    QSet<QString> folderNames; // the folder names of the rows read, each kept once
 };
 
 LibraryModel::LibraryModel(Setup setup, QObject *parent)
@@ -703,20 +705,76 @@ void LibraryModel::readPages(storage::DatabaseQueue &queue, const Source *after,
             into.rowsError = read.error().description();
             return;
         }
-        QList<Source> &page = read.value();
-        for (Source &row : page) {
-            if (first)
-                into.bodyHeads.insert(row.id, std::exchange(row.bodyHead, std::nullopt));
-            packed.append(PackedSource(row));
-        }
-        if (page.size() < rows) {
-            into.complete = true;
+        if (takePage(read.value(), first, rows, packed, last, into))
             break;
-        }
-        last = page.last();
     }
     into.last = last;
     into.rows = std::move(packed);
+}
+
+bool LibraryModel::takePage(QList<Source> &page, bool first, int rows, QList<PackedSource> &packed,
+                            std::optional<Source> &last, LoadedMemos &into)
+{
+    for (Source &row : page) {
+        if (first)
+            into.bodyHeads.insert(row.id, std::exchange(row.bodyHead, std::nullopt));
+        PackedSource::shareFolderName(row, into.folderNames);
+        packed.append(PackedSource(row));
+    }
+    if (page.size() < rows) {
+        into.complete = true;
+        return true;
+    }
+    last = page.last();
+    return false;
+}
+
+void LibraryModel::readFirstTurn(storage::DatabaseQueue &queue, bool withMembership, LoadedMemos &into)
+{
+    // One turn at the queue for everything the first rows need: behind a busy start-up each turn
+    // waits for the long reads ahead of it.
+    struct Turn {
+        QList<Source> page;
+        QHash<QString, int> folderCounts;
+        std::optional<QHash<QString, QStringList>> membership;
+        std::optional<qint64> wikiCount;
+        QString wikiError;
+    };
+    using storage::SourceRepository;
+    auto read = queue.read([&](SqlConnection &db) {
+        Turn turn;
+        turn.page = SourceRepository::fetchListPage(db, SourceRepository::ListPageOrder::newestCapture,
+                                                    nullptr, firstPageRows,
+                                                    SourceRepository::BodyHead::read);
+        turn.folderCounts = SourceRepository::countsByFolder(db);
+        if (withMembership) {
+            // A failed membership read leaves the rows shown.
+            try {
+                turn.membership = storage::WikiRepository::wikisBySource(db);
+                turn.wikiCount = storage::WikiRepository::count(db);
+            } catch (const storage::DatabaseError &error) {
+                turn.wikiError = error.description();
+            }
+        }
+        return turn;
+    });
+    if (!read.ok()) {
+        into.rowsError = read.error().description();
+        into.wikiError = into.rowsError;
+        return;
+    }
+    Turn &turn = read.value();
+    QList<PackedSource> packed;
+    std::optional<Source> last;
+    takePage(turn.page, true, firstPageRows, packed, last, into);
+    into.last = last;
+    into.rows = std::move(packed);
+    into.folderCounts = std::move(turn.folderCounts);
+    if (withMembership) {
+        into.membership = std::move(turn.membership);
+        into.wikiCount = turn.wikiCount;
+        into.wikiError = turn.wikiError;
+    }
 }
 
 void LibraryModel::load()
@@ -729,10 +787,11 @@ void LibraryModel::load()
     storage::DatabaseQueue *wikiQueue = &m_setup.wikis->dbQueue();
     // The newest memos first, on their own: the list shows them while the rest are read.
     startRead<LoadedMemos>(
-        [queue, wikiQueue, stop = m_stopReads] {
+        [queue, wikiQueue] {
             LoadedMemos loaded;
-            readPages(*queue, nullptr, 1, *stop, loaded);
-            readMembership(*wikiQueue, loaded);
+            readFirstTurn(*queue, queue == wikiQueue, loaded);
+            if (queue != wikiQueue)
+                readMembership(*wikiQueue, loaded);
             return loaded;
         },
         [this, generation](const LoadedMemos &loaded) { finishFirstPage(generation, loaded); });
@@ -756,6 +815,7 @@ void LibraryModel::finishFirstPage(quint64 generation, const LoadedMemos &first)
         rows.removeIf([&](const PackedSource &source) { return hidden.contains(source.id); });
         setRows(rows);
         m_newestRowsOnly = true;
+        m_storedFolderCounts = first.folderCounts;
         applyMembership(first);
         Q_EMIT changed();
     }
@@ -763,6 +823,7 @@ void LibraryModel::finishFirstPage(quint64 generation, const LoadedMemos &first)
     startRead<LoadedMemos>(
         [queue, first, stop = m_stopReads] {
             LoadedMemos loaded;
+            loaded.folderNames = first.folderNames;
             readPages(*queue, first.last ? &*first.last : nullptr, std::numeric_limits<int>::max(),
                       *stop, loaded);
             if (loaded.rows) {

@@ -51,7 +51,9 @@ namespace quorlin::ui::library {
 // out the ids hidden by the shared undoable deletion (0 pages puts the wiki filter back to all).
 // The memos are read a page at a time, newest capture first; on the first load the first page
 // (firstPageRows) is applied on its own before the rest are read (hasNewestRowsOnly()), a
-// reload applies only the whole list. Only the newest load applies; a failed read logs and keeps
+// reload applies only the whole list. The first page, every folder's stored memo count and the
+// wiki membership are read in one turn at the database queue, so the newest rows wait behind
+// no other read of this model. Only the newest load applies; a failed read logs and keeps
 // what was loaded. The stored changes
 // reach the model in one place (subscribeToChanges): memos saved, processed or reprocessed,
 // folders and pending deletions reload through a 0.15 s coalescer, an updated wiki page reloads
@@ -135,7 +137,8 @@ public:
     // The screen is shown: a today screen limits the list to the current day again, the memos are
     // loaded and the field's text is applied at once.
     void show();
-    // Reads the memos, then the wiki membership, off the GUI thread.
+    // Reads the memos (the newest page with the folder counts and the wiki membership first),
+    // off the GUI thread.
     void load();
     void loadWikiMembership();
     // Whether a read or a write started here has not been applied yet.
@@ -146,6 +149,12 @@ public:
     // True while the rows are only the newest memos, read first on the first load (before
     // hasLoaded()): the whole list begins with them when it is newest capture first.
     bool hasNewestRowsOnly() const { return m_newestRowsOnly; }
+    // How many memos each folder holds directly, as stored when the first load read the newest
+    // rows (not updated after: the rows count them once every memo is in); none before, or
+    // when that read failed.
+    const std::optional<QHash<QString, int>> &storedFolderCounts() const { return m_storedFolderCounts; }
+    // The clock the model's waits run on; views wait on it too.
+    platform::DelayedCalls &delayedCalls() const { return *m_setup.calls; }
     // These memos were saved or changed: their rows are read again (inserted when new and not
     // hidden, removed when gone).
     void sourcesChanged(const QStringList &ids);
@@ -238,6 +247,14 @@ private:
     // stopping early when stop is set (a failure then); into.complete once the last is read.
     static void readPages(storage::DatabaseQueue &queue, const storage::Source *after, int pages,
                           const std::atomic_bool &stop, LoadedMemos &into);
+    // Packs a page read into packed (taking the heads of the first page into into); true when
+    // it was the last page.
+    static bool takePage(QList<storage::Source> &page, bool first, int rows,
+                         QList<storage::PackedSource> &packed, std::optional<storage::Source> &last,
+                         LoadedMemos &into);
+    // The first page, the folders' counts and (withMembership) the wiki membership and page
+    // count, in one read.
+    static void readFirstTurn(storage::DatabaseQueue &queue, bool withMembership, LoadedMemos &into);
     void finishMembership(quint64 generation, const LoadedMemos &loaded);
     bool applyMembership(const LoadedMemos &loaded);
     static void readMembership(storage::DatabaseQueue &queue, LoadedMemos &into);
@@ -283,6 +300,7 @@ private:
     int m_bodyHeadReads = 0; // of m_runningReads
     bool m_loaded = false;
     bool m_newestRowsOnly = false;
+    std::optional<QHash<QString, int>> m_storedFolderCounts;
     // Set when the model goes: list reads stop before their next page.
     std::shared_ptr<std::atomic_bool> m_stopReads = std::make_shared<std::atomic_bool>(false);
     std::optional<WikiFilter> m_wikiFilterOnLoad;

@@ -100,7 +100,8 @@ void appendFolder(const PackedMemoFolderNode &node, int depth, const LibraryStat
     entry.count = node.count;
     entry.depth = depth;
     entry.expanded = expanded.contains(node.path);
-    entry.hasChildren = !node.children.isEmpty() || !node.memos.isEmpty();
+    // The count also stands for memos not read yet.
+    entry.hasChildren = !node.children.isEmpty() || !node.memos.isEmpty() || node.count > 0;
     sink.append(entry);
     content.visibleFolderPaths.append(node.path);
     if (!entry.expanded) {
@@ -133,7 +134,8 @@ void appendFolder(const PackedMemoFolderNode &node, int depth, const LibraryStat
 MemoListContent memoListContent(const QList<PackedSource> &sources, const LibraryState &state,
                                 const QList<search::WikiSearchResult> &wikiMatches,
                                 bool isSemanticSearching, const QStringList &folders,
-                                const QSet<QString> &expanded, qsizetype entryLimit)
+                                const QSet<QString> &expanded, qsizetype entryLimit,
+                                const QHash<QString, int> *storedCounts)
 {
     MemoListContent content;
     EntrySink sink(content, entryLimit);
@@ -150,7 +152,7 @@ MemoListContent memoListContent(const QList<PackedSource> &sources, const Librar
     const PackedVisibleMemos &visible = content.visible;
     std::optional<PackedFolderTree> tree;
     if (content.folderView)
-        tree = folderTree(visible, state, folders);
+        tree = folderTree(visible, state, folders, storedCounts);
 
     // Which memos the list holds: in the folder view those of the tree, else the visible lists.
     const bool anyMemo = !visible.memos.isEmpty() || !visible.semanticMemos.isEmpty();

@@ -82,10 +82,12 @@ struct MemoListContent {
 // of wiki matches or folder sections alone. Inbox without a search lists its memos flat.
 // folders is the folder store's list; expanded its expanded set. Only the first entryLimit
 // entries are built; the rest are counted in omittedEntries (the lists of ids hold them all).
+// storedCounts: the folders' counts when sources are only the newest memos (see folderTree).
 MemoListContent memoListContent(const QList<storage::PackedSource> &sources, const LibraryState &state,
                                 const QList<search::WikiSearchResult> &wikiMatches,
                                 bool isSemanticSearching, const QStringList &folders,
                                 const QSet<QString> &expanded,
-                                qsizetype entryLimit = std::numeric_limits<qsizetype>::max());
+                                qsizetype entryLimit = std::numeric_limits<qsizetype>::max(),
+                                const QHash<QString, int> *storedCounts = nullptr);
 
 } // namespace quorlin::ui::library

@@ -20,6 +20,7 @@
 #include "ui/library/folderrow.h"
 #include "ui/library/listsectionheader.h"
 #include "ui/library/searchingindicator.h"
+#include "ui/library/spinner.h"
 #include "ui/library/wikimatchrow.h"
 #include "ui/library/memoryrowview.h"
 
@@ -151,29 +152,66 @@ void MemoryListView::setCompactRows(bool compact)
     refresh();
 }
 
-bool MemoryListView::leadsTheWholeList(const MemoListContent &content) const
+bool MemoryListView::leadsTheWholeList(const MemoListContent &content, bool storedCounts) const
 {
-    // Folder sections count every memo, and another order may put any memo first.
+    // Another order may put any memo first.
     if (content.mode != MemoListContent::Mode::list || m_model.state().sortOrder != SortOrder::captured)
         return false;
-    return std::none_of(content.entries.begin(), content.entries.end(), [](const MemoListEntry &entry) {
-        return entry.kind == MemoListEntry::Kind::folder;
-    });
+    // Folder sections count every memo: only the stored counts know them yet.
+    return storedCounts
+        || std::none_of(content.entries.begin(), content.entries.end(), [](const MemoListEntry &entry) {
+               return entry.kind == MemoListEntry::Kind::folder;
+           });
 }
+
+const QHash<QString, int> *MemoryListView::storedFolderCounts() const
+{
+    const LibraryState &state = m_model.state();
+    if (m_model.hasLoaded() || !m_model.hasNewestRowsOnly() || !m_model.storedFolderCounts()
+        || state.dateFilter || state.wikiFilter != WikiFilter::all || state.kindFilter != KindFilter::all)
+        return nullptr;
+    return &*m_model.storedFolderCounts();
+}
+
+namespace {
+
+// The folders the stored counts name, with their parents, in the folder store's order: the
+// store's first listing may come after the rows.
+QStringList foldersOf(const QHash<QString, int> &counts)
+{
+    QSet<QString> paths;
+    for (auto own = counts.cbegin(); own != counts.cend(); ++own) {
+        const QStringList parts = own.key().split(u'/', Qt::SkipEmptyParts);
+        for (qsizetype n = parts.size(); n >= 1; --n)
+            paths.insert(parts.first(n).join(u'/'));
+    }
+    QStringList folders(paths.cbegin(), paths.cend());
+    std::sort(folders.begin(), folders.end());
+    return folders;
+}
+
+} // namespace
 
 void MemoryListView::refresh()
 {
+    const QHash<QString, int> *counts = storedFolderCounts();
     if (m_model.hasLoaded() || m_model.hasNewestRowsOnly()) {
+        // Until the folder store has listed, the folders are those the stored memos name.
+        const std::optional<QHash<QString, int>> &stored = m_model.storedFolderCounts();
         m_content = memoListContent(m_model.sources(), m_model.state(), m_model.wikiMatches(),
-                                    m_model.isSemanticSearching(), m_folders.folders(),
-                                    m_folders.expanded(), m_rowLimit);
+                                    m_model.isSemanticSearching(),
+                                    stored && !m_folders.hasListed() ? foldersOf(*stored)
+                                                                     : m_folders.folders(),
+                                    m_folders.expanded(), m_rowLimit, counts);
     }
     // The newest memos alone are shown only where they are the top of the whole list.
-    if (!m_model.hasLoaded() && !(m_model.hasNewestRowsOnly() && leadsTheWholeList(m_content))) {
-        // Without a read back, "no memos yet" would be a guess: the area stays blank.
+    if (!m_model.hasLoaded() && !(m_model.hasNewestRowsOnly() && leadsTheWholeList(m_content, counts))) {
+        // Without a read back, "no memos yet" would be a guess: nothing is said but that rows
+        // are on their way.
         m_content = MemoListContent();
         m_content.mode = MemoListContent::Mode::loading;
     }
+    followLoading(m_content.mode == MemoListContent::Mode::loading);
     if (m_empty) {
         removeWidget(m_empty);
         m_empty->hide();
@@ -199,6 +237,25 @@ void MemoryListView::refresh()
     }
     setCurrentWidget(m_column);
     m_dropDelegate.setRoot(rootFolder());
+}
+
+void MemoryListView::followLoading(bool loading)
+{
+    if (!loading) {
+        if (m_loadingWait)
+            m_loadingWait->cancel();
+        m_loadingWait.reset();
+        m_loadingLong = false;
+        return;
+    }
+    if (m_loadingWait || m_loadingLong)
+        return;
+    // A quick load shows no spinner at all: it would only flash.
+    m_loadingWait = m_model.delayedCalls().callLater(loadingIndicatorDelay, this, [this] {
+        m_loadingWait.reset();
+        m_loadingLong = true;
+        refresh();
+    });
 }
 
 QList<MemoListRow> MemoryListView::shownRows() const
@@ -285,6 +342,17 @@ QWidget *MemoryListView::buildEmptyState()
                                              noResultMessage(m_model.state()),
                                              buildNoResultActions());
     case MemoListContent::Mode::loading:
+        if (m_loadingLong) {
+            auto *page = new QWidget;
+            auto *line = new QHBoxLayout(page);
+            line->addStretch(1);
+            m_loadingIndicator = new Spinner;
+            line->addWidget(m_loadingIndicator, 0, Qt::AlignTop);
+            line->addStretch(1);
+            line->setContentsMargins(0, 72, 0, 0);
+            return page;
+        }
+        break;
     case MemoListContent::Mode::list:
         break;
     }

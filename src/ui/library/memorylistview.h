@@ -4,11 +4,14 @@
 #include "storage/source.h"
 #include "ui/library/memolistcontent.h"
 #include "ui/library/memolistentries.h"
+#include "platform/delayedcalls.h"
 
 #include <QPointer>
 #include <QStackedWidget>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QMenu;
@@ -35,9 +38,11 @@ class MemoryRowView;
 // folder store whenever one of them changes: only the rows a change touched are built again.
 // Only the first rowWindow entries of the list are built (content().omittedEntries counts the
 // rest), and rowWindow more each time the view is scrolled within rowWindowSlack screens of
-// their end, so a change costs little more than the rows in sight however long the list is. Before the model has read every memo, its newest ones are
-// listed where they are the top of the whole list (newest capture first, no folder section);
-// otherwise the area stays blank.
+// their end, so a change costs little more than the rows in sight however long the list is.
+// Before the model has read every memo, its newest ones are listed where they are the top of
+// the whole list (newest capture first, with folder sections only where their stored counts
+// hold: no date, wiki or kind filter); the rest follow when they are in. Otherwise the loading
+// state shows, blank at first and with a small spinner once it has lasted 0.3 s.
 //
 // Clicks: a plain click opens a memo (or expands a folder); Shift or Ctrl enters selection
 // mode; in it a click toggles and Shift adds the range from the anchor. Modifiers come from the
@@ -104,6 +109,11 @@ public:
     int entryIndexOfMemo(const QString &id) const;
     int entryIndexOfFolder(const QString &path) const;
 
+    // The spinner of the loading state, shown once it has lasted loadingIndicatorDelay; null
+    // before and outside it.
+    QWidget *loadingIndicator() const { return m_loadingIndicator; }
+    static constexpr std::chrono::milliseconds loadingIndicatorDelay{300};
+
     // Entries the list holds at first, and more each time it is scrolled near their end.
     static constexpr int rowWindow = 200;
     static constexpr int rowWindowSlack = 2;
@@ -157,7 +167,12 @@ protected:
 private:
     QWidget *buildEntry(int index);
     QList<MemoListRow> shownRows() const;
-    bool leadsTheWholeList(const MemoListContent &content) const;
+    bool leadsTheWholeList(const MemoListContent &content, bool storedCounts) const;
+    // The folder counts as stored while only the newest memos are read, where no filter narrows
+    // them; null otherwise.
+    const QHash<QString, int> *storedFolderCounts() const;
+    // The loading state began or ended: the spinner's wait starts or is dropped.
+    void followLoading(bool loading);
     void showMoreRowsNearTheEnd();
     void showRows(const QList<MemoListRow> &rows);
     QWidget *buildEmptyState();
@@ -183,6 +198,9 @@ private:
     bool m_rowsCompact = false;
     int m_rowLimit = rowWindow; // entries built at most
     QWidget *m_empty = nullptr; // the page shown instead of the list; null while listing
+    std::shared_ptr<platform::DelayedCalls::Call> m_loadingWait; // until the spinner shows
+    bool m_loadingLong = false; // the loading state has lasted loadingIndicatorDelay
+    QPointer<QWidget> m_loadingIndicator;
     bool m_compact = false;
     QString m_fieldText;
     app::FolderDropTracker m_tracker;

@@ -38,15 +38,20 @@ std::optional<T> logged(Result<T, E> result, const QString &what)
     return std::move(result).value();
 }
 
-// Keeps the limit most recently captured of sources, newest first.
-void keepNewest(QList<storage::Source> &sources, int limit)
+// One memo of a build: its light row and its search entry.
+struct MemoEntry {
+    storage::PackedSource row;
+    PaletteSearch::Entry entry;
+};
+
+// Keeps the limit most recently captured of memos, newest first.
+void keepNewest(QList<MemoEntry> &memos, int limit)
 {
-    std::stable_sort(sources.begin(), sources.end(),
-                     [](const storage::Source &a, const storage::Source &b) {
-                         return a.capturedAt > b.capturedAt;
-                     });
-    if (sources.size() > limit)
-        sources.resize(limit);
+    std::stable_sort(memos.begin(), memos.end(), [](const MemoEntry &a, const MemoEntry &b) {
+        return a.row.capturedAt() > b.row.capturedAt();
+    });
+    if (memos.size() > limit)
+        memos.resize(limit);
 }
 
 } // namespace
@@ -70,20 +75,10 @@ PaletteIndexStore::Reads PaletteIndexStore::applicationReads(storage::DatabaseQu
                       QStringLiteral("Reading the memos for the palette"));
     };
     // Page by page, so the queue is free between pages and the build can stop at the store's end.
-    reads.pagedSources = [queue](int limit, const storage::SourcePages::IsCancelled &isCancelled)
-        -> std::optional<QList<storage::Source>> {
-        QList<storage::Source> newest;
-        const auto end = storage::SourcePages::walkSources(
-            *queue, isCancelled, [&newest, limit](const QList<storage::Source> &page) {
-                newest += page;
-                // Bounded however many memos there are beyond the limit.
-                if (newest.size() > 2 * qsizetype(limit))
-                    keepNewest(newest, limit);
-            });
-        if (end != storage::SourcePages::End::finished)
-            return std::nullopt;
-        keepNewest(newest, limit);
-        return newest;
+    reads.pagedSources = [queue](const storage::SourcePages::IsCancelled &isCancelled,
+                                 const VisitPage &visit) {
+        return storage::SourcePages::walkSources(*queue, isCancelled, visit)
+               == storage::SourcePages::End::finished;
     };
     reads.conversations = [conversations]() -> std::optional<QList<storage::Conversation>> {
         return logged(conversations.recent(storage::ConversationRepository::recentForPalette),
@@ -150,15 +145,36 @@ void PaletteIndexStore::rebuild()
         watcher->deleteLater();
         finishBuild(watcher->result());
     });
-    // Nobody waits for a build: the palette shows the snapshot it has meanwhile.
-    m_build = platform::runInBackground([reads = *m_reads, hidden, stop = m_stopBuilds] {
+    // Nobody waits for a build: the palette shows the snapshot it has meanwhile. Before the
+    // first snapshot a palette shows the partial one, read first by the same worker: the GUI
+    // thread never reads, since a read may wait behind long ones.
+    const bool withPartial = !m_snapshot && !m_partial;
+    m_build = platform::runInBackground([this, reads = *m_reads, hidden, stop = m_stopBuilds, withPartial] {
+        if (withPartial) {
+            Snapshot partial = read(reads, partialMemoLimit, hidden);
+            partial.isPartial = true;
+            // The store outlives its build (its end waits for it); a call still queued when the
+            // store goes is dropped.
+            QMetaObject::invokeMethod(this, [this, partial = std::move(partial)]() mutable {
+                takePartial(std::move(partial));
+            }, Qt::QueuedConnection);
+        }
         return read(reads, fullMemoLimit, hidden, [stop] { return stop->load(); });
     });
     watcher->setFuture(m_build);
 }
 
+void PaletteIndexStore::takePartial(Snapshot partial)
+{
+    if (m_snapshot)
+        return; // the full one is in already
+    m_partial = std::move(partial);
+    Q_EMIT partialReady();
+}
+
 void PaletteIndexStore::finishBuild(Snapshot snapshot)
 {
+    m_partial.reset();
     std::optional<Snapshot> old = std::exchange(m_snapshot, std::move(snapshot));
     ++m_generation;
     m_building = false;
@@ -192,14 +208,56 @@ PaletteIndexStore::Snapshot PaletteIndexStore::read(const Reads &reads, int memo
 {
     // Three separate reads: one that fails leaves only its own list empty.
     auto wikis = reads.wikis ? reads.wikis() : std::nullopt;
-    auto sources = reads.pagedSources && memoLimit == fullMemoLimit
-                       ? reads.pagedSources(memoLimit, isCancelled)
-                   : reads.sources ? reads.sources(memoLimit)
-                                   : std::nullopt;
+    if (reads.pagedSources && memoLimit == fullMemoLimit) {
+        // Every memo's entry is made as its page comes: no list of every memo whole.
+        auto memos = readPagedMemos(reads, memoLimit, hidden.memos, isCancelled);
+        auto conversations = reads.conversations ? reads.conversations() : std::nullopt;
+        Snapshot snapshot = buildEntries(wikis.value_or(QList<storage::Wiki>{}), {},
+                                         conversations.value_or(QList<storage::Conversation>{}), hidden);
+        if (memos) {
+            snapshot.sources = std::move(memos->first);
+            snapshot.sourceIndex = std::move(memos->second);
+        }
+        return snapshot;
+    }
+    auto sources = reads.sources ? reads.sources(memoLimit) : std::nullopt;
     auto conversations = reads.conversations ? reads.conversations() : std::nullopt;
     return buildEntries(wikis.value_or(QList<storage::Wiki>{}),
                         sources.value_or(QList<storage::Source>{}),
                         conversations.value_or(QList<storage::Conversation>{}), hidden);
+}
+
+std::optional<std::pair<QList<storage::PackedSource>, QList<PaletteSearch::Entry>>>
+PaletteIndexStore::readPagedMemos(const Reads &reads, int memoLimit, const QSet<QString> &hidden,
+                                  const storage::SourcePages::IsCancelled &isCancelled)
+{
+    QList<MemoEntry> memos;
+    QSet<QString> folderNames;
+    const bool walked = reads.pagedSources(isCancelled, [&](const QList<storage::Source> &page) {
+        for (storage::Source source : page) {
+            if (hidden.contains(source.id))
+                continue;
+            storage::PackedSource::shareFolderName(source, folderNames);
+            memos.append({storage::PackedSource(source, storage::PackedSource::Preview::dropped),
+                          PaletteSearch::entry(source.displayTitle(), sourceBody(source))});
+        }
+        // Bounded however many memos there are beyond the limit.
+        if (memos.size() > 2 * qsizetype(memoLimit))
+            keepNewest(memos, memoLimit);
+    });
+    if (!walked) {
+        logWarning(QStringLiteral("Reading the memos for the palette stopped before the end"));
+        return std::nullopt;
+    }
+    keepNewest(memos, memoLimit);
+    std::pair<QList<storage::PackedSource>, QList<PaletteSearch::Entry>> lists;
+    lists.first.reserve(memos.size());
+    lists.second.reserve(memos.size());
+    for (MemoEntry &memo : memos) {
+        lists.first.append(std::move(memo.row));
+        lists.second.append(std::move(memo.entry));
+    }
+    return lists;
 }
 
 QString PaletteIndexStore::sourceBody(const storage::Source &source)

@@ -78,14 +78,16 @@ public:
     // each returns none when it failed (the failure is logged by the read), which leaves its list
     // empty. hidden runs on the GUI thread when a build starts; empty: nothing hidden.
     //
-    // pagedSources, when set, is the full build's read of the memos: it reads in pages and gives
-    // none once isCancelled turns true (the store is going), so the store's end waits for one
-    // page at most. Without it the full build reads through sources too.
+    // pagedSources, when set, is the full build's read of the memos: it hands every memo to
+    // visit a page at a time, so the build keeps each page's entries and lets the page's
+    // bodies go, and gives false when a read failed or once isCancelled turns true (the store
+    // is going), so the store's end waits for one page at most. Without it the full build reads
+    // through sources too.
+    using VisitPage = std::function<void(const QList<storage::Source> &page)>;
     struct Reads {
         std::function<std::optional<QList<storage::Wiki>>()> wikis;
         std::function<std::optional<QList<storage::Source>>(int limit)> sources;
-        std::function<std::optional<QList<storage::Source>>(
-            int limit, const storage::SourcePages::IsCancelled &isCancelled)>
+        std::function<bool(const storage::SourcePages::IsCancelled &isCancelled, const VisitPage &visit)>
             pagedSources;
         std::function<std::optional<QList<storage::Conversation>>()> conversations;
         std::function<Hidden()> hidden;
@@ -109,11 +111,15 @@ public:
     void rebuild();
 
     const std::optional<Snapshot> &snapshot() const { return m_snapshot; }
+    // The snapshot of at most partialMemoLimit memos the first build reads before the rest, for a
+    // palette opened before the first build ends (partialReady()); none until it is in.
+    const std::optional<Snapshot> &partial() const { return m_partial; }
     int generation() const { return m_generation; }
     bool isBuilding() const { return m_building; }
     bool isPrepared() const { return m_reads.has_value(); }
     // A snapshot of at most partialMemoLimit memos, read now on the calling thread through the
-    // store's reads; the empty snapshot before prepare(). Leaves the store untouched.
+    // store's reads; the empty snapshot before prepare(). Leaves the store untouched. Never on
+    // the GUI thread: the read may wait behind long ones.
     Snapshot partialSnapshot() const;
 
     // The entries of the three lists, leaving out hidden ids (isPartial false). A wiki page's
@@ -128,15 +134,23 @@ public:
 Q_SIGNALS:
     // A build's snapshot was stored.
     void generationChanged(int generation);
+    // The first build's partial snapshot came in, before any full one.
+    void partialReady();
 
 private:
     static Snapshot read(const Reads &reads, int memoLimit, const Hidden &hidden,
                          const storage::SourcePages::IsCancelled &isCancelled = {});
+    // The memos' entries built page by page through pagedSources; none when the walk failed.
+    static std::optional<std::pair<QList<storage::PackedSource>, QList<PaletteSearch::Entry>>>
+    readPagedMemos(const Reads &reads, int memoLimit, const QSet<QString> &hidden,
+                   const storage::SourcePages::IsCancelled &isCancelled);
     void finishBuild(Snapshot snapshot);
+    void takePartial(Snapshot partial);
 
     platform::Coalescer m_coalescer;
     std::optional<Reads> m_reads;
     std::optional<Snapshot> m_snapshot;
+    std::optional<Snapshot> m_partial; // until the first full snapshot
     int m_generation = 0;
     bool m_building = false;
     bool m_needsRebuild = false;

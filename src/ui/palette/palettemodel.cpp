@@ -11,9 +11,14 @@ PaletteModel::PaletteModel(Setup setup, QObject *parent)
       m_query(m_setup.initialQuery)
 {
     Q_ASSERT(isGuiThread());
-    if (m_setup.store)
+    if (m_setup.store) {
         connect(m_setup.store, &PaletteIndexStore::generationChanged, this,
                 &PaletteModel::storeGenerationChanged);
+        connect(m_setup.store, &PaletteIndexStore::partialReady, this, [this] {
+            if (m_appeared && !m_setup.store->snapshot() && m_setup.store->partial())
+                takeData(*m_setup.store->partial());
+        });
+    }
 }
 
 PaletteModel::~PaletteModel()
@@ -31,9 +36,16 @@ void PaletteModel::appear()
     m_appeared = true;
     if (m_setup.recordOpen)
         m_setup.recordOpen();
+    // Shown at once with what the store has: the partial snapshot, or nothing but the commands
+    // until it is in. Reading here would wait behind whatever the database does.
+    m_data = PaletteIndexStore::Snapshot();
+    m_data.isPartial = m_setup.store != nullptr;
     if (PaletteIndexStore *store = m_setup.store) {
         store->prepare(m_setup.reads);
-        m_data = store->snapshot() ? *store->snapshot() : store->partialSnapshot();
+        if (store->snapshot())
+            m_data = *store->snapshot();
+        else if (store->partial())
+            m_data = *store->partial();
     }
     rebuildRows();
 }
@@ -44,6 +56,8 @@ void PaletteModel::setQuery(const QString &query)
     if (query == m_query)
         return;
     m_query = query;
+    // Return was for the text as it was.
+    m_chooseWhenIndexed = false;
     if (m_settle)
         m_settle->cancel();
     m_settle.reset();
@@ -77,11 +91,24 @@ void PaletteModel::storeGenerationChanged()
 {
     if (!m_appeared || !m_setup.store || !m_setup.store->snapshot())
         return;
-    m_data = *m_setup.store->snapshot();
+    takeData(*m_setup.store->snapshot());
+}
+
+void PaletteModel::takeData(const PaletteIndexStore::Snapshot &data)
+{
+    m_data = data;
     // A typed query waiting to settle searches the new index then: each search of 100 000 memos
     // holds the GUI thread for tens of milliseconds, and the index comes in while the user types.
     if (m_settle)
         return;
+    if (m_chooseWhenIndexed && !m_data.isPartial) {
+        // Return was pressed before the index was in: it takes the first row of what was typed.
+        m_chooseWhenIndexed = false;
+        settleNow();
+        if (!m_flat.isEmpty())
+            Q_EMIT chosen(m_flat.first());
+        return;
+    }
     const int kept = m_highlighted;
     rebuildRows();
     m_highlighted = std::min(kept, std::max(static_cast<int>(m_flat.size()) - 1, 0));
@@ -103,6 +130,7 @@ void PaletteModel::setHighlighted(int row, bool scroll)
 
 void PaletteModel::moveHighlight(int step)
 {
+    m_chooseWhenIndexed = false;
     const int count = static_cast<int>(m_flat.size());
     if (count == 0)
         return;
@@ -111,10 +139,17 @@ void PaletteModel::moveHighlight(int step)
 
 void PaletteModel::activateHighlighted()
 {
+    const bool settling = static_cast<bool>(m_settle);
     if (m_settle) {
         m_settle->cancel();
         m_settle.reset();
         settleNow();
+    }
+    // The rows of a typed query over a partial index may miss what the whole index finds first:
+    // the choice waits for the index, unless the user picked a row with the keys meanwhile.
+    if (m_data.isPartial && !m_query.trimmed().isEmpty() && (settling || m_highlighted == 0)) {
+        m_chooseWhenIndexed = true;
+        return;
     }
     if (m_highlighted >= 0 && m_highlighted < m_flat.size())
         Q_EMIT chosen(m_flat.at(m_highlighted));
@@ -122,6 +157,7 @@ void PaletteModel::activateHighlighted()
 
 void PaletteModel::choose(int row)
 {
+    m_chooseWhenIndexed = false;
     if (row >= 0 && row < m_flat.size())
         Q_EMIT chosen(m_flat.at(row));
 }
@@ -136,7 +172,11 @@ void PaletteModel::hover(int row, QPoint location)
         setHighlighted(row, false);
 }
 
-void PaletteModel::dismiss() { Q_EMIT dismissed(); }
+void PaletteModel::dismiss()
+{
+    m_chooseWhenIndexed = false;
+    Q_EMIT dismissed();
+}
 
 int PaletteModel::rowCount(const QModelIndex &parent) const
 {

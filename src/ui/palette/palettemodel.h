@@ -18,10 +18,14 @@ namespace quorlin::ui::palette {
 // The command palette without its widgets: the query, the snapshot it searches, the rows on
 // screen (the flat list of the groups, one model row per item) and the highlighted row.
 //
-// The rows change only when the palette appears, when a typed query settles (200 ms after the
-// last change; a query that trims to nothing settles at once), when the store's generation
-// changes (the highlight is then kept within the new rows), and on Return while a settle is
-// pending (Return then takes the first row of what was typed). Each of these resets the model.
+// The rows change only when the palette appears (with the store's snapshot, its partial one, or
+// no memos yet: nothing is read on the GUI thread), when a typed query settles (200 ms after
+// the last change; a query that trims to nothing settles at once), when the store's partial
+// snapshot or a new generation comes in (the highlight is then kept within the new rows), and
+// on Return while a settle is pending (Return then takes the first row of what was typed).
+// Each of these resets the model. Return on a typed query before the full index is in (and no
+// row picked with the keys) chooses the first row once the index is in, or nothing when it finds
+// nothing; typing or moving the highlight meanwhile drops that choice.
 // Up and Down wrap; a pointer that really moved over a row highlights it without scrolling;
 // Return, a click or Escape report through chosen and dismissed.
 //
@@ -57,8 +61,8 @@ public:
     explicit PaletteModel(Setup setup, QObject *parent = nullptr);
     ~PaletteModel() override;
 
-    // The palette was shown: counts the opening, prepares the store, takes its snapshot (or a
-    // partial one read now) and builds the rows from the initial query.
+    // The palette was shown: counts the opening, prepares the store, takes its snapshot (or its
+    // partial one, when in) and builds the rows from the initial query.
     void appear();
 
     const QString &query() const { return m_query; }
@@ -68,6 +72,8 @@ public:
     const QList<PaletteItem> &items() const { return m_flat; }
     int highlighted() const { return m_highlighted; }
     bool isSettling() const { return static_cast<bool>(m_settle); }
+    // Return waits for the full index to choose.
+    bool choosesWhenIndexed() const { return m_chooseWhenIndexed; }
 
     // Up (-1) and Down (+1), wrapping; nothing on an empty list.
     void moveHighlight(int step);
@@ -94,6 +100,7 @@ private:
     void settleNow();
     void setHighlighted(int row, bool scroll);
     void storeGenerationChanged();
+    void takeData(const PaletteIndexStore::Snapshot &data);
 
     Setup m_setup;
     platform::DelayedCalls &m_calls;
@@ -106,6 +113,7 @@ private:
     std::optional<QPoint> m_pointer;
     std::shared_ptr<platform::DelayedCalls::Call> m_settle;
     bool m_appeared = false;
+    bool m_chooseWhenIndexed = false; // Return waits for the full index
 };
 
 } // namespace quorlin::ui::palette

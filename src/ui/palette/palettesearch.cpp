@@ -9,9 +9,21 @@
 
 namespace quorlin::ui::palette {
 
+namespace {
+
+// The key of text, sharing text's characters when folding changed nothing (most Korean text):
+// a memo's body is then kept once, not twice.
+QString sharedKey(const QString &text)
+{
+    QString folded = PaletteSearch::key(text);
+    return folded == text ? text : folded;
+}
+
+} // namespace
+
 PaletteSearch::Entry PaletteSearch::entry(const QString &title, const QString &body)
 {
-    return {title, body, key(title), key(body)};
+    return {title, body, sharedKey(title), sharedKey(body)};
 }
 
 QString PaletteSearch::key(const QString &text)

@@ -1,4 +1,5 @@
 #include "listfixture.h"
+#include "support/heldqueue.h"
 #include "platform/settings.h"
 #include "ui/design/labels/paddedlabel.h"
 #include "ui/design/labels/spacedtext.h"
@@ -51,6 +52,19 @@ protected:
         QWidget *row = list->entryRow(index);
         ASSERT_NE(row, nullptr) << index;
         QTest::mouseClick(row, Qt::LeftButton, modifiers, QPoint(60, 12));
+    }
+    // The model of item and its list, nothing read yet.
+    void makeUnloaded(const LibraryItem &item = LibraryItem::all())
+    {
+        ui::library::LibraryModel::Setup setup;
+        setup.item = item;
+        setup.sources = sources.get();
+        setup.wikis = wikis.get();
+        setup.calls = &calls;
+        model = std::make_unique<ui::library::LibraryModel>(std::move(setup));
+        selection = std::make_unique<LibrarySelection>();
+        list = std::make_unique<ui::library::MemoryListView>(*model, *selection, *folders, *sources,
+                                                             services());
     }
     static std::unique_ptr<QMimeData> text(const QString &value)
     {
@@ -455,7 +469,7 @@ TEST_F(MemoryListViewTest, thousandsOfMemosBuildOnlyTheRowsNearTheView)
 }
 
 // Before every memo is read, the newest ones are listed where they are the top of the whole list
-// (newest capture first, no folder section); elsewhere the area stays blank until the rest is in.
+// (newest capture first, folder sections too); elsewhere the list waits for the rest.
 TEST_F(MemoryListViewTest, theNewestMemosAreListedFirstOnlyWhereTheyLeadTheList)
 {
     const int total = ui::library::LibraryModel::firstPageRows + 50;
@@ -471,7 +485,7 @@ TEST_F(MemoryListViewTest, theNewestMemosAreListedFirstOnlyWhereTheyLeadTheList)
     } cases[] = {
         {"newest first", workspace::SortOrder::captured, false, true},
         {"oldest first", workspace::SortOrder::oldest, false, false},
-        {"a folder section", workspace::SortOrder::captured, true, false},
+        {"a folder section", workspace::SortOrder::captured, true, true},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -481,14 +495,7 @@ TEST_F(MemoryListViewTest, theNewestMemosAreListedFirstOnlyWhereTheyLeadTheList)
             makeFolder(QStringLiteral("묶음"));
             store(memo(QStringLiteral("F"), 0, QStringLiteral("묶음")));
         }
-        ui::library::LibraryModel::Setup setup;
-        setup.sources = sources.get();
-        setup.wikis = wikis.get();
-        setup.calls = &calls;
-        model = std::make_unique<ui::library::LibraryModel>(std::move(setup));
-        selection = std::make_unique<LibrarySelection>();
-        list = std::make_unique<ui::library::MemoryListView>(*model, *selection, *folders, *sources,
-                                                             services());
+        makeUnloaded();
         // What the list shows at each change while only the newest page is in.
         QList<MemoListContent::Mode> early;
         QObject::connect(model.get(), &ui::library::LibraryModel::changed, list.get(), [&] {
@@ -505,6 +512,141 @@ TEST_F(MemoryListViewTest, theNewestMemosAreListedFirstOnlyWhereTheyLeadTheList)
         selection.reset();
         model.reset();
     }
+}
+
+// While the rest of the memos are on their way (the queue held after the newest page), the
+// newest page is listed with the folders and the counts as stored, whether the folder store
+// has listed yet or not; a filter the stored counts know nothing of waits for every memo.
+TEST_F(MemoryListViewTest, theNewestPageIsListedWithTheStoredFolderCounts)
+{
+    makeFolder(QStringLiteral("일"));
+    makeFolder(QStringLiteral("회의"), QStringLiteral("일"));
+    makeFolder(QStringLiteral("여행"));
+    const int total = ui::library::LibraryModel::firstPageRows + 60;
+    ASSERT_TRUE(queue->write([&](storage::SqlConnection &db) {
+                         for (int i = 0; i < total; ++i) {
+                             std::optional<QString> folder;
+                             if (i >= 150)
+                                 folder = QStringLiteral("여행"); // none in the newest page
+                             else if (i % 4 == 1)
+                                 folder = QStringLiteral("일");
+                             else if (i % 8 == 3)
+                                 folder = QStringLiteral("일/회의");
+                             memo(QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')), i, folder).save(db);
+                         }
+                     }).ok());
+    using Counts = QList<QPair<QString, int>>;
+    const Counts topLevel{{QStringLiteral("여행"), 10}, {QStringLiteral("일"), 57}};
+    const struct {
+        const char *name;
+        LibraryItem item;
+        ui::library::KindFilter kind;
+        bool storeListed;
+        bool listedEarly;
+        Counts folders; // the folder rows listed early, with their counts
+        int memos;      // the memo rows listed early
+        Counts finalFolders;
+    } cases[] = {
+        {"every memo", LibraryItem::all(), ui::library::KindFilter::all, true, true, topLevel, 62, topLevel},
+        {"before the folder store lists", LibraryItem::all(), ui::library::KindFilter::all, false, true,
+         topLevel, 62, topLevel},
+        {"a folder", LibraryItem::folder(QStringLiteral("일")), ui::library::KindFilter::all, true, true,
+         {{QStringLiteral("일/회의"), 19}}, 25, {{QStringLiteral("일/회의"), 19}}},
+        {"a kind filter", LibraryItem::all(), ui::library::KindFilter::note, true, false, {}, 0, topLevel},
+    };
+    const auto folderRows = [this] {
+        Counts made;
+        for (const MemoListEntry &entry : list->content().entries) {
+            if (entry.kind == Kind::folder)
+                made.append({entry.path, entry.count});
+        }
+        return made;
+    };
+    const auto memoRows = [this] {
+        return int(std::count_if(list->content().entries.begin(), list->content().entries.end(),
+                                 [](const MemoListEntry &entry) { return entry.kind == Kind::memo; }));
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        folders = std::make_unique<app::NoteFolderStore>(*sources);
+        if (c.storeListed)
+            folders->reload(false);
+        makeUnloaded(c.item);
+        model->setKindFilter(c.kind);
+        std::unique_ptr<HeldDatabaseQueue> held;
+        QObject::connect(model.get(), &ui::library::LibraryModel::changed, list.get(), [&] {
+            if (model->hasNewestRowsOnly() && !held)
+                held = std::make_unique<HeldDatabaseQueue>(*queue);
+        });
+        model->load();
+        ASSERT_TRUE(processEventsUntil([&] { return held != nullptr; }));
+        QApplication::processEvents();
+        EXPECT_TRUE(model->hasNewestRowsOnly());
+        EXPECT_EQ(list->content().mode, c.listedEarly ? MemoListContent::Mode::list : MemoListContent::Mode::loading);
+        EXPECT_EQ(folderRows(), c.folders);
+        EXPECT_EQ(memoRows(), c.memos);
+        if (c.listedEarly) {
+            for (const MemoListEntry &entry : list->content().entries) {
+                if (entry.kind == Kind::folder) {
+                    EXPECT_TRUE(entry.hasChildren) << entry.path.toStdString();
+                }
+            }
+        }
+        held->release();
+        EXPECT_FALSE(held->outlastedTheLimit());
+        settle();
+        EXPECT_TRUE(model->hasLoaded());
+        EXPECT_EQ(folderRows(), c.finalFolders);
+        list.reset();
+        selection.reset();
+        model.reset();
+    }
+}
+
+// Until the first rows can be listed the list says nothing about the memos; after 0.3 s of
+// waiting a quiet spinner shows, and it goes with the rows.
+TEST_F(MemoryListViewTest, theLoadingStateShowsASpinnerOnlyAfterItsDelay)
+{
+    storeMemo(QStringLiteral("a"), 1);
+    makeFolder(QStringLiteral("묶음"));
+    storeMemo(QStringLiteral("b"), 2, QStringLiteral("묶음"));
+    makeUnloaded();
+    list->resize(800, 600);
+    list->show();
+    auto held = std::make_unique<HeldDatabaseQueue>(*queue);
+    model->load();
+    QApplication::processEvents();
+    const auto sayNothing = [this] {
+        EXPECT_EQ(list->content().mode, MemoListContent::Mode::loading);
+        EXPECT_TRUE(list->content().entries.isEmpty());
+        ASSERT_NE(list->emptyState(), nullptr);
+        EXPECT_EQ(list->emptyState()->findChild<ui::design::QuorlinEmptyState *>(), nullptr);
+        EXPECT_EQ(qobject_cast<ui::design::QuorlinEmptyState *>(list->emptyState()), nullptr);
+    };
+    sayNothing();
+    EXPECT_EQ(list->loadingIndicator(), nullptr);
+    calls.advance(ui::library::MemoryListView::loadingIndicatorDelay - std::chrono::milliseconds(1));
+    sayNothing();
+    EXPECT_EQ(list->loadingIndicator(), nullptr);
+    // Other changes meanwhile do not start the wait again.
+    folders->reload(true);
+    calls.advance(std::chrono::milliseconds(1));
+    sayNothing();
+    ASSERT_NE(list->loadingIndicator(), nullptr);
+    EXPECT_TRUE(list->loadingIndicator()->isVisible());
+
+    held->release();
+    EXPECT_FALSE(held->outlastedTheLimit());
+    settle();
+    QApplication::processEvents();
+    EXPECT_EQ(list->content().mode, MemoListContent::Mode::list);
+    EXPECT_EQ(list->emptyState(), nullptr);
+    EXPECT_TRUE(processEventsUntil([this] { return list->loadingIndicator() == nullptr; }));
+    // A later reload keeps the rows: no loading state, no spinner.
+    model->load();
+    calls.advance(ui::library::MemoryListView::loadingIndicatorDelay);
+    EXPECT_EQ(list->content().mode, MemoListContent::Mode::list);
+    settle();
 }
 
 TEST_F(MemoryListViewTest, aSingleChangeBuildsOnlyItsRowAgain)

@@ -43,6 +43,8 @@ protected:
         m_view = std::make_unique<CommandPaletteView>(*m_model);
         m_model->appear();
         m_view->show();
+        // The store's rows come from its worker.
+        EXPECT_TRUE(quorlin::test::processEventsUntil([this] { return m_store.snapshot().has_value(); }));
         QTest::qWait(0);
         return *m_view;
     }

@@ -1,14 +1,20 @@
 #include "palettefixtures.h"
 
+#include "app/undoabledeletion.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "support/eventpolls.h"
 #include "support/fullsource.h"
 #include "support/manualdelayedcalls.h"
+#include "support/testdatabase.h"
+#include "storage/conversationrepository.h"
+#include "storage/sourcepages.h"
 #include "ui/palette/paletteindexstore.h"
 #include "ui/palette/paletteitems.h"
 
 #include <QCoreApplication>
+#include <QTemporaryDir>
+#include <QTimeZone>
 #include <QThread>
 
 #include <gtest/gtest.h>
@@ -221,7 +227,9 @@ TEST_F(StoreTest, PrepareBuildsOnceAndLaterPreparesChangeNothing)
     m_calls.advance(PaletteIndexStore::coalesceDelay);
     ASSERT_TRUE(builtSince(store, generation));
     generation = store.generation();
-    EXPECT_EQ(m_counters->builds.load(), 2); // the first reads are kept
+    // The first reads are kept: the first build read through them twice (its partial snapshot
+    // first), the second once.
+    EXPECT_EQ(m_counters->builds.load(), 3);
     EXPECT_EQ(store.generation(), 2);
 }
 
@@ -311,6 +319,113 @@ TEST_F(StoreTest, PartialSnapshotReadsFiftyMemosAndLeavesTheStoreAlone)
     EXPECT_EQ(store.generation(), 1);
     EXPECT_FALSE(store.snapshot()->isPartial);
     EXPECT_EQ(store.snapshot()->sources.size(), memoCount);
+}
+
+// The full build reads the memos a page at a time from the database and keeps each page's
+// entries only: it finds what a build over every memo whole finds, with the same excerpts, in
+// Korean and Latin, over more than one page; a body folding leaves as it is is kept once.
+TEST(PaletteIndexStoreTest, PagedBuildOfARealDatabaseFindsWhatAWholeBuildFinds)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    auto queue = quorlin::test::openMigratedTestDatabase(folder.path());
+    ASSERT_NE(queue, nullptr);
+    const QDateTime noon(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc());
+    QList<storage::Source> stored;
+    const auto add = [&](const QString &title, const QString &content) {
+        storage::Source made = memo(QStringLiteral("m%1").arg(stored.size(), 4, 10, QLatin1Char('0')), title, content);
+        made.capturedAt = noon.addSecs(-60 * stored.size());
+        made.createdAt = made.capturedAt;
+        stored.append(made);
+    };
+    add(QStringLiteral("주간 회의"), QStringLiteral("다음 주 일정을 정했다"));
+    add(QStringLiteral("Quarterly Plan"), QStringLiteral("Budget review with the TEAM"));
+    for (int i = 0; i < storage::SourcePages::pageRows + 40; ++i)
+        add(QStringLiteral("메모 %1").arg(i), QStringLiteral("평범한 하루의 기록 %1").arg(i));
+    add(QStringLiteral("오래된 글"), QStringLiteral("내년 예산안 초안을 검토했다"));
+    add(QStringLiteral("Old notes"), QStringLiteral("Straße names and a quarterly BUDGET"));
+    ASSERT_TRUE(queue->write([&](storage::SqlConnection &db) {
+                         for (const storage::Source &source : stored)
+                             source.save(db);
+                     }).ok());
+
+    quorlin::test::ManualDelayedCalls calls;
+    app::UndoableDeletion deletion(calls);
+    storage::ConversationRepository conversations(*queue);
+    PaletteIndexStore store(calls);
+    store.prepare(PaletteIndexStore::applicationReads(*queue, conversations, deletion));
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return store.snapshot().has_value(); }));
+    const PaletteIndexStore::Snapshot &paged = store.snapshot().value();
+    const PaletteIndexStore::Snapshot whole = PaletteIndexStore::buildEntries({}, stored, {});
+    ASSERT_EQ(paged.sources.size(), stored.size());
+    EXPECT_EQ(paged.sourceIndex, whole.sourceIndex);
+
+    const struct {
+        const char *query;
+        QStringList ids;        // memo rows found, in order
+        QStringList snippets;   // their excerpts ("" for a title hit)
+    } cases[] = {
+        {"회의", {"memo:m0000"}, {""}},
+        {"예산안", {"memo:m0292"}, {"오래된 글 내년 예산안 초안을 검토했다"}},
+        {"plan", {"memo:m0001"}, {""}},
+        {"budget", {"memo:m0001", "memo:m0293"},
+         {"…uarterly Plan Budget review with the TEAM", "…d a quarterly BUDGET"}},
+        {"STRASSE", {}, {}},
+        {"없는 말", {}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.query);
+        const QString query = QString::fromUtf8(c.query);
+        for (const PaletteIndexStore::Snapshot *snapshot : {&paged, &whole}) {
+            QStringList ids;
+            QStringList snippets;
+            for (const PaletteItemGroup &group : buildPaletteGroups(query, *snapshot, 10)) {
+                if (group.group != PaletteGroup::memo)
+                    continue;
+                for (const PaletteItem &item : group.items) {
+                    ids.append(item.id);
+                    snippets.append(item.snippet.value_or(QString()));
+                }
+            }
+            EXPECT_EQ(ids, c.ids);
+            EXPECT_EQ(snippets, c.snippets);
+        }
+    }
+    // Korean text folds to itself: its body is kept once. Capitals fold: the key is its own.
+    const PaletteSearch::Entry &korean = paged.sourceIndex.at(0);
+    EXPECT_EQ(korean.bodyKey.constData(), korean.body.constData());
+    EXPECT_EQ(korean.titleKey.constData(), korean.title.constData());
+    const PaletteSearch::Entry &latin = paged.sourceIndex.at(1);
+    EXPECT_NE(latin.bodyKey.constData(), latin.body.constData());
+    EXPECT_EQ(latin.bodyKey, QStringLiteral("quarterly plan\nbudget review with the team"));
+}
+
+// Before the first build ends its worker hands over a partial snapshot of the newest memos, so
+// a palette opened meanwhile reads nothing itself; the full one replaces it.
+TEST_F(StoreTest, FirstBuildHandsOverAPartialSnapshotFirst)
+{
+    PaletteIndexStore store(m_calls);
+    QStringList order;
+    QObject::connect(&store, &PaletteIndexStore::partialReady, [&] {
+        order.append(QStringLiteral("partial"));
+        ASSERT_TRUE(store.partial());
+        EXPECT_TRUE(store.partial()->isPartial);
+        EXPECT_EQ(store.partial()->sources.size(), PaletteIndexStore::partialMemoLimit);
+        EXPECT_FALSE(store.snapshot());
+    });
+    QObject::connect(&store, &PaletteIndexStore::generationChanged, [&] { order.append(QStringLiteral("full")); });
+    store.prepare(reads());
+    settle(store);
+    EXPECT_EQ(order, (QStringList{"partial", "full"}));
+    EXPECT_FALSE(store.partial());
+    EXPECT_EQ(store.snapshot()->sources.size(), memoCount);
+
+    // Later builds replace the full snapshot only.
+    platform::EventBus::instance().post(events::sourceSaved);
+    EXPECT_TRUE(quorlin::test::drainPostedEvents());
+    m_calls.advance(PaletteIndexStore::coalesceDelay);
+    ASSERT_TRUE(builtSince(store, 1));
+    EXPECT_EQ(order, (QStringList{"partial", "full", "full"}));
 }
 
 } // namespace

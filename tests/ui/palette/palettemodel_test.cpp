@@ -1,6 +1,7 @@
 #include "palettefixtures.h"
 
 #include "platform/workpool.h"
+#include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
 #include "ui/palette/palettemodel.h"
 
@@ -9,6 +10,8 @@
 #include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 namespace quorlin::ui::palette {
 namespace {
@@ -40,7 +43,12 @@ protected:
         m_store = std::make_unique<PaletteIndexStore>(m_calls);
         PaletteIndexStore::Reads reads;
         reads.wikis = [this] { return std::optional(m_data.wikis); };
-        reads.sources = [this](int) { return std::optional(quorlin::ui::palette::test::memoRowsOf(m_data)); };
+        reads.sources = [this](int limit) {
+            // The full build's read waits while a test holds it.
+            if (limit == PaletteIndexStore::fullMemoLimit)
+                m_fullReads.wait();
+            return std::optional(quorlin::ui::palette::test::memoRowsOf(m_data).mid(0, limit));
+        };
         reads.conversations = [this] { return std::optional(m_data.conversations); };
         PaletteModel::Setup setup;
         setup.store = m_store.get();
@@ -52,7 +60,16 @@ protected:
         m_tester = std::make_unique<QAbstractItemModelTester>(
             made.get(), QAbstractItemModelTester::FailureReportingMode::Warning);
         made->appear();
+        // The palette shows at once; the store's first rows come from its worker.
+        EXPECT_TRUE(quorlin::test::processEventsUntil([this] { return m_store->partial() || m_store->snapshot(); }));
         return made;
+    }
+    // Holds the store's full reads until the returned promise is set.
+    std::promise<void> holdFullReads()
+    {
+        std::promise<void> release;
+        m_fullReads = release.get_future().share();
+        return release;
     }
     void TearDown() override
     {
@@ -67,6 +84,11 @@ protected:
     }
 
     quorlin::test::ManualDelayedCalls m_calls;
+    std::shared_future<void> m_fullReads = [] {
+        std::promise<void> open;
+        open.set_value();
+        return open.get_future().share();
+    }();
     PaletteIndexStore::Snapshot m_data;
     std::unique_ptr<PaletteIndexStore> m_store;
     std::unique_ptr<QAbstractItemModelTester> m_tester;
@@ -75,6 +97,7 @@ protected:
 
 TEST_F(PaletteModelTest, EmptyQueryShowsFiveOfEachGroupAndEveryCommand)
 {
+    std::promise<void> release = holdFullReads();
     auto palette = model(snapshotOf(8, 30, 12));
     EXPECT_EQ(m_opens, 1);
     // Opened before the first build: the partial snapshot at once.
@@ -95,6 +118,7 @@ TEST_F(PaletteModelTest, EmptyQueryShowsFiveOfEachGroupAndEveryCommand)
     EXPECT_EQ(palette->index(15).data(PaletteModel::GroupHeaderRole).toString(), QStringLiteral("명령"));
 
     // The full snapshot replaces the partial one when the build ends.
+    release.set_value();
     waitForBuild();
     EXPECT_FALSE(palette->data().isPartial);
 }
@@ -135,6 +159,7 @@ TEST_F(PaletteModelTest, GroupsFollowTheQuery)
 TEST_F(PaletteModelTest, TypingSettlesAfterTwoHundredMillisecondsAndReturnTakesTheFullText)
 {
     auto palette = model(snapshotOf(3, 3, 3));
+    waitForBuild();
     QSignalSpy chosen(palette.get(), &PaletteModel::chosen);
     palette->moveHighlight(1);
     palette->setQuery(QStringLiteral("위"));
@@ -224,6 +249,61 @@ TEST_F(PaletteModelTest, ANewGenerationDuringTypingIsSearchedOnceBySettling)
     EXPECT_EQ(resets.count(), 1);
     EXPECT_EQ(palette->rowCount(), 6); // five pages and "전체 위키"
     EXPECT_EQ(palette->highlighted(), 0);
+}
+
+// Return on a typed word before the whole index is in opens the row the whole index finds
+// first, not a row of the partial one; typing or picking a row with the keys meanwhile decides
+// otherwise.
+TEST_F(PaletteModelTest, ReturnBeforeTheIndexIsInOpensTheRowTheWordFinds)
+{
+    QList<storage::Source> memos;
+    for (int i = 0; i < 80; ++i)
+        memos.append(test::memo(QStringLiteral("m%1").arg(i), QStringLiteral("메모 %1").arg(i),
+                                QStringLiteral("평범한 기록")));
+    memos[70].title = QStringLiteral("기차표 예매"); // past the partial snapshot's 50
+    memos[3].content = QStringLiteral("기차 시간을 적어 두었다");
+    const auto data = PaletteIndexStore::buildEntries({}, memos, {});
+    const struct {
+        const char *name;
+        QString query;
+        bool settleFirst;  // Return after the typed word settled
+        int moveBy;        // rows moved with the keys before Return
+        QString typeAfter; // typed after Return, before the index
+        bool chosenAtOnce;
+        QString expected;  // the row chosen in the end; none: nothing
+    } cases[] = {
+        {"title found by the whole index", QStringLiteral("기차"), false, 0, {}, false, QStringLiteral("memo:m70")},
+        {"after the settle too", QStringLiteral("기차"), true, 0, {}, false, QStringLiteral("memo:m70")},
+        {"found nowhere", QStringLiteral("없는 말"), false, 0, {}, false, {}},
+        {"typing after Return drops it", QStringLiteral("기차"), false, 0, QStringLiteral("기차표 취소"), false, {}},
+        {"a row picked with the keys", QStringLiteral("메모 1"), true, 1, {}, true, QStringLiteral("memo:m10")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::promise<void> release = holdFullReads();
+        auto palette = model(data);
+        QSignalSpy chosen(palette.get(), &PaletteModel::chosen);
+        palette->setQuery(c.query);
+        if (c.settleFirst)
+            m_calls.advance(PaletteModel::settleDelay);
+        palette->moveHighlight(c.moveBy);
+        palette->activateHighlighted();
+        EXPECT_EQ(chosen.count(), c.chosenAtOnce ? 1 : 0);
+        EXPECT_EQ(palette->choosesWhenIndexed(), !c.chosenAtOnce);
+        if (!c.typeAfter.isEmpty())
+            palette->setQuery(c.typeAfter);
+        release.set_value();
+        waitForBuild();
+        EXPECT_FALSE(palette->data().isPartial);
+        EXPECT_FALSE(palette->choosesWhenIndexed());
+        if (c.expected.isEmpty()) {
+            EXPECT_EQ(chosen.count(), 0);
+        } else {
+            ASSERT_EQ(chosen.count(), 1);
+            EXPECT_EQ(chosen[0][0].value<PaletteItem>().id, c.expected);
+        }
+        platform::workPool().waitForDone();
+    }
 }
 
 } // namespace
