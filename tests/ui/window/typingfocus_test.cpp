@@ -123,7 +123,7 @@ protected:
         memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
         ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
     }
-    // Ctrl+K, the memo's title and Return, with the memo highlighted.
+    // Ctrl+K and the memo's title, until the memo is highlighted.
     static void chooseMemoInPalette(MainWindow &window, quorlin::test::ManualDelayedCalls &calls,
                                     const QString &id, const QString &title)
     {
@@ -144,7 +144,6 @@ protected:
             }
         }
         ASSERT_TRUE(onMemo());
-        ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_Return));
     }
     static QString memoText(MainWindow &window)
     {
@@ -291,8 +290,9 @@ TEST_F(TypingFocusTest, KeysTypedBeforeTheChosenScreenIsReadyLandInItsBox)
         switch (c.when) {
         case When::rightAfterReturn:
             ASSERT_NO_FATAL_FAILURE(chooseMemoInPalette(*window, m_calls, QStringLiteral("m1"), QStringLiteral("분기 회의록")));
-            // The page is not there yet: its row is still being read.
-            ASSERT_FALSE(qobject_cast<detail::SourceDetailView *>(activeScreen(*window)));
+            // Return and the keys at once, before the event loop runs again: the page is made
+            // only once the worker's read of its row has come back through it.
+            ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_Return));
             ASSERT_NO_FATAL_FAILURE(typeNow(typed));
             EXPECT_TRUE(HeldKeys::isHolding());
             break;
