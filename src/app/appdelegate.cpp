@@ -99,8 +99,8 @@ void AppDelegate::handleUrl(const QString &link)
         return;
     }
     // Scheme and host only: the path and the query carry the sign-in code.
-    logAuth(QStringLiteral("URL 수신: ") + (url.scheme().isEmpty() ? QStringLiteral("?") : url.scheme())
-            + QStringLiteral("://") + url.host());
+    logAuth(QStringLiteral("URL 수신: ") + (url.scheme().isEmpty() ? QStringLiteral("?") : loggable(url.scheme()))
+            + QStringLiteral("://") + loggable(url.host()));
     // Links come from any page or process: only one the sign-in acted on may move the windows.
     if (!m_state.auth().handleAuthCallback(url))
         return;

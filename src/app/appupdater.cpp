@@ -174,9 +174,9 @@ void AppUpdater::finishCheck(const Result<QByteArray, QString> &body)
     m_checking = false;
     std::optional<Available> offer;
     if (!body) {
-        logWarning(QStringLiteral("Update check: the feed could not be read: ") + body.error());
+        logWarning(QStringLiteral("Update check: the feed could not be read: ") + loggable(body.error()));
     } else if (const auto item = parseFeed(body.value()); !item) {
-        logWarning(QStringLiteral("Update check: the feed cannot be used: ") + item.error());
+        logWarning(QStringLiteral("Update check: the feed cannot be used: ") + loggable(item.error()));
     } else {
         const auto newest = buildNumber(item.value().build);
         const auto running = buildNumber(m_build);

@@ -29,7 +29,7 @@ void openInBrowser(const QUrl &url, std::function<void(bool opened)> done, const
             if (!done)
                 return;
             if (!opened)
-                logInfo(QStringLiteral("The browser did not open the address: ") + why);
+                logInfo(QStringLiteral("The browser did not open the address: ") + loggable(why));
             const auto call = std::move(done);
             done = nullptr;
             call(opened);

@@ -10,9 +10,7 @@
 #include "platform/log.h"
 #include "platform/threading.h"
 
-#include <QApplication>
 #include <QPointer>
-#include <QWidget>
 
 namespace quorlin::capture {
 
@@ -120,14 +118,8 @@ void CaptureCoordinator::openQuickNote(const std::optional<CapturedText> &quote)
 void CaptureCoordinator::handleOpenMemory()
 {
     Q_ASSERT(isGuiThread());
-    for (QWidget *window : QApplication::topLevelWidgets()) {
-        if (!window->objectName().contains(QLatin1String("main")))
-            continue;
-        window->show();
-        window->raise();
-        window->activateWindow();
-        return;
-    }
+    // The window manager shows the main window as the tray and a second start do: from hidden or
+    // minimized, raised and activated.
     platform::AppCommands::instance().openMemoryWindow();
 }
 

@@ -58,8 +58,8 @@ public:
     // Each logs its line and continues on a later turn of the event loop.
     void handleScreenshot();
     void handleQuickMemory(bool readSelection);
-    // Raises and activates the first top-level window whose object name contains "main"; with
-    // none, asks for AppCommands::openMemoryWindow.
+    // Asks for AppCommands::openMemoryWindow: the main window shown (also when hidden or
+    // minimized), raised and activated.
     static void handleOpenMemory();
 
 private:

@@ -119,7 +119,7 @@ void ComposerDrafts::restore(const QMap<QString, SessionDraft> &stored)
             if (QFileInfo::exists(path))
                 draft.attachments.append(QUrl::fromLocalFile(path));
             else
-                logWarning(QStringLiteral("A draft's attachment is gone and was dropped: ") + path);
+                logWarning(QStringLiteral("A draft's attachment is gone and was dropped: ") + loggable(path));
         }
         restored.insert(it.key(), draft);
     }

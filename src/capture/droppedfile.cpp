@@ -302,7 +302,7 @@ QList<DroppedFile> DroppedFile::stage(const Items &items, const QString &staging
             staged.append(result.value());
         } else if (!result.error().isInternalDrag()) {
             // The program's own drag text is no file to import; anything else is a real loss.
-            logWarning(QStringLiteral("Staging a dropped item failed: ") + result.error().detail);
+            logWarning(QStringLiteral("Staging a dropped item failed: ") + loggable(result.error().detail));
         }
     };
     for (const QString &file : items.files)

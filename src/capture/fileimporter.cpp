@@ -208,7 +208,7 @@ Result<Source, FileImportError> importPdf(const QString &path,
         return fail(FileImportError::readFailed(QStringLiteral("Cannot open PDF: ") + name));
     return store(newFileSource(path, (*copy)->storedPath(), QStringLiteral("PDF"), pdf->text),
                  **copy, to,
-                 QStringLiteral("Imported PDF: %1 (%2 pages)").arg(name).arg(pdf->pageCount));
+                 QStringLiteral("Imported PDF: %1 (%2 pages)").arg(loggable(name)).arg(pdf->pageCount));
 }
 
 Result<Source, FileImportError> importDocument(const QString &path, const QString &kind,
@@ -222,7 +222,7 @@ Result<Source, FileImportError> importDocument(const QString &path, const QStrin
     if (!copy)
         return fail(copy.error());
     return store(newFileSource(path, (*copy)->storedPath(), kind, std::move(text)), **copy,
-                 to, QStringLiteral("Imported %1: %2").arg(kind, name));
+                 to, QStringLiteral("Imported %1: %2").arg(kind, loggable(name)));
 }
 
 Result<Source, FileImportError> importText(const QString &path,
@@ -241,7 +241,7 @@ Result<Source, FileImportError> importText(const QString &path,
     const QString kind = storage::pathExtension(path).toUpper();
     return store(newFileSource(path, (*copy)->storedPath(), kind, std::move(text)), **copy,
                  to,
-                 QStringLiteral("Imported text file: ") + QFileInfo(path).fileName());
+                 QStringLiteral("Imported text file: ") + loggable(QFileInfo(path).fileName()));
 }
 
 Result<Source, FileImportError> importImage(const QString &path,
@@ -252,7 +252,7 @@ Result<Source, FileImportError> importImage(const QString &path,
         return fail(copy.error());
     return store(newFileSource(path, (*copy)->storedPath(), QStringLiteral("Image"), std::nullopt),
                  **copy, to,
-                 QStringLiteral("Imported image: ") + QFileInfo(path).fileName());
+                 QStringLiteral("Imported image: ") + loggable(QFileInfo(path).fileName()));
 }
 
 // Regular files below folder at any depth: hidden entries and symbolic links are left out, and

@@ -19,6 +19,23 @@ void logAuth(const QString &message);
 // prefix + message, for components with a prefix of their own (for example "[EmbeddingService] ").
 void logWithPrefix(const QString &prefix, const QString &message);
 
+// Every line above is written with its control characters escaped (see escapedControls), so
+// that no text placed in it can start a line of its own.
+
+// The longest stretch of an outside text a log line carries, in UTF-16 units.
+inline constexpr qsizetype loggedTextLimit = 200;
+
+// text with each character that could break or reorder a log line written as an escape: line
+// feed, carriage return and tab as "\n", "\r", "\t", other control characters, the line and
+// paragraph separators and the bidirectional formatting marks as "\xHH" or "\uHHHH". Other text,
+// backslashes included, is kept, so escaping an escaped text changes nothing.
+QString escapedControls(const QString &text);
+
+// A text that came from outside the program (a link or a part of it, a file name or path, a
+// server's reply) as a log line may carry it: escapedControls, and cut after limit units with
+// "…(+N)" saying how many units of the original were left out.
+QString loggable(const QString &text, qsizetype limit = loggedTextLimit);
+
 // The reason of a failure as a log line shows it: an error's description, or a plain text.
 inline QString failureText(const QString &error)
 {

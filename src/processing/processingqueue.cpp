@@ -341,7 +341,7 @@ QFuture<void> ProcessingQueue::regenerate(const QString &sourceId)
                 source->content = *text;
             else if (!QFileInfo::exists(path))
                 logInfo(QStringLiteral("Original file of source %1 is gone (%2); regenerating from the stored text")
-                            .arg(sourceId, path));
+                            .arg(sourceId, loggable(path)));
         }
         source->ocrText.reset();
         remakeNote(std::move(*source));

@@ -84,7 +84,7 @@ std::optional<QString> TextRecognizer::recognize(const QString &path)
     m_api->SetSourceResolution(70);
     if (m_api->Recognize(nullptr) != 0) {
         logWarning(QStringLiteral("OCR failed: recognition of %1 did not complete")
-                       .arg(QFileInfo(path).fileName()));
+                       .arg(loggable(QFileInfo(path).fileName())));
         m_api->Clear();
         return std::nullopt;
     }

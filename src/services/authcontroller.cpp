@@ -31,8 +31,9 @@
 //      due joins it. signOut() cancels it, and a cancelled refresh writes nothing.
 //   4. "quorlin.authStateChanged" is posted only when an exchange stored a session, on signOut()
 //      and when the service refused a refresh.
-//   5. A callback link without a code changes nothing unless the state is authorizing, and
-//      what it shows is the program's own text.
+//   5. A callback link changes nothing unless a sign-in started here waits for it (the state
+//      is authorizing, or its verifier is still stored from before a restart), and what it
+//      shows is the program's own text.
 
 namespace quorlin::services {
 
@@ -212,7 +213,19 @@ void AuthController::cancelSignIn()
     Q_ASSERT(isGuiThread());
     m_keychain.remove(m_keychain.verifierAccount);
     const std::optional<AuthSession> session = AuthSession::load(m_keychain);
+    // The note that no browser opened points at the address, which goes with the sign-in.
+    if (m_lastError == msgBrowserNotOpened)
+        setLastError(std::nullopt);
+    setUnopenedSignInUrl(std::nullopt);
     setState(session ? State::signedIn(session->email) : State::signedOut());
+}
+
+bool AuthController::signInWaits() const
+{
+    // The verifier is kept from startSignIn() until the sign-in ends, also across a restart of
+    // the program in between; authorizing always has one.
+    return m_state.kind == State::Kind::authorizing
+        || m_keychain.read(m_keychain.verifierAccount).has_value();
 }
 
 bool AuthController::handleAuthCallback(const QUrl &url)
@@ -228,13 +241,13 @@ bool AuthController::handleAuthCallback(const QUrl &url)
     }
 
     const QHash<QString, QString> parameters = linkParametersOf(url);
-    // A callback that brings no code can only end a sign-in, so it counts only while one started
-    // here waits for it; any page or process could send it to plant a message or pull the window.
-    const bool waiting = m_state.kind == State::Kind::authorizing;
+    // A callback counts only while a sign-in started here waits for it; any page or process could
+    // send one to plant a message, pull the window or sign the user in to an account of its own.
+    const bool waiting = signInWaits();
     const QString errorCode = QStringLiteral("error_code");
     if (parameters.contains(QStringLiteral("error_description")) || parameters.contains(QStringLiteral("error"))) {
         logAuth(QStringLiteral("링크 오류: %1 (세션 유지=%2)")
-                    .arg(parameters.contains(errorCode) ? parameters.value(errorCode)
+                    .arg(parameters.contains(errorCode) ? loggable(parameters.value(errorCode))
                                                         : QStringLiteral("?"),
                          flag(m_state.isSignedIn())));
         if (!waiting)
@@ -242,12 +255,19 @@ bool AuthController::handleAuthCallback(const QUrl &url)
         // The link's own text is never shown: whoever sent it chose it.
         setLastError(parameters.value(errorCode) == QLatin1String("signup_disabled") ? msgSignupDisabled
                                                                                     : msgExchangeRefused);
+        // The sign-in is over: a code sent after it has no sign-in to finish.
+        m_keychain.remove(m_keychain.verifierAccount);
         settleAfterFailure();
         return true;
     }
 
     const QString code = parameters.value(QStringLiteral("code"));
     if (!code.isEmpty()) {
+        if (!waiting) {
+            logAuth(QStringLiteral("기다리는 로그인이 없어 인가 코드를 무시함 (세션 유지=%1)")
+                        .arg(flag(m_state.isSignedIn())));
+            return false;
+        }
         logAuth(QStringLiteral("인가 코드 수신, 교환 시작"));
         // The browser plainly opened the address: a late word from its opener is no news.
         m_awaitedOpener = 0;

@@ -82,13 +82,18 @@ public:
     // unopenedSignInUrl holds it; an answer that comes after this sign-in was cancelled,
     // replaced or answered by its callback changes nothing.
     void startSignIn();
-    // Deletes the verifier; the state becomes signedIn (stored e-mail) or signedOut.
+    // Deletes the verifier; the state becomes signedIn (stored e-mail) or signedOut. The address
+    // offered to copy goes, and with it the message that no browser opened it.
     void cancelSignIn();
-    // Acts on the sign-in callback link and says whether it did. False, with nothing changed,
-    // for any link other than "quorlin://auth/callback", and for a callback without a code
-    // (an error, or neither) while no sign-in started here is authorizing: links reach the
-    // program from any page or process. An error callback of a waiting sign-in sets lastError
-    // to the program's own text (never the link's) and ends the sign-in; one with neither sets
+    // True while a sign-in started by this program waits for its callback: the state is
+    // authorizing, or the verifier startSignIn() stored is still in the keychain (a start of the
+    // program before this one began the sign-in).
+    bool signInWaits() const;
+    // Acts on the sign-in callback link and says whether it did. False, with nothing changed but
+    // one log line, for any link other than "quorlin://auth/callback", and for any callback
+    // while no sign-in started here waits (signInWaits): links reach the program from any page
+    // or process. An error callback of a waiting sign-in sets lastError to the program's own
+    // text (never the link's) and ends the sign-in, its verifier removed; one with neither sets
     // lastError; a link with a code starts its exchange (finished later on the GUI thread) and
     // gives true at once.
     bool handleAuthCallback(const QUrl &url);

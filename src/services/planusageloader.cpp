@@ -76,7 +76,7 @@ QFuture<void> PlanUsageLoader::loadUsage()
                     const QString description = result.error().description();
                     self->setUsage(std::nullopt);
                     self->setUsageError(description);
-                    logAuth(QStringLiteral("사용량 조회 실패: ") + description);
+                    logAuth(QStringLiteral("사용량 조회 실패: ") + loggable(description));
                 }
                 self->setLoadingUsage(false);
                 done->finish();

@@ -40,10 +40,10 @@ void DataLayout::moveLegacyItem(const QString &source, const QString &target)
     if (!QDir().mkpath(parent)) {
         error = QStringLiteral("could not create %1").arg(parent);
     } else if (platform::moveNoReplace(source, target, &error)) {
-        logInfo(QStringLiteral("Moved %1 → %2").arg(name, target));
+        logInfo(QStringLiteral("Moved %1 → %2").arg(loggable(name), loggable(target)));
         return;
     }
-    logInfo(QStringLiteral("Layout migration failed for %1: %2").arg(name, error));
+    logInfo(QStringLiteral("Layout migration failed for %1: %2").arg(loggable(name), loggable(error)));
 }
 
 void DataLayout::migrateLegacyLayout() const
@@ -114,7 +114,7 @@ int DataLayout::sweepOrphanFiles(const QSet<QString> &referenced, const QStringL
             else if (platform::moveNoReplace(path, join(targetFolder, name), &error))
                 ++moved;
             if (!error.isEmpty())
-                logInfo(QStringLiteral("Sweep failed for %1: %2").arg(name, error));
+                logInfo(QStringLiteral("Sweep failed for %1: %2").arg(loggable(name), loggable(error)));
         }
     }
     if (moved > 0)
@@ -177,7 +177,7 @@ int DataLayout::sweepStoredCopies(const std::optional<QStringList> &storedFilePa
         if (gone)
             ++removed;
         else
-            logInfo(QStringLiteral("Sweep failed for %1: cannot remove it").arg(entry.fileName()));
+            logInfo(QStringLiteral("Sweep failed for %1: cannot remove it").arg(loggable(entry.fileName())));
     }
     if (removed > 0)
         logInfo(QStringLiteral("Removed %1 stored file copies no memo refers to").arg(removed));

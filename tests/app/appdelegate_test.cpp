@@ -2,6 +2,7 @@
 #include "app/undoabledeletion.h"
 
 #include "app/linkrelay.h"
+#include "appstatefixture.h"
 #include "app/searchmodeltask.h"
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
@@ -42,19 +43,30 @@ using testing::ScriptedInstaller;
 // The state the delegate reads and writes, over a real database and sign-in controller.
 class RecordingState : public LaunchState {
 public:
-    RecordingState(storage::DatabaseQueue &queue, const storage::DataLocations &locations,
-                   const QString &keychainTag)
+    RecordingState(storage::DatabaseQueue &queue, const storage::DataLocations &locations)
         : m_sources(queue, locations), m_wikis(queue, locations),
           m_embedding(locations.modelsDirectory())
     {
-        services::AuthKeychain keychain;
-        keychain.sessionAccount = QStringLiteral("test_delegate_session_") + keychainTag;
-        keychain.verifierAccount = QStringLiteral("test_delegate_verifier_") + keychainTag;
+        restartSignIn();
+    }
+
+    // A new sign-in controller over the same keychain, as the next start of the program makes.
+    void restartSignIn()
+    {
+        m_auth.reset();
         // A sign-in can start (no browser is opened); nothing is ever sent to the address.
         services::BackendConfig config;
         config.baseUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
         m_auth = std::make_unique<services::AuthController>(config, services::AuthController::BrowserOpener{},
-                                                            keychain);
+                                                            m_keychain.keychain());
+    }
+    // A session stored in the keychain (signed in from the next restartSignIn()), or none.
+    void storeSession(bool stored)
+    {
+        if (stored)
+            m_keychain.storeSession();
+        else
+            m_keychain.keychain().remove(m_keychain.keychain().sessionAccount);
     }
 
     services::AuthController &auth() const override { return *m_auth; }
@@ -81,6 +93,7 @@ private:
     storage::SourceRepository m_sources;
     storage::WikiRepository m_wikis;
     mutable ScriptedEmbeddingService m_embedding;
+    test::MemoryKeychain m_keychain;
     std::unique_ptr<services::AuthController> m_auth;
 };
 
@@ -127,18 +140,27 @@ protected:
         ASSERT_TRUE(locations().ensureFolders().ok());
         queue = quorlin::test::openMigratedTestDatabase(locations().supportDirectory());
         ASSERT_TRUE(queue);
-        state = std::make_unique<RecordingState>(*queue, locations(),
-                                                 tempPath().section(QLatin1Char('/'), -1));
+        state = std::make_unique<RecordingState>(*queue, locations());
         installer = std::make_shared<ScriptedInstaller>();
     }
 
     void TearDown() override
     {
         delegate.reset();
-        // Takes the verifier of a sign-in left waiting out of the keyring.
-        state->auth().cancelSignIn();
         services::CrashMarkerSource::removeHandler();
         DataRootFixture::TearDown();
+    }
+
+    // A delegate whose window hook counts in raised how often it brought a window forward.
+    void makeDelegateCountingRaises(int &raised)
+    {
+        AppDelegate::Hooks hooks = recordingHooks();
+        hooks.bringWindowForward = [&raised] {
+            ++raised;
+            return true;
+        };
+        makeDelegate({}, std::move(hooks));
+        QTest::qWait(0); // what earlier tests posted is delivered before the count begins
     }
 
     // Every hook records its name in steps.
@@ -499,13 +521,7 @@ TEST_F(AppDelegateTest, ALinkBringsAWindowForwardAlsoUnderTheOnboardingCard)
 TEST_F(AppDelegateTest, OnlyACallbackTheSignInTookMovesTheWindows)
 {
     int raised = 0;
-    AppDelegate::Hooks hooks = recordingHooks();
-    hooks.bringWindowForward = [&] {
-        ++raised;
-        return true;
-    };
-    makeDelegate({}, std::move(hooks));
-    QTest::qWait(0); // what earlier tests posted is delivered before the count begins
+    makeDelegateCountingRaises(raised);
     QSignalSpy posts(&platform::AppCommands::instance(), &platform::AppCommands::memoryWindowRequested);
     const QString planted = QString::fromLatin1(
         QUrl::toPercentEncoding(QStringLiteral("세션이 만료됐어요. evil.example 에서 다시 로그인하세요")));
@@ -546,6 +562,79 @@ TEST_F(AppDelegateTest, OnlyACallbackTheSignInTookMovesTheWindows)
         EXPECT_EQ(posts.size(), acts ? 1 : 0);
         EXPECT_EQ(raised, acts ? 1 : 0);
         EXPECT_EQ(errors.isEmpty() ? std::optional<QString>() : state->auth().lastError(), c.error);
+    }
+}
+
+// A sign-in code reaches the sign-in only while a sign-in that this program started waits for it,
+// also when the program was started again in between (its verifier is still stored). Any other
+// callback leaves the page, the window and the messages as they were, with one log line.
+TEST_F(AppDelegateTest, ASignInCodeCountsOnlyWhileASignInOfThisProgramWaits)
+{
+    int raised = 0;
+    makeDelegateCountingRaises(raised);
+    QSignalSpy posts(&platform::AppCommands::instance(), &platform::AppCommands::memoryWindowRequested);
+    const QString code = QStringLiteral("quorlin://auth/callback?code=forged-code");
+    const QString error = QStringLiteral("quorlin://auth/callback?error=server_error&error_code=x");
+    const QString bare = QStringLiteral("quorlin://auth/callback?state=x");
+    const QString network = QStringLiteral("네트워크를 확인해 주세요.");
+    const QString refused = QStringLiteral("로그인을 마치지 못했어요.");
+    const QString unread = QStringLiteral("로그인 정보를 읽지 못했어요. 다시 로그인해 주세요.");
+    const struct {
+        const char *name;
+        QString link;
+        bool signedIn;
+        bool started;   // a sign-in was started here
+        bool restarted; // and the program started again before the link came
+        std::optional<QString> text; // none: nothing changes on screen
+    } cases[] = {
+        {"signed in, nothing waits: code", code, true, false, false, std::nullopt},
+        {"signed in, nothing waits: error", error, true, false, false, std::nullopt},
+        {"signed in, nothing waits: bare", bare, true, false, false, std::nullopt},
+        {"signed out, nothing waits: code", code, false, false, false, std::nullopt},
+        {"signed in, sign-in waits: code", code, true, true, false, network},
+        {"signed out, sign-in waits: code", code, false, true, false, network},
+        {"signed out, sign-in waits: error", error, false, true, false, refused},
+        {"kept across a restart: code", code, false, true, true, network},
+        {"kept across a restart, signed in: code", code, true, true, true, network},
+        {"kept across a restart: error", error, false, true, true, refused},
+        {"kept across a restart: bare", bare, false, true, true, unread},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        state->auth().cancelSignIn();
+        state->storeSession(c.signedIn);
+        state->restartSignIn();
+        if (c.started)
+            state->auth().startSignIn();
+        if (c.restarted)
+            state->restartSignIn();
+        ASSERT_EQ(state->auth().lastError(), std::nullopt);
+        state->accountRequests = 0;
+        posts.clear();
+        raised = 0;
+        QSignalSpy errors(&state->auth(), &services::AuthController::lastErrorChanged);
+        quorlin::test::LogCapture log;
+        delegate->handleUrl(c.link);
+        clock.advance(AppDelegate::bringForwardDelay);
+        QTest::qWait(0);
+        const bool acts = c.text.has_value();
+        EXPECT_EQ(state->accountRequests, acts ? 1 : 0);
+        EXPECT_EQ(posts.size(), acts ? 1 : 0);
+        EXPECT_EQ(raised, acts ? 1 : 0);
+        if (acts) {
+            // An accepted code is exchanged; the closed port answers it with the network text.
+            ASSERT_TRUE(QTest::qWaitFor([&] { return state->auth().lastError() && !state->auth().isWorking(); }, 60000));
+            EXPECT_EQ(state->auth().lastError(), c.text);
+            continue;
+        }
+        EXPECT_TRUE(errors.isEmpty());
+        EXPECT_EQ(state->auth().lastError(), std::nullopt);
+        EXPECT_EQ(state->auth().state().isSignedIn(), c.signedIn);
+        QStringList said = log.lines().filter(QStringLiteral("[Quorlin][auth] "));
+        said.removeIf([](const QString &line) { return line.contains(QStringLiteral("URL 수신")); });
+        EXPECT_EQ(said.size(), 1) << said.join(QLatin1Char('\n')).toStdString();
+        for (const QString &line : log.lines())
+            EXPECT_FALSE(line.contains(QStringLiteral("forged-code"))) << line.toStdString();
     }
 }
 

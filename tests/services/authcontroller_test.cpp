@@ -99,6 +99,16 @@ TEST_F(AuthControllerTest, ABrowserThatCannotOpenLeavesTheAddressToCopy)
 
     controller().cancelSignIn();
     EXPECT_EQ(controller().unopenedSignInUrl(), std::nullopt);
+    EXPECT_EQ(controller().lastError(), std::nullopt);
+
+    // Signed in before, the same.
+    storeSession(3600);
+    controller().startSignIn();
+    ASSERT_EQ(controller().unopenedSignInUrl(), m_opened.last());
+    controller().cancelSignIn();
+    EXPECT_EQ(controller().state(), State::signedIn(QStringLiteral("old@example.com")));
+    EXPECT_EQ(controller().unopenedSignInUrl(), std::nullopt);
+    EXPECT_EQ(controller().lastError(), std::nullopt);
 
     m_browserOpens = true;
     controller().startSignIn();
@@ -312,14 +322,48 @@ TEST_F(AuthControllerTest, FailedExchangesSettleTheStateAndDropTheVerifier)
     EXPECT_EQ(AuthSession::load(m_keychain)->accessToken, QStringLiteral("access-old"));
 }
 
+// A code that no sign-in of this program waits for is neither sent nor told: any page or process
+// can send one, to sign the user in to an account of its own choosing.
 TEST_F(AuthControllerTest, CodeWithoutVerifierSendsNothing)
 {
-    QSignalSpy working(&controller(), &AuthController::workingChanged);
-    EXPECT_TRUE(controller().handleAuthCallback(callback(QStringLiteral("?code=c"))));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller().lastError().has_value(); }, 60000));
-    EXPECT_EQ(controller().lastError(), QStringLiteral("로그인 정보를 찾지 못했어요. 다시 시도해 주세요."));
-    EXPECT_EQ(working.count(), 0);
-    EXPECT_TRUE(m_server.requests(FakeBackendServer::pkceGrant).empty());
+    for (const bool signedIn : {false, true}) {
+        SCOPED_TRACE(signedIn);
+        resetController();
+        if (signedIn)
+            storeSession(3600);
+        QSignalSpy working(&controller(), &AuthController::workingChanged);
+        QSignalSpy errors(&controller(), &AuthController::lastErrorChanged);
+        EXPECT_FALSE(controller().signInWaits());
+        EXPECT_FALSE(controller().handleAuthCallback(callback(QStringLiteral("?code=c"))));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(errors.count(), 0);
+        EXPECT_EQ(working.count(), 0);
+        EXPECT_EQ(controller().state().isSignedIn(), signedIn);
+        EXPECT_TRUE(m_server.requests(FakeBackendServer::pkceGrant).empty());
+    }
+}
+
+// The program may be started again while the browser shows the sign-in: the verifier the first
+// start stored still lets the code of that sign-in through, and is gone once it was used.
+TEST_F(AuthControllerTest, ASignInWaitingAcrossARestartTakesItsCode)
+{
+    m_server.setReply(FakeBackendServer::pkceGrant, {200, test::tokenResponse(kNewAccess, "refresh-new")});
+    QSignalSpy posted(&platform::EventBus::instance(), &platform::EventBus::posted);
+    controller().startSignIn();
+    const QString verifier = *storedVerifier();
+    resetController();
+    EXPECT_EQ(controller().state(), State::signedOut());
+    EXPECT_TRUE(controller().signInWaits());
+
+    exchange(callback(QStringLiteral("?code=c")));
+    const auto requests = m_server.requests(FakeBackendServer::pkceGrant);
+    ASSERT_EQ(requests.size(), 1u);
+    const QJsonObject body = QJsonDocument::fromJson(QByteArray::fromStdString(requests[0].body)).object();
+    EXPECT_EQ(body.value(QStringLiteral("code_verifier")).toString(), verifier);
+    EXPECT_EQ(controller().state(), State::signedIn(QStringLiteral("new@example.com")));
+    EXPECT_FALSE(controller().signInWaits());
+    EXPECT_FALSE(controller().handleAuthCallback(callback(QStringLiteral("?code=again"))));
+    EXPECT_EQ(authEvents(posted), 1);
 }
 
 TEST_F(AuthControllerTest, LinkWithEmptyCodeLeavesTheStateAlone)
@@ -572,6 +616,9 @@ TEST_F(AuthControllerTest, LinkAndSignOutLogLines)
         {"?error=access_denied", false, QStringLiteral("[Quorlin][auth] 링크 오류: ? (세션 유지=false)")},
         {"#error=e&error_code=signup_disabled", true,
          QStringLiteral("[Quorlin][auth] 링크 오류: signup_disabled (세션 유지=true)")},
+        // A forged line stays inside the one line that names the error code.
+        {"?error=e&error_code=x%0A%5BQuorlin%5D%5Bauth%5D%20signed%20in%0D", false,
+         QStringLiteral("[Quorlin][auth] 링크 오류: x\\n[Quorlin][auth] signed in\\r (세션 유지=false)")},
         {"?state=x", true, QStringLiteral("[Quorlin][auth] 코드 없는 링크를 무시함 (세션 유지=true)")},
         {"?state=x", false, QStringLiteral("[Quorlin][auth] 코드 없는 링크를 무시함 (세션 유지=false)")},
         {"?code=c", false, QStringLiteral("[Quorlin][auth] 인가 코드 수신, 교환 시작")},

@@ -1,6 +1,7 @@
 #include "ui/detail/sourcedetailview.h"
 
 #include "platform/delayedcalls.h"
+#include "platform/log.h"
 #include "platform/settings.h"
 #include "storage/datalayout.h"
 #include "storage/sourcerepository.h"
@@ -874,7 +875,7 @@ void SourceDetailView::openOriginal(const QUrl &url)
     const QFileInfo rootInfo(m_model->repository().locations().dataRoot());
     const QString root = rootInfo.exists() ? rootInfo.canonicalFilePath() : QDir::cleanPath(rootInfo.absoluteFilePath());
     if (!path.startsWith(root + QLatin1Char('/'))) {
-        qWarning().noquote() << "[Quorlin] Not opening a memo original outside the data folder:" << path;
+        logWarning(QStringLiteral("Not opening a memo original outside the data folder: ") + loggable(path));
         return;
     }
     storage::DataLayout::clearQuarantine(path);

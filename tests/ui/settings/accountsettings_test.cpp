@@ -156,10 +156,13 @@ TEST_F(AccountSettingsTest, WithoutABrowserTheCardShowsTheAddressToCopy)
     click(waiting.copyAddressButton());
     EXPECT_EQ(QGuiApplication::clipboard()->text(), address);
 
+    // 취소 takes the address away, and with it the message that points at it.
     click(waiting.cancelButton());
     QCoreApplication::processEvents();
     ASSERT_TRUE(section.signInCard());
     EXPECT_FALSE(section.signInCard()->addressLine()->isVisibleTo(&section));
+    EXPECT_FALSE(section.signInCard()->errorLabel()->isVisibleTo(&section));
+    EXPECT_EQ(section.signInCard()->errorLabel()->text(), QString());
 }
 
 // The desktop's URL handler is run as a process: one that exits with an error (xdg-open's 3, no

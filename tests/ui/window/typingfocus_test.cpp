@@ -14,12 +14,16 @@
 #include "ui/chat/homeview.h"
 #include "ui/design/controls/quorlinbutton.h"
 #include "ui/design/controls/quorlinsearchfield.h"
+#include "ui/detail/sourcedetailview.h"
+#include "ui/editors/richmemotextview.h"
 #include "ui/library/memoriesview.h"
 #include "ui/onboarding/onboardingflow.h"
 #include "ui/onboarding/onboardingview.h"
 #include "ui/palette/commandpaletteview.h"
 #include "ui/palette/paletteindexstore.h"
 #include "ui/sidebar/sidebarconversationlist.h"
+#include "ui/sidebar/sidebarframe.h"
+#include "ui/window/menus/heldkeys.h"
 #include "ui/window/panes/panearea.h"
 #include "ui/window/panes/paneview.h"
 #include "ui/window/routing/routedcontent.h"
@@ -99,6 +103,55 @@ protected:
         ASSERT_TRUE(focus) << "no focus for a key";
         QTest::keyClick(focus, key, modifiers);
     }
+    // Keys sent at once, as a keyboard sends them while the program is busy: each to the focus
+    // owner of that moment, else to the active window, whose focus it would be.
+    static void typeNow(const QString &text)
+    {
+        for (QChar c : text) {
+            QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
+            ASSERT_TRUE(target) << "no window for " << QString(c).toStdString();
+            QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(c), Qt::NoModifier);
+        }
+    }
+    void seedMemo(const QString &id, const QString &title)
+    {
+        storage::Source memo;
+        memo.id = id;
+        memo.type = storage::SourceType::note;
+        memo.title = title;
+        memo.processingStatus = storage::ProcessingStatus::completed;
+        memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
+        ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
+    }
+    // Ctrl+K and the memo's title, until the memo is highlighted.
+    static void chooseMemoInPalette(MainWindow &window, quorlin::test::ManualDelayedCalls &calls,
+                                    const QString &id, const QString &title)
+    {
+        ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_K, Qt::ControlModifier));
+        settle();
+        ASSERT_TRUE(window.commandPalette());
+        ASSERT_NO_FATAL_FAILURE(typeAtFocus(title));
+        const palette::PaletteModel &model = window.commandPalette()->model();
+        const auto onMemo = [&] {
+            const int row = model.highlighted();
+            return row >= 0 && row < model.items().size() && model.items().at(row).id == QStringLiteral("memo:") + id;
+        };
+        for (int i = 0; i < 8 && !onMemo(); ++i) {
+            calls.advance(palette::PaletteModel::settleDelay);
+            settle();
+            if (!onMemo()) {
+                ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_Down));
+            }
+        }
+        ASSERT_TRUE(onMemo());
+    }
+    static QString memoText(MainWindow &window)
+    {
+        auto *page = qobject_cast<detail::SourceDetailView *>(activeScreen(window));
+        auto *text = page ? page->findChild<editors::RichMemoTextView *>() : nullptr;
+        return text ? text->toPlainText() : QStringLiteral("(no memo editor)");
+    }
+
     static void settle()
     {
         for (int i = 0; i < 3; ++i) {
@@ -199,6 +252,89 @@ TEST_F(TypingFocusTest, KeysAfterAConversationChosenInThePaletteGoToItsQuestionB
 
     ASSERT_NO_FATAL_FAILURE(typeAtFocus(QStringLiteral("다음 질문")));
     EXPECT_EQ(chat->inputView()->text(), QStringLiteral("다음 질문")) << focusPath().toStdString();
+}
+
+// Keys typed before the chosen screen is ready land in its text box, in order: a memo chosen in
+// the palette (its row is read on a worker before its page is made, keys typed meanwhile wait),
+// and a conversation clicked in the sidebar while the keyboard was in the sidebar's filter or
+// nowhere.
+TEST_F(TypingFocusTest, KeysTypedBeforeTheChosenScreenIsReadyLandInItsBox)
+{
+    signIn();
+    seedMemo(QStringLiteral("m1"), QStringLiteral("분기 회의록"));
+    seedConversation();
+    enum class When { rightAfterReturn, afterAClickFromTheFilter, afterAClickWithNoFocus };
+    // A second conversation, so that each click opens one with an empty question box.
+    storage::Conversation lunch;
+    lunch.id = QStringLiteral("c2");
+    lunch.title = QStringLiteral("점심 약속");
+    lunch.createdAt = lunch.updatedAt = QDateTime::currentDateTimeUtc();
+    ASSERT_TRUE(state().conversationRepository().save(lunch).ok());
+    const struct {
+        const char *name;
+        When when;
+        QString conversation; // the one clicked
+    } cases[] = {
+        {"palette → memo, keys right after Return", When::rightAfterReturn, {}},
+        {"sidebar click → conversation, keyboard in the filter", When::afterAClickFromTheFilter, QStringLiteral("c1")},
+        {"sidebar click → conversation, keyboard nowhere", When::afterAClickWithNoFocus, QStringLiteral("c2")},
+    };
+    const QString typed = QStringLiteral("abc 다음");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto window = activeWindow();
+        installMenus(*window);
+        window->routeOpener().openRoute(workspace::AppRoute::home());
+        settle();
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return window->paletteIndex().generation() > 0; }));
+        switch (c.when) {
+        case When::rightAfterReturn:
+            ASSERT_NO_FATAL_FAILURE(chooseMemoInPalette(*window, m_calls, QStringLiteral("m1"), QStringLiteral("분기 회의록")));
+            // Return and the keys at once, before the event loop runs again: the page is made
+            // only once the worker's read of its row has come back through it.
+            ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_Return));
+            ASSERT_NO_FATAL_FAILURE(typeNow(typed));
+            EXPECT_TRUE(HeldKeys::isHolding());
+            break;
+        case When::afterAClickFromTheFilter:
+        case When::afterAClickWithNoFocus: {
+            window->sidebar()->selectTab(platform::SidebarDestination::convos);
+            sidebar::SidebarConversationRow *row = nullptr;
+            ASSERT_TRUE(quorlin::test::processEventsUntil([&] {
+                row = nullptr;
+                for (sidebar::SidebarConversationRow *shown : window->sidebar()->conversationList()->rows())
+                    if (shown->conversation().id == c.conversation)
+                        row = shown;
+                return row && row->isVisible();
+            }));
+            if (c.when == When::afterAClickFromTheFilter) {
+                window->sidebar()->filterField()->setFocus(Qt::MouseFocusReason);
+                ASSERT_TRUE(window->sidebar()->filterField()->isAncestorOf(QApplication::focusWidget())
+                            || window->sidebar()->filterField() == QApplication::focusWidget());
+            } else if (QWidget *focus = QApplication::focusWidget()) {
+                focus->clearFocus();
+            }
+            QTest::mouseClick(row, Qt::LeftButton, Qt::NoModifier, QPoint(20, row->height() / 2));
+            ASSERT_NO_FATAL_FAILURE(typeNow(typed));
+            break;
+        }
+        }
+        if (c.when == When::rightAfterReturn) {
+            ASSERT_TRUE(quorlin::test::processEventsUntil([&] {
+                return qobject_cast<detail::SourceDetailView *>(activeScreen(*window)) && !HeldKeys::isHolding();
+            })) << focusPath().toStdString();
+            settle();
+            EXPECT_EQ(memoText(*window), typed) << focusPath().toStdString();
+        } else {
+            settle();
+            auto *chat = qobject_cast<chat::ChatView *>(activeScreen(*window));
+            ASSERT_TRUE(chat) << focusPath().toStdString();
+            EXPECT_EQ(chat->model()->conversationId(), c.conversation);
+            EXPECT_EQ(chat->inputView()->text(), typed) << focusPath().toStdString();
+            EXPECT_EQ(window->sidebar()->filterField()->text(), QString());
+        }
+        expectFocusInScreen(*window);
+    }
 }
 
 // Ctrl+N, a question typed at once and Return; once the answer is in, a follow-up and Return: the follow-up

@@ -17,6 +17,8 @@
 #include <QApplication>
 #include <QTest>
 
+#include <functional>
+
 #include <X11/keysym.h>
 #include <xcb/xproto.h>
 
@@ -67,6 +69,43 @@ TEST_F(WindowManagerX11Test, RequestsShowAndActivateTheMainWindowOnlyWhenNoneIsV
     platform::AppCommands::instance().openMemoryWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     EXPECT_TRUE(main->isVisible());
+}
+
+// A minimized main window comes back when it is asked for: by a second start (which the relay
+// turns into AppCommands::openMemoryWindow, as the tray and the open-window shortcut are), by a
+// sign-in link, or by the tray's open command. It comes back as it was before: normal, or
+// maximized when it was.
+TEST_F(WindowManagerX11Test, AMinimizedMainWindowComesBackWhenAskedFor)
+{
+    struct Case {
+        const char *name;
+        bool maximized;
+        std::function<void(WindowManager &)> ask;
+    };
+    const Case cases[] = {
+        {"second start", false, [](WindowManager &) { platform::AppCommands::instance().openMemoryWindow(); }},
+        {"second start, maximized before", true,
+         [](WindowManager &) { platform::AppCommands::instance().openMemoryWindow(); }},
+        {"sign-in link", false, [](WindowManager &windows) { EXPECT_TRUE(windows.bringWindowForward()); }},
+        {"tray", false, [](WindowManager &windows) { windows.commands().openMainWindow(); }},
+    };
+    MainWindow *main = m_windows->mainWindow();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_windows->showMainWindow();
+        c.maximized ? main->showMaximized() : main->showNormal();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+        main->showMinimized();
+        ASSERT_TRUE(quorlin::test::x11RoundTrip());
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(main->isMinimized());
+
+        c.ask(*m_windows);
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !main->isMinimized(); }));
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_EQ(main->isMaximized(), c.maximized);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(main));
+    }
 }
 
 // A sign-in link comes back while another window has the focus and the main window shows the

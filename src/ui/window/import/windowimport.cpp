@@ -198,7 +198,7 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
             case capture::FileImportError::Kind::readFailed:
             case capture::FileImportError::Kind::legacyOffice: break;
             }
-            logWarning(QStringLiteral("Import failed for ") + QFileInfo(file).fileName()
+            logWarning(QStringLiteral("Import failed for ") + loggable(QFileInfo(file).fileName())
                        + QStringLiteral(": ") + imported.error().logText());
         }
         return outcome;

@@ -1,5 +1,6 @@
 #include "ui/window/menus/heldkeys.h"
 
+#include "platform/delayedcalls.h"
 #include "platform/threading.h"
 
 #include <QApplication>
@@ -10,7 +11,7 @@ namespace quorlin::ui::window {
 
 namespace {
 
-QPointer<HeldKeys> &running()
+QPointer<HeldKeys> &current()
 {
     static QPointer<HeldKeys> hold;
     return hold;
@@ -29,19 +30,51 @@ HeldKeys::~HeldKeys()
         QCoreApplication::instance()->removeEventFilter(this);
 }
 
-void HeldKeys::holdUntilHandled()
+HeldKeys &HeldKeys::running()
 {
     Q_ASSERT(isGuiThread());
-    if (!running())
-        running() = new HeldKeys;
-    HeldKeys *hold = running();
-    const int generation = ++hold->m_generation;
-    // The command's work was posted before this call, so it has run when this one comes.
+    if (!current())
+        current() = new HeldKeys;
+    return *current();
+}
+
+bool HeldKeys::isHolding()
+{
+    return !current().isNull();
+}
+
+void HeldKeys::holdUntilHandled()
+{
+    running().releaseWhenHandled();
+}
+
+std::shared_ptr<void> HeldKeys::holdUntilDropped()
+{
+    HeldKeys &hold = running();
+    ++hold.m_open;
+    // Whichever comes first, the drop or the bound, ends this hold; the other does nothing.
+    auto ended = std::make_shared<bool>(false);
+    const auto end = [self = QPointer<HeldKeys>(&hold), ended] {
+        if (*ended || !self)
+            return;
+        *ended = true;
+        --self->m_open;
+        self->releaseWhenHandled();
+    };
+    platform::DelayedCalls::system().callLater(longestHold, &hold, end);
+    return std::shared_ptr<void>(nullptr, [end](void *) { end(); });
+}
+
+void HeldKeys::releaseWhenHandled()
+{
+    const int generation = ++m_generation;
+    // Work posted before this call has run when this one comes.
     QMetaObject::invokeMethod(
-        hold,
-        [hold, generation] {
-            if (generation == hold->m_generation) // else a later command lengthened the hold
-                hold->release();
+        this,
+        [this, generation] {
+            // Else a later command lengthened the hold, or a screen is still awaited.
+            if (generation == m_generation && m_open == 0)
+                release();
         },
         Qt::QueuedConnection);
 }
@@ -49,7 +82,7 @@ void HeldKeys::holdUntilHandled()
 void HeldKeys::release()
 {
     QCoreApplication::instance()->removeEventFilter(this);
-    running() = nullptr;
+    current() = nullptr;
     const std::vector<std::unique_ptr<QEvent>> held = std::move(m_held);
     for (const std::unique_ptr<QEvent> &event : held) {
         QWidget *target = QApplication::focusWidget();

@@ -2,6 +2,7 @@
 
 #include <QObject>
 
+#include <chrono>
 #include <memory>
 #include <vector>
 
@@ -15,18 +16,28 @@ namespace quorlin::ui::window {
 // while the program was busy starting up) would otherwise reach the old focus owner before the
 // view the command opens is there: text pasted after Ctrl+K went to the library's search field.
 //
-// The hold ends once the events posted by then have been delivered; a command during a hold
-// lengthens it. Held are key presses, releases and input-method text sent to widgets; a key that
-// is a shortcut still acts at once (Ctrl+T twice opens two tabs), since the shortcut map takes
-// it before any widget sees it.
+// The hold ends once the events posted by then have been delivered and no hold taken with
+// holdUntilDropped() is left; a command during a hold lengthens it. Held are key presses,
+// releases and input-method text sent to widgets; a key that is a shortcut still acts at once
+// (Ctrl+T twice opens two tabs), since the shortcut map takes it before any widget sees it.
 //
 // GUI thread only.
 class HeldKeys : public QObject {
     Q_OBJECT
 
 public:
+    // The longest a hold of holdUntilDropped() keeps the keys from the user, should the screen
+    // it waits for never come.
+    static constexpr std::chrono::milliseconds longestHold{10000};
+
     // Starts holding, or holds on for longer when a hold is under way.
     static void holdUntilHandled();
+    // Starts holding, or joins the hold under way, until the returned value is destroyed (its
+    // last copy) or longestHold has passed; from then on as holdUntilHandled(). For work that
+    // ends later than the events posted now: a screen made once a read on a worker is back.
+    [[nodiscard]] static std::shared_ptr<void> holdUntilDropped();
+    // Whether keys are being held now (tests).
+    static bool isHolding();
     ~HeldKeys() override;
 
 protected:
@@ -34,10 +45,13 @@ protected:
 
 private:
     HeldKeys();
+    static HeldKeys &running();
+    void releaseWhenHandled();
     void release();
 
     std::vector<std::unique_ptr<QEvent>> m_held;
     int m_generation = 0;
+    int m_open = 0; // holds of holdUntilDropped() not dropped yet
 };
 
 } // namespace quorlin::ui::window

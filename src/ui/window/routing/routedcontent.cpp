@@ -121,8 +121,18 @@ void RoutedContent::showPage(QWidget *page)
 void RoutedContent::showScreen(const AppRoute &route)
 {
     const ScreenContext made = context(route);
+    m_loading = false;
     showPage(m_setup.screens ? m_setup.screens->build(made, this) : ScreenFactory().build(made, this));
     ++m_builds;
+    // Dropped once the screen has been shown, so what its show posted (its editor taking the
+    // focus) runs first.
+    m_keptUntilBuilt.clear();
+}
+
+void RoutedContent::keepUntilBuilt(std::shared_ptr<void> token)
+{
+    if (m_loading)
+        m_keptUntilBuilt.push_back(std::move(token));
 }
 
 void RoutedContent::readMemoThenShow(const AppRoute &route)
@@ -134,6 +144,7 @@ void RoutedContent::readMemoThenShow(const AppRoute &route)
     auto *column = new QVBoxLayout(loading);
     column->addWidget(new library::Spinner, 0, Qt::AlignCenter);
     showPage(loading);
+    m_loading = true;
     const int read = m_reads;
     storage::DatabaseQueue *queue = &m_setup.appState->sourceRepository().dbQueue();
     const QString id = route.sourceRecord()->id;

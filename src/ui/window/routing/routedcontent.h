@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 namespace quorlin::app {
 class AppState;
@@ -94,6 +95,11 @@ public:
 
     // Looks at the active tab again and makes a new screen when the identity changed.
     void refresh();
+    // Whether the pane shows the loading page while its memo is read.
+    bool isLoading() const { return m_loading; }
+    // Keeps token until the next screen of the pane has been made (the one being read while it
+    // is loading), or the pane goes; drops it at once when nothing is being read.
+    void keepUntilBuilt(std::shared_ptr<void> token);
 
     // Navigation inside the active tab; each retitles the tab by the lookups. A route's
     // hand-over is kept for its screen and delivered (deliverHandOver), the tab stores the route
@@ -143,7 +149,9 @@ private:
     QString m_identity;
     QString m_librarySearch;
     bool m_built = false;
+    bool m_loading = false;
     int m_builds = 0;
+    std::vector<std::shared_ptr<void>> m_keptUntilBuilt;
     // Counts the pane's screen changes; a memo read whose count is no longer current is dropped.
     int m_reads = 0;
     QFuture<void> m_memoRead;

@@ -30,6 +30,7 @@
 #include "ui/window/routing/areaservices.h"
 #include "ui/window/status/modelstatusindicator.h"
 #include "ui/window/shell/overlaylayer.h"
+#include "ui/window/menus/heldkeys.h"
 #include "ui/window/panes/panearea.h"
 #include "ui/window/panes/paneview.h"
 #include "ui/window/routing/routedcontent.h"
@@ -106,7 +107,6 @@ MainWindow::MainWindow(Setup setup, QWidget *parent)
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_state.appState);
-    // CaptureCoordinator::handleOpenMemory finds the main window by this name.
     setObjectName(isMain() ? QStringLiteral("mainWindow")
                            : QStringLiteral("tornWindow-") + m_state.windowId.text());
     setWindowTitle(QStringLiteral("Quorlin"));
@@ -166,9 +166,9 @@ void MainWindow::buildRow()
 
     m_sidebarLayout = new sidebar::SidebarLayout(this);
     sidebar::SidebarFrame::Navigation navigation;
-    navigation.openConversation = [this](const QString &id) {
-        m_routes->openRoute(workspace::AppRoute::chat(id));
-    };
+    // A conversation opened from the sidebar is one to type into: a click on its row leaves the
+    // keyboard where it was, often nowhere.
+    navigation.openConversation = [this](const QString &id) { openForTyping(workspace::AppRoute::chat(id)); };
     navigation.openSource = [this](const storage::Source &source) {
         m_routes->openRoute(workspace::AppRoute::source(source));
     };
@@ -450,15 +450,27 @@ void MainWindow::paletteChosen(const palette::PaletteItem &item)
         [this](const auto &payload) {
             using Payload = std::decay_t<decltype(payload)>;
             if constexpr (std::is_same_v<Payload, storage::Wiki>)
-                m_routes->openRoute(workspace::AppRoute::wikiDetail(payload));
+                openForTyping(workspace::AppRoute::wikiDetail(payload));
             else if constexpr (std::is_same_v<Payload, storage::Source>)
-                m_routes->openRoute(workspace::AppRoute::source(payload));
+                openForTyping(workspace::AppRoute::source(payload));
             else if constexpr (std::is_same_v<Payload, storage::Conversation>)
-                m_routes->openRoute(workspace::AppRoute::chat(payload.id));
+                openForTyping(workspace::AppRoute::chat(payload.id));
             else
                 m_routes->runPaletteCommand(payload);
         },
         item.payload);
+}
+
+void MainWindow::openForTyping(const workspace::AppRoute &route)
+{
+    // Typed right after the choice, keys would reach the closing palette, the loading page of a
+    // memo (whose row is read on a worker first) or nobody.
+    std::shared_ptr<void> hold = HeldKeys::holdUntilDropped();
+    m_routes->openRoute(route);
+    focusActivePane();
+    PaneView *pane = m_paneTree ? m_paneTree->paneView(m_state.windowTabs->activePane()) : nullptr;
+    if (pane)
+        pane->routedContent()->keepUntilBuilt(std::move(hold));
 }
 
 void MainWindow::syncOnboardingCard(bool shown, bool tour)

@@ -250,6 +250,9 @@ private:
     void syncPalette(bool shown);
     // The palette's choice: hides the palette, then opens the item or runs the command.
     void paletteChosen(const palette::PaletteItem &item);
+    // Opens route in the active pane with the keyboard in its screen (its text box, when it
+    // names one); keys typed until that screen is made are held and handed to it then.
+    void openForTyping(const workspace::AppRoute &route);
     // Makes the onboarding card of a layer when it shows and drops it when it hides.
     void syncOnboardingCard(bool shown, bool tour);
 

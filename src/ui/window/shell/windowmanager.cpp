@@ -20,6 +20,20 @@
 
 namespace quorlin::ui::window {
 
+namespace {
+
+// Shows window above the others. A minimized window would stay an icon through show() and
+// raise(): it comes back as it was before (maximized or full screen stay so).
+void bringToFront(QWidget &window)
+{
+    if (window.isMinimized())
+        window.setWindowState(window.windowState() & ~Qt::WindowMinimized);
+    window.show();
+    window.raise();
+}
+
+} // namespace
+
 // The workspace's view of one window on screen. It keeps the last frame it saw, so a closed
 // window still answers where it was. The frame is the window's client geometry, the rectangle
 // setGeometry() takes back, so a restored window does not move by its decoration each launch.
@@ -169,8 +183,7 @@ void WindowManager::showMainWindow()
     MainWindow *main = mainWindow();
     if (!main)
         return;
-    main->show();
-    main->raise();
+    bringToFront(*main);
     main->activateWindow();
     reopenTornWindows();
 }
@@ -187,8 +200,7 @@ MainWindow *WindowManager::openWindow(const workspace::WindowId &id)
         window = makeWindow(id);
     if (!window)
         return nullptr;
-    window->show();
-    window->raise();
+    bringToFront(*window);
     return window;
 }
 
@@ -225,7 +237,7 @@ bool WindowManager::bringWindowForward()
     }
     if (!target)
         return false;
-    target->raise();
+    bringToFront(*target);
     target->activateWindow();
     return true;
 }
