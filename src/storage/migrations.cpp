@@ -313,6 +313,11 @@ WHERE markdown_path IS NOT NULL)")});
     addScript(migrator, QStringLiteral("v26-source-order"),
               {QStringLiteral("CREATE INDEX idx_source_captured ON source(captured_at, id)"),
                QStringLiteral("CREATE INDEX idx_source_status ON source(processing_status, captured_at)")});
+
+    // The sidebar counts the memos of every folder at each read, and reads an opened folder's
+    // memos alone: without it each count scanned the whole table, bodies and all.
+    addScript(migrator, QStringLiteral("v27-source-folder"),
+              {QStringLiteral("CREATE INDEX idx_source_folder ON source(folder)")});
 }
 
 Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(const QString &path)

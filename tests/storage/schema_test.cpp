@@ -171,6 +171,7 @@ const std::map<QString, std::pair<QString, QStringList>> &expectedIndexes()
         {"idx_source_keyword_row_source", {"source_keyword_row", {"source_id"}}},
         {"idx_source_captured", {"source", {"captured_at", "id"}}},
         {"idx_source_status", {"source", {"processing_status", "captured_at"}}},
+        {"idx_source_folder", {"source", {"folder"}}},
     };
     return indexes;
 }
@@ -346,7 +347,8 @@ TEST_F(SchemaTest, RecordsAllMigrationsInOrderAndReopeningAppliesNothing)
         "v14-version-number", "v15-wiki-embedding-chunk", "v16-markdown-error",
         "v17-markdown-progress", "v18-wiki-markdown-error", "v19-typed-folders",
         "v20-wiki-folder", "v21-source-fts", "v22-source-folder", "v23-source-title-edited",
-        "v24-source-bigram", "v25-source-bigram-fill", "v26-source-order"};
+        "v24-source-bigram", "v25-source-bigram-fill", "v26-source-order",
+        "v27-source-folder"};
     EXPECT_EQ(DatabaseMigrator::appliedIdentifiers(*m_queue).valueOr({}), expected);
 
     const QString schemaSql = QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master");
