@@ -314,8 +314,9 @@ WHERE markdown_path IS NOT NULL)")});
               {QStringLiteral("CREATE INDEX idx_source_captured ON source(captured_at, id)"),
                QStringLiteral("CREATE INDEX idx_source_status ON source(processing_status, captured_at)")});
 
-    // The library counts the memos of each folder before it has read them all: one pass over
-    // this index instead of over every row's bodies.
+    // The library and the sidebar count the memos of each folder before they have read them,
+    // and the sidebar reads an opened folder's memos alone: without this index each count
+    // scanned the whole table, bodies and all.
     addScript(migrator, QStringLiteral("v27-source-folder"),
               {QStringLiteral("CREATE INDEX idx_source_folder ON source(folder)")});
 }

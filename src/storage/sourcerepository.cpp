@@ -45,12 +45,15 @@ std::optional<Source> readable(const QVariantMap &row, Decode decode)
     }
 }
 
-// Reads each fetched row with decode, leaving out the rows that cannot be read.
+// Reads each fetched row with decode, leaving out the rows that cannot be read; rowsRead, when
+// given, counts every row fetched, the left-out ones too.
 template <typename Decode>
-QList<Source> decodedRows(SqlStatement &statement, Decode decode)
+QList<Source> decodedRows(SqlStatement &statement, Decode decode, int *rowsRead = nullptr)
 {
     QList<Source> result;
     while (statement.next()) {
+        if (rowsRead)
+            ++*rowsRead;
         if (std::optional<Source> source = readable(statement.row(), decode))
             result.append(std::move(*source));
     }
@@ -153,12 +156,13 @@ QString listRowSelect(SourceRepository::BodyHead head = SourceRepository::BodyHe
 }
 
 QList<Source> fetchListRows(SqlConnection &db, const QString &rest, const QVariantList &args = {},
-                            SourceRepository::BodyHead head = SourceRepository::BodyHead::read)
+                            SourceRepository::BodyHead head = SourceRepository::BodyHead::read,
+                            int *rowsRead = nullptr)
 {
     // Row by row, as fetch() does.
     SqlStatement statement = db.prepare(listRowSelect(head) + rest);
     statement.bindAll(args);
-    return decodedRows(statement, &Source::fromListRow);
+    return decodedRows(statement, &Source::fromListRow, rowsRead);
 }
 
 } // namespace
@@ -189,7 +193,8 @@ namespace {
 // or empty), with its arguments first.
 QList<Source> listPage(SqlConnection &db, SourceRepository::ListPageOrder order, const Source *after,
                        const QString &scope, QVariantList args, int limit,
-                       SourceRepository::BodyHead head = SourceRepository::BodyHead::read)
+                       SourceRepository::BodyHead head = SourceRepository::BodyHead::read,
+                       int *rowsRead = nullptr)
 {
     using Order = SourceRepository::ListPageOrder;
     // The key of each order as a row value, so "after the last row" is one comparison.
@@ -218,19 +223,42 @@ QList<Source> listPage(SqlConnection &db, SourceRepository::ListPageOrder order,
         rest = QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + u' ';
     rest += QStringLiteral("ORDER BY %1 LIMIT ?").arg(sort);
     args << limit;
-    return fetchListRows(db, rest, args, head);
+    return fetchListRows(db, rest, args, head, rowsRead);
+}
+
+// A piece of a walk by id: scope (empty, or a condition followed by "AND ") narrows the rows.
+// lastId, when given, is the id of the last row fetched, one that could not be read included,
+// so that the next piece starts after it.
+QList<Source> listRowsAfterId(SqlConnection &db, const QString &scope, const QString &afterId,
+                              int limit, int *rowsRead, QString *lastId)
+{
+    SqlStatement statement = db.prepare(listRowSelect() + QStringLiteral("WHERE ") + scope
+                                        + QStringLiteral("id > ? ORDER BY id LIMIT ?"));
+    statement.bindAll({afterId, limit});
+    QList<Source> result;
+    while (statement.next()) {
+        if (rowsRead)
+            ++*rowsRead;
+        const QVariantMap row = statement.row();
+        if (lastId)
+            *lastId = row.value(Source::Columns::id).toString();
+        if (std::optional<Source> source = readable(row, &Source::fromListRow))
+            result.append(std::move(*source));
+    }
+    return result;
 }
 
 } // namespace
 
 QList<Source> SourceRepository::fetchUnfiledListPage(SqlConnection &db, ListPageOrder order,
                                                     const Source *after,
-                                                    const QStringList &excluded, int limit)
+                                                    const QStringList &excluded, int limit,
+                                                    int *rowsRead)
 {
     return listPage(db, order, after,
                     QStringLiteral("(folder IS NULL OR folder = '') "
                                    "AND id NOT IN (SELECT value FROM json_each(?))"),
-                    {recordrow::jsonArrayText(excluded)}, limit);
+                    {recordrow::jsonArrayText(excluded)}, limit, BodyHead::read, rowsRead);
 }
 
 QList<Source> SourceRepository::fetchListPage(SqlConnection &db, ListPageOrder order,
@@ -253,16 +281,6 @@ QHash<QString, std::optional<QString>> SourceRepository::bodyHeads(SqlConnection
     return heads;
 }
 
-QHash<QString, int> SourceRepository::countsByFolder(SqlConnection &db)
-{
-    SqlStatement statement = db.prepare(QStringLiteral(
-        "SELECT folder, COUNT(*) FROM source WHERE folder IS NOT NULL AND folder <> '' GROUP BY folder"));
-    QHash<QString, int> counts;
-    while (statement.next())
-        counts.insert(statement.value(0).toString(), statement.value(1).toInt());
-    return counts;
-}
-
 int SourceRepository::countUnfiled(SqlConnection &db, const QStringList &excluded)
 {
     SqlStatement statement = db.prepare(
@@ -273,12 +291,36 @@ int SourceRepository::countUnfiled(SqlConnection &db, const QStringList &exclude
 }
 
 QList<Source> SourceRepository::fetchUnfiledListRowsAfterId(SqlConnection &db,
-                                                            const QString &afterId, int limit)
+                                                            const QString &afterId, int limit,
+                                                            int *rowsRead, QString *lastId)
 {
-    return fetchListRows(db,
-                         QStringLiteral("WHERE (folder IS NULL OR folder = '') AND id > ? "
-                                        "ORDER BY id LIMIT ?"),
-                         {afterId, limit});
+    return listRowsAfterId(db, QStringLiteral("(folder IS NULL OR folder = '') AND "), afterId,
+                           limit, rowsRead, lastId);
+}
+
+QList<Source> SourceRepository::fetchListRowsAfterId(SqlConnection &db, const QString &afterId,
+                                                     int limit, int *rowsRead, QString *lastId)
+{
+    return listRowsAfterId(db, QString(), afterId, limit, rowsRead, lastId);
+}
+
+QList<Source> SourceRepository::fetchFolderListRows(SqlConnection &db, const QStringList &folders)
+{
+    return fetchListRows(db, QStringLiteral("WHERE folder IN (SELECT value FROM json_each(?)) "
+                                            "ORDER BY captured_at DESC"),
+                         {recordrow::jsonArrayText(folders)});
+}
+
+QHash<QString, int> SourceRepository::countByFolder(SqlConnection &db, const QStringList &excluded)
+{
+    SqlStatement statement = db.prepare(
+        QStringLiteral("SELECT folder, COUNT(*) FROM source WHERE folder IS NOT NULL AND folder <> '' "
+                       "AND id NOT IN (SELECT value FROM json_each(?)) GROUP BY folder"));
+    statement.bind(1, recordrow::jsonArrayText(excluded));
+    QHash<QString, int> counts;
+    while (statement.next())
+        counts.insert(statement.value(0).toString(), statement.value(1).toInt());
+    return counts;
 }
 
 std::optional<Source> SourceRepository::listRow(SqlConnection &db, const QString &id)

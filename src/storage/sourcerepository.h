@@ -85,9 +85,11 @@ public:
     // Up to limit light rows of the memos in no folder that come after `after` in order (from
     // the first when null), leaving out the ids in excluded. Reading on from the last row of
     // the previous page, a page neither repeats nor skips a row when others change meanwhile.
+    // rowsRead, when given, counts the rows fetched, those left out as unreadable too: a page
+    // is the last one only when fewer than limit were fetched.
     static QList<Source> fetchUnfiledListPage(SqlConnection &db, ListPageOrder order,
                                               const Source *after, const QStringList &excluded,
-                                              int limit);
+                                              int limit, int *rowsRead = nullptr);
     // Whether a list read brings each row's body head, or leaves it absent for bodyHeads() to
     // read for the rows that are shown (a list of 100 000 memos shows a few dozen).
     enum class BodyHead { read, left };
@@ -98,15 +100,23 @@ public:
     // The body heads of a list row (Source::bodyHead) of the memos with those ids, by id: none
     // for a memo without a body; an id without a memo is left out.
     static QHash<QString, std::optional<QString>> bodyHeads(SqlConnection &db, const QStringList &ids);
-    // How many memos each folder holds directly, by folder path (memos in no folder, and those
-    // filed under the empty path, left out): one pass over the folder index.
-    static QHash<QString, int> countsByFolder(SqlConnection &db);
     // How many memos are in no folder, leaving out the ids in excluded.
     static int countUnfiled(SqlConnection &db, const QStringList &excluded);
     // Up to limit light rows of the memos in no folder whose id sorts after afterId, by id: a
     // walk over all of them in pieces, in no order a list shows.
+    // rowsRead counts the rows fetched and lastId is the last one's id, unreadable rows included,
+    // so that a walk neither ends early nor stops at such a row.
     static QList<Source> fetchUnfiledListRowsAfterId(SqlConnection &db, const QString &afterId,
-                                                     int limit);
+                                                     int limit, int *rowsRead = nullptr,
+                                                     QString *lastId = nullptr);
+    // The same over every memo, filed or not.
+    static QList<Source> fetchListRowsAfterId(SqlConnection &db, const QString &afterId, int limit,
+                                              int *rowsRead = nullptr, QString *lastId = nullptr);
+    // The light rows of the memos filed directly in those folders, newest capture first.
+    static QList<Source> fetchFolderListRows(SqlConnection &db, const QStringList &folders);
+    // How many memos are filed directly in each folder (none for a folder without memos),
+    // leaving out the ids in excluded.
+    static QHash<QString, int> countByFolder(SqlConnection &db, const QStringList &excluded);
     // The light row with that id; none when there is none.
     static std::optional<Source> listRow(SqlConnection &db, const QString &id);
     // The ids, newest capture first, of the sources whose title, content, summary, OCR text,

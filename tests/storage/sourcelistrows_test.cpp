@@ -360,10 +360,10 @@ TEST_F(SourceListRowsTest, CountsByFolderCountEachFolderOwnMemosThroughItsIndex)
     const auto counts = m_queue->read([&](SqlConnection &db) {
         SqlStatement explain = db.prepare(QStringLiteral(
             "EXPLAIN QUERY PLAN SELECT folder, COUNT(*) FROM source WHERE folder IS NOT NULL "
-            "AND folder <> '' GROUP BY folder"));
+            "AND folder <> '' AND id NOT IN (SELECT value FROM json_each('[]')) GROUP BY folder"));
         while (explain.next())
             plan.append(explain.value(3).toString());
-        return SourceRepository::countsByFolder(db);
+        return SourceRepository::countByFolder(db, {});
     });
     ASSERT_TRUE(counts.ok());
     EXPECT_EQ(counts.value(), (QHash<QString, int>{{QStringLiteral("일"), 2},

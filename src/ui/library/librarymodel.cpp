@@ -746,7 +746,7 @@ void LibraryModel::readFirstTurn(storage::DatabaseQueue &queue, bool withMembers
         turn.page = SourceRepository::fetchListPage(db, SourceRepository::ListPageOrder::newestCapture,
                                                     nullptr, firstPageRows,
                                                     SourceRepository::BodyHead::read);
-        turn.folderCounts = SourceRepository::countsByFolder(db);
+        turn.folderCounts = SourceRepository::countByFolder(db, {});
         if (withMembership) {
             // A failed membership read leaves the rows shown.
             try {

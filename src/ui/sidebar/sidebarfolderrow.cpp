@@ -80,7 +80,7 @@ bool SidebarFolderRow::isExpanded() const
 bool SidebarFolderRow::hasContent() const
 {
     return (m_services.folders && m_services.folders->hasChildren(m_path))
-           || !m_context.filed.value(m_path).isEmpty();
+           || m_context.folderTotals.value(m_path) > 0;
 }
 
 design::QuorlinIconButton *SidebarFolderRow::newMemoButton() const

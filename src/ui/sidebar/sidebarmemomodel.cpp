@@ -6,6 +6,7 @@
 #include "platform/workpool.h"
 #include "storage/sourcerepository.h"
 
+#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
@@ -45,15 +46,23 @@ SidebarMemoModel::Tables SidebarMemoModel::tabulate(QList<Source> filed, QList<S
     for (QList<Source> &group : made.filed)
         workspace::sortMemos(group, order);
     for (auto group = made.filed.cbegin(); group != made.filed.cend(); ++group) {
-        // A memo filed under the empty text is in no folder's count.
-        if (group.key().isEmpty())
-            continue;
         for (const Source &source : group.value())
             made.folderOfMemo.insert(source.id, group.key());
-        for (const QString &folder : countedFolders(group.key()))
-            made.folderTotals[folder] += int(group.value().size());
     }
     return made;
+}
+
+QHash<QString, int> SidebarMemoModel::totalsOf(const QHash<QString, int> &folderCounts)
+{
+    QHash<QString, int> totals;
+    for (auto count = folderCounts.cbegin(); count != folderCounts.cend(); ++count) {
+        // A memo filed under the empty text is in no folder's count.
+        if (count.key().isEmpty())
+            continue;
+        for (const QString &folder : countedFolders(count.key()))
+            totals[folder] += count.value();
+    }
+    return totals;
 }
 
 struct SidebarMemoModel::Shared {
@@ -83,27 +92,35 @@ std::optional<PageOrder> sidebarPageOrder(workspace::SortOrder order)
     return std::nullopt;
 }
 
-// Walks every memo in no folder, a piece at a time with the database let go between pieces,
-// handing each piece (hidden memos left out) to take. False when stopped (asked before each
-// piece) or a read failed.
+// Which memos a walk covers.
+enum class WalkScope { unfiled, every };
+
+// Walks every memo in no folder (or every memo), a piece at a time with the database let go
+// between pieces, handing each piece (hidden memos left out) to take. A row that cannot be
+// decoded is passed over without ending the walk. False when stopped (asked before each piece)
+// or a read failed.
 template <typename Stop, typename Take>
-bool walkSidebarRootMemos(const Stop &stopped, const SidebarMemoModel::Reads &reads,
-                          int pieceSize, const QSet<QString> &hidden, Take take)
+bool walkSidebarMemos(const Stop &stopped, const SidebarMemoModel::Reads &reads, WalkScope scope,
+                      int pieceSize, const QSet<QString> &hidden, Take take)
 {
     QString afterId;
     while (!stopped()) {
         QList<Source> piece;
+        int fetched = 0;
         const bool read = reads.memos([&](storage::SqlConnection &db) {
-            if (!stopped())
-                piece = storage::SourceRepository::fetchUnfiledListRowsAfterId(db, afterId,
-                                                                              pieceSize);
+            if (stopped())
+                return;
+            piece = scope == WalkScope::unfiled
+                        ? storage::SourceRepository::fetchUnfiledListRowsAfterId(db, afterId, pieceSize,
+                                                                                &fetched, &afterId)
+                        : storage::SourceRepository::fetchListRowsAfterId(db, afterId, pieceSize,
+                                                                         &fetched, &afterId);
         });
         if (!read || stopped())
             return false;
-        if (piece.isEmpty())
+        if (fetched == 0)
             return true;
-        afterId = piece.last().id;
-        const bool last = piece.size() < pieceSize;
+        const bool last = fetched < pieceSize;
         piece.removeIf([&hidden](const Source &memo) { return hidden.contains(memo.id); });
         take(std::move(piece));
         if (last)
@@ -128,7 +145,8 @@ std::optional<std::pair<QList<Source>, int>> sidebarTitlePage(const std::atomic<
         workspace::sortMemos(kept, workspace::SortOrder::title);
     };
     const auto stop = [&stopped] { return stopped.load(); };
-    const bool walked = walkSidebarRootMemos(stop, reads, pieceSize, hidden, [&](QList<Source> piece) {
+    const bool walked = walkSidebarMemos(stop, reads, WalkScope::unfiled, pieceSize, hidden,
+                                         [&](QList<Source> piece) {
         total += int(piece.size());
         kept += std::move(piece);
         // A page keeps only its rows while walking; all of them are sorted once at the end.
@@ -290,19 +308,24 @@ void SidebarMemoModel::flush()
         m_searchWanted = !m_search.isEmpty();
         const int pageSize = m_setup.pageSize;
         const int firstRows = m_wanted == all ? std::max(pageSize, int(m_rows.size())) : m_wanted;
+        m_foldersWanted.clear();
+        const QStringList open(m_open.cbegin(), m_open.cend());
         startRead<std::optional<Tables>>(
-            [shared, hidden, order = m_order, firstRows, pageSize]() -> std::optional<Tables> {
+            [shared, hidden, order = m_order, firstRows, pageSize, open]() -> std::optional<Tables> {
                 QList<Source> filed;
                 QList<Source> root;
+                QHash<QString, int> counts;
                 int total = 0;
                 const std::optional<PageOrder> pageOrder = sidebarPageOrder(order);
                 const bool read = shared->reads.memos([&](storage::SqlConnection &db) {
                     if (shared->stopped)
                         return;
-                    filed = storage::SourceRepository::fetchFiledListRows(db);
+                    const QStringList excluded = sidebarHiddenList(hidden);
+                    counts = storage::SourceRepository::countByFolder(db, excluded);
+                    if (!open.isEmpty())
+                        filed = storage::SourceRepository::fetchFolderListRows(db, open);
                     if (!pageOrder)
                         return;
-                    const QStringList excluded = sidebarHiddenList(hidden);
                     total = storage::SourceRepository::countUnfiled(db, excluded);
                     root = storage::SourceRepository::fetchUnfiledListPage(db, *pageOrder, nullptr,
                                                                            excluded, firstRows);
@@ -320,6 +343,8 @@ void SidebarMemoModel::flush()
                 }
                 Tables made = tabulate(std::move(filed), std::move(root), hidden, order);
                 made.rootTotal = total;
+                made.folderTotals = totalsOf(counts);
+                made.folderCounts = std::move(counts);
                 return made;
             },
             [this](std::optional<Tables> tables) {
@@ -347,6 +372,32 @@ void SidebarMemoModel::flush()
             });
         return;
     }
+    if (!m_foldersWanted.isEmpty()) {
+        const QStringList folders(m_foldersWanted.cbegin(), m_foldersWanted.cend());
+        m_foldersWanted.clear();
+        using FolderRead = std::optional<std::pair<QList<Source>, QHash<QString, int>>>;
+        startRead<FolderRead>(
+            [shared, hidden, folders]() -> FolderRead {
+                QList<Source> rows;
+                QHash<QString, int> counts;
+                const bool read = shared->reads.memos([&](storage::SqlConnection &db) {
+                    if (shared->stopped)
+                        return;
+                    rows = storage::SourceRepository::fetchFolderListRows(db, folders);
+                    counts = storage::SourceRepository::countByFolder(db, sidebarHiddenList(hidden));
+                });
+                if (!read || shared->stopped)
+                    return std::nullopt;
+                rows.removeIf([&hidden](const Source &memo) { return hidden.contains(memo.id); });
+                return std::pair{std::move(rows), std::move(counts)};
+            },
+            [this, folders](FolderRead read) {
+                // A failed read shows the folder empty until the next change or reload mends it.
+                if (read)
+                    finishFolderRead(folders, std::move(read->first), read->second);
+            });
+        return;
+    }
     if (m_searchWanted) {
         m_searchWanted = false;
         const QString text = m_search;
@@ -357,8 +408,8 @@ void SidebarMemoModel::flush()
                 const auto stop = [&shared, search] {
                     return shared->stopped || shared->searches != search;
                 };
-                const bool walked = walkSidebarRootMemos(stop, shared->reads, pageSize, hidden,
-                                                         [&](QList<Source> piece) {
+                const bool walked = walkSidebarMemos(stop, shared->reads, WalkScope::every, pageSize,
+                                                     hidden, [&](QList<Source> piece) {
                     for (Source &memo : piece)
                         if (memo.displayTitle().toLower().contains(text))
                             found.append(std::move(memo));
@@ -371,10 +422,6 @@ void SidebarMemoModel::flush()
                 // A text changed meanwhile has its own search queued.
                 if (!found || text != m_search)
                     return;
-                for (const QList<Source> &group : std::as_const(m_tables.filed))
-                    for (const Source &memo : group)
-                        if (memo.displayTitle().toLower().contains(text))
-                            found->append(memo);
                 workspace::sortMemos(*found, workspace::SortOrder::captured);
                 workspace::sortMemos(*found, m_order);
                 m_searchResults = std::move(*found);
@@ -390,37 +437,47 @@ void SidebarMemoModel::flush()
     const qsizetype offset = m_rows.size();
     const int pageSize = m_setup.pageSize;
     const int limit = std::min(missing, pageSize);
-    startRead<std::optional<QList<Source>>>(
+    // The rows of a page and how many the database gave (rows it could not decode among them).
+    using Page = std::optional<std::pair<QList<Source>, int>>;
+    startRead<Page>(
         [shared, hidden, order = m_order, after, offset, limit, wanted = m_wanted, missing,
-         pageSize]() -> std::optional<QList<Source>> {
+         pageSize]() -> Page {
             const std::optional<PageOrder> pageOrder = sidebarPageOrder(order);
             if (!pageOrder) {
                 // Each title page walks every memo: the rest of them is taken in one walk.
                 auto page = sidebarTitlePage(shared->stopped, shared->reads, pageSize, hidden,
                                              offset, wanted == all ? all : missing);
-                return page ? std::optional(page->first) : std::nullopt;
+                if (!page)
+                    return std::nullopt;
+                const int kept = int(page->first.size());
+                return std::pair{std::move(page->first), kept};
             }
             QList<Source> rows;
+            int fetched = 0;
             const bool read = shared->reads.memos([&](storage::SqlConnection &db) {
                 if (!shared->stopped)
                     rows = storage::SourceRepository::fetchUnfiledListPage(
-                        db, *pageOrder, after ? &*after : nullptr, sidebarHiddenList(hidden), limit);
+                        db, *pageOrder, after ? &*after : nullptr, sidebarHiddenList(hidden), limit,
+                        &fetched);
             });
             if (!read || shared->stopped)
                 return std::nullopt;
-            return rows;
+            return std::pair{std::move(rows), fetched};
         },
-        [this, limit, title = !sidebarPageOrder(m_order)](std::optional<QList<Source>> rows) {
-            if (!rows) {
+        [this, limit, title = !sidebarPageOrder(m_order)](Page page) {
+            if (!page) {
                 // Not asked again until the next change: a failing read would repeat at once.
                 m_tables.rootTotal = int(m_rows.size());
                 Q_EMIT rootTotalChanged();
                 return;
             }
-            const qsizetype added = appendPage(*rows);
+            const QList<Source> &rows = page->first;
+            const qsizetype added = appendPage(rows);
             // A page of rows all held already (read while their change was on its way) ends
-            // the reading too, rather than asking for the same page again.
-            const bool ended = (!title && rows->size() < limit) || (added == 0 && !rows->isEmpty());
+            // the reading too, rather than asking for the same page again; so does a full page of
+            // rows none of which could be decoded, which would be read again and again.
+            const bool ended = (!title && page->second < limit) || (added == 0 && !rows.isEmpty())
+                               || (added == 0 && page->second > 0);
             if (ended || (title && missingRows() > 0)) {
                 // The memos ran out before the count said: the count follows what is there.
                 m_tables.rootTotal = int(m_rows.size());
@@ -449,8 +506,20 @@ qsizetype SidebarMemoModel::appendPage(const QList<Source> &rows)
 void SidebarMemoModel::finishRead()
 {
     m_reading = false;
-    if (std::exchange(m_flushAgain, false) || m_searchWanted || (m_loaded && missingRows() > 0))
+    if (std::exchange(m_flushAgain, false) || m_searchWanted || !m_foldersWanted.isEmpty()) {
         flush();
+        return;
+    }
+    if (!m_loaded || missingRows() == 0 || m_pageQueued)
+        return;
+    // The next page waits for the next turn of the event loop: read back to back, each page's
+    // rows would come in the same pass over the posted events as the last, and the loop would
+    // neither paint nor take input until the last page.
+    m_pageQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        m_pageQueued = false;
+        flush();
+    });
 }
 
 void SidebarMemoModel::finishReload(Tables tables)
@@ -465,6 +534,16 @@ void SidebarMemoModel::finishReload(Tables tables)
     }
     tables.root.clear();
     m_tables = std::move(tables);
+    // Folders closed while the read ran let their memos go; those opened meanwhile are read next.
+    for (auto group = m_tables.filed.begin(); group != m_tables.filed.end();) {
+        if (m_open.contains(group.key())) {
+            ++group;
+            continue;
+        }
+        for (const Source &memo : std::as_const(group.value()))
+            m_tables.folderOfMemo.remove(memo.id);
+        group = m_tables.filed.erase(group);
+    }
     m_loaded = true;
     Q_EMIT filedChanged();
     Q_EMIT rootTotalChanged();
@@ -485,19 +564,24 @@ void SidebarMemoModel::applyRows(const QStringList &ids, const ChangedRows &chan
             removeRoot(id);
         } else if (filed) {
             removeRoot(id);
-            QList<Source> &group = m_tables.filed[*found->folder];
-            group.append(*found);
-            workspace::sortMemos(group, m_order);
-            m_tables.folderOfMemo.insert(id, *found->folder);
+            // A closed folder's memos are not held: only its count changes.
+            if (m_open.contains(*found->folder)) {
+                QList<Source> &group = m_tables.filed[*found->folder];
+                group.append(*found);
+                workspace::sortMemos(group, m_order);
+                m_tables.folderOfMemo.insert(id, *found->folder);
+            }
             filedTouched = true;
         } else {
             placeRoot(*found, changed.rootTotal);
         }
     }
-    if (filedTouched) {
-        countTotals();
-        Q_EMIT filedChanged();
+    if (changed.folderCounts && *changed.folderCounts != m_tables.folderCounts) {
+        setCounts(*changed.folderCounts);
+        filedTouched = true;
     }
+    if (filedTouched)
+        Q_EMIT filedChanged();
     if (std::exchange(m_tables.rootTotal, changed.rootTotal) != changed.rootTotal)
         Q_EMIT rootTotalChanged();
 }
@@ -517,15 +601,63 @@ bool SidebarMemoModel::removeFiled(const QString &id)
     return true;
 }
 
-void SidebarMemoModel::countTotals()
+void SidebarMemoModel::setCounts(const QHash<QString, int> &counts)
 {
-    m_tables.folderTotals.clear();
-    for (auto group = m_tables.filed.cbegin(); group != m_tables.filed.cend(); ++group) {
-        if (group.key().isEmpty())
+    m_tables.folderCounts = counts;
+    m_tables.folderTotals = totalsOf(counts);
+}
+
+void SidebarMemoModel::setOpenFolders(const QSet<QString> &open)
+{
+    if (open == m_open)
+        return;
+    bool dropped = false;
+    for (const QString &path : std::as_const(m_open)) {
+        if (open.contains(path))
             continue;
-        for (const QString &folder : countedFolders(group.key()))
-            m_tables.folderTotals[folder] += int(group.value().size());
+        m_foldersWanted.remove(path);
+        const auto group = m_tables.filed.constFind(path);
+        if (group == m_tables.filed.cend())
+            continue;
+        for (const Source &memo : *group)
+            m_tables.folderOfMemo.remove(memo.id);
+        m_tables.filed.erase(group);
+        dropped = true;
     }
+    for (const QString &path : open)
+        if (!m_open.contains(path))
+            m_foldersWanted.insert(path);
+    m_open = open;
+    if (dropped)
+        Q_EMIT filedChanged();
+    // Before the first reload nothing is read on its own: the reload reads the open folders.
+    if (!m_foldersWanted.isEmpty() && m_loaded)
+        flush();
+}
+
+void SidebarMemoModel::finishFolderRead(const QStringList &folders, QList<Source> rows,
+                                        const QHash<QString, int> &counts)
+{
+    QHash<QString, QList<Source>> groups;
+    for (Source &memo : rows)
+        groups[memo.folder.value_or(QString())].append(std::move(memo));
+    for (const QString &path : folders) {
+        // Closed again while it was read, or read again by a reload meanwhile.
+        if (!m_open.contains(path))
+            continue;
+        QList<Source> group = groups.take(path);
+        workspace::sortMemos(group, m_order);
+        for (const Source &memo : m_tables.filed.value(path))
+            m_tables.folderOfMemo.remove(memo.id);
+        for (const Source &memo : std::as_const(group))
+            m_tables.folderOfMemo.insert(memo.id, path);
+        if (group.isEmpty())
+            m_tables.filed.remove(path);
+        else
+            m_tables.filed.insert(path, std::move(group));
+    }
+    setCounts(counts);
+    Q_EMIT filedChanged();
 }
 
 qsizetype SidebarMemoModel::rootIndex(const QString &id) const

@@ -30,21 +30,27 @@ class SqlConnection;
 namespace quorlin::ui::sidebar {
 
 // The memos of the sidebar's memo tree, without widgets. Its rows are the first memos in no
-// folder, in the library's stored order: as many as the tree shows (rootWanted), read a page at a
-// time, beside how many there are (rootTotal). It also keeps the memos filed in each folder (same
-// order), the folder totals with every ancestor counted, a lookup by id, and the memos whose title
-// holds the search text. Memos waiting for an undoable deletion are left out.
+// folder, in the library's stored order: as many as the tree wants (rootWanted, which grows as the
+// tree scrolls towards its end), read a page at a time, beside how many there are (rootTotal). It
+// also keeps the memos filed directly in each open folder (same order; a closed folder's memos are
+// not held), how many memos each folder holds with every ancestor counted, a lookup by id, and the
+// memos whose title holds the search text. Memos waiting for an undoable deletion are left out.
 //
-// A reload reads the filed memos, the count and the first page on a worker thread; the result
-// comes back as ranges (the first load as one insertion), and further pages follow until the
-// rows wanted are in. The orders by time are paged by the database; the title order (computed
-// from each memo's shown title) walks the memos in pieces and keeps only the rows wanted. Stored
-// changes reach the model in one place (follow()): memos named by id are read again, one light
-// row each, with the count, and each is placed as one range (changed in place, or removed and
-// inserted where the order puts it; a memo that goes below the rows read is left to its page);
-// notices that name no memo, folder changes and pending deletions reload. Either waits for the
-// coalescing delay after the last notice of a burst. One read runs at a time: what comes in
-// meanwhile waits for it and is read next.
+// A reload reads, in one turn of the database on a worker thread, the count of memos per folder
+// (one grouped query), the open folders' memos, the count of memos in no folder and the first
+// page; the result comes back as ranges (the first load as one insertion), and further pages
+// follow, one per read, until the rows wanted are in. A page is the last only when the database
+// gave fewer rows than asked for: a row that cannot be decoded is left out (logged once) without
+// ending the reading. Opening a folder reads its memos off the GUI thread; closing one lets them
+// go. The orders by time are paged by the database; the title order (computed from each memo's
+// shown title) walks the memos in pieces and keeps only the rows wanted. Stored changes reach the
+// model in one place (follow()): memos named by id are read again, one light row each, with the
+// counts, and each is placed as one range (changed in place, or removed and inserted where the
+// order puts it; a memo that goes below the rows read is left to its page; one in a closed folder
+// only changes the counts); notices that name no memo, folder changes and pending deletions
+// reload. Either waits for the coalescing delay after the last notice of a burst. One read runs
+// at a time: what comes in meanwhile waits for it and is read next. The search walks every memo,
+// filed or not, in pieces.
 //
 // Threads: GUI thread only; the Reads run on a worker thread. A read left when the model goes
 // does nothing more once it has the database, and no read is waited for: one never started is
@@ -60,12 +66,15 @@ public:
     struct ChangedRows {
         QList<storage::Source> rows;
         int rootTotal = 0;
+        // How many memos are filed directly in each folder (SourceRepository::countByFolder),
+        // leaving out excluded; none: not read, the counts stay as they are.
+        std::optional<QHash<QString, int>> folderCounts;
     };
     struct Reads {
         // Runs work with the database held; false when that failed (logged).
         std::function<bool(const std::function<void(storage::SqlConnection &)> &work)> memos;
-        // The rows of those ids and the count of memos in no folder, leaving out excluded; none
-        // when the read failed.
+        // The rows of those ids, the count of memos in no folder and the counts per folder,
+        // leaving out excluded, read together; none when the read failed.
         std::function<std::optional<ChangedRows>(const QStringList &ids, const QStringList &excluded)> rows;
     };
     struct Setup {
@@ -83,13 +92,18 @@ public:
     // What a reload computes off the GUI thread.
     struct Tables {
         QList<storage::Source> root;
+        // The open folders' memos only.
         QHash<QString, QList<storage::Source>> filed;
+        // Memos filed directly in each folder, every folder's, open or not.
+        QHash<QString, int> folderCounts;
         QHash<QString, int> folderTotals;
         QHash<QString, QString> folderOfMemo;
         int rootTotal = 0;
     };
     static Tables tabulate(QList<storage::Source> filed, QList<storage::Source> root,
                            const QSet<QString> &hidden, workspace::SortOrder order);
+    // The totals with every ancestor counted, from the memos filed directly in each folder.
+    static QHash<QString, int> totalsOf(const QHash<QString, int> &folderCounts);
     // The folders a memo in path counts towards: path and each ancestor, nearest first.
     static QStringList countedFolders(const QString &path);
 
@@ -114,13 +128,17 @@ public:
     // How many memos in no folder to hold (all: every one); more are read, fewer dropped.
     void setRootWanted(int wanted);
     int rootWanted() const { return m_wanted; }
+    // The folders whose memos are held: newly opened ones are read, closed ones let go.
+    void setOpenFolders(const QSet<QString> &open);
+    const QSet<QString> &openFolders() const { return m_open; }
     // Finds the memos whose shown title holds text (as the tree compares: lower case); an empty
     // text drops the results.
     void setSearch(const QString &text);
 
-    // True once the first reload has come back; false while any read is running.
+    // True once the first reload has come back; false while any read is running or a page is
+    // waiting for its turn.
     bool hasLoaded() const { return m_loaded; }
-    bool isReading() const { return m_reading; }
+    bool isReading() const { return m_reading || m_pageQueued; }
 
     const QList<storage::Source> &rootMemos() const { return m_rows; }
     // How many memos are in no folder (the rows hold the first of them).
@@ -151,6 +169,8 @@ private:
     template <typename Result, typename Work, typename Done>
     void startRead(Work work, Done done);
     void finishReload(Tables tables);
+    void finishFolderRead(const QStringList &folders, QList<storage::Source> rows,
+                          const QHash<QString, int> &counts);
     void finishRead();
     // Adds the rows not held yet at the end; how many were added.
     qsizetype appendPage(const QList<storage::Source> &rows);
@@ -158,7 +178,7 @@ private:
     void placeRoot(const storage::Source &memo, int total);
     void removeRoot(const QString &id);
     bool removeFiled(const QString &id);
-    void countTotals();
+    void setCounts(const QHash<QString, int> &counts);
     void trimRoot();
     // Rows still missing from what is wanted.
     int missingRows() const;
@@ -173,6 +193,9 @@ private:
     workspace::SortOrder m_order = workspace::SortOrder::captured;
     int m_wanted = 10;
     Tables m_tables; // root lives in m_rows
+    QSet<QString> m_open;
+    // Open folders whose memos are not held yet.
+    QSet<QString> m_foldersWanted;
     bool m_reloadWanted = false;
     QStringList m_changedIds;
     QString m_search;
@@ -181,6 +204,7 @@ private:
     bool m_searchFound = false;
     bool m_reading = false;
     bool m_flushAgain = false;
+    bool m_pageQueued = false; // the next page is read at the next turn of the event loop
     bool m_loaded = false;
 };
 

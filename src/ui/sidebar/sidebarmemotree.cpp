@@ -12,6 +12,7 @@
 #include "ui/design/painted/quorlinhairline.h"
 #include "ui/sidebar/folderdrop.h"
 #include "ui/sidebar/sidebarfolderrow.h"
+#include "ui/sidebar/sidebarlazycolumn.h"
 #include "ui/sidebar/sidebarmemorow.h"
 #include "ui/sidebar/sidebarrow.h"
 #include "ui/sidebar/sidebartextrow.h"
@@ -96,6 +97,22 @@ SidebarMemoTree::SidebarMemoTree(const SidebarServices &services, QWidget *paren
       m_rows(new QWidget(this)), m_column(new QVBoxLayout(m_rows)), m_folderSection(new QVBoxLayout),
       m_separatorSection(new QHBoxLayout), m_rootSection(new QVBoxLayout), m_endSection(new QVBoxLayout)
 {
+    m_rootColumn = new SidebarLazyColumn(
+        SidebarRow::rowHeight,
+        [this](int index) {
+            const QList<storage::Source> &held = m_model->rootMemos();
+            return index < held.size() ? held.at(index).id : QString();
+        },
+        [this](int index) { return makeRootRow(index, context()); }, m_rows);
+    m_rootSection->addWidget(m_rootColumn);
+    // Past "더 보기" the memos in no folder are read as the column nears the last rows read.
+    connect(m_rootColumn, &SidebarLazyColumn::placed, this, [this](int, int last) {
+        if (!m_rootExpanded)
+            return;
+        const int wanted = last + 1 + rootReadAhead;
+        if (m_model->rootWanted() != SidebarMemoModel::all && m_model->rootWanted() < wanted)
+            m_model->setRootWanted(wanted + rootPage);
+    });
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(m_rows);
@@ -128,8 +145,12 @@ SidebarMemoTree::SidebarMemoTree(const SidebarServices &services, QWidget *paren
             rebuild();
     });
     connect(m_model, &SidebarMemoModel::rootTotalChanged, this, [this] {
-        if (!isFiltering())
-            rebuildEnds();
+        if (isFiltering())
+            return;
+        // Unfolded, the column is as long as the count says.
+        if (m_built)
+            m_rootColumn->setCount(int(shownRootCount()));
+        rebuildEnds();
     });
     connect(m_model, &SidebarMemoModel::searchChanged, this, [this] {
         if (isFiltering())
@@ -143,7 +164,11 @@ SidebarMemoTree::SidebarMemoTree(const SidebarServices &services, QWidget *paren
     });
     if (app::NoteFolderStore *store = services.folders) {
         connect(store, &app::NoteFolderStore::foldersChanged, this, &SidebarMemoTree::rebuild);
-        connect(store, &app::NoteFolderStore::expandedChanged, this, &SidebarMemoTree::rebuild);
+        connect(store, &app::NoteFolderStore::expandedChanged, this, [this] {
+            m_model->setOpenFolders(m_services.folders->expanded());
+            rebuild();
+        });
+        m_model->setOpenFolders(store->expanded());
         connect(store, &app::NoteFolderStore::lastErrorChanged, this,
                 &SidebarMemoTree::showFailureIfActive);
         connect(store, &app::NoteFolderStore::missingSourceIdsChanged, this,
@@ -231,19 +256,22 @@ SidebarTreeContext SidebarMemoTree::context()
 
 void SidebarMemoTree::rebuild()
 {
+    m_rootColumn->setPinned(m_renamingId);
     if (isFiltering()) {
-        for (QLayout *section : {static_cast<QLayout *>(m_separatorSection),
-                                 static_cast<QLayout *>(m_rootSection), static_cast<QLayout *>(m_endSection)})
+        for (QLayout *section : {static_cast<QLayout *>(m_separatorSection), static_cast<QLayout *>(m_endSection)})
             clearMemoTreeSection(section);
+        m_rootColumn->setCount(0);
         clearMemoTreeSection(m_folderSection);
         addSearchResults(context());
+        layOutNow();
         return;
     }
     m_built = hasWhatItShows();
     if (!m_built) {
         for (QLayout *section : {static_cast<QLayout *>(m_folderSection), static_cast<QLayout *>(m_separatorSection),
-                                 static_cast<QLayout *>(m_rootSection), static_cast<QLayout *>(m_endSection)})
+                                 static_cast<QLayout *>(m_endSection)})
             clearMemoTreeSection(section);
+        m_rootColumn->setCount(0);
         return;
     }
     rebuildFolders();
@@ -271,11 +299,9 @@ void SidebarMemoTree::rebuildRoot()
 {
     if (!m_built)
         return;
-    clearMemoTreeSection(m_rootSection);
-    const SidebarTreeContext made = context();
-    const qsizetype shown = shownRootCount();
-    for (qsizetype i = 0; i < shown; ++i)
-        m_rootSection->addWidget(makeRootRow(i, made));
+    // Every row is built anew for what the tree's state is now (the active row, the cursor).
+    m_rootColumn->dropRows();
+    m_rootColumn->setCount(int(shownRootCount()));
     rebuildEnds();
 }
 
@@ -318,8 +344,10 @@ void SidebarMemoTree::fillEnds()
     toggle->setColor(AppTheme::textTertiary);
     toggle->onClick = [this] {
         m_rootExpanded = !m_rootExpanded;
-        // The rest is read a page at a time; its rows follow as the pages come in.
-        m_model->setRootWanted(m_rootExpanded ? SidebarMemoModel::all : rootLimit);
+        // The rest is read a page at a time as the column comes near its end (its placed
+        // signal); folded again, the rows past the first ones go.
+        if (!m_rootExpanded)
+            m_model->setRootWanted(rootLimit);
         rebuildRoot();
     };
     m_endSection->addWidget(toggle);
@@ -333,19 +361,35 @@ void SidebarMemoTree::addBranch(const QString &path, int depth, const SidebarTre
         return;
     for (const QString &child : m_services.folders->children(path))
         addBranch(child, depth + 1, context);
-    for (const storage::Source &source : context.filed.value(path))
-        m_folderSection->addWidget(new SidebarMemoRow(source, depth, context, m_services, this));
+    const qsizetype memos = context.filed.value(path).size();
+    if (memos == 0)
+        return;
+    // The folder's memos as of this rebuild: a change of them rebuilds the folder rows.
+    auto *column = new SidebarLazyColumn(
+        SidebarRow::rowHeight,
+        [this, path](int index) { return m_model->filed().value(path).value(index).id; },
+        [this, path, depth](int index) {
+            return new SidebarMemoRow(m_model->filed().value(path).value(index), depth, this->context(),
+                                      m_services, nullptr);
+        },
+        this);
+    column->setPinned(m_renamingId);
+    column->setCount(int(memos));
+    m_folderSection->addWidget(column);
 }
 
 qsizetype SidebarMemoTree::shownRootCount() const
 {
+    // Unfolded, the column is as long as all the memos in no folder; the rows not read yet have
+    // no widget until their page is in.
     const qsizetype count = m_model->rowCount();
-    return m_rootExpanded ? count : std::min<qsizetype>(count, rootLimit);
+    return m_rootExpanded ? std::max<qsizetype>(count, m_model->rootTotal())
+                          : std::min<qsizetype>(count, rootLimit);
 }
 
 SidebarMemoRow *SidebarMemoTree::makeRootRow(qsizetype index, const SidebarTreeContext &context)
 {
-    return new SidebarMemoRow(m_model->rootMemos().at(index), -1, context, m_services, this);
+    return new SidebarMemoRow(m_model->rootMemos().at(index), -1, context, m_services, nullptr);
 }
 
 void SidebarMemoTree::rootRowsInserted(int first, int last)
@@ -356,17 +400,10 @@ void SidebarMemoTree::rootRowsInserted(int first, int last)
     }
     if (!m_built)
         return; // the first rebuild that may show them builds every row
-    const SidebarTreeContext made = context();
-    const qsizetype shown = shownRootCount();
-    for (int i = first; i <= last && i < shown; ++i)
-        m_rootSection->insertWidget(i, makeRootRow(i, made));
-    // Rows pushed below the shown ones go.
-    while (m_rootSection->count() > shown) {
-        QLayoutItem *item = m_rootSection->takeAt(m_rootSection->count() - 1);
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
-    }
+    Q_UNUSED(first);
+    Q_UNUSED(last);
+    // The rows held keep their widgets and move; the new ones are built when in view.
+    m_rootColumn->setCount(int(shownRootCount()));
     rebuildEnds();
 }
 
@@ -378,17 +415,10 @@ void SidebarMemoTree::rootRowsRemoved(int first, int last)
     }
     if (!m_built)
         return; // the first rebuild that may show them builds every row
-    for (int i = std::min(last, m_rootSection->count() - 1); i >= first; --i) {
-        QLayoutItem *item = m_rootSection->takeAt(i);
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
-    }
-    // Rows from below move up into the shown ones.
-    const SidebarTreeContext made = context();
-    const qsizetype shown = shownRootCount();
-    for (qsizetype i = m_rootSection->count(); i < shown; ++i)
-        m_rootSection->addWidget(makeRootRow(i, made));
+    Q_UNUSED(first);
+    Q_UNUSED(last);
+    // The removed rows' keys are gone, so their widgets go; rows from below move up.
+    m_rootColumn->setCount(int(shownRootCount()));
     rebuildEnds();
 }
 
@@ -400,14 +430,9 @@ void SidebarMemoTree::rootRowsChanged(int first, int last)
     }
     if (!m_built)
         return; // the first rebuild that may show them builds every row
-    const SidebarTreeContext made = context();
-    for (int i = first; i <= last && i < m_rootSection->count(); ++i) {
-        QLayoutItem *item = m_rootSection->takeAt(i);
-        item->widget()->hide();
-        item->widget()->deleteLater();
-        delete item;
-        m_rootSection->insertWidget(i, makeRootRow(i, made));
-    }
+    const QList<storage::Source> &held = m_model->rootMemos();
+    for (int i = first; i <= last && i < held.size(); ++i)
+        m_rootColumn->rebuildRow(held.at(i).id);
     layOutNow();
 }
 
@@ -441,6 +466,11 @@ void SidebarMemoTree::layOutNow()
     const int wanted = layout()->totalSizeHint().height();
     if (height() < wanted)
         resize(width(), wanted);
+    // Where the columns now are, their rows are built for the view (a new column's first time).
+    for (SidebarLazyColumn *column : m_rows->findChildren<SidebarLazyColumn *>(Qt::FindDirectChildrenOnly)) {
+        if (!column->isHidden() || !column->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            column->place();
+    }
 }
 
 void SidebarMemoTree::addSearchResults(const SidebarTreeContext &context)
@@ -463,8 +493,20 @@ void SidebarMemoTree::addSearchResults(const SidebarTreeContext &context)
     }
     // The memos come from a search off the GUI thread: until it is in, none is said to be missing.
     const QList<storage::Source> &memos = m_model->searchResults();
-    for (const storage::Source &source : memos)
-        m_folderSection->addWidget(new SidebarMemoRow(source, -1, context, m_services, this));
+    if (!memos.isEmpty()) {
+        // A short text may find most of the library: rows only for the part in view.
+        auto *column = new SidebarLazyColumn(
+            SidebarRow::rowHeight,
+            [this](int index) { return m_model->searchResults().value(index).id; },
+            [this](int index) {
+                return new SidebarMemoRow(m_model->searchResults().value(index), -1, this->context(),
+                                          m_services, nullptr);
+            },
+            this);
+        column->setPinned(m_renamingId);
+        column->setCount(int(memos.size()));
+        m_folderSection->addWidget(column);
+    }
     if (!any && memos.isEmpty() && m_model->searchFound())
         addSidebarNote(m_folderSection, noMatchText, 13, QFont::Normal, QMargins(4, 8, 4, 0));
 }
@@ -674,7 +716,8 @@ QStringList SidebarMemoTree::navigationOrder() const
         for (const QString &path : store->children(std::nullopt))
             visit(path);
     }
-    const qsizetype shown = shownRootCount();
+    // Only the rows read: one not read yet has no memo to go to.
+    const qsizetype shown = std::min(shownRootCount(), m_model->rootMemos().size());
     for (qsizetype i = 0; i < shown; ++i)
         order.append(SidebarTreeContext::memoCursorId(m_model->rootMemos().at(i).id));
     return order;
@@ -847,7 +890,22 @@ void SidebarMemoTree::showCursor()
 
 QList<QWidget *> SidebarMemoTree::shownItems() const
 {
-    return layoutWidgets(m_column);
+    QList<QWidget *> items;
+    for (QWidget *item : layoutWidgets(m_column)) {
+        if (auto *column = qobject_cast<SidebarLazyColumn *>(item))
+            items.append(column->rows());
+        else
+            items.append(item);
+    }
+    return items;
+}
+
+qsizetype SidebarMemoTree::rowsBuilt() const
+{
+    qsizetype built = 0;
+    for (const SidebarLazyColumn *column : findChildren<SidebarLazyColumn *>())
+        built += column->builtTotal();
+    return built;
 }
 
 QList<SidebarFolderRow *> SidebarMemoTree::folderRows() const

@@ -23,6 +23,7 @@ class QVBoxLayout;
 namespace quorlin::ui::sidebar {
 
 class SidebarFolderRow;
+class SidebarLazyColumn;
 class SidebarMemoRow;
 struct SidebarServices;
 
@@ -35,13 +36,15 @@ struct SidebarServices;
 //
 // The memos come from a SidebarMemoModel (read off the GUI thread; memos waiting for an undoable
 // deletion, the shared one or a library's own, left out), which holds only the memos in no
-// folder the tree shows and reads the rest when "더 보기" is pressed, and finds the filter's
-// memos by a walk of its own (shown when it is in): it reloads when the tree is made and
-// 0.25 s after the last of a burst of stored changes, and a change that names its memos moves
-// only their rows. The tree builds rows only for the memos it shows, and follows the model's
-// ranges: a memo inserted, removed or changed in no folder builds, drops or rebuilds its own row
-// alone; a change of the filed memos, the store's folders or its expanded set rebuilds the
-// folder rows. Memos follow the library's stored order ("memoSortOrder"; a change reloads).
+// folder the tree has come near and the open folders' memos, reads further pages of memos in no
+// folder as the unfolded list is scrolled towards its end, and finds the filter's memos by a walk
+// of its own (shown when it is in): it reloads when the tree is made and 0.25 s after the last of
+// a burst of stored changes, and a change that names its memos moves only their rows. Memo rows
+// have one height and sit in lazy columns (SidebarLazyColumn), one for the memos in no folder and
+// one per open folder, which build widgets only for the rows in view; the tree follows the
+// model's ranges: a memo inserted, removed or changed in no folder keeps, drops or rebuilds its
+// own row alone; a change of the filed memos, the store's folders or its expanded set rebuilds
+// the folder rows. Memos follow the library's stored order ("memoSortOrder"; a change reloads).
 //
 // The tree also runs the folder prompts of its rows (new folder, rename, delete after a
 // confirmation), and while its window is the active one it shows the store's lastError and the
@@ -61,6 +64,10 @@ class SidebarMemoTree : public QWidget {
 
 public:
     static constexpr int rootLimit = 10;
+    // Unfolded, the memos in no folder are read up to this many rows past the last one in view,
+    // and then a page of this many more.
+    static constexpr int rootReadAhead = 200;
+    static constexpr int rootPage = 800;
     static constexpr std::chrono::milliseconds reloadDelay{250};
     static const QString emptyText;      // "아직 메모가 없어요"
     static const QString noMatchText;    // "맞는 폴더·메모가 없어요"
@@ -106,8 +113,13 @@ public:
     // The visible folders and memos top to bottom, as cursor ids.
     QStringList navigationOrder() const;
 
-    // What is shown, top to bottom (rows, texts, the separator).
+    // What is shown, top to bottom (rows, texts, the separator): of the memo rows, only those
+    // built for the part in view (and the one being renamed).
     QList<QWidget *> shownItems() const;
+    // How many memo rows the tree has built in its life (the folders' columns left now count no
+    // more).
+    qsizetype rowsBuilt() const;
+    const SidebarLazyColumn &rootColumn() const { return *m_rootColumn; }
     QList<SidebarFolderRow *> folderRows() const;
     QList<SidebarMemoRow *> memoRows() const;
     QMessageBox *failureAlert() const { return m_failureAlert; }
@@ -177,11 +189,13 @@ private:
     QWidget *m_rows;
     QVBoxLayout *m_column;
     // The sections of the column, top to bottom: the folders (or, while filtering, the results),
-    // the separator, the memos in no folder (one row per shown memo, in order), then the more or
+    // the separator, the memos in no folder (a lazy column of the shown memos), then the more or
     // collapse toggle or the empty state.
     QVBoxLayout *m_folderSection;
     QBoxLayout *m_separatorSection;
     QVBoxLayout *m_rootSection;
+    // The memos in no folder (its only item).
+    SidebarLazyColumn *m_rootColumn;
     QVBoxLayout *m_endSection;
     QPointer<QMessageBox> m_failureAlert;
     QPointer<QMessageBox> m_vanishedAlert;

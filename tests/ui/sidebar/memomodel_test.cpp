@@ -37,7 +37,10 @@ using quorlin::test::settleModel;
 // after any change the model holds what a fresh reload reads.
 class MemoModelTest : public SidebarFixture {
 protected:
-    std::unique_ptr<SidebarMemoModel> makeModel(SortOrder order, int pageSize = 1000)
+    // The folders the tests file memos into are open unless told otherwise.
+    std::unique_ptr<SidebarMemoModel> makeModel(SortOrder order, int pageSize = 1000,
+                                                const QSet<QString> &open = {QStringLiteral("업무"),
+                                                                             QStringLiteral("업무/회의")})
     {
         SidebarMemoModel::Setup setup;
         setup.pageSize = pageSize;
@@ -61,6 +64,7 @@ protected:
         setup.calls = &m_calls;
         setup.order = order;
         auto model = std::make_unique<SidebarMemoModel>(std::move(setup));
+        model->setOpenFolders(open);
         model->follow(platform::StoredChanges::instance());
         return model;
     }
@@ -368,6 +372,178 @@ TEST_F(MemoModelTest, GoesWithoutWaitingForItsReadWhichThenReadsNothing)
     platform::workPool().waitForDone();
     EXPECT_EQ(m_statements.load(), 0);
 }
+
+// Folders: every folder's count comes with the first read, with its ancestors counted, while only
+// the open folders' memos are read; opening a folder reads its memos off the GUI thread and
+// closing it lets them go.
+TEST_F(MemoModelTest, CountsEveryFolderButReadsOnlyTheOpenOnes)
+{
+    makeFolders(state(), {QStringLiteral("업무"), QStringLiteral("업무/회의"), QStringLiteral("개인")});
+    for (int i = 0; i < 5; ++i)
+        addMemo(state(), QStringLiteral("업무 %1").arg(i), QStringLiteral("업무"), ProcessingStatus::completed, i);
+    for (int i = 0; i < 3; ++i)
+        addMemo(state(), QStringLiteral("회의 %1").arg(i), QStringLiteral("업무/회의"), ProcessingStatus::completed, i);
+    for (int i = 0; i < 4; ++i)
+        addMemo(state(), QStringLiteral("개인 %1").arg(i), QStringLiteral("개인"), ProcessingStatus::completed, i);
+    addMemo(state(), QStringLiteral("밖"));
+    takeEvents();
+    auto model = makeModel(SortOrder::captured, 1000, {});
+    m_reads = 0;
+    model->reload();
+    settleModel(*model);
+    EXPECT_EQ(m_reads, 1); // counts, folders and the first page in one turn of the database
+    EXPECT_TRUE(model->filed().isEmpty());
+    const QHash<QString, int> totals{{QStringLiteral("업무"), 8}, {QStringLiteral("업무/회의"), 3},
+                                     {QStringLiteral("개인"), 4}};
+    EXPECT_EQ(model->folderTotals(), totals);
+    EXPECT_EQ(rowTexts(*model), QStringList{QStringLiteral("밖")});
+
+    QSignalSpy filed(model.get(), &SidebarMemoModel::filedChanged);
+    model->setOpenFolders({QStringLiteral("개인")});
+    settleModel(*model);
+    EXPECT_FALSE(m_readOnGuiThread);
+    EXPECT_EQ(filed.count(), 1);
+    EXPECT_EQ(filedTitles(*model, QStringLiteral("개인")),
+              (QStringList{QStringLiteral("개인 0"), QStringLiteral("개인 1"), QStringLiteral("개인 2"),
+                           QStringLiteral("개인 3")}));
+    EXPECT_EQ(model->filed().size(), 1);
+    const QString someone = model->filed().value(QStringLiteral("개인")).first().id;
+    EXPECT_EQ(model->folderOf(someone), QStringLiteral("개인"));
+
+    model->setOpenFolders({QStringLiteral("업무/회의")});
+    EXPECT_FALSE(model->filed().contains(QStringLiteral("개인")));
+    EXPECT_FALSE(model->folderOf(someone));
+    settleModel(*model);
+    EXPECT_EQ(filedTitles(*model, QStringLiteral("업무/회의")).size(), 3);
+    EXPECT_EQ(model->folderTotals(), totals);
+}
+
+struct ClosedFolderCase {
+    const char *name;
+    enum Change { fileRootMemo, deleteFiled, moveBetweenFolders } change;
+    QHash<QString, int> totalsAfter;
+    int rootRowsAfter;
+    friend void PrintTo(const ClosedFolderCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class MemoModelClosedFolderTest : public MemoModelTest,
+                                  public ::testing::WithParamInterface<ClosedFolderCase> {};
+
+// A change that touches a closed folder keeps every count right without holding its memos and
+// without a reload.
+TEST_P(MemoModelClosedFolderTest, ChangesInClosedFoldersKeepTheCounts)
+{
+    const ClosedFolderCase &c = GetParam();
+    makeFolders(state(), {QStringLiteral("업무"), QStringLiteral("업무/회의"), QStringLiteral("개인")});
+    const Source meeting = addMemo(state(), QStringLiteral("회의"), QStringLiteral("업무/회의"),
+                                   ProcessingStatus::completed, 3);
+    addMemo(state(), QStringLiteral("개인"), QStringLiteral("개인"), ProcessingStatus::completed, 2);
+    const Source loose = addMemo(state(), QStringLiteral("밖"), std::nullopt, ProcessingStatus::completed, 1);
+    takeEvents();
+    auto model = makeModel(SortOrder::captured, 1000, {});
+    model->reload();
+    settleModel(*model);
+    m_reads = 0;
+
+    QString id;
+    QString notice = events::sourceSaved;
+    switch (c.change) {
+    case ClosedFolderCase::fileRootMemo: {
+        Source moved = loose;
+        moved.folder = QStringLiteral("업무/회의");
+        store(moved);
+        id = moved.id;
+        break;
+    }
+    case ClosedFolderCase::deleteFiled:
+        ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
+            storage::SourceRepository::deleteRow(db, meeting.id);
+        }).ok());
+        id = meeting.id;
+        notice = events::sourceDeleted;
+        break;
+    case ClosedFolderCase::moveBetweenFolders: {
+        Source moved = meeting;
+        moved.folder = QStringLiteral("개인");
+        store(moved);
+        id = moved.id;
+        break;
+    }
+    }
+    platform::EventBus::instance().post(notice, {{events::keys::id, id}});
+    takeEvents();
+    m_calls.advance(SidebarMemoModel::Setup().delay);
+    settleModel(*model);
+    EXPECT_EQ(m_reads, 0); // no reload
+    EXPECT_EQ(model->folderTotals(), c.totalsAfter);
+    EXPECT_TRUE(model->filed().isEmpty());
+    EXPECT_EQ(model->rowCount(), c.rootRowsAfter);
+
+    auto fresh = makeModel(SortOrder::captured, 1000, {});
+    fresh->reload();
+    settleModel(*fresh);
+    EXPECT_EQ(fresh->folderTotals(), model->folderTotals());
+}
+
+const ClosedFolderCase closedFolderCases[] = {
+    {"FiledIntoAClosedFolder", ClosedFolderCase::fileRootMemo,
+     {{"업무", 2}, {"업무/회의", 2}, {"개인", 1}}, 0},
+    {"DeletedFromAClosedFolder", ClosedFolderCase::deleteFiled, {{"개인", 1}}, 1},
+    {"MovedBetweenClosedFolders", ClosedFolderCase::moveBetweenFolders, {{"개인", 2}}, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoModelClosedFolderTest, ::testing::ValuesIn(closedFolderCases),
+                         quorlin::test::CaseNames());
+
+struct BadRowCase {
+    const char *name;
+    const char *column;
+    const char *value;
+    friend void PrintTo(const BadRowCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class MemoModelBadRowTest : public MemoModelTest, public ::testing::WithParamInterface<BadRowCase> {};
+
+// A row that cannot be decoded in the first page neither ends the reading nor hides the memos
+// after it: paging goes by the rows the database gave, and every good memo is reached.
+TEST_P(MemoModelBadRowTest, AnUndecodableRowDoesNotEndThePaging)
+{
+    const BadRowCase &c = GetParam();
+    QStringList good;
+    QString badId;
+    for (int i = 0; i < 50; ++i) {
+        const Source memo = addMemo(state(), QStringLiteral("메모 %1").arg(i), std::nullopt,
+                                    ProcessingStatus::completed, i + 1);
+        if (i == 3)
+            badId = memo.id;
+        else
+            good.append(memo.displayTitle());
+    }
+    ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
+        db.execute(QStringLiteral("UPDATE source SET %1 = ? WHERE id = ?").arg(QLatin1String(c.column)),
+                   {QString::fromUtf8(c.value), badId});
+    }).ok());
+    takeEvents();
+    auto model = makeModel(SortOrder::captured, 20);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model->reload();
+    settleModel(*model);
+    EXPECT_EQ(rowTexts(*model), good.mid(0, 10));
+    // The count is of the stored memos: the row it cannot show is among them until the end.
+    EXPECT_EQ(model->rootTotal(), 50);
+    model->setRootWanted(SidebarMemoModel::all);
+    settleModel(*model);
+    EXPECT_EQ(rowTexts(*model), good);
+    EXPECT_EQ(model->rootTotal(), 49);
+}
+
+const BadRowCase badRowCases[] = {
+    {"Type", "type", "hologram"},
+    {"CapturedAt", "captured_at", "bogus"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoModelBadRowTest, ::testing::ValuesIn(badRowCases),
+                         quorlin::test::CaseNames());
 
 } // namespace
 } // namespace quorlin::ui::sidebar::test

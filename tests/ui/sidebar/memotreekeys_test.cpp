@@ -152,6 +152,8 @@ TEST_F(MemoTreeKeysTest, ArrowsWalkTheVisibleRowsAndOpenMemos)
         SCOPED_TRACE(i);
         m_opened.clear();
         EXPECT_EQ(press(*tree, step.key), step.handled);
+        // An opened folder's memos are read off the GUI thread.
+        settleTree(*tree);
         ASSERT_TRUE(tree->cursor());
         EXPECT_EQ(title(*tree->cursor()), step.cursor);
         EXPECT_EQ(m_opened, step.opened.isEmpty() ? QStringList{} : QStringList{step.opened});

@@ -20,6 +20,7 @@
 #include "ui/sidebar/sidebarframe.h"
 #include "ui/sidebar/sidebarlayout.h"
 #include "ui/sidebar/sidebarmemomodel.h"
+#include "ui/sidebar/sidebartextrow.h"
 #include "ui/sidebar/sidebarrow.h"
 #include "ui/sidebar/sidebartabs.h"
 #include "ui/sidebar/sidebarwikirow.h"

@@ -45,6 +45,7 @@ sidebar::SidebarServices sidebarServices(app::AppState &state, platform::Delayed
                 if (std::optional<storage::Source> row = storage::SourceRepository::listRow(db, id))
                     changed.rows.append(*row);
             changed.rootTotal = storage::SourceRepository::countUnfiled(db, excluded);
+            changed.folderCounts = storage::SourceRepository::countByFolder(db, excluded);
             return changed;
         });
         if (!read.ok()) {
