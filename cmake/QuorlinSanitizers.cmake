@@ -13,6 +13,8 @@ if(QUORLIN_SANITIZE)
                       -fno-sanitize-recover=undefined,float-cast-overflow
                       -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+  # Code that must know it runs two to three times slower (a test's time bound) asks this.
+  add_compile_definitions(QUORLIN_SANITIZED)
   # GCC 12 warns of reads outside QByteArray's one-byte shared empty buffer on paths that the
   # instrumentation keeps but the length checks before them exclude; the plain build still warns.
   # Likewise it takes a std::optional<QString> assigned after its declaration for one read

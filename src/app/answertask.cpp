@@ -4,6 +4,7 @@
 #include "chat/answermarkers.h"
 #include "chat/chatengineprotocol.h"
 #include "chat/chatreference.h"
+#include "chat/chatstarter.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/graphemes.h"
@@ -90,7 +91,7 @@ void AnswerTask::giveFirstTitle()
     const storage::ConversationRepository conversations(*m_in.dbQueue);
     const auto found = conversations.fetch(m_in.conversationId);
     if (!logIfFailed(found, QStringLiteral("Reading conversation ") + m_in.conversationId)
-        || !found.value() || found.value()->title != QStringLiteral("새 대화"))
+        || !found.value() || found.value()->title != chat::ChatStarter::newTitle)
         return;
     storage::Conversation conversation = *found.value();
     conversation.title = fallbackTitle(m_in.question);

@@ -5,7 +5,6 @@
 #include "app/linkrelay.h"
 #include "app/searchmodeltask.h"
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
 #include "platform/storedchanges.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"

@@ -81,6 +81,7 @@ AppState::AppState(std::unique_ptr<storage::AppDatabase> database,
 
 AppState::~AppState()
 {
+    m_storage->close(platform::SerialStore::Close::cancel);
     // The workers never wait for this thread, so waiting for them here cannot deadlock; their
     // queued calls to this object are dropped with it.
     for (const GenerationTask &task : std::as_const(m_generationTasks))

@@ -8,6 +8,7 @@
 #include "chat/chatattachment.h"
 #include "chat/chatdrafts.h"
 #include "platform/result.h"
+#include "platform/serialstore.h"
 #include "services/cancellationtoken.h"
 #include "services/usagestats.h"
 #include "storage/conversationrepository.h"
@@ -132,6 +133,11 @@ public:
     services::AccountDeletion &accountDeletion() const { return *m_accountDeletion; }
     // The one undoable deletion of the process, handed to the screens that delete.
     UndoableDeletion &undoableDeletion() const { return *m_undoableDeletion; }
+    // The window's everyday reads and writes of the database that belong to no screen model
+    // (starting a conversation, renaming and deleting conversations, a wiki page opened by id, a
+    // drop on a tab strip), off the GUI thread in the order asked. Closed, cancelling, before
+    // the database closes: a write asked still lands.
+    platform::SerialStore &storage() const { return *m_storage; }
     // The one watcher of originals opened in another application.
     EditWatcher &editWatcher() const { return *m_editWatcher; }
     // The one store of memo folders; the start-up bootstrap starts it.
@@ -271,6 +277,7 @@ private:
     // Last, so that it (and its refresh worker) is gone before the database closes.
     std::unique_ptr<chat::ChatDrafts> m_chatDrafts = std::make_unique<chat::ChatDrafts>();
     std::unique_ptr<NoteFolderStore> m_noteFolders = std::make_unique<NoteFolderStore>(m_sourceRepository);
+    std::unique_ptr<platform::SerialStore> m_storage = std::make_unique<platform::SerialStore>();
 };
 
 } // namespace quorlin::app

@@ -41,13 +41,18 @@ void deleteConversationsWithUndo(const QList<storage::Conversation> &conversatio
             if (const auto task = state.generationTasks().constFind(id); task != state.generationTasks().cend())
                 task->token.cancel();
         }
-        const auto removed = state.conversationRepository().remove(ids);
-        if (!removed.ok()) {
-            logWarning(QStringLiteral("Failed to delete conversations: ") + removed.error().description());
-            postFailureToast(QStringLiteral("대화를 삭제하지 못했어요. 다시 시도해 주세요."));
-            return;
-        }
-        platform::EventBus::instance().post(events::conversationDeleted, {}, QVariant(ids));
+        // The toast and the notice may be asked from any thread.
+        state.storage().run(
+            [conversations = state.conversationRepository(), ids] {
+                const auto removed = conversations.remove(ids);
+                if (!removed.ok()) {
+                    logWarning(QStringLiteral("Failed to delete conversations: ") + removed.error().description());
+                    postFailureToast(QStringLiteral("대화를 삭제하지 못했어요. 다시 시도해 주세요."));
+                    return;
+                }
+                platform::EventBus::instance().post(events::conversationDeleted, {}, QVariant(ids));
+            },
+            [] {});
     });
 }
 
@@ -93,19 +98,23 @@ void renameConversation(const storage::Conversation &conversation, const QString
     const QString trimmed = title.trimmed();
     if (trimmed.isEmpty() || trimmed == conversation.title)
         return;
-    const auto fetched = state.conversationRepository().fetch(conversation.id);
-    if (!fetched.ok() || !fetched.value()) {
-        postFailureToast(QStringLiteral("이 대화를 찾지 못해 이름을 바꾸지 못했어요"));
-        return;
-    }
-    storage::Conversation renamed = *fetched.value();
-    renamed.title = trimmed;
-    if (!state.conversationRepository().update(renamed).ok()) {
-        postFailureToast(QStringLiteral("이름을 바꾸지 못했어요. 다시 해 주세요."));
-        return;
-    }
-    platform::EventBus::instance().post(events::conversationRenamed,
-                                        {{events::keys::conversationId, conversation.id}});
+    // The toasts and the notice may be asked from any thread.
+    state.storage().run(
+        [conversations = state.conversationRepository(), id = conversation.id, trimmed] {
+            const auto fetched = conversations.fetch(id);
+            if (!fetched.ok() || !fetched.value()) {
+                postFailureToast(QStringLiteral("이 대화를 찾지 못해 이름을 바꾸지 못했어요"));
+                return;
+            }
+            storage::Conversation renamed = *fetched.value();
+            renamed.title = trimmed;
+            if (!conversations.update(renamed).ok()) {
+                postFailureToast(QStringLiteral("이름을 바꾸지 못했어요. 다시 해 주세요."));
+                return;
+            }
+            platform::EventBus::instance().post(events::conversationRenamed, {{events::keys::conversationId, id}});
+        },
+        [] {});
 }
 
 QString memoMoveMenuTitle(qsizetype count)

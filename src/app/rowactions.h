@@ -26,7 +26,7 @@ class AppState;
 void postFailureToast(const QString& message);
 
 // "대화 N개를 삭제했어요" (N distinct ids). The commit cancels their running answers, deletes
-// the rows and posts "conversationDeleted" with the deleted ids (a QStringList object). An empty
+// the rows off the GUI thread (the state's storage) and posts "conversationDeleted" with the deleted ids (a QStringList object). An empty
 // list schedules nothing.
 void deleteConversationsWithUndo(const QList<storage::Conversation> &conversations, AppState &state);
 // "위키를 삭제했어요". The commit deletes the page's row, then its files; "wikiUpdated" either way.
@@ -35,8 +35,8 @@ void deleteWikiWithUndo(const storage::Wiki &wiki, AppState &state);
 // and then the memo's files, recounts the pages it belonged to ("wikiUpdated" once when any),
 // and posts "sourceDeleted" again whatever the outcome.
 void deleteMemoWithUndo(const storage::Source &source, AppState &state);
-// Renames at once: a title blank after trimming, or equal to the current one, writes nothing;
-// "conversationRenamed" with "conversationId" after the save.
+// Renames off the GUI thread (the state's storage): a title blank after trimming, or equal to the
+// current one, writes nothing; "conversationRenamed" with "conversationId" after the save.
 void renameConversation(const storage::Conversation &conversation, const QString &title, AppState &state);
 
 // One entry of the move-to-folder submenu; the menu widget comes with the rows.

@@ -4,7 +4,6 @@
 #include "capture/selectedtextreader.h"
 
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/globalshortcuts.h"
 #include "platform/log.h"

@@ -4,7 +4,6 @@
 #include "capture/relaunch.h"
 
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "platform/threading.h"

@@ -14,9 +14,9 @@ namespace quorlin::platform {
 // tray, the menus, the pointing device, the application delegate, models below the window layer,
 // workers): a toast, a new memo, the import panel, a tab command, find, the settings page, ...
 // Each is a typed signal, so "find usages" leads from a sender to its receivers, and the
-// receiving window acts on it. A screen or a sidebar row never comes here: it calls the handlers
-// its window gave it, so it acts in its own window. The EventBus keeps only the notices of stored
-// data.
+// receiving window acts on it. A screen or a sidebar row opens routes through the handlers its
+// window gave it, so it acts in its own window; its toasts alone come here, and the receiving
+// window shows them. The EventBus keeps only the notices of stored data.
 //
 // The AppRequest cases (the settings on a page, a sidebar destination, a new chat, the palette)
 // come from the tray, the menus and the sign-in link, possibly while no window can take them: one

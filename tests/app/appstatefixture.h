@@ -10,6 +10,7 @@
 #include "storage/source.h"
 #include "storage/sqlconnection.h"
 #include "support/datarootfixture.h"
+#include "support/eventpolls.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -73,6 +74,12 @@ protected:
         if (!m_state)
             m_state = makeState();
         return *m_state;
+    }
+
+    // Until the state's storage has run what was asked of it and handed the results back.
+    void settleStorage()
+    {
+        ASSERT_TRUE(quorlin::test::processEventsUntil([this] { return !state().storage().isWorking(); }));
     }
 
     // embeddings replaces the program's embedding service over the test's model folder.

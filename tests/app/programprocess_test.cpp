@@ -211,6 +211,14 @@ TEST_F(ProgramProcessTest, TerminationSignalsQuitCleanlyAndSaveTheSession)
     }
 }
 
+// The bound catches a quit that waits for work. The sanitizers make every step two to three times
+// slower, so their build allows three times as long; elsewhere it stays 2 s.
+#ifdef QUORLIN_SANITIZED
+constexpr qint64 quitBoundMsecs = 3 * 2000;
+#else
+constexpr qint64 quitBoundMsecs = 2000;
+#endif
+
 // A quit never waits for work: SIGTERM ends the program with status 0 within 2 s while the
 // start-up work runs over a large library (its housekeeping, the palette's index, the lists'
 // reads) and while a note of millions of characters is being prepared, and the note is left
@@ -258,7 +266,7 @@ TEST_F(ProgramProcessTest, QuitsWithinTwoSecondsWhateverWorkRuns)
         sinceSignal.start();
         ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
         ASSERT_TRUE(waitForEnd(*program, output)) << output.toStdString();
-        EXPECT_LE(sinceSignal.elapsed(), 2000) << output.toStdString();
+        EXPECT_LE(sinceSignal.elapsed(), quitBoundMsecs) << output.toStdString();
         EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program->exitCode(), 0) << output.toStdString();
         if (!noteId.isEmpty()) {

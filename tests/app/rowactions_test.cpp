@@ -112,12 +112,15 @@ TEST_F(RowActionsTest, ConversationDeletesCountDistinctIdsAndWaitForTheCommit)
     takePosted();
 
     state().undoableDeletion().commitNow();
+    settleStorage();
     EXPECT_FALSE(conversationExists(QStringLiteral("a")));
     EXPECT_FALSE(conversationExists(QStringLiteral("b")));
+    // The rows go off the GUI thread: their notice follows the commit's own.
     const QList<Posted> posted = takePosted();
-    ASSERT_FALSE(posted.isEmpty());
-    EXPECT_EQ(posted.first().name, events::conversationDeleted);
-    EXPECT_EQ(posted.first().object.toStringList(), (QStringList{"a", "b"}));
+    const qsizetype deleted = names(posted).indexOf(events::conversationDeleted);
+    ASSERT_GE(deleted, 0);
+    EXPECT_EQ(names(posted).count(events::conversationDeleted), 1);
+    EXPECT_EQ(posted[deleted].object.toStringList(), (QStringList{"a", "b"}));
 }
 
 TEST_F(RowActionsTest, MemoDeleteRemovesRowAndFilesOrToastsAndKeepsTheRow)
@@ -211,6 +214,7 @@ TEST_F(RowActionsTest, RenameWritesOnlyARealChange)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.title.toStdString());
         renameConversation(talk, c.title, state());
+        settleStorage();
         EXPECT_EQ(state().conversationRepository().fetch(talk.id).value()->title, c.stored);
         const QList<Posted> posted = takePosted();
         EXPECT_EQ(names(posted), c.posted);
@@ -221,6 +225,7 @@ TEST_F(RowActionsTest, RenameWritesOnlyARealChange)
 
     ASSERT_TRUE(state().conversationRepository().remove({talk.id}).ok());
     renameConversation(talk, QStringLiteral("다른 이름"), state());
+    settleStorage();
     EXPECT_FALSE(conversationExists(talk.id));
     const QList<Posted> posted = takePosted();
     ASSERT_EQ(names(posted), QStringList{failureToast});

@@ -13,11 +13,26 @@
 #include "storage/databasequeue.h"
 #include "storage/recordrow.h"
 
+#include <QFutureInterface>
 #include <QStringList>
 #include <QUuid>
 #include <QtConcurrent>
 
+#include <memory>
+
 namespace quorlin::ui::captureui {
+
+namespace {
+
+// The end of a save as a future: finished once the last step holding it lets go (the row's
+// write handed back, then the files' import), also when the composer went first.
+struct SaveEnd {
+    SaveEnd() { promise.reportStarted(); }
+    ~SaveEnd() { promise.reportFinished(); }
+    QFutureInterface<void> promise;
+};
+
+} // namespace
 
 using quorlin::capture::ComposerDrafts;
 using quorlin::capture::DialogEscapeRelay;
@@ -213,7 +228,7 @@ void MemoComposerModel::finish(const std::optional<storage::Source> &saved)
 QFuture<void> MemoComposerModel::save()
 {
     Q_ASSERT(isGuiThread());
-    if (!canSave())
+    if (!canSave() || m_saving)
         return QtFuture::makeReadyFuture();
     setSaveError(std::nullopt);
     const std::optional<QString> folder = drafts().draft(m_setup.draftId).folder;
@@ -228,48 +243,67 @@ QFuture<void> MemoComposerModel::save()
     }
 
     const bool quoted = isQuoteShown();
-    storage::Source memo = newMemo();
-    const auto written =
-        repository.dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); });
-    if (!written) {
-        logInfo(QStringLiteral("Failed to save quick note: ") + written.error().description());
-        setSaveError(saveFailedMessage);
-        // The tab has no footer to show the message in; a toast tells the user instead, in the
-        // tab's own window (the receiving window of a posted toast may be another one).
-        if (m_setup.chrome == ComposerChrome::tab) {
-            if (m_setup.onSaveFailed)
-                m_setup.onSaveFailed(saveFailedMessage);
-            else
-                platform::AppCommands::instance().showFailureToast(saveFailedMessage);
-        }
-        return QtFuture::makeReadyFuture();
-    }
+    m_saving = true;
+    // The row is written off the GUI thread; the rest of the save follows when it is back.
+    auto whole = std::make_shared<SaveEnd>();
+    const QFuture<void> ended = whole->promise.future();
+    m_storage.run(
+        [memo = newMemo(), folder, queue = &repository.dbQueue()]() mutable {
+            const auto written = queue->write([&](storage::SqlConnection &db) { memo.save(db); });
+            if (!written) {
+                logInfo(QStringLiteral("Failed to save quick note: ") + written.error().description());
+                return std::optional<storage::Source>();
+            }
+            // Filing is best effort: the memo is saved either way and stays unfiled on failure.
+            if (folder
+                && logIfFailed(queue->write([&](storage::SqlConnection &db) {
+                                   storage::SourceRepository::setFolder(db, memo.id, folder);
+                               }),
+                               QStringLiteral("Filing memo %1 in its folder").arg(memo.id)))
+                memo.folder = folder;
+            return std::optional<storage::Source>(memo);
+        },
+        [this, whole, quoted, folder, attachments](const std::optional<storage::Source> &memo) {
+            m_saving = false;
+            if (!memo) {
+                failSave();
+                return;
+            }
+            announceSaved(*memo, quoted);
+            const QString toast = quoted ? QStringLiteral("저장했어요 · 인용") : QStringLiteral("저장했어요");
+            if (!attachments.isEmpty()) {
+                // The save ends with its files' import, which outlives the composer.
+                static_cast<void>(importAttachments(attachments, *m_setup.repository, m_setup.wakeQueue,
+                                                    m_setup.recordUsage, folder, toast)
+                                      .then([whole] {}));
+            } else {
+                postCaptureSaved(toast);
+            }
+            finish(memo);
+        });
+    return ended;
+}
 
-    if (m_setup.recordUsage)
-        m_setup.recordUsage(quoted ? services::UsageStats::Event::memoQuote
-                                   : services::UsageStats::Event::memoNote);
-    if (folder) {
-        // Filing is best effort: the memo is saved either way and stays unfiled on failure.
-        if (logIfFailed(repository.dbQueue().write([&](storage::SqlConnection &db) {
-                            storage::SourceRepository::setFolder(db, memo.id, folder);
-                        }),
-                        QStringLiteral("Filing memo %1 in its folder").arg(memo.id)))
-            memo.folder = folder;
+void MemoComposerModel::failSave()
+{
+    setSaveError(saveFailedMessage);
+    // The tab has no footer to show the message in; a toast tells the user instead, in the
+    // tab's own window (the receiving window of a posted toast may be another one).
+    if (m_setup.chrome == ComposerChrome::tab) {
+        if (m_setup.onSaveFailed)
+            m_setup.onSaveFailed(saveFailedMessage);
+        else
+            platform::AppCommands::instance().showFailureToast(saveFailedMessage);
     }
+}
+
+void MemoComposerModel::announceSaved(const storage::Source &memo, bool quoted)
+{
+    if (m_setup.recordUsage)
+        m_setup.recordUsage(quoted ? services::UsageStats::Event::memoQuote : services::UsageStats::Event::memoNote);
     if (m_setup.wakeQueue)
         m_setup.wakeQueue();
     platform::EventBus::instance().post(events::sourceSaved, {{events::keys::id, memo.id}});
-
-    const QString toast =
-        quoted ? QStringLiteral("저장했어요 · 인용") : QStringLiteral("저장했어요");
-    QFuture<void> imports = QtFuture::makeReadyFuture();
-    if (!attachments.isEmpty())
-        imports = importAttachments(attachments, repository, m_setup.wakeQueue,
-                                    m_setup.recordUsage, folder, toast);
-    else
-        postCaptureSaved(toast);
-    finish(memo);
-    return imports;
 }
 
 QString MemoComposerModel::attachmentToast(const std::optional<QString> &message, int imported,

@@ -2,6 +2,7 @@
 
 #include "capture/capturedvalues.h"
 #include "capture/fileimporter.h"
+#include "platform/serialstore.h"
 #include "services/usagestats.h"
 #include "storage/source.h"
 #include "storage/sourcerepository.h"
@@ -109,8 +110,13 @@ public:
     // closes (dismiss). A failed row write sets saveError, and in a tab, which has no footer to
     // show it, also calls onSaveFailed (else asks AppCommands for a failure toast) with the
     // message; nothing else happens and the draft stays.
-    // Returns the attachment import when one was started, else a finished future.
+    // The memo row is written off the GUI thread (the composer's storage) and the rest follows
+    // when it is back; a save asked while one runs does nothing. Returns the end of the whole
+    // save (the row, then the attachment import when one was started); a finished future when
+    // nothing was saved.
     QFuture<void> save();
+    // A save's row write is under way.
+    bool isSaving() const { return m_saving; }
 
     // Imports files one after another on a worker thread, files each into folder when given,
     // and posts one "captureSaved" with the summary when all are done: the message (the memo's
@@ -144,6 +150,9 @@ private:
     void setSaveError(const std::optional<QString> &error);
     void setShowsDiscardConfirm(bool shows);
     void finish(const std::optional<storage::Source> &saved);
+    void failSave();
+    // Counts, wakes the queue and posts "sourceSaved" for a memo just written.
+    void announceSaved(const storage::Source &memo, bool quoted);
     storage::Source newMemo() const;
 
     Setup m_setup;
@@ -154,6 +163,9 @@ private:
     std::optional<QString> m_saveError;
     bool m_isDropTarget = false;
     bool m_showsDiscardConfirm = false;
+    bool m_saving = false;
+    // Last, so it goes first: a row write asked still lands, and nothing comes back.
+    platform::SerialStore m_storage;
 };
 
 } // namespace quorlin::ui::captureui

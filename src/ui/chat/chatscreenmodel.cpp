@@ -3,19 +3,14 @@
 #include "chat/answermarkers.h"
 #include "chat/chatattachmentchips.h"
 #include "chat/chatdrafts.h"
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
 #include "platform/threading.h"
-#include "platform/whenfinished.h"
 
-#include <QCoreApplication>
 #include <QFileInfo>
-#include <QFutureWatcher>
 #include <QMimeDatabase>
 #include <QSet>
 #include <QUuid>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 #include <type_traits>
@@ -75,7 +70,6 @@ ChatScreenModel::ChatScreenModel(Setup setup, QObject *parent) : QObject(parent)
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_setup.drafts);
-    m_storage.setMaxThreadCount(1);
 }
 
 ChatScreenModel::~ChatScreenModel()
@@ -84,24 +78,14 @@ ChatScreenModel::~ChatScreenModel()
     blockSignals(true);
     m_closing->store(true);
     // What was asked still ends as it would have: a question being stored reaches the database
-    // and starts its answer. Each call comes back through a watcher of this model.
-    while (m_storageCalls > 0) {
-        m_storage.waitForDone();
-        for (QFutureWatcherBase *watcher : findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly))
-            QCoreApplication::sendPostedEvents(watcher, QEvent::FutureCallOut);
-    }
+    // and starts its answer.
+    m_storage.close(platform::SerialStore::Close::drain);
 }
 
 template <typename Work, typename Done>
 void ChatScreenModel::onStorage(Work work, Done done)
 {
-    using Result = std::invoke_result_t<Work>;
-    ++m_storageCalls;
-    platform::whenFinished(QtConcurrent::run(&m_storage, std::move(work)), this,
-                           [this, done = std::move(done)](const Result &result) mutable {
-                               --m_storageCalls;
-                               done(result);
-                           });
+    m_storage.run(std::move(work), std::move(done));
 }
 
 QDateTime ChatScreenModel::now() const

@@ -4,6 +4,7 @@
 
 #include "chat/chatreference.h"
 #include "platform/result.h"
+#include "platform/serialstore.h"
 #include "storage/databaseerror.h"
 #include "storage/message.h"
 #include "storage/source.h"
@@ -14,7 +15,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 #include <QUrl>
 #include <QVariantMap>
 
@@ -124,7 +124,7 @@ public:
     // True once a read of the messages has come back (a failed one does not count).
     bool hasLoaded() const { return m_loaded; }
     // While a read, a write or a lookup runs on the storage thread or waits for it.
-    bool isWorking() const { return m_storageCalls > 0; }
+    bool isWorking() const { return m_storage.isWorking(); }
     const QString &inputText() const { return m_inputText; }
     const QList<QUrl> &attachments() const { return m_attachments; }
     const std::optional<QString> &actionError() const { return m_actionError; }
@@ -247,9 +247,8 @@ private:
     // The load that ends the settling (the first one asked after the answer ended); 0 when not
     // settling.
     quint64 m_settlingUntil = 0;
-    int m_storageCalls = 0; // asked and not yet back on the GUI thread
     std::shared_ptr<std::atomic<bool>> m_closing = std::make_shared<std::atomic<bool>>(false);
-    QThreadPool m_storage; // one thread: the screen's reads and writes in the order asked
+    platform::SerialStore m_storage; // the screen's reads and writes in the order asked
 };
 
 // ChatScreenModel::streamingDisplayText of an answer that grows, costing about what each piece

@@ -2,10 +2,8 @@
 
 #include "platform/log.h"
 #include "platform/threading.h"
-#include "platform/whenfinished.h"
 
 #include <QRegularExpression>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <utility>
 
@@ -15,12 +13,6 @@ ConversationListModel::ConversationListModel(Services services, QObject *parent)
     : RangedListModel(parent), m_services(std::move(services))
 {
     Q_ASSERT(isGuiThread());
-    m_storage.setMaxThreadCount(1);
-}
-
-ConversationListModel::~ConversationListModel()
-{
-    m_storage.waitForDone();
 }
 
 std::optional<QString> ConversationListModel::cleanedReply(const std::optional<storage::Message> &newest)
@@ -47,13 +39,12 @@ void ConversationListModel::load()
         return;
     }
     m_reading = true;
-    platform::whenFinished(QtConcurrent::run(&m_storage, [services = m_services] { return readRows(services); }), this,
-                           [this](const Read &read) {
-                               m_reading = false;
-                               showRead(read);
-                               if (std::exchange(m_readAgain, false))
-                                   load();
-                           });
+    m_storage.read([services = m_services] { return readRows(services); }, [this](const Read &read) {
+        m_reading = false;
+        showRead(read);
+        if (std::exchange(m_readAgain, false))
+            load();
+    });
 }
 
 ConversationListModel::Read ConversationListModel::readRows(const Services &services)

@@ -2,6 +2,7 @@
 
 #include "platform/rangedlistmodel.h"
 #include "platform/result.h"
+#include "platform/serialstore.h"
 #include "storage/conversation.h"
 #include "storage/conversationrepository.h"
 #include "storage/databaseerror.h"
@@ -9,7 +10,6 @@
 
 #include <QList>
 #include <QSet>
-#include <QThreadPool>
 
 #include <functional>
 #include <optional>
@@ -78,7 +78,7 @@ public:
 
     explicit ConversationListModel(Services services, QObject *parent = nullptr);
     // Waits for a read still running: it reaches the stores the owner may release next.
-    ~ConversationListModel() override;
+    ~ConversationListModel() override = default;
 
     // The cleaning rule of a row's preview line: an answer loses every "\s?\[\d+\]" and is
     // trimmed; then every line feed becomes a space and the text is trimmed; empty gives none.
@@ -132,7 +132,7 @@ private:
     bool m_loadedOnce = false;
     bool m_reading = false;
     bool m_readAgain = false;
-    QThreadPool m_storage; // one thread: the list's reads, in the order asked
+    platform::SerialStore m_storage; // the list's reads, in the order asked
 };
 
 } // namespace quorlin::ui::chat

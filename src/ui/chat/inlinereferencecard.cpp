@@ -1,6 +1,8 @@
 #include "ui/chat/inlinereferencecard.h"
 
 #include "chat/messagebubblerules.h"
+#include "platform/whenfinished.h"
+#include "platform/workpool.h"
 #include "ui/design/theme/apptheme.h"
 #include "ui/design/labels/paddedlabel.h"
 #include "ui/design/controls/quorlinbutton.h"
@@ -12,6 +14,7 @@
 #include <QPainter>
 #include <QPen>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorlin::ui::chat {
 
@@ -97,24 +100,43 @@ void InlineReferenceCard::setReference(const ChatReference &reference)
     }, Qt::QueuedConnection);
 }
 
-void InlineReferenceCard::load()
+std::optional<QString> InlineReferenceCard::readPreview(const ChatReference &reference,
+                                                        const MessageBubbleServices &services)
 {
     std::optional<QString> source;
-    if (m_reference.kind == ChatReferenceKind::memo) {
-        const auto memo = m_services.findSource ? m_services.findSource(m_reference.id) : std::nullopt;
+    if (reference.kind == ChatReferenceKind::memo) {
+        const auto memo = services.findSource ? services.findSource(reference.id) : std::nullopt;
         if (memo)
             source = quorlin::chat::memoPreviewSource(
-                *memo, m_services.sourceMarkdown ? m_services.sourceMarkdown(*memo) : std::nullopt);
+                *memo, services.sourceMarkdown ? services.sourceMarkdown(*memo) : std::nullopt);
     } else {
-        const auto page = m_services.findWiki ? m_services.findWiki(m_reference.id) : std::nullopt;
+        const auto page = services.findWiki ? services.findWiki(reference.id) : std::nullopt;
         if (page)
             source = quorlin::chat::wikiPreviewSource(
-                *page, m_services.wikiMarkdown ? m_services.wikiMarkdown(*page) : std::nullopt);
+                *page, services.wikiMarkdown ? services.wikiMarkdown(*page) : std::nullopt);
     }
     if (!source)
-        return;
-    m_preview = quorlin::chat::referencePreviewText(*source);
-    refresh();
+        return std::nullopt;
+    return quorlin::chat::referencePreviewText(*source);
+}
+
+void InlineReferenceCard::load()
+{
+    // The record and its note file are read off the GUI thread; the preview is shown only for
+    // the reference still shown when it is back (the card is the context of the hand-back).
+    const int generation = m_generation;
+    ++m_reads;
+    platform::whenFinished(QtConcurrent::run(&platform::workPool(),
+                                             [reference = m_reference, services = m_services] {
+                                                 return readPreview(reference, services);
+                                             }),
+                           this, [this, generation](const std::optional<QString> &preview) {
+                               --m_reads;
+                               if (generation != m_generation || !preview)
+                                   return;
+                               m_preview = preview;
+                               refresh();
+                           });
 }
 
 bool InlineReferenceCard::isShortened() const

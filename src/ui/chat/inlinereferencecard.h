@@ -19,9 +19,9 @@ namespace quorlin::ui::chat {
 
 // The preview of one reference under an answer's chips: its kind's badge, its title, "전체 보기"
 // and "닫기", then the beginning of its note or page (or "정리본이 아직 없어요.") and, when that
-// was shortened, "… 더 보기". The preview is read on the next turn after the card is made or
-// its reference changes; a read for a reference that is no longer shown, or after the card is
-// gone, writes nothing.
+// was shortened, "… 더 보기". The preview is read off the GUI thread, asked on the next turn
+// after the card is made or its reference changes; a read for a reference that is no longer
+// shown, or after the card is gone, writes nothing.
 //
 // Threads: GUI thread only.
 class InlineReferenceCard : public QWidget {
@@ -42,8 +42,10 @@ public:
     QAbstractButton *openButton() const { return m_open; }
     QAbstractButton *closeButton() const { return m_close; }
     QAbstractButton *moreButton() const { return m_more; }
-    // Reads the preview now (the card does it on the next turn by itself).
+    // Starts the preview's read now (the card does it on the next turn by itself).
     void load();
+    // A preview's read is under way.
+    bool isReading() const { return m_reads > 0; }
     // Drops a read still to come: the card is closing.
     void retire() { ++m_generation; }
 
@@ -56,11 +58,15 @@ protected:
 
 private:
     void refresh();
+    // The preview text of reference; none when it cannot be read. Any thread.
+    static std::optional<QString> readPreview(const quorlin::chat::ChatReference &reference,
+                                              const MessageBubbleServices &services);
 
     quorlin::chat::ChatReference m_reference;
     MessageBubbleServices m_services;
     std::optional<QString> m_preview;
     int m_generation = 0;
+    int m_reads = 0; // preview reads asked and not yet back
     QWidget *m_badgeSlot;
     design::PaddedLabel *m_title;
     QAbstractButton *m_open;

@@ -4,6 +4,8 @@
 #include "chat/messagebubblerules.h"
 #include "markdown/markdownplaintext.h"
 #include "platform/delayedcalls.h"
+#include "platform/whenfinished.h"
+#include "platform/workpool.h"
 #include "ui/chat/bubblereferencechip.h"
 #include "ui/chat/bubblerowbutton.h"
 #include "ui/chat/bubblethumbnail.h"
@@ -26,6 +28,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorlin::ui::chat {
 
@@ -57,22 +60,18 @@ QPainterPath userBubblePath(const QRectF &r)
     return path;
 }
 
-// The image scaled to fill the thumbnail's frame, the overflow cut off centred; none when the
-// file cannot be decoded.
-std::optional<QPixmap> thumbnail(const QString &path, qreal pixelRatio)
+// The image scaled to fill the thumbnail's frame (in device pixels), the overflow cut off
+// centred; none when the file cannot be decoded. Any thread.
+std::optional<QImage> thumbnail(const QString &path, const QSize &frame)
 {
     QImageReader reader(path);
     reader.setAutoTransform(true);
     const QImage image = reader.read();
     if (image.isNull())
         return std::nullopt;
-    const QSize frame = (QSizeF(BubbleThumbnail::frameSize) * pixelRatio).toSize();
     const QImage scaled = image.scaled(frame, Qt::KeepAspectRatioByExpanding, Qt::SmoothTransformation);
-    QPixmap cropped = QPixmap::fromImage(scaled.copy((scaled.width() - frame.width()) / 2,
-                                                     (scaled.height() - frame.height()) / 2, frame.width(),
-                                                     frame.height()));
-    cropped.setDevicePixelRatio(pixelRatio);
-    return cropped;
+    return scaled.copy((scaled.width() - frame.width()) / 2, (scaled.height() - frame.height()) / 2, frame.width(),
+                       frame.height());
 }
 
 } // namespace
@@ -129,19 +128,12 @@ void MessageBubbleView::buildUser()
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
-    // Read once, here: a repaint must not read the database or the image files again.
-    const QStringList paths = quorlin::chat::attachmentImagePaths(m_references, m_services.findSource, m_services.dataRoot);
-    for (const QString &path : paths)
-        if (std::optional<QPixmap> image = thumbnail(path, devicePixelRatioF()))
-            m_thumbnails.append(*image);
-    if (!m_thumbnails.isEmpty()) {
-        auto *row = new QHBoxLayout;
-        row->setSpacing(6);
-        row->addStretch(1);
-        for (const QPixmap &image : std::as_const(m_thumbnails))
-            row->addWidget(new BubbleThumbnail(image), 0, Qt::AlignVCenter);
-        column->addLayout(row);
-    }
+    // The images' row stays empty (and takes no room) until they are read.
+    auto *images = new QHBoxLayout;
+    images->setSpacing(6);
+    images->addStretch(1);
+    column->addLayout(images);
+    readThumbnails(*images);
     m_text = new editors::MarkdownTextView(m_services.dataRoot);
     editors::MarkdownTextView::Content content;
     content.text = m_message.content;
@@ -160,6 +152,37 @@ void MessageBubbleView::buildUser()
     row->addStretch(1);
     row->addWidget(m_bubble, 0);
     column->addLayout(row);
+}
+
+void MessageBubbleView::readThumbnails(QHBoxLayout &row)
+{
+    // Read once, off the GUI thread: the references are looked up in the database and the image
+    // files decoded, neither of which a repaint or a busy queue may hold the window up for.
+    const qreal pixelRatio = devicePixelRatioF();
+    const QSize frame = (QSizeF(BubbleThumbnail::frameSize) * pixelRatio).toSize();
+    ++m_reads;
+    auto read = QtConcurrent::run(&platform::workPool(), [references = m_references, services = m_services, frame] {
+        QList<QImage> images;
+        for (const QString &path :
+             quorlin::chat::attachmentImagePaths(references, services.findSource, services.dataRoot))
+            if (std::optional<QImage> image = thumbnail(path, frame))
+                images.append(*image);
+        return images;
+    });
+    platform::whenFinished(read, this, [this, row = QPointer<QHBoxLayout>(&row), pixelRatio](const QList<QImage> &images) {
+        --m_reads;
+        if (!row)
+            return;
+        for (const QImage &image : images) {
+            QPixmap pixmap = QPixmap::fromImage(image);
+            pixmap.setDevicePixelRatio(pixelRatio);
+            m_thumbnails.append(pixmap);
+            auto *shown = new BubbleThumbnail(pixmap);
+            row->addWidget(shown, 0, Qt::AlignVCenter);
+            shown->show();
+        }
+        updateGeometry();
+    });
 }
 
 void MessageBubbleView::buildAnswer()

@@ -12,6 +12,8 @@
 
 #include <optional>
 
+class QHBoxLayout;
+
 namespace quorlin::ui::editors {
 class MarkdownTextView;
 }
@@ -19,7 +21,8 @@ class MarkdownTextView;
 namespace quorlin::ui::chat {
 
 // One stored message of a conversation. The user's question: the images of its memo
-// references as 132×92 thumbnails (read once, when the bubble is built), then its text verbatim
+// references as 132×92 thumbnails (read once off the GUI thread when the bubble is built, shown
+// when they are in), then its text verbatim
 // in a tinted bubble on the trailing side. An answer: the header with the copy button ("복사",
 // "복사됨" for 1.5 s after each press), its text without the used-source markers rendered as
 // Markdown, the "근거" chips (four, then "+N개 더보기") and the preview card of the open chip.
@@ -59,6 +62,8 @@ public:
     InlineReferenceCard *card() const { return m_card; }
     editors::MarkdownTextView *textView() const { return m_text; }
     const QList<QPixmap> &thumbnails() const { return m_thumbnails; }
+    // The thumbnails' read is under way.
+    bool isReading() const { return m_reads > 0; }
     QWidget *bubble() const { return m_bubble; }
 
     // Copies the answer's plain text and shows "복사됨" for 1.5 s.
@@ -76,6 +81,7 @@ protected:
 
 private:
     void buildUser();
+    void readThumbnails(QHBoxLayout &row);
     void buildAnswer();
     void rebuildChips();
     void refreshCopy();
@@ -89,6 +95,7 @@ private:
     bool m_showAll = false;
     std::optional<quorlin::chat::ChatReference> m_expanded;
     QList<QPixmap> m_thumbnails;
+    int m_reads = 0; // thumbnail reads asked and not yet back
 
     QWidget *m_bubble = nullptr;
     editors::MarkdownTextView *m_text = nullptr;

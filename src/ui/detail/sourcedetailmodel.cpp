@@ -44,8 +44,7 @@ SourceDetailModel::queueCalls(const std::shared_ptr<processing::ProcessingQueue>
 SourceDetailModel::SourceDetailModel(Source source, Setup setup, std::optional<SourceDetailTab> initialTab,
                                      bool isPreview, QObject *parent)
     : QObject(parent), m_source(std::move(source)), m_setup(withQueue(std::move(setup))),
-      m_storage(std::make_unique<SourceDetailStorage>(*m_setup.repository, m_source.id, *this,
-                                                      [this] { Q_EMIT changed(); })),
+      m_storage(std::make_unique<SourceDetailStorage>(*m_setup.repository, m_source.id, [this] { Q_EMIT changed(); })),
       m_memo(m_source, *m_storage, delayedCalls(), *this,
              {[this] { Q_EMIT changed(); }, [this] { openNoteIfReady(); }, [this] { noteProcessed(); }}),
       m_written(m_source, *m_storage, m_memo, m_setup.queue, delayedCalls(), *this, [this] { Q_EMIT changed(); }),

@@ -4,9 +4,7 @@
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
 
-#include <QCoreApplication>
 #include <QDebug>
-#include <QFutureWatcher>
 
 namespace quorlin::ui::detail {
 
@@ -14,12 +12,10 @@ using storage::Source;
 using storage::SourceRepository;
 using storage::SqlConnection;
 
-SourceDetailStorage::SourceDetailStorage(const SourceRepository &repository, QString sourceId, QObject &page,
+SourceDetailStorage::SourceDetailStorage(const SourceRepository &repository, QString sourceId,
                                          std::function<void()> settled)
-    : m_repository(repository), m_sourceId(std::move(sourceId)), m_page(page), m_settled(std::move(settled))
+    : m_repository(repository), m_sourceId(std::move(sourceId)), m_thread(std::move(settled))
 {
-    // One thread, so the page's writes are stored in the order they were made.
-    m_thread.setMaxThreadCount(1);
 }
 
 void SourceDetailStorage::readRowThen(std::function<void(std::optional<Source>)> done)
@@ -41,12 +37,7 @@ void SourceDetailStorage::waitForDone()
 
 void SourceDetailStorage::drain()
 {
-    // Each call comes back through a watcher of the page (platform::whenFinished).
-    while (m_calls > 0) {
-        m_thread.waitForDone();
-        for (QFutureWatcherBase *watcher : m_page.findChildren<QFutureWatcherBase *>(Qt::FindDirectChildrenOnly))
-            QCoreApplication::sendPostedEvents(watcher, QEvent::FutureCallOut);
-    }
+    m_thread.close(platform::SerialStore::Close::drain);
 }
 
 std::optional<Source> SourceDetailStorage::readRow(const SourceRepository &repository, const QString &id)

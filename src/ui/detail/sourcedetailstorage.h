@@ -1,17 +1,13 @@
 #pragma once
 
-#include "platform/whenfinished.h"
+#include "platform/serialstore.h"
 #include "storage/source.h"
 #include "ui/detail/storedmemostate.h"
 
-#include <QObject>
 #include <QString>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
 #include <optional>
-#include <type_traits>
 #include <utility>
 
 namespace quorlin::storage {
@@ -22,8 +18,8 @@ namespace quorlin::ui::detail {
 
 // The memo page's reads and writes of its memo's row and files. They run on a thread of their
 // own, one at a time in the order asked, so the page's writes are stored in the order they were
-// made; each result comes back on the GUI thread through a watcher owned by the page, so none
-// arrives once the page is gone.
+// made; each result comes back on the GUI thread. The page owns this, so no result arrives once
+// the page is gone.
 //
 // Threads: GUI thread only, apart from the static reads and writes, which any thread may call
 // (the work given to run() calls them on the storage thread).
@@ -31,23 +27,24 @@ class SourceDetailStorage {
 public:
     using StoredState = StoredMemoState;
 
-    // repository must outlive this. page owns the watchers that bring the results back and must
-    // outlive this; settled is called on the GUI thread whenever the last call under way is
-    // back, after its own done.
-    SourceDetailStorage(const storage::SourceRepository &repository, QString sourceId, QObject &page,
-                        std::function<void()> settled);
+    // repository must outlive this; settled is called on the GUI thread whenever the last call
+    // under way is back, after its own done.
+    SourceDetailStorage(const storage::SourceRepository &repository, QString sourceId, std::function<void()> settled);
     SourceDetailStorage(const SourceDetailStorage &) = delete;
     SourceDetailStorage &operator=(const SourceDetailStorage &) = delete;
 
     const storage::SourceRepository &repository() const { return m_repository; }
     const QString &sourceId() const { return m_sourceId; }
     // A call is asked and not yet back on the GUI thread.
-    bool isWorking() const { return m_calls > 0; }
+    bool isWorking() const { return m_thread.isWorking(); }
 
     // Runs work on the storage thread, then done with its result on the GUI thread, unless the
     // page is gone by then.
     template <typename Work, typename Done>
-    void run(Work work, Done done);
+    void run(Work work, Done done)
+    {
+        m_thread.run(std::move(work), std::move(done));
+    }
     void readRowThen(std::function<void(std::optional<storage::Source>)> done);
     void readStateThen(bool withMarkdown, std::function<void(StoredState)> done);
     // Blocks until the work asked so far is done on the storage thread; its results still come
@@ -67,24 +64,7 @@ public:
 private:
     const storage::SourceRepository &m_repository;
     const QString m_sourceId;
-    QObject &m_page;
-    std::function<void()> m_settled;
-    int m_calls = 0; // asked and not yet back on the GUI thread
-    QThreadPool m_thread; // one thread: the page's reads and writes in order
+    platform::SerialStore m_thread; // the page's reads and writes in order
 };
-
-template <typename Work, typename Done>
-void SourceDetailStorage::run(Work work, Done done)
-{
-    using Result = std::invoke_result_t<Work>;
-    ++m_calls;
-    platform::whenFinished(QtConcurrent::run(&m_thread, std::move(work)), &m_page,
-                           [this, done = std::move(done)](Result result) mutable {
-                               --m_calls;
-                               done(std::move(result));
-                               if (m_calls == 0)
-                                   m_settled();
-                           });
-}
 
 } // namespace quorlin::ui::detail

@@ -1,7 +1,6 @@
 #include "ui/sidebar/sidebarconversationrow.h"
 
 #include "capture/notedrag.h"
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "ui/design/theme/apptheme.h"
 #include "ui/design/theme/designfont.h"

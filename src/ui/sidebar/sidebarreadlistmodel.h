@@ -1,16 +1,13 @@
 #pragma once
 
 #include "platform/rangedlistmodel.h"
+#include "platform/serialstore.h"
 #include "platform/threading.h"
-#include "platform/whenfinished.h"
 
-#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <functional>
 #include <optional>
@@ -35,16 +32,10 @@ class SidebarReadListModel : public platform::RangedListModel<T> {
 public:
     using Key = typename platform::RangedListModel<T>::Key;
 
-    SidebarReadListModel(Key key, QObject *parent) : platform::RangedListModel<T>(parent), m_key(std::move(key))
-    {
-        m_storage.setMaxThreadCount(1);
-    }
-    // Waits for the work still running: it reaches stores the owner may release next.
-    ~SidebarReadListModel() override
-    {
-        m_closing = true;
-        m_storage.waitForDone();
-    }
+    SidebarReadListModel(Key key, QObject *parent) : platform::RangedListModel<T>(parent), m_key(std::move(key)) {}
+    // Waits for the work still running: it reaches stores the owner may release next. A read
+    // not started yet is skipped; nothing comes back.
+    ~SidebarReadListModel() override { m_storage.close(platform::SerialStore::Close::cancel); }
 
     // Reads again (off the GUI thread); the ranges follow when the read is in.
     void reload()
@@ -55,7 +46,7 @@ public:
             return;
         }
         m_reading = true;
-        runInOrder<std::optional<QList<T>>>(startRead(), [this](const std::optional<QList<T>> &rows) {
+        m_storage.read(startRead(), [this](const std::optional<QList<T>> &rows) {
             m_reading = false;
             // A failed read keeps what is shown: showing none would say there are none.
             if (rows)
@@ -95,11 +86,7 @@ protected:
     template <typename R>
     void runInOrder(std::function<R()> work, std::function<void(const R &)> done)
     {
-        platform::whenFinished(QtConcurrent::run(&m_storage, std::move(work)), this,
-                               [this, done = std::move(done)](const R &result) {
-                                   if (!m_closing)
-                                       done(result);
-                               });
+        m_storage.run(std::move(work), std::move(done));
     }
 
     // Shows rows as a read that gave them would.
@@ -123,11 +110,10 @@ protected:
 
 private:
     Key m_key;
-    QThreadPool m_storage; // one thread: the reads and the model's other work in the order asked
+    platform::SerialStore m_storage; // the reads and the model's other work in the order asked
     bool m_reading = false;
     bool m_readAgain = false;
     bool m_reloadQueued = false;
-    bool m_closing = false;
     bool m_loaded = false;
 };
 

@@ -17,7 +17,6 @@
 #include "wiki/wikisimilarity.h"
 
 #include <QDateTime>
-#include <QThreadPool>
 
 #include <algorithm>
 #include <chrono>
@@ -59,26 +58,21 @@ WikiListModel::WikiListModel(storage::WikiRepository repository, Services servic
       m_layout(storedWikiLayout()), m_sort(storedWikiSort())
 {
     Q_ASSERT(isGuiThread());
-    // One thread: the reads and folder writes run in the order asked.
-    m_storage.setMaxThreadCount(1);
     connect(this, &WikiListModel::changed, &m_rows,
             [this] { m_rows.setPages(visibleWikis(), m_relatedCounts, attentionIds()); });
 }
 
 WikiListModel::~WikiListModel()
 {
-    // The reads and folder writes use the repository's queue, which may go with the page.
-    m_storage.waitForDone();
+    // The reads and folder writes use the repository's queue, which may go with the page. A
+    // folder write asked still lands; a read not started is skipped.
+    m_storage.close(platform::SerialStore::Close::cancel);
 }
 
 template <typename Work, typename Done>
 void WikiListModel::onStorageThread(Work work, Done done)
 {
-    ++m_runningCalls;
-    services::runInBackground(m_storage, this, std::move(work), [this, done = std::move(done)](auto result) {
-        --m_runningCalls;
-        done(std::move(result));
-    });
+    m_storage.run(std::move(work), std::move(done));
 }
 
 void WikiListModel::post(const QString &name) const
@@ -130,12 +124,12 @@ void WikiListModel::reload()
     Q_ASSERT(isGuiThread());
     const QSet<QString> hidden = m_services.hiddenWikiIds ? m_services.hiddenWikiIds() : QSet<QString>();
     const quint64 generation = ++m_reloadGeneration;
-    onStorageThread([repository = m_repository, hidden] { return readList(repository, hidden); },
-                 [this, generation](const StoredList &list) {
-                     // A later reload reads after whatever this one missed.
-                     if (generation == m_reloadGeneration)
-                         takeList(list);
-                 });
+    m_storage.read([repository = m_repository, hidden] { return readList(repository, hidden); },
+                   [this, generation](const StoredList &list) {
+                       // A later reload reads after whatever this one missed.
+                       if (generation == m_reloadGeneration)
+                           takeList(list);
+                   });
 }
 
 void WikiListModel::takeList(const StoredList &list)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/serialstore.h"
 #include "storage/wiki.h"
 #include "storage/wikilinks.h"
 #include "storage/wikirepository.h"
@@ -15,7 +16,6 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -107,7 +107,7 @@ public:
     // neither pages nor its empty state.
     bool isLoaded() const { return m_loaded; }
     // A read or a folder write started here is not back yet.
-    bool isWorking() const { return m_runningCalls > 0; }
+    bool isWorking() const { return m_storage.isWorking(); }
     // Narrows to the folder another screen asked for (taken once), storing list over map.
     void applyPendingFolder();
 
@@ -257,8 +257,7 @@ private:
     std::optional<Toast> m_toast;
     bool m_loaded = false;
     quint64 m_reloadGeneration = 0; // each reload's number; only the newest is applied
-    int m_runningCalls = 0;         // reads and folder writes not back yet
-    QThreadPool m_storage;          // one thread: the reads and folder writes in order
+    platform::SerialStore m_storage; // the reads and folder writes in order
 };
 
 } // namespace quorlin::ui::wiki

@@ -1,7 +1,6 @@
 #include "ui/wiki/wikilistview.h"
 
 #include "platform/storedchanges.h"
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "ui/design/theme/apptheme.h"
 #include "ui/design/controls/quorlinbutton.h"

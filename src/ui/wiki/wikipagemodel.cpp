@@ -6,7 +6,6 @@
 #include "platform/eventnames.h"
 #include "platform/storedchanges.h"
 #include "platform/threading.h"
-#include "platform/whenfinished.h"
 #include "platform/workpool.h"
 #include "services/runinbackground.h"
 #include "storage/databasequeue.h"
@@ -21,8 +20,6 @@
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentRun>
 
 #include <algorithm>
 
@@ -38,8 +35,6 @@ using storage::WikiRevisionReason;
 WikiPageModel::WikiPageModel(Wiki wiki, Setup setup, QObject *parent)
     : QObject(parent), m_wiki(std::move(wiki)), m_setup(std::move(setup)), m_current(m_wiki)
 {
-    // One thread: reads come back in the order asked.
-    m_storage.setMaxThreadCount(1);
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_setup.wikis && m_setup.sources && m_setup.unsavedEdits);
     // The one place the page hears of stored changes.
@@ -51,8 +46,8 @@ WikiPageModel::~WikiPageModel()
 {
     if (m_appeared && !m_left)
         leave();
-    // A read under way ends before the objects it reads through may go.
-    m_storage.waitForDone();
+    // A read under way ends before the objects it reads through may go; a write asked lands.
+    m_storage.close(platform::SerialStore::Close::cancel);
 }
 
 std::shared_ptr<quorlin::wiki::WikiResynthesizer> WikiPageModel::resynthesizer() const
@@ -180,22 +175,16 @@ void WikiPageModel::takePage(const StoredPage &page)
 template <typename Work, typename Done>
 void WikiPageModel::onStorageThread(Work work, Done done)
 {
-    using T = std::invoke_result_t<Work>;
-    ++m_storageCalls;
-    platform::whenFinished(QtConcurrent::run(&m_storage, std::move(work)), this,
-                           [this, done = std::move(done)](T result) {
-                               --m_storageCalls;
-                               done(std::move(result));
-                           });
+    m_storage.run(std::move(work), std::move(done));
 }
 
 void WikiPageModel::reload()
 {
-    onStorageThread([wikis = m_setup.wikis, id = m_wiki.id] { return readPage(*wikis, id); },
-                    [this](const StoredPage &page) {
-                        takePage(page);
-                        Q_EMIT changed();
-                    });
+    m_storage.read([wikis = m_setup.wikis, id = m_wiki.id] { return readPage(*wikis, id); },
+                   [this](const StoredPage &page) {
+                       takePage(page);
+                       Q_EMIT changed();
+                   });
 }
 
 // ---- Derived ----------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/delayedcalls.h"
+#include "platform/serialstore.h"
 #include "storage/source.h"
 #include "storage/wiki.h"
 #include "storage/wikirevision.h"
@@ -10,7 +11,6 @@
 #include <QList>
 #include <QObject>
 #include <QString>
-#include <QThreadPool>
 
 #include <functional>
 #include <memory>
@@ -104,7 +104,7 @@ public:
     // Reads the page again off the GUI thread; changed() follows when it is back.
     void reload();
     // A read or a write of the page is under way.
-    bool isWorking() const { return m_storageCalls > 0; }
+    bool isWorking() const { return m_storage.isWorking(); }
 
     // ---- Stored-data notices ----
     // Wiki pages were written (wikiIds; empty when the writers did not say which): read again
@@ -231,8 +231,7 @@ private:
     std::optional<QString> m_saveError;
     bool m_appeared = false;
     bool m_left = false;
-    int m_storageCalls = 0; // reads and writes asked and not yet back on the GUI thread
-    QThreadPool m_storage;  // one thread: the page's reads and writes in order
+    platform::SerialStore m_storage; // the page's reads and writes in order
 };
 
 } // namespace quorlin::ui::wiki

@@ -4,6 +4,7 @@
 #include "capture/composerdrafts.h"
 #include "capture/dialogescaperelay.h"
 #include "platform/eventnames.h"
+#include "support/eventpolls.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -54,9 +55,10 @@ protected:
     }
 
     // Waits for a started import without a clock: the future ends when the last file is done.
+    // Until the whole save has ended: its row written and handed back, then its files imported.
     void finishImports(QFuture<void> imports)
     {
-        imports.waitForFinished();
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return imports.isFinished(); }));
         deliverEvents();
     }
 
@@ -324,7 +326,8 @@ TEST_F(MemoComposerModelTest, TabSaveFilesTheMemoAndItsFilesIntoTheFolder)
                      file(QStringLiteral("broken.txt"), "caf\xE9"),
                      file(QStringLiteral("three.md"), "3")});
     QFuture<void> imports = model->save();
-    // The composer goes away at once; the import carries on without it.
+    // The composer goes away once the memo's row is back; the import carries on without it.
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !model->isSaving(); }));
     ASSERT_EQ(m_saved.size(), 1);
     ASSERT_TRUE(m_saved[0]);
     EXPECT_EQ(m_saved[0]->folder, QStringLiteral("연구"));

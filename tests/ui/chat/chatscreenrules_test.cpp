@@ -198,17 +198,13 @@ protected:
     struct Outcome {
         std::optional<QString> opened;
         std::optional<QString> failure;
-        int calls = 0;
     };
     Outcome start()
     {
-        Outcome outcome;
-        ChatStarter::startConversation(
-            *m_conversations, *m_messages,
-            [&](const QString &id) { outcome.opened = id, ++outcome.calls; },
-            [&](const QString &message) { outcome.failure = message, ++outcome.calls; },
-            [this] { return m_now = m_now.addSecs(1); });
-        return outcome;
+        const auto started = ChatStarter::startConversation(*m_conversations, [this] { return m_now = m_now.addSecs(1); });
+        if (started.ok())
+            return {started.value(), std::nullopt};
+        return {std::nullopt, started.error()};
     }
     qsizetype rowCount() const { return m_conversations->all().value().size(); }
 
@@ -223,7 +219,6 @@ TEST_F(ChatStarterTest, WithNoConversationANewOneIsMadeAndTheNextQuestionReusesI
 {
     const Outcome first = start();
     ASSERT_TRUE(first.opened);
-    EXPECT_EQ(first.calls, 1);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}$"))
                     .match(*first.opened).hasMatch());
     const auto stored = m_conversations->fetch(*first.opened).value();
@@ -258,7 +253,6 @@ TEST_F(ChatStarterTest, AFailedSaveOpensNothingLogsAndLeavesNoRow)
     const Outcome outcome = start();
     EXPECT_FALSE(outcome.opened);
     EXPECT_EQ(outcome.failure, QStringLiteral("새 대화를 만들지 못했어요"));
-    EXPECT_EQ(outcome.calls, 1);
     EXPECT_EQ(log.countStartingWith(QStringLiteral("[Quorlin] Failed to create conversation: ")), 1);
     EXPECT_EQ(rowCount(), 1);
 

@@ -248,6 +248,7 @@ TEST_F(ConversationListViewTest, ClicksOpenOrTickAndTheBarDeletesWithUndo)
     answer(view.question(), true);
     ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return view.model()->rowCount() == 1; }));
     state().undoableDeletion().commitNow();
+    settleStorage();
     settle();
     view.reload();
     settle();
@@ -277,6 +278,7 @@ TEST_F(ConversationListViewTest, RenameWritesOnlyAChangedTitleAndNewTabAsksTheRe
         view.startRename(row(view, convo));
         view.renamePrompt()->setTextValue(text);
         view.renamePrompt()->accept();
+        settleStorage();
         settle();
     };
     rename(QStringLiteral("   "));

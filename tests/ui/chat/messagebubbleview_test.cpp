@@ -14,6 +14,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+
 #include <gtest/gtest.h>
 
 namespace quorlin::ui::chat {
@@ -106,7 +108,7 @@ protected:
     QHash<QString, storage::Source> sources;
     QHash<QString, storage::Wiki> wikis;
     QHash<QString, std::optional<QString>> notes;
-    int sourceReads = 0;
+    std::atomic<int> sourceReads = 0; // counted on the workers that read
     quorlin::test::ManualDelayedCalls calls;
 };
 
@@ -124,6 +126,8 @@ TEST_F(MessageBubbleViewTest, AQuestionShowsItsImagesOnceAndItsTextVerbatim)
                                       reference(ChatReferenceKind::wiki, QStringLiteral("shot")),
                                       reference(ChatReferenceKind::memo, QStringLiteral("broken")),
                                       reference(ChatReferenceKind::memo, QStringLiteral("photo"))});
+    // The images are read off the GUI thread and shown when they are in.
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !bubble.isReading(); }));
     ASSERT_EQ(bubble.thumbnails().size(), 2);
     EXPECT_EQ(bubble.thumbnails()[0].deviceIndependentSize().toSize(), QSize(132, 92));
     EXPECT_EQ(bubble.textView()->toPlainText(), text);
@@ -293,6 +297,7 @@ TEST_F(MessageBubbleViewTest, AStaleOrOrphanedCardReadWritesNothing)
     const int before = sourceReads;
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !bubble.card()->isReading(); }));
     EXPECT_EQ(sourceReads, before + 1);
     EXPECT_EQ(bubble.card()->shownText(), QStringLiteral("비"));
 

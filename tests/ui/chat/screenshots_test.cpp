@@ -18,6 +18,7 @@
 #include "ui/design/labels/paddedlabel.h"
 #include "ui/design/containers/quorlinemptystate.h"
 #include "ui/window/routing/chatscreenservices.h"
+#include "support/eventpolls.h"
 
 #include <gtest/gtest.h>
 
@@ -267,6 +268,7 @@ TEST_F(ChatScreenshotsTest, MessageBubbles)
                                            services);
         user->build();
         showOnPage(user, {760, 200});
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !user->isReading(); }));
         ASSERT_EQ(user->thumbnails().size(), 2);
         user->resize(760, heightAt(*user, 760));
         QCoreApplication::processEvents();

@@ -550,6 +550,7 @@ TEST_F(MainWindowTest, AMemoDroppedOnAPanesStripOpensInThatPane)
     QDropEvent drop(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(bar, &drop);
     QCoreApplication::processEvents();
+    settleStorage(); // the dropped memo is read off the GUI thread
 
     const workspace::TabGroup group = tabs->paneTabs(second)->group();
     ASSERT_EQ(group.tabs.size(), 2);

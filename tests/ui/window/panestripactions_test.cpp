@@ -105,6 +105,7 @@ TEST_F(PaneStripActionsTest, DroppedMemosOpenInOrderAtTheSlotOrAfterTheActiveTab
         tabs()->setActiveGroup(TabGroup({m_a, m_b}, m_a.id));
         QSignalSpy writes(tabs()->activePaneTabs(), &workspace::PaneTabs::groupChanged);
         actions(pane()).openDropped({threeMemos}, each.index);
+        settleStorage();
         QList<AppRoute> expected;
         for (int at : each.order)
             expected.append(known.at(at));
@@ -125,6 +126,7 @@ TEST_F(PaneStripActionsTest, DroppedPlacesAlreadyOpenActivateTheirTabAndGoneReco
     actions(pane()).openDropped({NoteDrag::Payload::memos({QStringLiteral("m3"), QStringLiteral("m2")}),
                                  NoteDrag::Payload::wiki(QStringLiteral("gone"))},
                                 0);
+    settleStorage();
     EXPECT_EQ(routes(pane()), (QList<AppRoute>{m_a.route, memoRoute("m2"), m_b.route}));
     EXPECT_EQ(group(pane()).activeId, open.id);
 
@@ -135,6 +137,7 @@ TEST_F(PaneStripActionsTest, DroppedPlacesAlreadyOpenActivateTheirTabAndGoneReco
                                  NoteDrag::Payload::wiki(QStringLiteral("w1")),
                                  NoteDrag::Payload::memos({QStringLiteral("m2")})},
                                 std::nullopt);
+    settleStorage();
     EXPECT_EQ(routes(pane()), (QList<AppRoute>{m_a.route, memoRoute("m2"), AppRoute::chat(QStringLiteral("c7")),
                                                AppRoute::wikiDetail(page), m_b.route}));
     EXPECT_EQ(group(pane()).activeId, open.id);
@@ -168,6 +171,7 @@ TEST_F(PaneStripActionsTest, DroppedFolderPathsOutsideTheStoresFoldersOpenAllMem
         SCOPED_TRACE(each.path.toStdString());
         tabs()->setActiveGroup(TabGroup({m_a}, m_a.id));
         actions(pane()).openDropped({NoteDrag::Payload::folder(each.path)}, std::nullopt);
+        settleStorage();
         EXPECT_EQ(group(pane()).activeTab()->route, AppRoute::memories(each.opened));
     }
 }

@@ -409,6 +409,7 @@ TEST_F(RoutedContentTest, AHomeQuestionStartsAConversationOrComesBackAsPrefill)
     const std::shared_ptr<workspace::RouteHandOver> handedOver = stub(*shown)->context().handOver;
     ASSERT_TRUE(handedOver);
     stub(*shown)->context().handlers.submit(QStringLiteral("무엇을 했나요?"), files);
+    settleStorage();
     const AppRoute route = activeTab(pane).route;
     ASSERT_EQ(route.kind(), AppRoute::Kind::chat);
     EXPECT_TRUE(route.handOver().isEmpty()) << "the tab stores the route without its hand-over";
@@ -434,6 +435,7 @@ TEST_F(RoutedContentTest, AHomeQuestionStartsAConversationOrComesBackAsPrefill)
         db.execute(QStringLiteral("ALTER TABLE conversation RENAME TO conversation_gone"));
     }).ok());
     stub(*shown)->context().handlers.submit(QStringLiteral("셋째 질문"), {});
+    settleStorage();
     EXPECT_EQ(activeTab(pane).route, AppRoute::home());
     EXPECT_EQ(stub(*shown)->context().handOver->chatPrefill, QStringLiteral("셋째 질문"));
     EXPECT_EQ(m_toasts.size(), 2);
@@ -453,6 +455,7 @@ TEST_F(RoutedContentTest, AHomeQuestionNamesItsConversationBeforeItOpens)
     QObject::connect(tabs()->paneTabs(pane), &workspace::PaneTabs::groupChanged, shown.get(),
                      [&] { namedWhenOpened = handedOver->chatConversationId; });
     stub(*shown)->context().handlers.submit(QStringLiteral("첫 질문"), {});
+    settleStorage();
     const AppRoute route = activeTab(pane).route;
     ASSERT_EQ(route.kind(), AppRoute::Kind::chat);
     EXPECT_EQ(namedWhenOpened, route.text());
@@ -460,7 +463,9 @@ TEST_F(RoutedContentTest, AHomeQuestionNamesItsConversationBeforeItOpens)
 
     // No message arrived: the next question goes to the same conversation.
     showIn(pane, AppTab(AppRoute::home()));
-    stub(*content(pane))->context().handlers.submit(QStringLiteral("둘째 질문"), {});
+    const auto second = content(pane); // alive until its conversation is back
+    stub(*second)->context().handlers.submit(QStringLiteral("둘째 질문"), {});
+    settleStorage();
     EXPECT_EQ(activeTab(pane).route, route);
     EXPECT_EQ(state().conversationRepository().all().value().size(), 1);
 

@@ -147,6 +147,7 @@ TEST_F(RouteOpenerTest, OpenWikiPushesAnExistingPageAndFallsBackToTheList)
     setGroup({tab}, 0);
 
     m_opener->openWiki(QStringLiteral("W1"));
+    settleStorage();
     AppTab now = *group().activeTab();
     EXPECT_EQ(now.route.kind(), AppRoute::Kind::wikiDetail);
     EXPECT_EQ(now.route.wikiRecord()->id, QStringLiteral("W1"));
@@ -154,6 +155,7 @@ TEST_F(RouteOpenerTest, OpenWikiPushesAnExistingPageAndFallsBackToTheList)
     EXPECT_EQ(now.title, QStringLiteral("주제"));
 
     m_opener->openWiki(QStringLiteral("gone"));
+    settleStorage();
     now = *group().activeTab();
     EXPECT_EQ(now.route, AppRoute::wiki());
     EXPECT_TRUE(now.backStack.isEmpty());
@@ -282,6 +284,7 @@ TEST_F(RouteOpenerTest, NoPaneMeansNoTabEdit)
     m_opener->openInNewTab(AppRoute::convos());
     m_opener->openNewMemoTab();
     m_opener->openWiki(QStringLiteral("gone"));
+    settleStorage();
     EXPECT_EQ(m_opener->currentRoute(), AppRoute::home());
 }
 

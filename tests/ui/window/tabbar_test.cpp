@@ -320,9 +320,6 @@ TEST_F(TabBarTest, BackAndForwardFollowTheWindowsHistory)
     delete unused;
 }
 
-// Tabs opened one after another in panes down to a narrow one: each new tab is active and shown
-// whole in the strip, its close button clear of the pinned "+", in both schemes.
-
 // The history buttons change with every step: they read no record (the database may be busy with
 // a long read then); only a step resolves the entry it goes to.
 TEST_F(TabBarTest, TheHistoryButtonsResolveNoRoute)
@@ -348,6 +345,9 @@ TEST_F(TabBarTest, TheHistoryButtonsResolveNoRoute)
     EXPECT_TRUE(bar->forwardButton()->isEnabled());
     tabs->setResolveRoute({});
 }
+
+// Tabs opened one after another in panes down to a narrow one: each new tab is active and shown
+// whole in the strip, its close button clear of the pinned "+", in both schemes.
 TEST_F(TabBarTest, ANewTabIsShownWholeBesideThePinnedButtonInANarrowPane)
 {
     for (const QString &title : {QStringLiteral("넷째"), QStringLiteral("다섯째")})

@@ -355,6 +355,9 @@ TEST_F(TypingFocusTest, AFollowUpTypedAfterTheFirstAnswerIsAsked)
     ASSERT_TRUE(home);
     EXPECT_EQ(home->editor()->toPlainText(), QStringLiteral("첫 질문"));
     ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_Return));
+    // The conversation is found or made off the GUI thread; its chat opens when that is back.
+    ASSERT_TRUE(quorlin::test::processEventsUntil(
+        [&] { return qobject_cast<chat::ChatView *>(activeScreen(*window)) != nullptr; }));
     settle();
     auto *chat = qobject_cast<chat::ChatView *>(activeScreen(*window));
     ASSERT_TRUE(chat) << focusPath().toStdString();

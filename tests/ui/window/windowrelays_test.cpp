@@ -149,6 +149,7 @@ TEST_F(WindowRelaysTest, CommandsActInTheActiveWindowOnly)
     EXPECT_FALSE(m_main->findChild<ui::chat::HomeView *>() && m_main->findChild<ui::chat::HomeView *>()->draft()
                  == QStringLiteral("이 메모에 대해 물어요"));
     request([this] { m_second->routeOpener().openWiki(QStringLiteral("gone")); });
+    settleStorage();
     EXPECT_EQ(groupOf(*m_second).activeTab()->route, AppRoute::wiki());
     request([] { commands().openIntroTour(); });
     EXPECT_TRUE(m_second->state().showIntroTour);
@@ -230,6 +231,7 @@ TEST_F(WindowRelaysTest, WhatAScreenOrTheSidebarAsksActsInItsOwnWindow)
         const QStringList receivingBefore = shape(groupOf(*m_second));
         c.ask();
         QCoreApplication::processEvents();
+        settleStorage(); // a wiki page by id is read off the GUI thread
         EXPECT_EQ(shape(groupOf(*m_second)), receivingBefore) << "the receiving window is left alone";
         const workspace::TabGroup after = groupOf(*m_main);
         ASSERT_EQ(after.tabs.size(), before.tabs.size() + (c.inNewTabs ? c.opened.size() : 0));
@@ -341,7 +343,8 @@ TEST_F(WindowRelaysTest, AComposeTabsFailedSaveToastsInTheWindowHoldingIt)
             QTest::keyClick(composer->editor(), Qt::Key_Return, Qt::ControlModifier);
         else
             QTest::mouseClick(composer->saveButton(), Qt::LeftButton);
-        QCoreApplication::processEvents();
+        // The row is written off the GUI thread: the failure comes back before the disk frees.
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !composer->model().isSaving(); }));
         setMemoRowsRefused(false);
 
         EXPECT_EQ(holder->state().statusToast, failed);

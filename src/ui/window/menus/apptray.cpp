@@ -2,7 +2,6 @@
 
 #include "app/appstate.h"
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/threading.h"
 #include "ui/design/theme/apptheme.h"

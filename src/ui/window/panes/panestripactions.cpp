@@ -116,18 +116,18 @@ void PaneStripActions::tearOut(const QUuid &tab)
         m_setup.openWindow(*torn);
 }
 
-QList<AppRoute> PaneStripActions::droppedRoutes(const QList<capture::NoteDrag::Payload> &payloads) const
+QList<AppRoute> PaneStripActions::droppedRoutes(const QList<capture::NoteDrag::Payload> &payloads,
+                                                storage::DatabaseQueue *queue, const QStringList &folders)
 {
     using Kind = capture::NoteDrag::Payload::Kind;
-    const app::AppState *state = m_setup.appState;
     QList<AppRoute> routes;
     for (const capture::NoteDrag::Payload &payload : payloads) {
         switch (payload.kind) {
         case Kind::memos: {
-            if (!state)
+            if (!queue)
                 break;
             // One read for the whole payload; a failed read skips it like memos not found.
-            const auto read = state->sourceRepository().dbQueue().read([&](storage::SqlConnection &db) {
+            const auto read = queue->read([&](storage::SqlConnection &db) {
                 QList<storage::Source> found;
                 for (const QString &id : payload.values)
                     if (auto memo = storage::SourceRepository::source(db, id))
@@ -145,7 +145,7 @@ QList<AppRoute> PaneStripActions::droppedRoutes(const QList<capture::NoteDrag::P
         case Kind::folder: {
             // A crafted path never reaches the disk: only the store's own folders open.
             const std::optional<QString> path =
-                state ? capture::NoteDrag::acceptedFolder(payload, state->noteFolders().folders()) : std::nullopt;
+                queue ? capture::NoteDrag::acceptedFolder(payload, folders) : std::nullopt;
             routes.append(AppRoute::memories(path ? workspace::LibraryItem::folder(*path)
                                                   : workspace::LibraryItem::all()));
             break;
@@ -154,9 +154,9 @@ QList<AppRoute> PaneStripActions::droppedRoutes(const QList<capture::NoteDrag::P
             routes.append(AppRoute::chat(payload.value()));
             break;
         case Kind::wiki: {
-            if (!state)
+            if (!queue)
                 break;
-            const auto read = state->wikiRepository().dbQueue().read([&](storage::SqlConnection &db) {
+            const auto read = queue->read([&](storage::SqlConnection &db) {
                 return storage::WikiRepository::wiki(db, payload.value());
             });
             if (!read.ok())
@@ -174,15 +174,41 @@ void PaneStripActions::openDropped(const QList<capture::NoteDrag::Payload> &payl
                                    std::optional<qsizetype> index)
 {
     Q_ASSERT(isGuiThread());
-    workspace::PaneTabs *tabs = paneTabs();
-    if (!tabs)
+    if (!paneTabs())
         return;
-    for (const AppRoute &route : droppedRoutes(payloads)) {
-        tabs->changeGroup([&](TabGroup &group) {
-            if (activateTabShowing(group, route))
+    // The records are read and the tabs titled off the GUI thread; the tabs open once that is
+    // back, unless the pane or its workspace is gone by then.
+    const auto titled = [lookups = m_setup.lookups](const QList<AppRoute> &routes) {
+        QList<workspace::AppTab> made;
+        for (const AppRoute &route : routes)
+            made.append(workspace::AppTab(QUuid::createUuid(), route, workspace::tabTitle(route, lookups), {}));
+        return made;
+    };
+    const auto open = [space = QPointer<workspace::Workspace>(m_setup.workspace), windowId = m_setup.windowId,
+                       pane = m_setup.pane, index](const QList<workspace::AppTab> &made) {
+        workspace::WindowTabs *window = space ? space->window(windowId) : nullptr;
+        if (workspace::PaneTabs *tabs = window ? window->paneTabs(pane) : nullptr)
+            openTabs(*tabs, made, index);
+    };
+    app::AppState *state = m_setup.appState;
+    if (!state) {
+        open(titled(droppedRoutes(payloads, nullptr, {})));
+        return;
+    }
+    state->storage().run(
+        [payloads, titled, queue = &state->sourceRepository().dbQueue(), folders = state->noteFolders().folders()] {
+            return titled(droppedRoutes(payloads, queue, folders));
+        },
+        open);
+}
+
+void PaneStripActions::openTabs(workspace::PaneTabs &tabs, const QList<workspace::AppTab> &made,
+                                std::optional<qsizetype> index)
+{
+    for (const workspace::AppTab &tab : made) {
+        tabs.changeGroup([&](TabGroup &group) {
+            if (activateTabShowing(group, tab.route))
                 return;
-            const workspace::AppTab tab(QUuid::createUuid(), route,
-                                        workspace::tabTitle(route, m_setup.lookups), {});
             if (!index) {
                 group.open(tab);
                 return;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "capture/notedrag.h"
+#include "workspace/apptab.h"
 #include "workspace/panedroptarget.h"
 #include "workspace/paneid.h"
 #include "workspace/tabtitle.h"
@@ -10,6 +11,7 @@
 #include <QPointer>
 #include <QRectF>
 #include <QSizeF>
+#include <QStringList>
 #include <QUuid>
 
 #include <functional>
@@ -20,6 +22,9 @@ class QWidget;
 
 namespace quorlin::app {
 class AppState;
+}
+namespace quorlin::storage {
+class DatabaseQueue;
 }
 namespace quorlin::workspace {
 class PaneTabs;
@@ -67,8 +72,9 @@ public:
     void tearOut(const QUuid &tab);
     // Opens the dropped payloads as tabs, in order: a place already shown by a tab of this pane
     // activates that tab; a new tab goes at index (clamped, then each next one after it) or,
-    // without an index, after the active tab. Memos and wiki pages are read by id and skipped
-    // when the read fails or finds nothing. A folder that is not one of the store's folders, or
+    // without an index, after the active tab. Memos and wiki pages are read by id off the GUI
+    // thread (the tabs open when the read is back) and skipped when the read fails or finds
+    // nothing. A folder that is not one of the store's folders, or
     // whose path has an empty, "." or ".." part or is absolute, opens all memos instead.
     void openDropped(const QList<capture::NoteDrag::Payload> &payloads, std::optional<qsizetype> index);
 
@@ -79,7 +85,12 @@ public:
 
 private:
     workspace::PaneTabs *paneTabs() const;
-    QList<workspace::AppRoute> droppedRoutes(const QList<capture::NoteDrag::Payload> &payloads) const;
+    // The routes of payloads, reading memos and wiki pages through queue (off the GUI thread);
+    // without a queue those are skipped and folders open all memos. folders: the store's own.
+    static QList<workspace::AppRoute> droppedRoutes(const QList<capture::NoteDrag::Payload> &payloads,
+                                                    storage::DatabaseQueue *queue, const QStringList &folders);
+    static void openTabs(workspace::PaneTabs &tabs, const QList<workspace::AppTab> &made,
+                         std::optional<qsizetype> index);
 
     Setup m_setup;
 };

@@ -106,11 +106,6 @@ public:
     // Measures again and reports when the rectangle differs from the last one reported.
     void reportRect();
 
-    // Takes over the library search another part of the program asked for (the application
-    // state's pending one) when this pane is its window's active pane and shows a memo library:
-    // the request is cleared and becomes the pane's search text. Otherwise it stays pending. Runs
-    // whenever the request or the pane's route changes, never merely because the pane appeared.
-
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
@@ -140,7 +135,6 @@ private:
     TabBar *m_tabBar = nullptr;
     bool m_barShowsNavigation = false;
     RoutedContent *m_content = nullptr;
-    // The route last seen, so that only a change of route looks at a pending library search.
     PaneFindHost *m_findHost = nullptr; // child
     std::unique_ptr<PaneStripActions> m_actions;
     QWidget *m_dropZone = nullptr;

@@ -3,7 +3,6 @@
 #include "app/appstate.h"
 #include "app/rowactions.h"
 #include "app/undoabledeletion.h"
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/storedchanges.h"
 #include "storage/appdatabase.h"

@@ -361,9 +361,19 @@ void RoutedContent::startConversationRow(const std::function<void(const AppRoute
         failed(startFailedMessage);
         return;
     }
-    quorlin::chat::ChatStarter::startConversation(
-        m_setup.appState->conversationRepository(), m_setup.appState->messageRepository(),
-        [&](const QString &id) { started(AppRoute::chat(id)); }, failed);
+    // Off the GUI thread: a busy queue (an import, a large library's start) must not stall the
+    // window. The state's store runs the starts in order, so two questions in a row whose first
+    // got no message still share a conversation.
+    m_setup.appState->storage().run(
+        [conversations = m_setup.appState->conversationRepository()] {
+            return quorlin::chat::ChatStarter::startConversation(conversations);
+        },
+        [started, failed](const Result<QString, QString> &conversation) {
+            if (conversation.ok())
+                started(AppRoute::chat(conversation.value()));
+            else
+                failed(conversation.error());
+        });
 }
 
 void RoutedContent::startChat(const QString &question, const QList<QUrl> &attachments)

@@ -12,6 +12,7 @@
 #include "workspace/windowtabs.h"
 
 #include <QEvent>
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
@@ -181,13 +182,20 @@ void RouteOpener::openWiki(const QString &id)
 {
     Q_ASSERT(isGuiThread());
     app::AppState &appState = *m_setup.state->appState;
-    auto read = appState.database().dbQueue().read(
-        [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
-    if (logIfFailed(read, QStringLiteral("Reading the requested wiki page")) && read.value()) {
-        updateActiveTab(Edit::push, AppRoute::wikiDetail(*read.value()));
-        return;
-    }
-    openRoute(AppRoute::wiki());
+    // Read off the GUI thread; the route opens when the page is back, unless the window is gone.
+    appState.storage().run(
+        [queue = &appState.database().dbQueue(), id] {
+            auto read = queue->read([&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
+            return logIfFailed(read, QStringLiteral("Reading the requested wiki page")) ? read.value() : std::nullopt;
+        },
+        [self = QPointer<RouteOpener>(this)](const std::optional<storage::Wiki> &page) {
+            if (!self)
+                return;
+            if (page)
+                self->updateActiveTab(Edit::push, AppRoute::wikiDetail(*page));
+            else
+                self->openRoute(AppRoute::wiki());
+        });
 }
 
 bool RouteOpener::takeRequest()

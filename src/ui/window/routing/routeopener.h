@@ -77,8 +77,9 @@ public:
     void openNewMemoTab(const std::optional<QString> &folder = std::nullopt);
     // Home, as openRoute shows it, its question box starting with prefill when that is not empty.
     void openNewChat(const QString &prefill = {});
-    // Pushes the wiki page with this id onto the active tab (the previous route kept for back);
-    // when the page is gone or unreadable, opens the wiki list.
+    // Pushes the wiki page with this id onto the active tab (the previous route kept for back)
+    // once it is read off the GUI thread; when the page is gone or unreadable, opens the wiki
+    // list.
     void openWiki(const QString &id);
 
     enum class Edit { reset, push };

@@ -5,7 +5,6 @@
 #include "capture/permissionsmodel.h"
 #include "capture/relaunch.h"
 #include "app/shortcutcatalogue.h"
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/threading.h"
 #include "platform/settings.h"

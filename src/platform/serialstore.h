@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QObject>
+#include <QThreadPool>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <utility>
+
+namespace quorlin::platform {
+
+// A screen model's storage: runs the work it is given on one worker thread of its own, one at a
+// time in the order given, and hands each result back to its done on the GUI thread. A result
+// never reaches an owner that is gone: the store is a member of its owner, and results come
+// back through an object of the store's own, which goes with it.
+//
+// Closing (close(), or the destructor) ends the store one of two ways:
+//  - drain: every call given, and every call that their dones give in turn, runs and is handed
+//    back before close returns, so what was asked still ends as it would have;
+//  - cancel: no result is handed back any more; a read not yet started is skipped; other work
+//    still runs (it may be a write the user made), and close returns once the worker is idle.
+// The destructor cancels a store nobody closed. Work never outlives the store, so it may use
+// what the owner releases after it.
+//
+// Threads: GUI thread only; the work runs on the store's worker thread.
+class SerialStore {
+public:
+    enum class Close { drain, cancel };
+
+    // settled, when given, is called on the GUI thread whenever the last call under way is back,
+    // after that call's done.
+    explicit SerialStore(std::function<void()> settled = {});
+    SerialStore(const SerialStore &) = delete;
+    SerialStore &operator=(const SerialStore &) = delete;
+    ~SerialStore();
+
+    // Runs work() after everything given before it, then done(result) on the GUI thread (done()
+    // for work that returns nothing). Given after close, nothing runs. Work that throws is
+    // logged and hands nothing back.
+    template <typename Work, typename Done>
+    void run(Work work, Done done)
+    {
+        submit(std::move(work), std::move(done), false);
+    }
+    // As run, but skipped when the store is cancelled before the work starts: for reads, whose
+    // result nobody would see.
+    template <typename Work, typename Done>
+    void read(Work work, Done done)
+    {
+        submit(std::move(work), std::move(done), true);
+    }
+
+    // A call is given and not yet back on the GUI thread.
+    bool isWorking() const { return m_calls > 0; }
+    bool isClosed() const { return m_closed; }
+    // Any thread: true once the store is cancelled (or gone); long work may stop early on it.
+    bool isCancelled() const { return m_cancelled.load(); }
+    // Blocks until the work given so far has run; the results still come back through the event
+    // loop.
+    void waitForDone();
+    // Ends the store as how says (see above); a second close does nothing.
+    void close(Close how);
+
+private:
+    template <typename Work, typename Done>
+    void submit(Work work, Done done, bool skippable);
+    // Queues task on the worker.
+    void start(std::function<void()> task);
+    // From the worker: hand runs on the GUI thread, unless the store is cancelled or gone.
+    void handBack(std::function<void()> hand);
+    // On the GUI thread, after each call's done (or in its stead).
+    void callBack();
+
+    std::function<void()> m_settled;
+    std::atomic<bool> m_cancelled = false;
+    bool m_closed = false;
+    int m_calls = 0;               // given and not yet back on the GUI thread
+    std::unique_ptr<QObject> m_receiver; // the results are posted to it; none arrive once it is gone
+    QThreadPool m_worker;          // one thread, so the work runs in the order given
+};
+
+template <typename Work, typename Done>
+void SerialStore::submit(Work work, Done done, bool skippable)
+{
+    using Value = std::invoke_result_t<Work &>;
+    if (m_closed)
+        return;
+    ++m_calls;
+    // Shared, so the task is copyable whatever the work and done hold.
+    auto call = std::make_shared<std::pair<Work, Done>>(std::move(work), std::move(done));
+    start([this, call, skippable] {
+        if (skippable && isCancelled()) {
+            handBack({});
+            return;
+        }
+        if constexpr (std::is_void_v<Value>) {
+            call->first();
+            handBack([call] { call->second(); });
+        } else {
+            auto result = std::make_shared<Value>(call->first());
+            handBack([call, result] { call->second(std::move(*result)); });
+        }
+    });
+}
+
+} // namespace quorlin::platform

@@ -1,0 +1,140 @@
+#include "platform/serialstore.h"
+
+#include "support/eventpolls.h"
+
+#include <QMutex>
+#include <QMutexLocker>
+#include <QStringList>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <stdexcept>
+#include <thread>
+
+using quorlin::platform::SerialStore;
+using quorlin::test::processEventsUntil;
+
+namespace {
+
+// What ran on the worker, in order; written there, read once the worker is idle.
+struct WorkLog {
+    void add(const QString &name)
+    {
+        QMutexLocker lock(&mutex);
+        names.append(name);
+    }
+    QStringList taken()
+    {
+        QMutexLocker lock(&mutex);
+        return names;
+    }
+    QMutex mutex;
+    QStringList names;
+};
+
+// An owner as the screen models are: the store is a member, its dones use the owner.
+struct Owner {
+    Owner() : store([this] { ++settled; }) {}
+    QStringList handedBack;
+    QList<QThread *> threads;
+    int settled = 0;
+    SerialStore store;
+};
+
+enum class End { eventsRun, closeDraining, closeCancelling, ownerGone };
+
+TEST(SerialStoreTest, RunsInOrderAndHandsBackOnlyWhatTheOwnerStillWants)
+{
+    const struct {
+        const char *name;
+        End end;
+        QStringList worked, handedBack;
+    } cases[] = {
+        {"left open, the event loop runs", End::eventsRun, {"w1", "r1", "w2", "w3"}, {"w1", "r1", "w2", "w3"}},
+        // The follow-up w3, given by w2's done while draining, is taken and handed back too.
+        {"closed draining", End::closeDraining, {"w1", "r1", "w2", "w3"}, {"w1", "r1", "w2", "w3"}},
+        // The read queued behind w1 is skipped; the write w2 still runs; nothing comes back.
+        {"closed cancelling", End::closeCancelling, {"w1", "w2"}, {}},
+        {"owner destroyed", End::ownerGone, {"w1", "w2"}, {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto owner = std::make_unique<Owner>();
+        Owner *self = owner.get();
+        WorkLog log;
+        const bool held = c.end == End::closeCancelling || c.end == End::ownerGone;
+        // w1 is still running when the store is cancelled: it waits for that.
+        self->store.run(
+            [&log, store = &self->store, held] {
+                while (held && !store->isCancelled())
+                    std::this_thread::yield();
+                log.add(QStringLiteral("w1"));
+                return QStringLiteral("w1");
+            },
+            [self](const QString &result) {
+                self->handedBack.append(result);
+                self->threads.append(QThread::currentThread());
+            });
+        self->store.read(
+            [&log] {
+                log.add(QStringLiteral("r1"));
+                return 1;
+            },
+            [self](int) { self->handedBack.append(QStringLiteral("r1")); });
+        self->store.run([&log] { log.add(QStringLiteral("w2")); },
+                        [self, &log] {
+                            self->handedBack.append(QStringLiteral("w2"));
+                            self->store.run([&log] { log.add(QStringLiteral("w3")); },
+                                            [self] { self->handedBack.append(QStringLiteral("w3")); });
+                        });
+        EXPECT_TRUE(self->store.isWorking());
+        switch (c.end) {
+        case End::eventsRun:
+            ASSERT_TRUE(processEventsUntil([self] { return !self->store.isWorking(); }));
+            EXPECT_EQ(self->settled, 1);
+            break;
+        case End::closeDraining:
+            self->store.close(SerialStore::Close::drain);
+            EXPECT_FALSE(self->store.isWorking());
+            break;
+        case End::closeCancelling:
+            self->store.close(SerialStore::Close::cancel);
+            break;
+        case End::ownerGone:
+            owner.reset();
+            break;
+        }
+        // Whatever the worker posted has arrived by now.
+        QCoreApplication::processEvents();
+        EXPECT_EQ(log.taken(), c.worked);
+        if (owner) {
+            EXPECT_EQ(owner->handedBack, c.handedBack);
+            for (QThread *thread : std::as_const(owner->threads))
+                EXPECT_EQ(thread, QThread::currentThread());
+            EXPECT_TRUE(owner->store.isClosed() || c.end == End::eventsRun);
+        }
+    }
+}
+
+TEST(SerialStoreTest, WorkGivenAfterCloseOrThatThrowsHandsNothingBackAndLeavesTheRestRunning)
+{
+    Owner owner;
+    QStringList handedBack;
+    owner.store.run([]() -> int { throw std::runtime_error("disk gone"); },
+                    [&](int) { handedBack.append(QStringLiteral("thrown")); });
+    owner.store.run([] { return 2; }, [&](int value) { handedBack.append(QString::number(value)); });
+    ASSERT_TRUE(processEventsUntil([&] { return !owner.store.isWorking(); }));
+    EXPECT_EQ(handedBack, QStringList{QStringLiteral("2")});
+    EXPECT_EQ(owner.settled, 1);
+
+    owner.store.close(SerialStore::Close::drain);
+    bool ran = false;
+    owner.store.run([&] { ran = true; }, [] {});
+    owner.store.waitForDone();
+    EXPECT_FALSE(ran);
+    EXPECT_FALSE(owner.store.isWorking());
+}
+
+} // namespace
