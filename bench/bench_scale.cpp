@@ -513,7 +513,8 @@ std::optional<Run> runOnce(const QString &base, int memos, Start start, std::str
         const auto ended = bench::terminate(pid);
         if (!ended)
             return failed("no exit within 600 s of SIGTERM");
-        if (start == Start::moreTerm)
+        // Without "더 보기" no rows were coming.
+        if (start == Start::moreTerm && memosInNoFolder(memos) > sidebarRootLimit)
             run.rowsSigtermMs = *ended;
         return run;
     }
