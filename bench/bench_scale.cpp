@@ -654,31 +654,41 @@ int main(int argc, char **argv)
         const QString load = bench::loadAverageLine();
         const std::string key = std::to_string(count) + "/";
         for (int r = 0; r < runs; ++r) {
+            // The full start first; the others run when it worked. A start that fails leaves out
+            // its own columns of the run (its failure printed), not the others'.
             std::string error;
-            // Each start needs the one before to have worked; the first failure ends the run.
-            auto run = runOnce(*base, count, Start::full, &error);
-            // Without memos there is nothing to open.
-            const auto open = run && count > 0 ? runOnce(*base, count, Start::open, &error)
-                                               : std::optional<Run>(Run());
-            const auto early = run && open ? runOnce(*base, count, Start::early, &error) : std::nullopt;
-            const auto more = early ? runOnce(*base, count, Start::more, &error) : std::nullopt;
-            const auto moreTerm = more ? runOnce(*base, count, Start::moreTerm, &error) : std::nullopt;
-            if (!run || !open || !early || !more || !moreTerm) {
+            const auto run = runOnce(*base, count, Start::full, &error);
+            if (!run) {
                 std::fprintf(stderr, "%d memos: %s\n", count, error.c_str());
                 continue;
             }
-            run->openMs = open->openMs;
+            const auto attempt = [&](Start start) {
+                std::string why;
+                auto result = runOnce(*base, count, start, &why);
+                if (!result)
+                    std::fprintf(stderr, "%d memos: %s\n", count, why.c_str());
+                return result;
+            };
+            // Without memos there is nothing to open.
+            const auto open = count > 0 ? attempt(Start::open) : std::optional<Run>();
+            const auto early = attempt(Start::early);
+            const auto more = attempt(Start::more);
+            const auto moreTerm = attempt(Start::moreTerm);
+            const auto from = [](const std::optional<Run> &start, double Run::*field) {
+                return start ? (*start).*field : none;
+            };
             // The worst the user met in either start.
-            run->stallMs = std::max(run->stallMs, open->stallMs);
+            const double stall = std::max(run->stallMs, open ? open->stallMs : 0.0);
             for (const auto &[name, value] :
-                 {std::pair{"window", run->windowMs}, {"open", run->openMs}, {"idle", run->idleMs},
+                 {std::pair{"window", run->windowMs}, {"open", from(open, &Run::openMs)}, {"idle", run->idleMs},
                   {"rss", run->idleRssMb}, {"library", run->libraryMs}, {"sidebar", run->sidebarMs},
                   {"libraryRows", run->libraryRowsMs}, {"sidebarRows", run->sidebarRowsMs},
-                  {"mapLibraryRows", more->mapLibraryRowsMs}, {"mapSidebarRows", more->mapSidebarRowsMs},
-                  {"palette", run->paletteMs}, {"after", run->afterRssMb}, {"peak", run->peakRssMb},
-                  {"stall", run->stallMs}, {"moreStall", more->moreStallMs},
-                  {"morePalette", more->morePaletteMs}, {"term", run->sigtermMs},
-                  {"early", early->earlySigtermMs}, {"rowsTerm", moreTerm->rowsSigtermMs}})
+                  {"mapLibraryRows", from(more, &Run::mapLibraryRowsMs)},
+                  {"mapSidebarRows", from(more, &Run::mapSidebarRowsMs)}, {"palette", run->paletteMs},
+                  {"after", run->afterRssMb}, {"peak", run->peakRssMb}, {"stall", stall},
+                  {"moreStall", from(more, &Run::moreStallMs)}, {"morePalette", from(more, &Run::morePaletteMs)},
+                  {"term", run->sigtermMs}, {"early", from(early, &Run::earlySigtermMs)},
+                  {"rowsTerm", from(moreTerm, &Run::rowsSigtermMs)}})
                 if (!std::isnan(value))
                     recorded[key + name].push_back(value);
         }
