@@ -1,7 +1,7 @@
 // The program over libraries of 0, 1 000, 10 000 and 100 000 memos (~250 Korean characters
 // each, made by the storage library; 60 % of them filed in 24 folders, some nested, the rest in
-// none; about one in 100 holds the word the palette looks for), on an X display, signed in (a session in the keyring) with
-// the onboarding done, from a fresh workspace:
+// none; about one in 100 holds the word the palette looks for), on an X display, signed in (a
+// session in the keyring) with the onboarding done, from a fresh workspace:
 //   window    exec → main window shown (the launch's probe mark, right after the window shows)
 //   open      in a start of its own, 1 s after the window shows, while the start-up work runs:
 //             Ctrl+K, "회의", Return → first paint of the memo's page (none without memos)
@@ -10,27 +10,44 @@
 //   RSS idle  resident memory then
 //   library / sidebar   Ctrl+2 → first paint of the memo library and of the sidebar's 메모 tab
 //   lib rows / side rows   Ctrl+2 → first paint of a memo row in each (none without memos)
+//   map lib / map side     the same with Ctrl+2 pressed as the window maps (a start of its own)
 //   palette   Ctrl+K → first paint of the command palette with its first results
 //   RSS after the library and the palette, once idle again
+//   RSS peak  the largest resident size while the library's scroll bar is dragged to its end and
+//             back (the kernel's VmHWM, reset before the drag, and samples of VmRSS every 10 ms)
 //   stall     the longest time the GUI thread's event loop stayed away in the first 60 s after
 //             the window showed (the program's 10 ms timer's worst lateness), the longer of the
 //             first start's and the open start's
-//   TERM      SIGTERM → exit, then; and "TERM early": a second start ended by SIGTERM as soon
-//             as its window shows, while the start-up work still runs
-// Beneath each row of more than 1 000 memos, "vs 1000": each median as a multiple of the 1 000-memo
-// one. First paints are the program's "paint:<class>" probe marks, the stall its "stall" lines
-// (platform/startupprobe.h).
+//   more stall   in the start of "map lib", once idle: the sidebar's list wheeled to its end,
+//             "더 보기" clicked, then the list wheeled down until it is at its end and the
+//             program idle with no rows come after → the longest time the event loop stayed
+//             away in that span (absences under 20 ms read 0)
+//   more K    Ctrl+K half a second after that click → the palette's first paint
+//   TERM      SIGTERM → exit, once idle; "TERM early": a start ended by SIGTERM as soon as its
+//             window shows, while the start-up work still runs; "TERM rows": a start ended by
+//             SIGTERM a second after "더 보기" (the wheel turned meanwhile), while its rows come
+// The "더 보기" columns need more than 10 memos in no folder. Beneath each row of more than 1 000
+// memos, "vs 1000": each median as a multiple of the 1 000-memo one. The moments are the
+// program's probe marks (platform/startupprobe.h): "paint:<class>" first paints, "stall" and
+// "away:" lines of the event loop, "scroll-end:"/"scroll-away:" of the lists' scroll bars.
+// The sidebar's "더 보기" row is found on the window's image (xwd) as the last line drawn in
+// its list; the library's scroll bar by its handle's colour at the window's right edge (scaledesktop.h).
 //
 // A timed driver, not a Google Benchmark: a start takes seconds to minutes. Data roots are made
 // once per size and kept under $TMPDIR/quorlin-bench-scale-<count> (delete them to make them
 // again). Medians of QUORLIN_BENCH_RUNS runs (3 by default) per size, with the machine's load
-// before each row. Needs an X display, xdotool and an unlocked Secret Service, e.g.:
+// before each row. Needs an X display with a window manager, xdotool, xwd and an unlocked
+// Secret Service, e.g.:
 //
 //   dbus-run-session -- sh -c 'printf bench | gnome-keyring-daemon --unlock --components=secrets
-//       >/dev/null; xvfb-run -a -s "-screen 0 1600x1000x24" build/bench/bench_scale 0 1000 10000 100000'
+//       >/dev/null; xvfb-run -a -s "-screen 0 1600x1000x24" sh -c "openbox & sleep 1;
+//       build/bench/bench_scale 0 1000 10000 100000"'
 
 #include "benchload.h"
 #include "benchruns.h"
+#include "scaledesktop.h"
+#include "scaleprobe.h"
+#include "scaleprocess.h"
 #include "platform/credentialstore.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
@@ -51,10 +68,10 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <csignal>
-#include <ctime>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -66,13 +83,6 @@ namespace {
 
 using namespace quorlin;
 using Clock = std::chrono::steady_clock;
-
-std::int64_t monotonicNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<std::int64_t>(now.tv_sec) * 1000000000LL + now.tv_nsec;
-}
 
 // The folders of a generated library, as a user files memos: a few broad ones, some with
 // subfolders. 24 in all.
@@ -207,106 +217,6 @@ std::optional<QString> dataRoot(int count)
     return base;
 }
 
-// The first stage whose name starts with prefix, marked at or after since; none before it is.
-std::optional<std::int64_t> stageAfter(const QString &probe, const QByteArray &prefix, std::int64_t since)
-{
-    QFile file(probe);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 2 && parts[0].startsWith(prefix) && parts[1].toLongLong() >= since)
-            return parts[1].toLongLong();
-    }
-    return std::nullopt;
-}
-
-// The largest value of the lines of stage; none without such a line.
-std::optional<std::int64_t> largestValue(const QString &probe, const QByteArray &stage)
-{
-    QFile file(probe);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    std::optional<std::int64_t> largest;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 2 && parts[0] == stage)
-            largest = std::max<std::int64_t>(largest.value_or(0), parts[1].toLongLong());
-    }
-    return largest;
-}
-
-// Waits up to 300 s for the stage; its time, or none.
-std::optional<std::int64_t> waitForStage(const QString &probe, const QByteArray &prefix, std::int64_t since)
-{
-    const auto deadline = Clock::now() + std::chrono::seconds(300);
-    while (Clock::now() < deadline) {
-        if (const auto at = stageAfter(probe, prefix, since))
-            return at;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return std::nullopt;
-}
-
-// Runs an xdotool command line; its first output line (empty on failure).
-QString xdotool(const QString &arguments)
-{
-    const QByteArray command = "xdotool " + arguments.toUtf8() + " 2>/dev/null";
-    QByteArray output;
-    if (FILE *pipe = popen(command.constData(), "r")) {
-        char buffer[256];
-        while (fgets(buffer, sizeof buffer, pipe))
-            output += buffer;
-        pclose(pipe);
-    }
-    return QString::fromUtf8(output).section(u'\n', 0, 0).trimmed();
-}
-
-// Focuses pid's window once it is mapped; false when no window turned up.
-bool focusWindow(pid_t pid)
-{
-    const QString window = xdotool(QStringLiteral("search --sync --onlyvisible --pid %1").arg(pid));
-    if (window.isEmpty())
-        return false;
-    xdotool(QStringLiteral("windowfocus --sync ") + window);
-    return true;
-}
-
-// Sends keys to pid's window once it is mapped and focused; false when no window turned up.
-bool sendKeys(pid_t pid, const QString &keys)
-{
-    if (!focusWindow(pid))
-        return false;
-    xdotool(QStringLiteral("key --clearmodifiers ") + keys);
-    return true;
-}
-
-// Waits until pid used under 5 % of one core over a whole second (at most 300 s).
-void waitUntilIdle(pid_t pid);
-
-// Resident set size of pid in MB; -1 when it cannot be read.
-double rssMegabytes(pid_t pid)
-{
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return -1;
-}
-
-// CPU ticks (user + system) the process has used; -1 when it cannot be read.
-long cpuTicks(pid_t pid)
-{
-    QFile file(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray stat = file.readAll();
-    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-    return fields.value(11).toLong() + fields.value(12).toLong();
-}
-
 constexpr double none = std::numeric_limits<double>::quiet_NaN();
 
 struct Run {
@@ -320,41 +230,125 @@ struct Run {
     double sidebarRowsMs = none; // Ctrl+2 → the sidebar's first memo row painted
     double paletteMs = 0;      // Ctrl+K → the palette's first paint
     double afterRssMb = 0;     // after the library and the palette, idle again
+    double peakRssMb = none;   // the peak while the library's scroll bar goes to the end and back
     double stallMs = 0;        // the event loop's longest absence in the first 60 s
     double sigtermMs = 0;      // SIGTERM → exit, once idle
     double earlySigtermMs = 0; // SIGTERM → exit, sent as soon as the window is shown
+    double mapLibraryRowsMs = none; // Ctrl+2 as the window maps → the library's first memo row
+    double mapSidebarRowsMs = none; // the same → the sidebar's first memo row
+    double moreStallMs = none;   // "더 보기" clicked → the longest absence until its list is at its end
+    double morePaletteMs = none; // Ctrl+K half a second after that click → the palette's first paint
+    double rowsSigtermMs = none; // SIGTERM → exit, a second after that click
 };
 
-void waitUntilIdle(pid_t pid)
+// A point over the sidebar's list, below its search field and tabs, in the window's coordinates.
+namespace place {
+constexpr int sidebarListX = 100;
+constexpr int sidebarListY = 200;
+} // namespace place
+
+// The sidebar's and the library's scroll marks (platform/startupprobe.h).
+const QList<QByteArray> sidebarScrollMarks = {"scroll-end:quorlin::ui::sidebar::", "scroll-away:quorlin::ui::sidebar::"};
+constexpr const char *libraryEndMark = "scroll-end:quorlin::ui::library::";
+
+// How many memos of a generated library of count sit in no folder.
+int memosInNoFolder(int count)
 {
-    const long ticksPerSecond = sysconf(_SC_CLK_TCK);
-    long before = cpuTicks(pid);
-    const auto deadline = Clock::now() + std::chrono::seconds(300);
-    while (Clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-        const long now = cpuTicks(pid);
-        if (now - before <= ticksPerSecond / 20)
-            return;
-        before = now;
-    }
+    int root = 0;
+    for (int i = 0; i < count; ++i)
+        if (!memoFolder(i))
+            ++root;
+    return root;
 }
 
-// SIGTERM → exit of pid in ms; none (the process killed) when it takes over 600 s.
-std::optional<double> terminate(pid_t pid)
+// The sidebar's 메모 tab shows this many memos in no folder before "더 보기".
+constexpr int sidebarRootLimit = 10;
+
+// Scrolls the sidebar's list to its end with the mouse wheel, then finds the row of "더 보기",
+// the last one of the list, on the window's image: the sidebar reaches from the left edge to
+// where the colour at its foot changes, and above the status line at its foot the lowest line
+// drawn in it is that row. Its middle, in the window's coordinates; none when no such line is
+// drawn.
+std::optional<int> moreRowY(pid_t pid, const QString &window)
 {
-    const std::int64_t signalled = monotonicNanoseconds();
-    ::kill(pid, SIGTERM);
-    int status = 0;
-    const auto exitDeadline = Clock::now() + std::chrono::seconds(600);
-    while (waitpid(pid, &status, WNOHANG) != pid) {
-        if (Clock::now() > exitDeadline) {
-            ::kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            return std::nullopt;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    bench::movePointer(window, place::sidebarListX, place::sidebarListY);
+    bench::wheelDown(60);
+    // The pointer off the sidebar, so no row shows the hover.
+    const auto size = bench::windowSize(window);
+    if (!size)
+        return std::nullopt;
+    bench::movePointer(window, size->width - 40, size->height / 2);
+    bench::waitUntilIdle(pid, std::chrono::seconds(120));
+    const auto shot = bench::screenshot(window);
+    if (!shot)
+        return std::nullopt;
+    const int foot = shot->height - 4;
+    const auto edge = bench::edgeRightOf(*shot, 3, foot);
+    if (!edge || *edge < 100)
+        return std::nullopt;
+    const auto bands = bench::inkBandsUpwards(*shot, 12, *edge - 24, place::sidebarListY / 2, shot->height,
+                                              shot->at(3, foot));
+    if (bands.size() < 2)
+        return std::nullopt;
+    return (bands[1].first + bands[1].second) / 2;
+}
+
+// Wheels the sidebar's list down until it is at its end and the program idle with it still
+// there: no rows came after the end was reached. When that was, or none within 600 s.
+std::optional<std::int64_t> scrollSidebarToEnd(pid_t pid, const QString &window, const QString &probe,
+                                               std::int64_t since)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(600);
+    while (Clock::now() < deadline) {
+        bench::movePointer(window, place::sidebarListX, place::sidebarListY);
+        bench::wheelDown(100);
+        const auto last = bench::lastLineAfter(probe, sidebarScrollMarks, since);
+        if (!last || !last->stage.startsWith("scroll-end:"))
+            continue;
+        bench::waitUntilIdle(pid);
+        const auto settled = bench::lastLineAfter(probe, sidebarScrollMarks, since);
+        if (settled && settled->stage == last->stage && settled->value == last->value)
+            return bench::monotonicNanoseconds();
     }
-    return (monotonicNanoseconds() - signalled) / 1e6;
+    return std::nullopt;
+}
+
+// Drags the library's scroll bar (its handle found on the window's image near the right edge)
+// from its top to its end and back, as a user looks through the whole library, while the
+// program's resident size is sampled; its peak in MB, or none when the list never reached its
+// end.
+std::optional<double> peakRssOfLibraryDrag(pid_t pid, const QString &window, const QString &probe)
+{
+    // Pressed on the handle and moved in steps, as a hand drags it.
+    const auto drag = [&](int to) {
+        const auto shot = bench::screenshot(window);
+        const auto handle = shot ? bench::scrollHandleAtRight(*shot, shot->height / 5) : std::nullopt;
+        if (!handle)
+            return false;
+        const auto [x, from] = *handle;
+        bench::movePointer(window, x, from);
+        bench::xdotool(QStringLiteral("mousedown 1"));
+        for (int step = 1; step <= 20; ++step) {
+            bench::movePointer(window, x, from + (to - from) * step / 20);
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        bench::waitUntilIdle(pid, std::chrono::seconds(120));
+        bench::xdotool(QStringLiteral("mouseup 1"));
+        return true;
+    };
+    const auto size = bench::windowSize(window);
+    if (!size)
+        return std::nullopt;
+    bench::RssPeakSampler sampler(pid);
+    const std::int64_t started = bench::monotonicNanoseconds();
+    if (!drag(size->height + 20))
+        return std::nullopt;
+    const bool reachedEnd = bench::stageAfter(probe, libraryEndMark, started).has_value();
+    drag(0);
+    const double peak = sampler.stop();
+    if (!reachedEnd)
+        return std::nullopt;
+    return peak;
 }
 
 // The onboarding done and no workspace of an earlier start, so every start opens the same way.
@@ -367,26 +361,37 @@ void prepareStart(const QString &base)
     QFile::remove(QDir(base).filePath(QStringLiteral("support/session.json")));
 }
 
-// What one start of the program measures: everything but the memo opened from the palette
-// (full); the memo opened from the palette while the start-up work runs, and the stall (open;
-// apart, as opening a memo shows the sidebar's memo tab before Ctrl+2 would); or only an exit as
-// soon as the window shows (early).
-enum class Start { full, open, early };
+// What one start of the program measures: everything but the memo opened from the palette and
+// "더 보기" (full); the memo opened from the palette while the start-up work runs, and the stall
+// (open; apart, as opening a memo shows the sidebar's memo tab before Ctrl+2 would); only an exit
+// as soon as the window shows (early); Ctrl+2 as the window maps, then "더 보기" and the palette
+// while its rows come (more; apart, as the palette's first paint must be its first); or an exit
+// while those rows come (moreTerm).
+enum class Start { full, open, early, more, moreTerm };
 
 // Waits for the end of the stall watch; the longest stall, or none.
 std::optional<double> longestStallMs(const QString &probe)
 {
-    if (!waitForStage(probe, "stall-end", 0))
+    if (!bench::waitForStage(probe, "stall-end", 0))
         return std::nullopt;
-    return largestValue(probe, "stall").value_or(0) / 1e6;
+    return double(bench::largestValue(probe, "stall").value_or(0)) / 1e6;
 }
 
-// Starts the program over base, which holds memos, as start says.
-std::optional<Run> runOnce(const QString &base, int memos, Start start, std::string *error)
+// The first paint of a memo row in the library and in the sidebar after pressed, each in ms
+// since then; none when either did not come within 300 s.
+std::optional<std::pair<double, double>> firstRowsMs(const QString &probe, std::int64_t pressed)
 {
-    prepareStart(base);
-    const QString probe = QDir(base).filePath(QStringLiteral("startup-probe.txt"));
-    QFile::remove(probe);
+    const auto libraryRow = bench::waitForStage(probe, "paint:quorlin::ui::library::MemoryRowView", pressed);
+    const auto sidebarRow = bench::waitForStage(probe, "paint:quorlin::ui::sidebar::SidebarMemoRow", pressed);
+    if (!libraryRow || !sidebarRow)
+        return std::nullopt;
+    return std::pair{double(*libraryRow - pressed) / 1e6, double(*sidebarRow - pressed) / 1e6};
+}
+
+// Starts the program over base with the probe writing to probe; its pid and when it started,
+// or none.
+std::optional<std::pair<pid_t, std::int64_t>> spawnProgram(const QString &base, const QString &probe)
+{
     const QString closed = QStringLiteral("http://127.0.0.1:9");
     const QStringList settings = {
         QStringLiteral("QT_QPA_PLATFORM=xcb"),
@@ -420,15 +425,27 @@ std::optional<Run> runOnce(const QString &base, int memos, Start start, std::str
     posix_spawn_file_actions_init(&quiet);
     posix_spawn_file_actions_addopen(&quiet, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&quiet, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-
-    const std::int64_t started = monotonicNanoseconds();
+    const std::int64_t started = bench::monotonicNanoseconds();
     pid_t pid = 0;
     const int spawned = posix_spawn(&pid, name.c_str(), &quiet, nullptr, argv, envp.data());
     posix_spawn_file_actions_destroy(&quiet);
-    if (spawned != 0) {
+    if (spawned != 0)
+        return std::nullopt;
+    return std::pair{pid, started};
+}
+
+// Starts the program over base, which holds memos, as start says.
+std::optional<Run> runOnce(const QString &base, int memos, Start start, std::string *error)
+{
+    prepareStart(base);
+    const QString probe = QDir(base).filePath(QStringLiteral("startup-probe.txt"));
+    QFile::remove(probe);
+    const auto spawned = spawnProgram(base, probe);
+    if (!spawned) {
         *error = "cannot start the program";
         return std::nullopt;
     }
+    const auto [pid, started] = *spawned;
     const auto failed = [pid, error](const char *why) -> std::optional<Run> {
         ::kill(pid, SIGKILL);
         int status = 0;
@@ -437,15 +454,68 @@ std::optional<Run> runOnce(const QString &base, int memos, Start start, std::str
         return std::nullopt;
     };
     Run run;
-    const auto launched = waitForStage(probe, "launched", 0);
+    const auto launched = bench::waitForStage(probe, "launched", 0);
     if (!launched)
         return failed("no window within 300 s");
-    run.windowMs = (*launched - started) / 1e6;
+    run.windowMs = double(*launched - started) / 1e6;
     if (start == Start::early) {
-        const auto ended = terminate(pid);
+        const auto ended = bench::terminate(pid);
         if (!ended)
             return failed("no exit within 600 s of SIGTERM");
         run.earlySigtermMs = *ended;
+        return run;
+    }
+
+    // A user who wants the library at once: Ctrl+2 as soon as the window is there, then
+    // "더 보기" in the sidebar once the program is idle, and the palette while its rows come.
+    if (start == Start::more || start == Start::moreTerm) {
+        const QString window = bench::visibleWindow(pid);
+        if (window.isEmpty())
+            return failed("no window mapped within 300 s");
+        bench::xdotool(QStringLiteral("windowfocus --sync ") + window);
+        const std::int64_t pressed = bench::monotonicNanoseconds();
+        bench::xdotool(QStringLiteral("key --clearmodifiers ctrl+2"));
+        if (memos > 0) {
+            const auto rows = firstRowsMs(probe, pressed);
+            if (!rows)
+                return failed("no memo row painted in the library or the sidebar within 300 s of Ctrl+2 at the map");
+            std::tie(run.mapLibraryRowsMs, run.mapSidebarRowsMs) = *rows;
+        }
+        if (memosInNoFolder(memos) > sidebarRootLimit) {
+            bench::waitUntilIdle(pid);
+            const auto rowY = moreRowY(pid, window);
+            if (!rowY)
+                return failed("no row drawn where the sidebar's \"더 보기\" should be");
+            const std::int64_t clicked = bench::monotonicNanoseconds();
+            bench::movePointer(window, 50, *rowY);
+            bench::xdotool(QStringLiteral("click 1"));
+            if (start == Start::moreTerm) {
+                bench::movePointer(window, place::sidebarListX, place::sidebarListY);
+                bench::wheelDown(100);
+                const std::int64_t due = clicked + 1000000000LL;
+                if (const std::int64_t now = bench::monotonicNanoseconds(); now < due)
+                    std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
+            } else {
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                const std::int64_t shortcut = bench::monotonicNanoseconds();
+                bench::xdotool(QStringLiteral("key --clearmodifiers ctrl+k"));
+                const auto palette = bench::waitForStage(probe, "paint:quorlin::ui::palette::", shortcut);
+                if (!palette)
+                    return failed("the palette did not paint within 300 s of Ctrl+K after \"더 보기\"");
+                run.morePaletteMs = double(*palette - shortcut) / 1e6;
+                bench::xdotool(QStringLiteral("key Escape"));
+                const auto end = scrollSidebarToEnd(pid, window, probe, clicked);
+                if (!end)
+                    return failed("the sidebar's list did not come to its end within 600 s of \"더 보기\"");
+                run.moreStallMs = bench::longestAwayMs(probe, clicked, *end);
+            }
+        }
+        const auto ended = bench::terminate(pid);
+        if (!ended)
+            return failed("no exit within 600 s of SIGTERM");
+        // Without "더 보기" no rows were coming.
+        if (start == Start::moreTerm && memosInNoFolder(memos) > sidebarRootLimit)
+            run.rowsSigtermMs = *ended;
         return run;
     }
 
@@ -453,68 +523,78 @@ std::optional<Run> runOnce(const QString &base, int memos, Start start, std::str
     // that about one memo in 100 holds, and Return opens the first one found.
     if (start == Start::open) {
         const std::int64_t due = *launched + 1000000000LL;
-        if (const std::int64_t now = monotonicNanoseconds(); now < due)
+        if (const std::int64_t now = bench::monotonicNanoseconds(); now < due)
             std::this_thread::sleep_for(std::chrono::nanoseconds(due - now));
-        if (!focusWindow(pid))
+        if (bench::focusWindow(pid).isEmpty())
             return failed("no window to send Ctrl+K to");
         // One command each: xdotool's type takes every word after it as text.
-        const std::int64_t pressed = monotonicNanoseconds();
-        xdotool(QStringLiteral("key --clearmodifiers ctrl+k"));
+        const std::int64_t pressed = bench::monotonicNanoseconds();
+        bench::xdotool(QStringLiteral("key --clearmodifiers ctrl+k"));
         // Typed once the palette shows, as a user does: keys sent before it has the focus go to
         // whatever had it.
-        if (!waitForStage(probe, "paint:quorlin::ui::palette::", pressed))
+        if (!bench::waitForStage(probe, "paint:quorlin::ui::palette::", pressed))
             return failed("the palette did not paint within 300 s");
-        xdotool(QStringLiteral("type --delay 50 회의"));
-        xdotool(QStringLiteral("key Return"));
-        const auto page = waitForStage(probe, "paint:quorlin::ui::detail::SourceDetailView", pressed);
+        bench::xdotool(QStringLiteral("type --delay 50 회의"));
+        bench::xdotool(QStringLiteral("key Return"));
+        const auto page = bench::waitForStage(probe, "paint:quorlin::ui::detail::SourceDetailView", pressed);
         if (!page)
             return failed("no memo page painted within 300 s of the palette's Return");
-        run.openMs = (*page - pressed) / 1e6;
+        run.openMs = double(*page - pressed) / 1e6;
         const auto stall = longestStallMs(probe);
         if (!stall)
             return failed("the stall watch did not end within 300 s");
         run.stallMs = *stall;
-        terminate(pid);
+        bench::terminate(pid);
         return run;
     }
 
-    waitUntilIdle(pid);
-    run.idleMs = (monotonicNanoseconds() - *launched) / 1e6 - 1000;
-    run.idleRssMb = rssMegabytes(pid);
+    bench::waitUntilIdle(pid);
+    run.idleMs = double(bench::monotonicNanoseconds() - *launched) / 1e6 - 1000;
+    run.idleRssMb = bench::rssMegabytes(pid);
 
-    std::int64_t pressed = monotonicNanoseconds();
-    if (!sendKeys(pid, QStringLiteral("ctrl+2")))
+    std::int64_t pressed = bench::monotonicNanoseconds();
+    if (!bench::sendKeys(pid, QStringLiteral("ctrl+2")))
         return failed("no window to send Ctrl+2 to");
-    const auto library = waitForStage(probe, "paint:quorlin::ui::library::", pressed);
-    const auto sidebar = waitForStage(probe, "paint:quorlin::ui::sidebar::SidebarMemo", pressed);
+    const auto library = bench::waitForStage(probe, "paint:quorlin::ui::library::", pressed);
+    const auto sidebar = bench::waitForStage(probe, "paint:quorlin::ui::sidebar::SidebarMemo", pressed);
     if (!library || !sidebar)
         return failed("the library or the sidebar's memo tab did not paint within 300 s");
-    run.libraryMs = (*library - pressed) / 1e6;
-    run.sidebarMs = (*sidebar - pressed) / 1e6;
+    run.libraryMs = double(*library - pressed) / 1e6;
+    run.sidebarMs = double(*sidebar - pressed) / 1e6;
     if (memos > 0) {
-        const auto libraryRow = waitForStage(probe, "paint:quorlin::ui::library::MemoryRowView", pressed);
-        const auto sidebarRow = waitForStage(probe, "paint:quorlin::ui::sidebar::SidebarMemoRow", pressed);
-        if (!libraryRow || !sidebarRow)
+        const auto rows = firstRowsMs(probe, pressed);
+        if (!rows)
             return failed("no memo row painted in the library or the sidebar within 300 s");
-        run.libraryRowsMs = (*libraryRow - pressed) / 1e6;
-        run.sidebarRowsMs = (*sidebarRow - pressed) / 1e6;
+        std::tie(run.libraryRowsMs, run.sidebarRowsMs) = *rows;
     }
 
-    pressed = monotonicNanoseconds();
-    if (!sendKeys(pid, QStringLiteral("ctrl+k")))
+    pressed = bench::monotonicNanoseconds();
+    if (!bench::sendKeys(pid, QStringLiteral("ctrl+k")))
         return failed("no window to send Ctrl+K to");
-    const auto palette = waitForStage(probe, "paint:quorlin::ui::palette::", pressed);
+    const auto palette = bench::waitForStage(probe, "paint:quorlin::ui::palette::", pressed);
     if (!palette)
         return failed("the palette did not paint within 300 s");
-    run.paletteMs = (*palette - pressed) / 1e6;
-    waitUntilIdle(pid);
-    run.afterRssMb = rssMegabytes(pid);
+    run.paletteMs = double(*palette - pressed) / 1e6;
+    bench::waitUntilIdle(pid);
+    run.afterRssMb = bench::rssMegabytes(pid);
     const auto stall = longestStallMs(probe);
     if (!stall)
         return failed("the stall watch did not end within 300 s");
     run.stallMs = *stall;
 
-    const auto ended = terminate(pid);
+    // The whole library looked through: its scroll bar dragged to the end and back.
+    if (memos > 0) {
+        bench::xdotool(QStringLiteral("key Escape"));
+        const QString window = bench::focusWindow(pid);
+        if (window.isEmpty())
+            return failed("no window to drag the library's scroll bar in");
+        const auto peak = peakRssOfLibraryDrag(pid, window, probe);
+        if (!peak)
+            return failed("the library's list did not reach its end when its scroll bar was dragged");
+        run.peakRssMb = *peak;
+    }
+
+    const auto ended = bench::terminate(pid);
     if (!ended)
         return failed("no exit within 600 s of SIGTERM");
     run.sigtermMs = *ended;
@@ -530,7 +610,9 @@ int main(int argc, char **argv)
         sizes.push_back(std::atoi(argv[i]));
     if (sizes.empty())
         sizes = {0, 1000, 10000, 100000};
-    const int runs = std::max(1, qEnvironmentVariableIntValue("QUORLIN_BENCH_RUNS"));
+    const int runs = qEnvironmentVariableIsSet("QUORLIN_BENCH_RUNS")
+        ? std::max(1, qEnvironmentVariableIntValue("QUORLIN_BENCH_RUNS"))
+        : 3;
     constexpr int baselineMemos = 1000;
     auto &recorded = bench::recordedRuns();
 
@@ -548,17 +630,20 @@ int main(int argc, char **argv)
         const char *unit;
     };
     const Column columns[] = {
-        {"window", "window", "ms"},        {"open", "open", "ms"},
-        {"idle", "idle", "ms"},            {"rss", "RSS idle", "MB"},
-        {"library", "library", "ms"},      {"sidebar", "sidebar", "ms"},
-        {"libraryRows", "lib rows", "ms"}, {"sidebarRows", "side rows", "ms"},
-        {"palette", "palette", "ms"},      {"after", "RSS after", "MB"},
-        {"stall", "stall", "ms"},          {"term", "TERM", "ms"},
-        {"early", "TERM early", "ms"},
+        {"window", "window", "ms"},          {"open", "open", "ms"},
+        {"idle", "idle", "ms"},              {"rss", "RSS idle", "MB"},
+        {"library", "library", "ms"},        {"sidebar", "sidebar", "ms"},
+        {"libraryRows", "lib rows", "ms"},   {"sidebarRows", "side rows", "ms"},
+        {"mapLibraryRows", "map lib", "ms"}, {"mapSidebarRows", "map side", "ms"},
+        {"palette", "palette", "ms"},        {"after", "RSS after", "MB"},
+        {"peak", "RSS peak", "MB"},          {"stall", "stall", "ms"},
+        {"moreStall", "more stall", "ms"},   {"morePalette", "more K", "ms"},
+        {"term", "TERM", "ms"},              {"early", "TERM early", "ms"},
+        {"rowsTerm", "TERM rows", "ms"},
     };
     std::printf("%8s %5s", "memos", "runs");
     for (const Column &column : columns)
-        std::printf(" %13s", (std::string(column.title) + " (" + column.unit + ")").c_str());
+        std::printf(" %15s", (std::string(column.title) + " (" + column.unit + ")").c_str());
     std::printf("   load (1/5/15 min, tasks) before the row\n");
     for (const int count : sizes) {
         const auto base = dataRoot(count);
@@ -569,25 +654,41 @@ int main(int argc, char **argv)
         const QString load = bench::loadAverageLine();
         const std::string key = std::to_string(count) + "/";
         for (int r = 0; r < runs; ++r) {
+            // The full start first; the others run when it worked. A start that fails leaves out
+            // its own columns of the run (its failure printed), not the others'.
             std::string error;
-            auto run = runOnce(*base, count, Start::full, &error);
-            // Without memos there is nothing to open.
-            const auto open = run && count > 0 ? runOnce(*base, count, Start::open, &error)
-                                               : std::optional<Run>(Run());
-            const auto early = run && open ? runOnce(*base, count, Start::early, &error) : std::nullopt;
-            if (!run || !open || !early) {
+            const auto run = runOnce(*base, count, Start::full, &error);
+            if (!run) {
                 std::fprintf(stderr, "%d memos: %s\n", count, error.c_str());
                 continue;
             }
-            run->openMs = open->openMs;
+            const auto attempt = [&](Start start) {
+                std::string why;
+                auto result = runOnce(*base, count, start, &why);
+                if (!result)
+                    std::fprintf(stderr, "%d memos: %s\n", count, why.c_str());
+                return result;
+            };
+            // Without memos there is nothing to open.
+            const auto open = count > 0 ? attempt(Start::open) : std::optional<Run>();
+            const auto early = attempt(Start::early);
+            const auto more = attempt(Start::more);
+            const auto moreTerm = attempt(Start::moreTerm);
+            const auto from = [](const std::optional<Run> &start, double Run::*field) {
+                return start ? (*start).*field : none;
+            };
             // The worst the user met in either start.
-            run->stallMs = std::max(run->stallMs, open->stallMs);
+            const double stall = std::max(run->stallMs, open ? open->stallMs : 0.0);
             for (const auto &[name, value] :
-                 {std::pair{"window", run->windowMs}, {"open", run->openMs}, {"idle", run->idleMs},
+                 {std::pair{"window", run->windowMs}, {"open", from(open, &Run::openMs)}, {"idle", run->idleMs},
                   {"rss", run->idleRssMb}, {"library", run->libraryMs}, {"sidebar", run->sidebarMs},
                   {"libraryRows", run->libraryRowsMs}, {"sidebarRows", run->sidebarRowsMs},
-                  {"palette", run->paletteMs}, {"after", run->afterRssMb}, {"stall", run->stallMs},
-                  {"term", run->sigtermMs}, {"early", early->earlySigtermMs}})
+                  {"mapLibraryRows", from(more, &Run::mapLibraryRowsMs)},
+                  {"mapSidebarRows", from(more, &Run::mapSidebarRowsMs)}, {"palette", run->paletteMs},
+                  {"after", run->afterRssMb}, {"peak", run->peakRssMb}, {"stall", stall},
+                  {"moreStall", from(more, &Run::moreStallMs)}, {"morePalette", from(more, &Run::morePaletteMs)},
+                  {"term", run->sigtermMs}, {"early", from(early, &Run::earlySigtermMs)},
+                  {"rowsTerm", from(moreTerm, &Run::rowsSigtermMs)}})
                 if (!std::isnan(value))
                     recorded[key + name].push_back(value);
         }
@@ -595,9 +696,9 @@ int main(int argc, char **argv)
         for (const Column &column : columns) {
             const std::vector<double> &values = recorded[key + column.key];
             if (values.empty())
-                std::printf(" %13s", "-");
+                std::printf(" %15s", "-");
             else
-                std::printf(" %13.0f", bench::median(values));
+                std::printf(" %15.0f", bench::median(values));
         }
         std::printf("   %s\n", qPrintable(load));
         // Beneath a larger library, each median as a multiple of the 1 000-memo one, the baseline
@@ -609,9 +710,9 @@ int main(int argc, char **argv)
                 const std::vector<double> &values = recorded[key + column.key];
                 const std::vector<double> &baseline = recorded[baseKey + column.key];
                 if (values.empty() || baseline.empty() || bench::median(baseline) <= 0)
-                    std::printf(" %13s", "-");
+                    std::printf(" %15s", "-");
                 else
-                    std::printf(" %12.2fx", bench::median(values) / bench::median(baseline));
+                    std::printf(" %14.2fx", bench::median(values) / bench::median(baseline));
             }
             std::printf("\n");
         }

@@ -107,6 +107,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     platform::markStartupStage("application");
     platform::markFirstPaints();
+    platform::markScrollEnds();
     QApplication::setApplicationName(QStringLiteral("Quorlin"));
     QApplication::setOrganizationName(QStringLiteral("Quorlin"));
     app::installQtKoreanCatalogue(app);
@@ -248,6 +249,8 @@ int main(int argc, char *argv[])
     const auto startAfterShow = [&started, &startBootstrap] {
         // From the window's first frame on: how long the window stays without an answer.
         platform::watchEventLoopStalls(std::chrono::seconds(60));
+        // And any later absence, for spans the benchmark times after the first minute.
+        platform::watchEventLoopAbsences(std::chrono::milliseconds(20));
         started->checkDatabase();
         startBootstrap();
     };

@@ -1,5 +1,7 @@
 #include "platform/startupprobe.h"
 
+#include "platform/scrollendprobe.h"
+
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -62,41 +64,76 @@ private:
     QSet<QByteArray> m_seen;
 };
 
-class StallWatch : public QObject {
+// A timer due every 10 ms that tells how late each of its timeouts came: how long the event
+// loop stayed away.
+class LatenessWatch : public QObject {
 public:
-    StallWatch(std::chrono::milliseconds span, QObject *parent) : QObject(parent), m_span(span)
+    explicit LatenessWatch(QObject *parent) : QObject(parent)
     {
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(period);
-        connect(&m_timer, &QTimer::timeout, this, &StallWatch::tick);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            const qint64 late = m_last.nsecsElapsed() - std::chrono::nanoseconds(period).count();
+            m_last.start();
+            lateBy(late);
+        });
         m_timer.start();
-        m_since.start();
         m_last.start();
     }
+
+protected:
+    virtual void lateBy(qint64 nanoseconds) = 0;
+    void stop() { m_timer.stop(); }
 
 private:
     static constexpr std::chrono::milliseconds period{10};
 
-    void tick()
+    QTimer m_timer;
+    QElapsedTimer m_last;
+};
+
+class StallWatch : public LatenessWatch {
+public:
+    StallWatch(std::chrono::milliseconds span, QObject *parent) : LatenessWatch(parent), m_span(span)
     {
-        const qint64 late = m_last.nsecsElapsed() - std::chrono::nanoseconds(period).count();
-        m_last.start();
+        m_since.start();
+    }
+
+private:
+    void lateBy(qint64 late) override
+    {
         if (late > m_longest) {
             m_longest = late;
             appendProbeLine("stall", late);
         }
         if (m_since.elapsed() >= m_span.count()) {
-            m_timer.stop();
+            stop();
             markStartupStage("stall-end");
             deleteLater();
         }
     }
 
     const std::chrono::milliseconds m_span;
-    QTimer m_timer;
     QElapsedTimer m_since;
-    QElapsedTimer m_last;
     qint64 m_longest = 0;
+};
+
+// For the rest of the process's life; each lateness past the threshold is one line.
+class AbsenceWatch : public LatenessWatch {
+public:
+    AbsenceWatch(std::chrono::milliseconds longerThan, QObject *parent)
+        : LatenessWatch(parent), m_longerThan(std::chrono::nanoseconds(longerThan).count())
+    {
+    }
+
+private:
+    void lateBy(qint64 late) override
+    {
+        if (late > m_longerThan)
+            appendProbeLine(QByteArray("away:" + QByteArray::number(late)).constData(), monotonicNanoseconds());
+    }
+
+    const qint64 m_longerThan;
 };
 
 } // namespace
@@ -118,6 +155,22 @@ void watchEventLoopStalls(std::chrono::milliseconds span)
     if (!probing())
         return;
     new StallWatch(span, QCoreApplication::instance());
+}
+
+QObject *watchEventLoopAbsences(std::chrono::milliseconds longerThan)
+{
+    if (!probing())
+        return nullptr;
+    return new AbsenceWatch(longerThan, QCoreApplication::instance());
+}
+
+QObject *markScrollEnds()
+{
+    if (!probing())
+        return nullptr;
+    auto *probe = new ScrollEndProbe(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(probe);
+    return probe;
 }
 
 } // namespace quorlin::platform

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+class QObject;
+
 namespace quorlin::platform {
 
 // Start-up timing for the start-up benchmarks (bench/bench_startup.cpp, bench/bench_scale.cpp).
@@ -24,5 +26,25 @@ void markFirstPaints();
 // appended and the watch stops. Without the variable it starts nothing. Call once, after the
 // application object exists; GUI thread only.
 void watchEventLoopStalls(std::chrono::milliseconds span);
+
+// Under the same variable, for the rest of the process's life: each time the calling thread's
+// event loop comes back after staying away longer than longerThan (by the lateness of a timer due
+// every 10 ms), appends "away:<nanoseconds> <time>": how long it stayed away, and when it came
+// back. The benchmark takes the longest of those within any span it chose (a click until a list
+// is filled), which the first minute's stall lines cannot show. Without the variable it starts
+// nothing. Call once, after the application object exists; GUI thread only. Returns the watch,
+// a child of the application object that stops when deleted; null without the variable.
+QObject *watchEventLoopAbsences(std::chrono::milliseconds longerThan);
+
+// Under the same variable, marks where the vertical scroll bars of scroll areas stand, from the
+// time each is first shown: "scroll-end:<owner> <time>" when one comes to the end of its range
+// (its value at a maximum above its minimum), "scroll-away:<owner> <time>" when it leaves it, as
+// when rows are added below a list scrolled to its end (platform/scrollendprobe.h). The owner
+// is the scroll area's class when it is the program's own, else the class of the widget it
+// scrolls (the first child of its viewport), so the benchmark can tell when it has scrolled a
+// given list to its end. Without the variable it installs nothing. Call once, after the
+// application object exists; GUI thread only. Returns the application's event filter, which
+// stops marking when deleted; null without the variable.
+QObject *markScrollEnds();
 
 } // namespace quorlin::platform

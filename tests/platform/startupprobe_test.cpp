@@ -2,10 +2,14 @@
 
 #include "support/eventpolls.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
+#include <memory>
 
 namespace quorlin::platform {
 namespace {
@@ -71,11 +75,48 @@ TEST_F(StartupProbeTest, StagesAndTheStallWatchWriteTheirLines)
     }
 }
 
+// Each return of the event loop after an absence past the threshold is one line: how long it
+// stayed away, and when it came back; shorter absences leave none.
+TEST_F(StartupProbeTest, AbsencesPastTheThresholdAreNotedWithTheirLengthAndReturn)
+{
+    const std::unique_ptr<QObject> watch(watchEventLoopAbsences(20ms));
+    ASSERT_TRUE(watch);
+    // The absence under test: the loop held for 80 ms, so the watch's timer, due every 10 ms,
+    // comes back at least 70 ms late.
+    QElapsedTimer held;
+    held.start();
+    while (held.elapsed() < 80) {
+    }
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const qint64 heldUntil = qint64(now.tv_sec) * 1000000000LL + now.tv_nsec;
+    const auto longest = [this] {
+        qint64 found = 0;
+        for (const auto &[stage, at] : lines())
+            if (stage.startsWith("away:"))
+                found = std::max(found, stage.mid(5).toLongLong());
+        return found;
+    };
+    ASSERT_TRUE(test::processEventsUntil([&] { return longest() >= 70'000'000; }));
+
+    for (const auto &[stage, at] : lines()) {
+        ASSERT_TRUE(stage.startsWith("away:")) << stage.constData();
+        bool number = false;
+        EXPECT_GT(stage.mid(5).toLongLong(&number), 20'000'000) << stage.constData();
+        EXPECT_TRUE(number) << stage.constData();
+        if (stage.mid(5).toLongLong() >= 70'000'000) {
+            EXPECT_GE(at, heldUntil); // it came back after the hold, not before
+        }
+    }
+}
+
 TEST_F(StartupProbeTest, WithoutTheVariableNothingIsWrittenOrWatched)
 {
     qunsetenv("QUORLIN_STARTUP_PROBE");
     markStartupStage("launched");
     watchEventLoopStalls(10ms);
+    EXPECT_EQ(watchEventLoopAbsences(10ms), nullptr);
+    EXPECT_EQ(markScrollEnds(), nullptr);
     EXPECT_TRUE(test::drainPostedEvents());
     EXPECT_FALSE(QFile::exists(m_dir.filePath(QStringLiteral("probe.txt"))));
 }
