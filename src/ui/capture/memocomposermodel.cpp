@@ -232,15 +232,19 @@ QFuture<void> MemoComposerModel::save()
     const auto written =
         repository.dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); });
     if (!written) {
-        logInfo(QStringLiteral("Failed to save quick note: ") + written.error().description());
-        setSaveError(saveFailedMessage);
+        logInfo(QStringLiteral("Failed to save quick note: ") + written.error().message());
+        // A lock or a full disk says what the user can do about it; anything else asks to try again.
+        const QString message = written.error().isLocked() || written.error().isFull()
+                                    ? written.error().description()
+                                    : saveFailedMessage;
+        setSaveError(message);
         // The tab has no footer to show the message in; a toast tells the user instead, in the
         // tab's own window (the receiving window of a posted toast may be another one).
         if (m_setup.chrome == ComposerChrome::tab) {
             if (m_setup.onSaveFailed)
-                m_setup.onSaveFailed(saveFailedMessage);
+                m_setup.onSaveFailed(message);
             else
-                platform::AppCommands::instance().showFailureToast(saveFailedMessage);
+                platform::AppCommands::instance().showFailureToast(message);
         }
         return QtFuture::makeReadyFuture();
     }

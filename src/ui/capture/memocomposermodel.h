@@ -54,7 +54,8 @@ public:
         quorlin::capture::ComposerDrafts *drafts = nullptr;  // null for ComposerDrafts::shared()
     };
 
-    // "저장하지 못했어요. 다시 눌러 주세요.": the failed save's message.
+    // "저장하지 못했어요. 다시 눌러 주세요.": the failed save's message (a lock or a full disk
+    // is told as DatabaseError describes it).
     static const QString saveFailedMessage;
     // "저장하지 않고 닫으면 되돌릴 수 없어요.": the discard confirmation's message.
     static const QString discardMessage;
