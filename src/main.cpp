@@ -131,11 +131,13 @@ int main(int argc, char *argv[])
     workspace::Workspace workspace(locations->notesDirectory());
     workspace::SessionStore sessionStore(
         QDir(locations->supportDirectory()).filePath(workspace::SessionStore::fileName));
-    // A database that cannot be opened ends the program, after its alert.
+    // A database that cannot be opened ends the program, after its alert; one that another
+    // program holds may be tried again as often as the user asks.
     auto started = app::makeAppState(locations.value());
-    if (!started) {
-        app::showStartupFailure(started.error());
-        return started.error().exitStatus;
+    while (!started) {
+        if (!app::showStartupFailure(started.error()))
+            return started.error().exitStatus;
+        started = app::makeAppState(locations.value());
     }
     const std::unique_ptr<app::AppState> state = std::move(started.value().state);
     workspace.setUsageRecorder(started->usage->recorder());

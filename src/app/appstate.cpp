@@ -2,6 +2,7 @@
 
 #include "app/answertask.h"
 #include "app/attachmentimport.h"
+#include "capture/fileimporter.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/log.h"
@@ -90,6 +91,12 @@ AppState::~AppState()
         task.future.waitForFinished();
     // Also the tail of an answer whose task has already been handed back.
     m_answerPool.waitForDone();
+    // A file chosen just before the quit is stored, copy and row, before the database closes;
+    // a copy that would keep the quit waiting is stopped, keeps nothing, and is told at the
+    // next start.
+    using namespace std::chrono_literals;
+    if (const QStringList stopped = capture::FileImporter::finishImports(1200ms, 300ms); !stopped.isEmpty())
+        logWarning(QStringLiteral("Quitting stopped %1 import(s); told at the next start").arg(stopped.size()));
     // Stops the database's own background work (its page check) before the file closes.
     m_database->close();
     // Detached work (attachment imports, promotions, re-synthesis, routing) holds repositories

@@ -16,6 +16,7 @@
 
 #include <QGuiApplication>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QPromise>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -97,8 +98,9 @@ std::function<void()> prepareIntegrityCheck(storage::AppDatabase &database, QFut
         if (run->started)
             return;
         run->started = true;
-        // On the work pool, not in the background: the check holds the database's writes until
-        // it ends, and a slower check would hold them longer.
+        // On the work pool, not in the background: where the file keeps no write-ahead log the
+        // check holds the database's writes until it ends, and a slower check would hold them
+        // longer.
         run->worker = QtConcurrent::run(&platform::workPool(), [run, queue] {
             run->found.addResult(runIntegrityCheck(*queue, run->stop.get_token()));
             run->found.finish();
@@ -117,16 +119,26 @@ bool canShowAlerts()
 
 } // namespace
 
-void showStartupFailure(const StartupFailure &failure)
+bool showStartupFailure(const StartupFailure &failure)
 {
     // A modal alert on a platform that shows nothing would wait forever for its button, and
     // the process would never end.
     if (!canShowAlerts())
-        return;
+        return false;
     QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorlin"), failure.message);
     box.setInformativeText(failure.informative);
-    box.addButton(failure.button, QMessageBox::AcceptRole);
+    QAbstractButton *retry =
+        failure.retryButton ? box.addButton(*failure.retryButton, QMessageBox::AcceptRole) : nullptr;
+    box.addButton(failure.button, failure.retryButton ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    if (retry)
+        box.setDefaultButton(static_cast<QPushButton *>(retry));
     box.exec();
+    return retry && box.clickedButton() == retry;
+}
+
+QString lockedStorageInformativeText()
+{
+    return storage::DatabaseError::lockedText + QStringLiteral(" 기존 기록은 지우거나 옮기지 않았어요.");
 }
 
 QString fatalStorageInformativeText(bool movedAside, const std::optional<QString> &errorDescription)
@@ -146,10 +158,19 @@ Result<StartedApp, StartupFailure> makeAppState(const storage::DataLocations &lo
     if (!opening.database) {
         const std::optional<QString> reason =
             opening.error ? std::optional<QString>(opening.error->description()) : std::nullopt;
+        // A lock is nobody's fault and no damage: the user may try again once the other
+        // program lets go.
+        if (opening.error && opening.error->isLocked() && opening.movedAsideTo.isEmpty()) {
+            logWarning(QStringLiteral("Cannot open the database, another program holds it: ")
+                       + opening.error->message());
+            return fail(StartupFailure{QStringLiteral("Quorlin 를 열 수 없어요"),
+                                       lockedStorageInformativeText(), QStringLiteral("종료"), 1,
+                                       QStringLiteral("다시 시도")});
+        }
         logWarning(QStringLiteral("Cannot open the database, quitting: ") + reason.value_or(QString()));
         return fail(StartupFailure{QStringLiteral("Quorlin 를 열 수 없어요"),
                                    fatalStorageInformativeText(!opening.movedAsideTo.isEmpty(), reason),
-                                   QStringLiteral("종료"), 1});
+                                   QStringLiteral("종료"), 1, std::nullopt});
     }
     StartedApp started;
     started.damagedDatabaseLocation = opening.movedAsideTo;

@@ -24,17 +24,24 @@ struct StartupFailure {
     QString informative; // see fatalStorageInformativeText
     QString button;      // "종료"
     int exitStatus = 1;
+    // "다시 시도" when trying again may help: another program held the database past the wait,
+    // and nothing was moved or changed. None otherwise.
+    std::optional<QString> retryButton;
 };
 
-// Shows failure as a critical alert with its one button and returns once it is closed; where
-// no screen can show it (the offscreen or minimal platform of a headless run) it returns at
-// once, the failure having been logged by start-up. GUI thread.
-void showStartupFailure(const StartupFailure &failure);
+// Shows failure as a critical alert with its buttons and returns once it is closed: true when
+// the user asked to try again. Where no screen can show it (the offscreen or minimal platform
+// of a headless run) it returns false at once, the failure having been logged by start-up.
+// GUI thread.
+bool showStartupFailure(const StartupFailure &failure);
 
 // The informative text of the fatal alert: what to check, whether the old file was touched
 // (movedAside: a damaged file was set aside), two line feeds, then the error's description
 // (nothing when there is none).
 QString fatalStorageInformativeText(bool movedAside, const std::optional<QString> &errorDescription);
+// The informative text when another program held the database past the wait: what happened,
+// and that nothing was touched.
+QString lockedStorageInformativeText();
 
 // What start-up made, for the launch and the main window.
 struct StartedApp {
@@ -45,8 +52,8 @@ struct StartedApp {
     // The check of every page of the open database (SQLite's quick check, which only reads:
     // nothing is moved while the program runs), on a worker thread and a connection of its own,
     // begun by checkDatabase(): the launch calls it once the main window is on screen, so a
-    // large file never holds up the window. The queue's reads go on meanwhile; its writes wait
-    // for the check (see DatabaseQueue::readAside). Finishes with the damage found, or with none
+    // large file never holds up the window. The queue's reads and writes go on meanwhile (see
+    // DatabaseQueue::readAside). Finishes with the damage found, or with none
     // when the file is sound or the check did not run to its end (closing the database stops it,
     // or keeps it from beginning); both are logged. The main window attaches to it with
     // QFuture::then(context, ...) and never waits on it; closing the database waits for it.
@@ -69,7 +76,8 @@ struct StartedApp {
 //
 // Without a usable database it logs why and returns the failure "Quorlin 를 열 수 없어요" with
 // one button "종료" and exit status 1, for the caller to show and end with; nothing else is
-// started then. GUI thread.
+// started then. A lock another program held past the wait adds "다시 시도": the caller may call
+// again. GUI thread.
 Result<StartedApp, StartupFailure> makeAppState(const storage::DataLocations &locations);
 
 } // namespace quorlin::app

@@ -5,6 +5,7 @@
 #include "platform/filemoves.h"
 #include "platform/log.h"
 #include "platform/naturalorder.h"
+#include "platform/settings.h"
 #include "platform/threading.h"
 #include "platform/undecodablenames.h"
 #include "platform/utf8.h"
@@ -22,9 +23,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QUuid>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
 #include <optional>
 
 namespace quorlin::capture {
@@ -32,6 +37,67 @@ namespace quorlin::capture {
 namespace {
 
 using storage::Source;
+
+// The imports running now, for a quit that waits for them to be stored before the database
+// closes. Each has a ticket; a quit abandons the tickets handed out before it.
+struct RunningImports {
+    std::mutex mutex;
+    std::condition_variable ended;
+    QMap<quint64, QString> paths;   // guarded by mutex: ticket → the file being imported
+    QStringList abandonedPaths;     // guarded by mutex: imports that stopped for the quit
+    quint64 nextTicket = 1;         // guarded by mutex
+    std::atomic<quint64> abandonBelow{0};
+};
+
+RunningImports &runningImports()
+{
+    static RunningImports imports;
+    return imports;
+}
+
+// One import from its start to its end, known to a quit that waits for it.
+class RunningImport {
+public:
+    explicit RunningImport(const QString &path) : m_path(path)
+    {
+        RunningImports &imports = runningImports();
+        const std::lock_guard lock(imports.mutex);
+        m_ticket = imports.nextTicket++;
+        imports.paths.insert(m_ticket, path);
+    }
+    ~RunningImport()
+    {
+        RunningImports &imports = runningImports();
+        {
+            const std::lock_guard lock(imports.mutex);
+            if (m_abandoned)
+                imports.abandonedPaths.append(m_path);
+            imports.paths.remove(m_ticket);
+        }
+        imports.ended.notify_all();
+        if (m_abandoned)
+            FileImporter::rememberNotImportedAtQuit({m_path});
+    }
+    RunningImport(const RunningImport &) = delete;
+    RunningImport &operator=(const RunningImport &) = delete;
+
+    // True once the program quits without waiting longer for this import; the import then
+    // stops at its next step and keeps nothing.
+    bool isAbandoned()
+    {
+        if (m_ticket < runningImports().abandonBelow.load())
+            m_abandoned = true;
+        return m_abandoned;
+    }
+    // The database closed under the import: the program is quitting (or erasing everything).
+    void markStoppedByQuit() { m_abandoned = true; }
+    QString fileName() const { return QFileInfo(m_path).fileName(); }
+
+private:
+    QString m_path;
+    quint64 m_ticket = 0;
+    bool m_abandoned = false;
+};
 
 // A copy in "raw/files" made under an in-progress name, so that one left by an import killed
 // half-way is known for what it is and swept at the next start. commit() gives it its final name
@@ -97,9 +163,56 @@ bool copyFolder(const QString &from, const QString &to, QString *error)
     return true;
 }
 
+// Copies one file block by block, so that a quit can stop a large copy at once; what was
+// written is removed when the copy does not finish. False with *reason set on failure, with
+// *abandoned set when the quit stopped it.
+bool copyFileStoppably(const QString &from, const QString &to, RunningImport &run, QString *reason,
+                       bool *abandoned)
+{
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *reason = QStringLiteral("%1: %2").arg(from, in.errorString());
+        return false;
+    }
+    QFile out(to);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+        *reason = QStringLiteral("%1: %2").arg(to, out.errorString());
+        return false;
+    }
+    const auto failed = [&](const QString &why) {
+        *reason = why;
+        out.close();
+        QFile::remove(to);
+        return false;
+    };
+    constexpr qint64 blockBytes = 4 * 1024 * 1024;
+    QByteArray block(blockBytes, Qt::Uninitialized);
+    // The size the file had when chosen, as a plain copy takes it (a pipe has none).
+    for (qint64 left = in.size(); left > 0;) {
+        if (run.isAbandoned()) {
+            *abandoned = true;
+            return failed(QStringLiteral("stopped at quit"));
+        }
+        const qint64 read = in.read(block.data(), std::min(blockBytes, left));
+        if (read < 0)
+            return failed(QStringLiteral("%1: %2").arg(from, in.errorString()));
+        if (read == 0)
+            break;
+        if (out.write(block.constData(), read) != read)
+            return failed(QStringLiteral("%1 → %2: %3").arg(from, to, out.errorString()));
+        left -= read;
+    }
+    if (!out.flush())
+        return failed(QStringLiteral("%1 → %2: %3").arg(from, to, out.errorString()));
+    out.close();
+    if (out.error() != QFileDevice::NoError)
+        return failed(QStringLiteral("%1 → %2: %3").arg(from, to, out.errorString()));
+    return true;
+}
+
 // The chosen file copied into "raw/files" under a new UUID name with its extension as written.
 Result<std::unique_ptr<StoredCopy>, FileImportError>
-copyIntoStore(const QString &path, const storage::DataLocations &locations)
+copyIntoStore(const QString &path, const storage::DataLocations &locations, RunningImport &run)
 {
     const QString extension = storage::pathExtension(path);
     QString name = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
@@ -123,10 +236,10 @@ copyIntoStore(const QString &path, const storage::DataLocations &locations)
         if (!copied)
             QDir(target).removeRecursively();
     } else {
-        QFile file(path);
-        copied = file.copy(target);
-        if (!copied)
-            reason = QStringLiteral("%1 → %2: %3").arg(path, target, file.errorString());
+        bool abandoned = false;
+        copied = copyFileStoppably(path, target, run, &reason, &abandoned);
+        if (abandoned)
+            return fail(FileImportError::abandoned(run.fileName()));
     }
     if (!copied)
         return failed(reason);
@@ -148,25 +261,33 @@ Source newFileSource(const QString &path, const QString &storedPath, const QStri
     return source;
 }
 
-// Where an import goes, and who hears of it once it is stored.
+// Where an import goes, who hears of it once it is stored, and the quit that may stop it.
 struct ImportTarget {
     const storage::SourceRepository &repository;
     const WakeQueue &wakeQueue;
     const services::UsageRecorder &recordUsage;
+    RunningImport &run;
 };
 
 // Writes the row and, once it is stored, keeps the copy and announces the new source.
 Result<Source, FileImportError> store(Source source, StoredCopy &copy, const ImportTarget &to,
                                       const QString &logLine)
 {
+    // Work that could not be stopped (a PDF's text) ended after the quit gave up waiting: the
+    // database is closing, so nothing is kept.
+    if (to.run.isAbandoned())
+        return fail(FileImportError::abandoned(to.run.fileName()));
     if (QString reason; !copy.commit(&reason)) {
         logWarning(QStringLiteral("File copy failed: ") + reason);
         return fail(FileImportError::copyFailed(reason));
     }
     const auto written =
         to.repository.dbQueue().write([&](storage::SqlConnection &db) { source.save(db); });
-    if (!written)
+    if (!written) {
+        if (written.error().isClosed())
+            to.run.markStoppedByQuit();
         return fail(FileImportError::database(written.error()));
+    }
     copy.keep();
 
     if (to.recordUsage)
@@ -199,7 +320,7 @@ std::optional<QString> readUtf8(const QString &path, QString *reason)
 Result<Source, FileImportError> importPdf(const QString &path,
                                           const ImportTarget &to)
 {
-    auto copy = copyIntoStore(path, to.repository.locations());
+    auto copy = copyIntoStore(path, to.repository.locations(), to.run);
     if (!copy)
         return fail(copy.error());
     const QString name = QFileInfo(path).fileName();
@@ -218,7 +339,7 @@ Result<Source, FileImportError> importDocument(const QString &path, const QStrin
     std::optional<QString> text = processing::extractDocumentText(path);
     if (!text || text->trimmed().isEmpty())
         return fail(FileImportError::readFailed(QStringLiteral("Cannot read document: ") + name));
-    auto copy = copyIntoStore(path, to.repository.locations());
+    auto copy = copyIntoStore(path, to.repository.locations(), to.run);
     if (!copy)
         return fail(copy.error());
     return store(newFileSource(path, (*copy)->storedPath(), kind, std::move(text)), **copy,
@@ -231,7 +352,7 @@ Result<Source, FileImportError> importText(const QString &path,
     const QFileInfo file(path);
     if (file.size() > FileImporter::maximumTextBytes)
         return fail(FileImportError::tooLarge(file.fileName()));
-    auto copy = copyIntoStore(path, to.repository.locations());
+    auto copy = copyIntoStore(path, to.repository.locations(), to.run);
     if (!copy)
         return fail(copy.error());
     QString reason;
@@ -247,7 +368,7 @@ Result<Source, FileImportError> importText(const QString &path,
 Result<Source, FileImportError> importImage(const QString &path,
                                             const ImportTarget &to)
 {
-    auto copy = copyIntoStore(path, to.repository.locations());
+    auto copy = copyIntoStore(path, to.repository.locations(), to.run);
     if (!copy)
         return fail(copy.error());
     return store(newFileSource(path, (*copy)->storedPath(), QStringLiteral("Image"), std::nullopt),
@@ -359,7 +480,8 @@ Result<Source, FileImportError> FileImporter::importFile(const QString &givenPat
                                                          const WakeQueue &wakeQueue,
                                                          const services::UsageRecorder &recordUsage)
 {
-    const ImportTarget to{repository, wakeQueue, recordUsage};
+    RunningImport run(givenPath);
+    const ImportTarget to{repository, wakeQueue, recordUsage, run};
     // Copies, PDF pages and Office conversions take seconds on large files.
     Q_ASSERT(!isGuiThread());
     // A folder (an RTFD package) may come with a trailing "/", which would leave it no name.
@@ -387,6 +509,45 @@ Result<Source, FileImportError> FileImporter::importFile(const QString &givenPat
     if (storage::isImageFile(path))
         return importImage(path, to);
     return fail(FileImportError::unsupportedType(extension));
+}
+
+QStringList FileImporter::finishImports(std::chrono::milliseconds wait, std::chrono::milliseconds stopWait)
+{
+    RunningImports &imports = runningImports();
+    std::unique_lock lock(imports.mutex);
+    imports.abandonedPaths.clear();
+    if (imports.ended.wait_for(lock, wait, [&] { return imports.paths.isEmpty(); }))
+        return {};
+    imports.abandonBelow.store(imports.nextTicket);
+    logInfo(QStringLiteral("Quitting: %1 import(s) not stored yet are stopped").arg(imports.paths.size()));
+    imports.ended.wait_for(lock, stopWait, [&] { return imports.paths.isEmpty(); });
+    QStringList left = imports.abandonedPaths;
+    for (const QString &path : std::as_const(imports.paths))
+        left.append(path);
+    return left;
+}
+
+namespace {
+const QString notImportedKey = QStringLiteral("importsStoppedAtQuit");
+// Imports stopped together add to the one list one after another.
+std::mutex notImportedMutex;
+} // namespace
+
+void FileImporter::rememberNotImportedAtQuit(const QStringList &paths)
+{
+    const std::lock_guard lock(notImportedMutex);
+    QStringList kept = platform::Settings::value(notImportedKey).toStringList();
+    kept.append(paths);
+    platform::Settings::setValue(notImportedKey, kept);
+}
+
+QStringList FileImporter::takeNotImportedAtQuit()
+{
+    const std::lock_guard lock(notImportedMutex);
+    const QStringList kept = platform::Settings::value(notImportedKey).toStringList();
+    if (!kept.isEmpty())
+        platform::Settings::remove(notImportedKey);
+    return kept;
 }
 
 } // namespace quorlin::capture

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 
 namespace quorlin::processing {
@@ -100,9 +101,26 @@ public:
     // unsupportedType, legacyOffice and tooLarge before anything is touched; readFailed for a document
     // without text (before the copy), a PDF that cannot be opened or text that is not UTF-8;
     // copyFailed when the copy cannot be made; database when the row cannot be written.
+    // abandoned when finishImports() gave up waiting for it (nothing of it was kept).
     static Result<storage::Source, FileImportError>
     importFile(const QString &path, const storage::SourceRepository &repository,
                const WakeQueue &wakeQueue = {}, const services::UsageRecorder &recordUsage = {});
+
+    // For a quit, before the database closes: waits at most wait for the imports running now
+    // to store their file (copy and row). Those still running then are stopped: a copy at its
+    // next block, any other work before its row (its copy removed, no row written); it waits at
+    // most stopWait for them to stop. Returns the paths of the files that were not imported for
+    // the quit (those that stopped, and those still running after stopWait, which fail on the
+    // closed database and keep nothing); empty when every import ended. Imports started later
+    // are not stopped. Any thread but the importers'.
+    //
+    // An import stopped so, or whose row met the closed database, keeps its path for the next
+    // start to tell (rememberNotImportedAtQuit).
+    static QStringList finishImports(std::chrono::milliseconds wait, std::chrono::milliseconds stopWait);
+    // The files a quit stopped, kept in the user settings for the next start to tell; taking
+    // them removes them. Any thread.
+    static void rememberNotImportedAtQuit(const QStringList &paths);
+    static QStringList takeNotImportedAtQuit();
 };
 
 } // namespace quorlin::capture

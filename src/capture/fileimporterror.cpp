@@ -34,6 +34,11 @@ FileImportError FileImportError::database(storage::DatabaseError error)
     return result;
 }
 
+FileImportError FileImportError::abandoned(QString fileName)
+{
+    return FileImportError(Kind::abandoned, std::move(fileName));
+}
+
 QString FileImportError::logText() const
 {
     const char *name = "";
@@ -44,6 +49,7 @@ QString FileImportError::logText() const
     case Kind::legacyOffice: name = "legacyOffice"; break;
     case Kind::tooLarge: name = "tooLarge"; break;
     case Kind::database: name = "database"; break;
+    case Kind::abandoned: name = "abandoned"; break;
     }
     return QStringLiteral("%1(\"%2\")").arg(QLatin1String(name), m_text);
 }

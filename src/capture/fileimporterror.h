@@ -17,14 +17,16 @@ namespace quorlin::capture {
 // - copyFailed: the reason the copy into "raw/files" failed;
 // - legacyOffice: the extension as written of a "ppt" or "pps" file;
 // - tooLarge: the name of a text file above FileImporter::maximumTextBytes;
-// - database: the database error of the row's write, kept whole in databaseError().
+// - database: the database error of the row's write, kept whole in databaseError();
+// - abandoned: the file's name, when the program quit before its copy and row were stored
+//   (nothing of it was kept).
 // Callers log logText() and show a message of their own; description() is a generic Korean
 // text (the database's own for a database failure).
 //
 // A plain value; any thread.
 class FileImportError : public QuorlinError {
 public:
-    enum class Kind { unsupportedType, readFailed, copyFailed, legacyOffice, tooLarge, database };
+    enum class Kind { unsupportedType, readFailed, copyFailed, legacyOffice, tooLarge, database, abandoned };
 
     static FileImportError unsupportedType(QString extension);
     static FileImportError readFailed(QString detail);
@@ -32,6 +34,7 @@ public:
     static FileImportError legacyOffice(QString extension);
     static FileImportError tooLarge(QString fileName);
     static FileImportError database(storage::DatabaseError error);
+    static FileImportError abandoned(QString fileName);
 
     Kind kind() const { return m_kind; }
     const QString &text() const { return m_text; }

@@ -236,6 +236,8 @@ ProcessingQueue::State ProcessingQueue::state() const
         copy->isRetryArmed = m_retryCall != nullptr;
         copy->retryRound = m_retryRound;
         copy->temporaryFailures = m_temporaryFailures;
+        copy->heldNotes = m_heldNotes.keys();
+        copy->heldNotes.sort();
     }).waitForFinished();
     return *copy;
 }
@@ -431,6 +433,11 @@ void ProcessingQueue::passStep()
             endPass();
             return;
         }
+        // A note already paid for is stored before anything new is asked for.
+        if (!storeHeldNotes()) {
+            endPass();
+            return;
+        }
         // Sources tried in this pass are left out of the read itself: filtering them out of the
         // oldest ten would end the pass while untried sources wait behind ten that failed.
         const QStringList attempted(m_attempted.cbegin(), m_attempted.cend());
@@ -486,7 +493,7 @@ void ProcessingQueue::scheduleRetry()
     if (m_generator) {
         auto pending = m_dbQueue->read(
             [](SqlConnection &db) { return SourceRepository::fetchPending(db, 1); });
-        hasPending = pending.ok() && !pending->isEmpty();
+        hasPending = (pending.ok() && !pending->isEmpty()) || !m_heldNotes.isEmpty();
     }
     if (!hasPending) {
         m_retryRound = 0;
@@ -536,12 +543,20 @@ void ProcessingQueue::backfillStep()
 {
     if (m_backfillBatch.isEmpty()) {
         const QStringList attempted(m_backfillAttempted.cbegin(), m_backfillAttempted.cend());
-        std::optional<QList<Source>> batch = m_indexer.backfillBatch(attempted);
-        if (!batch || batch->isEmpty()) {
+        QStringList skipped;
+        std::optional<QList<Source>> batch = m_indexer.backfillBatch(attempted, &skipped);
+        // Rows that cannot be decoded count as seen: a batch of nothing else is no end.
+        for (const QString &id : skipped)
+            m_backfillAttempted.insert(id);
+        if (!batch || (batch->isEmpty() && skipped.isEmpty())) {
             endBackfill();
             return;
         }
         m_backfillBatch = std::move(*batch);
+        if (m_backfillBatch.isEmpty()) {
+            postStep([this] { backfillStep(); });
+            return;
+        }
     }
     const Source source = m_backfillBatch.takeFirst();
     m_backfillAttempted.insert(source.id);
@@ -649,12 +664,40 @@ bool ProcessingQueue::storeNote(Source &source, const GeneratedNote &note)
     // A failed pruning of old revisions comes back as a failure although the note and its row
     // are stored (the row then says completed); that note stands.
     if (!written && source.markdownStatus != MarkdownStatus::completed) {
-        logInfo(QStringLiteral("Processing error for source ") + source.id + QStringLiteral(": ")
-                + failureDescription(written.error()));
-        source.summary = before.summary;
-        source.topics = before.topics;
-        handleProcessingFailure(source, written.error());
+        logInfo(QStringLiteral("Storing the note of source %1 failed, kept to store again: %2")
+                    .arg(source.id, written.error().reason()));
+        // The answer is paid for: it is kept and stored again before anything new is asked for,
+        // and the attempt does not count. The row goes back to waiting; when even that cannot be
+        // written, storing the kept note sets it right.
+        m_heldNotes.insert(source.id, note);
+        source = before;
+        giveBackAttempt(source);
+        save(source, "giveBackUnstoredNote");
+        setStorageBlocked(true);
         return false;
+    }
+    m_heldNotes.remove(source.id);
+    return true;
+}
+
+bool ProcessingQueue::storeHeldNotes()
+{
+    const QStringList ids = m_heldNotes.keys();
+    for (const QString &id : ids) {
+        auto read = m_dbQueue->read([&](SqlConnection &db) { return SourceRepository::source(db, id); });
+        if (!read) {
+            logInfo(QStringLiteral("Reading source %1 to store its kept note failed: %2")
+                        .arg(id, read.error().message()));
+            setStorageBlocked(true);
+            return false;
+        }
+        if (!read.value()) {
+            // Deleted meanwhile: the note has nothing left to belong to.
+            m_heldNotes.remove(id);
+            continue;
+        }
+        if (!process(std::move(*read.value()), false))
+            return false;
     }
     return true;
 }
@@ -699,7 +742,11 @@ bool ProcessingQueue::process(Source source, bool force)
                     }),
                     QStringLiteral("Saving the progress of source ") + id);
     };
-    auto note = generator->generate(source, progress, m_stopToken);
+    if (force)
+        m_heldNotes.remove(id);
+    const auto held = m_heldNotes.constFind(id);
+    auto note = held != m_heldNotes.cend() ? Result<GeneratedNote, NoteGenerationError>(*held)
+                                           : generator->generate(source, progress, m_stopToken);
     if (!note) {
         const NoteGenerationError &error = note.error();
         if (const auto *reply = error.as<MarkdownGeneratorError>();
@@ -726,7 +773,7 @@ bool ProcessingQueue::process(Source source, bool force)
         source.title = note->title;
     }
     if (!storeNote(source, *note))
-        return true;
+        return false;
 
     m_temporaryFailures.remove(id);
     m_indexer.index(source);

@@ -16,6 +16,7 @@
 #include <QPromise>
 #include <QSet>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <chrono>
@@ -162,6 +163,7 @@ public:
         bool isRetryArmed = false;
         int retryRound = 0;
         QHash<QString, int> temporaryFailures;
+        QStringList heldNotes; // ids of generated notes waiting to be stored
     };
     State state() const;
 
@@ -185,7 +187,8 @@ private:
     void finishWaiters(std::vector<Promise> &pending);
     void finishSettledIfIdle();
     void recover();
-    // False when the source's start could not be written: nothing was sent, and the pass stops.
+    // False when the source's start could not be written (nothing was sent) or its note could
+    // not be stored (the note is kept for the next pass): the pass stops.
     bool process(storage::Source source, bool force);
     void handleProcessingFailure(storage::Source &source, const ProcessingFailure &failure);
     void giveBackCancelled(storage::Source &source);
@@ -196,6 +199,9 @@ private:
     void setStorageBlocked(bool blocked);
     void markNoText(storage::Source &source);
     bool storeNote(storage::Source &source, const GeneratedNote &note);
+    // Stores the notes whose answer arrived but whose store failed; false when one still cannot
+    // be stored (the pass stops: the next answer could not be stored either).
+    bool storeHeldNotes();
     void markCompleted(storage::Source &source);
     // One update of the row; step names the write in the log line of a failure.
     bool save(storage::Source &source, const char *step);
@@ -226,6 +232,9 @@ private:
     // ---- State of the queue's thread ----
     std::shared_ptr<const MarkdownGenerator> m_generator;
     QHash<QString, int> m_temporaryFailures;
+    // Notes generated (and paid for) whose store failed, by source id: stored again before any
+    // new request is sent, never asked for twice.
+    QHash<QString, GeneratedNote> m_heldNotes;
     bool m_isProcessing = false;
     bool m_rerunRequested = false;
     bool m_wasOnline = true;

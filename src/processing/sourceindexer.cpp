@@ -75,12 +75,13 @@ void SourceIndexer::index(const Source &source) const
     logInfo(QStringLiteral("Embedding saved for source %1 (%2 chunks)").arg(source.id).arg(records.size()));
 }
 
-std::optional<QList<Source>> SourceIndexer::backfillBatch(const QStringList &attempted) const
+std::optional<QList<Source>> SourceIndexer::backfillBatch(const QStringList &attempted,
+                                                          QStringList *skipped) const
 {
     auto batch = m_dbQueue->read([&](SqlConnection &db) {
         return EmbeddingRepository::sourcesNeedingEmbeddings(
             db, QString::fromLatin1(search::embeddingModelName),
-            QString::fromLatin1(search::sourceVectorVersion), backfillBatchSize, attempted);
+            QString::fromLatin1(search::sourceVectorVersion), backfillBatchSize, attempted, skipped);
     });
     if (!batch) {
         logInfo(QStringLiteral("Batch embedding error: ") + batch.error().description());

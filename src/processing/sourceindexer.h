@@ -47,8 +47,10 @@ public:
 
     // One batch of the backfill: up to backfillBatchSize completed sources, not in attempted,
     // whose vectors of the current model and version are missing or damaged. none when the read
-    // fails (logged as a batch error).
-    std::optional<QList<storage::Source>> backfillBatch(const QStringList &attempted) const;
+    // fails (logged as a batch error). Rows that cannot be decoded are left out, their ids added
+    // to skipped: a batch of such rows alone is empty, and the rest lie behind it.
+    std::optional<QList<storage::Source>> backfillBatch(const QStringList &attempted,
+                                                        QStringList *skipped) const;
 
     // Loads the model; false when it cannot be loaded, logged "Embedding model not available
     // for batch: " the first time only.

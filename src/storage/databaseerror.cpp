@@ -25,6 +25,16 @@ bool DatabaseError::isCorruption() const
            && (primaryCode() == SQLITE_CORRUPT || primaryCode() == SQLITE_NOTADB);
 }
 
+bool DatabaseError::isLocked() const
+{
+    return m_kind == Kind::sqlite && (primaryCode() == SQLITE_BUSY || primaryCode() == SQLITE_LOCKED);
+}
+
+bool DatabaseError::isFull() const
+{
+    return m_kind == Kind::sqlite && primaryCode() == SQLITE_FULL;
+}
+
 bool DatabaseError::isConstraint() const
 {
     return m_kind == Kind::sqlite && primaryCode() == SQLITE_CONSTRAINT;
@@ -37,8 +47,16 @@ DatabaseError DatabaseError::withContext(const QString &context) const
     return error;
 }
 
+const QString DatabaseError::lockedText =
+    QStringLiteral("다른 프로그램이 데이터베이스를 쓰고 있어요. 잠시 후 다시 시도해 주세요.");
+const QString DatabaseError::noSpaceText = QStringLiteral("저장하지 못했어요. 저장 공간을 확인해 주세요.");
+
 QString DatabaseError::description() const
 {
+    if (isLocked())
+        return lockedText;
+    if (isFull())
+        return noSpaceText;
     return QStringLiteral("데이터베이스 오류: %1").arg(m_message);
 }
 

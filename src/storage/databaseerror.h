@@ -34,13 +34,25 @@ public:
     bool isCorruption() const;
     // True for a foreign-key, unique or check violation (including those raised by triggers).
     bool isConstraint() const;
+    // True when another connection held a lock past the connection's wait (SQLITE_BUSY or
+    // SQLITE_LOCKED): nothing is wrong with the file, a later try may succeed.
+    bool isLocked() const;
+    // True when the disk (or SQLite's size limit) left no room for the write.
+    bool isFull() const;
     bool isNotFound() const { return m_kind == Kind::notFound; }
     bool isClosed() const { return m_kind == Kind::closed; }
 
     // The same error (kind and code kept) with context + ": " before its message.
     DatabaseError withContext(const QString &context) const;
 
+    // Korean, and never SQLite's English for a lock or a full disk: those are told as
+    // lockedText and noSpaceText.
     QString description() const override;
+
+    // What the user is told when another program holds the database.
+    static const QString lockedText;
+    // What the user is told when a save found no room on the disk.
+    static const QString noSpaceText;
 
 private:
     DatabaseError(Kind kind, QString message) : m_kind(kind), m_message(std::move(message)) {}

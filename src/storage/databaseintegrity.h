@@ -10,8 +10,9 @@ namespace quorlin::storage {
 class DatabaseQueue;
 
 // Runs SQLite's quick check ("PRAGMA quick_check") over the whole file, as a read aside the
-// queue (DatabaseQueue::readAside): the queue's reads go on meanwhile and its writes wait until
-// it ends (well under a second for a personal database of some tens of MiB). It reads only;
+// queue (DatabaseQueue::readAside): the queue's reads and writes go on meanwhile (writes wait
+// for it only in rollback-journal mode; the check takes well under a second for a personal
+// database of some tens of MiB). It reads only;
 // nothing is changed or moved. Any thread, but never the GUI thread.
 //
 // Succeeds when SQLite finds nothing wrong. Fails with an SQLITE_CORRUPT error whose message

@@ -85,6 +85,21 @@ Result<std::unique_ptr<SqlConnection>, DatabaseError> DatabaseQueue::openAside()
     return SqlConnection::openForReading(path);
 }
 
+bool DatabaseQueue::writesGoOnBesideReaders()
+{
+    std::unique_lock lock(m_lock);
+    if (!m_connection)
+        return false;
+    try {
+        return m_connection->queryValue(QStringLiteral("PRAGMA journal_mode"))
+                   .toString()
+                   .compare(QLatin1String("wal"), Qt::CaseInsensitive)
+               == 0;
+    } catch (const DatabaseError &) {
+        return false;
+    }
+}
+
 void DatabaseQueue::TurnLock::lock()
 {
     const auto priority = static_cast<std::size_t>(platform::currentWorkPriority());

@@ -39,7 +39,8 @@ namespace quorlin::storage {
 //  2. A write() is one transaction: committed when fn returns, rolled back when fn throws.
 //  3. After close() every call fails with a "closed" DatabaseError and nothing reaches the file.
 //  4. m_holder is the id of the thread running fn, and the default id while none is.
-//  5. No write() runs while a readAside() does.
+//  5. No write() runs while a readAside() does, unless the file keeps a write-ahead log (then
+//     a write commits beside the reader, which goes on seeing the file as it was).
 class DatabaseQueue {
 public:
     explicit DatabaseQueue(std::unique_ptr<SqlConnection> connection);
@@ -114,16 +115,19 @@ public:
 
     // Runs fn(connection) on a connection of its own to the same file, opened for reading only,
     // for one long read that must not hold up the queue's calls (the check of every page). The
-    // queue's reads go on meanwhile; its writes wait until fn has returned, because SQLite's
-    // rollback journal lets no connection commit while another one reads, and a write must not
-    // fail for that. Fails with the opening's error, or as read() does (closed, a DatabaseError
-    // thrown by fn). Never from inside read() or write(), and fn must not write through the
-    // queue (it would wait for itself).
+    // queue's reads go on meanwhile, and so do its writes when the file keeps a write-ahead log;
+    // in rollback-journal mode (a file system without the log's shared memory) they wait until
+    // fn has returned, because then no connection can commit while another one reads, and a
+    // write must not fail for that. Fails with the opening's error, or as read() does (closed, a
+    // DatabaseError thrown by fn). Never from inside read() or write(), and fn must not write
+    // through the queue (it would wait for itself).
     template <typename F>
     ResultOf<F> readAside(F &&fn)
     {
         assertNotNested();
-        std::unique_lock gate(m_writeGate);
+        std::unique_lock gate(m_writeGate, std::defer_lock);
+        if (!writesGoOnBesideReaders())
+            gate.lock();
         auto connection = openAside();
         if (!connection)
             return fail(connection.error());
@@ -232,6 +236,8 @@ private:
     static DatabaseError abandonedError();
     // The read-only connection of readAside(), or "closed" once the queue is.
     Result<std::unique_ptr<SqlConnection>, DatabaseError> openAside();
+    // Whether the file keeps a write-ahead log, so that a commit never waits for a reader.
+    bool writesGoOnBesideReaders();
 
     std::atomic<std::thread::id> m_holder; // the thread running fn, see invariant 4
     mutable TurnLock m_lock;

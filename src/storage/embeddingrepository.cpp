@@ -79,9 +79,10 @@ QList<Source> EmbeddingRepository::sourcesMissingEmbeddings(SqlConnection &db,
 QList<Source> EmbeddingRepository::sourcesNeedingEmbeddings(SqlConnection &db,
                                                             const QString &model,
                                                             const QString &version, qint64 limit,
-                                                            const QStringList &excluding)
+                                                            const QStringList &excluding,
+                                                            QStringList *skipped)
 {
-    return SourceRepository::fetch(
+    return SourceRepository::fetchReadable(
         db,
         QStringLiteral("SELECT s.* FROM source s\n"
                        "WHERE s.processing_status = 'completed'\n"
@@ -95,7 +96,7 @@ QList<Source> EmbeddingRepository::sourcesNeedingEmbeddings(SqlConnection &db,
                        "       AND COUNT(DISTINCT e.chunk_index) = COUNT(*)\n"
                        "       AND SUM(length(e.vector) != e.dimensions * 4) = 0)\n"
                        "LIMIT ?"),
-        {recordrow::jsonArrayText(excluding), model, version, limit});
+        {recordrow::jsonArrayText(excluding), model, version, limit}, skipped);
 }
 
 void EmbeddingRepository::replaceChunks(SqlConnection &db, const QString &sourceId,

@@ -50,10 +50,12 @@ public:
     // What the embedding backfill takes up: the completed sources, other than those in
     // excluding, that have no row of that model and version, or whose rows of it are damaged
     // (chunk indexes that are not exactly 0..n-1, or a blob whose length is not dimensions
-    // floats), at most limit, in SQLite's order.
+    // floats), at most limit, in SQLite's order. A row that cannot be decoded is left out
+    // (logged once) and its id added to skipped, so the next batch can exclude it too.
     static QList<Source> sourcesNeedingEmbeddings(SqlConnection &db, const QString &model,
                                                   const QString &version, qint64 limit,
-                                                  const QStringList &excluding);
+                                                  const QStringList &excluding,
+                                                  QStringList *skipped = nullptr);
     // Replaces every row of the source with records in one transaction: the old rows stay
     // unless all the new ones are stored.
     static void replaceChunks(SqlConnection &db, const QString &sourceId,

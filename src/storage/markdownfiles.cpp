@@ -7,6 +7,8 @@
 #include "platform/utf8.h"
 #include <QUuid>
 
+#include <cerrno>
+
 namespace quorlin::storage {
 
 Result<void, StorageError> writeTextFileAtomically(const QString &path, const QString &text)
@@ -17,15 +19,16 @@ Result<void, StorageError> writeTextFileAtomically(const QString &path, const QS
 Result<void, StorageError> writeFileAtomically(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::WriteOnly))
-        return fail(StorageError::file(path, file.errorString()));
+        return fail(StorageError::fileWriteFailure(path, file, errno));
     if (file.write(bytes) != bytes.size()) {
-        const QString reason = file.errorString();
+        const StorageError error = StorageError::fileWriteFailure(path, file, errno);
         file.cancelWriting();
-        return fail(StorageError::file(path, reason));
+        return fail(error);
     }
     if (!file.commit())
-        return fail(StorageError::file(path, file.errorString()));
+        return fail(StorageError::fileWriteFailure(path, file, errno));
     return {};
 }
 

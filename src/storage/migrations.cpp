@@ -348,6 +348,18 @@ Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(
                     sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
                 }),
                 QStringLiteral("Setting the database's checkpoint at close"));
+    // Write-ahead logging, so that another program reading the file (a backup tool, a database
+    // browser) never keeps a save from committing. Only once the file has proved readable, so a
+    // damaged file is set aside as it was. A lock held past the wait fails the opening as a lock.
+    const auto journal = queue->read([](SqlConnection &db) {
+        return db.queryValue(QStringLiteral("PRAGMA journal_mode = WAL")).toString();
+    });
+    if (!journal.ok()) {
+        queue->close();
+        return fail(journal.error());
+    }
+    if (journal.value().compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        logInfo(QStringLiteral("The database stays in journal mode ") + journal.value());
     return queue;
 }
 

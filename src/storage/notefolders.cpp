@@ -6,6 +6,7 @@
 #include "storage/filenames.h"
 #include "storage/markdownfiles.h"
 #include "storage/notefilewriter.h"
+#include "storage/recordrow.h"
 #include "storage/sourceidattribute.h"
 #include "storage/sourcerepository.h"
 
@@ -42,6 +43,56 @@ bool isInFolder(const std::optional<QString> &folder, const QString &path)
 NoteFolderError fileError(const QString &path, const QString &reason)
 {
     return StorageError::file(path, reason);
+}
+
+// What a move of a memo between folders reads and rewrites. Only these columns are decoded, so
+// a row whose other columns cannot be read (a value of a newer version, or damaged) still moves
+// with its folder instead of stopping the move of every other memo.
+struct FiledMemo {
+    QString id;
+    std::optional<QString> folder;
+    std::optional<QString> markdownPath;
+};
+
+const QString filedMemoColumns = QStringLiteral("SELECT id, folder, markdown_path FROM source ");
+
+// The memo of a row of filedMemoColumns, or none (logged once) when even these cannot be read.
+std::optional<FiledMemo> filedMemo(const QVariantMap &row)
+{
+    try {
+        FiledMemo memo{recordrow::text(row, Source::Columns::id),
+                       recordrow::optionalText(row, Source::Columns::folder),
+                       recordrow::optionalText(row, Source::Columns::markdownPath)};
+        // An empty stored folder is the top level, as a decoded source has it.
+        if (memo.folder && memo.folder->isEmpty())
+            memo.folder.reset();
+        return memo;
+    } catch (const DatabaseError &error) {
+        SourceRepository::logUndecodableRow(row, error);
+        return std::nullopt;
+    }
+}
+
+// The memos filed in path or in a folder below it, newest first.
+QList<FiledMemo> memosFiledIn(SqlConnection &db, const QString &path)
+{
+    SqlStatement statement = db.prepare(
+        filedMemoColumns
+        + QStringLiteral("WHERE folder IS NOT NULL AND folder <> '' ORDER BY captured_at DESC"));
+    QList<FiledMemo> memos;
+    while (statement.next()) {
+        std::optional<FiledMemo> memo = filedMemo(statement.row());
+        if (memo && isInFolder(memo->folder, path))
+            memos.append(std::move(*memo));
+    }
+    return memos;
+}
+
+std::optional<FiledMemo> filedMemoById(SqlConnection &db, const QString &id)
+{
+    const std::optional<QVariantMap> row =
+        db.queryOne(filedMemoColumns + QStringLiteral("WHERE id = ?"), {id});
+    return row ? filedMemo(*row) : std::nullopt;
 }
 
 } // namespace
@@ -144,12 +195,12 @@ QStringList NoteFolders::moveSources(const QStringList &ids, const std::optional
 
     QStringList failures;
     for (const QString &id : ids) {
-        auto read = queue.read([&](SqlConnection &db) { return SourceRepository::source(db, id); });
+        auto read = queue.read([&](SqlConnection &db) { return filedMemoById(db, id); });
         if (!read || !read.value()) {
             failures.append(id);
             continue;
         }
-        const Source &source = *read.value();
+        const FiledMemo &source = *read.value();
         if (source.folder == target)
             continue;
 
@@ -218,9 +269,7 @@ Result<QString, NoteFolderError> NoteFolders::relocate(const QString &from, cons
     // All rows are rewritten in one write: a failure anywhere leaves every row as it was, and
     // only the directory has to be moved back.
     auto rewritten = repository.dbQueue().write([&](SqlConnection &db) {
-        for (const Source &source : SourceRepository::fetchAllNewestFirst(db)) {
-            if (!isInFolder(source.folder, from))
-                continue;
+        for (const FiledMemo &source : memosFiledIn(db, from)) {
             const QString folder = to + source.folder->mid(from.size());
             std::optional<QString> markdownPath = source.markdownPath;
             if (markdownPath && markdownPath->startsWith(oldPrefix))
@@ -319,16 +368,13 @@ FolderDeletion NoteFolders::deleteFolder(const QString &path, const SourceReposi
     // An empty path names the notes folder itself, which is never deleted.
     if (components(path).isEmpty())
         return FolderDeletion::failed(NoteFolderError::Failure::missing);
-    const auto all = repository.dbQueue().read(
-        [](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); });
+    const auto filed = repository.dbQueue().read([&](SqlConnection &db) { return memosFiledIn(db, path); });
     // Without the memos the folder's own ones cannot be moved out first: it stays.
-    if (!logIfFailed(all, QStringLiteral("Reading the memos of folder ") + path))
-        return FolderDeletion::failed(StorageError(all.error()));
+    if (!logIfFailed(filed, QStringLiteral("Reading the memos of folder ") + path))
+        return FolderDeletion::failed(StorageError(filed.error()));
     QStringList ids;
-    for (const Source &source : all.value()) {
-        if (isInFolder(source.folder, path))
-            ids.append(source.id);
-    }
+    for (const FiledMemo &source : filed.value())
+        ids.append(source.id);
     // Memos of nested folders land directly in the parent; failed moves stay and keep the
     // folder below.
     const QStringList left = moveSources(ids, parentPath(path), repository);

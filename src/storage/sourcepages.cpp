@@ -16,7 +16,7 @@ const QLatin1String pageRowColumn("page_row");
 // each page, the row number is the table's own order and costs one seek.
 template <typename Row>
 SourcePages::End walkPages(DatabaseQueue &queue, const SourcePages::IsCancelled &isCancelled,
-                           QList<Row> (*page)(SqlConnection &, qint64, int, qint64 *),
+                           QList<Row> (*page)(SqlConnection &, qint64, int, qint64 *, int *),
                            const std::function<void(const QList<Row> &)> &visit, int rows,
                            const QString &what)
 {
@@ -24,13 +24,14 @@ SourcePages::End walkPages(DatabaseQueue &queue, const SourcePages::IsCancelled 
     for (;;) {
         if (isCancelled && isCancelled())
             return SourcePages::End::cancelled;
-        auto read = queue.read([&](SqlConnection &db) { return page(db, lastRow, rows, &lastRow); });
+        int rowsRead = 0;
+        auto read = queue.read([&](SqlConnection &db) { return page(db, lastRow, rows, &lastRow, &rowsRead); });
         if (!logIfFailed(read, what))
             return SourcePages::End::failed;
-        if (read.value().isEmpty())
-            return SourcePages::End::finished;
-        visit(read.value());
-        if (read.value().size() < rows)
+        if (!read.value().isEmpty())
+            visit(read.value());
+        // By the rows read, not those kept: a page that left out a row is not the last.
+        if (rowsRead < rows)
             return SourcePages::End::finished;
     }
 }
@@ -38,7 +39,7 @@ SourcePages::End walkPages(DatabaseQueue &queue, const SourcePages::IsCancelled 
 } // namespace
 
 QList<SourcePlacement> SourcePages::placements(SqlConnection &db, qint64 afterRow, int limit,
-                                               qint64 *lastRow)
+                                               qint64 *lastRow, int *rowsRead)
 {
     const auto rows = db.queryAll(
         QStringLiteral("SELECT rowid AS page_row, id, title, markdown_path, folder, file_path, "
@@ -47,22 +48,30 @@ QList<SourcePlacement> SourcePages::placements(SqlConnection &db, qint64 afterRo
     QList<SourcePlacement> page;
     page.reserve(rows.size());
     for (const QVariantMap &row : rows) {
+        *lastRow = row.value(pageRowColumn).toLongLong();
         SourcePlacement placement;
-        placement.id = recordrow::text(row, Source::Columns::id);
-        placement.title = recordrow::optionalText(row, Source::Columns::title);
-        placement.markdownPath = recordrow::optionalText(row, Source::Columns::markdownPath);
-        placement.folder = recordrow::optionalText(row, Source::Columns::folder);
+        try {
+            placement.id = recordrow::text(row, Source::Columns::id);
+            placement.title = recordrow::optionalText(row, Source::Columns::title);
+            placement.markdownPath = recordrow::optionalText(row, Source::Columns::markdownPath);
+            placement.folder = recordrow::optionalText(row, Source::Columns::folder);
+            placement.filePath = recordrow::optionalText(row, Source::Columns::filePath);
+            placement.capturedAt = recordrow::dateTime(row, Source::Columns::capturedAt);
+        } catch (const DatabaseError &error) {
+            SourceRepository::logUndecodableRow(row, error);
+            continue;
+        }
         if (placement.folder && placement.folder->isEmpty())
             placement.folder.reset();
-        placement.filePath = recordrow::optionalText(row, Source::Columns::filePath);
-        placement.capturedAt = recordrow::dateTime(row, Source::Columns::capturedAt);
         page.append(std::move(placement));
-        *lastRow = row.value(pageRowColumn).toLongLong();
     }
+    if (rowsRead)
+        *rowsRead = int(rows.size());
     return page;
 }
 
-QList<Source> SourcePages::sources(SqlConnection &db, qint64 afterRow, int limit, qint64 *lastRow)
+QList<Source> SourcePages::sources(SqlConnection &db, qint64 afterRow, int limit, qint64 *lastRow,
+                                   int *rowsRead)
 {
     const auto rows = db.queryAll(
         QStringLiteral("SELECT rowid AS page_row, * FROM source WHERE rowid > ? ORDER BY rowid LIMIT ?"),
@@ -74,6 +83,8 @@ QList<Source> SourcePages::sources(SqlConnection &db, qint64 afterRow, int limit
             page.append(std::move(*source));
         *lastRow = row.value(pageRowColumn).toLongLong();
     }
+    if (rowsRead)
+        *rowsRead = int(rows.size());
     return page;
 }
 

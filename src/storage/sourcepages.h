@@ -53,10 +53,13 @@ public:
 
     // ---- Row operations (inside a read) ----------------------------------------------------
     // At most limit rows stored after the row afterRow (0: from the first); *lastRow is set to
-    // the last row's position, unchanged when the page is empty. Throws DatabaseError.
+    // the last row's position, unchanged when the page is empty, and *rowsRead (when given) to
+    // the rows read. A row that cannot be decoded is left out and logged once: a page may hold
+    // fewer rows than were read, so a walk goes on by what was read. Throws DatabaseError.
     static QList<SourcePlacement> placements(SqlConnection &db, qint64 afterRow, int limit,
-                                             qint64 *lastRow);
-    static QList<Source> sources(SqlConnection &db, qint64 afterRow, int limit, qint64 *lastRow);
+                                             qint64 *lastRow, int *rowsRead = nullptr);
+    static QList<Source> sources(SqlConnection &db, qint64 afterRow, int limit, qint64 *lastRow,
+                                 int *rowsRead = nullptr);
 };
 
 } // namespace quorlin::storage

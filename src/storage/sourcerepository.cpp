@@ -20,19 +20,6 @@ QVariant nullable(const std::optional<QString> &value)
     return value ? QVariant(*value) : QVariant();
 }
 
-// A row that cannot be read, logged once per row.
-void skipUndecodable(const QVariantMap &row, const DatabaseError &error)
-{
-    static QMutex mutex;
-    static QSet<QString> logged;
-    const QString id = row.value(Source::Columns::id).toString();
-    const QMutexLocker lock(&mutex);
-    if (!logged.contains(id)) {
-        logged.insert(id);
-        logWarning(QStringLiteral("Skipping source %1: %2").arg(id, error.description()));
-    }
-}
-
 // The source decode reads from row, or none (logged) when the row cannot be read.
 template <typename Decode>
 std::optional<Source> readable(const QVariantMap &row, Decode decode)
@@ -40,22 +27,26 @@ std::optional<Source> readable(const QVariantMap &row, Decode decode)
     try {
         return decode(row);
     } catch (const DatabaseError &error) {
-        skipUndecodable(row, error);
+        SourceRepository::logUndecodableRow(row, error);
         return std::nullopt;
     }
 }
 
 // Reads each fetched row with decode, leaving out the rows that cannot be read; rowsRead, when
-// given, counts every row fetched, the left-out ones too.
+// given, counts every row fetched, the left-out ones too, and skipped, when given, gets their ids.
 template <typename Decode>
-QList<Source> decodedRows(SqlStatement &statement, Decode decode, int *rowsRead = nullptr)
+QList<Source> decodedRows(SqlStatement &statement, Decode decode, int *rowsRead = nullptr,
+                          QStringList *skipped = nullptr)
 {
     QList<Source> result;
     while (statement.next()) {
         if (rowsRead)
             ++*rowsRead;
-        if (std::optional<Source> source = readable(statement.row(), decode))
+        const QVariantMap row = statement.row();
+        if (std::optional<Source> source = readable(row, decode))
             result.append(std::move(*source));
+        else if (skipped)
+            skipped->append(row.value(Source::Columns::id).toString());
     }
     return result;
 }
@@ -74,11 +65,24 @@ QList<Source> SourceRepository::fetch(SqlConnection &db, const QString &sql, con
     return result;
 }
 
-QList<Source> SourceRepository::fetchReadable(SqlConnection &db, const QString &sql, const QVariantList &args)
+QList<Source> SourceRepository::fetchReadable(SqlConnection &db, const QString &sql, const QVariantList &args,
+                                              QStringList *skipped)
 {
     SqlStatement statement = db.prepare(sql);
     statement.bindAll(args);
-    return decodedRows(statement, &Source::fromRow);
+    return decodedRows(statement, &Source::fromRow, nullptr, skipped);
+}
+
+void SourceRepository::logUndecodableRow(const QVariantMap &row, const DatabaseError &error)
+{
+    static QMutex mutex;
+    static QSet<QString> logged;
+    const QString id = row.value(Source::Columns::id).toString();
+    const QMutexLocker lock(&mutex);
+    if (!logged.contains(id)) {
+        logged.insert(id);
+        logWarning(QStringLiteral("Skipping source %1: %2").arg(id, error.message()));
+    }
 }
 
 std::optional<Source> SourceRepository::decodedRow(const QVariantMap &row)

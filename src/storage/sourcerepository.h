@@ -57,11 +57,16 @@ public:
     // The same, leaving out each row that cannot be read (decodedRow): what lists show and what
     // the queue takes (fetchPending, fetchProcessing, fetchUnfiled, fetchRecent, fetchCaptured and
     // every list-row read) goes on past such a row.
-    static QList<Source> fetchReadable(SqlConnection &db, const QString &sql, const QVariantList &args = {});
+    // skipped, when given, receives the ids of the rows left out, so a caller that pages by
+    // what it has seen can step past them.
+    static QList<Source> fetchReadable(SqlConnection &db, const QString &sql, const QVariantList &args = {},
+                                       QStringList *skipped = nullptr);
     // The source of a whole fetched row, or none when the row cannot be read (a value written by
     // a newer version, or damaged): logged once per row, so that one such row neither hides
     // every other memo nor stops the queue.
     static std::optional<Source> decodedRow(const QVariantMap &row);
+    // Logs, once per row id in the process, that a row is left out for error.
+    static void logUndecodableRow(const QVariantMap &row, const DatabaseError &error);
     // All ordered by captured_at, newest first, unless stated otherwise.
     static QList<Source> fetchAllNewestFirst(SqlConnection &db);
     // Sources filed into a folder (folder IS NOT NULL, the empty text included).

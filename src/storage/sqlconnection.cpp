@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <utility>
 
 namespace quorlin::storage {
@@ -182,6 +183,8 @@ QVariantMap SqlStatement::row() const
 
 namespace {
 
+std::atomic<long long> lockWaitMilliseconds{SqlConnection::defaultLockWait.count()};
+
 // The handle of the file at path opened with flags; on failure SQLite's error, nothing left open.
 Result<sqlite3 *, DatabaseError> openSqliteHandle(const QString &path, int flags)
 {
@@ -194,6 +197,9 @@ Result<sqlite3 *, DatabaseError> openSqliteHandle(const QString &path, int flags
         return fail(error);
     }
     sqlite3_extended_result_codes(db, 1);
+    // Another program reading or writing the file holds a lock for a moment; waiting for it
+    // costs the user nothing, failing at once costs a save.
+    sqlite3_busy_timeout(db, static_cast<int>(lockWaitMilliseconds.load()));
     return db;
 }
 
@@ -221,6 +227,16 @@ Result<std::unique_ptr<SqlConnection>, DatabaseError> SqlConnection::openForRead
     if (!opened)
         return fail(opened.error());
     return std::unique_ptr<SqlConnection>(new SqlConnection(opened.value(), path));
+}
+
+void SqlConnection::setLockWait(std::chrono::milliseconds wait)
+{
+    lockWaitMilliseconds.store(wait.count());
+}
+
+std::chrono::milliseconds SqlConnection::lockWait()
+{
+    return std::chrono::milliseconds(lockWaitMilliseconds.load());
 }
 
 SqlConnection::~SqlConnection()

@@ -11,6 +11,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 
@@ -75,6 +76,13 @@ public:
     // Opens the existing database file at path for reading only (a second connection beside
     // the queue's, see DatabaseQueue::readAside). Fails with SQLite's error.
     static Result<std::unique_ptr<SqlConnection>, DatabaseError> openForReading(const QString &path);
+
+    // How long every statement of a connection opened from now on waits for a lock another
+    // connection (a backup tool, a database browser) holds before it fails with SQLITE_BUSY.
+    // A few seconds by default; tests shorten it. Any thread.
+    static constexpr std::chrono::milliseconds defaultLockWait{5000};
+    static void setLockWait(std::chrono::milliseconds wait);
+    static std::chrono::milliseconds lockWait();
     ~SqlConnection();
     SqlConnection(const SqlConnection &) = delete;
     SqlConnection &operator=(const SqlConnection &) = delete;

@@ -1,6 +1,9 @@
 #include "storage/storageerror.h"
 
+#include <QFileDevice>
 #include <QFileInfo>
+
+#include <cerrno>
 
 namespace quorlin::storage {
 
@@ -16,6 +19,20 @@ StorageError StorageError::file(QString path, QString reason)
     error.m_path = std::move(path);
     error.m_reason = std::move(reason);
     return error;
+}
+
+StorageError StorageError::noSpace(QString path, QString reason)
+{
+    StorageError error = file(std::move(path), std::move(reason));
+    error.m_noSpace = true;
+    return error;
+}
+
+StorageError StorageError::fileWriteFailure(QString path, const QFileDevice &file, int systemError)
+{
+    if (file.error() == QFileDevice::ResourceError || systemError == ENOSPC || systemError == EDQUOT)
+        return noSpace(std::move(path), file.errorString());
+    return StorageError::file(std::move(path), file.errorString());
 }
 
 StorageError StorageError::folderName(WikiFolderNameProblem problem)
@@ -38,6 +55,8 @@ QString StorageError::description() const
         return m_database.description();
     if (m_kind == Kind::folderName)
         return wikiFolderNameMessage(m_folderProblem);
+    if (m_noSpace)
+        return DatabaseError::noSpaceText;
     return QStringLiteral("파일을 저장하지 못했습니다: %1 (%2)")
         .arg(QFileInfo(m_path).fileName(), m_reason);
 }

@@ -5,6 +5,8 @@
 
 #include <QString>
 
+class QFileDevice;
+
 namespace quorlin::storage {
 
 // Why a typed wiki folder name is refused. The name is stored on the pages and names a
@@ -30,11 +32,18 @@ public:
     StorageError(DatabaseError error); // NOLINT: converts where a database Result is passed on
     // A file step failed at path.
     static StorageError file(QString path, QString reason);
+    // A file write failed at path because the disk had no room left.
+    static StorageError noSpace(QString path, QString reason);
+    // The failure of a write of file at path, with errno as it was right after it: noSpace when
+    // the system said the disk is full (Qt reports that as a resource error), file otherwise.
+    static StorageError fileWriteFailure(QString path, const QFileDevice &file, int systemError);
     // A wiki folder name was refused before anything changed.
     static StorageError folderName(WikiFolderNameProblem problem);
 
     Kind kind() const { return m_kind; }
     bool isDatabase() const { return m_kind == Kind::database; }
+    // The disk had no room: a file write ran out of space, or SQLite's write did.
+    bool isNoSpace() const { return m_noSpace || (isDatabase() && m_database.isFull()); }
     // The database error; a default one for a file failure.
     const DatabaseError &databaseError() const { return m_database; }
     // The refused name's problem; only meaningful for Kind::folderName.
@@ -51,6 +60,7 @@ private:
     QString m_path;
     QString m_reason;
     WikiFolderNameProblem m_folderProblem = WikiFolderNameProblem::empty;
+    bool m_noSpace = false;
 };
 
 // The Korean text shown for a refused wiki folder name.

@@ -2,12 +2,16 @@
 
 #include "app/appstate.h"
 
+#include "capture/fileimporter.h"
+#include "platform/workpool.h"
+
 #include "storage/appdatabase.h"
 #include "storage/sourcenotefiles.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
 #include "storage/wikirepository.h"
 #include "support/datarootfixture.h"
+#include "support/heldlock.h"
 #include "support/readonlydatabasefiles.h"
 #include "support/testdatabase.h"
 #include "support/testfiles.h"
@@ -15,8 +19,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
 
 namespace quorlin::app {
 namespace {
@@ -174,6 +181,7 @@ TEST_F(StartupTest, DatabaseThatCannotBeOpenedReturnsTheAlertAndStatusOne)
     ASSERT_TRUE(m_failure.has_value());
     EXPECT_EQ(m_failure->message, QStringLiteral("Quorlin 를 열 수 없어요"));
     EXPECT_EQ(m_failure->button, QStringLiteral("종료"));
+    EXPECT_FALSE(m_failure->retryButton.has_value()) << "trying again cannot help";
     EXPECT_TRUE(m_failure->informative.startsWith(
         QStringLiteral("저장소를 열지 못했어요. 디스크 여유 공간과 폴더 권한을 확인한 뒤 다시 열어 "
                        "주세요. 기존 기록은 지우거나 옮기지 않았어요.\n\n")));
@@ -185,6 +193,96 @@ TEST_F(StartupTest, DatabaseThatCannotBeOpenedReturnsTheAlertAndStatusOne)
     EXPECT_EQ(QDir(locations().supportDirectory())
                   .entryList({QStringLiteral("quorlin-damaged-*")}, QDir::AllEntries),
               QStringList());
+}
+
+// Another program holding the file at start (the sqlite3 shell, a backup tool): let go within
+// the wait, the program opens; held past it, the alert tells the lock with a way to try again,
+// nothing is moved or changed, and trying again once it is let go opens the program.
+TEST_F(StartupTest, ALockedDatabaseWaitsThenOffersToTryAgain)
+{
+    using namespace std::chrono_literals;
+    using quorlin::test::HeldLock;
+    for (const HeldLock::Kind kind : {HeldLock::Kind::read, HeldLock::Kind::write}) {
+        for (const bool heldPastTheWait : {false, true}) {
+            SCOPED_TRACE(::testing::Message() << (kind == HeldLock::Kind::read ? "read" : "write")
+                                              << (heldPastTheWait ? ", held past the wait" : ", let go"));
+            // A file of an older version, in the rollback-journal mode it used.
+            ASSERT_NE(start(), nullptr);
+            m_started = StartedApp();
+            {
+                sqlite3 *db = nullptr;
+                ASSERT_EQ(sqlite3_open_v2(locations().databaseFile().toUtf8().constData(), &db,
+                                          SQLITE_OPEN_READWRITE, nullptr),
+                          SQLITE_OK);
+                ASSERT_EQ(sqlite3_exec(db, "PRAGMA journal_mode = DELETE", nullptr, nullptr, nullptr), SQLITE_OK);
+                sqlite3_close_v2(db);
+            }
+            const QByteArray before = quorlin::test::readFile(locations().databaseFile());
+            storage::SqlConnection::setLockWait(heldPastTheWait ? 200ms : storage::SqlConnection::defaultLockWait);
+            HeldLock lock(locations().databaseFile(), kind);
+            ASSERT_TRUE(lock.isHeld()) << lock.error().toStdString();
+            if (!heldPastTheWait)
+                lock.releaseAfter(500ms);
+            m_failure.reset();
+            std::unique_ptr<AppState> state = start();
+            if (heldPastTheWait) {
+                EXPECT_EQ(state, nullptr);
+                ASSERT_TRUE(m_failure.has_value());
+                EXPECT_EQ(m_failure->message, QStringLiteral("Quorlin 를 열 수 없어요"));
+                EXPECT_EQ(m_failure->informative,
+                          QStringLiteral("다른 프로그램이 데이터베이스를 쓰고 있어요. 잠시 후 다시 시도해 주세요. "
+                                         "기존 기록은 지우거나 옮기지 않았어요."));
+                EXPECT_EQ(m_failure->retryButton, std::optional<QString>(QStringLiteral("다시 시도")));
+                EXPECT_EQ(m_failure->button, QStringLiteral("종료"));
+                lock.release();
+                EXPECT_EQ(quorlin::test::readFile(locations().databaseFile()), before);
+                EXPECT_EQ(QDir(locations().supportDirectory())
+                              .entryList({QStringLiteral("quorlin-damaged-*")}, QDir::AllEntries),
+                          QStringList());
+                // The user tries again once the other program has let go.
+                state = start();
+            }
+            storage::SqlConnection::setLockWait(storage::SqlConnection::defaultLockWait);
+            EXPECT_NE(state, nullptr);
+            state.reset();
+            m_started = StartedApp();
+        }
+    }
+}
+
+// The quit right after a file was chosen: the stored file is whole (its row and its copy), or
+// nothing of it is kept and the next start names it; never a copy without a row or the reverse.
+TEST_F(StartupTest, AQuitRightAfterAnImportStartsKeepsTheFileWholeOrNamesIt)
+{
+    const QString file = QDir(tempPath()).filePath(QStringLiteral("고른 파일.txt"));
+    quorlin::test::writeFile(file, "끝나기 직전에 고른 파일");
+    std::unique_ptr<AppState> state = start();
+    ASSERT_NE(state, nullptr);
+    // On the work pool, as the window's import runs: the quit waits for that pool.
+    QFuture<Result<storage::Source, capture::FileImportError>> import = QtConcurrent::run(
+        &platform::workPool(),
+        [repository = state->sourceRepository(), file] { return capture::FileImporter::importFile(file, repository); });
+    state.reset();
+    const auto imported = import.result();
+
+    auto reopened = storage::AppDatabase::open(locations().databaseFile());
+    ASSERT_TRUE(reopened.ok());
+    const QList<QVariantMap> rows = reopened.value()->dbQueue()
+                                        .read([](storage::SqlConnection &db) {
+                                            return db.queryAll(QStringLiteral("SELECT file_path FROM source"));
+                                        })
+                                        .value();
+    const QStringList copies = QDir(locations().filesDirectory()).entryList(QDir::Files);
+    const QStringList told = capture::FileImporter::takeNotImportedAtQuit();
+    if (imported.ok()) {
+        ASSERT_EQ(rows.size(), 1);
+        EXPECT_EQ(copies, QStringList{QFileInfo(rows.first().value("file_path").toString()).fileName()});
+        EXPECT_EQ(told, QStringList());
+    } else {
+        EXPECT_EQ(rows.size(), 0);
+        EXPECT_EQ(copies, QStringList());
+        EXPECT_EQ(told, QStringList{file}) << imported.error().logText().toStdString();
+    }
 }
 
 TEST(FatalStorageTextTest, SaysWhatWasTouchedAndEndsWithTheError)

@@ -405,6 +405,59 @@ TEST_F(FileImporterTest, TheCopyKeepsItsInProgressNameUntilTheRowIsWritten)
     EXPECT_EQ(stored(result.value().id), result.value());
 }
 
+// A quit while an import is still reading its file: the quit stops waiting for it, and the
+// import keeps nothing (no copy, no row) and names the file for the next start to tell. The
+// pipe stands for a file whose reading takes longer than the quit may wait.
+TEST_F(FileImporterTest, AQuitStopsAnImportStillRunningAndKeepsNothing)
+{
+    using namespace std::chrono_literals;
+    const QString path = inbox(QStringLiteral("large.txt"));
+    ASSERT_TRUE(QDir().mkpath(inbox()));
+    const QByteArray pipePath = QFile::encodeName(path);
+    ASSERT_EQ(::mkfifo(pipePath.constData(), 0600), 0);
+    const storage::SourceRepository &repository = *m_repository;
+    QFuture<Result<storage::Source, FileImportError>> running =
+        QtConcurrent::run([&] { return FileImporter::importFile(path, repository); });
+    int writeEnd = -1;
+    processEventsUntil([&] {
+        writeEnd = ::open(pipePath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        return writeEnd >= 0 || running.isFinished();
+    });
+    ASSERT_GE(writeEnd, 0) << "the importer never opened the file";
+    LogCapture log;
+    QFuture<QStringList> quit = QtConcurrent::run([] { return FileImporter::finishImports(0ms, 60s); });
+    const bool stopping = processEventsUntil([&] {
+        return log.countStartingWith(QStringLiteral("[Quorlin] Quitting: 1 import(s)")) == 1;
+    });
+    // The text read ends now; the import finds the quit before it stores anything.
+    ::close(writeEnd);
+    ASSERT_TRUE(stopping);
+    EXPECT_EQ(quit.result(), QStringList{path});
+    const auto result = running.result();
+    ASSERT_FALSE(result.ok());
+    EXPECT_EQ(result.error().kind(), Kind::abandoned);
+    EXPECT_EQ(result.error().text(), QStringLiteral("large.txt"));
+    deliverEvents();
+    expectNothingWritten();
+    EXPECT_EQ(FileImporter::takeNotImportedAtQuit(), QStringList{path});
+
+    // A quit with nothing running waits for nothing and names nothing.
+    EXPECT_EQ(FileImporter::finishImports(0ms, 0ms), QStringList());
+    // Imports started after a quit are not stopped by it.
+    writeInbox(QStringLiteral("after.txt"), "뒤에 고른 파일");
+    EXPECT_TRUE(import(inbox(QStringLiteral("after.txt"))).ok());
+}
+
+// What a quit stopped is kept for the next start, once.
+TEST_F(FileImporterTest, FilesStoppedAtQuitAreToldOnceAtTheNextStart)
+{
+    EXPECT_EQ(FileImporter::takeNotImportedAtQuit(), QStringList());
+    FileImporter::rememberNotImportedAtQuit({QStringLiteral("/a/1.pdf")});
+    FileImporter::rememberNotImportedAtQuit({QStringLiteral("/a/2.pdf")});
+    EXPECT_EQ(FileImporter::takeNotImportedAtQuit(), (QStringList{QStringLiteral("/a/1.pdf"), QStringLiteral("/a/2.pdf")}));
+    EXPECT_EQ(FileImporter::takeNotImportedAtQuit(), QStringList());
+}
+
 class FileScanTest : public CaptureFixture {};
 
 TEST_F(FileScanTest, FolderIsWalkedInNaturalOrder)

@@ -2,12 +2,15 @@
 
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "processing/sourceindexer.h"
 #include "support/closedport.h"
+#include "support/heldlock.h"
 #include "platform/settings.h"
 #include "services/usagestats.h"
 #include "support/logcapture.h"
 #include "support/scopedtestguardoff.h"
 #include "support/testfiles.h"
+#include "storage/sqlconnection.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -816,6 +819,87 @@ TEST_F(ProcessingQueueTest, BackfillRepairsIncompleteRows)
 
     EXPECT_EQ(embeddingCount(a), whole);
     EXPECT_EQ(chunkIndexes(a).first(), 0);
+}
+
+// Another program writing the database while a note's answer arrives: let go within the wait,
+// the note is stored at once; held past it, the paid answer is kept, the queue pauses, and the
+// retry stores it once the lock is gone, without asking for the note again.
+TEST_F(ProcessingQueueTest, ANoteMetByALockIsStoredWithoutAskingTwice)
+{
+    for (const bool heldPastTheWait : {false, true}) {
+        SCOPED_TRACE(heldPastTheWait ? "held past the wait" : "let go within the wait");
+        m_queue.reset();
+        m_storageReports.clear();
+        m_database.reset();
+        ASSERT_TRUE(QFile::remove(locations().databaseFile()));
+        storage::SqlConnection::setLockWait(heldPastTheWait ? 200ms : storage::SqlConnection::defaultLockWait);
+        auto opened = storage::AppDatabase::open(locations().databaseFile());
+        storage::SqlConnection::setLockWait(storage::SqlConnection::defaultLockWait);
+        ASSERT_TRUE(opened.ok());
+        m_database = std::move(opened).value();
+
+        addSource(a, QStringLiteral("잠긴 동안 정리"));
+        auto generator = std::make_shared<ScriptedGenerator>();
+        generator->enqueue(plainNote(QStringLiteral("값을 치른 정리")));
+        std::unique_ptr<quorlin::test::HeldLock> lock;
+        // The other program starts writing while the note is being generated.
+        generator->during = [&](const Source &, const MarkdownGenerator::ProgressHandler &) {
+            lock = std::make_unique<quorlin::test::HeldLock>(locations().databaseFile(),
+                                                            quorlin::test::HeldLock::Kind::write);
+            if (!heldPastTheWait)
+                lock->releaseAfter(500ms);
+        };
+        queue().setMarkdownGenerator(generator).waitForFinished();
+        settle();
+
+        if (heldPastTheWait) {
+            EXPECT_EQ(queue().state().heldNotes, QStringList{a});
+            EXPECT_EQ(storageReports(), QList<bool>{true});
+            EXPECT_TRUE(queue().state().isRetryArmed);
+            lock->release();
+            m_calls.advance(120s);
+            settle();
+        }
+        EXPECT_EQ(generator->calls(), QStringList{a}) << "the answer is never asked for twice";
+        EXPECT_EQ(queue().state().heldNotes, QStringList());
+        const Source stored = row(a);
+        EXPECT_EQ(stored.processingStatus, ProcessingStatus::completed);
+        EXPECT_EQ(stored.title, QStringLiteral("값을 치른 정리"));
+        EXPECT_EQ(stored.loadMarkdown(locations()), plainNote(QStringLiteral("값을 치른 정리")).markdown);
+        EXPECT_EQ(storageReports(), heldPastTheWait ? (QList<bool>{true, false}) : QList<bool>{});
+        lock.reset();
+    }
+}
+
+// A backfill batch made only of rows that cannot be decoded is no end: the good rows behind
+// them get their vectors.
+TEST_F(ProcessingQueueTest, BackfillGoesPastRowsThatCannotBeDecoded)
+{
+    installModel();
+    const std::pair<const char *, const char *> badColumns[] = {{"type", "hologram"}, {"captured_at", "not a time"}};
+    int next = 0;
+    for (const auto &[column, value] : badColumns) {
+        SCOPED_TRACE(column);
+        const auto completed = [](Source &source) {
+            source.processingStatus = ProcessingStatus::completed;
+            source.markdownStatus = MarkdownStatus::completed;
+        };
+        QStringList bad;
+        for (int i = 0; i < SourceIndexer::backfillBatchSize; ++i) {
+            bad.append(sourceId(++next));
+            addSource(bad.last(), QStringLiteral("읽을 수 없는 행"), i, completed);
+        }
+        const QStringList good = {sourceId(++next), sourceId(++next)};
+        for (const QString &id : good)
+            addSource(id, QStringLiteral("임베딩이 필요한 메모 ") + id, 100, completed);
+        execute(QStringLiteral("UPDATE source SET %1 = '%2' WHERE id IN ('%3')")
+                    .arg(QLatin1String(column), QLatin1String(value), bad.join(QStringLiteral("','"))));
+
+        queue().backfillEmbeddings().waitForFinished();
+
+        for (const QString &id : good)
+            EXPECT_GE(embeddingCount(id), 1) << id.toStdString();
+    }
 }
 
 } // namespace

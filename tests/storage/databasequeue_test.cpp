@@ -294,6 +294,31 @@ TEST_F(DatabaseQueueTest, AReadAsideLetsReadsThroughAndHoldsWritesUntilItEnds)
     EXPECT_TRUE(closed.error().isClosed());
 }
 
+// With a write-ahead log a write never waits for the read aside: it commits while the read
+// goes on, and the read keeps seeing the file as it was when it began.
+TEST_F(DatabaseQueueTest, AReadAsideOfAWriteAheadLoggedFileLetsWritesThrough)
+{
+    ASSERT_TRUE(m_queue->read([](SqlConnection &db) { db.queryValue(QStringLiteral("PRAGMA journal_mode = WAL")); }).ok());
+    ASSERT_TRUE(m_queue->write([](SqlConnection &db) {
+        db.execute(QStringLiteral("INSERT INTO item (id) VALUES ('a'), ('b')"));
+    }).ok());
+    const auto seen = m_queue->readAside([&](SqlConnection &db) {
+        db.execute(QStringLiteral("BEGIN"));
+        const qint64 before = db.queryValue(QStringLiteral("SELECT count(*) FROM item")).toLongLong();
+        // From this same thread: a write held up by the read aside would wait for itself here.
+        const auto written = m_queue->write([](SqlConnection &inserting) {
+            inserting.execute(QStringLiteral("INSERT INTO item (id) VALUES ('c')"));
+        });
+        EXPECT_TRUE(written.ok()) << written.error().message().toStdString();
+        const qint64 after = db.queryValue(QStringLiteral("SELECT count(*) FROM item")).toLongLong();
+        db.execute(QStringLiteral("COMMIT"));
+        return std::pair(before, after);
+    });
+    ASSERT_TRUE(seen.ok()) << seen.error().message().toStdString();
+    EXPECT_EQ(seen.value(), std::pair(qint64(2), qint64(2)));
+    EXPECT_EQ(count(), 3);
+}
+
 // At a quit the reads asked for until then are abandoned: the running one (a query without
 // end) is interrupted and one waiting in line fails once let in, while a write waiting behind
 // them and a read asked for afterwards run.

@@ -170,13 +170,19 @@ TEST_F(NoteFoldersTest, FailedRowRewritePutsTheFolderBack)
     EXPECT_FALSE(QFileInfo::exists(notes(QStringLiteral("Done"))));
     EXPECT_EQ(stored(source.id), before);
 
-    // Rows that cannot even be read: the folder goes back too, no success with stale paths.
+    // A row whose other columns cannot be decoded moves with the folder: its place is all the
+    // rename reads and writes, so no row is left with a stale path.
     exec(QStringLiteral("DROP TRIGGER refuse"));
     exec(QStringLiteral("UPDATE source SET processing_status = 'bogus' WHERE id = ?"), {refusing.id});
-    const auto unreadable = NoteFolders::rename(QStringLiteral("Work"), QStringLiteral("Done"), *m_repository);
-    ASSERT_FALSE(unreadable.ok());
-    EXPECT_TRUE(QFileInfo::exists(notes(QStringLiteral("Work/Note.md"))));
-    EXPECT_FALSE(QFileInfo::exists(notes(QStringLiteral("Done"))));
+    const auto undecodable = NoteFolders::rename(QStringLiteral("Work"), QStringLiteral("Done"), *m_repository);
+    ASSERT_TRUE(undecodable.ok());
+    EXPECT_TRUE(QFileInfo::exists(notes(QStringLiteral("Done/Sub/Second.md"))));
+    const auto place = m_queue->read([&](SqlConnection &db) {
+        return db.queryOne(QStringLiteral("SELECT folder, markdown_path FROM source WHERE id = ?"), {refusing.id});
+    });
+    ASSERT_TRUE(place.ok() && place.value());
+    EXPECT_EQ(place.value()->value("folder").toString(), QStringLiteral("Done/Sub"));
+    EXPECT_EQ(place.value()->value("markdown_path").toString(), QStringLiteral("notes/Done/Sub/Second.md"));
 }
 
 TEST_F(NoteFoldersTest, RenameAndMoveRules)

@@ -19,6 +19,7 @@
 #include <QtConcurrent>
 
 #include <memory>
+#include <variant>
 
 namespace quorlin::ui::captureui {
 
@@ -247,12 +248,18 @@ QFuture<void> MemoComposerModel::save()
     // The row is written off the GUI thread; the rest of the save follows when it is back.
     auto whole = std::make_shared<SaveEnd>();
     const QFuture<void> ended = whole->promise.future();
+    // The worker hands back the saved memo, or the text that tells the user why it was not.
+    using Saved = std::variant<storage::Source, QString>;
     m_storage.run(
-        [memo = newMemo(), folder, queue = &repository.dbQueue()]() mutable {
+        [memo = newMemo(), folder, queue = &repository.dbQueue()]() mutable -> Saved {
             const auto written = queue->write([&](storage::SqlConnection &db) { memo.save(db); });
             if (!written) {
-                logInfo(QStringLiteral("Failed to save quick note: ") + written.error().description());
-                return std::optional<storage::Source>();
+                logInfo(QStringLiteral("Failed to save quick note: ") + written.error().message());
+                // A lock or a full disk says what the user can do about it; anything else asks
+                // to try again.
+                return written.error().isLocked() || written.error().isFull()
+                           ? written.error().description()
+                           : saveFailedMessage;
             }
             // Filing is best effort: the memo is saved either way and stays unfiled on failure.
             if (folder
@@ -261,15 +268,16 @@ QFuture<void> MemoComposerModel::save()
                                }),
                                QStringLiteral("Filing memo %1 in its folder").arg(memo.id)))
                 memo.folder = folder;
-            return std::optional<storage::Source>(memo);
+            return memo;
         },
-        [this, whole, quoted, folder, attachments](const std::optional<storage::Source> &memo) {
+        [this, whole, quoted, folder, attachments](const Saved &saved) {
             m_saving = false;
-            if (!memo) {
-                failSave();
+            if (const QString *failure = std::get_if<QString>(&saved)) {
+                failSave(*failure);
                 return;
             }
-            announceSaved(*memo, quoted);
+            const storage::Source &memo = std::get<storage::Source>(saved);
+            announceSaved(memo, quoted);
             const QString toast = quoted ? QStringLiteral("저장했어요 · 인용") : QStringLiteral("저장했어요");
             if (!attachments.isEmpty()) {
                 // The save ends with its files' import, which outlives the composer.
@@ -284,16 +292,16 @@ QFuture<void> MemoComposerModel::save()
     return ended;
 }
 
-void MemoComposerModel::failSave()
+void MemoComposerModel::failSave(const QString &message)
 {
-    setSaveError(saveFailedMessage);
+    setSaveError(message);
     // The tab has no footer to show the message in; a toast tells the user instead, in the
     // tab's own window (the receiving window of a posted toast may be another one).
     if (m_setup.chrome == ComposerChrome::tab) {
         if (m_setup.onSaveFailed)
-            m_setup.onSaveFailed(saveFailedMessage);
+            m_setup.onSaveFailed(message);
         else
-            platform::AppCommands::instance().showFailureToast(saveFailedMessage);
+            platform::AppCommands::instance().showFailureToast(message);
     }
 }
 

@@ -55,7 +55,8 @@ public:
         quorlin::capture::ComposerDrafts *drafts = nullptr;  // null for ComposerDrafts::shared()
     };
 
-    // "저장하지 못했어요. 다시 눌러 주세요.": the failed save's message.
+    // "저장하지 못했어요. 다시 눌러 주세요.": the failed save's message (a lock or a full disk
+    // is told as DatabaseError describes it).
     static const QString saveFailedMessage;
     // "저장하지 않고 닫으면 되돌릴 수 없어요.": the discard confirmation's message.
     static const QString discardMessage;
@@ -150,7 +151,8 @@ private:
     void setSaveError(const std::optional<QString> &error);
     void setShowsDiscardConfirm(bool shows);
     void finish(const std::optional<storage::Source> &saved);
-    void failSave();
+    // Shows message as the save's error, in a toast too where the composer has no footer.
+    void failSave(const QString &message);
     // Counts, wakes the queue and posts "sourceSaved" for a memo just written.
     void announceSaved(const storage::Source &memo, bool quoted);
     storage::Source newMemo() const;

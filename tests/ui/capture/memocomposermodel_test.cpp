@@ -5,6 +5,7 @@
 #include "capture/dialogescaperelay.h"
 #include "platform/eventnames.h"
 #include "support/eventpolls.h"
+#include "support/storagefailure.h"
 
 #include <QSet>
 #include <QSignalSpy>
@@ -425,6 +426,30 @@ TEST_F(MemoComposerModelTest, FailedSaveShowsInBothChromes)
         finishImports(model->save());
         EXPECT_EQ(errors, (QList<std::optional<QString>>{std::nullopt,
                                                           MemoComposerModel::saveFailedMessage}));
+        m_drafts.removeDraft(kDraft);
+    }
+}
+
+// A full disk or another program's lock is told as such in the footer and in the tab's toast,
+// and the text waits for the next try.
+TEST_F(MemoComposerModelTest, AFailedSaveSaysWhyInKorean)
+{
+    using Failure = quorlin::test::StorageFailure;
+    for (const Failure::Kind kind : {Failure::Kind::full, Failure::Kind::locked}) {
+        SCOPED_TRACE(Failure::name(kind));
+        m_events.clear();
+        auto model = composer(ComposerChrome::tab);
+        model->restoreDraft();
+        model->setNoteText(Failure::bigText());
+        {
+            const Failure failure(*m_queue, kind);
+            finishImports(model->save());
+            EXPECT_EQ(model->saveError(), Failure::shownText(kind));
+            ASSERT_EQ(eventNames(), QStringList{failureToastCommand});
+            EXPECT_EQ(m_events[0].userInfo.value(events::keys::message).toString(), Failure::shownText(kind));
+            EXPECT_EQ(model->noteText(), Failure::bigText());
+            EXPECT_EQ(m_dismissed, 0);
+        }
         m_drafts.removeDraft(kDraft);
     }
 }

@@ -6,8 +6,10 @@
 
 #include "platform/eventnames.h"
 #include "storage/revisionfiles.h"
+#include "support/storagefailure.h"
 
 #include <QSignalSpy>
+#include <QUuid>
 
 using namespace std::chrono_literals;
 
@@ -404,6 +406,33 @@ TEST_F(SourceDetailModelTest, FailedAutosaveKeepsTheText)
     deliverEvents();
     EXPECT_FALSE(model->memoSaveStatus().has_value());
     EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("못 저장"));
+}
+
+// The page's "저장 못 함" tooltip names what the user can do: make room, or wait for the other
+// program; never SQLite's English. The text stays and is saved once the failure is gone.
+TEST_F(SourceDetailModelTest, AFailedAutosaveIsToldInKorean)
+{
+    using Failure = quorlin::test::StorageFailure;
+    for (const Failure::Kind kind : {Failure::Kind::full, Failure::Kind::locked}) {
+        SCOPED_TRACE(Failure::name(kind));
+        const QString id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+        auto model = makeModel(addMemo(id, SourceType::note, QStringLiteral("처음")));
+        model->appear();
+        deliverEvents();
+        {
+            const Failure failure(*m_db, kind);
+            model->setNoteDraft(Failure::bigText());
+            advance(600ms);
+            EXPECT_EQ(model->memoSaveStatus(), QStringLiteral("저장 못 함"));
+            EXPECT_EQ(model->noteSaveError(), Failure::shownText(kind));
+        }
+        model->saveMemo();
+        deliverEvents();
+        EXPECT_FALSE(model->noteSaveError().has_value());
+        EXPECT_EQ(row(id)->content, Failure::bigText());
+        model->leave();
+        deliverEvents();
+    }
 }
 
 TEST_F(SourceDetailModelTest, PolishSaveWritesATrimmedHandEditAndKeepsTheOldNote)

@@ -8,6 +8,7 @@
 #include "support/casenames.h"
 #include "support/eventpolls.h"
 #include "support/heldqueue.h"
+#include "support/storagefailure.h"
 #include "ui/design/containers/destructivequestion.h"
 
 #include <QClipboard>
@@ -248,6 +249,36 @@ TEST_F(WikiPageModelTest, FailedSaveKeepsTheTextAndShowsTheError)
     EXPECT_EQ(model->draft(), QStringLiteral("# 제주\n\n새 글"));
     // The editor shows the error; the status line shows the page's own error meanwhile.
     EXPECT_FALSE(model->statusMessage().has_value());
+}
+
+// The editor's error line after a save another program's lock kept out, in Korean; the draft
+// stays and saves once the lock is gone. (A hand edit rewrites the page's row in place, so a
+// full file does not stop it; the full-disk wording is the storage error's own.)
+TEST_F(WikiPageModelTest, AFailedSaveIsToldInKorean)
+{
+    using Failure = quorlin::test::StorageFailure;
+    addPage(pageId, QStringLiteral("제주"));
+    auto model = makeModel(page_(pageId));
+    model->appear();
+    deliverReads();
+    for (const Failure::Kind kind : {Failure::Kind::locked}) {
+        SCOPED_TRACE(Failure::name(kind));
+        model->beginEditing();
+        const QString draft = QStringLiteral("# 제주\n\n") + Failure::bigText() + QString::fromUtf8(Failure::name(kind));
+        model->setDraft(draft);
+        {
+            const Failure failure(*m_db, kind);
+            model->saveEdit();
+            deliverReads();
+            EXPECT_TRUE(model->isEditing());
+            EXPECT_EQ(model->saveError(), Failure::shownText(kind));
+            EXPECT_EQ(model->draft(), draft);
+        }
+        model->saveEdit();
+        deliverReads();
+        EXPECT_FALSE(model->saveError().has_value());
+        EXPECT_FALSE(model->isEditing());
+    }
 }
 
 TEST_F(WikiPageModelTest, RebuildJudgesWhatTheRebuildStored)

@@ -121,6 +121,21 @@ TEST(ImportMessagesTest, FilesThatCouldNotBeStoredAreToldApartFromWrongFormats)
         EXPECT_EQ(importmessages::summary(c.scan, c.imported, c.tooLarge, c.notStored), c.toast) << c.name;
 }
 
+// A row another program kept from being written is told as the lock it was, never as a full
+// disk; a quit that stopped imports is told at the next start.
+TEST(ImportMessagesTest, LocksAndImportsStoppedAtQuitAreToldAsSuch)
+{
+    const QString lock = QStringLiteral("다른 프로그램이 데이터베이스를 쓰고 있어요. 잠시 후 다시 시도해 주세요.");
+    EXPECT_EQ(importmessages::summary(scanOf(1), 0, 0, 1, importmessages::lockNote()),
+              (Toast{QStringLiteral("0.pdf 은 저장하지 못했어요 · ") + lock, Kind::failure}));
+    EXPECT_EQ(importmessages::summary(scanOf(3), 1, 0, 2, importmessages::lockNote()),
+              (Toast{QStringLiteral("1개 가져옴 · 2개는 저장하지 못했어요 · ") + lock, Kind::failure}));
+    EXPECT_EQ(importmessages::notImportedAtQuit({QStringLiteral("/in/큰 파일.pdf")}),
+              (Toast{QStringLiteral("큰 파일.pdf 은 종료하느라 가져오지 못했어요 · 다시 가져와 주세요"), Kind::failure}));
+    EXPECT_EQ(importmessages::notImportedAtQuit({QStringLiteral("/in/a.pdf"), QStringLiteral("/in/b.pdf")}),
+              (Toast{QStringLiteral("파일 2개는 종료하느라 가져오지 못했어요 · 다시 가져와 주세요"), Kind::failure}));
+}
+
 TEST(ImportMessagesTest, NothingToImportNamesTheReason)
 {
     EXPECT_FALSE(importmessages::nothingToImport(scanOf(1), {QStringLiteral("/in")}));

@@ -1,5 +1,7 @@
 #include "ui/window/import/importmessages.h"
 
+#include "storage/databaseerror.h"
+
 #include <QFileInfo>
 
 namespace quorlin::ui::window::importmessages {
@@ -51,7 +53,13 @@ QString tooLargeNote()
            + QStringLiteral("MB 가 넘는 텍스트 파일은 가져오지 않아요");
 }
 
-Toast summary(const capture::ImportableScan &scan, int imported, int tooLarge, int notStored)
+QString lockNote()
+{
+    return storage::DatabaseError::lockedText;
+}
+
+Toast summary(const capture::ImportableScan &scan, int imported, int tooLarge, int notStored,
+              const QString &storageAdvice)
 {
     const int total = int(scan.files.size());
     const int unreadable = (total - imported - notStored) + scan.skippedCount;
@@ -59,7 +67,7 @@ Toast summary(const capture::ImportableScan &scan, int imported, int tooLarge, i
     const QString tooLargeSuffix = tooLarge > 0 ? separator + tooLargeNote() : QString();
     const QString notStoredSuffix = notStored > 0 ? separator + QString::number(notStored)
                                                         + QStringLiteral("개는 저장하지 못했어요") + separator
-                                                        + storageNote
+                                                        + storageAdvice
                                                   : QString();
     if (scan.reachedLimit)
         return {count + QStringLiteral("개 가져옴 · 한 번에 ") + QString::number(total)
@@ -70,13 +78,13 @@ Toast summary(const capture::ImportableScan &scan, int imported, int tooLarge, i
                     + tooLargeSuffix,
                 Kind::failure};
     if (imported == 0 && total == 1 && notStored == 1)
-        return {nameOf(scan.files.first()) + QStringLiteral(" 은 저장하지 못했어요") + separator + storageNote,
+        return {nameOf(scan.files.first()) + QStringLiteral(" 은 저장하지 못했어요") + separator + storageAdvice,
                 Kind::failure};
     if (imported == 0 && total == 1)
         return {nameOf(scan.files.first()) + QStringLiteral(" 은 가져올 수 없는 형식이에요"),
                 Kind::failure};
     if (imported == 0 && notStored == total)
-        return {QStringLiteral("파일을 저장하지 못했어요") + separator + storageNote, Kind::failure};
+        return {QStringLiteral("파일을 저장하지 못했어요") + separator + storageAdvice, Kind::failure};
     if (imported == 0)
         return {QStringLiteral("가져올 수 없는 형식이에요") + tooLargeSuffix + notStoredSuffix, Kind::failure};
     if (unreadable != 0 || notStored != 0) {
@@ -90,6 +98,16 @@ Toast summary(const capture::ImportableScan &scan, int imported, int tooLarge, i
     if (imported == 1)
         return {nameOf(scan.files.first()) + QStringLiteral(" 가져옴"), Kind::success};
     return {QStringLiteral("파일 ") + count + QStringLiteral("개 가져옴"), Kind::success};
+}
+
+Toast notImportedAtQuit(const QStringList &paths)
+{
+    const QString which = paths.size() == 1 ? nameOf(paths.first()) + QStringLiteral(" 은")
+                                            : QStringLiteral("파일 ") + QString::number(paths.size())
+                                                  + QStringLiteral("개는");
+    return {which + QStringLiteral(" 종료하느라 가져오지 못했어요") + separator
+                + QStringLiteral("다시 가져와 주세요"),
+            Kind::failure};
 }
 
 std::optional<Toast> dropRejection(const QStringList &names)

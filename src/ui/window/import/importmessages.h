@@ -45,9 +45,15 @@ inline const QString storageNote = QStringLiteral("저장 공간을 확인해 �
 // The toast at the end of an import of scan.files, of which imported succeeded, tooLarge were
 // refused for their size (counted among the unreadable ones; the note says why) and notStored
 // could not be stored (their copy or their row failed: a full disk, not a wrong format; told
-// apart as "N개는 저장하지 못했어요" with storageNote, last).
-Toast summary(const capture::ImportableScan &scan, int imported, int tooLarge = 0, int notStored = 0);
+// apart as "N개는 저장하지 못했어요" with storageAdvice, last). storageAdvice is storageNote but
+// when another program held the database (lockNote).
+Toast summary(const capture::ImportableScan &scan, int imported, int tooLarge = 0, int notStored = 0,
+              const QString &storageAdvice = storageNote);
+// The advice after files whose rows another program kept from being written.
+QString lockNote();
 
+// The toast at a start after a quit that stopped the import of paths before they were stored.
+Toast notImportedAtQuit(const QStringList &paths);
 // The toast for the names of AppCommands::rejectDrop: none without names.
 std::optional<Toast> dropRejection(const QStringList &names);
 // The processed toast for count memos, the last of which carried title.

@@ -35,6 +35,7 @@ struct ImportOutcome {
     int imported = 0;
     int tooLarge = 0;  // refused for their size
     int notStored = 0; // their copy or their row could not be written (a full disk)
+    bool locked = false; // a row could not be written because another program held the database
     bool stopped = false; // the program quit before every file was taken
 };
 
@@ -193,10 +194,14 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
             switch (imported.error().kind()) {
             case capture::FileImportError::Kind::tooLarge: ++outcome.tooLarge; break;
             case capture::FileImportError::Kind::copyFailed:
-            case capture::FileImportError::Kind::database: ++outcome.notStored; break;
+            case capture::FileImportError::Kind::database:
+                ++outcome.notStored;
+                outcome.locked = outcome.locked || imported.error().databaseError()->isLocked();
+                break;
             case capture::FileImportError::Kind::unsupportedType:
             case capture::FileImportError::Kind::readFailed:
             case capture::FileImportError::Kind::legacyOffice: break;
+            case capture::FileImportError::Kind::abandoned: outcome.stopped = true; break;
             }
             logWarning(QStringLiteral("Import failed for ") + loggable(QFileInfo(file).fileName())
                        + QStringLiteral(": ") + imported.error().logText());
@@ -209,7 +214,9 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
             Q_EMIT importFinished();
             return;
         }
-        const Toast toast = importmessages::summary(scan, outcome.imported, outcome.tooLarge, outcome.notStored);
+        const Toast toast = importmessages::summary(
+            scan, outcome.imported, outcome.tooLarge, outcome.notStored,
+            outcome.locked ? importmessages::lockNote() : importmessages::storageNote);
         m_window->showStatusToast(toast.message, toast.kind);
         Q_EMIT importFinished();
     });

@@ -2,6 +2,7 @@
 
 #include "app/appstate.h"
 #include "app/firstexposure.h"
+#include "capture/fileimporter.h"
 #include "capture/permissionsmodel.h"
 #include "capture/relaunch.h"
 #include "app/shortcutcatalogue.h"
@@ -40,6 +41,7 @@
 #include "workspace/tabtitle.h"
 #include "ui/window/tabs/tabbar.h"
 #include "ui/window/tabs/tabcommands.h"
+#include "ui/window/import/importmessages.h"
 #include "ui/window/import/windowimport.h"
 #include "workspace/workspace.h"
 #include "workspace/panetabs.h"
@@ -816,6 +818,13 @@ void MainWindow::runStartTasks()
     else
         preparePalette();
     updateOnboardingGate();
+    // Files the last quit stopped before they were stored: told once, by the main window.
+    if (isMain()) {
+        if (const QStringList stopped = capture::FileImporter::takeNotImportedAtQuit(); !stopped.isEmpty()) {
+            const importmessages::Toast toast = importmessages::notImportedAtQuit(stopped);
+            showStatusToast(toast.message, toast.kind);
+        }
+    }
     m_state.showsDatabaseRecovered = !m_damagedLocation.isEmpty();
     // Queued, so the alert opens above the window once whoever showed it has also raised it.
     if (m_state.showsDatabaseRecovered)
