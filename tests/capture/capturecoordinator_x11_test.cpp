@@ -300,7 +300,9 @@ TEST_F(CaptureCoordinatorTest, ShortcutsAndTheEventReachTheRoadsUntilTheCoordina
     EXPECT_EQ(popups.quotes.size(), 2);
 }
 
-TEST_F(CaptureCoordinatorTest, OpenMemoryRaisesTheMainWindowOrAsksForOne)
+// The shortcut never raises a window itself: the window manager brings the main window forward,
+// un-minimized, or makes one, so a minimized window cannot stay down on this path.
+TEST_F(CaptureCoordinatorTest, OpenMemoryAsksTheWindowManagerWhateverWindowsExist)
 {
     QStringList posted;
     QObject context;
@@ -315,10 +317,10 @@ TEST_F(CaptureCoordinatorTest, OpenMemoryRaisesTheMainWindowOrAsksForOne)
 
     QWidget main;
     main.setObjectName(QStringLiteral("main"));
+    main.showMinimized();
     CaptureCoordinator::handleOpenMemory();
     settle();
-    EXPECT_EQ(posted.size(), 1);
-    EXPECT_TRUE(main.isVisible());
+    EXPECT_EQ(posted.size(), 2);
     EXPECT_FALSE(other.isVisible());
 }
 

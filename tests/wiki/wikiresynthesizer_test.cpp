@@ -4,6 +4,7 @@
 
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "platform/log.h"
 #include "services/aifailure.h"
 #include "storage/source.h"
 #include "stubembeddingservice.h"
@@ -349,7 +350,8 @@ TEST_F(WikiResynthesizerTest, LaterPassFailureStoresThePageOfTheLastGoodPass)
     EXPECT_EQ(pageText(QStringLiteral("P")), QStringLiteral("# Pass 2"));
     EXPECT_EQ(countRows(QStringLiteral("SELECT COUNT(*) FROM wiki_wiki_link WHERE kind = 'relatedTopic'")), 2);
     EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Resynthesized wiki P: completed")), 1);
-    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Wiki P pass 3/3 failed: ") + failure), 1);
+    // The log line keeps the reply on one line: its line break is escaped.
+    EXPECT_EQ(log.count(QStringLiteral("[Quorlin] Wiki P pass 3/3 failed: ") + escapedControls(failure)), 1);
     EXPECT_EQ(wikiUpdates().last(), closing(wiki));
 }
 

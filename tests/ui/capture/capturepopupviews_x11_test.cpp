@@ -4,6 +4,7 @@
 #include "ui/capture/capturefixture_ui.h"
 
 #include "capture/notedrag.h"
+#include "support/eventpolls.h"
 #include "support/layoutcheck.h"
 #include "support/screenshots.h"
 #include "ui/capture/capturepopupwindow.h"
@@ -302,7 +303,10 @@ TEST_F(CapturePopupViewsX11Test, ComposeTabSavesMarkdownFromItsRichEditorAndTool
     view->model().setNoteText(QStringLiteral("- 하나\n- 둘"));
     EXPECT_EQ(text->toPlainText(), QStringLiteral("하나\n둘"));
     QTest::keyClick(text, Qt::Key_Return, Qt::ControlModifier);
-    ASSERT_EQ(saved.size(), 1) << "the save shortcut works from the rich editor";
+    // The row is written off the GUI thread; the save ends when it is back.
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !saved.isEmpty(); }))
+        << "the save shortcut works from the rich editor";
+    ASSERT_EQ(saved.size(), 1);
     ASSERT_TRUE(saved[0].has_value());
     EXPECT_EQ(saved[0]->content, QStringLiteral("- 하나\n- 둘"));
 }

@@ -247,9 +247,8 @@ TEST_F(ChatScreenshotsTest, MessageBubbles)
         bubble->build();
         showOnPage(bubble, {760, 640});
         bubble->toggle(five[1]);
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        ASSERT_TRUE(bubble->card()->isShortened());
+        // The card reads its page off the GUI thread; the picture waits for it.
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return bubble->card()->isShortened(); }));
         bubble->resize(760, heightAt(*bubble, 760));
         m_page->resize(bubble->size());
         QCoreApplication::processEvents();
