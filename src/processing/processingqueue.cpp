@@ -144,17 +144,23 @@ void ProcessingQueue::registerStopHook(storage::AppDatabase &database)
     database.addStopHook([anchor = m_stopAnchor] {
         std::lock_guard lock(anchor->mutex);
         if (anchor->queue)
-            anchor->queue->stop();
+            anchor->queue->endThread();
     });
 }
 
 void ProcessingQueue::stop()
 {
+    if (endThread())
+        storeKeptNotesAtQuit();
+}
+
+bool ProcessingQueue::endThread()
+{
     Q_ASSERT(QThread::currentThread() != &m_thread);
     {
         std::lock_guard lock(m_postMutex);
         if (m_stopped)
-            return;
+            return false;
         m_stopped = true;
     }
     m_stopToken.cancel();
@@ -172,6 +178,43 @@ void ProcessingQueue::stop()
     m_backfillWaiters.clear();
     m_settledWaiters.clear();
     m_retryCall.reset();
+    return true;
+}
+
+// A note paid for and kept since its store failed (another program held the database, say) would
+// be asked for again at the next start: the quit tries once more, waiting only briefly.
+void ProcessingQueue::storeKeptNotesAtQuit()
+{
+    if (m_heldNotes.isEmpty())
+        return;
+    const storage::DatabaseQueue::LockWaitDeadline deadline(std::chrono::steady_clock::now() + quitLockWait);
+    const QStringList ids = m_heldNotes.keys();
+    for (const QString &id : ids) {
+        const GeneratedNote note = m_heldNotes.take(id);
+        const auto lost = [&id](const QString &reason) {
+            logWarning(QStringLiteral("The kept note of source %1 was not stored at quit; it is written again at "
+                                      "the next start: %2")
+                           .arg(id, reason));
+        };
+        auto read = m_dbQueue->read([&](SqlConnection &db) { return SourceRepository::source(db, id); });
+        if (!read) {
+            lost(read.error().message());
+            continue;
+        }
+        // Deleted meanwhile, or a note of the user's own since: nothing to store.
+        if (!read.value() || (read.value()->markdownEdited && read.value()->loadMarkdown(m_repository.locations())))
+            continue;
+        Source source = std::move(*read.value());
+        if (!source.titleEdited)
+            source.title = note.title;
+        if (auto written = writeNote(source, note); !written && source.markdownStatus != MarkdownStatus::completed) {
+            lost(written.error().reason());
+            continue;
+        }
+        m_indexer.indexKeywords(source);
+        markCompleted(source);
+        logInfo(QStringLiteral("Stored the kept note of source %1 at quit").arg(id));
+    }
 }
 
 // ---- Posting --------------------------------------------------------------------------------
@@ -653,14 +696,7 @@ void ProcessingQueue::markNoText(Source &source)
 bool ProcessingQueue::storeNote(Source &source, const GeneratedNote &note)
 {
     const Source before = source;
-    source.markdownEdited = false;
-    source.summary = note.summary;
-    source.topics = topicsJSON(note.tags);
-    source.markdownError.reset();
-    source.markdownProgressDone.reset();
-    source.markdownProgressTotal.reset();
-    auto written = storage::SourceNoteFiles(m_repository)
-                       .writeMarkdown(note.markdown, source, storage::SourceRevisionReason::generation);
+    auto written = writeNote(source, note);
     // A failed pruning of old revisions comes back as a failure although the note and its row
     // are stored (the row then says completed); that note stands.
     if (!written && source.markdownStatus != MarkdownStatus::completed) {
@@ -678,6 +714,18 @@ bool ProcessingQueue::storeNote(Source &source, const GeneratedNote &note)
     }
     m_heldNotes.remove(source.id);
     return true;
+}
+
+Result<void, storage::StorageError> ProcessingQueue::writeNote(Source &source, const GeneratedNote &note)
+{
+    source.markdownEdited = false;
+    source.summary = note.summary;
+    source.topics = topicsJSON(note.tags);
+    source.markdownError.reset();
+    source.markdownProgressDone.reset();
+    source.markdownProgressTotal.reset();
+    return storage::SourceNoteFiles(m_repository)
+        .writeMarkdown(note.markdown, source, storage::SourceRevisionReason::generation);
 }
 
 bool ProcessingQueue::storeHeldNotes()

@@ -9,6 +9,7 @@
 #include "services/usagestats.h"
 #include "storage/source.h"
 #include "storage/sourcerepository.h"
+#include "storage/storageerror.h"
 
 #include <QFuture>
 #include <QHash>
@@ -148,9 +149,16 @@ public:
     // armed does not count. For shutdown diagnostics and tests.
     QFuture<void> settled();
 
+    // How long stop() waits for another program's lock while it stores the kept notes.
+    static constexpr std::chrono::milliseconds quitLockWait{500};
+
     // Stops for good: cancels the note request in flight (its source goes back to pending with
     // the attempt given back), the timer and the monitor, and returns once the queue's thread
-    // has ended. Every later call does nothing.
+    // has ended. Notes kept because their store failed (already paid for) are then stored, with
+    // their keyword entries, if the database takes them within quitLockWait; their vectors come
+    // from the next start's backfill. One still refused is lost and its source written again at
+    // the next start (logged). Every later call does nothing. The database's stop hook (erasing
+    // all local data) ends the thread without storing anything.
     void stop();
 
     // A copy of the queue's state, for diagnostics and tests; blocks until the queue's thread
@@ -192,6 +200,9 @@ private:
     bool process(storage::Source source, bool force);
     void handleProcessingFailure(storage::Source &source, const ProcessingFailure &failure);
     void giveBackCancelled(storage::Source &source);
+    // stop() without storing the kept notes; false when the queue had already stopped.
+    bool endThread();
+    void storeKeptNotesAtQuit();
     // Stores source as given (its user content included), then writes its note again.
     void remakeNote(storage::Source source);
     // The named writes of one pass over a source; each says in the .cpp why it exists.
@@ -199,6 +210,8 @@ private:
     void setStorageBlocked(bool blocked);
     void markNoText(storage::Source &source);
     bool storeNote(storage::Source &source, const GeneratedNote &note);
+    // The note's file and the row's note columns, written; what storeNote and the quit share.
+    Result<void, storage::StorageError> writeNote(storage::Source &source, const GeneratedNote &note);
     // Stores the notes whose answer arrived but whose store failed; false when one still cannot
     // be stored (the pass stops: the next answer could not be stored either).
     bool storeHeldNotes();

@@ -26,16 +26,28 @@ SourceIndexer::SourceIndexer(search::EmbeddingService &embeddingService,
 {
 }
 
-void SourceIndexer::index(const Source &source) const
+QString SourceIndexer::writeKeywords(const Source &source) const
 {
     const QString text = sourcePromptText(source, source.loadMarkdown(m_locations));
     if (text.isEmpty())
-        return;
-
+        return text;
     // A failed keyword write leaves the old entry; the vectors are still worth trying.
     logIfFailed(m_dbQueue->write(
                     [&](SqlConnection &db) { search::KeywordIndex::index(db, source.id, text); }),
                 QStringLiteral("Keyword indexing of source ") + source.id);
+    return text;
+}
+
+void SourceIndexer::indexKeywords(const Source &source) const
+{
+    writeKeywords(source);
+}
+
+void SourceIndexer::index(const Source &source) const
+{
+    const QString text = writeKeywords(source);
+    if (text.isEmpty())
+        return;
 
     if (auto loaded = m_embeddingService->load(); !loaded) {
         logInfo(QStringLiteral("Embedding model not available: ") + loaded.error().description());

@@ -44,6 +44,9 @@ public:
     // write is ignored; a missing model, a failed chunking or embedding, or a failed vector
     // write is logged and keeps the old vectors.
     void index(const storage::Source &source) const;
+    // The keyword entry alone, for a quit that cannot wait for the model; the vectors come from
+    // the backfill, which makes them for completed sources that have none.
+    void indexKeywords(const storage::Source &source) const;
 
     // One batch of the backfill: up to backfillBatchSize completed sources, not in attempted,
     // whose vectors of the current model and version are missing or damaged. none when the read
@@ -57,6 +60,10 @@ public:
     bool loadModelForBackfill() const;
 
 private:
+    // The searchable text of source and its note, its keyword entry written; empty when there
+    // is nothing to index.
+    QString writeKeywords(const storage::Source &source) const;
+
     search::EmbeddingService *m_embeddingService;
     storage::DatabaseQueue *m_dbQueue;
     storage::DataLocations m_locations;

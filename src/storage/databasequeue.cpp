@@ -4,7 +4,42 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+
 namespace quorlin::storage {
+
+namespace {
+
+// The deadline of the thread's innermost LockWaitDeadline.
+thread_local std::optional<std::chrono::steady_clock::time_point> lockWaitDeadline;
+
+} // namespace
+
+DatabaseQueue::LockWaitDeadline::LockWaitDeadline(std::chrono::steady_clock::time_point deadline)
+    : m_outer(lockWaitDeadline)
+{
+    lockWaitDeadline = m_outer ? std::min(*m_outer, deadline) : deadline;
+}
+
+DatabaseQueue::LockWaitDeadline::~LockWaitDeadline()
+{
+    lockWaitDeadline = m_outer;
+}
+
+DatabaseQueue::DeadlineWait::DeadlineWait(SqlConnection &connection)
+{
+    if (!lockWaitDeadline)
+        return;
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*lockWaitDeadline - std::chrono::steady_clock::now());
+    connection.limitLockWait(std::max(left, std::chrono::milliseconds(0)));
+    m_limited = &connection;
+}
+
+DatabaseQueue::DeadlineWait::~DeadlineWait()
+{
+    if (m_limited)
+        m_limited->limitLockWait(std::nullopt);
+}
 
 DatabaseQueue::DatabaseQueue(std::unique_ptr<SqlConnection> connection)
     : m_connection(std::move(connection))

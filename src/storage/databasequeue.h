@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -51,6 +52,22 @@ public:
     template <typename F>
     using ResultOf = Result<std::invoke_result_t<F, SqlConnection &>, DatabaseError>;
 
+    // While one lives, the reads and writes of the thread that made it wait for another
+    // program's lock only until deadline (not at all once it has passed) instead of the
+    // connection's few seconds: for work that must end in time, such as a quit's last saves.
+    // Of nested ones the earliest deadline counts. The wait for the queue's own turn is not
+    // shortened.
+    class LockWaitDeadline {
+    public:
+        explicit LockWaitDeadline(std::chrono::steady_clock::time_point deadline);
+        ~LockWaitDeadline();
+        LockWaitDeadline(const LockWaitDeadline &) = delete;
+        LockWaitDeadline &operator=(const LockWaitDeadline &) = delete;
+
+    private:
+        std::optional<std::chrono::steady_clock::time_point> m_outer;
+    };
+
     // Runs fn(connection) without a transaction. A DatabaseError thrown by fn (every failing
     // SqlConnection/SqlStatement call throws one) becomes the failed Result; any other exception
     // propagates to the caller.
@@ -66,6 +83,7 @@ public:
         const RunningRead running(*this, asked);
         if (!running.isWanted())
             return fail(abandonedError());
+        const DeadlineWait wait(*m_connection);
         try {
             return invoke(fn);
         } catch (const DatabaseError &error) {
@@ -89,6 +107,7 @@ public:
         const HolderMark mark(m_holder);
         if (!m_connection)
             return fail(closedError());
+        const DeadlineWait wait(*m_connection);
         try {
             m_connection->executeScript(QStringLiteral("BEGIN IMMEDIATE"));
         } catch (const DatabaseError &error) {
@@ -198,6 +217,19 @@ private:
         DatabaseQueue &m_queue;
         std::uint64_t m_asked;
         bool m_wanted = false;
+    };
+
+    // The calling thread's LockWaitDeadline applied to the connection for the lifetime of one
+    // call; nothing when the thread has none.
+    class DeadlineWait {
+    public:
+        explicit DeadlineWait(SqlConnection &connection);
+        ~DeadlineWait();
+        DeadlineWait(const DeadlineWait &) = delete;
+        DeadlineWait &operator=(const DeadlineWait &) = delete;
+
+    private:
+        SqlConnection *m_limited = nullptr;
     };
 
     // Records the running thread as the holder for the lifetime of one call.

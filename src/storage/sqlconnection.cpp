@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <utility>
 
@@ -185,8 +186,9 @@ namespace {
 
 std::atomic<long long> lockWaitMilliseconds{SqlConnection::defaultLockWait.count()};
 
-// The handle of the file at path opened with flags; on failure SQLite's error, nothing left open.
-Result<sqlite3 *, DatabaseError> openSqliteHandle(const QString &path, int flags)
+// The handle of the file at path opened with flags, waiting wait for other connections' locks;
+// on failure SQLite's error, nothing left open.
+Result<sqlite3 *, DatabaseError> openSqliteHandle(const QString &path, int flags, std::chrono::milliseconds wait)
 {
     sqlite3 *db = nullptr;
     const QByteArray utf8 = path.toUtf8();
@@ -199,7 +201,7 @@ Result<sqlite3 *, DatabaseError> openSqliteHandle(const QString &path, int flags
     sqlite3_extended_result_codes(db, 1);
     // Another program reading or writing the file holds a lock for a moment; waiting for it
     // costs the user nothing, failing at once costs a save.
-    sqlite3_busy_timeout(db, static_cast<int>(lockWaitMilliseconds.load()));
+    sqlite3_busy_timeout(db, static_cast<int>(wait.count()));
     return db;
 }
 
@@ -207,7 +209,8 @@ Result<sqlite3 *, DatabaseError> openSqliteHandle(const QString &path, int flags
 
 Result<std::unique_ptr<SqlConnection>, DatabaseError> SqlConnection::open(const QString &path)
 {
-    const auto opened = openSqliteHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    const std::chrono::milliseconds wait = lockWait();
+    const auto opened = openSqliteHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, wait);
     if (!opened)
         return fail(opened.error());
     sqlite3 *db = opened.value();
@@ -218,15 +221,16 @@ Result<std::unique_ptr<SqlConnection>, DatabaseError> SqlConnection::open(const 
         return fail(DatabaseError(SQLITE_READONLY,
                                   QStringLiteral("the database file can only be read: %1").arg(path)));
     }
-    return std::unique_ptr<SqlConnection>(new SqlConnection(db, path));
+    return std::unique_ptr<SqlConnection>(new SqlConnection(db, path, wait));
 }
 
 Result<std::unique_ptr<SqlConnection>, DatabaseError> SqlConnection::openForReading(const QString &path)
 {
-    const auto opened = openSqliteHandle(path, SQLITE_OPEN_READONLY);
+    const std::chrono::milliseconds wait = lockWait();
+    const auto opened = openSqliteHandle(path, SQLITE_OPEN_READONLY, wait);
     if (!opened)
         return fail(opened.error());
-    return std::unique_ptr<SqlConnection>(new SqlConnection(opened.value(), path));
+    return std::unique_ptr<SqlConnection>(new SqlConnection(opened.value(), path, wait));
 }
 
 void SqlConnection::setLockWait(std::chrono::milliseconds wait)
@@ -237,6 +241,13 @@ void SqlConnection::setLockWait(std::chrono::milliseconds wait)
 std::chrono::milliseconds SqlConnection::lockWait()
 {
     return std::chrono::milliseconds(lockWaitMilliseconds.load());
+}
+
+void SqlConnection::limitLockWait(std::optional<std::chrono::milliseconds> wait)
+{
+    const std::chrono::milliseconds used =
+        wait ? std::clamp(*wait, std::chrono::milliseconds(0), m_lockWait) : m_lockWait;
+    sqlite3_busy_timeout(m_db, static_cast<int>(used.count()));
 }
 
 SqlConnection::~SqlConnection()

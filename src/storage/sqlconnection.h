@@ -83,6 +83,9 @@ public:
     static constexpr std::chrono::milliseconds defaultLockWait{5000};
     static void setLockWait(std::chrono::milliseconds wait);
     static std::chrono::milliseconds lockWait();
+    // This connection's wait for another connection's lock from now on: at most wait, never
+    // longer than the wait it was opened with (none gives that back); zero fails at once.
+    void limitLockWait(std::optional<std::chrono::milliseconds> wait);
     ~SqlConnection();
     SqlConnection(const SqlConnection &) = delete;
     SqlConnection &operator=(const SqlConnection &) = delete;
@@ -111,10 +114,15 @@ public:
     sqlite3 *handle() const { return m_db; }
 
 private:
-    SqlConnection(sqlite3 *db, QString path) : m_db(db), m_path(std::move(path)) {}
+    SqlConnection(sqlite3 *db, QString path, std::chrono::milliseconds lockWait)
+        : m_db(db), m_path(std::move(path)), m_lockWait(lockWait)
+    {
+    }
 
     sqlite3 *m_db = nullptr;
     QString m_path;
+    std::chrono::milliseconds m_lockWait; // the wait it was opened with
+
 };
 
 // Throws the connection's current error as a DatabaseError.

@@ -871,6 +871,74 @@ TEST_F(ProcessingQueueTest, ANoteMetByALockIsStoredWithoutAskingTwice)
     }
 }
 
+// A note paid for and kept because another program held the database is stored by the quit
+// once the database takes it, with its keyword entry, and not asked for again; still refused, the
+// source is left as it was with nothing half-written; erasing all local data (the database's
+// stop hook) stores nothing.
+TEST_F(ProcessingQueueTest, TheQuitStoresAKeptNoteTheDatabaseTakes)
+{
+    enum class End { quitOnceTheLockIsGone, quitUnderTheLock, erase };
+    for (const End end : {End::quitOnceTheLockIsGone, End::quitUnderTheLock, End::erase}) {
+        SCOPED_TRACE(static_cast<int>(end));
+        m_queue.reset();
+        m_database.reset();
+        for (const char *suffix : {"", "-wal", "-shm"})
+            QFile::remove(locations().databaseFile() + QLatin1String(suffix));
+        ASSERT_TRUE(QDir(locations().notesDirectory()).removeRecursively());
+        const auto open = [this] {
+            storage::SqlConnection::setLockWait(200ms);
+            auto opened = storage::AppDatabase::open(locations().databaseFile());
+            storage::SqlConnection::setLockWait(storage::SqlConnection::defaultLockWait);
+            return opened;
+        };
+        auto opened = open();
+        ASSERT_TRUE(opened.ok());
+        m_database = std::move(opened).value();
+
+        addSource(a, QStringLiteral("잠긴 동안 정리"));
+        auto generator = std::make_shared<ScriptedGenerator>();
+        const GeneratedNote note = plainNote(QStringLiteral("값을 치른 정리"));
+        generator->enqueue(note);
+        std::unique_ptr<quorlin::test::HeldLock> lock;
+        generator->during = [&](const Source &, const MarkdownGenerator::ProgressHandler &) {
+            lock = std::make_unique<quorlin::test::HeldLock>(locations().databaseFile(),
+                                                            quorlin::test::HeldLock::Kind::write);
+        };
+        queue().registerStopHook(*m_database);
+        queue().setMarkdownGenerator(generator).waitForFinished();
+        settle();
+        ASSERT_EQ(queue().state().heldNotes, QStringList{a});
+
+        if (end != End::quitUnderTheLock)
+            lock->release();
+        if (end == End::erase) {
+            m_database->close();
+            auto reopened = open();
+            ASSERT_TRUE(reopened.ok());
+            m_database = std::move(reopened).value();
+        } else {
+            queue().stop();
+        }
+        lock.reset();
+
+        EXPECT_EQ(generator->calls(), QStringList{a});
+        const Source stored = row(a);
+        if (end == End::quitOnceTheLockIsGone) {
+            EXPECT_EQ(stored.processingStatus, ProcessingStatus::completed);
+            EXPECT_EQ(stored.title, QStringLiteral("값을 치른 정리"));
+            EXPECT_EQ(stored.loadMarkdown(locations()), note.markdown);
+            EXPECT_TRUE(keywordText(a).has_value());
+        } else {
+            // As the lock left it (its give-back could not be written either): the next start's
+            // recovery puts it back in the queue.
+            EXPECT_EQ(stored.processingStatus, ProcessingStatus::processing);
+            EXPECT_FALSE(stored.markdownPath.has_value());
+            EXPECT_EQ(QDir(locations().notesDirectory()).entryList({QStringLiteral("*.md")}, QDir::Files),
+                      QStringList());
+        }
+    }
+}
+
 // A backfill batch made only of rows that cannot be decoded is no end: the good rows behind
 // them get their vectors.
 TEST_F(ProcessingQueueTest, BackfillGoesPastRowsThatCannotBeDecoded)

@@ -209,6 +209,35 @@ TEST_F(DatabaseLockTest, ASaveWaitsForAnotherWriterAndNeverForAReader)
     }
 }
 
+// A thread with a deadline (the quit's last saves) waits for another program's lock only until
+// then, while the same write without one waits the connection's few seconds and gets through;
+// once the deadline is gone the connection waits as before.
+TEST_F(DatabaseLockTest, ADeadlineShortensOnlyItsOwnThreadsWait)
+{
+    auto opening = AppDatabase::openDatabaseRecovering(locations());
+    ASSERT_NE(opening.database, nullptr);
+    DatabaseQueue &queue = opening.database->dbQueue();
+    const qint64 before = memoCount(*opening.database);
+    const Source late = quickMemo(QStringLiteral("마감 뒤"));
+    const Source waited = quickMemo(QStringLiteral("기다린 저장"));
+    {
+        HeldLock lock(databasePath(), HeldLock::Kind::write);
+        ASSERT_TRUE(lock.isHeld()) << lock.error().toStdString();
+        // Let go well within the connection's wait, long after the deadline.
+        lock.releaseAfter(2s);
+        {
+            const DatabaseQueue::LockWaitDeadline deadline(std::chrono::steady_clock::now() + 50ms);
+            const auto saved = queue.write([&](SqlConnection &db) { late.save(db); });
+            ASSERT_FALSE(saved.ok());
+            EXPECT_TRUE(saved.error().isLocked());
+        }
+        EXPECT_TRUE(queue.write([&](SqlConnection &db) { waited.save(db); }).ok());
+    }
+    EXPECT_EQ(memoCount(*opening.database), before + 1);
+    const DatabaseQueue::LockWaitDeadline passed(std::chrono::steady_clock::now());
+    EXPECT_TRUE(queue.write([&](SqlConnection &db) { late.save(db); }).ok()) << "no lock, no wait needed";
+}
+
 // Every storage failure the user can meet is told in Korean: a lock as a lock, a full disk
 // (SQLite's or a file's) with the import's storage wording; SQLite's English never shows.
 TEST_F(DatabaseLockTest, StorageFailuresAreToldInKorean)
