@@ -319,6 +319,12 @@ WHERE markdown_path IS NOT NULL)")});
     // scanned the whole table, bodies and all.
     addScript(migrator, QStringLiteral("v27-source-folder"),
               {QStringLiteral("CREATE INDEX idx_source_folder ON source(folder)")});
+
+    // The sidebar's memos in no folder, newest first, a page at a time (its list page names this
+    // index): without it each page sorted every such memo.
+    addScript(migrator, QStringLiteral("v28-source-unfiled"),
+              {QStringLiteral("CREATE INDEX idx_source_unfiled ON source(captured_at, id) "
+                              "WHERE folder IS NULL OR folder = ''")});
 }
 
 Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(const QString &path)

@@ -11,7 +11,7 @@
 
 namespace quorlin::storage {
 
-// Registers the 27 schema migrations, "v1-source" to "v27-source-folder", in their fixed
+// Registers the 28 schema migrations, "v1-source" to "v28-source-unfiled", in their fixed
 // order. The identifiers, table, index and column names are part of the stored format: never
 // rename or reorder them, only append new ones. The final schema is eleven tables (source,
 // embedding, conversation, message, wiki, note_wiki_link, wiki_wiki_link, wiki_revision,
@@ -19,7 +19,7 @@ namespace quorlin::storage {
 // "source_bigram" (see KeywordTables). "v25-source-bigram-fill" indexes the stored sources in
 // batches, each committed on its own, so an interrupted upgrade goes on where it stopped.
 // "v26-source-order" indexes the sources by capture time and by processing status,
-// "v27-source-folder" by folder.
+// "v27-source-folder" by folder, "v28-source-unfiled" the memos in no folder by capture time.
 void registerMigrations(DatabaseMigrator &migrator);
 
 // Opens (creating when missing) the database file at path as the one connection of a new queue,

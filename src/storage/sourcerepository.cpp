@@ -196,7 +196,7 @@ namespace {
 // A page of light rows in order after `after`: scope narrows the rows (a condition on its own,
 // or empty), with its arguments first.
 QList<Source> listPage(SqlConnection &db, SourceRepository::ListPageOrder order, const Source *after,
-                       const QString &scope, QVariantList args, int limit,
+                       const QString &index, const QString &scope, QVariantList args, int limit,
                        SourceRepository::BodyHead head = SourceRepository::BodyHead::read,
                        int *rowsRead = nullptr)
 {
@@ -223,8 +223,10 @@ QList<Source> listPage(SqlConnection &db, SourceRepository::ListPageOrder order,
                                    byChange ? QStringLiteral("?, ?, ?") : QStringLiteral("?, ?")));
     }
     QString rest;
+    if (!index.isEmpty())
+        rest = QStringLiteral("INDEXED BY %1 ").arg(index);
     if (!conditions.isEmpty())
-        rest = QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + u' ';
+        rest += QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + u' ';
     rest += QStringLiteral("ORDER BY %1 LIMIT ?").arg(sort);
     args << limit;
     return fetchListRows(db, rest, args, head, rowsRead);
@@ -259,7 +261,12 @@ QList<Source> SourceRepository::fetchUnfiledListPage(SqlConnection &db, ListPage
                                                     const QStringList &excluded, int limit,
                                                     int *rowsRead)
 {
-    return listPage(db, order, after,
+    // In capture order the index of the memos in no folder hands them over already sorted, so
+    // a page reads its own rows; SQLite's planner, without statistics, would rather take every
+    // such memo by the folder index and sort them all (most of a second over 40 000).
+    const QString index = order == ListPageOrder::newestChange ? QString()
+                                                               : QStringLiteral("idx_source_unfiled");
+    return listPage(db, order, after, index,
                     QStringLiteral("(folder IS NULL OR folder = '') "
                                    "AND id NOT IN (SELECT value FROM json_each(?))"),
                     {recordrow::jsonArrayText(excluded)}, limit, BodyHead::read, rowsRead);
@@ -268,7 +275,7 @@ QList<Source> SourceRepository::fetchUnfiledListPage(SqlConnection &db, ListPage
 QList<Source> SourceRepository::fetchListPage(SqlConnection &db, ListPageOrder order,
                                              const Source *after, int limit, BodyHead head)
 {
-    return listPage(db, order, after, QString(), {}, limit, head);
+    return listPage(db, order, after, QString(), QString(), {}, limit, head);
 }
 
 QHash<QString, std::optional<QString>> SourceRepository::bodyHeads(SqlConnection &db, const QStringList &ids)
@@ -287,9 +294,13 @@ QHash<QString, std::optional<QString>> SourceRepository::bodyHeads(SqlConnection
 
 int SourceRepository::countUnfiled(SqlConnection &db, const QStringList &excluded)
 {
-    SqlStatement statement = db.prepare(
-        QStringLiteral("SELECT COUNT(*) FROM source WHERE (folder IS NULL OR folder = '') "
-                       "AND id NOT IN (SELECT value FROM json_each(?))"));
+    // Counted on the folder index alone, the excluded ones taken off as found by their ids: a
+    // condition on id in the count would read every such memo's row. ("+folder" keeps the
+    // planner from walking the folder index for the few excluded ones.)
+    SqlStatement statement = db.prepare(QStringLiteral(
+        "SELECT (SELECT COUNT(*) FROM source WHERE folder IS NULL OR folder = '') - "
+        "(SELECT COUNT(*) FROM source WHERE id IN (SELECT value FROM json_each(?)) "
+        "AND (+folder IS NULL OR +folder = ''))"));
     statement.bind(1, recordrow::jsonArrayText(excluded));
     return statement.next() ? statement.value(0).toInt() : 0;
 }
@@ -317,13 +328,23 @@ QList<Source> SourceRepository::fetchFolderListRows(SqlConnection &db, const QSt
 
 QHash<QString, int> SourceRepository::countByFolder(SqlConnection &db, const QStringList &excluded)
 {
-    SqlStatement statement = db.prepare(
-        QStringLiteral("SELECT folder, COUNT(*) FROM source WHERE folder IS NOT NULL AND folder <> '' "
-                       "AND id NOT IN (SELECT value FROM json_each(?)) GROUP BY folder"));
-    statement.bind(1, recordrow::jsonArrayText(excluded));
+    // As countUnfiled(): the folder index alone, then the excluded memos taken off.
+    SqlStatement statement = db.prepare(QStringLiteral(
+        "SELECT folder, COUNT(*) FROM source WHERE folder IS NOT NULL AND folder <> '' GROUP BY folder"));
     QHash<QString, int> counts;
     while (statement.next())
         counts.insert(statement.value(0).toString(), statement.value(1).toInt());
+    if (excluded.isEmpty())
+        return counts;
+    SqlStatement hidden = db.prepare(QStringLiteral(
+        "SELECT folder FROM source WHERE id IN (SELECT value FROM json_each(?)) "
+        "AND +folder IS NOT NULL AND +folder <> ''"));
+    hidden.bind(1, recordrow::jsonArrayText(excluded));
+    while (hidden.next()) {
+        const auto count = counts.find(hidden.value(0).toString());
+        if (count != counts.end() && --*count == 0)
+            counts.erase(count);
+    }
     return counts;
 }
 

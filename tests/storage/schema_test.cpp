@@ -172,6 +172,7 @@ const std::map<QString, std::pair<QString, QStringList>> &expectedIndexes()
         {"idx_source_captured", {"source", {"captured_at", "id"}}},
         {"idx_source_status", {"source", {"processing_status", "captured_at"}}},
         {"idx_source_folder", {"source", {"folder"}}},
+        {"idx_source_unfiled", {"source", {"captured_at", "id"}}},
     };
     return indexes;
 }
@@ -262,7 +263,7 @@ TEST_F(SchemaTest, ReferencesCascadeOnDeleteOnly)
     EXPECT_TRUE(deferred.isEmpty());
 }
 
-TEST_F(SchemaTest, HasTheTwelveIndexesAndNoOthers)
+TEST_F(SchemaTest, HasExactlyItsIndexes)
 {
     const auto rows = query(QStringLiteral(
         "SELECT name, tbl_name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL"));
@@ -281,7 +282,8 @@ TEST_F(SchemaTest, HasTheTwelveIndexesAndNoOthers)
                                 {target.first, name});
         ASSERT_EQ(list.size(), 1) << name.toStdString();
         EXPECT_EQ(list[0].value(QStringLiteral("unique")).toInt(), 0);
-        EXPECT_EQ(list[0].value(QStringLiteral("partial")).toInt(), 0);
+        // Only the sidebar's memos in no folder are indexed apart.
+        EXPECT_EQ(list[0].value(QStringLiteral("partial")).toInt(), name == "idx_source_unfiled" ? 1 : 0);
     }
 }
 
@@ -348,7 +350,7 @@ TEST_F(SchemaTest, RecordsAllMigrationsInOrderAndReopeningAppliesNothing)
         "v17-markdown-progress", "v18-wiki-markdown-error", "v19-typed-folders",
         "v20-wiki-folder", "v21-source-fts", "v22-source-folder", "v23-source-title-edited",
         "v24-source-bigram", "v25-source-bigram-fill", "v26-source-order",
-        "v27-source-folder"};
+        "v27-source-folder", "v28-source-unfiled"};
     EXPECT_EQ(DatabaseMigrator::appliedIdentifiers(*m_queue).valueOr({}), expected);
 
     const QString schemaSql = QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master");

@@ -336,8 +336,9 @@ TEST_F(SourceListRowsTest, TextSearchFindsEveryShownFieldIgnoringCase)
     EXPECT_EQ(ids.value(), (QStringList{"A", "W", "N", "R", "O", "S", "C", "T"}));
 }
 
-// Each folder's own memos counted in one query over the folder index, however many bodies the
-// table holds; the memos in no folder are not a folder's.
+// Each folder's own memos counted over the folder index alone, however many bodies the table
+// holds (a condition on id would read every row); the memos in no folder are not a folder's, and
+// the excluded ones (hidden, being deleted) are taken off where they are.
 TEST_F(SourceListRowsTest, CountsByFolderCountEachFolderOwnMemosThroughItsIndex)
 {
     const struct {
@@ -356,21 +357,44 @@ TEST_F(SourceListRowsTest, CountsByFolderCountEachFolderOwnMemosThroughItsIndex)
         source.folder = m.folder;
         insert(source);
     }
-    QStringList plan;
-    const auto counts = m_queue->read([&](SqlConnection &db) {
+    const QHash<QString, int> all{{QStringLiteral("일"), 2},
+                                  {QStringLiteral("일/회의"), 1},
+                                  {QStringLiteral("Travel"), 1},
+                                  {QStringLiteral("travel"), 1}};
+    const struct {
+        const char *name;
+        QStringList excluded;
+        QHash<QString, int> counts;
+        int unfiled;
+    } cases[] = {
+        {"none", {}, all, 3},
+        {"one of two", {"a1"}, {{"일", 1}, {"일/회의", 1}, {"Travel", 1}, {"travel", 1}}, 3},
+        {"a folder's only memo, twice", {"b1", "b1"}, {{"일", 2}, {"Travel", 1}, {"travel", 1}}, 3},
+        {"in no folder, the empty one, unknown", {"n1", "e1", "zz"}, all, 1},
+        {"every memo", {"a1", "a2", "b1", "c1", "c2", "n1", "n2", "e1"}, {}, 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto counted = m_queue->read([&](SqlConnection &db) {
+            return std::pair{SourceRepository::countByFolder(db, c.excluded),
+                             SourceRepository::countUnfiled(db, c.excluded)};
+        });
+        ASSERT_TRUE(counted.ok());
+        EXPECT_EQ(counted.value().first, c.counts);
+        EXPECT_EQ(counted.value().second, c.unfiled);
+    }
+    const auto plan = m_queue->read([&](SqlConnection &db) {
+        QStringList lines;
         SqlStatement explain = db.prepare(QStringLiteral(
             "EXPLAIN QUERY PLAN SELECT folder, COUNT(*) FROM source WHERE folder IS NOT NULL "
-            "AND folder <> '' AND id NOT IN (SELECT value FROM json_each('[]')) GROUP BY folder"));
+            "AND folder <> '' GROUP BY folder"));
         while (explain.next())
-            plan.append(explain.value(3).toString());
-        return SourceRepository::countByFolder(db, {});
+            lines.append(explain.value(3).toString());
+        return lines.join(u'\n');
     });
-    ASSERT_TRUE(counts.ok());
-    EXPECT_EQ(counts.value(), (QHash<QString, int>{{QStringLiteral("일"), 2},
-                                                   {QStringLiteral("일/회의"), 1},
-                                                   {QStringLiteral("Travel"), 1},
-                                                   {QStringLiteral("travel"), 1}}));
-    EXPECT_TRUE(plan.join(u'\n').contains(QStringLiteral("idx_source_folder"))) << plan.join(u'\n').toStdString();
+    ASSERT_TRUE(plan.ok());
+    EXPECT_TRUE(plan.value().contains(QStringLiteral("COVERING INDEX idx_source_folder")))
+        << plan.value().toStdString();
 }
 
 } // namespace
