@@ -27,11 +27,11 @@ endfunction()
 include(${CMAKE_CURRENT_LIST_DIR}/QuorlinTestSuites.cmake)
 
 # quorlin_test_code(<target> [<precompiled header set>])
-# The tests' own code (test programs, their mains and support) is compiled with -O1, after the
-# build type's -O2: it runs each case once, and at -O2 its objects took a third longer to build.
-# The libraries under test keep the program's options.
+# The tests' own code (test programs, their mains and support) is compiled with -O0, after the
+# build type's -O2: it runs each case once, and its batches built about a seventh faster than at
+# -O1. The libraries under test keep the program's options.
 function(quorlin_test_code target)
-  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O1>)
+  target_compile_options(${target} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-O0>)
   if(ARGC GREATER 1)
     quorlin_precompiled_headers(${target} ${ARGV1})
   endif()

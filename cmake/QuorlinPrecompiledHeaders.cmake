@@ -4,12 +4,14 @@
 # seconds parsing them first. One target per set (quorlin_pch_<set>) makes the copy and every user
 # shares it, so a user must be compiled with the same options and with at least its definitions
 # (GCC ignores the copy otherwise, and -Winvalid-pch warns).
-# With QUORLIN_PRECOMPILED_HEADERS=OFF (the default of a build without batches, which is the one
-# that shows a source's missing include) nothing is precompiled.
+# Off by default: with g++ 12 a batch spends about as much loading a copy of 150-220 MB (mostly
+# system time) as it saves in parsing. Five batches (library, views and test ones) took 171
+# CPU-seconds without it against 186 with it, and every empty moc file paid a load of several
+# seconds. With QUORLIN_PRECOMPILED_HEADERS=OFF nothing is precompiled here (the header checks'
+# small anchors, QuorlinHeaderCheck.cmake, still are: they halve each check's time).
 include_guard(GLOBAL)
 
-option(QUORLIN_PRECOMPILED_HEADERS "Compile sources after precompiled common headers"
-  ${QUORLIN_UNITY_BUILD})
+option(QUORLIN_PRECOMPILED_HEADERS "Compile sources after precompiled common headers" OFF)
 
 set(QUORLIN_PCH_CORE
   <QByteArray> <QCoreApplication> <QDateTime> <QDir> <QFile> <QFileInfo> <QFuture> <QHash>
@@ -48,7 +50,7 @@ function(quorlin_precompiled_headers target set)
     file(CONFIGURE OUTPUT ${source} CONTENT "// Precompiles the '${set}' headers.\n")
     add_library(${maker} OBJECT ${source})
     target_link_libraries(${maker} PRIVATE ${QUORLIN_PCH_LINK_${set}})
-    # Its first user's options (-O1 of the test code, -pthread of GoogleTest's users), which the
+    # Its first user's options (-O0 of the test code, -pthread of GoogleTest's users), which the
     # set's other users share.
     target_compile_options(${maker} PRIVATE $<TARGET_PROPERTY:${target},COMPILE_OPTIONS>)
     set_target_properties(${maker} PROPERTIES UNITY_BUILD OFF AUTOMOC OFF)
