@@ -23,6 +23,7 @@
 #include "platform/processorshare.h"
 #include "platform/startupprobe.h"
 #include "platform/terminationsignals.h"
+#include "platform/unwaitedwork.h"
 #include "services/crashmarkersource.h"
 #include "services/diagnosticsreporter.h"
 #include "services/usagestats.h"
@@ -96,9 +97,9 @@ struct CaptureParts {
     capture::CaptureCoordinator coordinator;
 };
 
-} // namespace
-
-int main(int argc, char *argv[])
+// The program from its start to the end of its event loop; every object of its own is gone when
+// this returns.
+int runProgram(int argc, char *argv[])
 {
     // Before any model is loaded, so the model's working memory stays mapped between runs.
     quorlin::retainModelSizedHeapBlocks();
@@ -263,4 +264,14 @@ int main(int argc, char *argv[])
     delegate.takeLinks(relay, QApplication::arguments());
     platform::markStartupStage("launched");
     return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    const int status = runProgram(argc, argv);
+    // A model still being prepared was left at quit; it uses LibTorch, whose static objects an
+    // ordinary exit would destroy under it.
+    return platform::UnwaitedWork::endProcess(status);
 }

@@ -10,6 +10,7 @@
 #include "platform/log.h"
 #include "platform/threading.h"
 #include "platform/workpool.h"
+#include "search/embeddingservice.h"
 #include "services/authcontroller.h"
 #include "services/crashmarkersource.h"
 #include "services/diagnosticsreporter.h"
@@ -163,6 +164,9 @@ void AppDelegate::prepareToQuit()
     m_stopHousekeeping.cancel();
     if (m_modelTask)
         m_modelTask->stop();
+    // Preparing the model cannot be stopped part-way: nothing waits for it any more (the model
+    // task, the queue, the search and the wiki would each hold up the quit for it).
+    m_state.embeddingService().abandonLoads();
     m_engines->stop();
 }
 

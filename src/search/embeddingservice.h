@@ -6,7 +6,6 @@
 #include <QStringList>
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 namespace quorlin::search {
@@ -31,6 +30,12 @@ inline constexpr int embeddingDimensions = 1024;
 // model is read keeps that model but no tokenizer and stays not loaded; the next load starts
 // over. The service keeps no record of failures.
 //
+// Preparing the package cannot be stopped part-way (it runs inside LibTorch, up to a minute on a
+// busy machine), so it runs on a thread of its own that nothing joins (platform::UnwaitedWork):
+// after abandonLoads() or the service's end, every waiting load returns at once and the
+// preparation runs on unwaited, its result dropped. Files it writes are written whole or not at
+// all (ModelRunner::prepare).
+//
 // Threads: any thread (locks internally). Calls block; loads run one at a time and a load that
 // waited for another finds the service loaded and returns. chunks() and embed() do not wait for a
 // load in progress: until it has finished they fail with notLoaded.
@@ -50,7 +55,12 @@ public:
     // form without the package is loaded as it is (readyModel()). Fails with modelNotFound (the
     // package path) when neither file exists, modelFailed when preparing or loading fails,
     // tokenizerFailed when the tokenizer files are missing or malformed.
+    // After abandonLoads(), fails with notLoaded at once, also while waiting.
     virtual Result<void, EmbeddingError> load();
+
+    // At quit: every load waiting returns notLoaded now and later ones fail at once; a
+    // preparation in progress is not waited for. A service already loaded stays loaded.
+    void abandonLoads();
 
     // The chunks of a text (see chunkText); notLoaded before a successful load, whatever the text.
     virtual Result<QStringList, EmbeddingError> chunks(const QString &text) const;
@@ -67,14 +77,11 @@ public:
     QString compiledPath() const;
 
 private:
-    Result<void, EmbeddingError> loadModel();
+    struct State;
 
     const QString m_modelDirectory;
-    std::mutex m_loadMutex; // held for a whole load, so loads never overlap
-    mutable std::mutex m_stateMutex;
-    std::shared_ptr<const ModelRunner> m_model;   // guarded by m_stateMutex
-    std::shared_ptr<const Tokenizer> m_tokenizer; // guarded by m_stateMutex
-    bool m_isLoaded = false;                      // guarded by m_stateMutex
+    // Shared with the thread of a preparation in progress, which may outlive the service.
+    const std::shared_ptr<State> m_state;
 };
 
 } // namespace quorlin::search

@@ -157,6 +157,9 @@ Result<std::unique_ptr<ModelRunner>, ModelRunnerError> readyModel(const QString 
             return copy;
         logInfo(QStringLiteral("Preparing the package again: %1").arg(copy.error().message));
     }
+    // Up to a minute on a busy machine, which a quit does not wait for: the line tells a quit
+    // that came meanwhile from one that waited.
+    logInfo(QStringLiteral("Preparing the model package %1").arg(loggable(packagePath)));
     auto runner = ModelRunner::prepare(packagePath, precision, keepsCopy ? compiledPath : QString());
     if (runner.ok() && !keepsCopy && QFileInfo::exists(compiledPath)) {
         ModelRunner::removeCompiled(compiledPath);

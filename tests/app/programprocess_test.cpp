@@ -1,4 +1,5 @@
 #include "platform/credentialstore.h"
+#include "search/modelrunner.h"
 #include "search/modelruntimeloader.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
@@ -6,6 +7,7 @@
 #include "storage/source.h"
 #include "support/closedport.h"
 #include "support/fakemodelserver.h"
+#include "../search/testmodels.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -273,6 +275,59 @@ TEST_F(ProgramProcessTest, QuitsWithinTwoSecondsWhateverWorkRuns)
             EXPECT_EQ(processingStatus(dataRoot, noteId), QStringLiteral("pending")) << output.toStdString();
         }
     }
+}
+
+// Preparing the model package cannot be stopped part-way, and on a busy machine it took a minute
+// and more, all of which a quit waited for: the model task, the queue, the search and the wiki
+// each waited on the load. Now the quit leaves the preparation to itself and ends within the
+// bound; the prepared copy it was to write is whole or absent, never cut short.
+TEST_F(ProgramProcessTest, QuitsWithinTwoSecondsWhileTheModelIsPrepared)
+{
+    const QDir root(path(QStringLiteral("preparing")));
+    const QString models = root.filePath(QStringLiteral("data/models"));
+    ASSERT_TRUE(QDir().mkpath(models));
+    const QString package = QDir(models).filePath(QStringLiteral("bge-m3-seq512-fp16.pt"));
+    search::test::TestModelOptions slow;
+    slow.identityLayers = 12000;
+    search::test::writeTestModel(package, slow);
+    search::test::writeTokenizerFiles(models);
+    {
+        QFile version(QDir(models).filePath(QStringLiteral(".model-version")));
+        ASSERT_TRUE(version.open(QIODevice::WriteOnly));
+        version.write("m1");
+    }
+    // The manifest names the installed version, so the program goes straight to the model.
+    quorlin::test::FakeModelServer server;
+    ASSERT_TRUE(server.start());
+    server.setManifest(QStringLiteral(R"({"version": "m1", "url": "%1", "sha256": "%2", "bytes": 1})")
+                           .arg(server.url(QStringLiteral("/m1.zip")).toString(), QString(64, QLatin1Char('0')))
+                           .toUtf8());
+
+    QProcess program;
+    program.setProcessEnvironment(programEnvironment(root.filePath(QStringLiteral("data")), m_closed.baseUrl(),
+                                                     server.url(QStringLiteral("/manifest.json")).toString()));
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QStringLiteral(QUORLIN_PROGRAM), {});
+    ASSERT_TRUE(program.waitForStarted(patienceMsecs));
+    QByteArray output;
+    ASSERT_TRUE(waitForOutput(program, output, "Preparing the model package")) << output.toStdString();
+    ASSERT_EQ(program.state(), QProcess::Running) << output.toStdString();
+    QElapsedTimer sinceSignal;
+    sinceSignal.start();
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    ASSERT_TRUE(waitForEnd(program, output)) << output.toStdString();
+    EXPECT_LE(sinceSignal.elapsed(), quitBoundMsecs) << output.toStdString();
+    EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
+    // Had the preparation ended before the signal, the quit would not show what it is meant to.
+    EXPECT_FALSE(output.contains("Embedding model (bge-m3) loaded")) << output.toStdString();
+
+    const QString copy = QDir(models).filePath(QStringLiteral("bge-m3-seq512-fp16.compiled.pt"));
+    if (QFileInfo::exists(copy)) {
+        const auto read = search::ModelRunner::loadPreparedCopy(copy, package);
+        EXPECT_TRUE(read.ok()) << read.error().message.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(package));
 }
 
 // Qt's own dialogs and menus speak Korean from the start: the program installs Qt's catalogue.

@@ -1,14 +1,17 @@
 #include "search/embeddingservice.h"
 
 #include "search/modelrunner.h"
+#include "platform/unwaitedwork.h"
 #include "search/tokenizer.h"
 #include "support/datarootfixture.h"
+#include "support/eventpolls.h"
 #include "testmodels.h"
 
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -144,7 +147,11 @@ TEST_F(EmbeddingServiceTest, TheFirstStartKeepsAPreparedCopyThatLaterStartsRead)
         auto embeddings = service();
         ASSERT_TRUE(embeddings->load().ok());
         EXPECT_TRUE(embeddings->isLoaded());
-        EXPECT_EQ(log.lines(), QStringList{embeddingLoadedLine});
+        // Only a start that prepares the package says so; one that reads the copy does not.
+        QStringList lines{embeddingLoadedLine};
+        if (start == 0 || !keepsACopy())
+            lines.prepend(QStringLiteral("[Quorlin] Preparing the model package ") + embeddings->packagePath());
+        EXPECT_EQ(log.lines(), lines);
         EXPECT_EQ(embeddings->embed(QStringLiteral("오늘")).value(), directRun(ids(QStringLiteral("오늘"))));
         ModelRunner::waitForPreparedCopies();
         EXPECT_EQ(folderEntries(), withCopy);
@@ -464,6 +471,65 @@ TEST_F(EmbeddingServiceTest, ConcurrentFirstLoadsAndEmbedsAgree)
         thread.join();
     EXPECT_EQ(failures.load(), 0);
     EXPECT_EQ(log.count(embeddingLoadedLine), 1);
+}
+
+// Preparing a package cannot be stopped part-way (freezing and packing run inside LibTorch, a
+// minute and more for the real model on a busy machine), and a quit waited for it in every engine
+// that had asked for the model. Abandoned, the loads waiting return at once and later ones fail at
+// once; the preparation runs on unwaited, even past the service, and the prepared copy it writes
+// is whole or absent.
+TEST_F(EmbeddingServiceTest, AbandonedLoadsReturnAtOnceWhileThePreparationRunsOn)
+{
+    test::TestModelOptions slow;
+    slow.identityLayers = 8000;
+    writePackage(slow);
+    test::LogCapture log;
+    auto embeddings = service();
+    std::vector<std::optional<Result<void, EmbeddingError>>> outcomes(3);
+    std::atomic<int> returned{0};
+    std::vector<std::thread> loads;
+    // Joined however the test ends; abandoned, the loads return at once.
+    auto joinLoads = qScopeGuard([&embeddings, &loads] {
+        embeddings->abandonLoads();
+        for (std::thread &load : loads)
+            load.join();
+    });
+    for (std::optional<Result<void, EmbeddingError>> &outcome : outcomes)
+        loads.emplace_back([&embeddings, &outcome, &returned] {
+            outcome = embeddings->load();
+            ++returned;
+        });
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&log] {
+        return log.countStartingWith(QStringLiteral("[Quorlin] Preparing the model package")) == 1;
+    })) << log.lines().join(u'\n').toStdString();
+    // Else the model prepared too fast to show anything.
+    ASSERT_EQ(returned.load(), 0);
+
+    embeddings->abandonLoads();
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&returned] { return returned == 3; }));
+    for (const std::optional<Result<void, EmbeddingError>> &outcome : outcomes) {
+        ASSERT_FALSE(outcome->ok());
+        EXPECT_EQ(outcome->error().kind(), EmbeddingError::Kind::notLoaded);
+    }
+    const auto later = embeddings->load();
+    ASSERT_FALSE(later.ok());
+    EXPECT_EQ(later.error().kind(), EmbeddingError::Kind::notLoaded);
+    EXPECT_FALSE(embeddings->isLoaded());
+    EXPECT_FALSE(embeddings->embed(QStringLiteral("오늘 회의")).ok());
+
+    const QString package = embeddings->packagePath();
+    const QString copy = embeddings->compiledPath();
+    joinLoads.dismiss();
+    for (std::thread &load : loads)
+        load.join();
+    embeddings.reset();
+    // The test program may end only once the preparation has.
+    platform::UnwaitedWork::waitForAll();
+    EXPECT_EQ(log.count(embeddingLoadedLine), 0);
+    if (QFileInfo::exists(copy)) {
+        const auto read = ModelRunner::loadPreparedCopy(copy, package);
+        EXPECT_TRUE(read.ok()) << read.error().message.toStdString();
+    }
 }
 
 } // namespace

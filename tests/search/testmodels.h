@@ -32,6 +32,10 @@ struct TestModelOptions {
     QString outputName = QStringLiteral("embedding");
     int outputSize = 1024;
     bool linearProjection = false; // project with a linear layer (packed in bfloat16), not a matmul
+    // Identity layers chained before the projection, each a step of its own in the graph: the
+    // function stays the same, but preparing the model (freezing, packing) takes longer with
+    // every one, seconds with tens of thousands.
+    int identityLayers = 0;
 };
 
 // Saves a TorchScript model at path: forward(input_ids, attention_mask) embeds the ids, mixes

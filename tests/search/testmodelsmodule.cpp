@@ -25,6 +25,12 @@ void saveTestModel(const QString &path, const TestModelOptions &options)
     // A linear layer's weight is the matmul's right side transposed.
     const auto stored = options.linearProjection ? projection.t().contiguous() : projection;
     module.register_parameter("proj", options.halfWeights ? stored.to(torch::kHalf) : stored, false);
+    QString identities;
+    if (options.identityLayers > 0) {
+        module.register_parameter("eye", torch::eye(8), false);
+        for (int i = 0; i < options.identityLayers; ++i)
+            identities += QStringLiteral("    pooled = torch.linear(pooled, self.eye)\n");
+    }
     const QString result = options.halfOutput ? QStringLiteral("out.half()")
                                               : QStringLiteral("out");
     module.define(QStringLiteral(R"(
@@ -35,12 +41,13 @@ def forward(self, input_ids: Tensor, attention_mask: Tensor) -> Dict[str, Tensor
     h = h + torch.matmul(torch.softmax(scores, dim=-1), h)
     w = m.unsqueeze(-1)
     pooled = (h * w).sum(1) / w.sum(1).clamp(min=1.0)
-    out = %3
+%4    out = %3
     return {"%1": %2}
 )")
                       .arg(options.outputName, result,
                            options.linearProjection ? QStringLiteral("torch.linear(pooled, self.proj)")
-                                                    : QStringLiteral("torch.matmul(pooled, self.proj)"))
+                                                    : QStringLiteral("torch.matmul(pooled, self.proj)"),
+                           identities)
                       .toStdString());
     module.save(QFile::encodeName(path).toStdString());
 }
