@@ -15,8 +15,8 @@ namespace quorlin::platform {
 // workers): a toast, a new memo, the import panel, a tab command, find, the settings page, ...
 // Each is a typed signal, so "find usages" leads from a sender to its receivers, and the
 // receiving window acts on it. A screen or a sidebar row opens routes through the handlers its
-// window gave it, so it acts in its own window; its toasts alone come here, and the receiving
-// window shows them. The EventBus keeps only the notices of stored data.
+// window gave it, so it acts in its own window; only its toasts and refused drops come here,
+// and the receiving window shows them. The EventBus keeps only the notices of stored data.
 //
 // The AppRequest cases (the settings on a page, a sidebar destination, a new chat, the palette)
 // come from the tray, the menus and the sign-in link, possibly while no window can take them: one

@@ -3,7 +3,6 @@
 #include "permissionfakes.h"
 
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/globalshortcuts.h"
 

@@ -1,7 +1,6 @@
 #include "chat/chatattachmentchips.h"
 
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 
 #include <QCoreApplication>

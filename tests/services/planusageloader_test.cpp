@@ -1,6 +1,5 @@
 #include "services/planusageloader.h"
 
-#include "platform/eventbus.h"
 
 #include "authfixture.h"
 

@@ -4,7 +4,6 @@
 #include "app/rowactions.h"
 #include "capture/notedrag.h"
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/graphemes.h"
 #include "storage/notefolders.h"

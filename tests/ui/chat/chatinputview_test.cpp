@@ -2,7 +2,6 @@
 
 #include "chatfixture.h"
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "support/eventpolls.h"

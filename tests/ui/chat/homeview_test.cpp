@@ -5,7 +5,6 @@
 #include "capture/notedrag.h"
 #include "chatfixture.h"
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/globalshortcuts.h"
 #include "platform/settings.h"

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/unsavededits.h"
-#include "platform/eventbus.h"
 #include "storage/databasequeue.h"
 #include "storage/source.h"
 #include "storage/sourcenotefiles.h"

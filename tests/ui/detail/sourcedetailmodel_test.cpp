@@ -4,6 +4,7 @@
 
 #include "ui/design/containers/destructivequestion.h"
 
+#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "storage/revisionfiles.h"
 #include "support/storagefailure.h"

@@ -1,6 +1,5 @@
 // The menu bar of the program's windows and the tray menu, over a real window manager,
 // workspace and application state: every row's title, keys, enabling and what it asks for.
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "search/modelstatus.h"

@@ -1,6 +1,5 @@
 // The navigation input through the real application-wide monitor, offscreen: the mouse's side
 // buttons, and two-finger scroll gestures as tables of wheel events sent to a shown window.
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "support/navigationrecorder.h"
 #include "ui/window/routing/navigationinput.h"

@@ -5,7 +5,6 @@
 #include "app/appstate.h"
 #include "app/undoabledeletion.h"
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "platform/startupprobe.h"

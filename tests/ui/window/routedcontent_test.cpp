@@ -2,6 +2,7 @@
 // screen each route gets and when it is made again, navigation inside the tab, the composer's
 // save, a chat started from home, memo selection for a wiki page, and opening beside.
 #include "app/appstate.h"
+#include "chat/chatstarter.h"
 #include "platform/settings.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
@@ -421,7 +422,7 @@ TEST_F(RoutedContentTest, AHomeQuestionStartsAConversationOrComesBackAsPrefill)
 
     // A conversation that cannot be made: the tab stays, the question goes back to the input.
     showIn(pane, tab);
-    auto failing = content(pane, [](const auto &, const auto &failed) { failed(RoutedContent::startFailedMessage); });
+    auto failing = content(pane, [](const auto &, const auto &failed) { failed(quorlin::chat::ChatStarter::failureMessage); });
     const std::shared_ptr<workspace::RouteHandOver> failedOver = stub(*failing)->context().handOver;
     stub(*failing)->context().handlers.submit(QStringLiteral("다시 물어요"), files);
     EXPECT_EQ(activeTab(pane).route, AppRoute::home());
@@ -471,7 +472,7 @@ TEST_F(RoutedContentTest, AHomeQuestionNamesItsConversationBeforeItOpens)
 
     // A failed start names no conversation.
     showIn(pane, AppTab(AppRoute::home()));
-    auto failing = content(pane, [](const auto &, const auto &failed) { failed(RoutedContent::startFailedMessage); });
+    auto failing = content(pane, [](const auto &, const auto &failed) { failed(quorlin::chat::ChatStarter::failureMessage); });
     const std::shared_ptr<workspace::RouteHandOver> failedOver = stub(*failing)->context().handOver;
     stub(*failing)->context().handlers.submit(QStringLiteral("셋째 질문"), {});
     EXPECT_TRUE(failedOver->chatConversationId.isEmpty());

@@ -13,7 +13,6 @@
 #include "ui/design/containers/quorlinsettings.h"
 #include "app/editwatcher.h"
 #include "app/qtcatalogue.h"
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "ui/editors/richmemotextview.h"
 #include "ui/window/import/windowimport.h"

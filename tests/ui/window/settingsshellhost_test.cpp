@@ -2,7 +2,6 @@
 // Ctrl+, and a request open settings, the shell's choices are remembered, Escape leaves.
 #include "app/appupdater.h"
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "services/diagnosticsreporter.h"

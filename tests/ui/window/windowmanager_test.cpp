@@ -2,7 +2,6 @@
 // restored session leaves, frames, closing and AppCommands::openMemoryWindow.
 #include "app/editwatcher.h"
 #include "platform/appcommands.h"
-#include "platform/eventbus.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
 #include "support/navigationrecorder.h"

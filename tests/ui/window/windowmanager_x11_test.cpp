@@ -1,6 +1,5 @@
 // Activation of the main window against a real X server: the window requests and the
 // AppCommands::openMemoryWindow that a later start's "activate" line becomes.
-#include "platform/eventbus.h"
 #include "platform/appcommands.h"
 #include "platform/eventnames.h"
 #include "platform/globalshortcuts.h"

@@ -29,7 +29,6 @@ namespace quorlin::ui::window {
 using workspace::AppRoute;
 using workspace::LibraryItem;
 
-const QString RoutedContent::startFailedMessage = QStringLiteral("새 대화를 만들지 못했어요");
 const QString RoutedContent::allWikisLabel = QStringLiteral("전체 위키");
 const QString RoutedContent::allMemosLabel = QStringLiteral("전체 메모");
 
@@ -358,7 +357,7 @@ void RoutedContent::startConversationRow(const std::function<void(const AppRoute
                                          const std::function<void(const QString &)> &failed) const
 {
     if (!m_setup.appState) {
-        failed(startFailedMessage);
+        failed(quorlin::chat::ChatStarter::failureMessage);
         return;
     }
     // Off the GUI thread: a busy queue (an import, a large library's start) must not stall the

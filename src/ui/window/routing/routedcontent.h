@@ -43,12 +43,11 @@ class RoutedContent : public QStackedWidget {
     Q_OBJECT
 
 public:
-    static const QString startFailedMessage;   // "새 대화를 만들지 못했어요"
     static const QString allWikisLabel;        // "전체 위키"
     static const QString allMemosLabel;        // "전체 메모"
 
     // Makes the conversation a home question goes to: calls started with its chat route, or
-    // failed with the message to show.
+    // failed with the message to show (chat::ChatStarter::failureMessage).
     using StartConversation = std::function<void(const std::function<void(const workspace::AppRoute &)> &started,
                                                  const std::function<void(const QString &)> &failed)>;
 
