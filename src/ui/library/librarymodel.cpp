@@ -99,17 +99,18 @@ LibraryModel::~LibraryModel()
 
 void LibraryModel::subscribeToChanges()
 {
-    // The one place the stored changes reach this model. The coalescer keeps the later request,
-    // so a page update after a memo change replaces the full load with a membership load. Within
-    // one delivery the order they were posted in is gone: a full load (which reads the membership
-    // too) wins, so no memo change is lost.
+    // The one place the stored changes reach this model. A full load reads the membership too,
+    // so a page update while one is pending asks for nothing more; it never turns a pending full
+    // load into a membership load, which would leave a memo saved just before it unshown.
     if (!m_setup.changes)
         return;
     platform::StoredChanges &changes = *m_setup.changes;
     const auto reloadAll = [this] {
-        if (!std::exchange(m_fullLoadThisDelivery, true))
-            QMetaObject::invokeMethod(this, [this] { m_fullLoadThisDelivery = false; }, Qt::QueuedConnection);
-        m_reload.schedule(this, [this] { load(); });
+        m_fullLoadPending = true;
+        m_reload.schedule(this, [this] {
+            m_fullLoadPending = false;
+            load();
+        });
     };
     for (const auto signal : {&platform::StoredChanges::sourcesSaved, &platform::StoredChanges::sourcesProcessed,
                               &platform::StoredChanges::sourcesReprocessed})
@@ -117,7 +118,7 @@ void LibraryModel::subscribeToChanges()
     connect(&changes, &platform::StoredChanges::noteFoldersChanged, this, reloadAll);
     connect(&changes, &platform::StoredChanges::pendingDeletionsChanged, this, reloadAll);
     connect(&changes, &platform::StoredChanges::wikisUpdated, this, [this] {
-        if (!m_fullLoadThisDelivery)
+        if (!m_fullLoadPending)
             m_reload.schedule(this, [this] { loadWikiMembership(); });
     });
 }

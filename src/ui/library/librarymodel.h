@@ -57,8 +57,8 @@ namespace quorlin::ui::library {
 // what was loaded. The stored changes
 // reach the model in one place (subscribeToChanges): memos saved, processed or reprocessed,
 // folders and pending deletions reload through a 0.15 s coalescer, an updated wiki page reloads
-// the membership only; a later request replaces an earlier one, but within one delivery a full
-// load wins. sourcesChanged(ids) and sourcesRemoved(ids) update just those rows.
+// the membership only; a later request replaces an earlier one, but a pending full load (which
+// reads the membership too) stays. sourcesChanged(ids) and sourcesRemoved(ids) update just those rows.
 //
 // A text search matches the bodies in storage (SourceRepository::idsContaining), off the GUI
 // thread; until its ids arrive no memo counts as a text match.
@@ -307,7 +307,7 @@ private:
     QList<QFuture<void>> m_reads;
     bool m_closing = false; // set once the destructor has begun
     platform::Coalescer m_reload;
-    bool m_fullLoadThisDelivery = false; // a stored change of this delivery asked for a full load
+    bool m_fullLoadPending = false; // a stored change asked for a full load that has not run yet
     std::shared_ptr<platform::DelayedCalls::Call> m_applySearchCall;
     QList<storage::Source> m_pendingDeletion;
     // The ids of a committed deletion still running off the GUI thread: hidden until it ends.

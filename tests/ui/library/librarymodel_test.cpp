@@ -246,13 +246,14 @@ TEST_F(LibraryModelTest, eventsReloadThroughOneCoalescedLoad)
     EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
     EXPECT_EQ(hiddenReads, readsAfterFirstLoad + 1);
 
-    // "wikiUpdated" after a memo event replaces the full load with a membership load.
+    // "wikiUpdated" in a later delivery, while the memo event's full load waits, keeps that
+    // load: the memo saved just before it shows.
     store(memo("B", 0));
     post(quorlin::events::sourceSaved);
     post(quorlin::events::wikiUpdated);
     calls.advance(LibraryModel::reloadDelay);
     settle(model);
-    EXPECT_EQ(idsOf(model->sources()), QStringList{"A"});
+    EXPECT_EQ(idsOf(model->sources()), (QStringList{"B", "A"}));
 
     // Delivered together, their order is gone: the full load (membership included) is kept,
     // whichever kind came first.
