@@ -36,10 +36,6 @@ struct SourcePlacement {
 class SourcePages {
 public:
     static constexpr int pageRows = 250;
-    // Whole rows hold the queue longer per row, and a walk mostly runs on a background thread
-    // that a loaded machine gives little processor time while it holds the queue: a smaller
-    // page keeps what the user waits for (a list's first rows) from waiting behind it.
-    static constexpr int wholeRowPageRows = 50;
 
     enum class End { finished, cancelled, failed };
     // Polled before every page; empty: never cancelled.
@@ -53,7 +49,7 @@ public:
     // Whole rows, for a reader that needs the bodies (the palette searches them).
     static End walkSources(DatabaseQueue &queue, const IsCancelled &isCancelled,
                            const std::function<void(const QList<Source> &)> &visit,
-                           int rows = wholeRowPageRows);
+                           int rows = pageRows);
 
     // ---- Row operations (inside a read) ----------------------------------------------------
     // At most limit rows stored after the row afterRow (0: from the first); *lastRow is set to
