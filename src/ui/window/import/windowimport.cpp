@@ -194,10 +194,13 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
             switch (imported.error().kind()) {
             case capture::FileImportError::Kind::tooLarge: ++outcome.tooLarge; break;
             case capture::FileImportError::Kind::copyFailed:
-            case capture::FileImportError::Kind::database:
+            case capture::FileImportError::Kind::database: {
                 ++outcome.notStored;
-                outcome.locked = outcome.locked || imported.error().databaseError()->isLocked();
+                // A failed copy carries no database error.
+                const auto &database = imported.error().databaseError();
+                outcome.locked = outcome.locked || (database && database->isLocked());
                 break;
+            }
             case capture::FileImportError::Kind::unsupportedType:
             case capture::FileImportError::Kind::readFailed:
             case capture::FileImportError::Kind::legacyOffice: break;
