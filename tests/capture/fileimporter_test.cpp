@@ -429,9 +429,19 @@ TEST_F(FileImporterTest, AQuitStopsAnImportStillRunningAndKeepsNothing)
     const bool stopping = processEventsUntil([&] {
         return log.countStartingWith(QStringLiteral("[Quorlin] Quitting: 1 import(s)")) == 1;
     });
-    // The text read ends now; the import finds the quit before it stores anything.
+    // The text read ends now; the import finds the quit before it stores anything. The importer
+    // opens the file once to copy it and once to read it, and a slow build may reach the second
+    // open only after this close: every reader that comes is given a writer that leaves at once,
+    // so each of its reads ends.
     ::close(writeEnd);
     ASSERT_TRUE(stopping);
+    const bool ended = processEventsUntil([&] {
+        const int writer = ::open(pipePath.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0)
+            ::close(writer);
+        return running.isFinished();
+    });
+    ASSERT_TRUE(ended) << "the import never finished";
     EXPECT_EQ(quit.result(), QStringList{path});
     const auto result = running.result();
     ASSERT_FALSE(result.ok());
