@@ -86,10 +86,12 @@ QString UsageStats::eventName(Event event)
 UsageStats::UsageStats(QString folder, QTimeZone zone, Clock now)
     : m_folder(std::move(folder)), m_zone(std::move(zone)), m_now(std::move(now))
 {
+    m_writer.setMaxThreadCount(1);
 }
 
 UsageStats::~UsageStats()
 {
+    m_writer.waitForDone();
     {
         std::lock_guard lock(m_loopMutex);
         m_stopping = true;
@@ -137,7 +139,7 @@ std::function<void(UsageStats::Event)> UsageStats::recorder()
 {
     return [this](Event event) {
         if (isEnabled() && !isRunningTests())
-            record(event, 1);
+            m_writer.start([this, event] { record(event, 1); });
     };
 }
 

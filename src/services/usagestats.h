@@ -7,6 +7,7 @@
 #include <QMap>
 #include <QString>
 #include <QStringList>
+#include <QThreadPool>
 #include <QTimeZone>
 
 #include <condition_variable>
@@ -77,6 +78,9 @@ public:
     void setEnabled(bool enabled);
     // What the program's recording sites are handed: records one event on this instance when
     // the switch is on and not under tests, otherwise nothing. Valid while this instance lives.
+    // The file is written on a thread of the instance's own, in the order of the calls, so a
+    // caller (most often the GUI thread) never waits on the disk; the instance's end waits for
+    // the writes handed to it.
     std::function<void(Event)> recorder();
 
     // Adds count to the event's counter of today's file. A count below 1 changes nothing, and
@@ -137,6 +141,7 @@ private:
     bool m_stopping = false; // guarded by m_loopMutex
     std::thread m_loop;      // guarded by m_loopMutex
     CancellationToken m_uploadToken;
+    QThreadPool m_writer; // the recorder's writes, one at a time
 };
 
 // Counts one usage event. Each part that counts is handed one (the program's counts on its

@@ -3,6 +3,7 @@
 #include "platform/settings.h"
 #include "services/deviceinfo.h"
 #include "support/datarootfixture.h"
+#include "support/eventpolls.h"
 #include "support/scopedbackendenvironment.h"
 #include "support/scriptedhttpserver.h"
 #include "support/scopedtestguardoff.h"
@@ -17,6 +18,10 @@
 
 #include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace quorlin::services {
 namespace {
@@ -271,6 +276,10 @@ TEST_F(UsageStatsTest, OutsideTestsTheSwitchDecidesWhetherEventsAreRecordedAndSe
         server.enqueue(usagePath, ScriptedReply::json(200, "{}"));
 
         recordUsage(Event::question);
+        // The recorder writes on a thread of its own.
+        EXPECT_TRUE(test::processEventsUntil([&] {
+            return QDir(programFolder).entryList({"*.json"}).size() == (enabled ? 1 : 0);
+        }));
         stats->appDidLaunch();
         stats->uploadPending();
 
@@ -280,6 +289,30 @@ TEST_F(UsageStatsTest, OutsideTestsTheSwitchDecidesWhetherEventsAreRecordedAndSe
         EXPECT_EQ(QFile::exists(dayPath("2025-03-01")), !enabled);
     }
     stats.reset(); // ends the upload loop long before its first upload
+}
+
+// A recording site (most often the GUI thread) never waits on the disk: here today's file cannot
+// be read until the test writes into it, and the recorder returns meanwhile; the counts still all
+// land, in order, and the instance's end waits for them.
+TEST_F(UsageStatsTest, TheRecorderNeverWaitsOnTheDisk)
+{
+    test::ScopedTestGuardOff live;
+    platform::Settings::setValue("usageStats.enabled", true);
+    QDir().mkpath(folder);
+    const QByteArray today = QFile::encodeName(dayPath("2025-03-07"));
+    ASSERT_EQ(::mkfifo(today.constData(), 0600), 0);
+    const UsageRecorder recordUsage = stats->recorder();
+    recordUsage(Event::question);
+    recordUsage(Event::question);
+    recordUsage(Event::paletteOpen);
+    // Only now does the first write get past its read of the day's file.
+    const int writer = ::open(today.constData(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    const QByteArray earlier = R"({"question":5})";
+    ASSERT_EQ(::write(writer, earlier.constData(), earlier.size()), earlier.size());
+    ::close(writer);
+    stats.reset();
+    EXPECT_EQ(readDay("2025-03-07"), QJsonObject({{"question", 7}, {"palette_open", 1}}));
 }
 
 TEST_F(UsageStatsTest, LaunchUnderTestsRecordsNothingAndTheLoopStopsWithTheInstance)
