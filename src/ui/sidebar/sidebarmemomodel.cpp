@@ -316,6 +316,7 @@ void SidebarMemoModel::flush()
                 QList<Source> root;
                 QHash<QString, int> counts;
                 int total = 0;
+                int fetched = 0;
                 const std::optional<PageOrder> pageOrder = sidebarPageOrder(order);
                 const bool read = shared->reads.memos([&](storage::SqlConnection &db) {
                     if (shared->stopped)
@@ -327,12 +328,31 @@ void SidebarMemoModel::flush()
                     if (!pageOrder)
                         return;
                     total = storage::SourceRepository::countUnfiled(db, excluded);
-                    root = storage::SourceRepository::fetchUnfiledListPage(db, *pageOrder, nullptr,
-                                                                           excluded, firstRows);
+                    root = storage::SourceRepository::fetchUnfiledListPage(
+                        db, *pageOrder, nullptr, excluded, std::min(firstRows, pageSize), &fetched);
                 });
                 // A failed read shows nothing new: an empty store would say "no memos yet".
                 if (shared->stopped || !read)
                     return std::nullopt;
+                // The rows shown beyond the first page (all 40 000 after "더 보기") come a page
+                // at a time, so other reads and writes take turns with them.
+                for (int limit = std::min(firstRows, pageSize);
+                     pageOrder && fetched == limit && !root.isEmpty() && root.size() < firstRows;) {
+                    const Source after = root.last();
+                    limit = std::min(pageSize, firstRows - int(root.size()));
+                    QList<Source> page;
+                    fetched = 0;
+                    const bool more = shared->reads.memos([&](storage::SqlConnection &db) {
+                        if (!shared->stopped)
+                            page = storage::SourceRepository::fetchUnfiledListPage(
+                                db, *pageOrder, &after, sidebarHiddenList(hidden), limit, &fetched);
+                    });
+                    if (shared->stopped || !more)
+                        return std::nullopt;
+                    if (page.isEmpty())
+                        break; // nothing readable came: no row to read on from
+                    root.append(std::move(page));
+                }
                 if (!pageOrder) {
                     auto page = sidebarTitlePage(shared->stopped, shared->reads, pageSize, hidden,
                                                  0, firstRows);

@@ -47,6 +47,7 @@ protected:
         const SidebarServices &made = services();
         setup.reads.memos = [this, read = made.readMemos](const auto &work) {
             m_readOnGuiThread |= QThread::currentThread() == qApp->thread();
+            ++m_memoTurns;
             // Counts the statements the model's work runs.
             return read([this, &work](storage::SqlConnection &db) {
                 sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &countMemoModelStatement, &m_statements);
@@ -89,6 +90,7 @@ protected:
     }
 
     bool m_readOnGuiThread = false;
+    std::atomic<int> m_memoTurns = 0; // turns the model took of the database
     int m_rowReads = 0;
     std::atomic<int> m_statements = 0;
 };
@@ -285,6 +287,14 @@ TEST_P(MemoModelPagingTest, HoldsTheFirstPageAndTheCountThenReadsTheRestByPages)
     EXPECT_EQ(ranges(inserted), c.restInserted);
     EXPECT_EQ(rowTexts(*model), expectedTitles);
     EXPECT_EQ(model->rootTotal(), 50);
+
+    // A reload with every row shown reads them again a page a turn, so other work takes turns
+    // with it: 50 rows of pages of 20 take three turns at least.
+    m_memoTurns = 0;
+    model->reload();
+    settleModel(*model);
+    EXPECT_EQ(rowTexts(*model), expectedTitles);
+    EXPECT_GE(m_memoTurns.load(), 3);
 
     model->setRootWanted(10);
     EXPECT_EQ(ranges(removed), QStringList{QStringLiteral("10-49")});
