@@ -103,4 +103,23 @@ qsizetype graphemePrefixLength(QStringView text, qsizetype count)
     return length;
 }
 
+qsizetype graphemeHeadLength(QStringView text, qsizetype units)
+{
+    if (text.size() <= units)
+        return text.size();
+    if (units <= 0)
+        return 0;
+    // ICU takes an offset inside a surrogate pair for the pair's start: the cut starts there.
+    const qsizetype at = text[units].isLowSurrogate() && text[units - 1].isHighSurrogate() ? units - 1 : units;
+    if (UBreakIterator *iterator = characterIterator(text); iterator && at < std::numeric_limits<int32_t>::max()) {
+        // ICU decides from the text around the offset alone.
+        if (ubrk_isBoundary(iterator, int32_t(at)))
+            return at;
+        const int32_t before = ubrk_preceding(iterator, int32_t(at));
+        return before == UBRK_DONE ? 0 : before;
+    }
+    // No ICU data: only a surrogate pair is kept whole.
+    return at;
+}
+
 } // namespace quorlin::platform

@@ -28,4 +28,9 @@ qsizetype graphemeCount(QStringView text);
 // prefix.
 qsizetype graphemePrefixLength(QStringView text, qsizetype count);
 
+// The length of text's longest head of at most `units` UTF-16 units that ends on a cluster
+// boundary: text.size() when text is no longer, 0 when units <= 0. Looks only at the clusters
+// around the cut, so a text of millions of units costs no more than a short one.
+qsizetype graphemeHeadLength(QStringView text, qsizetype units);
+
 } // namespace quorlin::platform

@@ -110,8 +110,9 @@ struct Source {
 
     // Rows of the light list queries (SourceRepository::fetchListRows and friends) leave the
     // bodies unread: content, OCR text, transcript and note stay absent, and bodyHead holds the
-    // first listHeadLength characters of the first present of content, OCR text and transcript
-    // (absent when all three are), which is all a list row shows of them. Such a row must
+    // first listHeadLength UTF-16 units (cut back between characters) of the first present of
+    // content, OCR text and transcript (absent when all three are), which is all a list row
+    // shows of them. The head is read without loading the rest of a body. Such a row must
     // never be saved; the full row is read when the memo opens.
     static constexpr int listHeadLength = 1000;
     bool bodiesOmitted = false;

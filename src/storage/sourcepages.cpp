@@ -16,7 +16,7 @@ const QLatin1String pageRowColumn("page_row");
 // each page, the row number is the table's own order and costs one seek.
 template <typename Row>
 SourcePages::End walkPages(DatabaseQueue &queue, const SourcePages::IsCancelled &isCancelled,
-                           QList<Row> (*page)(SqlConnection &, qint64, int, qint64 *, int *),
+                           const std::function<QList<Row>(SqlConnection &, qint64, int, qint64 *, int *)> &page,
                            const std::function<void(const QList<Row> &)> &visit, int rows,
                            const QString &what)
 {
@@ -88,11 +88,18 @@ QList<Source> SourcePages::sources(SqlConnection &db, qint64 afterRow, int limit
     return page;
 }
 
+QList<Source> SourcePages::sourceHeads(SqlConnection &db, qint64 afterRow, int limit, qsizetype characters,
+                                       qint64 *lastRow, int *rowsRead)
+{
+    return SourceRepository::fetchBodyHeadRows(db, QStringLiteral("WHERE rowid > ? ORDER BY rowid LIMIT ?"),
+                                               {afterRow, limit}, characters, rowsRead, lastRow);
+}
+
 SourcePages::End SourcePages::walkPlacements(DatabaseQueue &queue, const IsCancelled &isCancelled,
                                              const std::function<void(const QList<SourcePlacement> &)> &visit,
                                              int rows)
 {
-    return walkPages(queue, isCancelled, &SourcePages::placements, visit, rows,
+    return walkPages<SourcePlacement>(queue, isCancelled, &SourcePages::placements, visit, rows,
                      QStringLiteral("Reading a page of memo placements"));
 }
 
@@ -100,8 +107,21 @@ SourcePages::End SourcePages::walkSources(DatabaseQueue &queue, const IsCancelle
                                           const std::function<void(const QList<Source> &)> &visit,
                                           int rows)
 {
-    return walkPages(queue, isCancelled, &SourcePages::sources, visit, rows,
+    return walkPages<Source>(queue, isCancelled, &SourcePages::sources, visit, rows,
                      QStringLiteral("Reading a page of memos"));
+}
+
+SourcePages::End SourcePages::walkSourceHeads(DatabaseQueue &queue, const IsCancelled &isCancelled,
+                                              qsizetype characters,
+                                              const std::function<void(const QList<Source> &)> &visit,
+                                              int rows)
+{
+    return walkPages<Source>(
+        queue, isCancelled,
+        [characters](SqlConnection &db, qint64 afterRow, int limit, qint64 *lastRow, int *rowsRead) {
+            return sourceHeads(db, afterRow, limit, characters, lastRow, rowsRead);
+        },
+        visit, rows, QStringLiteral("Reading a page of memos"));
 }
 
 } // namespace quorlin::storage

@@ -46,10 +46,16 @@ public:
     static End walkPlacements(DatabaseQueue &queue, const IsCancelled &isCancelled,
                               const std::function<void(const QList<SourcePlacement> &)> &visit,
                               int rows = pageRows);
-    // Whole rows, for a reader that needs the bodies (the palette searches them).
+    // Whole rows, for a reader that needs the bodies whole.
     static End walkSources(DatabaseQueue &queue, const IsCancelled &isCancelled,
                            const std::function<void(const QList<Source> &)> &visit,
                            int rows = pageRows);
+    // Light rows with the heads of their bodies, at most `characters` UTF-16 units each
+    // (SourceRepository::fetchBodyHeadRows), for a reader that searches the bodies' beginnings
+    // (the palette): a page costs no more for a memo of millions of characters in it.
+    static End walkSourceHeads(DatabaseQueue &queue, const IsCancelled &isCancelled, qsizetype characters,
+                               const std::function<void(const QList<Source> &)> &visit,
+                               int rows = pageRows);
 
     // ---- Row operations (inside a read) ----------------------------------------------------
     // At most limit rows stored after the row afterRow (0: from the first); *lastRow is set to
@@ -60,6 +66,8 @@ public:
                                              qint64 *lastRow, int *rowsRead = nullptr);
     static QList<Source> sources(SqlConnection &db, qint64 afterRow, int limit, qint64 *lastRow,
                                  int *rowsRead = nullptr);
+    static QList<Source> sourceHeads(SqlConnection &db, qint64 afterRow, int limit, qsizetype characters,
+                                     qint64 *lastRow, int *rowsRead = nullptr);
 };
 
 } // namespace quorlin::storage

@@ -5,11 +5,15 @@
 #include "storage/recordrow.h"
 #include "storage/revisionfiles.h"
 #include "storage/sqlconnection.h"
+#include "storage/textheads.h"
 
 #include "platform/log.h"
 
 #include <QMutex>
 #include <QSet>
+
+#include <algorithm>
+#include <iterator>
 
 namespace quorlin::storage {
 
@@ -132,41 +136,91 @@ QList<Source> SourceRepository::fetchUnfiled(SqlConnection &db, std::optional<in
 
 namespace {
 
-// The head of the first present body, as a list row holds it.
-QString bodyHeadExpression()
+// The bodies a list row leaves out, in the order their heads are looked for.
+const char *const bodyColumns[] = {"content", "ocr_text", "transcript", "user_note"};
+constexpr int headBodies = 3; // the list row's head is that of the first present of the first three
+
+QString typeColumn(const char *body)
 {
-    return QStringLiteral("substr(coalesce(content, ocr_text, transcript), 1, %1)").arg(Source::listHeadLength);
+    return QStringLiteral("%1_type").arg(QLatin1String(body));
 }
 
-// Every column but the bodies, then the head of the first present body (or none) and whether
-// content is there; Source::fromListRow reads it.
-QString listRowSelect(SourceRepository::BodyHead head = SourceRepository::BodyHead::read)
+// Every column but the bodies, then the row's number and each body's type, which say what
+// there is to read without loading any of it (SQLite loads a whole text for "IS NULL" and
+// substr(), and a memo body can run to millions of characters); the heads are read apart
+// (addListHead, and fetchListRows for every body).
+const QString &listRowSelect()
 {
-    static const auto select = [](SourceRepository::BodyHead withHead) {
-        const QStringList bodies = {Source::Columns::content, Source::Columns::ocrText,
-                                    Source::Columns::transcript, Source::Columns::userNote};
+    static const QString select = [] {
         QStringList columns;
         for (const QString &column : Source().toRow().keys()) {
-            if (!bodies.contains(column))
+            if (std::none_of(std::begin(bodyColumns), std::end(bodyColumns),
+                             [&column](const char *body) { return column == QLatin1String(body); }))
                 columns.append(column);
         }
-        return QStringLiteral("SELECT %1, %2 AS body_head, content IS NOT NULL AS has_content FROM source ")
-            .arg(columns.join(QStringLiteral(", ")),
-                 withHead == SourceRepository::BodyHead::read ? bodyHeadExpression() : QStringLiteral("NULL"));
-    };
-    static const QString withHead = select(SourceRepository::BodyHead::read);
-    static const QString withoutHead = select(SourceRepository::BodyHead::left);
-    return head == SourceRepository::BodyHead::read ? withHead : withoutHead;
+        columns.append(QStringLiteral("rowid AS body_row"));
+        for (const char *body : bodyColumns)
+            columns.append(QStringLiteral("typeof(%1) AS %2").arg(QLatin1String(body), typeColumn(body)));
+        return QStringLiteral("SELECT %1 FROM source ").arg(columns.join(QStringLiteral(", ")));
+    }();
+    return select;
 }
 
+// What the light row's decoding reads of the bodies: whether content is there and, when heads
+// are given, the head of the first present of content, OCR text and transcript.
+void addListHead(QVariantMap &row, const TextHeads *heads)
+{
+    row.insert(QStringLiteral("has_content"), row.value(typeColumn("content")).toString() != QLatin1String("null"));
+    if (!heads)
+        return;
+    const qint64 rowId = row.value(QStringLiteral("body_row")).toLongLong();
+    for (int i = 0; i < headBodies; ++i) {
+        if (std::optional<QString> head = heads->read(bodyColumns[i], rowId, row.value(typeColumn(bodyColumns[i])).toString(),
+                                                      Source::listHeadLength)) {
+            row.insert(QStringLiteral("body_head"), std::move(*head));
+            return;
+        }
+    }
+}
+
+// The light rows of listRowSelect() + rest, leaving out rows that cannot be decoded; a failed
+// read of a head fails the whole read, as a failed read of the row would. bodyCharacters, when
+// given, also puts each body's head of at most that many UTF-16 units in its field.
 QList<Source> fetchListRows(SqlConnection &db, const QString &rest, const QVariantList &args = {},
                             SourceRepository::BodyHead head = SourceRepository::BodyHead::read,
-                            int *rowsRead = nullptr)
+                            int *rowsRead = nullptr, QString *lastId = nullptr,
+                            std::optional<qsizetype> bodyCharacters = std::nullopt, qint64 *lastRow = nullptr)
 {
+    std::optional<TextHeads> heads;
+    if (head == SourceRepository::BodyHead::read || bodyCharacters)
+        heads.emplace(db, "source");
     // Row by row, as fetch() does.
-    SqlStatement statement = db.prepare(listRowSelect(head) + rest);
+    SqlStatement statement = db.prepare(listRowSelect() + rest);
     statement.bindAll(args);
-    return decodedRows(statement, &Source::fromListRow, rowsRead);
+    QList<Source> result;
+    while (statement.next()) {
+        if (rowsRead)
+            ++*rowsRead;
+        QVariantMap row = statement.row();
+        if (lastId)
+            *lastId = row.value(Source::Columns::id).toString();
+        if (lastRow)
+            *lastRow = row.value(QStringLiteral("body_row")).toLongLong();
+        addListHead(row, head == SourceRepository::BodyHead::read ? &*heads : nullptr);
+        std::optional<Source> source = readable(row, &Source::fromListRow);
+        if (!source)
+            continue;
+        if (bodyCharacters) {
+            const qint64 rowId = row.value(QStringLiteral("body_row")).toLongLong();
+            std::optional<QString> *fields[] = {&source->content, &source->ocrText, &source->transcript,
+                                                &source->userNote};
+            for (int i = 0; i < int(std::size(bodyColumns)); ++i)
+                *fields[i] = heads->read(bodyColumns[i], rowId, row.value(typeColumn(bodyColumns[i])).toString(),
+                                         *bodyCharacters);
+        }
+        result.append(std::move(*source));
+    }
+    return result;
 }
 
 } // namespace
@@ -238,20 +292,8 @@ QList<Source> listPage(SqlConnection &db, SourceRepository::ListPageOrder order,
 QList<Source> listRowsAfterId(SqlConnection &db, const QString &scope, const QString &afterId,
                               int limit, int *rowsRead, QString *lastId)
 {
-    SqlStatement statement = db.prepare(listRowSelect() + QStringLiteral("WHERE ") + scope
-                                        + QStringLiteral("id > ? ORDER BY id LIMIT ?"));
-    statement.bindAll({afterId, limit});
-    QList<Source> result;
-    while (statement.next()) {
-        if (rowsRead)
-            ++*rowsRead;
-        const QVariantMap row = statement.row();
-        if (lastId)
-            *lastId = row.value(Source::Columns::id).toString();
-        if (std::optional<Source> source = readable(row, &Source::fromListRow))
-            result.append(std::move(*source));
-    }
-    return result;
+    return fetchListRows(db, QStringLiteral("WHERE ") + scope + QStringLiteral("id > ? ORDER BY id LIMIT ?"),
+                         {afterId, limit}, SourceRepository::BodyHead::read, rowsRead, lastId);
 }
 
 } // namespace
@@ -280,16 +322,18 @@ QList<Source> SourceRepository::fetchListPage(SqlConnection &db, ListPageOrder o
 
 QHash<QString, std::optional<QString>> SourceRepository::bodyHeads(SqlConnection &db, const QStringList &ids)
 {
-    SqlStatement statement = db.prepare(
-        QStringLiteral("SELECT id, %1 FROM source WHERE id IN (SELECT value FROM json_each(?))")
-            .arg(bodyHeadExpression()));
-    statement.bind(1, recordrow::jsonArrayText(ids));
     QHash<QString, std::optional<QString>> heads;
-    while (statement.next()) {
-        const QVariant head = statement.value(1);
-        heads.insert(statement.value(0).toString(), head.isNull() ? std::nullopt : std::optional(head.toString()));
-    }
+    for (const Source &row : fetchListRows(db, QStringLiteral("WHERE id IN (SELECT value FROM json_each(?))"),
+                                           {recordrow::jsonArrayText(ids)}))
+        heads.insert(row.id, row.bodyHead);
     return heads;
+}
+
+QList<Source> SourceRepository::fetchBodyHeadRows(SqlConnection &db, const QString &rest,
+                                                  const QVariantList &args, qsizetype characters,
+                                                  int *rowsRead, qint64 *lastRow)
+{
+    return fetchListRows(db, rest, args, BodyHead::read, rowsRead, nullptr, characters, lastRow);
 }
 
 int SourceRepository::countUnfiled(SqlConnection &db, const QStringList &excluded)

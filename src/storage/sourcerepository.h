@@ -105,6 +105,16 @@ public:
     // The body heads of a list row (Source::bodyHead) of the memos with those ids, by id: none
     // for a memo without a body; an id without a memo is left out.
     static QHash<QString, std::optional<QString>> bodyHeads(SqlConnection &db, const QStringList &ids);
+    // Light rows (as fetchListRows gives them: bodiesOmitted, so never saved) that carry the
+    // heads of their bodies too: content, OCR text, transcript and note each hold at most
+    // `characters` UTF-16 units of their beginning (cut on a character). For a search over the
+    // bodies' beginnings (the palette's): a memo of millions of characters costs no more than its
+    // heads, as they are read without loading the rest. rest follows "SELECT ... FROM source "
+    // (conditions, order, limit) with its arguments; rowsRead counts the rows fetched and lastRow
+    // gets the last one's row number, unreadable rows included.
+    static QList<Source> fetchBodyHeadRows(SqlConnection &db, const QString &rest, const QVariantList &args,
+                                           qsizetype characters, int *rowsRead = nullptr,
+                                           qint64 *lastRow = nullptr);
     // How many memos are in no folder, leaving out the ids in excluded.
     static int countUnfiled(SqlConnection &db, const QStringList &excluded);
     // Up to limit light rows of the memos in no folder whose id sorts after afterId, by id: a

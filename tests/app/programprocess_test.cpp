@@ -149,9 +149,10 @@ protected:
 
 
 // count memos of about 250 characters each, stored in the database of dataRoot as the program
-// keeps it, all processed; and when longNote is set, one more memo of that text still pending.
-// Returns the id of the pending memo (empty without one).
-QString placeMemos(const QString &dataRoot, const QString &models, int count, const QString &longNote = {})
+// keeps it, all processed; and when longNote is set, one more memo of that text in the state
+// longNoteStatus (still pending unless told). Returns the id of that memo (empty without one).
+QString placeMemos(const QString &dataRoot, const QString &models, int count, const QString &longNote = {},
+                   storage::ProcessingStatus longNoteStatus = storage::ProcessingStatus::pending)
 {
     const auto locations = storage::DataLocations::underBase(dataRoot, models);
     EXPECT_TRUE(locations.ensureFolders().ok());
@@ -161,7 +162,7 @@ QString placeMemos(const QString &dataRoot, const QString &models, int count, co
         return {};
     const QDateTime start(QDate(2024, 1, 1), QTime(9, 0), QTimeZone::utc());
     const QString text = QStringLiteral("회의에서 다음 분기 일정과 예산안을 함께 검토했다. ").repeated(9);
-    QString pendingId;
+    QString noteId;
     EXPECT_TRUE(opening.database->dbQueue().write([&](storage::SqlConnection &db) {
         for (int i = 0; i <= count; ++i) {
             if (i == count && longNote.isEmpty())
@@ -173,14 +174,13 @@ QString placeMemos(const QString &dataRoot, const QString &models, int count, co
             source.content = i == count ? longNote : text;
             source.capturedAt = start.addSecs(qint64(i) * 60);
             source.createdAt = source.capturedAt;
-            source.processingStatus =
-                i == count ? storage::ProcessingStatus::pending : storage::ProcessingStatus::completed;
+            source.processingStatus = i == count ? longNoteStatus : storage::ProcessingStatus::completed;
             source.save(db);
             if (i == count)
-                pendingId = source.id;
+                noteId = source.id;
         }
     }).ok());
-    return pendingId;
+    return noteId;
 }
 
 // The processing state of the memo id in dataRoot's database, read beside the running program.
@@ -224,29 +224,37 @@ constexpr qint64 quitBoundMsecs = 2000;
 // A quit never waits for work: SIGTERM ends the program with status 0 within 2 s while the
 // start-up work runs over a large library (its housekeeping, the palette's index, the lists'
 // reads) and while a note of millions of characters is being prepared, and the note is left
-// pending for the next start. Before, the signal waited for painting behind the work on Qt's
-// pool, and the windows and the engines waited for every read and build to end.
+// pending for the next start; and beside a memo of 15 million characters whose processing
+// failed, which stays as it was. Before, the signal waited for painting behind the work on Qt's
+// pool, and the windows and the engines waited for every read and build to end; and the lists'
+// and the palette's reads loaded that memo's whole body, which no interruption cuts short.
 TEST_F(ProgramProcessTest, QuitsWithinTwoSecondsWhateverWorkRuns)
 {
     // The user's own key, so the queue takes the note; the AI address is a closed port.
     ASSERT_TRUE(platform::saveCredential(QStringLiteral("sk-test"), platform::credentials::openAIKeyAccount));
     const auto forgetKey = qScopeGuard([] { platform::deleteCredential(platform::credentials::openAIKeyAccount); });
     const QString models = path(QStringLiteral("models"));
+    constexpr storage::ProcessingStatus pending = storage::ProcessingStatus::pending;
     const struct {
         const char *name;
         int memos;
-        qsizetype noteCharacters; // 0: no pending note
-        const char *signalAfter;  // the log line after which the signal is sent
+        qsizetype noteCharacters; // 0: no long note
+        storage::ProcessingStatus noteStatus;
+        const char *signalAfter; // the log line after which the signal is sent; none: once the
+                                 // pending note is being prepared
     } cases[] = {
-        {"as the window is made, over 40 000 memos", 40000, 0, "Coordinator initialized"},
-        {"during the housekeeping over 40 000 memos", 40000, 0, bootstrapped},
-        {"while a note of 3 million characters is prepared", 10, 3'000'000, nullptr},
+        {"as the window is made, over 40 000 memos", 40000, 0, pending, "Coordinator initialized"},
+        {"during the housekeeping over 40 000 memos", 40000, 0, pending, bootstrapped},
+        {"while a note of 3 million characters is prepared", 10, 3'000'000, pending, nullptr},
+        {"as the window is made beside a failed memo of 15 million characters", 2000, 15'000'000,
+         storage::ProcessingStatus::failed, "Coordinator initialized"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         const QString dataRoot = path(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
         const QString noteId = placeMemos(dataRoot, models, c.memos,
-                                          c.noteCharacters ? QString(c.noteCharacters, QChar(u'가')) : QString());
+                                          c.noteCharacters ? QString(c.noteCharacters, QChar(u'가')) : QString(),
+                                          c.noteStatus);
         const std::unique_ptr<QProcess> program = start(dataRoot);
         QByteArray output;
         if (c.signalAfter) {
@@ -272,7 +280,7 @@ TEST_F(ProgramProcessTest, QuitsWithinTwoSecondsWhateverWorkRuns)
         EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(program->exitCode(), 0) << output.toStdString();
         if (!noteId.isEmpty()) {
-            EXPECT_EQ(processingStatus(dataRoot, noteId), QStringLiteral("pending")) << output.toStdString();
+            EXPECT_EQ(processingStatus(dataRoot, noteId), storage::processingStatusName(c.noteStatus)) << output.toStdString();
         }
     }
 }

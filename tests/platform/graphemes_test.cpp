@@ -52,6 +52,11 @@ TEST_P(GraphemesTest, BoundariesCountAndPrefixesAgree)
         EXPECT_EQ(graphemePrefixLength(c.text, n), c.boundaries[std::min(n, clusters)])
             << "first " << n << " clusters";
     }
+    // A head of at most n units ends on the last boundary up to n.
+    for (qsizetype n = -1; n <= c.text.size() + 1; ++n) {
+        const auto last = std::upper_bound(c.boundaries.begin(), c.boundaries.end(), std::max<qsizetype>(n, 0)) - 1;
+        EXPECT_EQ(graphemeHeadLength(c.text, n), *last) << "at most " << n << " units";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, GraphemesTest, ::testing::ValuesIn(kCases), quorlin::test::CaseNames());

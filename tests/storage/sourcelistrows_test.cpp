@@ -31,6 +31,13 @@ struct BodyCase {
 TEST_F(SourceListRowsTest, ListRowsShowWhatWholeRowsShowWithoutTheirBodies)
 {
     const QString longLine = QString(3000, u'가');
+    // The head is read a few bytes beyond its end and cut back between characters.
+    constexpr qsizetype head = Source::listHeadLength;
+    const QString pair = QString::fromUtf16(u"\U0001F600");
+    const QString mixed = QStringLiteral("a") + longLine;           // the bytes read end inside a 가
+    const QString pairs = QStringLiteral("ab") + pair.repeated(2000); // a pair ends on the head's end
+    const QString pairAcross = QString(head - 1, u'a') + pair + QStringLiteral("b");
+    const QString jamo = QString(head - 1, u'a') + QString::fromUtf16(u"\u1100\u1161\u11A8"); // one cluster
     const BodyCase cases[] = {
         {"content only", {}, {}, {}, "# 첫 줄\n둘째 줄", "ocr", "said", "# 첫 줄\n둘째 줄"},
         {"OCR when no content", {}, {}, {}, {}, "화면 글자", "said", "화면 글자"},
@@ -38,7 +45,12 @@ TEST_F(SourceListRowsTest, ListRowsShowWhatWholeRowsShowWithoutTheirBodies)
         {"blank content still decides", {}, {}, "창 제목", "  ", "ocr", {}, "  "},
         {"title first", "제목", "요약", {}, "본문", {}, {}, "본문"},
         {"summary before content", {}, "요약 글", {}, "본문", {}, {}, "본문"},
-        {"long content cut", {}, {}, {}, longLine, {}, {}, longLine.left(Source::listHeadLength)},
+        {"long content cut", {}, {}, {}, longLine, {}, {}, longLine.left(head)},
+        {"one byte wider", {}, {}, {}, mixed, {}, {}, mixed.left(head)},
+        {"pairs", {}, {}, {}, pairs, {}, {}, pairs.left(head)},
+        {"a pair across the end", {}, {}, {}, pairAcross, {}, {}, pairAcross.left(head - 1)},
+        {"a cluster across the end", {}, {}, {}, {}, jamo, {}, jamo.left(head - 1)},
+        {"empty content", {}, {}, {}, QString(), "ocr", {}, QString()},
         {"no body at all", {}, {}, {}, {}, {}, {}, std::nullopt},
     };
     QHash<QString, Source> whole;
@@ -265,7 +277,11 @@ TEST_F(SourceListRowsTest, AHugeMemoIsListedWithoutItsBodyInAnySelectedColumn)
     huge.content.reset(); // the test keeps no second copy
 
     QStringList statements;
+    sqlite3_int64 memoryUsed = 0;
+    sqlite3_int64 memoryPeak = 0;
     const auto rows = m_queue->read([&](SqlConnection &db) {
+        // SQLite's own memory at its peak: a head read by substr() loads the whole 50 MB body.
+        sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &memoryUsed, &memoryPeak, 1);
         sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &recordStatement, &statements);
         QList<Source> listed = SourceRepository::fetchListRowsNewestFirst(db);
         listed += SourceRepository::fetchFiledListRows(db);
@@ -278,9 +294,11 @@ TEST_F(SourceListRowsTest, AHugeMemoIsListedWithoutItsBodyInAnySelectedColumn)
         listed += SourceRepository::fetchUnfiledListRowsAfterId(db, QString(), 10);
         EXPECT_EQ(SourceRepository::countUnfiled(db, {}), 1);
         sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+        sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &memoryUsed, &memoryPeak, 0);
         return listed;
     });
     ASSERT_TRUE(rows.ok());
+    EXPECT_LT(memoryPeak, 8 * 1024 * 1024);
     ASSERT_EQ(rows.value().size(), 7); // all, unfiled, four pages and a walk
     for (const Source &row : rows.value()) {
         EXPECT_FALSE(row.content || row.ocrText || row.transcript || row.userNote);
@@ -288,8 +306,9 @@ TEST_F(SourceListRowsTest, AHugeMemoIsListedWithoutItsBodyInAnySelectedColumn)
         EXPECT_EQ(row.bodyHead->size(), Source::listHeadLength);
     }
 
-    // No selected column comes straight from a body column: they are read only through the
-    // short head expression.
+    // No selected column comes straight from a body column: only their types are selected, and
+    // their heads are read apart, a few kilobytes each. (The encoding is asked once per read.)
+    statements.removeIf([](const QString &sql) { return sql == QLatin1String("PRAGMA encoding"); });
     ASSERT_EQ(statements.size(), 9);
     const QStringList bodies = {"content", "ocr_text", "transcript", "user_note"};
     ASSERT_TRUE(m_queue->read([&](SqlConnection &db) {

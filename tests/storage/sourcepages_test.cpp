@@ -108,6 +108,53 @@ TEST_F(SourcePagesTest, PlacementsNeverReadTheBodies)
     }
 }
 
+// The walk over the bodies' heads visits every memo once, a page at a time, with each body cut
+// to the bound and the rest of the row as stored; a cancelled walk stops before its next page.
+TEST_F(SourcePagesTest, HeadWalkCutsEveryBodyAndStopsWhenCancelled)
+{
+    constexpr qsizetype bound = 10;
+    QHash<QString, Source> stored;
+    for (int i = 0; i < 3; ++i) {
+        Source source = makeSource(QStringLiteral("제목 %1").arg(i), at(1 + i));
+        source.content = QString(1'000'000, u'가');
+        source.ocrText = QStringLiteral("짧은 글");
+        source.transcript = i == 0 ? std::optional<QString>() : QString(20, u'말');
+        source.userNote = QStringLiteral("노트 %1").arg(i);
+        source.summary = QStringLiteral("요약 %1").arg(i);
+        insert(source);
+        stored.insert(source.id, source);
+    }
+    QList<int> pageSizes;
+    QSet<QString> seen;
+    const auto end = SourcePages::walkSourceHeads(*m_queue, {}, bound, [&](const QList<Source> &page) {
+        pageSizes.append(int(page.size()));
+        for (const Source &row : page) {
+            SCOPED_TRACE(row.id.toStdString());
+            seen.insert(row.id);
+            const Source &full = stored.value(row.id);
+            EXPECT_TRUE(row.bodiesOmitted);
+            EXPECT_EQ(row.content, full.content->left(bound));
+            EXPECT_EQ(row.ocrText, full.ocrText);
+            EXPECT_EQ(row.transcript, full.transcript ? std::optional(full.transcript->left(bound)) : std::nullopt);
+            EXPECT_EQ(row.userNote, full.userNote);
+            EXPECT_EQ(row.summary, full.summary);
+            EXPECT_EQ(row.bodyHead, full.content->left(Source::listHeadLength));
+            EXPECT_EQ(row.displayTitle(), full.displayTitle());
+        }
+    }, 2);
+    EXPECT_EQ(end, SourcePages::End::finished);
+    EXPECT_EQ(pageSizes, (QList<int>{2, 1}));
+    EXPECT_EQ(seen.size(), 3);
+
+    int polls = 0;
+    int visited = 0;
+    EXPECT_EQ(SourcePages::walkSourceHeads(
+                  *m_queue, [&polls] { return ++polls > 1; }, bound,
+                  [&visited](const QList<Source> &page) { visited += int(page.size()); }, 2),
+              SourcePages::End::cancelled);
+    EXPECT_EQ(visited, 2);
+}
+
 // The start-up reconciliation reads the memos a page at a time and stops between pages when
 // the program quits: what the first page found is done, the rest is left for the next start.
 TEST_F(SourcePagesTest, ReconciliationStopsBetweenPagesWhenCancelled)

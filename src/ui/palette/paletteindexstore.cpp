@@ -70,14 +70,18 @@ PaletteIndexStore::Reads PaletteIndexStore::applicationReads(storage::DatabaseQu
     };
     reads.sources = [queue](int limit) -> std::optional<QList<storage::Source>> {
         return logged(queue->read([limit](storage::SqlConnection &db) {
-                          return storage::SourceRepository::fetchRecent(db, limit);
+                          return storage::SourceRepository::fetchBodyHeadRows(
+                              db, QStringLiteral("ORDER BY captured_at DESC LIMIT ?"), {limit},
+                              PaletteSearch::bodyLimit);
                       }),
                       QStringLiteral("Reading the memos for the palette"));
     };
     // Page by page, so the queue is free between pages and the build can stop at the store's end.
+    // Both reads bring only the bodies' heads that an entry keeps, so a memo of millions of
+    // characters costs a page no more than its heads.
     reads.pagedSources = [queue](const storage::SourcePages::IsCancelled &isCancelled,
                                  const VisitPage &visit) {
-        return storage::SourcePages::walkSources(*queue, isCancelled, visit)
+        return storage::SourcePages::walkSourceHeads(*queue, isCancelled, PaletteSearch::bodyLimit, visit)
                == storage::SourcePages::End::finished;
     };
     reads.conversations = [conversations]() -> std::optional<QList<storage::Conversation>> {
@@ -180,7 +184,7 @@ void PaletteIndexStore::finishBuild(Snapshot snapshot)
     m_building = false;
     Q_EMIT generationChanged(m_generation);
     // The palettes hold the new snapshot now, so this is the old one's last holder: freeing
-    // 100 000 entries, and handing back the heap the build read every memo whole into, take a
+    // 100 000 entries, and handing back the heap the build read every memo into, take a
     // while, and nobody waits for them.
     platform::runInBackground([old = std::move(old)]() mutable {
         old.reset();

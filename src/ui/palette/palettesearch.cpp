@@ -23,7 +23,10 @@ QString sharedKey(const QString &text)
 
 PaletteSearch::Entry PaletteSearch::entry(const QString &title, const QString &body)
 {
-    return {title, body, sharedKey(title), sharedKey(body)};
+    if (body.size() <= bodyLimit)
+        return {title, body, sharedKey(title), sharedKey(body)};
+    const QString head = body.first(platform::graphemeHeadLength(body, bodyLimit));
+    return {title, head, sharedKey(title), sharedKey(head)};
 }
 
 QString PaletteSearch::key(const QString &text)

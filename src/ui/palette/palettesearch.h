@@ -20,6 +20,11 @@ class PaletteSearch {
 public:
     static constexpr int snippetBefore = 14; // grapheme clusters kept before the occurrence
     static constexpr int snippetAfter = 40;  // and after it
+    // The most of a body an entry keeps, in UTF-16 units (cut back to a character): matching and
+    // excerpts cover the first 100 000 characters of a memo, which hold the whole of nearly every
+    // memo. A body of millions of characters would otherwise be read, lower-cased and normalised
+    // whole at every build, which held up start-up work and the quit for seconds.
+    static constexpr qsizetype bodyLimit = 100'000;
 
     // One searchable record; the keys are made once, when the entry is built (entry()).
     struct Entry {
@@ -36,7 +41,7 @@ public:
         friend bool operator==(const Hit &, const Hit &) = default;
     };
 
-    // The entry of a title and a body with their keys.
+    // The entry of a title and a body with their keys; of the body it keeps the first bodyLimit.
     static Entry entry(const QString &title, const QString &body);
     // The locale-independent lower case of text, in NFC.
     static QString key(const QString &text);

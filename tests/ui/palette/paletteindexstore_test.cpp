@@ -321,15 +321,33 @@ TEST_F(StoreTest, PartialSnapshotReadsFiftyMemosAndLeavesTheStoreAlone)
     EXPECT_EQ(store.snapshot()->sources.size(), memoCount);
 }
 
+// A store with the application's reads over a real database in a temporary folder.
+struct RealDatabasePalette {
+    // Stores sources, then builds the store's first snapshot; false when either failed.
+    bool build(const QList<storage::Source> &sources)
+    {
+        if (!queue || !queue->write([&](storage::SqlConnection &db) {
+                              for (const storage::Source &source : sources)
+                                  source.save(db);
+                          }).ok())
+            return false;
+        store.prepare(PaletteIndexStore::applicationReads(*queue, conversations, deletion));
+        return quorlin::test::processEventsUntil([&] { return store.snapshot().has_value(); });
+    }
+
+    QTemporaryDir folder;
+    std::unique_ptr<storage::DatabaseQueue> queue = quorlin::test::openMigratedTestDatabase(folder.path());
+    quorlin::test::ManualDelayedCalls calls;
+    app::UndoableDeletion deletion{calls};
+    storage::ConversationRepository conversations{*queue};
+    PaletteIndexStore store{calls};
+};
+
 // The full build reads the memos a page at a time from the database and keeps each page's
 // entries only: it finds what a build over every memo whole finds, with the same excerpts, in
 // Korean and Latin, over more than one page; a body folding leaves as it is is kept once.
 TEST(PaletteIndexStoreTest, PagedBuildOfARealDatabaseFindsWhatAWholeBuildFinds)
 {
-    QTemporaryDir folder;
-    ASSERT_TRUE(folder.isValid());
-    auto queue = quorlin::test::openMigratedTestDatabase(folder.path());
-    ASSERT_NE(queue, nullptr);
     const QDateTime noon(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc());
     QList<storage::Source> stored;
     const auto add = [&](const QString &title, const QString &content) {
@@ -344,18 +362,9 @@ TEST(PaletteIndexStoreTest, PagedBuildOfARealDatabaseFindsWhatAWholeBuildFinds)
         add(QStringLiteral("메모 %1").arg(i), QStringLiteral("평범한 하루의 기록 %1").arg(i));
     add(QStringLiteral("오래된 글"), QStringLiteral("내년 예산안 초안을 검토했다"));
     add(QStringLiteral("Old notes"), QStringLiteral("Straße names and a quarterly BUDGET"));
-    ASSERT_TRUE(queue->write([&](storage::SqlConnection &db) {
-                         for (const storage::Source &source : stored)
-                             source.save(db);
-                     }).ok());
-
-    quorlin::test::ManualDelayedCalls calls;
-    app::UndoableDeletion deletion(calls);
-    storage::ConversationRepository conversations(*queue);
-    PaletteIndexStore store(calls);
-    store.prepare(PaletteIndexStore::applicationReads(*queue, conversations, deletion));
-    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return store.snapshot().has_value(); }));
-    const PaletteIndexStore::Snapshot &paged = store.snapshot().value();
+    RealDatabasePalette palette;
+    ASSERT_TRUE(palette.build(stored));
+    const PaletteIndexStore::Snapshot &paged = palette.store.snapshot().value();
     const PaletteIndexStore::Snapshot whole = PaletteIndexStore::buildEntries({}, stored, {});
     ASSERT_EQ(paged.sources.size(), stored.size());
     EXPECT_EQ(paged.sourceIndex, whole.sourceIndex);
@@ -398,6 +407,46 @@ TEST(PaletteIndexStoreTest, PagedBuildOfARealDatabaseFindsWhatAWholeBuildFinds)
     const PaletteSearch::Entry &latin = paged.sourceIndex.at(1);
     EXPECT_NE(latin.bodyKey.constData(), latin.body.constData());
     EXPECT_EQ(latin.bodyKey, QStringLiteral("quarterly plan\nbudget review with the team"));
+}
+
+// A memo of millions of characters in every body enters both the partial and the full build
+// with at most the entry's bound of its bodies, read without the rest: the head is searched
+// and excerpted, the memo's row is the light one, and the other memos are as before.
+TEST(PaletteIndexStoreTest, AHugeMemoEntersEveryBuildWithTheHeadOfItsBodies)
+{
+    const QDateTime noon(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc());
+    storage::Source huge = memo(QStringLiteral("huge"), QStringLiteral("큰 메모"),
+                                QStringLiteral("앞머리 표지 ") + QString(4'000'000, u'가') + QStringLiteral(" 꼬리 표지"));
+    huge.ocrText = QString(2'000'000, u'나');
+    huge.userNote = QStringLiteral("메모 끝에 붙인 말");
+    huge.processingStatus = storage::ProcessingStatus::failed;
+    huge.capturedAt = noon;
+    huge.createdAt = noon;
+    storage::Source small = memo(QStringLiteral("small"), QStringLiteral("작은 메모"), QStringLiteral("예산안 초안"));
+    small.capturedAt = noon.addSecs(-60);
+    small.createdAt = small.capturedAt;
+    RealDatabasePalette palette;
+    ASSERT_TRUE(palette.build({huge, small}));
+    const PaletteIndexStore::Snapshot partial = palette.store.partialSnapshot();
+    for (const PaletteIndexStore::Snapshot *snapshot : {&partial, &palette.store.snapshot().value()}) {
+        SCOPED_TRACE(snapshot->isPartial ? "partial" : "full");
+        ASSERT_EQ(snapshot->sources.size(), 2);
+        EXPECT_EQ(snapshot->sources.at(0).id, QStringLiteral("huge"));
+        EXPECT_TRUE(snapshot->sources.at(0).source().hasContent);
+        const PaletteSearch::Entry &entry = snapshot->sourceIndex.at(0);
+        EXPECT_EQ(entry.title, QStringLiteral("큰 메모"));
+        EXPECT_EQ(entry.body.size(), PaletteSearch::bodyLimit);
+        EXPECT_TRUE(entry.body.startsWith(QStringLiteral("큰 메모\n앞머리 표지 가가")));
+        EXPECT_EQ(snapshot->sourceIndex.at(1), PaletteSearch::entry(QStringLiteral("작은 메모"),
+                                                                    QStringLiteral("작은 메모\n예산안 초안")));
+        const auto found = PaletteSearch::search(QStringLiteral("머리 표지"), snapshot->sourceIndex, 10);
+        ASSERT_EQ(found.size(), 1);
+        EXPECT_EQ(found.first().snippet,
+                  QStringLiteral("큰 메모 앞머리 표지 ") + QString(PaletteSearch::snippetAfter - 1, u'가') + QStringLiteral("…"));
+        // Past the head: the rest of the content, the OCR text and the note.
+        for (const char *beyond : {"꼬리 표지", "나나", "붙인 말"})
+            EXPECT_TRUE(PaletteSearch::search(QString::fromUtf8(beyond), snapshot->sourceIndex, 10).isEmpty()) << beyond;
+    }
 }
 
 // Before the first build ends its worker hands over a partial snapshot of the newest memos, so

@@ -159,5 +159,38 @@ TEST(PaletteSearchTest, SnippetCutsAroundTheFirstOccurrence)
         EXPECT_EQ(PaletteSearch::snippet(c.query, c.body), c.expected) << c.name;
 }
 
+// An entry keeps at most bodyLimit units of its body, cut between characters; the excerpt and
+// the match then cover that head.
+TEST(PaletteSearchTest, EntryKeepsTheHeadOfAHugeBody)
+{
+    constexpr qsizetype limit = PaletteSearch::bodyLimit;
+    const QString pair = QString::fromUtf16(u"\U0001F600");
+    const QString jamo = QString::fromUtf16(u"\u1100\u1161\u11A8"); // 각 decomposed: one cluster
+    const struct {
+        const char *name;
+        QString body;
+        qsizetype kept;
+    } cases[] = {
+        {"short: whole", QStringLiteral("짧은 메모"), 5},
+        {"exactly the limit: whole", QString(limit, u'a'), limit},
+        {"longer: the limit", QString(limit + 1, u'a'), limit},
+        {"a pair across the cut: left out", QString(limit - 1, u'a') + pair + QStringLiteral("b"), limit - 1},
+        {"a cluster across the cut: left out", QString(limit - 2, u'a') + jamo, limit - 2},
+    };
+    for (const auto &c : cases) {
+        const PaletteSearch::Entry made = PaletteSearch::entry(QStringLiteral("제목"), c.body);
+        EXPECT_EQ(made.body, c.body.first(c.kept)) << c.name;
+        EXPECT_EQ(made.bodyKey, PaletteSearch::key(made.body)) << c.name;
+    }
+
+    // Millions of characters: the start is found with its excerpt, what lies past the head is not.
+    const QString huge = QStringLiteral("앞머리 표지") + QString(3'000'000, u'가') + QStringLiteral(" 꼬리 표지");
+    const QList<PaletteSearch::Entry> list = {PaletteSearch::entry(QStringLiteral("큰 메모"), huge)};
+    EXPECT_EQ(list.first().body.size(), limit);
+    EXPECT_EQ(PaletteSearch::search(QStringLiteral("머리 표지"), list, 10),
+              (Hits{{0, QStringLiteral("앞머리 표지") + QString(PaletteSearch::snippetAfter, u'가') + QStringLiteral("…")}}));
+    EXPECT_TRUE(PaletteSearch::search(QStringLiteral("꼬리"), list, 10).isEmpty());
+}
+
 } // namespace
 } // namespace quorlin::ui::palette
