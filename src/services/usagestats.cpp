@@ -91,7 +91,7 @@ UsageStats::UsageStats(QString folder, QTimeZone zone, Clock now)
 
 UsageStats::~UsageStats()
 {
-    m_writer.waitForDone();
+    waitForRecorded();
     {
         std::lock_guard lock(m_loopMutex);
         m_stopping = true;
@@ -141,6 +141,11 @@ std::function<void(UsageStats::Event)> UsageStats::recorder()
         if (isEnabled() && !isRunningTests())
             m_writer.start([this, event] { record(event, 1); });
     };
+}
+
+void UsageStats::waitForRecorded()
+{
+    m_writer.waitForDone();
 }
 
 QString UsageStats::dayKey(const QDateTime &instant) const

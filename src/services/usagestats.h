@@ -82,6 +82,8 @@ public:
     // caller (most often the GUI thread) never waits on the disk; the instance's end waits for
     // the writes handed to it.
     std::function<void(Event)> recorder();
+    // Blocks until every write handed over by the recorder so far is made.
+    void waitForRecorded();
 
     // Adds count to the event's counter of today's file. A count below 1 changes nothing, and
     // so does any count after stopWriting().

@@ -444,6 +444,7 @@ TEST_F(ProcessingQueueTest, EveryFailureCountsAProcessFailedEventWhenUsageIsOn)
     queue().kick().waitForFinished();
 
     int recorded = 0;
+    stats.waitForRecorded();
     for (const QJsonObject &day : stats.loadAllDays())
         recorded += day.value(QStringLiteral("process_failed")).toInt();
     EXPECT_EQ(recorded, 2);

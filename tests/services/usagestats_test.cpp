@@ -3,7 +3,6 @@
 #include "platform/settings.h"
 #include "services/deviceinfo.h"
 #include "support/datarootfixture.h"
-#include "support/eventpolls.h"
 #include "support/scopedbackendenvironment.h"
 #include "support/scriptedhttpserver.h"
 #include "support/scopedtestguardoff.h"
@@ -276,10 +275,7 @@ TEST_F(UsageStatsTest, OutsideTestsTheSwitchDecidesWhetherEventsAreRecordedAndSe
         server.enqueue(usagePath, ScriptedReply::json(200, "{}"));
 
         recordUsage(Event::question);
-        // The recorder writes on a thread of its own.
-        EXPECT_TRUE(test::processEventsUntil([&] {
-            return QDir(programFolder).entryList({"*.json"}).size() == (enabled ? 1 : 0);
-        }));
+        program->waitForRecorded(); // the recorder writes on a thread of its own
         stats->appDidLaunch();
         stats->uploadPending();
 

@@ -306,6 +306,7 @@ TEST_F(WorkspaceUsageTest, TheRecorderHandedToTheWorkspaceCountsForItsWindows)
     ASSERT_TRUE(window.goBack());
     ASSERT_TRUE(window.goForward());
 
+    stats.waitForRecorded();
     const auto days = stats.loadAllDays();
     ASSERT_EQ(days.size(), 1);
     const QJsonObject counts = days.first();

@@ -188,6 +188,7 @@ TEST_F(WikiPromotionSheetModelTest, UsageCountsTheOrganizingAndTheCreatedPages)
     recordUsage = usage.recorder();
     const auto totals = [&] {
         QJsonObject sum;
+        usage.waitForRecorded();
         for (const QJsonObject &day : usage.loadAllDays()) {
             for (auto it = day.begin(); it != day.end(); ++it)
                 sum.insert(it.key(), sum.value(it.key()).toInt() + it.value().toInt());
