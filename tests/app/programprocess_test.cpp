@@ -213,10 +213,11 @@ TEST_F(ProgramProcessTest, TerminationSignalsQuitCleanlyAndSaveTheSession)
     }
 }
 
-// The bound catches a quit that waits for work. The sanitizers make every step two to three times
-// slower, so their build allows three times as long; elsewhere it stays 2 s.
+// The bound catches a quit that waits for work (such waits ran to tens of seconds). The sanitizers
+// make every step two to three times slower, and a loaded machine slower again (a quit took 6.0 s
+// under them beside a full build), so their build allows five times as long; elsewhere it stays 2 s.
 #ifdef QUORLIN_SANITIZED
-constexpr qint64 quitBoundMsecs = 3 * 2000;
+constexpr qint64 quitBoundMsecs = 5 * 2000;
 #else
 constexpr qint64 quitBoundMsecs = 2000;
 #endif
