@@ -78,10 +78,15 @@ AppState::AppState(std::unique_ptr<storage::AppDatabase> database,
     m_accountDeletion = std::make_unique<services::AccountDeletion>(backend, m_auth.get());
     // One answer at a time per conversation; a few conversations may answer at once.
     m_answerPool.setMaxThreadCount(8);
+    m_memoSaves = std::make_unique<MemoSaves>(m_sourceRepository, MemoSaves::draftFileIn(locations.supportDirectory()));
 }
 
 AppState::~AppState()
 {
+    // The typed texts are stored, or kept for the next start, while the database is open; so are
+    // the writes of the pages left meanwhile, which no page waited for.
+    m_memoSaves->finishAtQuit();
+    platform::SerialStore::waitForDetached();
     m_storage->close(platform::SerialStore::Close::cancel);
     // The workers never wait for this thread, so waiting for them here cannot deadlock; their
     // queued calls to this object are dropped with it.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/editwatcher.h"
+#include "app/memosaves.h"
 #include "app/modelstatus.h"
 #include "app/notefolderstore.h"
 #include "app/undoabledeletion.h"
@@ -144,6 +145,8 @@ public:
     NoteFolderStore &noteFolders() const { return *m_noteFolders; }
     // The one store of edits left unsaved by the memo and wiki pages.
     UnsavedEdits &unsavedEdits() const { return *m_unsavedEdits; }
+    // The one store of the texts typed into memo pages, which outlives the pages.
+    MemoSaves &memoSaves() const { return *m_memoSaves; }
     // The unsent questions of the chat views, per conversation, for the run of the program.
     chat::ChatDrafts &chatDrafts() const { return *m_chatDrafts; }
 
@@ -274,6 +277,7 @@ private:
     std::unique_ptr<UndoableDeletion> m_undoableDeletion = std::make_unique<UndoableDeletion>();
     std::unique_ptr<EditWatcher> m_editWatcher = std::make_unique<EditWatcher>();
     std::unique_ptr<UnsavedEdits> m_unsavedEdits = std::make_unique<UnsavedEdits>();
+    std::unique_ptr<MemoSaves> m_memoSaves; // made with the state, over its repository
     // Last, so that it (and its refresh worker) is gone before the database closes.
     std::unique_ptr<chat::ChatDrafts> m_chatDrafts = std::make_unique<chat::ChatDrafts>();
     std::unique_ptr<NoteFolderStore> m_noteFolders = std::make_unique<NoteFolderStore>(m_sourceRepository);

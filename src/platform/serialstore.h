@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <type_traits>
 #include <utility>
 
@@ -16,18 +17,23 @@ namespace quorlin::platform {
 // never reaches an owner that is gone: the store is a member of its owner, and results come
 // back through an object of the store's own, which goes with it.
 //
-// Closing (close(), or the destructor) ends the store one of two ways:
+// Closing (close(), or the destructor) ends the store one of three ways:
 //  - drain: every call given, and every call that their dones give in turn, runs and is handed
 //    back before close returns, so what was asked still ends as it would have;
 //  - cancel: no result is handed back any more; a read not yet started is skipped; other work
-//    still runs (it may be a write the user made), and close returns once the worker is idle.
-// The destructor cancels a store nobody closed. Work never outlives the store, so it may use
-// what the owner releases after it.
+//    still runs (it may be a write the user made), and close returns once the worker is idle;
+//  - detach: as cancel, but close returns at once: the worker goes on alone until the work given
+//    has run, then ends. For an owner that must not wait (a page left while its writes wait for
+//    another program's lock): its work may use only what outlives the store, and whoever owns
+//    that waits for waitForDetached() before releasing it.
+// The destructor cancels a store nobody closed. Apart from a detached store's, work never
+// outlives the store, so it may use what the owner releases after it.
 //
-// Threads: GUI thread only; the work runs on the store's worker thread.
+// Threads: GUI thread only; the work runs on the store's worker thread. waitForDetached(): any
+// thread but a store's worker.
 class SerialStore {
 public:
-    enum class Close { drain, cancel };
+    enum class Close { drain, cancel, detach };
 
     // settled, when given, is called on the GUI thread whenever the last call under way is back,
     // after that call's done.
@@ -56,29 +62,41 @@ public:
     bool isWorking() const { return m_calls > 0; }
     bool isClosed() const { return m_closed; }
     // Any thread: true once the store is cancelled (or gone); long work may stop early on it.
-    bool isCancelled() const { return m_cancelled.load(); }
+    bool isCancelled() const { return m_shared->cancelled.load(); }
     // Blocks until the work given so far has run; the results still come back through the event
     // loop.
     void waitForDone();
     // Ends the store as how says (see above); a second close does nothing.
     void close(Close how);
 
+    // Blocks until the work of every detached store has run.
+    static void waitForDetached();
+
 private:
+    // What the worker's tasks share with the store; it outlives a detached store.
+    struct Shared {
+        std::atomic<bool> cancelled = false;
+        std::mutex mutex;
+        QObject *receiver = nullptr; // guarded by mutex; null once the store is closed
+    };
+
     template <typename Work, typename Done>
     void submit(Work work, Done done, bool skippable);
     // Queues task on the worker.
     void start(std::function<void()> task);
     // From the worker: hand runs on the GUI thread, unless the store is cancelled or gone.
-    void handBack(std::function<void()> hand);
+    static void handBack(const std::shared_ptr<Shared> &shared, SerialStore *store, std::function<void()> hand);
     // On the GUI thread, after each call's done (or in its stead).
     void callBack();
+    // Hands the worker over to run what it was given, then to end by itself.
+    void detachWorker();
 
     std::function<void()> m_settled;
-    std::atomic<bool> m_cancelled = false;
+    std::shared_ptr<Shared> m_shared;
     bool m_closed = false;
     int m_calls = 0;               // given and not yet back on the GUI thread
     std::unique_ptr<QObject> m_receiver; // the results are posted to it; none arrive once it is gone
-    QThreadPool m_worker;          // one thread, so the work runs in the order given
+    std::unique_ptr<QThreadPool> m_worker; // one thread, so the work runs in the order given
 };
 
 template <typename Work, typename Done>
@@ -90,17 +108,18 @@ void SerialStore::submit(Work work, Done done, bool skippable)
     ++m_calls;
     // Shared, so the task is copyable whatever the work and done hold.
     auto call = std::make_shared<std::pair<Work, Done>>(std::move(work), std::move(done));
-    start([this, call, skippable] {
-        if (skippable && isCancelled()) {
-            handBack({});
+    // The store itself is reached only through handBack, on the GUI thread while it lives.
+    start([store = this, shared = m_shared, call, skippable] {
+        if (skippable && shared->cancelled.load()) {
+            handBack(shared, store, {});
             return;
         }
         if constexpr (std::is_void_v<Value>) {
             call->first();
-            handBack([call] { call->second(); });
+            handBack(shared, store, [call] { call->second(); });
         } else {
             auto result = std::make_shared<Value>(call->first());
-            handBack([call, result] { call->second(std::move(*result)); });
+            handBack(shared, store, [call, result] { call->second(std::move(*result)); });
         }
     });
 }

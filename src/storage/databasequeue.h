@@ -273,7 +273,10 @@ private:
 
     std::atomic<std::thread::id> m_holder; // the thread running fn, see invariant 4
     mutable TurnLock m_lock;
-    std::mutex m_writeGate; // held by write() and readAside(), see invariant 5; taken before m_lock
+    // Held by write() and readAside(), see invariant 5; taken before m_lock. Let in by priority
+    // too: a user's save waiting here must not queue behind background writes that each may
+    // wait seconds for another program's lock.
+    TurnLock m_writeGate;
     std::atomic<int> m_writesAtTheGate = 0; // writes waiting for m_writeGate
     std::atomic<std::uint64_t> m_abandonedReads = 0; // how many times abandonReads() was called
     std::mutex m_readMark;        // guards m_readRunning against the interrupt of abandonReads()

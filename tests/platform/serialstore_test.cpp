@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <memory>
 #include <stdexcept>
 #include <thread>
@@ -43,7 +44,7 @@ struct Owner {
     SerialStore store;
 };
 
-enum class End { eventsRun, closeDraining, closeCancelling, ownerGone };
+enum class End { eventsRun, closeDraining, closeCancelling, closeDetaching, ownerGone };
 
 TEST(SerialStoreTest, RunsInOrderAndHandsBackOnlyWhatTheOwnerStillWants)
 {
@@ -58,6 +59,8 @@ TEST(SerialStoreTest, RunsInOrderAndHandsBackOnlyWhatTheOwnerStillWants)
         // The read queued behind w1 is skipped; the write w2 still runs; nothing comes back.
         {"closed cancelling", End::closeCancelling, {"w1", "w2"}, {}},
         {"owner destroyed", End::ownerGone, {"w1", "w2"}, {}},
+        // As cancelling, but close returns while w1 still runs; the worker ends it and w2 alone.
+        {"closed detaching", End::closeDetaching, {"w1", "w2"}, {}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -65,10 +68,15 @@ TEST(SerialStoreTest, RunsInOrderAndHandsBackOnlyWhatTheOwnerStillWants)
         Owner *self = owner.get();
         WorkLog log;
         const bool held = c.end == End::closeCancelling || c.end == End::ownerGone;
-        // w1 is still running when the store is cancelled: it waits for that.
+        const bool detached = c.end == End::closeDetaching;
+        std::atomic<bool> letGo = false;
+        // w1 is still running when the store is cancelled: it waits for that (a detached one for
+        // the test, which lets it go only once close has returned).
         self->store.run(
-            [&log, store = &self->store, held] {
+            [&log, &letGo, store = &self->store, held, detached] {
                 while (held && !store->isCancelled())
+                    std::this_thread::yield();
+                while (detached && !letGo.load())
                     std::this_thread::yield();
                 log.add(QStringLiteral("w1"));
                 return QStringLiteral("w1");
@@ -101,6 +109,12 @@ TEST(SerialStoreTest, RunsInOrderAndHandsBackOnlyWhatTheOwnerStillWants)
             break;
         case End::closeCancelling:
             self->store.close(SerialStore::Close::cancel);
+            break;
+        case End::closeDetaching:
+            self->store.close(SerialStore::Close::detach);
+            EXPECT_TRUE(log.taken().isEmpty()) << "close waited for the work";
+            letGo = true;
+            SerialStore::waitForDetached();
             break;
         case End::ownerGone:
             owner.reset();

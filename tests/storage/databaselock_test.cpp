@@ -2,6 +2,7 @@
 // shell) costs the user nothing: every statement waits for its lock a few seconds, readers never
 // keep a write from committing, and a lock held longer is told as a lock, never as a full disk.
 
+#include "platform/workpriority.h"
 #include "storage/appdatabase.h"
 #include "storage/markdownfiles.h"
 #include "storage/source.h"
@@ -22,6 +23,9 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 namespace quorlin::storage {
 namespace {
@@ -236,6 +240,60 @@ TEST_F(DatabaseLockTest, ADeadlineShortensOnlyItsOwnThreadsWait)
     EXPECT_EQ(memoCount(*opening.database), before + 1);
     const DatabaseQueue::LockWaitDeadline passed(std::chrono::steady_clock::now());
     EXPECT_TRUE(queue.write([&](SqlConnection &db) { late.save(db); }).ok()) << "no lock, no wait needed";
+}
+
+// A user's save waits behind the write that meets another program's lock, never behind the
+// background writes queued after it: each of those may wait the connection's seconds again.
+TEST_F(DatabaseLockTest, AUsersSaveGoesBeforeQueuedBackgroundWrites)
+{
+    using platform::WorkPriority;
+    auto opening = AppDatabase::openDatabaseRecovering(locations());
+    ASSERT_NE(opening.database, nullptr);
+    DatabaseQueue &queue = opening.database->dbQueue();
+    std::mutex stepsMutex;
+    QStringList steps;
+    std::vector<std::thread> writers;
+    const auto untilWaiting = [&queue](int calls) {
+        const auto limit = std::chrono::steady_clock::now() + 30s;
+        while (queue.waitingCalls() < calls && std::chrono::steady_clock::now() < limit)
+            std::this_thread::yield();
+        return queue.waitingCalls() >= calls;
+    };
+    {
+        HeldLock lock(databasePath(), HeldLock::Kind::write);
+        ASSERT_TRUE(lock.isHeld()) << lock.error().toStdString();
+        struct Writer {
+            const char *name;
+            WorkPriority priority;
+        };
+        // Asked for one at a time, in this order: the first meets the lock and holds the queue.
+        const Writer asked[] = {{"background 1", WorkPriority::background},
+                                {"background 2", WorkPriority::background},
+                                {"background 3", WorkPriority::background},
+                                {"user save", WorkPriority::interactive}};
+        int waiting = -1;
+        for (const Writer &writer : asked) {
+            writers.emplace_back([&, writer] {
+                const platform::WorkPriorityScope scope(writer.priority);
+                const Source memo = quickMemo(QString::fromUtf8(writer.name));
+                const auto saved = queue.write([&](SqlConnection &db) {
+                    memo.save(db);
+                    const std::lock_guard guard(stepsMutex);
+                    steps << QString::fromUtf8(writer.name);
+                });
+                EXPECT_TRUE(saved.ok()) << writer.name;
+            });
+            // One of them holds the queue while it waits for the file; the others wait for it.
+            ASSERT_TRUE(untilWaiting(++waiting));
+        }
+        // The first writer is inside the connection's wait (it holds the queue) before the lock goes.
+        lock.release();
+    }
+    for (std::thread &writer : writers)
+        writer.join();
+    // Whichever background write met the lock first ends first; the user's save comes next.
+    ASSERT_EQ(steps.size(), 4);
+    EXPECT_EQ(steps[1], QStringLiteral("user save")) << steps.join(QStringLiteral(", ")).toStdString();
 }
 
 // Every storage failure the user can meet is told in Korean: a lock as a lock, a full disk

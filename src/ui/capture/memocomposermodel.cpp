@@ -8,6 +8,7 @@
 #include "platform/eventnames.h"
 #include "platform/log.h"
 #include "platform/threading.h"
+#include "platform/workpriority.h"
 #include "platform/workpool.h"
 #include "services/usagestats.h"
 #include "storage/databasequeue.h"
@@ -19,6 +20,7 @@
 #include <QtConcurrent>
 
 #include <memory>
+#include <utility>
 #include <variant>
 
 namespace quorlin::ui::captureui {
@@ -229,8 +231,11 @@ void MemoComposerModel::finish(const std::optional<storage::Source> &saved)
 QFuture<void> MemoComposerModel::save()
 {
     Q_ASSERT(isGuiThread());
-    if (!canSave() || m_saving)
+    if (!canSave() || m_saving) {
+        m_retrying = false;
         return QtFuture::makeReadyFuture();
+    }
+    cancelSaveRetry();
     setSaveError(std::nullopt);
     const std::optional<QString> folder = drafts().draft(m_setup.draftId).folder;
     const QList<QUrl> attachments = m_attachments;
@@ -252,6 +257,8 @@ QFuture<void> MemoComposerModel::save()
     using Saved = std::variant<storage::Source, QString>;
     m_storage.run(
         [memo = newMemo(), folder, queue = &repository.dbQueue()]() mutable -> Saved {
+            // The user waits for this: it goes before background writes waiting for the database.
+            const platform::WorkPriorityScope user(platform::WorkPriority::interactive);
             const auto written = queue->write([&](storage::SqlConnection &db) { memo.save(db); });
             if (!written) {
                 logInfo(QStringLiteral("Failed to save quick note: ") + written.error().message());
@@ -272,8 +279,9 @@ QFuture<void> MemoComposerModel::save()
         },
         [this, whole, quoted, folder, attachments](const Saved &saved) {
             m_saving = false;
+            const bool retried = std::exchange(m_retrying, false);
             if (const QString *failure = std::get_if<QString>(&saved)) {
-                failSave(*failure);
+                failSave(*failure, retried);
                 return;
             }
             const storage::Source &memo = std::get<storage::Source>(saved);
@@ -292,16 +300,39 @@ QFuture<void> MemoComposerModel::save()
     return ended;
 }
 
-void MemoComposerModel::failSave(const QString &message)
+void MemoComposerModel::failSave(const QString &message, bool retried)
 {
     setSaveError(message);
+    if (m_setup.chrome != ComposerChrome::tab)
+        return;
     // The tab has no footer to show the message in; a toast tells the user instead, in the
     // tab's own window (the receiving window of a posted toast may be another one).
-    if (m_setup.chrome == ComposerChrome::tab) {
+    if (!retried) {
         if (m_setup.onSaveFailed)
             m_setup.onSaveFailed(message);
         else
             platform::AppCommands::instance().showFailureToast(message);
+    }
+    // A lock or a full disk passes by itself: the tab tries again, the text stays meanwhile.
+    if (message != saveFailedMessage) {
+        cancelSaveRetry();
+        platform::DelayedCalls &calls =
+            m_setup.delayedCalls ? *m_setup.delayedCalls : platform::DelayedCalls::system();
+        m_saveRetry = calls.callLater(saveRetryDelay, this, [this] {
+            m_saveRetry.reset();
+            if (!m_saveError || m_saving)
+                return;
+            m_retrying = true;
+            static_cast<void>(save());
+        });
+    }
+}
+
+void MemoComposerModel::cancelSaveRetry()
+{
+    if (m_saveRetry) {
+        m_saveRetry->cancel();
+        m_saveRetry.reset();
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "capture/capturedvalues.h"
 #include "capture/fileimporter.h"
+#include "platform/delayedcalls.h"
 #include "platform/serialstore.h"
 #include "services/usagestats.h"
 #include "storage/source.h"
@@ -13,7 +14,9 @@
 #include <QString>
 #include <QUrl>
 
+#include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 namespace quorlin::capture {
@@ -53,7 +56,12 @@ public:
         std::function<void(const QString &)> onSaveFailed;
         std::function<void()> dismiss;     // closes the composer
         quorlin::capture::ComposerDrafts *drafts = nullptr;  // null for ComposerDrafts::shared()
+        platform::DelayedCalls *delayedCalls = nullptr;      // null: the Qt timers
     };
+
+    // A tab's save that another program's lock or a full disk kept out is tried again this long
+    // after, on its own, until it is stored (its failure toast is not repeated meanwhile).
+    static constexpr std::chrono::milliseconds saveRetryDelay{2000};
 
     // "저장하지 못했어요. 다시 눌러 주세요.": the failed save's message (a lock or a full disk
     // is told as DatabaseError describes it).
@@ -151,8 +159,10 @@ private:
     void setSaveError(const std::optional<QString> &error);
     void setShowsDiscardConfirm(bool shows);
     void finish(const std::optional<storage::Source> &saved);
-    // Shows message as the save's error, in a toast too where the composer has no footer.
-    void failSave(const QString &message);
+    // Shows message as the save's error, in a toast too where the composer has no footer (once:
+    // not again for the tab's own retries); a tab tries a lock or a full disk again later.
+    void failSave(const QString &message, bool retried);
+    void cancelSaveRetry();
     // Counts, wakes the queue and posts "sourceSaved" for a memo just written.
     void announceSaved(const storage::Source &memo, bool quoted);
     storage::Source newMemo() const;
@@ -166,6 +176,8 @@ private:
     bool m_isDropTarget = false;
     bool m_showsDiscardConfirm = false;
     bool m_saving = false;
+    bool m_retrying = false; // the save under way is the tab's own retry
+    std::shared_ptr<platform::DelayedCalls::Call> m_saveRetry;
     // Last, so it goes first: a row write asked still lands, and nothing comes back.
     platform::SerialStore m_storage;
 };

@@ -7,7 +7,6 @@
 #include "processing/processingqueue.h"
 #include "ui/detail/sourcedetailstorage.h"
 
-#include <QCoreApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 
@@ -22,7 +21,7 @@ namespace {
 // setup with a queue that answers none when the caller gave no queue, so the parts can ask it.
 SourceDetailModel::Setup withQueue(SourceDetailModel::Setup setup)
 {
-    Q_ASSERT(setup.repository && setup.unsavedEdits);
+    Q_ASSERT(setup.repository && setup.unsavedEdits && setup.memoSaves);
     if (!setup.queue)
         setup.queue = []() -> std::optional<SourceDetailQueueCalls> { return std::nullopt; };
     return setup;
@@ -47,7 +46,8 @@ SourceDetailModel::SourceDetailModel(Source source, Setup setup, std::optional<S
       m_storage(std::make_unique<SourceDetailStorage>(*m_setup.repository, m_source.id, [this] { Q_EMIT changed(); })),
       m_memo(m_source, *m_storage, delayedCalls(), *this,
              {[this] { Q_EMIT changed(); }, [this] { openNoteIfReady(); }, [this] { noteProcessed(); }}),
-      m_written(m_source, *m_storage, m_memo, m_setup.queue, delayedCalls(), *this, [this] { Q_EMIT changed(); }),
+      m_written(m_source, *m_storage, *m_setup.memoSaves, m_memo, m_setup.queue, delayedCalls(), *this,
+                [this] { Q_EMIT changed(); }),
       m_edits(*m_storage, m_memo, m_setup.queue, *m_setup.unsavedEdits, *this,
               {[this] { Q_EMIT changed(); }, [this] { m_selectedTab = SourceDetailTab::markdown; },
                [this] { m_selectedTab = SourceDetailTab::original; }}),
@@ -75,9 +75,6 @@ SourceDetailModel::SourceDetailModel(Source source, Setup setup, std::optional<S
         for (const QString &id : ids)
             sourceRenamed(id);
     });
-    // A text typed less than 0.6 s before quitting is still stored, at once: the process ends.
-    if (QCoreApplication *app = QCoreApplication::instance())
-        connect(app, &QCoreApplication::aboutToQuit, this, [this] { m_written.saveNow(); });
 }
 
 SourceDetailModel::~SourceDetailModel()
@@ -86,14 +83,15 @@ SourceDetailModel::~SourceDetailModel()
     blockSignals(true);
     if (m_appeared && !m_left)
         leave();
-    // What was asked still ends as it would have: the writes reach the database and what follows
-    // them (the remake of a memo saved on the way out) still starts.
-    m_storage->drain();
+    // Nothing waits here: the memo's text is with the program's MemoSaves (which also starts the
+    // remake due after it), and the page's other writes still reach the database on a worker of
+    // their own.
+    m_storage->detach();
 }
 
 bool SourceDetailModel::isWorking() const
 {
-    return m_storage->isWorking();
+    return m_storage->isWorking() || m_written.isSaving();
 }
 
 QString SourceDetailModel::originalTabLabel() const

@@ -22,6 +22,7 @@
 #include <utility>
 
 namespace quorlin::app {
+class MemoSaves;
 class UnsavedEdits;
 }
 namespace quorlin::processing {
@@ -58,14 +59,14 @@ enum class SourceDetailTab { markdown, original };
 // Timers: the memo's autosave 0.6 s after the last change; the note remake 30 s after the last
 // save (never on its own for a hand-edited note; again 30 s later while the memo's row says the
 // queue is still at work on it); polling every 2 s while the note is pending or processing.
-// The application's aboutToQuit saves a pending memo text at once.
+// The quit collects a memo text not yet handed in (MemoSaves::collectDrafts).
 //
-// Threads: GUI thread only (asserted). Reads and writes of the memo's row and files run on the
-// model's own storage thread, one at a time in the order asked, and their results come back on
-// the GUI thread (changed() once none is left under way); until the first read is back the page
-// is loading. The one exception is the application's aboutToQuit, which stores a pending memo
-// text at once because the process is ending. The destructor waits for the work asked before it
-// and lets what follows it start. The processing queue's work is awaited through its futures.
+// Threads: GUI thread only (asserted). The written memo's text is stored by the program's
+// MemoSaves; the other reads and writes of the memo's row and files run on the model's own
+// storage thread, one at a time in the order asked, and their results come back on the GUI thread
+// (changed() once none is left under way); until the first read is back the page is loading. The
+// destructor never waits: work asked still runs to its end without the page. The processing
+// queue's work is awaited through its futures.
 class SourceDetailModel : public QObject {
     Q_OBJECT
 
@@ -74,11 +75,13 @@ public:
     // The calls of queue (kept alive by them); none for a null queue.
     static std::optional<QueueCalls> queueCalls(const std::shared_ptr<processing::ProcessingQueue> &queue);
 
-    // Everything shared the page works with. repository and unsavedEdits are required and must
-    // outlive the model.
+    // Everything shared the page works with. repository, unsavedEdits and memoSaves are required
+    // and must outlive the model (the repository also the page's detached writes).
     struct Setup {
         const storage::SourceRepository *repository = nullptr;
         app::UnsavedEdits *unsavedEdits = nullptr;
+        // The program's store of typed memo texts, which outlives the page.
+        app::MemoSaves *memoSaves = nullptr;
         // The queue as it is at the moment of asking; empty or none before the application
         // started one.
         SourceDetailQueue queue;
@@ -111,7 +114,8 @@ public:
     bool isPolling() const { return m_memo.isPolling(); }
     // The first read of the note since appear() is not back yet.
     bool isLoading() const { return m_memo.isLoading(); }
-    // A read or write of the memo's storage is under way.
+    // A read or write of the memo's storage is under way, or the memo's text handed to the
+    // store is not answered yet.
     bool isWorking() const;
 
     // ---- Stored-data notices (the memo's id; other ids change nothing) ----

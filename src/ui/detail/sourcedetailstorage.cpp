@@ -1,5 +1,6 @@
 #include "ui/detail/sourcedetailstorage.h"
 
+#include "platform/workpriority.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
@@ -30,14 +31,9 @@ void SourceDetailStorage::readStateThen(bool withMarkdown, std::function<void(St
         std::move(done));
 }
 
-void SourceDetailStorage::waitForDone()
+void SourceDetailStorage::detach()
 {
-    m_thread.waitForDone();
-}
-
-void SourceDetailStorage::drain()
-{
-    m_thread.close(platform::SerialStore::Close::drain);
+    m_thread.close(platform::SerialStore::Close::detach);
 }
 
 std::optional<Source> SourceDetailStorage::readRow(const SourceRepository &repository, const QString &id)
@@ -70,6 +66,8 @@ SourceDetailStorage::StoredState SourceDetailStorage::readState(const SourceRepo
 std::optional<QString> SourceDetailStorage::storeContent(const SourceRepository &repository, const QString &id,
                                                          const QString &text)
 {
+    // A text of the user's: it goes before background writes waiting for the database.
+    const platform::WorkPriorityScope user(platform::WorkPriority::interactive);
     auto saved = repository.dbQueue().write([&](SqlConnection &db) { SourceRepository::setContent(db, id, text); });
     if (saved.ok())
         return std::nullopt;

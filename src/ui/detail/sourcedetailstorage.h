@@ -19,7 +19,8 @@ namespace quorlin::ui::detail {
 // The memo page's reads and writes of its memo's row and files. They run on a thread of their
 // own, one at a time in the order asked, so the page's writes are stored in the order they were
 // made; each result comes back on the GUI thread. The page owns this, so no result arrives once
-// the page is gone.
+// the page is gone. Every work given uses only the repository and values it holds itself, so it
+// may end after the page.
 //
 // Threads: GUI thread only, apart from the static reads and writes, which any thread may call
 // (the work given to run() calls them on the storage thread).
@@ -47,12 +48,10 @@ public:
     }
     void readRowThen(std::function<void(std::optional<storage::Source>)> done);
     void readStateThen(bool withMarkdown, std::function<void(StoredState)> done);
-    // Blocks until the work asked so far is done on the storage thread; its results still come
-    // back through the event loop.
-    void waitForDone();
-    // Blocks until every call asked, and every call that their results ask in turn, is back:
-    // for the page's destructor, so what was asked still ends as it would have.
-    void drain();
+    // For the page's destructor: returns at once; no result comes back any more, while the work
+    // asked still runs (a write the user made lands). The repository must outlive that work:
+    // its owner waits for platform::SerialStore::waitForDetached() before releasing it.
+    void detach();
 
     // Off the GUI thread.
     static std::optional<storage::Source> readRow(const storage::SourceRepository &repository, const QString &id);

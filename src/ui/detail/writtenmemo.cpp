@@ -2,6 +2,7 @@
 
 #include "app/futurewatch.h"
 #include "app/memorenaming.h"
+#include "app/memosaves.h"
 #include "markdown/markdowntext.h"
 #include "ui/detail/livememo.h"
 #include "ui/detail/sourcedetailstorage.h"
@@ -55,17 +56,37 @@ std::optional<QString> titleFromMemoLine(const QString &text)
 
 } // namespace
 
-WrittenMemo::WrittenMemo(const Source &source, SourceDetailStorage &storage, LiveMemo &memo,
+WrittenMemo::WrittenMemo(const Source &source, SourceDetailStorage &storage, app::MemoSaves &saves, LiveMemo &memo,
                          const SourceDetailQueue &queue, platform::DelayedCalls &delayedCalls, QObject &page,
                          std::function<void()> changed)
-    : m_source(source), m_storage(storage), m_memo(memo), m_queue(queue), m_delayedCalls(delayedCalls),
-      m_page(page), m_changed(std::move(changed)), m_isWritten(source.type == storage::SourceType::note),
-      m_draft(source.content.value_or(QString())), m_savedContent(m_draft)
+    : m_source(source), m_storage(storage), m_saves(saves), m_memo(memo), m_queue(queue),
+      m_delayedCalls(delayedCalls), m_page(page), m_changed(std::move(changed)),
+      m_isWritten(source.type == storage::SourceType::note), m_draft(source.content.value_or(QString())),
+      m_savedContent(m_draft)
 {
-    if (m_isWritten) {
-        const auto line = firstNonBlankLine(m_draft);
-        m_titleLivesInMemo = line && line->startsWith(QStringLiteral("# "));
+    if (!m_isWritten)
+        return;
+    // A text left on an earlier page of the memo and not stored yet is the one to go on from.
+    if (auto pending = saves.pendingText(source.id)) {
+        m_draft = *pending;
+        m_lastHanded = *pending;
+        m_saveError = saves.failure(source.id);
+        if (!m_saveError)
+            m_storingContent = *pending; // a try is under way: its answer comes here too
     }
+    const auto line = firstNonBlankLine(m_draft);
+    m_titleLivesInMemo = line && line->startsWith(QStringLiteral("# "));
+    QObject::connect(&saves, &app::MemoSaves::stored, &page, [this](const QString &id, const QString &text) {
+        if (id == m_source.id)
+            stored(text);
+    });
+    QObject::connect(&saves, &app::MemoSaves::failed, &page,
+                     [this](const QString &id, const QString &text, const QString &reason) {
+                         if (id == m_source.id)
+                             failed(text, reason);
+                     });
+    // A text typed less than 0.6 s before quitting is handed in too.
+    QObject::connect(&saves, &app::MemoSaves::collectDrafts, &page, [this] { save(); });
 }
 
 void WrittenMemo::appear()
@@ -76,8 +97,24 @@ void WrittenMemo::appear()
 void WrittenMemo::leave()
 {
     m_left = true;
-    if (m_isWritten)
-        saveThenRemake();
+    if (m_isWritten) {
+        save();
+        if (!m_storingContent) {
+            remake(false);
+        } else {
+            // The page may be gone before its save is stored: the store starts the remake due
+            // after it, from the text stored.
+            m_remakeAfterSaveOf.reset();
+            if (!m_isRefreshingNote && !m_memo.noteManuallyEdited() && m_queue())
+                m_saves.followStore(m_source.id, *m_storingContent,
+                                    [queue = m_queue, id = m_source.id](const QString &text) {
+                                        if (text.trimmed().isEmpty())
+                                            return;
+                                        if (const auto calls = queue())
+                                            (void)calls->reprocess(id, text);
+                                    });
+        }
+    }
     cancelRemake();
 }
 
@@ -129,24 +166,32 @@ void WrittenMemo::save()
         return;
     const QString text = m_draft;
     m_storingContent = text;
-    m_storage.run([repository = &m_storage.repository(), id = m_source.id,
-                   text] { return SourceDetailStorage::storeContent(*repository, id, text); },
-                  [this, text](std::optional<QString> failure) {
-                      if (m_storingContent == text)
-                          m_storingContent.reset();
-                      finishSave(text, failure);
-                  });
+    m_lastHanded = text;
+    m_saves.save(m_source.id, text);
 }
 
-void WrittenMemo::saveNow()
+void WrittenMemo::stored(const QString &text)
 {
-    // The writes asked before go first, so the newest text is the one kept.
-    m_storage.waitForDone();
-    m_storingContent.reset();
-    if (!takeDraft())
+    if (m_storingContent == text)
+        m_storingContent.reset();
+    if (text != m_lastHanded && text != m_draft) {
+        // Stored from another page of the memo, or kept from an earlier run: followed unless the
+        // user writes something else here.
+        if (m_draft != m_savedContent || text == m_savedContent)
+            return;
+        m_draft = text;
+    }
+    finishSave(text, std::nullopt);
+    m_changed();
+}
+
+void WrittenMemo::failed(const QString &text, const QString &reason)
+{
+    if (m_storingContent == text)
+        m_storingContent.reset();
+    if (text != m_lastHanded && text != m_draft)
         return;
-    const QString text = m_draft;
-    finishSave(text, SourceDetailStorage::storeContent(m_storage.repository(), m_source.id, text));
+    finishSave(text, reason);
     m_changed();
 }
 
@@ -161,14 +206,14 @@ void WrittenMemo::saveThenRemake()
 
 void WrittenMemo::finishSave(const QString &text, const std::optional<QString> &failure)
 {
+    if (failure) {
+        // The store logged it and tries again; a remake asked still follows the store.
+        m_saveError = failure;
+        return;
+    }
     const bool remakeNow = m_remakeAfterSaveOf == text;
     if (remakeNow)
         m_remakeAfterSaveOf.reset();
-    if (failure) {
-        m_saveError = failure;
-        qWarning().noquote() << "[Quorlin] Note autosave failed for " + m_source.id + ": " + *failure;
-        return;
-    }
     m_savedContent = text;
     m_memo.setDisplayContent(text);
     m_saveError.reset();

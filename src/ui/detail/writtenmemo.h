@@ -12,6 +12,10 @@
 #include <memory>
 #include <optional>
 
+namespace quorlin::app {
+class MemoSaves;
+}
+
 namespace quorlin::ui::detail {
 
 class LiveMemo;
@@ -21,17 +25,21 @@ class SourceDetailStorage;
 // "# " first line, and the remake of its note from it.
 //
 // Saves: 0.6 s after the last change; at once on leaving the page, on moving to the note tab
-// and before the wiki promotion (save()); and at quit (saveNow()). A save stores the content
-// column only; a failed one keeps the text and says so (saveError()).
+// and before the wiki promotion (save()); and when the quit collects the texts. A save hands the
+// text to the program's MemoSaves, which stores the content column only and outlives the page: a
+// failed save keeps the text, says so (saveError()) and is tried again on its own until it is
+// stored; the page is told when it is. A page opened on a memo whose text is still pending there
+// shows that text, not the stored one.
 // Title: when the user gave the memo its title, a saved "# " first line renames the memo; a
 // rename made elsewhere rewrites the draft's heading (followTitle()).
 // Remake: 30 s after the last save the queue makes the note again from the saved text; never on
 // its own for a hand-edited note; again 30 s later while the memo's row says the queue is still
 // at work on it. A remake asked while a save is under way follows that save.
 //
-// Threads: GUI thread only. Saves go through the page's storage, in the order asked, except
-// saveNow(), which stores at once because the process is ending. Timers and queue completions
-// are bound to the page, so once it is gone they touch nothing.
+// Threads: GUI thread only. Saves go through MemoSaves, in the order asked; the page's other
+// writes through its storage. Timers, queue completions and the store's answers are bound to the
+// page, so once it is gone they touch nothing; a remake due after the save on leaving is handed
+// to the store with the text instead.
 class WrittenMemo {
 public:
     static constexpr std::chrono::milliseconds autosaveDelay{600};
@@ -40,7 +48,7 @@ public:
 
     // source: the memo as read when the page was made; every argument must outlive this.
     // changed is called where the memo's state changed outside a storage call.
-    WrittenMemo(const storage::Source &source, SourceDetailStorage &storage, LiveMemo &memo,
+    WrittenMemo(const storage::Source &source, SourceDetailStorage &storage, app::MemoSaves &saves, LiveMemo &memo,
                 const SourceDetailQueue &queue, platform::DelayedCalls &delayedCalls, QObject &page,
                 std::function<void()> changed);
     WrittenMemo(const WrittenMemo &) = delete;
@@ -55,6 +63,8 @@ public:
     // The failure of the last save (its description); none after a good save.
     const std::optional<QString> &saveError() const { return m_saveError; }
     bool isRefreshingNote() const { return m_isRefreshingNote; }
+    // A text handed to the store is not answered yet.
+    bool isSaving() const { return m_storingContent.has_value(); }
     bool noteChangedSinceSummary() const { return m_noteChangedSinceSummary; }
 
     // The page appeared: remakes may be scheduled again.
@@ -68,8 +78,6 @@ public:
     void followTitle(const QString &title);
     // Stores the draft now when it changed (off the GUI thread).
     void save();
-    // At quit: stores the draft at once, after the saves asked before it.
-    void saveNow();
     void saveThenRemake();
     void scheduleRemake();
     // force: also over a hand-edited note.
@@ -81,6 +89,9 @@ public:
 
 private:
     bool takeDraft();
+    // The store's answers about this memo.
+    void stored(const QString &text);
+    void failed(const QString &text, const QString &reason);
     void finishSave(const QString &text, const std::optional<QString> &failure);
     void retitle();
     void finishRemake();
@@ -88,6 +99,7 @@ private:
 
     const storage::Source &m_source;
     SourceDetailStorage &m_storage;
+    app::MemoSaves &m_saves;
     LiveMemo &m_memo;
     const SourceDetailQueue &m_queue;
     platform::DelayedCalls &m_delayedCalls;
@@ -105,6 +117,7 @@ private:
     std::shared_ptr<platform::DelayedCalls::Call> m_saveCall; // the pending autosave
     std::shared_ptr<platform::DelayedCalls::Call> m_refreshCall; // the pending remake
     std::optional<QString> m_storingContent; // the text a save under way stores
+    std::optional<QString> m_lastHanded;     // the text this page handed to the store last
     std::optional<QString> m_remakeAfterSaveOf; // the save of this text is followed by a remake
 };
 

@@ -288,6 +288,7 @@ void WikiPageModel::setDraft(const QString &text)
 
 void WikiPageModel::cancelEditing()
 {
+    cancelSaveRetry();
     m_isEditing = false;
     Q_EMIT changed();
 }
@@ -312,9 +313,11 @@ void WikiPageModel::saveEdit()
         [this, text](const std::pair<Wiki, std::optional<QString>> &saved) {
             if (saved.second) {
                 m_saveError = saved.second;
+                retrySaveLater(text);
                 Q_EMIT changed();
                 return;
             }
+            cancelSaveRetry();
             m_current = saved.first;
             setMarkdown(text);
             m_isEditing = false;
@@ -324,6 +327,26 @@ void WikiPageModel::saveEdit()
             reload();
             Q_EMIT changed();
         });
+}
+
+void WikiPageModel::retrySaveLater(const QString &text)
+{
+    // Another program's lock or a full disk passes by itself: the text is tried again for as long
+    // as it is the one in the editor, without the user pressing save again.
+    cancelSaveRetry();
+    m_saveRetry = delayedCalls().callLater(saveRetryDelay, this, [this, text] {
+        m_saveRetry.reset();
+        if (m_isEditing && m_draft.trimmed() == text)
+            saveEdit();
+    });
+}
+
+void WikiPageModel::cancelSaveRetry()
+{
+    if (m_saveRetry) {
+        m_saveRetry->cancel();
+        m_saveRetry.reset();
+    }
 }
 
 void WikiPageModel::postPageChanged(const QString &wikiId)

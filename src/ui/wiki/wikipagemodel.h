@@ -84,6 +84,8 @@ public:
     };
 
     static constexpr std::chrono::milliseconds toastDuration{2400};
+    // A failed hand save is tried again this long after, while its text is still being edited.
+    static constexpr std::chrono::milliseconds saveRetryDelay{2000};
     static inline const QString cannotRebuildText =
         QStringLiteral("로그인하거나 내 키를 넣어야 다시 만들 수 있어요.");
     static inline const QString rebuildFailedText = QStringLiteral("다시 만들지 못했어요.");
@@ -206,6 +208,8 @@ private:
     void takePage(const StoredPage &page);
     void setMarkdown(std::optional<QString> markdown);
     void finishRebuild(const std::optional<QString> &failure);
+    void retrySaveLater(const QString &text);
+    void cancelSaveRetry();
     void showToast(const QString &message);
     void reindexLater();
     // "wikiUpdated" with the page's id, after a write of the page's text by this model; any thread.
@@ -229,6 +233,7 @@ private:
     bool m_isEditing = false;
     QString m_draft;
     std::optional<QString> m_saveError;
+    std::shared_ptr<platform::DelayedCalls::Call> m_saveRetry; // the next try of a failed hand save
     bool m_appeared = false;
     bool m_left = false;
     platform::SerialStore m_storage; // the page's reads and writes in order

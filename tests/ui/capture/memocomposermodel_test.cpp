@@ -5,6 +5,7 @@
 #include "capture/dialogescaperelay.h"
 #include "platform/eventnames.h"
 #include "support/eventpolls.h"
+#include "support/manualdelayedcalls.h"
 #include "support/storagefailure.h"
 
 #include <QSet>
@@ -47,6 +48,7 @@ protected:
         };
         setup.dismiss = [this] { ++m_dismissed; };
         setup.drafts = &m_drafts;
+        setup.delayedCalls = &m_clock;
         return std::make_unique<MemoComposerModel>(std::move(setup));
     }
 
@@ -91,6 +93,7 @@ protected:
     }
 
     ComposerDrafts m_drafts;
+    quorlin::test::ManualDelayedCalls m_clock;
     DialogEscapeRelay m_escape;
     QList<std::optional<storage::Source>> m_saved;
     int m_dismissed = 0;
@@ -452,6 +455,35 @@ TEST_F(MemoComposerModelTest, AFailedSaveSaysWhyInKorean)
         }
         m_drafts.removeDraft(kDraft);
     }
+}
+
+// A tab's save that another program's lock kept out is tried again on its own (told once, not at
+// every try) until the memo is stored; the tab then moves on as after a pressed save.
+TEST_F(MemoComposerModelTest, ATabsFailedSaveIsTriedAgainOnItsOwnUntilStored)
+{
+    using Failure = quorlin::test::StorageFailure;
+    auto model = composer(ComposerChrome::tab);
+    model->restoreDraft();
+    model->setNoteText(QStringLiteral("잠긴 동안 쓴 새 메모"));
+    {
+        const Failure failure(*m_queue, Failure::Kind::locked);
+        finishImports(model->save());
+        EXPECT_EQ(model->saveError(), Failure::shownText(Failure::Kind::locked));
+        m_clock.advance(MemoComposerModel::saveRetryDelay); // still held
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !model->isSaving(); }));
+        deliverEvents();
+        EXPECT_EQ(model->saveError(), Failure::shownText(Failure::Kind::locked));
+        EXPECT_EQ(eventNames(), QStringList{failureToastCommand});
+        EXPECT_TRUE(m_saved.isEmpty());
+    }
+    m_clock.advance(MemoComposerModel::saveRetryDelay);
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !m_saved.isEmpty(); }));
+    // Its toast is posted: it arrives here, not in the next test.
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return eventNames().contains(events::captureSaved); }));
+    EXPECT_FALSE(model->saveError().has_value());
+    const auto notes = storedOfType(storage::SourceType::note);
+    ASSERT_EQ(notes.size(), 1);
+    EXPECT_EQ(notes[0].content, QStringLiteral("잠긴 동안 쓴 새 메모"));
 }
 
 TEST_F(MemoComposerModelTest, FolderThatCannotBeAppliedLeavesTheMemoUnfiled)

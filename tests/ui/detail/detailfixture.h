@@ -1,6 +1,8 @@
 #pragma once
 
+#include "app/memosaves.h"
 #include "app/unsavededits.h"
+#include "platform/serialstore.h"
 #include "storage/databasequeue.h"
 #include "storage/source.h"
 #include "storage/sourcenotefiles.h"
@@ -83,10 +85,13 @@ public:
         m_db = quorlin::test::openMigratedTestDatabase(tempPath());
         ASSERT_TRUE(m_db);
         m_repository = std::make_unique<storage::SourceRepository>(*m_db, locations());
+        m_saves = std::make_unique<app::MemoSaves>(*m_repository, draftFile(), &m_clock);
         m_queue.afterFinish = [this] { deliverEvents(); };
     }
     void TearDown() override
     {
+        m_saves.reset();
+        platform::SerialStore::waitForDetached();
         m_repository.reset();
         m_db.reset();
         DataRootFixture::TearDown();
@@ -97,6 +102,7 @@ public:
         SourceDetailModel::Setup made;
         made.repository = m_repository.get();
         made.unsavedEdits = &m_edits;
+        made.memoSaves = m_saves.get();
         made.queue = [this]() -> std::optional<SourceDetailModel::QueueCalls> {
             if (!hasQueue)
                 return std::nullopt;
@@ -153,8 +159,9 @@ public:
     void deliverEvents()
     {
         const auto settled = [this] {
-            return std::none_of(m_models.begin(), m_models.end(),
-                                [](const QPointer<SourceDetailModel> &model) { return model && model->isWorking(); });
+            return !m_saves->isWorking()
+                   && std::none_of(m_models.begin(), m_models.end(),
+                                   [](const QPointer<SourceDetailModel> &model) { return model && model->isWorking(); });
         };
         do {
             EXPECT_TRUE(quorlin::test::processEventsUntil(settled));
@@ -182,8 +189,12 @@ public:
         return model;
     }
 
+    // Where the program's store of typed texts keeps what it could not store.
+    QString draftFile() const { return app::MemoSaves::draftFileIn(tempPath()); }
+
     std::unique_ptr<storage::DatabaseQueue> m_db;
     std::unique_ptr<storage::SourceRepository> m_repository;
+    std::unique_ptr<app::MemoSaves> m_saves;
     app::UnsavedEdits m_edits;
     quorlin::test::ManualDelayedCalls m_clock;
     RecordingQueue m_queue;

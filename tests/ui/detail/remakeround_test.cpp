@@ -1,6 +1,7 @@
 // One remake of a written memo's note through the real processing queue and note generator,
 // answered by the fake AI server: the page's timer starts it, the queue writes the note, the
 // page shows it.
+#include "app/memosaves.h"
 #include "app/unsavededits.h"
 #include "processing/notegenerator.h"
 #include "processing/processingqueue.h"
@@ -85,9 +86,11 @@ TEST_F(RemakeRoundTest, ThePageTimerRemakesTheNoteThroughTheQueue)
         200, quorlin::test::FakeOpenAIServer::completion(
                  QString::fromUtf8(QJsonDocument(note).toJson(QJsonDocument::Compact)))));
 
+    app::MemoSaves saves(repository, app::MemoSaves::draftFileIn(locations().supportDirectory()), &m_pageClock);
     SourceDetailModel::Setup setup;
     setup.repository = &repository;
     setup.unsavedEdits = &m_edits;
+    setup.memoSaves = &saves;
     setup.queue = [this] { return SourceDetailModel::queueCalls(m_queue); };
     setup.delayedCalls = &m_pageClock;
     SourceDetailModel model(memo, setup);

@@ -350,6 +350,7 @@ TEST_F(SourceDetailModelTest, TimersAndQueueCompletionsDieWithTheModel)
     ASSERT_EQ(m_queue.made.size(), 1);
     model->setNoteDraft(QStringLiteral("v2")); // a waiting save
     model.reset();                             // leaving saves it, then everything dies
+    deliverEvents();                           // the program's store writes it
     EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("v2"));
     EXPECT_EQ(m_clock.waitingCount(), 0);
     m_queue.finish(0); // the queue's work completes; nothing is touched
@@ -357,13 +358,15 @@ TEST_F(SourceDetailModelTest, TimersAndQueueCompletionsDieWithTheModel)
     EXPECT_EQ(m_queue.made.size(), 1);
 }
 
-// The page's destructor drains its storage: the text typed last is stored, and the remake that
-// follows that save still starts, though neither came back before the page was gone.
+// The page's destructor hands its text to the program's store: the text typed last is stored,
+// and the remake that follows that save still starts, though neither came back before the page
+// was gone.
 TEST_F(SourceDetailModelTest, ClosingThePageStoresTheTypedTextAndStillStartsItsRemake)
 {
     auto model = shownWrittenMemo(QStringLiteral("처음"));
     model->setNoteDraft(QStringLiteral("닫기 전에 쓴 글")); // its autosave still waiting
     model.reset();
+    deliverEvents();
     EXPECT_EQ(row(modelMemoId)->content, QStringLiteral("닫기 전에 쓴 글"));
     ASSERT_EQ(m_queue.operations(), QStringList{QStringLiteral("reprocess")});
     EXPECT_EQ(m_queue.made[0].content, QStringLiteral("닫기 전에 쓴 글"));

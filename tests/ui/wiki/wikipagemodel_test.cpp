@@ -281,6 +281,35 @@ TEST_F(WikiPageModelTest, AFailedSaveIsToldInKorean)
     }
 }
 
+// A save another program's lock kept out is tried again on its own while its text is the one in
+// the editor: once the lock is gone the page is stored without another press of "저장".
+TEST_F(WikiPageModelTest, AFailedSaveIsTriedAgainOnItsOwnUntilStored)
+{
+    using Failure = quorlin::test::StorageFailure;
+    addPage(pageId, QStringLiteral("제주"));
+    auto model = makeModel(page_(pageId));
+    model->appear();
+    deliverReads();
+    model->beginEditing();
+    const QString draft = QStringLiteral("# 제주\n\n잠긴 동안 고친 글");
+    model->setDraft(draft);
+    {
+        const Failure failure(*m_db, Failure::Kind::locked);
+        model->saveEdit();
+        deliverReads();
+        EXPECT_EQ(model->saveError(), Failure::shownText(Failure::Kind::locked));
+        m_clock.advance(WikiPageModel::saveRetryDelay); // still held: fails again, still told
+        deliverReads();
+        EXPECT_TRUE(model->isEditing());
+        EXPECT_EQ(model->saveError(), Failure::shownText(Failure::Kind::locked));
+    }
+    m_clock.advance(WikiPageModel::saveRetryDelay);
+    deliverReads();
+    EXPECT_FALSE(model->saveError().has_value());
+    EXPECT_FALSE(model->isEditing());
+    EXPECT_EQ(model->markdown(), draft);
+}
+
 TEST_F(WikiPageModelTest, RebuildJudgesWhatTheRebuildStored)
 {
     const struct {

@@ -91,6 +91,7 @@ void fillMemoServices(ScreenServices::Memo &made, app::AppState *state, const QP
 {
     made.model.repository = &state->sourceRepository();
     made.model.unsavedEdits = &state->unsavedEdits();
+    made.model.memoSaves = &state->memoSaves();
     made.model.queue = [guarded]() -> std::optional<detail::SourceDetailModel::QueueCalls> {
         return guarded ? detail::SourceDetailModel::queueCalls(guarded->processingQueue()) : std::nullopt;
     };
