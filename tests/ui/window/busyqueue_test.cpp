@@ -191,9 +191,11 @@ TEST_F(BusyQueueTest, DeletionCommitsScreenshotSaveAndChatCountWaitOnlyOnWorkers
     std::unique_ptr<captureui::ScreenshotPopupModel> popup;
     chat::ChatInputView input;
     QSignalSpy sent(&input, &chat::ChatInputView::sendRequested);
-    // The file itself: a value set and not yet written is already seen through QSettings.
-    const auto countWritten = [] {
-        QFile file(platform::Settings::filePath());
+    // The file itself: a value set and not yet written is already seen through QSettings, and
+    // QSettings keeps a process-wide lock while a writer waits for the file's lock.
+    const QString settingsPath = platform::Settings::filePath();
+    const auto countWritten = [settingsPath] {
+        QFile file(settingsPath);
         return file.open(QIODevice::ReadOnly) && file.readAll().contains("chatHintSends=1");
     };
     QStringList failureToasts;
@@ -209,8 +211,8 @@ TEST_F(BusyQueueTest, DeletionCommitsScreenshotSaveAndChatCountWaitOnlyOnWorkers
         EXPECT_TRUE(lock->isHeld()) << lock->error().toStdString();
         return lock;
     };
-    const Hold settingsFile = []() -> std::shared_ptr<void> {
-        auto lock = std::make_shared<QLockFile>(platform::Settings::filePath() + QStringLiteral(".lock"));
+    const Hold settingsFile = [settingsPath]() -> std::shared_ptr<void> {
+        auto lock = std::make_shared<QLockFile>(settingsPath + QStringLiteral(".lock"));
         EXPECT_TRUE(lock->tryLock(0));
         return lock;
     };
