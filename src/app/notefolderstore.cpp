@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "platform/threading.h"
+#include "platform/whenfinished.h"
 #include "platform/workpool.h"
 #include "processing/processingqueue.h"
 #include "storage/databasequeue.h"
@@ -16,6 +17,8 @@
 
 #include <QGuiApplication>
 #include <QtConcurrent/QtConcurrentRun>
+
+#include <algorithm>
 
 #include <utility>
 
@@ -253,6 +256,74 @@ void NoteFolderStore::renameExpanded(const QString &from, const QString &to)
     if (!matched)
         return;
     setExpanded(expanded);
+}
+
+bool NoteFolderStore::isBusy(const QString &path) const
+{
+    return std::any_of(m_busy.begin(), m_busy.end(),
+                       [&](const QString &busy) { return isAtOrBelow(path, busy); });
+}
+
+bool NoteFolderStore::touchesBusy(const QString &path) const
+{
+    return std::any_of(m_busy.begin(), m_busy.end(), [&](const QString &busy) {
+        return isAtOrBelow(path, busy) || isAtOrBelow(busy, path);
+    });
+}
+
+void NoteFolderStore::setBusy(const QString &path, bool busy)
+{
+    if (busy ? m_busy.contains(path) : !m_busy.contains(path))
+        return;
+    if (busy)
+        m_busy.insert(path);
+    else
+        m_busy.remove(path);
+    Q_EMIT busyFoldersChanged();
+}
+
+bool NoteFolderStore::renameFolder(const QString &path, const QString &name)
+{
+    Q_ASSERT(isGuiThread());
+    if (touchesBusy(path))
+        return false;
+    setBusy(path, true);
+    // Moving the directory and rewriting the rows of a large folder takes seconds, and longer
+    // behind another program's lock.
+    auto renamed = QtConcurrent::run(&platform::workPool(), [repository = m_repository, path, name] {
+        return storage::NoteFolders::rename(path, name, repository);
+    });
+    platform::whenFinished(renamed, this, [this, path](const Result<QString, storage::NoteFolderError> &result) {
+        setBusy(path, false);
+        if (!result.ok()) {
+            setLastError(result.error().description());
+            return;
+        }
+        renameExpanded(path, result.value());
+        postNoteFolderMoved(path, result.value());
+        reload(true);
+    });
+    return true;
+}
+
+bool NoteFolderStore::deleteFolder(const QString &path)
+{
+    Q_ASSERT(isGuiThread());
+    if (touchesBusy(path))
+        return false;
+    setBusy(path, true);
+    auto deleted = QtConcurrent::run(&platform::workPool(), [repository = m_repository, path] {
+        return storage::NoteFolders::deleteFolders({path}, repository, [] {
+            platform::EventBus::instance().post(events::noteFoldersChanged);
+        });
+    });
+    platform::whenFinished(deleted, this, [this, path](const storage::FolderTreeDeletion &deletion) {
+        setBusy(path, false);
+        if (deletion.error)
+            setLastError(deletion.error);
+        reload(true);
+    });
+    return true;
 }
 
 QStringList NoteFolderStore::moveSources(const QStringList &ids, const std::optional<QString> &target)

@@ -31,8 +31,9 @@ namespace quorlin::app {
 //
 // One per process, owned by AppState. Each value's signal fires only when it changed.
 //
-// Threads: GUI thread only (asserted). refresh() runs the reconciliation and the folder listing
-// on a worker and applies the result back on the GUI thread; everything else is synchronous.
+// Threads: GUI thread only (asserted). refresh(), renameFolder() and deleteFolder() run their
+// disk and database work on a worker and apply the result back on the GUI thread; everything
+// else is synchronous.
 class NoteFolderStore : public QObject {
     Q_OBJECT
 
@@ -84,6 +85,21 @@ public:
     // something matched.
     void renameExpanded(const QString &from, const QString &to);
 
+    // The folders a rename or a deletion is under way for. Their rows, and those of the folders
+    // inside them, show it and take no action until it is back.
+    const QSet<QString> &busyFolders() const { return m_busy; }
+    // Whether path is busy, or lies inside a busy folder.
+    bool isBusy(const QString &path) const;
+    // Renames path's folder to name (NoteFolders::rename) on a worker, path busy meanwhile. Back
+    // on the GUI thread it carries the expanded state over, announces the move
+    // (postNoteFolderMoved) and reloads with a notice, or sets lastError. Returns false and does
+    // nothing when path, a folder around it or one inside it is busy.
+    bool renameFolder(const QString &path, const QString &name);
+    // Deletes path's folder as the library does (NoteFolders::deleteFolders) on a worker, path busy
+    // meanwhile; back on the GUI thread it reloads with a notice, lastError set on a failure.
+    // Returns false as renameFolder does.
+    bool deleteFolder(const QString &path);
+
     // Files the memos into target (none or "": the top level), then reloads with a notice. When
     // some could not be moved, lastError says how many. Returns the ids that were not moved.
     QStringList moveSources(const QStringList &ids, const std::optional<QString> &target);
@@ -105,6 +121,7 @@ Q_SIGNALS:
     void expandedChanged();
     void missingSourceIdsChanged();
     void lastErrorChanged();
+    void busyFoldersChanged();
 
 private:
     struct Scan;
@@ -113,6 +130,9 @@ private:
     void applyFolders(const QStringList &folders, bool notify);
     void setExpanded(const QSet<QString> &expanded);
     void setMissingSourceIds(const QStringList &ids);
+    // Whether path, a folder around it or one inside it is busy.
+    bool touchesBusy(const QString &path) const;
+    void setBusy(const QString &path, bool busy);
 
     storage::SourceRepository m_repository;
     QStringList m_folders;
@@ -121,6 +141,7 @@ private:
     QStringList m_missingSourceIds;
     QSet<QString> m_snoozed;
     std::optional<QString> m_lastError;
+    QSet<QString> m_busy;
     storage::NoteFolderWatcher *m_watcher = nullptr; // child; null before start()
     QFutureWatcher<Scan> *m_scan = nullptr;          // child; the refresh on its worker
     bool m_refreshAgain = false;

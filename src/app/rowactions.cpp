@@ -36,7 +36,7 @@ void deleteConversationsWithUndo(const QList<storage::Conversation> &conversatio
     if (ids.isEmpty())
         return;
     state.undoableDeletion().schedule(QStringLiteral("대화 %1개를 삭제했어요").arg(ids.size()), {}, idSet, {},
-                                      [&state, ids] {
+                                      [&state, ids](const std::function<void()> &committed) {
         for (const QString &id : ids) {
             if (const auto task = state.generationTasks().constFind(id); task != state.generationTasks().cend())
                 task->token.cancel();
@@ -52,24 +52,32 @@ void deleteConversationsWithUndo(const QList<storage::Conversation> &conversatio
                 }
                 platform::EventBus::instance().post(events::conversationDeleted, {}, QVariant(ids));
             },
-            [] {});
+            committed);
     });
 }
 
 void deleteWikiWithUndo(const storage::Wiki &wiki, AppState &state)
 {
     Q_ASSERT(isGuiThread());
-    state.undoableDeletion().schedule(QStringLiteral("위키를 삭제했어요"), {}, {}, {wiki.id}, [&state, wiki] {
-        const auto deleted = state.database().dbQueue().write(
-            [&](storage::SqlConnection &db) { return storage::WikiRepository::deleteWiki(db, wiki); });
-        if (!deleted.ok()) {
-            logWarning(QStringLiteral("Wiki delete failed: ") + deleted.error().description());
-            postFailureToast(QStringLiteral("위키를 삭제하지 못했어요. 다시 시도해 주세요."));
-        } else {
-            state.wikiRepository().removeFiles(wiki);
-        }
-        platform::EventBus::instance().post(events::wikiUpdated, {{events::keys::id, wiki.id}});
-    });
+    state.undoableDeletion().schedule(
+        QStringLiteral("위키를 삭제했어요"), {}, {}, {wiki.id},
+        [&state, wiki](const std::function<void()> &committed) {
+            // Off the GUI thread, in order with the state's other storage work; the toast and the
+            // notice may be asked from any thread.
+            state.storage().run(
+                [queue = &state.database().dbQueue(), wikis = state.wikiRepository(), wiki] {
+                    const auto deleted = queue->write(
+                        [&](storage::SqlConnection &db) { return storage::WikiRepository::deleteWiki(db, wiki); });
+                    if (!deleted.ok()) {
+                        logWarning(QStringLiteral("Wiki delete failed: ") + deleted.error().description());
+                        postFailureToast(QStringLiteral("위키를 삭제하지 못했어요. 다시 시도해 주세요."));
+                    } else {
+                        wikis.removeFiles(wiki);
+                    }
+                    platform::EventBus::instance().post(events::wikiUpdated, {{events::keys::id, wiki.id}});
+                },
+                committed);
+        });
 }
 
 void deleteMemoWithUndo(const storage::Source &source, AppState &state)
@@ -77,19 +85,28 @@ void deleteMemoWithUndo(const storage::Source &source, AppState &state)
     Q_ASSERT(isGuiThread());
     const QStringList deletedIds{source.id};
     platform::EventBus::instance().post(events::sourceDeleted, {}, QVariant(deletedIds));
-    state.undoableDeletion().schedule(QStringLiteral("메모 1개를 삭제했어요"), {source.id}, {}, {},
-                                      [&state, source, deletedIds] {
-        const auto deleted = storage::SourceNoteFiles(state.sourceRepository()).deleteMemo(source.id);
-        if (!deleted.ok()) {
-            logWarning(QStringLiteral("Failed to delete source %1: %2").arg(source.id, deleted.error().description()));
-            postFailureToast(QStringLiteral("메모를 지우지 못했어요. 다시 시도해 주세요."));
-        } else if (deleted.value() && !deleted.value()->isEmpty()) {
-            logIfFailed(state.wikiRepository().refreshMemberCounts(*deleted.value()),
-                        QStringLiteral("Recounting wiki members"));
-            platform::EventBus::instance().post(events::wikiUpdated, {}, QVariant(QStringList(*deleted.value())));
-        }
-        platform::EventBus::instance().post(events::sourceDeleted, {}, QVariant(deletedIds));
-    });
+    state.undoableDeletion().schedule(
+        QStringLiteral("메모 1개를 삭제했어요"), {source.id}, {}, {},
+        [&state, source, deletedIds](const std::function<void()> &committed) {
+            // Off the GUI thread, in order with the state's other storage work; the toast and the
+            // notices may be asked from any thread.
+            state.storage().run(
+                [sources = state.sourceRepository(), wikis = state.wikiRepository(), source, deletedIds] {
+                    const auto deleted = storage::SourceNoteFiles(sources).deleteMemo(source.id);
+                    if (!deleted.ok()) {
+                        logWarning(QStringLiteral("Failed to delete source %1: %2")
+                                       .arg(source.id, deleted.error().description()));
+                        postFailureToast(QStringLiteral("메모를 지우지 못했어요. 다시 시도해 주세요."));
+                    } else if (deleted.value() && !deleted.value()->isEmpty()) {
+                        logIfFailed(wikis.refreshMemberCounts(*deleted.value()),
+                                    QStringLiteral("Recounting wiki members"));
+                        platform::EventBus::instance().post(events::wikiUpdated, {},
+                                                            QVariant(QStringList(*deleted.value())));
+                    }
+                    platform::EventBus::instance().post(events::sourceDeleted, {}, QVariant(deletedIds));
+                },
+                committed);
+        });
 }
 
 void renameConversation(const storage::Conversation &conversation, const QString &title, AppState &state)

@@ -16,9 +16,10 @@ class AppState;
 
 // The delete and rename commands that list rows of several screens share. Deletions go through
 // the state's undoable deletion: the ids are hidden at once and the commit runs 6 s later unless
-// undone; nothing is written before the commit. Failures ask for a failure toast
-// (AppCommands::showFailureToast) and, for deletions, log a line; the service has already
-// stopped hiding the ids, so the rows come back at the lists' next reload.
+// undone; nothing is written before the commit. Each commit's storage work runs off the GUI
+// thread on the state's storage, in the order given, and the ids stay hidden until it is back.
+// Failures ask for a failure toast (AppCommands::showFailureToast) and, for deletions, log a
+// line; the service then stops hiding the ids, so the rows come back at the lists' next reload.
 //
 // GUI thread only.
 
@@ -29,11 +30,12 @@ void postFailureToast(const QString& message);
 // the rows off the GUI thread (the state's storage) and posts "conversationDeleted" with the deleted ids (a QStringList object). An empty
 // list schedules nothing.
 void deleteConversationsWithUndo(const QList<storage::Conversation> &conversations, AppState &state);
-// "위키를 삭제했어요". The commit deletes the page's row, then its files; "wikiUpdated" either way.
+// "위키를 삭제했어요". The commit deletes the page's row, then its files, off the GUI thread;
+// "wikiUpdated" either way.
 void deleteWikiWithUndo(const storage::Wiki &wiki, AppState &state);
-// Posts "sourceDeleted" at once, then schedules "메모 1개를 삭제했어요". The commit deletes the row
-// and then the memo's files, recounts the pages it belonged to ("wikiUpdated" once when any),
-// and posts "sourceDeleted" again whatever the outcome.
+// Posts "sourceDeleted" at once, then schedules "메모 1개를 삭제했어요". The commit (off the GUI
+// thread) deletes the row and then the memo's files, recounts the pages it belonged to
+// ("wikiUpdated" once when any), and posts "sourceDeleted" again whatever the outcome.
 void deleteMemoWithUndo(const storage::Source &source, AppState &state);
 // Renames off the GUI thread (the state's storage): a title blank after trimming, or equal to the
 // current one, writes nothing; "conversationRenamed" with "conversationId" after the save.

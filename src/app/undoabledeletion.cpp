@@ -5,6 +5,7 @@
 #include "platform/threading.h"
 
 #include <QCoreApplication>
+#include <QPointer>
 #include <QStringList>
 
 namespace quorlin::app {
@@ -27,6 +28,18 @@ UndoableDeletion::~UndoableDeletion()
 void UndoableDeletion::schedule(const QString &message, const QSet<QString> &memoIds,
                                 const QSet<QString> &conversationIds, const QSet<QString> &wikiIds,
                                 std::function<void()> commit)
+{
+    Q_ASSERT(commit);
+    schedule(message, memoIds, conversationIds, wikiIds,
+             [commit = std::move(commit)](const std::function<void()> &committed) {
+                 commit();
+                 committed();
+             });
+}
+
+void UndoableDeletion::schedule(const QString &message, const QSet<QString> &memoIds,
+                                const QSet<QString> &conversationIds, const QSet<QString> &wikiIds,
+                                OffThreadCommit commit)
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(commit);
@@ -101,9 +114,33 @@ void UndoableDeletion::holdLibraryMemoIds(const QUuid &holder, const QSet<QStrin
         Q_EMIT changed();
 }
 
-QSet<QString> UndoableDeletion::pendingMemoIds() const
+QSet<QString> UndoableDeletion::hiddenMemoIds() const
 {
     QSet<QString> ids = m_hiddenMemoIds;
+    for (const Committing &committing : m_committing)
+        ids.unite(committing.memoIds);
+    return ids;
+}
+
+QSet<QString> UndoableDeletion::hiddenConversationIds() const
+{
+    QSet<QString> ids = m_hiddenConversationIds;
+    for (const Committing &committing : m_committing)
+        ids.unite(committing.conversationIds);
+    return ids;
+}
+
+QSet<QString> UndoableDeletion::hiddenWikiIds() const
+{
+    QSet<QString> ids = m_hiddenWikiIds;
+    for (const Committing &committing : m_committing)
+        ids.unite(committing.wikiIds);
+    return ids;
+}
+
+QSet<QString> UndoableDeletion::pendingMemoIds() const
+{
+    QSet<QString> ids = hiddenMemoIds();
     for (const QSet<QString> &held : m_libraryMemoIds)
         ids.unite(held);
     return ids;
@@ -111,10 +148,25 @@ QSet<QString> UndoableDeletion::pendingMemoIds() const
 
 void UndoableDeletion::commitPending()
 {
-    // Cleared before the commit runs, so a commit that schedules a new deletion keeps it.
+    // Cleared before the commit runs, so a commit that schedules a new deletion keeps it; its ids
+    // stay hidden until it is back.
     auto commit = std::move(m_commitAction);
+    const quint64 serial = ++m_commitSerial;
+    m_committing.append(Committing{serial, m_hiddenMemoIds, m_hiddenConversationIds, m_hiddenWikiIds});
     clear();
-    commit();
+    commit([self = QPointer<UndoableDeletion>(this), serial] {
+        if (self)
+            self->endCommit(serial);
+    });
+}
+
+void UndoableDeletion::endCommit(quint64 serial)
+{
+    Q_ASSERT(isGuiThread());
+    const qsizetype removed = m_committing.removeIf([serial](const Committing &c) { return c.serial == serial; });
+    if (removed == 0)
+        return;
+    Q_EMIT changed();
     platform::EventBus::instance().post(events::pendingDeletionsChanged);
 }
 

@@ -3,6 +3,7 @@
 #include "platform/delayedcalls.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
@@ -25,9 +26,13 @@ namespace quorlin::app {
 //   pending  message, hidden ids, commit, timer   wait ends, commitNow(), schedule() → committed;
 //                                                 undo() → abandoned
 // At most one deletion is pending. In every path that commits, the fields are cleared before the
-// commit action runs, so a commit action that schedules a new deletion keeps it pending.
+// commit action runs, so a commit action that schedules a new deletion keeps it pending. A commit
+// whose storage work runs on a worker (OffThreadCommit) keeps its ids hidden until it says it is
+// back, so no list shows the rows again while they are being deleted; any number may be back
+// late, each on its own.
 //
-// Events (EventBus): "pendingDeletionsChanged" after every commit, after new ids were hidden and
+// Events (EventBus): "pendingDeletionsChanged" after every commit (once it is back), after new
+// ids were hidden and
 // after an undo; after an undo that brought memos back, also "sourceDeleted" with an empty
 // QStringList object (observers refresh without closing any tab).
 //
@@ -45,11 +50,16 @@ public:
                               QObject *parent = nullptr);
     ~UndoableDeletion() override;
 
+    // A commit action that starts the deletion's storage work on a worker and calls committed
+    // on the GUI thread once that work is back, whatever its outcome.
+    using OffThreadCommit = std::function<void(std::function<void()> committed)>;
+
     // The undo notice's text; absent when nothing is pending.
     const std::optional<QString> &message() const { return m_message; }
-    const QSet<QString> &hiddenMemoIds() const { return m_hiddenMemoIds; }
-    const QSet<QString> &hiddenConversationIds() const { return m_hiddenConversationIds; }
-    const QSet<QString> &hiddenWikiIds() const { return m_hiddenWikiIds; }
+    // The ids of the pending deletion and of the commits not yet back.
+    QSet<QString> hiddenMemoIds() const;
+    QSet<QString> hiddenConversationIds() const;
+    QSet<QString> hiddenWikiIds() const;
     // Whether a deletion is pending (its commit action is held).
     bool isPending() const { return static_cast<bool>(m_commitAction); }
 
@@ -68,6 +78,11 @@ public:
     void schedule(const QString &message, const QSet<QString> &memoIds,
                   const QSet<QString> &conversationIds, const QSet<QString> &wikiIds,
                   std::function<void()> commit);
+    // The same with a commit whose work runs on a worker: the ids stay hidden until committed
+    // is called, and "pendingDeletionsChanged" follows then.
+    void schedule(const QString &message, const QSet<QString> &memoIds,
+                  const QSet<QString> &conversationIds, const QSet<QString> &wikiIds,
+                  OffThreadCommit commit);
     // Abandons the pending deletion without running its commit. Nothing when none is pending.
     void undo();
     // Runs the pending deletion now. Nothing when none is pending.
@@ -80,8 +95,18 @@ Q_SIGNALS:
     void changed();
 
 private:
-    // Clears, runs the kept commit action, announces. Requires a pending deletion.
+    // The ids of one commit not yet back.
+    struct Committing {
+        quint64 serial = 0;
+        QSet<QString> memoIds;
+        QSet<QString> conversationIds;
+        QSet<QString> wikiIds;
+    };
+
+    // Clears and runs the kept commit action; its end announces. Requires a pending deletion.
     void commitPending();
+    // A commit is back: its ids show no more as hidden, and it is announced.
+    void endCommit(quint64 serial);
 
     platform::DelayedCalls &m_calls;
     std::optional<QString> m_message;
@@ -89,7 +114,9 @@ private:
     QSet<QString> m_hiddenConversationIds;
     QSet<QString> m_hiddenWikiIds;
     QHash<QUuid, QSet<QString>> m_libraryMemoIds;
-    std::function<void()> m_commitAction;
+    OffThreadCommit m_commitAction;
+    QList<Committing> m_committing;
+    quint64 m_commitSerial = 0;
     std::shared_ptr<platform::DelayedCalls::Call> m_timer;
 };
 

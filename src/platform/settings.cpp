@@ -1,5 +1,7 @@
 #include "platform/settings.h"
 
+#include "platform/workpool.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QMutex>
@@ -14,14 +16,27 @@ namespace {
 QMutex folderMutex;
 QString storageFolder; // guarded by folderMutex
 
-std::unique_ptr<QSettings> open()
+// One read and write at a time for the additions, so none is lost between its read and write.
+QMutex additionMutex;
+
+QString currentFolder()
 {
     QMutexLocker lock(&folderMutex);
-    if (storageFolder.isEmpty())
+    return storageFolder;
+}
+
+std::unique_ptr<QSettings> openIn(const QString &folder)
+{
+    if (folder.isEmpty())
         return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
                                            QStringLiteral("Quorlin"), QStringLiteral("Quorlin"));
-    return std::make_unique<QSettings>(QDir(storageFolder).filePath(QStringLiteral("Quorlin.ini")),
+    return std::make_unique<QSettings>(QDir(folder).filePath(QStringLiteral("Quorlin.ini")),
                                        QSettings::IniFormat);
+}
+
+std::unique_ptr<QSettings> open()
+{
+    return openIn(currentFolder());
 }
 
 } // namespace
@@ -48,6 +63,20 @@ void Settings::setValue(const QString &key, const QVariant &value)
     // The QSettings object is gone (and its write flushed) before observers read the key.
     open()->setValue(key, value);
     Q_EMIT notifier().changed(key);
+}
+
+void Settings::addInBackground(const QString &key, int amount)
+{
+    // The file is the one in use now, even when a test points the settings elsewhere before
+    // the addition runs.
+    workPool().start([folder = currentFolder(), key, amount] {
+        {
+            QMutexLocker lock(&additionMutex);
+            const auto settings = openIn(folder);
+            settings->setValue(key, settings->value(key, 0).toInt() + amount);
+        }
+        Q_EMIT notifier().changed(key);
+    });
 }
 
 void Settings::remove(const QString &key)

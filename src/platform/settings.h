@@ -39,6 +39,11 @@ public:
     // Both write at once and then emit notifier().changed(key).
     static void setValue(const QString &key, const QVariant &value);
     static void remove(const QString &key);
+    // Adds amount to the whole number under key (none counts as 0) on a worker, then emits
+    // notifier().changed(key) there. For counts kept on a user's action: the file is written
+    // (and synced) while the GUI thread goes on, and another program holding the file's lock
+    // keeps only the worker waiting. Concurrent additions are made one at a time; none is lost.
+    static void addInBackground(const QString &key, int amount = 1);
     static bool contains(const QString &key);
     // Removes every key and writes the file at once. For erasing all local data, after which the
     // program quits: no change is announced.

@@ -390,4 +390,32 @@ FolderDeletion NoteFolders::deleteFolder(const QString &path, const SourceReposi
     return FolderDeletion::removed();
 }
 
+FolderTreeDeletion NoteFolders::deleteFolders(const QStringList &paths, const SourceRepository &repository,
+                                              const std::function<void()> &afterEach)
+{
+    const DataLocations &locations = repository.locations();
+    const auto underAny = [&paths](const QString &folder) {
+        return std::any_of(paths.begin(), paths.end(), [&](const QString &path) { return isInFolder(folder, path); });
+    };
+    FolderTreeDeletion deletion;
+    for (const QString &folder : listFolders(locations)) {
+        if (underAny(folder))
+            deletion.removedTree.append(folder);
+    }
+    QStringList ascending = paths;
+    ascending.sort();
+    for (const QString &path : std::as_const(ascending)) {
+        const FolderDeletion deleted = deleteFolder(path, repository);
+        if (!deleted.isRemoved())
+            deletion.error = deleted.description();
+        if (afterEach)
+            afterEach();
+    }
+    for (const QString &path : paths) {
+        if (!QFileInfo::exists(locations.notesFolder(path)))
+            deletion.gone.append(path);
+    }
+    return deletion;
+}
+
 } // namespace quorlin::storage

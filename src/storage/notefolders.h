@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <optional>
 
 namespace quorlin::storage {
@@ -67,6 +68,13 @@ private:
     Outcome m_outcome;
     int m_memosLeft = 0;
     NoteFolderError m_error;
+};
+
+// What NoteFolders::deleteFolders did.
+struct FolderTreeDeletion {
+    QStringList removedTree;      // the folders at or below the paths, as listed before
+    QStringList gone;             // the paths no longer on disk afterwards
+    std::optional<QString> error; // the last failure's text for the user (FolderDeletion)
 };
 
 // Memo folders: real directories under the notes folder, with no table of their own. A folder
@@ -136,6 +144,10 @@ public:
     // moved) or a failed removal (the file error). An empty path (the notes folder) fails as
     // missing and touches nothing.
     static FolderDeletion deleteFolder(const QString &path, const SourceRepository &repository);
+    // Deletes each of paths as deleteFolder does, parents first, calling afterEach (when set)
+    // after each. The work of a large folder takes seconds: for workers, never the GUI thread.
+    static FolderTreeDeletion deleteFolders(const QStringList &paths, const SourceRepository &repository,
+                                            const std::function<void()> &afterEach = {});
 };
 
 } // namespace quorlin::storage

@@ -135,6 +135,7 @@ TEST_F(RowActionsTest, MemoDeleteRemovesRowAndFilesOrToastsAndKeepsTheRow)
     EXPECT_EQ(names(takePosted()).count(events::sourceDeleted), 1);
     EXPECT_TRUE(memoExists(gone.id));
     state().undoableDeletion().commitNow();
+    settleStorage();
     EXPECT_FALSE(memoExists(gone.id));
     EXPECT_FALSE(QFileInfo::exists(goneFile));
     EXPECT_FALSE(names(takePosted()).contains(events::wikiUpdated));
@@ -146,6 +147,7 @@ TEST_F(RowActionsTest, MemoDeleteRemovesRowAndFilesOrToastsAndKeepsTheRow)
     }).ok());
     deleteMemoWithUndo(kept, state());
     state().undoableDeletion().commitNow();
+    settleStorage();
     EXPECT_TRUE(memoExists(kept.id));
     EXPECT_TRUE(QFileInfo::exists(locations().resolve(*kept.markdownPath)));
     EXPECT_TRUE(state().undoableDeletion().hiddenMemoIds().isEmpty());
@@ -182,6 +184,7 @@ TEST_F(RowActionsTest, PagesOfADeletedMemoAreRecountedOnceAndPagesDeleteWithUndo
 
     deleteMemoWithUndo(memo, state());
     state().undoableDeletion().commitNow();
+    settleStorage();
     EXPECT_EQ(memberCounts(), 0);
     EXPECT_EQ(names(takePosted()).count(events::wikiUpdated), 1);
 
@@ -191,6 +194,7 @@ TEST_F(RowActionsTest, PagesOfADeletedMemoAreRecountedOnceAndPagesDeleteWithUndo
     state().undoableDeletion().undo();
     deleteWikiWithUndo(pages[1], state());
     state().undoableDeletion().commitNow();
+    settleStorage();
     const auto remaining = state().database().dbQueue().read([](storage::SqlConnection &db) {
         return db.queryValue(QStringLiteral("SELECT group_concat(id) FROM wiki")).toString();
     });

@@ -75,6 +75,44 @@ TEST_F(UndoableDeletionTest, LeftAloneCommitsAfterSixSecondsAndShowsUntilThen)
     EXPECT_EQ(m_calls.waitingCount(), 0);
 }
 
+// A commit whose rows go on a worker: the notice goes at once, but its ids stay hidden (and no
+// list is told to reload) until it is back, so no list shows the rows again while they are
+// being deleted; a second one back first releases only its own ids.
+TEST_F(UndoableDeletionTest, OffThreadCommitsKeepTheirIdsHiddenUntilEachIsBack)
+{
+    QList<std::function<void()>> ends;
+    const auto offThread = [&](const QString &name) {
+        return [this, &ends, name](const std::function<void()> &committed) {
+            m_log << QStringLiteral("commit ") + name;
+            ends.append(committed);
+        };
+    };
+    m_deletion.schedule(QStringLiteral("메모 1개를 삭제했어요"), {QStringLiteral("m1")}, {}, {},
+                        UndoableDeletion::OffThreadCommit(offThread(QStringLiteral("a"))));
+    m_deletion.schedule(QStringLiteral("위키를 삭제했어요"), {}, {}, {QStringLiteral("w1")},
+                        UndoableDeletion::OffThreadCommit(offThread(QStringLiteral("b"))));
+    m_deletion.commitNow();
+    EXPECT_FALSE(m_deletion.isPending());
+    EXPECT_FALSE(m_deletion.message().has_value());
+    EXPECT_EQ(m_deletion.hiddenMemoIds(), QSet<QString>{QStringLiteral("m1")});
+    EXPECT_EQ(m_deletion.pendingMemoIds(), QSet<QString>{QStringLiteral("m1")});
+    EXPECT_EQ(m_deletion.hiddenWikiIds(), QSet<QString>{QStringLiteral("w1")});
+    EXPECT_EQ(takeLog(), (QStringList{QStringLiteral("commit a"), QStringLiteral("commit b"),
+                                      events::pendingDeletionsChanged, events::pendingDeletionsChanged}));
+
+    QSignalSpy changed(&m_deletion, &UndoableDeletion::changed);
+    ASSERT_EQ(ends.size(), 2);
+    ends[1]();
+    EXPECT_EQ(changed.size(), 1);
+    EXPECT_EQ(m_deletion.hiddenMemoIds(), QSet<QString>{QStringLiteral("m1")});
+    EXPECT_TRUE(m_deletion.hiddenWikiIds().isEmpty());
+    EXPECT_EQ(takeLog(), QStringList{events::pendingDeletionsChanged});
+    ends[0]();
+    ends[0](); // told twice, it ends once
+    EXPECT_TRUE(m_deletion.hiddenMemoIds().isEmpty());
+    EXPECT_EQ(takeLog(), QStringList{events::pendingDeletionsChanged});
+}
+
 TEST_F(UndoableDeletionTest, SecondDeletionCommitsTheFirstAndWaitsItsOwnSixSeconds)
 {
     m_deletion.schedule(QStringLiteral("첫째"), {QStringLiteral("m1")}, {}, {},

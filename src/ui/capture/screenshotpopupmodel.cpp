@@ -64,11 +64,11 @@ QString ScreenshotPopupModel::discardTitle() const
                                           : QStringLiteral("스크린샷과 적은 메모를 버릴까요?");
 }
 
-bool ScreenshotPopupModel::save()
+void ScreenshotPopupModel::save()
 {
     Q_ASSERT(isGuiThread());
-    if (m_dismissed)
-        return false;
+    if (m_dismissed || m_saving)
+        return;
     storage::Source source;
     source.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
     source.type = storage::SourceType::screenshot;
@@ -81,25 +81,35 @@ bool ScreenshotPopupModel::save()
     source.capturedAt = storage::recordrow::now();
     source.createdAt = storage::recordrow::now();
 
-    const auto written =
-        m_setup.repository->dbQueue().write([&](storage::SqlConnection &db) { source.save(db); });
-    if (!written) {
-        logInfo(QStringLiteral("Failed to save screenshot: ") + written.error().description());
-        if (m_saveError != saveFailedMessage) {
-            m_saveError = saveFailedMessage;
-            Q_EMIT saveErrorChanged();
-        }
-        return false;
-    }
-    if (m_setup.recordUsage)
-        m_setup.recordUsage(services::UsageStats::Event::memoScreenshot);
-    if (m_setup.wakeQueue)
-        m_setup.wakeQueue();
-    platform::EventBus &bus = platform::EventBus::instance();
-    bus.post(events::sourceSaved, {{events::keys::id, source.id}});
-    bus.post(events::captureSaved, {{events::keys::message, savedToast}});
-    dismiss();
-    return true;
+    m_saving = true;
+    // The row is written off the GUI thread (behind another program's lock that takes seconds);
+    // the notices, the wake and the close follow once it is back, so nothing reads the memo
+    // before its row is there.
+    m_storage.run(
+        [source, queue = &m_setup.repository->dbQueue()] {
+            const auto written = queue->write([&](storage::SqlConnection &db) { source.save(db); });
+            if (!written)
+                logInfo(QStringLiteral("Failed to save screenshot: ") + written.error().description());
+            return bool(written);
+        },
+        [this, id = source.id](bool written) {
+            m_saving = false;
+            if (!written) {
+                if (m_saveError != saveFailedMessage) {
+                    m_saveError = saveFailedMessage;
+                    Q_EMIT saveErrorChanged();
+                }
+                return;
+            }
+            if (m_setup.recordUsage)
+                m_setup.recordUsage(services::UsageStats::Event::memoScreenshot);
+            if (m_setup.wakeQueue)
+                m_setup.wakeQueue();
+            platform::EventBus &bus = platform::EventBus::instance();
+            bus.post(events::sourceSaved, {{events::keys::id, id}});
+            bus.post(events::captureSaved, {{events::keys::message, savedToast}});
+            dismiss();
+        });
 }
 
 void ScreenshotPopupModel::requestDiscard()
@@ -110,7 +120,9 @@ void ScreenshotPopupModel::requestDiscard()
 void ScreenshotPopupModel::confirmDiscard()
 {
     setShowsDiscardConfirm(false);
-    if (m_dismissed)
+    // A save under way writes a row that refers to the file: the file stays, and the save's end
+    // closes the popup.
+    if (m_dismissed || m_saving)
         return;
     if (m_setup.discardFile)
         m_setup.discardFile(m_setup.screenshot);

@@ -2,6 +2,7 @@
 
 #include "capture/capturedvalues.h"
 #include "capture/fileimporter.h"
+#include "platform/serialstore.h"
 #include "services/usagestats.h"
 #include "storage/sourcerepository.h"
 
@@ -26,7 +27,8 @@ namespace quorlin::ui::captureui {
 // 계속 보기 (editing). editing → save → closed, or editing with saveError set on a failed
 // write (never cleared while the popup lives; the next successful save closes it).
 //
-// GUI thread only (asserted). dismiss runs at most once.
+// GUI thread only (asserted); the row is written on a worker of the model's own. dismiss runs at
+// most once.
 class ScreenshotPopupModel : public QObject {
     Q_OBJECT
 
@@ -70,13 +72,17 @@ public:
     const std::optional<QString> &saveError() const { return m_saveError; }
     bool showsDiscardConfirm() const { return m_showsDiscardConfirm; }
 
-    // Writes the screenshot row (the note as typed, none when empty), counts it, wakes the
-    // queue, posts "sourceSaved" and "captureSaved" and dismisses. A failed write sets
-    // saveError, logs, and keeps the note and the file; returns whether the row was written.
-    bool save();
+    // Writes the screenshot row (the note as typed, none when empty) off the GUI thread; once it
+    // is back, counts it, wakes the queue, posts "sourceSaved" and "captureSaved" and dismisses.
+    // A failed write sets saveError, logs, and keeps the note and the file. A save asked while
+    // one runs does nothing.
+    void save();
+    // A save's row write is under way.
+    bool isSaving() const { return m_saving; }
     // "닫기" and every Escape: the confirmation comes up.
     void requestDiscard();
-    // "버리기": removes the file (a failure is only logged) and dismisses.
+    // "버리기": removes the file (a failure is only logged) and dismisses; nothing while a save
+    // runs, whose row refers to the file.
     void confirmDiscard();
     // "계속 보기".
     void cancelDiscard();
@@ -101,6 +107,9 @@ private:
     std::optional<QString> m_saveError;
     bool m_showsDiscardConfirm = false;
     bool m_dismissed = false;
+    bool m_saving = false;
+    // Last: gone first, so no result comes back to a model being torn down.
+    platform::SerialStore m_storage;
 };
 
 } // namespace quorlin::ui::captureui

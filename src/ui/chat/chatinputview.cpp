@@ -225,8 +225,8 @@ void ChatInputView::submit()
 {
     if (!canSend())
         return;
-    // Read afresh: another box may have counted since this one last heard.
-    platform::Settings::setValue(hintSendsKey, storedHintSends() + 1);
+    // Counted on a worker: the settings file is written and synced there, not on the GUI thread.
+    platform::Settings::addInBackground(hintSendsKey);
     Q_EMIT sendRequested();
 }
 

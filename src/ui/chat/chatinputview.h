@@ -28,7 +28,8 @@ class ChatTextEditor;
 // A question can be sent when its text has something besides white space and no answer is
 // being generated; attachments alone never allow it. Every request to send (Enter, the button)
 // is judged by the state at that moment. Each send adds one to "chatHintSends" in the user
-// defaults before sendRequested(); the hint shows while that count is at most 4, in every box.
+// defaults (written on a worker, asked before sendRequested()); the hint shows while that count
+// is at most 4, in every box, once the count is stored.
 //
 // Threads: GUI thread only.
 class ChatInputView : public QWidget {

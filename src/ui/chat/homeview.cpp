@@ -199,9 +199,8 @@ void HomeView::submit()
     const QString question = draft().trimmed();
     if (question.isEmpty())
         return;
-    // Read afresh: a chat box may have counted since this page last heard.
-    platform::Settings::setValue(ChatInputView::hintSendsKey,
-                                 platform::Settings::value(ChatInputView::hintSendsKey, 0).toInt() + 1);
+    // Counted on a worker: the settings file is written and synced there, not on the GUI thread.
+    platform::Settings::addInBackground(ChatInputView::hintSendsKey);
     const QList<QUrl> files = m_attachments;
     setDraft(QString());
     setAttachments({});

@@ -20,7 +20,6 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QPointer>
 #include <QtConcurrent/QtConcurrentRun>
 
@@ -526,25 +525,15 @@ void LibraryModel::deleteFolders(const QStringList &requested)
     // The folders go on the thread pool, parents first; the list reads again when they are gone.
     startRead<FolderWrite>(
         [sources = m_setup.sources, bus = m_setup.bus, paths] {
-            const storage::DataLocations &locations = sources->locations();
+            const storage::FolderTreeDeletion deletion =
+                storage::NoteFolders::deleteFolders(paths, *sources, [bus] {
+                    if (bus)
+                        bus->post(events::noteFoldersChanged);
+                });
             FolderWrite write;
-            for (const QString &folder : storage::NoteFolders::listFolders(locations)) {
-                if (libraryFolderIsUnderAny(folder, paths))
-                    write.removedTree.append(folder);
-            }
-            QStringList ascending = paths;
-            ascending.sort();
-            for (const QString &path : std::as_const(ascending)) {
-                const storage::FolderDeletion deletion = storage::NoteFolders::deleteFolder(path, *sources);
-                if (!deletion.isRemoved())
-                    write.error = deletion.description();
-                if (bus)
-                    bus->post(events::noteFoldersChanged);
-            }
-            for (const QString &path : std::as_const(paths)) {
-                if (!QFileInfo::exists(locations.notesFolder(path)))
-                    write.gone.append(path);
-            }
+            write.removedTree = deletion.removedTree;
+            write.gone = deletion.gone;
+            write.error = deletion.error;
             return write;
         },
         [this, affected](const FolderWrite &write) { finishFolderDeletion(write, affected); });

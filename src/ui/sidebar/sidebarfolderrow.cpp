@@ -41,6 +41,9 @@ SidebarFolderRow::SidebarFolderRow(const QString &path, int depth, const Sidebar
     setUnderCursor(context.cursor == SidebarTreeContext::folderCursorId(path));
     setToolTip(path);
     setAccessibleName(storage::NoteFolders::leafName(path));
+    // A rename or deletion of the folder (or of one around it) is under way: shown dimmed, and
+    // no click, menu, drag or drop acts on it until the store is back.
+    setEnabled(!(services.folders && services.folders->isBusy(path)));
     setAcceptDrops(true);
     setDragPayload(capture::NoteDrag::Payload::folder(path).dragString(), QStringLiteral("folder"),
                    storage::NoteFolders::leafName(path));
@@ -161,7 +164,7 @@ void SidebarFolderRow::reveal()
 void SidebarFolderRow::dragEnterEvent(QDragEnterEvent *event)
 {
     const QMimeData *data = event->mimeData();
-    if (!m_services.folders || !m_services.sources || !data->hasText()
+    if (!isEnabled() || !m_services.folders || !m_services.sources || !data->hasText()
         || !acceptsFolderDrop(m_path, data->text(), *m_services.folders, *m_services.sources))
         return event->ignore();
     setDropTarget(true);
@@ -185,7 +188,7 @@ void SidebarFolderRow::dragLeaveEvent(QDragLeaveEvent *)
 void SidebarFolderRow::dropEvent(QDropEvent *event)
 {
     setDropTarget(false);
-    if (m_services.folders && m_services.sources
+    if (isEnabled() && m_services.folders && m_services.sources
         && dropOnFolder(m_path, droppedTexts(event->mimeData()), *m_services.folders,
                         *m_services.sources))
         event->acceptProposedAction();

@@ -25,7 +25,8 @@ struct SidebarServices;
 // while hovered, the "이 폴더에 새 메모" button. A click opens the folder's memo list; a drag
 // carries "quorlin-folder:" + path; the menu offers "이 폴더에 새 메모", "새 하위 폴더", "이름
 // 바꾸기", "파일 관리자에서 보기" and "폴더 지우기…". Memo and folder drops move into this folder
-// (folderdrop.h); a drag held 0.7 s over a closed folder with subfolders opens it.
+// (folderdrop.h); a drag held 0.7 s over a closed folder with subfolders opens it. While the store
+// renames or deletes the folder (or one around it) the row is disabled and drawn dimmed.
 //
 // GUI thread only. services must outlive the row.
 class SidebarFolderRow : public SidebarRow {

@@ -169,6 +169,10 @@ SidebarMemoTree::SidebarMemoTree(const SidebarServices &services, QWidget *paren
             rebuild();
         });
         m_model->setOpenFolders(store->expanded());
+        connect(store, &app::NoteFolderStore::busyFoldersChanged, this, [this] {
+            if (!isFiltering())
+                rebuildFolders();
+        });
         connect(store, &app::NoteFolderStore::lastErrorChanged, this,
                 &SidebarMemoTree::showFailureIfActive);
         connect(store, &app::NoteFolderStore::missingSourceIdsChanged, this,
@@ -539,7 +543,7 @@ void SidebarMemoTree::dropEvent(QDropEvent *event)
 void SidebarMemoTree::promptForFolderName(const std::optional<QString> &parent,
                                           const std::optional<QString> &renaming)
 {
-    if (m_prompt)
+    if (m_prompt || (renaming && isFolderBusy(*renaming)))
         return;
     auto *prompt = new QInputDialog(window());
     prompt->setAttribute(Qt::WA_DeleteOnClose);
@@ -562,14 +566,8 @@ void SidebarMemoTree::promptForFolderName(const std::optional<QString> &parent,
         if (name.isEmpty() || !store || !m_services.sources)
             return;
         if (renaming) {
-            const auto renamed = storage::NoteFolders::rename(*renaming, name, *m_services.sources);
-            if (!renamed.ok()) {
-                store->setLastError(renamed.error().description());
-                return;
-            }
-            store->renameExpanded(*renaming, renamed.value());
-            app::postNoteFolderMoved(*renaming, renamed.value());
-            store->reload(true);
+            // Runs on a worker; the rows show the folder busy until it is back.
+            store->renameFolder(*renaming, name);
             return;
         }
         const auto made = storage::NoteFolders::create(m_services.sources->locations(), name, parent);
@@ -585,8 +583,15 @@ void SidebarMemoTree::promptForFolderName(const std::optional<QString> &parent,
     prompt->open();
 }
 
+bool SidebarMemoTree::isFolderBusy(const QString &path) const
+{
+    return m_services.folders && m_services.folders->isBusy(path);
+}
+
 void SidebarMemoTree::confirmFolderDelete(const QString &path)
 {
+    if (isFolderBusy(path))
+        return;
     auto *box = new QMessageBox(QMessageBox::Warning, QString(), QString(), QMessageBox::NoButton, window());
     const QString title = QStringLiteral("‘") + storage::NoteFolders::leafName(path)
                           + QStringLiteral("’ 폴더를 지울까요?");
@@ -601,11 +606,8 @@ void SidebarMemoTree::confirmFolderDelete(const QString &path)
         app::NoteFolderStore *store = m_services.folders;
         if (button != remove || !store || !m_services.sources)
             return;
-        const storage::FolderDeletion deletion =
-            storage::NoteFolders::deleteFolder(path, *m_services.sources);
-        if (!deletion.isRemoved())
-            store->setLastError(deletion.description());
-        store->reload(true);
+        // Runs on a worker; the rows show the folder busy until it is back.
+        store->deleteFolder(path);
     });
     box->open();
 }

@@ -47,7 +47,8 @@ struct SidebarServices;
 // the folder rows. Memos follow the library's stored order ("memoSortOrder"; a change reloads).
 //
 // The tree also runs the folder prompts of its rows (new folder, rename, delete after a
-// confirmation), and while its window is the active one it shows the store's lastError and the
+// confirmation; the store renames and deletes on a worker, the folder's rows shown busy and
+// left alone until it is back), and while its window is the active one it shows the store's lastError and the
 // memos whose note files vanished, each in its alert (a tree in another window waits until its
 // window becomes active).
 //
@@ -162,6 +163,8 @@ private:
     void addSearchResults(const SidebarTreeContext &context);
     void promptForFolderName(const std::optional<QString> &parent, const std::optional<QString> &renaming);
     void confirmFolderDelete(const QString &path);
+    // A rename or deletion of path, or of a folder around it, is under way.
+    bool isFolderBusy(const QString &path) const;
     void showFailureIfActive();
     void showVanishedIfActive();
     // Whether this tree's window has the keyboard; watches it for activation either way.

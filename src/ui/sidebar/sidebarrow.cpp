@@ -79,6 +79,8 @@ QMimeData *SidebarRow::dragData() const
 
 QColor SidebarRow::foreground() const
 {
+    if (!isEnabled())
+        return AppTheme::textTertiary.current();
     return m_active ? AppTheme::accent().toColor() : AppTheme::textSecondary.current();
 }
 

@@ -65,7 +65,8 @@ public:
     QSize sizeHint() const override { return QSize(120, rowHeight); }
 
 protected:
-    // The text colour of the content: accent while active, else secondary.
+    // The text colour of the content: tertiary while disabled (busy), accent while active, else
+    // secondary.
     QColor foreground() const;
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;

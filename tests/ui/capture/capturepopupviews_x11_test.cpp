@@ -95,7 +95,8 @@ TEST_F(CapturePopupViewsX11Test, ScreenshotPopupShowsItsCaptureAndASaveFailureIn
     QTest::keyClicks(view->noteField(), QStringLiteral("memo"));
     m_queue->close();
     QTest::keyClick(view->noteField(), Qt::Key_Return, Qt::ControlModifier);
-    EXPECT_TRUE(view->footer()->isError());
+    // The row is written off the GUI thread; the failure shows once it is back.
+    EXPECT_TRUE(QTest::qWaitFor([view] { return view->footer()->isError(); }));
     EXPECT_EQ(view->footer()->hintLabel()->text(), QStringLiteral("저장하지 못했어요. 다시 눌러 보세요."));
     EXPECT_EQ(view->noteField()->toPlainText(), QStringLiteral("memo"));
     EXPECT_NE(controller->popup(), nullptr) << "the popup stays open";

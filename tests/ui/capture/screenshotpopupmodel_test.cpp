@@ -6,6 +6,8 @@
 #include "capture/regionpicker.h"
 #include "capture/screenshotcapture.h"
 #include "platform/eventnames.h"
+#include "support/eventpolls.h"
+#include "support/heldlock.h"
 #include "support/logcapture.h"
 #include "ui/capture/screenshotpopupmodel.h"
 
@@ -107,7 +109,9 @@ TEST_F(ScreenshotPopupModelTest, SaveWritesTheScreenshotRowWithTheNoteAsTyped)
         shot.windowTitle = QStringLiteral("문서");
         auto model = popup(shot);
         model->setUserNote(c.note);
-        ASSERT_TRUE(model->save());
+        model->save();
+        EXPECT_TRUE(model->isSaving()) << "the row is written off the GUI thread";
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !model->isSaving(); }));
         deliverEvents();
 
         const std::optional<storage::Source> row = onlyRow();
@@ -136,7 +140,8 @@ TEST_F(ScreenshotPopupModelTest, AFailedSaveKeepsNoteAndFileAndTellsOnlyTheFoote
     auto model = popup();
     model->setUserNote(QStringLiteral("잃으면 안 되는 메모"));
     m_queue->close();
-    EXPECT_FALSE(model->save());
+    model->save();
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !model->isSaving(); }));
     deliverEvents();
     EXPECT_EQ(model->saveError(), QStringLiteral("저장하지 못했어요. 다시 눌러 보세요."));
     EXPECT_EQ(model->userNote(), QStringLiteral("잃으면 안 되는 메모"));
@@ -145,6 +150,33 @@ TEST_F(ScreenshotPopupModelTest, AFailedSaveKeepsNoteAndFileAndTellsOnlyTheFoote
     EXPECT_EQ(m_wakes, 0);
     EXPECT_TRUE(usage.isEmpty());
     EXPECT_EQ(dismissed, 0);
+}
+
+// The row waits for another program's write lock on a worker: the popup stays, a discard asked
+// meanwhile keeps the file the row will refer to, and the save closes the popup once it lands.
+TEST_F(ScreenshotPopupModelTest, ASaveWaitingForALockKeepsTheFileThroughADiscard)
+{
+    auto model = popup();
+    {
+        quorlin::test::HeldLock lock(m_queue->path(), quorlin::test::HeldLock::Kind::write);
+        ASSERT_TRUE(lock.isHeld()) << lock.error().toStdString();
+        model->save();
+        EXPECT_TRUE(model->isSaving());
+        model->save(); // a second press while the first waits writes nothing more
+        model->requestDiscard();
+        model->confirmDiscard();
+        EXPECT_TRUE(QFile::exists(filePath()));
+        EXPECT_EQ(dismissed, 0);
+    }
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !model->isSaving(); }));
+    deliverEvents();
+    EXPECT_EQ(model->saveError(), std::nullopt);
+    EXPECT_EQ(dismissed, 1);
+    EXPECT_TRUE(QFile::exists(filePath()));
+    const std::optional<storage::Source> row = onlyRow();
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->screenshotPath, savedPath());
+    EXPECT_EQ(eventNames(), (QStringList{events::sourceSaved, events::captureSaved}));
 }
 
 TEST_F(ScreenshotPopupModelTest, EscapeAsksAndDiscardDeletesTheFile)

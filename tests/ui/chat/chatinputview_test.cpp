@@ -127,7 +127,8 @@ TEST_F(ChatInputViewTest, SendsOnlyASendableQuestion)
     QTest::keyClick(view.editor(), Qt::Key_Return);
     QTest::mouseClick(view.sendButton(), Qt::LeftButton);
     EXPECT_EQ(sent.size(), 2);
-    EXPECT_EQ(hintSends(), 2);
+    // Counted on a worker, one at a time: none is lost.
+    EXPECT_TRUE(quorlin::test::processEventsUntil([] { return hintSends() == 2; }));
 }
 
 // Enter reads the loading state of the moment it is pressed: a box made while idle sends
@@ -160,9 +161,9 @@ TEST_F(ChatInputViewTest, HintRetiresAfterTheFifthSend)
         EXPECT_TRUE(view.hint()->isVisible());
         view.submit();
     }
-    EXPECT_EQ(hintSends(), 5);
-    EXPECT_FALSE(view.hint()->isVisible());
-    EXPECT_TRUE(other.hint()->isHidden());
+    EXPECT_TRUE(quorlin::test::processEventsUntil([] { return hintSends() == 5; }));
+    EXPECT_TRUE(quorlin::test::processEventsUntil(
+        [&] { return !view.hint()->isVisible() && other.hint()->isHidden(); }));
     ChatInputView later;
     EXPECT_TRUE(later.hint()->isHidden());
 }

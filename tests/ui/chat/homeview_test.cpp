@@ -82,7 +82,8 @@ TEST_F(HomeViewTest, ASentQuestionIsTrimmedCountedAndCleared)
     EXPECT_EQ(view.draft(), QString());
     EXPECT_TRUE(view.attachments().isEmpty());
     EXPECT_FALSE(view.chipsView()->isVisible());
-    EXPECT_EQ(hintSends(), 1);
+    // Counted on a worker.
+    EXPECT_TRUE(quorlin::test::processEventsUntil([] { return hintSends() == 1; }));
     EXPECT_EQ(view.sendButton()->accessibleName(), QStringLiteral("보내기"));
 }
 
@@ -94,8 +95,8 @@ TEST_F(HomeViewTest, TheHintRetiresAfterTheFifthSend)
     EXPECT_EQ(view.hint()->text(), QStringLiteral("Enter 전송 · Shift+Enter 줄바꿈"));
     view.setDraft(QStringLiteral("다섯 번째"));
     view.submit();
-    EXPECT_EQ(hintSends(), 5);
-    EXPECT_FALSE(view.hint()->isVisible());
+    EXPECT_TRUE(quorlin::test::processEventsUntil([] { return hintSends() == 5; }));
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return !view.hint()->isVisible(); }));
 }
 
 TEST_F(HomeViewTest, CardsAskOrOpenAndLeaveTheInputAlone)

@@ -3,6 +3,7 @@
 #include "platform/eventnames.h"
 #include "platform/settings.h"
 #include "support/eventpolls.h"
+#include "support/heldlock.h"
 #include "support/heldqueue.h"
 #include "support/logcapture.h"
 #include "ui/design/labels/paddedlabel.h"
@@ -518,6 +519,7 @@ TEST_F(MemoTreeTest, FolderPromptsAndTheFailureAlert)
     folders().toggle(QStringLiteral("기획"));
     tree->context().onRename(QStringLiteral("기획"));
     answer(QStringLiteral("폴더 이름 바꾸기"), QStringLiteral("기획안"));
+    settleFolderWork();
     EXPECT_EQ(folders().folders(), QStringList{QStringLiteral("기획안")});
     EXPECT_TRUE(folders().expanded().contains(QStringLiteral("기획안")));
 
@@ -542,6 +544,97 @@ TEST_F(MemoTreeTest, FolderPromptsAndTheFailureAlert)
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_EQ(tree->context().cursor, std::nullopt);
     EXPECT_FALSE(tree->folderRows().first()->isUnderCursor());
+}
+
+// A folder renamed or deleted from the tree while another program holds the database's write
+// lock: the answer returns on the GUI thread with the lock still held (the work waits on a
+// worker), the folder's rows and those inside it show it busy and take no second rename or
+// deletion, and once the lock goes the result lands. Before, the GUI thread waited out the lock
+// and the write then failed.
+TEST_F(MemoTreeTest, FolderRenameAndDeleteWaitOnAWorkerWithTheRowsBusy)
+{
+    struct Case {
+        const char *name;
+        bool rename;
+        int memos;
+        QStringList foldersAfter;
+        std::optional<QString> memoFolderAfter;
+    };
+    const Case cases[] = {
+        {"rename", true, 3, {QStringLiteral("업무 2"), QStringLiteral("업무 2/회의")}, QStringLiteral("업무 2/회의")},
+        {"delete, a larger folder", false, 300, {}, std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const QString &path : folders().folders())
+            QDir(locations().notesFolder(path)).removeRecursively();
+        makeFolders(state(), {QStringLiteral("업무"), QStringLiteral("업무/회의")});
+        if (!folders().expanded().contains(QStringLiteral("업무")))
+            folders().toggle(QStringLiteral("업무"));
+        QStringList ids;
+        ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
+            for (int i = 0; i < c.memos; ++i) {
+                storage::Source memo;
+                memo.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+                memo.type = storage::SourceType::note;
+                memo.title = QStringLiteral("회의록 %1").arg(i);
+                memo.folder = QStringLiteral("업무/회의");
+                memo.processingStatus = ProcessingStatus::completed;
+                memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
+                memo.save(db);
+                ids.append(memo.id);
+            }
+        }).ok());
+        QWidget window; // owns the tree; the prompts open over it
+        window.resize(300, 500);
+        SidebarMemoTree *tree = makeTree().release();
+        tree->setParent(&window);
+        const auto rowsEnabled = [tree] {
+            QStringList enabled;
+            for (SidebarFolderRow *row : tree->folderRows())
+                enabled.append(row->path() + (row->isEnabled() ? QStringLiteral(" on") : QStringLiteral(" off")));
+            return enabled;
+        };
+        ASSERT_EQ(rowsEnabled(), (QStringList{QStringLiteral("업무 on"), QStringLiteral("업무/회의 on")}));
+        {
+            quorlin::test::HeldLock lock(locations().databaseFile(), quorlin::test::HeldLock::Kind::write);
+            ASSERT_TRUE(lock.isHeld()) << lock.error().toStdString();
+            if (c.rename) {
+                tree->context().onRename(QStringLiteral("업무"));
+                ASSERT_TRUE(tree->folderPrompt());
+                tree->folderPrompt()->setTextValue(QStringLiteral("업무 2"));
+                tree->folderPrompt()->accept();
+            } else {
+                tree->context().onDelete(QStringLiteral("업무"));
+                auto *confirm = window.findChild<QMessageBox *>();
+                ASSERT_TRUE(confirm);
+                for (QAbstractButton *button : confirm->buttons()) {
+                    if (button->text() == QStringLiteral("폴더 지우기"))
+                        button->click();
+                }
+            }
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            // Back here with the lock held: the work waits on its worker, the rows show it.
+            EXPECT_TRUE(folders().isBusy(QStringLiteral("업무/회의")));
+            EXPECT_EQ(rowsEnabled(), (QStringList{QStringLiteral("업무 off"), QStringLiteral("업무/회의 off")}));
+            // Neither the rows nor the store start a second operation on a busy folder.
+            tree->context().onRename(QStringLiteral("업무"));
+            EXPECT_FALSE(tree->folderPrompt());
+            tree->context().onDelete(QStringLiteral("업무/회의"));
+            EXPECT_FALSE(window.findChild<QMessageBox *>());
+            EXPECT_FALSE(folders().renameFolder(QStringLiteral("업무/회의"), QStringLiteral("다른 이름")));
+            EXPECT_FALSE(folders().deleteFolder(QStringLiteral("업무")));
+        }
+        settleFolderWork();
+        EXPECT_EQ(folders().lastError(), std::nullopt);
+        EXPECT_EQ(folders().folders(), c.foldersAfter);
+        EXPECT_EQ(folderOf(ids.first()), c.memoFolderAfter);
+        EXPECT_EQ(folderOf(ids.last()), c.memoFolderAfter);
+        QStringList after;
+        for (const QString &path : c.foldersAfter)
+            after.append(path + QStringLiteral(" on"));
+        EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return rowsEnabled() == after; }));
+    }
 }
 
 } // namespace

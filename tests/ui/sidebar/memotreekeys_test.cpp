@@ -212,6 +212,7 @@ TEST_F(MemoTreeKeysTest, FilteringPromptsAndRenamesKeepTheirKeys)
     prompt->setTextValue(QStringLiteral("a/b"));
     prompt->accept();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settleFolderWork();
     EXPECT_EQ(folders().folders(), QStringList{QStringLiteral("a b")});
 
     // F2 on a memo edits its title in its row; meanwhile the tree takes no key.
@@ -255,6 +256,7 @@ TEST_F(MemoTreeKeysTest, PromptNamesAreCleanedRefusedOrNumbered)
         tree->folderPrompt()->setTextValue(QString::fromUtf8(c.typed));
         tree->folderPrompt()->accept();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settleFolderWork();
         QStringList added = folders().folders();
         for (const QString &path : before)
             added.removeAll(path);
@@ -281,6 +283,7 @@ TEST_F(MemoTreeKeysTest, DeletionNamesWhatKeptTheFolderAndOnlyTheActiveWindowSay
     EXPECT_EQ(confirm->informativeText(), QStringLiteral("안의 메모는 지우지 않고 한 칸 위 폴더로 꺼내요."));
     button(*confirm, QStringLiteral("폴더 지우기"))->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    settleFolderWork();
 
     EXPECT_EQ(folderOf(memo.id), std::nullopt);
     EXPECT_EQ(folders().folders(), QStringList{QStringLiteral("회의")});

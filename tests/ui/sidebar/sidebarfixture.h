@@ -165,6 +165,11 @@ protected:
         return *m_services;
     }
     app::NoteFolderStore &folders() { return state().noteFolders(); }
+    // Waits until the folder renames and deletions the store runs on its workers are back.
+    void settleFolderWork()
+    {
+        ASSERT_TRUE(quorlin::test::processEventsUntil([this] { return folders().busyFolders().isEmpty(); }));
+    }
 
 
     std::optional<QString> folderOf(const QString &id)
