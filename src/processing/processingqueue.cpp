@@ -37,6 +37,7 @@
 //  4. Outside a backfill run there is no backfill batch, attempted id, rerun or waiter.
 //
 // A source's processing status under the queue:
+//   pending ─► failed                              (input too long, from the stored sizes; nothing sent)
 //   pending ─► processing ─► completed            (note written, indexed)
 //                        ├─► pending               (waiting/temporary failure, or < 3 attempts)
 //                        └─► failed                (3 attempts)

@@ -41,10 +41,12 @@ namespace quorlin::processing {
 
 // The one background worker that turns saved sources into notes, keyword entries and vectors.
 // It takes the pending sources from the database itself, oldest capture first, one at a time,
-// so at most one note request of a pass is in flight; failures are recorded on the source row
-// (markdownError and the statuses), never returned. Sources that could not be done are tried
-// again by a back-off timer (120 s doubling to 1800 s), when the network comes back, and
-// whenever something new is saved.
+// so at most one note request of a pass is in flight. A batch is read as light rows; a memo's
+// bodies are measured where they are stored and loaded only when it is about to be sent, so a
+// memo of a hundred million characters holds up neither the quit nor the other reads. Failures
+// are recorded on the source row (markdownError and the statuses), never returned. Sources that
+// could not be done are tried again by a back-off timer (120 s doubling to 1800 s), when the
+// network comes back, and whenever something new is saved.
 //
 // Every public function posts its work to the queue's own thread and returns a future that
 // finishes when that work is over (kick: when the passes it started or joined have ended). Nobody
