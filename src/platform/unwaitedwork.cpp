@@ -55,7 +55,12 @@ int UnwaitedWork::endProcess(int status)
 {
     if (!anyRunning())
         return status;
-    std::fflush(nullptr);
+    // Only the streams the exit must leave whole: the standard output and the log (Qt's
+    // messages go to the standard error). Flushing every stream would take each one's lock, and
+    // the work left running may hold one for as long as it reads (LibTorch reads a model
+    // package of gigabytes in one fread).
+    std::fflush(stdout);
+    std::fflush(stderr);
     ::_exit(status);
 }
 

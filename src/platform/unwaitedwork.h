@@ -24,8 +24,9 @@ public:
     static void waitForAll();
 
     // Returns status when none runs, for main() to return. Otherwise flushes the standard
-    // streams and ends the process with status at once, skipping the static destructors; call
-    // it only once every object of the program's own is gone.
+    // output and error (no other stream: the work may hold one's lock) and ends the process with
+    // status at once, skipping the static destructors; call it only once every object of the
+    // program's own is gone.
     static int endProcess(int status);
 };
 

@@ -57,7 +57,7 @@ QString NoteGenerator::noteHeader(const Source &source)
                  source.capturedAt.toLocalTime().toString(QStringLiteral("yyyy-MM-dd HH:mm")));
     QString header = lines.join(QLatin1Char('\n'));
     if (hasText(source.userNote))
-        header += QStringLiteral("\n\n[User Note]\n") + *source.userNote;
+        header += userNoteHeading + *source.userNote;
     return header;
 }
 

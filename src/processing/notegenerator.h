@@ -106,6 +106,8 @@ public:
     // and always "Captured: yyyy-MM-dd HH:mm" in local time; then, when the user note is
     // non-empty, a blank line and "[User Note]" with the note. Never empty.
     static QString noteHeader(const storage::Source &source);
+    // What noteHeader puts before a non-empty user note.
+    static inline const QString userNoteHeading = QStringLiteral("\n\n[User Note]\n");
     // "[Content]", "[OCR]" and "[Transcript]" blocks, each when its field is non-empty, joined
     // with a blank line. Possibly empty.
     static QString noteBody(const storage::Source &source);

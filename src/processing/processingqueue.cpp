@@ -5,6 +5,7 @@
 #include "platform/log.h"
 #include "platform/workpriority.h"
 #include "processing/documenttext.h"
+#include "processing/notegenerator.h"
 #include "processing/textrecognizer.h"
 #include "services/usagestats.h"
 #include "storage/appdatabase.h"
@@ -36,6 +37,7 @@
 //  4. Outside a backfill run there is no backfill batch, attempted id, rerun or waiter.
 //
 // A source's processing status under the queue:
+//   pending ─► failed                              (input too long, from the stored sizes; nothing sent)
 //   pending ─► processing ─► completed            (note written, indexed)
 //                        ├─► pending               (waiting/temporary failure, or < 3 attempts)
 //                        └─► failed                (3 attempts)
@@ -190,7 +192,8 @@ void ProcessingQueue::storeKeptNotesAtQuit()
     const storage::DatabaseQueue::LockWaitDeadline deadline(std::chrono::steady_clock::now() + quitLockWait);
     const QStringList ids = m_heldNotes.keys();
     for (const QString &id : ids) {
-        const GeneratedNote note = m_heldNotes.take(id);
+        const HeldNote held = m_heldNotes.take(id);
+        const GeneratedNote &note = held.note;
         const auto lost = [&id](const QString &reason) {
             logWarning(QStringLiteral("The kept note of source %1 was not stored at quit; it is written again at "
                                       "the next start: %2")
@@ -205,6 +208,7 @@ void ProcessingQueue::storeKeptNotesAtQuit()
         if (!read.value() || (read.value()->markdownEdited && read.value()->loadMarkdown(m_repository.locations())))
             continue;
         Source source = std::move(*read.value());
+        source.processingAttempts = held.attempts;
         if (!source.titleEdited)
             source.title = note.title;
         if (auto written = writeNote(source, note); !written && source.markdownStatus != MarkdownStatus::completed) {
@@ -340,17 +344,19 @@ QFuture<void> ProcessingQueue::retry(const QString &sourceId)
 {
     return post([this, sourceId](const Promise &promise) {
         m_retryRound = 0;
-        std::optional<Source> source = readSource(sourceId);
-        if (!source) {
+        // A light row: a retried memo may be one too long to be sent, and only its state changes.
+        auto read = m_dbQueue->read([&](SqlConnection &db) { return SourceRepository::listRow(db, sourceId); });
+        if (!read || !read.value()) {
             promise->finish();
             return;
         }
-        source->processingAttempts = 0;
-        source->processingStatus = ProcessingStatus::pending;
-        source->markdownStatus = MarkdownStatus::pending;
-        source->markdownError.reset();
+        Source &source = *read.value();
+        source.processingAttempts = 0;
+        source.processingStatus = ProcessingStatus::pending;
+        source.markdownStatus = MarkdownStatus::pending;
+        source.markdownError.reset();
         m_temporaryFailures.remove(sourceId);
-        save(*source, "retry");
+        saveState(source, "retry");
         startDrive(promise);
     });
 }
@@ -498,9 +504,10 @@ void ProcessingQueue::passStep()
         }
         m_batch = std::move(pending).value();
     }
-    Source source = m_batch.takeFirst();
-    m_attempted.insert(source.id);
-    if (!process(std::move(source), false)) {
+    Source row = m_batch.takeFirst();
+    m_attempted.insert(row.id);
+    std::optional<Source> source = sendable(std::move(row));
+    if (source && !process(std::move(*source), false)) {
         endPass();
         return;
     }
@@ -534,9 +541,8 @@ void ProcessingQueue::scheduleRetry()
     }
     bool hasPending = false;
     if (m_generator) {
-        auto pending = m_dbQueue->read(
-            [](SqlConnection &db) { return SourceRepository::fetchPending(db, 1); });
-        hasPending = (pending.ok() && !pending->isEmpty()) || !m_heldNotes.isEmpty();
+        auto pending = m_dbQueue->read(&SourceRepository::hasPending);
+        hasPending = (pending.ok() && pending.value()) || !m_heldNotes.isEmpty();
     }
     if (!hasPending) {
         m_retryRound = 0;
@@ -632,7 +638,7 @@ void ProcessingQueue::recover()
         source.markdownProgressTotal.reset();
         if (retryOrFail(source))
             source.markdownError = crashMessage;
-        save(source, "recover");
+        saveState(source, "recover");
     }
     logInfo(QStringLiteral("Recovered %1 interrupted source(s)").arg(interrupted->size()));
 }
@@ -645,6 +651,46 @@ std::optional<Source> ProcessingQueue::readSource(const QString &sourceId)
     if (!read)
         return std::nullopt;
     return std::move(read).value();
+}
+
+std::optional<Source> ProcessingQueue::sendable(Source row)
+{
+    // The input is the header and the three bodies (NoteGenerator::generate): the header's
+    // context lines are in the light row, its user note and the bodies are measured where they
+    // are stored. Exact, so a memo that fits is never failed here; the generator's own check
+    // still stands for text that comes later (the OCR of a screenshot).
+    const qsizetype contextLength = NoteGenerator::noteHeader(row).size();
+    auto tooLong = m_dbQueue->read([&](SqlConnection &db) -> std::optional<bool> {
+        const std::optional<bool> hasNote = SourceRepository::bodiesLongerThan(db, row.id, {QStringLiteral("user_note")}, 0);
+        if (!hasNote)
+            return std::nullopt;
+        QStringList bodies{QStringLiteral("content"), QStringLiteral("ocr_text"), QStringLiteral("transcript")};
+        qsizetype limit = NoteGenerator::maximumInputCharacters - contextLength;
+        if (*hasNote) {
+            bodies.append(QStringLiteral("user_note"));
+            limit -= NoteGenerator::userNoteHeading.size();
+        }
+        return SourceRepository::bodiesLongerThan(db, row.id, bodies, limit);
+    });
+    if (!tooLong) {
+        logInfo(QStringLiteral("ProcessingQueue: measuring source %1 failed: %2").arg(row.id, tooLong.error().description()));
+        return std::nullopt;
+    }
+    if (!tooLong.value())
+        return std::nullopt; // deleted meanwhile
+    if (*tooLong.value()) {
+        logInfo(QStringLiteral("Processing error for source %1: its input is longer than a note is written from")
+                    .arg(row.id));
+        handleProcessingFailure(row, NoteGenerationError(MarkdownGeneratorError::inputTooLarge()));
+        return std::nullopt;
+    }
+    return readSource(row.id);
+}
+
+bool ProcessingQueue::saveState(const Source &source, const char *step)
+{
+    return logIfFailed(m_dbQueue->write([&](SqlConnection &db) { SourceRepository::saveState(db, source); }),
+                       QStringLiteral("Saving the state of source %1 (%2)").arg(source.id, QLatin1String(step)));
 }
 
 bool ProcessingQueue::save(Source &source, const char *step)
@@ -669,11 +715,11 @@ void ProcessingQueue::setStorageBlocked(bool blocked)
 
 // The row says processing, with the attempt counted, before the request leaves: a launch that
 // finds it so knows the program stopped during it and counts the attempt (see recover()).
-bool ProcessingQueue::markProcessing(Source &source)
+bool ProcessingQueue::markProcessing(Source &source, std::optional<qint64> counted)
 {
     source.processingStatus = ProcessingStatus::processing;
     source.markdownStatus = MarkdownStatus::processing;
-    ++source.processingAttempts;
+    source.processingAttempts = counted ? *counted : source.processingAttempts + 1;
     if (!source.ocrText) {
         if (std::optional<QString> text = m_imageText(source))
             source.ocrText = text;
@@ -687,7 +733,7 @@ void ProcessingQueue::markNoText(Source &source)
     source.processingStatus = ProcessingStatus::completed;
     source.markdownStatus = MarkdownStatus::completed;
     source.markdownError = noTextMessage;
-    save(source, "markNoText");
+    saveState(source, "markNoText");
 }
 
 // The note file and the row that points at it, with the note's summary and topics, in the
@@ -705,10 +751,10 @@ bool ProcessingQueue::storeNote(Source &source, const GeneratedNote &note)
         // The answer is paid for: it is kept and stored again before anything new is asked for,
         // and the attempt does not count. The row goes back to waiting; when even that cannot be
         // written, storing the kept note sets it right.
-        m_heldNotes.insert(source.id, note);
+        m_heldNotes.insert(source.id, {note, source.processingAttempts});
         source = before;
         giveBackAttempt(source);
-        save(source, "giveBackUnstoredNote");
+        saveState(source, "giveBackUnstoredNote");
         setStorageBlocked(true);
         return false;
     }
@@ -775,13 +821,17 @@ bool ProcessingQueue::process(Source source, bool force)
     // A start that cannot be written (a full disk) sends nothing: the note could not be stored,
     // and the attempt would not be counted, so every pass would pay for it again. The queue
     // waits for the retry timer or the next kick, which tries the write again.
-    if (!markProcessing(source)) {
+    const QString id = source.id;
+    if (force)
+        m_heldNotes.remove(id);
+    const auto held = m_heldNotes.constFind(id);
+    const bool isHeld = held != m_heldNotes.cend();
+    if (!markProcessing(source, isHeld ? std::optional<qint64>(held->attempts) : std::nullopt)) {
         setStorageBlocked(true);
         return false;
     }
     setStorageBlocked(false);
 
-    const QString id = source.id;
     storage::DatabaseQueue *dbQueue = m_dbQueue;
     const MarkdownGenerator::ProgressHandler progress = [dbQueue, id](int done, int total) {
         // Progress is for show only: a lost update is overtaken by the next one.
@@ -790,11 +840,8 @@ bool ProcessingQueue::process(Source source, bool force)
                     }),
                     QStringLiteral("Saving the progress of source ") + id);
     };
-    if (force)
-        m_heldNotes.remove(id);
-    const auto held = m_heldNotes.constFind(id);
-    auto note = held != m_heldNotes.cend() ? Result<GeneratedNote, NoteGenerationError>(*held)
-                                           : generator->generate(source, progress, m_stopToken);
+    auto note = isHeld ? Result<GeneratedNote, NoteGenerationError>(m_heldNotes.value(id).note)
+                       : generator->generate(source, progress, m_stopToken);
     if (!note) {
         const NoteGenerationError &error = note.error();
         if (const auto *reply = error.as<MarkdownGeneratorError>();
@@ -845,7 +892,7 @@ void ProcessingQueue::handleProcessingFailure(Source &source, const ProcessingFa
         m_temporaryFailures.insert(source.id, count);
         if (count <= maxTemporaryRetries) {
             giveBackAttempt(source);
-            save(source, "giveBackAfterTemporaryFailure");
+            saveState(source, "giveBackAfterTemporaryFailure");
             return;
         }
         logInfo(QStringLiteral("Source %1: 일시적 실패 %2회 — 더는 되돌리지 않는다").arg(source.id).arg(count));
@@ -858,14 +905,14 @@ void ProcessingQueue::handleProcessingFailure(Source &source, const ProcessingFa
     } else if (retryOrFail(source)) {
         logInfo(QStringLiteral("Source %1 marked as failed after %2 attempts").arg(source.id).arg(maxAttempts));
     }
-    save(source, "retryOrFail");
+    saveState(source, "retryOrFail");
 }
 
 void ProcessingQueue::giveBackCancelled(Source &source)
 {
     // Stopped at quit: not a failure of the source. It waits, as it was, for the next launch.
     giveBackAttempt(source);
-    save(source, "giveBackCancelled");
+    saveState(source, "giveBackCancelled");
     logInfo(QStringLiteral("Processing of source %1 stopped at quit").arg(source.id));
 }
 

@@ -41,10 +41,12 @@ namespace quorlin::processing {
 
 // The one background worker that turns saved sources into notes, keyword entries and vectors.
 // It takes the pending sources from the database itself, oldest capture first, one at a time,
-// so at most one note request of a pass is in flight; failures are recorded on the source row
-// (markdownError and the statuses), never returned. Sources that could not be done are tried
-// again by a back-off timer (120 s doubling to 1800 s), when the network comes back, and
-// whenever something new is saved.
+// so at most one note request of a pass is in flight. A batch is read as light rows; a memo's
+// bodies are measured where they are stored and loaded only when it is about to be sent, so a
+// memo of a hundred million characters holds up neither the quit nor the other reads. Failures
+// are recorded on the source row (markdownError and the statuses), never returned. Sources that
+// could not be done are tried again by a back-off timer (120 s doubling to 1800 s), when the
+// network comes back, and whenever something new is saved.
 //
 // Every public function posts its work to the queue's own thread and returns a future that
 // finishes when that work is over (kick: when the passes it started or joined have ended). Nobody
@@ -206,7 +208,8 @@ private:
     // Stores source as given (its user content included), then writes its note again.
     void remakeNote(storage::Source source);
     // The named writes of one pass over a source; each says in the .cpp why it exists.
-    bool markProcessing(storage::Source &source);
+    // counted: the attempt count of a kept note, whose request was counted when it was sent.
+    bool markProcessing(storage::Source &source, std::optional<qint64> counted);
     void setStorageBlocked(bool blocked);
     void markNoText(storage::Source &source);
     bool storeNote(storage::Source &source, const GeneratedNote &note);
@@ -218,6 +221,13 @@ private:
     void markCompleted(storage::Source &source);
     // One update of the row; step names the write in the log line of a failure.
     bool save(storage::Source &source, const char *step);
+    // One update of the row's processing state alone (SourceRepository::saveState): for a light
+    // row, and for every change of state that leaves the rest of the row as it is.
+    bool saveState(const storage::Source &source, const char *step);
+    // The whole row of a pending memo (a light row of the batch) about to be sent: none when it
+    // is gone, or when its stored input is longer than a note is written from, which then fails
+    // it without loading its bodies or sending anything.
+    std::optional<storage::Source> sendable(storage::Source row);
     std::optional<storage::Source> readSource(const QString &sourceId);
     void checkInvariants() const;
 
@@ -245,9 +255,15 @@ private:
     // ---- State of the queue's thread ----
     std::shared_ptr<const MarkdownGenerator> m_generator;
     QHash<QString, int> m_temporaryFailures;
-    // Notes generated (and paid for) whose store failed, by source id: stored again before any
-    // new request is sent, never asked for twice.
-    QHash<QString, GeneratedNote> m_heldNotes;
+    // A note generated (and paid for) whose store failed, with the attempt count its request
+    // gave the row: storing it later counts nothing more, whether or not the give-back of the
+    // attempt was written meanwhile.
+    struct HeldNote {
+        GeneratedNote note;
+        qint64 attempts = 0;
+    };
+    // By source id: stored again before any new request is sent, never asked for twice.
+    QHash<QString, HeldNote> m_heldNotes;
     bool m_isProcessing = false;
     bool m_rerunRequested = false;
     bool m_wasOnline = true;

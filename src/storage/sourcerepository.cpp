@@ -444,26 +444,69 @@ std::optional<Source> SourceRepository::source(SqlConnection &db, const QString 
 
 QList<Source> SourceRepository::fetchPending(SqlConnection &db, int limit)
 {
-    return fetchReadable(db,
-                   QStringLiteral("SELECT * FROM source WHERE processing_status = 'pending' "
-                                  "ORDER BY captured_at ASC LIMIT ?"),
-                   {limit});
+    return fetchListRows(db, QStringLiteral("WHERE processing_status = 'pending' ORDER BY captured_at ASC LIMIT ?"),
+                         {limit}, BodyHead::left);
 }
 
 QList<Source> SourceRepository::fetchPending(SqlConnection &db, int limit,
                                             const QStringList &excluding)
 {
     // One JSON parameter instead of one per id: the list has no bound on its length.
-    return fetchReadable(db,
-                   QStringLiteral("SELECT * FROM source WHERE processing_status = 'pending' "
-                                  "AND id NOT IN (SELECT value FROM json_each(?)) "
-                                  "ORDER BY captured_at ASC LIMIT ?"),
-                   {recordrow::jsonArrayText(excluding), limit});
+    return fetchListRows(db,
+                         QStringLiteral("WHERE processing_status = 'pending' "
+                                        "AND id NOT IN (SELECT value FROM json_each(?)) "
+                                        "ORDER BY captured_at ASC LIMIT ?"),
+                         {recordrow::jsonArrayText(excluding), limit}, BodyHead::left);
+}
+
+bool SourceRepository::hasPending(SqlConnection &db)
+{
+    return db.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM source WHERE processing_status = 'pending')"))
+               .toLongLong()
+           != 0;
 }
 
 QList<Source> SourceRepository::fetchProcessing(SqlConnection &db)
 {
-    return fetchReadable(db, QStringLiteral("SELECT * FROM source WHERE processing_status = 'processing'"));
+    return fetchListRows(db, QStringLiteral("WHERE processing_status = 'processing'"), {}, BodyHead::left);
+}
+
+std::optional<bool> SourceRepository::bodiesLongerThan(SqlConnection &db, const QString &id,
+                                                       const QStringList &columns, qsizetype limit)
+{
+    QStringList selected{QStringLiteral("rowid AS body_row")};
+    QList<QByteArray> names;
+    for (const QString &column : columns) {
+        names.append(column.toLatin1());
+        Q_ASSERT(std::any_of(std::begin(bodyColumns), std::end(bodyColumns),
+                             [&](const char *body) { return names.last() == body; }));
+        selected.append(QStringLiteral("typeof(%1) AS %2").arg(column, typeColumn(names.last().constData())));
+    }
+    const auto row = db.queryOne(
+        QStringLiteral("SELECT %1 FROM source WHERE id = ?").arg(selected.join(QStringLiteral(", "))), {id});
+    if (!row)
+        return std::nullopt;
+    const qint64 rowId = row->value(QStringLiteral("body_row")).toLongLong();
+    const auto typeOf = [&row](const QByteArray &name) { return row->value(typeColumn(name.constData())).toString(); };
+    const TextHeads heads(db, "source");
+    TextHeads::LengthBounds bounds;
+    for (const QByteArray &name : std::as_const(names)) {
+        const TextHeads::LengthBounds one = heads.lengthBounds(name.constData(), rowId, typeOf(name));
+        bounds.least += one.least;
+        bounds.most += one.most;
+    }
+    // The stored sizes settle all but the texts between a third of the limit and the limit.
+    if (bounds.least > limit)
+        return true;
+    if (bounds.most <= limit)
+        return false;
+    qsizetype units = 0;
+    for (const QByteArray &name : std::as_const(names)) {
+        units += heads.length(name.constData(), rowId, typeOf(name), limit - units);
+        if (units > limit)
+            return true;
+    }
+    return false;
 }
 
 bool SourceRepository::isTitleEdited(SqlConnection &db, const QString &id)
@@ -545,6 +588,23 @@ void SourceRepository::savePipeline(SqlConnection &db, Source &source, bool keep
         source.title = stored.isNull() ? std::nullopt : std::optional<QString>(stored.toString());
         source.titleEdited = true;
     }
+}
+
+void SourceRepository::saveState(SqlConnection &db, const Source &source)
+{
+    const QVariantMap row = source.toRow();
+    QStringList assignments;
+    QVariantList args;
+    for (const QLatin1String column :
+         {Source::Columns::processingStatus, Source::Columns::markdownStatus, Source::Columns::processingAttempts,
+          Source::Columns::markdownError, Source::Columns::markdownProgressDone, Source::Columns::markdownProgressTotal}) {
+        assignments.append(QString(column) + QStringLiteral(" = ?"));
+        args.append(row.value(QString(column)));
+    }
+    args.append(source.id);
+    db.execute(QStringLiteral("UPDATE source SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", "))), args);
+    if (db.changes() == 0)
+        throw DatabaseError::notFound(QStringLiteral("record not found in table \"source\": id=%1").arg(source.id));
 }
 
 void SourceRepository::saveProcessed(SqlConnection &db, Source &source)

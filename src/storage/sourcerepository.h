@@ -140,13 +140,23 @@ public:
     static QStringList idsContaining(SqlConnection &db, const QString &text);
     // The row with that id; none when there is none.
     static std::optional<Source> source(SqlConnection &db, const QString &id);
-    // Pending sources, oldest capture first.
+    // Pending sources, oldest capture first, as light rows (fetchListRows' without body heads:
+    // bodiesOmitted, so never saved whole; saveState() writes their state): a pending memo of
+    // millions of characters costs no more than a short one.
     static QList<Source> fetchPending(SqlConnection &db, int limit);
     // The same, leaving out the ids in excluding (any number of them), so that a caller that
     // walks the pending rows in batches reaches the ones behind those it already took.
     static QList<Source> fetchPending(SqlConnection &db, int limit, const QStringList &excluding);
-    // Sources left in processing (in no particular order).
+    // Whether any source is pending.
+    static bool hasPending(SqlConnection &db);
+    // Sources left in processing (in no particular order), as light rows too.
     static QList<Source> fetchProcessing(SqlConnection &db);
+    // Whether the values of the columns (bodies: "content", "ocr_text", "transcript",
+    // "user_note") of the source with that id hold more than limit UTF-16 units together, NULL
+    // as none; none without such a source. Decided without loading the values (TextHeads): from
+    // their stored sizes when those settle it, else by counting their bytes a piece at a time.
+    static std::optional<bool> bodiesLongerThan(SqlConnection &db, const QString &id,
+                                                const QStringList &columns, qsizetype limit);
     // The stored title_edited flag; false without a row or with NULL.
     static bool isTitleEdited(SqlConnection &db, const QString &id);
     // The revisions of a source, created_at descending; one whose snapshot file is gone cannot
@@ -175,6 +185,11 @@ public:
     static void saveProcessed(SqlConnection &db, Source &source);
     // The same, but content and user_note are written as well.
     static void saveKeepingPlacement(SqlConnection &db, Source &source);
+    // Writes only the processing state of source (statuses, attempts, error, progress): what
+    // a state change of the queue alters, so the bodies are neither bound nor sent again, and a
+    // light row (bodiesOmitted) may be saved this way. Throws the record-not-found error when the
+    // row is gone.
+    static void saveState(SqlConnection &db, const Source &source);
 
 
 private:

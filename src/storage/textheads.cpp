@@ -30,6 +30,21 @@ QByteArrayView wholeUtf8(QByteArrayView bytes)
 // Units read beyond the head, so that the cut sees whether the last cluster goes on.
 constexpr qsizetype clusterContext = 64;
 
+// Bytes read at a time when a value's length must be counted.
+constexpr int countPiece = 1 << 20;
+
+// The UTF-16 units that whole UTF-8 sequences in bytes make: one per lead byte, two for a lead
+// byte of four bytes (a surrogate pair).
+qsizetype utf16Units(QByteArrayView bytes)
+{
+    qsizetype units = 0;
+    for (const char byte : bytes) {
+        const auto value = quint8(byte);
+        units += ((value & 0xC0) != 0x80) + (value >= 0xF0);
+    }
+    return units;
+}
+
 } // namespace
 
 TextHeads::TextHeads(SqlConnection &db, const char *table) : m_db(db), m_table(table)
@@ -92,6 +107,47 @@ std::optional<QString> TextHeads::read(const char *column, qint64 rowId, const Q
     }
     text.truncate(platform::graphemeHeadLength(text, characters));
     return text;
+}
+
+TextHeads::LengthBounds TextHeads::lengthBounds(const char *column, qint64 rowId, const QString &type) const
+{
+    if (type == QLatin1String("null"))
+        return {};
+    if (type != QLatin1String("text") && type != QLatin1String("blob")) {
+        const qsizetype units = length(column, rowId, type, 0);
+        return {units, units};
+    }
+    const qsizetype bytes = sqlite3_blob_bytes(handleAt(column, rowId));
+    if (!m_utf8)
+        return {bytes / 2, bytes / 2};
+    return {(bytes + 2) / 3, bytes};
+}
+
+qsizetype TextHeads::length(const char *column, qint64 rowId, const QString &type, qsizetype cap) const
+{
+    if (type == QLatin1String("null"))
+        return 0;
+    if (type != QLatin1String("text") && type != QLatin1String("blob")) {
+        // A number: a few characters, read as SQL reads it.
+        return m_db.queryValue(QStringLiteral("SELECT length(CAST(%1 AS TEXT)) FROM %2 WHERE rowid = ?")
+                                   .arg(SqlConnection::quoteIdentifier(QString::fromLatin1(column)),
+                                        SqlConnection::quoteIdentifier(QString::fromLatin1(m_table))),
+                               {rowId})
+            .toLongLong();
+    }
+    sqlite3_blob *blob = handleAt(column, rowId);
+    const qsizetype bytes = sqlite3_blob_bytes(blob);
+    if (!m_utf8)
+        return bytes / 2;
+    QByteArray piece(int(std::min<qsizetype>(countPiece, bytes)), Qt::Uninitialized);
+    qsizetype units = 0;
+    for (qsizetype offset = 0; offset < bytes && units <= cap; offset += countPiece) {
+        const int size = int(std::min<qsizetype>(countPiece, bytes - offset));
+        if (const int status = sqlite3_blob_read(blob, piece.data(), size, int(offset)); status != SQLITE_OK)
+            throwDatabaseError(m_db.handle(), status);
+        units += utf16Units(QByteArrayView(piece).first(size));
+    }
+    return units;
 }
 
 } // namespace quorlin::storage

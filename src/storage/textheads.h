@@ -35,6 +35,19 @@ public:
     std::optional<QString> read(const char *column, qint64 rowId, const QString &type,
                                 qsizetype characters) const;
 
+    // What the stored size of the value in column of the row rowId says of its length in UTF-16
+    // units, read without loading it (type as for read(); "null" holds none): B bytes of UTF-8
+    // hold between B/3 and B units, B bytes of UTF-16 exactly B/2. Throws as read() does.
+    struct LengthBounds {
+        qsizetype least = 0;
+        qsizetype most = 0;
+    };
+    LengthBounds lengthBounds(const char *column, qint64 rowId, const QString &type) const;
+    // The value's length in UTF-16 units, counted over its bytes a piece at a time (never more
+    // than one piece in memory) and stopping once past cap, when a number above cap is returned.
+    // Exact for the texts the program stores (valid UTF-8 or UTF-16). Throws as read() does.
+    qsizetype length(const char *column, qint64 rowId, const QString &type, qsizetype cap) const;
+
 private:
     // The open handle on column, moved to the row rowId (one per column, moved from row to row,
     // which costs far less than opening one per value). Throws DatabaseError.

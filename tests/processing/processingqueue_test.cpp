@@ -4,6 +4,7 @@
 #include "platform/eventnames.h"
 #include "processing/sourceindexer.h"
 #include "support/closedport.h"
+#include "support/eventpolls.h"
 #include "support/heldlock.h"
 #include "platform/settings.h"
 #include "services/usagestats.h"
@@ -15,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
 
@@ -361,6 +363,66 @@ TEST_F(ProcessingQueueTest, AnInputTooLongFailsAtOnceWithItsOwnMessage)
     EXPECT_EQ(done.markdownError, MarkdownGeneratorError::inputTooLarge().description());
     EXPECT_EQ(done.processingAttempts, 1);
     EXPECT_EQ(generator->calls(), QStringList{a});
+}
+
+// A memo whose stored input (header, user note and bodies) is longer than a note is written
+// from fails as soon as the queue takes it, with the generator's own reason, nothing sent and no
+// attempt counted, decided from what is stored without loading it; one that fits to the unit is
+// sent. Every case is within a third of the limit of the decision's edge, where the stored bytes
+// alone do not settle it, or just past it.
+TEST_F(ProcessingQueueTest, AStoredInputTooLongFailsBeforeItIsLoadedOrSent)
+{
+    const struct {
+        const char *name;
+        char16_t letter; // 가: three bytes for one unit; x: one byte
+        qsizetype overBy; // units past the limit
+        bool userNote;
+    } cases[] = {
+        {"fits to the unit", u'가', 0, false},
+        {"one unit over, counted", u'x', 1, false},
+        {"one unit over, by its size", u'가', 1, false},
+        {"the user note's heading puts it over", u'x', 0, true},
+    };
+    int minute = 0;
+    QStringList ids;
+    QList<qsizetype> lengths;
+    for (const auto &c : cases) {
+        ids.append(sourceId(++minute));
+        addSource(ids.last(), QString(), minute, [&](Source &s) {
+            const qsizetype room = NoteGenerator::maximumInputCharacters - NoteGenerator::noteHeader(s).size();
+            s.content = QString(room + c.overBy, c.letter);
+            lengths.append(s.content->size());
+            if (c.userNote)
+                s.userNote = QStringLiteral("메");
+        });
+    }
+    auto generator = std::make_shared<ScriptedGenerator>();
+    // The one sent is answered with "nothing to write": no note to index.
+    generator->failAlways({ids.first()}, NoteGenerationError(MarkdownGeneratorError::emptyInput()));
+    queue().setMarkdownGenerator(generator);
+    settle();
+
+    EXPECT_EQ(generator->calls(), QStringList{ids.first()});
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE(cases[i].name);
+        // The state and the content's length, without decoding the content.
+        const auto stored = db().read([&](storage::SqlConnection &connection) {
+            return connection.queryOne(QStringLiteral("SELECT processing_status, markdown_error, processing_attempts, "
+                                                      "length(content) AS length FROM source WHERE id = ?"),
+                                       {ids.at(i)});
+        });
+        ASSERT_TRUE(stored.ok() && stored.value());
+        const QVariantMap &done = *stored.value();
+        EXPECT_EQ(done.value(QStringLiteral("length")).toLongLong(), lengths.at(i)) << "the content is kept whole";
+        if (i == 0) {
+            EXPECT_EQ(done.value(QStringLiteral("markdown_error")).toString(), ProcessingQueue::noTextMessage);
+            continue;
+        }
+        EXPECT_EQ(done.value(QStringLiteral("processing_status")).toString(), QStringLiteral("failed"));
+        EXPECT_EQ(done.value(QStringLiteral("markdown_error")).toString(),
+                  MarkdownGeneratorError::inputTooLarge().description());
+        EXPECT_EQ(done.value(QStringLiteral("processing_attempts")).toLongLong(), 0);
+    }
 }
 
 TEST_F(ProcessingQueueTest, WithoutModelTheSourceCompletesAndTheBackfillAddsVectorsLater)
@@ -870,6 +932,46 @@ TEST_F(ProcessingQueueTest, ANoteMetByALockIsStoredWithoutAskingTwice)
         EXPECT_EQ(storageReports(), heldPastTheWait ? (QList<bool>{true, false}) : QList<bool>{});
         lock.reset();
     }
+}
+
+// One paid request is one attempt: the answer met another program's write lock, so it was kept
+// and its give-back could not be written either; storing it once the lock has gone counts
+// nothing more. (It used to count again: "completed/2" after one request, and with three
+// attempts one more failure failed a memo asked for twice.)
+TEST_F(ProcessingQueueTest, AKeptNoteCountsItsOneRequestOnce)
+{
+    m_queue.reset();
+    m_database.reset();
+    storage::SqlConnection::setLockWait(200ms);
+    auto opened = storage::AppDatabase::open(locations().databaseFile());
+    storage::SqlConnection::setLockWait(storage::SqlConnection::defaultLockWait);
+    ASSERT_TRUE(opened.ok());
+    m_database = std::move(opened).value();
+    addSource(a, QStringLiteral("잠긴 동안 정리"));
+    quorlin::test::ScriptedReply answer = noteReply(QStringLiteral("값을 치른 정리"), QStringLiteral("# 값을 치른 정리"));
+    answer.stallBeforeAnswer = true;
+    m_server.enqueueChat(answer);
+
+    // The request waits at the server while the other program takes its lock.
+    const auto releaseAtEnd = qScopeGuard([this] { m_server.releaseStalls(); });
+    (void)queue().setMarkdownGenerator(realGenerator());
+    ASSERT_TRUE(quorlin::test::processEventsUntil([this] { return m_server.chatRequests().size() == 1; }));
+    ASSERT_EQ(row(a).processingAttempts, 1);
+    auto lock = std::make_unique<quorlin::test::HeldLock>(locations().databaseFile(),
+                                                          quorlin::test::HeldLock::Kind::write);
+    ASSERT_TRUE(lock->isHeld()) << lock->error().toStdString();
+    m_server.releaseStalls();
+    settle();
+    ASSERT_EQ(queue().state().heldNotes, QStringList{a});
+    lock->release();
+    m_calls.advance(120s);
+    settle();
+
+    EXPECT_EQ(m_server.chatRequests().size(), 1);
+    const Source stored = row(a);
+    EXPECT_EQ(stored.processingStatus, ProcessingStatus::completed);
+    EXPECT_EQ(stored.processingAttempts, 1);
+    EXPECT_EQ(stored.loadMarkdown(locations()), QStringLiteral("# 값을 치른 정리"));
 }
 
 // A note paid for and kept because another program held the database is stored by the quit

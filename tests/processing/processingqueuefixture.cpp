@@ -157,8 +157,8 @@ std::shared_ptr<NoteGenerator> ProcessingQueueTest::realGenerator()
     return std::make_shared<NoteGenerator>(route, locations());
 }
 
-void ProcessingQueueTest::enqueueNote(const QString &title, const QString &markdown,
-                                      const QStringList &tags, const QString &summary)
+quorlin::test::ScriptedReply ProcessingQueueTest::noteReply(const QString &title, const QString &markdown,
+                                                           const QStringList &tags, const QString &summary)
 {
     QJsonObject note{{QStringLiteral("markdown"), markdown},
                      {QStringLiteral("summary"), summary},
@@ -166,7 +166,13 @@ void ProcessingQueueTest::enqueueNote(const QString &title, const QString &markd
     if (!title.isEmpty())
         note.insert(QStringLiteral("title"), title);
     const QString content = QString::fromUtf8(QJsonDocument(note).toJson(QJsonDocument::Compact));
-    m_server.enqueueChat(quorlin::test::ScriptedReply::json(200, quorlin::test::FakeOpenAIServer::completion(content)));
+    return quorlin::test::ScriptedReply::json(200, quorlin::test::FakeOpenAIServer::completion(content));
+}
+
+void ProcessingQueueTest::enqueueNote(const QString &title, const QString &markdown,
+                                      const QStringList &tags, const QString &summary)
+{
+    m_server.enqueueChat(noteReply(title, markdown, tags, summary));
 }
 
 void ProcessingQueueTest::addSource(const QString &id, const QString &content, int minutes,

@@ -77,6 +77,10 @@ protected:
     void installModel();
     // The real note generator over the fake server.
     std::shared_ptr<NoteGenerator> realGenerator();
+    // An answer to a note request with this note.
+    static quorlin::test::ScriptedReply noteReply(const QString &title, const QString &markdown,
+                                                  const QStringList &tags = {},
+                                                  const QString &summary = QStringLiteral("요약"));
     // Answers the next note request with this note.
     void enqueueNote(const QString &title, const QString &markdown, const QStringList &tags = {},
                      const QString &summary = QStringLiteral("요약"));

@@ -257,6 +257,85 @@ const ListPageCase listPageCases[] = {
 INSTANTIATE_TEST_SUITE_P(Orders, SourceListPageTest, ::testing::ValuesIn(listPageCases),
                          quorlin::test::CaseNames());
 
+// The queue takes its pending and interrupted memos as light rows and measures a memo's input
+// against the longest a note is written from without loading it: from the stored sizes where
+// they settle it, else by counting its bytes a piece at a time. Its state is saved alone, so a
+// light row's save keeps the bodies.
+TEST_F(SourceListRowsTest, PendingHugeMemosAreTakenAndMeasuredWithoutLoadingThem)
+{
+    constexpr qsizetype hugeLength = 8 * 1024 * 1024; // 24 MiB of UTF-8
+    const QString pair = QString::fromUtf16(u"\U0001F600");
+    const auto add = [&](const QString &id, ProcessingStatus status) {
+        Source source = makeSource(QString(), at(1));
+        source.id = id;
+        source.processingStatus = status;
+        source.content = QString(hugeLength, u'가');
+        source.ocrText = QStringLiteral("ab") + pair; // four units in six bytes
+        insert(source);
+    };
+    add(QStringLiteral("PENDING"), ProcessingStatus::pending);
+    add(QStringLiteral("PROCESSING"), ProcessingStatus::processing);
+    const qsizetype units = hugeLength + 4;
+    const qsizetype bytes = 3 * hugeLength + 6;
+    const qsizetype leastBySize = hugeLength + 2; // a third of each value's bytes
+    const QStringList bodies = {QStringLiteral("content"), QStringLiteral("ocr_text"),
+                                QStringLiteral("transcript"), QStringLiteral("user_note")};
+    const struct {
+        const char *name;
+        QStringList columns;
+        qsizetype limit;
+        bool longer;
+    } cases[] = {
+        {"one unit short, counted", bodies, units - 1, true},
+        {"exactly the limit, counted", bodies, units, false},
+        {"settled by the sizes: over", bodies, leastBySize - 1, true},
+        {"settled by the sizes: within", bodies, bytes, false},
+        {"the pair counts two", {QStringLiteral("ocr_text")}, 3, true},
+        {"no user note", {QStringLiteral("user_note")}, 0, false},
+    };
+
+    sqlite3_int64 memoryUsed = 0;
+    sqlite3_int64 memoryPeak = 0;
+    const auto read = m_queue->read([&](SqlConnection &db) {
+        sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &memoryUsed, &memoryPeak, 1);
+        QList<Source> rows = SourceRepository::fetchPending(db, 10);
+        rows += SourceRepository::fetchPending(db, 10, {QStringLiteral("other")});
+        rows += SourceRepository::fetchProcessing(db);
+        EXPECT_TRUE(SourceRepository::hasPending(db));
+        for (const auto &c : cases) {
+            SCOPED_TRACE(c.name);
+            EXPECT_EQ(SourceRepository::bodiesLongerThan(db, QStringLiteral("PENDING"), c.columns, c.limit),
+                      std::optional<bool>(c.longer));
+        }
+        EXPECT_EQ(SourceRepository::bodiesLongerThan(db, QStringLiteral("GONE"), bodies, 0), std::nullopt);
+        sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &memoryUsed, &memoryPeak, 0);
+        return rows;
+    });
+    ASSERT_TRUE(read.ok());
+    EXPECT_LT(memoryPeak, 8 * 1024 * 1024);
+    const QList<Source> &rows = read.value();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows.at(0).id, QStringLiteral("PENDING"));
+    EXPECT_EQ(rows.at(1).id, QStringLiteral("PENDING"));
+    EXPECT_EQ(rows.at(2).id, QStringLiteral("PROCESSING"));
+    for (const Source &row : rows)
+        EXPECT_TRUE(row.bodiesOmitted && !row.content && !row.ocrText);
+
+    Source failed = rows.at(0);
+    failed.processingStatus = ProcessingStatus::failed;
+    failed.markdownStatus = MarkdownStatus::failed;
+    failed.markdownError = QStringLiteral("너무 길어요");
+    ASSERT_TRUE(m_queue->write([&](SqlConnection &db) { SourceRepository::saveState(db, failed); }).ok());
+    const std::optional<Source> kept = stored(failed.id);
+    ASSERT_TRUE(kept.has_value());
+    EXPECT_EQ(kept->processingStatus, ProcessingStatus::failed);
+    EXPECT_EQ(kept->markdownError, failed.markdownError);
+    EXPECT_EQ(kept->content ? kept->content->size() : 0, hugeLength);
+    EXPECT_EQ(kept->ocrText, QStringLiteral("ab") + pair);
+    failed.id = QStringLiteral("GONE");
+    EXPECT_FALSE(m_queue->write([&](SqlConnection &db) { SourceRepository::saveState(db, failed); }).ok());
+}
+
 // Records the SQL of every statement the connection runs.
 int recordStatement(unsigned, void *context, void *statement, void *)
 {
