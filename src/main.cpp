@@ -133,11 +133,19 @@ int runProgram(int argc, char *argv[])
     workspace::SessionStore sessionStore(
         QDir(locations->supportDirectory()).filePath(workspace::SessionStore::fileName));
     // A database that cannot be opened ends the program, after its alert; one that another
-    // program holds may be tried again as often as the user asks.
+    // program holds, or that found no room on the disk, may be tried again as often as the user
+    // asks. A library opened on a full disk is told before the window, and may be opened again.
     auto started = app::makeAppState(locations.value());
-    while (!started) {
-        if (!app::showStartupFailure(started.error()))
-            return started.error().exitStatus;
+    for (;;) {
+        if (!started) {
+            if (!app::showStartupFailure(started.error()))
+                return started.error().exitStatus;
+        } else if (!started->notice || !app::showStartupNotice(*started->notice)) {
+            break;
+        } else {
+            // Held alone while it is open: let go before it is opened again.
+            started.value() = app::StartedApp();
+        }
         started = app::makeAppState(locations.value());
     }
     const std::unique_ptr<app::AppState> state = std::move(started.value().state);

@@ -119,21 +119,51 @@ bool canShowAlerts()
 
 } // namespace
 
-bool showStartupFailure(const StartupFailure &failure)
+namespace {
+
+// The start-up alert, before any window: true when retryButton was pressed. The default button
+// is retryButton unless otherIsDefault.
+bool askBeforeTheWindow(QMessageBox::Icon icon, const QString &message, const QString &informative,
+                        const std::optional<QString> &retryButton, const QString &otherButton,
+                        bool otherIsDefault)
 {
     // A modal alert on a platform that shows nothing would wait forever for its button, and
     // the process would never end.
     if (!canShowAlerts())
         return false;
-    QMessageBox box(QMessageBox::Critical, QStringLiteral("Quorlin"), failure.message);
-    box.setInformativeText(failure.informative);
-    QAbstractButton *retry =
-        failure.retryButton ? box.addButton(*failure.retryButton, QMessageBox::AcceptRole) : nullptr;
-    box.addButton(failure.button, failure.retryButton ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
+    QMessageBox box(icon, QStringLiteral("Quorlin"), message);
+    box.setInformativeText(informative);
+    QAbstractButton *retry = retryButton ? box.addButton(*retryButton, QMessageBox::AcceptRole) : nullptr;
+    QPushButton *other = box.addButton(otherButton, retryButton ? QMessageBox::RejectRole : QMessageBox::AcceptRole);
     if (retry)
-        box.setDefaultButton(static_cast<QPushButton *>(retry));
+        box.setDefaultButton(otherIsDefault ? other : static_cast<QPushButton *>(retry));
     box.exec();
     return retry && box.clickedButton() == retry;
+}
+
+const QString retryText = QStringLiteral("다시 시도");
+
+StartupNotice noRoomNotice()
+{
+    return {QStringLiteral("저장 공간이 가득 찼어요"),
+            QStringLiteral("디스크에 남은 공간이 없어요. 메모는 읽을 수 있고, 저장은 공간이 생길 때까지 "
+                           "기다려요. 저장 공간을 확인해 주세요."),
+            QStringLiteral("열기"), retryText};
+}
+
+} // namespace
+
+bool showStartupFailure(const StartupFailure &failure)
+{
+    return askBeforeTheWindow(QMessageBox::Critical, failure.message, failure.informative, failure.retryButton,
+                              failure.button, false);
+}
+
+bool showStartupNotice(const StartupNotice &notice)
+{
+    // Reading is what the user came for: going on is the default.
+    return askBeforeTheWindow(QMessageBox::Warning, notice.message, notice.informative, notice.retryButton,
+                              notice.button, true);
 }
 
 QString lockedStorageInformativeText()
@@ -164,19 +194,35 @@ Result<StartedApp, StartupFailure> makeAppState(const storage::DataLocations &lo
             logWarning(QStringLiteral("Cannot open the database, another program holds it: ")
                        + opening.error->message());
             return fail(StartupFailure{QStringLiteral("Quorlin 를 열 수 없어요"),
-                                       lockedStorageInformativeText(), QStringLiteral("종료"), 1,
-                                       QStringLiteral("다시 시도")});
+                                       lockedStorageInformativeText(), QStringLiteral("종료"), 1, retryText});
         }
+        // Not even the file itself could be made or read without room: trying again once room
+        // has been made may help.
+        const bool noRoom = opening.error && opening.error->isFull();
         logWarning(QStringLiteral("Cannot open the database, quitting: ") + reason.value_or(QString()));
         return fail(StartupFailure{QStringLiteral("Quorlin 를 열 수 없어요"),
                                    fatalStorageInformativeText(!opening.movedAsideTo.isEmpty(), reason),
-                                   QStringLiteral("종료"), 1, std::nullopt});
+                                   QStringLiteral("종료"), 1,
+                                   noRoom ? std::optional<QString>(retryText) : std::nullopt});
     }
     StartedApp started;
     started.damagedDatabaseLocation = opening.movedAsideTo;
     storage::AppDatabase &database = *opening.database;
     forgetRevisionsWithoutSnapshots(database, locations.dataRoot());
-    started.checkDatabase = prepareIntegrityCheck(database, &started.databaseDamageFound);
+    if (database.isShortOfSpace()) {
+        logWarning(QStringLiteral("The disk has no room: the library is read, saves wait for space"));
+        started.notice = noRoomNotice();
+        // No connection beside the queue's can read a file held alone: the check would only
+        // wait out the lock, and the quit with it.
+        started.checkDatabase = [] {};
+        QPromise<DamageFound> none;
+        none.start();
+        none.addResult(DamageFound());
+        none.finish();
+        started.databaseDamageFound = none.future();
+    } else {
+        started.checkDatabase = prepareIntegrityCheck(database, &started.databaseDamageFound);
+    }
     // The counters and the report outbox live in the support folder of these locations.
     started.usage = services::UsageStats::inSupportFolder(locations.supportDirectory());
     started.diagnostics = services::DiagnosticsReporter::inSupportFolder(locations.supportDirectory());

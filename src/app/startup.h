@@ -25,9 +25,23 @@ struct StartupFailure {
     QString button;      // "종료"
     int exitStatus = 1;
     // "다시 시도" when trying again may help: another program held the database past the wait,
-    // and nothing was moved or changed. None otherwise.
+    // or the disk had no room, and nothing was moved or changed. None otherwise.
     std::optional<QString> retryButton;
 };
+
+// What start-up tells before any window when the library opened but cannot save yet: the disk
+// has no room left (storage::AppDatabase::isShortOfSpace).
+struct StartupNotice {
+    QString message;     // "저장 공간이 가득 찼어요"
+    QString informative; // that the memos can be read and saving waits for space
+    QString button;      // "열기": goes on with the library as it is
+    QString retryButton; // "다시 시도": opens the library again, once room has been made
+};
+
+// Shows notice as a warning alert and returns once it is closed: true when the user asked to
+// try again. Where no screen can show it (a headless run) it returns false at once, the notice
+// having been logged by start-up. GUI thread.
+bool showStartupNotice(const StartupNotice &notice);
 
 // Shows failure as a critical alert with its buttons and returns once it is closed: true when
 // the user asked to try again. Where no screen can show it (the offscreen or minimal platform
@@ -65,6 +79,9 @@ struct StartedApp {
     // already counts with the counters' recorder. Both must outlive the state.
     std::unique_ptr<services::UsageStats> usage;
     std::unique_ptr<services::DiagnosticsReporter> diagnostics;
+    // What to tell before the window: set when the disk had no room (the page check then does
+    // not run: no second connection can read a file held alone).
+    std::optional<StartupNotice> notice;
 };
 
 // Builds the one application state of the process, before any window exists, over the locations
@@ -76,8 +93,9 @@ struct StartedApp {
 //
 // Without a usable database it logs why and returns the failure "Quorlin 를 열 수 없어요" with
 // one button "종료" and exit status 1, for the caller to show and end with; nothing else is
-// started then. A lock another program held past the wait adds "다시 시도": the caller may call
-// again. GUI thread.
+// started then. A lock another program held past the wait, or a disk without room, adds
+// "다시 시도": the caller may call again. A library opened on a disk without room comes with
+// the notice; to try again, the caller lets the first one go before it calls again. GUI thread.
 Result<StartedApp, StartupFailure> makeAppState(const storage::DataLocations &locations);
 
 } // namespace quorlin::app

@@ -511,6 +511,16 @@ Result<Source, FileImportError> FileImporter::importFile(const QString &givenPat
     return fail(FileImportError::unsupportedType(extension));
 }
 
+bool FileImporter::canStoreRows(const storage::SourceRepository &repository)
+{
+    // An empty immediate transaction: it takes the write lock or fails, and commits nothing.
+    const storage::DatabaseQueue::LockWaitDeadline noWait(std::chrono::steady_clock::now());
+    const auto taken = repository.dbQueue().write([](storage::SqlConnection &) {});
+    if (!taken.ok() && !taken.error().isLocked())
+        logWarning(QStringLiteral("Import retry: the database cannot be written: ") + taken.error().description());
+    return taken.ok();
+}
+
 QStringList FileImporter::finishImports(std::chrono::milliseconds wait, std::chrono::milliseconds stopWait)
 {
     RunningImports &imports = runningImports();
@@ -537,8 +547,28 @@ void FileImporter::rememberNotImportedAtQuit(const QStringList &paths)
 {
     const std::lock_guard lock(notImportedMutex);
     QStringList kept = platform::Settings::value(notImportedKey).toStringList();
-    kept.append(paths);
-    platform::Settings::setValue(notImportedKey, kept);
+    const qsizetype before = kept.size();
+    for (const QString &path : paths) {
+        if (!kept.contains(path))
+            kept.append(path);
+    }
+    if (kept.size() != before)
+        platform::Settings::setValue(notImportedKey, kept);
+}
+
+void FileImporter::forgetNotImported(const QStringList &paths)
+{
+    const std::lock_guard lock(notImportedMutex);
+    QStringList kept = platform::Settings::value(notImportedKey).toStringList();
+    const qsizetype before = kept.size();
+    for (const QString &path : paths)
+        kept.removeAll(path);
+    if (kept.size() == before)
+        return;
+    if (kept.isEmpty())
+        platform::Settings::remove(notImportedKey);
+    else
+        platform::Settings::setValue(notImportedKey, kept);
 }
 
 QStringList FileImporter::takeNotImportedAtQuit()

@@ -106,6 +106,11 @@ public:
     importFile(const QString &path, const storage::SourceRepository &repository,
                const WakeQueue &wakeQueue = {}, const services::UsageRecorder &recordUsage = {});
 
+    // Whether a row could be written now: takes the database's write lock without waiting for
+    // another program and lets it go at once, writing nothing. False while another program holds
+    // the lock, and on any other failure (logged). Blocks on the database queue's turn: a worker.
+    static bool canStoreRows(const storage::SourceRepository &repository);
+
     // For a quit, before the database closes: waits at most wait for the imports running now
     // to store their file (copy and row). Those still running then are stopped: a copy at its
     // next block, any other work before its row (its copy removed, no row written); it waits at
@@ -117,9 +122,13 @@ public:
     // An import stopped so, or whose row met the closed database, keeps its path for the next
     // start to tell (rememberNotImportedAtQuit).
     static QStringList finishImports(std::chrono::milliseconds wait, std::chrono::milliseconds stopWait);
-    // The files a quit stopped, kept in the user settings for the next start to tell; taking
-    // them removes them. Any thread.
+    // The chosen files that were not imported yet (a quit stopped them, or another program's
+    // lock refused their rows and they wait to be tried again), kept in the user settings so
+    // that the next start tells them even when the program is killed; taking them removes them.
+    // A path already kept is not added twice; forgetting removes the given paths (once one of
+    // them is imported after all). Any thread.
     static void rememberNotImportedAtQuit(const QStringList &paths);
+    static void forgetNotImported(const QStringList &paths);
     static QStringList takeNotImportedAtQuit();
 };
 

@@ -14,16 +14,28 @@
 
 namespace quorlin::storage {
 
-AppDatabase::AppDatabase(std::unique_ptr<DatabaseQueue> queue) : m_dbQueue(std::move(queue)) {}
+AppDatabase::AppDatabase(std::unique_ptr<DatabaseQueue> queue, bool shortOfSpace)
+    : m_dbQueue(std::move(queue)), m_shortOfSpace(shortOfSpace)
+{
+}
 
 AppDatabase::~AppDatabase() = default;
 
 Result<std::unique_ptr<AppDatabase>, DatabaseError> AppDatabase::open(const QString &path)
 {
     auto queue = openMigratedDatabaseQueue(path);
+    bool shortOfSpace = false;
+    // The shared memory cannot grow on a full disk, though reading needs no room at all: alone,
+    // the connection keeps that index in its own memory.
+    if (!queue.ok() && queue.error().isFull()) {
+        logWarning(QStringLiteral("No room on the disk to share the database (%1); opening it for this program alone")
+                       .arg(queue.error().message()));
+        queue = openMigratedDatabaseQueue(path, FileSharing::alone);
+        shortOfSpace = true;
+    }
     if (!queue.ok())
         return fail(queue.error());
-    return std::unique_ptr<AppDatabase>(new AppDatabase(std::move(queue).value()));
+    return std::unique_ptr<AppDatabase>(new AppDatabase(std::move(queue).value(), shortOfSpace));
 }
 
 Result<std::unique_ptr<AppDatabase>, DatabaseError>

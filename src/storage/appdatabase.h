@@ -28,6 +28,11 @@ public:
     // and applies the missing schema migrations. Fails with the first error of the opening or
     // of a migration; a failed migration is rolled back, the ones before it stay applied, and
     // the file stays where it is.
+    //
+    // On a disk without room for the write-ahead log's shared memory ("-shm"), which SQLite
+    // reports as an I/O error, it opens the file again for this program alone (FileSharing::alone),
+    // so the library is read as before; such a database isShortOfSpace(). Its saves fail as a
+    // full disk (DatabaseError::isFull) until room is made, and then go through.
     static Result<std::unique_ptr<AppDatabase>, DatabaseError> open(const QString &path);
 
     // The database at locations.databaseFile(): moves the older folder layout into place,
@@ -83,6 +88,10 @@ public:
     // The queue every repository holds. Fails every call with a "closed" error after close().
     DatabaseQueue &dbQueue() { return *m_dbQueue; }
 
+    // Whether the disk had no room when the file was opened, so that it is held for this
+    // program alone: no other connection (not even a readAside()) can read it meanwhile.
+    bool isShortOfSpace() const { return m_shortOfSpace; }
+
     // Registers a function that stops one background writer and returns only once it has
     // stopped (cancel its work, join or drain its thread). Every engine that writes to the
     // database or the data folders from a thread of its own must register here when it is
@@ -99,12 +108,13 @@ public:
     AppDatabase &operator=(const AppDatabase &) = delete;
 
 private:
-    explicit AppDatabase(std::unique_ptr<DatabaseQueue> queue);
+    AppDatabase(std::unique_ptr<DatabaseQueue> queue, bool shortOfSpace);
     static Opening openRecovering(
         const QString &path,
         const std::function<Result<std::unique_ptr<AppDatabase>, DatabaseError>()> &attempt);
 
     std::unique_ptr<DatabaseQueue> m_dbQueue;
+    bool m_shortOfSpace = false;
     std::mutex m_hooksMutex;
     std::vector<std::function<void()>> m_stopHooks; // guarded by m_hooksMutex
 };

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace quorlin::storage {
 
 DatabaseError DatabaseError::notFound(QString message)
@@ -32,7 +34,13 @@ bool DatabaseError::isLocked() const
 
 bool DatabaseError::isFull() const
 {
-    return m_kind == Kind::sqlite && primaryCode() == SQLITE_FULL;
+    if (m_kind != Kind::sqlite)
+        return false;
+    if (primaryCode() == SQLITE_FULL)
+        return true;
+    // SQLite reports a shared memory or a companion file it could not make as an I/O error.
+    const bool noRoom = m_systemErrno == ENOSPC || m_systemErrno == EDQUOT;
+    return noRoom && (primaryCode() == SQLITE_IOERR || primaryCode() == SQLITE_CANTOPEN);
 }
 
 bool DatabaseError::isConstraint() const

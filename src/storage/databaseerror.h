@@ -18,8 +18,12 @@ public:
     };
 
     DatabaseError() = default;
-    // An error SQLite reported, with its result code.
-    DatabaseError(int code, QString message) : m_code(code), m_message(std::move(message)) {}
+    // An error SQLite reported, with its result code and, for an I/O failure, the operating
+    // system's error number behind it (sqlite3_system_errno; 0 when unknown).
+    DatabaseError(int code, QString message, int systemErrno = 0)
+        : m_code(code), m_message(std::move(message)), m_systemErrno(systemErrno)
+    {
+    }
 
     static DatabaseError notFound(QString message);
     static DatabaseError closed();
@@ -37,8 +41,11 @@ public:
     // True when another connection held a lock past the connection's wait (SQLITE_BUSY or
     // SQLITE_LOCKED): nothing is wrong with the file, a later try may succeed.
     bool isLocked() const;
-    // True when the disk (or SQLite's size limit) left no room for the write.
+    // True when the disk (or SQLite's size limit) left no room for the write: SQLITE_FULL, or
+    // an I/O failure or a file that could not be made for want of space (ENOSPC, EDQUOT), as
+    // when the write-ahead log's shared memory cannot grow.
     bool isFull() const;
+    int systemErrno() const { return m_systemErrno; }
     bool isNotFound() const { return m_kind == Kind::notFound; }
     bool isClosed() const { return m_kind == Kind::closed; }
 
@@ -60,6 +67,7 @@ private:
     Kind m_kind = Kind::sqlite;
     int m_code = 0;
     QString m_message;
+    int m_systemErrno = 0;
 };
 
 } // namespace quorlin::storage

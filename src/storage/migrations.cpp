@@ -327,11 +327,20 @@ WHERE markdown_path IS NOT NULL)")});
                               "WHERE folder IS NULL OR folder = ''")});
 }
 
-Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(const QString &path)
+Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(const QString &path,
+                                                                                FileSharing sharing)
 {
     auto connection = SqlConnection::open(path);
     if (!connection.ok())
         return fail(connection.error());
+    // Before the first read, or SQLite maps the shared memory all the same.
+    if (sharing == FileSharing::alone) {
+        try {
+            connection.value()->executeScript(QStringLiteral("PRAGMA locking_mode = EXCLUSIVE"));
+        } catch (const DatabaseError &error) {
+            return fail(error);
+        }
+    }
     // Until the file has proved readable, closing must not checkpoint: SQLite would otherwise
     // fold a "-wal" companion into a damaged file and delete it, destroying what recovery sets
     // aside. Restored once the migrations have run.

@@ -22,10 +22,17 @@ namespace quorlin::storage {
 // "v27-source-folder" by folder, "v28-source-unfiled" the memos in no folder by capture time.
 void registerMigrations(DatabaseMigrator &migrator);
 
+// Whom the connection shares the file with. Shared, the write-ahead log's index lives in the
+// "-shm" file beside it, which other programs (a backup tool, a database browser) read too.
+// Alone, the connection holds the file for itself from its first read and keeps that index in
+// its own memory: no "-shm" is made or grown, so a disk without room for one still opens.
+enum class FileSharing { shared, alone };
+
 // Opens (creating when missing) the database file at path as the one connection of a new queue,
 // turns on foreign keys (the cascading deletes rely on them) and applies the missing migrations.
 // On failure returns the first error, of the opening or of a migration; the queue is then
 // closed and the file is left as it is (a failed migration is rolled back, earlier ones stay).
-Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(const QString &path);
+Result<std::unique_ptr<DatabaseQueue>, DatabaseError>
+openMigratedDatabaseQueue(const QString &path, FileSharing sharing = FileSharing::shared);
 
 } // namespace quorlin::storage

@@ -8,10 +8,23 @@
 
 namespace quorlin::storage {
 
+namespace {
+
+// What the operating system said behind an I/O failure of db (a full disk, a file that could
+// not be made); 0 for other failures, whose stored number may be an older one.
+int systemErrnoOf(sqlite3 *db, int code)
+{
+    const int primary = code & 0xff;
+    return db && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) ? sqlite3_system_errno(db) : 0;
+}
+
+} // namespace
+
 void throwDatabaseError(sqlite3 *db, int code)
 {
     const char *message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    throw DatabaseError(code, QString::fromUtf8(message ? message : sqlite3_errstr(code)));
+    throw DatabaseError(code, QString::fromUtf8(message ? message : sqlite3_errstr(code)),
+                        systemErrnoOf(db, code));
 }
 
 SqlStatement::SqlStatement(sqlite3 *db, sqlite3_stmt *statement) : m_db(db), m_statement(statement)
@@ -194,7 +207,8 @@ Result<sqlite3 *, DatabaseError> openSqliteHandle(const QString &path, int flags
     const QByteArray utf8 = path.toUtf8();
     const int rc = sqlite3_open_v2(utf8.constData(), &db, flags | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
-        DatabaseError error(rc, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)));
+        DatabaseError error(rc, QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)),
+                            systemErrnoOf(db, rc));
         sqlite3_close_v2(db);
         return fail(error);
     }
@@ -279,8 +293,9 @@ void SqlConnection::executeScript(const QString &sql)
     char *message = nullptr;
     const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &message);
     if (rc != SQLITE_OK) {
-        DatabaseError error(sqlite3_extended_errcode(m_db),
-                            QString::fromUtf8(message ? message : sqlite3_errstr(rc)));
+        const int code = sqlite3_extended_errcode(m_db);
+        DatabaseError error(code, QString::fromUtf8(message ? message : sqlite3_errstr(rc)),
+                            systemErrnoOf(m_db, code));
         sqlite3_free(message);
         throw error;
     }

@@ -6,11 +6,13 @@
 #include "platform/workpool.h"
 
 #include "storage/appdatabase.h"
+#include "storage/recordrow.h"
 #include "storage/sourcenotefiles.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
 #include "storage/wikirepository.h"
 #include "support/datarootfixture.h"
+#include "support/fulldiskvfs.h"
 #include "support/heldlock.h"
 #include "support/readonlydatabasefiles.h"
 #include "support/testdatabase.h"
@@ -283,6 +285,102 @@ TEST_F(StartupTest, AQuitRightAfterAnImportStartsKeepsTheFileWholeOrNamesIt)
         EXPECT_EQ(copies, QStringList());
         EXPECT_EQ(told, QStringList{file}) << imported.error().logText().toStdString();
     }
+}
+
+// A start on a disk with no room left, where the write-ahead log's shared memory cannot be made:
+// the library opens and reads as before, start-up tells it in Korean with a way to try again,
+// a save fails as a full disk until room is made and then goes through, and trying again with
+// room opens the library as usual.
+TEST_F(StartupTest, AFullDiskOpensTheLibraryAndSavingWaitsForSpace)
+{
+    const auto memo = [](const QString &id) {
+        storage::Source source;
+        source.id = id;
+        source.type = storage::SourceType::note;
+        source.content = QStringLiteral("가득 찬 디스크의 메모 ") + id;
+        source.capturedAt = QDateTime::currentDateTimeUtc();
+        source.createdAt = source.capturedAt;
+        return source;
+    };
+    const auto save = [&memo](AppState &state, const QString &id) {
+        return state.sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
+            storage::recordrow::insertRow(db, storage::Source::tableName, memo(id).toRow());
+        });
+    };
+    const auto ids = [](AppState &state) {
+        QStringList found;
+        const auto rows = state.sourceRepository().dbQueue().read(
+            [](storage::SqlConnection &db) { return storage::SourceRepository::fetchAllNewestFirst(db); });
+        EXPECT_TRUE(rows.ok()) << rows.error().description().toStdString();
+        for (const storage::Source &source : rows.valueOr({}))
+            found.append(source.id);
+        found.sort();
+        return found;
+    };
+    {
+        std::unique_ptr<AppState> state = start();
+        ASSERT_NE(state, nullptr);
+        ASSERT_TRUE(save(*state, QStringLiteral("A")).ok());
+        state.reset();
+        m_started = StartedApp();
+    }
+    const QByteArray before = quorlin::test::readFile(locations().databaseFile());
+
+    quorlin::test::FullDiskVfs disk;
+    {
+        std::unique_ptr<AppState> state = start();
+        ASSERT_NE(state, nullptr) << m_failure->informative.toStdString();
+        ASSERT_TRUE(m_started.notice.has_value());
+        EXPECT_EQ(m_started.notice->message, QStringLiteral("저장 공간이 가득 찼어요"));
+        EXPECT_EQ(m_started.notice->informative,
+                  QStringLiteral("디스크에 남은 공간이 없어요. 메모는 읽을 수 있고, 저장은 공간이 생길 때까지 "
+                                 "기다려요. 저장 공간을 확인해 주세요."));
+        EXPECT_EQ(m_started.notice->retryButton, QStringLiteral("다시 시도"));
+        EXPECT_EQ(m_started.notice->button, QStringLiteral("열기"));
+        EXPECT_TRUE(state->database().isShortOfSpace());
+        EXPECT_EQ(ids(*state), QStringList{QStringLiteral("A")});
+        // No page check waits out the file held alone.
+        m_started.checkDatabase();
+        EXPECT_FALSE(m_started.databaseDamageFound.result().has_value());
+
+        const auto refused = save(*state, QStringLiteral("B"));
+        ASSERT_FALSE(refused.ok());
+        EXPECT_TRUE(refused.error().isFull()) << refused.error().message().toStdString();
+        EXPECT_EQ(refused.error().description(), storage::DatabaseError::noSpaceText);
+        EXPECT_EQ(quorlin::test::readFile(locations().databaseFile()), before);
+
+        disk.setFull(false);
+        EXPECT_TRUE(save(*state, QStringLiteral("B")).ok());
+        EXPECT_EQ(ids(*state), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+        state.reset();
+        m_started = StartedApp();
+    }
+    // "다시 시도" once room was made: the library opens as usual, with nothing to tell.
+    std::unique_ptr<AppState> state = start();
+    ASSERT_NE(state, nullptr);
+    EXPECT_FALSE(m_started.notice.has_value());
+    EXPECT_FALSE(state->database().isShortOfSpace());
+    EXPECT_EQ(ids(*state), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+    state.reset();
+    m_started = StartedApp();
+}
+
+// Not even the file could be made on a full disk: the failure is told in Korean, never with
+// SQLite's English, and trying again may help.
+TEST_F(StartupTest, AFullDiskWithoutALibraryOffersToTryAgain)
+{
+    quorlin::test::FullDiskVfs disk;
+    EXPECT_EQ(start(), nullptr);
+    ASSERT_TRUE(m_failure.has_value());
+    EXPECT_EQ(m_failure->message, QStringLiteral("Quorlin 를 열 수 없어요"));
+    EXPECT_EQ(m_failure->informative,
+              fatalStorageInformativeText(false, storage::DatabaseError::noSpaceText));
+    EXPECT_EQ(m_failure->retryButton, std::optional<QString>(QStringLiteral("다시 시도")));
+    disk.setFull(false);
+    std::unique_ptr<AppState> state = start();
+    EXPECT_NE(state, nullptr);
+    state.reset();
+    m_started = StartedApp();
 }
 
 TEST(FatalStorageTextTest, SaysWhatWasTouchedAndEndsWithTheError)

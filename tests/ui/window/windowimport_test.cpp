@@ -4,16 +4,19 @@
 
 #include "capture/droppedfile.h"
 #include "capture/notedrag.h"
+#include "capture/fileimporter.h"
 #include "platform/appcommands.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
+#include "platform/workpool.h"
 #include "storage/sourcerepository.h"
 #include "support/eventpolls.h"
 #include "support/heldqueue.h"
 #include "support/logcapture.h"
 #include "support/pdffiles.h"
 #include "support/screenshots.h"
+#include "support/storagefailure.h"
 #include "support/testfiles.h"
 #include "ui/design/theme/apptheme.h"
 #include <QAbstractButton>
@@ -33,7 +36,10 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QSignalSpy>
+#include <QThreadPool>
+#include <QtConcurrent>
 #include <QTest>
 
 namespace quorlin::ui::window {
@@ -261,11 +267,13 @@ TEST_F(WindowImportTest, OneDropImportsAtMostFiveHundredFiles)
 }
 
 // A quit during a long import ends it after the file being stored: the rest stay where they
-// were, no copy is left without its row, and no summary shows.
+// were, no copy is left without its row, no summary shows, and every file not taken is kept for
+// the next start to name.
 TEST_F(WindowImportTest, AQuitStopsAnImportAfterTheFileBeingStored)
 {
+    QStringList many;
     for (int i = 0; i < 20; ++i)
-        writeInbox(QStringLiteral("many/%1.txt").arg(i, 2, 10, QLatin1Char('0')), QByteArray::number(i));
+        many.append(writeInbox(QStringLiteral("many/%1.txt").arg(i, 2, 10, QLatin1Char('0')), QByteArray::number(i)));
     QSignalSpy finished(&import(), &WindowImport::importFinished);
     const QDir files(locations().filesDirectory());
     {
@@ -281,6 +289,77 @@ TEST_F(WindowImportTest, AQuitStopsAnImportAfterTheFileBeingStored)
     EXPECT_EQ(files.entryList(QDir::Files).size(), 1);
     EXPECT_EQ(toast(), std::nullopt);
     EXPECT_EQ(import().runningImports(), 0);
+    EXPECT_EQ(capture::FileImporter::takeNotImportedAtQuit(), many.mid(1));
+}
+
+// A quit before the chosen folder was walked keeps the folder itself for the next start.
+TEST_F(WindowImportTest, AQuitBeforeTheFolderIsWalkedKeepsTheFolder)
+{
+    writeInbox(QStringLiteral("many/a.txt"));
+    QSignalSpy finished(&import(), &WindowImport::importFinished);
+    // Every worker busy: the walk waits its turn behind them.
+    QThreadPool &pool = platform::workPool();
+    QSemaphore gate;
+    QList<QFuture<void>> busy;
+    for (int i = 0; i < pool.maxThreadCount(); ++i)
+        busy.append(QtConcurrent::run(&pool, [&gate] { gate.acquire(); }));
+    import().importPaths({inbox(QStringLiteral("many"))});
+    import().stopImports();
+    gate.release(int(busy.size()));
+    awaitImport(finished);
+
+    EXPECT_EQ(rowCount(), 0);
+    EXPECT_EQ(toast(), std::nullopt);
+    EXPECT_EQ(capture::FileImporter::takeNotImportedAtQuit(), QStringList{inbox(QStringLiteral("many"))});
+}
+
+// Another program held the database past the wait: the files are kept for the next start at
+// once, and imported, with their own summary, once the lock has gone; a quit before that leaves
+// them kept and imports nothing more.
+TEST_F(WindowImportTest, FilesRefusedByALockAreImportedOnceItGoes)
+{
+    const QStringList paths = {writeInbox(QStringLiteral("a.txt")), writeInbox(QStringLiteral("b.md"))};
+    const importmessages::Toast refused{QStringLiteral("파일을 저장하지 못했어요 · ") + importmessages::lockNote(),
+                                        Kind::failure};
+    // The quit last: it stops the window's imports for good.
+    for (const bool quitFirst : {false, true}) {
+        SCOPED_TRACE(quitFirst ? "a quit before the lock goes" : "the lock goes");
+        QSignalSpy finished(&import(), &WindowImport::importFinished);
+        auto lock = std::make_unique<test::StorageFailure>(state().sourceRepository().dbQueue(),
+                                                           test::StorageFailure::Kind::locked);
+        const int before = rowCount();
+        import().importPaths(paths);
+        awaitImport(finished);
+        EXPECT_EQ(toast(), refused);
+        EXPECT_EQ(rowCount(), before);
+        // Kept at once: a kill now still names them at the next start.
+        const QStringList kept = capture::FileImporter::takeNotImportedAtQuit();
+        EXPECT_EQ(kept, paths);
+        capture::FileImporter::rememberNotImportedAtQuit(kept);
+        // Looked at while still held: nothing is imported.
+        m_calls.advance(WindowImport::lockRetryDelay);
+        platform::workPool().waitForDone();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rowCount(), before);
+
+        if (quitFirst)
+            import().stopImports();
+        lock.reset();
+        if (quitFirst) {
+            m_calls.advance(WindowImport::lockRetryDelay);
+            platform::workPool().waitForDone();
+            QCoreApplication::processEvents();
+            EXPECT_EQ(rowCount(), before);
+            EXPECT_EQ(capture::FileImporter::takeNotImportedAtQuit(), paths);
+            continue;
+        }
+        // The clock moves on only until the summary shows, which it would hide.
+        QTRY_VERIFY_WITH_TIMEOUT(finished.count() == 2 || (m_calls.advance(WindowImport::lockRetryDelay), false),
+                                 30000);
+        EXPECT_EQ(toast(), (importmessages::Toast{QStringLiteral("파일 2개 가져옴"), Kind::success}));
+        EXPECT_EQ(rowCount(), before + 2);
+        EXPECT_EQ(capture::FileImporter::takeNotImportedAtQuit(), QStringList());
+    }
 }
 
 TEST_F(WindowImportTest, TheOverlayShowsOnlyForOutsideFiles)

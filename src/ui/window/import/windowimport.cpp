@@ -21,6 +21,8 @@
 #include <QMimeData>
 #include <QtConcurrent>
 
+#include <utility>
+
 namespace quorlin::ui::window {
 
 const QString WindowImport::panelTitle = QStringLiteral("가져오기");
@@ -37,6 +39,7 @@ struct ImportOutcome {
     int notStored = 0; // their copy or their row could not be written (a full disk)
     bool locked = false; // a row could not be written because another program held the database
     bool stopped = false; // the program quit before every file was taken
+    QStringList lockedFiles; // those whose rows another program's lock refused: tried again
 };
 
 } // namespace
@@ -145,11 +148,20 @@ void WindowImport::importPaths(const QStringList &paths)
     if (isCovered() || paths.isEmpty())
         return;
     ++m_running;
+    const quint64 scanId = ++m_lastScanId;
+    m_scanning.insert(scanId, paths);
     // Walking a chosen folder reads the disk: on a worker too.
     const auto scanned = QtConcurrent::run(&platform::workPool(), [paths] {
         return capture::FileImporter::collectImportable(paths, importmessages::importLimit);
     });
-    platform::whenFinished(scanned, this, [this, paths](const capture::ImportableScan &scan) {
+    platform::whenFinished(scanned, this, [this, paths, scanId](const capture::ImportableScan &scan) {
+        m_scanning.remove(scanId);
+        // The quit kept the chosen paths already.
+        if (m_stopImports.isCancelled()) {
+            --m_running;
+            Q_EMIT importFinished();
+            return;
+        }
         if (const auto nothing = importmessages::nothingToImport(scan, paths)) {
             --m_running;
             m_window->showStatusToast(nothing->message, nothing->kind);
@@ -163,6 +175,9 @@ void WindowImport::importPaths(const QStringList &paths)
 void WindowImport::stopImports()
 {
     m_stopImports.cancel();
+    // Still being walked: the chosen files and folders themselves are what the next start names.
+    for (const QStringList &paths : std::as_const(m_scanning))
+        capture::FileImporter::rememberNotImportedAtQuit(paths);
 }
 
 void WindowImport::runImport(const capture::ImportableScan &scan)
@@ -182,6 +197,9 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
                 logWarning(QStringLiteral("Import stopped at quit: %1 of %2 files not taken")
                                .arg(files.size() - i)
                                .arg(files.size()));
+                // Chosen and not taken: the next start names them with the one being stored, if
+                // the quit stopped that one too.
+                capture::FileImporter::rememberNotImportedAtQuit(files.mid(i));
                 break;
             }
             const QString &file = files.at(i);
@@ -189,6 +207,8 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
                 file, repository, capture::wakeQueueOf(queue.get()), recordUsage);
             if (imported.ok()) {
                 ++outcome.imported;
+                // Kept before for a lock (or an earlier quit): it is a memo now.
+                capture::FileImporter::forgetNotImported({file});
                 continue;
             }
             switch (imported.error().kind()) {
@@ -198,7 +218,12 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
                 ++outcome.notStored;
                 // A failed copy carries no database error.
                 const auto &database = imported.error().databaseError();
-                outcome.locked = outcome.locked || (database && database->isLocked());
+                if (database && database->isLocked()) {
+                    outcome.locked = true;
+                    outcome.lockedFiles.append(file);
+                    // Kept at once, so a quit (or a kill) before the lock goes still names it.
+                    capture::FileImporter::rememberNotImportedAtQuit({file});
+                }
                 break;
             }
             case capture::FileImportError::Kind::unsupportedType:
@@ -208,6 +233,11 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
             }
             logWarning(QStringLiteral("Import failed for ") + loggable(QFileInfo(file).fileName())
                        + QStringLiteral(": ") + imported.error().logText());
+            // The database closed under it (the quit, which kept it): the rest are not taken.
+            if (outcome.stopped) {
+                capture::FileImporter::rememberNotImportedAtQuit(files.mid(i + 1));
+                break;
+            }
         }
         return outcome;
     });
@@ -221,7 +251,40 @@ void WindowImport::runImport(const capture::ImportableScan &scan)
             scan, outcome.imported, outcome.tooLarge, outcome.notStored,
             outcome.locked ? importmessages::lockNote() : importmessages::storageNote);
         m_window->showStatusToast(toast.message, toast.kind);
+        retryOnceUnlocked(outcome.lockedFiles);
         Q_EMIT importFinished();
+    });
+}
+
+void WindowImport::retryOnceUnlocked(const QStringList &files)
+{
+    for (const QString &file : files) {
+        if (!m_lockedFiles.contains(file))
+            m_lockedFiles.append(file);
+    }
+    if (m_lockedFiles.isEmpty() || m_lockRetry || m_stopImports.isCancelled())
+        return;
+    m_lockRetry = m_calls.callLater(lockRetryDelay, this, [this] {
+        const app::AppState &state = *m_window->state().appState;
+        // Without waiting for the other program: a wait would hold every other read of the
+        // database queue behind it.
+        const auto unlocked = QtConcurrent::run(
+            &platform::workPool(),
+            [repository = state.sourceRepository()] { return capture::FileImporter::canStoreRows(repository); });
+        platform::whenFinished(unlocked, this, [this](bool canStore) {
+            m_lockRetry.reset();
+            // A quit leaves them kept for the next start.
+            if (m_stopImports.isCancelled())
+                return;
+            if (!canStore) {
+                retryOnceUnlocked({});
+                return;
+            }
+            capture::ImportableScan scan;
+            scan.files = std::exchange(m_lockedFiles, {});
+            ++m_running;
+            runImport(scan);
+        });
     });
 }
 

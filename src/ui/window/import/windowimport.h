@@ -6,6 +6,7 @@
 #include "platform/storedchanges.h"
 
 #include <QFileDialog>
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -36,7 +37,9 @@ class MainWindow;
 // one on a worker; each failure is logged as "[Quorlin] Import failed for <name>: <reason>" and
 // the summary toast comes back here. A second import may run while the first still works.
 // At quit the imports stop before their next file: what was stored stays, the files not yet
-// taken stay only where they were, and the quit does not wait for hundreds of copies.
+// taken stay where they were and are kept for the next start to name, and the quit does not wait
+// for hundreds of copies. A file whose row another program's lock refused is kept the same way
+// and imported again once the lock has gone (its own summary toast follows).
 //
 // Notices, in the receiving window only: AppCommands::rejectDrop's names; "sourceProcessed" {title},
 // gathered for 1.2 s after the last one into one toast; "wikiUpdated" {title}. The processed
@@ -50,6 +53,8 @@ class WindowImport : public QObject {
 
 public:
     static constexpr std::chrono::milliseconds processedDelay{1200};
+    // Between the looks at whether another program still holds the lock that refused files.
+    static constexpr std::chrono::milliseconds lockRetryDelay{2000};
     static const QString panelTitle;   // "가져오기", also the button's text
     static const QString panelMessage;
 
@@ -79,6 +84,9 @@ protected:
 
 private:
     void runImport(const capture::ImportableScan &scan);
+    // Adds files to those another program's lock refused, and imports them all again once the
+    // lock has gone (looked at every lockRetryDelay until a quit).
+    void retryOnceUnlocked(const QStringList &files);
     // Stored-change notices toast in the receiving window only.
     void noteProcessed(const QList<platform::StoredChanges::TitledNotice> &notices);
     void noteWikisUpdated(const QList<platform::StoredChanges::TitledNotice> &notices);
@@ -89,10 +97,14 @@ private:
     platform::DelayedCalls &m_calls;
     QPointer<QFileDialog> m_panel;
     int m_running = 0;
+    QMap<quint64, QStringList> m_scanning; // the chosen paths of imports still being walked, by id
+    quint64 m_lastScanId = 0;
     services::CancellationToken m_stopImports;
     int m_processedCount = 0;
     std::optional<QString> m_processedTitle;
     std::shared_ptr<platform::DelayedCalls::Call> m_processedToast;
+    QStringList m_lockedFiles; // refused by a lock, waiting for it to go (kept for the next start too)
+    std::shared_ptr<platform::DelayedCalls::Call> m_lockRetry; // the look that is waiting
 };
 
 } // namespace quorlin::ui::window
