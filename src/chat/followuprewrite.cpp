@@ -1,6 +1,7 @@
 #include "chat/followuprewrite.h"
 
 #include "chat/chatprompt.h"
+#include "platform/controlcharacters.h"
 #include "platform/graphemes.h"
 #include "search/queryterms.h"
 #include "services/chatcompletions.h"
@@ -204,7 +205,7 @@ std::optional<QString> cleanTitle(const QString &reply)
     const QStringList lines = title.split(u'\n', Qt::SkipEmptyParts);
     if (!lines.isEmpty())
         title = lines.first();
-    title = firstCharacters(title, maxTitleChars).trimmed();
+    title = firstCharacters(platform::withoutControlCharacters(title), maxTitleChars).trimmed();
     if (title.isEmpty())
         return std::nullopt;
     return title;

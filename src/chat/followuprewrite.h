@@ -56,8 +56,9 @@ std::optional<QString> generateTitle(const services::ChatCompletionsClient &clie
                                      const QString &question,
                                      const services::CancellationToken &token = {});
 
-// The title in a title reply: without straight double quotes, its first non-empty line, cut to
-// 40 characters, trimmed; none when empty. Pure; any thread.
+// The title in a title reply: without straight double quotes, its first non-empty line without
+// control characters (platform::withoutControlCharacters), cut to 40 characters, trimmed; none
+// when empty. Pure; any thread.
 std::optional<QString> cleanTitle(const QString &reply);
 
 } // namespace quorlin::chat

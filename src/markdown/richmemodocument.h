@@ -22,8 +22,10 @@ struct RichMemoParagraph;
 // styles it was written with (code wins over the others; a backtick or line break in code reads
 // back plain), and is written again unchanged. A blank at the edge of a styled stretch may lose
 // the style, since no marker can close after a blank or open before one; a blank never gains
-// one. When no form of a paragraph reads back so, it is written without its styles, its text
-// exact. Heading, bullet and numbered lines drop blanks at the start of their text.
+// one. Blanks there are CommonMark's white space: a tab, line feed, form feed, carriage return
+// or space separator (a vertical tab or U+0085 is none and keeps its style). When no form of a
+// paragraph reads back so, it is written without its styles, its text exact. Heading, bullet
+// and numbered lines drop blanks at the start of their text.
 //
 // Everything here is a pure function of its arguments and never fails. Threads: any thread; a
 // LineCache belongs to one editor and must not be shared between threads.
@@ -135,10 +137,12 @@ public:
     // heading, quote, checklist, bullet, numbered; anything else is body with the whole line.
     static Line parseLine(const QString &line);
 
-    // The inline runs of a line's content, read over grapheme clusters: escapes, the line-break
-    // tags "<br>", "<br/>", "<br />" and "<BR>" (each read as U+2028), code spans, and the
-    // markers "***", "~~", "**", "__", "*", "_". "***" closes a bold and an italic open on top of
-    // each other in either order, or with an italic alone on top closes it with its first star.
+    // The inline runs of a line's content, read over grapheme clusters (a marker, a backtick, ">"
+    // or "|" always a character of its own, a mark after it text of its own): escapes, the
+    // line-break tags "<br>", "<br/>", "<br />" and "<BR>" (each read as U+2028), code spans, and
+    // the markers "***", "~~", "**", "__", "*", "_". "***" closes a bold and an italic open on
+    // top of each other in either order, or with an italic alone on top closes it with its first
+    // star.
     // When a marker is left open the result is the single plain run of plainInline(content).
     // Runs are not merged; empty content gives none.
     static QList<InlineRun> parseInline(const QString &content);
@@ -169,8 +173,9 @@ public:
     // as "\n".
     static QString inlineMarkdown(const RichMemoParagraph &paragraph, bool escaped);
 
-    // text with U+2028 as "<br>" and a backslash before each backslash, "*", "_", "~", backtick
-    // and "<" that stands as a character of its own (not joined to a following mark).
+    // text with U+2028 as "<br>" and a backslash before each "*", "_", "~" and backtick, and before
+    // each backslash and "<" that stands as a character of its own (not joined to a following
+    // mark).
     static QString escapeInline(QStringView text);
 
     // Whether content, written for paragraph, reads back to the same block (body paragraphs

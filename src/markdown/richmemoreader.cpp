@@ -3,7 +3,6 @@
 
 #include "markdown/richmemodocument.h"
 #include "markdown/richmemotext.h"
-#include "platform/graphemes.h"
 
 #include <QRegularExpression>
 
@@ -22,18 +21,20 @@ using InlineRun = RichMemoDocument::InlineRun;
 
 using richmemotext::lineSeparator;
 
-// The content as grapheme clusters with what the parser asks of each one, so that a marker, an
-// escape or a tag is only ever a character of its own: "*" followed by a combining mark is one
-// character and not a marker.
+// The content as the characters of richmemotext::inlineCharacterBoundaries with what the parser
+// asks of each one, so that an escape or a tag is only ever made of characters of their own: a
+// backslash or "<" followed by a combining mark is one character and neither. A marker, ">" or
+// "|" always stands alone.
 class Clusters {
 public:
     explicit Clusters(const QString &text) : m_text(text)
     {
-        const std::vector<qsizetype> bounds = platform::graphemeBoundaries(text);
+        const std::vector<qsizetype> bounds = richmemotext::inlineCharacterBoundaries(text);
         const qsizetype n = qsizetype(bounds.size()) - 1;
         m_start.reserve(size_t(n + 1));
         m_unit.reserve(size_t(n));
-        m_space.reserve(size_t(n));
+        m_startsBlank.reserve(size_t(n));
+        m_endsBlank.reserve(size_t(n));
         m_letterOrNumber.reserve(size_t(n));
         for (qsizetype i = 0; i < n; ++i) {
             const qsizetype begin = bounds[size_t(i)];
@@ -41,7 +42,9 @@ public:
             const char32_t first = richmemotext::firstCodePoint(QStringView(text).sliced(begin, length));
             m_start.push_back(begin);
             m_unit.push_back(length == 1 ? text[begin].unicode() : char16_t(0));
-            m_space.push_back(QChar::isSpace(first));
+            m_startsBlank.push_back(richmemotext::isMarkerBlank(first));
+            // Every blank is one UTF-16 unit, and no half of a surrogate pair is one.
+            m_endsBlank.push_back(richmemotext::isMarkerBlank(text[begin + length - 1].unicode()));
             m_letterOrNumber.push_back(QChar::isLetterOrNumber(first));
         }
         m_start.push_back(text.size());
@@ -64,7 +67,11 @@ public:
     // The UTF-16 unit of a one-unit cluster; 0 for a longer cluster.
     char16_t unit(qsizetype i) const { return m_unit[size_t(i)]; }
     bool is(qsizetype i, char16_t c) const { return i >= 0 && i < size() && unit(i) == c; }
-    bool isSpace(qsizetype i) const { return m_space[size_t(i)]; }
+    // Whether the character starts or ends with a blank: a marker opens before a character
+    // that does not start with one and closes after one that does not end with one, so that a
+    // blank with a mark on it (" \u0301") ends a style as the writer, which reads units, takes it.
+    bool startsBlank(qsizetype i) const { return m_startsBlank[size_t(i)]; }
+    bool endsBlank(qsizetype i) const { return m_endsBlank[size_t(i)]; }
     bool isLetterOrNumber(qsizetype i) const { return m_letterOrNumber[size_t(i)]; }
     // Whether the character is taken by the backslash escape before it.
     bool isEscaped(qsizetype i) const { return m_escaped[size_t(i)]; }
@@ -102,7 +109,8 @@ private:
     const QString &m_text;
     std::vector<qsizetype> m_start;
     std::vector<char16_t> m_unit;
-    std::vector<bool> m_space;
+    std::vector<bool> m_startsBlank;
+    std::vector<bool> m_endsBlank;
     std::vector<bool> m_letterOrNumber;
     std::vector<bool> m_escaped;
 };
@@ -172,7 +180,7 @@ private:
 
 bool InlineParser::canClose(const Marker &m, qsizetype j) const
 {
-    if (j < 1 || m_c.isSpace(j - 1))
+    if (j < 1 || m_c.endsBlank(j - 1))
         return false;
     const qsizetype after = j + m.text.size();
     if (m.underscore && after < m_c.size() && m_c.isLetterOrNumber(after))
@@ -205,7 +213,7 @@ bool InlineParser::canOpen(qsizetype marker, qsizetype i)
     const Marker &m = markers()[size_t(marker)];
     const qsizetype n = m_c.size();
     const qsizetype length = m.text.size();
-    if (i + length >= n || m_c.isSpace(i + length))
+    if (i + length >= n || m_c.startsBlank(i + length))
         return false;
     if (m.underscore && i >= 1 && m_c.isLetterOrNumber(i - 1))
         return false;
@@ -233,7 +241,7 @@ bool InlineParser::tryTriple(qsizetype &i)
         return false;
     const qsizetype depth = qsizetype(m_stack.size());
     const auto markerAt = [this](qsizetype k) { return markers()[size_t(m_stack[size_t(k)].marker)].text; };
-    const bool closable = i >= 1 && !m_c.isSpace(i - 1);
+    const bool closable = i >= 1 && !m_c.endsBlank(i - 1);
     if (closable && depth >= 2
         && ((markerAt(depth - 1) == u"*" && markerAt(depth - 2) == u"**")
             || (markerAt(depth - 1) == u"**" && markerAt(depth - 2) == u"*"))) {

@@ -4,7 +4,6 @@
 #include "markdown/blanks.h"
 #include "markdown/richmemodocument.h"
 #include "markdown/richmemotext.h"
-#include "platform/graphemes.h"
 
 #include <algorithm>
 #include <array>
@@ -58,10 +57,10 @@ bool isCodeBreak(QChar c)
 }
 
 // White space as the reader sees it beside a marker: a marker cannot open before it nor close
-// after it. A line break is written as a tag, so it is no blank there.
+// after it. A line break is written as a tag, and is no blank there either.
 bool isMarkerBlank(QChar c)
 {
-    return c.isSpace() && c != QChar(lineSeparator);
+    return richmemotext::isMarkerBlank(c.unicode());
 }
 
 // What reading the written line can give back: a code run with its other styles dropped (code
@@ -428,9 +427,10 @@ QString RichMemoDocument::escapeInline(QStringView text)
     if (std::none_of(text.cbegin(), text.cend(),
                      [&](QChar c) { return special(c) || c == QChar(lineSeparator); }))
         return text.toString();
-    // Only a character standing as a cluster of its own can be read as markup; one joined to a
-    // following mark reads as text already, and a backslash before it would stay visible.
-    const std::vector<qsizetype> bounds = platform::graphemeBoundaries(text);
+    // Only a character standing as one of its own can be read as markup; a "<" or backslash
+    // joined to a following mark reads as text already, and a backslash before it would stay
+    // visible. A marker character always stands alone, as the reader takes it.
+    const std::vector<qsizetype> bounds = richmemotext::inlineCharacterBoundaries(text);
     QString out;
     out.reserve(text.size() + 8);
     for (size_t k = 0; k + 1 < bounds.size(); ++k) {

@@ -8,6 +8,7 @@
 namespace quorlin::processing {
 
 using services::jsonStringList;
+using services::jsonTitleText;
 using services::jsonTrimmedText;
 
 Result<GeneratedNote, MarkdownGeneratorError> parseGeneratedNote(const QString &content)
@@ -25,7 +26,7 @@ Result<GeneratedNote, MarkdownGeneratorError> parseGeneratedNote(const QString &
         return fail(MarkdownGeneratorError::invalidResponse());
 
     GeneratedNote note;
-    note.title = jsonTrimmedText(reply.value(QStringLiteral("title")));
+    note.title = jsonTitleText(reply.value(QStringLiteral("title")));
     note.summary = jsonTrimmedText(reply.value(QStringLiteral("summary")));
     note.tags = jsonStringList(reply.value(QStringLiteral("tags")));
     note.markdown = *markdown;
@@ -38,7 +39,7 @@ MergedSummary parseMergedSummary(const QString &content)
     if (!document.isObject())
         return {};
     const QJsonObject reply = document.object();
-    return MergedSummary{jsonTrimmedText(reply.value(QStringLiteral("title"))),
+    return MergedSummary{jsonTitleText(reply.value(QStringLiteral("title"))),
                          jsonTrimmedText(reply.value(QStringLiteral("summary"))),
                          jsonStringList(reply.value(QStringLiteral("tags")))};
 }

@@ -16,8 +16,10 @@ using services::MarkdownGeneratorError;
 //
 // Threads: a plain value.
 struct GeneratedNote {
-    std::optional<QString> title;   // trimmed; absent when missing, not text or blank; never cut
-    std::optional<QString> summary; // same rules as title
+    // One line without control characters (services::jsonTitleText), trimmed; absent when
+    // missing, not text or blank; never cut.
+    std::optional<QString> title;
+    std::optional<QString> summary; // trimmed; absent when missing, not text or blank
     QStringList tags;               // each trimmed, blank ones dropped, in the reply's order
     QString markdown;               // the whole note, trimmed; never empty
 

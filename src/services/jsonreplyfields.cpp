@@ -1,5 +1,7 @@
 #include "services/jsonreplyfields.h"
 
+#include "platform/controlcharacters.h"
+
 #include <QJsonArray>
 
 #include <algorithm>
@@ -14,6 +16,13 @@ std::optional<QString> jsonTrimmedText(const QJsonValue &value)
     if (text.isEmpty())
         return std::nullopt;
     return text;
+}
+
+std::optional<QString> jsonTitleText(const QJsonValue &value)
+{
+    if (!value.isString())
+        return std::nullopt;
+    return jsonTrimmedText(platform::withoutControlCharacters(value.toString()));
 }
 
 QStringList jsonStringList(const QJsonValue &value)

@@ -1,5 +1,6 @@
 #include "storage/filenames.h"
 
+#include "platform/controlcharacters.h"
 #include "platform/graphemes.h"
 
 #include <QDir>
@@ -88,7 +89,9 @@ std::optional<QString> cleanFolderName(const QString &title)
 {
     if (title.isNull())
         return std::nullopt;
-    QString cleaned = title;
+    // A control character would reach the file system as it is (an escape sequence in a name
+    // shown by a terminal); line breaks and tabs become spaces like the other white space.
+    QString cleaned = platform::withoutControlCharacters(title);
     const QSet<QChar> &forbidden = folderNameForbiddenCharacters();
     for (QChar &c : cleaned) {
         if (forbidden.contains(c))

@@ -11,9 +11,10 @@ namespace quorlin::storage {
 // / : \ ? % * | " < >
 const QSet<QChar> &folderNameForbiddenCharacters();
 
-// The one rule for file and folder names made from titles: every forbidden character becomes a
-// space, runs of Unicode white space become one space, spaces and dots are trimmed from both
-// ends, and the result is cut to 180 bytes of UTF-8. None when nothing is left.
+// The one rule for file and folder names made from titles: control characters are dropped (the
+// white-space ones become spaces, platform::withoutControlCharacters), every forbidden character
+// becomes a space, runs of Unicode white space become one space, spaces and dots are trimmed
+// from both ends, and the result is cut to 180 bytes of UTF-8. None when nothing is left.
 std::optional<QString> cleanFolderName(const QString &title);
 
 // text cut to at most maxBytes bytes of UTF-8 by dropping whole user-perceived characters

@@ -82,6 +82,9 @@ TEST(CleanTitle, Replies)
     EXPECT_EQ(cleanTitle(sixty), QString(39, u'a'));
     EXPECT_EQ(cleanTitle(QStringLiteral("\"\"")), std::nullopt);
     EXPECT_EQ(cleanTitle(QStringLiteral(" \n ")), std::nullopt);
+    // Control characters are dropped, the white-space ones leaving a space.
+    EXPECT_EQ(cleanTitle(QStringLiteral("\x1b[1m제주\x07\t여행\x7f\r\n설명")), QStringLiteral("[1m제주 여행"));
+    EXPECT_EQ(cleanTitle(QStringLiteral("\"\x07\x1b\"")), std::nullopt);
 }
 
 class FollowUpRequestTest : public test::ChatStoreTest {

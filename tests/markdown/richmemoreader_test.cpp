@@ -194,10 +194,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Flags, families and keycaps are whole characters next to markers.
         InlineCase{"FlagsAreWhole", "*🇰🇷*🇯🇵", {{"🇰🇷", italic}, {"🇯🇵", plain}}},
         InlineCase{"FamilyAndKeycapAreWhole", "**👨‍👩‍👧**1️⃣", {{"👨‍👩‍👧", bold}, {"1️⃣", plain}}},
-        // A combining mark joins the marker, escape or tag before it: no longer markup.
-        InlineCase{"MarkJoinsMarker", "*a*\u0301", {{"*a*\u0301", plain}}},
-        InlineCase{"MarkJoinsEscape", "\\*\u0301", {{"\\*\u0301", plain}}},
-        InlineCase{"MarkJoinsTag", "<br>\u0301", {{"<br>\u0301", plain}}},
+        // A combining mark after a marker, an escaped marker or a tag is text of its own after
+        // it, as CommonMark reads it; one joined to a backslash or "<" leaves no markup.
+        InlineCase{"MarkAfterClosingMarker", "*a*\u0301", {{"a", italic}, {"\u0301", plain}}},
+        InlineCase{"MarkAfterEscapedMarker", "\\*\u0301", {{"*\u0301", plain}}},
+        InlineCase{"MarkAfterTag", "<br>\u0301", {{"\u2028\u0301", plain}}},
+        InlineCase{"MarkJoinsBackslashOrLessThan", "\\\u0301*a *<\u0301br>",
+                   {{"\\\u0301*a *<\u0301br>", plain}}},
         InlineCase{"AccentedLetter", "_é_", {{"é", italic}}},
         InlineCase{"UnderscoreAfterCombinedLetter", "e\u0301_x_", {{"e\u0301_x_", plain}}}),
     quorlin::test::CaseNames());

@@ -212,7 +212,32 @@ INSTANTIATE_TEST_SUITE_P(
         // A marker cannot close after a blank: the blank at the end of a style loses it, and
         // no other character does.
         StyledCase{"StyledBlankAtTheEdge", paragraph(Block::body(), {{"굵게\u00A0", bold}, {"보통", plain}}),
-                   "**굵게**\u00A0보통", paragraph(Block::body(), {{"굵게", bold}, {"\u00A0보통", plain}})}),
+                   "**굵게**\u00A0보통", paragraph(Block::body(), {{"굵게", bold}, {"\u00A0보통", plain}})},
+        // Found by fuzzing: a mark after a closing marker, backtick or tag joined it into one
+        // character, so the marker did not close and the paragraph lost its styles; a vertical
+        // tab or next line counted as a blank, so a style ending in one was closed before it.
+        StyledCase{"CodeThenCombiningMark", paragraph(Block::body(), {{"x", code}, {"\u0301y", plain}}),
+                   "`x`\u0301y"},
+        StyledCase{"CombiningMarkStartsCode", paragraph(Block::body(), {{"a", plain}, {"\u0301y", code}}),
+                   "a`\u0301y`"},
+        StyledCase{"BoldThenCombiningMark", paragraph(Block::quote(), {{"굵게", bold}, {"\u0301 뒤", plain}}),
+                   "> **굵게**\u0301 뒤"},
+        StyledCase{"StrikeThenVariationSelector",
+                   paragraph(Block::body(), {{"a", strike | italic}, {"\uFE0F", plain}}), "~~*a*~~\uFE0F"},
+        StyledCase{"BoldEndingInVerticalTab", paragraph(Block::body(), {{"a\v", bold}, {"b", plain}}),
+                   "**a\v**b"},
+        StyledCase{"ItalicStartingWithVerticalTab", paragraph(Block::body(), {{"a", plain}, {"\vb", italic}}),
+                   "a*\vb*"},
+        StyledCase{"StrikeEndingInNextLine", paragraph(Block::body(), {{"a\u0085", strike}, {"b", plain}}),
+                   "~~a\u0085~~b"},
+        StyledCase{"BoldEndingInAMarkedBlank", paragraph(Block::body(), {{"a \u0301", bold}, {"b", plain}}),
+                   "**a \u0301**b"},
+        StyledCase{"LineBreakThenCombiningMark", paragraph(Block::body(), {{"a\u2028\u0301b", plain}}),
+                   "a<br>\u0301b"},
+        StyledCase{"TableBarWithAMark", paragraph(Block::body(), {{"|\uFE0F 표 아님", plain}}),
+                   "\\|\uFE0F 표 아님"},
+        StyledCase{"MarkedStarsStayText", paragraph(Block::body(), {{"*\u0301a*", plain}}),
+                   "\\*\u0301a\\*"}),
     quorlin::test::CaseNames());
 
 // ---- Generated paragraphs ----

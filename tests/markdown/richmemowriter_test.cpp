@@ -105,9 +105,9 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"ClosesBeforeBlankRuns",
                   {paragraph(body, {{"가", strike | bold}, {"  ", plain}, {"   ", strike | bold}})},
                   "~~**가**~~     "},
-        // When no form reads back to the same text, the paragraph's styles give way to its text:
-        // a blank joined to a mark is a blank to the reader, and no marker closes after it.
-        WriteCase{"TextBeforeStyles", {paragraph(body, {{"x ", plain}, {"a \u0301", italic}})}, "x a \u0301"},
+        // A blank that a mark is joined to ends in the mark: a marker closes after it.
+        WriteCase{"MarkedBlankBeforeCloser", {paragraph(body, {{"x ", plain}, {"a \u0301", italic}})},
+                  "x *a \u0301*"},
         WriteCase{"RunsPastTheTextAreCut",
                   {RichMemoParagraph{body, QStringLiteral("ab"), {{1, RichMemoDocument::InlineBit::bold}, {9, {}}}}},
                   "**a**b"},
@@ -141,9 +141,10 @@ INSTANTIATE_TEST_SUITE_P(
         WriteCase{"ChecklistCheckbox", {paragraph(Block::checklist(0, false), "[X] a")}, "- [ ] [X] a"},
         // A fence after an ideographic space still opens a fence when read.
         WriteCase{"FenceAfterWideSpace", {paragraph(body, "\u3000```")}, "\u3000\\`\\`\\`"},
-        WriteCase{"MarkerJoinedToMark", {paragraph(body, "*a*\u0301")}, "*a*\u0301"},
-        // Escaping is all or nothing per paragraph; a marker joined to a mark gets no backslash.
-        WriteCase{"EscapedBesideJoinedMarker", {paragraph(body, "*a* *\u0301")}, "\\*a\\* *\u0301"},
+        // A marker followed by a mark is still a marker to the reader, and is escaped like any.
+        WriteCase{"MarkerBeforeMark", {paragraph(body, "*a*\u0301")}, "\\*a\\*\u0301"},
+        // Escaping is all or nothing per paragraph.
+        WriteCase{"EscapedBesideMarkedMarker", {paragraph(body, "*a* *\u0301")}, "\\*a\\* \\*\u0301"},
         // Bold followed directly by bold italic reads back otherwise: a known limit of the markers.
         WriteCase{"NoFormReadsBack", {paragraph(body, {{"a", bold}, {"b", bold | italic}})},
                   "**a*b***"}),

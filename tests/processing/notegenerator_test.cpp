@@ -305,6 +305,12 @@ TEST_F(NoteGeneratorTest, RepliesAreReadStrictly)
         {"long title stays whole",
          noteJson(QJsonObject{{"title", QStringLiteral(" ") + sixtyCharacters}, {"markdown", "# a"}}),
          GeneratedNote{sixtyCharacters, std::nullopt, {}, QStringLiteral("# a")}},
+        {"title without control characters, as one line",
+         QStringLiteral(R"({"title":"\u001b[31mred\u0007 \u0000회의\u007f\n정리\u0085끝\u009b","markdown":"# a"})"),
+         GeneratedNote{QStringLiteral("[31mred 회의 정리 끝"), std::nullopt, {}, QStringLiteral("# a")}},
+        {"title of control characters only",
+         QStringLiteral(R"({"title":" \u0007\u001b\t","markdown":"# a"})"),
+         GeneratedNote{std::nullopt, std::nullopt, {}, QStringLiteral("# a")}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -681,6 +687,19 @@ TEST_F(NoteInPartsTest, UnreadableFinalReplyLeavesTheJoinedSections)
         EXPECT_EQ(*note, (GeneratedNote{std::nullopt, std::nullopt, {}, QStringLiteral("## 부분 1\n\n## 부분 2")}));
         EXPECT_FALSE(QFile::exists(partialFile(source)));
     }
+}
+
+// The whole note's title heads its text too: one line, and no control character reaches it.
+TEST_F(NoteInPartsTest, TheWholeNotesTitleIsOneLineWithoutControlCharacters)
+{
+    const Source source = longSource(2);
+    server.enqueueChat(partReply(0));
+    server.enqueueChat(partReply(1));
+    server.enqueueChat(finalReply(QStringLiteral(R"({"title":"\u001b[1m긴 글\u0007\n둘째 줄","tags":[]})")));
+    const auto note = generator().generate(source);
+    ASSERT_TRUE(note.ok());
+    EXPECT_EQ(note->title, QStringLiteral("[1m긴 글 둘째 줄"));
+    EXPECT_EQ(note->markdown, QStringLiteral("# [1m긴 글 둘째 줄\n\n## 부분 1\n\n## 부분 2"));
 }
 
 TEST_F(NoteInPartsTest, UnreadablePartReplyEndsTheRun)

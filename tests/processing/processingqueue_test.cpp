@@ -16,6 +16,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QThread>
@@ -195,6 +196,42 @@ TEST_F(ProcessingQueueTest, TitleTypedByTheUserIsKeptAndMissingTitleLeavesItEmpt
     EXPECT_TRUE(row(a).titleEdited);
     EXPECT_FALSE(row(b).title.has_value());
     EXPECT_EQ(row(b).processingStatus, ProcessingStatus::completed);
+}
+
+// A model's title may hold terminal escapes and other control characters: neither the stored
+// title, the shown one nor the note file's name keeps any.
+TEST_F(ProcessingQueueTest, ControlCharactersOfAGeneratedTitleReachNeitherTitleNorFileName)
+{
+    const QString escaped = QStringLiteral("\x1b[31mred\x07 회의");
+    const struct {
+        QString generated;
+        QString title;
+        QString file;
+    } cases[] = {
+        {escaped, QStringLiteral("[31mred 회의"), QStringLiteral("[31mred 회의.md")},
+        {escaped, QStringLiteral("[31mred 회의"), QStringLiteral("[31mred 회의 (2).md")},
+        {QStringLiteral("a") + QChar(0) + QStringLiteral("b\x7f") + QChar(0x85) + QStringLiteral("c")
+             + QChar(0x9b) + QStringLiteral("\td"),
+         QStringLiteral("ab c d"), QStringLiteral("ab c d.md")},
+    };
+    for (int k = 0; k < int(std::size(cases)); ++k) {
+        addSource(sourceId(k), QStringLiteral("본문 %1").arg(k), k);
+        enqueueNote(cases[k].generated, QStringLiteral("# 본문"));
+    }
+
+    queue().setMarkdownGenerator(realGenerator());
+    settle();
+
+    for (int k = 0; k < int(std::size(cases)); ++k) {
+        SCOPED_TRACE(k);
+        const Source done = row(sourceId(k));
+        EXPECT_EQ(done.processingStatus, ProcessingStatus::completed);
+        EXPECT_EQ(done.title, cases[k].title);
+        EXPECT_EQ(done.displayTitle(), cases[k].title);
+        ASSERT_TRUE(done.markdownPath.has_value());
+        EXPECT_EQ(QFileInfo(*done.markdownPath).fileName(), cases[k].file);
+        EXPECT_TRUE(QFileInfo::exists(locations().resolve(*done.markdownPath)));
+    }
 }
 
 TEST_F(ProcessingQueueTest, EditedNoteIsOnlyReindexedUnlessForced)

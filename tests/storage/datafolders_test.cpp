@@ -105,6 +105,11 @@ TEST(CleanFolderNameTest, Cases)
         {"...", std::nullopt},
         {"<a|b>*?\"%\\", QString("a b")},
         {"회의록: 2월", QString("회의록 2월")},
+        // Control characters: dropped, or a space where they are white space.
+        {"\x1b[31mred\x07", QString("[31mred")},
+        {QString("a") + QChar(0) + "b\x7f" + QChar(0x85) + "c" + QChar(0x9b) + "d", QString("ab cd")},
+        {"x\v\fy", QString("x y")},
+        {"\x01\x1f.", std::nullopt},
     };
     for (const auto &c : cases)
         EXPECT_EQ(cleanFolderName(c.input), c.expected) << c.input.toStdString();
