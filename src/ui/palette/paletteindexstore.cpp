@@ -243,7 +243,7 @@ PaletteIndexStore::readPagedMemos(const Reads &reads, int memoLimit, const QSet<
                 continue;
             storage::PackedSource::shareFolderName(source, folderNames);
             memos.append({storage::PackedSource(source, storage::PackedSource::Preview::dropped),
-                          PaletteSearch::entry(source.displayTitle(), sourceBody(source))});
+                          PaletteSearch::entryOfHeads(source.displayTitle(), sourceBody(source))});
         }
         // Bounded however many memos there are beyond the limit.
         if (memos.size() > 2 * qsizetype(memoLimit))
@@ -270,8 +270,9 @@ QString PaletteIndexStore::sourceBody(const storage::Source &source)
     for (const std::optional<QString> *field :
          {&source.title, &source.summary, &source.content, &source.ocrText, &source.transcript,
           &source.userNote, &source.windowTitle})
+        // Each field on its own: the user's note, after contents of any length, is still found.
         if (field->has_value())
-            lines.append(**field);
+            lines.append(PaletteSearch::head(**field));
     return lines.join(u'\n');
 }
 
@@ -290,7 +291,7 @@ PaletteIndexStore::Snapshot PaletteIndexStore::buildEntries(QList<storage::Wiki>
     snapshot.sourceIndex.reserve(sources.size());
     snapshot.sources.reserve(sources.size());
     for (const storage::Source &source : std::as_const(sources)) {
-        snapshot.sourceIndex.append(PaletteSearch::entry(source.displayTitle(), sourceBody(source)));
+        snapshot.sourceIndex.append(PaletteSearch::entryOfHeads(source.displayTitle(), sourceBody(source)));
         snapshot.sources.append(storage::PackedSource(source, storage::PackedSource::Preview::dropped));
     }
     return snapshot;

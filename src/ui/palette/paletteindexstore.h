@@ -124,8 +124,8 @@ public:
 
     // The entries of the three lists, leaving out hidden ids (isPartial false). A wiki page's
     // body is its summary; a memo's is title, summary, content, ocrText, transcript, userNote and
-    // windowTitle, those present, joined by "\n" (a present empty field keeps its line), of
-    // which the entry keeps the first PaletteSearch::bodyLimit; the memos are kept packed
+    // windowTitle, those present, each cut to its first PaletteSearch::bodyLimit, joined by "\n"
+    // (a present empty field keeps its line); the memos are kept packed
     // (storage::PackedSource). Any thread.
     static Snapshot buildEntries(QList<storage::Wiki> wikis, QList<storage::Source> sources,
                                  QList<storage::Conversation> conversations, const Hidden &hidden = {});
