@@ -154,14 +154,22 @@ void PaletteIndexStore::rebuild()
     // thread never reads, since a read may wait behind long ones.
     const bool withPartial = !m_snapshot && !m_partial;
     m_build = platform::runInBackground([this, reads = *m_reads, hidden, stop = m_stopBuilds, withPartial] {
-        if (withPartial) {
-            Snapshot partial = read(reads, partialMemoLimit, hidden);
-            partial.isPartial = true;
-            // The store outlives its build (its end waits for it); a call still queued when the
-            // store goes is dropped.
+        // The store outlives its build (its end waits for it); a call still queued when the
+        // store goes is dropped.
+        const auto handOver = [this](Snapshot partial) {
             QMetaObject::invokeMethod(this, [this, partial = std::move(partial)]() mutable {
                 takePartial(std::move(partial));
             }, Qt::QueuedConnection);
+        };
+        if (withPartial) {
+            Snapshot partial = read(reads, partialMemoLimit, hidden);
+            partial.isPartial = true;
+            const bool more = partial.sources.size() + hidden.memos.size() >= partialMemoLimit;
+            handOver(partial);
+            // Then a wider one of the newest memos, in a fraction of the full build's time: a word
+            // that only older memos hold is found long before the full build ends.
+            if (more)
+                handOver(widened(reads, std::move(partial), widerPartialMemoLimit, hidden));
         }
         return read(reads, fullMemoLimit, hidden, [stop] { return stop->load(); });
     });
@@ -204,6 +212,18 @@ PaletteIndexStore::Snapshot PaletteIndexStore::partialSnapshot() const
     Snapshot snapshot = read(*m_reads, partialMemoLimit, hidden);
     snapshot.isPartial = true;
     return snapshot;
+}
+
+PaletteIndexStore::Snapshot PaletteIndexStore::widened(const Reads &reads, Snapshot partial, int memoLimit,
+                                                       const Hidden &hidden)
+{
+    // The wiki pages and conversations are whole in every partial snapshot already.
+    if (auto sources = reads.sources ? reads.sources(memoLimit) : std::nullopt) {
+        Snapshot memos = buildEntries({}, std::move(*sources), {}, hidden);
+        partial.sources = std::move(memos.sources);
+        partial.sourceIndex = std::move(memos.sourceIndex);
+    }
+    return partial;
 }
 
 PaletteIndexStore::Snapshot PaletteIndexStore::read(const Reads &reads, int memoLimit,

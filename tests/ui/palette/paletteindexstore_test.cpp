@@ -487,7 +487,7 @@ TEST_F(StoreTest, FirstBuildHandsOverPartialSnapshotsFirst)
     EXPECT_TRUE(quorlin::test::drainPostedEvents());
     m_calls.advance(PaletteIndexStore::coalesceDelay);
     ASSERT_TRUE(builtSince(store, 1));
-    EXPECT_EQ(order, (QStringList{"partial", "full", "full"}));
+    EXPECT_EQ(order, (QStringList{"partial", "partial", "full", "full"}));
 }
 
 } // namespace
