@@ -10,6 +10,7 @@
 #include "ui/palette/palettemodel.h"
 #include "ui/palette/paletterowdelegate.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -28,6 +29,8 @@ using design::AppTheme;
 
 const QString CommandPaletteView::placeholderText = QStringLiteral("메모·위키·대화 검색…");
 const QString CommandPaletteView::emptyText = QStringLiteral("결과가 없어요");
+const QString CommandPaletteView::searchingText = QStringLiteral("찾는 중…");
+const QString CommandPaletteView::finishingText = QStringLiteral("찾는 중… 찾으면 바로 열어요");
 
 CommandPaletteView::CommandPaletteView(PaletteModel &model, QWidget *parent)
     : QWidget(parent), m_model(&model)
@@ -81,8 +84,6 @@ CommandPaletteView::CommandPaletteView(PaletteModel &model, QWidget *parent)
     m_empty = new QLabel(emptyText, this);
     m_empty->setFont(design::designFont(13));
     m_empty->setAlignment(Qt::AlignCenter);
-    // 30 above and below the line.
-    m_empty->setFixedHeight(QFontMetrics(m_empty->font()).height() + 60);
     QPalette emptyColours = m_empty->palette();
     emptyColours.setColor(QPalette::WindowText, AppTheme::textTertiary.current());
     m_empty->setPalette(emptyColours);
@@ -93,6 +94,10 @@ CommandPaletteView::CommandPaletteView(PaletteModel &model, QWidget *parent)
     connect(m_field, &QLineEdit::textEdited, &model, &PaletteModel::setQuery);
     connect(&model, &QAbstractItemModel::modelReset, this, &CommandPaletteView::rowsChanged);
     connect(&model, &PaletteModel::highlightChanged, this, &CommandPaletteView::highlightChanged);
+    connect(&model, &PaletteModel::waitingChanged, this, &CommandPaletteView::waitEnded);
+    // Before the window's own handlers, which open the choice's screen.
+    connect(&model, &PaletteModel::chosen, this, &CommandPaletteView::forwardHeldKeys);
+    connect(&model, &PaletteModel::dismissed, this, [this] { m_held.clear(); });
     connect(m_list, &QAbstractItemView::clicked, this, [this](const QModelIndex &index) {
         if (m_model)
             m_model->choose(index.row());
@@ -108,6 +113,8 @@ QSize CommandPaletteView::sizeHint() const
         for (int i = 0; i < m_model->rowCount(); ++i)
             rows += m_list->sizeHintForIndex(m_model->index(i)).height();
         height += rows;
+        if (!m_empty->isHidden())
+            height += m_empty->minimumHeight();
     } else {
         height += m_empty->sizeHint().height();
     }
@@ -117,11 +124,47 @@ QSize CommandPaletteView::sizeHint() const
 void CommandPaletteView::rowsChanged()
 {
     const bool hasRows = m_model && m_model->rowCount() > 0;
+    const bool waits = m_model && m_model->choosesWhenIndexed();
+    const bool searching = m_model && m_model->isSearching();
     m_list->parentWidget()->setVisible(hasRows);
-    m_empty->setVisible(!hasRows);
+    // Never "결과가 없어요" before the whole index was searched.
+    m_empty->setText(waits ? finishingText : searching ? searchingText : emptyText);
+    // 30 above and below the line in place of the rows, 10 below them.
+    m_empty->setFixedHeight(QFontMetrics(m_empty->font()).height() + (hasRows ? 20 : 60));
+    m_empty->setVisible(!hasRows || waits || searching);
     // The panel keeps its top edge and fits its rows.
     resize(width(), sizeHint().height());
     updateGeometry();
+}
+
+void CommandPaletteView::waitEnded()
+{
+    rowsChanged();
+    if (!m_model || m_model->choosesWhenIndexed() || m_held.empty())
+        return;
+    // Nothing was chosen (else forwardHeldKeys took them): the keys were typed into the palette.
+    const std::vector<std::unique_ptr<QEvent>> held = std::move(m_held);
+    for (const std::unique_ptr<QEvent> &event : held)
+        QCoreApplication::sendEvent(m_field, event.get());
+}
+
+void CommandPaletteView::forwardHeldKeys()
+{
+    if (m_held.empty())
+        return;
+    // Sent once the choice's screen was asked for, to whatever has the focus then: the window
+    // holds keys typed until that screen is made and hands them over.
+    auto held = std::make_shared<std::vector<std::unique_ptr<QEvent>>>(std::move(m_held));
+    m_held.clear();
+    QMetaObject::invokeMethod(window(), [held] {
+        for (const std::unique_ptr<QEvent> &event : *held) {
+            QWidget *target = QApplication::focusWidget();
+            if (!target)
+                target = QApplication::activeWindow();
+            if (target)
+                QCoreApplication::sendEvent(target, event.get());
+        }
+    }, Qt::QueuedConnection);
 }
 
 void CommandPaletteView::highlightChanged(int row, bool scroll)
@@ -164,6 +207,24 @@ bool CommandPaletteView::eventFilter(QObject *watched, QEvent *event)
             || key == Qt::Key_Up || key == Qt::Key_Down) {
             event->accept();
             return true;
+        }
+    }
+    if (watched == m_field && m_model->choosesWhenIndexed()) {
+        // Return is waiting for its row: the keys are for the screen it opens, Escape excepted.
+        switch (event->type()) {
+        case QEvent::KeyPress:
+            if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Escape) {
+                m_held.clear();
+                m_model->dismiss();
+                return true;
+            }
+            [[fallthrough]];
+        case QEvent::KeyRelease:
+        case QEvent::InputMethod:
+            m_held.emplace_back(event->clone());
+            return true;
+        default:
+            break;
         }
     }
     if (watched == m_field && event->type() == QEvent::KeyPress) {

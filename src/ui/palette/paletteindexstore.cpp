@@ -154,14 +154,22 @@ void PaletteIndexStore::rebuild()
     // thread never reads, since a read may wait behind long ones.
     const bool withPartial = !m_snapshot && !m_partial;
     m_build = platform::runInBackground([this, reads = *m_reads, hidden, stop = m_stopBuilds, withPartial] {
-        if (withPartial) {
-            Snapshot partial = read(reads, partialMemoLimit, hidden);
-            partial.isPartial = true;
-            // The store outlives its build (its end waits for it); a call still queued when the
-            // store goes is dropped.
+        // The store outlives its build (its end waits for it); a call still queued when the
+        // store goes is dropped.
+        const auto handOver = [this](Snapshot partial) {
             QMetaObject::invokeMethod(this, [this, partial = std::move(partial)]() mutable {
                 takePartial(std::move(partial));
             }, Qt::QueuedConnection);
+        };
+        if (withPartial) {
+            Snapshot partial = read(reads, partialMemoLimit, hidden);
+            partial.isPartial = true;
+            const bool more = partial.sources.size() + hidden.memos.size() >= partialMemoLimit;
+            handOver(partial);
+            // Then a wider one of the newest memos, in a fraction of the full build's time: a word
+            // that only older memos hold is found long before the full build ends.
+            if (more)
+                handOver(widened(reads, std::move(partial), widerPartialMemoLimit, hidden));
         }
         return read(reads, fullMemoLimit, hidden, [stop] { return stop->load(); });
     });
@@ -206,6 +214,18 @@ PaletteIndexStore::Snapshot PaletteIndexStore::partialSnapshot() const
     return snapshot;
 }
 
+PaletteIndexStore::Snapshot PaletteIndexStore::widened(const Reads &reads, Snapshot partial, int memoLimit,
+                                                       const Hidden &hidden)
+{
+    // The wiki pages and conversations are whole in every partial snapshot already.
+    if (auto sources = reads.sources ? reads.sources(memoLimit) : std::nullopt) {
+        Snapshot memos = buildEntries({}, std::move(*sources), {}, hidden);
+        partial.sources = std::move(memos.sources);
+        partial.sourceIndex = std::move(memos.sourceIndex);
+    }
+    return partial;
+}
+
 PaletteIndexStore::Snapshot PaletteIndexStore::read(const Reads &reads, int memoLimit,
                                                     const Hidden &hidden,
                                                     const storage::SourcePages::IsCancelled &isCancelled)
@@ -243,7 +263,7 @@ PaletteIndexStore::readPagedMemos(const Reads &reads, int memoLimit, const QSet<
                 continue;
             storage::PackedSource::shareFolderName(source, folderNames);
             memos.append({storage::PackedSource(source, storage::PackedSource::Preview::dropped),
-                          PaletteSearch::entry(source.displayTitle(), sourceBody(source))});
+                          PaletteSearch::entryOfHeads(source.displayTitle(), sourceBody(source))});
         }
         // Bounded however many memos there are beyond the limit.
         if (memos.size() > 2 * qsizetype(memoLimit))
@@ -270,8 +290,9 @@ QString PaletteIndexStore::sourceBody(const storage::Source &source)
     for (const std::optional<QString> *field :
          {&source.title, &source.summary, &source.content, &source.ocrText, &source.transcript,
           &source.userNote, &source.windowTitle})
+        // Each field on its own: the user's note, after contents of any length, is still found.
         if (field->has_value())
-            lines.append(**field);
+            lines.append(PaletteSearch::head(**field));
     return lines.join(u'\n');
 }
 
@@ -290,7 +311,7 @@ PaletteIndexStore::Snapshot PaletteIndexStore::buildEntries(QList<storage::Wiki>
     snapshot.sourceIndex.reserve(sources.size());
     snapshot.sources.reserve(sources.size());
     for (const storage::Source &source : std::as_const(sources)) {
-        snapshot.sourceIndex.append(PaletteSearch::entry(source.displayTitle(), sourceBody(source)));
+        snapshot.sourceIndex.append(PaletteSearch::entryOfHeads(source.displayTitle(), sourceBody(source)));
         snapshot.sources.append(storage::PackedSource(source, storage::PackedSource::Preview::dropped));
     }
     return snapshot;

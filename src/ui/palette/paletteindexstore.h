@@ -54,6 +54,7 @@ class PaletteIndexStore : public QObject {
 public:
     static constexpr int fullMemoLimit = 100000;
     static constexpr int partialMemoLimit = 50;
+    static constexpr int widerPartialMemoLimit = 2000;
     static constexpr std::chrono::milliseconds coalesceDelay{300};
 
     struct Snapshot {
@@ -112,7 +113,8 @@ public:
 
     const std::optional<Snapshot> &snapshot() const { return m_snapshot; }
     // The snapshot of at most partialMemoLimit memos the first build reads before the rest, for a
-    // palette opened before the first build ends (partialReady()); none until it is in.
+    // palette opened before the first build ends (partialReady()), then, when the library may hold
+    // more, one of at most widerPartialMemoLimit (partialReady() again); none until it is in.
     const std::optional<Snapshot> &partial() const { return m_partial; }
     int generation() const { return m_generation; }
     bool isBuilding() const { return m_building; }
@@ -124,8 +126,8 @@ public:
 
     // The entries of the three lists, leaving out hidden ids (isPartial false). A wiki page's
     // body is its summary; a memo's is title, summary, content, ocrText, transcript, userNote and
-    // windowTitle, those present, joined by "\n" (a present empty field keeps its line), of
-    // which the entry keeps the first PaletteSearch::bodyLimit; the memos are kept packed
+    // windowTitle, those present, each cut to its first PaletteSearch::bodyLimit, joined by "\n"
+    // (a present empty field keeps its line); the memos are kept packed
     // (storage::PackedSource). Any thread.
     static Snapshot buildEntries(QList<storage::Wiki> wikis, QList<storage::Source> sources,
                                  QList<storage::Conversation> conversations, const Hidden &hidden = {});
@@ -135,7 +137,7 @@ public:
 Q_SIGNALS:
     // A build's snapshot was stored.
     void generationChanged(int generation);
-    // The first build's partial snapshot came in, before any full one.
+    // One of the first build's partial snapshots came in, before any full one.
     void partialReady();
 
 private:
@@ -145,6 +147,8 @@ private:
     static std::optional<std::pair<QList<storage::PackedSource>, QList<PaletteSearch::Entry>>>
     readPagedMemos(const Reads &reads, int memoLimit, const QSet<QString> &hidden,
                    const storage::SourcePages::IsCancelled &isCancelled);
+    // partial with the newest memoLimit memos in place of its own.
+    static Snapshot widened(const Reads &reads, Snapshot partial, int memoLimit, const Hidden &hidden);
     void finishBuild(Snapshot snapshot);
     void takePartial(Snapshot partial);
 

@@ -2,6 +2,8 @@
 
 #include "platform/threading.h"
 
+#include <utility>
+
 namespace quorlin::ui::palette {
 
 PaletteModel::PaletteModel(Setup setup, QObject *parent)
@@ -57,7 +59,7 @@ void PaletteModel::setQuery(const QString &query)
         return;
     m_query = query;
     // Return was for the text as it was.
-    m_chooseWhenIndexed = false;
+    setWaiting(false);
     if (m_settle)
         m_settle->cancel();
     m_settle.reset();
@@ -80,6 +82,8 @@ void PaletteModel::settleNow()
 void PaletteModel::rebuildRows()
 {
     beginResetModel();
+    m_rowsQuery = m_query;
+    m_rowsPartial = m_data.isPartial;
     m_groups = buildPaletteGroups(m_query, m_data, m_setup.perGroupLimit);
     m_flat.clear();
     for (const PaletteItemGroup &group : std::as_const(m_groups))
@@ -97,18 +101,22 @@ void PaletteModel::storeGenerationChanged()
 void PaletteModel::takeData(const PaletteIndexStore::Snapshot &data)
 {
     m_data = data;
+    if (m_chooseWhenIndexed) {
+        // Return was pressed before the index was in (no settle is pending since): it takes the
+        // first row of what was typed once that row is sure, or nothing once the index is whole.
+        settleNow();
+        if (m_data.isPartial && !firstRowIsFinal())
+            return;
+        m_chooseWhenIndexed = false;
+        if (!m_flat.isEmpty())
+            Q_EMIT chosen(m_flat.first());
+        Q_EMIT waitingChanged();
+        return;
+    }
     // A typed query waiting to settle searches the new index then: each search of 100 000 memos
     // holds the GUI thread for tens of milliseconds, and the index comes in while the user types.
     if (m_settle)
         return;
-    if (m_chooseWhenIndexed && !m_data.isPartial) {
-        // Return was pressed before the index was in: it takes the first row of what was typed.
-        m_chooseWhenIndexed = false;
-        settleNow();
-        if (!m_flat.isEmpty())
-            Q_EMIT chosen(m_flat.first());
-        return;
-    }
     const int kept = m_highlighted;
     rebuildRows();
     m_highlighted = std::min(kept, std::max(static_cast<int>(m_flat.size()) - 1, 0));
@@ -128,9 +136,32 @@ void PaletteModel::setHighlighted(int row, bool scroll)
     Q_EMIT highlightChanged(row, scroll && row >= 0 && row < m_flat.size());
 }
 
+bool PaletteModel::firstRowIsFinal() const
+{
+    if (m_flat.isEmpty())
+        return false;
+    if (!m_data.isPartial)
+        return true;
+    // Every wiki page is in a partial index, and its memos are the newest: a title match among
+    // them comes before every other memo. A body match may not (an older title match comes
+    // first), nor a conversation or a command (an older memo would come before them).
+    const PaletteItem &first = m_flat.first();
+    return first.group == PaletteGroup::wiki
+           || (first.group == PaletteGroup::memo
+               && PaletteSearch::key(first.title).contains(PaletteSearch::key(m_query.trimmed())));
+}
+
+void PaletteModel::setWaiting(bool waits)
+{
+    if (waits == m_chooseWhenIndexed)
+        return;
+    m_chooseWhenIndexed = waits;
+    Q_EMIT waitingChanged();
+}
+
 void PaletteModel::moveHighlight(int step)
 {
-    m_chooseWhenIndexed = false;
+    setWaiting(false);
     const int count = static_cast<int>(m_flat.size());
     if (count == 0)
         return;
@@ -139,16 +170,20 @@ void PaletteModel::moveHighlight(int step)
 
 void PaletteModel::activateHighlighted()
 {
+    if (m_chooseWhenIndexed)
+        return;
     const bool settling = static_cast<bool>(m_settle);
     if (m_settle) {
         m_settle->cancel();
         m_settle.reset();
         settleNow();
     }
-    // The rows of a typed query over a partial index may miss what the whole index finds first:
-    // the choice waits for the index, unless the user picked a row with the keys meanwhile.
-    if (m_data.isPartial && !m_query.trimmed().isEmpty() && (settling || m_highlighted == 0)) {
-        m_chooseWhenIndexed = true;
+    // A row the user saw highlighted opens at once. Rows of a partial index that were never
+    // shown may miss what the whole index finds first, and no row may mean none found yet: the
+    // choice waits for more of the index then.
+    if (m_data.isPartial && !m_query.trimmed().isEmpty()
+        && (m_flat.isEmpty() || (settling && !firstRowIsFinal()))) {
+        setWaiting(true);
         return;
     }
     if (m_highlighted >= 0 && m_highlighted < m_flat.size())
@@ -157,9 +192,11 @@ void PaletteModel::activateHighlighted()
 
 void PaletteModel::choose(int row)
 {
-    m_chooseWhenIndexed = false;
+    const bool waited = std::exchange(m_chooseWhenIndexed, false);
     if (row >= 0 && row < m_flat.size())
         Q_EMIT chosen(m_flat.at(row));
+    if (waited)
+        Q_EMIT waitingChanged();
 }
 
 void PaletteModel::hover(int row, QPoint location)
@@ -174,8 +211,10 @@ void PaletteModel::hover(int row, QPoint location)
 
 void PaletteModel::dismiss()
 {
-    m_chooseWhenIndexed = false;
+    const bool waited = std::exchange(m_chooseWhenIndexed, false);
     Q_EMIT dismissed();
+    if (waited)
+        Q_EMIT waitingChanged();
 }
 
 int PaletteModel::rowCount(const QModelIndex &parent) const

@@ -23,9 +23,13 @@ namespace quorlin::ui::palette {
 // the last change; a query that trims to nothing settles at once), when the store's partial
 // snapshot or a new generation comes in (the highlight is then kept within the new rows), and
 // on Return while a settle is pending (Return then takes the first row of what was typed).
-// Each of these resets the model. Return on a typed query before the full index is in (and no
-// row picked with the keys) chooses the first row once the index is in, or nothing when it finds
-// nothing; typing or moving the highlight meanwhile drops that choice.
+// Each of these resets the model. While the rows of a typed query come from a partial index the
+// search is still going (isSearching()). Return chooses the highlighted row at once: every row
+// is a real item. Before the full index is in, Return waits instead when there is no row, or
+// when a pending settle made rows the user never saw whose first the full index might not put
+// first (only a wiki page, or a memo whose title holds the word, is sure to be first); each
+// snapshot that comes in then decides again, and the full one chooses its first row or nothing.
+// Typing or moving the highlight meanwhile drops that choice; Escape too.
 // Up and Down wrap; a pointer that really moved over a row highlights it without scrolling;
 // Return, a click or Escape report through chosen and dismissed.
 //
@@ -72,7 +76,9 @@ public:
     const QList<PaletteItem> &items() const { return m_flat; }
     int highlighted() const { return m_highlighted; }
     bool isSettling() const { return static_cast<bool>(m_settle); }
-    // Return waits for the full index to choose.
+    // The rows are those of a typed query over a partial index.
+    bool isSearching() const { return m_rowsPartial && !m_rowsQuery.trimmed().isEmpty(); }
+    // Return waits for more of the index to choose.
     bool choosesWhenIndexed() const { return m_chooseWhenIndexed; }
 
     // Up (-1) and Down (+1), wrapping; nothing on an empty list.
@@ -94,6 +100,8 @@ Q_SIGNALS:
     void highlightChanged(int row, bool scroll);
     void chosen(const quorlin::ui::palette::PaletteItem &item);
     void dismissed();
+    // choosesWhenIndexed() changed (after chosen or dismissed, when it ended so).
+    void waitingChanged();
 
 private:
     void rebuildRows();
@@ -101,6 +109,9 @@ private:
     void setHighlighted(int row, bool scroll);
     void storeGenerationChanged();
     void takeData(const PaletteIndexStore::Snapshot &data);
+    // Whether the full index puts the first row first too.
+    bool firstRowIsFinal() const;
+    void setWaiting(bool waits);
 
     Setup m_setup;
     platform::DelayedCalls &m_calls;
@@ -113,7 +124,9 @@ private:
     std::optional<QPoint> m_pointer;
     std::shared_ptr<platform::DelayedCalls::Call> m_settle;
     bool m_appeared = false;
-    bool m_chooseWhenIndexed = false; // Return waits for the full index
+    bool m_chooseWhenIndexed = false; // Return waits for more of the index
+    QString m_rowsQuery;                // the query the rows were built for
+    bool m_rowsPartial = false;         // and whether over a partial index
 };
 
 } // namespace quorlin::ui::palette

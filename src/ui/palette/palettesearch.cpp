@@ -23,10 +23,19 @@ QString sharedKey(const QString &text)
 
 PaletteSearch::Entry PaletteSearch::entry(const QString &title, const QString &body)
 {
-    if (body.size() <= bodyLimit)
-        return {title, body, sharedKey(title), sharedKey(body)};
-    const QString head = body.first(platform::graphemeHeadLength(body, bodyLimit));
-    return {title, head, sharedKey(title), sharedKey(head)};
+    return entryOfHeads(title, head(body));
+}
+
+PaletteSearch::Entry PaletteSearch::entryOfHeads(const QString &title, const QString &body)
+{
+    return {title, body, sharedKey(title), sharedKey(body)};
+}
+
+QString PaletteSearch::head(const QString &text)
+{
+    if (text.size() <= bodyLimit)
+        return text;
+    return text.first(platform::graphemeHeadLength(text, bodyLimit));
 }
 
 QString PaletteSearch::key(const QString &text)

@@ -20,9 +20,9 @@ class PaletteSearch {
 public:
     static constexpr int snippetBefore = 14; // grapheme clusters kept before the occurrence
     static constexpr int snippetAfter = 40;  // and after it
-    // The most of a body an entry keeps, in UTF-16 units (cut back to a character): matching and
-    // excerpts cover the first 100 000 characters of a memo, which hold the whole of nearly every
-    // memo. A body of millions of characters would otherwise be read, lower-cased and normalised
+    // The most of a body (of a memo's each field) an entry keeps, in UTF-16 units (cut back to a
+    // character): matching and excerpts cover the first 100 000 characters of each, which hold
+    // the whole of nearly every memo. A body of millions of characters would otherwise be read, lower-cased and normalised
     // whole at every build, which held up start-up work and the quit for seconds.
     static constexpr qsizetype bodyLimit = 100'000;
 
@@ -43,6 +43,10 @@ public:
 
     // The entry of a title and a body with their keys; of the body it keeps the first bodyLimit.
     static Entry entry(const QString &title, const QString &body);
+    // The entry of a title and a body already bounded (made of head()s), kept whole.
+    static Entry entryOfHeads(const QString &title, const QString &body);
+    // The first bodyLimit of text, cut back to a character.
+    static QString head(const QString &text);
     // The locale-independent lower case of text, in NFC.
     static QString key(const QString &text);
 

@@ -1,18 +1,26 @@
 #include "palettefixtures.h"
 
+#include "app/undoabledeletion.h"
 #include "platform/workpool.h"
+#include "storage/conversationrepository.h"
 #include "support/eventpolls.h"
+#include "support/heldpalettereads.h"
 #include "support/manualdelayedcalls.h"
+#include "support/testdatabase.h"
 #include "ui/palette/commandpaletteview.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThreadPool>
+#include <QTimeZone>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -120,6 +128,183 @@ TEST_F(CommandPaletteViewTest, ClickChoosesTheRowUnderThePointer)
     QTest::mouseClick(palette.list()->viewport(), Qt::LeftButton, {}, second.center());
     ASSERT_EQ(chosen.count(), 1);
     EXPECT_EQ(chosen[0][0].value<PaletteItem>().id, QStringLiteral("cmd:newChat"));
+}
+
+// The palette opened at start over a real library while its index is still being built: the
+// newest 50 memos are in, the wider partial and the full index come when the test lets them.
+// Seventy memos, the newest last: m65 (among the newest 50) holds "회의" in its body, m10 holds
+// it in its title, m5 alone holds "예산표" (its title), and nobody holds "없는 말".
+class PaletteAtStartTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_queue);
+        const QDateTime noon(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc());
+        ASSERT_TRUE(m_queue->write([&](storage::SqlConnection &db) {
+                        for (int i = 0; i < 70; ++i) {
+                            storage::Source made = test::memo(QStringLiteral("m%1").arg(i),
+                                                              QStringLiteral("기록 %1").arg(i),
+                                                              QStringLiteral("평범한 하루"));
+                            if (i == 65)
+                                made.content = QStringLiteral("주간 회의 안건을 적었다");
+                            if (i == 10)
+                                made.title = QStringLiteral("회의록 10");
+                            if (i == 5)
+                                made.title = QStringLiteral("예산표 5");
+                            made.capturedAt = made.createdAt = noon.addSecs(60 * i);
+                            made.save(db);
+                        }
+                    }).ok());
+    }
+    void TearDown() override { platform::workPool().waitForDone(); }
+
+    QTemporaryDir m_folder;
+    std::unique_ptr<storage::DatabaseQueue> m_queue = quorlin::test::openMigratedTestDatabase(m_folder.path());
+    quorlin::test::ManualDelayedCalls m_calls;
+    app::UndoableDeletion m_deletion{m_calls};
+    storage::ConversationRepository m_conversations{*m_queue};
+};
+
+// One start: a window holding the palette and the field of the screen a choice opens, which
+// takes the focus when something is chosen.
+struct Start {
+    Start(storage::DatabaseQueue &queue, const storage::ConversationRepository &chats,
+          app::UndoableDeletion &deletion, quorlin::test::ManualDelayedCalls &calls)
+        : store(calls), held(PaletteIndexStore::applicationReads(queue, chats, deletion))
+    {
+        PaletteModel::Setup setup;
+        setup.store = &store;
+        setup.reads = held.reads();
+        setup.calls = &calls;
+        model = new PaletteModel(std::move(setup), &window);
+        auto *column = new QVBoxLayout(&window);
+        view = new CommandPaletteView(*model, &window);
+        screen = new QLineEdit(&window);
+        column->addWidget(view);
+        column->addWidget(screen);
+        QObject::connect(model, &PaletteModel::chosen, screen, [this] { screen->setFocus(); });
+        model->appear();
+        window.show();
+        window.activateWindow();
+        EXPECT_TRUE(QTest::qWaitForWindowActive(&window));
+        view->setFocus();
+    }
+    ~Start()
+    {
+        // The builds go before the store waits for them.
+        held.openWider();
+        held.openFull();
+        quorlin::test::processEventsUntil([this] { return !store.isBuilding(); });
+    }
+
+    PaletteIndexStore store;
+    quorlin::test::HeldPaletteReads held;
+    QWidget window;
+    PaletteModel *model = nullptr;
+    CommandPaletteView *view = nullptr;
+    QLineEdit *screen = nullptr;
+};
+
+// Typed while only the newest memos are indexed: the palette shows what it has and says it is
+// still looking, never that there is nothing; Return opens a row it showed at once, and else
+// waits, saying so, with the keys typed meanwhile held for the screen it opens (Escape cancels;
+// when nothing is found they go back to the field).
+TEST_F(PaletteAtStartTest, ThePaletteSearchesOnWhileItsIndexIsBuilt)
+{
+    enum class Return { none, settled, atOnce };
+    enum class Gate { none, wider, full };
+    const QString escape = QStringLiteral("\x1b");
+    const struct {
+        const char *name;
+        QString query;
+        QStringList rowsBefore; // the memos shown before Return
+        Return press;
+        QString after;        // typed after Return; escape: Escape
+        QString chosenAtOnce; // chosen on Return
+        Gate opened;          // the index let in afterwards
+        QString chosenLater;  // chosen then
+        QString field;        // the palette's field in the end
+        QString screen;       // the chosen screen's field in the end
+    } cases[] = {
+        {"no Return: rows come with the index", QStringLiteral("예산표"), {}, Return::none, {}, {}, Gate::wider, {},
+         QStringLiteral("예산표"), {}},
+        {"a shown row opens at once", QStringLiteral("회의"), {"memo:m65"}, Return::settled, QStringLiteral("zqx"),
+         QStringLiteral("memo:m65"), Gate::none, {}, QStringLiteral("회의"), QStringLiteral("zqx")},
+        {"unseen rows wait for a sure first", QStringLiteral("회의"), {}, Return::atOnce, QStringLiteral("zqx"), {},
+         Gate::wider, QStringLiteral("memo:m10"), QStringLiteral("회의"), QStringLiteral("zqx")},
+        {"no row yet waits, keys held", QStringLiteral("예산표"), {}, Return::settled, QStringLiteral("zqx"), {},
+         Gate::wider, QStringLiteral("memo:m5"), QStringLiteral("예산표"), QStringLiteral("zqx")},
+        {"Escape cancels the wait", QStringLiteral("예산표"), {}, Return::settled, escape, {}, Gate::wider, {},
+         QStringLiteral("예산표"), {}},
+        {"found nowhere: the keys go back", QStringLiteral("없는 말"), {}, Return::settled, QStringLiteral("zqx"), {},
+         Gate::full, {}, QStringLiteral("없는 말zqx"), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        Start start(*m_queue, m_conversations, m_deletion, m_calls);
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return start.store.partial().has_value(); }));
+        CommandPaletteView &palette = *start.view;
+        QLabel *label = palette.emptyLabel();
+        QSignalSpy chosen(start.model, &PaletteModel::chosen);
+        QSignalSpy dismissed(start.model, &PaletteModel::dismissed);
+        const auto chosenId = [&] { return chosen.isEmpty() ? QString() : chosen.last()[0].value<PaletteItem>().id; };
+        const auto memoRows = [&] {
+            QStringList made;
+            for (const PaletteItem &item : start.model->items())
+                made.append(item.id);
+            return made;
+        };
+
+        type(palette.field(), c.query);
+        if (c.press != Return::atOnce) {
+            m_calls.advance(PaletteModel::settleDelay);
+            EXPECT_EQ(memoRows(), c.rowsBefore);
+            EXPECT_TRUE(start.model->isSearching());
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_EQ(label->text(), CommandPaletteView::searchingText);
+        }
+        if (c.press != Return::none)
+            QTest::keyClick(palette.field(), Qt::Key_Return);
+        EXPECT_EQ(chosenId(), c.chosenAtOnce);
+        if (c.press != Return::none && c.chosenAtOnce.isEmpty()) {
+            EXPECT_TRUE(start.model->choosesWhenIndexed());
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_EQ(label->text(), CommandPaletteView::finishingText);
+        }
+        ASSERT_TRUE(QApplication::focusWidget());
+        if (c.after == escape)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        else if (!c.after.isEmpty())
+            type(QApplication::focusWidget(), c.after);
+        EXPECT_EQ(dismissed.count(), c.after == escape ? 1 : 0);
+
+        if (c.opened != Gate::none) {
+            start.held.openWider();
+            ASSERT_TRUE(quorlin::test::processEventsUntil(
+                [&] { return start.store.partial() && start.store.partial()->sources.size() == 70; }));
+            if (c.opened == Gate::full) {
+                EXPECT_TRUE(start.model->isSearching());
+                EXPECT_NE(label->text(), CommandPaletteView::emptyText);
+                start.held.openFull();
+                ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return start.store.snapshot().has_value(); }));
+            }
+        }
+        // Keys handed on arrive through the event loop.
+        quorlin::test::processEventsUntil([&] { return start.screen->text() == c.screen; });
+        EXPECT_EQ(chosenId(), c.chosenLater.isEmpty() ? c.chosenAtOnce : c.chosenLater);
+        EXPECT_FALSE(start.model->choosesWhenIndexed());
+        EXPECT_EQ(palette.field()->text(), c.field);
+        EXPECT_EQ(start.screen->text(), c.screen);
+        if (c.opened == Gate::full) {
+            EXPECT_FALSE(start.model->isSearching());
+            EXPECT_EQ(label->text(), CommandPaletteView::emptyText);
+        }
+        if (c.press == Return::none) {
+            EXPECT_EQ(memoRows(), QStringList{QStringLiteral("memo:m5")});
+            EXPECT_TRUE(label->isVisible());
+            EXPECT_EQ(label->text(), CommandPaletteView::searchingText);
+        }
+    }
 }
 
 } // namespace

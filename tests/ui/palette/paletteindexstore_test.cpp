@@ -410,8 +410,9 @@ TEST(PaletteIndexStoreTest, PagedBuildOfARealDatabaseFindsWhatAWholeBuildFinds)
 }
 
 // A memo of millions of characters in every body enters both the partial and the full build
-// with at most the entry's bound of its bodies, read without the rest: the head is searched
-// and excerpted, the memo's row is the light one, and the other memos are as before.
+// with at most the entry's bound of each body, read without the rest: each head is searched
+// and excerpted, the note after them too, the memo's row is the light one, and the other memos
+// are as before.
 TEST(PaletteIndexStoreTest, AHugeMemoEntersEveryBuildWithTheHeadOfItsBodies)
 {
     const QDateTime noon(QDate(2025, 6, 1), QTime(12, 0), QTimeZone::utc());
@@ -435,7 +436,7 @@ TEST(PaletteIndexStoreTest, AHugeMemoEntersEveryBuildWithTheHeadOfItsBodies)
         EXPECT_TRUE(snapshot->sources.at(0).source().hasContent);
         const PaletteSearch::Entry &entry = snapshot->sourceIndex.at(0);
         EXPECT_EQ(entry.title, QStringLiteral("큰 메모"));
-        EXPECT_EQ(entry.body.size(), PaletteSearch::bodyLimit);
+        EXPECT_EQ(entry.body.size(), QStringLiteral("큰 메모\n\n\n메모 끝에 붙인 말").size() + 2 * PaletteSearch::bodyLimit);
         EXPECT_TRUE(entry.body.startsWith(QStringLiteral("큰 메모\n앞머리 표지 가가")));
         EXPECT_EQ(snapshot->sourceIndex.at(1), PaletteSearch::entry(QStringLiteral("작은 메모"),
                                                                     QStringLiteral("작은 메모\n예산안 초안")));
@@ -443,29 +444,41 @@ TEST(PaletteIndexStoreTest, AHugeMemoEntersEveryBuildWithTheHeadOfItsBodies)
         ASSERT_EQ(found.size(), 1);
         EXPECT_EQ(found.first().snippet,
                   QStringLiteral("큰 메모 앞머리 표지 ") + QString(PaletteSearch::snippetAfter - 1, u'가') + QStringLiteral("…"));
-        // Past the head: the rest of the content, the OCR text and the note.
-        for (const char *beyond : {"꼬리 표지", "나나", "붙인 말"})
+        // Past the heads: the rest of the content and of the OCR text.
+        for (const char *beyond : {"꼬리 표지", "가나"})
             EXPECT_TRUE(PaletteSearch::search(QString::fromUtf8(beyond), snapshot->sourceIndex, 10).isEmpty()) << beyond;
+        // The note, after both heads, is found with its excerpt.
+        const auto note = PaletteSearch::search(QStringLiteral("붙인 말"), snapshot->sourceIndex, 10);
+        ASSERT_EQ(note.size(), 1);
+        EXPECT_EQ(note.first().snippet, QStringLiteral("…") + QString(PaletteSearch::snippetBefore - 7, u'나')
+                                            + QStringLiteral(" 메모 끝에 붙인 말"));
     }
 }
 
 // Before the first build ends its worker hands over a partial snapshot of the newest memos, so
-// a palette opened meanwhile reads nothing itself; the full one replaces it.
-TEST_F(StoreTest, FirstBuildHandsOverAPartialSnapshotFirst)
+// a palette opened meanwhile reads nothing itself, then a wider one, whose wiki pages and
+// conversations are read once; the full one replaces them.
+TEST_F(StoreTest, FirstBuildHandsOverPartialSnapshotsFirst)
 {
     PaletteIndexStore store(m_calls);
     QStringList order;
+    QList<qsizetype> sizes;
     QObject::connect(&store, &PaletteIndexStore::partialReady, [&] {
         order.append(QStringLiteral("partial"));
         ASSERT_TRUE(store.partial());
         EXPECT_TRUE(store.partial()->isPartial);
-        EXPECT_EQ(store.partial()->sources.size(), PaletteIndexStore::partialMemoLimit);
+        sizes.append(store.partial()->sources.size());
+        EXPECT_EQ(store.partial()->sourceIndex.size(), store.partial()->sources.size());
+        EXPECT_EQ(store.partial()->wikis.size(), 1);
+        EXPECT_EQ(store.partial()->conversations.size(), 1);
         EXPECT_FALSE(store.snapshot());
     });
     QObject::connect(&store, &PaletteIndexStore::generationChanged, [&] { order.append(QStringLiteral("full")); });
     store.prepare(reads());
     settle(store);
-    EXPECT_EQ(order, (QStringList{"partial", "full"}));
+    EXPECT_EQ(order, (QStringList{"partial", "partial", "full"}));
+    EXPECT_EQ(sizes, (QList<qsizetype>{PaletteIndexStore::partialMemoLimit, memoCount}));
+    EXPECT_EQ(m_counters->builds.load(), 2);
     EXPECT_FALSE(store.partial());
     EXPECT_EQ(store.snapshot()->sources.size(), memoCount);
 
@@ -474,7 +487,7 @@ TEST_F(StoreTest, FirstBuildHandsOverAPartialSnapshotFirst)
     EXPECT_TRUE(quorlin::test::drainPostedEvents());
     m_calls.advance(PaletteIndexStore::coalesceDelay);
     ASSERT_TRUE(builtSince(store, 1));
-    EXPECT_EQ(order, (QStringList{"partial", "full", "full"}));
+    EXPECT_EQ(order, (QStringList{"partial", "partial", "full", "full"}));
 }
 
 } // namespace

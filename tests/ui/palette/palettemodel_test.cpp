@@ -44,8 +44,8 @@ protected:
         PaletteIndexStore::Reads reads;
         reads.wikis = [this] { return std::optional(m_data.wikis); };
         reads.sources = [this](int limit) {
-            // The full build's read waits while a test holds it.
-            if (limit == PaletteIndexStore::fullMemoLimit)
+            // The wider partial and the full build's reads wait while a test holds them.
+            if (limit > PaletteIndexStore::partialMemoLimit)
                 m_fullReads.wait();
             return std::optional(quorlin::ui::palette::test::memoRowsOf(m_data).mid(0, limit));
         };
@@ -252,8 +252,9 @@ TEST_F(PaletteModelTest, ANewGenerationDuringTypingIsSearchedOnceBySettling)
 }
 
 // Return on a typed word before the whole index is in opens the row the whole index finds
-// first, not a row of the partial one; typing or picking a row with the keys meanwhile decides
-// otherwise.
+// first: at once when the rows the Return itself made (it settled the word) are sure to start
+// with it, else once enough of the index is in; typing meanwhile drops the choice, and a row
+// picked with the keys opens at once.
 TEST_F(PaletteModelTest, ReturnBeforeTheIndexIsInOpensTheRowTheWordFinds)
 {
     QList<storage::Source> memos;
@@ -274,6 +275,7 @@ TEST_F(PaletteModelTest, ReturnBeforeTheIndexIsInOpensTheRowTheWordFinds)
     } cases[] = {
         {"title found by the whole index", QStringLiteral("기차"), false, 0, {}, false, QStringLiteral("memo:m70")},
         {"after the settle too", QStringLiteral("기차"), true, 0, {}, false, QStringLiteral("memo:m70")},
+        {"a title among the newest is sure", QStringLiteral("메모 4"), false, 0, {}, true, QStringLiteral("memo:m4")},
         {"found nowhere", QStringLiteral("없는 말"), false, 0, {}, false, {}},
         {"typing after Return drops it", QStringLiteral("기차"), false, 0, QStringLiteral("기차표 취소"), false, {}},
         {"a row picked with the keys", QStringLiteral("메모 1"), true, 1, {}, true, QStringLiteral("memo:m10")},

@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "storage/appdatabase.h"
 #include "support/eventpolls.h"
+#include "support/heldpalettereads.h"
 #include "ui/chat/chatinputview.h"
 #include "ui/chat/chattexteditor.h"
 #include "ui/chat/chatview.h"
@@ -369,6 +370,104 @@ TEST_F(TypingFocusTest, AFollowUpTypedAfterTheFirstAnswerIsAsked)
     ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_Return));
     EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return engine->questions().size() == 2; }));
     EXPECT_EQ(engine->questions(), (QStringList{QStringLiteral("첫 질문"), QStringLiteral("이어서")}));
+}
+
+// Ctrl+K, a word and Return while the palette's index is still being built (only the newest
+// memos in), then keys at once: a row the palette showed opens at once and the keys land in its
+// memo; with no row shown yet the palette says it is finishing, keeps the keys from its field,
+// and opens the memo the rest of the index finds, the keys in it; Escape cancels that.
+TEST_F(TypingFocusTest, KeysAfterReturnOnAPaletteStillIndexingReachTheMemoItOpens)
+{
+    signIn();
+    // Sixty memos, the newest last: m55 is among the newest 50, m2 is not.
+    const QDateTime start = QDateTime::currentDateTimeUtc().addSecs(-3600);
+    ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) {
+                    for (int i = 0; i < 60; ++i) {
+                        storage::Source memo;
+                        memo.id = QStringLiteral("m%1").arg(i);
+                        memo.type = storage::SourceType::note;
+                        memo.title = i == 55 ? QStringLiteral("분기 회의록") : i == 2 ? QStringLiteral("예산표 정리")
+                                                                                       : QStringLiteral("기록 %1").arg(i);
+                        memo.processingStatus = storage::ProcessingStatus::completed;
+                        memo.capturedAt = memo.createdAt = start.addSecs(60 * i);
+                        memo.save(db);
+                    }
+                }).ok());
+    const struct {
+        const char *name;
+        QString word;
+        bool shown;        // the memo's row shows before Return
+        bool escape;       // Escape after Return instead of letters
+        QString opened;    // the memo opened in the end; none: nothing
+    } cases[] = {
+        {"a shown row opens at once", QStringLiteral("회의록"), true, false, QStringLiteral("m55")},
+        {"no row yet: opens once found", QStringLiteral("예산표"), false, false, QStringLiteral("m2")},
+        {"no row yet, Escape", QStringLiteral("예산표"), false, true, {}},
+    };
+    const QString typed = QStringLiteral("zqx");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        palette::PaletteIndexStore store(m_calls);
+        quorlin::test::HeldPaletteReads held(palette::PaletteIndexStore::applicationReads(
+            state().database().dbQueue(), state().conversationRepository(), state().undoableDeletion()));
+        store.prepare(held.reads());
+        MainWindow::Setup made = setup();
+        made.paletteIndex = &store;
+        auto window = std::make_unique<MainWindow>(made);
+        window->resize(1100, 720);
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        installMenus(*window);
+        window->routeOpener().openRoute(workspace::AppRoute::home());
+        settle();
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return store.partial().has_value(); }));
+
+        ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_K, Qt::ControlModifier));
+        settle();
+        palette::CommandPaletteView *panel = window->commandPalette();
+        ASSERT_TRUE(panel);
+        ASSERT_NO_FATAL_FAILURE(typeAtFocus(c.word));
+        m_calls.advance(palette::PaletteModel::settleDelay);
+        ASSERT_TRUE(panel->model().data().isPartial);
+        EXPECT_EQ(panel->model().rowCount(), c.shown ? 1 : 0);
+        EXPECT_EQ(panel->emptyLabel()->text(), palette::CommandPaletteView::searchingText);
+
+        ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_Return));
+        if (c.escape)
+            ASSERT_NO_FATAL_FAILURE(pressAtFocus(Qt::Key_Escape));
+        else
+            ASSERT_NO_FATAL_FAILURE(typeNow(typed));
+        if (!c.shown) {
+            settle();
+            EXPECT_EQ(window->state().showPalette, !c.escape);
+            if (!c.escape) {
+                EXPECT_EQ(panel->field()->text(), c.word);
+                EXPECT_EQ(panel->emptyLabel()->text(), palette::CommandPaletteView::finishingText);
+            }
+            held.openWider();
+            ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return store.partial()->sources.size() == 60; }));
+        }
+        if (c.opened.isEmpty()) {
+            settle();
+            EXPECT_FALSE(window->state().showPalette);
+            EXPECT_FALSE(qobject_cast<detail::SourceDetailView *>(activeScreen(*window)));
+        } else {
+            ASSERT_TRUE(quorlin::test::processEventsUntil([&] {
+                return qobject_cast<detail::SourceDetailView *>(activeScreen(*window)) && !HeldKeys::isHolding();
+            })) << focusPath().toStdString();
+            settle();
+            const workspace::AppRoute route = window->routeOpener().currentRoute();
+            ASSERT_EQ(route.kind(), workspace::AppRoute::Kind::source);
+            EXPECT_EQ(route.sourceRecord()->id, c.opened);
+            EXPECT_EQ(memoText(*window), typed) << focusPath().toStdString();
+        }
+        // The builds end before the store waits for them.
+        held.openWider();
+        held.openFull();
+        quorlin::test::processEventsUntil([&] { return !store.isBuilding(); });
+        window.reset();
+    }
 }
 
 // Ctrl+K and at once Ctrl+V, as keys queued while the program is busy arrive together: the
