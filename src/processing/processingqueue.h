@@ -71,6 +71,13 @@ public:
     // The back-off of round n: 120 s × 2^min(n, 4), at most 1800 s.
     static std::chrono::seconds retryDelay(int round);
 
+    // Why the queue could not write a source's state: another program held the database past
+    // the connection's wait (it goes on by itself once that program is done), or the write failed
+    // otherwise (a full disk, say).
+    enum class StorageBlock { locked, writeFailed };
+    static StorageBlock storageBlockOf(const storage::DatabaseError &error);
+    static StorageBlock storageBlockOf(const storage::StorageError &error);
+
     struct Options {
         // The clock of the back-off timer; null for the Qt timers.
         platform::DelayedCalls *delayedCalls = nullptr;
@@ -83,8 +90,9 @@ public:
         // Counts "process_failed"; empty counts nothing.
         services::UsageRecorder recordUsage;
         // Told on the queue's thread when the queue stops because it could not write a source's
-        // state (true: a full disk, say), and when such a write succeeds again (false).
-        std::function<void(bool)> storageBlocked;
+        // state (with why), when the cause changes while it stays stopped, and when such a write
+        // succeeds again (none).
+        std::function<void(std::optional<StorageBlock>)> storageBlocked;
     };
 
     // Builds the keyword index and the embedding rows over dbQueue. Starts the queue's (idle)
@@ -206,8 +214,9 @@ private:
     // Stores source as given (its user content included), then writes its note again.
     void remakeNote(storage::Source source);
     // The named writes of one pass over a source; each says in the .cpp why it exists.
-    bool markProcessing(storage::Source &source);
-    void setStorageBlocked(bool blocked);
+    Result<void, storage::DatabaseError> markProcessing(storage::Source &source);
+    // None: writes work (again).
+    void setStorageBlocked(std::optional<StorageBlock> block);
     void markNoText(storage::Source &source);
     bool storeNote(storage::Source &source, const GeneratedNote &note);
     // The note's file and the row's note columns, written; what storeNote and the quit share.
@@ -218,6 +227,8 @@ private:
     void markCompleted(storage::Source &source);
     // One update of the row; step names the write in the log line of a failure.
     bool save(storage::Source &source, const char *step);
+    // The same, with the failure.
+    Result<void, storage::DatabaseError> write(storage::Source &source, const char *step);
     std::optional<storage::Source> readSource(const QString &sourceId);
     void checkInvariants() const;
 
@@ -228,7 +239,7 @@ private:
     std::function<std::unique_ptr<platform::NetworkMonitor>()> m_makeNetworkMonitor;
     std::function<std::optional<QString>(const storage::Source &)> m_imageText;
     services::UsageRecorder m_recordUsage;
-    std::function<void(bool)> m_reportStorageBlocked;
+    std::function<void(std::optional<StorageBlock>)> m_reportStorageBlocked;
     services::CancellationToken m_stopToken;
 
     QThread m_thread;
@@ -251,7 +262,7 @@ private:
     bool m_isProcessing = false;
     bool m_rerunRequested = false;
     bool m_wasOnline = true;
-    bool m_storageBlocked = false;
+    std::optional<StorageBlock> m_storageBlocked;
     int m_retryRound = 0;
     std::shared_ptr<platform::DelayedCalls::Call> m_retryCall;
     quint64 m_retryCallId = 0;
