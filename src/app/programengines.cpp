@@ -8,6 +8,7 @@
 #include "processing/sourcetext.h"
 #include "search/vectorsearchengine.h"
 #include "storage/appdatabase.h"
+#include "storage/databaseerror.h"
 #include "wiki/wikiresynthesizer.h"
 
 #include <QMetaObject>
@@ -17,13 +18,15 @@
 
 namespace quorlin::app {
 
-namespace {
-
-// The sidebar's status line while the queue cannot save a source's state.
-const QString processingPausedText =
+const QString ProgramEngines::processingPausedText =
     QStringLiteral("저장하지 못해 정리를 멈췄어요. 저장 공간을 확인해 주세요.");
 
-} // namespace
+QString ProgramEngines::processingPauseText(processing::ProcessingQueue::StorageBlock block)
+{
+    // A lock is not a full disk: the user has another program to wait for, not room to make.
+    return block == processing::ProcessingQueue::StorageBlock::locked ? storage::DatabaseError::lockedText
+                                                                      : processingPausedText;
+}
 
 std::shared_ptr<search::VectorSearchEngine> ProgramEngines::VectorObserver::engine() const
 {
@@ -71,13 +74,10 @@ void ProgramEngines::createProcessingQueue()
             engine->noteVectorsReplaced(sourceId);
     };
     // Told on the queue's thread; the queue stops (in stop()) before the state goes.
-    options.storageBlocked = [state = &m_state](bool blocked) {
+    options.storageBlocked = [state = &m_state](std::optional<processing::ProcessingQueue::StorageBlock> block) {
+        const std::optional<QString> pause = block ? std::optional<QString>(processingPauseText(*block)) : std::nullopt;
         QMetaObject::invokeMethod(
-            state,
-            [state, blocked] {
-                state->setProcessingPause(blocked ? std::optional<QString>(processingPausedText) : std::nullopt);
-            },
-            Qt::QueuedConnection);
+            state, [state, pause] { state->setProcessingPause(pause); }, Qt::QueuedConnection);
     };
     m_queue = std::make_shared<processing::ProcessingQueue>(
         m_state.sourceRepository(), m_state.embeddingService(), database.dbQueue(),

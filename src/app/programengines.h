@@ -1,19 +1,18 @@
 #pragma once
 
 #include "app/bootstrapengines.h"
+#include "processing/processingqueue.h"
 
 #include <QFuture>
 #include <QList>
 #include <QObject>
+#include <QString>
 
 #include <functional>
 
 #include <memory>
 #include <mutex>
 
-namespace quorlin::processing {
-class ProcessingQueue;
-}
 namespace quorlin::search {
 class VectorSearchEngine;
 }
@@ -35,6 +34,12 @@ class AppState;
 // re-synthesizer's running work.
 class ProgramEngines : public BootstrapEngines {
 public:
+    // The sidebar's status line while the queue cannot save a source's state for a reason other
+    // than another program's lock.
+    static const QString processingPausedText;
+    // What the sidebar says while the queue is paused for block.
+    static QString processingPauseText(processing::ProcessingQueue::StorageBlock block);
+
     explicit ProgramEngines(AppState &state);
     ~ProgramEngines() override;
 

@@ -697,25 +697,43 @@ bool ProcessingQueue::save(Source &source, const char *step)
 {
     // Every save is one update of its own; a failed one is logged and the copy carries on, so
     // the next step's write (or the next launch's recovery) sets the row right.
-    return logIfFailed(m_dbQueue->write([&](SqlConnection &db) { SourceRepository::saveProcessed(db, source); }),
-                       QStringLiteral("Saving source %1 (%2)").arg(source.id, QLatin1String(step)));
+    return write(source, step).ok();
 }
 
-void ProcessingQueue::setStorageBlocked(bool blocked)
+Result<void, storage::DatabaseError> ProcessingQueue::write(Source &source, const char *step)
 {
-    if (std::exchange(m_storageBlocked, blocked) == blocked)
+    auto written = m_dbQueue->write([&](SqlConnection &db) { SourceRepository::saveProcessed(db, source); });
+    logIfFailed(written, QStringLiteral("Saving source %1 (%2)").arg(source.id, QLatin1String(step)));
+    return written;
+}
+
+ProcessingQueue::StorageBlock ProcessingQueue::storageBlockOf(const storage::DatabaseError &error)
+{
+    return error.isLocked() ? StorageBlock::locked : StorageBlock::writeFailed;
+}
+
+ProcessingQueue::StorageBlock ProcessingQueue::storageBlockOf(const storage::StorageError &error)
+{
+    return error.isDatabase() ? storageBlockOf(error.databaseError()) : StorageBlock::writeFailed;
+}
+
+void ProcessingQueue::setStorageBlocked(std::optional<StorageBlock> block)
+{
+    if (std::exchange(m_storageBlocked, block) == block)
         return;
-    if (blocked)
-        logWarning(QStringLiteral("ProcessingQueue paused: the state of a source could not be saved"));
-    else
+    if (!block)
         logInfo(QStringLiteral("ProcessingQueue resumed: saving works again"));
+    else if (*block == StorageBlock::locked)
+        logWarning(QStringLiteral("ProcessingQueue paused: another program holds the database"));
+    else
+        logWarning(QStringLiteral("ProcessingQueue paused: the state of a source could not be saved"));
     if (m_reportStorageBlocked)
-        m_reportStorageBlocked(blocked);
+        m_reportStorageBlocked(block);
 }
 
 // The row says processing, with the attempt counted, before the request leaves: a launch that
 // finds it so knows the program stopped during it and counts the attempt (see recover()).
-bool ProcessingQueue::markProcessing(Source &source, std::optional<qint64> counted)
+Result<void, storage::DatabaseError> ProcessingQueue::markProcessing(Source &source, std::optional<qint64> counted)
 {
     source.processingStatus = ProcessingStatus::processing;
     source.markdownStatus = MarkdownStatus::processing;
@@ -724,7 +742,7 @@ bool ProcessingQueue::markProcessing(Source &source, std::optional<qint64> count
         if (std::optional<QString> text = m_imageText(source))
             source.ocrText = text;
     }
-    return save(source, "markProcessing");
+    return write(source, "markProcessing");
 }
 
 // Nothing to write a note from: done, with the reason shown in place of a note.
@@ -755,7 +773,7 @@ bool ProcessingQueue::storeNote(Source &source, const GeneratedNote &note)
         source = before;
         giveBackAttempt(source);
         saveState(source, "giveBackUnstoredNote");
-        setStorageBlocked(true);
+        setStorageBlocked(storageBlockOf(written.error()));
         return false;
     }
     m_heldNotes.remove(source.id);
@@ -782,7 +800,7 @@ bool ProcessingQueue::storeHeldNotes()
         if (!read) {
             logInfo(QStringLiteral("Reading source %1 to store its kept note failed: %2")
                         .arg(id, read.error().message()));
-            setStorageBlocked(true);
+            setStorageBlocked(storageBlockOf(read.error()));
             return false;
         }
         if (!read.value()) {
@@ -826,11 +844,12 @@ bool ProcessingQueue::process(Source source, bool force)
         m_heldNotes.remove(id);
     const auto held = m_heldNotes.constFind(id);
     const bool isHeld = held != m_heldNotes.cend();
-    if (!markProcessing(source, isHeld ? std::optional<qint64>(held->attempts) : std::nullopt)) {
-        setStorageBlocked(true);
+    if (const auto marked = markProcessing(source, isHeld ? std::optional<qint64>(held->attempts) : std::nullopt);
+        !marked) {
+        setStorageBlocked(storageBlockOf(marked.error()));
         return false;
     }
-    setStorageBlocked(false);
+    setStorageBlocked(std::nullopt);
 
     storage::DatabaseQueue *dbQueue = m_dbQueue;
     const MarkdownGenerator::ProgressHandler progress = [dbQueue, id](int done, int total) {

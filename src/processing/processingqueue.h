@@ -73,6 +73,13 @@ public:
     // The back-off of round n: 120 s × 2^min(n, 4), at most 1800 s.
     static std::chrono::seconds retryDelay(int round);
 
+    // Why the queue could not write a source's state: another program held the database past
+    // the connection's wait (it goes on by itself once that program is done), or the write failed
+    // otherwise (a full disk, say).
+    enum class StorageBlock { locked, writeFailed };
+    static StorageBlock storageBlockOf(const storage::DatabaseError &error);
+    static StorageBlock storageBlockOf(const storage::StorageError &error);
+
     struct Options {
         // The clock of the back-off timer; null for the Qt timers.
         platform::DelayedCalls *delayedCalls = nullptr;
@@ -85,8 +92,9 @@ public:
         // Counts "process_failed"; empty counts nothing.
         services::UsageRecorder recordUsage;
         // Told on the queue's thread when the queue stops because it could not write a source's
-        // state (true: a full disk, say), and when such a write succeeds again (false).
-        std::function<void(bool)> storageBlocked;
+        // state (with why), when the cause changes while it stays stopped, and when such a write
+        // succeeds again (none).
+        std::function<void(std::optional<StorageBlock>)> storageBlocked;
     };
 
     // Builds the keyword index and the embedding rows over dbQueue. Starts the queue's (idle)
@@ -209,8 +217,9 @@ private:
     void remakeNote(storage::Source source);
     // The named writes of one pass over a source; each says in the .cpp why it exists.
     // counted: the attempt count of a kept note, whose request was counted when it was sent.
-    bool markProcessing(storage::Source &source, std::optional<qint64> counted);
-    void setStorageBlocked(bool blocked);
+    Result<void, storage::DatabaseError> markProcessing(storage::Source &source, std::optional<qint64> counted);
+    // None: writes work (again).
+    void setStorageBlocked(std::optional<StorageBlock> block);
     void markNoText(storage::Source &source);
     bool storeNote(storage::Source &source, const GeneratedNote &note);
     // The note's file and the row's note columns, written; what storeNote and the quit share.
@@ -221,6 +230,8 @@ private:
     void markCompleted(storage::Source &source);
     // One update of the row; step names the write in the log line of a failure.
     bool save(storage::Source &source, const char *step);
+    // The same, with the failure.
+    Result<void, storage::DatabaseError> write(storage::Source &source, const char *step);
     // One update of the row's processing state alone (SourceRepository::saveState): for a light
     // row, and for every change of state that leaves the rest of the row as it is.
     bool saveState(const storage::Source &source, const char *step);
@@ -238,7 +249,7 @@ private:
     std::function<std::unique_ptr<platform::NetworkMonitor>()> m_makeNetworkMonitor;
     std::function<std::optional<QString>(const storage::Source &)> m_imageText;
     services::UsageRecorder m_recordUsage;
-    std::function<void(bool)> m_reportStorageBlocked;
+    std::function<void(std::optional<StorageBlock>)> m_reportStorageBlocked;
     services::CancellationToken m_stopToken;
 
     QThread m_thread;
@@ -267,7 +278,7 @@ private:
     bool m_isProcessing = false;
     bool m_rerunRequested = false;
     bool m_wasOnline = true;
-    bool m_storageBlocked = false;
+    std::optional<StorageBlock> m_storageBlocked;
     int m_retryRound = 0;
     std::shared_ptr<platform::DelayedCalls::Call> m_retryCall;
     quint64 m_retryCallId = 0;

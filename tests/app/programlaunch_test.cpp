@@ -9,9 +9,11 @@
 #include "chat/chatengineprotocol.h"
 #include "platform/appcommands.h"
 #include "platform/credentialstore.h"
+#include "processing/markdowngenerator.h"
 #include "processing/processingqueue.h"
 #include "scriptedembeddingservice.h"
 #include "scriptedinstaller.h"
+#include "storage/databaseerror.h"
 #include "storage/databasequeue.h"
 #include "storage/source.h"
 #include "storage/sourcerepository.h"
@@ -19,6 +21,7 @@
 #include "storage/wikirepository.h"
 #include "support/fakeopenaiserver.h"
 #include "support/manualdelayedcalls.h"
+#include "support/storagefailure.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -80,6 +83,15 @@ protected:
         ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) {
             source.save(db);
         }).ok());
+    }
+
+    // Whether the database refuses every update of a memo row, with SQLite's full-disk message.
+    void refuseSourceUpdates(bool refused)
+    {
+        const QString sql = refused ? QStringLiteral("CREATE TRIGGER disk_full BEFORE UPDATE ON source BEGIN "
+                                                     "SELECT RAISE(ABORT, 'database or disk is full'); END")
+                                    : QStringLiteral("DROP TRIGGER disk_full");
+        ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { db.execute(sql); }).ok());
     }
 
     void saveInterruptedPage(const QString &id)
@@ -197,6 +209,62 @@ TEST_F(ProgramLaunchTest, SignInLinksLeaveOneAccountSettingsRequest)
     EXPECT_EQ(platform::AppCommands::instance().waiting(), std::nullopt);
     EXPECT_EQ(requests.count(), 1);
     EXPECT_EQ(state().auth().lastError(), QStringLiteral("로그인을 마치지 못했어요."));
+}
+
+// Writes the same note for every source.
+class FixedNoteGenerator : public processing::MarkdownGenerator {
+public:
+    Result<processing::GeneratedNote, processing::NoteGenerationError>
+    generate(const storage::Source &, const ProgressHandler &, const services::CancellationToken &) const override
+    {
+        processing::GeneratedNote note;
+        note.title = QStringLiteral("정리");
+        note.markdown = QStringLiteral("# 정리\n\n본문");
+        return note;
+    }
+};
+
+// The sidebar's pause line says why the queue stopped: another program writing the database is
+// told as that, never as a full disk; a full disk as the storage it needs. Writes that work
+// again take the line away.
+TEST_F(ProgramLaunchTest, TheProcessingPauseTellsItsCause)
+{
+    using Failure = quorlin::test::StorageFailure;
+    const struct {
+        Failure::Kind kind;
+        QString told;
+    } cases[] = {
+        {Failure::Kind::locked, storage::DatabaseError::lockedText},
+        {Failure::Kind::full, QStringLiteral("저장하지 못해 정리를 멈췄어요. 저장 공간을 확인해 주세요.")},
+    };
+    int made = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(Failure::name(c.kind));
+        const QString id = QStringLiteral("waiting-%1").arg(++made);
+        saveSource(id, storage::ProcessingStatus::pending);
+        ProgramEngines engines(state());
+        engines.createProcessingQueue();
+        engines.publishProcessingQueue();
+        const std::shared_ptr<processing::ProcessingQueue> queue = state().processingQueue();
+        ASSERT_TRUE(queue);
+        {
+            // A full disk as the existing queue test makes it: the row's update refused.
+            std::optional<Failure> lock;
+            if (c.kind == Failure::Kind::locked)
+                lock.emplace(state().database().dbQueue(), c.kind);
+            else
+                refuseSourceUpdates(true);
+            queue->setMarkdownGenerator(std::make_shared<FixedNoteGenerator>()).waitForFinished();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return state().processingPause().has_value(); }, 30000));
+            EXPECT_EQ(state().processingPause().value_or(QString()), c.told);
+            if (!lock)
+                refuseSourceUpdates(false);
+        }
+        queue->kick().waitForFinished();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !state().processingPause().has_value(); }, 30000));
+        EXPECT_EQ(statusOf(id), storage::ProcessingStatus::completed);
+        engines.stop();
+    }
 }
 
 // Headless, a source saved before the launch is written into a note through the own-key route

@@ -10,6 +10,7 @@
 #include "services/usagestats.h"
 #include "support/logcapture.h"
 #include "support/scopedtestguardoff.h"
+#include "support/storagefailure.h"
 #include "support/testfiles.h"
 #include "storage/sqlconnection.h"
 
@@ -738,6 +739,46 @@ TEST_F(ProcessingQueueTest, AQueueThatCannotWriteSendsNothingAndGoesOnOnceWrites
     EXPECT_EQ(row(b).processingStatus, ProcessingStatus::completed);
 }
 
+// The pause carries its cause: another program holding the database is told as a lock (it ends
+// by itself), any other failed write (a full disk) as a write that failed; writes that work
+// again end the pause.
+TEST_F(ProcessingQueueTest, APauseSaysWhetherALockOrAFailedWriteStoppedIt)
+{
+    using Block = ProcessingQueue::StorageBlock;
+    const struct {
+        const char *what;
+        Block told;
+    } cases[] = {{"another program writing", Block::locked}, {"a full disk", Block::writeFailed}};
+    int made = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_queue.reset();
+        m_storageReports.clear();
+        const QString id = QStringLiteral("source-%1").arg(++made);
+        addSource(id, QStringLiteral("멈춘 동안의 메모"));
+        auto generator = std::make_shared<ScriptedGenerator>();
+        {
+            std::optional<quorlin::test::StorageFailure> lock;
+            if (c.told == Block::locked)
+                lock.emplace(db(), quorlin::test::StorageFailure::Kind::locked);
+            else
+                execute(QStringLiteral("CREATE TRIGGER disk_full BEFORE UPDATE ON source "
+                                       "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+            queue().setMarkdownGenerator(generator).waitForFinished();
+            settle();
+            EXPECT_TRUE(generator->calls().isEmpty());
+            EXPECT_EQ(storageBlocks(), (QList<std::optional<Block>>{c.told}));
+            if (c.told != Block::locked)
+                execute(QStringLiteral("DROP TRIGGER disk_full"));
+        }
+        queue().kick().waitForFinished();
+        settle();
+        EXPECT_EQ(generator->calls(), QStringList{id});
+        EXPECT_EQ(storageBlocks(), (QList<std::optional<Block>>{c.told, std::nullopt}));
+        EXPECT_EQ(row(id).processingStatus, ProcessingStatus::completed);
+    }
+}
+
 TEST(ProcessingQueueDelay, FollowsTheDoublingWithItsCap)
 {
     const std::vector<std::pair<int, int>> cases = {{0, 120}, {1, 240}, {2, 480}, {3, 960}, {4, 1800}, {9, 1800}};
@@ -954,7 +995,7 @@ TEST_F(ProcessingQueueTest, ANoteMetByALockIsStoredWithoutAskingTwice)
 
         if (heldPastTheWait) {
             EXPECT_EQ(queue().state().heldNotes, QStringList{a});
-            EXPECT_EQ(storageReports(), QList<bool>{true});
+            EXPECT_EQ(storageBlocks(), QList<std::optional<ProcessingQueue::StorageBlock>>{ProcessingQueue::StorageBlock::locked});
             EXPECT_TRUE(queue().state().isRetryArmed);
             lock->release();
             m_calls.advance(120s);

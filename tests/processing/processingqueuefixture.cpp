@@ -133,9 +133,9 @@ ProcessingQueue &ProcessingQueueTest::queue()
             if (m_recordUsage)
                 m_recordUsage(event);
         };
-        options.storageBlocked = [this](bool blocked) {
+        options.storageBlocked = [this](std::optional<ProcessingQueue::StorageBlock> block) {
             std::lock_guard lock(m_reportsMutex);
-            m_storageReports.append(blocked);
+            m_storageReports.append(block);
         };
         m_queue = std::make_unique<ProcessingQueue>(
             storage::SourceRepository(db(), locations()), *m_service, db(), std::move(options));

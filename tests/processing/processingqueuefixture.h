@@ -112,14 +112,22 @@ protected:
     QStringList m_recognised; // ids the image text was asked for
     // Where the queue counts usage; set before the queue runs (read on its thread).
     services::UsageRecorder m_recordUsage;
-    // What the queue said of its own writes (Options::storageBlocked), in order.
+    // What the queue said of its own writes (Options::storageBlocked), in order: whether it
+    // stopped, and why.
     QList<bool> storageReports()
+    {
+        QList<bool> stopped;
+        for (const auto &block : storageBlocks())
+            stopped.append(block.has_value());
+        return stopped;
+    }
+    QList<std::optional<ProcessingQueue::StorageBlock>> storageBlocks()
     {
         std::lock_guard lock(m_reportsMutex);
         return m_storageReports;
     }
     std::mutex m_reportsMutex;
-    QList<bool> m_storageReports;
+    QList<std::optional<ProcessingQueue::StorageBlock>> m_storageReports;
 };
 
 } // namespace quorlin::processing::test

@@ -44,8 +44,9 @@ struct SettingsServices {
     // Ends the program after the erase (empty: StorageSettingsSection::endProgram, which no
     // window can refuse).
     std::function<void()> quit;
-    // Opens a folder or page (empty: QDesktopServices::openUrl).
-    std::function<void(const QUrl &)> openUrl;
+    // Opens a folder in the file manager and answers whether the desktop took it (empty:
+    // app::openInBrowser, which waits for the launcher's answer).
+    std::function<void(const QUrl &, std::function<void(bool opened)> done)> openFolder;
     // Reopens the program (empty: capture::relaunchApp).
     std::function<void()> relaunch;
     // Checks an own AI key; blocks, so it runs on a worker (empty: AIKeyCheck::check).

@@ -274,7 +274,7 @@ QWidget *SettingsShell::makeSection(SettingsPage page)
         return new UpdateSettingsSection(*m_services.updater, *m_services.diagnostics, *m_services.usage);
     case SettingsPage::storage:
         return new StorageSettingsSection({m_services.dataRoot, m_services.eraseAllLocalData, m_services.quit,
-                                           m_services.openUrl});
+                                           m_services.openFolder});
     }
     return nullptr;
 }

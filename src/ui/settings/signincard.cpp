@@ -7,11 +7,10 @@
 #include "ui/design/controls/googlesigninbutton.h"
 #include "ui/design/labels/spacedtext.h"
 #include "ui/design/controls/quorlinbutton.h"
+#include "ui/settings/copyfield.h"
 #include "ui/settings/settingsrows.h"
 #include "ui/settings/settingstext.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -59,21 +58,9 @@ SignInCard::SignInCard(services::AuthController &auth, bool fillsWidth, QWidget 
     m_error = wrappedText(QString(), 11, [] { return AppTheme::danger.toColor(); });
     column->addWidget(m_error);
 
-    m_address = new QWidget(this);
-    auto *addressRow = new QHBoxLayout(m_address);
-    addressRow->setContentsMargins(0, 0, 0, 0);
-    addressRow->setSpacing(8);
-    m_addressField = new QLineEdit(m_address);
-    m_addressField->setReadOnly(true);
-    m_addressField->setFont(design::designFont(12));
-    m_addressField->setAccessibleName(QStringLiteral("로그인 주소"));
-    addressRow->addWidget(m_addressField, 1);
-    m_copyAddress = new design::QuorlinButton(
-        copyAddressText, design::QuorlinButtonStyle::outline(12.5), m_address);
-    connect(m_copyAddress, &QAbstractButton::clicked, this, [this] {
-        QGuiApplication::clipboard()->setText(m_addressField->text());
-    });
-    addressRow->addWidget(m_copyAddress);
+    m_address = new CopyField(QStringLiteral("로그인 주소"), copyAddressText, this);
+    m_addressField = m_address->field();
+    m_copyAddress = m_address->copyButton();
     column->addWidget(m_address);
 
     connect(&m_auth, &services::AuthController::stateChanged, this, &SignInCard::refresh);
@@ -93,11 +80,7 @@ void SignInCard::refresh()
     m_error->setVisible(m_auth.lastError().has_value());
     const std::optional<QUrl> &address = m_auth.unopenedSignInUrl();
     m_address->setVisible(authorizing && address.has_value());
-    const QString addressText = address ? address->toString(QUrl::FullyEncoded) : QString();
-    if (m_addressField->text() != addressText) {
-        m_addressField->setText(addressText);
-        m_addressField->setCursorPosition(0);
-    }
+    m_address->setText(address ? address->toString(QUrl::FullyEncoded) : QString());
 }
 
 } // namespace quorlin::ui::settings

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/settings/copyfield.h"
+
 #include <QWidget>
 
 class QLineEdit;
@@ -52,7 +54,7 @@ private:
     QWidget *m_waiting = nullptr;
     design::QuorlinButton *m_cancel = nullptr;
     design::SpacedText *m_error = nullptr;
-    QWidget *m_address = nullptr;
+    CopyField *m_address = nullptr;
     QLineEdit *m_addressField = nullptr;
     design::QuorlinButton *m_copyAddress = nullptr;
 };

@@ -1,15 +1,16 @@
 #include "ui/settings/storagesettingssection.h"
 
+#include "app/browseropener.h"
 #include "platform/threading.h"
 #include "ui/design/theme/apptheme.h"
 #include "ui/design/theme/appearance.h"
 #include "ui/design/theme/designfont.h"
 #include "ui/design/controls/quorlinbutton.h"
+#include "ui/design/labels/spacedtext.h"
 #include "ui/settings/settingsrows.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFontDatabase>
 #include <QMessageBox>
@@ -25,6 +26,10 @@ const QString StorageSettingsSection::confirmTitle = QStringLiteral("이 컴퓨�
 const QString StorageSettingsSection::confirmButtonText = QStringLiteral("모두 지우고 닫기");
 const QString StorageSettingsSection::leftoverTitle = QStringLiteral("지우지 못한 항목이 있어요");
 
+const QString StorageSettingsSection::revealFailedText =
+    QStringLiteral("파일 관리자를 열지 못했어요. 아래 경로를 복사해 파일 관리자에서 열어 주세요.");
+const QString StorageSettingsSection::copyPathText = QStringLiteral("경로 복사");
+
 QString StorageSettingsSection::confirmMessage(const QString &dataRoot)
 {
     return QStringLiteral("되돌릴 수 없어요. ") + QDir::toNativeSeparators(dataRoot)
@@ -35,8 +40,12 @@ StorageSettingsSection::StorageSettingsSection(Setup setup, QWidget *parent)
     : design::QuorlinSettingsSection(QStringLiteral("저장소"), {}, parent), m_setup(std::move(setup))
 {
     Q_ASSERT(isGuiThread());
-    if (!m_setup.openUrl)
-        m_setup.openUrl = [](const QUrl &url) { QDesktopServices::openUrl(url); };
+    if (!m_setup.openFolder)
+        // The launcher's answer, which QDesktopServices does not give: a desktop without a
+        // file manager is told, not left with a button that does nothing.
+        m_setup.openFolder = [](const QUrl &url, std::function<void(bool)> done) {
+            app::openInBrowser(url, std::move(done));
+        };
     if (!m_setup.quit)
         m_setup.quit = &StorageSettingsSection::endProgram;
 
@@ -44,11 +53,21 @@ StorageSettingsSection::StorageSettingsSection(Setup setup, QWidget *parent)
                                           true, nullptr));
     m_path = new PathField(m_setup.dataRoot);
     m_reveal = new design::QuorlinButton(QStringLiteral("파일 관리자에서 보기"), design::QuorlinButtonStyle::outline(12.5));
-    connect(m_reveal, &QAbstractButton::clicked, this,
-            [this] { m_setup.openUrl(QUrl::fromLocalFile(m_setup.dataRoot)); });
+    connect(m_reveal, &QAbstractButton::clicked, this, &StorageSettingsSection::reveal);
     QWidget *pathLine = settingsLine({m_path, m_reveal}, 10);
     static_cast<QBoxLayout *>(pathLine->layout())->setStretch(0, 1);
-    addRow(new design::QuorlinSettingsRow(std::nullopt, std::nullopt, false, spanningRow(pathLine)));
+    auto *pathBlock = new QWidget;
+    auto *pathColumn = new QVBoxLayout(pathBlock);
+    pathColumn->setContentsMargins(0, 0, 0, 0);
+    pathColumn->setSpacing(8);
+    pathColumn->addWidget(pathLine);
+    m_revealFailure = wrappedText(revealFailedText, 11, [] { return AppTheme::danger.toColor(); });
+    pathColumn->addWidget(m_revealFailure);
+    m_revealPath = new CopyField(QStringLiteral("폴더 경로"), copyPathText);
+    m_revealPath->setText(QDir::toNativeSeparators(m_setup.dataRoot));
+    pathColumn->addWidget(m_revealPath);
+    showRevealFailure(false);
+    addRow(new design::QuorlinSettingsRow(std::nullopt, std::nullopt, false, spanningRow(pathBlock)));
 
     m_erase = new design::QuorlinButton(QStringLiteral("모두 지우기"), design::QuorlinButtonStyle::danger(12.5));
     m_erase->setEnabled(static_cast<bool>(m_setup.eraseAllLocalData));
@@ -57,6 +76,20 @@ StorageSettingsSection::StorageSettingsSection(Setup setup, QWidget *parent)
         QStringLiteral("모든 데이터 지우기"),
         QStringLiteral("메모·정리본·위키·대화·설정, 로그인과 내 키까지 이 컴퓨터에서 지우고 앱을 닫아요. 검색 모델은 남겨요."),
         false, m_erase));
+}
+
+void StorageSettingsSection::reveal()
+{
+    m_setup.openFolder(QUrl::fromLocalFile(m_setup.dataRoot), [self = QPointer<StorageSettingsSection>(this)](bool opened) {
+        if (self)
+            self->showRevealFailure(!opened);
+    });
+}
+
+void StorageSettingsSection::showRevealFailure(bool failed)
+{
+    m_revealFailure->setVisible(failed);
+    m_revealPath->setVisible(failed);
 }
 
 void StorageSettingsSection::endProgram()

@@ -194,6 +194,9 @@ SidebarFrame::SidebarFrame(SidebarLayout &layout, SidebarServices services, Navi
     m_footer->setSpacing(8);
     m_statusText = new design::PaddedLabel(
         QString(), design::PaddedLabel::oneLine(12.5, QFont::Normal, AppTheme::textTertiary), background);
+    // Cut at the sidebar's width, the whole line shows as its tooltip, which needs the hover a
+    // label lets through.
+    m_statusText->setAttribute(Qt::WA_TransparentForMouseEvents, false);
     m_footer->addWidget(m_statusText, 1);
     m_settings = new design::QuorlinIconButton(QStringLiteral("gearshape"), QStringLiteral("설정"),
                                                design::IconButtonSize::regular,
@@ -323,6 +326,7 @@ void SidebarFrame::setModelStatus(const app::ModelStatus &status, const std::opt
     const bool ready = status.kind() == app::ModelStatus::Kind::ready;
     const QString text = processingPause ? *processingPause : ready ? QString() : status.displayText();
     m_statusText->setText(text);
+    m_statusText->setToolTip(text);
     m_statusText->setVisible(!text.isEmpty());
 }
 

@@ -90,7 +90,8 @@ public:
                         const std::optional<QString> &folder, const std::optional<QString> &sourceId);
     void setActiveWikiId(const std::optional<QString> &wikiId);
     // The footer's status text: why processing is paused, if it is; else the models' status's
-    // own text unless they are ready.
+    // own text unless they are ready. Cut at the sidebar's width, the whole text is the line's
+    // tooltip.
     void setModelStatus(const app::ModelStatus &status, const std::optional<QString> &processingPause = {});
     // Return in the filter field.
     void submitFilter();

@@ -10,10 +10,17 @@
 #include "services/diagnosticsreporter.h"
 #include "services/usagestats.h"
 #include "support/localhttpserver.h"
+#include "support/testfiles.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QMessageBox>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
 #include <QSignalSpy>
 
 #include <httplib.h>
@@ -204,7 +211,10 @@ TEST_F(StorageSettingsTest, ShowsThePathRevealsItAndErasesOnlyAfterConfirming)
     int erases = 0;
     int quits = 0;
     StorageSettingsSection section({root, [&] { ++erases; return QStringList(); }, [&] { ++quits; },
-                                    [&](const QUrl &url) { opened.append(url); }});
+                                    [&](const QUrl &url, const std::function<void(bool)> &done) {
+                                        opened.append(url);
+                                        done(true);
+                                    }});
     section.resize(560, 300);
     section.show();
     EXPECT_TRUE(section.pathField()->shownText().contains(QStringLiteral("…")));
@@ -217,6 +227,8 @@ TEST_F(StorageSettingsTest, ShowsThePathRevealsItAndErasesOnlyAfterConfirming)
 
     click(section.revealButton());
     EXPECT_EQ(opened, QList<QUrl>{QUrl::fromLocalFile(root)});
+    EXPECT_FALSE(section.revealFailureLabel()->isVisible());
+    EXPECT_FALSE(section.revealPathField()->isVisible());
 
     QMessageBox *box = confirm(section);
     ASSERT_TRUE(box);
@@ -230,6 +242,54 @@ TEST_F(StorageSettingsTest, ShowsThePathRevealsItAndErasesOnlyAfterConfirming)
     button(confirm(section), StorageSettingsSection::confirmButtonText)->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return quits == 1; }, 5000));
     EXPECT_EQ(erases, 1);
+}
+
+// The program's own launcher: a desktop with no file manager to start ("Unable to detect a
+// launcher"), or one whose launcher fails, is told so under the path, with the folder's path to
+// copy; a launcher that works shows nothing more, and takes a message away.
+TEST_F(StorageSettingsTest, AFolderNoFileManagerOpenedIsToldWithItsPathToCopy)
+{
+    QTemporaryDir bin;
+    ASSERT_TRUE(bin.isValid());
+    const QByteArray path = qgetenv("PATH");
+    const auto restore = qScopeGuard([path] { qputenv("PATH", path); });
+    qputenv("PATH", bin.path().toLocal8Bit());
+    const QString root = QStringLiteral("/data/someone/Quorlin");
+    StorageSettingsSection section({root, {}, {}, {}});
+    section.resize(560, 400);
+    section.show();
+    const struct {
+        const char *what;
+        QByteArray launcher; // none: no launcher on PATH
+        bool told;
+    } cases[] = {
+        {"no launcher", {}, true},
+        {"a launcher that works", "exit 0\n", false},
+        {"a launcher that fails", "exit 3\n", true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString launcher = QDir(bin.path()).filePath(QStringLiteral("xdg-open"));
+        QFile::remove(launcher);
+        if (!c.launcher.isEmpty())
+            quorlin::test::writeScript(launcher, c.launcher);
+        click(section.revealButton());
+        if (c.told) {
+            ASSERT_TRUE(QTest::qWaitFor([&] { return section.revealFailureLabel()->isVisible(); }, 20000));
+            EXPECT_EQ(section.revealFailureLabel()->text(), StorageSettingsSection::revealFailedText);
+            ASSERT_TRUE(section.revealPathField()->isVisible());
+            EXPECT_EQ(section.revealPathField()->field()->text(), root);
+            QApplication::clipboard()->clear();
+            click(section.revealPathField()->copyButton());
+            EXPECT_EQ(QApplication::clipboard()->text(), root);
+        } else {
+            // The launcher's answer has come once no launcher process is left.
+            ASSERT_TRUE(QTest::qWaitFor([] { return QCoreApplication::instance()->findChildren<QProcess *>(Qt::FindDirectChildrenOnly).isEmpty(); }, 20000));
+            QCoreApplication::processEvents();
+            EXPECT_FALSE(section.revealFailureLabel()->isVisible());
+            EXPECT_FALSE(section.revealPathField()->isVisible());
+        }
+    }
 }
 
 // What stayed is named before the program ends, never passed over as erased.

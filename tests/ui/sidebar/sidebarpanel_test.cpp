@@ -190,6 +190,12 @@ TEST_F(SidebarPanelTest, SearchEverywhereRowPaletteKeyAndFooter)
         EXPECT_TRUE(frame->statusText()->isVisible());
         EXPECT_EQ(frame->statusText()->text(), paused);
     }
+    // Cut at the sidebar's width, the whole text is the tooltip of the line under the pointer.
+    QCoreApplication::processEvents();
+    EXPECT_NE(frame->statusText()->shownText(), paused);
+    const QPoint inLine = frame->statusText()->mapTo(frame.get(), frame->statusText()->rect().center());
+    EXPECT_EQ(frame->childAt(inLine), frame->statusText());
+    EXPECT_EQ(frame->statusText()->toolTip(), paused);
     frame->setModelStatus(app::ModelStatus::ready(), std::nullopt);
     EXPECT_FALSE(frame->statusText()->isVisible());
     EXPECT_EQ(frame->settingsButton()->accessibleName(), QStringLiteral("설정"));

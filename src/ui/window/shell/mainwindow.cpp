@@ -385,8 +385,6 @@ void MainWindow::syncSettingsShell()
     setup.services.accountDeletion = &m_state.appState->accountDeletion();
     if (setup.services.dataRoot.isEmpty())
         setup.services.dataRoot = m_state.appState->locations().dataRoot();
-    if (!setup.services.openUrl && m_openUrl)
-        setup.services.openUrl = m_openUrl;
     m_settingsShell = new settings::SettingsShell(std::move(setup), m_settings);
     m_settings->layout()->addWidget(m_settingsShell);
     m_settingsShell->show();
