@@ -8,6 +8,8 @@
 //   idle      window shown → the process idle (under 5 % of a core for a second): the start-up
 //             housekeeping, the palette index and the queue's recovery done
 //   RSS idle  resident memory then
+//   wakes     then, with the focus in another program's window: how often the GUI thread woke in
+//             10 s (its voluntary context switches), the cost of an idle, unfocused window
 //   library / sidebar   Ctrl+2 → first paint of the memo library and of the sidebar's 메모 tab
 //   lib rows / side rows   Ctrl+2 → first paint of a memo row in each (none without memos)
 //   map lib / map side     the same with Ctrl+2 pressed as the window maps (a start of its own)
@@ -16,7 +18,7 @@
 //   RSS peak  the largest resident size while the library's scroll bar is dragged to its end and
 //             back (the kernel's VmHWM, reset before the drag, and samples of VmRSS every 10 ms)
 //   stall     the longest time the GUI thread's event loop stayed away in the first 60 s after
-//             the window showed (the program's 10 ms timer's worst lateness), the longer of the
+//             the window showed (its longest span of work without waiting), the longer of the
 //             first start's and the open start's
 //   more stall   in the start of "map lib", once idle: the sidebar's list wheeled to its end,
 //             "더 보기" clicked, then the list wheeled down until it is at its end and the
@@ -224,6 +226,7 @@ struct Run {
     double openMs = none;      // Ctrl+K, a word, Return 1 s after the window → the memo's page
     double idleMs = 0;         // window shown → idle
     double idleRssMb = 0;
+    double idleWakes = none;   // the GUI thread's wake-ups in 10 s, idle and unfocused
     double libraryMs = 0;      // Ctrl+2 → the memo library's first paint
     double sidebarMs = 0;      // Ctrl+2 → the sidebar's 메모 tab first paint
     double libraryRowsMs = none; // Ctrl+2 → the library's first memo row painted
@@ -551,6 +554,16 @@ std::optional<Run> runOnce(const QString &base, int memos, Start start, std::str
     bench::waitUntilIdle(pid);
     run.idleMs = double(bench::monotonicNanoseconds() - *launched) / 1e6 - 1000;
     run.idleRssMb = bench::rssMegabytes(pid);
+    if (const pid_t elsewhere = bench::focusElsewhere(); elsewhere > 0) {
+        bench::waitUntilIdle(pid);
+        const long before = bench::mainThreadWaits(pid);
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const long after = bench::mainThreadWaits(pid);
+        if (before >= 0 && after >= before)
+            run.idleWakes = double(after - before);
+        ::kill(elsewhere, SIGTERM);
+        waitpid(elsewhere, nullptr, 0);
+    }
 
     std::int64_t pressed = bench::monotonicNanoseconds();
     if (!bench::sendKeys(pid, QStringLiteral("ctrl+2")))
@@ -632,6 +645,7 @@ int main(int argc, char **argv)
     const Column columns[] = {
         {"window", "window", "ms"},          {"open", "open", "ms"},
         {"idle", "idle", "ms"},              {"rss", "RSS idle", "MB"},
+        {"wakes", "wakes", "/10s"},
         {"library", "library", "ms"},        {"sidebar", "sidebar", "ms"},
         {"libraryRows", "lib rows", "ms"},   {"sidebarRows", "side rows", "ms"},
         {"mapLibraryRows", "map lib", "ms"}, {"mapSidebarRows", "map side", "ms"},
@@ -681,7 +695,7 @@ int main(int argc, char **argv)
             const double stall = std::max(run->stallMs, open ? open->stallMs : 0.0);
             for (const auto &[name, value] :
                  {std::pair{"window", run->windowMs}, {"open", from(open, &Run::openMs)}, {"idle", run->idleMs},
-                  {"rss", run->idleRssMb}, {"library", run->libraryMs}, {"sidebar", run->sidebarMs},
+                  {"rss", run->idleRssMb}, {"wakes", run->idleWakes}, {"library", run->libraryMs}, {"sidebar", run->sidebarMs},
                   {"libraryRows", run->libraryRowsMs}, {"sidebarRows", run->sidebarRowsMs},
                   {"mapLibraryRows", from(more, &Run::mapLibraryRowsMs)},
                   {"mapSidebarRows", from(more, &Run::mapSidebarRowsMs)}, {"palette", run->paletteMs},

@@ -16,7 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include <csignal>
+
 #include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quorlin::bench {
 
@@ -65,6 +69,33 @@ inline QString focusWindow(pid_t pid)
 }
 
 // Sends keys to pid's window once it is mapped and focused; false when no window turned up.
+// Takes the focus from the program's windows to a window of another program that wakes nobody
+// (xlogo), as a user who works elsewhere does. Its pid, to kill afterwards; -1 when none shows.
+inline pid_t focusElsewhere()
+{
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("xlogo", "xlogo", static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0)
+        return -1;
+    // Xt programs set no _NET_WM_PID, so the window is found by its class.
+    QString window;
+    for (int tries = 0; tries < 600 && window.isEmpty(); ++tries) {
+        window = xdotool(QStringLiteral("search --onlyvisible --class xlogo"));
+        if (window.isEmpty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    if (window.isEmpty()) {
+        ::kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        return -1;
+    }
+    xdotool(QStringLiteral("windowactivate --sync ") + window);
+    return pid;
+}
+
 inline bool sendKeys(pid_t pid, const QString &keys)
 {
     if (focusWindow(pid).isEmpty())

@@ -98,6 +98,19 @@ inline long cpuTicks(pid_t pid)
     return fields.value(11).toLong() + fields.value(12).toLong();
 }
 
+// How often pid's main thread (the GUI thread) has given up its processor to wait, which it does
+// once per wake-up of its event loop; -1 when it cannot be read.
+inline long mainThreadWaits(pid_t pid)
+{
+    QFile file(QStringLiteral("/proc/%1/task/%1/status").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n'))
+        if (line.startsWith("voluntary_ctxt_switches:"))
+            return line.mid(line.indexOf(':') + 1).trimmed().toLong();
+    return -1;
+}
+
 // Waits until pid used under 5 % of one core over a whole second (at most timeout); false when
 // it never did.
 inline bool waitUntilIdle(pid_t pid, std::chrono::seconds timeout = std::chrono::seconds(300))

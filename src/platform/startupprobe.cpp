@@ -2,6 +2,7 @@
 
 #include "platform/scrollendprobe.h"
 
+#include <QAbstractEventDispatcher>
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -64,73 +65,94 @@ private:
     QSet<QByteArray> m_seen;
 };
 
-// A timer due every 10 ms that tells how late each of its timeouts came: how long the event
-// loop stayed away.
-class LatenessWatch : public QObject {
+// How long the event loop stays away, without a timer of its own (a polling timer would wake an
+// idle window for the whole life of a probed run): from the first event it hands out after it
+// last waited (or its wake-up, where the dispatcher says so) until it is about to wait again.
+// An input that arrives meanwhile waits at most that long.
+class BusyWatch : public QObject {
 public:
-    explicit LatenessWatch(QObject *parent) : QObject(parent)
+    explicit BusyWatch(QObject *parent) : QObject(parent)
     {
-        m_timer.setTimerType(Qt::PreciseTimer);
-        m_timer.setInterval(period);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            const qint64 late = m_last.nsecsElapsed() - std::chrono::nanoseconds(period).count();
-            m_last.start();
-            lateBy(late);
-        });
-        m_timer.start();
-        m_last.start();
+        m_busySince.start(); // made from inside the loop's work, which counts too
+        QCoreApplication::instance()->installEventFilter(this);
+        if (auto *dispatcher = QAbstractEventDispatcher::instance()) {
+            connect(dispatcher, &QAbstractEventDispatcher::awake, this, &BusyWatch::markBusy);
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, this, &BusyWatch::markIdle);
+        }
     }
 
 protected:
-    virtual void lateBy(qint64 nanoseconds) = 0;
-    void stop() { m_timer.stop(); }
-
-private:
-    static constexpr std::chrono::milliseconds period{10};
-
-    QTimer m_timer;
-    QElapsedTimer m_last;
-};
-
-class StallWatch : public LatenessWatch {
-public:
-    StallWatch(std::chrono::milliseconds span, QObject *parent) : LatenessWatch(parent), m_span(span)
+    // The length of one span of work, at its end.
+    virtual void busyFor(qint64 nanoseconds) = 0;
+    void stop()
     {
-        m_since.start();
+        QCoreApplication::instance()->removeEventFilter(this);
+        if (auto *dispatcher = QAbstractEventDispatcher::instance())
+            dispatcher->disconnect(this);
+        m_busySince.invalidate();
+    }
+
+    bool eventFilter(QObject *, QEvent *) override
+    {
+        markBusy();
+        return false;
     }
 
 private:
-    void lateBy(qint64 late) override
+    void markBusy()
     {
-        if (late > m_longest) {
-            m_longest = late;
-            appendProbeLine("stall", late);
-        }
-        if (m_since.elapsed() >= m_span.count()) {
+        if (!m_busySince.isValid())
+            m_busySince.start();
+    }
+    void markIdle()
+    {
+        if (!m_busySince.isValid())
+            return;
+        const qint64 busy = m_busySince.nsecsElapsed();
+        m_busySince.invalidate();
+        busyFor(busy);
+    }
+
+    QElapsedTimer m_busySince; // valid while the loop works
+};
+
+class StallWatch : public BusyWatch {
+public:
+    StallWatch(std::chrono::milliseconds span, QObject *parent) : BusyWatch(parent)
+    {
+        // One timer for the span's end, so an idle loop still closes it.
+        QTimer::singleShot(span, this, [this] {
             stop();
             markStartupStage("stall-end");
             deleteLater();
+        });
+    }
+
+private:
+    void busyFor(qint64 busy) override
+    {
+        if (busy > m_longest) {
+            m_longest = busy;
+            appendProbeLine("stall", busy);
         }
     }
 
-    const std::chrono::milliseconds m_span;
-    QElapsedTimer m_since;
     qint64 m_longest = 0;
 };
 
 // For the rest of the process's life; each lateness past the threshold is one line.
-class AbsenceWatch : public LatenessWatch {
+class AbsenceWatch : public BusyWatch {
 public:
     AbsenceWatch(std::chrono::milliseconds longerThan, QObject *parent)
-        : LatenessWatch(parent), m_longerThan(std::chrono::nanoseconds(longerThan).count())
+        : BusyWatch(parent), m_longerThan(std::chrono::nanoseconds(longerThan).count())
     {
     }
 
 private:
-    void lateBy(qint64 late) override
+    void busyFor(qint64 busy) override
     {
-        if (late > m_longerThan)
-            appendProbeLine(QByteArray("away:" + QByteArray::number(late)).constData(), monotonicNanoseconds());
+        if (busy > m_longerThan)
+            appendProbeLine(QByteArray("away:" + QByteArray::number(busy)).constData(), monotonicNanoseconds());
     }
 
     const qint64 m_longerThan;

@@ -19,17 +19,20 @@ void markStartupStage(const char *stage);
 // after the application object exists; GUI thread only.
 void markFirstPaints();
 
+// How long the event loop "stays away": one span of its work, from the first event it hands out
+// after it last waited (or its wake-up) until it is about to wait again, which is as long as an
+// input arriving meanwhile waits. Watched without a timer of its own, so an idle window is not
+// woken by the probe.
+
 // Under the same variable, watches how long the calling thread's event loop stays away for the
-// span after the call: a timer due every 10 ms notes how much later than due each of its
-// timeouts comes. Each lateness longer than every one before is appended as "stall <nanoseconds>"
-// (a duration, not a time); when the span is over, "stall-end <nanoseconds>" (the time) is
-// appended and the watch stops. Without the variable it starts nothing. Call once, after the
+// span after the call. Each absence longer than every one before is appended as
+// "stall <nanoseconds>" (a duration, not a time); when the span is over, "stall-end <nanoseconds>"
+// (the time) is appended and the watch stops (one timer, due at the span's end). Without the variable it starts nothing. Call once, after the
 // application object exists; GUI thread only.
 void watchEventLoopStalls(std::chrono::milliseconds span);
 
 // Under the same variable, for the rest of the process's life: each time the calling thread's
-// event loop comes back after staying away longer than longerThan (by the lateness of a timer due
-// every 10 ms), appends "away:<nanoseconds> <time>": how long it stayed away, and when it came
+// event loop comes back after staying away longer than longerThan, appends "away:<nanoseconds> <time>": how long it stayed away, and when it came
 // back. The benchmark takes the longest of those within any span it chose (a click until a list
 // is filled), which the first minute's stall lines cannot show. Without the variable it starts
 // nothing. Call once, after the application object exists; GUI thread only. Returns the watch,

@@ -729,10 +729,7 @@ Result<std::vector<ModelOutput>, ModelRunnerError> ModelRunner::runEach(const st
                                                                         const QString &outputName) const
 {
     std::vector<std::optional<Result<ModelOutput, ModelRunnerError>>> results(runs.size());
-    std::int64_t tokens = 0;
-    for (const std::vector<ModelInput> &inputs : runs)
-        tokens = std::max(tokens, tokensOf(inputs));
-    if (fixedThreads > 0 || !sharesMachine || runs.size() < 2) {
+    if (fixedThreads > 0 || !sharesMachine) {
         for (std::size_t i = 0; i < runs.size(); ++i) {
             results[i] = run(runs[i], outputName);
             if (!results[i]->ok())
@@ -742,8 +739,8 @@ Result<std::vector<ModelOutput>, ModelRunnerError> ModelRunner::runEach(const st
         const int allowed = allowedProcessorCount();
         const QString &override = threadOverrideFromEnvironment();
         const ModelRunSplit split =
-            modelRunSplitFor(runs.size(), modelThreadsFor(tokens, allowed, 0, override),
-                             modelThreadsFor(tokens, allowed, runnableTaskCount() - 1, override));
+            modelRunSplitFor(runs.size(), burstThreadsFor(allowed, 0, override),
+                             burstThreadsFor(allowed, runnableTaskCount() - 1, override));
         std::atomic<std::size_t> next{0};
         std::atomic<bool> failed{false};
         // Each worker takes the next run as it finishes one, so a worker that waits for a

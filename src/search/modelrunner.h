@@ -136,10 +136,11 @@ public:
 
     // Runs forward once per element of runs, each as run() would, and returns their outputs in
     // the order of runs, or the failure of the first run (in that order) that failed; runs after
-    // a failure may be left out. When the process shares the machine (setSharesMachine), the runs
-    // are spread over worker threads (modelRunSplitFor in modelthreads.h), each taking the next
-    // run as it finishes one; otherwise, and with a fixed thread count, they run one after the
-    // other on the calling thread.
+    // a failure may be left out. The runs are a burst the user waits for (a question's rerank):
+    // when the process shares the machine (setSharesMachine), they get every allowed core idle at
+    // that moment (burstThreadsFor in modelthreads.h), spread over worker threads
+    // (modelRunSplitFor), each taking the next run as it finishes one; otherwise, and with a
+    // fixed thread count, they run one after the other on the calling thread.
     Result<std::vector<ModelOutput>, ModelRunnerError> runEach(const std::vector<std::vector<ModelInput>> &runs,
                                                                const QString &outputName) const;
 

@@ -21,6 +21,14 @@ int modelThreadsFor(std::int64_t tokens, int allowedCores, int othersRunnable, c
     return std::clamp(idle, 1, wanted);
 }
 
+int burstThreadsFor(int allowedCores, int othersRunnable, const QString &override)
+{
+    const int cores = std::max(allowedCores, 1);
+    if (const int count = modelThreadOverride(override))
+        return std::min(count, cores);
+    return std::clamp(cores - std::max(othersRunnable, 0), 1, cores);
+}
+
 ModelRunSplit modelRunSplitFor(std::size_t runs, int idleThreads, int busyThreads)
 {
     const auto workers = static_cast<int>(std::clamp<std::size_t>(runs, 1, std::size_t(std::max(idleThreads, 1))));

@@ -19,6 +19,13 @@ namespace quorlin::search {
 // othersRunnable counts as 0. Pure: any thread.
 int modelThreadsFor(std::int64_t tokens, int allowedCores, int othersRunnable, const QString &override);
 
+// Threads for a burst of runs that the user waits for (the rerank of a question's candidates):
+// every allowed core that no other task is using at that moment, not the half an idle machine
+// gives background work, since nothing else of the program's needs them meanwhile. Never fewer
+// than 1; a negative othersRunnable counts as 0; the override is taken as by modelThreadsFor.
+// Pure: any thread.
+int burstThreadsFor(int allowedCores, int othersRunnable, const QString &override);
+
 // How independent runs share a process's threads: workers run at once, each taking the next
 // run not yet taken, with threadsEach threads per run.
 struct ModelRunSplit {

@@ -154,6 +154,17 @@ struct Source {
 
 size_t qHash(const Source &source, size_t seed = 0);
 
+} // namespace quorlin::storage
+
+// Every member is a Qt value (QString, QDateTime), a std::optional of one or a plain value, none
+// of which points into itself, so lists of memos grow by moving their bytes: a list of tens of
+// thousands of them (the sidebar's, read a page at a time) would otherwise move each member of
+// each row at every growth, in one turn of the event loop. A member added later must keep this
+// true (no std::string, std::function or node container).
+Q_DECLARE_TYPEINFO(quorlin::storage::Source, Q_RELOCATABLE_TYPE);
+
+namespace quorlin::storage {
+
 // The stored text of a revision's snapshot (data root + snapshotPath) read as UTF-8; none when it
 // cannot be read.
 std::optional<QString> readDataFile(const SourceRevision &revision,

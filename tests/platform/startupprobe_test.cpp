@@ -2,7 +2,10 @@
 
 #include "support/eventpolls.h"
 
+#include <QAbstractEventDispatcher>
 #include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -81,8 +84,7 @@ TEST_F(StartupProbeTest, AbsencesPastTheThresholdAreNotedWithTheirLengthAndRetur
 {
     const std::unique_ptr<QObject> watch(watchEventLoopAbsences(20ms));
     ASSERT_TRUE(watch);
-    // The absence under test: the loop held for 80 ms, so the watch's timer, due every 10 ms,
-    // comes back at least 70 ms late.
+    // The absence under test: the loop held for 80 ms before it waits again.
     QElapsedTimer held;
     held.start();
     while (held.elapsed() < 80) {
@@ -108,6 +110,23 @@ TEST_F(StartupProbeTest, AbsencesPastTheThresholdAreNotedWithTheirLengthAndRetur
             EXPECT_GE(at, heldUntil); // it came back after the hold, not before
         }
     }
+}
+
+// The absence watch lasts the process's life, so it must not wake an idle loop: over a span in
+// which nothing else is due, the loop waits once and wakes for the span's end, not every few ms.
+TEST_F(StartupProbeTest, TheAbsenceWatchLeavesAnIdleLoopAsleep)
+{
+    const std::unique_ptr<QObject> watch(watchEventLoopAbsences(20ms));
+    ASSERT_TRUE(watch);
+    EXPECT_TRUE(test::drainPostedEvents());
+    int waits = 0;
+    QObject counter;
+    QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, &counter,
+                     [&waits] { ++waits; });
+    QEventLoop loop;
+    QTimer::singleShot(300ms, &loop, &QEventLoop::quit);
+    loop.exec();
+    EXPECT_LE(waits, 5); // a 10 ms timer would wake it some thirty times
 }
 
 TEST_F(StartupProbeTest, WithoutTheVariableNothingIsWrittenOrWatched)

@@ -45,6 +45,33 @@ TEST(ModelThreadsForTest, AllowedCoresAndOtherTasks)
             << " others running, override \"" << c.override.toStdString() << '"';
 }
 
+// A burst the user waits for takes every core no one else uses, not the half background work gets.
+TEST(BurstThreadsForTest, EveryIdleAllowedCore)
+{
+    struct Case {
+        int allowedCores;
+        int othersRunnable;
+        QString override;
+        int threads;
+    };
+    const Case cases[] = {
+        {6, 0, {}, 6},
+        {8, 0, {}, 8},
+        {6, 3, {}, 3},
+        {6, 5, {}, 1},
+        {6, 30, {}, 1},
+        {6, -2, {}, 6},
+        {0, 0, {}, 1},
+        {8, 7, QStringLiteral("3"), 3},
+        {2, 0, QStringLiteral("6"), 2},
+        {8, 2, QStringLiteral("junk"), 6},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(burstThreadsFor(c.allowedCores, c.othersRunnable, c.override), c.threads)
+            << c.allowedCores << " allowed cores, " << c.othersRunnable << " others running, override \""
+            << c.override.toStdString() << '"';
+}
+
 TEST(ModelRunSplitTest, WorkersPerRunAndThreadsLeftForEach)
 {
     struct Case {

@@ -174,6 +174,15 @@ SidebarMemoModel::SidebarMemoModel(Setup setup, QObject *parent)
       m_order(m_setup.order), m_wanted(m_setup.rootWanted)
 {
     m_shared->reads = m_setup.reads;
+    // Every change of the rows held other than a page appended says so by one of these.
+    const auto forgetHeld = [this] { m_heldIds.reset(); };
+    connect(this, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (!m_appending)
+            m_heldIds.reset();
+    });
+    connect(this, &QAbstractItemModel::rowsRemoved, this, forgetHeld);
+    connect(this, &QAbstractItemModel::modelReset, this, forgetHeld);
+    connect(this, &QAbstractItemModel::layoutChanged, this, forgetHeld);
 }
 
 SidebarMemoModel::~SidebarMemoModel()
@@ -506,20 +515,33 @@ void SidebarMemoModel::flush()
         });
 }
 
+const QSet<QString> &SidebarMemoModel::heldIds()
+{
+    if (!m_heldIds) {
+        m_heldIds.emplace();
+        m_heldIds->reserve(m_rows.size());
+        for (const Source &row : std::as_const(m_rows))
+            m_heldIds->insert(row.id);
+    }
+    return *m_heldIds;
+}
+
 qsizetype SidebarMemoModel::appendPage(const QList<Source> &rows)
 {
-    QSet<QString> held;
-    for (const Source &row : std::as_const(m_rows))
-        held.insert(row.id);
+    const QSet<QString> &held = heldIds();
     QList<Source> fresh;
     for (const Source &row : rows)
         if (!held.contains(row.id))
             fresh.append(row);
     if (fresh.isEmpty())
         return 0;
+    for (const Source &row : std::as_const(fresh))
+        m_heldIds->insert(row.id);
+    m_appending = true;
     beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + fresh.size()) - 1);
     m_rows += fresh;
     endInsertRows();
+    m_appending = false;
     return fresh.size();
 }
 

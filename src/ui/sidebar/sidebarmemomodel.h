@@ -174,6 +174,9 @@ private:
     void finishRead();
     // Adds the rows not held yet at the end; how many were added.
     qsizetype appendPage(const QList<storage::Source> &rows);
+    // The ids of the rows held, made again only after the rows changed other than by appendPage,
+    // so a page read after tens of thousands of rows costs what the page does.
+    const QSet<QString> &heldIds();
     void applyRows(const QStringList &ids, const ChangedRows &changed);
     void placeRoot(const storage::Source &memo, int total);
     void removeRoot(const QString &id);
@@ -193,6 +196,8 @@ private:
     workspace::SortOrder m_order = workspace::SortOrder::captured;
     int m_wanted = 10;
     Tables m_tables; // root lives in m_rows
+    std::optional<QSet<QString>> m_heldIds; // see heldIds(); none: to be made again
+    bool m_appending = false; // appendPage() inserts, keeping m_heldIds
     QSet<QString> m_open;
     // Open folders whose memos are not held yet.
     QSet<QString> m_foldersWanted;
