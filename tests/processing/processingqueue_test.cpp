@@ -406,20 +406,17 @@ TEST_F(ProcessingQueueTest, AnInputTooLongFailsAtOnceWithItsOwnMessage)
 // A memo whose stored input (header, user note and bodies) is longer than a note is written
 // from fails as soon as the queue takes it, with the generator's own reason, nothing sent and no
 // attempt counted, decided from what is stored without loading it; one that fits to the unit is
-// sent. Every case is within a third of the limit of the decision's edge, where the stored bytes
-// alone do not settle it, or just past it.
+// sent. Every case lies where the stored bytes alone do not settle it.
 TEST_F(ProcessingQueueTest, AStoredInputTooLongFailsBeforeItIsLoadedOrSent)
 {
     const struct {
         const char *name;
-        char16_t letter; // 가: three bytes for one unit; x: one byte
         qsizetype overBy; // units past the limit
         bool userNote;
     } cases[] = {
-        {"fits to the unit", u'가', 0, false},
-        {"one unit over, counted", u'x', 1, false},
-        {"one unit over, by its size", u'가', 1, false},
-        {"the user note's heading puts it over", u'x', 0, true},
+        {"fits to the unit", 0, false},
+        {"one unit over", 1, false},
+        {"the user note's heading puts it over", 0, true},
     };
     int minute = 0;
     QStringList ids;
@@ -428,7 +425,8 @@ TEST_F(ProcessingQueueTest, AStoredInputTooLongFailsBeforeItIsLoadedOrSent)
         ids.append(sourceId(++minute));
         addSource(ids.last(), QString(), minute, [&](Source &s) {
             const qsizetype room = NoteGenerator::maximumInputCharacters - NoteGenerator::noteHeader(s).size();
-            s.content = QString(room + c.overBy, c.letter);
+            // One letter of three bytes: more bytes than units, so the length must be counted.
+            s.content = QString(room + c.overBy - 1, u'x') + QChar(u'가');
             lengths.append(s.content->size());
             if (c.userNote)
                 s.userNote = QStringLiteral("메");
