@@ -29,6 +29,7 @@
 #include "services/usagestats.h"
 #include "storage/appdatabase.h"
 #include "storage/datalocations.h"
+#include "storage/guithreadstorage.h"
 #include "ui/capture/capturepopupcontroller.h"
 #include "ui/design/theme/appearance.h"
 #include "ui/settings/settingsservices.h"
@@ -105,7 +106,13 @@ int runProgram(int argc, char *argv[])
     quorlin::retainModelSizedHeapBlocks();
     // Before any thread starts: the model runtime's thread pool reads it when it is loaded.
     quorlin::preferPassiveThreadWaiting();
+    // From the quit on, the last saves run on the GUI thread (see GuiThreadStorage). Declared
+    // first, so it outlives every object that saves as it goes.
+    std::optional<storage::GuiThreadStorage::Allowance> quitting;
     QApplication app(argc, argv);
+    // Connected first, so it comes before every other object's quit work.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
+                     [&quitting] { quitting.emplace(storage::GuiThreadStorage::Exception::quitSaves); });
     platform::markStartupStage("application");
     platform::markFirstPaints();
     platform::markScrollEnds();
@@ -255,6 +262,8 @@ int runProgram(int argc, char *argv[])
     // bring it back, the window manager quits once no window is left.
     QApplication::setQuitOnLastWindowClosed(false);
     windows.showMainWindow();
+    // The windows are up: from now on the GUI thread leaves storage to the workers.
+    storage::GuiThreadStorage::arm();
     // The check of every page reads aside the queue, so it holds up neither the window nor
     // the reads that follow it.
     const auto startAfterShow = [&started, &startBootstrap] {

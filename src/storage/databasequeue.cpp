@@ -174,6 +174,7 @@ int DatabaseQueue::TurnLock::waiting() const
 
 void DatabaseQueue::close()
 {
+    GuiThreadStorage::check("DatabaseQueue::close");
     assertNotNested();
     std::unique_lock lock(m_lock);
     m_connection.reset();
@@ -181,6 +182,7 @@ void DatabaseQueue::close()
 
 bool DatabaseQueue::isOpen() const
 {
+    GuiThreadStorage::check("DatabaseQueue::isOpen");
     assertNotNested();
     std::unique_lock lock(m_lock);
     return m_connection != nullptr;
@@ -188,6 +190,7 @@ bool DatabaseQueue::isOpen() const
 
 QString DatabaseQueue::path() const
 {
+    GuiThreadStorage::check("DatabaseQueue::path");
     assertNotNested();
     std::unique_lock lock(m_lock);
     return m_connection ? m_connection->path() : QString();

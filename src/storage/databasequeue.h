@@ -3,6 +3,7 @@
 #include "platform/result.h"
 #include "platform/workpriority.h"
 #include "storage/databaseerror.h"
+#include "storage/guithreadstorage.h"
 #include "storage/sqlconnection.h"
 
 #include <QtGlobal>
@@ -16,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <source_location>
 #include <thread>
 #include <type_traits>
 
@@ -34,6 +36,10 @@ namespace quorlin::storage {
 // fn must not call back into the queue (it receives the connection instead): a nested call would
 // wait for itself forever, so it fails an assertion in debug builds (the queue remembers which
 // thread holds it).
+//
+// Once the windows are up, the GUI thread calls none of the methods that wait on the connection
+// (read, write, readAside, close, isOpen, path): in a test build that ends the program (see
+// GuiThreadStorage; where names the caller).
 //
 // Invariants:
 //  1. Outside read()/write() no transaction is open on the connection.
@@ -72,8 +78,9 @@ public:
     // SqlConnection/SqlStatement call throws one) becomes the failed Result; any other exception
     // propagates to the caller.
     template <typename F>
-    ResultOf<F> read(F &&fn)
+    ResultOf<F> read(F &&fn, const std::source_location &where = std::source_location::current())
     {
+        GuiThreadStorage::check("DatabaseQueue::read", where);
         assertNotNested();
         const std::uint64_t asked = m_abandonedReads.load();
         std::unique_lock lock(m_lock);
@@ -96,8 +103,9 @@ public:
     // other exception is rethrown after the rollback (so a repository can abort a write with an
     // error of its own and catch it outside).
     template <typename F>
-    ResultOf<F> write(F &&fn)
+    ResultOf<F> write(F &&fn, const std::source_location &where = std::source_location::current())
     {
+        GuiThreadStorage::check("DatabaseQueue::write", where);
         assertNotNested();
         // Before the queue's lock, so the reads go on while a write waits for a read aside.
         ++m_writesAtTheGate;
@@ -141,8 +149,9 @@ public:
     // DatabaseError thrown by fn). Never from inside read() or write(), and fn must not write
     // through the queue (it would wait for itself).
     template <typename F>
-    ResultOf<F> readAside(F &&fn)
+    ResultOf<F> readAside(F &&fn, const std::source_location &where = std::source_location::current())
     {
+        GuiThreadStorage::check("DatabaseQueue::readAside", where);
         assertNotNested();
         std::unique_lock gate(m_writeGate, std::defer_lock);
         if (!writesGoOnBesideReaders())

@@ -1,5 +1,7 @@
 #include "storage/sqlconnection.h"
 
+#include "storage/guithreadstorage.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -223,6 +225,7 @@ Result<sqlite3 *, DatabaseError> openSqliteHandle(const QString &path, int flags
 
 Result<std::unique_ptr<SqlConnection>, DatabaseError> SqlConnection::open(const QString &path)
 {
+    GuiThreadStorage::check("SqlConnection::open");
     const std::chrono::milliseconds wait = lockWait();
     const auto opened = openSqliteHandle(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, wait);
     if (!opened)
@@ -240,6 +243,7 @@ Result<std::unique_ptr<SqlConnection>, DatabaseError> SqlConnection::open(const 
 
 Result<std::unique_ptr<SqlConnection>, DatabaseError> SqlConnection::openForReading(const QString &path)
 {
+    GuiThreadStorage::check("SqlConnection::openForReading");
     const std::chrono::milliseconds wait = lockWait();
     const auto opened = openSqliteHandle(path, SQLITE_OPEN_READONLY, wait);
     if (!opened)
@@ -271,6 +275,7 @@ SqlConnection::~SqlConnection()
 
 SqlStatement SqlConnection::prepare(const QString &sql)
 {
+    GuiThreadStorage::check("SqlConnection::prepare");
     sqlite3_stmt *statement = nullptr;
     const QByteArray utf8 = sql.toUtf8();
     const int rc = sqlite3_prepare_v2(m_db, utf8.constData(), static_cast<int>(utf8.size()),
@@ -289,6 +294,7 @@ void SqlConnection::execute(const QString &sql, const QVariantList &args)
 
 void SqlConnection::executeScript(const QString &sql)
 {
+    GuiThreadStorage::check("SqlConnection::executeScript");
     const QByteArray utf8 = sql.toUtf8();
     char *message = nullptr;
     const int rc = sqlite3_exec(m_db, utf8.constData(), nullptr, nullptr, &message);

@@ -1,11 +1,10 @@
 #include "workspace/tabtitle.h"
 
 #include "platform/log.h"
-#include "storage/conversationrepository.h"
 #include "storage/databasequeue.h"
 #include "storage/notefolders.h"
 #include "storage/sourcerepository.h"
-#include "storage/wikirepository.h"
+#include "storage/sqlconnection.h"
 #include "workspace/panetabs.h"
 #include "workspace/tabgroup.h"
 
@@ -48,13 +47,39 @@ QString preferLookup(const TitleLookups::Lookup &lookup, const QString &id, cons
     return tabTitle(route);
 }
 
-template <typename Read>
-std::optional<QString> readTitle(storage::DatabaseQueue &queue, const QString &what, Read read)
+// The title column of the row with that id in table, or none (no row, a failed read, logged).
+std::optional<QString> readTitle(storage::DatabaseQueue &queue, const QString &table, const QString &id)
 {
-    auto result = queue.read(read);
-    if (!logIfFailed(result, QStringLiteral("Reading the title of ") + what))
+    auto result = queue.read([&](storage::SqlConnection &db) -> std::optional<QString> {
+        const QVariant title = db.queryValue(
+            QStringLiteral("SELECT title FROM %1 WHERE id = ?").arg(storage::SqlConnection::quoteIdentifier(table)),
+            {id});
+        return title.isNull() ? std::nullopt : std::optional(title.toString());
+    });
+    if (!logIfFailed(result, QStringLiteral("Reading the title of %1 %2").arg(table, id)))
         return std::nullopt;
     return std::move(result).value();
+}
+
+// The record a route shows, by kind and id: a tab still shows it after its copy of the record
+// was refreshed.
+QString recordId(const AppRoute &route)
+{
+    switch (route.kind()) {
+    case AppRoute::Kind::chat:
+        return route.text();
+    case AppRoute::Kind::source:
+        return route.sourceRecord()->id;
+    case AppRoute::Kind::wikiDetail:
+        return route.wikiRecord()->id;
+    default:
+        return QString();
+    }
+}
+
+bool showsSameRecord(const AppRoute &a, const AppRoute &b)
+{
+    return a.kind() == b.kind() && (isTitleLookedUp(a) ? recordId(a) == recordId(b) : a == b);
 }
 
 } // namespace
@@ -73,30 +98,36 @@ QString tabTitle(const AppRoute &route, const TitleLookups &lookups)
     }
 }
 
+bool isTitleLookedUp(const AppRoute &route)
+{
+    switch (route.kind()) {
+    case AppRoute::Kind::chat:
+    case AppRoute::Kind::source:
+    case AppRoute::Kind::wikiDetail:
+        return true;
+    default:
+        return false;
+    }
+}
+
 TitleLookups databaseTitleLookups(storage::DatabaseQueue &queue)
 {
     TitleLookups lookups;
-    lookups.conversationTitle = [&queue](const QString &id) -> std::optional<QString> {
-        const auto found = storage::ConversationRepository(queue).fetch(id);
-        if (!logIfFailed(found, QStringLiteral("Reading the title of conversation ") + id)
-            || !found.value())
+    lookups.conversationTitle = [&queue](const QString &id) {
+        return readTitle(queue, QStringLiteral("conversation"), id);
+    };
+    // The list row: the title columns and the head of the body, which a memo without a title is
+    // named by; a body of millions of characters is never read for its name.
+    lookups.sourceTitle = [&queue](const QString &id) -> std::optional<QString> {
+        auto result = queue.read([&id](storage::SqlConnection &db) -> std::optional<QString> {
+            const auto row = storage::SourceRepository::listRow(db, id);
+            return row ? std::optional(row->displayTitle()) : std::nullopt;
+        });
+        if (!logIfFailed(result, QStringLiteral("Reading the title of memo ") + id))
             return std::nullopt;
-        return found.value()->title;
+        return std::move(result).value();
     };
-    lookups.sourceTitle = [&queue](const QString &id) {
-        return readTitle(queue, QStringLiteral("memo ") + id,
-                         [&id](storage::SqlConnection &db) -> std::optional<QString> {
-                             const auto source = storage::SourceRepository::source(db, id);
-                             return source ? std::optional(source->displayTitle()) : std::nullopt;
-                         });
-    };
-    lookups.wikiTitle = [&queue](const QString &id) {
-        return readTitle(queue, QStringLiteral("wiki page ") + id,
-                         [&id](storage::SqlConnection &db) -> std::optional<QString> {
-                             const auto wiki = storage::WikiRepository::wiki(db, id);
-                             return wiki ? std::optional(wiki->title) : std::nullopt;
-                         });
-    };
+    lookups.wikiTitle = [&queue](const QString &id) { return readTitle(queue, QStringLiteral("wiki"), id); };
     return lookups;
 }
 
@@ -123,14 +154,31 @@ QString tabTitle(const AppRoute &route)
     return QString();
 }
 
-void refreshTabTitles(PaneTabs &pane, const TitleLookups &lookups)
+QList<TabTitleRead> readTabTitles(const QList<AppTab> &tabs, const TitleLookups &lookups)
 {
-    const QList<AppTab> tabs = pane.group().tabs;
-    for (const AppTab &tab : tabs) {
-        const QString title = tabTitle(tab.route, lookups);
-        if (title != tab.title)
-            pane.changeGroup([&](TabGroup &group) { group.setTitle(tab.id, title); });
+    QList<TabTitleRead> read;
+    read.reserve(tabs.size());
+    for (const AppTab &tab : tabs)
+        read.append({tab.id, tab.route, tabTitle(tab.route, lookups)});
+    return read;
+}
+
+void applyTabTitles(PaneTabs &pane, const QList<TabTitleRead> &reads)
+{
+    const TabGroup &group = pane.group();
+    QList<const TabTitleRead *> changes;
+    for (const TabTitleRead &read : reads) {
+        const qsizetype index = group.indexOf(read.tab);
+        if (index >= 0 && showsSameRecord(group.tabs.at(index).route, read.route)
+            && group.tabs.at(index).title != read.title)
+            changes.append(&read);
     }
+    if (changes.isEmpty())
+        return;
+    pane.changeGroup([&changes](TabGroup &changed) {
+        for (const TabTitleRead *read : std::as_const(changes))
+            changed.setTitle(read->tab, read->title);
+    });
 }
 
 QString backLabel(const TabGroup &group, const QString &fallback)

@@ -1,8 +1,11 @@
 #pragma once
 
 #include "workspace/approute.h"
+#include "workspace/apptab.h"
 
+#include <QList>
 #include <QString>
+#include <QUuid>
 
 #include <functional>
 #include <optional>
@@ -40,14 +43,32 @@ struct TitleLookups {
 // that is blank counts as none. Every other route is titled as by tabTitle(route).
 QString tabTitle(const AppRoute &route, const TitleLookups &lookups);
 
-// The lookups reading through queue, synchronously on the calling thread; a failed read is
-// logged and counts as none. queue must outlive the lookups.
+// Whether tabTitle(route, lookups) may differ from tabTitle(route): a route to a conversation, a
+// memo or a wiki page.
+bool isTitleLookedUp(const AppRoute &route);
+
+// The lookups reading through queue, synchronously on the calling thread, which must not be the
+// GUI thread: a read waits for the queue, and for as long as another program holds the file.
+// Each reads the titles and heads of one row, never a body (a memo's display title comes from its
+// list row). A failed read is logged and counts as none. queue must outlive the lookups.
 TitleLookups databaseTitleLookups(storage::DatabaseQueue &queue);
 
-// Re-titles every tab of pane by the lookup rule. Each title that differs from the stored one is
-// written as one write of the pane (groupChanged, then its onChange); unchanged titles write
-// nothing. GUI thread only.
-void refreshTabTitles(PaneTabs &pane, const TitleLookups &lookups);
+// A tab's title as read off the GUI thread for the route it showed then.
+struct TabTitleRead {
+    QUuid tab;
+    AppRoute route;
+    QString title;
+};
+
+// The titles of those tabs by tabTitle(route, lookups), for applyTabTitles. Any thread the
+// lookups may run on.
+QList<TabTitleRead> readTabTitles(const QList<AppTab> &tabs, const TitleLookups &lookups);
+
+// Writes the read titles into pane: each to its tab while the tab still shows the route it was
+// read for, where it differs from the stored one. A pane with changes is written once
+// (groupChanged, then its onChange); a read for a tab that is gone or moved on writes nothing.
+// GUI thread only.
+void applyTabTitles(PaneTabs &pane, const QList<TabTitleRead> &reads);
 
 // The name of the place the active tab's back button returns to, from the last route of its back
 // stack and without reading anything: as tabTitle(route) names it, except that a memo gives the

@@ -292,7 +292,7 @@ void WindowTabs::replay(const Entry &entry)
             route = deletedSourceRoute(*memo);
     }
     if (route && pane) {
-        const QString title = tabTitle(*route, m_titleLookups);
+        const QString title = tabTitle(*route);
         pane->changeGroup([&entry, &route, &title, gone](TabGroup &group) {
             const qsizetype index = group.indexOf(entry.tab);
             if (index < 0)
@@ -306,6 +306,8 @@ void WindowTabs::replay(const Entry &entry)
             }
         });
     }
+    if (route && pane && m_onRetitle)
+        m_onRetitle();
     setReplaying(false);
 }
 

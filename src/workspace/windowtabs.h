@@ -135,9 +135,10 @@ public:
     // resolvable.
     const RouteResolver &resolveRoute() const { return m_resolveRoute; }
     void setResolveRoute(RouteResolver resolve) { m_resolveRoute = std::move(resolve); }
-    // How a tab moved by the history is titled: through these, as the panes title the routes
-    // they open; absent until the window's content view installs them (the fixed words then).
-    void setTitleLookups(TitleLookups lookups) { m_titleLookups = std::move(lookups); }
+    // A tab moved by the history is titled by what its route carries at once; then this is
+    // called, for the window to read the current title off the GUI thread (none until the
+    // window's content view installs it).
+    void setOnRetitle(Callback retitle) { m_onRetitle = std::move(retitle); }
     // Where the history steps count their events; nothing is counted until one is set (the
     // workspace hands its own to the windows it adopts).
     void setUsageRecorder(UsageRecorder recorder) { m_recordUsage = std::move(recorder); }
@@ -169,7 +170,7 @@ private:
     NavigationHistory m_history;
     bool m_isReplaying = false;
     RouteResolver m_resolveRoute;
-    TitleLookups m_titleLookups;
+    Callback m_onRetitle;
     QString m_notesFolder;
     UsageRecorder m_recordUsage;
 };

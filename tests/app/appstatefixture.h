@@ -7,10 +7,12 @@
 #include "services/authsession.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
+#include "storage/guithreadstorage.h"
 #include "storage/source.h"
 #include "storage/sqlconnection.h"
 #include "support/datarootfixture.h"
 #include "support/eventpolls.h"
+#include "support/storagecheckarming.h"
 
 #include <QDateTime>
 #include <QMap>
@@ -63,6 +65,8 @@ class AppStateFixture : public quorlin::test::DataRootFixture {
 protected:
     void TearDown() override
     {
+        // The test's quit: the state goes as after the program's event loop, on this thread.
+        storage::GuiThreadStorage::disarm();
         // A request the test left waiting is not carried into the next one.
         platform::AppCommands::instance().take();
         m_state.reset();
@@ -105,7 +109,10 @@ protected:
         memo.type = storage::SourceType::note;
         memo.title = title;
         memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
-        ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
+        storage::DatabaseQueue &queue = state().database().dbQueue();
+        ASSERT_TRUE(quorlin::test::besideTheWindows([&] {
+                        return queue.write([&](storage::SqlConnection &db) { memo.save(db); });
+                    }).ok());
     }
 
     MemoryKeychain m_keychain;

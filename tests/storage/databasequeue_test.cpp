@@ -1,4 +1,5 @@
 #include "storage/databasequeue.h"
+#include "storage/guithreadstorage.h"
 #include "support/eventpolls.h"
 
 #include <QDeadlineTimer>
@@ -362,6 +363,36 @@ TEST_F(DatabaseQueueTest, AbandonedReadsEndWhileWritesAndLaterReadsRun)
     EXPECT_FALSE(waitingRan);
     EXPECT_TRUE(written);
     EXPECT_EQ(count(), 1);
+}
+
+// Armed, the check ends the program on any call of the armed (GUI) thread that waits on the
+// database, naming the call and its caller; other threads, an allowed exception and a disarmed
+// check go on as before.
+TEST_F(DatabaseQueueTest, TheArmedGuiThreadCheckStopsOnlyTheGuiThreadsCalls)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const auto armed = [](const auto &call) {
+        GuiThreadStorage::arm();
+        call();
+    };
+    EXPECT_DEATH(armed([this] { (void)m_queue->read([](SqlConnection &) { return 1; }); }),
+                 "DatabaseQueue::read from .*TestBody");
+    EXPECT_DEATH(armed([this] { (void)m_queue->write([](SqlConnection &) {}); }), "DatabaseQueue::write");
+    EXPECT_DEATH(armed([this] { (void)m_queue->readAside([](SqlConnection &) {}); }), "DatabaseQueue::readAside");
+    EXPECT_DEATH(armed([this] { (void)m_queue->path(); }), "DatabaseQueue::path");
+    const QString path = m_queue->path();
+    EXPECT_DEATH(armed([&path] { (void)SqlConnection::openForReading(path); }),
+                 "SqlConnection::openForReading");
+
+    GuiThreadStorage::arm();
+    std::thread worker([this] { EXPECT_TRUE(m_queue->write([](SqlConnection &) {}).ok()); });
+    worker.join();
+    {
+        const GuiThreadStorage::Allowance quitting(GuiThreadStorage::Exception::quitSaves);
+        EXPECT_TRUE(m_queue->read([](SqlConnection &) { return 1; }).ok());
+    }
+    GuiThreadStorage::disarm();
+    EXPECT_TRUE(m_queue->read([](SqlConnection &) { return 1; }).ok());
 }
 
 #ifndef QT_NO_DEBUG

@@ -9,6 +9,7 @@
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace quorlin::workspace {
 namespace {
@@ -72,7 +73,7 @@ TEST_F(TabTitleLookupTest, CurrentTitlesWinAndCarriedDataIsTheFallback)
     EXPECT_EQ(tabTitle(AppRoute::chat(QStringLiteral("C1")), TitleLookups{}), QStringLiteral("대화"));
 }
 
-TEST_F(TabTitleLookupTest, RefreshWritesOnlyChangedTitles)
+TEST_F(TabTitleLookupTest, ReadTitlesAreWrittenOnceAndOnlyToTabsStillShowingTheirRecord)
 {
     storeConversation(QStringLiteral("C1"), QStringLiteral("처음"));
     AppTab chat(AppRoute::chat(QStringLiteral("C1")));
@@ -84,15 +85,49 @@ TEST_F(TabTitleLookupTest, RefreshWritesOnlyChangedTitles)
     QSignalSpy writes(&pane, &PaneTabs::groupChanged);
     const TitleLookups lookups = databaseTitleLookups(*m_queue);
 
-    refreshTabTitles(pane, lookups);
-    EXPECT_EQ(writes.count(), 2);
-    EXPECT_EQ(callbacks, 2);
+    const QList<TabTitleRead> read = readTabTitles(pane.group().tabs, lookups);
+    applyTabTitles(pane, read);
+    EXPECT_EQ(writes.count(), 1);
+    EXPECT_EQ(callbacks, 1);
     EXPECT_EQ(pane.group().tabs[0].title, QStringLiteral("처음"));
     EXPECT_EQ(pane.group().tabs[2].title, QStringLiteral("처음"));
     EXPECT_EQ(pane.group().activeId, home.id);
 
-    refreshTabTitles(pane, lookups);
-    EXPECT_EQ(writes.count(), 2) << "an unchanged library wrote the pane";
+    applyTabTitles(pane, readTabTitles(pane.group().tabs, lookups));
+    EXPECT_EQ(writes.count(), 1) << "an unchanged library wrote the pane";
+
+    // A read that comes back after its tab has moved on, or is gone, touches nothing.
+    storeConversation(QStringLiteral("C1"), QStringLiteral("나중"));
+    const QList<TabTitleRead> late = readTabTitles(pane.group().tabs, lookups);
+    pane.changeGroup([&](TabGroup &group) {
+        group.tabs[0].resetRoute(AppRoute::convos());
+        group.tabs.removeAt(2);
+    });
+    const int before = writes.count();
+    applyTabTitles(pane, late);
+    EXPECT_EQ(writes.count(), before);
+    EXPECT_EQ(pane.group().tabs[0].title, QStringLiteral("처음"));
+}
+
+// A memo named by the head of its body: its title is read from the list row, never with the body,
+// so a memo of millions of characters costs its tab no more than a small one.
+TEST_F(TabTitleLookupTest, AHugeMemosTitleIsReadWithoutItsBody)
+{
+    storage::Source huge = memoRecord(QStringLiteral("S1"), QString());
+    huge.content = QStringLiteral("첫 줄 제목\n") + QString(6'000'000, QLatin1Char('x'));
+    store(huge);
+    huge.content.reset(); // the route's copy, as a list row carries it
+    const TitleLookups lookups = databaseTitleLookups(*m_queue);
+
+    sqlite3_int64 used = 0;
+    sqlite3_int64 peak = 0;
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &peak, 1);
+    const QString title = tabTitle(AppRoute::source(huge), lookups);
+    sqlite3_status64(SQLITE_STATUS_MEMORY_USED, &used, &peak, 0);
+
+    EXPECT_EQ(title, QStringLiteral("첫 줄 제목"));
+    // The body alone is 6 MB as UTF-8; the row, its head and SQLite's page cache stay well below.
+    EXPECT_LT(peak, 4 * 1024 * 1024);
 }
 
 } // namespace

@@ -61,7 +61,7 @@ protected:
     // A library of count conversations that each hold a message, in one write.
     void storeAnsweredConversations(int count)
     {
-        ASSERT_TRUE(queue().write([count](storage::SqlConnection &db) {
+        ASSERT_TRUE(quorlin::test::besideTheWindows([&, &it = queue()] { return it.write([count](storage::SqlConnection &db) {
             const QDateTime now = QDateTime::currentDateTimeUtc();
             for (int i = 0; i < count; ++i) {
                 storage::Conversation talk;
@@ -76,7 +76,7 @@ protected:
                 question.createdAt = talk.createdAt;
                 question.save(db);
             }
-        }).ok());
+        }); }).ok());
     }
     storage::DatabaseQueue &queue() { return state().database().dbQueue(); }
     AppRoute activeRoute()
@@ -86,7 +86,7 @@ protected:
     }
     std::optional<QString> title(const QString &conversationId)
     {
-        const auto found = state().conversationRepository().fetch(conversationId);
+        const auto found = quorlin::test::besideTheWindows([&, &it = state()] { return it.conversationRepository().fetch(conversationId); });
         return found.ok() && found.value() ? std::optional(found.value()->title) : std::nullopt;
     }
     // The wiki page "W1" and the memo "S1", stored.
@@ -94,18 +94,18 @@ protected:
     {
         const storage::Wiki page = quorlin::test::wikiRecord(QStringLiteral("W1"), QStringLiteral("주간 회의"));
         const storage::Source memo = quorlin::test::memoRecord(QStringLiteral("S1"), QStringLiteral("회의록"));
-        EXPECT_TRUE(queue().write([&](storage::SqlConnection &db) {
+        EXPECT_TRUE(quorlin::test::besideTheWindows([&, &it = queue()] { return it.write([&](storage::SqlConnection &db) {
             page.save(db);
             memo.save(db);
-        }).ok());
+        }); }).ok());
         return {page, memo};
     }
     qsizetype noteCount()
     {
-        return queue()
+        return quorlin::test::besideTheWindows([&, &it = queue()] { return it
             .read([](storage::SqlConnection &db) {
                 return db.queryValue(QStringLiteral("SELECT COUNT(*) FROM source WHERE type = 'note'")).toLongLong();
-            })
+            }); })
             .valueOr(-1);
     }
     captureui::MemoComposerModel &quickMemo(const QString &text)
@@ -136,7 +136,7 @@ TEST_F(BusyQueueTest, UserActionsNeverWaitForABusyDatabaseAndLandOnceItIsFree)
     const storage::Wiki &page = stored.first;
     const storage::Source &memo = stored.second;
     const qsizetype notesBefore = noteCount();
-    const storage::Conversation renamed = *state().conversationRepository().fetch(QStringLiteral("C7")).value();
+    const storage::Conversation renamed = *quorlin::test::besideTheWindows([&, &it = state()] { return it.conversationRepository().fetch(QStringLiteral("C7")); }).value();
 
     const struct {
         const char *name;
@@ -185,7 +185,9 @@ TEST_F(BusyQueueTest, DeletionCommitsScreenshotSaveAndChatCountWaitOnlyOnWorkers
     const storage::Wiki &page = stored.first;
     const storage::Source &memo = stored.second;
     const auto rowCount = [this](const QString &sql) {
-        return queue().read([&](storage::SqlConnection &db) { return db.queryValue(sql).toLongLong(); }).valueOr(-1);
+        return quorlin::test::besideTheWindows([&, &it = queue()] {
+                   return it.read([&](storage::SqlConnection &db) { return db.queryValue(sql).toLongLong(); });
+               }).valueOr(-1);
     };
     int dismissed = 0;
     std::unique_ptr<captureui::ScreenshotPopupModel> popup;

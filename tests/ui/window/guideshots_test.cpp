@@ -284,14 +284,14 @@ protected:
 
     std::optional<storage::Source> readMemo(const QString &id)
     {
-        auto read = state().database().dbQueue().read(
-            [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+        auto read = quorlin::test::besideTheWindows([&, &it = state()] { return it.database().dbQueue().read(
+            [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); }); });
         return read.ok() ? read.value() : std::nullopt;
     }
     std::optional<storage::Wiki> readPage(const QString &id)
     {
-        auto read = state().database().dbQueue().read(
-            [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
+        auto read = quorlin::test::besideTheWindows([&, &it = state()] { return it.database().dbQueue().read(
+            [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); }); });
         return read.ok() ? read.value() : std::nullopt;
     }
 

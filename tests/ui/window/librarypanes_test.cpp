@@ -285,7 +285,8 @@ TEST_F(LibraryPanesTest, ALibrarysPendingDeletionIsHiddenFromTheSidebarAndThePal
     palette.prepare(paletteReads(state()));
     const auto paletteIds = [&palette] {
         QStringList ids;
-        for (const storage::PackedSource &memo : palette.partialSnapshot().sources)
+        for (const storage::PackedSource &memo :
+             quorlin::test::besideTheWindows([&palette] { return palette.partialSnapshot(); }).sources)
             ids.append(memo.id);
         ids.sort();
         return ids;

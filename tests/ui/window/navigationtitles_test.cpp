@@ -34,6 +34,12 @@ protected:
         const std::optional<workspace::AppTab> tab = window.state().windowTabs->activePaneTabs()->group().activeTab();
         return tab ? tab->title.toStdString() : std::string();
     }
+    // The active tab's title once the current titles, read off the GUI thread, are back.
+    static std::string settledTitle(const MainWindow &window, const std::string &expected)
+    {
+        quorlin::test::processEventsUntil([&] { return activeTitle(window) == expected; });
+        return activeTitle(window);
+    }
     // A window whose only tab shows the conversation under the title an older session stored.
     workspace::WindowId restoredWindow()
     {
@@ -61,7 +67,7 @@ TEST_F(NavigationTitlesTest, BackAndForwardAndARestoreNameTheConversation)
 
         routes.openRoute(AppRoute::chat(QStringLiteral("c1")));
         QCoreApplication::processEvents();
-        ASSERT_EQ(activeTitle(*window), "회의 준비");
+        ASSERT_EQ(settledTitle(*window, "회의 준비"), "회의 준비");
         routes.openRoute(AppRoute::convos());
         QCoreApplication::processEvents();
         ASSERT_EQ(activeTitle(*window), "전체 대화");
@@ -69,19 +75,19 @@ TEST_F(NavigationTitlesTest, BackAndForwardAndARestoreNameTheConversation)
         ASSERT_TRUE(tabs.goBack());
         QCoreApplication::processEvents();
         ASSERT_EQ(routes.currentRoute().kind(), AppRoute::Kind::chat);
-        EXPECT_EQ(activeTitle(*window), "회의 준비");
+        EXPECT_EQ(settledTitle(*window, "회의 준비"), "회의 준비");
         ASSERT_TRUE(tabs.goForward());
         QCoreApplication::processEvents();
         EXPECT_EQ(activeTitle(*window), "전체 대화");
         ASSERT_TRUE(tabs.goBack());
         QCoreApplication::processEvents();
-        EXPECT_EQ(activeTitle(*window), "회의 준비");
+        EXPECT_EQ(settledTitle(*window, "회의 준비"), "회의 준비");
     }
 
     // A session saved with the fixed word: the restored window names the conversation.
     auto restored = shown({}, restoredWindow());
     QCoreApplication::processEvents();
-    EXPECT_EQ(activeTitle(*restored), "회의 준비");
+    EXPECT_EQ(settledTitle(*restored, "회의 준비"), "회의 준비");
 }
 
 } // namespace

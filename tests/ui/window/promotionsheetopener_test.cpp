@@ -35,7 +35,7 @@ TEST_F(PromotionSheetOpenerTest, OpensTheApplicationsSheetAndDeletesItAfterClosi
     memo.topics = QStringLiteral(R"(["여행"])");
     memo.capturedAt = QDateTime::currentDateTimeUtc();
     memo.createdAt = memo.capturedAt;
-    ASSERT_TRUE(state().wikiRepository().dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); }).ok());
+    ASSERT_TRUE(quorlin::test::besideTheWindows([&, &it = state()] { return it.wikiRepository().dbQueue().write([&](storage::SqlConnection &db) { memo.save(db); }); }).ok());
 
     QWidget window;
     window.show();
@@ -52,8 +52,8 @@ TEST_F(PromotionSheetOpenerTest, OpensTheApplicationsSheetAndDeletesItAfterClosi
     ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.isNull(); }, 20000));
     ASSERT_EQ(closed.size(), 1);
     EXPECT_TRUE(closed.at(0).at(0).toBool());
-    const auto pages = state().wikiRepository().dbQueue().read(
-        [](storage::SqlConnection &db) { return storage::WikiRepository::fetchAll(db); });
+    const auto pages = quorlin::test::besideTheWindows([&, &it = state()] { return it.wikiRepository().dbQueue().read(
+        [](storage::SqlConnection &db) { return storage::WikiRepository::fetchAll(db); }); });
     ASSERT_TRUE(pages.ok());
     ASSERT_EQ(pages.value().size(), 1);
     EXPECT_EQ(pages.value().first().title, QStringLiteral("여행"));

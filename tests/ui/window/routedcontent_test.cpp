@@ -38,12 +38,6 @@ using quorlin::test::wikiRecord;
 
 class RoutedContentTest : public windowtest::WindowFixture {
 protected:
-    void SetUp() override
-    {
-        WindowFixture::SetUp();
-        m_lookups = workspace::databaseTitleLookups(state().database().dbQueue());
-    }
-
     workspace::WindowTabs *tabs() { return space().window(workspace::WindowId::main()); }
     TabGroup group(const PaneId &pane) { return tabs()->paneTabs(pane)->group(); }
     AppTab activeTab(const PaneId &pane) { return *group(pane).activeTab(); }
@@ -56,7 +50,6 @@ protected:
         setup.windowId = workspace::WindowId::main();
         setup.pane = pane;
         setup.appState = &state();
-        setup.lookups = m_lookups;
         setup.showToast = [this](const QString &message, design::QuorlinToast::Kind) { m_toasts.append(message); };
         setup.requestClose = [this](const QUuid &tab) { m_closeRequests.append(tab); };
         setup.startConversation = std::move(start);
@@ -87,7 +80,6 @@ protected:
         }).ok());
     }
 
-    workspace::TitleLookups m_lookups;
     QStringList m_toasts;
     QList<QUuid> m_closeRequests;
 };

@@ -4,6 +4,7 @@
 #include "platform/appcommands.h"
 #include "storage/appdatabase.h"
 #include "storage/databasequeue.h"
+#include "support/heldqueue.h"
 #include "ui/window/routing/routeopener.h"
 #include "ui/window/windowfixture.h"
 #include "workspace/panetabs.h"
@@ -74,7 +75,7 @@ protected:
     std::function<void()> m_whileOpening; // called as the settings or the palette open
 };
 
-TEST_F(RouteOpenerTest, OpenRouteReplacesTheActiveTabInOneWriteWithTheLookedUpTitle)
+TEST_F(RouteOpenerTest, OpenRouteReplacesTheActiveTabInOneWriteThenTakesTheLookedUpTitle)
 {
     storeWiki(quorlin::test::wikiRecord(QStringLiteral("W1"), QStringLiteral("현재 제목")));
     AppTab first(AppRoute::convos());
@@ -93,9 +94,41 @@ TEST_F(RouteOpenerTest, OpenRouteReplacesTheActiveTabInOneWriteWithTheLookedUpTi
     EXPECT_EQ(tab.id, active.id);
     EXPECT_EQ(tab.route, page);
     EXPECT_TRUE(tab.backStack.isEmpty());
-    EXPECT_EQ(tab.title, QStringLiteral("현재 제목"));
+    // Titled at once by the page the route carries; the current title is read off the GUI
+    // thread and follows in a write of its own.
+    EXPECT_EQ(tab.title, QStringLiteral("옛 제목"));
     EXPECT_EQ(m_calls, QStringList{QStringLiteral("closeSettings")});
     EXPECT_EQ(m_opener->activeDestination(), platform::SidebarDestination::wiki);
+    settleStorage();
+    EXPECT_EQ(group().activeTab()->title, QStringLiteral("현재 제목"));
+    EXPECT_EQ(writes.count(), 2);
+}
+
+// The title is never read on the GUI thread: while the queue is held (as by a write that waits on
+// another program's lock), opening a memo, a page or a conversation returns at once, titled by
+// what the route carries, and the current titles follow once the queue is free.
+TEST_F(RouteOpenerTest, OpeningRoutesNeverWaitsForTheDatabase)
+{
+    storeWiki(quorlin::test::wikiRecord(QStringLiteral("W1"), QStringLiteral("현재 위키")));
+    saveMemo(QStringLiteral("S1"), QStringLiteral("현재 메모"));
+    setGroup({AppTab(AppRoute::home())}, 0);
+    const AppRoute memo = AppRoute::source(quorlin::test::memoRecord(QStringLiteral("S1"), QStringLiteral("옛 메모")));
+    const AppRoute page = AppRoute::wikiDetail(quorlin::test::wikiRecord(QStringLiteral("W1"), QStringLiteral("옛 위키")));
+
+    quorlin::test::HeldDatabaseQueue held(state().database().dbQueue());
+    m_opener->openRoute(memo);
+    EXPECT_EQ(group().activeTab()->title, QStringLiteral("옛 메모"));
+    m_opener->openInNewTab(page);
+    EXPECT_EQ(group().activeTab()->title, QStringLiteral("옛 위키"));
+    m_opener->openInNewTab(AppRoute::chat(QStringLiteral("C1")));
+    EXPECT_EQ(group().activeTab()->title, QStringLiteral("대화"));
+    held.release();
+    EXPECT_FALSE(held.outlastedTheLimit()) << "an opening waited for the database";
+
+    settleStorage();
+    ASSERT_EQ(group().tabs.size(), 3);
+    EXPECT_EQ(group().tabs[0].title, QStringLiteral("현재 메모"));
+    EXPECT_EQ(group().tabs[1].title, QStringLiteral("현재 위키"));
 }
 
 TEST_F(RouteOpenerTest, AComposerWithADraftIsNeverReplaced)

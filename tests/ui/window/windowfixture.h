@@ -43,6 +43,8 @@ protected:
     void SetUp() override
     {
         AppStateFixture::SetUp();
+        // The windows run with the GUI thread kept off storage, as in the program.
+        quorlin::test::armStorageCheckWithFirstWindow();
         design::AccentColorStore::shared().reload();
         design::Appearance::shared().setPlatformProbe([] { return design::ColorScheme::light; });
         design::Appearance::shared().apply(design::AppearanceMode::light);
@@ -83,7 +85,10 @@ protected:
         const QString sql = refused ? QStringLiteral("CREATE TRIGGER disk_full BEFORE INSERT ON source BEGIN "
                                                      "SELECT RAISE(ABORT, 'database or disk is full'); END")
                                     : QStringLiteral("DROP TRIGGER disk_full");
-        ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) { db.execute(sql); }).ok());
+        storage::DatabaseQueue &queue = state().sourceRepository().dbQueue();
+        ASSERT_TRUE(quorlin::test::besideTheWindows([&] {
+                        return queue.write([&](storage::SqlConnection &db) { db.execute(sql); });
+                    }).ok());
     }
 
     // A torn-off window as a restored session leaves it.

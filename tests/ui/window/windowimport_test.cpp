@@ -114,8 +114,8 @@ protected:
     }
     int rowCount()
     {
-        auto rows = state().sourceRepository().dbQueue().read(
-            [](storage::SqlConnection &db) { return storage::SourceRepository::fetchAllNewestFirst(db).size(); });
+        auto rows = quorlin::test::besideTheWindows([&, &it = state()] { return it.sourceRepository().dbQueue().read(
+            [](storage::SqlConnection &db) { return storage::SourceRepository::fetchAllNewestFirst(db).size(); }); });
         return rows ? int(rows.value()) : -1;
     }
     std::optional<importmessages::Toast> toast() const

@@ -492,7 +492,7 @@ TEST_F(WindowManagerTest, ChangedOriginalsAreAskedAboutOnceEachInTheReceivingWin
 {
     storage::Source edited = quorlin::test::memoRecord(QStringLiteral("B"), QStringLiteral("손본 메모"));
     edited.markdownEdited = true;
-    ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { edited.save(db); }).ok());
+    ASSERT_TRUE(quorlin::test::besideTheWindows([&, &it = state()] { return it.database().dbQueue().write([&](storage::SqlConnection &db) { edited.save(db); }); }).ok());
     const WindowId torn = tornWindow();
     auto windows = manager();
     windows->showMainWindow();

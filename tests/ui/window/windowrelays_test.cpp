@@ -162,7 +162,7 @@ TEST_F(WindowRelaysTest, CommandsActInTheActiveWindowOnly)
     m_main->routeOpener().openInNewTab(AppRoute::chat(QStringLiteral("C1")));
     storage::Conversation conversation{QStringLiteral("C1"), QStringLiteral("새 이름"),
                                        QDateTime::currentDateTimeUtc(), QDateTime::currentDateTimeUtc()};
-    ASSERT_TRUE(state().conversationRepository().save(conversation).ok());
+    ASSERT_TRUE(quorlin::test::besideTheWindows([&, &it = state()] { return it.conversationRepository().save(conversation); }).ok());
     post(events::conversationRenamed);
     EXPECT_EQ(groupOf(*m_second).activeTab()->title, QStringLiteral("새 이름"));
     EXPECT_EQ(groupOf(*m_main).activeTab()->title, QStringLiteral("새 이름"));
@@ -181,10 +181,10 @@ TEST_F(WindowRelaysTest, WhatAScreenOrTheSidebarAsksActsInItsOwnWindow)
 {
     const storage::Wiki page = quorlin::test::wikiRecord(QStringLiteral("W1"), QStringLiteral("주제"));
     const storage::Source memo = quorlin::test::memoRecord(QStringLiteral("M1"), QStringLiteral("메모"));
-    ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) {
+    ASSERT_TRUE(quorlin::test::besideTheWindows([&, &it = state()] { return it.database().dbQueue().write([&](storage::SqlConnection &db) {
         page.save(db);
         memo.save(db);
-    }).ok());
+    }); }).ok());
     ASSERT_FALSE(m_main->relays()->isReceiving());
     // The main window's memo library, shown afresh for each case (a case may replace it).
     const auto mainLibrary = [this]() -> const library::MemoryListView::Services & {

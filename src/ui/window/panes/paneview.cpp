@@ -69,7 +69,6 @@ PaneView::PaneView(workspace::WindowTabs *tabs, workspace::Workspace *space,
     content.appState = m_services.appState;
     content.handOver = m_services.handOver;
     content.screens = m_services.screens;
-    content.lookups = m_services.lookups;
     content.showToast = m_services.showToast;
     content.requestClose = [this](const QUuid &tab) { requestClose(tab); };
     content.routes = m_services.routes;

@@ -289,7 +289,13 @@ ScreenHandlers RoutedContent::handlers(const AppRoute &shown)
 
 QString RoutedContent::title(const AppRoute &route) const
 {
-    return workspace::tabTitle(route, m_setup.lookups);
+    return workspace::tabTitle(route);
+}
+
+void RoutedContent::readTitles() const
+{
+    if (m_setup.routes)
+        m_setup.routes->refreshTitles();
 }
 
 void RoutedContent::toast(const QString &message, design::QuorlinToast::Kind kind) const
@@ -311,6 +317,7 @@ void RoutedContent::mutateActiveTab(const std::function<void(workspace::AppTab &
         operation(tab);
         tab.title = title(tab.route);
     });
+    readTitles();
 }
 
 void RoutedContent::push(const AppRoute &route)
@@ -447,6 +454,7 @@ void RoutedContent::openBeside(const AppRoute &route)
                                      workspace::TabGroup({tab}, tab.id));
     }
     window->focus(m_setup.pane);
+    readTitles();
 }
 
 } // namespace quorlin::ui::window

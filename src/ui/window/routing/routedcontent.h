@@ -56,9 +56,8 @@ public:
         workspace::Workspace *workspace = nullptr; // may be null: openBeside then does nothing
         workspace::WindowId windowId;
         workspace::PaneId pane;
-        app::AppState *appState = nullptr;        // may be null: no re-reads, lookups or usage
+        app::AppState *appState = nullptr;        // may be null: no re-reads or usage
         const ScreenFactory *screens = nullptr;   // null: every route shows its stub
-        workspace::TitleLookups lookups;          // how new routes are titled
         std::function<void(const QString &, design::QuorlinToast::Kind)> showToast;
         // The pane's close request (with its draft confirmation).
         std::function<void(const QUuid &)> requestClose;
@@ -100,7 +99,8 @@ public:
     // is loading), or the pane goes; drops it at once when nothing is being read.
     void keepUntilBuilt(std::shared_ptr<void> token);
 
-    // Navigation inside the active tab; each retitles the tab by the lookups. A route's
+    // Navigation inside the active tab; each titles the tab by its route, then by the current
+    // titles read off the GUI thread (readTitles). A route's
     // hand-over is kept for its screen and delivered (deliverHandOver), the tab stores the route
     // without it.
     void push(const workspace::AppRoute &route);
@@ -138,7 +138,10 @@ private:
     // no row.
     static workspace::AppRoute shownRoute(const workspace::AppRoute &route,
                                           const Result<std::optional<storage::Source>, storage::DatabaseError> &read);
+    // A route's title from what it carries; readTitles() then has the window's opener read the
+    // current ones off the GUI thread.
     QString title(const workspace::AppRoute &route) const;
+    void readTitles() const;
     void toast(const QString &message, design::QuorlinToast::Kind kind) const;
     void startConversationRow(const std::function<void(const workspace::AppRoute &)> &started,
                               const std::function<void(const QString &)> &failed) const;

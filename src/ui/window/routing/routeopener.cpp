@@ -120,11 +120,12 @@ void RouteOpener::updateActiveTab(Edit edit, const AppRoute &route)
             tab.pushRoute(route.withoutHandOver());
         else
             tab.resetRoute(route.withoutHandOver());
-        tab.title = workspace::tabTitle(route, m_setup.lookups);
+        tab.title = workspace::tabTitle(route);
     }
     keepHandOver(route);
     tabs->setActiveGroup(group);
     deliverHandOver(route);
+    refreshTitles();
 }
 
 void RouteOpener::keepHandOver(const AppRoute &route)
@@ -147,12 +148,38 @@ void RouteOpener::openInNewTab(const AppRoute &route)
     if (!tabs || !tabs->activePaneTabs())
         return;
     workspace::AppTab tab(route.withoutHandOver());
-    tab.title = workspace::tabTitle(route, m_setup.lookups);
     TabGroup group = tabs->activePaneTabs()->group();
     group.open(tab);
     keepHandOver(route);
     tabs->setActiveGroup(group);
     deliverHandOver(route);
+    refreshTitles();
+}
+
+void RouteOpener::refreshTitles()
+{
+    Q_ASSERT(isGuiThread());
+    const workspace::WindowTabs *tabs = m_setup.state->windowTabs;
+    if (!tabs)
+        return;
+    QList<workspace::AppTab> asked;
+    for (const workspace::PaneTabs *pane : tabs->panes()) {
+        for (const workspace::AppTab &tab : pane ? pane->group().tabs : QList<workspace::AppTab>()) {
+            if (workspace::isTitleLookedUp(tab.route))
+                asked.append(tab);
+        }
+    }
+    if (asked.isEmpty())
+        return;
+    m_setup.state->appState->storage().read(
+        [asked, lookups = m_setup.lookups] { return workspace::readTabTitles(asked, lookups); },
+        [self = QPointer<RouteOpener>(this)](const QList<workspace::TabTitleRead> &read) {
+            workspace::WindowTabs *now = self ? self->m_setup.state->windowTabs : nullptr;
+            for (workspace::PaneTabs *pane : now ? now->panes() : QHash<workspace::PaneId, workspace::PaneTabs *>()) {
+                if (pane)
+                    workspace::applyTabTitles(*pane, read);
+            }
+        });
 }
 
 void RouteOpener::openNewMemoTab(const std::optional<QString> &folder)

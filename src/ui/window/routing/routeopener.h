@@ -31,8 +31,9 @@ using palette::PaletteCommand;
 //
 // Every tab edit copies the active pane's group, changes the copy and writes it back with one
 // WindowTabs::setActiveGroup, so the pane sees one change per operation; with no active pane
-// nothing is written. Routes opened here are titled by the lookup rule (current titles read by
-// id); the new-memo tab by the plain rule.
+// nothing is written. A route opened here is titled at once by what it carries (the memo, the
+// page), then by the lookup rule (current titles read by id) once those are read off the GUI
+// thread; the new-memo tab by the plain rule.
 //
 // Holds no widgets: the window hands in what it shows (settings page, palette, status toast) as
 // functions, and is watched only for its first appearance. GUI thread only.
@@ -61,7 +62,10 @@ public:
     // Listens to the requests for as long as it lives.
     explicit RouteOpener(Setup setup);
 
-    const workspace::TitleLookups &titleLookups() const { return m_setup.lookups; }
+    // Reads the current titles of the window's tabs that show a conversation, a memo or a wiki
+    // page off the GUI thread (the lookups run on the application's storage worker), then writes
+    // each to its tab while it still shows that record. Nothing when this opener is gone first.
+    void refreshTitles();
 
     // The active pane's active tab's route; home without one.
     workspace::AppRoute currentRoute() const;

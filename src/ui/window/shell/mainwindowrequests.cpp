@@ -14,6 +14,8 @@
 #include "workspace/tabtitle.h"
 #include "workspace/windowtabs.h"
 
+#include <QPointer>
+
 namespace quorlin::ui::window {
 
 void MainWindow::buildRouteOpener()
@@ -39,7 +41,10 @@ void MainWindow::buildRouteOpener()
     m_routes = std::make_unique<RouteOpener>(std::move(setup));
     connect(this, &MainWindow::activated, m_routes.get(), &RouteOpener::windowActivated);
     if (m_state.windowTabs)
-        m_state.windowTabs->setTitleLookups(m_routes->titleLookups());
+        m_state.windowTabs->setOnRetitle([routes = QPointer<RouteOpener>(m_routes.get())] {
+            if (routes)
+                routes->refreshTitles();
+        });
 }
 
 void MainWindow::buildRequests()
@@ -48,7 +53,7 @@ void MainWindow::buildRequests()
     m_relays = new WindowRelays(this, m_routes.get());
     // Restored tabs carry the titles they were saved with, which may be the fixed words of
     // tabs the history moved: they are read afresh once, as after a library change.
-    m_relays->refreshTitles();
+    m_routes->refreshTitles();
     // Guarded: while the window is torn down, the relays may go before the notice's last refresh.
     m_undoNotice = new UndoNotice(
         appState.undoableDeletion(),

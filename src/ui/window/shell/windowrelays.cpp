@@ -24,7 +24,7 @@ WindowRelays::WindowRelays(MainWindow *window, RouteOpener *routes)
     // Titles follow renames and deletions in every window, at once.
     connect(&platform::StoredChanges::instance(), &platform::StoredChanges::libraryChanged, this, [this] {
         if (m_window)
-            refreshTitles();
+            m_routes->refreshTitles();
     });
     connectCommands();
 }
@@ -52,17 +52,6 @@ void WindowRelays::connectCommands()
     }));
     connect(&commands, &platform::AppCommands::shortcutsRequested, this,
             receiving([this] { m_window->setShowShortcuts(true); }));
-}
-
-void WindowRelays::refreshTitles()
-{
-    workspace::WindowTabs *tabs = m_window->state().windowTabs;
-    if (!tabs)
-        return;
-    const auto panes = tabs->panes();
-    for (workspace::PaneTabs *pane : panes)
-        if (pane)
-            workspace::refreshTabTitles(*pane, m_routes->titleLookups());
 }
 
 bool WindowRelays::isReceiving() const

@@ -16,7 +16,7 @@ class RouteOpener;
 // tabs of all its panes on each library-change notification. The first window to appear starts
 // the one edit watcher.
 //
-// GUI thread only. Owned by its window; reads the titles through its route opener's lookups.
+// GUI thread only. Owned by its window; has its route opener read the titles afresh.
 class WindowRelays : public QObject {
     Q_OBJECT
 
@@ -25,8 +25,6 @@ public:
 
     // Whether the window acts on requests and relayed notifications now.
     bool isReceiving() const;
-    // Re-titles every tab of every pane of the window by the live lookups.
-    void refreshTitles();
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
