@@ -50,7 +50,11 @@ std::optional<QString> ChangedOriginalPrompt::currentId() const
 
 ChangedOriginalPrompt::Text ChangedOriginalPrompt::text(const QString &id) const
 {
-    const std::optional<storage::Source> memo = m_services.readMemo ? m_services.readMemo(id) : std::nullopt;
+    return textFor(m_services.readMemo ? m_services.readMemo(id) : std::nullopt);
+}
+
+ChangedOriginalPrompt::Text ChangedOriginalPrompt::textFor(const std::optional<storage::Source> &memo)
+{
     const bool handEdited = memo && memo->markdownEdited;
     const QString name = memo ? memo->displayTitle() : QStringLiteral("이 메모");
     QString message = QStringLiteral("\u2018") + name + QStringLiteral("\u2019의 원본 파일이 바뀌었어요. ");

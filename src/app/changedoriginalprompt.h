@@ -50,6 +50,10 @@ public:
     // The texts for id: its display title in ‘ ’ ("이 메모" when the memo cannot be read), the
     // longer warning when its note was edited by hand.
     Text text(const QString &id) const;
+    // The same from the memo as read (none: it could not be read); reads nothing, any thread.
+    static Text textFor(const std::optional<storage::Source> &memo);
+    // How the memo is read, to read it off the GUI thread before asking.
+    const Services &services() const { return m_services; }
 
     // "나중에": the memo leaves the list; its note stays.
     void answerLater(const QString &id);

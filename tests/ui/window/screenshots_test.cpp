@@ -235,7 +235,8 @@ protected:
         ChangedOriginalPrompter prompter(watcher, services, [&window] { return &window; });
         watcher.checkForChanges();
         for (const char *name : {"prompt-plain", "prompt-hand-edited"}) {
-            ASSERT_TRUE(prompter.box());
+            // Shown once its memo is read, off the GUI thread.
+            ASSERT_TRUE(quorlin::test::processEventsUntil([&prompter] { return prompter.box() != nullptr; }));
             QCoreApplication::processEvents();
             quorlin::test::checkAndSaveShot(*prompter.box(), QString::fromLatin1(name), scheme);
             prompter.laterButton()->click();

@@ -516,7 +516,8 @@ TEST_F(WindowManagerTest, ChangedOriginalsAreAskedAboutOnceEachInTheReceivingWin
     watcher.checkForChanges();
 
     ChangedOriginalPrompter &prompter = windows->changedOriginalPrompter();
-    ASSERT_TRUE(prompter.box());
+    // Asked once the memo is read, off the GUI thread.
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&prompter] { return prompter.box() != nullptr; }));
     EXPECT_EQ(prompter.box()->parentWidget(), second);
     EXPECT_EQ(prompter.shownId(), QStringLiteral("A"));
     EXPECT_EQ(prompter.box()->windowTitle(), QStringLiteral("원본이 수정되었어요"));
@@ -525,7 +526,7 @@ TEST_F(WindowManagerTest, ChangedOriginalsAreAskedAboutOnceEachInTheReceivingWin
     EXPECT_EQ(prompter.laterButton()->text(), QStringLiteral("나중에"));
 
     QTest::mouseClick(prompter.laterButton(), Qt::LeftButton);
-    ASSERT_TRUE(prompter.box());
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&prompter] { return prompter.box() != nullptr; }));
     EXPECT_EQ(prompter.shownId(), QStringLiteral("B"));
     EXPECT_EQ(watcher.changedSourceIds(), QStringList{QStringLiteral("B")});
     EXPECT_TRUE(prompter.box()->text().startsWith(QStringLiteral("\u2018손본 메모\u2019")));

@@ -2,6 +2,10 @@
 
 #include "app/editwatcher.h"
 #include "platform/threading.h"
+#include "platform/whenfinished.h"
+#include "platform/workpool.h"
+
+#include <QtConcurrent/QtConcurrentRun>
 
 #include <QMessageBox>
 #include <QPushButton>
@@ -32,8 +36,32 @@ void ChangedOriginalPrompter::present()
     QWidget *host = m_host ? m_host() : nullptr;
     if (!id || !host)
         return;
-    const app::ChangedOriginalPrompt::Text text = m_prompt.text(*id);
-    m_shownId = *id;
+    if (m_reading)
+        return;
+    // The memo is read on a worker: the window never waits for the database to ask.
+    m_reading = true;
+    const auto read = m_prompt.services().readMemo;
+    QFuture<std::optional<storage::Source>> memo =
+        QtConcurrent::run(&platform::workPool(), [read, id = *id]() -> std::optional<storage::Source> {
+            return read ? read(id) : std::nullopt;
+        });
+    platform::whenFinished(memo, this, [this, id = *id](const std::optional<storage::Source> &read) {
+        m_reading = false;
+        // Answered or gone meanwhile (another window's box): ask about what is first now.
+        if (m_box || m_prompt.currentId() != id) {
+            present();
+            return;
+        }
+        show(id, app::ChangedOriginalPrompt::textFor(read));
+    });
+}
+
+void ChangedOriginalPrompter::show(const QString &id, const app::ChangedOriginalPrompt::Text &text)
+{
+    QWidget *host = m_host ? m_host() : nullptr;
+    if (!host)
+        return;
+    m_shownId = id;
     auto *box = new QMessageBox(QMessageBox::Question, text.title, text.message,
                                 QMessageBox::NoButton, host);
     box->setObjectName(QStringLiteral("changedOriginalPrompt"));

@@ -33,7 +33,8 @@ public:
                             std::function<QWidget *()> host, QObject *parent = nullptr);
     ~ChangedOriginalPrompter() override;
 
-    // Shows the box for the first memo when none is shown and there is one.
+    // Shows the box for the first memo when none is shown and there is one, once its memo is
+    // read (off the GUI thread).
     void present();
 
     // The box shown now and the memo it asks about; null / empty while none is shown.
@@ -44,6 +45,7 @@ public:
 
 private:
     void answered(QAbstractButton *button);
+    void show(const QString &id, const app::ChangedOriginalPrompt::Text &text);
 
     app::ChangedOriginalPrompt m_prompt;
     std::function<QWidget *()> m_host;
@@ -51,6 +53,7 @@ private:
     QPointer<QAbstractButton> m_later;
     QPointer<QAbstractButton> m_regenerate;
     QString m_shownId;
+    bool m_reading = false; // the memo of the next box is being read
 };
 
 } // namespace quorlin::ui::window
