@@ -9,6 +9,7 @@
 #include "platform/workpool.h"
 #include "processing/processingqueue.h"
 #include "storage/databasequeue.h"
+#include "storage/guithreadstorage.h"
 #include "storage/notefolders.h"
 #include "storage/notefolderwatcher.h"
 #include "storage/notereconciliation.h"
@@ -331,7 +332,10 @@ QStringList NoteFolderStore::moveSources(const QStringList &ids, const std::opti
     Q_ASSERT(isGuiThread());
     // An empty folder value means the top level, as a stored "" does.
     const std::optional<QString> folder = target && !target->isEmpty() ? target : std::nullopt;
-    const QStringList failed = storage::NoteFolders::moveSources(ids, folder, m_repository);
+    const QStringList failed = [&] {
+        const storage::GuiThreadStorage::Allowance moving(storage::GuiThreadStorage::Exception::memoDrops);
+        return storage::NoteFolders::moveSources(ids, folder, m_repository);
+    }();
     if (!failed.isEmpty()) {
         setLastError(QStringLiteral("메모 %1개를 옮기지 못했어요. 파일이 열려 있거나 이름이 겹치는지 확인해 주세요.")
                          .arg(failed.size()));

@@ -4,6 +4,7 @@
 #include "platform/log.h"
 #include "platform/settings.h"
 #include "storage/datalayout.h"
+#include "storage/guithreadstorage.h"
 #include "storage/migrations.h"
 
 #include <QDir>
@@ -148,8 +149,10 @@ QStringList AppDatabase::eraseAllLocalData(const DataLocations &locations, AppDa
 {
     // Stop the writers and close the connection first, so nothing writes a row or a file back
     // after the folders are emptied.
-    if (database)
+    if (database) {
+        const GuiThreadStorage::Allowance closing(GuiThreadStorage::Exception::erasingLocalData);
         database->close();
+    }
 
     QStringList failed;
     const QString models = QDir::cleanPath(locations.modelsDirectory());

@@ -1,5 +1,6 @@
 #include "workspace/sessionlaunch.h"
 
+#include "storage/guithreadstorage.h"
 #include "workspace/routeref.h"
 
 #include <QPointer>
@@ -12,6 +13,7 @@ WindowTabs::RouteResolver recordRouteResolver(const storage::SourceRepository &s
                                               const QString &notesFolder)
 {
     return [&sources, &wikis, &conversations, notesFolder](const RouteRef &ref) {
+        const storage::GuiThreadStorage::Allowance lookup(storage::GuiThreadStorage::Exception::historyRecords);
         return ref.resolveOrFallback(sources, wikis, conversations, notesFolder);
     };
 }

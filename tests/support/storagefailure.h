@@ -32,6 +32,9 @@ public:
     static QString bigText();
 
 private:
+    // Takes every page the file may have (Kind::full).
+    void fill();
+
     storage::DatabaseQueue &m_queue;
     Kind m_kind;
     std::unique_ptr<HeldLock> m_lock;

@@ -11,6 +11,7 @@
 #include "platform/whenfinished.h"
 #include "platform/workpool.h"
 #include "storage/databasequeue.h"
+#include "storage/guithreadstorage.h"
 #include "storage/notefolders.h"
 #include "storage/sourcenotefiles.h"
 #include "storage/sourcerevision.h"
@@ -83,8 +84,11 @@ LibraryModel::~LibraryModel()
     // list read stops before its next page.
     m_closing = true;
     m_stopReads->store(true);
-    for (QFuture<void> &read : m_reads)
-        read.waitForFinished();
+    {
+        const storage::GuiThreadStorage::Allowance waiting(storage::GuiThreadStorage::Exception::libraryTeardown);
+        for (QFuture<void> &read : m_reads)
+            read.waitForFinished();
+    }
     // A deletion that ended with the screen gone hides nothing any more.
     if (!m_committingIds.isEmpty() && m_setup.holdPendingIds)
         m_setup.holdPendingIds({});

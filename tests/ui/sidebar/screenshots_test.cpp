@@ -131,8 +131,10 @@ TEST_F(SidebarWindowTest, EveryMainWindowCarriesTheFrameWithItsTabsAndStatus)
             EXPECT_FALSE(item->isDropTarget());
         }
     }
-    auto read = state().sourceRepository().dbQueue().read(
-        [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, filed.id); });
+    auto read = quorlin::test::besideTheWindows([&] {
+        return state().sourceRepository().dbQueue().read(
+            [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, filed.id); });
+    });
     ASSERT_TRUE(read.ok() && read.value());
     EXPECT_EQ(read.value()->folder, std::nullopt);
 
@@ -238,9 +240,11 @@ TEST_F(SidebarWindowTest, WikiTabWithFoldersLoosePagesBannerAndFooterInBothSchem
         page.title = title;
         page.topicSlug = page.id.toLower();
         page.createdAt = page.updatedAt = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo);
-        ASSERT_TRUE(wikis.dbQueue().write([&](storage::SqlConnection &db) { page.save(db); }).ok());
+        ASSERT_TRUE(quorlin::test::besideTheWindows([&] {
+            return wikis.dbQueue().write([&](storage::SqlConnection &db) { page.save(db); });
+        }).ok());
         if (folder) {
-            ASSERT_TRUE(storage::WikiFolders(wikis).setFolder(folder, page).ok());
+            ASSERT_TRUE(quorlin::test::besideTheWindows([&] { return storage::WikiFolders(wikis).setFolder(folder, page); }).ok());
         }
         if (activeId.isEmpty())
             activeId = page.id;
@@ -318,8 +322,8 @@ TEST_F(SidebarWindowTest, FolderPromptAndVanishedFilesAlertInBothSchemes)
     for (const char *title : {"사라진 메모 1", "사라진 메모 2", "사라진 메모 3"}) {
         storage::Source source = addMemo(state(), QString::fromUtf8(title));
         source.markdownPath = QStringLiteral("notes/") + source.displayTitle() + QStringLiteral(".md");
-        ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
-            source.save(db);
+        ASSERT_TRUE(quorlin::test::besideTheWindows([&] {
+            return state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) { source.save(db); });
         }).ok());
     }
     for (const auto mode : {design::AppearanceMode::light, design::AppearanceMode::dark}) {

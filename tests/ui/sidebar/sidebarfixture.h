@@ -10,6 +10,7 @@
 #include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
 #include "support/modelranges.h"
+#include "support/storagecheckarming.h"
 #include "ui/design/controlsfixture.h"
 #include "ui/sidebar/sidebarconversationlist.h"
 #include "ui/sidebar/sidebarconversationmodel.h"
@@ -46,8 +47,9 @@ inline storage::Source addMemo(app::AppState &state, const QString &title,
     source.processingStatus = status;
     source.capturedAt = QDateTime::currentDateTimeUtc().addSecs(-60 * minutesAgo);
     source.createdAt = source.capturedAt;
-    EXPECT_TRUE(state.sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
-        source.save(db);
+    // Beside the windows: the window tests arm the GUI thread's storage check.
+    EXPECT_TRUE(quorlin::test::besideTheWindows([&] {
+        return state.sourceRepository().dbQueue().write([&](storage::SqlConnection &db) { source.save(db); });
     }).ok());
     return source;
 }
@@ -59,7 +61,7 @@ inline storage::Conversation addConversation(app::AppState &state, const QString
     conversation.id = id;
     conversation.title = title;
     conversation.createdAt = conversation.updatedAt = updatedAt;
-    EXPECT_TRUE(state.conversationRepository().save(conversation).ok());
+    EXPECT_TRUE(quorlin::test::besideTheWindows([&] { return state.conversationRepository().save(conversation); }).ok());
     return conversation;
 }
 
@@ -174,8 +176,10 @@ protected:
 
     std::optional<QString> folderOf(const QString &id)
     {
-        auto read = state().sourceRepository().dbQueue().read(
-            [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+        auto read = quorlin::test::besideTheWindows([&] {
+            return state().sourceRepository().dbQueue().read(
+                [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+        });
         return read.ok() && read.value() ? read.value()->folder : std::nullopt;
     }
     // Delivers what was posted and returns the names, emptying the record.
