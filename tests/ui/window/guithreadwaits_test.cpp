@@ -62,10 +62,11 @@ using workspace::LibraryItem;
 // that a lock held past it costs the table seconds, not minutes.
 constexpr auto lockWait = 1500ms;
 // The longest the GUI thread may stay away from its event loop. The window is meant to come back
-// within 100 ms; building a screen alone took up to 260 ms on a machine loaded far past its
-// processors, so the bound is set below the shortest lock instead: any wait on the database
-// (a second at least) fails it, and a loaded machine building screens does not.
-constexpr auto longestAbsence = 500ms;
+// within 100 ms (the benchmarks measure that); building a screen alone took over 500 ms on two
+// cores beside busy loops, so the bound is set below the lock held past the wait instead: a wait
+// on the database there fails it, and a loaded machine building screens does not. Any storage
+// call of the GUI thread ends the test anyway, since the check is armed.
+constexpr auto longestAbsence = 1200ms;
 
 // The longest time the GUI thread stays away from its event loop while measuring: a timer due
 // every few milliseconds notes the gap since its last timeout (or the start), which a handler or
