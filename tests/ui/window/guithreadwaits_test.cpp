@@ -184,9 +184,13 @@ protected:
     {
         if (lock == Lock::none)
             return;
-        m_lock = std::make_unique<quorlin::test::HeldLock>(locations().databaseFile(),
-                                                           quorlin::test::HeldLock::Kind::write);
-        ASSERT_TRUE(m_lock->isHeld()) << m_lock->error().toStdString();
+        // The previous action's work may still be writing on a worker: the lock is taken once it
+        // is done.
+        ASSERT_TRUE(quorlin::test::processEventsUntil([this] {
+            m_lock = std::make_unique<quorlin::test::HeldLock>(locations().databaseFile(),
+                                                               quorlin::test::HeldLock::Kind::write);
+            return m_lock->isHeld();
+        })) << m_lock->error().toStdString();
         m_lock->releaseAfter(lock == Lock::releasedAfterASecond ? 1000ms : lockWait + 1000ms);
         storage::DatabaseQueue &queue = state().database().dbQueue();
         m_written = false;
