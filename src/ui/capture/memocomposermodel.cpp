@@ -83,7 +83,7 @@ MemoComposerModel::MemoComposerModel(Setup setup, QObject *parent)
 MemoComposerModel::~MemoComposerModel()
 {
     // A draft discarded on purpose is gone by now; one still there was asked to be saved.
-    if (drafts().hasContent(m_setup.draftId))
+    if ((m_saveRetry || m_saving) && drafts().hasContent(m_setup.draftId))
         handToStore();
 }
 
