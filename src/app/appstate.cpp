@@ -14,6 +14,7 @@
 #include "services/backendconfig.h"
 #include "services/planusageloader.h"
 #include "storage/appdatabase.h"
+#include "wiki/wikiresynthesizer.h"
 
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentRun>
@@ -78,7 +79,17 @@ AppState::AppState(std::unique_ptr<storage::AppDatabase> database,
     m_accountDeletion = std::make_unique<services::AccountDeletion>(backend, m_auth.get());
     // One answer at a time per conversation; a few conversations may answer at once.
     m_answerPool.setMaxThreadCount(8);
-    m_memoSaves = std::make_unique<MemoSaves>(m_sourceRepository, MemoSaves::draftFileIn(locations.supportDirectory()));
+    m_memoSaves = std::make_unique<MemoSaves>(m_sourceRepository, &m_wikiRepository,
+                                              MemoSaves::draftFileIn(locations.supportDirectory()));
+    // A page's text stored after the page went (or kept by an earlier run): what its page would
+    // have started after its own save, the queue's round for a new memo, search for a wiki page.
+    connect(m_memoSaves.get(), &MemoSaves::draftStored, this,
+            [this](MemoSaves::Kind kind, const QString &id, const QString &) {
+                if (kind == MemoSaves::Kind::newMemo && m_processingQueue)
+                    capture::wakeQueueOf(m_processingQueue.get())();
+                if (kind == MemoSaves::Kind::wikiPage && m_wikiResynthesizer)
+                    platform::workPool().start([engine = m_wikiResynthesizer, id] { engine->reindexWiki(id); });
+            });
 }
 
 AppState::~AppState()

@@ -1,11 +1,16 @@
 #include "app/memosaves.h"
 
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
 #include "platform/log.h"
 #include "platform/threading.h"
 #include "platform/workpriority.h"
 #include "storage/databasequeue.h"
 #include "storage/sourcerepository.h"
+#include "storage/recordrow.h"
+#include "storage/source.h"
 #include "storage/sqlconnection.h"
+#include "storage/wikirepository.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -19,15 +24,40 @@ namespace quorlin::app {
 
 namespace {
 
+// The file: {"drafts": [memo contents], "wikiPages": [...], "newMemos": [...]}. The first array
+// is the one earlier files have; each kind keeps its own array, so a file of any age loads.
 const QString draftsKey = QStringLiteral("drafts");
+const QString wikiPagesKey = QStringLiteral("wikiPages");
+const QString newMemosKey = QStringLiteral("newMemos");
 const QString memoIdKey = QStringLiteral("memoId");
+const QString wikiIdKey = QStringLiteral("wikiId");
 const QString textKey = QStringLiteral("text");
+const QString folderKey = QStringLiteral("folder");
+const QString capturedAtKey = QStringLiteral("capturedAt");
+
+struct FileArray {
+    MemoSaves::Kind kind;
+    const QString &arrayKey;
+    const QString &idKey;
+};
+
+const FileArray fileArrays[] = {
+    {MemoSaves::Kind::memo, draftsKey, memoIdKey},
+    {MemoSaves::Kind::wikiPage, wikiPagesKey, wikiIdKey},
+    {MemoSaves::Kind::newMemo, newMemosKey, memoIdKey},
+};
 
 } // namespace
 
 MemoSaves::MemoSaves(const storage::SourceRepository &repository, QString draftFile,
                      platform::DelayedCalls *delayedCalls, QObject *parent)
-    : QObject(parent), m_repository(repository), m_draftFile(std::move(draftFile)),
+    : MemoSaves(repository, nullptr, std::move(draftFile), delayedCalls, parent)
+{
+}
+
+MemoSaves::MemoSaves(const storage::SourceRepository &repository, const storage::WikiRepository *wikis,
+                     QString draftFile, platform::DelayedCalls *delayedCalls, QObject *parent)
+    : QObject(parent), m_repository(repository), m_wikis(wikis), m_draftFile(std::move(draftFile)),
       m_delayedCalls(delayedCalls ? *delayedCalls : platform::DelayedCalls::system())
 {
     Q_ASSERT(isGuiThread());
@@ -46,14 +76,44 @@ QString MemoSaves::draftFileIn(const QString &supportDirectory)
     return QDir(supportDirectory).filePath(draftFileName);
 }
 
+QString MemoSaves::keyOf(Kind kind, const QString &id)
+{
+    switch (kind) {
+    case Kind::memo:
+        return id;
+    case Kind::wikiPage:
+        return QStringLiteral("wiki:") + id;
+    case Kind::newMemo:
+        return QStringLiteral("new:") + id;
+    }
+    return id;
+}
+
 void MemoSaves::save(const QString &memoId, const QString &text, AfterStored afterStored)
 {
+    hand({Kind::memo, memoId, text, std::nullopt, {}}, std::move(afterStored));
+}
+
+void MemoSaves::saveWikiPage(const QString &wikiId, const QString &markdown, AfterStored afterStored)
+{
+    hand({Kind::wikiPage, wikiId, markdown, std::nullopt, {}}, std::move(afterStored));
+}
+
+void MemoSaves::saveNewMemo(const QString &memoId, const QString &text, const std::optional<QString> &folder,
+                            const QDateTime &capturedAt, AfterStored afterStored)
+{
+    hand({Kind::newMemo, memoId, text, folder, capturedAt}, std::move(afterStored));
+}
+
+void MemoSaves::hand(Draft draft, AfterStored afterStored)
+{
     Q_ASSERT(isGuiThread());
+    const QString key = keyOf(draft.kind, draft.id);
     if (!afterStored) {
-        if (const auto older = m_pending.constFind(memoId); older != m_pending.constEnd())
+        if (const auto older = m_pending.constFind(key); older != m_pending.constEnd())
             afterStored = older->afterStored;
     }
-    m_pending.insert(memoId, {text, std::nullopt, std::move(afterStored)});
+    m_pending.insert(key, {std::move(draft), std::nullopt, std::move(afterStored)});
     if (m_quitting)
         return; // the quit's last try takes it
     if (m_roundRunning)
@@ -65,19 +125,29 @@ void MemoSaves::save(const QString &memoId, const QString &text, AfterStored aft
 void MemoSaves::followStore(const QString &memoId, const QString &text, AfterStored afterStored)
 {
     const auto pending = m_pending.find(memoId);
-    if (pending != m_pending.end() && pending->text == text)
+    if (pending != m_pending.end() && pending->draft.text == text)
         pending->afterStored = std::move(afterStored);
 }
 
 std::optional<QString> MemoSaves::pendingText(const QString &memoId) const
 {
-    const auto found = m_pending.constFind(memoId);
-    return found == m_pending.constEnd() ? std::nullopt : std::optional<QString>(found->text);
+    return pendingText(Kind::memo, memoId);
 }
 
 std::optional<QString> MemoSaves::failure(const QString &memoId) const
 {
-    const auto found = m_pending.constFind(memoId);
+    return failure(Kind::memo, memoId);
+}
+
+std::optional<QString> MemoSaves::pendingText(Kind kind, const QString &id) const
+{
+    const auto found = m_pending.constFind(keyOf(kind, id));
+    return found == m_pending.constEnd() ? std::nullopt : std::optional<QString>(found->draft.text);
+}
+
+std::optional<QString> MemoSaves::failure(Kind kind, const QString &id) const
+{
+    const auto found = m_pending.constFind(keyOf(kind, id));
     return found == m_pending.constEnd() ? std::nullopt : found->failure;
 }
 
@@ -88,11 +158,12 @@ void MemoSaves::restoreKept()
                  [this](const QList<Draft> &kept) {
                      m_roundRunning = false;
                      for (const Draft &draft : kept) {
-                         if (!m_pending.contains(draft.memoId))
-                             m_pending.insert(draft.memoId, {draft.text, std::nullopt, {}});
+                         const QString key = keyOf(draft.kind, draft.id);
+                         if (!m_pending.contains(key))
+                             m_pending.insert(key, {draft, std::nullopt, {}});
                      }
                      if (!kept.isEmpty()) {
-                         logInfo(QStringLiteral("Storing %1 memo text(s) kept at the last quit").arg(kept.size()));
+                         logInfo(QStringLiteral("Storing %1 typed text(s) kept at the last quit").arg(kept.size()));
                          m_again = true;
                      }
                      continueAfterRound();
@@ -105,10 +176,10 @@ void MemoSaves::startRound(std::chrono::milliseconds lockWait)
     m_again = false;
     QList<Draft> drafts;
     for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it)
-        drafts.append({it.key(), it->text});
+        drafts.append(it->draft);
     m_roundRunning = true;
-    m_worker.run([repository = &m_repository, drafts, file = m_draftFile,
-                  lockWait] { return storeRound(*repository, drafts, file, lockWait); },
+    m_worker.run([repository = &m_repository, wikis = m_wikis, drafts, file = m_draftFile,
+                  lockWait] { return storeRound(*repository, wikis, drafts, file, lockWait); },
                  [this](const QList<Outcome> &outcomes) { finishRound(outcomes); });
 }
 
@@ -116,23 +187,34 @@ void MemoSaves::finishRound(const QList<Outcome> &outcomes)
 {
     m_roundRunning = false;
     for (const Outcome &outcome : outcomes) {
-        const auto pending = m_pending.find(outcome.memoId);
-        const bool current = pending != m_pending.end() && pending->text == outcome.text;
+        const Draft &draft = outcome.draft;
+        const auto pending = m_pending.find(keyOf(draft.kind, draft.id));
+        const bool current = pending != m_pending.end() && pending->draft.text == draft.text;
         if (!outcome.failure) {
             AfterStored follow;
             if (current) {
                 follow = std::move(pending->afterStored);
                 m_pending.erase(pending);
             }
-            Q_EMIT stored(outcome.memoId, outcome.text);
+            if (draft.kind == Kind::memo)
+                Q_EMIT stored(draft.id, draft.text);
+            else
+                Q_EMIT draftStored(draft.kind, draft.id, draft.text);
             if (follow)
-                follow(outcome.text);
+                follow(draft.text);
         } else {
             if (current)
                 pending->failure = outcome.failure;
-            logWarning(QStringLiteral("Note autosave failed for %1: %2; kept and tried again")
-                           .arg(outcome.memoId, *outcome.failure));
-            Q_EMIT failed(outcome.memoId, outcome.text, *outcome.failure);
+            if (draft.kind == Kind::memo) {
+                logWarning(QStringLiteral("Note autosave failed for %1: %2; kept and tried again")
+                               .arg(draft.id, *outcome.failure));
+                Q_EMIT failed(draft.id, draft.text, *outcome.failure);
+            } else {
+                logWarning(QStringLiteral("Saving the %1 text of %2 failed: %3; kept and tried again")
+                               .arg(draft.kind == Kind::wikiPage ? QStringLiteral("wiki page") : QStringLiteral("new memo"),
+                                    draft.id, *outcome.failure));
+                Q_EMIT draftFailed(draft.kind, draft.id, draft.text, *outcome.failure);
+            }
         }
     }
     continueAfterRound();
@@ -188,7 +270,7 @@ void MemoSaves::finishAtQuit()
     // quitLockWait, and background work lets the user's writes in first.
     m_worker.close(platform::SerialStore::Close::drain);
     if (!m_pending.isEmpty())
-        logWarning(QStringLiteral("%1 memo text(s) not stored at quit; kept in %2 for the next start")
+        logWarning(QStringLiteral("%1 typed text(s) not stored at quit; kept in %2 for the next start")
                        .arg(m_pending.size())
                        .arg(m_draftFile));
 }
@@ -196,6 +278,7 @@ void MemoSaves::finishAtQuit()
 // ---- Worker ---------------------------------------------------------------------------------
 
 QList<MemoSaves::Outcome> MemoSaves::storeRound(const storage::SourceRepository &repository,
+                                                const storage::WikiRepository *wikis,
                                                 const QList<Draft> &drafts, const QString &draftFile,
                                                 std::chrono::milliseconds lockWait)
 {
@@ -205,18 +288,74 @@ QList<MemoSaves::Outcome> MemoSaves::storeRound(const storage::SourceRepository 
     QList<Outcome> outcomes;
     QList<Draft> unstored;
     for (const Draft &draft : drafts) {
-        // The content column only; a memo deleted meanwhile changes no row and is done with.
-        const auto written = repository.dbQueue().write(
-            [&](storage::SqlConnection &db) { storage::SourceRepository::setContent(db, draft.memoId, draft.text); });
-        if (written.ok()) {
-            outcomes.append({draft.memoId, draft.text, std::nullopt});
-        } else {
-            outcomes.append({draft.memoId, draft.text, written.error().description()});
+        std::optional<QString> failure = store(repository, wikis, draft);
+        if (failure)
             unstored.append(draft);
-        }
+        outcomes.append({draft, std::move(failure)});
     }
     keep(draftFile, unstored);
     return outcomes;
+}
+
+std::optional<QString> MemoSaves::store(const storage::SourceRepository &repository,
+                                        const storage::WikiRepository *wikis, const Draft &draft)
+{
+    storage::DatabaseQueue &queue = repository.dbQueue();
+    switch (draft.kind) {
+    case Kind::memo: {
+        // The content column only; a memo deleted meanwhile changes no row and is done with.
+        const auto written = queue.write(
+            [&](storage::SqlConnection &db) { storage::SourceRepository::setContent(db, draft.id, draft.text); });
+        return written.ok() ? std::nullopt : std::optional(written.error().description());
+    }
+    case Kind::wikiPage: {
+        if (!wikis)
+            return QStringLiteral("no wiki repository to store the page through"); // never in the program
+        const auto row = wikis->dbQueue().read(
+            [&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, draft.id); });
+        if (!row.ok())
+            return row.error().description();
+        if (!row.value())
+            return std::nullopt; // the page was deleted meanwhile: nothing to keep it for
+        // The page's own hand save: a revision, marked as edited by hand. The same text stored
+        // again (a kill before the file's rewrite) makes no second revision.
+        storage::Wiki page = *row.value();
+        const auto written = wikis->writeMarkdown(draft.text, page, storage::WikiRevisionReason::edit, true);
+        if (!written.ok())
+            return written.error().description();
+        platform::EventBus::instance().post(events::wikiUpdated, {{events::keys::id, draft.id}});
+        return std::nullopt;
+    }
+    case Kind::newMemo: {
+        // Under the id the tab gave it: stored again, it is the same memo with the same text.
+        bool inserted = false;
+        const auto written = queue.write([&](storage::SqlConnection &db) {
+            if (storage::SourceRepository::source(db, draft.id)) {
+                storage::SourceRepository::setContent(db, draft.id, draft.text);
+                return;
+            }
+            storage::Source memo;
+            memo.id = draft.id;
+            memo.type = storage::SourceType::note;
+            memo.content = draft.text;
+            memo.capturedAt = draft.capturedAt.isValid() ? draft.capturedAt : storage::recordrow::now();
+            memo.createdAt = memo.capturedAt;
+            memo.save(db);
+            inserted = true;
+        });
+        if (!written.ok())
+            return written.error().description();
+        // Filing is best effort, as the tab's own save does: the memo is stored either way.
+        if (inserted && draft.folder)
+            logIfFailed(queue.write([&](storage::SqlConnection &db) {
+                            storage::SourceRepository::setFolder(db, draft.id, draft.folder);
+                        }),
+                        QStringLiteral("Filing memo %1 in its folder").arg(draft.id));
+        platform::EventBus::instance().post(events::sourceSaved, {{events::keys::id, draft.id}});
+        return std::nullopt;
+    }
+    }
+    return std::nullopt;
 }
 
 QList<MemoSaves::Draft> MemoSaves::readKept(const QString &draftFile)
@@ -228,13 +367,21 @@ QList<MemoSaves::Draft> MemoSaves::readKept(const QString &draftFile)
         logWarning(QStringLiteral("Kept memo texts unreadable: %1").arg(file.errorString()));
         return {};
     }
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll());
+    const QJsonObject document = QJsonDocument::fromJson(file.readAll()).object();
     QList<Draft> drafts;
-    for (const QJsonValue &value : document.object().value(draftsKey).toArray()) {
-        const QJsonObject entry = value.toObject();
-        const QString memoId = entry.value(memoIdKey).toString();
-        if (!memoId.isEmpty() && entry.value(textKey).isString())
-            drafts.append({memoId, entry.value(textKey).toString()});
+    for (const FileArray &array : fileArrays) {
+        for (const QJsonValue &value : document.value(array.arrayKey).toArray()) {
+            const QJsonObject entry = value.toObject();
+            Draft draft{array.kind, entry.value(array.idKey).toString(), entry.value(textKey).toString(),
+                        std::nullopt, {}};
+            if (draft.id.isEmpty() || !entry.value(textKey).isString())
+                continue;
+            if (entry.value(folderKey).isString())
+                draft.folder = entry.value(folderKey).toString();
+            if (entry.contains(capturedAtKey))
+                draft.capturedAt = QDateTime::fromMSecsSinceEpoch(qint64(entry.value(capturedAtKey).toDouble()), Qt::UTC);
+            drafts.append(draft);
+        }
     }
     return drafts;
 }
@@ -246,12 +393,25 @@ void MemoSaves::keep(const QString &draftFile, const QList<Draft> &drafts)
             logWarning(QStringLiteral("Could not remove the kept memo texts at %1").arg(draftFile));
         return;
     }
-    QJsonArray entries;
-    for (const Draft &draft : drafts)
-        entries.append(QJsonObject{{memoIdKey, draft.memoId}, {textKey, draft.text}});
+    QJsonObject document;
+    for (const FileArray &array : fileArrays) {
+        QJsonArray entries;
+        for (const Draft &draft : drafts) {
+            if (draft.kind != array.kind)
+                continue;
+            QJsonObject entry{{array.idKey, draft.id}, {textKey, draft.text}};
+            if (draft.folder)
+                entry.insert(folderKey, *draft.folder);
+            if (draft.capturedAt.isValid())
+                entry.insert(capturedAtKey, double(draft.capturedAt.toMSecsSinceEpoch()));
+            entries.append(entry);
+        }
+        if (!entries.isEmpty() || array.kind == Kind::memo)
+            document.insert(array.arrayKey, entries);
+    }
     QSaveFile file(draftFile);
     if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(QJsonObject{{draftsKey, entries}}).toJson(QJsonDocument::Compact)) < 0
+        || file.write(QJsonDocument(document).toJson(QJsonDocument::Compact)) < 0
         || !file.commit())
         logWarning(QStringLiteral("Could not keep %1 unsaved memo text(s) at %2: %3")
                        .arg(drafts.size())

@@ -3,6 +3,7 @@
 #include "platform/delayedcalls.h"
 #include "platform/serialstore.h"
 
+#include <QDateTime>
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -15,7 +16,8 @@
 
 namespace quorlin::storage {
 class SourceRepository;
-}
+class WikiRepository;
+} // namespace quorlin::storage
 
 namespace quorlin::app {
 
@@ -37,11 +39,21 @@ namespace quorlin::app {
 // still not stored stays in the draft file. The store of the next start reads the file first and
 // stores what it kept (the file goes once all of it is stored).
 //
+// Two more kinds of text go the same way once their page hands them in: a wiki page's hand save
+// (stored as that page's hand edit, as the page's own save does) and a new-memo tab's memo
+// (stored under the id the tab gave it: a memo of that id already there takes the text as its
+// content, so a text stored twice, as after a kill between the store and the file's rewrite,
+// still makes one memo). Their outcomes come as draftStored() and draftFailed().
+//
 // Threads: GUI thread only (asserted); the writes and the draft file run on the store's worker.
 class MemoSaves : public QObject {
     Q_OBJECT
 
 public:
+    // What a pending text is: a memo's content, a wiki page's Markdown, a memo not written yet.
+    enum class Kind { memo, wikiPage, newMemo };
+    Q_ENUM(Kind)
+
     static constexpr std::chrono::milliseconds retryDelay{2000};
     static constexpr std::chrono::milliseconds attemptLockWait{1000};
     static constexpr std::chrono::milliseconds quitLockWait{500};
@@ -52,6 +64,10 @@ public:
     // earlier run kept there is taken as pending at once); delayedCalls null: the Qt timers.
     MemoSaves(const storage::SourceRepository &repository, QString draftFile,
               platform::DelayedCalls *delayedCalls = nullptr, QObject *parent = nullptr);
+    // The same, storing wiki pages' texts through wikis (must outlive the store); without it a
+    // wiki page's text stays pending.
+    MemoSaves(const storage::SourceRepository &repository, const storage::WikiRepository *wikis,
+              QString draftFile, platform::DelayedCalls *delayedCalls = nullptr, QObject *parent = nullptr);
     ~MemoSaves() override;
     MemoSaves(const MemoSaves &) = delete;
     MemoSaves &operator=(const MemoSaves &) = delete;
@@ -71,6 +87,16 @@ public:
     // Why the memo's pending text was not stored at its last try (Korean); none before a try
     // failed and once it is stored.
     std::optional<QString> failure(const QString &memoId) const;
+    // Stores markdown as the wiki page's hand edit (a new revision, marked as edited by hand); a
+    // newer text of the page replaces a pending one, as save() does.
+    void saveWikiPage(const QString &wikiId, const QString &markdown, AfterStored afterStored = {});
+    // Stores a memo the user wrote and saved: a note of text captured at capturedAt, filed into
+    // folder when given (best effort), under memoId; a newer text replaces a pending one.
+    void saveNewMemo(const QString &memoId, const QString &text, const std::optional<QString> &folder,
+                     const QDateTime &capturedAt, AfterStored afterStored = {});
+    // pendingText() and failure() of a text of any kind.
+    std::optional<QString> pendingText(Kind kind, const QString &id) const;
+    std::optional<QString> failure(Kind kind, const QString &id) const;
     // A try is under way or its outcome is not back yet.
     bool isWorking() const { return m_roundRunning || m_worker.isWorking(); }
 
@@ -85,27 +111,41 @@ Q_SIGNALS:
     void stored(const QString &memoId, const QString &text);
     // text was not stored (reason in Korean); it stays pending and is tried again.
     void failed(const QString &memoId, const QString &text, const QString &reason);
+    // A wiki page's or a new memo's text is stored (draftStored) or was not (draftFailed, it
+    // stays pending); memo contents come as stored() and failed() only.
+    void draftStored(quorlin::app::MemoSaves::Kind kind, const QString &id, const QString &text);
+    void draftFailed(quorlin::app::MemoSaves::Kind kind, const QString &id, const QString &text,
+                     const QString &reason);
     // At quit, before the last try: whoever holds back a text hands it in now (save()).
     void collectDrafts();
 
 private:
-    struct Pending {
+    struct Draft {
+        Kind kind = Kind::memo;
+        QString id;
         QString text;
+        std::optional<QString> folder; // a new memo's
+        QDateTime capturedAt;          // a new memo's
+    };
+    struct Pending {
+        Draft draft;
         std::optional<QString> failure;
         AfterStored afterStored;
     };
     struct Outcome {
-        QString memoId;
-        QString text;
+        Draft draft;
         std::optional<QString> failure;
     };
-    struct Draft {
-        QString memoId;
-        QString text;
-    };
+    // The pending table's key: a memo's id, the other kinds' ids with a prefix of their kind.
+    static QString keyOf(Kind kind, const QString &id);
+    void hand(Draft draft, AfterStored afterStored);
     // Off the GUI thread: stores every draft, then keeps those not stored in the draft file.
-    static QList<Outcome> storeRound(const storage::SourceRepository &repository, const QList<Draft> &drafts,
+    static QList<Outcome> storeRound(const storage::SourceRepository &repository,
+                                     const storage::WikiRepository *wikis, const QList<Draft> &drafts,
                                      const QString &draftFile, std::chrono::milliseconds lockWait);
+    // Off the GUI thread: one draft; the failure's text when it is not stored.
+    static std::optional<QString> store(const storage::SourceRepository &repository,
+                                        const storage::WikiRepository *wikis, const Draft &draft);
     // Off the GUI thread: the drafts the file holds; none when it is missing or unreadable.
     static QList<Draft> readKept(const QString &draftFile);
     static void keep(const QString &draftFile, const QList<Draft> &drafts);
@@ -120,6 +160,7 @@ private:
     void cancelRetry();
 
     const storage::SourceRepository &m_repository;
+    const storage::WikiRepository *m_wikis = nullptr;
     const QString m_draftFile;
     platform::DelayedCalls &m_delayedCalls;
     QHash<QString, Pending> m_pending;

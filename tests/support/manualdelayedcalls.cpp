@@ -16,6 +16,15 @@ ManualDelayedCalls::callLater(std::chrono::milliseconds delay, QObject *context,
     return entry;
 }
 
+void ManualDelayedCalls::advanceSettling(std::chrono::milliseconds step, const std::function<void()> &settle)
+{
+    constexpr std::chrono::milliseconds slice{100};
+    for (; step > std::chrono::milliseconds::zero(); step -= slice) {
+        advance(std::min(step, slice));
+        settle();
+    }
+}
+
 void ManualDelayedCalls::advance(std::chrono::milliseconds step)
 {
     const auto end = m_now + step;

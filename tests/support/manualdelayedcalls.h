@@ -21,6 +21,9 @@ public:
     // Moves the clock forward by step, running the calls that fall due on the way (including
     // calls that those calls schedule within the step).
     void advance(std::chrono::milliseconds step);
+    // The same in slices of at most 100 ms with settle() after each, so that what a due call sets
+    // off on another thread is back before the next call falls due, as with the real timers.
+    void advanceSettling(std::chrono::milliseconds step, const std::function<void()> &settle);
     std::chrono::milliseconds now() const { return m_now; }
     // Calls neither run, cancelled nor orphaned by their context.
     int waitingCount() const;

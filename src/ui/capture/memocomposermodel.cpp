@@ -1,5 +1,6 @@
 #include "ui/capture/memocomposermodel.h"
 
+#include "app/memosaves.h"
 #include "capture/composerdrafts.h"
 #include "capture/dialogescaperelay.h"
 #include "chat/chatattachmentchips.h"
@@ -49,6 +50,11 @@ void postCaptureSaved(const QString &message)
     platform::EventBus::instance().post(events::captureSaved, {{events::keys::message, message}});
 }
 
+QString newMemoId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+}
+
 } // namespace
 
 const QString MemoComposerModel::saveFailedMessage =
@@ -57,10 +63,14 @@ const QString MemoComposerModel::discardMessage =
     QStringLiteral("저장하지 않고 닫으면 되돌릴 수 없어요.");
 
 MemoComposerModel::MemoComposerModel(Setup setup, QObject *parent)
-    : QObject(parent), m_setup(std::move(setup))
+    : QObject(parent), m_setup(std::move(setup)),
+      m_memoId(newMemoId())
 {
     Q_ASSERT(isGuiThread());
     Q_ASSERT(m_setup.repository);
+    // The quit's last try takes a save the tab still holds.
+    if (m_setup.saves)
+        connect(m_setup.saves, &app::MemoSaves::collectDrafts, this, &MemoComposerModel::handToStore);
     if (m_setup.escape) {
         // Every rise of the count is one Escape; the starting value never is.
         connect(m_setup.escape, &DialogEscapeRelay::pressed, this, [this] {
@@ -68,6 +78,13 @@ MemoComposerModel::MemoComposerModel(Setup setup, QObject *parent)
                 requestClose();
         });
     }
+}
+
+MemoComposerModel::~MemoComposerModel()
+{
+    // A draft discarded on purpose is gone by now; one still there was asked to be saved.
+    if ((m_saveRetry || m_saving) && drafts().hasContent(m_setup.draftId))
+        handToStore();
 }
 
 ComposerDrafts &MemoComposerModel::drafts() const
@@ -108,6 +125,12 @@ void MemoComposerModel::setNoteText(const QString &text)
     if (m_onScreen)
         drafts().setText(m_setup.draftId, text);
     Q_EMIT noteTextChanged();
+    // An edit tries a failed save again at once, with the text as it is now.
+    if (m_saveRetry && m_onScreen && !m_handedOff) {
+        cancelSaveRetry();
+        m_retrying = true;
+        static_cast<void>(save());
+    }
 }
 
 void MemoComposerModel::setAttachments(const QList<QUrl> &attachments)
@@ -199,7 +222,7 @@ storage::Source MemoComposerModel::newMemo() const
 {
     const QString text = trimmedText();
     storage::Source source;
-    source.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+    source.id = m_memoId;
     if (isQuoteShown()) {
         source.type = storage::SourceType::selectedText;
         source.content = m_setup.quote->content;
@@ -281,10 +304,20 @@ QFuture<void> MemoComposerModel::save()
             m_saving = false;
             const bool retried = std::exchange(m_retrying, false);
             if (const QString *failure = std::get_if<QString>(&saved)) {
-                failSave(*failure, retried);
+                // Once the store has the text, it tries and tells.
+                if (m_handedOff)
+                    setSaveError(*failure);
+                else
+                    failSave(*failure, retried);
                 return;
             }
             const storage::Source &memo = std::get<storage::Source>(saved);
+            // Stored: whatever this composer saves next is another memo.
+            m_memoId = newMemoId();
+            // Typed while the save ran: the memo takes the text as it is now.
+            if (m_setup.saves && !quoted && m_setup.chrome == ComposerChrome::tab && !trimmedText().isEmpty()
+                && trimmedText() != memo.content)
+                m_setup.saves->save(memo.id, trimmedText());
             announceSaved(memo, quoted);
             const QString toast = quoted ? QStringLiteral("저장했어요 · 인용") : QStringLiteral("저장했어요");
             if (!attachments.isEmpty()) {
@@ -326,6 +359,30 @@ void MemoComposerModel::failSave(const QString &message, bool retried)
             static_cast<void>(save());
         });
     }
+}
+
+void MemoComposerModel::handToStore()
+{
+    // Only a save the user asked for that is not stored: a failure that passes by itself (the
+    // tab's retry is waiting) or a save still under way.
+    if (!m_setup.saves || m_handedOff || m_setup.chrome != ComposerChrome::tab || (!m_saveRetry && !m_saving)
+        || trimmedText().isEmpty())
+        return;
+    cancelSaveRetry();
+    m_handedOff = true;
+    const std::optional<QString> folder = drafts().draft(m_setup.draftId).folder;
+    services::UsageRecorder recordUsage = m_setup.recordUsage;
+    m_setup.saves->saveNewMemo(m_memoId, trimmedText(), folder, storage::recordrow::now(),
+                               [recordUsage](const QString &) {
+                                   if (recordUsage)
+                                       recordUsage(services::UsageStats::Event::memoNote);
+                                   postCaptureSaved(QStringLiteral("저장했어요"));
+                               });
+    // The files do not wait for the memo's row: they are memos of their own.
+    if (!m_attachments.isEmpty())
+        static_cast<void>(importAttachments(m_attachments, *m_setup.repository, m_setup.wakeQueue, m_setup.recordUsage,
+                                            folder, std::nullopt));
+    drafts().removeDraft(m_setup.draftId);
 }
 
 void MemoComposerModel::cancelSaveRetry()

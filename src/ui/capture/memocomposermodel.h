@@ -19,6 +19,9 @@
 #include <memory>
 #include <optional>
 
+namespace quorlin::app {
+class MemoSaves;
+}
 namespace quorlin::capture {
 class ComposerDrafts;
 class DialogEscapeRelay;
@@ -33,6 +36,13 @@ enum class ComposerChrome { popup, tab };
 // quote was removed, the attached files, the last save error, the drop highlight and the
 // discard confirmation; the draft it writes through to; the save that writes a memo row and
 // imports the attached files; and when closing must ask first.
+//
+// A tab's save that another program's lock or a full disk kept out is tried again on the tab's
+// own timer and at the next edit of the text (with the text as it is then). Once the tab goes
+// (closed without discarding, or another screen opened in it) or the program quits, the text goes
+// to the program's store (Setup::saves), which outlives the tab and the run and keeps trying; the
+// tab's draft then goes, so the text is not saved a second time. Every try of one composer
+// writes the memo under the same id, so the memo is stored once however often it is tried.
 //
 // GUI thread only. The memo row is written on the GUI thread (one short write on the database
 // queue); attached files are imported on a worker thread by importAttachments(), which outlives
@@ -57,6 +67,9 @@ public:
         std::function<void()> dismiss;     // closes the composer
         quorlin::capture::ComposerDrafts *drafts = nullptr;  // null for ComposerDrafts::shared()
         platform::DelayedCalls *delayedCalls = nullptr;      // null: the Qt timers
+        // The program's store of typed texts; must outlive the composer. Null: a failed save is
+        // tried again only while the tab lives.
+        app::MemoSaves *saves = nullptr;
     };
 
     // A tab's save that another program's lock or a full disk kept out is tried again this long
@@ -70,6 +83,7 @@ public:
     static const QString discardMessage;
 
     explicit MemoComposerModel(Setup setup, QObject *parent = nullptr);
+    ~MemoComposerModel() override;
 
     ComposerChrome chrome() const { return m_setup.chrome; }
     const QString &draftId() const { return m_setup.draftId; }
@@ -163,6 +177,8 @@ private:
     // not again for the tab's own retries); a tab tries a lock or a full disk again later.
     void failSave(const QString &message, bool retried);
     void cancelSaveRetry();
+    // A tab's failed (or still running) save goes to the store, with its files' import; once.
+    void handToStore();
     // Counts, wakes the queue and posts "sourceSaved" for a memo just written.
     void announceSaved(const storage::Source &memo, bool quoted);
     storage::Source newMemo() const;
@@ -177,6 +193,8 @@ private:
     bool m_showsDiscardConfirm = false;
     bool m_saving = false;
     bool m_retrying = false; // the save under way is the tab's own retry
+    bool m_handedOff = false; // the store has the memo's text
+    QString m_memoId;         // the id every try of the next memo writes it under
     std::shared_ptr<platform::DelayedCalls::Call> m_saveRetry;
     // Last, so it goes first: a row write asked still lands, and nothing comes back.
     platform::SerialStore m_storage;

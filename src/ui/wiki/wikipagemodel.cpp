@@ -1,5 +1,6 @@
 #include "ui/wiki/wikipagemodel.h"
 
+#include "app/memosaves.h"
 #include "app/unsavededits.h"
 #include "markdown/markdownplaintext.h"
 #include "platform/eventbus.h"
@@ -40,6 +41,22 @@ WikiPageModel::WikiPageModel(Wiki wiki, Setup setup, QObject *parent)
     // The one place the page hears of stored changes.
     connect(&platform::StoredChanges::instance(), &platform::StoredChanges::wikisUpdated, this,
             &WikiPageModel::wikisUpdated);
+    if (app::MemoSaves *saves = m_setup.saves) {
+        using Kind = app::MemoSaves::Kind;
+        connect(saves, &app::MemoSaves::draftStored, this, [this](Kind kind, const QString &id, const QString &text) {
+            if (kind == Kind::wikiPage && id == m_current.id && m_followsStore)
+                storeStored(text);
+        });
+        connect(saves, &app::MemoSaves::draftFailed, this,
+                [this](Kind kind, const QString &id, const QString &, const QString &reason) {
+                    if (kind == Kind::wikiPage && id == m_current.id && m_followsStore) {
+                        m_saveError = reason;
+                        Q_EMIT changed();
+                    }
+                });
+        // The quit's last try takes a save the page still holds.
+        connect(saves, &app::MemoSaves::collectDrafts, this, &WikiPageModel::handToStore);
+    }
 }
 
 WikiPageModel::~WikiPageModel()
@@ -80,6 +97,15 @@ void WikiPageModel::appear()
         m_draft = edit->text;
         m_isEditing = true;
     }
+    // A saved text not stored yet is still the page's latest: shown in the editor, with why.
+    if (const std::optional<QString> held = heldByStore()) {
+        if (!m_isEditing) {
+            m_draft = *held;
+            m_isEditing = true;
+        }
+        m_followsStore = true;
+        m_saveError = m_setup.saves->failure(app::MemoSaves::Kind::wikiPage, m_current.id);
+    }
     Q_EMIT changed();
 }
 
@@ -88,9 +114,44 @@ void WikiPageModel::leave()
     if (m_left)
         return;
     m_left = true;
-    if (m_isEditing)
+    handToStore();
+    // An edit that is only the store's text comes back from the store.
+    if (m_isEditing && heldByStore() != m_draft.trimmed())
         m_setup.unsavedEdits->store(app::UnsavedEdits::wikiKey(m_current.id),
                                     {app::UnsavedEdits::Edit::Kind::markdown, m_draft});
+}
+
+std::optional<QString> WikiPageModel::heldByStore() const
+{
+    if (!m_setup.saves)
+        return std::nullopt;
+    return m_setup.saves->pendingText(app::MemoSaves::Kind::wikiPage, m_current.id);
+}
+
+void WikiPageModel::handToStore()
+{
+    const std::optional<QString> text = m_failedSave ? m_failedSave : m_savingText;
+    if (!m_setup.saves || !text)
+        return;
+    cancelSaveRetry();
+    m_failedSave.reset();
+    m_followsStore = true;
+    // A save still under way may store the same text as well: the same text again makes no
+    // second revision.
+    m_setup.saves->saveWikiPage(m_current.id, *text);
+}
+
+void WikiPageModel::storeStored(const QString &text)
+{
+    m_followsStore = heldByStore().has_value();
+    m_saveError.reset();
+    if (m_isEditing && m_draft.trimmed() == text)
+        m_isEditing = false;
+    if (!m_isEditing)
+        setMarkdown(text);
+    showToast(savedToast);
+    reload();
+    Q_EMIT changed();
 }
 
 void WikiPageModel::setMarkdown(std::optional<QString> markdown)
@@ -283,11 +344,19 @@ void WikiPageModel::setDraft(const QString &text)
     if (text == m_draft)
         return;
     m_draft = text;
+    // An edit tries a failed save again. Its text is what was saved, not what is typed now: it
+    // goes to the store, which keeps trying while the user writes on.
+    if (m_failedSave)
+        handToStore();
+    else if (const std::optional<QString> held = heldByStore())
+        m_setup.saves->saveWikiPage(m_current.id, *held);
     Q_EMIT changed();
 }
 
 void WikiPageModel::cancelEditing()
 {
+    // The edit is given up, with a failed save of it the page still tries (not one the store has).
+    m_failedSave.reset();
     cancelSaveRetry();
     m_isEditing = false;
     Q_EMIT changed();
@@ -298,6 +367,15 @@ void WikiPageModel::saveEdit()
     const QString text = m_draft.trimmed();
     if (text.isEmpty())
         return;
+    // The store holds an older text of the page: the newer one follows it there, in order.
+    if (heldByStore()) {
+        m_failedSave.reset();
+        cancelSaveRetry();
+        m_followsStore = true;
+        m_setup.saves->saveWikiPage(m_current.id, text);
+        return;
+    }
+    m_savingText = text;
     // Written on the page's storage thread, so a reload asked later reads the new text.
     onStorageThread(
         [wikis = m_setup.wikis, page = m_current, text]() mutable {
@@ -311,12 +389,19 @@ void WikiPageModel::saveEdit()
             return std::pair(page, std::optional<QString>());
         },
         [this, text](const std::pair<Wiki, std::optional<QString>> &saved) {
+            if (m_savingText == text)
+                m_savingText.reset();
             if (saved.second) {
                 m_saveError = saved.second;
-                retrySaveLater(text);
+                // Unless the store took it meanwhile, the page tries it again itself.
+                if (heldByStore() != text) {
+                    m_failedSave = text;
+                    retrySaveLater(text);
+                }
                 Q_EMIT changed();
                 return;
             }
+            m_failedSave.reset();
             cancelSaveRetry();
             m_current = saved.first;
             setMarkdown(text);

@@ -17,8 +17,9 @@
 #include <optional>
 
 namespace quorlin::app {
+class MemoSaves;
 class UnsavedEdits;
-}
+} // namespace quorlin::app
 namespace quorlin::storage {
 class SourceRepository;
 class WikiRepository;
@@ -43,6 +44,13 @@ namespace quorlin::ui::wiki {
 // Rebuild: idle --rebuildFromMembers--> rebuilding (the member ids are read and the page is
 // re-synthesized from them on the work pool) --> idle with a toast or saveError. A
 // rebuild that ends after the model is gone touches nothing; the re-synthesis itself completes.
+//
+// A hand save kept out by another program's lock or a full disk is tried again on the page's own
+// timer while its text is the one in the editor. It goes to the program's store (Setup::saves),
+// which outlives the page and the run and keeps trying, when the page leaves, when the program
+// quits, or when the user edits on (the next keystroke tries it again there); the page then
+// follows the store: its failure is the page's saveError, and "저장됨" shows only once it is
+// stored. A page opened while the store still holds a text of it reopens the editor with it.
 //
 // Threads: GUI thread only (asserted). The page's reads and its writes (the hand edit's save, a
 // restore, a revision's removal) run in the order asked on the model's own storage thread and
@@ -69,6 +77,9 @@ public:
         std::function<bool()> canSynthesize;
         // Null: the Qt timers (the toast's 2.4 s).
         platform::DelayedCalls *delayedCalls = nullptr;
+        // The program's store of typed texts; must outlive the model. Null: a failed hand save
+        // is tried again only while the page lives.
+        app::MemoSaves *saves = nullptr;
     };
 
     // What stands in place of the body when the document has no section and no lead.
@@ -210,6 +221,11 @@ private:
     void finishRebuild(const std::optional<QString> &failure);
     void retrySaveLater(const QString &text);
     void cancelSaveRetry();
+    // The text of the store (Setup::saves) not stored yet; none without one.
+    std::optional<QString> heldByStore() const;
+    // Gives the failed (or still running) hand save's text to the store, which goes on trying.
+    void handToStore();
+    void storeStored(const QString &text);
     void showToast(const QString &message);
     void reindexLater();
     // "wikiUpdated" with the page's id, after a write of the page's text by this model; any thread.
@@ -234,6 +250,9 @@ private:
     QString m_draft;
     std::optional<QString> m_saveError;
     std::shared_ptr<platform::DelayedCalls::Call> m_saveRetry; // the next try of a failed hand save
+    std::optional<QString> m_failedSave; // the text of the failed hand save the page tries again
+    std::optional<QString> m_savingText; // the text of the page's own save under way
+    bool m_followsStore = false;         // the store holds a text of the page: its outcome is shown
     bool m_appeared = false;
     bool m_left = false;
     platform::SerialStore m_storage; // the page's reads and writes in order

@@ -66,6 +66,7 @@ void fillComposeServices(ScreenServices::Compose &made, app::AppState *state, co
             quorlin::capture::wakeQueueOf(guarded->processingQueue().get())();
     };
     made.setup.recordUsage = state->usageRecorder();
+    made.setup.saves = &state->memoSaves();
 }
 
 void fillLibraryServices(ScreenServices::Library &made, app::AppState *state)
@@ -140,6 +141,7 @@ ScreenServices makeScreenServices(app::AppState &appState)
     made.wikiPage.wikis = &state->wikiRepository();
     made.wikiPage.sources = &state->sourceRepository();
     made.wikiPage.unsavedEdits = &state->unsavedEdits();
+    made.wikiPage.saves = &state->memoSaves();
     made.wikiPage.resynthesizer = [guarded]() -> std::shared_ptr<quorlin::wiki::WikiResynthesizer> {
         return guarded ? guarded->wikiResynthesizer() : nullptr;
     };
