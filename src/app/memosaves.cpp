@@ -4,6 +4,7 @@
 #include "platform/threading.h"
 #include "platform/workpriority.h"
 #include "storage/databasequeue.h"
+#include "storage/markdownfiles.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
 
@@ -13,7 +14,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace quorlin::app {
 
@@ -249,13 +249,13 @@ void MemoSaves::keep(const QString &draftFile, const QList<Draft> &drafts)
     QJsonArray entries;
     for (const Draft &draft : drafts)
         entries.append(QJsonObject{{memoIdKey, draft.memoId}, {textKey, draft.text}});
-    QSaveFile file(draftFile);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(QJsonObject{{draftsKey, entries}}).toJson(QJsonDocument::Compact)) < 0
-        || !file.commit())
-        logWarning(QStringLiteral("Could not keep %1 unsaved memo text(s) at %2: %3")
+    // A write that runs out of room leaves the texts kept before as they were.
+    if (const auto written = storage::writeFileAtomically(
+            draftFile, QJsonDocument(QJsonObject{{draftsKey, entries}}).toJson(QJsonDocument::Compact));
+        !written)
+        logWarning(QStringLiteral("Could not keep %1 unsaved memo text(s): %2")
                        .arg(drafts.size())
-                       .arg(draftFile, file.errorString()));
+                       .arg(written.error().description()));
 }
 
 } // namespace quorlin::app
