@@ -6,6 +6,7 @@
 #include "platform/threading.h"
 #include "platform/workpriority.h"
 #include "storage/databasequeue.h"
+#include "storage/markdownfiles.h"
 #include "storage/sourcerepository.h"
 #include "storage/recordrow.h"
 #include "storage/source.h"
@@ -18,7 +19,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 namespace quorlin::app {
 
@@ -409,13 +409,12 @@ void MemoSaves::keep(const QString &draftFile, const QList<Draft> &drafts)
         if (!entries.isEmpty() || array.kind == Kind::memo)
             document.insert(array.arrayKey, entries);
     }
-    QSaveFile file(draftFile);
-    if (!file.open(QIODevice::WriteOnly)
-        || file.write(QJsonDocument(document).toJson(QJsonDocument::Compact)) < 0
-        || !file.commit())
-        logWarning(QStringLiteral("Could not keep %1 unsaved memo text(s) at %2: %3")
+    // A write that runs out of room leaves the texts kept before as they were.
+    if (const auto written = storage::writeFileAtomically(draftFile, QJsonDocument(document).toJson(QJsonDocument::Compact));
+        !written)
+        logWarning(QStringLiteral("Could not keep %1 unsaved memo text(s): %2")
                        .arg(drafts.size())
-                       .arg(draftFile, file.errorString()));
+                       .arg(written.error().description()));
 }
 
 } // namespace quorlin::app

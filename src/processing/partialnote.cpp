@@ -1,6 +1,7 @@
 #include "processing/partialnote.h"
 
 #include "platform/log.h"
+#include "storage/markdownfiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -8,7 +9,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 
 #include <algorithm>
 
@@ -104,10 +104,8 @@ void savePartialNote(const PartialNote &note, const QString &notesFolder, const 
     if (!QDir().mkpath(notesFolder))
         return failed(QStringLiteral("the folder %1 could not be created").arg(notesFolder));
 
-    QSaveFile file(*path);
-    const QByteArray bytes = encodePartialNote(note);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        return failed(file.errorString());
+    if (const auto written = storage::writeFileAtomically(*path, encodePartialNote(note)); !written)
+        return failed(written.error().description());
 }
 
 void removePartialNote(const QString &notesFolder, const QString &sourceId)

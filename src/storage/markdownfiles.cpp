@@ -22,7 +22,9 @@ Result<void, StorageError> writeFileAtomically(const QString &path, const QByteA
     errno = 0;
     if (!file.open(QIODevice::WriteOnly))
         return fail(StorageError::fileWriteFailure(path, file, errno));
-    if (file.write(bytes) != bytes.size()) {
+    // The flush is checked here: a write that fails while the buffer is flushed (a full disk,
+    // a file size limit) goes unseen by commit(), which would put the cut file in place.
+    if (file.write(bytes) != bytes.size() || !file.flush()) {
         const StorageError error = StorageError::fileWriteFailure(path, file, errno);
         file.cancelWriting();
         return fail(error);

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace quorlin::storage {
 namespace {
 
@@ -47,6 +52,36 @@ TEST_F(MarkdownFilesTest, AtomicWriteIntoAMissingFolderFailsWithThePath)
     EXPECT_EQ(written.error().kind(), StorageError::Kind::file);
     EXPECT_EQ(written.error().path(), target);
     EXPECT_FALSE(written.error().description().isEmpty());
+}
+
+// A disk that runs out of room while the new text is written, made real with a file size limit
+// in a child process: the write fails and the old file stays whole. A text under the write
+// buffer's size fails only when the buffer is flushed; a larger one while it is written.
+TEST_F(MarkdownFilesTest, AtomicWriteThatRunsOutOfRoomFailsAndKeepsTheOldFile)
+{
+    constexpr rlim_t roomLeft = 1024;
+    for (const qsizetype size : {qsizetype(4000), qsizetype(64000)}) {
+        SCOPED_TRACE(size);
+        const QString target = path(QStringLiteral("kept.md"));
+        const QByteArray old = "# 그대로\n";
+        ASSERT_TRUE(writeFileAtomically(target, old).ok());
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            // Past the limit a write fails with EFBIG instead of ending the process.
+            std::signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{};
+            getrlimit(RLIMIT_FSIZE, &limit);
+            limit.rlim_cur = roomLeft;
+            setrlimit(RLIMIT_FSIZE, &limit);
+            _exit(writeFileAtomically(target, QByteArray(size, 'x')).ok() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the cut write was reported as written";
+        EXPECT_EQ(readFileBytes(target), old);
+    }
 }
 
 TEST_F(MarkdownFilesTest, ReadRefusesInvalidUtf8AndMissingFiles)
