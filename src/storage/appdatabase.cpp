@@ -22,6 +22,23 @@ AppDatabase::AppDatabase(std::unique_ptr<DatabaseQueue> queue, bool shortOfSpace
 
 AppDatabase::~AppDatabase() = default;
 
+namespace {
+
+// Whether the opening of the file at path failed as it does when not even the write-ahead log's
+// own file can be made beside it (no inode or block left, a folder that can only be read): SQLite
+// then says it cannot open the database, though the file itself opened. The operating system's
+// reason is lost on the way (SQLite retries the log read-only and keeps that try's error), so it
+// is told by what lies there: the file, and no log. A log on the disk holds saves that a read
+// without it would miss; a file that can only be read is no such case (SQLITE_READONLY).
+bool cannotMakeTheLog(const QString &path, const DatabaseError &error)
+{
+    const bool logUnmade = error.primaryCode() == SQLITE_CANTOPEN || error.code() == SQLITE_READONLY_DIRECTORY
+                           || (error.primaryCode() == SQLITE_IOERR && error.isFull());
+    return logUnmade && QFileInfo(path).isFile() && !QFileInfo::exists(path + QStringLiteral("-wal"));
+}
+
+} // namespace
+
 Result<std::unique_ptr<AppDatabase>, DatabaseError> AppDatabase::open(const QString &path)
 {
     auto queue = openMigratedDatabaseQueue(path);
@@ -32,6 +49,15 @@ Result<std::unique_ptr<AppDatabase>, DatabaseError> AppDatabase::open(const QStr
         logWarning(QStringLiteral("No room on the disk to share the database (%1); opening it for this program alone")
                        .arg(queue.error().message()));
         queue = openMigratedDatabaseQueue(path, FileSharing::alone);
+        shortOfSpace = true;
+    }
+    if (!queue.ok() && cannotMakeTheLog(path, queue.error())) {
+        logWarning(QStringLiteral("The database's log cannot be made beside it (%1); reading the file as it stands")
+                       .arg(queue.error().message()));
+        auto read = openMigratedDatabaseQueue(path, FileSharing::asItStands);
+        // Kept when it says more: a missing migration refused as a full disk is told in Korean.
+        if (read.ok() || read.error().isFull())
+            queue = std::move(read);
         shortOfSpace = true;
     }
     if (!queue.ok())

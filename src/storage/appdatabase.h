@@ -32,7 +32,10 @@ public:
     // On a disk without room for the write-ahead log's shared memory ("-shm"), which SQLite
     // reports as an I/O error, it opens the file again for this program alone (FileSharing::alone),
     // so the library is read as before; such a database isShortOfSpace(). Its saves fail as a
-    // full disk (DatabaseError::isFull) until room is made, and then go through.
+    // full disk (DatabaseError::isFull) until room is made, and then go through. Where not even
+    // the "-wal" can be made beside a file that has none, it reads the file as it stands
+    // (FileSharing::asItStands); that database isShortOfSpace() too, and its saves fail as a full
+    // disk until it is opened again.
     static Result<std::unique_ptr<AppDatabase>, DatabaseError> open(const QString &path);
 
     // The database at locations.databaseFile(): moves the older folder layout into place,

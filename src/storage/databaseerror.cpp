@@ -38,9 +38,11 @@ bool DatabaseError::isFull() const
         return false;
     if (primaryCode() == SQLITE_FULL)
         return true;
-    // SQLite reports a shared memory or a companion file it could not make as an I/O error.
+    // SQLite reports a shared memory or a companion file it could not make as an I/O error, and
+    // a connection opened without its log for want of room refuses writes as read-only.
     const bool noRoom = m_systemErrno == ENOSPC || m_systemErrno == EDQUOT;
-    return noRoom && (primaryCode() == SQLITE_IOERR || primaryCode() == SQLITE_CANTOPEN);
+    return noRoom
+           && (primaryCode() == SQLITE_IOERR || primaryCode() == SQLITE_CANTOPEN || primaryCode() == SQLITE_READONLY);
 }
 
 bool DatabaseError::isConstraint() const

@@ -43,7 +43,8 @@ public:
     bool isLocked() const;
     // True when the disk (or SQLite's size limit) left no room for the write: SQLITE_FULL, or
     // an I/O failure or a file that could not be made for want of space (ENOSPC, EDQUOT), as
-    // when the write-ahead log's shared memory cannot grow.
+    // when the write-ahead log's shared memory cannot grow, or a write refused by a connection
+    // opened as the file stands (FileSharing::asItStands).
     bool isFull() const;
     int systemErrno() const { return m_systemErrno; }
     bool isNotFound() const { return m_kind == Kind::notFound; }

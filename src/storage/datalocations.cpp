@@ -4,9 +4,13 @@
 #include "storage/markdownfiles.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryDir>
+
+#include <cerrno>
+#include <cstdlib>
+#include <unistd.h>
 
 namespace quorlin::storage {
 
@@ -67,16 +71,21 @@ QString nearestExisting(const QString &path)
     return QString();
 }
 
-// Whether this user can create folders where path is or will be made. Tried for real with an
-// empty folder that is removed at once: file modes do not bind the super-user, and a pseudo file
-// system such as /proc refuses whatever its modes say.
-bool canCreateIn(const QString &path)
+// Why this user cannot create folders where path is or will be made: the system's error number,
+// 0 when a folder can be made. Tried for real with an empty folder that is removed at once: file
+// modes do not bind the super-user, and a pseudo file system such as /proc refuses whatever its
+// modes say.
+int folderRefusal(const QString &path)
 {
     const QString folder = nearestExisting(path);
     if (folder.isEmpty())
-        return false;
-    const QTemporaryDir probe(folder + QStringLiteral("/.quorlin-write-check-XXXXXX"));
-    return probe.isValid();
+        return ENOENT;
+    QByteArray probe = QFile::encodeName(folder + QStringLiteral("/.quorlin-write-check-XXXXXX"));
+    if (char *made = ::mkdtemp(probe.data())) {
+        ::rmdir(made);
+        return 0;
+    }
+    return errno;
 }
 
 } // namespace
@@ -136,7 +145,11 @@ Result<void, QString> DataLocations::check() const
     const std::pair<const char *, QString> written[] = {{"data root", m_dataRoot},
                                                         {"support folder", m_support}};
     for (const auto &[role, folder] : written) {
-        if (!canCreateIn(folder))
+        const int refusal = folderRefusal(folder);
+        // A disk without room takes no new folder, yet a library already there can be read: its
+        // opening tells that saving waits for space.
+        const bool fullButThere = (refusal == ENOSPC || refusal == EDQUOT) && QFileInfo(folder).isDir();
+        if (refusal != 0 && !fullButThere)
             return fail(QStringLiteral("The %1 %2 cannot be written: %3 lets no folder be made")
                             .arg(QLatin1String(role), folder, nearestExisting(folder)));
     }

@@ -32,8 +32,9 @@ public:
     // Refuses locations that cannot work, before anything is created: the data root, the support
     // folder or the model folder (or one of their parents) being something other than a folder,
     // a model folder that exists but cannot be read, and a data root or support folder in which
-    // no folder can be made. Leaves nothing behind: writing is tried with an empty folder in
-    // the nearest existing folder of each, removed at once.
+    // no folder can be made, unless it exists and only the disk's room is lacking (its library
+    // is still read). Leaves nothing behind: writing is tried with an empty folder in the
+    // nearest existing folder of each, removed at once.
     Result<void, QString> check() const;
 
     QString dataRoot() const { return m_dataRoot; }

@@ -4,6 +4,7 @@
 #include "storage/keywordtables.h"
 
 #include <QStringList>
+#include <QUrl>
 
 #include <sqlite3.h>
 
@@ -330,7 +331,10 @@ WHERE markdown_path IS NOT NULL)")});
 Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(const QString &path,
                                                                                 FileSharing sharing)
 {
-    auto connection = SqlConnection::open(path);
+    auto connection = sharing == FileSharing::asItStands
+                          ? SqlConnection::openForReading(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)
+                                                          + QStringLiteral("?immutable=1"))
+                          : SqlConnection::open(path);
     if (!connection.ok())
         return fail(connection.error());
     // Before the first read, or SQLite maps the shared memory all the same.
@@ -363,6 +367,9 @@ Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(
                     sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
                 }),
                 QStringLiteral("Setting the database's checkpoint at close"));
+    // A file read as it stands keeps its journal mode: the mode is written in the file.
+    if (sharing == FileSharing::asItStands)
+        return queue;
     // Write-ahead logging, so that another program reading the file (a backup tool, a database
     // browser) never keeps a save from committing. Only once the file has proved readable, so a
     // damaged file is set aside as it was. A lock held past the wait fails the opening as a lock.

@@ -26,7 +26,9 @@ void registerMigrations(DatabaseMigrator &migrator);
 // "-shm" file beside it, which other programs (a backup tool, a database browser) read too.
 // Alone, the connection holds the file for itself from its first read and keeps that index in
 // its own memory: no "-shm" is made or grown, so a disk without room for one still opens.
-enum class FileSharing { shared, alone };
+// As it stands, the file is only read, without a log (SQLite's "immutable"), for a
+// folder where not even the "-wal" can be made; every write then fails as a full disk.
+enum class FileSharing { shared, alone, asItStands };
 
 // Opens (creating when missing) the database file at path as the one connection of a new queue,
 // turns on foreign keys (the cascading deletes rely on them) and applies the missing migrations.

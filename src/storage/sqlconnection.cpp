@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <utility>
 
 namespace quorlin::storage {
@@ -13,10 +14,13 @@ namespace quorlin::storage {
 namespace {
 
 // What the operating system said behind an I/O failure of db (a full disk, a file that could
-// not be made); 0 for other failures, whose stored number may be an older one.
+// not be made); 0 for other failures, whose stored number may be an older one. A write refused
+// by a connection opened as the file stands was refused for want of room to make the log.
 int systemErrnoOf(sqlite3 *db, int code)
 {
     const int primary = code & 0xff;
+    if (db && primary == SQLITE_READONLY && sqlite3_uri_boolean(sqlite3_db_filename(db, "main"), "immutable", 0))
+        return ENOSPC;
     return db && (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) ? sqlite3_system_errno(db) : 0;
 }
 
@@ -245,7 +249,8 @@ Result<std::unique_ptr<SqlConnection>, DatabaseError> SqlConnection::openForRead
 {
     GuiThreadStorage::check("SqlConnection::openForReading");
     const std::chrono::milliseconds wait = lockWait();
-    const auto opened = openSqliteHandle(path, SQLITE_OPEN_READONLY, wait);
+    const int uri = path.startsWith(QLatin1String("file:")) ? SQLITE_OPEN_URI : 0;
+    const auto opened = openSqliteHandle(path, SQLITE_OPEN_READONLY | uri, wait);
     if (!opened)
         return fail(opened.error());
     return std::unique_ptr<SqlConnection>(new SqlConnection(opened.value(), path, wait));

@@ -74,7 +74,10 @@ public:
     // read instead.
     static Result<std::unique_ptr<SqlConnection>, DatabaseError> open(const QString &path);
     // Opens the existing database file at path for reading only (a second connection beside
-    // the queue's, see DatabaseQueue::readAside). Fails with SQLite's error.
+    // the queue's, see DatabaseQueue::readAside). path may be SQLite's URI form ("file:" and a
+    // query), as for a file read as it stands ("immutable=1": no log, no lock, every write
+    // refused and reported as a disk without room, DatabaseError::isFull). Fails with SQLite's
+    // error.
     static Result<std::unique_ptr<SqlConnection>, DatabaseError> openForReading(const QString &path);
 
     // How long every statement of a connection opened from now on waits for a lock another

@@ -7,6 +7,7 @@
 #include "storage/source.h"
 #include "support/closedport.h"
 #include "support/fakemodelserver.h"
+#include "support/xvfbserver.h"
 #include "../search/testmodels.h"
 
 #include <QDateTime>
@@ -31,15 +32,27 @@
 namespace quorlin::app {
 namespace {
 
-// Headless, on the data root at root, with the backends at backendUrl and the model manifest at
-// manifestUrl; makes the private runtime folder.
-QProcessEnvironment programEnvironment(const QString &root, const QString &backendUrl, const QString &manifestUrl)
+// Shows the program's windows on the X server at display (":N"), or headless when it is empty.
+void setScreen(QProcessEnvironment &environment, const QString &display)
+{
+    if (display.isEmpty()) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return;
+    }
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), display);
+}
+
+// On the data root at root, with the backends at backendUrl and the model manifest at
+// manifestUrl, headless unless a display is given; makes the private runtime folder.
+QProcessEnvironment programEnvironment(const QString &root, const QString &backendUrl, const QString &manifestUrl,
+                                       const QString &display = {})
 {
     const QString runtime = QDir(root).filePath(QStringLiteral("runtime"));
     QDir().mkpath(runtime);
     QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    setScreen(environment, display);
     environment.insert(QStringLiteral("QUORLIN_DATA_ROOT"), root);
     environment.insert(QStringLiteral("QUORLIN_MODELS_DIR"), QDir(root).filePath(QStringLiteral("models")));
     environment.insert(QStringLiteral("QUORLIN_MODEL_MANIFEST_URL"), manifestUrl);
@@ -61,6 +74,31 @@ bool endsCleanly(QProcess &program, QByteArray &output)
 // The log line of the bootstrap's housekeeping: the program has started in full.
 constexpr const char *bootstrapped = "Skip orphan sweep";
 
+// How a quit reaches the program: from the desktop or the system (SIGTERM), or from the user
+// (Ctrl+Q in its main window, which closes the windows before the event loop ends).
+enum class QuitBy { sigterm, ctrlQ };
+
+const char *quitName(QuitBy quitBy)
+{
+    return quitBy == QuitBy::sigterm ? "SIGTERM" : "Ctrl+Q";
+}
+
+// Runs xdotool on the X server at display; whether it succeeded, with its first output line
+// in answer when asked.
+bool xdotool(const QString &display, const QStringList &arguments, QByteArray *answer = nullptr)
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return false;
+    if (answer)
+        *answer = tool.readAllStandardOutput().split('\n').value(0).trimmed();
+    return true;
+}
+
 // The built program, started headless (offscreen platform) over data roots in one temporary
 // folder, with its own runtime folder (where the single-instance lock and socket lie) and every
 // remote address pointing at a closed local port.
@@ -80,11 +118,70 @@ protected:
 
     QString path(const QString &name) const { return QDir(m_root.path()).filePath(name); }
 
-    // A program started with arguments over dataRoot, its output and errors merged.
-    std::unique_ptr<QProcess> start(const QString &dataRoot, const QStringList &arguments = {})
+    // The private X server of the programs quit with Ctrl+Q, started on first use; empty (and
+    // the test failed) when Xvfb cannot start.
+    QString display()
+    {
+        if (!m_xvfb) {
+            m_xvfb = std::make_unique<quorlin::test::XvfbServer>();
+            QString error;
+            if (!m_xvfb->start(&error))
+                ADD_FAILURE() << error.toStdString();
+        }
+        return m_xvfb->display();
+    }
+
+    // The display a program quit by quitBy shows its windows on: none for a signal.
+    QString displayFor(QuitBy quitBy) { return quitBy == QuitBy::ctrlQ ? display() : QString(); }
+
+    // The main window of program on the private X server, focused to take keys, once it shows;
+    // false when the program ended or showed none within the patience.
+    bool focusMainWindow(QProcess &program, QByteArray &output)
+    {
+        QByteArray window;
+        const QStringList search{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                 QString::number(program.processId())};
+        [[maybe_unused]] const bool shown = QTest::qWaitFor(
+            [&] {
+                output += program.readAll();
+                return (xdotool(display(), search, &window) && !window.isEmpty())
+                       || program.state() == QProcess::NotRunning;
+            },
+            patienceMsecs);
+        if (window.isEmpty())
+            return false;
+        return xdotool(display(), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    }
+
+    // Asks program to quit as quitBy says; for Ctrl+Q its main window must have the focus.
+    void quit(QProcess &program, QuitBy quitBy)
+    {
+        if (quitBy == QuitBy::sigterm) {
+            ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        } else {
+            EXPECT_TRUE(xdotool(display(), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                            QStringLiteral("ctrl+q")}));
+        }
+    }
+
+    // A program started with arguments over dataRoot, its output and errors merged; headless
+    // unless a display is given.
+    std::unique_ptr<QProcess> start(const QString &dataRoot, const QStringList &arguments = {},
+                                    const QString &xDisplay = {})
+    {
+        auto program = std::make_unique<QProcess>();
+        program->setProcessEnvironment(environmentFor(dataRoot, xDisplay));
+        program->setProcessChannelMode(QProcess::MergedChannels);
+        program->start(QStringLiteral(QUORLIN_PROGRAM), arguments);
+        EXPECT_TRUE(program->waitForStarted(patienceMsecs));
+        return program;
+    }
+
+    // The environment of a program over dataRoot, headless unless a display is given.
+    QProcessEnvironment environmentFor(const QString &dataRoot, const QString &xDisplay = {})
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        setScreen(environment, xDisplay);
         environment.insert(QStringLiteral("QUORLIN_DATA_ROOT"), dataRoot);
         environment.insert(QStringLiteral("QUORLIN_MODELS_DIR"), path(QStringLiteral("models")));
         environment.insert(QStringLiteral("QUORLIN_MODEL_MANIFEST_URL"),
@@ -92,12 +189,7 @@ protected:
         environment.insert(QStringLiteral("QUORLIN_BACKEND_URL"), m_closed.baseUrl());
         environment.insert(QStringLiteral("QUORLIN_OPENAI_BASE_URL"), m_closed.baseUrl());
         environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-        auto program = std::make_unique<QProcess>();
-        program->setProcessEnvironment(environment);
-        program->setProcessChannelMode(QProcess::MergedChannels);
-        program->start(QStringLiteral(QUORLIN_PROGRAM), arguments);
-        EXPECT_TRUE(program->waitForStarted(patienceMsecs));
-        return program;
+        return environment;
     }
 
     // Reads the program's output into output until it holds text or the program has ended;
@@ -143,8 +235,12 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // One row of QuitsWithinTwoSecondsWhileTheModelIsPrepared.
+    void quitsWhileTheModelIsPrepared(QuitBy quitBy);
+
     QTemporaryDir m_root;
     quorlin::test::ClosedPort m_closed;
+    std::unique_ptr<quorlin::test::XvfbServer> m_xvfb;
 };
 
 
@@ -222,13 +318,16 @@ constexpr qint64 quitBoundMsecs = 5 * 2000;
 constexpr qint64 quitBoundMsecs = 2000;
 #endif
 
-// A quit never waits for work: SIGTERM ends the program with status 0 within 2 s while the
-// start-up work runs over a large library (its housekeeping, the palette's index, the lists'
-// reads) and while a note of millions of characters is being prepared, and the note is left
-// pending for the next start; and beside a memo of 15 million characters whose processing
-// failed, which stays as it was. Before, the signal waited for painting behind the work on Qt's
-// pool, and the windows and the engines waited for every read and build to end; and the lists'
-// and the palette's reads loaded that memo's whole body, which no interruption cuts short.
+// A quit never waits for work: SIGTERM, or Ctrl+Q in the main window, ends the program with
+// status 0 within 2 s while the start-up work runs over a large library (its housekeeping, the
+// palette's index, the lists' reads) and while a note of millions of characters is being
+// prepared, and the note is left pending for the next start; beside a memo of 15 million
+// characters whose processing failed, which stays as it was; and beside a pending memo of 20
+// million characters, which the next start finds pending or failed as too long, never half
+// processed. Before, the signal waited for painting behind the work on Qt's pool, and the windows
+// and the engines waited for every read and build to end; the lists' and the palette's reads
+// loaded that memo's whole body, which no interruption cuts short; and the queue decoded whole
+// pending rows inside the database queue, where the quit waited for them.
 TEST_F(ProgramProcessTest, QuitsWithinTwoSecondsWhateverWorkRuns)
 {
     // The user's own key, so the queue takes the note; the AI address is a closed port.
@@ -236,52 +335,65 @@ TEST_F(ProgramProcessTest, QuitsWithinTwoSecondsWhateverWorkRuns)
     const auto forgetKey = qScopeGuard([] { platform::deleteCredential(platform::credentials::openAIKeyAccount); });
     const QString models = path(QStringLiteral("models"));
     constexpr storage::ProcessingStatus pending = storage::ProcessingStatus::pending;
+    constexpr storage::ProcessingStatus failed = storage::ProcessingStatus::failed;
     const struct {
         const char *name;
         int memos;
         qsizetype noteCharacters; // 0: no long note
         storage::ProcessingStatus noteStatus;
-        const char *signalAfter; // the log line after which the signal is sent; none: once the
-                                 // pending note is being prepared
+        const char *signalAfter; // the log line after which the quit is asked; none: once the
+                                 // pending note is being prepared. Ctrl+Q waits for the window.
+        bool mayFailAsTooLong;   // the note may be failed by the quit's time instead
     } cases[] = {
-        {"as the window is made, over 40 000 memos", 40000, 0, pending, "Coordinator initialized"},
-        {"during the housekeeping over 40 000 memos", 40000, 0, pending, bootstrapped},
-        {"while a note of 3 million characters is prepared", 10, 3'000'000, pending, nullptr},
-        {"as the window is made beside a failed memo of 15 million characters", 2000, 15'000'000,
-         storage::ProcessingStatus::failed, "Coordinator initialized"},
+        {"as the window is made, over 40 000 memos", 40000, 0, pending, "Coordinator initialized", false},
+        {"during the housekeeping over 40 000 memos", 40000, 0, pending, bootstrapped, false},
+        {"while a note of 3 million characters is prepared", 10, 3'000'000, pending, nullptr, false},
+        {"as the window is made beside a failed memo of 15 million characters", 2000, 15'000'000, failed,
+         "Coordinator initialized", false},
+        {"as the start-up ends beside a pending memo of 20 million characters", 1000, 20'000'000, pending,
+         "Start-up finished", true},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        const QString dataRoot = path(QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
-        const QString noteId = placeMemos(dataRoot, models, c.memos,
-                                          c.noteCharacters ? QString(c.noteCharacters, QChar(u'가')) : QString(),
-                                          c.noteStatus);
-        const std::unique_ptr<QProcess> program = start(dataRoot);
-        QByteArray output;
-        if (c.signalAfter) {
-            ASSERT_TRUE(waitForOutput(*program, output, c.signalAfter)) << output.toStdString();
-        } else {
-            // Read beside the program only once it has opened the file: its opening needs the
-            // file to itself.
-            ASSERT_TRUE(waitForOutput(*program, output, "Start-up finished")) << output.toStdString();
-            ASSERT_TRUE(QTest::qWaitFor(
-                [&] {
-                    output += program->readAll();
-                    return processingStatus(dataRoot, noteId) == QLatin1String("processing");
-                },
-                patienceMsecs))
-                << output.toStdString();
-        }
-        ASSERT_EQ(program->state(), QProcess::Running) << output.toStdString();
-        QElapsedTimer sinceSignal;
-        sinceSignal.start();
-        ::kill(static_cast<pid_t>(program->processId()), SIGTERM);
-        ASSERT_TRUE(waitForEnd(*program, output)) << output.toStdString();
-        EXPECT_LE(sinceSignal.elapsed(), quitBoundMsecs) << output.toStdString();
-        EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program->exitCode(), 0) << output.toStdString();
-        if (!noteId.isEmpty()) {
-            EXPECT_EQ(processingStatus(dataRoot, noteId), storage::processingStatusName(c.noteStatus)) << output.toStdString();
+    for (const QuitBy quitBy : {QuitBy::sigterm, QuitBy::ctrlQ}) {
+        for (const auto &c : cases) {
+            SCOPED_TRACE(std::string(quitName(quitBy)) + ", " + c.name);
+            const QString dataRoot =
+                path(QString::fromLatin1(quitName(quitBy)) + QString::fromLatin1(c.name).replace(QLatin1Char(' '), QLatin1Char('-')));
+            const QString noteId = placeMemos(dataRoot, models, c.memos,
+                                              c.noteCharacters ? QString(c.noteCharacters, QChar(u'가')) : QString(),
+                                              c.noteStatus);
+            const std::unique_ptr<QProcess> program = start(dataRoot, {}, displayFor(quitBy));
+            QByteArray output;
+            if (c.signalAfter) {
+                ASSERT_TRUE(waitForOutput(*program, output, c.signalAfter)) << output.toStdString();
+            } else {
+                // Read beside the program only once it has opened the file: its opening needs the
+                // file to itself.
+                ASSERT_TRUE(waitForOutput(*program, output, "Start-up finished")) << output.toStdString();
+                ASSERT_TRUE(QTest::qWaitFor(
+                    [&] {
+                        output += program->readAll();
+                        return processingStatus(dataRoot, noteId) == QLatin1String("processing");
+                    },
+                    patienceMsecs))
+                    << output.toStdString();
+            }
+            if (quitBy == QuitBy::ctrlQ) {
+                ASSERT_TRUE(focusMainWindow(*program, output)) << output.toStdString();
+            }
+            ASSERT_EQ(program->state(), QProcess::Running) << output.toStdString();
+            QElapsedTimer sinceQuit;
+            sinceQuit.start();
+            quit(*program, quitBy);
+            ASSERT_TRUE(waitForEnd(*program, output)) << output.toStdString();
+            EXPECT_LE(sinceQuit.elapsed(), quitBoundMsecs) << output.toStdString();
+            EXPECT_EQ(program->exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(program->exitCode(), 0) << output.toStdString();
+            if (!noteId.isEmpty()) {
+                const QString status = processingStatus(dataRoot, noteId);
+                if (c.mayFailAsTooLong && status == storage::processingStatusName(failed))
+                    continue;
+                EXPECT_EQ(status, storage::processingStatusName(c.noteStatus)) << output.toStdString();
+            }
         }
     }
 }
@@ -292,7 +404,15 @@ TEST_F(ProgramProcessTest, QuitsWithinTwoSecondsWhateverWorkRuns)
 // bound; the prepared copy it was to write is whole or absent, never cut short.
 TEST_F(ProgramProcessTest, QuitsWithinTwoSecondsWhileTheModelIsPrepared)
 {
-    const QDir root(path(QStringLiteral("preparing")));
+    for (const QuitBy quitBy : {QuitBy::sigterm, QuitBy::ctrlQ}) {
+        SCOPED_TRACE(quitName(quitBy));
+        quitsWhileTheModelIsPrepared(quitBy);
+    }
+}
+
+void ProgramProcessTest::quitsWhileTheModelIsPrepared(QuitBy quitBy)
+{
+    const QDir root(path(QStringLiteral("preparing-") + QString::fromLatin1(quitName(quitBy))));
     const QString models = root.filePath(QStringLiteral("data/models"));
     ASSERT_TRUE(QDir().mkpath(models));
     const QString package = QDir(models).filePath(QStringLiteral("bge-m3-seq512-fp16.pt"));
@@ -314,18 +434,22 @@ TEST_F(ProgramProcessTest, QuitsWithinTwoSecondsWhileTheModelIsPrepared)
 
     QProcess program;
     program.setProcessEnvironment(programEnvironment(root.filePath(QStringLiteral("data")), m_closed.baseUrl(),
-                                                     server.url(QStringLiteral("/manifest.json")).toString()));
+                                                     server.url(QStringLiteral("/manifest.json")).toString(),
+                                                     displayFor(quitBy)));
     program.setProcessChannelMode(QProcess::MergedChannels);
     program.start(QStringLiteral(QUORLIN_PROGRAM), {});
     ASSERT_TRUE(program.waitForStarted(patienceMsecs));
     QByteArray output;
+    if (quitBy == QuitBy::ctrlQ) {
+        ASSERT_TRUE(focusMainWindow(program, output)) << output.toStdString();
+    }
     ASSERT_TRUE(waitForOutput(program, output, "Preparing the model package")) << output.toStdString();
     ASSERT_EQ(program.state(), QProcess::Running) << output.toStdString();
-    QElapsedTimer sinceSignal;
-    sinceSignal.start();
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    QElapsedTimer sinceQuit;
+    sinceQuit.start();
+    quit(program, quitBy);
     ASSERT_TRUE(waitForEnd(program, output)) << output.toStdString();
-    EXPECT_LE(sinceSignal.elapsed(), quitBoundMsecs) << output.toStdString();
+    EXPECT_LE(sinceQuit.elapsed(), quitBoundMsecs) << output.toStdString();
     EXPECT_EQ(program.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(program.exitCode(), 0) << output.toStdString();
     // Had the preparation ended before the signal, the quit would not show what it is meant to.
@@ -337,6 +461,57 @@ TEST_F(ProgramProcessTest, QuitsWithinTwoSecondsWhileTheModelIsPrepared)
         EXPECT_TRUE(read.ok()) << read.error().message.toStdString();
     }
     EXPECT_TRUE(QFile::exists(package));
+}
+
+// A start on a disk with no room left, on a real tmpfs filled to its end in a mount namespace of
+// the program's own (skipped where no user namespace can be made). With no block left, the
+// library is held alone; with no file left to make either, not even the write-ahead log's, it
+// is read as the file stands: before, that start ended at the data folders' check, with a line
+// in the log and nothing on screen. Either way the program starts in full, tells that saving
+// waits for space, and ends cleanly.
+TEST_F(ProgramProcessTest, StartsOnAFullDiskAndReadsTheLibrary)
+{
+    if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                                      QStringLiteral("--mount"), QStringLiteral("true")})
+        != 0)
+        GTEST_SKIP() << "no user and mount namespace can be made here";
+    const QString library = path(QStringLiteral("library"));
+    placeMemos(library, path(QStringLiteral("models")), 20);
+    ASSERT_FALSE(QFileInfo::exists(library + QStringLiteral("/support/quorlin.db-wal")));
+    const struct {
+        const char *name;
+        bool noFileLeft;
+        const char *opening; // how the library was opened
+    } cases[] = {
+        {"no block left", false, "opening it for this program alone"},
+        {"no block and no file left", true, "reading the file as it stands"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString mount = path(QStringLiteral("full-") + QString::fromLatin1(c.name).replace(u' ', u'-'));
+        ASSERT_TRUE(QDir().mkpath(mount));
+        // In the namespace: a small tmpfs with a copy of the library, filled with empty files
+        // until no inode is left (when asked), then with one file until no block is; then the
+        // program, in the shell's place.
+        const QString script =
+            QStringLiteral(R"(mount -t tmpfs -o size=8m,nr_inodes=2000 none "$0" && cp -a "$1"/. "$0" || exit 97
+%1cat /dev/zero 2>/dev/null > "$0/filling"
+exec "$2")")
+                .arg(c.noFileLeft ? QStringLiteral(R"(i=0; while true 2>/dev/null > "$0/empty-$i"; do i=$((i+1)); done; )")
+                                  : QString());
+        QProcess program;
+        program.setProcessEnvironment(environmentFor(mount));
+        program.setProcessChannelMode(QProcess::MergedChannels);
+        program.start(QStringLiteral("unshare"), {QStringLiteral("--user"), QStringLiteral("--map-root-user"),
+                                                  QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
+                                                  script, mount, library, QStringLiteral(QUORLIN_PROGRAM)});
+        ASSERT_TRUE(program.waitForStarted(patienceMsecs));
+        QByteArray output;
+        ASSERT_TRUE(endsOnSignal(program, output, SIGTERM)) << output.toStdString();
+        EXPECT_TRUE(output.contains(c.opening)) << output.toStdString();
+        EXPECT_TRUE(output.contains("The disk has no room: the library is read, saves wait for space"))
+            << output.toStdString();
+    }
 }
 
 // Qt's own dialogs and menus speak Korean from the start: the program installs Qt's catalogue.

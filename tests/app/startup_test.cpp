@@ -287,10 +287,12 @@ TEST_F(StartupTest, AQuitRightAfterAnImportStartsKeepsTheFileWholeOrNamesIt)
     }
 }
 
-// A start on a disk with no room left, where the write-ahead log's shared memory cannot be made:
-// the library opens and reads as before, start-up tells it in Korean with a way to try again,
-// a save fails as a full disk until room is made and then goes through, and trying again with
-// room opens the library as usual.
+// A start on a disk with no room left: the library opens and reads as before, start-up tells it
+// in Korean with a way to try again, a save fails as a full disk and leaves the file as it was,
+// and trying again with room opens the library as usual. Where the log's shared memory cannot
+// grow, the file is held alone and saves go through as soon as room is made. Where not even an
+// empty file can be made (SQLite then says only "unable to open database file", and the start
+// used to end there, in English), the file is read as it stands until it is opened again.
 TEST_F(StartupTest, AFullDiskOpensTheLibraryAndSavingWaitsForSpace)
 {
     const auto memo = [](const QString &id) {
@@ -317,52 +319,73 @@ TEST_F(StartupTest, AFullDiskOpensTheLibraryAndSavingWaitsForSpace)
         found.sort();
         return found;
     };
-    {
-        std::unique_ptr<AppState> state = start();
-        ASSERT_NE(state, nullptr);
-        ASSERT_TRUE(save(*state, QStringLiteral("A")).ok());
-        state.reset();
-        m_started = StartedApp();
+    const struct {
+        const char *name;
+        bool noFileLeft;
+        bool savesOnceRoomIsMade; // without opening the library again
+    } cases[] = {
+        {"no room to grow a file or the shared memory", false, true},
+        {"not even the log's own file can be made", true, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(locations().supportDirectory()).removeRecursively();
+        {
+            std::unique_ptr<AppState> state = start();
+            ASSERT_NE(state, nullptr);
+            ASSERT_TRUE(save(*state, QStringLiteral("A")).ok());
+            state.reset();
+            m_started = StartedApp();
+        }
+        const QByteArray before = quorlin::test::readFile(locations().databaseFile());
+        bool savedB = false;
+        {
+            quorlin::test::FullDiskVfs disk;
+            disk.setNoFileLeft(c.noFileLeft);
+            {
+                std::unique_ptr<AppState> state = start();
+                ASSERT_NE(state, nullptr) << m_failure->informative.toStdString();
+                ASSERT_TRUE(m_started.notice.has_value());
+                EXPECT_EQ(m_started.notice->message, QStringLiteral("저장 공간이 가득 찼어요"));
+                EXPECT_EQ(m_started.notice->informative,
+                          QStringLiteral("디스크에 남은 공간이 없어요. 메모는 읽을 수 있고, 저장은 공간이 생길 때까지 "
+                                         "기다려요. 저장 공간을 확인해 주세요."));
+                EXPECT_EQ(m_started.notice->retryButton, QStringLiteral("다시 시도"));
+                EXPECT_EQ(m_started.notice->button, QStringLiteral("열기"));
+                EXPECT_TRUE(state->database().isShortOfSpace());
+                EXPECT_EQ(ids(*state), QStringList{QStringLiteral("A")});
+                // No page check waits out the file held alone.
+                m_started.checkDatabase();
+                EXPECT_FALSE(m_started.databaseDamageFound.result().has_value());
+
+                const auto refused = save(*state, QStringLiteral("B"));
+                ASSERT_FALSE(refused.ok());
+                EXPECT_TRUE(refused.error().isFull()) << refused.error().message().toStdString();
+                EXPECT_EQ(refused.error().description(), storage::DatabaseError::noSpaceText);
+                EXPECT_EQ(quorlin::test::readFile(locations().databaseFile()), before);
+
+                disk.setFull(false);
+                if (c.savesOnceRoomIsMade) {
+                    EXPECT_TRUE(save(*state, QStringLiteral("B")).ok());
+                    EXPECT_EQ(ids(*state), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+                    savedB = true;
+                }
+                state.reset();
+                m_started = StartedApp();
+            }
+            // "다시 시도" once room was made: the library opens as usual, with nothing to tell.
+            std::unique_ptr<AppState> state = start();
+            ASSERT_NE(state, nullptr);
+            EXPECT_FALSE(m_started.notice.has_value());
+            EXPECT_FALSE(state->database().isShortOfSpace());
+            if (!savedB) {
+                EXPECT_TRUE(save(*state, QStringLiteral("B")).ok());
+            }
+            EXPECT_EQ(ids(*state), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
+            state.reset();
+            m_started = StartedApp();
+        }
     }
-    const QByteArray before = quorlin::test::readFile(locations().databaseFile());
-
-    quorlin::test::FullDiskVfs disk;
-    {
-        std::unique_ptr<AppState> state = start();
-        ASSERT_NE(state, nullptr) << m_failure->informative.toStdString();
-        ASSERT_TRUE(m_started.notice.has_value());
-        EXPECT_EQ(m_started.notice->message, QStringLiteral("저장 공간이 가득 찼어요"));
-        EXPECT_EQ(m_started.notice->informative,
-                  QStringLiteral("디스크에 남은 공간이 없어요. 메모는 읽을 수 있고, 저장은 공간이 생길 때까지 "
-                                 "기다려요. 저장 공간을 확인해 주세요."));
-        EXPECT_EQ(m_started.notice->retryButton, QStringLiteral("다시 시도"));
-        EXPECT_EQ(m_started.notice->button, QStringLiteral("열기"));
-        EXPECT_TRUE(state->database().isShortOfSpace());
-        EXPECT_EQ(ids(*state), QStringList{QStringLiteral("A")});
-        // No page check waits out the file held alone.
-        m_started.checkDatabase();
-        EXPECT_FALSE(m_started.databaseDamageFound.result().has_value());
-
-        const auto refused = save(*state, QStringLiteral("B"));
-        ASSERT_FALSE(refused.ok());
-        EXPECT_TRUE(refused.error().isFull()) << refused.error().message().toStdString();
-        EXPECT_EQ(refused.error().description(), storage::DatabaseError::noSpaceText);
-        EXPECT_EQ(quorlin::test::readFile(locations().databaseFile()), before);
-
-        disk.setFull(false);
-        EXPECT_TRUE(save(*state, QStringLiteral("B")).ok());
-        EXPECT_EQ(ids(*state), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
-        state.reset();
-        m_started = StartedApp();
-    }
-    // "다시 시도" once room was made: the library opens as usual, with nothing to tell.
-    std::unique_ptr<AppState> state = start();
-    ASSERT_NE(state, nullptr);
-    EXPECT_FALSE(m_started.notice.has_value());
-    EXPECT_FALSE(state->database().isShortOfSpace());
-    EXPECT_EQ(ids(*state), (QStringList{QStringLiteral("A"), QStringLiteral("B")}));
-    state.reset();
-    m_started = StartedApp();
 }
 
 // Not even the file could be made on a full disk: the failure is told in Korean, never with

@@ -14,6 +14,7 @@ namespace quorlin::test {
 namespace {
 
 std::atomic<bool> fullDiskNow{false};
+std::atomic<bool> noFileLeftNow{false};
 // The failure told to SQLite when it asks for the system's error number.
 thread_local int fullDiskErrno = 0;
 sqlite3_vfs *fullDiskRealVfs = nullptr;
@@ -123,6 +124,14 @@ int fullDiskOpen(sqlite3_vfs *, const char *name, sqlite3_file *file, int flags,
 {
     auto *wrapped = reinterpret_cast<FullDiskFile *>(file);
     wrapped->base.pMethods = nullptr;
+    if (fullDiskNow.load() && noFileLeftNow.load() && name && (flags & SQLITE_OPEN_CREATE)) {
+        int exists = 0;
+        if (fullDiskRealVfs->xAccess(fullDiskRealVfs, name, SQLITE_ACCESS_EXISTS, &exists) == SQLITE_OK && !exists) {
+            fullDiskErrno = ENOENT;
+            errno = ENOENT;
+            return SQLITE_CANTOPEN;
+        }
+    }
     wrapped->real = reinterpret_cast<sqlite3_file *>(wrapped + 1);
     wrapped->real->pMethods = nullptr;
     const int rc = fullDiskRealVfs->xOpen(fullDiskRealVfs, name, wrapped->real, flags, outFlags);
@@ -175,6 +184,7 @@ FullDiskVfs::FullDiskVfs()
 FullDiskVfs::~FullDiskVfs()
 {
     fullDiskNow.store(false);
+    noFileLeftNow.store(false);
     sqlite3_vfs_unregister(&fullVfs);
     sqlite3_vfs_register(fullDiskRealVfs, 1);
 }
@@ -182,6 +192,11 @@ FullDiskVfs::~FullDiskVfs()
 void FullDiskVfs::setFull(bool full)
 {
     fullDiskNow.store(full);
+}
+
+void FullDiskVfs::setNoFileLeft(bool none)
+{
+    noFileLeftNow.store(none);
 }
 
 } // namespace quorlin::test

@@ -16,6 +16,10 @@ public:
     FullDiskVfs &operator=(const FullDiskVfs &) = delete;
 
     void setFull(bool full);
+    // While the disk is full, not even an empty file can be made either (a tmpfs with no inode
+    // left): opening a missing file to make it fails as SQLite's own layer fails it then, with
+    // SQLITE_CANTOPEN and the error of its read-only retry (ENOENT), not ENOSPC.
+    void setNoFileLeft(bool none);
 };
 
 } // namespace quorlin::test
