@@ -6,6 +6,7 @@
 #include <QFile>
 
 #include <csignal>
+#include <spawn.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -31,21 +32,23 @@ inline QString loadAverageLine()
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll()).trimmed() : QString();
 }
 
-// Other programs that want the processors: as many child processes as asked, each spinning on
-// one processor until the object goes (the benchmark's own competing load).
+// Other programs that want the processors: as many processes as asked, each spinning on one
+// processor until the object goes (the benchmark's own competing load). They are programs of
+// their own (a shell's empty loop), not forks of the benchmark: a fork shares the benchmark's
+// pages copy-on-write, so every page the measured work then writes would first be copied (a
+// fault and a copy per page, thousands per model run), a cost no unrelated busy program causes.
+// posix_spawn starts them without copying the benchmark's page tables.
 class CompetingLoad {
 public:
     explicit CompetingLoad(int processes)
     {
+        char shell[] = "sh";
+        char command[] = "-c";
+        char loop[] = "while :; do :; done";
+        char *const arguments[] = {shell, command, loop, nullptr};
         for (int i = 0; i < processes; ++i) {
-            const pid_t child = ::fork();
-            if (child == 0) {
-                // Only arithmetic here: the child of a threaded process may call nothing unsafe.
-                volatile unsigned long spin = 0;
-                for (;;)
-                    spin = spin + 1;
-            }
-            if (child > 0)
+            pid_t child = 0;
+            if (::posix_spawn(&child, "/bin/sh", nullptr, nullptr, arguments, environ) == 0)
                 m_children.push_back(child);
         }
     }

@@ -750,7 +750,7 @@ Result<std::vector<ModelOutput>, ModelRunnerError> ModelRunner::runEach(const st
                 const std::size_t i = next++;
                 if (i >= runs.size())
                     return;
-                results[i] = runOn(runs[i], outputName, split.threadsEach);
+                results[i] = runOn(runs[i], outputName, split.threadsFor(i));
                 if (!results[i]->ok())
                     failed = true;
             }

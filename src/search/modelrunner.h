@@ -139,7 +139,8 @@ public:
     // a failure may be left out. The runs are a burst the user waits for (a question's rerank):
     // when the process shares the machine (setSharesMachine), they get every allowed core idle at
     // that moment (burstThreadsFor in modelthreads.h), spread over worker threads
-    // (modelRunSplitFor), each taking the next run as it finishes one; otherwise, and with a
+    // (modelRunSplitFor), each taking the next run as it finishes one, the last round's runs with
+    // the threads of the workers that find nothing left; otherwise, and with a
     // fixed thread count, they run one after the other on the calling thread.
     Result<std::vector<ModelOutput>, ModelRunnerError> runEach(const std::vector<std::vector<ModelInput>> &runs,
                                                                const QString &outputName) const;

@@ -31,8 +31,25 @@ int burstThreadsFor(int allowedCores, int othersRunnable, const QString &overrid
 
 ModelRunSplit modelRunSplitFor(std::size_t runs, int idleThreads, int busyThreads)
 {
-    const auto workers = static_cast<int>(std::clamp<std::size_t>(runs, 1, std::size_t(std::max(idleThreads, 1))));
-    return {workers, std::max(1, busyThreads / workers)};
+    ModelRunSplit split;
+    split.workers = static_cast<int>(std::clamp<std::size_t>(runs, 1, std::size_t(std::max(idleThreads, 1))));
+    const int busy = std::max(busyThreads, 1);
+    split.threadsEach = std::max(1, busy / split.workers);
+    if (runs == 0)
+        return split;
+    const auto workers = static_cast<std::size_t>(split.workers);
+    const std::size_t lastRoundRuns = runs - (runs - 1) / workers * workers;
+    split.lastRound = runs - lastRoundRuns;
+    split.threadsLast = std::max(1, busy / static_cast<int>(lastRoundRuns));
+    split.lastRoundExtra = busy > static_cast<int>(lastRoundRuns) ? std::size_t(busy) % lastRoundRuns : 0;
+    return split;
+}
+
+int ModelRunSplit::threadsFor(std::size_t run) const
+{
+    if (run < lastRound)
+        return threadsEach;
+    return threadsLast + (run - lastRound < lastRoundExtra ? 1 : 0);
 }
 
 } // namespace quorlin::search

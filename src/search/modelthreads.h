@@ -27,10 +27,19 @@ int modelThreadsFor(std::int64_t tokens, int allowedCores, int othersRunnable, c
 int burstThreadsFor(int allowedCores, int othersRunnable, const QString &override);
 
 // How independent runs share a process's threads: workers run at once, each taking the next
-// run not yet taken, with threadsEach threads per run.
+// run not yet taken, with threadsFor(run) threads for that run.
 struct ModelRunSplit {
     int workers = 1;
+    // Threads of a run before the last round (the runs taken while every worker still has one).
     int threadsEach = 1;
+    // The last round: the runs from lastRound on start as the workers finish the round before
+    // and find nothing left after them, so they share those workers' threads: threadsLast each,
+    // one more for the first lastRoundExtra of them.
+    std::size_t lastRound = 0;
+    int threadsLast = 1;
+    std::size_t lastRoundExtra = 0;
+
+    int threadsFor(std::size_t run) const;
 };
 
 // The split of runs independent runs, given the threads one run gets on an idle machine
@@ -38,8 +47,10 @@ struct ModelRunSplit {
 // as idleThreads allows, at most one per run, whatever else runs: a worker that waits for a
 // processor holds back only its own run while the others take the remaining ones, so the runs
 // go at the pace of the processors the process gets. Threads inside a run wait for each other at
-// every step, so a worker gets several only when there are fewer runs than idleThreads, out of
-// busyThreads. Every count at least 1. Pure: any thread.
+// every step, so a run gets several only when fewer runs than workers are left for it: the last
+// round's runs (all of them when there are fewer runs than idleThreads) share busyThreads, so
+// the cores of the workers that have nothing left to take do not stand idle while the user
+// waits for the last runs. Every count at least 1. Pure: any thread.
 ModelRunSplit modelRunSplitFor(std::size_t runs, int idleThreads, int busyThreads);
 
 // A positive integer, or 0 for an empty or junk override.

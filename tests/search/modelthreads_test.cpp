@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace quorlin::search {
 namespace {
 
@@ -101,6 +103,40 @@ TEST(ModelRunSplitTest, WorkersPerRunAndThreadsLeftForEach)
         const ModelRunSplit split = modelRunSplitFor(c.runs, c.idleThreads, c.busyThreads);
         EXPECT_EQ(split.workers, c.workers) << c.runs << " runs, " << c.idleThreads << " idle, " << c.busyThreads << " busy";
         EXPECT_EQ(split.threadsEach, c.threadsEach) << c.runs << " runs, " << c.idleThreads << " idle, " << c.busyThreads << " busy";
+    }
+}
+
+// The runs of the last round start as the workers finish the round before; the workers that
+// find nothing left would leave their cores idle while the user waits, so those runs share them.
+TEST(ModelRunSplitTest, LastRoundSharesTheThreadsOfWorkersLeftWithout)
+{
+    struct Case {
+        std::size_t runs;
+        int idleThreads;
+        int busyThreads;
+        std::vector<int> threads; // per run, in the order the workers take them
+    };
+    const Case cases[] = {
+        // Eleven runs on eight workers: three left for the last round share all eight cores.
+        {11, 8, 8, {1, 1, 1, 1, 1, 1, 1, 1, 3, 3, 2}},
+        // Others busy: the last round shares only the cores no one else uses.
+        {11, 8, 4, {1, 1, 1, 1, 1, 1, 1, 1, 2, 1, 1}},
+        {11, 8, 2, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1}},
+        {11, 3, 3, {1, 1, 1, 1, 1, 1, 1, 1, 1, 2, 1}},
+        // Full rounds only: one thread each to the end.
+        {8, 4, 4, {1, 1, 1, 1, 1, 1, 1, 1}},
+        // Fewer runs than workers: a single round shares every thread, none left over.
+        {3, 4, 4, {2, 1, 1}},
+        {3, 8, 8, {3, 3, 2}},
+        {2, 8, 1, {1, 1}},
+        {1, 6, 6, {6}},
+    };
+    for (const Case &c : cases) {
+        const ModelRunSplit split = modelRunSplitFor(c.runs, c.idleThreads, c.busyThreads);
+        std::vector<int> threads;
+        for (std::size_t run = 0; run < c.runs; ++run)
+            threads.push_back(split.threadsFor(run));
+        EXPECT_EQ(threads, c.threads) << c.runs << " runs, " << c.idleThreads << " idle, " << c.busyThreads << " busy";
     }
 }
 
