@@ -537,12 +537,20 @@ qsizetype SidebarMemoModel::appendPage(const QList<Source> &rows)
         return 0;
     for (const Source &row : std::as_const(fresh))
         m_heldIds->insert(row.id);
+    // Read page after page, the rows take their room for every memo in no folder at once: grown
+    // by doubling, the list would move every row held in the turn of the page that outgrew it,
+    // a turn as long as the rows shown (a pause while scrolling tens of thousands). Within the
+    // first page the list grows as usual, so a folded list keeps no room it will not use.
+    const qsizetype added = fresh.size();
+    const qsizetype needed = m_rows.size() + added;
+    if (needed > m_rows.capacity() && (m_wanted == all || m_wanted > m_setup.pageSize))
+        m_rows.reserve(std::max<qsizetype>(needed, m_tables.rootTotal));
     m_appending = true;
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + fresh.size()) - 1);
-    m_rows += fresh;
+    beginInsertRows({}, int(m_rows.size()), int(needed) - 1);
+    m_rows.append(std::move(fresh));
     endInsertRows();
     m_appending = false;
-    return fresh.size();
+    return added;
 }
 
 void SidebarMemoModel::finishRead()
