@@ -38,7 +38,10 @@
 // A timed driver, not a Google Benchmark: a start takes seconds to minutes. Data roots are made
 // once per size and kept under $TMPDIR/quorlin-bench-scale-<count> (delete them to make them
 // again). Medians of QUORLIN_BENCH_RUNS runs (3 by default) per size, with the machine's load
-// before each row. Needs an X display with a window manager, xdotool, xwd and an unlocked
+// before each row. QUORLIN_BENCH_STARTS, a comma-separated list of the starts to make (full, open,
+// early, more, rows; all by default), leaves out the others and their columns (e.g. "full,more"
+// for "wakes" and "more stall" alone).
+// Needs an X display with a window manager, xdotool, xwd and an unlocked
 // Secret Service, e.g.:
 //
 //   dbus-run-session -- sh -c 'printf bench | gnome-keyring-daemon --unlock --components=secrets
@@ -60,6 +63,7 @@
 #include <QDir>
 #include <QFile>
 #include <QString>
+#include <QStringList>
 #include <QTimeZone>
 #include <QUuid>
 
@@ -67,6 +71,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <map>
 #include <optional>
 #include <string>
 #include <thread>
@@ -627,6 +632,17 @@ int main(int argc, char **argv)
         ? std::max(1, qEnvironmentVariableIntValue("QUORLIN_BENCH_RUNS"))
         : 3;
     constexpr int baselineMemos = 1000;
+    const QStringList starts = qEnvironmentVariable("QUORLIN_BENCH_STARTS").split(u',', Qt::SkipEmptyParts);
+    const auto chosen = [&starts](Start start) {
+        static const std::map<Start, QString> names = {{Start::full, QStringLiteral("full")},
+                                                       {Start::open, QStringLiteral("open")},
+                                                       {Start::early, QStringLiteral("early")},
+                                                       {Start::more, QStringLiteral("more")},
+                                                       {Start::moreTerm, QStringLiteral("rows")}};
+        return starts.isEmpty() || starts.contains(names.at(start));
+    };
+    // How many runs of each size gave their figures.
+    std::map<int, int> madeRuns;
     auto &recorded = bench::recordedRuns();
 
     // Signed in: a session that is not due for a refresh for decades; no request is made.
@@ -667,22 +683,23 @@ int main(int argc, char **argv)
         }
         const QString load = bench::loadAverageLine();
         const std::string key = std::to_string(count) + "/";
+        int &made = madeRuns[count];
         for (int r = 0; r < runs; ++r) {
             // The full start first; the others run when it worked. A start that fails leaves out
             // its own columns of the run (its failure printed), not the others'.
-            std::string error;
-            const auto run = runOnce(*base, count, Start::full, &error);
-            if (!run) {
-                std::fprintf(stderr, "%d memos: %s\n", count, error.c_str());
-                continue;
-            }
             const auto attempt = [&](Start start) {
+                if (!chosen(start))
+                    return std::optional<Run>();
                 std::string why;
                 auto result = runOnce(*base, count, start, &why);
                 if (!result)
                     std::fprintf(stderr, "%d memos: %s\n", count, why.c_str());
                 return result;
             };
+            // The full start first; the others run when it worked (or was left out).
+            const auto run = attempt(Start::full);
+            if (!run && chosen(Start::full))
+                continue;
             // Without memos there is nothing to open.
             const auto open = count > 0 ? attempt(Start::open) : std::optional<Run>();
             const auto early = attempt(Start::early);
@@ -692,21 +709,24 @@ int main(int argc, char **argv)
                 return start ? (*start).*field : none;
             };
             // The worst the user met in either start.
-            const double stall = std::max(run->stallMs, open ? open->stallMs : 0.0);
+            const double stall = run || open ? std::max(from(run, &Run::stallMs), from(open, &Run::stallMs)) : none;
             for (const auto &[name, value] :
-                 {std::pair{"window", run->windowMs}, {"open", from(open, &Run::openMs)}, {"idle", run->idleMs},
-                  {"rss", run->idleRssMb}, {"wakes", run->idleWakes}, {"library", run->libraryMs}, {"sidebar", run->sidebarMs},
-                  {"libraryRows", run->libraryRowsMs}, {"sidebarRows", run->sidebarRowsMs},
+                 {std::pair{"window", from(run, &Run::windowMs)}, {"open", from(open, &Run::openMs)},
+                  {"idle", from(run, &Run::idleMs)}, {"rss", from(run, &Run::idleRssMb)},
+                  {"wakes", from(run, &Run::idleWakes)}, {"library", from(run, &Run::libraryMs)},
+                  {"sidebar", from(run, &Run::sidebarMs)}, {"libraryRows", from(run, &Run::libraryRowsMs)},
+                  {"sidebarRows", from(run, &Run::sidebarRowsMs)},
                   {"mapLibraryRows", from(more, &Run::mapLibraryRowsMs)},
-                  {"mapSidebarRows", from(more, &Run::mapSidebarRowsMs)}, {"palette", run->paletteMs},
-                  {"after", run->afterRssMb}, {"peak", run->peakRssMb}, {"stall", stall},
+                  {"mapSidebarRows", from(more, &Run::mapSidebarRowsMs)}, {"palette", from(run, &Run::paletteMs)},
+                  {"after", from(run, &Run::afterRssMb)}, {"peak", from(run, &Run::peakRssMb)}, {"stall", stall},
                   {"moreStall", from(more, &Run::moreStallMs)}, {"morePalette", from(more, &Run::morePaletteMs)},
-                  {"term", run->sigtermMs}, {"early", from(early, &Run::earlySigtermMs)},
+                  {"term", from(run, &Run::sigtermMs)}, {"early", from(early, &Run::earlySigtermMs)},
                   {"rowsTerm", from(moreTerm, &Run::rowsSigtermMs)}})
                 if (!std::isnan(value))
                     recorded[key + name].push_back(value);
+            ++made;
         }
-        std::printf("%8d %5zu", count, recorded[key + "window"].size());
+        std::printf("%8d %5d", count, made);
         for (const Column &column : columns) {
             const std::vector<double> &values = recorded[key + column.key];
             if (values.empty())
@@ -718,7 +738,7 @@ int main(int argc, char **argv)
         // Beneath a larger library, each median as a multiple of the 1 000-memo one, the baseline
         // the goals at scale are set against.
         const std::string baseKey = std::to_string(baselineMemos) + "/";
-        if (count > baselineMemos && recorded.count(baseKey + "window") > 0) {
+        if (count > baselineMemos && madeRuns[baselineMemos] > 0) {
             std::printf("%8s %5s", "vs 1000", "");
             for (const Column &column : columns) {
                 const std::vector<double> &values = recorded[key + column.key];

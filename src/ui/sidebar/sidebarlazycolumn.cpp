@@ -159,7 +159,22 @@ void SidebarLazyColumn::watchScrolling()
         return;
     area->viewport()->installEventFilter(this);
     // Connected after the area's own handler: the content has moved when this runs.
-    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &SidebarLazyColumn::placeIfReady);
+    connect(area->verticalScrollBar(), &QScrollBar::valueChanged, this, &SidebarLazyColumn::placeAfterScrolling);
+}
+
+void SidebarLazyColumn::placeAfterScrolling()
+{
+    if (m_placeQueued)
+        return;
+    m_placeQueued = true;
+    // Before the paint the scroll asked for: a posted update request waits behind normal events.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_placeQueued = false;
+            placeIfReady();
+        },
+        Qt::QueuedConnection);
 }
 
 bool SidebarLazyColumn::event(QEvent *event)

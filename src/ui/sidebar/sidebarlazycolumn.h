@@ -21,6 +21,9 @@ namespace quorlin::ui::sidebar {
 // has no widget. One row may be pinned (a title being edited): it stays alive out of view.
 //
 // Rows are deleted later, never at once, so a row may rebuild the column from its own handler.
+// A scroll places the rows once the turn's input is handled: wheel steps that pile up while the
+// program is busy come in one turn, and placed for each step the column would build and drop
+// every row scrolled across; placed once, it builds a view's worth at most.
 //
 // Threads: GUI thread only.
 class SidebarLazyColumn : public QWidget {
@@ -72,6 +75,8 @@ protected:
 
 private:
     void placeIfReady();
+    // Places the rows at the end of this turn's events, once however often it is asked.
+    void placeAfterScrolling();
     void watchScrolling();
     void drop(QWidget *row);
 
@@ -85,6 +90,7 @@ private:
     QPointer<QAbstractScrollArea> m_area;
     bool m_placing = false;
     bool m_placedOnce = false;
+    bool m_placeQueued = false;
 };
 
 } // namespace quorlin::ui::sidebar

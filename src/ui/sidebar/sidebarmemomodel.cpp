@@ -500,12 +500,12 @@ void SidebarMemoModel::flush()
                 Q_EMIT rootTotalChanged();
                 return;
             }
-            const QList<Source> &rows = page->first;
-            const qsizetype added = appendPage(rows);
+            const bool anyRow = !page->first.isEmpty();
+            const qsizetype added = appendPage(std::move(page->first));
             // A page of rows all held already (read while their change was on its way) ends
             // the reading too, rather than asking for the same page again; so does a full page of
             // rows none of which could be decoded, which would be read again and again.
-            const bool ended = (!title && page->second < limit) || (added == 0 && !rows.isEmpty())
+            const bool ended = (!title && page->second < limit) || (added == 0 && anyRow)
                                || (added == 0 && page->second > 0);
             if (ended || (title && missingRows() > 0)) {
                 // The memos ran out before the count said: the count follows what is there.
@@ -526,23 +526,28 @@ const QSet<QString> &SidebarMemoModel::heldIds()
     return *m_heldIds;
 }
 
-qsizetype SidebarMemoModel::appendPage(const QList<Source> &rows)
+qsizetype SidebarMemoModel::appendPage(QList<Source> rows)
 {
     const QSet<QString> &held = heldIds();
-    QList<Source> fresh;
-    for (const Source &row : rows)
-        if (!held.contains(row.id))
-            fresh.append(row);
-    if (fresh.isEmpty())
+    rows.removeIf([&held](const Source &row) { return held.contains(row.id); });
+    if (rows.isEmpty())
         return 0;
-    for (const Source &row : std::as_const(fresh))
+    for (const Source &row : std::as_const(rows))
         m_heldIds->insert(row.id);
+    // Read page after page, the rows take their room for every memo in no folder at once: grown
+    // by doubling, the list would move every row held in the turn of the page that outgrew it,
+    // a turn as long as the rows shown (a pause while scrolling tens of thousands). Within the
+    // first page the list grows as usual, so a folded list keeps no room it will not use.
+    const qsizetype added = rows.size();
+    const qsizetype needed = m_rows.size() + added;
+    if (needed > m_rows.capacity() && (m_wanted == all || m_wanted > m_setup.pageSize))
+        m_rows.reserve(std::max<qsizetype>(needed, m_tables.rootTotal));
     m_appending = true;
-    beginInsertRows({}, int(m_rows.size()), int(m_rows.size() + fresh.size()) - 1);
-    m_rows += fresh;
+    beginInsertRows({}, int(m_rows.size()), int(needed) - 1);
+    m_rows.append(std::move(rows));
     endInsertRows();
     m_appending = false;
-    return fresh.size();
+    return added;
 }
 
 void SidebarMemoModel::finishRead()

@@ -173,7 +173,7 @@ private:
                           const QHash<QString, int> &counts);
     void finishRead();
     // Adds the rows not held yet at the end; how many were added.
-    qsizetype appendPage(const QList<storage::Source> &rows);
+    qsizetype appendPage(QList<storage::Source> rows);
     // The ids of the rows held, made again only after the rows changed other than by appendPage,
     // so a page read after tens of thousands of rows costs what the page does.
     const QSet<QString> &heldIds();

@@ -11,6 +11,7 @@
 #include "sidebarfixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QSet>
 #include <QSignalSpy>
 #include <QThread>
 #include <QThreadPool>
@@ -337,6 +338,40 @@ TEST_F(MemoModelTest, ACountGoneStaleEndsWithTheRowsThere)
     EXPECT_EQ(ranges(inserted), (QStringList{QStringLiteral("10-29"), QStringLiteral("30-44")}));
     EXPECT_EQ(model->rootTotal(), 45);
     EXPECT_EQ(rowTexts(*model).last(), QStringLiteral("메모 44"));
+}
+
+// Past the first page, each page read costs what it holds: the rows held stay where they are
+// rather than all being moved each time the list outgrows its room (a pause as long as the rows
+// shown, in the turn of one page). Read as the tree reads them: more rows wanted as the list
+// scrolls, or every one at once.
+TEST_F(MemoModelTest, PagesPastTheFirstLeaveTheRowsHeldInPlace)
+{
+    for (int i = 0; i < 300; ++i)
+        addMemo(state(), QStringLiteral("메모 %1").arg(i), std::nullopt, ProcessingStatus::completed, i + 1);
+    takeEvents();
+    for (const int step : {30, int(SidebarMemoModel::all)}) {
+        SCOPED_TRACE(step);
+        auto model = makeModel(SortOrder::captured, 20);
+        model->reload();
+        settleModel(*model);
+        ASSERT_EQ(model->rowCount(), 10);
+        // Where the rows are, and the room they have there, once each page is in: a new room is
+        // a move of every row held, unless the allocator happened to grow the old one in place.
+        QSet<std::pair<const Source *, qsizetype>> places;
+        QObject::connect(model.get(), &QAbstractItemModel::rowsInserted, model.get(), [&places, &model] {
+            places.insert({model->rootMemos().constData(), model->rootMemos().capacity()});
+        });
+        if (step == SidebarMemoModel::all) {
+            model->setRootWanted(SidebarMemoModel::all);
+            settleModel(*model);
+        }
+        for (int turns = 0; step != SidebarMemoModel::all && model->rowCount() < 300 && turns < 20; ++turns) {
+            model->setRootWanted(model->rowCount() + step);
+            settleModel(*model);
+        }
+        EXPECT_EQ(model->rowCount(), 300);
+        EXPECT_EQ(places.size(), 1);
+    }
 }
 
 // A memo saved below the rows held is only counted: its place is known when its page is read.

@@ -176,6 +176,36 @@ TEST_F(MemoTreeScaleTest, UnfoldedThousandsBuildOnlyTheRowsInViewAPageATurn)
     EXPECT_LE(liveRows(*tree), viewsWorth());
 }
 
+// Wheel steps that pile up while the program is busy are handled in one turn: the rows are
+// placed for where the list ends up, not built and dropped for every row scrolled across.
+TEST_F(MemoTreeScaleTest, ScrollStepsOfOneTurnBuildAViewsWorthAtMost)
+{
+    addMany(600, QStringLiteral("메모 "), std::nullopt, 0);
+    auto tree = showTree(400);
+    textRow(*tree, QStringLiteral("더 보기"))->onClick();
+    settleTree(*tree);
+    QScrollBar *bar = m_area.verticalScrollBar();
+    ASSERT_TRUE(processEventsUntil([&] {
+        bar->setValue(bar->maximum());
+        return tree->model().rowCount() == 600 && !tree->model().isReading();
+    }));
+    bar->setValue(0);
+    QCoreApplication::processEvents();
+    const qsizetype before = tree->rowsBuilt();
+    // Twenty steps of half a view each, as the wheel's steps come in one turn.
+    for (int step = 1; step <= 20; ++step)
+        bar->setValue(step * m_area.viewport()->height() / 2);
+    QCoreApplication::processEvents();
+    EXPECT_LE(tree->rowsBuilt() - before, viewsWorth());
+    // The rows in view at the end are there.
+    const QList<SidebarMemoRow *> rows = tree->memoRows();
+    ASSERT_FALSE(rows.isEmpty());
+    const QRect view(tree->mapFrom(m_area.viewport(), QPoint(0, 0)), m_area.viewport()->size());
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [&](SidebarMemoRow *row) {
+        return view.contains(row->mapTo(tree.get(), QPoint(0, 0)));
+    }));
+}
+
 // A row renamed in place keeps its field while the list scrolls it out of view and back.
 TEST_F(MemoTreeScaleTest, ARowBeingRenamedStaysAliveOutOfView)
 {

@@ -3,7 +3,12 @@
 #include "support/manualdelayedcalls.h"
 #include "ui/design/controlsfixture.h"
 
+#include <QAbstractAnimation>
+#include <QTest>
+
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <limits>
 
@@ -200,6 +205,44 @@ TEST_F(ModelStatusIndicatorTest, BadgeContentByStatus)
     const QImage drawn = image(bar);
     EXPECT_TRUE(near(drawn.pixelColor(6 + 8, 8), design::AppTheme::accent().toColor()));
     EXPECT_FALSE(near(drawn.pixelColor(6 + 30, 8), design::AppTheme::accent().toColor()));
+}
+
+// Whether any animation of the badge runs (each one wakes the event loop for every frame).
+bool anyAnimationRuns(const QWidget &badge)
+{
+    const QList<QAbstractAnimation *> animations = badge.findChildren<QAbstractAnimation *>();
+    return std::any_of(animations.begin(), animations.end(),
+                       [](const QAbstractAnimation *a) { return a->state() == QAbstractAnimation::Running; });
+}
+
+TEST_F(ModelStatusIndicatorTest, SpinnerTurnsOnlyWhileItsWindowIsActive)
+{
+    design::AppTheme::setInstantAnimations(false); // the fixture turns them back on
+    QWidget elsewhere;
+    elsewhere.resize(100, 100);
+    elsewhere.show();
+    const auto activate = [](QWidget &window) {
+        window.activateWindow();
+        return QTest::qWaitForWindowActive(&window);
+    };
+    for (const ModelStatus &status : {ModelStatus::idle(), ModelStatus::loading()}) {
+        SCOPED_TRACE(status.displayText().toStdString());
+        ModelStatusIndicator &badge = make(status);
+        ASSERT_TRUE(activate(*m_host));
+        EXPECT_TRUE(anyAnimationRuns(badge));
+        // Another window takes the keyboard: the badge's window sits idle in the background.
+        ASSERT_TRUE(activate(elsewhere));
+        EXPECT_FALSE(anyAnimationRuns(badge));
+        ASSERT_TRUE(activate(*m_host));
+        EXPECT_TRUE(anyAnimationRuns(badge));
+        // A status that comes while the window is in the background does not start it.
+        ModelStatusIndicator &ready = make(ModelStatus::ready());
+        ASSERT_TRUE(activate(elsewhere));
+        ready.setStatus(status);
+        EXPECT_FALSE(anyAnimationRuns(ready));
+        ASSERT_TRUE(activate(*m_host));
+        EXPECT_TRUE(anyAnimationRuns(ready));
+    }
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "ui/design/theme/themedwidgets.h"
 #include "ui/window/status/modelstatusdetail.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
@@ -146,6 +147,15 @@ void ModelStatusIndicator::hideEvent(QHideEvent *event)
     QWidget::hideEvent(event);
 }
 
+bool ModelStatusIndicator::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // Its window's activation reaches a child as these, not as a change event.
+    if (event->type() == QEvent::WindowActivate || event->type() == QEvent::WindowDeactivate)
+        updateSpinner();
+    return handled;
+}
+
 void ModelStatusIndicator::hoverChanged(bool inside)
 {
     if (m_openTask) {
@@ -179,7 +189,7 @@ void ModelStatusIndicator::setShowsDetail(bool shows)
 void ModelStatusIndicator::updateSpinner()
 {
     const bool spins = m_status.kind() == Kind::idle || m_status.kind() == Kind::loading;
-    if (spins && isVisible() && design::AppTheme::durationMs(AppTheme::quickAnimation) > 0) {
+    if (spins && isVisible() && isActiveWindow() && design::AppTheme::durationMs(AppTheme::quickAnimation) > 0) {
         if (m_spin->state() != QAbstractAnimation::Running)
             m_spin->start();
     } else {

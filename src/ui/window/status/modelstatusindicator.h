@@ -23,7 +23,8 @@ namespace quorlin::ui::window {
 // The small badge of the on-device search models, shown by the sidebar beside the status line:
 // a 34-wide progress bar while downloading or refining, a spinner while idle or loading, a 7-point
 // green dot when ready and a red one when failed, with 6 points of padding that count as the
-// hover area.
+// hover area. The spinner turns only while its window is the active one: in a window left in the
+// background it stands still, so an idle window that waits for the models does not repaint.
 //
 // Resting the pointer on the badge for 0.25 s opens a detail popover (ModelStatusDetail) beside
 // its trailing edge; leaving first cancels the wait and each new entry restarts it. The popover
@@ -67,6 +68,7 @@ protected:
     void paintEvent(QPaintEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    bool event(QEvent *event) override;
 
 private:
     void hoverChanged(bool inside);
