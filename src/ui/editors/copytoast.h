@@ -21,8 +21,8 @@ namespace quorlin::ui::editors {
 // hides itself 2.4 s after it is first drawn, not after the call: a GUI thread busy with other
 // work may draw it seconds later, and the user must still see it for its whole time. A message
 // set while a hide is waiting replaces the text but does not move the hide, and setting the same
-// message again changes nothing. The toast enters and leaves sliding from the bottom edge with a fade (the standard
-// animation; at once while instant animations are on).
+// message again changes nothing. The toast enters and leaves sliding from the bottom edge with a
+// fade (the standard animation; at once while instant animations are on).
 //
 // Threads: GUI thread only. The host must outlive nothing here: the toast is its child, and the
 // waiting hide is bound to this object.
