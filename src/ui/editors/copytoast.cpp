@@ -53,6 +53,11 @@ void CopyToast::setMessage(const std::optional<QString> &message)
     place();
     m_toast->show();
     m_toast->raise();
+    connect(m_toast, &design::QuorlinToast::firstDrawn, this, &CopyToast::waitToHide);
+}
+
+void CopyToast::waitToHide()
+{
     if (m_hideWaiting)
         return;
     m_hideWaiting = true;

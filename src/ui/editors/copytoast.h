@@ -18,10 +18,11 @@ namespace quorlin::ui::editors {
 
 // The confirmation shown after a copy, over the bottom of a host widget: a success toast with a
 // check, centred, 26 points above the host's bottom edge. Setting a message shows it; the toast
-// hides itself 2.4 s after the message that showed it. A message set while a hide is waiting
-// replaces the text but does not move the hide, and setting the same message again changes
-// nothing. The toast enters and leaves sliding from the bottom edge with a fade (the standard
-// animation; at once while instant animations are on).
+// hides itself 2.4 s after it is first drawn, not after the call: a GUI thread busy with other
+// work may draw it seconds later, and the user must still see it for its whole time. A message
+// set while a hide is waiting replaces the text but does not move the hide, and setting the same
+// message again changes nothing. The toast enters and leaves sliding from the bottom edge with a
+// fade (the standard animation; at once while instant animations are on).
 //
 // Threads: GUI thread only. The host must outlive nothing here: the toast is its child, and the
 // waiting hide is bound to this object.
@@ -46,6 +47,8 @@ protected:
 
 private:
     void place();
+    // Starts the wait for the hide, unless one is already waiting.
+    void waitToHide();
 
     QPointer<QWidget> m_host;
     platform::DelayedCalls &m_delayedCalls;

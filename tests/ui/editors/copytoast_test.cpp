@@ -34,6 +34,10 @@ TEST_F(CopyToastTest, ShowsAtTheBottomAndHidesAfterTheFirstMessage)
     const QRect placed = toast.toast()->geometry();
     EXPECT_EQ(placed.bottom() + 1, 300 - 26);
     EXPECT_NEAR(placed.center().x(), 250, 1);
+    // Its time starts once it is drawn.
+    EXPECT_EQ(clock.waitingCount(), 0);
+    host.grab();
+    EXPECT_EQ(clock.waitingCount(), 1);
 
     // A later message replaces the text but not the hide; the same message changes nothing.
     clock.advance(1000ms);
@@ -51,8 +55,39 @@ TEST_F(CopyToastTest, ShowsAtTheBottomAndHidesAfterTheFirstMessage)
     toast.setMessage(QStringLiteral("복사되었어요"));
     host.resize(300, 200);
     EXPECT_EQ(toast.toast()->geometry().bottom() + 1, 200 - 26);
+    host.grab();
     clock.advance(2400ms);
     EXPECT_EQ(toast.toast(), nullptr);
+}
+
+// The toast's time counts from when it is first drawn. A GUI thread busy past the toast's time
+// (a large library's start-up work) used to let the hide come due before the toast was ever
+// drawn: the confirmation never reached the screen. Grabbing the host draws it, as the screen's
+// next paint would.
+TEST_F(CopyToastTest, StaysItsWholeTimeFromWhenItIsFirstDrawn)
+{
+    quorlin::test::ManualDelayedCalls clock;
+    QWidget host;
+    host.setAutoFillBackground(true);
+    host.resize(500, 300);
+    host.show();
+    CopyToast toast(&host, clock);
+    const QImage before = host.grab().toImage();
+
+    toast.setMessage(QStringLiteral("복사되었어요"));
+    // Busy elsewhere for longer than the toast's time, before anything was drawn.
+    clock.advance(std::chrono::milliseconds(CopyToast::hideAfterMs) + 2000ms);
+    ASSERT_NE(toast.toast(), nullptr);
+    const QImage up = host.grab().toImage();
+    const QRect placed = toast.toast()->geometry();
+    EXPECT_NE(up.copy(placed), before.copy(placed)) << "nothing of the toast was drawn";
+
+    clock.advance(std::chrono::milliseconds(CopyToast::hideAfterMs) - 1ms);
+    ASSERT_NE(toast.toast(), nullptr);
+    EXPECT_NE(host.grab().toImage().copy(placed), before.copy(placed));
+    clock.advance(1ms);
+    EXPECT_EQ(toast.toast(), nullptr);
+    EXPECT_EQ(host.grab().toImage(), before);
 }
 
 TEST_F(CopyToastTest, EntersAndLeavesFromTheBottomEdgeWhenAnimated)

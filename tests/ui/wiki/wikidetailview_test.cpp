@@ -259,9 +259,13 @@ TEST_F(WikiDetailViewTest, TheToastLeavesAfterItsTimeAtOnceUnderInstantAnimation
     auto view = makeView(page_(pageId));
     view->show();
     deliverReads();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
     view->model().copyMarkdown();
-    ASSERT_NE(view->toast()->toast(), nullptr);
-    EXPECT_EQ(view->toast()->toast()->message(), QStringLiteral("마크다운 복사됨"));
+    QPointer<design::QuorlinToast> toast = view->toast()->toast();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->message(), QStringLiteral("마크다운 복사됨"));
+    // Its time counts from when the window draws it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toast && toast->hasBeenDrawn(); }));
     m_clock.advance(std::chrono::milliseconds(2400));
     QCoreApplication::processEvents();
     EXPECT_EQ(view->toast()->toast(), nullptr);

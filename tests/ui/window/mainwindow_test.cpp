@@ -16,6 +16,7 @@
 #include "ui/sidebar/sidebarlayout.h"
 #include "ui/window/status/modelstatusindicator.h"
 #include "storage/appdatabase.h"
+#include "storage/databaseerror.h"
 #include "storage/databasequeue.h"
 #include "storage/sqlconnection.h"
 #include "support/eventpolls.h"
@@ -55,6 +56,13 @@ protected:
             if (found->text() == text)
                 return qobject_cast<QPushButton *>(found);
         return nullptr;
+    }
+    // Waits until the window has drawn its status toast (it fades in from nothing).
+    static bool toastDrawn(MainWindow &window)
+    {
+        return QTest::qWaitFor([&window] {
+            return window.statusToastView() && window.statusToastView()->hasBeenDrawn();
+        });
     }
     static QStringList buttonTexts(QMessageBox *box)
     {
@@ -189,6 +197,32 @@ TEST_F(MainWindowTest, ACoveredWindowTakesNoInputButTheHandleStillResizes)
     EXPECT_FALSE(window->settingsLayer()->isVisible());
 }
 
+// A save that a full disk kept out is told while the GUI thread may be busy (a large library's
+// start-up work). The toast's time used to run from the call: a stall longer than it left one
+// frame of the toast on screen before the overdue hide took it away.
+TEST_F(MainWindowTest, AToastToldWhileTheWindowIsBusyStaysItsFullTimeOnScreen)
+{
+    m_keychain.storeSession();
+    completeOnboarding();
+    auto window = shown();
+    const QImage before = window->grab().toImage();
+    window->showStatusToast(storage::DatabaseError::noSpaceText, QuorlinToast::Kind::failure);
+    m_calls.advance(MainWindow::toastDuration + 3000ms); // busy: nothing drawn meanwhile
+    ASSERT_TRUE(window->state().statusToast);
+    ASSERT_TRUE(toastDrawn(*window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->statusToastView()->opacity() == 1.0; }));
+    const QImage up = window->grab().toImage();
+    const QRect toast(window->statusToastView()->mapTo(window.get(), QPoint(0, 0)),
+                      window->statusToastView()->size());
+    EXPECT_NE(up.copy(toast), before.copy(toast)) << "the toast was not drawn";
+    m_calls.advance(MainWindow::toastDuration - 1ms);
+    EXPECT_EQ(window->state().statusToast, storage::DatabaseError::noSpaceText);
+    EXPECT_NE(window->grab().toImage().copy(toast), before.copy(toast));
+    m_calls.advance(1ms);
+    EXPECT_FALSE(window->state().statusToast);
+    EXPECT_EQ(window->grab().toImage().copy(toast), before.copy(toast));
+}
+
 TEST_F(MainWindowTest, ANewerToastGetsItsFullTime)
 {
     m_keychain.storeSession();
@@ -196,8 +230,10 @@ TEST_F(MainWindowTest, ANewerToastGetsItsFullTime)
     auto window = shown();
     window->showStatusToast(QStringLiteral("첫 번째"), QuorlinToast::Kind::success);
     EXPECT_TRUE(window->statusToastView()->isVisible());
+    ASSERT_TRUE(toastDrawn(*window)); // its time starts
     m_calls.advance(2000ms);
     window->showStatusToast(QStringLiteral("두 번째"), QuorlinToast::Kind::failure);
+    ASSERT_TRUE(toastDrawn(*window));
     m_calls.advance(2399ms); // 4.399 s: the first timer has long passed
     ASSERT_TRUE(window->state().statusToast);
     EXPECT_EQ(*window->state().statusToast, QStringLiteral("두 번째"));

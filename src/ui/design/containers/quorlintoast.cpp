@@ -122,6 +122,10 @@ void QuorlinToast::paintEvent(QPaintEvent *)
     painter.setPen(Qt::white);
     painter.drawText(content.adjusted(leadingWidth(), 0, 0, 0),
                      Qt::AlignLeft | Qt::AlignVCenter | textmetrics::wrapFlags(), m_message);
+    if (!m_drawn) {
+        m_drawn = true;
+        Q_EMIT firstDrawn();
+    }
 }
 
 } // namespace quorlin::ui::design

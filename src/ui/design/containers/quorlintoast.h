@@ -12,7 +12,9 @@ class FadingShadow;
 // no mouse input, so clicks and hover reach what lies beneath. Where it stands and how long it
 // stays belong to the host; a host fades it through its opacity, never through an opacity
 // effect of its own: Qt cannot paint the toast's shadow effect inside another effect (each frame
-// would begin a second painter on the same pixmap and draw nothing).
+// would begin a second painter on the same pixmap and draw nothing). It tells once when it is
+// first drawn, so a host can count the toast's time from when it shows rather than from when it
+// was asked for (a busy GUI thread may draw it seconds later).
 //
 // Threads: GUI thread only.
 class QuorlinToast : public QWidget {
@@ -34,11 +36,17 @@ public:
     // The status symbol's name and colour for a kind.
     static QString symbolName(Kind kind);
     static QColor symbolColor(Kind kind);
+    // Whether it has been drawn at least once (nothing is drawn while its opacity is 0).
+    bool hasBeenDrawn() const { return m_drawn; }
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
     bool hasHeightForWidth() const override { return true; }
     int heightForWidth(int width) const override;
+
+Q_SIGNALS:
+    // Once, after the first time it is drawn.
+    void firstDrawn();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -50,6 +58,7 @@ private:
     bool m_showsCheck;
     Kind m_kind;
     FadingShadow *m_shadow;
+    bool m_drawn = false;
 };
 
 } // namespace quorlin::ui::design

@@ -706,11 +706,16 @@ void MainWindow::showStatusToast(const QString &message, design::QuorlinToast::K
         animation->start(QAbstractAnimation::DeleteWhenStopped);
     }
     m_state.toastTaskRunning = true;
-    // Its own timer: nothing else (such as a delayed summary toast) may cancel the hiding.
-    m_toastHide = m_calls.callLater(toastDuration, this, [this] {
-        m_state.toastTaskRunning = false;
-        m_state.statusToast.reset();
-        refresh();
+    // Its own timer: nothing else (such as a delayed summary toast) may cancel the hiding. It
+    // counts from the toast's first drawing: a failure told while the GUI thread is busy (a full
+    // disk during a large library's start-up work) would otherwise come due before the toast is
+    // drawn and flash it for one frame.
+    connect(m_toast, &design::QuorlinToast::firstDrawn, this, [this] {
+        m_toastHide = m_calls.callLater(toastDuration, this, [this] {
+            m_state.toastTaskRunning = false;
+            m_state.statusToast.reset();
+            refresh();
+        });
     });
     refresh();
 }

@@ -126,7 +126,8 @@ public:
     bool isMain() const { return m_state.windowId == workspace::WindowId::main(); }
 
     // The status toast: shown at once (fading in over 0.2 s) and hidden 2.4 s after the latest
-    // call, so an older timer never hides a newer message.
+    // message is first drawn, so an older timer never hides a newer message and a busy GUI thread
+    // never eats its time.
     void showStatusToast(const QString &message, design::QuorlinToast::Kind kind);
 
     // Puts bar (a child of this window) along the top, above the content and the overlays.
