@@ -36,6 +36,7 @@
 #include "ui/window/tabs/tabbar.h"
 #include "ui/window/tabs/tabbaritem.h"
 #include "workspace/panetabs.h"
+#include "workspace/sessionlaunch.h"
 #include "workspace/windowtabs.h"
 
 #include <QAbstractButton>
@@ -465,6 +466,10 @@ QList<Action> actions()
          nothing},
         {"go back to a memo",
          [](GuiThreadWaitsTest &test, MainWindow &window) {
+             // The records of the history's entries are looked up as the window manager has them.
+             window.state().windowTabs->setLookUpRoute(workspace::recordRouteLookup(
+                 test.state().sourceRepository(), test.state().wikiRepository(),
+                 test.state().conversationRepository(), test.locations().notesDirectory()));
              for (const QString &id : {QStringLiteral("m0"), QStringLiteral("m1")}) {
                  const std::optional<storage::Source> memo = test.storedMemo(id);
                  ASSERT_TRUE(memo);
