@@ -104,7 +104,7 @@ bool FolderTreeDropDelegate::validate(const QString &text) const
         return false;
     switch (payload->kind) {
     case NoteDrag::Payload::Kind::memos:
-        return !NoteDrag::existingMemoIds(*payload, m_sources).isEmpty();
+        return true; // looked up when the drop moves them, off the GUI thread
     case NoteDrag::Payload::Kind::folder:
         return NoteDrag::acceptedFolder(*payload, m_store.folders()).has_value();
     case NoteDrag::Payload::Kind::conversation:
@@ -142,8 +142,9 @@ void FolderTreeDropDelegate::apply(const QString &text, const std::optional<QStr
     if (!payload)
         return;
     if (payload->kind == NoteDrag::Payload::Kind::memos) {
-        // The store counts failures into lastError and reloads.
-        m_store.moveSources(NoteDrag::existingMemoIds(*payload, m_sources), destination);
+        // The store leaves out the ids of no stored memo, counts failures into lastError and
+        // reloads.
+        m_store.moveDroppedSources(payload->values, destination);
         m_tracker.endDrop();
         return;
     }
@@ -163,16 +164,8 @@ void FolderTreeDropDelegate::apply(const QString &text, const std::optional<QStr
     } else if (!parent) {
         return;
     }
-    const auto moved = storage::NoteFolders::move(path, destination, m_sources);
-    if (!moved.ok()) {
-        m_store.setLastError(moved.error().description());
-        m_tracker.endDrop();
-        return;
-    }
-    m_store.renameExpanded(path, moved.value());
-    m_store.reveal(destination);
-    postNoteFolderMoved(path, moved.value());
-    m_store.reload(true);
+    // On a worker; the store says how it went.
+    m_store.moveFolder(path, destination);
     m_tracker.endDrop();
 }
 

@@ -7,9 +7,9 @@
 #include "platform/threading.h"
 #include "platform/whenfinished.h"
 #include "platform/workpool.h"
+#include "capture/notedrag.h"
 #include "processing/processingqueue.h"
 #include "storage/databasequeue.h"
-#include "storage/guithreadstorage.h"
 #include "storage/notefolders.h"
 #include "storage/notefolderwatcher.h"
 #include "storage/notereconciliation.h"
@@ -307,6 +307,31 @@ bool NoteFolderStore::renameFolder(const QString &path, const QString &name)
     return true;
 }
 
+bool NoteFolderStore::moveFolder(const QString &path, const std::optional<QString> &destination)
+{
+    Q_ASSERT(isGuiThread());
+    if (touchesBusy(path))
+        return false;
+    setBusy(path, true);
+    // The rows of every memo inside are rewritten, behind another program's lock too.
+    auto moved = QtConcurrent::run(&platform::workPool(), [repository = m_repository, path, destination] {
+        return storage::NoteFolders::move(path, destination, repository);
+    });
+    platform::whenFinished(moved, this,
+                           [this, path, destination](const Result<QString, storage::NoteFolderError> &result) {
+                               setBusy(path, false);
+                               if (!result.ok()) {
+                                   setLastError(result.error().description());
+                                   return;
+                               }
+                               renameExpanded(path, result.value());
+                               reveal(destination);
+                               postNoteFolderMoved(path, result.value());
+                               reload(true);
+                           });
+    return true;
+}
+
 bool NoteFolderStore::deleteFolder(const QString &path)
 {
     Q_ASSERT(isGuiThread());
@@ -327,21 +352,60 @@ bool NoteFolderStore::deleteFolder(const QString &path)
     return true;
 }
 
-QStringList NoteFolderStore::moveSources(const QStringList &ids, const std::optional<QString> &target)
+void NoteFolderStore::moveSources(const QStringList &ids, const std::optional<QString> &target, MoveDone done)
+{
+    moveOnWorker(ids, target, false, std::move(done));
+}
+
+void NoteFolderStore::moveDroppedSources(const QStringList &ids, const std::optional<QString> &target,
+                                         MoveDone done)
+{
+    moveOnWorker(ids, target, true, std::move(done));
+}
+
+void NoteFolderStore::moveOnWorker(const QStringList &ids, const std::optional<QString> &target, bool droppedOnly,
+                                   MoveDone done)
 {
     Q_ASSERT(isGuiThread());
     // An empty folder value means the top level, as a stored "" does.
     const std::optional<QString> folder = target && !target->isEmpty() ? target : std::nullopt;
-    const QStringList failed = [&] {
-        const storage::GuiThreadStorage::Allowance moving(storage::GuiThreadStorage::Exception::memoDrops);
-        return storage::NoteFolders::moveSources(ids, folder, m_repository);
-    }();
-    if (!failed.isEmpty()) {
-        setLastError(QStringLiteral("메모 %1개를 옮기지 못했어요. 파일이 열려 있거나 이름이 겹치는지 확인해 주세요.")
-                         .arg(failed.size()));
+    QStringList unique;
+    for (const QString &id : ids) {
+        if (!unique.contains(id))
+            unique.append(id);
     }
-    reload(true);
-    return failed;
+    for (const QString &id : std::as_const(unique))
+        ++m_busyMemos[id];
+    if (!unique.isEmpty())
+        Q_EMIT busyMemosChanged();
+    // Each memo's note file is moved and its row rewritten, behind another program's lock too.
+    auto moved = QtConcurrent::run(&platform::workPool(), [repository = m_repository, unique, folder, droppedOnly] {
+        QStringList asked = unique;
+        if (droppedOnly)
+            asked = capture::NoteDrag::existingMemoIds(capture::NoteDrag::Payload::memos(unique), repository);
+        MovedMemos result;
+        result.failed = storage::NoteFolders::moveSources(asked, folder, repository);
+        for (const QString &id : std::as_const(asked)) {
+            if (!result.failed.contains(id))
+                result.moved.append(id);
+        }
+        return result;
+    });
+    platform::whenFinished(moved, this, [this, unique, done = std::move(done)](const MovedMemos &result) {
+        for (const QString &id : unique) {
+            if (--m_busyMemos[id] <= 0)
+                m_busyMemos.remove(id);
+        }
+        if (!unique.isEmpty())
+            Q_EMIT busyMemosChanged();
+        if (!result.failed.isEmpty()) {
+            setLastError(QStringLiteral("메모 %1개를 옮기지 못했어요. 파일이 열려 있거나 이름이 겹치는지 확인해 주세요.")
+                             .arg(result.failed.size()));
+        }
+        reload(true);
+        if (done)
+            done(result);
+    });
 }
 
 void NoteFolderStore::deleteMissing(const storage::WikiRepository &wikis)
@@ -349,27 +413,31 @@ void NoteFolderStore::deleteMissing(const storage::WikiRepository &wikis)
     Q_ASSERT(isGuiThread());
     const QStringList ids = m_missingSourceIds;
     setMissingSourceIds({});
-    // The list may be minutes old: a file put back since then (or moved and now relinked) must
-    // not cost the user the memo, so the note files are matched again first.
-    const QStringList stillGone = storage::reconcileNoteFiles(m_repository).missing;
-    const storage::SourceNoteFiles files(m_repository);
-    QStringList touched;
-    for (const QString &id : ids) {
-        if (!stillGone.contains(id))
-            continue;
-        const auto deleted = files.deleteMemo(id);
-        if (!logIfFailed(deleted, QStringLiteral("Deleting memo ") + id) || !deleted.value())
-            continue;
-        for (const QString &page : *deleted.value()) {
-            if (!touched.contains(page))
-                touched.append(page);
+    // Matching every note file again and deleting rows and files takes seconds in a large
+    // library, and longer behind another program's lock: a worker's job.
+    auto deleted = QtConcurrent::run(&platform::workPool(), [repository = m_repository, wikis = &wikis, ids] {
+        // The list may be minutes old: a file put back since then (or moved and now relinked)
+        // must not cost the user the memo, so the note files are matched again first.
+        const QStringList stillGone = storage::reconcileNoteFiles(repository).missing;
+        const storage::SourceNoteFiles files(repository);
+        QStringList touched;
+        for (const QString &id : ids) {
+            if (!stillGone.contains(id))
+                continue;
+            const auto deletion = files.deleteMemo(id);
+            if (!logIfFailed(deletion, QStringLiteral("Deleting memo ") + id) || !deletion.value())
+                continue;
+            for (const QString &page : *deletion.value()) {
+                if (!touched.contains(page))
+                    touched.append(page);
+            }
         }
-    }
-    if (!touched.isEmpty()) {
-        logIfFailed(wikis.refreshMemberCounts(touched), QStringLiteral("Recounting wiki members"));
-        platform::EventBus::instance().post(events::wikiUpdated, {}, QVariant(touched));
-    }
-    reload(true);
+        if (!touched.isEmpty()) {
+            logIfFailed(wikis->refreshMemberCounts(touched), QStringLiteral("Recounting wiki members"));
+            platform::EventBus::instance().post(events::wikiUpdated, {}, QVariant(touched));
+        }
+    });
+    platform::whenFinished(deleted, this, [this] { reload(true); });
 }
 
 void NoteFolderStore::regenerateMissing(const std::shared_ptr<processing::ProcessingQueue> &queue)
@@ -377,21 +445,25 @@ void NoteFolderStore::regenerateMissing(const std::shared_ptr<processing::Proces
     Q_ASSERT(isGuiThread());
     const QStringList ids = m_missingSourceIds;
     setMissingSourceIds({});
-    for (const QString &id : ids) {
-        const auto source = m_repository.dbQueue().read(
-            [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
-        if (!source.ok() || !source.value())
-            continue;
-        [[maybe_unused]] const auto cleared = m_repository.dbQueue().write([&](storage::SqlConnection &db) {
-            storage::SourceRepository::updatePlacement(db, id, std::nullopt, source.value()->folder);
-        });
-    }
+    auto cleared = QtConcurrent::run(&platform::workPool(), [repository = m_repository, ids] {
+        for (const QString &id : ids) {
+            const auto source = repository.dbQueue().read(
+                [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+            if (!source.ok() || !source.value())
+                continue;
+            [[maybe_unused]] const auto written = repository.dbQueue().write([&](storage::SqlConnection &db) {
+                storage::SourceRepository::updatePlacement(db, id, std::nullopt, source.value()->folder);
+            });
+        }
+    });
     // The queue runs each retry on its own thread; nothing here waits for the notes.
-    if (queue) {
-        for (const QString &id : ids)
-            queue->retry(id);
-    }
-    reload(true);
+    platform::whenFinished(cleared, this, [this, queue = std::weak_ptr(queue), ids] {
+        if (const std::shared_ptr<processing::ProcessingQueue> running = queue.lock()) {
+            for (const QString &id : ids)
+                running->retry(id);
+        }
+        reload(true);
+    });
 }
 
 void NoteFolderStore::snoozeMissing()

@@ -3,12 +3,14 @@
 #include "storage/sourcerepository.h"
 
 #include <QFutureWatcher>
+#include <QHash>
 #include <QObject>
 #include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -31,9 +33,9 @@ namespace quorlin::app {
 //
 // One per process, owned by AppState. Each value's signal fires only when it changed.
 //
-// Threads: GUI thread only (asserted). refresh(), renameFolder() and deleteFolder() run their
-// disk and database work on a worker and apply the result back on the GUI thread; everything
-// else is synchronous.
+// Threads: GUI thread only (asserted). refresh(), renameFolder(), deleteFolder() and the moves
+// of memos run their disk and database work on a worker and apply the result back on the GUI
+// thread; everything else is synchronous.
 class NoteFolderStore : public QObject {
     Q_OBJECT
 
@@ -99,12 +101,32 @@ public:
     // meanwhile; back on the GUI thread it reloads with a notice, lastError set on a failure.
     // Returns false as renameFolder does.
     bool deleteFolder(const QString &path);
+    // Moves path's folder into destination (none: the top level) under a free name
+    // (NoteFolders::move) on a worker, path busy meanwhile; back on the GUI thread it carries the
+    // expanded state over, reveals destination, announces the move and reloads with a notice, or
+    // sets lastError. Returns false as renameFolder does.
+    bool moveFolder(const QString &path, const std::optional<QString> &destination);
 
-    // Files the memos into target (none or "": the top level), then reloads with a notice. When
-    // some could not be moved, lastError says how many. Returns the ids that were not moved.
-    QStringList moveSources(const QStringList &ids, const std::optional<QString> &target);
+    // What a move of memos did: the ids now in the target folder (also those already there), and
+    // those that could not be moved.
+    struct MovedMemos {
+        QStringList moved;
+        QStringList failed;
+    };
+    using MoveDone = std::function<void(const MovedMemos &)>;
+    // Files the memos into target (none or "": the top level) on a worker, the memos busy
+    // meanwhile (isMemoBusy); back on the GUI thread it reloads with a notice, sets lastError to
+    // how many could not be moved when some could not (an id of no stored memo among them), and
+    // then calls done, when given.
+    void moveSources(const QStringList &ids, const std::optional<QString> &target, MoveDone done = {});
+    // As moveSources, for the ids a drag carries (any program can put such a text on a drag):
+    // those of no stored memo are left out, neither moved nor failed.
+    void moveDroppedSources(const QStringList &ids, const std::optional<QString> &target, MoveDone done = {});
+    // Whether a move of this memo is under way; its rows take no action until it is back.
+    bool isMemoBusy(const QString &id) const { return m_busyMemos.contains(id); }
 
-    // Answers to the vanished-files alert; each empties missingSourceIds and reloads.
+    // Answers to the vanished-files alert; each empties missingSourceIds at once, does its disk
+    // and database work on a worker and reloads when it is back.
     // deleteMissing looks again just before deleting: a memo whose note file came back (in
     // place or elsewhere, relinked by the check) is kept. Pages of deleted memos are recounted
     // and "wikiUpdated" is posted once when there were any.
@@ -122,6 +144,7 @@ Q_SIGNALS:
     void missingSourceIdsChanged();
     void lastErrorChanged();
     void busyFoldersChanged();
+    void busyMemosChanged();
 
 private:
     struct Scan;
@@ -133,6 +156,7 @@ private:
     // Whether path, a folder around it or one inside it is busy.
     bool touchesBusy(const QString &path) const;
     void setBusy(const QString &path, bool busy);
+    void moveOnWorker(const QStringList &ids, const std::optional<QString> &target, bool droppedOnly, MoveDone done);
 
     storage::SourceRepository m_repository;
     QStringList m_folders;
@@ -142,6 +166,7 @@ private:
     QSet<QString> m_snoozed;
     std::optional<QString> m_lastError;
     QSet<QString> m_busy;
+    QHash<QString, int> m_busyMemos; // id -> moves under way
     storage::NoteFolderWatcher *m_watcher = nullptr; // child; null before start()
     QFutureWatcher<Scan> *m_scan = nullptr;          // child; the refresh on its worker
     bool m_refreshAgain = false;

@@ -3,7 +3,6 @@
 #include "platform/log.h"
 #include "platform/threading.h"
 #include "storage/databasequeue.h"
-#include "storage/guithreadstorage.h"
 #include "storage/notefolders.h"
 #include "storage/sourcerepository.h"
 
@@ -113,7 +112,6 @@ QStringList NoteDrag::existingMemoIds(const Payload &payload, const storage::Sou
     if (payload.kind != Kind::memos)
         return {};
     // One read for the whole drag; a failed read keeps nothing.
-    const storage::GuiThreadStorage::Allowance lookup(storage::GuiThreadStorage::Exception::memoDrops);
     const auto found = repository.dbQueue().read([&](storage::SqlConnection &db) {
         QStringList existing;
         QSet<QString> seen;

@@ -16,9 +16,9 @@ namespace quorlin::capture {
 // a folder path relative to the notes folder, written raw; "quorlin-chat:" and "quorlin-wiki:"
 // one id. Prefixes are compared case-sensitively and the text is never trimmed.
 //
-// A parsed payload is only well-formed, not trusted: drop targets that act on a folder or on
-// memos first pass it through acceptedFolder() or existingMemoIds(), since any program can put
-// such a text on a drag.
+// A parsed payload is only well-formed, not trusted: drop targets that act on a folder first pass
+// it through acceptedFolder(), and the memos of a drop are looked up (existingMemoIds(), off the
+// GUI thread) before they are moved, since any program can put such a text on a drag.
 //
 // Threads: the payload functions are pure and run on any thread; the drag-in-flight record is
 // GUI thread only.
@@ -66,7 +66,8 @@ public:
     static std::optional<QString> acceptedFolder(const Payload &payload,
                                                  const QStringList &knownFolders);
     // The ids of a memos payload that name stored memos, in order, each once; empty for other
-    // kinds or when none exists. A failed read counts as not existing.
+    // kinds or when none exists. A failed read counts as not existing. It reads the database:
+    // never on the GUI thread.
     static QStringList existingMemoIds(const Payload &payload,
                                        const storage::SourceRepository &repository);
 };

@@ -123,12 +123,6 @@ const char *GuiThreadStorage::reason(Exception exception)
         return "the quit's last saves, after the event loop, bounded by the quit's wait";
     case Exception::erasingLocalData:
         return "erasing all local data closes the database first; the program ends right after";
-    case Exception::libraryTeardown:
-        return "a library screen going away waits for the reads and deletions it started";
-    case Exception::historyRecords:
-        return "back and forward look up the record a history entry points to";
-    case Exception::memoDrops:
-        return "memos dragged onto a folder are looked up by id and moved there";
     }
     return "";
 }

@@ -26,15 +26,6 @@ public:
         // Erasing all local data closes the database before its folders are emptied, so nothing
         // is written back; the program ends right after, and the user asked for it and waits.
         erasingLocalData,
-        // A library screen going away waits for the reads and deletions it started, which hold
-        // repositories and may be run right there when not yet started; still to be moved off.
-        libraryTeardown,
-        // Back and forward look up the record a history entry points to (one row by id), to go
-        // elsewhere when it is gone; still to be moved off.
-        historyRecords,
-        // Memos dropped on a folder: the drag asks which of its memos are still stored (by id)
-        // to accept the drop, and the drop moves them; still to be moved off.
-        memoDrops,
     };
 
     // An Exception for the calling thread while it lives; nested ones are fine.

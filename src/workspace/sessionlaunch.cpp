@@ -1,9 +1,11 @@
 #include "workspace/sessionlaunch.h"
 
-#include "storage/guithreadstorage.h"
+#include "platform/whenfinished.h"
+#include "platform/workpool.h"
 #include "workspace/routeref.h"
 
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 
 namespace quorlin::workspace {
 
@@ -13,8 +15,23 @@ WindowTabs::RouteResolver recordRouteResolver(const storage::SourceRepository &s
                                               const QString &notesFolder)
 {
     return [&sources, &wikis, &conversations, notesFolder](const RouteRef &ref) {
-        const storage::GuiThreadStorage::Allowance lookup(storage::GuiThreadStorage::Exception::historyRecords);
         return ref.resolveOrFallback(sources, wikis, conversations, notesFolder);
+    };
+}
+
+WindowTabs::RouteLookup recordRouteLookup(const storage::SourceRepository &sources,
+                                          const storage::WikiRepository &wikis,
+                                          const storage::ConversationRepository &conversations,
+                                          const QString &notesFolder)
+{
+    return [&sources, &wikis, &conversations, notesFolder](const RouteRef &ref, QObject *context,
+                                                           std::function<void(std::optional<AppRoute>)> done) {
+        platform::whenFinished(QtConcurrent::run(&platform::workPool(),
+                                                 [&sources, &wikis, &conversations, notesFolder, ref] {
+                                                     return ref.resolveOrFallback(sources, wikis, conversations,
+                                                                                  notesFolder);
+                                                 }),
+                               context, std::move(done));
     };
 }
 

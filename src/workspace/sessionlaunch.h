@@ -33,6 +33,14 @@ WindowTabs::RouteResolver recordRouteResolver(const storage::SourceRepository &s
                                               const storage::ConversationRepository &conversations,
                                               const QString &notesFolder);
 
+// As recordRouteResolver, with the records read on the work pool and the route handed back on
+// context's thread: for the history's steps once the windows are up. The repositories must
+// outlive every lookup (their owner waits for the work pool before letting them go).
+WindowTabs::RouteLookup recordRouteLookup(const storage::SourceRepository &sources,
+                                          const storage::WikiRepository &wikis,
+                                          const storage::ConversationRepository &conversations,
+                                          const QString &notesFolder);
+
 // Reads the session file at path and restores workspace from it through resolve. Returns the
 // restored windows still to be opened (also left in the workspace's pendingReopen); empty, with
 // the workspace as it was, when the file is missing, unusable or of another version.

@@ -232,7 +232,7 @@ void WindowTabs::recordHistory()
     if (m_isReplaying)
         return;
     const std::optional<Entry> entry = currentEntry();
-    if (!entry)
+    if (!entry || (m_lookingUpFrom && entry == m_lookingUpFrom))
         return;
     m_history.push(*entry);
     Q_EMIT historyChanged();
@@ -253,10 +253,32 @@ bool WindowTabs::canReplay(const Entry &entry) const
 {
     if (!paneContaining(entry.tab))
         return false;
-    if (!m_resolveRoute)
+    if (!m_resolveRoute || m_lookUpRoute)
         return true;
     return m_resolveRoute(entry.route).has_value();
 }
+
+namespace {
+
+// Whether the route names a stored record, whose lookup reads the database.
+bool namesRecord(const RouteRef &route)
+{
+    switch (route.kind()) {
+    case AppRoute::Kind::source:
+    case AppRoute::Kind::wikiDetail:
+    case AppRoute::Kind::chat:
+        return true;
+    case AppRoute::Kind::home:
+    case AppRoute::Kind::compose:
+    case AppRoute::Kind::convos:
+    case AppRoute::Kind::memories:
+    case AppRoute::Kind::wiki:
+        break;
+    }
+    return false;
+}
+
+} // namespace
 
 void WindowTabs::replay(const Entry &entry)
 {
@@ -267,6 +289,7 @@ void WindowTabs::replay(const Entry &entry)
     QPointer<PaneTabs> pane = paneTabs(*paneId);
     if (!pane)
         return;
+    const quint64 replayNumber = ++m_replays;
     setReplaying(true);
     focus(*paneId);
     if (pane) {
@@ -275,9 +298,36 @@ void WindowTabs::replay(const Entry &entry)
                 group.activeId = entry.tab;
         });
     }
+    if (m_lookUpRoute && namesRecord(entry.route)) {
+        // What the window shows while the lookup runs is no place of the history; anything else
+        // by the time the answer is back means the user has gone on, and the answer is dropped.
+        m_lookingUpFrom = currentEntry();
+        setReplaying(false);
+        m_lookUpRoute(entry.route, this, [this, entry, replayNumber](std::optional<AppRoute> route) {
+            if (replayNumber != m_replays)
+                return;
+            const bool movedOn = currentEntry() != m_lookingUpFrom;
+            m_lookingUpFrom.reset();
+            if (movedOn)
+                return;
+            setReplaying(true);
+            moveReplayedTab(entry, std::move(route));
+            setReplaying(false);
+        });
+        return;
+    }
+    m_lookingUpFrom.reset();
     std::optional<AppRoute> route;
-    if (m_resolveRoute)
+    if (m_resolveRoute && !m_lookUpRoute)
         route = m_resolveRoute(entry.route);
+    moveReplayedTab(entry, std::move(route));
+    setReplaying(false);
+}
+
+void WindowTabs::moveReplayedTab(const Entry &entry, std::optional<AppRoute> route)
+{
+    const std::optional<PaneId> paneId = paneContaining(entry.tab);
+    QPointer<PaneTabs> pane = paneId ? paneTabs(*paneId) : nullptr;
     if (!route)
         route = entry.route.resolveWithoutRecords(m_notesFolder);
     // A route of another kind is the resolver's fallback for a thing that is gone: the tab goes
@@ -308,7 +358,6 @@ void WindowTabs::replay(const Entry &entry)
     }
     if (route && pane && m_onRetitle)
         m_onRetitle();
-    setReplaying(false);
 }
 
 bool WindowTabs::goBack()

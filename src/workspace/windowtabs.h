@@ -48,6 +48,10 @@ public:
     // Turns a stored route back into a route against the current data; none when the thing it
     // names is gone.
     using RouteResolver = std::function<std::optional<AppRoute>(const RouteRef &)>;
+    // As RouteResolver, off the GUI thread: looks the stored route up and hands what a resolver
+    // would give to done on context's thread, never once context is gone.
+    using RouteLookup = std::function<void(const RouteRef &, QObject *context,
+                                           std::function<void(std::optional<AppRoute>)> done)>;
     using Entry = NavigationHistory::Entry;
 
     // A new window with one pane holding group; that pane is active, and the history holds one
@@ -111,7 +115,8 @@ public:
     // The first pane in depth-first order holding a tab with that id; none when no pane has it.
     std::optional<PaneId> paneContaining(const QUuid &tab) const;
     // Whether entry can still be visited: its tab is in one of this window's panes and, when a
-    // resolver is installed, its route still resolves. The predicate of the history's steps.
+    // resolver is installed, its route still resolves (a lookup is never asked here). The
+    // predicate of the history's steps.
     bool canReplay(const Entry &entry) const;
     // Brings entry's pane and tab to the front and moves the tab to entry's route (through the
     // resolver, or without records when there is none or it gives none), recording nothing. A
@@ -119,6 +124,10 @@ public:
     // tab's route as it is. A route of another kind (the resolver's fallback for a thing that is
     // gone) resets the tab there, with that place's title and an empty back stack; a gone memo's
     // tab goes to the memo's folder when its route or back stack still carries a copy of it.
+    // With a lookup installed, a route to a record (a memo, a wiki page, a conversation) is
+    // looked up by it: the pane and tab come to the front at once and the tab moves when the
+    // answer is back, unless the window has moved on meanwhile (another step, or the tab shows
+    // something else).
     void replay(const Entry &entry);
     // Step to the nearest visitable older (newer) entry and replay it, counting "nav_back"
     // ("nav_forward"). False, with nothing counted or replayed, when there is none.
@@ -135,6 +144,9 @@ public:
     // resolvable.
     const RouteResolver &resolveRoute() const { return m_resolveRoute; }
     void setResolveRoute(RouteResolver resolve) { m_resolveRoute = std::move(resolve); }
+    // Installed by the window manager, so the history's steps never read the database on the GUI
+    // thread; when set, it is used instead of the resolver.
+    void setLookUpRoute(RouteLookup lookUp) { m_lookUpRoute = std::move(lookUp); }
     // A tab moved by the history is titled by what its route carries at once; then this is
     // called, for the window to read the current title off the GUI thread (none until the
     // window's content view installs it).
@@ -162,6 +174,8 @@ private:
     void setActivePane(const PaneId &pane);
     void setReplaying(bool replaying);
     bool step(bool back);
+    // The part of replay() once entry's route is known (none: as far as it can be worked out).
+    void moveReplayedTab(const Entry &entry, std::optional<AppRoute> route);
 
     PaneTree m_tree;
     QHash<PaneId, PaneTabs *> m_panes;
@@ -170,6 +184,10 @@ private:
     NavigationHistory m_history;
     bool m_isReplaying = false;
     RouteResolver m_resolveRoute;
+    RouteLookup m_lookUpRoute;
+    quint64 m_replays = 0; // each replay's number; a lookup's answer for an older one is dropped
+    // What the window showed when a replay's lookup began, until its answer is back: not recorded.
+    std::optional<Entry> m_lookingUpFrom;
     Callback m_onRetitle;
     QString m_notesFolder;
     UsageRecorder m_recordUsage;

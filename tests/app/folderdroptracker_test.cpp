@@ -5,6 +5,7 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "storage/sourcefixture.h"
+#include "support/eventpolls.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -143,6 +144,11 @@ protected:
     QStringList m_events;
     QList<QVariantMap> m_userInfos;
     QList<QVariantMap> m_takenInfos;
+    // Waits for the store's move of the memo, on a worker, to be back.
+    bool movedBack(const QString &id)
+    {
+        return processEventsUntil([&] { return !m_store->isMemoBusy(id); });
+    }
     FolderDropTracker m_tracker;
     std::unique_ptr<app::NoteFolderStore> m_store;
 };
@@ -157,6 +163,7 @@ TEST_F(FolderTreeDropTest, MemosLandInTheFolderUnderThePointerOrTheRoot)
     delegate.updated({20, 150});
     EXPECT_TRUE(m_tracker.isTarget(QStringLiteral("A/C")));
     EXPECT_TRUE(delegate.perform({20, 150}, text));
+    ASSERT_TRUE(movedBack(memo.id));
     EXPECT_EQ(m_tracker.target(), std::nullopt);
     EXPECT_EQ(stored(memo.id)->folder, QStringLiteral("A/C"));
 
@@ -164,13 +171,16 @@ TEST_F(FolderTreeDropTest, MemosLandInTheFolderUnderThePointerOrTheRoot)
     delegate.updated({20, 50});
     EXPECT_EQ(m_tracker.target(), std::nullopt);
     EXPECT_TRUE(delegate.perform({20, 50}, text));
+    ASSERT_TRUE(movedBack(memo.id));
     EXPECT_EQ(stored(memo.id)->folder, QStringLiteral("A/B"));
 
     // Free space: the tree's root, the top level here.
     EXPECT_TRUE(delegate.perform({10, 500}, text));
+    ASSERT_TRUE(movedBack(memo.id));
     EXPECT_EQ(stored(memo.id)->folder, std::nullopt);
     delegate.setRoot(QStringLiteral("D"));
     EXPECT_TRUE(delegate.perform({10, 500}, text));
+    ASSERT_TRUE(movedBack(memo.id));
     EXPECT_EQ(stored(memo.id)->folder, QStringLiteral("D"));
 }
 
@@ -208,6 +218,7 @@ TEST_F(FolderTreeDropTest, FoldersMoveOnlyWhereSomethingChanges)
     FolderTreeDropDelegate delegate(m_tracker, std::nullopt, *m_store, *m_repository);
     takeEvents();
     EXPECT_TRUE(delegate.perform({10, 500}, folderText));
+    ASSERT_TRUE(processEventsUntil([&] { return m_store->busyFolders().isEmpty(); }));
     EXPECT_TRUE(m_store->folders().contains(QStringLiteral("B 2/C")));
     EXPECT_FALSE(m_store->folders().contains(QStringLiteral("A/B")));
     EXPECT_TRUE(m_store->expanded().contains(QStringLiteral("B 2")));
@@ -229,7 +240,6 @@ TEST_F(FolderTreeDropTest, ForeignAndCraftedTextsAreRefusedAndOtherPayloadsMoveN
         QStringLiteral("quorlin-folder:/etc"),
         QStringLiteral("quorlin-folder:A/../../x"),
         QStringLiteral("quorlin-folder:Nowhere"),
-        QStringLiteral("quorlin-memos:NO-SUCH-ID"),
         QStringLiteral("/home/user/file.md"),
         QStringLiteral("quorlin-promo:x"),
     };
@@ -245,6 +255,12 @@ TEST_F(FolderTreeDropTest, ForeignAndCraftedTextsAreRefusedAndOtherPayloadsMoveN
         EXPECT_TRUE(delegate.validate(text));
         EXPECT_TRUE(delegate.perform({5, 5}, text));
     }
+    // Memos are taken by the ids the drag carries; the move finds none stored and moves nothing.
+    const QString unknown = QStringLiteral("quorlin-memos:NO-SUCH-ID");
+    EXPECT_TRUE(delegate.validate(unknown));
+    EXPECT_TRUE(delegate.perform({5, 5}, unknown));
+    ASSERT_TRUE(movedBack(QStringLiteral("NO-SUCH-ID")));
+    EXPECT_FALSE(m_store->lastError().has_value());
     EXPECT_EQ(stored(memo.id)->folder, std::nullopt);
     QStringList folders = m_store->folders();
     EXPECT_EQ(folders, (QStringList{"A", "A/B", "A/B/C", "B", "D"}));

@@ -3,11 +3,13 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
+#include "storage/guithreadstorage.h"
 #include "storage/notefolders.h"
 #include "storage/sourcefixture.h"
 #include "storage/sourcenotefiles.h"
 #include "storage/wikirepository.h"
 #include "support/eventpolls.h"
+#include "support/heldqueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -68,6 +70,18 @@ protected:
     QString noteFile(const storage::Source &source) const
     {
         return locations().resolve(source.markdownPath.value_or(QString()));
+    }
+    // Waits for a store's work on its worker to be back, which ends with its notice.
+    bool noticed()
+    {
+        return processEventsUntil([&] { return m_events.contains(events::noteFoldersChanged); });
+    }
+    // Moves memos as the store does, and waits for the move to be back.
+    static bool moved(NoteFolderStore &store, const QStringList &ids, const std::optional<QString> &target)
+    {
+        const auto back = std::make_shared<bool>(false);
+        store.moveSources(ids, target, [back](const NoteFolderStore::MovedMemos &) { *back = true; });
+        return processEventsUntil([&] { return *back; });
     }
     bool refreshed(NoteFolderStore &store)
     {
@@ -235,8 +249,10 @@ TEST_F(NoteFolderStoreTest, DeleteMissingSparesFilesThatCameBack)
 
     ASSERT_TRUE(QFile::rename(aside, noteFile(kept)));
     takeEvents();
-    store.deleteMissing(storage::WikiRepository(*m_queue, locations()));
+    const storage::WikiRepository wikis(*m_queue, locations());
+    store.deleteMissing(wikis);
     EXPECT_TRUE(store.missingSourceIds().isEmpty());
+    ASSERT_TRUE(noticed());
     EXPECT_TRUE(stored(kept.id).has_value());
     EXPECT_FALSE(stored(gone.id).has_value());
     // No page held either memo.
@@ -252,8 +268,10 @@ TEST_F(NoteFolderStoreTest, RegeneratingClearsTheNotePathAndKeepsTheFolder)
     ASSERT_TRUE(refreshed(store));
     ASSERT_EQ(store.missingSourceIds(), QStringList{memo.id});
 
+    takeEvents();
     store.regenerateMissing(nullptr);
     EXPECT_TRUE(store.missingSourceIds().isEmpty());
+    ASSERT_TRUE(noticed());
     EXPECT_EQ(stored(memo.id)->markdownPath, std::nullopt);
     EXPECT_EQ(stored(memo.id)->folder, QStringLiteral("회의"));
     ASSERT_TRUE(refreshed(store));
@@ -270,29 +288,59 @@ TEST_F(NoteFolderStoreTest, MovesReportFailuresAndNeverOverwrite)
     exec(QStringLiteral("UPDATE source SET folder = '' WHERE id = ?"), {blank.id});
     NoteFolderStore store(*m_repository);
 
-    store.moveSources({top.id, blank.id}, QStringLiteral("회의"));
+    ASSERT_TRUE(moved(store, {top.id, blank.id}, QStringLiteral("회의")));
     EXPECT_FALSE(store.lastError().has_value());
     EXPECT_EQ(QFileInfo(noteFile(*stored(top.id))).fileName(), QStringLiteral("Idea (2).md"));
     EXPECT_EQ(QFileInfo(noteFile(*stored(filed.id))).fileName(), QStringLiteral("Idea.md"));
     EXPECT_EQ(stored(blank.id)->folder, QStringLiteral("회의"));
 
     // "" is the top level, like none.
-    store.moveSources({top.id}, QString());
+    ASSERT_TRUE(moved(store, {top.id}, QString()));
     EXPECT_EQ(stored(top.id)->folder, std::nullopt);
     EXPECT_EQ(QFileInfo(noteFile(*stored(top.id))).dir().path(), notes().path());
 
     // Empty and repeated id lists move nothing twice and report nothing.
-    store.moveSources({}, QStringLiteral("회의"));
-    store.moveSources({top.id, top.id}, QStringLiteral("회의"));
+    ASSERT_TRUE(moved(store, {}, QStringLiteral("회의")));
+    ASSERT_TRUE(moved(store, {top.id, top.id}, QStringLiteral("회의")));
     EXPECT_FALSE(store.lastError().has_value());
     EXPECT_EQ(stored(top.id)->folder, QStringLiteral("회의"));
     EXPECT_EQ(QDir(notes().filePath(QStringLiteral("회의"))).entryList(QDir::Files).size(), 2);
 
     takeEvents();
-    store.moveSources({QStringLiteral("X1"), filed.id, QStringLiteral("X2")}, std::nullopt);
+    ASSERT_TRUE(moved(store, {QStringLiteral("X1"), filed.id, QStringLiteral("X2")}, std::nullopt));
     EXPECT_EQ(store.lastError(),
               QStringLiteral("메모 2개를 옮기지 못했어요. 파일이 열려 있거나 이름이 겹치는지 확인해 주세요."));
     EXPECT_EQ(stored(filed.id)->folder, std::nullopt);
+    EXPECT_EQ(takeEvents(), QStringList{events::noteFoldersChanged});
+}
+
+// Memos a drag carries are moved on a worker (the GUI thread's check is armed), busy meanwhile;
+// an id of no stored memo (gone since the drag began, or made up) is left out, not a failure.
+TEST_F(NoteFolderStoreTest, DroppedMemosMoveOffTheGuiThreadLeavingOutWhatIsNotStored)
+{
+    makeFolders({QStringLiteral("회의")});
+    const storage::Source memo = memoWithNote(QStringLiteral("Idea"));
+    NoteFolderStore store(*m_repository);
+    struct Armed {
+        Armed() { storage::GuiThreadStorage::arm(); }
+        ~Armed() { storage::GuiThreadStorage::disarm(); }
+    };
+    auto result = std::make_shared<std::optional<NoteFolderStore::MovedMemos>>();
+    {
+        const Armed armed;
+        // Held, so the move is still under way when the call returns.
+        HeldDatabaseQueue held(*m_queue);
+        store.moveDroppedSources({QStringLiteral("GONE"), memo.id, memo.id}, QStringLiteral("회의"),
+                                 [result](const NoteFolderStore::MovedMemos &moved) { *result = moved; });
+        EXPECT_TRUE(store.isMemoBusy(memo.id));
+        held.release();
+        ASSERT_TRUE(processEventsUntil([&] { return result->has_value(); }));
+        EXPECT_FALSE(store.isMemoBusy(memo.id));
+    }
+    EXPECT_EQ((*result)->moved, QStringList{memo.id});
+    EXPECT_TRUE((*result)->failed.isEmpty());
+    EXPECT_FALSE(store.lastError().has_value());
+    EXPECT_EQ(stored(memo.id)->folder, QStringLiteral("회의"));
     EXPECT_EQ(takeEvents(), QStringList{events::noteFoldersChanged});
 }
 

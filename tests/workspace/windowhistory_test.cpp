@@ -142,6 +142,63 @@ TEST_F(WindowHistoryTest, EntriesTheResolverRefusesAreSkipped)
     EXPECT_FALSE(window->canReplay({QUuid::createUuid(), RouteRef()}));
 }
 
+// With a lookup, a step to a memo reads nothing on the calling thread: the tab comes to the front
+// at once and moves when the answer is back, unless the window has moved on meanwhile. Nothing
+// the window shows while it waits is recorded.
+TEST_F(WindowHistoryTest, ALookedUpStepMovesTheTabWhenTheAnswerIsBack)
+{
+    enum class Meanwhile { nothing, anotherStep, theUserMovesOn };
+    const storage::Source memo = test::memoRecord("m1", "메모 하나");
+    const struct {
+        const char *name;
+        Meanwhile meanwhile;
+        std::optional<AppRoute> answer;
+        AppRoute::Kind shown; // the tab's route once the answer is back
+    } cases[] = {
+        {"the memo is there", Meanwhile::nothing, AppRoute::source(memo), AppRoute::Kind::source},
+        {"the memo is gone", Meanwhile::nothing, AppRoute::memories(LibraryItem::all()), AppRoute::Kind::memories},
+        {"a failed read leaves the tab", Meanwhile::nothing, std::nullopt, AppRoute::Kind::chat},
+        {"another step before the answer", Meanwhile::anotherStep, AppRoute::source(memo), AppRoute::Kind::home},
+        {"the user moves on before the answer", Meanwhile::theUserMovesOn, AppRoute::source(memo),
+         AppRoute::Kind::convos},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const AppTab a(AppRoute::home());
+        auto window = makeWindow(groupOf({a}));
+        PaneTabs &pane = *window->activePaneTabs();
+        navigate(pane, a.id, AppRoute::source(memo));
+        navigate(pane, a.id, AppRoute::chat("c1"));
+        QList<std::function<void(std::optional<AppRoute>)>> asked;
+        window->setResolveRoute([](const RouteRef &) -> std::optional<AppRoute> {
+            ADD_FAILURE() << "the resolver was asked on the calling thread";
+            return std::nullopt;
+        });
+        window->setLookUpRoute([&asked](const RouteRef &ref, QObject *, std::function<void(std::optional<AppRoute>)> done) {
+            EXPECT_EQ(ref.kind(), AppRoute::Kind::source);
+            asked.append(std::move(done));
+        });
+
+        const QList<NavigationHistory::Entry> before = window->history().entries();
+        ASSERT_TRUE(window->goBack());
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(tabIn(pane, a.id).route, AppRoute::chat("c1"));
+        EXPECT_EQ(window->history().index(), 1);
+        // A change of the window while it waits (a title read back) records nothing.
+        pane.changeGroup([](TabGroup &) {});
+        EXPECT_EQ(window->history().entries(), before);
+        if (c.meanwhile == Meanwhile::anotherStep)
+            ASSERT_TRUE(window->goBack());
+        else if (c.meanwhile == Meanwhile::theUserMovesOn)
+            navigate(pane, a.id, AppRoute::convos());
+        const qsizetype entries = window->history().entries().size();
+        asked.first()(c.answer);
+        EXPECT_EQ(tabIn(pane, a.id).route.kind(), c.shown);
+        EXPECT_EQ(window->history().entries().size(), entries);
+        EXPECT_FALSE(window->isReplaying());
+    }
+}
+
 // Without a resolver a memo cannot be loaded: its tab and pane come to the front, its route stays.
 TEST_F(WindowHistoryTest, WithoutAResolverAMemoEntryOnlyBringsItsTabForward)
 {

@@ -11,7 +11,6 @@
 #include "platform/whenfinished.h"
 #include "platform/workpool.h"
 #include "storage/databasequeue.h"
-#include "storage/guithreadstorage.h"
 #include "storage/notefolders.h"
 #include "storage/sourcenotefiles.h"
 #include "storage/sourcerevision.h"
@@ -79,17 +78,16 @@ LibraryModel::~LibraryModel()
     if (m_applySearchCall)
         m_applySearchCall->cancel();
     hide();
-    // Waiting may run a read or a deletion not yet started, and its continuation, right here:
-    // it must change nothing in a model being torn down. A deletion must still be written; a
-    // list read stops before its next page.
+    // A screen going away never waits for storage: a read not yet started is dropped, one that
+    // runs stops before its next page, and nothing of either comes back. The writes go on alone
+    // until done; whoever owns the repositories waits for them before closing the database.
     m_closing = true;
     m_stopReads->store(true);
-    {
-        const storage::GuiThreadStorage::Allowance waiting(storage::GuiThreadStorage::Exception::libraryTeardown);
-        for (QFuture<void> &read : m_reads)
-            read.waitForFinished();
-    }
-    // A deletion that ended with the screen gone hides nothing any more.
+    for (QFuture<void> &read : m_reads)
+        read.cancel();
+    m_writes.close(platform::SerialStore::Close::detach);
+    // The rows of a deletion still running are no longer held here; its notices, posted when it
+    // ends, take them out of every other list.
     if (!m_committingIds.isEmpty() && m_setup.holdPendingIds)
         m_setup.holdPendingIds({});
     // Freeing 100 000 rows and as many search matches takes tens of milliseconds the user would
@@ -163,6 +161,16 @@ void LibraryModel::startRead(Read read, Done done)
         --m_runningReads;
         if (!m_closing)
             done(result);
+    });
+}
+
+template <typename Write, typename Done>
+void LibraryModel::startWrite(Write write, Done done)
+{
+    ++m_runningReads;
+    m_writes.run(std::move(write), [this, done = std::move(done)](const auto &result) {
+        --m_runningReads;
+        done(result);
     });
 }
 
@@ -391,9 +399,9 @@ void LibraryModel::commitPendingDeletion()
         committing.insert(memo.id);
     m_committingIds += committing;
     const quint64 loadsBefore = m_loadGeneration;
-    // The files and rows go on the thread pool; the notices are posted from there, so they
+    // The files and rows go on the model's writer; the notices are posted from there, so they
     // follow even when the screen is gone before the deletion ends.
-    startRead<CommittedDeletion>(
+    startWrite(
         [sources = m_setup.sources, wikis = m_setup.wikis, bus = m_setup.bus, memos] {
             CommittedDeletion result;
             QSet<QString> touchedWikis;
@@ -526,8 +534,8 @@ void LibraryModel::deleteFolders(const QStringList &requested)
         if (std::optional<QString> folder = memo.folder(); libraryFolderIsUnderAny(folder, paths))
             affected.append({memo.id, folder});
     }
-    // The folders go on the thread pool, parents first; the list reads again when they are gone.
-    startRead<FolderWrite>(
+    // The folders go on the model's writer, parents first; the list reads again when they are gone.
+    startWrite(
         [sources = m_setup.sources, bus = m_setup.bus, paths] {
             const storage::FolderTreeDeletion deletion =
                 storage::NoteFolders::deleteFolders(paths, *sources, [bus] {
@@ -590,8 +598,8 @@ void LibraryModel::undoFolderDeletion()
     std::stable_sort(toRebuild.begin(), toRebuild.end(), [](const QString &a, const QString &b) {
         return a.split(u'/', Qt::SkipEmptyParts).size() < b.split(u'/', Qt::SkipEmptyParts).size();
     });
-    // Rebuilt and moved back on the thread pool; the list reads again when it is done.
-    startRead<FolderWrite>(
+    // Rebuilt and moved back on the model's writer; the list reads again when it is done.
+    startWrite(
         [sources = m_setup.sources, bus = m_setup.bus, toRebuild, memos = record.memos] {
             const storage::DataLocations &locations = sources->locations();
             FolderWrite write;

@@ -2,6 +2,7 @@
 
 #include "platform/coalescer.h"
 #include "platform/delayedcalls.h"
+#include "platform/serialstore.h"
 #include "search/searchresult.h"
 #include "ui/library/libraryfilters.h"
 #include "ui/library/rangedlistmodel.h"
@@ -119,8 +120,10 @@ public:
     enum Role { IdRole = workspace::MemoRowRoles::id, SourceRole = workspace::MemoRowRoles::source };
 
     explicit LibraryModel(Setup setup, QObject *parent = nullptr);
-    // Commits a pending deletion and waits for the reads and writes still running (they use the
-    // repositories).
+    // Commits a pending deletion and waits for nothing: reads not yet started are dropped, those
+    // running stop before their next page, and the writes (deletions, folder work) go on alone
+    // (SerialStore's detaching close), so the repositories must outlive them as they outlive a
+    // left memo page's writes.
     ~LibraryModel() override;
 
     // Display: the memo's display title; IdRole its id; SourceRole the light row.
@@ -267,6 +270,9 @@ private:
     void setRows(const QList<storage::PackedSource> &rows);
     template <typename T, typename Read, typename Done>
     void startRead(Read read, Done done);
+    // As startRead, for work that writes: it still runs when the model goes.
+    template <typename Write, typename Done>
+    void startWrite(Write write, Done done);
     void scheduleSearch(bool immediate);
     void applySearch(const QString &text);
     void runSemanticSearch(const QString &query);
@@ -305,6 +311,8 @@ private:
     std::shared_ptr<std::atomic_bool> m_stopReads = std::make_shared<std::atomic_bool>(false);
     std::optional<WikiFilter> m_wikiFilterOnLoad;
     QList<QFuture<void>> m_reads;
+    // The writes, one after another; they outlive the model.
+    platform::SerialStore m_writes;
     bool m_closing = false; // set once the destructor has begun
     platform::Coalescer m_reload;
     bool m_fullLoadPending = false; // a stored change asked for a full load that has not run yet

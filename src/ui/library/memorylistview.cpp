@@ -544,19 +544,27 @@ std::optional<QString> MemoryListView::rootFolder() const
     return std::nullopt;
 }
 
-void MemoryListView::moveMemos(const QStringList &ids, const std::optional<QString> &folder)
+void MemoryListView::moveMemos(const QStringList &ids, const std::optional<QString> &folder, bool dropped)
 {
     if (ids.isEmpty())
         return;
-    const QStringList failed = m_folders.moveSources(ids, folder);
-    if (failed.size() < ids.size()) {
-        if (m_services.successToast)
-            m_services.successToast(movedToast(folder));
-        return;
-    }
-    // Nothing moved: saying it moved would be false.
-    if (m_services.failureToast)
-        m_services.failureToast(m_folders.lastError().value_or(moveFailedToast(failed.size())));
+    // The toasts outlive the view: the move may end after it is gone.
+    auto told = [success = m_services.successToast, failure = m_services.failureToast, folders = &m_folders,
+                 folder](const app::NoteFolderStore::MovedMemos &result) {
+        if (!result.moved.isEmpty()) {
+            if (success)
+                success(movedToast(folder));
+            return;
+        }
+        // Nothing moved: saying it moved would be false. Memos of a drop that are gone moved
+        // nothing and failed nothing.
+        if (!result.failed.isEmpty() && failure)
+            failure(folders->lastError().value_or(moveFailedToast(result.failed.size())));
+    };
+    if (dropped)
+        m_folders.moveDroppedSources(ids, folder, std::move(told));
+    else
+        m_folders.moveSources(ids, folder, std::move(told));
 }
 
 QStringList MemoryListView::draggedMemoIDs(const Source &memo) const
@@ -606,7 +614,13 @@ QStringList MemoryListView::acceptedDrop(const QMimeData *data,
     if (target && !capture::NoteDrag::acceptedFolder(capture::NoteDrag::Payload::folder(*target),
                                                      m_folders.folders()))
         return {};
-    return capture::NoteDrag::existingMemoIds(*payload, m_repository);
+    // Whether they are still stored is looked up by the move, off the GUI thread.
+    QStringList ids;
+    for (const QString &id : payload->values) {
+        if (!ids.contains(id))
+            ids.append(id);
+    }
+    return ids;
 }
 
 bool MemoryListView::dropOn(const QMimeData *data, const std::optional<QString> &target)
@@ -614,7 +628,7 @@ bool MemoryListView::dropOn(const QMimeData *data, const std::optional<QString> 
     const QStringList ids = acceptedDrop(data, target);
     if (ids.isEmpty())
         return false;
-    moveMemos(ids, target);
+    moveMemos(ids, target, true);
     return true;
 }
 
@@ -637,10 +651,7 @@ bool MemoryListView::dropAt(const QPointF &point, const QString &text)
     const auto under = m_tracker.folderAt(point);
     const std::optional<QString> destination = under ? std::optional<QString>(under->first) : rootFolder();
     m_tracker.endDrop();
-    const QStringList ids = capture::NoteDrag::existingMemoIds(*payload, m_repository);
-    if (ids.isEmpty())
-        return false;
-    moveMemos(ids, destination);
+    moveMemos(payload->values, destination, true);
     m_tracker.endDrop();
     return true;
 }

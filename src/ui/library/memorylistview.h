@@ -126,9 +126,10 @@ public:
     void clickFolder(const QString &path, Qt::KeyboardModifiers modifiers);
     void chatAboutSearch();
     void showAllMemos();
-    // Moves the memos into folder (none: out of every folder) and toasts the outcome: the
-    // success toast when at least one moved, else the failure.
-    void moveMemos(const QStringList &ids, const std::optional<QString> &folder);
+    // Moves the memos into folder (none: out of every folder) off the GUI thread and toasts the
+    // outcome: the success toast when at least one moved, else the failure. The ids of a drop
+    // (dropped) that name no stored memo are left out.
+    void moveMemos(const QStringList &ids, const std::optional<QString> &folder, bool dropped = false);
     // The folder that free space stands for: the item's folder, none for the other items.
     std::optional<QString> rootFolder() const;
 
@@ -137,8 +138,9 @@ public:
     QStringList draggedMemoIDs(const storage::Source &memo) const;
     QMimeData *memoDragData(const storage::Source &memo) const;
     QString memoDragLabel(const storage::Source &memo) const;
-    // Drops: the memo ids of a drag that exist, when target (none: the top level) is a folder
-    // the store lists; empty (refused) for anything else, text from other programs included.
+    // Drops: the memo ids a drag carries, each once, when target (none: the top level) is a
+    // folder the store lists; empty (refused) for anything else, text from other programs
+    // included. Whether they are still stored is for the move to find out.
     QStringList acceptedDrop(const QMimeData *data, const std::optional<QString> &target) const;
     // Moves an accepted drop; false when refused.
     bool dropOn(const QMimeData *data, const std::optional<QString> &target);

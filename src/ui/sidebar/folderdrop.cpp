@@ -30,19 +30,18 @@ std::optional<QString> movableFolder(const NoteDrag::Payload &payload,
 
 } // namespace
 
-bool acceptsFolderDrop(const std::optional<QString> &target, const QString &text,
-                       const app::NoteFolderStore &store, const storage::SourceRepository &sources)
+bool acceptsFolderDrop(const std::optional<QString> &target, const QString &text, const app::NoteFolderStore &store)
 {
     const auto payload = NoteDrag::Payload::fromString(text);
     if (!payload)
         return false;
+    // The ids are looked up when the drop moves them, off the GUI thread.
     if (payload->kind == NoteDrag::Payload::Kind::memos)
-        return !NoteDrag::existingMemoIds(*payload, sources).isEmpty();
+        return true;
     return movableFolder(*payload, target, store).has_value();
 }
 
-bool dropOnFolder(const std::optional<QString> &target, const QStringList &texts,
-                  app::NoteFolderStore &store, const storage::SourceRepository &sources)
+bool dropOnFolder(const std::optional<QString> &target, const QStringList &texts, app::NoteFolderStore &store)
 {
     bool actedOn = false;
     for (const QString &text : texts) {
@@ -50,11 +49,9 @@ bool dropOnFolder(const std::optional<QString> &target, const QStringList &texts
         if (!payload)
             continue;
         if (payload->kind == NoteDrag::Payload::Kind::memos) {
-            const QStringList ids = NoteDrag::existingMemoIds(*payload, sources);
-            if (ids.isEmpty())
-                continue;
-            // The store counts the failures into lastError.
-            store.moveSources(ids, target);
+            // The store leaves out the ids of no stored memo and counts the failures into
+            // lastError.
+            store.moveDroppedSources(payload->values, target);
             actedOn = true;
             continue;
         }
@@ -62,15 +59,8 @@ bool dropOnFolder(const std::optional<QString> &target, const QStringList &texts
         if (!folder)
             continue;
         actedOn = true;
-        const auto moved = storage::NoteFolders::move(*folder, target, sources);
-        if (!moved.ok()) {
-            store.setLastError(moved.error().description());
-            continue;
-        }
-        store.renameExpanded(*folder, moved.value());
-        store.reveal(target);
-        app::postNoteFolderMoved(*folder, moved.value());
-        store.reload(true);
+        // On a worker; the store says how it went.
+        store.moveFolder(*folder, target);
     }
     return actedOn;
 }

@@ -165,7 +165,7 @@ void SidebarFolderRow::dragEnterEvent(QDragEnterEvent *event)
 {
     const QMimeData *data = event->mimeData();
     if (!isEnabled() || !m_services.folders || !m_services.sources || !data->hasText()
-        || !acceptsFolderDrop(m_path, data->text(), *m_services.folders, *m_services.sources))
+        || !acceptsFolderDrop(m_path, data->text(), *m_services.folders))
         return event->ignore();
     setDropTarget(true);
     event->acceptProposedAction();
@@ -189,8 +189,7 @@ void SidebarFolderRow::dropEvent(QDropEvent *event)
 {
     setDropTarget(false);
     if (isEnabled() && m_services.folders && m_services.sources
-        && dropOnFolder(m_path, droppedTexts(event->mimeData()), *m_services.folders,
-                        *m_services.sources))
+        && dropOnFolder(m_path, droppedTexts(event->mimeData()), *m_services.folders))
         event->acceptProposedAction();
     else
         event->ignore();

@@ -447,14 +447,14 @@ QWidget *SidebarFrame::currentContent() const
 bool SidebarFrame::acceptsTopLevelDrop(const QString &text) const
 {
     return m_services.folders && m_services.sources
-           && acceptsFolderDrop(std::nullopt, text, *m_services.folders, *m_services.sources);
+           && acceptsFolderDrop(std::nullopt, text, *m_services.folders);
 }
 
 bool SidebarFrame::acceptTopLevelDrop(const QStringList &texts)
 {
     if (!m_services.folders || !m_services.sources)
         return false;
-    return dropOnFolder(std::nullopt, texts, *m_services.folders, *m_services.sources);
+    return dropOnFolder(std::nullopt, texts, *m_services.folders);
 }
 
 } // namespace quorlin::ui::sidebar

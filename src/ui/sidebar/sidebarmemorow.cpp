@@ -67,6 +67,8 @@ SidebarMemoRow::SidebarMemoRow(const storage::Source &source, int depth,
     }
     setActive(context.activeSourceId == source.id);
     setUnderCursor(context.cursor == SidebarTreeContext::memoCursorId(source.id));
+    // A move of the memo is under way: shown dimmed, and nothing acts on it until it is back.
+    setEnabled(!(services.folders && services.folders->isMemoBusy(source.id)));
     setToolTip(tooltipFor(source, QDateTime::currentDateTime()));
     setDragPayload(capture::NoteDrag::Payload::memos({source.id}).dragString(),
                    QStringLiteral("doc.text"), source.displayTitle());
@@ -185,10 +187,12 @@ void SidebarMemoRow::moveTo(const QStringList &ids, const std::optional<QString>
 {
     if (!m_services.folders)
         return;
-    // A partial failure must not read as success: the store's lastError says what failed.
-    if (!m_services.folders->moveSources(ids, folder).isEmpty())
-        return;
-    platform::AppCommands::instance().showSuccessToast(movedMessage(folder));
+    // A partial failure must not read as success: the store's lastError says what failed. The
+    // row may be rebuilt before the move is back.
+    m_services.folders->moveSources(ids, folder, [message = movedMessage(folder)](const app::NoteFolderStore::MovedMemos &result) {
+        if (result.failed.isEmpty())
+            platform::AppCommands::instance().showSuccessToast(message);
+    });
 }
 
 void SidebarMemoRow::confirmDelete()

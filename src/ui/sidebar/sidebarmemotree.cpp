@@ -173,6 +173,10 @@ SidebarMemoTree::SidebarMemoTree(const SidebarServices &services, QWidget *paren
             if (!isFiltering())
                 rebuildFolders();
         });
+        connect(store, &app::NoteFolderStore::busyMemosChanged, this, [this] {
+            for (SidebarMemoRow *row : memoRows())
+                row->setEnabled(!m_services.folders->isMemoBusy(row->source().id));
+        });
         connect(store, &app::NoteFolderStore::lastErrorChanged, this,
                 &SidebarMemoTree::showFailureIfActive);
         connect(store, &app::NoteFolderStore::missingSourceIdsChanged, this,
@@ -524,7 +528,7 @@ void SidebarMemoTree::dragEnterEvent(QDragEnterEvent *event)
 {
     const QMimeData *data = event->mimeData();
     if (m_services.folders && m_services.sources && data->hasText()
-        && acceptsFolderDrop(std::nullopt, data->text(), *m_services.folders, *m_services.sources))
+        && acceptsFolderDrop(std::nullopt, data->text(), *m_services.folders))
         event->acceptProposedAction();
     else
         event->ignore();
@@ -534,7 +538,7 @@ void SidebarMemoTree::dropEvent(QDropEvent *event)
 {
     const QMimeData *data = event->mimeData();
     if (m_services.folders && m_services.sources && data->hasText()
-        && dropOnFolder(std::nullopt, {data->text()}, *m_services.folders, *m_services.sources))
+        && dropOnFolder(std::nullopt, {data->text()}, *m_services.folders))
         event->acceptProposedAction();
     else
         event->ignore();

@@ -1,8 +1,11 @@
 #include "memofixtures.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "platform/serialstore.h"
 #include "platform/storedchanges.h"
+#include "platform/workpool.h"
 #include "storage/databasequeue.h"
+#include "storage/guithreadstorage.h"
 #include "storage/notefolders.h"
 #include "storage/sourcenotefiles.h"
 #include "storage/sourcerepository.h"
@@ -12,6 +15,7 @@
 #include "storage/wikirepository.h"
 #include "support/datarootfixture.h"
 #include "support/eventpolls.h"
+#include "support/heldlock.h"
 #include "support/heldqueue.h"
 #include "support/logcapture.h"
 #include "support/manualdelayedcalls.h"
@@ -46,6 +50,13 @@ protected:
         ASSERT_NE(queue, nullptr);
         sources = std::make_unique<quorlin::storage::SourceRepository>(*queue, locations());
         wikis = std::make_unique<quorlin::storage::WikiRepository>(*queue, locations());
+    }
+    void TearDown() override
+    {
+        // A model gone leaves its reads and writes running alone; they end before the database.
+        quorlin::platform::SerialStore::waitForDetached();
+        quorlin::platform::workPool().waitForDone();
+        DataRootFixture::TearDown();
     }
 
     std::unique_ptr<LibraryModel> makeModel(LibraryModel::SemanticSearch search = {})
@@ -524,7 +535,36 @@ TEST_F(LibraryModelTest, nextDeletionCommitsTheSharedOneThenTheEarlierOne)
     settle(model);
     model->scheduleDeletion({model->sources()[0].source()});
     model.reset();
+    quorlin::platform::SerialStore::waitForDetached();
     EXPECT_TRUE(stored().isEmpty());
+}
+
+// A screen going away never waits for storage, even while another program holds the file and
+// its deletion has to wait: the GUI thread's check is armed, and the deletion, left to run
+// alone, is written once the lock goes.
+TEST_F(LibraryModelTest, aScreenGoingAwayUnderALockWaitsForNothingAndStillDeletes)
+{
+    const Source a = storeNoted("A", 1);
+    storeNoted("B", 2);
+    auto model = makeModel();
+    model->load();
+    settle(model);
+    model->scheduleDeletion({a});
+    // A read asked and not yet back, dropped with the screen.
+    model->load();
+    quorlin::test::HeldLock lock(QDir(tempPath()).filePath(QStringLiteral("quorlin.db")),
+                                 quorlin::test::HeldLock::Kind::write);
+    ASSERT_TRUE(lock.isHeld()) << lock.error().toStdString();
+    quorlin::storage::GuiThreadStorage::arm();
+    model.reset();
+    quorlin::storage::GuiThreadStorage::disarm();
+    lock.release();
+    quorlin::platform::SerialStore::waitForDetached();
+    const auto stored = queue->read(
+        [](SqlConnection &db) { return quorlin::storage::SourceRepository::fetchAllNewestFirst(db); });
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(idsOf(stored.value()), QStringList{"B"});
+    EXPECT_FALSE(QFileInfo::exists(dataFile(*a.markdownPath)));
 }
 
 TEST_F(LibraryModelTest, aRowThatCannotBeDeletedComesBackWithItsFiles)

@@ -1,7 +1,9 @@
 #include "memofixtures.h"
 #include "platform/eventbus.h"
-#include "platform/storedchanges.h"
 #include "platform/eventnames.h"
+#include "platform/serialstore.h"
+#include "platform/storedchanges.h"
+#include "platform/workpool.h"
 #include "storage/databasequeue.h"
 #include "storage/notefolders.h"
 #include "storage/sourcerenaming.h"
@@ -10,8 +12,8 @@
 #include "storage/wikirepository.h"
 #include "support/datarootfixture.h"
 #include "support/eventpolls.h"
-#include "support/modelranges.h"
 #include "support/manualdelayedcalls.h"
+#include "support/modelranges.h"
 #include "support/testdatabase.h"
 #include "ui/library/librarymodel.h"
 
@@ -71,6 +73,9 @@ protected:
     {
         tester.reset();
         model.reset();
+        // A model gone leaves its reads and writes running alone; they end before the database.
+        quorlin::platform::SerialStore::waitForDetached();
+        quorlin::platform::workPool().waitForDone();
         DataRootFixture::TearDown();
     }
 

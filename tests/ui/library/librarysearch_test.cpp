@@ -1,4 +1,6 @@
 #include "memofixtures.h"
+#include "platform/serialstore.h"
+#include "platform/workpool.h"
 #include "search/embeddingservice.h"
 #include "search/vectorsearchengine.h"
 #include "storage/keywordtables.h"
@@ -38,6 +40,13 @@ protected:
             [](const Source &source, const std::optional<QString> &) {
                 return source.title.value_or(QString());
             });
+    }
+    void TearDown() override
+    {
+        // A model gone leaves its reads and writes running alone; they end before the database.
+        quorlin::platform::SerialStore::waitForDetached();
+        quorlin::platform::workPool().waitForDone();
+        DataRootFixture::TearDown();
     }
 
     void storeIndexed(const QString &id, const QString &title, int minutesAgo)

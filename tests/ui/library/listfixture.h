@@ -2,6 +2,8 @@
 
 #include "app/notefolderstore.h"
 #include "memofixtures.h"
+#include "platform/serialstore.h"
+#include "platform/workpool.h"
 #include "storage/databasequeue.h"
 #include "storage/notefolders.h"
 #include "storage/sourcerepository.h"
@@ -11,6 +13,7 @@
 #include "storage/wikirepository.h"
 #include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
+#include "support/storagecheckarming.h"
 #include "support/testdatabase.h"
 #include "ui/design/controlsfixture.h"
 #include "ui/library/librarymodel.h"
@@ -24,12 +27,14 @@
 namespace quorlin::test {
 
 // The memo list over a real migrated database and notes folder in a temp data root, with the
-// program's look; what the list hands over is recorded.
+// program's look; what the list hands over is recorded. Once the list is shown, the GUI thread's
+// storage check is armed as the program arms it; the fixture's own reads and writes go beside.
 class ListFixture : public ui::design::test::ControlsFixture {
 protected:
     void SetUp() override
     {
         ControlsFixture::SetUp();
+        armStorageCheckWithFirstWindow();
         queue = openMigratedTestDatabase(tempPath());
         ASSERT_NE(queue, nullptr);
         sources = std::make_unique<storage::SourceRepository>(*queue, locations());
@@ -41,13 +46,18 @@ protected:
         list.reset();
         selection.reset();
         model.reset();
+        // A model gone leaves its reads and writes running alone; they end before the database.
+        platform::SerialStore::waitForDetached();
+        platform::workPool().waitForDone();
         folders.reset();
         ControlsFixture::TearDown();
     }
 
     void store(const storage::Source &source) const
     {
-        ASSERT_TRUE(queue->write([&](storage::SqlConnection &db) { source.save(db); }).ok());
+        ASSERT_TRUE(besideTheWindows([&] {
+                        return queue->write([&](storage::SqlConnection &db) { source.save(db); }).ok();
+                    }));
     }
     // A stored memo with a title.
     storage::Source storeMemo(const QString &id, int minutesAgo,
@@ -71,11 +81,13 @@ protected:
         page.title = title;
         page.topicSlug = wikiID.toLower();
         page.createdAt = page.updatedAt = memo("x").capturedAt;
-        ASSERT_TRUE(queue->write([&](storage::SqlConnection &db) {
+        ASSERT_TRUE(besideTheWindows([&] {
+            return queue->write([&](storage::SqlConnection &db) {
                              page.save(db);
                              for (const QString &member : members)
                                  storage::NoteWikiLink::save(db, member, page.id, std::nullopt);
-                         }).ok());
+                         }).ok();
+        }));
     }
 
     // Builds the model for item, loads it and makes the list, 800 × 600.

@@ -177,9 +177,9 @@ TEST_F(MemoriesViewTest, theEmptyStateWaitsForAReadWithNoRows)
         {"a read with no rows", [] {}, false, Mode::firstRun, QStringLiteral("0개"), true},
         {"a failed read",
          [this] {
-             ASSERT_TRUE(queue->write([](storage::SqlConnection &db) {
+             ASSERT_TRUE(besideTheWindows([&] { return queue->write([](storage::SqlConnection &db) {
                                   db.execute(QStringLiteral("ALTER TABLE source RENAME TO source_moved"), {});
-                              }).ok());
+                              }); }).ok());
          },
          false, Mode::loading, QString(), false},
         {"a read with rows", [this] { storeMemo(QStringLiteral("A"), 1); }, false, Mode::list,
@@ -188,10 +188,12 @@ TEST_F(MemoriesViewTest, theEmptyStateWaitsForAReadWithNoRows)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         view.reset();
+        platform::SerialStore::waitForDetached();
+        platform::workPool().waitForDone();
         folders.reset();
         const QString folder = tempPath() + QStringLiteral("/") + QString::fromUtf8(c.name);
         ASSERT_TRUE(QDir().mkpath(folder));
-        queue = openMigratedTestDatabase(folder);
+        queue = besideTheWindows([&] { return openMigratedTestDatabase(folder); });
         ASSERT_NE(queue, nullptr);
         sources = std::make_unique<storage::SourceRepository>(*queue, locations());
         wikis = std::make_unique<storage::WikiRepository>(*queue, locations());
@@ -280,7 +282,7 @@ TEST_F(MemoriesViewTest, showingTakesTodayAndTheSelectionRequest)
 
     // A request with no wiki page leaves the wiki filter alone.
     view.reset();
-    ASSERT_TRUE(queue->write([](storage::SqlConnection &db) { db.execute(QStringLiteral("DELETE FROM wiki"), {}); }).ok());
+    ASSERT_TRUE(besideTheWindows([&] { return queue->write([](storage::SqlConnection &db) { db.execute(QStringLiteral("DELETE FROM wiki"), {}); }); }).ok());
     selectionRequested = true;
     makeView(LibraryItem::all());
     EXPECT_TRUE(view->selection().isSelecting());
@@ -331,9 +333,9 @@ TEST_F(MemoriesViewTest, renameKeepsTheMemoForBlankUnchangedOrCancelled)
     const storage::Source m1 = storeMemo("M1", 10);
     makeView();
     const auto titleNow = [this] {
-        auto read = queue->read([](storage::SqlConnection &db) {
+        auto read = besideTheWindows([&] { return queue->read([](storage::SqlConnection &db) {
             return db.queryOne(QStringLiteral("SELECT title FROM source WHERE id = 'M1'"));
-        });
+        }); });
         return read.ok() && read.value() ? read.value()->value("title").toString() : QString();
     };
     const struct {
@@ -377,9 +379,9 @@ TEST_F(MemoriesViewTest, hidingCommitsThePendingDeletionAndFocusRequestsFocusThe
     EXPECT_TRUE(view->model().pendingDeletion().isEmpty());
     // The rows are deleted off the GUI thread.
     EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return !view->model().isLoading(); }));
-    auto read = queue->read([](storage::SqlConnection &db) {
+    auto read = besideTheWindows([&] { return queue->read([](storage::SqlConnection &db) {
         return db.queryAll(QStringLiteral("SELECT id FROM source"));
-    });
+    }); });
     ASSERT_TRUE(read.ok());
     EXPECT_TRUE(read.value().isEmpty());
 }

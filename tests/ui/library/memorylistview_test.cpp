@@ -261,7 +261,9 @@ TEST_F(MemoryListViewTest, dragTextCarriesTheSelectionOrTheOneMemo)
     EXPECT_EQ(other->text(), QStringLiteral("quorlin-memos:M3"));
 }
 
-TEST_F(MemoryListViewTest, dropsAcceptOnlyStoredMemosIntoListedFolders)
+// A drop is taken by the ids it carries, with no read on the GUI thread; the move, on a worker,
+// leaves out the ids of no stored memo and says nothing of them.
+TEST_F(MemoryListViewTest, dropsTakeTheCarriedIdsIntoListedFoldersAndMoveOnlyStoredMemos)
 {
     makeFolder("a");
     storeMemo("M1", 10);
@@ -274,8 +276,8 @@ TEST_F(MemoryListViewTest, dropsAcceptOnlyStoredMemosIntoListedFolders)
         QStringList accepted;
     } cases[] = {
         {"own payload into a folder", "quorlin-memos:M1,M2", QStringLiteral("a"), {"M1", "M2"}},
-        {"unknown ids dropped from the payload", "quorlin-memos:M1,NOPE", QStringLiteral("a"), {"M1"}},
-        {"only unknown ids", "quorlin-memos:NOPE", QStringLiteral("a"), {}},
+        {"unknown ids left to the move", "quorlin-memos:M1,NOPE", QStringLiteral("a"), {"M1", "NOPE"}},
+        {"repeated ids taken once", "quorlin-memos:M2,M2", QStringLiteral("a"), {"M2"}},
         {"text from another program", "M1", QStringLiteral("a"), {}},
         {"a folder payload", "quorlin-folder:a", std::nullopt, {}},
         {"a folder the store does not list", "quorlin-memos:M1", QStringLiteral("gone"), {}},
@@ -287,10 +289,18 @@ TEST_F(MemoryListViewTest, dropsAcceptOnlyStoredMemosIntoListedFolders)
         EXPECT_EQ(list->acceptedDrop(text(c.text).get(), c.target), c.accepted);
     }
     EXPECT_TRUE(list->dropOn(text("quorlin-memos:M1").get(), QStringLiteral("a")));
+    ASSERT_TRUE(processEventsUntil([&] { return !successToasts.isEmpty(); }));
     EXPECT_EQ(successToasts, QStringList{"‘a’ 폴더로 옮겼어요"});
     model->load();
     settle();
     EXPECT_EQ(model->sources().at(0).folder(), QStringLiteral("a"));
+
+    // Only ids of no stored memo: nothing moves, and no toast says anything.
+    EXPECT_TRUE(list->dropOn(text("quorlin-memos:NOPE").get(), QStringLiteral("a")));
+    ASSERT_TRUE(processEventsUntil([&] { return !folders->isMemoBusy(QStringLiteral("NOPE")); }));
+    EXPECT_EQ(successToasts.size(), 1);
+    EXPECT_TRUE(failureToasts.isEmpty());
+    EXPECT_FALSE(folders->lastError().has_value());
 }
 
 TEST_F(MemoryListViewTest, aFolderRowTakesOwnMemoDropsAndRefusesOtherText)
@@ -314,9 +324,13 @@ TEST_F(MemoryListViewTest, aFolderRowTakesOwnMemoDropsAndRefusesOtherText)
     QWidget *folderRow = list->entryRow(list->entryIndexOfFolder("a"));
     ASSERT_NE(folderRow, nullptr);
     EXPECT_FALSE(send(folderRow, "M1"));
-    EXPECT_FALSE(send(folderRow, "quorlin-memos:NOPE"));
+    // Taken by its ids; the move finds nothing stored and says nothing.
+    EXPECT_TRUE(send(folderRow, "quorlin-memos:NOPE"));
+    ASSERT_TRUE(processEventsUntil([&] { return !folders->isMemoBusy(QStringLiteral("NOPE")); }));
     EXPECT_TRUE(successToasts.isEmpty());
+    EXPECT_TRUE(failureToasts.isEmpty());
     EXPECT_TRUE(send(folderRow, "quorlin-memos:M1"));
+    ASSERT_TRUE(processEventsUntil([&] { return !successToasts.isEmpty(); }));
     EXPECT_EQ(successToasts, QStringList{"‘a’ 폴더로 옮겼어요"});
     model->load();
     settle();
@@ -329,9 +343,11 @@ TEST_F(MemoryListViewTest, moveToastFollowsWhatMoved)
     storeMemo("M1", 10, QStringLiteral("a"));
     open();
     list->moveMemos({"M1"}, std::nullopt);
+    ASSERT_TRUE(processEventsUntil([&] { return !successToasts.isEmpty(); }));
     EXPECT_EQ(successToasts, QStringList{"폴더 밖으로 옮겼어요"});
     // Nothing moved (the memo is gone): no success toast, the failure instead.
     list->moveMemos({"GONE"}, QStringLiteral("a"));
+    ASSERT_TRUE(processEventsUntil([&] { return !failureToasts.isEmpty(); }));
     EXPECT_EQ(successToasts.size(), 1);
     ASSERT_EQ(failureToasts.size(), 1);
     EXPECT_TRUE(failureToasts.at(0).contains(QStringLiteral("옮기지 못했어요")));
@@ -361,6 +377,7 @@ TEST_F(MemoryListViewTest, contextMenuOffersOpenRenameMoveAndDelete)
             intoA = action;
     ASSERT_NE(intoA, nullptr);
     intoA->trigger();
+    ASSERT_TRUE(processEventsUntil([&] { return !successToasts.isEmpty(); }));
     EXPECT_EQ(successToasts, QStringList{"‘a’ 폴더로 옮겼어요"});
 }
 
@@ -434,14 +451,14 @@ TEST_F(MemoryListViewTest, noResultMessagesAndButtons)
 
 TEST_F(MemoryListViewTest, thousandsOfMemosBuildOnlyTheRowsNearTheView)
 {
-    ASSERT_TRUE(queue->write([&](storage::SqlConnection &db) {
+    ASSERT_TRUE(besideTheWindows([&] { return queue->write([&](storage::SqlConnection &db) {
                          for (int i = 0; i < 3000; ++i) {
                              storage::Source source = memo(QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')), i);
                              source.title = QStringLiteral("메모 %1").arg(i);
                              source.summary = QStringLiteral("요약");
                              source.save(db);
                          }
-                     }).ok());
+                     }); }).ok());
     open();
     // The list builds its first entries, and more each time it is scrolled near their end.
     ASSERT_EQ(list->content().entries.size(), ui::library::MemoryListView::rowWindow);
@@ -474,10 +491,10 @@ TEST_F(MemoryListViewTest, thousandsOfMemosBuildOnlyTheRowsNearTheView)
 TEST_F(MemoryListViewTest, theNewestMemosAreListedFirstOnlyWhereTheyLeadTheList)
 {
     const int total = ui::library::LibraryModel::firstPageRows + 50;
-    ASSERT_TRUE(queue->write([&](storage::SqlConnection &db) {
+    ASSERT_TRUE(besideTheWindows([&] { return queue->write([&](storage::SqlConnection &db) {
                          for (int i = 0; i < total; ++i)
                              memo(QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')), i).save(db);
-                     }).ok());
+                     }); }).ok());
     const struct {
         const char *name;
         workspace::SortOrder order;
@@ -524,7 +541,7 @@ TEST_F(MemoryListViewTest, theNewestPageIsListedWithTheStoredFolderCounts)
     makeFolder(QStringLiteral("회의"), QStringLiteral("일"));
     makeFolder(QStringLiteral("여행"));
     const int total = ui::library::LibraryModel::firstPageRows + 60;
-    ASSERT_TRUE(queue->write([&](storage::SqlConnection &db) {
+    ASSERT_TRUE(besideTheWindows([&] { return queue->write([&](storage::SqlConnection &db) {
                          for (int i = 0; i < total; ++i) {
                              std::optional<QString> folder;
                              if (i >= 150)
@@ -535,7 +552,7 @@ TEST_F(MemoryListViewTest, theNewestPageIsListedWithTheStoredFolderCounts)
                                  folder = QStringLiteral("일/회의");
                              memo(QStringLiteral("M%1").arg(i, 4, 10, QLatin1Char('0')), i, folder).save(db);
                          }
-                     }).ok());
+                     }); }).ok());
     using Counts = QList<QPair<QString, int>>;
     const Counts topLevel{{QStringLiteral("여행"), 10}, {QStringLiteral("일"), 57}};
     const struct {
@@ -798,11 +815,13 @@ TEST_F(MemoryListViewTest, dragsOverSectionsTargetTheInnermostFolder)
     ASSERT_NE(row, nullptr);
     EXPECT_TRUE(row->isDropHighlighted());
     EXPECT_TRUE(list->dropAt(overB, QStringLiteral("quorlin-memos:M1")));
+    ASSERT_TRUE(processEventsUntil([&] { return !successToasts.isEmpty(); }));
     EXPECT_EQ(successToasts, QStringList{"‘b’ 폴더로 옮겼어요"});
     EXPECT_EQ(list->dropTracker().target(), std::nullopt);
 
     const QPointF overC = QPointF(list->column()->entryRect(list->entryIndexOfFolder("c")).center());
     EXPECT_TRUE(list->dropAt(overC, QStringLiteral("quorlin-folder:a/b")));
+    ASSERT_TRUE(processEventsUntil([&] { return folders->busyFolders().isEmpty(); }));
     EXPECT_TRUE(folders->folders().contains(QStringLiteral("c/b")));
     EXPECT_TRUE(folders->expanded().contains(QStringLiteral("c")));
 }

@@ -257,10 +257,12 @@ TEST_F(SelectionBarTest, movesEndTheModeAndAFailedNewFolderKeepsEverything)
 
     failNextFolder = false;
     bar->moveSelectionToNewFolder();
-    settle();
     EXPECT_FALSE(selection->isSelecting());
+    // The move runs on a worker; the list is read again once it is back.
+    ASSERT_TRUE(processEventsUntil([&] { return !successToasts.isEmpty(); }));
     EXPECT_EQ(successToasts, QStringList{"‘새 폴더’ 폴더로 옮겼어요"});
-    // The move's reload started before settle() waited for it.
+    model->load();
+    settle();
     ASSERT_EQ(model->sources().size(), 2);
     EXPECT_EQ(model->sources().at(0).id, QStringLiteral("M1"));
     EXPECT_EQ(model->sources().at(0).folder(), QStringLiteral("새 폴더"));

@@ -103,7 +103,8 @@ TEST_F(FolderRowTest, MenuAndFileManager)
 }
 
 // Only the program's payloads that name something real draw the highlight (the mended fault: a
-// crafted folder path is refused); a folder onto itself is refused.
+// crafted folder path is refused); a folder onto itself is refused. Memos are taken by the ids
+// the drag carries: the move, off the GUI thread, leaves out those no longer stored.
 TEST_F(FolderRowTest, HighlightsOnlyDropsItWouldActOn)
 {
     makeFolders(state(), {QStringLiteral("업무"), QStringLiteral("개인")});
@@ -111,7 +112,7 @@ TEST_F(FolderRowTest, HighlightsOnlyDropsItWouldActOn)
     auto row = makeRow(QStringLiteral("업무"));
     const std::pair<QString, bool> cases[] = {
         {QStringLiteral("quorlin-memos:") + memo.id, true},
-        {QStringLiteral("quorlin-memos:NO-SUCH-ID"), false},
+        {QStringLiteral("quorlin-memos:NO-SUCH-ID"), true},
         {folderText(QStringLiteral("개인")), true},
         {folderText(QStringLiteral("업무")), false},          // itself
         {folderText(QStringLiteral("없는 폴더")), false},      // not in the store
@@ -130,7 +131,8 @@ TEST_F(FolderRowTest, HighlightsOnlyDropsItWouldActOn)
     }
     EXPECT_FALSE(drop(*row, folderText(QStringLiteral("업무"))));
     EXPECT_FALSE(drop(*row, QStringLiteral("quorlin-chat:C1")));
-    EXPECT_TRUE(drop(*row, QStringLiteral("quorlin-memos:") + memo.id));
+    EXPECT_TRUE(drop(*row, QStringLiteral("quorlin-memos:NO-SUCH-ID,") + memo.id));
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !folders().isMemoBusy(memo.id); }));
     EXPECT_EQ(folders().lastError(), std::nullopt);
     EXPECT_EQ(folderOf(memo.id), QStringLiteral("업무"));
 }
@@ -140,32 +142,36 @@ TEST_F(FolderRowTest, FolderDropsFollowTheMoveRules)
     makeFolders(state(), {QStringLiteral("a"), QStringLiteral("a/b"), QStringLiteral("ab"), QStringLiteral("p"),
                  QStringLiteral("p/c")});
     app::NoteFolderStore &store = folders();
-    const storage::SourceRepository &sources = state().sourceRepository();
 
     // Into its own descendant: refused with the reason.
-    EXPECT_TRUE(dropOnFolder(QStringLiteral("a/b"), {folderText(QStringLiteral("a"))}, store, sources));
+    EXPECT_TRUE(dropOnFolder(QStringLiteral("a/b"), {folderText(QStringLiteral("a"))}, store));
+    settleFolderWork();
     EXPECT_EQ(store.lastError(), QStringLiteral("폴더를 제 안으로 옮길 수 없어요."));
     store.setLastError(std::nullopt);
 
     // Onto its own parent: nothing moves, no "noteFolderMoved", the target is expanded.
     takeEvents();
-    EXPECT_TRUE(dropOnFolder(QStringLiteral("p"), {folderText(QStringLiteral("p/c"))}, store, sources));
+    EXPECT_TRUE(dropOnFolder(QStringLiteral("p"), {folderText(QStringLiteral("p/c"))}, store));
+    settleFolderWork();
     EXPECT_FALSE(takeEvents().contains(events::noteFolderMoved));
     EXPECT_TRUE(store.folders().contains(QStringLiteral("p/c")));
     EXPECT_TRUE(store.expanded().contains(QStringLiteral("p")));
 
     // "a" onto "ab" is no move into itself: ab/a; another "a" then lands as "ab/a 2".
-    EXPECT_TRUE(dropOnFolder(QStringLiteral("ab"), {folderText(QStringLiteral("a"))}, store, sources));
+    EXPECT_TRUE(dropOnFolder(QStringLiteral("ab"), {folderText(QStringLiteral("a"))}, store));
+    settleFolderWork();
     EXPECT_TRUE(store.folders().contains(QStringLiteral("ab/a")));
     EXPECT_TRUE(store.folders().contains(QStringLiteral("ab/a/b")));
     EXPECT_TRUE(takeEvents().contains(events::noteFolderMoved));
     makeFolders(state(), {QStringLiteral("a")});
-    EXPECT_TRUE(dropOnFolder(QStringLiteral("ab"), {folderText(QStringLiteral("a"))}, store, sources));
+    EXPECT_TRUE(dropOnFolder(QStringLiteral("ab"), {folderText(QStringLiteral("a"))}, store));
+    settleFolderWork();
     EXPECT_TRUE(store.folders().contains(QStringLiteral("ab/a 2")));
     EXPECT_EQ(store.lastError(), std::nullopt);
 
     // The top level takes a nested folder out.
-    EXPECT_TRUE(dropOnFolder(std::nullopt, {folderText(QStringLiteral("ab/a 2"))}, store, sources));
+    EXPECT_TRUE(dropOnFolder(std::nullopt, {folderText(QStringLiteral("ab/a 2"))}, store));
+    settleFolderWork();
     EXPECT_TRUE(store.folders().contains(QStringLiteral("a 2")));
 }
 

@@ -383,7 +383,7 @@ TEST_F(MemoTreeTest, TheMoveToastFollowsOnlyAFullSuccess)
     ASSERT_TRUE(row);
     takeEvents();
     row->moveTo({memo.id}, QStringLiteral("업무/회의"));
-    QCoreApplication::processEvents();
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return m_events.contains(successToast); }));
     ASSERT_EQ(m_events.count(successToast), 1);
     const qsizetype at = m_events.indexOf(successToast);
     EXPECT_EQ(m_userInfos.at(at).value(events::keys::message).toString(), QStringLiteral("‘회의’ 폴더로 옮겼어요"));
@@ -391,6 +391,7 @@ TEST_F(MemoTreeTest, TheMoveToastFollowsOnlyAFullSuccess)
 
     takeEvents();
     row->moveTo({memo.id, QStringLiteral("NO-SUCH-ID")}, std::nullopt);
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return folders().lastError().has_value(); }));
     QCoreApplication::processEvents();
     EXPECT_FALSE(m_events.contains(successToast));
     EXPECT_EQ(folders().lastError(),

@@ -336,10 +336,18 @@ TEST_F(MemoTreeKeysTest, VanishedFilesAlertWaitsForTheWindowAndActsOnTheAnswer)
     button(*tree->vanishedAlert(), QStringLiteral("정리본 다시 만들기"))->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(tree->vanishedAlert());
-    const auto read = state().sourceRepository().dbQueue().read(
-        [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, fourth.id); });
-    ASSERT_TRUE(read.ok() && read.value());
-    EXPECT_EQ(read.value()->markdownPath, std::nullopt);
+    // The store does it on a worker.
+    const auto stored = [this](const QString &id) {
+        return quorlin::test::besideTheWindows([&] {
+            auto read = state().sourceRepository().dbQueue().read(
+                [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+            return read.ok() ? read.value() : std::nullopt;
+        });
+    };
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] {
+        const std::optional<storage::Source> memo = stored(fourth.id);
+        return memo && !memo->markdownPath;
+    }));
 
     // Deleting from the program as well removes the memo.
     const storage::Source fifth = memoWithoutFile(QStringLiteral("다섯"));
@@ -348,10 +356,7 @@ TEST_F(MemoTreeKeysTest, VanishedFilesAlertWaitsForTheWindowAndActsOnTheAnswer)
     button(*tree->vanishedAlert(), QStringLiteral("앱에서도 지우기"))->click();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_FALSE(tree->vanishedAlert());
-    const auto gone = state().sourceRepository().dbQueue().read(
-        [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, fifth.id); });
-    ASSERT_TRUE(gone.ok());
-    EXPECT_FALSE(gone.value());
+    EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return !stored(fifth.id); }));
 }
 
 } // namespace

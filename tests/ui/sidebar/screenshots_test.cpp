@@ -131,6 +131,8 @@ TEST_F(SidebarWindowTest, EveryMainWindowCarriesTheFrameWithItsTabsAndStatus)
             EXPECT_FALSE(item->isDropTarget());
         }
     }
+    // The move runs on a worker.
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !state().noteFolders().isMemoBusy(filed.id); }));
     auto read = quorlin::test::besideTheWindows([&] {
         return state().sourceRepository().dbQueue().read(
             [&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, filed.id); });

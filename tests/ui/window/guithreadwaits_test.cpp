@@ -24,6 +24,7 @@
 #include "ui/palette/palettemodel.h"
 #include "ui/sidebar/sidebarconversationlist.h"
 #include "ui/sidebar/sidebarconversationrow.h"
+#include "ui/sidebar/sidebarfolderrow.h"
 #include "ui/sidebar/sidebarframe.h"
 #include "ui/sidebar/sidebarmemorow.h"
 #include "ui/sidebar/sidebarmemotree.h"
@@ -35,12 +36,15 @@
 #include "ui/window/tabs/tabbar.h"
 #include "ui/window/tabs/tabbaritem.h"
 #include "workspace/panetabs.h"
+#include "workspace/sessionlaunch.h"
 #include "workspace/windowtabs.h"
 
 #include <QAbstractButton>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 
@@ -128,6 +132,7 @@ public:
     // For the table's rows.
     using WindowFixture::locations;
     using WindowFixture::m_calls;
+    using WindowFixture::state;
 
 protected:
     void SetUp() override
@@ -284,6 +289,14 @@ sidebar::SidebarMemoRow *sidebarRow(MainWindow &window, const QString &id)
 {
     for (sidebar::SidebarMemoRow *row : window.sidebar()->memoTree()->memoRows())
         if (row->source().id == id)
+            return row;
+    return nullptr;
+}
+
+sidebar::SidebarFolderRow *sidebarFolderRow(MainWindow &window, const QString &path)
+{
+    for (sidebar::SidebarFolderRow *row : window.sidebar()->memoTree()->folderRows())
+        if (row->path() == path)
             return row;
     return nullptr;
 }
@@ -451,6 +464,66 @@ QList<Action> actions()
              return currentRoute(window).kind() == AppRoute::Kind::wikiDetail;
          },
          nothing},
+        {"go back to a memo",
+         [](GuiThreadWaitsTest &test, MainWindow &window) {
+             // The records of the history's entries are looked up as the window manager has them.
+             window.state().windowTabs->setLookUpRoute(workspace::recordRouteLookup(
+                 test.state().sourceRepository(), test.state().wikiRepository(),
+                 test.state().conversationRepository(), test.locations().notesDirectory()));
+             for (const QString &id : {QStringLiteral("m0"), QStringLiteral("m1")}) {
+                 const std::optional<storage::Source> memo = test.storedMemo(id);
+                 ASSERT_TRUE(memo);
+                 window.routeOpener().openRoute(AppRoute::source(*memo));
+                 ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return showsMemo(window, id); }));
+             }
+         },
+         [](GuiThreadWaitsTest &, MainWindow &window) { window.state().windowTabs->goBack(); },
+         [](GuiThreadWaitsTest &, MainWindow &window) { return showsMemo(window, QStringLiteral("m0")); },
+         nothing},
+        {"drop a memo on a folder",
+         [](GuiThreadWaitsTest &, MainWindow &window) {
+             window.routeOpener().selectDestination(platform::SidebarDestination::memories);
+             ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return sidebarFolderRow(window, QStringLiteral("회의")); }));
+         },
+         [](GuiThreadWaitsTest &, MainWindow &window) {
+             sidebar::SidebarFolderRow *row = sidebarFolderRow(window, QStringLiteral("회의"));
+             QMimeData data;
+             data.setText(QStringLiteral("quorlin-memos:m1"));
+             QDragEnterEvent enter(QPoint(20, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(row, &enter);
+             ASSERT_TRUE(enter.isAccepted());
+             QDropEvent dropped(QPointF(20, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(row, &dropped);
+             ASSERT_TRUE(dropped.isAccepted());
+         },
+         [](GuiThreadWaitsTest &test, MainWindow &) {
+             return !test.state().noteFolders().isMemoBusy(QStringLiteral("m1"));
+         },
+         [](GuiThreadWaitsTest &test, MainWindow &) {
+             const std::optional<storage::Source> memo = test.storedMemo(QStringLiteral("m1"));
+             ASSERT_TRUE(memo);
+             EXPECT_EQ(memo->folder, QStringLiteral("회의"));
+         }},
+        {"leave the library with a deletion pending",
+         [](GuiThreadWaitsTest &, MainWindow &window) {
+             window.routeOpener().openRoute(AppRoute::memories(LibraryItem::all()));
+             ASSERT_TRUE(quorlin::test::processEventsUntil([&] {
+                 auto *library = qobject_cast<library::MemoriesView *>(activePane(window)->routedContent()->screen());
+                 return library && library->list()->memoRow(QStringLiteral("m2"));
+             }));
+             auto *library = qobject_cast<library::MemoriesView *>(activePane(window)->routedContent()->screen());
+             QList<storage::Source> doomed;
+             for (const storage::PackedSource &row : library->model().sources())
+                 if (row.id == QStringLiteral("m2"))
+                     doomed.append(row.source());
+             ASSERT_EQ(doomed.size(), 1);
+             library->model().scheduleDeletion(doomed);
+         },
+         [](GuiThreadWaitsTest &, MainWindow &window) { window.routeOpener().openRoute(AppRoute::convos()); },
+         [](GuiThreadWaitsTest &, MainWindow &window) { return currentRoute(window) == AppRoute::convos(); },
+         [](GuiThreadWaitsTest &test, MainWindow &) {
+             EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return !test.storedMemo(QStringLiteral("m2")); }));
+         }},
     };
 }
 

@@ -134,7 +134,7 @@ MainWindow *WindowManager::makeWindow(const workspace::WindowId &id)
     workspace::WindowTabs *tabs = m_workspace.window(id);
     if (!tabs)
         return nullptr;
-    tabs->setResolveRoute(workspace::recordRouteResolver(
+    tabs->setLookUpRoute(workspace::recordRouteLookup(
         m_appState.sourceRepository(), m_appState.wikiRepository(),
         m_appState.conversationRepository(), m_appState.locations().notesDirectory()));
     MainWindow::Setup setup;
