@@ -146,6 +146,7 @@ public:
     void setResolveRoute(RouteResolver resolve) { m_resolveRoute = std::move(resolve); }
     // Installed by the window manager, so the history's steps never read the database on the GUI
     // thread; when set, it is used instead of the resolver.
+    const RouteLookup &lookUpRoute() const { return m_lookUpRoute; }
     void setLookUpRoute(RouteLookup lookUp) { m_lookUpRoute = std::move(lookUp); }
     // A tab moved by the history is titled by what its route carries at once; then this is
     // called, for the window to read the current title off the GUI thread (none until the

@@ -63,8 +63,9 @@ WikiPageModel::~WikiPageModel()
 {
     if (m_appeared && !m_left)
         leave();
-    // A read under way ends before the objects it reads through may go; a write asked lands.
-    m_storage.close(platform::SerialStore::Close::cancel);
+    // Leaving never waits for a write held up by another program's lock: the work uses only the
+    // page repository, which the program keeps until every detached store's work has run.
+    m_storage.close(platform::SerialStore::Close::detach);
 }
 
 std::shared_ptr<quorlin::wiki::WikiResynthesizer> WikiPageModel::resynthesizer() const

@@ -63,7 +63,7 @@ class WikiPageModel : public QObject {
 
 public:
     struct Setup {
-        // Required; must outlive the model.
+        // Required; must outlive the model and the work it leaves running (SerialStore::waitForDetached).
         const storage::WikiRepository *wikis = nullptr;
         const storage::SourceRepository *sources = nullptr;
         app::UnsavedEdits *unsavedEdits = nullptr;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/unsavededits.h"
+#include "platform/serialstore.h"
 #include "platform/workpool.h"
 #include "storage/databasequeue.h"
 #include "storage/source.h"
@@ -44,7 +45,9 @@ public:
     }
     void TearDown() override
     {
-        // A rebuild still on the pool reports to nobody, but must not outlive the database.
+        // A rebuild still on the pool, or a left page's write, reports to nobody, but must not
+        // outlive the database.
+        platform::SerialStore::waitForDetached();
         platform::workPool().waitForDone();
         QCoreApplication::processEvents();
         m_wikis.reset();

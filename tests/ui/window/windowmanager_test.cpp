@@ -199,7 +199,8 @@ TEST_F(WindowManagerTest, TheMainWindowReopensRestoredWindowsOnceWithTheirFrames
     EXPECT_EQ(second->geometry().size(), frame.size().toSize());
     EXPECT_EQ(second->paneTitle()->text(), workspace::tabTitle(workspace::AppRoute::convos()));
     EXPECT_EQ(second->state().windowTabs, space().window(torn));
-    EXPECT_TRUE(space().window(torn)->resolveRoute());
+    // Its history looks records up off the GUI thread.
+    EXPECT_TRUE(space().window(torn)->lookUpRoute());
 
     // The session saves each shown window's frame, which its next launch gives back.
     for (const workspace::WindowState &saved : space().snapshot().windows) {
