@@ -155,6 +155,8 @@ protected:
     {
         ASSERT_TRUE(storage::NoteFolders::create(locations(), QStringLiteral("모임"), std::nullopt).ok());
         ASSERT_TRUE(storage::NoteFolders::create(locations(), QStringLiteral("버릴 폴더"), std::nullopt).ok());
+        // The drop's own target, whatever the rename under a lock came to.
+        ASSERT_TRUE(storage::NoteFolders::create(locations(), QStringLiteral("받은 메모"), std::nullopt).ok());
         const QDateTime now = QDateTime::currentDateTimeUtc();
         ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) {
             for (int i = 0; i < 3; ++i) {
@@ -483,10 +485,11 @@ QList<Action> actions()
         {"drop a memo on a folder",
          [](GuiThreadWaitsTest &, MainWindow &window) {
              window.routeOpener().selectDestination(platform::SidebarDestination::memories);
-             ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return sidebarFolderRow(window, QStringLiteral("회의")); }));
+             ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return sidebarFolderRow(window, QStringLiteral("받은 메모")); }));
          },
          [](GuiThreadWaitsTest &, MainWindow &window) {
-             sidebar::SidebarFolderRow *row = sidebarFolderRow(window, QStringLiteral("회의"));
+             sidebar::SidebarFolderRow *row = sidebarFolderRow(window, QStringLiteral("받은 메모"));
+             ASSERT_TRUE(row);
              QMimeData data;
              data.setText(QStringLiteral("quorlin-memos:m1"));
              QDragEnterEvent enter(QPoint(20, 10), Qt::MoveAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -502,7 +505,7 @@ QList<Action> actions()
          [](GuiThreadWaitsTest &test, MainWindow &) {
              const std::optional<storage::Source> memo = test.storedMemo(QStringLiteral("m1"));
              ASSERT_TRUE(memo);
-             EXPECT_EQ(memo->folder, QStringLiteral("회의"));
+             EXPECT_EQ(memo->folder, QStringLiteral("받은 메모"));
          }},
         {"leave the library with a deletion pending",
          [](GuiThreadWaitsTest &, MainWindow &window) {
