@@ -285,50 +285,43 @@ void NoteFolderStore::setBusy(const QString &path, bool busy)
 
 bool NoteFolderStore::renameFolder(const QString &path, const QString &name)
 {
+    // Moving the directory and rewriting the rows of a large folder takes seconds, and longer
+    // behind another program's lock.
+    return relocateFolder(path, std::nullopt, [path, name](const storage::SourceRepository &repository) {
+        return storage::NoteFolders::rename(path, name, repository);
+    });
+}
+
+bool NoteFolderStore::moveFolder(const QString &path, const std::optional<QString> &destination)
+{
+    // The rows of every memo inside are rewritten, behind another program's lock too.
+    return relocateFolder(path, destination, [path, destination](const storage::SourceRepository &repository) {
+        return storage::NoteFolders::move(path, destination, repository);
+    });
+}
+
+bool NoteFolderStore::relocateFolder(
+    const QString &path, const std::optional<std::optional<QString>> &shown,
+    std::function<Result<QString, storage::NoteFolderError>(const storage::SourceRepository &)> work)
+{
     Q_ASSERT(isGuiThread());
     if (touchesBusy(path))
         return false;
     setBusy(path, true);
-    // Moving the directory and rewriting the rows of a large folder takes seconds, and longer
-    // behind another program's lock.
-    auto renamed = QtConcurrent::run(&platform::workPool(), [repository = m_repository, path, name] {
-        return storage::NoteFolders::rename(path, name, repository);
-    });
-    platform::whenFinished(renamed, this, [this, path](const Result<QString, storage::NoteFolderError> &result) {
+    auto done = QtConcurrent::run(&platform::workPool(),
+                                  [repository = m_repository, work = std::move(work)] { return work(repository); });
+    platform::whenFinished(done, this, [this, path, shown](const Result<QString, storage::NoteFolderError> &result) {
         setBusy(path, false);
         if (!result.ok()) {
             setLastError(result.error().description());
             return;
         }
         renameExpanded(path, result.value());
+        if (shown)
+            reveal(*shown);
         postNoteFolderMoved(path, result.value());
         reload(true);
     });
-    return true;
-}
-
-bool NoteFolderStore::moveFolder(const QString &path, const std::optional<QString> &destination)
-{
-    Q_ASSERT(isGuiThread());
-    if (touchesBusy(path))
-        return false;
-    setBusy(path, true);
-    // The rows of every memo inside are rewritten, behind another program's lock too.
-    auto moved = QtConcurrent::run(&platform::workPool(), [repository = m_repository, path, destination] {
-        return storage::NoteFolders::move(path, destination, repository);
-    });
-    platform::whenFinished(moved, this,
-                           [this, path, destination](const Result<QString, storage::NoteFolderError> &result) {
-                               setBusy(path, false);
-                               if (!result.ok()) {
-                                   setLastError(result.error().description());
-                                   return;
-                               }
-                               renameExpanded(path, result.value());
-                               reveal(destination);
-                               postNoteFolderMoved(path, result.value());
-                               reload(true);
-                           });
     return true;
 }
 

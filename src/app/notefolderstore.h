@@ -2,6 +2,10 @@
 
 #include "storage/sourcerepository.h"
 
+namespace quorlin::storage {
+class NoteFolderError;
+}
+
 #include <QFutureWatcher>
 #include <QHash>
 #include <QObject>
@@ -157,6 +161,10 @@ private:
     bool touchesBusy(const QString &path) const;
     void setBusy(const QString &path, bool busy);
     void moveOnWorker(const QStringList &ids, const std::optional<QString> &target, bool droppedOnly, MoveDone done);
+    // A folder's rename or move: run on a worker with the folder busy meanwhile; then the open
+    // folders follow it, destination (when given) is shown, and the notice goes out.
+    bool relocateFolder(const QString &path, const std::optional<std::optional<QString>> &destination,
+                        std::function<Result<QString, storage::NoteFolderError>(const storage::SourceRepository &)> work);
 
     storage::SourceRepository m_repository;
     QStringList m_folders;
