@@ -307,8 +307,15 @@ FolderTreeOf<Row> rowFolderTree(const VisibleMemosOf<Row> &visible, const Librar
     TreeInput<Row> input;
     input.dropEmpty = state.dateFilter.has_value() || state.wikiFilter != WikiFilter::all
                       || state.kindFilter != KindFilter::all;
-    // The memos in no folder, most of them as a rule, gathered without a lookup each.
+    // The memos in no folder, most of them as a rule, gathered without a lookup each; the others
+    // by their folder's own name, counted per folder once they are all in. Over 100 000 memos a
+    // key made, split and joined per memo held the GUI thread for tens of milliseconds at every
+    // refresh of the list.
     QList<const Row *> topLevel;
+    topLevel.reserve(visible.memos.size() + visible.semanticMemos.size());
+    QHash<QString, QList<const Row *>> byFolder;
+    QList<const Row *> *lastGroup = nullptr;
+    QString lastFolder;
     for (const QList<const Row *> *list : {&visible.memos, &visible.semanticMemos}) {
         for (const Row *memo : *list) {
             const std::optional<QString> folder = filteredFolder(*memo);
@@ -316,11 +323,21 @@ FolderTreeOf<Row> rowFolderTree(const VisibleMemosOf<Row> &visible, const Librar
                 topLevel.append(memo);
                 continue;
             }
-            input.groups[groupKey(folder)].append(memo);
-            const QStringList parts = folder->split(u'/', Qt::SkipEmptyParts);
-            for (qsizetype n = parts.size(); n >= 1; --n)
-                input.counts[parts.first(n).join(u'/')] += 1;
+            // Rows share one copy of each folder name: the same data is the same folder.
+            const bool same = lastGroup && folder->size() == lastFolder.size()
+                              && (folder->constData() == lastFolder.constData() || *folder == lastFolder);
+            if (!same) {
+                lastFolder = *folder;
+                lastGroup = &byFolder[lastFolder];
+            }
+            lastGroup->append(memo);
         }
+    }
+    for (auto group = byFolder.begin(); group != byFolder.end(); ++group) {
+        const QStringList parts = group.key().split(u'/', Qt::SkipEmptyParts);
+        for (qsizetype n = parts.size(); n >= 1; --n)
+            input.counts[parts.first(n).join(u'/')] += static_cast<int>(group.value().size());
+        input.groups.insert(groupKey(group.key()), std::move(group.value()));
     }
     if (!topLevel.isEmpty())
         input.groups.insert(groupKey(std::nullopt), topLevel);

@@ -4,6 +4,7 @@
 #include "ui/palette/textfold.h"
 
 #include <QRegularExpression>
+#include <QStringView>
 
 #include <algorithm>
 
@@ -17,6 +18,26 @@ QString sharedKey(const QString &text)
 {
     QString folded = PaletteSearch::key(text);
     return folded == text ? text : folded;
+}
+
+// Whether haystack holds needle (not empty). Each scan jumps between occurrences of needle's
+// first unit with the vectorised character search and compares only there: with 100 000 memos
+// each search went over every title and body on the GUI thread, and the general substring
+// search took about a tenth of a second for a query few memos hold.
+bool holds(QStringView haystack, QStringView needle)
+{
+    const QChar first = needle.front();
+    const QStringView rest = needle.sliced(1);
+    const qsizetype last = haystack.size() - needle.size();
+    for (qsizetype from = 0; from <= last;) {
+        const qsizetype at = haystack.indexOf(first, from);
+        if (at < 0 || at > last)
+            return false;
+        if (haystack.sliced(at + 1, rest.size()) == rest)
+            return true;
+        from = at + 1;
+    }
+    return false;
 }
 
 } // namespace
@@ -59,11 +80,11 @@ QList<PaletteSearch::Hit> PaletteSearch::search(const QString &query, const QLis
     QList<Hit> bodyHits;
     for (int i = 0; i < entries.size(); ++i) {
         const Entry &candidate = entries.at(i);
-        if (candidate.titleKey.contains(needle)) {
+        if (holds(candidate.titleKey, needle)) {
             hits.append({i, std::nullopt});
             if (hits.size() >= limit)
                 break;
-        } else if (bodyHits.size() < limit && candidate.bodyKey.contains(needle)) {
+        } else if (bodyHits.size() < limit && holds(candidate.bodyKey, needle)) {
             bodyHits.append({i, snippet(query, candidate.body)});
         }
     }

@@ -120,6 +120,15 @@ TEST(PaletteSearchTest, SearchOrdersTitleHitsBeforeBodyHits)
         {"spaces are characters", QStringLiteral("n 1"), titled(3, 0), 5, {1}},
         {"decomposed title matches precomposed query", QString::fromUtf16(u"가"),
          entries({{QString::fromUtf16(u"\u1100\u1161"), ""}}), 5, {0}},
+        // Where each scan stops: the query's first character met again just before a match,
+        // at the very end, or with too little text left after it.
+        {"first character repeated before the match", QStringLiteral("aab"),
+         entries({{"aaab", ""}, {"x", "a aa aab"}}), 5, {0, 1}},
+        {"match at the very end", QStringLiteral("ab"), entries({{"xyzab", ""}, {"x", "zzab"}}), 5, {0, 1}},
+        {"first character last, nothing after it", QStringLiteral("ab"), entries({{"xxa", ""}, {"x", "ba"}}),
+         5, {}},
+        {"query longer than the text", QStringLiteral("abc"), entries({{"ab", ""}, {"x", "bc"}}), 5, {}},
+        {"one character", QStringLiteral("z"), entries({{"xyz", ""}, {"x", "z"}}), 5, {0, 1}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(indices(PaletteSearch::search(c.query, c.list, c.limit)), c.expected) << c.name;
