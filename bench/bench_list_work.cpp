@@ -95,14 +95,14 @@ const Library &library()
 
 const QString &query(int which)
 {
-    static const QString queries[] = {QStringLiteral("회의"), QStringLiteral("캐시 정책 99999"),
-                                      QStringLiteral("zqx")};
+    static const QString queries[] = {QStringLiteral("회의"), QStringLiteral("캐시 정책 999"),
+                                      QStringLiteral("캐시 정책 99999"), QStringLiteral("zqx")};
     return queries[which];
 }
 
 const char *queryName(int which)
 {
-    static const char *names[] = {"회의 (1 in 100)", "a title (1)", "zqx (none)"};
+    static const char *names[] = {"회의 (bodies, 1 in 100)", "titles (111)", "a title (1)", "zqx (none)"};
     return names[which];
 }
 
@@ -172,9 +172,9 @@ std::string loadLine()
 
 } // namespace
 
-BENCHMARK(BM_PaletteSearch)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PaletteSearch)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 BENCHMARK(BM_PaletteSearchSubstringBaseline)
-    ->DenseRange(0, 2)
+    ->DenseRange(0, 3)
     ->Unit(benchmark::kMillisecond)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
