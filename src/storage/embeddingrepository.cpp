@@ -68,11 +68,11 @@ QList<Source> EmbeddingRepository::sourcesMissingEmbeddings(SqlConnection &db,
 {
     return SourceRepository::fetch(
         db,
-        QStringLiteral("SELECT s.* FROM source s\n"
-                       "LEFT JOIN embedding e ON e.source_id = s.id\n"
-                       "    AND e.embedding_model = ? AND e.embedding_version = ?\n"
-                       "WHERE e.id IS NULL AND s.processing_status = 'completed'\n"
-                       "LIMIT ?"),
+        SourceRepository::wholeRowSelect()
+            + QStringLiteral("LEFT JOIN embedding e ON e.source_id = source.id\n"
+                             "    AND e.embedding_model = ? AND e.embedding_version = ?\n"
+                             "WHERE e.id IS NULL AND source_state.processing_status = 'completed'\n"
+                             "LIMIT ?"),
         {model, version, limit});
 }
 
@@ -84,18 +84,18 @@ QList<Source> EmbeddingRepository::sourcesNeedingEmbeddings(SqlConnection &db,
 {
     return SourceRepository::fetchReadable(
         db,
-        QStringLiteral("SELECT s.* FROM source s\n"
-                       "WHERE s.processing_status = 'completed'\n"
-                       "  AND s.id NOT IN (SELECT value FROM json_each(?))\n"
-                       "  AND NOT EXISTS (\n"
-                       "    SELECT 1 FROM embedding e WHERE e.source_id = s.id\n"
-                       "      AND e.embedding_model = ? AND e.embedding_version = ?\n"
-                       "    GROUP BY e.source_id\n"
-                       "    HAVING MIN(e.chunk_index) = 0\n"
-                       "       AND MAX(e.chunk_index) = COUNT(*) - 1\n"
-                       "       AND COUNT(DISTINCT e.chunk_index) = COUNT(*)\n"
-                       "       AND SUM(length(e.vector) != e.dimensions * 4) = 0)\n"
-                       "LIMIT ?"),
+        SourceRepository::wholeRowSelect()
+            + QStringLiteral("WHERE source_state.processing_status = 'completed'\n"
+                             "  AND source.id NOT IN (SELECT value FROM json_each(?))\n"
+                             "  AND NOT EXISTS (\n"
+                             "    SELECT 1 FROM embedding e WHERE e.source_id = source.id\n"
+                             "      AND e.embedding_model = ? AND e.embedding_version = ?\n"
+                             "    GROUP BY e.source_id\n"
+                             "    HAVING MIN(e.chunk_index) = 0\n"
+                             "       AND MAX(e.chunk_index) = COUNT(*) - 1\n"
+                             "       AND COUNT(DISTINCT e.chunk_index) = COUNT(*)\n"
+                             "       AND SUM(length(e.vector) != e.dimensions * 4) = 0)\n"
+                             "LIMIT ?"),
         {recordrow::jsonArrayText(excluding), model, version, limit}, skipped);
 }
 

@@ -326,6 +326,41 @@ WHERE markdown_path IS NOT NULL)")});
     addScript(migrator, QStringLiteral("v28-source-unfiled"),
               {QStringLiteral("CREATE INDEX idx_source_unfiled ON source(captured_at, id) "
                               "WHERE folder IS NULL OR folder = ''")});
+
+    // The processing state moves out of the memo's row into a table of its own (see
+    // SourceStateTable): SQLite rewrites a whole record on every UPDATE, so each state change
+    // of a memo of millions of characters copied its body. Every memo keeps its values; the
+    // queue finds its pending memos by the new status index.
+    addScript(migrator, QStringLiteral("v29-source-state"),
+              {QStringLiteral(R"(CREATE TABLE source_state (
+    source_id TEXT NOT NULL PRIMARY KEY REFERENCES source(id) ON DELETE CASCADE,
+    processing_status TEXT NOT NULL DEFAULT 'pending',
+    processing_attempts INTEGER NOT NULL DEFAULT 0,
+    markdown_status TEXT NOT NULL DEFAULT 'pending',
+    markdown_error TEXT,
+    markdown_progress_done INTEGER,
+    markdown_progress_total INTEGER
+) WITHOUT ROWID)"),
+               QStringLiteral("INSERT INTO source_state (source_id, processing_status, "
+                              "processing_attempts, markdown_status, markdown_error, "
+                              "markdown_progress_done, markdown_progress_total) "
+                              "SELECT id, processing_status, processing_attempts, markdown_status, "
+                              "markdown_error, markdown_progress_done, markdown_progress_total "
+                              "FROM source"),
+               QStringLiteral("CREATE INDEX idx_source_state_status ON source_state(processing_status)"),
+               QStringLiteral("DROP INDEX idx_source_status"),
+               QStringLiteral("ALTER TABLE source DROP COLUMN processing_status"),
+               QStringLiteral("ALTER TABLE source DROP COLUMN processing_attempts"),
+               QStringLiteral("ALTER TABLE source DROP COLUMN markdown_status"),
+               QStringLiteral("ALTER TABLE source DROP COLUMN markdown_error"),
+               QStringLiteral("ALTER TABLE source DROP COLUMN markdown_progress_done"),
+               QStringLiteral("ALTER TABLE source DROP COLUMN markdown_progress_total"),
+               // A memo inserted by any path gets its default state; a deleted one loses it even
+               // on a connection that leaves foreign keys off.
+               QStringLiteral("CREATE TRIGGER source_state_added AFTER INSERT ON source BEGIN "
+                              "INSERT OR IGNORE INTO source_state (source_id) VALUES (new.id); END"),
+               QStringLiteral("CREATE TRIGGER source_state_removed AFTER DELETE ON source BEGIN "
+                              "DELETE FROM source_state WHERE source_id = old.id; END")});
 }
 
 Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(const QString &path,

@@ -11,15 +11,18 @@
 
 namespace quorlin::storage {
 
-// Registers the 28 schema migrations, "v1-source" to "v28-source-unfiled", in their fixed
+// Registers the 29 schema migrations, "v1-source" to "v29-source-state", in their fixed
 // order. The identifiers, table, index and column names are part of the stored format: never
-// rename or reorder them, only append new ones. The final schema is eleven tables (source,
+// rename or reorder them, only append new ones. The final schema is twelve tables (source,
 // embedding, conversation, message, wiki, note_wiki_link, wiki_wiki_link, wiki_revision,
-// wiki_embedding, source_revision, source_keyword_row) and the FTS5 tables "source_fts" and
-// "source_bigram" (see KeywordTables). "v25-source-bigram-fill" indexes the stored sources in
-// batches, each committed on its own, so an interrupted upgrade goes on where it stopped.
-// "v26-source-order" indexes the sources by capture time and by processing status,
-// "v27-source-folder" by folder, "v28-source-unfiled" the memos in no folder by capture time.
+// wiki_embedding, source_revision, source_keyword_row, source_state) and the FTS5 tables
+// "source_fts" and "source_bigram" (see KeywordTables). "v25-source-bigram-fill" indexes the
+// stored sources in batches, each committed on its own, so an interrupted upgrade goes on where
+// it stopped. "v26-source-order" indexes the sources by capture time (and by processing status
+// until the next step), "v27-source-folder" by folder, "v28-source-unfiled" the memos in no
+// folder by capture time. "v29-source-state" moves each memo's processing state into
+// "source_state" (see SourceStateTable), indexed by status, with the two triggers that keep a
+// state row beside every memo.
 void registerMigrations(DatabaseMigrator &migrator);
 
 // Whom the connection shares the file with. Shared, the write-ahead log's index lives in the

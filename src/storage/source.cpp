@@ -6,6 +6,7 @@
 #include "storage/imagemimetype.h"
 #include "storage/markdownfiles.h"
 #include "storage/recordrow.h"
+#include "storage/sourcestatetable.h"
 
 namespace quorlin::storage {
 
@@ -197,7 +198,13 @@ void Source::save(SqlConnection &db) const
 {
     // A list row has no bodies: saving it would erase them.
     Q_ASSERT(!bodiesOmitted);
-    recordrow::saveRow(db, tableName, {Columns::id}, toRow());
+    QVariantMap row = toRow();
+    QVariantMap state;
+    for (const QString &column : SourceStateTable::columns())
+        state.insert(column, row.take(column));
+    recordrow::saveRow(db, tableName, {Columns::id}, row);
+    if (!SourceStateTable::write(db, id, state))
+        throw DatabaseError::notFound(QStringLiteral("record not found in table \"source\": id=%1").arg(id));
 }
 
 QString Source::displayTitle() const

@@ -4,6 +4,7 @@
 #include "storage/databasequeue.h"
 #include "storage/recordrow.h"
 #include "storage/sourcerepository.h"
+#include "storage/sourcestatetable.h"
 #include "storage/sqlconnection.h"
 
 namespace quorlin::storage {
@@ -74,7 +75,9 @@ QList<Source> SourcePages::sources(SqlConnection &db, qint64 afterRow, int limit
                                    int *rowsRead)
 {
     const auto rows = db.queryAll(
-        QStringLiteral("SELECT rowid AS page_row, * FROM source WHERE rowid > ? ORDER BY rowid LIMIT ?"),
+        QStringLiteral("SELECT source.rowid AS page_row, source.*, %1 FROM source %2"
+                       "WHERE source.rowid > ? ORDER BY source.rowid LIMIT ?")
+            .arg(SourceStateTable::selectList(), SourceStateTable::join()),
         {afterRow, limit});
     QList<Source> page;
     page.reserve(rows.size());

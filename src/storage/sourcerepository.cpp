@@ -4,6 +4,7 @@
 #include "storage/keywordtables.h"
 #include "storage/recordrow.h"
 #include "storage/revisionfiles.h"
+#include "storage/sourcestatetable.h"
 #include "storage/sqlconnection.h"
 #include "storage/textheads.h"
 
@@ -94,6 +95,13 @@ std::optional<Source> SourceRepository::decodedRow(const QVariantMap &row)
     return readable(row, &Source::fromRow);
 }
 
+const QString &SourceRepository::wholeRowSelect()
+{
+    static const QString select = QStringLiteral("SELECT source.*, %1 FROM source %2")
+                                      .arg(SourceStateTable::selectList(), SourceStateTable::join());
+    return select;
+}
+
 const QStringList &SourceRepository::userContentColumns()
 {
     static const QStringList columns = {Source::Columns::content, Source::Columns::userNote};
@@ -114,21 +122,19 @@ const QStringList &SourceRepository::titleColumns()
 
 QList<Source> SourceRepository::fetchAllNewestFirst(SqlConnection &db)
 {
-    return fetch(db, QStringLiteral("SELECT * FROM source ORDER BY captured_at DESC"));
+    return fetch(db, wholeRowSelect() + QStringLiteral("ORDER BY captured_at DESC"));
 }
 
 QList<Source> SourceRepository::fetchByFolderTest(SqlConnection &db)
 {
-    return fetch(db, QStringLiteral(
-                           "SELECT * FROM source WHERE folder IS NOT NULL AND folder <> '' "
-                           "ORDER BY captured_at DESC"));
+    return fetch(db, wholeRowSelect() + QStringLiteral("WHERE folder IS NOT NULL AND folder <> '' "
+                                                        "ORDER BY captured_at DESC"));
 }
 
 QList<Source> SourceRepository::fetchUnfiled(SqlConnection &db, std::optional<int> limit)
 {
     const QString sql =
-        QStringLiteral("SELECT * FROM source WHERE folder IS NULL OR folder = '' "
-                       "ORDER BY captured_at DESC");
+        wholeRowSelect() + QStringLiteral("WHERE folder IS NULL OR folder = '' ORDER BY captured_at DESC");
     if (!limit)
         return fetchReadable(db, sql);
     return fetchReadable(db, sql + QStringLiteral(" LIMIT ?"), {*limit});
@@ -148,22 +154,27 @@ QString typeColumn(const char *body)
 // Every column but the bodies, then the row's number and each body's type, which say what
 // there is to read without loading any of it (SQLite loads a whole text for "IS NULL" and
 // substr(), and a memo body can run to millions of characters); the heads are read apart
-// (addListHead, and fetchListRows for every body).
-const QString &listRowSelect()
+// (addListHead, and fetchListRows for every body). index, when given, is the index of table
+// "source" the rows are read by.
+QString listRowSelect(const QString &index)
 {
     static const QString select = [] {
         QStringList columns;
         for (const QString &column : Source().toRow().keys()) {
             if (std::none_of(std::begin(bodyColumns), std::end(bodyColumns),
-                             [&column](const char *body) { return column == QLatin1String(body); }))
+                             [&column](const char *body) { return column == QLatin1String(body); })
+                && !SourceStateTable::columns().contains(column))
                 columns.append(column);
         }
+        columns.append(SourceStateTable::selectList());
         columns.append(QStringLiteral("rowid AS body_row"));
         for (const char *body : bodyColumns)
             columns.append(QStringLiteral("typeof(%1) AS %2").arg(QLatin1String(body), typeColumn(body)));
         return QStringLiteral("SELECT %1 FROM source ").arg(columns.join(QStringLiteral(", ")));
     }();
-    return select;
+    if (index.isEmpty())
+        return select + SourceStateTable::join();
+    return select + QStringLiteral("INDEXED BY %1 ").arg(index) + SourceStateTable::join();
 }
 
 // What the light row's decoding reads of the bodies: whether content is there and, when heads
@@ -189,13 +200,14 @@ void addListHead(QVariantMap &row, const TextHeads *heads)
 QList<Source> fetchListRows(SqlConnection &db, const QString &rest, const QVariantList &args = {},
                             SourceRepository::BodyHead head = SourceRepository::BodyHead::read,
                             int *rowsRead = nullptr, QString *lastId = nullptr,
-                            std::optional<qsizetype> bodyCharacters = std::nullopt, qint64 *lastRow = nullptr)
+                            std::optional<qsizetype> bodyCharacters = std::nullopt, qint64 *lastRow = nullptr,
+                            const QString &index = QString())
 {
     std::optional<TextHeads> heads;
     if (head == SourceRepository::BodyHead::read || bodyCharacters)
         heads.emplace(db, "source");
     // Row by row, as fetch() does.
-    SqlStatement statement = db.prepare(listRowSelect() + rest);
+    SqlStatement statement = db.prepare(listRowSelect(index) + rest);
     statement.bindAll(args);
     QList<Source> result;
     while (statement.next()) {
@@ -277,13 +289,11 @@ QList<Source> listPage(SqlConnection &db, SourceRepository::ListPageOrder order,
                                    byChange ? QStringLiteral("?, ?, ?") : QStringLiteral("?, ?")));
     }
     QString rest;
-    if (!index.isEmpty())
-        rest = QStringLiteral("INDEXED BY %1 ").arg(index);
     if (!conditions.isEmpty())
         rest += QStringLiteral("WHERE ") + conditions.join(QStringLiteral(" AND ")) + u' ';
     rest += QStringLiteral("ORDER BY %1 LIMIT ?").arg(sort);
     args << limit;
-    return fetchListRows(db, rest, args, head, rowsRead);
+    return fetchListRows(db, rest, args, head, rowsRead, nullptr, std::nullopt, nullptr, index);
 }
 
 // A piece of a walk by id: scope (empty, or a condition followed by "AND ") narrows the rows.
@@ -423,20 +433,20 @@ QList<Source> SourceRepository::fetchCaptured(SqlConnection &db, const QDateTime
 {
     // Stored times sort as text in time order, so the bounds compare in their stored form.
     return fetchReadable(db,
-                   QStringLiteral("SELECT * FROM source WHERE captured_at >= ? AND captured_at < ? "
-                                  "ORDER BY captured_at DESC LIMIT ?"),
+                   wholeRowSelect() + QStringLiteral("WHERE captured_at >= ? AND captured_at < ? "
+                                                     "ORDER BY captured_at DESC LIMIT ?"),
                    {recordrow::dateTimeText(from), recordrow::dateTimeText(to), limit});
 }
 
 QList<Source> SourceRepository::fetchRecent(SqlConnection &db, int limit)
 {
-    return fetchReadable(db, QStringLiteral("SELECT * FROM source ORDER BY captured_at DESC LIMIT ?"),
+    return fetchReadable(db, wholeRowSelect() + QStringLiteral("ORDER BY captured_at DESC LIMIT ?"),
                    {limit});
 }
 
 std::optional<Source> SourceRepository::source(SqlConnection &db, const QString &id)
 {
-    const auto row = db.queryOne(QStringLiteral("SELECT * FROM source WHERE id = ?"), {id});
+    const auto row = db.queryOne(wholeRowSelect() + QStringLiteral("WHERE id = ?"), {id});
     if (!row)
         return std::nullopt;
     return Source::fromRow(*row);
@@ -461,7 +471,7 @@ QList<Source> SourceRepository::fetchPending(SqlConnection &db, int limit,
 
 bool SourceRepository::hasPending(SqlConnection &db)
 {
-    return db.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM source WHERE processing_status = 'pending')"))
+    return db.queryValue(QStringLiteral("SELECT EXISTS (SELECT 1 FROM source_state WHERE processing_status = 'pending')"))
                .toLongLong()
            != 0;
 }
@@ -560,8 +570,8 @@ void SourceRepository::setContent(SqlConnection &db, const QString &id, const QS
 void SourceRepository::setMarkdownProgress(SqlConnection &db, const QString &id, qint64 done,
                                            qint64 total)
 {
-    db.execute(QStringLiteral("UPDATE source SET markdown_progress_done = ?, "
-                              "markdown_progress_total = ? WHERE id = ?"),
+    db.execute(QStringLiteral("UPDATE source_state SET markdown_progress_done = ?, "
+                              "markdown_progress_total = ? WHERE source_id = ?"),
                {done, total, id});
 }
 
@@ -576,8 +586,12 @@ void SourceRepository::savePipeline(SqlConnection &db, Source &source, bool keep
         excluded += titleColumns();
     for (const QString &column : excluded)
         row.remove(column);
+    QVariantMap state;
+    for (const QString &column : SourceStateTable::columns())
+        state.insert(column, row.take(column));
     // updateRow writes exactly the remaining columns that the table has at this moment.
-    if (!recordrow::updateRow(db, Source::tableName, {Source::Columns::id}, row))
+    if (!recordrow::updateRow(db, Source::tableName, {Source::Columns::id}, row)
+        || !SourceStateTable::write(db, source.id, state))
         throw DatabaseError::notFound(
             QStringLiteral("record not found in table \"source\": id=%1").arg(source.id));
     if (titleEdited) {
@@ -592,18 +606,7 @@ void SourceRepository::savePipeline(SqlConnection &db, Source &source, bool keep
 
 void SourceRepository::saveState(SqlConnection &db, const Source &source)
 {
-    const QVariantMap row = source.toRow();
-    QStringList assignments;
-    QVariantList args;
-    for (const QLatin1String column :
-         {Source::Columns::processingStatus, Source::Columns::markdownStatus, Source::Columns::processingAttempts,
-          Source::Columns::markdownError, Source::Columns::markdownProgressDone, Source::Columns::markdownProgressTotal}) {
-        assignments.append(QString(column) + QStringLiteral(" = ?"));
-        args.append(row.value(QString(column)));
-    }
-    args.append(source.id);
-    db.execute(QStringLiteral("UPDATE source SET %1 WHERE id = ?").arg(assignments.join(QStringLiteral(", "))), args);
-    if (db.changes() == 0)
+    if (!SourceStateTable::write(db, source.id, source.toRow()))
         throw DatabaseError::notFound(QStringLiteral("record not found in table \"source\": id=%1").arg(source.id));
 }
 

@@ -49,8 +49,12 @@ public:
     // "title", "title_edited".
     static const QStringList &titleColumns();
 
+    // "SELECT … FROM source LEFT JOIN source_state …": every column of a whole source row, its
+    // processing state (SourceStateTable) included, for conditions, order and limit to follow.
+    static const QString &wholeRowSelect();
+
     // ---- Row operations (inside a read) ----------------------------------------------------
-    // The sources of a SELECT of whole source rows ("*" or "s.*"), in the order it gives them; a
+    // The sources of a SELECT of whole source rows (wholeRowSelect()), in the order it gives them; a
     // row that cannot be read fails the whole read (throws DatabaseError), as a folder rewrite
     // needs (fetchAllNewestFirst): none of its rows may be skipped.
     static QList<Source> fetch(SqlConnection &db, const QString &sql, const QVariantList &args = {});
@@ -186,9 +190,10 @@ public:
     // The same, but content and user_note are written as well.
     static void saveKeepingPlacement(SqlConnection &db, Source &source);
     // Writes only the processing state of source (statuses, attempts, error, progress): what
-    // a state change of the queue alters, so the bodies are neither bound nor sent again, and a
-    // light row (bodiesOmitted) may be saved this way. Throws the record-not-found error when the
-    // row is gone.
+    // a state change of the queue alters. It lies in a table of its own (SourceStateTable), so
+    // the memo's row, bodies and all, is neither read nor rewritten, and a light row
+    // (bodiesOmitted) may be saved this way. Throws the record-not-found error when the row is
+    // gone.
     static void saveState(SqlConnection &db, const Source &source);
 
 

@@ -288,7 +288,7 @@ QString processingStatus(const QString &dataRoot, const QString &id)
         return {};
     try {
         return connection.value()
-            ->queryValue(QStringLiteral("SELECT processing_status FROM source WHERE id = ?"), {id})
+            ->queryValue(QStringLiteral("SELECT processing_status FROM source_state WHERE source_id = ?"), {id})
             .toString();
     } catch (const storage::DatabaseError &) {
         return {}; // busy while the program writes: asked again

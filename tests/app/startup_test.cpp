@@ -6,7 +6,6 @@
 #include "platform/workpool.h"
 
 #include "storage/appdatabase.h"
-#include "storage/recordrow.h"
 #include "storage/sourcenotefiles.h"
 #include "storage/sourcerepository.h"
 #include "storage/sqlconnection.h"
@@ -306,7 +305,7 @@ TEST_F(StartupTest, AFullDiskOpensTheLibraryAndSavingWaitsForSpace)
     };
     const auto save = [&memo](AppState &state, const QString &id) {
         return state.sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
-            storage::recordrow::insertRow(db, storage::Source::tableName, memo(id).toRow());
+            memo(id).save(db);
         });
     };
     const auto ids = [](AppState &state) {

@@ -116,15 +116,15 @@ TEST_F(ProcessingQueueTest, StartIsWrittenBeforeGenerationAndProgressIsClearedAf
     EXPECT_FALSE(done.markdownProgressTotal.has_value());
 }
 
-// Every update of the source row is recorded by a trigger: a pass writes each state it goes
+// Every update of the memo's state is recorded by a trigger: a pass writes each state it goes
 // through once, in order, and the note's summary arrives with the note itself.
 TEST_F(ProcessingQueueTest, EachStateOfAPassIsWrittenOnce)
 {
     execute(QStringLiteral("CREATE TABLE row_writes (n INTEGER PRIMARY KEY, state TEXT)"));
     execute(QStringLiteral(
-        "CREATE TRIGGER record_row_write AFTER UPDATE OF processing_status ON source BEGIN "
+        "CREATE TRIGGER record_row_write AFTER UPDATE OF processing_status ON source_state BEGIN "
         "INSERT INTO row_writes (state) VALUES (new.processing_status || '/' || new.markdown_status "
-        "|| '/' || (new.summary IS NOT NULL)); END"));
+        "|| '/' || ((SELECT summary FROM source WHERE id = new.source_id) IS NOT NULL)); END"));
     const struct {
         const char *name;
         std::optional<GenerationResult> answer;
@@ -141,9 +141,10 @@ TEST_F(ProcessingQueueTest, EachStateOfAPassIsWrittenOnce)
     int n = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        execute(QStringLiteral("DELETE FROM row_writes"));
         const QString id = sourceId(++n);
         addSource(id, QStringLiteral("메모 %1").arg(n));
+        // The writes of the pass alone, not the memo's creation.
+        execute(QStringLiteral("DELETE FROM row_writes"));
         generator->enqueue(*c.answer);
         queue().kick().waitForFinished();
         settle();
@@ -444,7 +445,8 @@ TEST_F(ProcessingQueueTest, AStoredInputTooLongFailsBeforeItIsLoadedOrSent)
         // The state and the content's length, without decoding the content.
         const auto stored = db().read([&](storage::SqlConnection &connection) {
             return connection.queryOne(QStringLiteral("SELECT processing_status, markdown_error, processing_attempts, "
-                                                      "length(content) AS length FROM source WHERE id = ?"),
+                                                      "length(content) AS length FROM source "
+                                                      "JOIN source_state ON source_id = id WHERE id = ?"),
                                        {ids.at(i)});
         });
         ASSERT_TRUE(stored.ok() && stored.value());

@@ -5,6 +5,7 @@
 #include "legacydatabase.h"
 
 #include "storage/databasemigrator.h"
+#include "storage/sourcerepository.h"
 #include "support/testdatabase.h"
 
 #include <QDir>
@@ -63,7 +64,7 @@ TEST_F(MigrationsTest, BeforeNineLinksBecomeExplicitAndChunksStartAtZero)
         "INSERT INTO wiki_wiki_link VALUES ('w1', 'w2', 0.5), ('w2', 'w1', NULL);")));
     openMigrated();
 
-    EXPECT_EQ(applied().size(), 28);
+    EXPECT_EQ(applied().size(), 29);
     EXPECT_EQ(valueOf("wiki_wiki_link", "kind", "w1", "from_wiki_id").toString(), "explicit");
     EXPECT_EQ(valueOf("wiki_wiki_link", "kind", "w2", "from_wiki_id").toString(), "explicit");
     EXPECT_DOUBLE_EQ(valueOf("wiki_wiki_link", "weight", "w1", "from_wiki_id").toDouble(), 0.5);
@@ -153,13 +154,13 @@ TEST_F(MigrationsTest, BeforeNineteenOnlyTheMissingMigrationsRunAndPathsMoveToTy
             EXPECT_TRUE(value.isNull());
     }
     const QStringList ids = applied();
-    ASSERT_EQ(ids.size(), 28);
+    ASSERT_EQ(ids.size(), 29);
     EXPECT_EQ(ids.at(17), "v18-wiki-markdown-error");
     EXPECT_EQ(ids.mid(18), (QStringList{"v19-typed-folders", "v20-wiki-folder", "v21-source-fts",
                                         "v22-source-folder", "v23-source-title-edited",
                                         "v24-source-bigram", "v25-source-bigram-fill",
                                         "v26-source-order", "v27-source-folder",
-                                        "v28-source-unfiled"}));
+                                        "v28-source-unfiled", "v29-source-state"}));
     // The columns added after it carry their defaults on the old rows.
     EXPECT_EQ(valueOf("source", "title_edited", "s0").toLongLong(), 0);
     EXPECT_TRUE(valueOf("source", "folder", "s0").isNull());
@@ -299,12 +300,95 @@ TEST_F(MigrationsTest, BeforeTwentyFourStoredSourcesAreIndexedAndAKilledBuildRes
     }
 
     openMigrated();
-    EXPECT_EQ(applied().size(), 28);
+    EXPECT_EQ(applied().size(), 29);
     EXPECT_EQ(test::columnValues(*m_queue, QStringLiteral("SELECT count(*) FROM source_keyword_row")),
               QVariantList{rows});
     QStringList pairs = {"계약", "근로", "회의", "예산", "q3", "ai", "20", "t와", "보고"};
     pairs.append(QStringLiteral("회의").normalized(QString::NormalizationForm_D).left(2));
     test::expectKeywordTablesAgree(*m_queue, pairs);
+}
+
+// The processing state moves out of the memo's row into a table of its own: every memo keeps
+// each of its values and states, the row no longer holds them, the queue finds its pending and
+// interrupted memos as before, and a deleted memo takes its state with it.
+TEST_F(MigrationsTest, BeforeTwentyNineEveryMemoKeepsItsValuesAndStates)
+{
+    ASSERT_TRUE(test::buildLegacyDatabase(path(), QStringLiteral("v23-source-title-edited")));
+    const struct {
+        const char *id;
+        const char *processing;
+        int attempts;
+        const char *markdown;
+        const char *error; // nullptr for NULL
+        std::optional<int> done;
+        std::optional<int> total;
+        const char *folder; // nullptr for NULL
+    } cases[] = {
+        {"waiting", "pending", 0, "pending", nullptr, std::nullopt, std::nullopt, nullptr},
+        {"working", "processing", 2, "processing", nullptr, 3, 7, "Work"},
+        {"failed", "failed", 3, "failed", "너무 길어요", std::nullopt, std::nullopt, nullptr},
+        {"done", "completed", 1, "completed", nullptr, std::nullopt, std::nullopt, "Work/Sub"},
+    };
+    const auto sqlText = [](const char *text) {
+        return text ? QStringLiteral("'%1'").arg(QString::fromUtf8(text)) : QStringLiteral("NULL");
+    };
+    const auto sqlNumber = [](std::optional<int> n) { return n ? QString::number(*n) : QStringLiteral("NULL"); };
+    int day = 0;
+    for (const auto &c : cases) {
+        ASSERT_TRUE(test::runOnFile(path(), QStringLiteral(
+            "INSERT INTO source (id, type, title, content, user_note, summary, captured_at, created_at, "
+            "processing_status, processing_attempts, markdown_status, markdown_error, "
+            "markdown_progress_done, markdown_progress_total, folder) VALUES "
+            "('%1', 'note', '제목 %1', '본문 %1', '메모 %1', '요약 %1', '2024-01-0%2 00:00:00.000', "
+            "'2024-01-0%2 00:00:00.000', '%3', %4, '%5', %6, %7, %8, %9)")
+            .arg(QLatin1String(c.id)).arg(++day).arg(QLatin1String(c.processing)).arg(c.attempts)
+            .arg(QLatin1String(c.markdown), sqlText(c.error), sqlNumber(c.done), sqlNumber(c.total),
+                 sqlText(c.folder))));
+    }
+    openMigrated();
+    EXPECT_EQ(applied().last(), "v29-source-state");
+
+    day = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.id);
+        const QString id = QString::fromLatin1(c.id);
+        const auto read = m_queue->read([&](SqlConnection &db) { return SourceRepository::source(db, id); });
+        ASSERT_TRUE(read.ok());
+        ASSERT_TRUE(read.value());
+        const Source &memo = *read.value();
+        EXPECT_EQ(processingStatusName(memo.processingStatus), QLatin1String(c.processing));
+        EXPECT_EQ(memo.processingAttempts, c.attempts);
+        EXPECT_EQ(markdownStatusName(memo.markdownStatus), QLatin1String(c.markdown));
+        EXPECT_EQ(memo.markdownError, c.error ? std::optional<QString>(QString::fromUtf8(c.error)) : std::nullopt);
+        EXPECT_EQ(memo.markdownProgressDone, c.done ? std::optional<qint64>(*c.done) : std::nullopt);
+        EXPECT_EQ(memo.markdownProgressTotal, c.total ? std::optional<qint64>(*c.total) : std::nullopt);
+        EXPECT_EQ(memo.folder, c.folder ? std::optional<QString>(QString::fromUtf8(c.folder)) : std::nullopt);
+        EXPECT_EQ(memo.title, QStringLiteral("제목 ") + id);
+        EXPECT_EQ(memo.content, QStringLiteral("본문 ") + id);
+        EXPECT_EQ(memo.userNote, QStringLiteral("메모 ") + id);
+        EXPECT_EQ(memo.summary, QStringLiteral("요약 ") + id);
+        EXPECT_EQ(memo.capturedAt.date(), QDate(2024, 1, ++day));
+    }
+    const auto ids = [](const QList<Source> &memos) {
+        QStringList list;
+        for (const Source &memo : memos)
+            list.append(memo.id);
+        return list;
+    };
+    const auto queued = m_queue->read([&](SqlConnection &db) {
+        return QList<QStringList>{ids(SourceRepository::fetchPending(db, 10)), ids(SourceRepository::fetchProcessing(db))};
+    });
+    ASSERT_TRUE(queued.ok());
+    EXPECT_EQ(queued.value(), (QList<QStringList>{{"waiting"}, {"working"}}));
+
+    EXPECT_EQ(test::columnValues(*m_queue, QStringLiteral(
+                  "SELECT count(*) FROM pragma_table_info('source') WHERE name IN ('processing_status', "
+                  "'processing_attempts', 'markdown_status', 'markdown_error', 'markdown_progress_done', "
+                  "'markdown_progress_total')")),
+              QVariantList{0});
+    ASSERT_TRUE(m_queue->write([](SqlConnection &db) { SourceRepository::deleteRow(db, QStringLiteral("done")); }).ok());
+    EXPECT_EQ(test::columnValues(*m_queue, QStringLiteral("SELECT source_id FROM source_state ORDER BY source_id")),
+              (QVariantList{"failed", "waiting", "working"}));
 }
 
 } // namespace

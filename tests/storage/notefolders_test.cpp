@@ -173,7 +173,7 @@ TEST_F(NoteFoldersTest, FailedRowRewritePutsTheFolderBack)
     // A row whose other columns cannot be decoded moves with the folder: its place is all the
     // rename reads and writes, so no row is left with a stale path.
     exec(QStringLiteral("DROP TRIGGER refuse"));
-    exec(QStringLiteral("UPDATE source SET processing_status = 'bogus' WHERE id = ?"), {refusing.id});
+    exec(QStringLiteral("UPDATE source_state SET processing_status = 'bogus' WHERE source_id = ?"), {refusing.id});
     const auto undecodable = NoteFolders::rename(QStringLiteral("Work"), QStringLiteral("Done"), *m_repository);
     ASSERT_TRUE(undecodable.ok());
     EXPECT_TRUE(QFileInfo::exists(notes(QStringLiteral("Done/Sub/Second.md"))));

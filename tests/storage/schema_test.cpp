@@ -48,20 +48,14 @@ const std::vector<Table> &expectedTables()
           {"url", "TEXT", false, nullptr, 0},
           {"captured_at", "DATETIME", true, nullptr, 0},
           {"created_at", "DATETIME", true, "CURRENT_TIMESTAMP", 0},
-          {"processing_status", "TEXT", true, "'pending'", 0},
           {"summary", "TEXT", false, nullptr, 0},
           {"topics", "TEXT", false, nullptr, 0},
-          {"processing_attempts", "INTEGER", true, "0", 0},
           {"markdown_path", "TEXT", false, nullptr, 0},
-          {"markdown_status", "TEXT", true, "'pending'", 0},
           {"markdown_updated_at", "DATETIME", false, nullptr, 0},
           {"title", "TEXT", false, nullptr, 0},
           {"markdown_edited", "BOOLEAN", true, "0", 0},
           {"markdown_reason", "TEXT", true, "'generation'", 0},
           {"markdown_version", "INTEGER", true, "0", 0},
-          {"markdown_error", "TEXT", false, nullptr, 0},
-          {"markdown_progress_done", "INTEGER", false, nullptr, 0},
-          {"markdown_progress_total", "INTEGER", false, nullptr, 0},
           {"folder", "TEXT", false, nullptr, 0},
           {"title_edited", "BOOLEAN", true, "0", 0}},
          {}},
@@ -151,6 +145,15 @@ const std::vector<Table> &expectedTables()
          {{"fts_rowid", "INTEGER", false, nullptr, 1},
           {"source_id", "TEXT", false, nullptr, 0}},
          {}},
+        {"source_state",
+         {{"source_id", "TEXT", true, nullptr, 1},
+          {"processing_status", "TEXT", true, "'pending'", 0},
+          {"processing_attempts", "INTEGER", true, "0", 0},
+          {"markdown_status", "TEXT", true, "'pending'", 0},
+          {"markdown_error", "TEXT", false, nullptr, 0},
+          {"markdown_progress_done", "INTEGER", false, nullptr, 0},
+          {"markdown_progress_total", "INTEGER", false, nullptr, 0}},
+         {{"source_id", "source"}}},
     };
     return tables;
 }
@@ -170,7 +173,7 @@ const std::map<QString, std::pair<QString, QStringList>> &expectedIndexes()
         {"idx_source_revision_source", {"source_revision", {"source_id"}}},
         {"idx_source_keyword_row_source", {"source_keyword_row", {"source_id"}}},
         {"idx_source_captured", {"source", {"captured_at", "id"}}},
-        {"idx_source_status", {"source", {"processing_status", "captured_at"}}},
+        {"idx_source_state_status", {"source_state", {"processing_status"}}},
         {"idx_source_folder", {"source", {"folder"}}},
         {"idx_source_unfiled", {"source", {"captured_at", "id"}}},
     };
@@ -197,7 +200,7 @@ protected:
     std::unique_ptr<DatabaseQueue> m_queue;
 };
 
-TEST_F(SchemaTest, HasExactlyTheElevenTablesAndTheTwoFullTextTables)
+TEST_F(SchemaTest, HasExactlyTheTwelveTablesAndTheTwoFullTextTables)
 {
     QStringList names;
     for (const QVariantMap &row : query(QStringLiteral(
@@ -211,8 +214,14 @@ TEST_F(SchemaTest, HasExactlyTheElevenTablesAndTheTwoFullTextTables)
         expected.append(QString::fromLatin1(table.name));
     expected.sort();
     EXPECT_EQ(names, expected);
-    EXPECT_TRUE(query(QStringLiteral("SELECT name FROM sqlite_master WHERE type IN ('trigger', 'view')"))
-                    .isEmpty());
+    // No views; the only triggers keep each memo's state row beside it.
+    QStringList triggers;
+    for (const QVariantMap &row : query(QStringLiteral(
+             "SELECT type || ' ' || name || ' ON ' || tbl_name AS what FROM sqlite_master "
+             "WHERE type IN ('trigger', 'view') ORDER BY name")))
+        triggers.append(row.value(QStringLiteral("what")).toString());
+    EXPECT_EQ(triggers, (QStringList{QStringLiteral("trigger source_state_added ON source"),
+                                     QStringLiteral("trigger source_state_removed ON source")}));
 }
 
 TEST_F(SchemaTest, EveryTableHasItsColumnsInOrder)
@@ -327,7 +336,7 @@ TEST_F(SchemaTest, DeletingASourceOrPageCascades)
         db.execute(QStringLiteral("DELETE FROM wiki WHERE id = 'w1'"));
     }).ok());
     for (const char *table : {"embedding", "source_revision", "note_wiki_link", "wiki_wiki_link",
-                              "wiki_revision"}) {
+                              "wiki_revision", "source_state"}) {
         EXPECT_EQ(query(QStringLiteral("SELECT * FROM %1").arg(QLatin1String(table))).size(), 0)
             << table;
     }
@@ -350,7 +359,7 @@ TEST_F(SchemaTest, RecordsAllMigrationsInOrderAndReopeningAppliesNothing)
         "v17-markdown-progress", "v18-wiki-markdown-error", "v19-typed-folders",
         "v20-wiki-folder", "v21-source-fts", "v22-source-folder", "v23-source-title-edited",
         "v24-source-bigram", "v25-source-bigram-fill", "v26-source-order",
-        "v27-source-folder", "v28-source-unfiled"};
+        "v27-source-folder", "v28-source-unfiled", "v29-source-state"};
     EXPECT_EQ(DatabaseMigrator::appliedIdentifiers(*m_queue).valueOr({}), expected);
 
     const QString schemaSql = QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master");

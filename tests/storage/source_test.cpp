@@ -27,7 +27,8 @@ TEST_F(SourceRecordTest, FullAndEmptySourcesRoundTripThroughTheRow)
 
     // Stored forms: case names, UTC text with milliseconds, 0/1 flags.
     auto row = m_queue->read([&](SqlConnection &db) {
-        return db.queryOne(QStringLiteral("SELECT * FROM source WHERE id = ?"), {full.id});
+        return db.queryOne(QStringLiteral("SELECT * FROM source JOIN source_state ON source_id = id WHERE id = ?"),
+                           {full.id});
     });
     ASSERT_TRUE(row.ok() && row.value());
     const QVariantMap &r = *row.value();
@@ -70,8 +71,9 @@ TEST_F(SourceRecordTest, DefaultTimestampsWithoutMillisecondsAreRead)
 TEST_F(SourceRecordTest, UndecodableRowsFailTheFetchWithTheRowAndColumnNamed)
 {
     insert(makeSource(QStringLiteral("fine")));
-    exec(QStringLiteral("INSERT INTO source (id, type, captured_at, processing_status) VALUES "
-                        "('BAD', 'note', '2026-02-03 04:05:06', 'Pending')"));
+    exec(QStringLiteral("INSERT INTO source (id, type, captured_at) VALUES "
+                        "('BAD', 'note', '2026-02-03 04:05:06')"));
+    exec(QStringLiteral("UPDATE source_state SET processing_status = 'Pending' WHERE source_id = 'BAD'"));
     auto all = m_queue->read([](SqlConnection &db) { return SourceRepository::fetchAllNewestFirst(db); });
     ASSERT_FALSE(all.ok());
     EXPECT_TRUE(all.error().message().contains(QStringLiteral("BAD")));

@@ -4,7 +4,13 @@
 #include "storage/sourcepages.h"
 #include "storage/sqlconnection.h"
 
+#include <QFileInfo>
+
 #include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <functional>
 
 namespace quorlin::storage {
 namespace {
@@ -69,13 +75,15 @@ TEST_F(SourceRepositoryTest, QueriesFilterOrderAndLimit)
 TEST_F(SourceRepositoryTest, ARowThatCannotBeReadIsLeftOutOfListsAndTheQueuesFetch)
 {
     const struct {
+        const char *table;
+        const char *key;
         const char *column;
         QVariant value;
     } cases[] = {
-        {"type", QStringLiteral("hologram")},
-        {"markdown_status", QStringLiteral("exploded")},
-        {"created_at", QStringLiteral("someday")},
-        {"processing_attempts", QStringLiteral("many")},
+        {"source", "id", "type", QStringLiteral("hologram")},
+        {"source_state", "source_id", "markdown_status", QStringLiteral("exploded")},
+        {"source", "id", "created_at", QStringLiteral("someday")},
+        {"source_state", "source_id", "processing_attempts", QStringLiteral("many")},
     };
     using R = SourceRepository;
     for (const auto &c : cases) {
@@ -84,7 +92,9 @@ TEST_F(SourceRepositoryTest, ARowThatCannotBeReadIsLeftOutOfListsAndTheQueuesFet
         stored("A", 1, std::nullopt, ProcessingStatus::pending);
         stored("B", 2, std::nullopt, ProcessingStatus::pending);
         stored("C", 3, std::nullopt, ProcessingStatus::pending);
-        exec(QStringLiteral("UPDATE source SET %1 = ? WHERE id = 'B'").arg(QLatin1String(c.column)), {c.value});
+        exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = 'B'")
+                 .arg(QLatin1String(c.table), QLatin1String(c.column), QLatin1String(c.key)),
+             {c.value});
 
         // A folder rewrite reads every row or none.
         EXPECT_FALSE(m_queue->read([](SqlConnection &db) { return R::fetchAllNewestFirst(db); }).ok());
@@ -124,6 +134,80 @@ TEST_F(SourceRepositoryTest, SingleColumnUpdatesAndUnknownIds)
     });
     ASSERT_TRUE(edited.ok());
     EXPECT_FALSE(edited.value());
+}
+
+// The queue's small writes to a memo of twenty million characters (a state change, the progress
+// counters) touch a few pages, never its body: SQLite rewrote the whole record on each UPDATE of
+// its row, tens of megabytes into the "-wal", which an interrupt could not cut short at quit.
+// Every value reads back as written, the body whole.
+TEST_F(SourceRepositoryTest, SmallWritesToAHugeMemoNeverCopyItsBody)
+{
+    Source huge = makeSource(QStringLiteral("큰 메모"), at(2));
+    huge.content = QString(20'000'000, u'x');
+    huge.userNote = QStringLiteral("메모 한 줄");
+    insert(huge);
+    const qint64 bodyBytes = huge.content->size();
+
+    const auto walBytes = [&] {
+        auto path = m_queue->read([](SqlConnection &db) {
+            return QString::fromUtf8(sqlite3_db_filename(db.handle(), "main")) + QStringLiteral("-wal");
+        });
+        return path.ok() ? QFileInfo(path.value()).size() : -1;
+    };
+    const struct {
+        const char *name;
+        std::function<void(Source &)> change;
+        std::function<void(SqlConnection &, const Source &)> write;
+    } cases[] = {
+        {"taken by the queue",
+         [](Source &s) {
+             s.processingStatus = ProcessingStatus::processing;
+             s.markdownStatus = MarkdownStatus::processing;
+             s.processingAttempts = 1;
+         },
+         &SourceRepository::saveState},
+        {"progress counted",
+         [](Source &s) {
+             s.markdownProgressDone = 2;
+             s.markdownProgressTotal = 5;
+         },
+         [](SqlConnection &db, const Source &s) {
+             SourceRepository::setMarkdownProgress(db, s.id, *s.markdownProgressDone, *s.markdownProgressTotal);
+         }},
+        {"failed as too long",
+         [](Source &s) {
+             s.processingStatus = ProcessingStatus::failed;
+             s.markdownStatus = MarkdownStatus::failed;
+             s.markdownError = QStringLiteral("너무 길어요");
+             s.markdownProgressDone.reset();
+             s.markdownProgressTotal.reset();
+         },
+         &SourceRepository::saveState},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto emptied = m_queue->read([](SqlConnection &db) {
+            return db.queryOne(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+        });
+        ASSERT_TRUE(emptied.ok() && emptied.value());
+        ASSERT_EQ(emptied.value()->value(QStringLiteral("busy")).toInt(), 0) << "the checkpoint was kept from finishing";
+        ASSERT_EQ(walBytes(), 0);
+        c.change(huge);
+        ASSERT_TRUE(m_queue->write([&](SqlConnection &db) { c.write(db, huge); }).ok());
+        EXPECT_LT(walBytes(), bodyBytes / 100);
+        EXPECT_EQ(SourceFixture::stored(huge.id), huge);
+    }
+
+    // A memo that is gone gets no state.
+    Source ghost = makeSource(QStringLiteral("없는 메모"));
+    const auto saved = m_queue->write([&](SqlConnection &db) { SourceRepository::saveState(db, ghost); });
+    ASSERT_FALSE(saved.ok());
+    EXPECT_TRUE(saved.error().isNotFound());
+    const auto states = m_queue->read([](SqlConnection &db) {
+        return db.queryValue(QStringLiteral("SELECT count(*) FROM source_state")).toLongLong();
+    });
+    ASSERT_TRUE(states.ok());
+    EXPECT_EQ(states.value(), 1);
 }
 
 TEST_F(SourceRepositoryTest, DeleteRowClearsTheKeywordIndexEvenWithoutARow)

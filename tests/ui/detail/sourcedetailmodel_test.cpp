@@ -104,7 +104,7 @@ TEST_F(SourceDetailModelTest, PollingSwitchesToTheNoteOnceItIsMade)
     model->appear();
     deliverEvents();
     ASSERT_TRUE(model->isPolling());
-    execute(QStringLiteral("UPDATE source SET markdown_progress_done = 2, markdown_progress_total = 5"));
+    execute(QStringLiteral("UPDATE source_state SET markdown_progress_done = 2, markdown_progress_total = 5"));
     advance(2s);
     EXPECT_TRUE(model->isPolling());
     EXPECT_EQ(model->markdownProgress(), std::make_pair(qint64(2), qint64(5)));
@@ -126,10 +126,10 @@ TEST_F(SourceDetailModelTest, PollingEnds)
         bool switchesTab;
     } cases[] = {
         {"note failed", [](SourceDetailModelTest &t, SourceDetailModel &) {
-             t.execute(QStringLiteral("UPDATE source SET markdown_status = 'failed', markdown_error = '실패'"));
+             t.execute(QStringLiteral("UPDATE source_state SET markdown_status = 'failed', markdown_error = '실패'"));
          }, false},
         {"error text while processing", [](SourceDetailModelTest &t, SourceDetailModel &) {
-             t.execute(QStringLiteral("UPDATE source SET markdown_error = '연결이 끊겼어요'"));
+             t.execute(QStringLiteral("UPDATE source_state SET markdown_error = '연결이 끊겼어요'"));
          }, false},
         {"row gone", [](SourceDetailModelTest &t, SourceDetailModel &) {
              t.execute(QStringLiteral("DELETE FROM source"));
@@ -227,11 +227,11 @@ TEST_F(SourceDetailModelTest, RemakeWaitsForABusyQueueAndNeverRunsForAHandEdited
     auto model = makeModel(source);
     model->appear();
     deliverEvents();
-    execute(QStringLiteral("UPDATE source SET markdown_status = 'processing'"));
+    execute(QStringLiteral("UPDATE source_state SET markdown_status = 'processing'"));
     model->setNoteDraft(QStringLiteral("메모 더"));
     advance(600ms + 30s);
     EXPECT_TRUE(m_queue.made.isEmpty());
-    execute(QStringLiteral("UPDATE source SET markdown_status = 'completed'"));
+    execute(QStringLiteral("UPDATE source_state SET markdown_status = 'completed'"));
     advance(30s);
     EXPECT_EQ(m_queue.operations(), QStringList{QStringLiteral("reprocess")});
 

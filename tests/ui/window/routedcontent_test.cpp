@@ -322,7 +322,7 @@ struct MemoRowReads {
 int recordMemoRowRead(unsigned, void *context, void *statement, void *)
 {
     const QString sql = QString::fromUtf8(sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
-    if (sql.startsWith(QStringLiteral("SELECT * FROM source WHERE id"))) {
+    if (sql.startsWith(storage::SourceRepository::wholeRowSelect() + QStringLiteral("WHERE id"))) {
         auto *reads = static_cast<MemoRowReads *>(context);
         QMutexLocker locked(&reads->lock);
         reads->threads.append(QThread::currentThread());
