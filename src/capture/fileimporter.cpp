@@ -24,10 +24,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMap>
+#include <QScopeGuard>
+#include <QSet>
 #include <QUuid>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
@@ -45,8 +48,12 @@ struct RunningImports {
     std::condition_variable ended;
     QMap<quint64, QString> paths;   // guarded by mutex: ticket → the file being imported
     QStringList abandonedPaths;     // guarded by mutex: imports that stopped for the quit
+    // Guarded by mutex: the tickets of imports waiting for another program's lock on the
+    // database, which a quit does not wait for (the lock may stay for minutes).
+    QSet<quint64> waitingForLock;
     quint64 nextTicket = 1;         // guarded by mutex
     std::atomic<quint64> abandonBelow{0};
+    std::condition_variable quitting; // notified when a quit abandons imports
 };
 
 RunningImports &runningImports()
@@ -73,6 +80,7 @@ public:
             if (m_abandoned)
                 imports.abandonedPaths.append(m_path);
             imports.paths.remove(m_ticket);
+            imports.waitingForLock.remove(m_ticket);
         }
         imports.ended.notify_all();
         if (m_abandoned)
@@ -91,6 +99,27 @@ public:
     }
     // The database closed under the import: the program is quitting (or erasing everything).
     void markStoppedByQuit() { m_abandoned = true; }
+    // Waits up to pause for a quit, marked meanwhile as waiting for another program's lock;
+    // whether a quit abandoned the import.
+    bool pauseForLock(std::chrono::milliseconds pause)
+    {
+        RunningImports &imports = runningImports();
+        std::unique_lock lock(imports.mutex);
+        if (!imports.waitingForLock.contains(m_ticket)) {
+            imports.waitingForLock.insert(m_ticket);
+            // A quit waiting for the imports to end need not wait for this one.
+            imports.ended.notify_all();
+        }
+        imports.quitting.wait_for(lock, pause, [&] { return m_ticket < imports.abandonBelow.load(); });
+        return isAbandoned();
+    }
+    // The lock waited for has gone (or the wait has ended).
+    void endLockWait()
+    {
+        RunningImports &imports = runningImports();
+        const std::lock_guard lock(imports.mutex);
+        imports.waitingForLock.remove(m_ticket);
+    }
     QString fileName() const { return QFileInfo(m_path).fileName(); }
 
 private:
@@ -269,6 +298,31 @@ struct ImportTarget {
     RunningImport &run;
 };
 
+// Between two tries of a row that another program's lock refused.
+constexpr std::chrono::milliseconds lockRetryPause{50};
+
+// Writes source's row. Another program's lock is waited for here, in tries that do not wait,
+// rather than in SQLite's own wait: that wait holds the database queue's turn and cannot be cut
+// short, so a quit waited for all of it (seconds) before the database could close. The whole
+// wait stays the connection's (SqlConnection::lockWait); a quit ends it at once, abandoning the
+// import, whose file is then kept for the next start.
+Result<void, storage::DatabaseError> writeRow(Source &source, const ImportTarget &to)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point givesUp = Clock::now() + storage::SqlConnection::lockWait();
+    const auto waited = qScopeGuard([&to] { to.run.endLockWait(); });
+    while (true) {
+        const storage::DatabaseQueue::LockWaitDeadline noWait(Clock::now());
+        auto written = to.repository.dbQueue().write([&](storage::SqlConnection &db) { source.save(db); });
+        const Clock::time_point now = Clock::now();
+        if (written || !written.error().isLocked() || now >= givesUp)
+            return written;
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(givesUp - now);
+        if (to.run.pauseForLock(std::min(lockRetryPause, left)))
+            return written;
+    }
+}
+
 // Writes the row and, once it is stored, keeps the copy and announces the new source.
 Result<Source, FileImportError> store(Source source, StoredCopy &copy, const ImportTarget &to,
                                       const QString &logLine)
@@ -281,11 +335,13 @@ Result<Source, FileImportError> store(Source source, StoredCopy &copy, const Imp
         logWarning(QStringLiteral("File copy failed: ") + reason);
         return fail(FileImportError::copyFailed(reason));
     }
-    const auto written =
-        to.repository.dbQueue().write([&](storage::SqlConnection &db) { source.save(db); });
+    const auto written = writeRow(source, to);
     if (!written) {
         if (written.error().isClosed())
             to.run.markStoppedByQuit();
+        // A quit came while another program's lock held the row back.
+        if (written.error().isLocked() && to.run.isAbandoned())
+            return fail(FileImportError::abandoned(to.run.fileName()));
         return fail(FileImportError::database(written.error()));
     }
     copy.keep();
@@ -526,9 +582,15 @@ QStringList FileImporter::finishImports(std::chrono::milliseconds wait, std::chr
     RunningImports &imports = runningImports();
     std::unique_lock lock(imports.mutex);
     imports.abandonedPaths.clear();
-    if (imports.ended.wait_for(lock, wait, [&] { return imports.paths.isEmpty(); }))
+    // One that waits for another program's lock is not waited for: it is kept instead.
+    const auto onlyLockedLeft = [&imports] {
+        return std::all_of(imports.paths.keyBegin(), imports.paths.keyEnd(),
+                           [&imports](quint64 ticket) { return imports.waitingForLock.contains(ticket); });
+    };
+    if (imports.ended.wait_for(lock, wait, onlyLockedLeft) && imports.paths.isEmpty())
         return {};
     imports.abandonBelow.store(imports.nextTicket);
+    imports.quitting.notify_all();
     logInfo(QStringLiteral("Quitting: %1 import(s) not stored yet are stopped").arg(imports.paths.size()));
     imports.ended.wait_for(lock, stopWait, [&] { return imports.paths.isEmpty(); });
     QStringList left = imports.abandonedPaths;

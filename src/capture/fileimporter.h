@@ -100,8 +100,10 @@ public:
     // Errors (nothing is posted, recorded or woken, and no copy is left in "raw/files"):
     // unsupportedType, legacyOffice and tooLarge before anything is touched; readFailed for a document
     // without text (before the copy), a PDF that cannot be opened or text that is not UTF-8;
-    // copyFailed when the copy cannot be made; database when the row cannot be written.
-    // abandoned when finishImports() gave up waiting for it (nothing of it was kept).
+    // copyFailed when the copy cannot be made; database when the row cannot be written (a row
+    // that another program's lock refuses is tried again, without holding the database queue,
+    // until the connection's lock wait has passed). abandoned when finishImports() gave up
+    // waiting for it, or stopped its wait for a lock (nothing of it was kept).
     static Result<storage::Source, FileImportError>
     importFile(const QString &path, const storage::SourceRepository &repository,
                const WakeQueue &wakeQueue = {}, const services::UsageRecorder &recordUsage = {});
@@ -112,7 +114,8 @@ public:
     static bool canStoreRows(const storage::SourceRepository &repository);
 
     // For a quit, before the database closes: waits at most wait for the imports running now
-    // to store their file (copy and row). Those still running then are stopped: a copy at its
+    // to store their file (copy and row); not for one whose row waits for another program's
+    // lock, which cannot be stored meanwhile. Those still running then are stopped: a copy at its
     // next block, any other work before its row (its copy removed, no row written); it waits at
     // most stopWait for them to stop. Returns the paths of the files that were not imported for
     // the quit (those that stopped, and those still running after stopWait, which fail on the

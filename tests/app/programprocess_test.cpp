@@ -1,298 +1,44 @@
+#include "programprocess.h"
+
 #include "platform/credentialstore.h"
 #include "search/modelrunner.h"
 #include "search/modelruntimeloader.h"
-#include "storage/appdatabase.h"
-#include "storage/databasequeue.h"
-#include "storage/datalocations.h"
-#include "storage/source.h"
-#include "support/closedport.h"
 #include "support/fakemodelserver.h"
-#include "support/xvfbserver.h"
 #include "../search/testmodels.h"
 
-#include <QDateTime>
-#include <QDir>
+#include <QCryptographicHash>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
 #include <QScopeGuard>
-#include <QTemporaryDir>
-#include <QTest>
-#include <QTimeZone>
-#include <QUuid>
-
-#include <gtest/gtest.h>
 
 #include <algorithm>
-#include <csignal>
-#include <memory>
 #include <utility>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace quorlin::app {
 namespace {
 
-// Shows the program's windows on the X server at display (":N"), or headless when it is empty.
-void setScreen(QProcessEnvironment &environment, const QString &display)
+// The SHA-256 of the file at path; empty when it cannot be read.
+QByteArray fileHash(const QString &path)
 {
-    if (display.isEmpty()) {
-        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        return;
-    }
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    environment.insert(QStringLiteral("DISPLAY"), display);
+    QFile file(path);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
+        return {};
+    return hash.result();
 }
 
-// On the data root at root, with the backends at backendUrl and the model manifest at
-// manifestUrl, headless unless a display is given; makes the private runtime folder.
-QProcessEnvironment programEnvironment(const QString &root, const QString &backendUrl, const QString &manifestUrl,
-                                       const QString &display = {})
+// Writes the file at path to the disk and drops its pages from the cache, so that the next
+// read of it waits for the disk; false when that failed.
+bool dropFromPageCache(const QString &path)
 {
-    const QString runtime = QDir(root).filePath(QStringLiteral("runtime"));
-    QDir().mkpath(runtime);
-    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    setScreen(environment, display);
-    environment.insert(QStringLiteral("QUORLIN_DATA_ROOT"), root);
-    environment.insert(QStringLiteral("QUORLIN_MODELS_DIR"), QDir(root).filePath(QStringLiteral("models")));
-    environment.insert(QStringLiteral("QUORLIN_MODEL_MANIFEST_URL"), manifestUrl);
-    environment.insert(QStringLiteral("QUORLIN_BACKEND_URL"), backendUrl);
-    environment.insert(QStringLiteral("QUORLIN_OPENAI_BASE_URL"), backendUrl);
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
-    return environment;
-}
-
-// Ends the running program with SIGTERM; true when it ended cleanly.
-bool endsCleanly(QProcess &program, QByteArray &output)
-{
-    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-    const bool finished = program.waitForFinished(60000);
-    output += program.readAll();
-    return finished && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
-}
-
-// The log line of the bootstrap's housekeeping: the program has started in full.
-constexpr const char *bootstrapped = "Skip orphan sweep";
-
-// How a quit reaches the program: from the desktop or the system (SIGTERM), or from the user
-// (Ctrl+Q in its main window, which closes the windows before the event loop ends).
-enum class QuitBy { sigterm, ctrlQ };
-
-const char *quitName(QuitBy quitBy)
-{
-    return quitBy == QuitBy::sigterm ? "SIGTERM" : "Ctrl+Q";
-}
-
-// Runs xdotool on the X server at display; whether it succeeded, with its first output line
-// in answer when asked.
-bool xdotool(const QString &display, const QStringList &arguments, QByteArray *answer = nullptr)
-{
-    QProcess tool;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("DISPLAY"), display);
-    tool.setProcessEnvironment(environment);
-    tool.start(QStringLiteral("xdotool"), arguments);
-    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
         return false;
-    if (answer)
-        *answer = tool.readAllStandardOutput().split('\n').value(0).trimmed();
-    return true;
-}
-
-// The built program, started headless (offscreen platform) over data roots in one temporary
-// folder, with its own runtime folder (where the single-instance lock and socket lie) and every
-// remote address pointing at a closed local port.
-class ProgramProcessTest : public ::testing::Test {
-protected:
-    // The longest any step may take; only keeps a broken program from hanging the run.
-    static constexpr int patienceMsecs = 60000;
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_root.isValid());
-        ASSERT_TRUE(QDir(m_root.path()).mkpath(QStringLiteral("runtime")));
-        QFile::setPermissions(path(QStringLiteral("runtime")),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        ASSERT_TRUE(m_closed.reserve(0));
-    }
-
-    QString path(const QString &name) const { return QDir(m_root.path()).filePath(name); }
-
-    // The private X server of the programs quit with Ctrl+Q, started on first use; empty (and
-    // the test failed) when Xvfb cannot start.
-    QString display()
-    {
-        if (!m_xvfb) {
-            m_xvfb = std::make_unique<quorlin::test::XvfbServer>();
-            QString error;
-            if (!m_xvfb->start(&error))
-                ADD_FAILURE() << error.toStdString();
-        }
-        return m_xvfb->display();
-    }
-
-    // The display a program quit by quitBy shows its windows on: none for a signal.
-    QString displayFor(QuitBy quitBy) { return quitBy == QuitBy::ctrlQ ? display() : QString(); }
-
-    // The main window of program on the private X server, focused to take keys, once it shows;
-    // false when the program ended or showed none within the patience.
-    bool focusMainWindow(QProcess &program, QByteArray &output)
-    {
-        QByteArray window;
-        const QStringList search{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                 QString::number(program.processId())};
-        [[maybe_unused]] const bool shown = QTest::qWaitFor(
-            [&] {
-                output += program.readAll();
-                return (xdotool(display(), search, &window) && !window.isEmpty())
-                       || program.state() == QProcess::NotRunning;
-            },
-            patienceMsecs);
-        if (window.isEmpty())
-            return false;
-        return xdotool(display(), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
-    }
-
-    // Asks program to quit as quitBy says; for Ctrl+Q its main window must have the focus.
-    void quit(QProcess &program, QuitBy quitBy)
-    {
-        if (quitBy == QuitBy::sigterm) {
-            ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
-        } else {
-            EXPECT_TRUE(xdotool(display(), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
-                                            QStringLiteral("ctrl+q")}));
-        }
-    }
-
-    // A program started with arguments over dataRoot, its output and errors merged; headless
-    // unless a display is given.
-    std::unique_ptr<QProcess> start(const QString &dataRoot, const QStringList &arguments = {},
-                                    const QString &xDisplay = {})
-    {
-        auto program = std::make_unique<QProcess>();
-        program->setProcessEnvironment(environmentFor(dataRoot, xDisplay));
-        program->setProcessChannelMode(QProcess::MergedChannels);
-        program->start(QStringLiteral(QUORLIN_PROGRAM), arguments);
-        EXPECT_TRUE(program->waitForStarted(patienceMsecs));
-        return program;
-    }
-
-    // The environment of a program over dataRoot, headless unless a display is given.
-    QProcessEnvironment environmentFor(const QString &dataRoot, const QString &xDisplay = {})
-    {
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        setScreen(environment, xDisplay);
-        environment.insert(QStringLiteral("QUORLIN_DATA_ROOT"), dataRoot);
-        environment.insert(QStringLiteral("QUORLIN_MODELS_DIR"), path(QStringLiteral("models")));
-        environment.insert(QStringLiteral("QUORLIN_MODEL_MANIFEST_URL"),
-                           m_closed.baseUrl() + QStringLiteral("/manifest.json"));
-        environment.insert(QStringLiteral("QUORLIN_BACKEND_URL"), m_closed.baseUrl());
-        environment.insert(QStringLiteral("QUORLIN_OPENAI_BASE_URL"), m_closed.baseUrl());
-        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
-        return environment;
-    }
-
-    // Reads the program's output into output until it holds text or the program has ended;
-    // true when the text came.
-    static bool waitForOutput(QProcess &program, QByteArray &output, const char *text)
-    {
-        [[maybe_unused]] const bool settled = QTest::qWaitFor(
-            [&] {
-                output += program.readAll();
-                return output.contains(text) || program.state() == QProcess::NotRunning;
-            },
-            patienceMsecs);
-        output += program.readAll();
-        return output.contains(text);
-    }
-
-    // Waits for the end of a program that should end by itself; false (and the program killed)
-    // when it is still running after the patience.
-    static bool waitForEnd(QProcess &program, QByteArray &output)
-    {
-        const bool ended = program.waitForFinished(patienceMsecs);
-        if (!ended) {
-            program.kill();
-            program.waitForFinished(patienceMsecs);
-        }
-        output += program.readAll();
-        return ended;
-    }
-
-    // Sends signalNumber once the program has started in full; whether it then ended by itself
-    // with status 0.
-    static ::testing::AssertionResult endsOnSignal(QProcess &program, QByteArray &output, int signalNumber)
-    {
-        if (!waitForOutput(program, output, bootstrapped))
-            return ::testing::AssertionFailure() << "never started in full";
-        if (program.state() != QProcess::Running)
-            return ::testing::AssertionFailure() << "ended before the signal";
-        ::kill(static_cast<pid_t>(program.processId()), signalNumber);
-        if (!waitForEnd(program, output))
-            return ::testing::AssertionFailure() << "still running after the signal";
-        if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0)
-            return ::testing::AssertionFailure() << "ended with status " << program.exitCode();
-        return ::testing::AssertionSuccess();
-    }
-
-    // One row of QuitsWithinTwoSecondsWhileTheModelIsPrepared.
-    void quitsWhileTheModelIsPrepared(QuitBy quitBy);
-
-    QTemporaryDir m_root;
-    quorlin::test::ClosedPort m_closed;
-    std::unique_ptr<quorlin::test::XvfbServer> m_xvfb;
-};
-
-
-// count memos of about 250 characters each, stored in the database of dataRoot as the program
-// keeps it, all processed; and when longNote is set, one more memo of that text in the state
-// longNoteStatus (still pending unless told). Returns the id of that memo (empty without one).
-QString placeMemos(const QString &dataRoot, const QString &models, int count, const QString &longNote = {},
-                   storage::ProcessingStatus longNoteStatus = storage::ProcessingStatus::pending)
-{
-    const auto locations = storage::DataLocations::underBase(dataRoot, models);
-    EXPECT_TRUE(locations.ensureFolders().ok());
-    auto opening = storage::AppDatabase::openDatabaseRecovering(locations);
-    EXPECT_TRUE(opening.database);
-    if (!opening.database)
-        return {};
-    const QDateTime start(QDate(2024, 1, 1), QTime(9, 0), QTimeZone::utc());
-    const QString text = QStringLiteral("회의에서 다음 분기 일정과 예산안을 함께 검토했다. ").repeated(9);
-    QString noteId;
-    EXPECT_TRUE(opening.database->dbQueue().write([&](storage::SqlConnection &db) {
-        for (int i = 0; i <= count; ++i) {
-            if (i == count && longNote.isEmpty())
-                break;
-            storage::Source source;
-            source.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-            source.type = storage::SourceType::note;
-            source.title = QStringLiteral("메모 %1").arg(i);
-            source.content = i == count ? longNote : text;
-            source.capturedAt = start.addSecs(qint64(i) * 60);
-            source.createdAt = source.capturedAt;
-            source.processingStatus = i == count ? longNoteStatus : storage::ProcessingStatus::completed;
-            source.save(db);
-            if (i == count)
-                noteId = source.id;
-        }
-    }).ok());
-    return noteId;
-}
-
-// The processing state of the memo id in dataRoot's database, read beside the running program.
-QString processingStatus(const QString &dataRoot, const QString &id)
-{
-    const auto locations = storage::DataLocations::underBase(dataRoot, QString());
-    auto connection = storage::SqlConnection::openForReading(locations.databaseFile());
-    if (!connection)
-        return {};
-    try {
-        return connection.value()
-            ->queryValue(QStringLiteral("SELECT processing_status FROM source_state WHERE source_id = ?"), {id})
-            .toString();
-    } catch (const storage::DatabaseError &) {
-        return {}; // busy while the program writes: asked again
-    }
+    const int descriptor = file.handle();
+    return ::fdatasync(descriptor) == 0 && ::posix_fadvise(descriptor, 0, 0, POSIX_FADV_DONTNEED) == 0;
 }
 
 // It ends cleanly on SIGINT and SIGTERM: exit status 0 after saving the session.
@@ -308,15 +54,6 @@ TEST_F(ProgramProcessTest, TerminationSignalsQuitCleanlyAndSaveTheSession)
             << output.toStdString();
     }
 }
-
-// The bound catches a quit that waits for work (such waits ran to tens of seconds). The sanitizers
-// make every step two to three times slower, and a loaded machine slower again (a quit took 6.0 s
-// under them beside a full build), so their build allows five times as long; elsewhere it stays 2 s.
-#ifdef QUORLIN_SANITIZED
-constexpr qint64 quitBoundMsecs = 5 * 2000;
-#else
-constexpr qint64 quitBoundMsecs = 2000;
-#endif
 
 // A quit never waits for work: SIGTERM, or Ctrl+Q in the main window, ends the program with
 // status 0 within 2 s while the start-up work runs over a large library (its housekeeping, the
@@ -401,24 +138,45 @@ TEST_F(ProgramProcessTest, QuitsWithinTwoSecondsWhateverWorkRuns)
 // Preparing the model package cannot be stopped part-way, and on a busy machine it took a minute
 // and more, all of which a quit waited for: the model task, the queue, the search and the wiki
 // each waited on the load. Now the quit leaves the preparation to itself and ends within the
-// bound; the prepared copy it was to write is whole or absent, never cut short.
+// bound; the prepared copy it was to write is whole or absent, never cut short. A package of the
+// production model's size holds records of hundreds of megabytes, each read by LibTorch in one
+// fread that holds its stream's lock throughout: the exit once flushed every stream and so waited
+// for that read too.
 TEST_F(ProgramProcessTest, QuitsWithinTwoSecondsWhileTheModelIsPrepared)
 {
+    const struct {
+        const char *name;
+        qint64 unusedWeightBytes;
+    } packages[] = {
+        {"a package slow to prepare", 0},
+        {"the same with a record of 300 MB", qint64(300) << 20},
+    };
     for (const QuitBy quitBy : {QuitBy::sigterm, QuitBy::ctrlQ}) {
-        SCOPED_TRACE(quitName(quitBy));
-        quitsWhileTheModelIsPrepared(quitBy);
+        for (const auto &package : packages) {
+            SCOPED_TRACE(std::string(quitName(quitBy)) + ", " + package.name);
+            quitsWhileTheModelIsPrepared(quitBy, package.unusedWeightBytes);
+        }
     }
 }
 
-void ProgramProcessTest::quitsWhileTheModelIsPrepared(QuitBy quitBy)
+} // namespace
+
+void ProgramProcessTest::quitsWhileTheModelIsPrepared(QuitBy quitBy, qint64 unusedWeightBytes)
 {
-    const QDir root(path(QStringLiteral("preparing-") + QString::fromLatin1(quitName(quitBy))));
+    const QDir root(path(QStringLiteral("preparing-%1-%2").arg(QString::fromLatin1(quitName(quitBy))).arg(unusedWeightBytes)));
+    // Hundreds of megabytes each: gone with the row.
+    const auto removeRoot = qScopeGuard([&root] { QDir(root).removeRecursively(); });
     const QString models = root.filePath(QStringLiteral("data/models"));
     ASSERT_TRUE(QDir().mkpath(models));
     const QString package = QDir(models).filePath(QStringLiteral("bge-m3-seq512-fp16.pt"));
     search::test::TestModelOptions slow;
     slow.identityLayers = 12000;
+    slow.unusedWeightBytes = unusedWeightBytes;
     search::test::writeTestModel(package, slow);
+    const QByteArray written = fileHash(package);
+    ASSERT_FALSE(written.isEmpty());
+    // Out of the page cache, as after a restart: the program's read goes to the disk.
+    ASSERT_TRUE(dropFromPageCache(package));
     search::test::writeTokenizerFiles(models);
     {
         QFile version(QDir(models).filePath(QStringLiteral(".model-version")));
@@ -460,8 +218,10 @@ void ProgramProcessTest::quitsWhileTheModelIsPrepared(QuitBy quitBy)
         const auto read = search::ModelRunner::loadPreparedCopy(copy, package);
         EXPECT_TRUE(read.ok()) << read.error().message.toStdString();
     }
-    EXPECT_TRUE(QFile::exists(package));
+    EXPECT_EQ(fileHash(package), written);
 }
+
+namespace {
 
 // A start on a disk with no room left, on a real tmpfs filled to its end in a mount namespace of
 // the program's own (skipped where no user namespace can be made). With no block left, the

@@ -36,6 +36,9 @@ struct TestModelOptions {
     // function stays the same, but preparing the model (freezing, packing) takes longer with
     // every one, seconds with tens of thousands.
     int identityLayers = 0;
+    // A weight of that many bytes that forward never reads, saved as one record of the package,
+    // which LibTorch's loader reads in a single call: a package of the production model's size.
+    qint64 unusedWeightBytes = 0;
 };
 
 // Saves a TorchScript model at path: forward(input_ids, attention_mask) embeds the ids, mixes

@@ -25,6 +25,8 @@ void saveTestModel(const QString &path, const TestModelOptions &options)
     // A linear layer's weight is the matmul's right side transposed.
     const auto stored = options.linearProjection ? projection.t().contiguous() : projection;
     module.register_parameter("proj", options.halfWeights ? stored.to(torch::kHalf) : stored, false);
+    if (options.unusedWeightBytes > 0)
+        module.register_parameter("unused", torch::zeros({options.unusedWeightBytes / 4}), false);
     QString identities;
     if (options.identityLayers > 0) {
         module.register_parameter("eye", torch::eye(8), false);

@@ -1,0 +1,119 @@
+#include "programprocess.h"
+
+#include "storage/appdatabase.h"
+#include "storage/databasequeue.h"
+#include "storage/datalocations.h"
+
+#include <QDateTime>
+#include <QTimeZone>
+#include <QUuid>
+
+namespace quorlin::app {
+
+// Shows the program's windows on the X server at display (":N"), or headless when it is empty.
+void setScreen(QProcessEnvironment &environment, const QString &display)
+{
+    if (display.isEmpty()) {
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        return;
+    }
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), display);
+}
+
+// On the data root at root, with the backends at backendUrl and the model manifest at
+// manifestUrl, headless unless a display is given; makes the private runtime folder.
+QProcessEnvironment programEnvironment(const QString &root, const QString &backendUrl, const QString &manifestUrl,
+                                       const QString &display)
+{
+    const QString runtime = QDir(root).filePath(QStringLiteral("runtime"));
+    QDir().mkpath(runtime);
+    QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    setScreen(environment, display);
+    environment.insert(QStringLiteral("QUORLIN_DATA_ROOT"), root);
+    environment.insert(QStringLiteral("QUORLIN_MODELS_DIR"), QDir(root).filePath(QStringLiteral("models")));
+    environment.insert(QStringLiteral("QUORLIN_MODEL_MANIFEST_URL"), manifestUrl);
+    environment.insert(QStringLiteral("QUORLIN_BACKEND_URL"), backendUrl);
+    environment.insert(QStringLiteral("QUORLIN_OPENAI_BASE_URL"), backendUrl);
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    return environment;
+}
+
+// Ends the running program with SIGTERM; true when it ended cleanly.
+bool endsCleanly(QProcess &program, QByteArray &output)
+{
+    ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+    const bool finished = program.waitForFinished(60000);
+    output += program.readAll();
+    return finished && program.exitStatus() == QProcess::NormalExit && program.exitCode() == 0;
+}
+
+// Runs xdotool on the X server at display; whether it succeeded, with its first output line
+// in answer when asked.
+bool xdotool(const QString &display, const QStringList &arguments, QByteArray *answer)
+{
+    QProcess tool;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    tool.setProcessEnvironment(environment);
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(60000) || tool.exitStatus() != QProcess::NormalExit || tool.exitCode() != 0)
+        return false;
+    if (answer)
+        *answer = tool.readAllStandardOutput().split('\n').value(0).trimmed();
+    return true;
+}
+
+// count memos of about 250 characters each, stored in the database of dataRoot as the program
+// keeps it, all processed; and when longNote is set, one more memo of that text in the state
+// longNoteStatus (still pending unless told). Returns the id of that memo (empty without one).
+QString placeMemos(const QString &dataRoot, const QString &models, int count, const QString &longNote,
+                   storage::ProcessingStatus longNoteStatus)
+{
+    const auto locations = storage::DataLocations::underBase(dataRoot, models);
+    EXPECT_TRUE(locations.ensureFolders().ok());
+    auto opening = storage::AppDatabase::openDatabaseRecovering(locations);
+    EXPECT_TRUE(opening.database);
+    if (!opening.database)
+        return {};
+    const QDateTime start(QDate(2024, 1, 1), QTime(9, 0), QTimeZone::utc());
+    const QString text = QStringLiteral("회의에서 다음 분기 일정과 예산안을 함께 검토했다. ").repeated(9);
+    QString noteId;
+    EXPECT_TRUE(opening.database->dbQueue().write([&](storage::SqlConnection &db) {
+        for (int i = 0; i <= count; ++i) {
+            if (i == count && longNote.isEmpty())
+                break;
+            storage::Source source;
+            source.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            source.type = storage::SourceType::note;
+            source.title = QStringLiteral("메모 %1").arg(i);
+            source.content = i == count ? longNote : text;
+            source.capturedAt = start.addSecs(qint64(i) * 60);
+            source.createdAt = source.capturedAt;
+            source.processingStatus = i == count ? longNoteStatus : storage::ProcessingStatus::completed;
+            source.save(db);
+            if (i == count)
+                noteId = source.id;
+        }
+    }).ok());
+    return noteId;
+}
+
+// The processing state of the memo id in dataRoot's database, read beside the running program.
+QString processingStatus(const QString &dataRoot, const QString &id)
+{
+    const auto locations = storage::DataLocations::underBase(dataRoot, QString());
+    auto connection = storage::SqlConnection::openForReading(locations.databaseFile());
+    if (!connection)
+        return {};
+    try {
+        return connection.value()
+            ->queryValue(QStringLiteral("SELECT processing_status FROM source_state WHERE source_id = ?"), {id})
+            .toString();
+    } catch (const storage::DatabaseError &) {
+        return {}; // busy while the program writes: asked again
+    }
+}
+
+} // namespace quorlin::app

@@ -1,0 +1,217 @@
+#pragma once
+
+// The built program started as a process, as a user or the desktop starts it: the fixture and
+// helpers its tests share.
+
+#include "storage/source.h"
+#include "support/closedport.h"
+#include "support/xvfbserver.h"
+
+#include <QByteArray>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <memory>
+
+namespace quorlin::app {
+
+// Shows the program's windows on the X server at display (":N"), or headless when it is empty.
+void setScreen(QProcessEnvironment &environment, const QString &display);
+
+// On the data root at root, with the backends at backendUrl and the model manifest at
+// manifestUrl, headless unless a display is given; makes the private runtime folder.
+QProcessEnvironment programEnvironment(const QString &root, const QString &backendUrl, const QString &manifestUrl,
+                                       const QString &display = {});
+
+// Ends the running program with SIGTERM; true when it ended cleanly.
+bool endsCleanly(QProcess &program, QByteArray &output);
+
+// The log line of the bootstrap's housekeeping: the program has started in full.
+inline constexpr const char *bootstrapped = "Skip orphan sweep";
+
+// How a quit reaches the program: from the desktop or the system (SIGTERM), or from the user
+// (Ctrl+Q in its main window, which closes the windows before the event loop ends).
+enum class QuitBy { sigterm, ctrlQ };
+
+inline const char *quitName(QuitBy quitBy)
+{
+    return quitBy == QuitBy::sigterm ? "SIGTERM" : "Ctrl+Q";
+}
+
+// Runs xdotool on the X server at display; whether it succeeded, with its first output line
+// in answer when asked.
+bool xdotool(const QString &display, const QStringList &arguments, QByteArray *answer = nullptr);
+
+// The bound catches a quit that waits for work (such waits ran to tens of seconds). The sanitizers
+// make every step two to three times slower, and a loaded machine slower again (a quit took 6.0 s
+// under them beside a full build), so their build allows five times as long; elsewhere it stays 2 s.
+#ifdef QUORLIN_SANITIZED
+inline constexpr qint64 quitBoundMsecs = 5 * 2000;
+#else
+inline constexpr qint64 quitBoundMsecs = 2000;
+#endif
+
+// The built program, started headless (offscreen platform) over data roots in one temporary
+// folder, with its own runtime folder (where the single-instance lock and socket lie) and every
+// remote address pointing at a closed local port.
+class ProgramProcessTest : public ::testing::Test {
+protected:
+    // The longest any step may take; only keeps a broken program from hanging the run.
+    static constexpr int patienceMsecs = 60000;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_root.isValid());
+        ASSERT_TRUE(QDir(m_root.path()).mkpath(QStringLiteral("runtime")));
+        QFile::setPermissions(path(QStringLiteral("runtime")),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        ASSERT_TRUE(m_closed.reserve(0));
+    }
+
+    QString path(const QString &name) const { return QDir(m_root.path()).filePath(name); }
+
+    // The private X server of the programs quit with Ctrl+Q, started on first use; empty (and
+    // the test failed) when Xvfb cannot start.
+    QString display()
+    {
+        if (!m_xvfb) {
+            m_xvfb = std::make_unique<quorlin::test::XvfbServer>();
+            QString error;
+            if (!m_xvfb->start(&error))
+                ADD_FAILURE() << error.toStdString();
+        }
+        return m_xvfb->display();
+    }
+
+    // The display a program quit by quitBy shows its windows on: none for a signal.
+    QString displayFor(QuitBy quitBy) { return quitBy == QuitBy::ctrlQ ? display() : QString(); }
+
+    // The main window of program on the private X server, focused to take keys, once it shows;
+    // false when the program ended or showed none within the patience.
+    bool focusMainWindow(QProcess &program, QByteArray &output)
+    {
+        QByteArray window;
+        const QStringList search{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                                 QString::number(program.processId())};
+        [[maybe_unused]] const bool shown = QTest::qWaitFor(
+            [&] {
+                output += program.readAll();
+                return (xdotool(display(), search, &window) && !window.isEmpty())
+                       || program.state() == QProcess::NotRunning;
+            },
+            patienceMsecs);
+        if (window.isEmpty())
+            return false;
+        return xdotool(display(), {QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::fromLatin1(window)});
+    }
+
+    // Asks program to quit as quitBy says; for Ctrl+Q its main window must have the focus.
+    void quit(QProcess &program, QuitBy quitBy)
+    {
+        if (quitBy == QuitBy::sigterm) {
+            ::kill(static_cast<pid_t>(program.processId()), SIGTERM);
+        } else {
+            EXPECT_TRUE(xdotool(display(), {QStringLiteral("key"), QStringLiteral("--clearmodifiers"),
+                                            QStringLiteral("ctrl+q")}));
+        }
+    }
+
+    // A program started with arguments over dataRoot, its output and errors merged; headless
+    // unless a display is given.
+    std::unique_ptr<QProcess> start(const QString &dataRoot, const QStringList &arguments = {},
+                                    const QString &xDisplay = {})
+    {
+        auto program = std::make_unique<QProcess>();
+        program->setProcessEnvironment(environmentFor(dataRoot, xDisplay));
+        program->setProcessChannelMode(QProcess::MergedChannels);
+        program->start(QStringLiteral(QUORLIN_PROGRAM), arguments);
+        EXPECT_TRUE(program->waitForStarted(patienceMsecs));
+        return program;
+    }
+
+    // The environment of a program over dataRoot, headless unless a display is given.
+    QProcessEnvironment environmentFor(const QString &dataRoot, const QString &xDisplay = {})
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        setScreen(environment, xDisplay);
+        environment.insert(QStringLiteral("QUORLIN_DATA_ROOT"), dataRoot);
+        environment.insert(QStringLiteral("QUORLIN_MODELS_DIR"), path(QStringLiteral("models")));
+        environment.insert(QStringLiteral("QUORLIN_MODEL_MANIFEST_URL"),
+                           m_closed.baseUrl() + QStringLiteral("/manifest.json"));
+        environment.insert(QStringLiteral("QUORLIN_BACKEND_URL"), m_closed.baseUrl());
+        environment.insert(QStringLiteral("QUORLIN_OPENAI_BASE_URL"), m_closed.baseUrl());
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), path(QStringLiteral("runtime")));
+        return environment;
+    }
+
+    // Reads the program's output into output until it holds text or the program has ended;
+    // true when the text came.
+    static bool waitForOutput(QProcess &program, QByteArray &output, const char *text)
+    {
+        [[maybe_unused]] const bool settled = QTest::qWaitFor(
+            [&] {
+                output += program.readAll();
+                return output.contains(text) || program.state() == QProcess::NotRunning;
+            },
+            patienceMsecs);
+        output += program.readAll();
+        return output.contains(text);
+    }
+
+    // Waits for the end of a program that should end by itself; false (and the program killed)
+    // when it is still running after the patience.
+    static bool waitForEnd(QProcess &program, QByteArray &output)
+    {
+        const bool ended = program.waitForFinished(patienceMsecs);
+        if (!ended) {
+            program.kill();
+            program.waitForFinished(patienceMsecs);
+        }
+        output += program.readAll();
+        return ended;
+    }
+
+    // Sends signalNumber once the program has started in full; whether it then ended by itself
+    // with status 0.
+    static ::testing::AssertionResult endsOnSignal(QProcess &program, QByteArray &output, int signalNumber)
+    {
+        if (!waitForOutput(program, output, bootstrapped))
+            return ::testing::AssertionFailure() << "never started in full";
+        if (program.state() != QProcess::Running)
+            return ::testing::AssertionFailure() << "ended before the signal";
+        ::kill(static_cast<pid_t>(program.processId()), signalNumber);
+        if (!waitForEnd(program, output))
+            return ::testing::AssertionFailure() << "still running after the signal";
+        if (program.exitStatus() != QProcess::NormalExit || program.exitCode() != 0)
+            return ::testing::AssertionFailure() << "ended with status " << program.exitCode();
+        return ::testing::AssertionSuccess();
+    }
+
+    // One row of QuitsWithinTwoSecondsWhileTheModelIsPrepared: a slow test package holding an
+    // unused weight of unusedWeightBytes (none when 0).
+    void quitsWhileTheModelIsPrepared(QuitBy quitBy, qint64 unusedWeightBytes);
+
+    QTemporaryDir m_root;
+    quorlin::test::ClosedPort m_closed;
+    std::unique_ptr<quorlin::test::XvfbServer> m_xvfb;
+};
+
+// count memos of about 250 characters each, stored in the database of dataRoot as the program
+// keeps it, all processed; and when longNote is set, one more memo of that text in the state
+// longNoteStatus (still pending unless told). Returns the id of that memo (empty without one).
+QString placeMemos(const QString &dataRoot, const QString &models, int count, const QString &longNote = {},
+                   storage::ProcessingStatus longNoteStatus = storage::ProcessingStatus::pending);
+
+// The processing state of the memo id in dataRoot's database, read beside the running program.
+QString processingStatus(const QString &dataRoot, const QString &id);
+
+} // namespace quorlin::app
