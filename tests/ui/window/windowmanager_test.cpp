@@ -35,6 +35,7 @@
 #include <QSignalSpy>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -79,13 +80,14 @@ TEST_F(WindowManagerTest, OpensTheMainWindowAndOnlyWindowsTheWorkspaceHolds)
     EXPECT_EQ(windows->windows().size(), 1);
 }
 
-// The main window opens at 1400 × 900 titled "Quorlin"; the torn-off group opened without an
-// id shows the main window's entry instead of a second window.
+// The main window opens at 1400 × 900 where the screen has room for it (else at the screen's
+// free size) titled "Quorlin"; the torn-off group opened without an id shows the main window's
+// entry instead of a second window.
 TEST_F(WindowManagerTest, TheMainWindowSceneAndATornWindowWithoutAnId)
 {
     auto windows = manager();
     MainWindow *main = windows->mainWindow();
-    EXPECT_EQ(main->size(), QSize(1400, 900));
+    EXPECT_EQ(main->size(), QSize(1400, 900).boundedTo(main->screen()->availableGeometry().size()));
     EXPECT_EQ(main->windowTitle(), QStringLiteral("Quorlin"));
     ASSERT_TRUE(main->menuBar());
     EXPECT_EQ(main->menuBar()->geometry().top(), 0);

@@ -14,9 +14,11 @@
 #include "ui/window/shell/windowmanager.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QTest>
 
 #include <functional>
+#include <optional>
 
 #include <X11/keysym.h>
 #include <xcb/xproto.h>
@@ -46,7 +48,7 @@ TEST_F(WindowManagerX11Test, RequestsShowAndActivateTheMainWindowOnlyWhenNoneIsV
     MainWindow *main = m_windows->mainWindow();
     m_windows->routeRequest(platform::AppRequest::settings());
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
-    EXPECT_EQ(main->size(), QSize(1400, 900));
+    EXPECT_TRUE(main->screen()->availableGeometry().contains(main->frameGeometry()));
     QCoreApplication::processEvents();
     EXPECT_TRUE(main->settingsShell());
 
@@ -68,6 +70,45 @@ TEST_F(WindowManagerX11Test, RequestsShowAndActivateTheMainWindowOnlyWhenNoneIsV
     platform::AppCommands::instance().openMemoryWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(main));
     EXPECT_TRUE(main->isVisible());
+}
+
+// The server's screen (1280 × 800) is smaller than the window's own size: the window opens
+// fitted to it, new or at a frame saved on a larger screen, so its lower edge, where the pages'
+// confirmations show, is on screen. A saved frame that fits stays where it was.
+TEST_F(WindowManagerX11Test, TheMainWindowOpensWholeOnAScreenSmallerThanItsSize)
+{
+    struct Case {
+        const char *name;
+        std::optional<QRect> saved;
+        QRect expected;
+    };
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    ASSERT_LT(screen.width(), 1400);
+    ASSERT_LT(screen.height(), 900);
+    const Case cases[] = {
+        {"new window", std::nullopt, QRect(screen.topLeft(), screen.size())},
+        {"saved on a larger screen", QRect(120, 80, 1400, 900), screen},
+        {"saved partly off the right edge", QRect(900, 100, 800, 600),
+         QRect(screen.right() + 1 - 800, 100, 800, 600)},
+        {"saved and fitting", QRect(100, 50, 800, 600), QRect(100, 50, 800, 600)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        m_windows.reset();
+        if (c.saved)
+            space().setPendingFrames({{workspace::WindowId::main(), QRectF(*c.saved)}});
+        m_windows = std::make_unique<WindowManager>(managerSetup());
+        m_windows->showMainWindow();
+        MainWindow *main = m_windows->mainWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(main));
+        ASSERT_TRUE(quorlin::test::x11RoundTrip());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(main->size(), c.expected.size());
+        if (c.saved) {
+            EXPECT_EQ(main->geometry(), c.expected);
+        }
+        EXPECT_TRUE(screen.contains(main->frameGeometry()));
+    }
 }
 
 // A minimized main window comes back when it is asked for: by a second start (which the relay

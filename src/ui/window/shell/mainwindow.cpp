@@ -60,11 +60,13 @@
 #include <QPainterPath>
 #include <QPropertyAnimation>
 #include <QPushButton>
+#include <QScreen>
 #include <QShortcut>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
 
+#include <algorithm>
 #include <utility>
 
 namespace quorlin::ui::window {
@@ -888,6 +890,7 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     layoutOverlays();
+    fitFrameOnceKnown();
     if (onGeometryChange)
         onGeometryChange();
 }
@@ -895,8 +898,84 @@ void MainWindow::resizeEvent(QResizeEvent *event)
 void MainWindow::moveEvent(QMoveEvent *event)
 {
     QWidget::moveEvent(event);
+    fitFrameOnceKnown();
     if (onGeometryChange)
         onGeometryChange();
+}
+
+bool MainWindow::event(QEvent *event)
+{
+    // The first paint comes once the window is on screen, when a window manager has framed it:
+    // a frame placed where it was asked for brings no move or resize to fit it by.
+    if (event->type() == QEvent::Paint && m_fitFramePending) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                fitFrameOnceKnown();
+                m_fitFramePending = false;
+            },
+            Qt::QueuedConnection);
+    }
+    return QWidget::event(event);
+}
+
+namespace {
+
+// frame shrunk to available's size and moved into it; as it is when it already fits.
+QRect fittedFrame(QRect frame, const QRect &available)
+{
+    if (available.isEmpty())
+        return frame;
+    frame.setSize(frame.size().boundedTo(available.size()));
+    frame.moveLeft(std::clamp(frame.left(), available.left(), available.right() + 1 - frame.width()));
+    frame.moveTop(std::clamp(frame.top(), available.top(), available.bottom() + 1 - frame.height()));
+    return frame;
+}
+
+// The free area of the screen that shows most of frame, else of the primary screen.
+QRect availableAround(const QRect &frame)
+{
+    QScreen *screen = QGuiApplication::screenAt(frame.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+} // namespace
+
+void MainWindow::fitToScreen()
+{
+    const QRect available = availableAround(geometry());
+    // A restored frame keeps its place where it can; a new window is placed by the window manager.
+    if (testAttribute(Qt::WA_Moved))
+        setGeometry(fittedFrame(geometry(), available));
+    else
+        resize(size().boundedTo(available.size()));
+    m_fitFramePending = isWindow();
+    m_fitSize = size();
+    fitFrameOnceKnown();
+}
+
+void MainWindow::fitFrameOnceKnown()
+{
+    if (!m_fitFramePending || !isVisible())
+        return;
+    // A size set since (by the user or a caller) is the window's own: it stays.
+    if (size() != m_fitSize) {
+        m_fitFramePending = false;
+        return;
+    }
+    const QRect frame = frameGeometry();
+    const QRect inner = geometry();
+    // Without a frame yet (or a window manager that adds none) there is nothing more to fit.
+    if (frame == inner)
+        return;
+    m_fitFramePending = false;
+    const QRect fitted = fittedFrame(frame, availableAround(frame));
+    if (fitted == frame)
+        return;
+    resize(fitted.size() - (frame.size() - inner.size()));
+    move(fitted.topLeft());
 }
 
 void MainWindow::changeEvent(QEvent *event)

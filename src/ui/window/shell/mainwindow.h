@@ -203,11 +203,18 @@ protected:
     void closeEvent(QCloseEvent *event) override;
     void changeEvent(QEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
+    bool event(QEvent *event) override;
     // A focus owner going away (a closed overlay, popup or notice) hands the keyboard to the
     // active pane rather than to the next widget in the chain, which is the sidebar's filter.
     bool focusNextPrevChild(bool next) override;
 
 public:
+    // Shown whole on the screen it opens on. A window larger than the screen's free area keeps
+    // its lower edge (where pages show their confirmations) and its right side out of sight,
+    // and window managers do not shrink it. Called before the first show; the frame the window
+    // manager adds is known only once the window is on screen, so the fit is made again then.
+    void fitToScreen();
+
     // Called with every move and resize, for the screen-window adapter's last frame.
     std::function<void()> onGeometryChange;
     // Shows the window a tab of this window was torn off into (the window manager's).
@@ -223,6 +230,7 @@ private:
     void runStartTasks();
     void refresh();
     void refreshPaneTitle();
+    void fitFrameOnceKnown();
     void installTabCommands();
     // Gives the keyboard to the active pane's screen: the widget in it that last had the focus
     // while that is still shown, else the screen itself (whose focus proxy, when it has one, is
@@ -265,6 +273,10 @@ private:
     const settings::SettingsServices *m_settingsServices = nullptr;
     bool m_started = false;
     bool m_wasSignedIn = false;
+    // Set by fitToScreen until the window manager's frame is known and fitted, with the size it
+    // gave the window.
+    bool m_fitFramePending = false;
+    QSize m_fitSize;
     bool m_damageShown = false;
     std::shared_ptr<platform::DelayedCalls::Call> m_toastHide;
 

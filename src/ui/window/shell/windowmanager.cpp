@@ -165,6 +165,9 @@ MainWindow *WindowManager::makeWindow(const workspace::WindowId &id)
     // on screen when the session was saved) would make the window vanish: it keeps its size.
     if (const std::optional<QRectF> frame = m_workspace.takePendingFrame(id); frame && !frame->isEmpty())
         window->setGeometry(frame->toRect());
+    // Torn-off windows open where the tab was dropped, which may lie partly off the screen.
+    if (id == workspace::WindowId::main())
+        window->fitToScreen();
     window->onGeometryChange = [adapter] { adapter->remember(); };
     window->onOpenWindow = [this](const workspace::WindowId &torn) { openWindow(torn); };
     window->isQuitting = [this] { return m_quitting; };
