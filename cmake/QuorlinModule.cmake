@@ -37,15 +37,17 @@ function(quorlin_test_code target)
   endif()
 endfunction()
 
-# quorlin_test(<folder> [GUI | X11 <suffix>] [NO_PRECOMPILED_HEADERS] SOURCES ... DEPS ...)
+# quorlin_test(<folder> [GUI | X11 <suffix>] [STORAGE_CHECK] [NO_PRECOMPILED_HEADERS] SOURCES ... DEPS ...)
 # One GoogleTest executable per tested folder (tests_<folder>) from the files listed; each test
 # suite becomes its own CTest test (QuorlinTestSuites.cmake). X11 makes a second
 # executable of the folder (tests_<folder>_<suffix>) whose main starts a private Xvfb per
-# process and runs on the xcb platform. Its sources are test code (quorlin_test_code), compiled
+# process and runs on the xcb platform. STORAGE_CHECK runs every case of a screens' program with
+# the GUI thread kept off storage from its first window on, as the program runs
+# (support/storagecheckarming.h). Its sources are test code (quorlin_test_code), compiled
 # after the precompiled test headers (the widget ones with GUI or X11) unless
 # NO_PRECOMPILED_HEADERS.
 function(quorlin_test name)
-  cmake_parse_arguments(T "GUI;NO_PRECOMPILED_HEADERS" "X11" "SOURCES;DEPS" ${ARGN})
+  cmake_parse_arguments(T "GUI;STORAGE_CHECK;NO_PRECOMPILED_HEADERS" "X11" "SOURCES;DEPS" ${ARGN})
   if(NOT T_SOURCES)
     message(FATAL_ERROR "quorlin_test(${name}) lists no SOURCES")
   endif()
@@ -55,6 +57,10 @@ function(quorlin_test name)
   endif()
   # For the linkage check (tests/linkage).
   set_property(GLOBAL APPEND PROPERTY QUORLIN_TEST_PROGRAMS ${target_name})
+  if(T_STORAGE_CHECK)
+    list(APPEND T_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/storagecheckeverycase.cpp)
+    list(APPEND T_DEPS quorlin_test_support)
+  endif()
   add_executable(${target_name} ${T_SOURCES})
   set(header_set tests)
   if(T_GUI OR T_X11)

@@ -77,9 +77,23 @@ ChatScreenModel::~ChatScreenModel()
     // Nobody shows the model any more.
     blockSignals(true);
     m_closing->store(true);
-    // What was asked still ends as it would have: a question being stored reaches the database
-    // and starts its answer.
-    m_storage.close(platform::SerialStore::Close::drain);
+    // What was asked still ends as it would have, without the GUI thread waiting for a write
+    // that another program's lock holds up: the storage thread goes on alone, and a question it
+    // stores after its screen went starts its answer where the services said.
+    const QString conversationId = m_setup.conversationId;
+    for (const Storing &asked : std::as_const(m_storing)) {
+        m_storage.run(
+            [asked, conversationId, start = m_setup.services.startAnswer, context = m_setup.services.answerContext] {
+                if (!*asked.saved || !start || !context)
+                    return;
+                QMetaObject::invokeMethod(
+                    context,
+                    [asked, conversationId, start] { start(asked.question, conversationId, asked.files, asked.message.id); },
+                    Qt::QueuedConnection);
+            },
+            [] {});
+    }
+    m_storage.close(platform::SerialStore::Close::detach);
 }
 
 template <typename Work, typename Done>
@@ -237,11 +251,11 @@ void ChatScreenModel::showLoaded(const Loaded &loaded)
 {
     m_messages = *loaded.messages;
     // A question still being stored stays listed: the read may have run before its write.
-    for (const storage::Message &sent : std::as_const(m_storing)) {
+    for (const Storing &sent : std::as_const(m_storing)) {
         const bool listed = std::any_of(m_messages.cbegin(), m_messages.cend(),
-                                        [&](const storage::Message &message) { return message.id == sent.id; });
+                                        [&](const storage::Message &message) { return message.id == sent.message.id; });
         if (!listed)
-            m_messages.append(sent);
+            m_messages.append(sent.message);
     }
     m_refCache.insert(loaded.references);
     m_sources.insert(loaded.sources);
@@ -301,14 +315,17 @@ void ChatScreenModel::send(const QString &question)
     message.createdAt = now();
     // Shown at once, pending: the write may wait for a busy database, and the question must
     // not seem lost meanwhile.
-    m_storing.append(message);
+    const Storing storing{message, trimmed, files};
+    m_storing.append(storing);
     m_messages.append(message);
     Q_EMIT messagesChanged();
     Q_EMIT questionSent();
     notifyAnswerStateChanged();
     onStorage(
-        [save = m_setup.services.saveMessage, message]() -> Result<void, storage::DatabaseError> {
-            return save ? save(message) : Result<void, storage::DatabaseError>(fail(storage::DatabaseError::closed()));
+        [save = m_setup.services.saveMessage, message, saved = storing.saved]() -> Result<void, storage::DatabaseError> {
+            auto result = save ? save(message) : Result<void, storage::DatabaseError>(fail(storage::DatabaseError::closed()));
+            *saved = result.ok();
+            return result;
         },
         [this, message, trimmed, files](const Result<void, storage::DatabaseError> &saved) {
             stored(message, trimmed, files, saved);
@@ -318,7 +335,7 @@ void ChatScreenModel::send(const QString &question)
 void ChatScreenModel::stored(const storage::Message &message, const QString &question, const QList<QUrl> &files,
                              const Result<void, storage::DatabaseError> &saved)
 {
-    const auto isThisQuestion = [&](const storage::Message &sent) { return sent.id == message.id; };
+    const auto isThisQuestion = [&](const Storing &sent) { return sent.message.id == message.id; };
     if (saved.ok()) {
         // Still pending while the answer starts: the state announces its failure cleared before
         // it marks the conversation pending, and that must not read as an answer that ended.

@@ -48,8 +48,9 @@ namespace quorlin::ui::chat {
 //
 // Threads: GUI thread only (asserted). The messages are read, the references resolved and the
 // questions stored on the model's own storage thread, one call at a time in the order asked;
-// their results come back on the GUI thread. The destructor waits for that work (a read not
-// begun by then reads nothing), so a question being stored still starts its answer.
+// their results come back on the GUI thread. The destructor never waits for that work: the
+// storage thread goes on alone (a read not begun by then reads nothing), and a question being
+// stored is stored all the same and starts its answer through Services::answerContext.
 class ChatScreenModel : public QObject {
     Q_OBJECT
 
@@ -98,6 +99,11 @@ public:
         std::function<void()> requestNewChat;
         // The current time; empty means the system clock.
         std::function<QDateTime()> now;
+        // Where startAnswer is called for a question whose write comes back after the screen
+        // went (posted to it, on its thread). It must outlive the screen's storage work: its
+        // owner waits for platform::SerialStore::waitForDetached() before it goes. None: such a
+        // question is stored and starts no answer.
+        QObject *answerContext = nullptr;
     };
 
     struct Setup {
@@ -233,8 +239,15 @@ private:
 
     Setup m_setup;
     QList<storage::Message> m_messages;
-    // Questions sent from here whose write is not back; they stay listed across reads.
-    QList<storage::Message> m_storing;
+    // A question sent from here whose write is not back; it stays listed across reads.
+    struct Storing {
+        storage::Message message;
+        QString question; // as asked: trimmed, without the attachment note
+        QList<QUrl> files;
+        // Set by the write, on the storage thread; read there by what the destructor leaves.
+        std::shared_ptr<bool> saved = std::make_shared<bool>(false);
+    };
+    QList<Storing> m_storing;
     QHash<QString, QList<quorlin::chat::ChatReference>> m_refCache;
     QHash<QString, storage::Source> m_sources; // what the references resolved to, by id
     QHash<QString, storage::Wiki> m_wikis;

@@ -33,9 +33,11 @@ public:
     using Key = typename platform::RangedListModel<T>::Key;
 
     SidebarReadListModel(Key key, QObject *parent) : platform::RangedListModel<T>(parent), m_key(std::move(key)) {}
-    // Waits for the work still running: it reaches stores the owner may release next. A read
-    // not started yet is skipped; nothing comes back.
-    ~SidebarReadListModel() override { m_storage.close(platform::SerialStore::Close::cancel); }
+    // Never waits for the work still running (the GUI thread must not sit out another program's
+    // lock): it goes on alone and reaches only what the read and the work were made with, whose
+    // owner waits for platform::SerialStore::waitForDetached() before releasing it. A read not
+    // started yet is skipped; nothing comes back.
+    ~SidebarReadListModel() override { m_storage.close(platform::SerialStore::Close::detach); }
 
     // Reads again (off the GUI thread); the ranges follow when the read is in.
     void reload()

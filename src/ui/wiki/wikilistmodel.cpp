@@ -64,9 +64,10 @@ WikiListModel::WikiListModel(storage::WikiRepository repository, Services servic
 
 WikiListModel::~WikiListModel()
 {
-    // The reads and folder writes use the repository's queue, which may go with the page. A
-    // folder write asked still lands; a read not started is skipped.
-    m_storage.close(platform::SerialStore::Close::cancel);
+    // Leaving the list never waits for a database another program holds: a folder write asked
+    // still lands after the list went, a read not started is skipped. Both use only the
+    // repository's queue, whose owner waits for the detached work before it closes it.
+    m_storage.close(platform::SerialStore::Close::detach);
 }
 
 template <typename Work, typename Done>

@@ -46,8 +46,9 @@ namespace quorlin::ui::wiki {
 // failed, also part-way, shows a failure toast, so the pages moved before the failure show.
 //
 // Threads: GUI thread only. The reads and the folder writes run in the order asked on the
-// model's own storage thread (the destructor waits for them); the relink rewrite and the merge
-// run on the work pool.
+// model's own storage thread (the destructor leaves a folder write running to end alone, so the
+// repository's queue must outlive it: its owner waits for platform::SerialStore::waitForDetached()
+// first); the relink rewrite and the merge run on the work pool.
 class WikiListModel : public QObject {
     Q_OBJECT
 

@@ -7,6 +7,7 @@
 #include "support/eventpolls.h"
 #include "support/layoutcheck.h"
 #include "support/screenshots.h"
+#include "support/storagecheckarming.h"
 #include "ui/capture/capturepopupwindow.h"
 #include "ui/design/controls/attachmentchip.h"
 #include "ui/capture/memocomposerview.h"
@@ -93,7 +94,7 @@ TEST_F(CapturePopupViewsX11Test, ScreenshotPopupShowsItsCaptureAndASaveFailureIn
     EXPECT_EQ(buttons[1]->text(), QStringLiteral("저장 Ctrl+↩")) << "the memo-save shortcut as the catalogue writes it";
 
     QTest::keyClicks(view->noteField(), QStringLiteral("memo"));
-    m_queue->close();
+    quorlin::test::besideTheWindows([this] { m_queue->close(); });
     QTest::keyClick(view->noteField(), Qt::Key_Return, Qt::ControlModifier);
     // The row is written off the GUI thread; the failure shows once it is back.
     EXPECT_TRUE(QTest::qWaitFor([view] { return view->footer()->isError(); }));

@@ -9,15 +9,18 @@
 #include "app/scriptedchatengine.h"
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
+#include "platform/serialstore.h"
 #include "services/chatcompletions.h"
 #include "storage/databasequeue.h"
 #include "storage/sqlconnection.h"
 #include "support/eventpolls.h"
 #include "support/fakeopenaiserver.h"
+#include "support/heldlock.h"
 #include "support/logcapture.h"
 #include "ui/window/routing/chatscreenservices.h"
 #include "workspace/approute.h"
 
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -396,24 +399,46 @@ TEST_F(ChatScreenTest, AQuestionLeftForAConversationStillAnsweringWaitsInItsBox)
 }
 
 // A screen closed before its question's write came back still stores the question and starts
-// its answer.
-TEST_F(ChatScreenTest, AScreenClosedWhileItsQuestionIsStoredStillAsksIt)
+// its answer, and closing it never waits for that write: with another program holding the
+// database's write lock (a second real connection in BEGIN IMMEDIATE) the write waits until the
+// lock goes, long after the screen did. The bound is the window's, far below the connection's
+// wait for the lock that the screen used to sit out.
+class ChatScreenClosedTest : public ChatScreenTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ChatScreenClosedTest, AScreenClosedWhileItsQuestionIsStoredStillAsksItWithoutWaiting)
 {
+    const bool locked = GetParam();
     auto engine = useEngine(streaming({QStringLiteral("답")}));
-    {
-        auto screen = model();
-        screen->prepare();
-        settle();
-        screen->send(QStringLiteral("닫기 전에 한 질문"));
-        screen->loadMessages();
-        EXPECT_TRUE(screen->isWorking());
+    auto screen = model();
+    screen->prepare();
+    settle();
+    std::unique_ptr<quorlin::test::HeldLock> lock;
+    if (locked) {
+        lock = std::make_unique<quorlin::test::HeldLock>(locations().databaseFile(),
+                                                         quorlin::test::HeldLock::Kind::write);
+        ASSERT_TRUE(lock->isHeld()) << lock->error().toStdString();
     }
+    screen->send(QStringLiteral("닫기 전에 한 질문"));
+    screen->loadMessages();
+    EXPECT_TRUE(screen->isWorking());
+    QElapsedTimer away;
+    away.start();
+    screen.reset();
+    EXPECT_LT(away.elapsed(), 1000) << "closing the screen waited for its storage";
+    lock.reset();
+    platform::SerialStore::waitForDetached();
     ASSERT_EQ(stored().size(), 1);
     EXPECT_EQ(stored().first().content, QStringLiteral("닫기 전에 한 질문"));
-    EXPECT_TRUE(state().pendingConversations().contains(firstConvo));
+    // The answer starts once the write is in, a turn of the event loop later.
+    ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !engine->questions().isEmpty(); }));
     waitUntilFinished();
     EXPECT_EQ(engine->questions(), QStringList{QStringLiteral("닫기 전에 한 질문")});
 }
+
+INSTANTIATE_TEST_SUITE_P(Locks, ChatScreenClosedTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? std::string("UnderAnotherProgramsWriteLock") : std::string("Unlocked");
+                         });
 
 TEST_F(ChatScreenTest, TheEndOfTheListFollowsThePendingStateTheLastMessageAndTheFailure)
 {

@@ -9,6 +9,7 @@
 #include "support/eventpolls.h"
 #include "support/heldqueue.h"
 #include "support/screenshots.h"
+#include "support/storagecheckarming.h"
 #include "platform/eventnames.h"
 #include "app/scriptedchatengine.h"
 #include "ui/chat/chatattachmentchipsview.h"
@@ -287,7 +288,7 @@ TEST_F(ChatViewTest, AStreamedAnswerIsDrawnFromItsPiecesAndMatchesTheStoredAnswe
     release->store(true);
     ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return !state().pendingConversations().contains(convo); }));
     settle();
-    const QList<storage::Message> stored = state().messageRepository().messages(convo).value();
+    const QList<storage::Message> stored = quorlin::test::besideTheWindows([&] { return state().messageRepository().messages(convo); }).value();
     ASSERT_EQ(stored.size(), 2);
     EXPECT_EQ(drawn, stored.last().content);
     EXPECT_EQ(view.messageRows().size(), 2);
@@ -342,7 +343,8 @@ TEST_F(ChatViewTest, ReadsAndWritesWaitForABusyDatabaseOffTheGuiThread)
              EXPECT_FALSE(state().pendingConversations().contains(convo)); // asked once stored
          },
          [this](ChatView &view) {
-             EXPECT_EQ(state().messageRepository().messages(convo).value().last().content, QStringLiteral("다음 회의는?"));
+             EXPECT_EQ(quorlin::test::besideTheWindows([this] { return state().messageRepository().messages(convo); }).value().last().content,
+                       QStringLiteral("다음 회의는?"));
              EXPECT_TRUE(state().pendingConversations().contains(convo));
              EXPECT_EQ(view.messageRows().size(), 3);
              view.model()->stopAnswer();
@@ -692,9 +694,12 @@ TEST_F(ChatViewTest, DroppedFilesJoinTheQuestionUnderAFrameThatInAppDragsDoNotRa
 TEST_F(ChatViewTest, AQuestionThatCannotBeStoredComesBackUnderAnAlert)
 {
     ChatView &view = show({800, 600});
-    ASSERT_TRUE(state().database().dbQueue().write([](storage::SqlConnection &db) {
-        db.execute(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON message BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
-    }).ok());
+    ASSERT_TRUE(quorlin::test::besideTheWindows([this] {
+                    return state().database().dbQueue().write([](storage::SqlConnection &db) {
+                        db.execute(QStringLiteral(
+                            "CREATE TRIGGER refuse BEFORE INSERT ON message BEGIN SELECT RAISE(ABORT, 'disk full'); END"));
+                    });
+                }).ok());
     view.inputView()->setText(QStringLiteral("보낼 질문 "));
     view.model()->setInputText(QStringLiteral("보낼 질문 "));
     view.inputView()->submit();

@@ -6,6 +6,7 @@
 #include "storage/sqlconnection.h"
 #include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
+#include "support/storagecheckarming.h"
 #include "ui/chat/chatview.h"
 #include "ui/chat/conversationlistview.h"
 #include "ui/design/theme/accentcolorstore.h"
@@ -120,7 +121,7 @@ protected:
         message.content = content;
         message.sourceIds = std::move(sourceIds);
         message.createdAt = QDateTime::currentDateTimeUtc().addSecs(-6000 + m_saved++);
-        ASSERT_TRUE(state().messageRepository().save(message).ok());
+        ASSERT_TRUE(quorlin::test::besideTheWindows([&] { return state().messageRepository().save(message); }).ok());
     }
     // A question and its answer, count times.
     void saveExchanges(int count)

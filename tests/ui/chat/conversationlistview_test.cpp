@@ -8,6 +8,7 @@
 #include "support/eventpolls.h"
 #include "support/heldqueue.h"
 #include "support/logcapture.h"
+#include "support/storagecheckarming.h"
 #include "ui/design/theme/apptheme.h"
 #include "ui/design/theme/designfont.h"
 #include "ui/design/labels/paddedlabel.h"
@@ -121,9 +122,10 @@ TEST_F(ConversationListViewTest, HeaderRowsAndFooterShowWhatIsStored)
     const int withReply = view.listView()->visualRect(c1).height();
     const int without = view.listView()->visualRect(row(view, QStringLiteral("C2"))).height();
     EXPECT_LT(without, withReply);
-    storage::Conversation longTitle = *state().conversationRepository().fetch(QStringLiteral("C2")).value();
+    storage::Conversation longTitle =
+        *quorlin::test::besideTheWindows([this] { return state().conversationRepository().fetch(QStringLiteral("C2")); }).value();
     longTitle.title = QString(300, u'가');
-    ASSERT_TRUE(state().conversationRepository().update(longTitle).ok());
+    ASSERT_TRUE(quorlin::test::besideTheWindows([&] { return state().conversationRepository().update(longTitle); }).ok());
     view.reload();
     settle();
     EXPECT_EQ(view.listView()->visualRect(row(view, QStringLiteral("C2"))).height(), without);
@@ -253,7 +255,7 @@ TEST_F(ConversationListViewTest, ClicksOpenOrTickAndTheBarDeletesWithUndo)
     view.reload();
     settle();
     EXPECT_EQ(view.model()->rowCount(), 1);
-    EXPECT_FALSE(state().conversationRepository().fetch(QStringLiteral("C2")).value());
+    EXPECT_FALSE(quorlin::test::besideTheWindows([this] { return state().conversationRepository().fetch(QStringLiteral("C2")); }).value());
 }
 
 TEST_F(ConversationListViewTest, RenameWritesOnlyAChangedTitleAndNewTabAsksTheRelay)
@@ -282,7 +284,7 @@ TEST_F(ConversationListViewTest, RenameWritesOnlyAChangedTitleAndNewTabAsksTheRe
         settle();
     };
     rename(QStringLiteral("   "));
-    EXPECT_EQ(state().conversationRepository().fetch(convo).value()->title, convo);
+    EXPECT_EQ(quorlin::test::besideTheWindows([this] { return state().conversationRepository().fetch(convo); }).value()->title, convo);
     rename(QStringLiteral("  여행 계획 "));
     ASSERT_TRUE(quorlin::test::processEventsUntil(
         [&] { return row(view, convo).data(ConversationListModel::TitleRole).toString() == QStringLiteral("여행 계획"); }));
@@ -348,7 +350,9 @@ TEST_F(ConversationListViewTest, AFailedFirstReadIsSaidNotShownAsAnEmptyHistory)
 TEST_F(ConversationListViewTest, TheEmptyStateWaitsForAReadWithNoConversations)
 {
     const auto execute = [this](const QString &sql) {
-        ASSERT_TRUE(state().database().dbQueue().write([&](storage::SqlConnection &db) { db.execute(sql); }).ok());
+        ASSERT_TRUE(quorlin::test::besideTheWindows([&] {
+                        return state().database().dbQueue().write([&](storage::SqlConnection &db) { db.execute(sql); });
+                    }).ok());
     };
     const struct {
         const char *name;

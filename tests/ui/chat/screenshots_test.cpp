@@ -19,6 +19,7 @@
 #include "ui/design/containers/quorlinemptystate.h"
 #include "ui/window/routing/chatscreenservices.h"
 #include "support/eventpolls.h"
+#include "support/storagecheckarming.h"
 
 #include <gtest/gtest.h>
 
@@ -134,14 +135,14 @@ TEST_F(ChatViewScreenshotsTest, ChatScreenStates)
             conversation.id = id;
             conversation.title = id;
             conversation.createdAt = conversation.updatedAt = QDateTime::currentDateTimeUtc();
-            ASSERT_TRUE(state().conversationRepository().save(conversation).ok());
+            ASSERT_TRUE(quorlin::test::besideTheWindows([&] { return state().conversationRepository().save(conversation); }).ok());
             if (shot.hasQuestion) {
                 storage::Message message;
                 message.id = id + QStringLiteral("-q");
                 message.conversationId = id;
                 message.content = question;
                 message.createdAt = QDateTime::currentDateTimeUtc();
-                ASSERT_TRUE(state().messageRepository().save(message).ok());
+                ASSERT_TRUE(quorlin::test::besideTheWindows([&] { return state().messageRepository().save(message); }).ok());
             }
             state().setPendingConversations(shot.pending ? QSet<QString>{id} : QSet<QString>{});
             state().setStreamingText(shot.pending ? QMap<QString, QString>{{id, shot.streamed}} : QMap<QString, QString>{});
@@ -283,9 +284,9 @@ TEST_F(ChatScreenshotsTest, MessageBubbles)
 TEST_F(ChatViewScreenshotsTest, ConversationList)
 {
     saveExchanges(2);
-    storage::Conversation c2 = *state().conversationRepository().fetch(QStringLiteral("C2")).value();
+    storage::Conversation c2 = *quorlin::test::besideTheWindows([this] { return state().conversationRepository().fetch(QStringLiteral("C2")); }).value();
     c2.title = QStringLiteral("2분기 예산 검토");
-    ASSERT_TRUE(state().conversationRepository().update(c2).ok());
+    ASSERT_TRUE(quorlin::test::besideTheWindows([&] { return state().conversationRepository().update(c2); }).ok());
     for (ColorScheme scheme : {ColorScheme::light, ColorScheme::dark}) {
         Appearance::shared().apply(scheme == ColorScheme::light ? AppearanceMode::light : AppearanceMode::dark);
         const QString schemeName = scheme == ColorScheme::light ? QStringLiteral("light") : QStringLiteral("dark");

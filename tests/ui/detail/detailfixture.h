@@ -11,6 +11,7 @@
 #include "support/datarootfixture.h"
 #include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
+#include "support/storagecheckarming.h"
 #include "support/testdatabase.h"
 #include "ui/detail/sourcedetailmodel.h"
 
@@ -76,6 +77,7 @@ private:
 };
 
 // A fresh database and data root, the memo repository, a manual clock and a recording queue (present unless hasQueue is false).
+// The helpers that read and write the database directly do it beside the windows.
 class DetailFixture : public quorlin::test::DataRootFixture {
 public:
     void SetUp() override
@@ -126,7 +128,9 @@ public:
         source.processingStatus = storage::ProcessingStatus::completed;
         if (change)
             change(source);
-        EXPECT_TRUE(m_db->write([&](storage::SqlConnection &db) { source.save(db); }).ok());
+        EXPECT_TRUE(quorlin::test::besideTheWindows([&] {
+                        return m_db->write([&](storage::SqlConnection &db) { source.save(db); });
+                    }).ok());
         return source;
     }
     // Writes text as the memo's note; returns the row as stored.
@@ -134,19 +138,24 @@ public:
                               storage::SourceRevisionReason reason = storage::SourceRevisionReason::generation)
     {
         storage::Source source = row(id).value();
-        const auto written = storage::SourceNoteFiles(*m_repository).writeMarkdown(text, source, reason);
+        const auto written = quorlin::test::besideTheWindows(
+            [&] { return storage::SourceNoteFiles(*m_repository).writeMarkdown(text, source, reason); });
         EXPECT_TRUE(written.ok());
         return source;
     }
     std::optional<storage::Source> row(const QString &id)
     {
-        auto read = m_db->read([&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+        auto read = quorlin::test::besideTheWindows([&] {
+            return m_db->read([&](storage::SqlConnection &db) { return storage::SourceRepository::source(db, id); });
+        });
         EXPECT_TRUE(read.ok());
         return read.ok() ? read.value() : std::nullopt;
     }
     void execute(const QString &sql)
     {
-        ASSERT_TRUE(m_db->write([&](storage::SqlConnection &db) { db.execute(sql); }).ok());
+        ASSERT_TRUE(quorlin::test::besideTheWindows([&] {
+                        return m_db->write([&](storage::SqlConnection &db) { db.execute(sql); });
+                    }).ok());
     }
     // Every later update of the memo rows fails, as a failing disk would make it.
     void failUpdates()

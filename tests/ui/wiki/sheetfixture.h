@@ -4,6 +4,7 @@
 #include "storage/embeddingrepository.h"
 #include "storage/sourcerepository.h"
 #include "storage/wikirepository.h"
+#include "support/storagecheckarming.h"
 #include "support/testdatabase.h"
 #include "ui/design/controlsfixture.h"
 #include "ui/wiki/wikipromotionsheetmodel.h"
@@ -52,7 +53,9 @@ protected:
         wiki.topicSlug = id;
         wiki.createdAt = QDateTime::currentDateTimeUtc();
         wiki.updatedAt = wiki.createdAt;
-        EXPECT_TRUE(m_queue->write([&](storage::SqlConnection &db) { wiki.save(db); }).ok());
+        EXPECT_TRUE(quorlin::test::besideTheWindows([&] {
+                        return m_queue->write([&](storage::SqlConnection &db) { wiki.save(db); });
+                    }).ok());
         return wiki;
     }
 
@@ -65,7 +68,9 @@ protected:
         source.type = type;
         source.capturedAt = QDateTime::currentDateTimeUtc();
         source.createdAt = source.capturedAt;
-        EXPECT_TRUE(m_queue->write([&](storage::SqlConnection &db) { source.save(db); }).ok());
+        EXPECT_TRUE(quorlin::test::besideTheWindows([&] {
+                        return m_queue->write([&](storage::SqlConnection &db) { source.save(db); });
+                    }).ok());
         return source;
     }
 
@@ -104,9 +109,11 @@ protected:
 
     qint64 memberships(const QString &wikiId)
     {
-        return m_queue->read([&](storage::SqlConnection &db) {
-            return db.queryValue(QStringLiteral("SELECT COUNT(*) FROM note_wiki_link WHERE wiki_id = ?"), {wikiId})
-                .toLongLong();
+        return quorlin::test::besideTheWindows([&] {
+            return m_queue->read([&](storage::SqlConnection &db) {
+                return db.queryValue(QStringLiteral("SELECT COUNT(*) FROM note_wiki_link WHERE wiki_id = ?"), {wikiId})
+                    .toLongLong();
+            });
         }).valueOr(-1);
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/serialstore.h"
 #include "platform/workpool.h"
 #include "storage/databasequeue.h"
 #include "storage/sqlconnection.h"
@@ -7,6 +8,7 @@
 #include "storage/wikilinks.h"
 #include "storage/wikirepository.h"
 #include "support/manualdelayedcalls.h"
+#include "support/storagecheckarming.h"
 #include "support/testdatabase.h"
 #include "ui/design/controlsfixture.h"
 #include "ui/wiki/wikilistview.h"
@@ -30,6 +32,8 @@ protected:
     void TearDown() override
     {
         m_page.reset();
+        // What the page left running on its storage thread uses the queue.
+        platform::SerialStore::waitForDetached();
         platform::workPool().waitForDone();
         m_wikis.reset();
         m_queue.reset();
@@ -51,24 +55,30 @@ protected:
         wiki.markdownStatus = status;
         wiki.createdAt = QDateTime::currentDateTimeUtc().addDays(-ageDays);
         wiki.updatedAt = wiki.createdAt;
-        EXPECT_TRUE(m_queue->write([&](storage::SqlConnection &db) { wiki.save(db); }).ok());
+        EXPECT_TRUE(quorlin::test::besideTheWindows([&] {
+                        return m_queue->write([&](storage::SqlConnection &db) { wiki.save(db); });
+                    }).ok());
         return wiki;
     }
 
     void storeLink(const QString &from, const QString &to, std::optional<double> weight = 0.8)
     {
-        EXPECT_TRUE(m_queue->write([&](storage::SqlConnection &db) {
-            storage::WikiWikiLink::save(db, from, to, weight, storage::WikiLinkKind::similarity);
-        }).ok());
+        EXPECT_TRUE(quorlin::test::besideTheWindows([&] {
+                        return m_queue->write([&](storage::SqlConnection &db) {
+                            storage::WikiWikiLink::save(db, from, to, weight, storage::WikiLinkKind::similarity);
+                        });
+                    }).ok());
     }
 
     void refuse(const QString &event, const QString &table)
     {
-        ASSERT_TRUE(m_queue->write([&](storage::SqlConnection &db) {
-            db.executeScript(QStringLiteral("CREATE TEMP TRIGGER refuse_%1_%2 BEFORE %1 ON %2 "
-                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")
-                                 .arg(event, table));
-        }).ok());
+        ASSERT_TRUE(quorlin::test::besideTheWindows([&] {
+                        return m_queue->write([&](storage::SqlConnection &db) {
+                            db.executeScript(QStringLiteral("CREATE TEMP TRIGGER refuse_%1_%2 BEFORE %1 ON %2 "
+                                                            "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                                                 .arg(event, table));
+                        });
+                    }).ok());
     }
 
     // The page, shown at size; its outside calls land in the lists below.

@@ -1,3 +1,4 @@
+#include "platform/serialstore.h"
 #include "platform/workpool.h"
 #include "support/testfiles.h"
 #include "ui/wiki/wikilistmodel.h"
@@ -35,6 +36,8 @@ protected:
 
     void TearDown() override
     {
+        // What a list left running on its storage thread uses the queue.
+        platform::SerialStore::waitForDetached();
         platform::workPool().waitForDone();
         Settings::setStorageFolder(QString());
         WikiDataTest::TearDown();

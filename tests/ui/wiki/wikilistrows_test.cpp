@@ -8,6 +8,7 @@
 #include "platform/settings.h"
 #include "support/casenames.h"
 #include "support/eventpolls.h"
+#include "support/storagecheckarming.h"
 #include "ui/design/labels/paddedlabel.h"
 #include "ui/design/containers/quorlinpageheader.h"
 #include "ui/wiki/wikiattentionbanner.h"
@@ -104,7 +105,9 @@ protected:
     }
     Wiki stored(const QString &id) const
     {
-        auto read = m_queue->read([&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
+        auto read = quorlin::test::besideTheWindows([&] {
+            return m_queue->read([&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
+        });
         EXPECT_TRUE(read.ok() && read.value());
         return read.ok() && read.value() ? *read.value() : Wiki();
     }
@@ -120,7 +123,7 @@ protected:
     }
     void rewrite(const Wiki &wiki)
     {
-        EXPECT_TRUE(m_queue->write([&](storage::SqlConnection &db) { wiki.save(db); }).ok());
+        EXPECT_TRUE(quorlin::test::besideTheWindows([&] { return m_queue->write([&](storage::SqlConnection &db) { wiki.save(db); }); }).ok());
         m_page->model().wikiUpdated(wiki.id);
     }
 };
@@ -156,9 +159,10 @@ TEST_P(WikiListChangeTest, AChangeBuildsOnlyWhatItTouchesAndLooksAsAFreshPage)
         break;
     case WikiListChangeCase::deleteGroceries: {
         const Wiki groceries = stored("e");
-        ASSERT_TRUE(m_queue->write([&](storage::SqlConnection &db) {
-            return storage::WikiRepository::deleteWiki(db, groceries);
-        }).ok());
+        ASSERT_TRUE(quorlin::test::besideTheWindows([&] {
+                        return m_queue->write(
+                            [&](storage::SqlConnection &db) { return storage::WikiRepository::deleteWiki(db, groceries); });
+                    }).ok());
         view.model().wikiUpdated(QStringLiteral("e"));
         break;
     }

@@ -13,6 +13,7 @@
 #include "support/datarootfixture.h"
 #include "support/eventpolls.h"
 #include "support/manualdelayedcalls.h"
+#include "support/storagecheckarming.h"
 #include "support/testdatabase.h"
 #include "ui/wiki/wikipagemodel.h"
 
@@ -31,7 +32,7 @@
 namespace quorlin::ui::wiki::test {
 
 // A fresh database and data root with the page and memo repositories, a manual clock and the
-// edit store; pages, memos, memberships and links are added by the test.
+// edit store; pages, memos, memberships and links are added by the test, beside the windows.
 class WikiPageFixture : public quorlin::test::DataRootFixture {
 public:
     void SetUp() override
@@ -80,19 +81,23 @@ public:
         page.updatedAt = QDateTime::currentDateTime().addSecs(-180);
         if (change)
             change(page);
-        EXPECT_TRUE(m_db->write([&](storage::SqlConnection &db) { page.save(db); }).ok());
+        EXPECT_TRUE(quorlin::test::besideTheWindows([&] {
+                        return m_db->write([&](storage::SqlConnection &db) { page.save(db); });
+                    }).ok());
         return page;
     }
     storage::Wiki writePage(const QString &id, const QString &markdown,
                             storage::WikiRevisionReason reason = storage::WikiRevisionReason::resynthesis)
     {
         storage::Wiki page = page_(id);
-        EXPECT_TRUE(m_wikis->writeMarkdown(markdown, page, reason).ok());
+        EXPECT_TRUE(quorlin::test::besideTheWindows([&] { return m_wikis->writeMarkdown(markdown, page, reason); }).ok());
         return page;
     }
     storage::Wiki page_(const QString &id)
     {
-        auto read = m_db->read([&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
+        auto read = quorlin::test::besideTheWindows([&] {
+            return m_db->read([&](storage::SqlConnection &db) { return storage::WikiRepository::wiki(db, id); });
+        });
         EXPECT_TRUE(read.ok() && read.value());
         return read.ok() && read.value() ? *read.value() : storage::Wiki();
     }
@@ -105,21 +110,27 @@ public:
         memo.content = title;
         memo.capturedAt = capturedAt;
         memo.createdAt = capturedAt;
-        ASSERT_TRUE(m_db->write([&](storage::SqlConnection &db) {
+        ASSERT_TRUE(quorlin::test::besideTheWindows([&] {
+                        return m_db->write([&](storage::SqlConnection &db) {
                             memo.save(db);
                             storage::NoteWikiLink::save(db, memoId, wikiId, std::nullopt);
                             storage::WikiRepository::refreshMemberCount(db, wikiId);
-                        }).ok());
+                        });
+                    }).ok());
     }
     void link(const QString &from, const QString &to)
     {
-        ASSERT_TRUE(m_db->write([&](storage::SqlConnection &db) {
+        ASSERT_TRUE(quorlin::test::besideTheWindows([&] {
+                        return m_db->write([&](storage::SqlConnection &db) {
                             storage::WikiWikiLink::save(db, from, to, 0.8, storage::WikiLinkKind::relatedTopic);
-                        }).ok());
+                        });
+                    }).ok());
     }
     void execute(const QString &sql)
     {
-        ASSERT_TRUE(m_db->write([&](storage::SqlConnection &db) { db.execute(sql); }).ok());
+        ASSERT_TRUE(quorlin::test::besideTheWindows([&] {
+                        return m_db->write([&](storage::SqlConnection &db) { db.execute(sql); });
+                    }).ok());
     }
     std::unique_ptr<WikiPageModel> makeModel(const storage::Wiki &page)
     {

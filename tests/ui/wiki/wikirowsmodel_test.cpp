@@ -1,3 +1,4 @@
+#include "platform/serialstore.h"
 #include "platform/workpool.h"
 #include "ui/wiki/wikilistmodel.h"
 #include "ui/wiki/wikirowsmodel.h"
@@ -49,6 +50,8 @@ protected:
     {
         m_tester.reset();
         m_list.reset();
+        // What the list left running on its storage thread uses the queue.
+        platform::SerialStore::waitForDetached();
         platform::workPool().waitForDone();
         platform::Settings::setStorageFolder(QString());
         WikiDataTest::TearDown();

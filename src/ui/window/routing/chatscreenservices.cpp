@@ -50,6 +50,9 @@ ChatScreenModel::Services chatScreenServices(AppState &state)
     };
     services.startAnswer = [s](const QString &question, const QString &id, const QList<QUrl> &files,
                                const QString &messageId) { s->startAnswer(question, id, files, messageId); };
+    // The state waits for the screens' storage work before it goes, so a question stored after
+    // its screen went still starts its answer.
+    services.answerContext = s;
     services.stopAnswer = [s](const QString &id) { s->stopAnswer(id); };
     services.retryAnswer = [s](const QString &id, const QString &question) { s->retryAnswer(id, question); };
     services.recordQuestion = [s] {
