@@ -84,7 +84,7 @@ struct CaptureParts {
     CaptureParts(const app::AppState &state, capture::ComposerDrafts &drafts,
                  services::UsageRecorder recordUsage)
         : screenshots(state.locations(), picker),
-          popups({&screenshots, &drafts, std::move(recordUsage)}),
+          popups({&screenshots, &drafts, std::move(recordUsage), nullptr, &state.memoSaves()}),
           coordinator(state.sourceRepository(), popups, shortcuts,
                       capture::PermissionsModel::shared(), screenshots)
     {

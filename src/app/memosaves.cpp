@@ -34,6 +34,24 @@ const QString wikiIdKey = QStringLiteral("wikiId");
 const QString textKey = QStringLiteral("text");
 const QString folderKey = QStringLiteral("folder");
 const QString capturedAtKey = QStringLiteral("capturedAt");
+// A new memo of selected text: {"content", "application", "windowTitle", "url"}; the last three
+// only when known.
+const QString quoteKey = QStringLiteral("quote");
+const QString quoteContentKey = QStringLiteral("content");
+const QString quoteApplicationKey = QStringLiteral("application");
+const QString quoteWindowTitleKey = QStringLiteral("windowTitle");
+const QString quoteUrlKey = QStringLiteral("url");
+
+struct QuoteField {
+    const QString &key;
+    std::optional<QString> MemoSaves::Quote::*field;
+};
+
+const QuoteField quoteFields[] = {
+    {quoteApplicationKey, &MemoSaves::Quote::application},
+    {quoteWindowTitleKey, &MemoSaves::Quote::windowTitle},
+    {quoteUrlKey, &MemoSaves::Quote::url},
+};
 
 struct FileArray {
     MemoSaves::Kind kind;
@@ -91,18 +109,19 @@ QString MemoSaves::keyOf(Kind kind, const QString &id)
 
 void MemoSaves::save(const QString &memoId, const QString &text, AfterStored afterStored)
 {
-    hand({Kind::memo, memoId, text, std::nullopt, {}}, std::move(afterStored));
+    hand({Kind::memo, memoId, text, std::nullopt, {}, std::nullopt}, std::move(afterStored));
 }
 
 void MemoSaves::saveWikiPage(const QString &wikiId, const QString &markdown, AfterStored afterStored)
 {
-    hand({Kind::wikiPage, wikiId, markdown, std::nullopt, {}}, std::move(afterStored));
+    hand({Kind::wikiPage, wikiId, markdown, std::nullopt, {}, std::nullopt}, std::move(afterStored));
 }
 
 void MemoSaves::saveNewMemo(const QString &memoId, const QString &text, const std::optional<QString> &folder,
-                            const QDateTime &capturedAt, AfterStored afterStored)
+                            const QDateTime &capturedAt, AfterStored afterStored,
+                            const std::optional<Quote> &quote)
 {
-    hand({Kind::newMemo, memoId, text, folder, capturedAt}, std::move(afterStored));
+    hand({Kind::newMemo, memoId, text, folder, capturedAt, quote}, std::move(afterStored));
 }
 
 void MemoSaves::hand(Draft draft, AfterStored afterStored)
@@ -330,14 +349,30 @@ std::optional<QString> MemoSaves::store(const storage::SourceRepository &reposit
         // Under the id the tab gave it: stored again, it is the same memo with the same text.
         bool inserted = false;
         const auto written = queue.write([&](storage::SqlConnection &db) {
-            if (storage::SourceRepository::source(db, draft.id)) {
-                storage::SourceRepository::setContent(db, draft.id, draft.text);
+            if (std::optional<storage::Source> stored = storage::SourceRepository::source(db, draft.id)) {
+                if (!draft.quote) {
+                    storage::SourceRepository::setContent(db, draft.id, draft.text);
+                    return;
+                }
+                // A quoted memo keeps its quote: the text is the user's note on it.
+                stored->userNote = draft.text.isEmpty() ? std::nullopt : std::optional(draft.text);
+                stored->save(db);
                 return;
             }
             storage::Source memo;
             memo.id = draft.id;
-            memo.type = storage::SourceType::note;
-            memo.content = draft.text;
+            if (draft.quote) {
+                memo.type = storage::SourceType::selectedText;
+                memo.content = draft.quote->content;
+                if (!draft.text.isEmpty())
+                    memo.userNote = draft.text;
+                memo.application = draft.quote->application;
+                memo.windowTitle = draft.quote->windowTitle;
+                memo.url = draft.quote->url;
+            } else {
+                memo.type = storage::SourceType::note;
+                memo.content = draft.text;
+            }
             memo.capturedAt = draft.capturedAt.isValid() ? draft.capturedAt : storage::recordrow::now();
             memo.createdAt = memo.capturedAt;
             memo.save(db);
@@ -373,13 +408,21 @@ QList<MemoSaves::Draft> MemoSaves::readKept(const QString &draftFile)
         for (const QJsonValue &value : document.value(array.arrayKey).toArray()) {
             const QJsonObject entry = value.toObject();
             Draft draft{array.kind, entry.value(array.idKey).toString(), entry.value(textKey).toString(),
-                        std::nullopt, {}};
+                        std::nullopt, {}, std::nullopt};
             if (draft.id.isEmpty() || !entry.value(textKey).isString())
                 continue;
             if (entry.value(folderKey).isString())
                 draft.folder = entry.value(folderKey).toString();
             if (entry.contains(capturedAtKey))
                 draft.capturedAt = QDateTime::fromMSecsSinceEpoch(qint64(entry.value(capturedAtKey).toDouble()), Qt::UTC);
+            if (const QJsonValue quote = entry.value(quoteKey); quote.isObject()) {
+                const QJsonObject fields = quote.toObject();
+                Quote kept{fields.value(quoteContentKey).toString(), std::nullopt, std::nullopt, std::nullopt};
+                for (const QuoteField &field : quoteFields)
+                    if (fields.value(field.key).isString())
+                        kept.*field.field = fields.value(field.key).toString();
+                draft.quote = kept;
+            }
             drafts.append(draft);
         }
     }
@@ -404,6 +447,13 @@ void MemoSaves::keep(const QString &draftFile, const QList<Draft> &drafts)
                 entry.insert(folderKey, *draft.folder);
             if (draft.capturedAt.isValid())
                 entry.insert(capturedAtKey, double(draft.capturedAt.toMSecsSinceEpoch()));
+            if (draft.quote) {
+                QJsonObject quote{{quoteContentKey, draft.quote->content}};
+                for (const QuoteField &field : quoteFields)
+                    if (const std::optional<QString> &value = (*draft.quote).*field.field)
+                        quote.insert(field.key, *value);
+                entry.insert(quoteKey, quote);
+            }
             entries.append(entry);
         }
         if (!entries.isEmpty() || array.kind == Kind::memo)

@@ -40,7 +40,8 @@ namespace quorlin::app {
 // stores what it kept (the file goes once all of it is stored).
 //
 // Two more kinds of text go the same way once their page hands them in: a wiki page's hand save
-// (stored as that page's hand edit, as the page's own save does) and a new-memo tab's memo
+// (stored as that page's hand edit, as the page's own save does) and a new-memo tab's or a quick
+// memo's memo
 // (stored under the id the tab gave it: a memo of that id already there takes the text as its
 // content, so a text stored twice, as after a kill between the store and the file's rewrite,
 // still makes one memo). Their outcomes come as draftStored() and draftFailed().
@@ -90,10 +91,19 @@ public:
     // Stores markdown as the wiki page's hand edit (a new revision, marked as edited by hand); a
     // newer text of the page replaces a pending one, as save() does.
     void saveWikiPage(const QString &wikiId, const QString &markdown, AfterStored afterStored = {});
+    // What a memo made from selected text quotes: the selection and where it was taken from.
+    struct Quote {
+        QString content;
+        std::optional<QString> application;
+        std::optional<QString> windowTitle;
+        std::optional<QString> url;
+    };
     // Stores a memo the user wrote and saved: a note of text captured at capturedAt, filed into
-    // folder when given (best effort), under memoId; a newer text replaces a pending one.
+    // folder when given (best effort), under memoId; a newer text replaces a pending one. With a
+    // quote, the memo is that selected text and text is the user's note on it (may be empty).
     void saveNewMemo(const QString &memoId, const QString &text, const std::optional<QString> &folder,
-                     const QDateTime &capturedAt, AfterStored afterStored = {});
+                     const QDateTime &capturedAt, AfterStored afterStored = {},
+                     const std::optional<Quote> &quote = std::nullopt);
     // pendingText() and failure() of a text of any kind.
     std::optional<QString> pendingText(Kind kind, const QString &id) const;
     std::optional<QString> failure(Kind kind, const QString &id) const;
@@ -126,6 +136,7 @@ private:
         QString text;
         std::optional<QString> folder; // a new memo's
         QDateTime capturedAt;          // a new memo's
+        std::optional<Quote> quote;    // a new memo's, when it is selected text
     };
     struct Pending {
         Draft draft;

@@ -80,9 +80,19 @@ void ComposerDrafts::removeDraft(const QString &key)
 {
     Q_ASSERT(isGuiThread());
     const bool removed = m_drafts.remove(key) > 0;
+    m_saveKept.remove(key);
     Q_EMIT changed();
     if (removed && m_onChange)
         m_onChange();
+}
+
+void ComposerDrafts::setSaveKept(const QString &key, bool kept)
+{
+    Q_ASSERT(isGuiThread());
+    if (kept)
+        m_saveKept.insert(key);
+    else
+        m_saveKept.remove(key);
 }
 
 QMap<QString, SessionDraft> ComposerDrafts::sessionDrafts() const

@@ -56,8 +56,15 @@ public:
     void setQuoteCleared(const QString &key, bool quoteCleared);
     void setFolder(const QString &key, const std::optional<QString> &folder);
 
-    // Removes the key's draft; onChange runs only when there was one.
+    // Removes the key's draft (and its kept mark); onChange runs only when there was one.
     void removeDraft(const QString &key);
+
+    // Marks the key's draft as one whose save was asked and is not stored yet, but whose text
+    // the program keeps and stores once it can (a lock or a full disk kept the save out): closing
+    // its composer loses nothing, so nobody asks first. The mark is no content, is not part of
+    // the session and goes with the draft.
+    void setSaveKept(const QString &key, bool kept);
+    bool isSaveKept(const QString &key) const { return m_saveKept.contains(key); }
 
     // The drafts with content in session form, keys unchanged.
     QMap<QString, SessionDraft> sessionDrafts() const;
@@ -80,6 +87,7 @@ private:
     void setField(const QString &key, Field Draft::*field, const Value &value);
 
     QMap<QString, Draft> m_drafts;
+    QSet<QString> m_saveKept;
     std::function<void()> m_onChange;
 };
 

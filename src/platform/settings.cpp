@@ -1,5 +1,6 @@
 #include "platform/settings.h"
 
+#include "platform/inisettingsformat.h"
 #include "platform/workpool.h"
 
 #include <QCoreApplication>
@@ -25,13 +26,15 @@ QString currentFolder()
     return storageFolder;
 }
 
+// The INI file through the program's own format, which keeps the old file when a write runs out
+// of room (see IniSettingsFormat).
 std::unique_ptr<QSettings> openIn(const QString &folder)
 {
     if (folder.isEmpty())
-        return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope,
+        return std::make_unique<QSettings>(IniSettingsFormat::format(), QSettings::UserScope,
                                            QStringLiteral("Quorlin"), QStringLiteral("Quorlin"));
     return std::make_unique<QSettings>(QDir(folder).filePath(QStringLiteral("Quorlin.ini")),
-                                       QSettings::IniFormat);
+                                       IniSettingsFormat::format());
 }
 
 std::unique_ptr<QSettings> open()

@@ -186,8 +186,12 @@ Result<QString, NoteFolderError> NoteFolders::create(const DataLocations &locati
 }
 
 QStringList NoteFolders::moveSources(const QStringList &ids, const std::optional<QString> &target,
-                                     const SourceRepository &repository)
+                                     const SourceRepository &repository, std::optional<StorageError> *lastFailure)
 {
+    const auto failedFor = [lastFailure](const StorageError &error) {
+        if (lastFailure)
+            *lastFailure = error;
+    };
     DatabaseQueue &queue = repository.dbQueue();
     const DataLocations &locations = repository.locations();
     const QString targetDirectory = folderDirectory(locations, target);
@@ -197,6 +201,8 @@ QStringList NoteFolders::moveSources(const QStringList &ids, const std::optional
     for (const QString &id : ids) {
         auto read = queue.read([&](SqlConnection &db) { return filedMemoById(db, id); });
         if (!read || !read.value()) {
+            if (!read)
+                failedFor(read.error());
             failures.append(id);
             continue;
         }
@@ -219,13 +225,17 @@ QStringList NoteFolders::moveSources(const QStringList &ids, const std::optional
                                      SourceRepository::updatePlacement(
                                          db, id, locations.storedPath(newFile), target);
                                  });
-            if (!moved)
+            if (!moved) {
+                failedFor(moved.error());
                 failures.append(id);
+            }
         } else {
             auto written = queue.write(
                 [&](SqlConnection &db) { SourceRepository::setFolder(db, id, target); });
-            if (!written)
+            if (!written) {
+                failedFor(written.error());
                 failures.append(id);
+            }
         }
     }
     return failures;
@@ -332,10 +342,11 @@ bool NoteFolders::isEffectivelyEmpty(const QString &directory)
     return true;
 }
 
-FolderDeletion FolderDeletion::memosLeft(int count)
+FolderDeletion FolderDeletion::memosLeft(int count, std::optional<StorageError> why)
 {
     FolderDeletion made(Outcome::memosLeft);
     made.m_memosLeft = count;
+    made.m_memosLeftWhy = std::move(why);
     return made;
 }
 
@@ -354,9 +365,13 @@ QString FolderDeletion::description() const
     case Outcome::foreignFiles:
         return QStringLiteral(
             "메모는 위 폴더로 꺼냈지만, 앱이 모르는 파일이 남아 있어 폴더는 지우지 않았어요.");
-    case Outcome::memosLeft:
-        return QStringLiteral("메모 %1개를 위 폴더로 꺼내지 못해 폴더는 지우지 않았어요.")
-            .arg(m_memosLeft);
+    case Outcome::memosLeft: {
+        const QString left = QStringLiteral("메모 %1개를 위 폴더로 꺼내지 못해 폴더는 지우지 않았어요.").arg(m_memosLeft);
+        // Another program's lock and a full disk pass: the user is told which, to try again.
+        if (m_memosLeftWhy && (m_memosLeftWhy->isNoSpace() || m_memosLeftWhy->databaseError().isLocked()))
+            return left + u' ' + m_memosLeftWhy->description();
+        return left;
+    }
     case Outcome::failed:
         return m_error.description();
     }
@@ -377,11 +392,12 @@ FolderDeletion NoteFolders::deleteFolder(const QString &path, const SourceReposi
         ids.append(source.id);
     // Memos of nested folders land directly in the parent; failed moves stay and keep the
     // folder below.
-    const QStringList left = moveSources(ids, parentPath(path), repository);
+    std::optional<StorageError> why;
+    const QStringList left = moveSources(ids, parentPath(path), repository, &why);
 
     // A memo that stayed still names the folder, even with no note file in it yet.
     if (!left.isEmpty())
-        return FolderDeletion::memosLeft(int(left.size()));
+        return FolderDeletion::memosLeft(int(left.size()), why);
     const QString directory = repository.locations().notesFolder(path);
     if (!isEffectivelyEmpty(directory))
         return FolderDeletion::foreignFiles();

@@ -52,7 +52,9 @@ public:
 
     static FolderDeletion removed() { return FolderDeletion(Outcome::removed); }
     static FolderDeletion foreignFiles() { return FolderDeletion(Outcome::foreignFiles); }
-    static FolderDeletion memosLeft(int count);
+    // why: the storage failure that kept the last of them in, when there was one; a lock or a
+    // full disk is told with the count (the user can wait for it or make room).
+    static FolderDeletion memosLeft(int count, std::optional<StorageError> why = std::nullopt);
     static FolderDeletion failed(NoteFolderError error);
 
     Outcome outcome() const { return m_outcome; }
@@ -67,6 +69,7 @@ private:
 
     Outcome m_outcome;
     int m_memosLeft = 0;
+    std::optional<StorageError> m_memosLeftWhy;
     NoteFolderError m_error;
 };
 
@@ -110,9 +113,11 @@ public:
     // Files the memos into target (none: the top level), moving their note files along (never
     // replacing a file: "Idea.md", then "Idea (2).md", ...). A note file that carries another
     // memo's id stays where it is; only the folder changes then. Returns the ids that could not
-    // be moved, in input order; their rows and files are as they were.
+    // be moved, in input order; their rows and files are as they were. lastFailure, when given,
+    // receives the storage failure of the last memo not moved for one (left alone when none).
     static QStringList moveSources(const QStringList &ids, const std::optional<QString> &target,
-                                   const SourceRepository &repository);
+                                   const SourceRepository &repository,
+                                   std::optional<StorageError> *lastFailure = nullptr);
 
     // The first free folder path for name in parent: name, "name 2", "name 3", ... A path
     // differing from excluding only in letter case counts as free when nothing else holds it

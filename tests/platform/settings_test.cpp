@@ -3,6 +3,7 @@
 #include "support/datarootfixture.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QThread>
@@ -10,6 +11,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <csignal>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace quorlin::platform {
 namespace {
@@ -73,6 +79,38 @@ TEST_F(SettingsTest, WriteOnWorkerReachesAnObserverOnItsOwnThread)
     }
     EXPECT_EQ(calledOn.load(), QThread::currentThread());
     EXPECT_EQ(key, QStringLiteral("appearanceMode"));
+}
+
+// A disk that runs out of room while the file is written, made real with a file size limit in a
+// child process: the write fails and the file keeps every key it had (Qt's own INI writer swapped
+// the cut file in and reported success).
+TEST_F(SettingsTest, AWriteThatRunsOutOfRoomKeepsTheOldFile)
+{
+    for (int i = 0; i < 40; ++i)
+        Settings::setValue(QStringLiteral("dialogSize.kind%1").arg(i), QVariantList{640.0, 460.0});
+    const QString path = Settings::filePath();
+    const auto bytes = [&path] {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    const QByteArray old = bytes();
+    ASSERT_GT(old.size(), 1000);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Past the limit a write fails with EFBIG instead of ending the process.
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{};
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = rlim_t(old.size()) + 16;
+        setrlimit(RLIMIT_FSIZE, &limit);
+        Settings::setValue(QStringLiteral("appearanceMode"), QString(400, u'x'));
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(bytes(), old) << "the cut file took the old one's place";
 }
 
 } // namespace

@@ -193,6 +193,8 @@ void CapturePopupController::showQuickNote(const std::optional<quorlin::capture:
     setup.recordUsage = m_setup.recordUsage;
     setup.escape = m_escape;
     setup.drafts = m_setup.drafts;
+    setup.delayedCalls = m_setup.delayedCalls;
+    setup.saves = m_setup.saves;
     setup.onSaved = [](const std::optional<storage::Source> &) {};
     setup.dismiss = [self] {
         if (self)

@@ -16,6 +16,9 @@
 
 class QScreen;
 
+namespace quorlin::app {
+class MemoSaves;
+}
 namespace quorlin::capture {
 class ComposerDrafts;
 class ScreenshotCapture;
@@ -46,6 +49,10 @@ public:
         quorlin::capture::ComposerDrafts *drafts = nullptr;   // null: ComposerDrafts::shared()
         services::UsageRecorder recordUsage;                  // empty: nothing counted
         platform::DelayedCalls *delayedCalls = nullptr;       // the toast timer; null: system()
+        // The program's store of typed texts, which takes a quick note whose save a lock or a
+        // full disk keeps out once its popup closes; null: such a note is tried again only while
+        // its popup is open.
+        app::MemoSaves *saves = nullptr;
     };
 
     // One kind of popup: its remembered-size key, sizes and distance from the screen's top.

@@ -82,8 +82,12 @@ MemoComposerModel::MemoComposerModel(Setup setup, QObject *parent)
 
 MemoComposerModel::~MemoComposerModel()
 {
-    // A draft discarded on purpose is gone by now; one still there was asked to be saved.
-    if ((m_saveRetry || m_saving) && drafts().hasContent(m_setup.draftId))
+    // A tab's draft discarded on purpose is gone by now; one still there was asked to be saved.
+    // The popup's controller removes its draft on every close, so only a confirmed discard
+    // tells that the popup's text is not wanted.
+    const bool wanted = m_setup.chrome == ComposerChrome::popup ? !m_discarded
+                                                                : drafts().hasContent(m_setup.draftId);
+    if ((m_saveRetry || m_saving) && wanted)
         handToStore();
 }
 
@@ -131,6 +135,7 @@ void MemoComposerModel::setNoteText(const QString &text)
         m_retrying = true;
         static_cast<void>(save());
     }
+    markSaveKept();
 }
 
 void MemoComposerModel::setAttachments(const QList<QUrl> &attachments)
@@ -200,6 +205,13 @@ void MemoComposerModel::clearQuote()
 
 void MemoComposerModel::requestClose()
 {
+    // A save that a lock or a full disk keeps out is the store's to finish: nothing is lost.
+    if (isSaveKept()) {
+        handToStore();
+        if (m_setup.dismiss)
+            m_setup.dismiss();
+        return;
+    }
     if (canSave())
         setShowsDiscardConfirm(true);
     else if (m_setup.dismiss)
@@ -208,6 +220,7 @@ void MemoComposerModel::requestClose()
 
 void MemoComposerModel::confirmDiscard()
 {
+    m_discarded = true;
     setShowsDiscardConfirm(false);
     if (m_setup.dismiss)
         m_setup.dismiss();
@@ -256,6 +269,7 @@ QFuture<void> MemoComposerModel::save()
     Q_ASSERT(isGuiThread());
     if (!canSave() || m_saving) {
         m_retrying = false;
+        markSaveKept();
         return QtFuture::makeReadyFuture();
     }
     cancelSaveRetry();
@@ -273,6 +287,7 @@ QFuture<void> MemoComposerModel::save()
 
     const bool quoted = isQuoteShown();
     m_saving = true;
+    markSaveKept();
     // The row is written off the GUI thread; the rest of the save follows when it is back.
     auto whole = std::make_shared<SaveEnd>();
     const QFuture<void> ended = whole->promise.future();
@@ -309,6 +324,7 @@ QFuture<void> MemoComposerModel::save()
                     setSaveError(*failure);
                 else
                     failSave(*failure, retried);
+                markSaveKept();
                 return;
             }
             const storage::Source &memo = std::get<storage::Source>(saved);
@@ -336,48 +352,68 @@ QFuture<void> MemoComposerModel::save()
 void MemoComposerModel::failSave(const QString &message, bool retried)
 {
     setSaveError(message);
-    if (m_setup.chrome != ComposerChrome::tab)
-        return;
     // The tab has no footer to show the message in; a toast tells the user instead, in the
-    // tab's own window (the receiving window of a posted toast may be another one).
-    if (!retried) {
+    // tab's own window (the receiving window of a posted toast may be another one). The popup
+    // shows it in its footer.
+    if (m_setup.chrome == ComposerChrome::tab && !retried) {
         if (m_setup.onSaveFailed)
             m_setup.onSaveFailed(message);
         else
             platform::AppCommands::instance().showFailureToast(message);
     }
-    // A lock or a full disk passes by itself: the tab tries again, the text stays meanwhile.
+    // A lock or a full disk passes by itself: the composer tries again, the text stays
+    // meanwhile; once stored, it moves on (the popup closes with its toast).
     if (message != saveFailedMessage) {
         cancelSaveRetry();
         platform::DelayedCalls &calls =
             m_setup.delayedCalls ? *m_setup.delayedCalls : platform::DelayedCalls::system();
         m_saveRetry = calls.callLater(saveRetryDelay, this, [this] {
             m_saveRetry.reset();
-            if (!m_saveError || m_saving)
+            if (!m_saveError || m_saving) {
+                markSaveKept();
                 return;
+            }
             m_retrying = true;
             static_cast<void>(save());
         });
     }
 }
 
-void MemoComposerModel::handToStore()
+bool MemoComposerModel::isSaveKept() const
 {
     // Only a save the user asked for that is not stored: a failure that passes by itself (the
-    // tab's retry is waiting) or a save still under way.
-    if (!m_setup.saves || m_handedOff || m_setup.chrome != ComposerChrome::tab || (!m_saveRetry && !m_saving)
-        || trimmedText().isEmpty())
+    // retry is waiting) or a save still under way.
+    return m_setup.saves && !m_handedOff && (m_saveRetry || m_saving)
+           && (!trimmedText().isEmpty() || isQuoteShown());
+}
+
+void MemoComposerModel::markSaveKept()
+{
+    if (!m_handedOff)
+        drafts().setSaveKept(m_setup.draftId, isSaveKept());
+}
+
+void MemoComposerModel::handToStore()
+{
+    if (!isSaveKept())
         return;
     cancelSaveRetry();
     m_handedOff = true;
     const std::optional<QString> folder = drafts().draft(m_setup.draftId).folder;
     services::UsageRecorder recordUsage = m_setup.recordUsage;
-    m_setup.saves->saveNewMemo(m_memoId, trimmedText(), folder, storage::recordrow::now(),
-                               [recordUsage](const QString &) {
-                                   if (recordUsage)
-                                       recordUsage(services::UsageStats::Event::memoNote);
-                                   postCaptureSaved(QStringLiteral("저장했어요"));
-                               });
+    const bool quoted = isQuoteShown();
+    std::optional<app::MemoSaves::Quote> quote;
+    if (quoted)
+        quote = app::MemoSaves::Quote{m_setup.quote->content, m_setup.quote->application,
+                                      m_setup.quote->windowTitle, m_setup.quote->url};
+    m_setup.saves->saveNewMemo(
+        m_memoId, trimmedText(), folder, storage::recordrow::now(),
+        [recordUsage, quoted](const QString &) {
+            if (recordUsage)
+                recordUsage(quoted ? services::UsageStats::Event::memoQuote : services::UsageStats::Event::memoNote);
+            postCaptureSaved(quoted ? QStringLiteral("저장했어요 · 인용") : QStringLiteral("저장했어요"));
+        },
+        quote);
     // The files do not wait for the memo's row: they are memos of their own.
     if (!m_attachments.isEmpty())
         static_cast<void>(importAttachments(m_attachments, *m_setup.repository, m_setup.wakeQueue, m_setup.recordUsage,

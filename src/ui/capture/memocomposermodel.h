@@ -37,12 +37,14 @@ enum class ComposerChrome { popup, tab };
 // discard confirmation; the draft it writes through to; the save that writes a memo row and
 // imports the attached files; and when closing must ask first.
 //
-// A tab's save that another program's lock or a full disk kept out is tried again on the tab's
-// own timer and at the next edit of the text (with the text as it is then). Once the tab goes
-// (closed without discarding, or another screen opened in it) or the program quits, the text goes
-// to the program's store (Setup::saves), which outlives the tab and the run and keeps trying; the
-// tab's draft then goes, so the text is not saved a second time. Every try of one composer
-// writes the memo under the same id, so the memo is stored once however often it is tried.
+// A save that another program's lock or a full disk kept out is tried again on the composer's
+// own timer and at the next edit of the text (with the text as it is then); once stored, the tab
+// moves on and the popup closes with its toast. Once the composer goes (closed without
+// discarding, or another screen opened in the tab) or the program quits, the text goes to the
+// program's store (Setup::saves), which outlives the composer and the run and keeps trying; the
+// draft then goes, so the text is not saved a second time. Meanwhile the draft is marked kept
+// (ComposerDrafts::setSaveKept), and closing asks nothing. Every try of one composer writes the
+// memo under the same id, so the memo is stored once however often it is tried.
 //
 // GUI thread only. The memo row is written on the GUI thread (one short write on the database
 // queue); attached files are imported on a worker thread by importAttachments(), which outlives
@@ -68,7 +70,7 @@ public:
         quorlin::capture::ComposerDrafts *drafts = nullptr;  // null for ComposerDrafts::shared()
         platform::DelayedCalls *delayedCalls = nullptr;      // null: the Qt timers
         // The program's store of typed texts; must outlive the composer. Null: a failed save is
-        // tried again only while the tab lives.
+        // tried again only while the composer lives.
         app::MemoSaves *saves = nullptr;
     };
 
@@ -121,7 +123,7 @@ public:
     // The quote's "지우기"; nothing brings the quote back but a restored draft.
     void clearQuote();
     // The popup's "닫기", and every Escape: ask first when there is something to lose, else
-    // dismiss at once.
+    // dismiss at once; a save kept for later (isSaveKept()) goes to the store without asking.
     void requestClose();
     // The confirmation's "버리기" (dismiss without saving) and "계속 쓰기" (back to writing).
     void confirmDiscard();
@@ -140,6 +142,9 @@ public:
     QFuture<void> save();
     // A save's row write is under way.
     bool isSaving() const { return m_saving; }
+    // A save the user asked for is under way or failed and is tried again, and closing hands it
+    // to the program's store (there is one, and a text or a quote to store).
+    bool isSaveKept() const;
 
     // Imports files one after another on a worker thread, files each into folder when given,
     // and posts one "captureSaved" with the summary when all are done: the message (the memo's
@@ -177,7 +182,9 @@ private:
     // not again for the tab's own retries); a tab tries a lock or a full disk again later.
     void failSave(const QString &message, bool retried);
     void cancelSaveRetry();
-    // A tab's failed (or still running) save goes to the store, with its files' import; once.
+    // Keeps the draft's kept mark in step with isSaveKept().
+    void markSaveKept();
+    // A failed (or still running) save goes to the store, with its files' import; once.
     void handToStore();
     // Counts, wakes the queue and posts "sourceSaved" for a memo just written.
     void announceSaved(const storage::Source &memo, bool quoted);
@@ -194,6 +201,7 @@ private:
     bool m_saving = false;
     bool m_retrying = false; // the save under way is the tab's own retry
     bool m_handedOff = false; // the store has the memo's text
+    bool m_discarded = false; // the user confirmed the discard
     QString m_memoId;         // the id every try of the next memo writes it under
     std::shared_ptr<platform::DelayedCalls::Call> m_saveRetry;
     // Last, so it goes first: a row write asked still lands, and nothing comes back.

@@ -6,6 +6,7 @@
 #include "support/heldlock.h"
 #include "support/heldqueue.h"
 #include "support/logcapture.h"
+#include "support/storagefailure.h"
 #include "ui/design/labels/paddedlabel.h"
 #include "ui/design/painted/quorlinhairline.h"
 #include "ui/editors/inlinerenamefield.h"
@@ -547,6 +548,27 @@ TEST_F(MemoTreeTest, FolderPromptsAndTheFailureAlert)
     EXPECT_FALSE(tree->folderRows().first()->isUnderCursor());
 }
 
+// count memos filed in "업무/회의", written straight to the database; their ids (none when the
+// write failed).
+QStringList meetingNotes(app::AppState &state, int count)
+{
+    QStringList ids;
+    const auto written = state.sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
+        for (int i = 0; i < count; ++i) {
+            storage::Source memo;
+            memo.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
+            memo.type = storage::SourceType::note;
+            memo.title = QStringLiteral("회의록 %1").arg(i);
+            memo.folder = QStringLiteral("업무/회의");
+            memo.processingStatus = ProcessingStatus::completed;
+            memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
+            memo.save(db);
+            ids.append(memo.id);
+        }
+    });
+    return written.ok() ? ids : QStringList();
+}
+
 // A folder renamed or deleted from the tree while another program holds the database's write
 // lock: the answer returns on the GUI thread with the lock still held (the work waits on a
 // worker), the folder's rows and those inside it show it busy and take no second rename or
@@ -572,20 +594,8 @@ TEST_F(MemoTreeTest, FolderRenameAndDeleteWaitOnAWorkerWithTheRowsBusy)
         makeFolders(state(), {QStringLiteral("업무"), QStringLiteral("업무/회의")});
         if (!folders().expanded().contains(QStringLiteral("업무")))
             folders().toggle(QStringLiteral("업무"));
-        QStringList ids;
-        ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
-            for (int i = 0; i < c.memos; ++i) {
-                storage::Source memo;
-                memo.id = QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper();
-                memo.type = storage::SourceType::note;
-                memo.title = QStringLiteral("회의록 %1").arg(i);
-                memo.folder = QStringLiteral("업무/회의");
-                memo.processingStatus = ProcessingStatus::completed;
-                memo.capturedAt = memo.createdAt = QDateTime::currentDateTimeUtc();
-                memo.save(db);
-                ids.append(memo.id);
-            }
-        }).ok());
+        const QStringList ids = meetingNotes(state(), c.memos);
+        ASSERT_EQ(ids.size(), c.memos);
         QWidget window; // owns the tree; the prompts open over it
         window.resize(300, 500);
         SidebarMemoTree *tree = makeTree().release();
@@ -635,6 +645,64 @@ TEST_F(MemoTreeTest, FolderRenameAndDeleteWaitOnAWorkerWithTheRowsBusy)
         for (const QString &path : c.foldersAfter)
             after.append(path + QStringLiteral(" on"));
         EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return rowsEnabled() == after; }));
+    }
+}
+
+// A folder rename, move or deletion that another program's lock outlasts: the rows turn back to
+// what is stored (the folder's own name, its memos in it, no busy mark) and the user is told the
+// lock's reason in Korean, also for a deletion whose memos could not be taken out.
+TEST_F(MemoTreeTest, AFolderOperationThatALockOutlastsTurnsTheRowsBackAndSaysWhy)
+{
+    using Failure = quorlin::test::StorageFailure;
+    const QString lockText = Failure::shownText(Failure::Kind::locked);
+    struct Case {
+        const char *name;
+        std::function<bool(app::NoteFolderStore &)> start;
+        QString error;
+    };
+    const Case cases[] = {
+        {"rename", [](app::NoteFolderStore &store) { return store.renameFolder(QStringLiteral("업무"), QStringLiteral("업무 2")); },
+         lockText},
+        {"move", [](app::NoteFolderStore &store) { return store.moveFolder(QStringLiteral("업무/회의"), std::nullopt); },
+         lockText},
+        {"delete", [](app::NoteFolderStore &store) { return store.deleteFolder(QStringLiteral("업무")); },
+         QStringLiteral("메모 2개를 위 폴더로 꺼내지 못해 폴더는 지우지 않았어요. ") + lockText},
+    };
+    makeFolders(state(), {QStringLiteral("업무"), QStringLiteral("업무/회의")});
+    const QStringList ids = meetingNotes(state(), 2);
+    ASSERT_EQ(ids.size(), 2);
+    if (!folders().expanded().contains(QStringLiteral("업무")))
+        folders().toggle(QStringLiteral("업무"));
+    QWidget window;
+    SidebarMemoTree *tree = makeTree().release();
+    tree->setParent(&window);
+    const QStringList stored{QStringLiteral("업무 on"), QStringLiteral("업무/회의 on")};
+    const auto rows = [tree] {
+        QStringList shown;
+        for (SidebarFolderRow *row : tree->folderRows())
+            shown.append(row->path() + (row->isEnabled() ? QStringLiteral(" on") : QStringLiteral(" off")));
+        return shown;
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        folders().setLastError(std::nullopt);
+        // Taken and given back beside the windows, as another program would.
+        std::optional<Failure> lock;
+        quorlin::test::besideTheWindows(
+            [&] { lock.emplace(state().sourceRepository().dbQueue(), Failure::Kind::locked); });
+        ASSERT_TRUE(c.start(folders()));
+        EXPECT_FALSE(folders().busyFolders().isEmpty());
+        settleFolderWork();
+        quorlin::test::besideTheWindows([&] { lock.reset(); });
+        EXPECT_EQ(folders().lastError(), c.error);
+        EXPECT_TRUE(folders().busyFolders().isEmpty());
+        EXPECT_EQ(folders().folders(), (QStringList{QStringLiteral("업무"), QStringLiteral("업무/회의")}));
+        EXPECT_TRUE(quorlin::test::processEventsUntil([&] { return rows() == stored; })) << rows().join(u',').toStdString();
+        EXPECT_TRUE(QFileInfo(locations().notesFolder(QStringLiteral("업무/회의"))).isDir());
+        EXPECT_FALSE(QFileInfo::exists(locations().notesFolder(QStringLiteral("업무 2"))));
+        EXPECT_FALSE(QFileInfo::exists(locations().notesFolder(QStringLiteral("회의"))));
+        for (const QString &id : std::as_const(ids))
+            EXPECT_EQ(folderOf(id), QStringLiteral("업무/회의"));
     }
 }
 

@@ -327,6 +327,22 @@ TEST_F(PaneTreeViewTest, ClosingADraftWithContentAsksFirstAndDiscardsBeforeClosi
     EXPECT_FALSE(m_tabs->tree().isLeaf(c));
 }
 
+// A draft whose save failed and is kept (its composer hands it to the program's store as it goes)
+// closes without asking: nothing is lost.
+TEST_F(PaneTreeViewTest, ClosingADraftWhoseSaveIsKeptAsksNothing)
+{
+    capture::ComposerDrafts drafts;
+    space().setComposerDrafts(drafts);
+    const PaneId a = m_tabs->activePane();
+    const PaneId b = split(a, SplitEdge::trailing, AppRoute::compose(QStringLiteral("k1")));
+    show(801, 400);
+    drafts.setText(QStringLiteral("k1"), QStringLiteral("잠긴 동안 저장을 누른 메모"));
+    drafts.setSaveKept(QStringLiteral("k1"), true);
+    m_view->paneView(b)->requestClose(*m_tabs->paneTabs(b)->group().activeId);
+    EXPECT_FALSE(m_view->paneView(b) && m_view->paneView(b)->closeConfirmation());
+    EXPECT_FALSE(m_tabs->tree().isLeaf(b));
+}
+
 TEST_F(PaneTreeViewTest, TheCloseTabCommandClosesTheActiveTabOfTheActivePaneUnlessCovered)
 {
     const PaneId a = m_tabs->activePane();

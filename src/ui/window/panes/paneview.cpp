@@ -200,8 +200,10 @@ void PaneView::requestClose(const QUuid &tab)
     const qsizetype index = paneTabs->group().indexOf(tab);
     const workspace::AppRoute route =
         index >= 0 ? paneTabs->group().tabs.at(index).route : workspace::AppRoute::home();
+    // A draft whose save failed and is kept is stored once it can: closing hands it over.
     const bool unsaved = route.kind() == workspace::AppRoute::Kind::compose
-                         && m_space->composerDrafts().hasContent(route.text());
+                         && m_space->composerDrafts().hasContent(route.text())
+                         && !m_space->composerDrafts().isSaveKept(route.text());
     if (!unsaved) {
         closeTab(tab);
         return;

@@ -95,7 +95,8 @@ public:
     const QRect &reportedRect() const { return m_reported; }
 
     // Closes tab through the workspace, first asking when it is a compose tab whose draft has
-    // content; "버리기" removes the draft, then closes. Nothing for a tab of another pane.
+    // content that nothing keeps (a save kept for later closes at once and is stored then);
+    // "버리기" removes the draft, then closes. Nothing for a tab of another pane.
     void requestClose(const QUuid &tab);
     // The open close confirmation; null when none is asked.
     QMessageBox *closeConfirmation() const;
