@@ -42,6 +42,7 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QMetaObject>
 #include <QPointer>
 #include <QSet>
 #include <QWindow>
@@ -113,6 +114,18 @@ int runProgram(int argc, char *argv[])
     // Connected first, so it comes before every other object's quit work.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
                      [&quitting] { quitting.emplace(storage::GuiThreadStorage::Exception::quitSaves); });
+    // SIGINT and SIGTERM quit through the event loop, so aboutToQuit saves and stops everything.
+    // A signal cannot be answered with a refusal: should a window turn the quit down (a capture
+    // popup asking about its text), the event loops end all the same. Caught from here on: one
+    // that came during the start-up's work ended the process at once, unsaved, with the signal.
+    platform::TerminationSignals terminationSignals;
+    bool terminationReceived = false;
+    QObject::connect(&terminationSignals, &platform::TerminationSignals::received, &app,
+                     [&terminationReceived] {
+                         terminationReceived = true;
+                         QCoreApplication::quit();
+                         QCoreApplication::exit(0);
+                     });
     platform::markStartupStage("application");
     platform::markFirstPaints();
     platform::markScrollEnds();
@@ -221,14 +234,6 @@ int runProgram(int argc, char *argv[])
     app::AppDelegate delegate(launchState, std::make_unique<app::ProgramEngines>(*state),
                               std::move(services), std::move(hooks));
 
-    // SIGINT and SIGTERM quit through the event loop, so aboutToQuit saves and stops everything.
-    // A signal cannot be answered with a refusal: should a window turn the quit down (a capture
-    // popup asking about its text), the event loops end all the same.
-    platform::TerminationSignals terminationSignals;
-    QObject::connect(&terminationSignals, &platform::TerminationSignals::received, &app, [] {
-        QCoreApplication::quit();
-        QCoreApplication::exit(0);
-    });
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &delegate, &app::AppDelegate::prepareToQuit);
     // A start made while this one ends waits for it instead of being told to show a window.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, &relay, &app::LinkRelay::close);
@@ -280,6 +285,9 @@ int runProgram(int argc, char *argv[])
         startAfterShow();
     delegate.takeLinks(relay, QApplication::arguments());
     platform::markStartupStage("launched");
+    // A signal read by a start-up alert's own loop ended only that loop: the main one ends too.
+    if (terminationReceived)
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
     return app.exec();
 }
 
