@@ -100,8 +100,11 @@ protected:
     bool focusMainWindow(QProcess &program, QByteArray &output)
     {
         QByteArray window;
+        // By its title: another of the program's windows (an alert, a toast) may be visible too,
+        // and a Ctrl+Q typed into it never reaches the main window's menu.
         const QStringList search{QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
-                                 QString::number(program.processId())};
+                                 QString::number(program.processId()), QStringLiteral("--name"),
+                                 QStringLiteral("^Quorlin$")};
         [[maybe_unused]] const bool shown = QTest::qWaitFor(
             [&] {
                 output += program.readAll();
