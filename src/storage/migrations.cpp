@@ -330,7 +330,9 @@ WHERE markdown_path IS NOT NULL)")});
     // The processing state moves out of the memo's row into a table of its own (see
     // SourceStateTable): SQLite rewrites a whole record on every UPDATE, so each state change
     // of a memo of millions of characters copied its body. Every memo keeps its values; the
-    // queue finds its pending memos by the new status index.
+    // queue finds its pending memos by the new status index. The old columns stay, renamed and
+    // unused: dropping them rewrote the whole table once per column, seconds before the window
+    // of the first start over a large library.
     addScript(migrator, QStringLiteral("v29-source-state"),
               {QStringLiteral(R"(CREATE TABLE source_state (
     source_id TEXT NOT NULL PRIMARY KEY REFERENCES source(id) ON DELETE CASCADE,
@@ -349,12 +351,12 @@ WHERE markdown_path IS NOT NULL)")});
                               "FROM source"),
                QStringLiteral("CREATE INDEX idx_source_state_status ON source_state(processing_status)"),
                QStringLiteral("DROP INDEX idx_source_status"),
-               QStringLiteral("ALTER TABLE source DROP COLUMN processing_status"),
-               QStringLiteral("ALTER TABLE source DROP COLUMN processing_attempts"),
-               QStringLiteral("ALTER TABLE source DROP COLUMN markdown_status"),
-               QStringLiteral("ALTER TABLE source DROP COLUMN markdown_error"),
-               QStringLiteral("ALTER TABLE source DROP COLUMN markdown_progress_done"),
-               QStringLiteral("ALTER TABLE source DROP COLUMN markdown_progress_total"),
+               QStringLiteral("ALTER TABLE source RENAME COLUMN processing_status TO retired_processing_status"),
+               QStringLiteral("ALTER TABLE source RENAME COLUMN processing_attempts TO retired_processing_attempts"),
+               QStringLiteral("ALTER TABLE source RENAME COLUMN markdown_status TO retired_markdown_status"),
+               QStringLiteral("ALTER TABLE source RENAME COLUMN markdown_error TO retired_markdown_error"),
+               QStringLiteral("ALTER TABLE source RENAME COLUMN markdown_progress_done TO retired_markdown_progress_done"),
+               QStringLiteral("ALTER TABLE source RENAME COLUMN markdown_progress_total TO retired_markdown_progress_total"),
                // A memo inserted by any path gets its default state; a deleted one loses it even
                // on a connection that leaves foreign keys off.
                QStringLiteral("CREATE TRIGGER source_state_added AFTER INSERT ON source BEGIN "
