@@ -4,6 +4,7 @@
 #include "platform/graphemes.h"
 #include "wiki/blanks.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 #include <utility>
@@ -14,15 +15,11 @@ const QSet<QString> WikiDocument::excludedSectionTitles{QStringLiteral("구성 �
 
 namespace {
 
-// A line of the member list as the synthesis writes it: "- " + memo title + " (yyyy-MM-dd)",
-// blanks after it allowed; or a blank line, which the list may hold. Any other line below the
-// heading, a bullet of the user's own included, is text. start is the line without its leading
-// blanks.
-bool isMemberListLine(QStringView start)
+// A line in the form the synthesis is asked for: "- " + memo title + " (yyyy-MM-dd)". line is
+// trimmed of blanks. Such a line stays hidden even when its title no longer names a member (a
+// memo retitled or taken off the page since).
+bool isProgramMemberLine(QStringView line)
 {
-    const QStringView line = blanks::trimmedBlanks(start);
-    if (line.isEmpty())
-        return true;
     // "- " + at least one title character + " (" + ten date characters + ")".
     constexpr qsizetype dateSuffix = 13; // " (yyyy-MM-dd)"
     if (!line.startsWith(u"- ") || line.size() < 2 + 1 + dateSuffix)
@@ -41,8 +38,73 @@ bool isMemberListLine(QStringView start)
     return !blanks::trimmedBlanks(line.sliced(2, line.size() - 2 - dateSuffix)).isEmpty();
 }
 
+// The text after a list marker ("-", "*", "+", "1." or "1)") and the blanks that follow it;
+// nothing when the line is no list item.
+std::optional<QStringView> listItemText(QStringView line)
+{
+    qsizetype marker = 0;
+    if (line.startsWith(u'-') || line.startsWith(u'*') || line.startsWith(u'+')) {
+        marker = 1;
+    } else {
+        while (marker < line.size() && marker < 9 && line.at(marker) >= u'0' && line.at(marker) <= u'9')
+            ++marker;
+        if (marker == 0 || marker >= line.size() || (line.at(marker) != u'.' && line.at(marker) != u')'))
+            return std::nullopt;
+        ++marker;
+    }
+    const QStringView rest = line.sliced(marker);
+    const QStringView text = blanks::withoutLeadingBlanks(rest);
+    if (text.size() == rest.size()) // "-x" or "1.x" is no list item
+        return std::nullopt;
+    return text;
+}
+
+// A date as the model writes one in the list: year, month and day joined by "-" or "." (the same
+// one twice, a dot after the day allowed), then maybe a time ("10:00", "10:00:30").
+bool isListedDate(QStringView text)
+{
+    static const QRegularExpression date(QStringLiteral(
+        "^[0-9]{4}([-.])[0-9]{1,2}\\1[0-9]{1,2}\\.?(?:[ T][0-9]{1,2}:[0-9]{2}(?::[0-9]{2})?)?$"));
+    return date.match(blanks::trimmedBlanks(text).toString()).hasMatch();
+}
+
+// A list item naming one of the page's member memos by its title, with or without a date in
+// parentheses after it, whatever the marker. line is trimmed of blanks.
+bool namesMember(QStringView line, const QSet<QString> &memberTitles)
+{
+    if (memberTitles.isEmpty())
+        return false;
+    const std::optional<QStringView> text = listItemText(line);
+    if (!text)
+        return false;
+    // A title may end in parentheses of its own: the whole text is tried first.
+    if (memberTitles.contains(text->toString()))
+        return true;
+    if (!text->endsWith(u')'))
+        return false;
+    const qsizetype open = text->lastIndexOf(u'(');
+    if (open <= 0 || !isListedDate(text->sliced(open + 1, text->size() - open - 2)))
+        return false;
+    return memberTitles.contains(blanks::trimmedBlanks(text->first(open)).toString());
+}
+
+// A line of the member list: a blank line, which the list may hold, a line in the program's
+// form, or a list item naming a member memo. Any other line below the heading, a bullet of the
+// user's own included, is text. start is the line without its leading blanks.
+bool isMemberListLine(QStringView start, const QSet<QString> &memberTitles)
+{
+    const QStringView line = blanks::trimmedBlanks(start);
+    return line.isEmpty() || isProgramMemberLine(line) || namesMember(line, memberTitles);
+}
+
 // The parser's state while it walks the lines.
 struct Parser {
+    explicit Parser(const QSet<QString> &titles)
+        : memberTitles(titles)
+    {
+    }
+
+    const QSet<QString> &memberTitles;
     WikiDocument document;
     bool inFence = false;
     bool titleSkipped = false;
@@ -95,7 +157,7 @@ struct Parser {
                 return;
             flushSection();
             openTitle = title;
-        } else if (inMemberList && isMemberListLine(start)) {
+        } else if (inMemberList && isMemberListLine(start, memberTitles)) {
             return;
         } else {
             addText(line);
@@ -105,9 +167,17 @@ struct Parser {
 
 } // namespace
 
-WikiDocument WikiDocument::parse(const QString &markdown)
+WikiDocument WikiDocument::parse(const QString &markdown, const QSet<QString> &memberTitles)
 {
-    Parser parser;
+    // Compared as the list writes them, without surrounding blanks.
+    QSet<QString> titles;
+    titles.reserve(memberTitles.size());
+    for (const QString &title : memberTitles) {
+        const QStringView trimmed = blanks::trimmedBlanks(title);
+        if (!trimmed.isEmpty())
+            titles.insert(trimmed.toString());
+    }
+    Parser parser(titles);
     for (const QStringView line : QStringView(markdown).split(u'\n'))
         parser.take(line);
     parser.flushSection();

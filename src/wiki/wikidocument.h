@@ -39,15 +39,18 @@ struct WikiDocument {
     //   an empty title). "##x" and "### " are text.
     // - An excluded title's "## " line opens no section and closes none: it and the member lines
     //   and blank lines right after it are dropped, without taking a number. A member line is
-    //   one as the synthesis writes it, "- " + memo title + " (yyyy-MM-dd)" (blanks around
-    //   allowed); any other line, a bullet of the user's included, ends that list. It and what
+    //   one as the synthesis is asked to write it, "- " + memo title + " (yyyy-MM-dd)" (blanks
+    //   around allowed), or a list item ("-", "*", "+", "1." or "1)") naming one of memberTitles,
+    //   maybe followed by a date in parentheses ("(2024-05-01)", "(2024.05.01)", either with a
+    //   time "10:00"); any other line, a bullet of the user's included, ends that list. It and what
     //   follows go to the section open before the heading (or the lead), after an empty line
     //   when that holds text already, so text written below the member list is shown.
     // - Anything else goes to the open section, or to the lead before the first section.
     // A closed section's body is its lines joined with "\n" and trimmed. A fence left open keeps
     // the rest of the text as text.
-    // Reading time: see readingMinutesOf. Never fails.
-    static WikiDocument parse(const QString &markdown);
+    // memberTitles are the titles the page's member memos are shown by. Reading time: see
+    // readingMinutesOf. Never fails.
+    static WikiDocument parse(const QString &markdown, const QSet<QString> &memberTitles = {});
 
     // The reading time of the whole text (title line, fences and the member list included): the
     // characters (grapheme clusters) of its plain text with every U+0020 removed (tabs and line

@@ -130,6 +130,63 @@ TEST(WikiDocument, OnlyProgramWrittenMemberLinesAreHidden)
     }
 }
 
+// The model writes the member list in shapes of its own: another marker, a numbered list, a
+// date with a time or with dots, or no date. Such a line leaked onto the page, and the rest of
+// the list with it. A list item naming a member memo is the list; any other line is the user's.
+TEST(WikiDocument, MemberLinesInAnyShapeAreHiddenOthersShow)
+{
+    const QSet<QString> members{q("회의록"), q("괄호 (안) 제목"), q(" 3월 정리 ")};
+    const struct {
+        const char *line;
+        bool member;
+    } cases[] = {
+        {"- 회의록 (2024-05-01)", true},
+        {"* 회의록 (2024-05-01)", true},
+        {"+ 회의록 (2024-05-01)", true},
+        {"1. 회의록 (2024-05-01)", true},
+        {"12) 회의록 (2024-05-01)", true},
+        {"- 회의록 (2024-05-01 10:00)", true},
+        {"* 회의록 (2024-05-01 10:00:30)", true},
+        {"- 회의록 (2024.05.01)", true},
+        {"2. 회의록 (2024.5.1.)", true},
+        {"- 회의록", true},
+        {"1. 회의록", true},
+        {"  *   회의록   (2024-05-01)  \t", true},
+        {"- 괄호 (안) 제목", true},
+        {"- 괄호 (안) 제목 (2024.05.01 09:30)", true},
+        {"* 3월 정리 (2024-03-31)", true},
+        {"- 다른 메모 (2024-05-01)", true}, // the program's own form, a retitled memo's line
+        {"- 내 할 일", false},
+        {"* 내 할 일 (2024-05-01 10:00)", false},
+        {"1. 내 할 일", false},
+        {"- 회의록 메모", false},
+        {"- 회의록 (내일)", false},
+        {"* 회의록 (2024-05-01) 메모", false},
+        {"* 회의록 (2024/05/01)", false},
+        {"* 회의록 (2024-05.01)", false},
+        {"* 회의록 (2024-05-01 10)", false},
+        {"회의록", false},
+        {"-회의록", false},
+        {"1.회의록", false},
+        {"1 회의록", false},
+        {"- [ ] 회의록", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.line);
+        const QString line = QString::fromUtf8(c.line);
+        // Between two member lines in another shape, so a line that ends the list shows and the
+        // list's last line after it shows too.
+        const QString markdown =
+            q("## 가\n본문\n## 구성 메모\n* 회의록 (2024.05.01 10:00)\n") + line + q("\n1. 괄호 (안) 제목");
+        const WikiDocument document = WikiDocument::parse(markdown, members);
+        const QString expected =
+            c.member ? q("본문") : q("본문\n\n") + line.trimmed() + q("\n1. 괄호 (안) 제목");
+        ASSERT_EQ(document.sections.size(), 1);
+        EXPECT_EQ(document.sections[0].body, expected);
+        EXPECT_TRUE(document.lead.isEmpty());
+    }
+}
+
 // A page edited with an editor that writes CRLF kept "\r" in its titles and bodies, and its
 // "구성 메모\r" member list became a numbered section.
 TEST(WikiDocument, CrlfPageGivesCleanTitlesAndStillDropsTheMemberList)
@@ -230,6 +287,39 @@ TEST_F(WikiDocumentFileTest, PagesRoundTripUnchangedAndReadAsBefore)
         EXPECT_EQ(*read, c.markdown);
         const WikiDocument document = WikiDocument::parse(*read);
         EXPECT_EQ(document.lead, c.lead);
+        EXPECT_EQ(document.sections, c.sections);
+    }
+}
+
+// Pages whose member list the model wrote in other shapes are saved and read back byte for byte,
+// and read against the page's members: their list is hidden, the user's lines below it shown.
+TEST_F(WikiDocumentFileTest, MemberListsInOtherShapesRoundTripAndAreHidden)
+{
+    const QSet<QString> members{q("1월 회의"), q("2월 회의")};
+    const struct {
+        const char *name;
+        QString markdown;
+        QList<Section> sections;
+    } cases[] = {
+        {"stars with times",
+         q("# 예산\n## 배경\n본문\n## 구성 메모\n* 1월 회의 (2024-01-05 10:00)\n* 2월 회의 (2024-02-09 14:30)\n"),
+         {{1, q("배경"), q("본문")}}},
+        {"numbered with dotted dates and a bullet of the user's",
+         q("# 예산\n## 배경\n본문\n## 구성 메모\n1. 1월 회의 (2024.01.05)\n2. 2월 회의 (2024.02.09)\n- 다음 주 확인\n"),
+         {{1, q("배경"), q("본문\n\n- 다음 주 확인")}}},
+        {"no dates, CRLF",
+         q("## 배경\r\n본문\r\n## 구성 메모\r\n- 1월 회의\r\n- 2월 회의\r\n"), {{1, q("배경"), q("본문")}}},
+    };
+    int index = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        quorlin::storage::Wiki wiki = storePage(QStringLiteral("S%1").arg(++index), QString::fromUtf8(c.name));
+        ASSERT_TRUE(repository().writeMarkdown(c.markdown, wiki, quorlin::storage::WikiRevisionReason::edit, true).ok());
+        const std::optional<QString> read = stored(wiki.id)->loadMarkdown(locations());
+        ASSERT_TRUE(read.has_value());
+        EXPECT_EQ(*read, c.markdown);
+        const WikiDocument document = WikiDocument::parse(*read, members);
+        EXPECT_TRUE(document.lead.isEmpty());
         EXPECT_EQ(document.sections, c.sections);
     }
 }

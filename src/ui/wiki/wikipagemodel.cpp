@@ -158,7 +158,11 @@ void WikiPageModel::storeStored(const QString &text)
 void WikiPageModel::setMarkdown(std::optional<QString> markdown)
 {
     m_markdown = std::move(markdown);
-    m_document = quorlin::wiki::WikiDocument::parse(m_markdown.value_or(QString()));
+    // The member list is told from the user's lines by the titles it names.
+    QSet<QString> memberTitles;
+    for (const storage::Source &memo : std::as_const(m_members))
+        memberTitles.insert(memo.displayTitle());
+    m_document = quorlin::wiki::WikiDocument::parse(m_markdown.value_or(QString()), memberTitles);
 }
 
 WikiPageModel::StoredPage WikiPageModel::readPage(const WikiRepository &wikis, const QString &id)
@@ -218,6 +222,9 @@ WikiPageModel::StoredPage WikiPageModel::readPage(const WikiRepository &wikis, c
 
 void WikiPageModel::takePage(const StoredPage &page)
 {
+    // The members before the text: the text is read against their titles.
+    if (page.members)
+        m_members = *page.members;
     if (page.row) {
         m_current = *page.row;
         setMarkdown(page.markdown);
@@ -225,7 +232,6 @@ void WikiPageModel::takePage(const StoredPage &page)
     // A failed read keeps what was read before from that part on, as the page did.
     if (!page.members)
         return;
-    m_members = *page.members;
     if (!page.related)
         return;
     m_related = *page.related;

@@ -70,6 +70,27 @@ TEST_F(WikiPageModelTest, ReloadsRowMembersNewestFirstRelatedAndRevisions)
     EXPECT_TRUE(model->revisions().isEmpty());
 }
 
+// The page reads its text against its members' titles: a member list the model wrote in
+// another shape is hidden, the user's line under it shown, and the text kept as stored.
+TEST_F(WikiPageModelTest, TheMemberListIsToldByTheMembersTitles)
+{
+    const QString text = QStringLiteral("# 제주\n\n## 배경\n\n본문\n\n## 구성 메모\n\n"
+                                        "* 숙소 예약 (2026-03-01 12:00)\n1. 렌터카 (2026.03.02)\n- 짐 싸기");
+    addPage(pageId, QStringLiteral("제주"));
+    writePage(pageId, text);
+    const QDateTime noon(QDate(2026, 3, 1), QTime(12, 0));
+    addMember(pageId, QStringLiteral("M1"), QStringLiteral("숙소 예약"), noon);
+    addMember(pageId, QStringLiteral("M2"), QStringLiteral("렌터카"), noon.addDays(1));
+
+    auto model = makeModel(page_(pageId));
+    model->appear();
+    deliverReads();
+    EXPECT_EQ(model->markdown(), text);
+    EXPECT_EQ(model->document().sections,
+              (QList<quorlin::wiki::WikiDocument::Section>{
+                  {1, QStringLiteral("배경"), QStringLiteral("본문\n\n- 짐 싸기")}}));
+}
+
 TEST_F(WikiPageModelTest, AFailedListReadKeepsWhatWasAssigned)
 {
     addPage(pageId, QStringLiteral("제주"));
