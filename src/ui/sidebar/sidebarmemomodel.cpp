@@ -287,6 +287,7 @@ void SidebarMemoModel::trimRoot()
     beginRemoveRows({}, m_wanted, int(m_rows.size()) - 1);
     m_rows.resize(m_wanted);
     endRemoveRows();
+    m_tables.rootComplete = false;
 }
 
 template <typename Result, typename Work, typename Done>
@@ -326,6 +327,7 @@ void SidebarMemoModel::flush()
                 QHash<QString, int> counts;
                 int total = 0;
                 int fetched = 0;
+                int limit = std::min(firstRows, pageSize);
                 const std::optional<PageOrder> pageOrder = sidebarPageOrder(order);
                 const bool read = shared->reads.memos([&](storage::SqlConnection &db) {
                     if (shared->stopped)
@@ -338,15 +340,14 @@ void SidebarMemoModel::flush()
                         return;
                     total = storage::SourceRepository::countUnfiled(db, excluded);
                     root = storage::SourceRepository::fetchUnfiledListPage(
-                        db, *pageOrder, nullptr, excluded, std::min(firstRows, pageSize), &fetched);
+                        db, *pageOrder, nullptr, excluded, limit, &fetched);
                 });
                 // A failed read shows nothing new: an empty store would say "no memos yet".
                 if (shared->stopped || !read)
                     return std::nullopt;
                 // The rows shown beyond the first page (all 40 000 after "더 보기") come a page
                 // at a time, so other reads and writes take turns with them.
-                for (int limit = std::min(firstRows, pageSize);
-                     pageOrder && fetched == limit && !root.isEmpty() && root.size() < firstRows;) {
+                while (pageOrder && fetched == limit && !root.isEmpty() && root.size() < firstRows) {
                     const Source after = root.last();
                     limit = std::min(pageSize, firstRows - int(root.size()));
                     QList<Source> page;
@@ -362,6 +363,8 @@ void SidebarMemoModel::flush()
                         break; // nothing readable came: no row to read on from
                     root.append(std::move(page));
                 }
+                // The database gave fewer rows than asked for: every memo that can be read is in.
+                bool complete = pageOrder.has_value() && fetched < limit;
                 if (!pageOrder) {
                     auto page = sidebarTitlePage(shared->stopped, shared->reads, pageSize, hidden,
                                                  0, firstRows);
@@ -369,9 +372,11 @@ void SidebarMemoModel::flush()
                         return std::nullopt;
                     root = std::move(page->first);
                     total = page->second;
+                    complete = root.size() >= total;
                 }
                 Tables made = tabulate(std::move(filed), std::move(root), hidden, order);
-                made.rootTotal = total;
+                made.rootComplete = complete;
+                made.rootTotal = complete ? int(made.root.size()) : total;
                 made.folderTotals = totalsOf(counts);
                 made.folderCounts = std::move(counts);
                 return made;
@@ -510,6 +515,7 @@ void SidebarMemoModel::flush()
             if (ended || (title && missingRows() > 0)) {
                 // The memos ran out before the count said: the count follows what is there.
                 m_tables.rootTotal = int(m_rows.size());
+                m_tables.rootComplete = true;
                 Q_EMIT rootTotalChanged();
             }
         });
@@ -629,7 +635,9 @@ void SidebarMemoModel::applyRows(const QStringList &ids, const ChangedRows &chan
     }
     if (filedTouched)
         Q_EMIT filedChanged();
-    if (std::exchange(m_tables.rootTotal, changed.rootTotal) != changed.rootTotal)
+    // Held whole, the rows are the memos in no folder that can be read, the changed ones placed.
+    const int total = m_tables.rootComplete ? int(m_rows.size()) : changed.rootTotal;
+    if (std::exchange(m_tables.rootTotal, total) != total)
         Q_EMIT rootTotalChanged();
 }
 
@@ -745,7 +753,7 @@ void SidebarMemoModel::placeRoot(const Source &memo, int total)
 {
     const qsizetype at = rootIndex(memo.id);
     // Whether every other memo in no folder is held: only then is the end of the rows its place.
-    const bool othersHeld = m_rows.size() - (at >= 0 ? 1 : 0) + 1 >= total;
+    const bool othersHeld = m_tables.rootComplete || m_rows.size() - (at >= 0 ? 1 : 0) + 1 >= total;
     if (at >= 0) {
         const bool fits = (at == 0 || !goesAbove(memo, m_rows.at(at - 1)))
                           && (at + 1 == m_rows.size() ? othersHeld : goesAbove(memo, m_rows.at(at + 1)));

@@ -99,6 +99,9 @@ public:
         QHash<QString, int> folderTotals;
         QHash<QString, QString> folderOfMemo;
         int rootTotal = 0;
+        // root holds every memo in no folder that can be read: rootTotal is its length, and a
+        // change keeps it so (a count of the stored rows would take in those that cannot be read).
+        bool rootComplete = false;
     };
     static Tables tabulate(QList<storage::Source> filed, QList<storage::Source> root,
                            const QSet<QString> &hidden, workspace::SortOrder order);

@@ -1,5 +1,7 @@
 // The memo tree over thousands of memos: widgets only for the rows in view, pages read as the
 // list is scrolled, one page and one view's worth of rows per turn of the event loop at most.
+#include "platform/eventbus.h"
+#include "platform/eventnames.h"
 #include "support/eventpolls.h"
 #include "ui/sidebar/sidebarlazycolumn.h"
 #include "ui/sidebar/sidebarmemorow.h"
@@ -51,6 +53,26 @@ protected:
                 source.save(db);
         }).ok());
         return made;
+    }
+
+    // Stores value in column of each memo named, a value its row cannot be read with.
+    void spoil(const char *column, const char *value, const QStringList &ids)
+    {
+        ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
+            for (const QString &id : ids)
+                db.execute(QStringLiteral("UPDATE source SET %1 = ? WHERE id = ?").arg(QLatin1String(column)),
+                           {QString::fromUtf8(value), id});
+        }).ok());
+    }
+    // Unfolds the memos in no folder and scrolls until the rows shown are memos, all read.
+    void unfoldToTheEnd(SidebarMemoTree &tree, const QStringList &memos)
+    {
+        textRow(tree, QStringLiteral("더 보기"))->onClick();
+        QScrollBar *bar = m_area.verticalScrollBar();
+        ASSERT_TRUE(processEventsUntil([&] {
+            bar->setValue(bar->maximum());
+            return tree.navigationOrder() == memos && !tree.model().isReading();
+        })) << tree.navigationOrder().size();
     }
 
     // The tree in a scroll area of the given height, shown, its reads in.
@@ -245,10 +267,7 @@ TEST_P(MemoTreeBadRowTest, EveryGoodMemoStaysReachable)
 {
     const TreeBadRowCase &c = GetParam();
     const QList<Source> stored = addMany(30, QStringLiteral("메모 "), std::nullopt, 0);
-    ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
-        db.execute(QStringLiteral("UPDATE source SET %1 = ? WHERE id = ?").arg(QLatin1String(c.column)),
-                   {QString::fromUtf8(c.value), stored.at(2).id});
-    }).ok());
+    ASSERT_NO_FATAL_FAILURE(spoil(c.column, c.value, {stored.at(2).id}));
     auto tree = showTree(600);
     QStringList good;
     for (const Source &memo : stored)
@@ -258,12 +277,7 @@ TEST_P(MemoTreeBadRowTest, EveryGoodMemoStaysReachable)
     // Counted as stored: the ten shown and twenty more.
     ASSERT_TRUE(textRow(*tree, QStringLiteral("더 보기")));
     EXPECT_EQ(textRow(*tree, QStringLiteral("더 보기"))->text(), SidebarMemoTree::moreText(20));
-    textRow(*tree, QStringLiteral("더 보기"))->onClick();
-    QScrollBar *bar = m_area.verticalScrollBar();
-    ASSERT_TRUE(processEventsUntil([&] {
-        bar->setValue(bar->maximum());
-        return tree->navigationOrder() == good && !tree->model().isReading();
-    })) << tree->navigationOrder().size();
+    ASSERT_NO_FATAL_FAILURE(unfoldToTheEnd(*tree, good));
     EXPECT_TRUE(textRow(*tree, SidebarMemoTree::collapseText));
 }
 
@@ -273,6 +287,73 @@ const TreeBadRowCase treeBadRowCases[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, MemoTreeBadRowTest, ::testing::ValuesIn(treeBadRowCases),
+                         quorlin::test::CaseNames());
+
+struct UnreadableEndCase {
+    const char *name;
+    const char *column;
+    const char *value;
+    bool namesMemo; // the notice names the memo saved (its row is read) or nothing (a reload)
+    friend void PrintTo(const UnreadableEndCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class MemoTreeUnreadableEndTest : public MemoTreeScaleTest,
+                                  public ::testing::WithParamInterface<UnreadableEndCase> {};
+
+// Memos in no folder that cannot be read, one of them the oldest: once the unfolded column has
+// read to its end it is as long as the memos it shows, and a memo saved afterwards lengthens it
+// by one, never by the unreadable ones (blank rows at its end).
+TEST_P(MemoTreeUnreadableEndTest, TheColumnEndsAtTheLastMemoItShows)
+{
+    const UnreadableEndCase &c = GetParam();
+    const QList<Source> stored = addMany(14, QStringLiteral("메모 "), std::nullopt, 10);
+    const QList<int> unreadable{1, 7, 13};
+    QStringList spoiled;
+    for (int at : unreadable)
+        spoiled.append(stored.at(at).id);
+    ASSERT_NO_FATAL_FAILURE(spoil(c.column, c.value, spoiled));
+    QStringList good;
+    for (int i = 0; i < int(stored.size()); ++i)
+        if (!unreadable.contains(i))
+            good.append(SidebarTreeContext::memoCursorId(stored.at(i).id));
+    auto tree = showTree(600);
+    ASSERT_TRUE(textRow(*tree, QStringLiteral("더 보기")));
+    ASSERT_NO_FATAL_FAILURE(unfoldToTheEnd(*tree, good));
+    settleTree(*tree);
+    EXPECT_EQ(tree->rootColumn().count(), good.size());
+    EXPECT_EQ(tree->model().rootTotal(), good.size());
+
+    // Every length the column takes from here on, as the tree sets it.
+    QList<int> lengths;
+    QObject::connect(&tree->model(), &SidebarMemoModel::rootTotalChanged, tree.get(),
+                     [&lengths, &tree] { lengths.append(tree->rootColumn().count()); });
+    const Source added = addMemo(state(), QStringLiteral("새 메모"));
+    good.prepend(SidebarTreeContext::memoCursorId(added.id));
+    if (c.namesMemo)
+        platform::EventBus::instance().post(events::sourceSaved, {{events::keys::id, added.id}});
+    else
+        platform::EventBus::instance().post(events::sourceSaved);
+    takeEvents();
+    m_calls.advance(SidebarMemoTree::reloadDelay);
+    ASSERT_TRUE(processEventsUntil([&] {
+        return tree->navigationOrder() == good && !tree->model().isReading();
+    })) << tree->navigationOrder().size();
+    settleTree(*tree);
+    EXPECT_EQ(tree->rootColumn().count(), good.size());
+    EXPECT_EQ(tree->model().rootTotal(), good.size());
+    for (int length : std::as_const(lengths))
+        EXPECT_LE(length, good.size()) << "blank rows at the column's end";
+    EXPECT_TRUE(textRow(*tree, SidebarMemoTree::collapseText));
+}
+
+const UnreadableEndCase unreadableEndCases[] = {
+    {"TypeSaved", "type", "hologram", true},
+    {"TypeReloaded", "type", "hologram", false},
+    {"CapturedAtSaved", "captured_at", "bogus", true},
+    {"CapturedAtReloaded", "captured_at", "bogus", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoTreeUnreadableEndTest, ::testing::ValuesIn(unreadableEndCases),
                          quorlin::test::CaseNames());
 
 } // namespace
