@@ -25,10 +25,10 @@ AIRoute AIRoute::proxy(TokenProvider tokenProvider)
 {
     AIRoute route;
     route.endpoint = proxyEndpoint();
-    route.authorize = [provider = std::move(tokenProvider)]() -> std::optional<QString> {
+    route.authorize = [provider = std::move(tokenProvider)](const CancellationToken &cancel) -> std::optional<QString> {
         if (!provider)
             return std::nullopt;
-        const std::optional<QString> token = provider();
+        const std::optional<QString> token = provider(cancel);
         if (!token)
             return std::nullopt;
         return QStringLiteral("Bearer ") + *token;
@@ -38,7 +38,7 @@ AIRoute AIRoute::proxy(TokenProvider tokenProvider)
 
 AIRoute::Authorizer AIRoute::ownKeyAuthorization(const QString &key)
 {
-    return [header = QStringLiteral("Bearer ") + key]() -> std::optional<QString> {
+    return [header = QStringLiteral("Bearer ") + key](const CancellationToken &) -> std::optional<QString> {
         return header;
     };
 }
@@ -51,18 +51,18 @@ AIRoute AIRoute::ownKey(const QString &key)
     return route;
 }
 
-Result<QString, AIRouteError> AIRoute::authorizationHeader() const
+Result<QString, AIRouteError> AIRoute::authorizationHeader(const CancellationToken &cancel) const
 {
-    std::optional<QString> header = authorize ? authorize() : std::nullopt;
+    std::optional<QString> header = authorize ? authorize(cancel) : std::nullopt;
     if (!header)
         return fail(AIRouteError::unauthorized());
     return *header;
 }
 
-Result<HttpRequest, AIRouteError> AIRoute::makeRequest(const QByteArray &jsonBody,
-                                                      int idleTimeoutSeconds) const
+Result<HttpRequest, AIRouteError> AIRoute::makeRequest(const QByteArray &jsonBody, int idleTimeoutSeconds,
+                                                      const CancellationToken &cancel) const
 {
-    const auto header = authorizationHeader();
+    const auto header = authorizationHeader(cancel);
     if (!header.ok())
         return fail(header.error());
     HttpRequest request = HttpRequest::postJson(endpoint, jsonBody, idleTimeoutSeconds);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/result.h"
+#include "services/cancellationtoken.h"
 #include "services/httpclient.h"
 
 #include <QString>
@@ -43,11 +44,12 @@ size_t qHash(const AIRouteError &error, size_t seed = 0);
 // block for as long as its token provider takes (a session refresh, for example).
 struct AIRoute {
     // Yields the signed-in session's access token, or none when there is no valid session.
-    // Called on the request's own thread; it must be safe to call from any thread.
-    using TokenProvider = std::function<std::optional<QString>()>;
+    // Called on the request's own thread; it must be safe to call from any thread. A wait for
+    // the token ends with none once the request's token is cancelled.
+    using TokenProvider = std::function<std::optional<QString>(const CancellationToken &)>;
     // Yields the complete Authorization header value, or none when the route cannot authorise
-    // a request at this moment.
-    using Authorizer = std::function<std::optional<QString>()>;
+    // a request at this moment (or the request was cancelled while it waited).
+    using Authorizer = std::function<std::optional<QString>(const CancellationToken &)>;
 
     QUrl endpoint;
     Authorizer authorize;
@@ -67,13 +69,13 @@ struct AIRoute {
 
     // What a request writer calls once, just before sending: the Authorization header value,
     // or AIRouteError::unauthorized when the route yields none (then nothing must be sent).
-    Result<QString, AIRouteError> authorizationHeader() const;
+    Result<QString, AIRouteError> authorizationHeader(const CancellationToken &cancel = {}) const;
 
     // A chat-completions POST of jsonBody to endpoint, authorised just now: it carries only
     // "Authorization" and "Content-Type: application/json". AIRouteError::unauthorized when the
     // route cannot authorise (send nothing then).
-    Result<HttpRequest, AIRouteError> makeRequest(const QByteArray &jsonBody,
-                                                  int idleTimeoutSeconds) const;
+    Result<HttpRequest, AIRouteError> makeRequest(const QByteArray &jsonBody, int idleTimeoutSeconds,
+                                                  const CancellationToken &cancel = {}) const;
 };
 
 } // namespace quorlin::services

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QPointer>
 
+#include <chrono>
 #include <future>
 #include <vector>
 
@@ -433,10 +434,10 @@ void AuthController::finishRefresh(const std::shared_ptr<RefreshTask> &task, con
         waiter(token);
 }
 
-std::function<std::optional<QString>()> AuthController::tokenProvider()
+std::function<std::optional<QString>(const CancellationToken &)> AuthController::tokenProvider()
 {
     QPointer<AuthController> self(this);
-    return [self]() -> std::optional<QString> {
+    return [self](const CancellationToken &cancel) -> std::optional<QString> {
         if (isGuiThread()) {
             // The GUI thread cannot wait for a refresh that needs the GUI thread to finish: it
             // gets a token that is valid without one, or none.
@@ -457,8 +458,13 @@ std::function<std::optional<QString>()> AuthController::tokenProvider()
                         [handOver](std::optional<QString> value) { handOver->deliver(std::move(value)); });
             },
             Qt::QueuedConnection);
-        // Every path that drops the last reference delivers none, so the wait always ends.
+        // Every path that drops the last reference delivers none, so the wait always ends; a
+        // stop ends it sooner, for the GUI thread may be waiting for this thread to end.
         handOver.reset();
+        while (token.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+            if (cancel.isCancelled())
+                return std::nullopt;
+        }
         return token.get();
     };
 }

@@ -111,10 +111,11 @@ public:
     void withValidSession(TokenCallback callback);
 
     // validSession() for the AI engines' threads (an AIRoute::TokenProvider): blocks the calling
-    // thread until the token (or none) is known. On the GUI thread, which cannot wait for a
-    // refresh, it gives only a token that needs none. Any thread; after the controller is gone
-    // it gives none.
-    std::function<std::optional<QString>()> tokenProvider();
+    // thread until the token (or none) is known, or until the request's token is cancelled (the
+    // GUI thread that would answer may itself be waiting for that thread to stop: a quit). On the
+    // GUI thread, which cannot wait for a refresh, it gives only a token that needs none. Any
+    // thread; after the controller is gone it gives none.
+    std::function<std::optional<QString>(const CancellationToken &)> tokenProvider();
 
 Q_SIGNALS:
     void stateChanged();

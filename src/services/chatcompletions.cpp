@@ -141,11 +141,16 @@ QByteArray ChatCompletionsClient::plainRequestBody(const QJsonArray &messages,
     return QJsonDocument(body).toJson(QJsonDocument::Compact);
 }
 
-Result<HttpRequest, ChatCompletionError> ChatCompletionsClient::makeRequest(const QByteArray &body) const
+Result<HttpRequest, ChatCompletionError> ChatCompletionsClient::makeRequest(const QByteArray &body,
+                                                                           const CancellationToken &token) const
 {
-    auto request = m_route.makeRequest(body, m_idleTimeoutSeconds);
-    if (!request.ok())
+    auto request = m_route.makeRequest(body, m_idleTimeoutSeconds, token);
+    if (!request.ok()) {
+        // Stopped while it waited for the session's token: a stop, not a sign-in to ask for.
+        if (token.isCancelled())
+            return fail(ChatCompletionError(cancelledError()));
         return fail(ChatCompletionError(request.error()));
+    }
     return std::move(request).value();
 }
 
@@ -160,7 +165,7 @@ Result<QString, ChatCompletionError> ChatCompletionsClient::streamAnswer(
     const QJsonArray &messages, const DeltaHandler &onDelta, const CancellationToken &token) const
 {
     const QString effort = chatReasoningEffort();
-    const auto request = makeRequest(streamRequestBody(messages, effort));
+    const auto request = makeRequest(streamRequestBody(messages, effort), token);
     if (!request.ok())
         return fail(request.error());
 
@@ -191,7 +196,7 @@ Result<QString, ChatCompletionError> ChatCompletionsClient::completeChat(
     const CancellationToken &token) const
 {
     const QString sentEffort = effort.value_or(chatReasoningEffort());
-    const auto request = makeRequest(plainRequestBody(messages, sentEffort));
+    const auto request = makeRequest(plainRequestBody(messages, sentEffort), token);
     if (!request.ok())
         return fail(request.error());
 

@@ -82,7 +82,7 @@ public:
     QByteArray plainRequestBody(const QJsonArray &messages, const QString &effort) const;
 
 private:
-    Result<HttpRequest, ChatCompletionError> makeRequest(const QByteArray &body) const;
+    Result<HttpRequest, ChatCompletionError> makeRequest(const QByteArray &body, const CancellationToken &token) const;
 
     AIRoute m_route;
     QString m_reportsFolder;

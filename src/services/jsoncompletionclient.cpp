@@ -52,9 +52,13 @@ QByteArray JsonCompletionClient::requestBody(const QJsonArray &messages) const
 Result<QString, GenerationError> JsonCompletionClient::complete(const QJsonArray &messages,
                                                                 const CancellationToken &token) const
 {
-    const auto request = m_route.makeRequest(requestBody(messages), m_idleTimeoutSeconds);
-    if (!request.ok())
+    const auto request = m_route.makeRequest(requestBody(messages), m_idleTimeoutSeconds, token);
+    if (!request.ok()) {
+        // Stopped while it waited for the session's token: a stop, not a sign-in to ask for.
+        if (token.isCancelled())
+            return fail(GenerationError(HttpError{HttpError::Kind::cancelled, QStringLiteral("cancelled")}));
         return fail(GenerationError(request.error()));
+    }
 
     const auto response = m_http.send(request.value(), token);
     if (!response.ok())

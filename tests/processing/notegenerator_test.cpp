@@ -375,7 +375,7 @@ TEST_F(NoteGeneratorTest, ErrorStatusesAndRoutes)
 {
     test::ScopedBackendEnvironment backend(server.baseUrl());
     const AIRoute proxy =
-        AIRoute::proxy([] { return std::optional<QString>(QStringLiteral("session-token")); });
+        AIRoute::proxy([](const services::CancellationToken &) { return std::optional<QString>(QStringLiteral("session-token")); });
     ASSERT_EQ(proxy.endpoint, server.url(FakeOpenAIServer::proxyPath));
 
     server.enqueueChat(FakeOpenAIServer::jsonError(429, QStringLiteral("Rate limit"),
@@ -405,10 +405,27 @@ TEST_F(NoteGeneratorTest, ErrorStatusesAndRoutes)
 TEST_F(NoteGeneratorTest, NoCredentialSendsNothing)
 {
     test::ScopedBackendEnvironment backend(server.baseUrl());
-    const AIRoute signedOut = AIRoute::proxy([] { return std::optional<QString>(); });
+    const AIRoute signedOut = AIRoute::proxy([](const services::CancellationToken &) { return std::optional<QString>(); });
     const auto result = generator(signedOut).generate(memo());
     ASSERT_FALSE(result.ok());
     ASSERT_NE(result.error().as<AIRouteError>(), nullptr);
+    EXPECT_TRUE(server.requests().isEmpty());
+}
+
+// A quit that comes while the route waits for the session's token ends that wait with none: the
+// memo's request is then a stop, not a missing sign-in (which would be stored as its failure).
+TEST_F(NoteGeneratorTest, AStopWhileTheTokenIsAwaitedIsACancellation)
+{
+    test::ScopedBackendEnvironment backend(server.baseUrl());
+    const AIRoute quitMeanwhile = AIRoute::proxy([](const services::CancellationToken &cancel) {
+        cancel.cancel();
+        return std::optional<QString>();
+    });
+    const services::CancellationToken token;
+    const auto result = generator(quitMeanwhile).generate(memo(), {}, token);
+    ASSERT_FALSE(result.ok());
+    EXPECT_TRUE(result.error().isCancelled());
+    EXPECT_EQ(result.error().as<AIRouteError>(), nullptr);
     EXPECT_TRUE(server.requests().isEmpty());
 }
 

@@ -36,10 +36,10 @@ protected:
 
 TEST_F(AIRouteTest, ProxyRouteAuthorisesWithTheSessionToken)
 {
-    const AIRoute route = AIRoute::proxy([] { return std::optional<QString>(" tok "); });
+    const AIRoute route = AIRoute::proxy([](const CancellationToken &) { return std::optional<QString>(" tok "); });
     EXPECT_EQ(route.endpoint, QUrl("http://127.0.0.1:4321/functions/v1/ai-proxy"));
     EXPECT_TRUE(route.isProxied());
-    EXPECT_EQ(route.authorize(), QStringLiteral("Bearer  tok "));
+    EXPECT_EQ(route.authorize({}), QStringLiteral("Bearer  tok "));
     const auto header = route.authorizationHeader();
     ASSERT_TRUE(header.ok());
     EXPECT_EQ(header.value(), QStringLiteral("Bearer  tok "));
@@ -47,9 +47,9 @@ TEST_F(AIRouteTest, ProxyRouteAuthorisesWithTheSessionToken)
 
 TEST_F(AIRouteTest, ProxyRouteWithoutASessionCannotAuthorise)
 {
-    for (const AIRoute &route : {AIRoute::proxy([] { return std::optional<QString>(); }),
+    for (const AIRoute &route : {AIRoute::proxy([](const CancellationToken &) { return std::optional<QString>(); }),
                                  AIRoute::proxy(nullptr)}) {
-        EXPECT_FALSE(route.authorize().has_value());
+        EXPECT_FALSE(route.authorize({}).has_value());
         const auto header = route.authorizationHeader();
         ASSERT_FALSE(header.ok());
         EXPECT_EQ(header.error(), AIRouteError::unauthorized());
@@ -64,8 +64,8 @@ TEST_F(AIRouteTest, OwnKeyRouteGoesStraightToOpenAI)
     const AIRoute route = AIRoute::ownKey(QStringLiteral("sk-1"));
     EXPECT_EQ(route.endpoint, QUrl("http://127.0.0.1:4322/v1/chat/completions"));
     EXPECT_FALSE(route.isProxied());
-    EXPECT_EQ(route.authorize(), QStringLiteral("Bearer sk-1"));
-    EXPECT_EQ(AIRoute::ownKeyAuthorization(QStringLiteral("k"))(), QStringLiteral("Bearer k"));
+    EXPECT_EQ(route.authorize({}), QStringLiteral("Bearer sk-1"));
+    EXPECT_EQ(AIRoute::ownKeyAuthorization(QStringLiteral("k"))({}), QStringLiteral("Bearer k"));
 }
 
 TEST_F(AIRouteTest, RequestsCarryOnlyTheRoutesCredential)
@@ -157,7 +157,7 @@ TEST_F(AIRouteTest, NoLogLineCarriesAKeyOrToken)
     capturedLogLines.clear();
     const QtMessageHandler previous = qInstallMessageHandler(&captureLogLine);
     (void)BackendConfig::current();
-    const AIRoute proxy = AIRoute::proxy([secret] { return std::optional<QString>(secret); });
+    const AIRoute proxy = AIRoute::proxy([secret](const CancellationToken &) { return std::optional<QString>(secret); });
     (void)proxy.makeRequest("{}", timeouts::chat);
     (void)AIRoute::ownKey(secret).makeRequest("{}", timeouts::chat);
     (void)AIKeyCheck::check(QUrl("http://127.0.0.1:1/v1/chat/completions"), secret,

@@ -537,7 +537,7 @@ TEST_F(AuthControllerTest, TokenProviderServesOtherThreads)
     storeSession(10);
     const auto provider = controller().tokenProvider();
     // On the GUI thread it never waits for a refresh.
-    EXPECT_EQ(provider(), std::nullopt);
+    EXPECT_EQ(provider({}), std::nullopt);
 
     // The provider's thread waits for the GUI thread, so the test keeps its event loop running.
     // A provider that never answers fails the test instead of blocking it: the thread is left
@@ -545,7 +545,7 @@ TEST_F(AuthControllerTest, TokenProviderServesOtherThreads)
     const auto onOtherThread = [&provider]() -> std::optional<QString> {
         auto answer = std::make_shared<std::promise<std::optional<QString>>>();
         std::future<std::optional<QString>> token = answer->get_future();
-        std::thread([provider, answer] { answer->set_value(provider()); }).detach();
+        std::thread([provider, answer] { answer->set_value(provider({})); }).detach();
         if (!QTest::qWaitFor(
                 [&] { return token.wait_for(std::chrono::seconds(0)) == std::future_status::ready; },
                 60000)) {
@@ -555,11 +555,30 @@ TEST_F(AuthControllerTest, TokenProviderServesOtherThreads)
         return token.get();
     };
     EXPECT_EQ(onOtherThread(), QString::fromStdString(kNewAccess));
-    EXPECT_EQ(provider(), QString::fromStdString(kNewAccess));
+    EXPECT_EQ(provider({}), QString::fromStdString(kNewAccess));
     EXPECT_EQ(m_server.requests(FakeBackendServer::refreshGrant).size(), 1u);
 
     m_controller.reset();
     EXPECT_EQ(onOtherThread(), std::nullopt);
+}
+
+// A quit: the GUI thread stops the engines and waits for their threads, while one of them waits
+// for a token that only the GUI thread hands over. The request's cancellation ends that wait with
+// none; before, both threads waited for ever and the quit never ended.
+TEST_F(AuthControllerTest, ATokenWaitEndsWhenItsRequestIsCancelled)
+{
+    storeSession(3600);
+    const auto provider = controller().tokenProvider();
+    const CancellationToken cancel;
+    auto answer = std::make_shared<std::promise<std::optional<QString>>>();
+    std::future<std::optional<QString>> token = answer->get_future();
+    // Detached: a wait that never ends fails the test instead of blocking it.
+    std::thread([provider, cancel, answer] { answer->set_value(provider(cancel)); }).detach();
+    // The GUI thread runs no event here, as it runs none while it waits for a thread to end.
+    cancel.cancel();
+    ASSERT_EQ(token.wait_for(std::chrono::seconds(60)), std::future_status::ready)
+        << "the token provider kept waiting for the GUI thread";
+    EXPECT_EQ(token.get(), std::nullopt);
 }
 
 // Every log line of the process, for checking what the sign-in writes there.

@@ -215,7 +215,7 @@ TEST_F(ChatCompletionsTest, StreamLinesAreReadAsTheEventFormatAllows)
 TEST_F(ChatCompletionsTest, ErrorStatusesBecomeAIFailures)
 {
     test::ScopedBackendEnvironment backend(server.baseUrl());
-    AIRoute proxy = AIRoute::proxy([] { return std::optional<QString>(QStringLiteral("tok")); });
+    AIRoute proxy = AIRoute::proxy([](const CancellationToken &) { return std::optional<QString>(QStringLiteral("tok")); });
     ASSERT_EQ(proxy.endpoint, server.url(FakeOpenAIServer::proxyPath));
     const ChatCompletionsClient proxied(proxy, reports.path());
 
@@ -281,7 +281,7 @@ TEST_F(ChatCompletionsTest, HugeErrorBodyIsReadOnlyUpToItsCap)
 TEST_F(ChatCompletionsTest, RouteWithoutCredentialSendsNothing)
 {
     const ChatCompletionsClient signedOut(
-        AIRoute{server.chatCompletionsUrl(), [] { return std::optional<QString>(); }},
+        AIRoute{server.chatCompletionsUrl(), [](const CancellationToken &) { return std::optional<QString>(); }},
         reports.path());
     QStringList deltas;
     const auto streamed = stream(signedOut, deltas);

@@ -99,7 +99,7 @@ TEST_F(NyraWikiSynthesizerTest, SendsOneJsonModeRequestAndReturnsTheContentUncha
 
 TEST_F(NyraWikiSynthesizerTest, NoAuthorizationSendsNothing)
 {
-    const AIRoute signedOut{server.chatCompletionsUrl(), [] { return std::optional<QString>(); }};
+    const AIRoute signedOut{server.chatCompletionsUrl(), [](const services::CancellationToken &) { return std::optional<QString>(); }};
     const auto reply = synthesizer(signedOut).synthesize(messages());
     ASSERT_FALSE(reply.ok());
     ASSERT_NE(reply.error().as<AIRouteError>(), nullptr);
@@ -110,7 +110,7 @@ TEST_F(NyraWikiSynthesizerTest, ErrorStatusIsProxiedOnlyThroughTheHostedProxy)
 {
     quorlin::test::ScopedBackendEnvironment backend(server.baseUrl());
     const AIRoute proxy =
-        AIRoute::proxy([] { return std::optional<QString>(QStringLiteral("session-token")); });
+        AIRoute::proxy([](const services::CancellationToken &) { return std::optional<QString>(QStringLiteral("session-token")); });
     ASSERT_EQ(proxy.endpoint, server.url(FakeOpenAIServer::proxyPath));
     server.enqueueProxy(FakeOpenAIServer::jsonError(401, QStringLiteral("expired"), QString()));
     server.enqueueChat(FakeOpenAIServer::jsonError(401, QStringLiteral("Incorrect API key"),

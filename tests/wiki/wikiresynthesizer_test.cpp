@@ -42,7 +42,7 @@ std::shared_ptr<const wiki::WikiSynthesizer> synthesizerAt(const QUrl &url, cons
     services::AIRoute route;
     route.endpoint = url;
     route.authorize = authorized ? services::AIRoute::ownKeyAuthorization(QStringLiteral("sk-test"))
-                                 : services::AIRoute::Authorizer([] { return std::optional<QString>(); });
+                                 : services::AIRoute::Authorizer([](const services::CancellationToken &) { return std::optional<QString>(); });
     return std::make_shared<wiki::NyraWikiSynthesizer>(route, QStringLiteral("gpt-6-nyra"),
                                                        QStringLiteral("medium"), reportsFolder);
 }
