@@ -119,7 +119,8 @@ public:
     static QList<Source> fetchBodyHeadRows(SqlConnection &db, const QString &rest, const QVariantList &args,
                                            qsizetype characters, int *rowsRead = nullptr,
                                            qint64 *lastRow = nullptr);
-    // How many memos are in no folder, leaving out the ids in excluded.
+    // How many memos are in no folder, leaving out the ids in excluded and the rows whose type
+    // or capture time cannot be decoded (the lists leave those out).
     static int countUnfiled(SqlConnection &db, const QStringList &excluded);
     // Up to limit light rows of the memos in no folder whose id sorts after afterId, by id: a
     // walk over all of them in pieces, in no order a list shows.

@@ -574,8 +574,8 @@ TEST_P(MemoModelBadRowTest, AnUndecodableRowDoesNotEndThePaging)
     model->reload();
     settleModel(*model);
     EXPECT_EQ(rowTexts(*model), good.mid(0, 10));
-    // The count is of the stored memos: the row it cannot show is among them until the end.
-    EXPECT_EQ(model->rootTotal(), 50);
+    // The count is of the memos it can show, before it has read them all.
+    EXPECT_EQ(model->rootTotal(), 49);
     model->setRootWanted(SidebarMemoModel::all);
     settleModel(*model);
     EXPECT_EQ(rowTexts(*model), good);
