@@ -306,52 +306,10 @@ QList<Source> listRowsAfterId(SqlConnection &db, const QString &scope, const QSt
                          {afterId, limit}, SourceRepository::BodyHead::read, rowsRead, lastId);
 }
 
-} // namespace
-
-QList<Source> SourceRepository::fetchUnfiledListPage(SqlConnection &db, ListPageOrder order,
-                                                    const Source *after,
-                                                    const QStringList &excluded, int limit,
-                                                    int *rowsRead)
-{
-    // In capture order the index of the memos in no folder hands them over already sorted, so
-    // a page reads its own rows; SQLite's planner, without statistics, would rather take every
-    // such memo by the folder index and sort them all (most of a second over 40 000).
-    const QString index = order == ListPageOrder::newestChange ? QString()
-                                                               : QStringLiteral("idx_source_unfiled");
-    return listPage(db, order, after, index,
-                    QStringLiteral("(folder IS NULL OR folder = '') "
-                                   "AND id NOT IN (SELECT value FROM json_each(?))"),
-                    {recordrow::jsonArrayText(excluded)}, limit, BodyHead::read, rowsRead);
-}
-
-QList<Source> SourceRepository::fetchListPage(SqlConnection &db, ListPageOrder order,
-                                             const Source *after, int limit, BodyHead head)
-{
-    return listPage(db, order, after, QString(), QString(), {}, limit, head);
-}
-
-QHash<QString, std::optional<QString>> SourceRepository::bodyHeads(SqlConnection &db, const QStringList &ids)
-{
-    QHash<QString, std::optional<QString>> heads;
-    for (const Source &row : fetchListRows(db, QStringLiteral("WHERE id IN (SELECT value FROM json_each(?))"),
-                                           {recordrow::jsonArrayText(ids)}))
-        heads.insert(row.id, row.bodyHead);
-    return heads;
-}
-
-QList<Source> SourceRepository::fetchBodyHeadRows(SqlConnection &db, const QString &rest,
-                                                  const QVariantList &args, qsizetype characters,
-                                                  int *rowsRead, qint64 *lastRow)
-{
-    return fetchListRows(db, rest, args, BodyHead::read, rowsRead, nullptr, characters, lastRow);
-}
-
-namespace {
-
 // A condition true of the rows whose type and capture time decode as Source::fromRow() reads
 // them (a type of a newer version, or a damaged time, is left out). Both are in the index of the
-// memos in no folder, which a count by this condition reads alone; the columns stored after the
-// bodies would be reached only through every body's pages.
+// memos in no folder, so its count and its pages test them without reading a row; the columns
+// stored after the bodies would be reached only through every body's pages.
 const QString &decodableKeys()
 {
     static const QString condition = [] {
@@ -376,6 +334,47 @@ const QString &decodableKeys()
 }
 
 } // namespace
+
+QList<Source> SourceRepository::fetchUnfiledListPage(SqlConnection &db, ListPageOrder order,
+                                                    const Source *after,
+                                                    const QStringList &excluded, int limit,
+                                                    int *rowsRead)
+{
+    // In capture order the index of the memos in no folder hands them over already sorted, so
+    // a page reads its own rows; SQLite's planner, without statistics, would rather take every
+    // such memo by the folder index and sort them all (most of a second over 40 000).
+    const QString index = order == ListPageOrder::newestChange ? QString()
+                                                               : QStringLiteral("idx_source_unfiled");
+    // Rows the page could not decode are left out by the index, as the count leaves them out:
+    // a run of them longer than a page would otherwise end the reading before the memos after it.
+    return listPage(db, order, after, index,
+                    QStringLiteral("(folder IS NULL OR folder = '') "
+                                   "AND id NOT IN (SELECT value FROM json_each(?)) AND ")
+                        + decodableKeys(),
+                    {recordrow::jsonArrayText(excluded)}, limit, BodyHead::read, rowsRead);
+}
+
+QList<Source> SourceRepository::fetchListPage(SqlConnection &db, ListPageOrder order,
+                                             const Source *after, int limit, BodyHead head)
+{
+    return listPage(db, order, after, QString(), QString(), {}, limit, head);
+}
+
+QHash<QString, std::optional<QString>> SourceRepository::bodyHeads(SqlConnection &db, const QStringList &ids)
+{
+    QHash<QString, std::optional<QString>> heads;
+    for (const Source &row : fetchListRows(db, QStringLiteral("WHERE id IN (SELECT value FROM json_each(?))"),
+                                           {recordrow::jsonArrayText(ids)}))
+        heads.insert(row.id, row.bodyHead);
+    return heads;
+}
+
+QList<Source> SourceRepository::fetchBodyHeadRows(SqlConnection &db, const QString &rest,
+                                                  const QVariantList &args, qsizetype characters,
+                                                  int *rowsRead, qint64 *lastRow)
+{
+    return fetchListRows(db, rest, args, BodyHead::read, rowsRead, nullptr, characters, lastRow);
+}
 
 int SourceRepository::countUnfiled(SqlConnection &db, const QStringList &excluded)
 {

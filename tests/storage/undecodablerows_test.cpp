@@ -119,7 +119,7 @@ struct StoredValueCase {
 };
 
 // The count of the memos in no folder, which the sidebar folds behind "더 보기", counts exactly
-// the rows its pages can show: each value is counted when the list reads its row, and an
+// the rows its pages can show: each value is counted when the decoder reads its row, and an
 // excluded memo is taken off only when it was counted.
 TEST_F(UndecodableRowsTest, CountOfMemosInNoFolderIsTheRowsTheListReads)
 {
@@ -153,7 +153,12 @@ TEST_F(UndecodableRowsTest, CountOfMemosInNoFolderIsTheRowsTheListReads)
         return m_queue->read([&](SqlConnection &db) { return SourceRepository::countUnfiled(db, excluded); })
             .valueOr(-1);
     };
+    // The rows the decoder reads, every stored row offered to it.
     const auto listed = [&] {
+        return m_queue->read([&](SqlConnection &db) { return SourceRepository::fetchUnfiledListRows(db).size(); })
+            .valueOr(-1);
+    };
+    const auto paged = [&] {
         return m_queue
             ->read([&](SqlConnection &db) {
                 return SourceRepository::fetchUnfiledListPage(db, SourceRepository::ListPageOrder::newestCapture,
@@ -177,6 +182,7 @@ TEST_F(UndecodableRowsTest, CountOfMemosInNoFolderIsTheRowsTheListReads)
         exec(QStringLiteral("UPDATE source SET %1 WHERE id = ?").arg(QString::fromUtf8(c.assignment)), {ids.at(3)});
         const int readable = c.readable ? 3 : 2;
         EXPECT_EQ(listed(), readable);
+        EXPECT_EQ(paged(), readable);
         EXPECT_EQ(counted({}), readable);
         EXPECT_EQ(counted({ids.at(0)}), readable - 1);
         EXPECT_EQ(counted({ids.at(1)}), 2);

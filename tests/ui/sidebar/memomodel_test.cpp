@@ -582,6 +582,38 @@ TEST_P(MemoModelBadRowTest, AnUndecodableRowDoesNotEndThePaging)
     EXPECT_EQ(model->rootTotal(), 49);
 }
 
+// A run of rows that cannot be decoded longer than a page (a batch of memos of a type a newer
+// version stored): the paging goes past it to the good memos after it, which the count took in.
+TEST_P(MemoModelBadRowTest, ARunLongerThanAPageDoesNotEndThePaging)
+{
+    const BadRowCase &c = GetParam();
+    QStringList good;
+    QStringList bad;
+    for (int i = 0; i < 60; ++i) {
+        const Source memo = addMemo(state(), QStringLiteral("메모 %1").arg(i), std::nullopt,
+                                    ProcessingStatus::completed, i + 1);
+        if (i >= 12 && i < 37)
+            bad.append(memo.id);
+        else
+            good.append(memo.displayTitle());
+    }
+    ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
+        for (const QString &id : std::as_const(bad))
+            db.execute(QStringLiteral("UPDATE source SET %1 = ? WHERE id = ?").arg(QLatin1String(c.column)),
+                       {QString::fromUtf8(c.value), id});
+    }).ok());
+    takeEvents();
+    auto model = makeModel(SortOrder::captured, 20);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model->reload();
+    settleModel(*model);
+    EXPECT_EQ(model->rootTotal(), good.size());
+    model->setRootWanted(SidebarMemoModel::all);
+    settleModel(*model);
+    EXPECT_EQ(rowTexts(*model), good);
+    EXPECT_EQ(model->rootTotal(), good.size());
+}
+
 const BadRowCase badRowCases[] = {
     {"Type", "type", "hologram"},
     {"CapturedAt", "captured_at", "bogus"},
