@@ -363,6 +363,14 @@ WHERE markdown_path IS NOT NULL)")});
                               "INSERT OR IGNORE INTO source_state (source_id) VALUES (new.id); END"),
                QStringLiteral("CREATE TRIGGER source_state_removed AFTER DELETE ON source BEGIN "
                               "DELETE FROM source_state WHERE source_id = old.id; END")});
+
+    // The sidebar counts only the memos in no folder it can show, and so looks at each one's
+    // type: in the index, the count reads none of their rows (40 000 row lookups held every
+    // other read of the database for a tenth of a second).
+    addScript(migrator, QStringLiteral("v30-source-unfiled-type"),
+              {QStringLiteral("DROP INDEX idx_source_unfiled"),
+               QStringLiteral("CREATE INDEX idx_source_unfiled ON source(captured_at, id, type) "
+                              "WHERE folder IS NULL OR folder = ''")});
 }
 
 Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(const QString &path,

@@ -306,6 +306,33 @@ QList<Source> listRowsAfterId(SqlConnection &db, const QString &scope, const QSt
                          {afterId, limit}, SourceRepository::BodyHead::read, rowsRead, lastId);
 }
 
+// A condition true of the rows whose type and capture time decode as Source::fromRow() reads
+// them (a type of a newer version, or a damaged time, is left out). Both are in the index of the
+// memos in no folder, so its count and its pages test them without reading a row; the columns
+// stored after the bodies would be reached only through every body's pages.
+const QString &decodableKeys()
+{
+    static const QString condition = [] {
+        QStringList types;
+        for (const SourceType type : allSourceTypes())
+            types.append(QStringLiteral("'%1'").arg(sourceTypeName(type)));
+        // As recordrow::dateTimeFromText(): ASCII digits in that shape with or without
+        // milliseconds, an hour up to 23, and a real day (SQLite carries 02-30 over into March;
+        // Qt has no year 0). A day up to 28 of a month 01 to 12 is real: date() only for the rest.
+        const QString clock = QStringLiteral(
+            "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]");
+        return QStringLiteral(
+                   "type IN (%1) AND typeof(captured_at) = 'text' "
+                   "AND (captured_at GLOB '%2' OR captured_at GLOB '%2.[0-9][0-9][0-9]') "
+                   "AND substr(captured_at, 12, 2) <= '23' AND substr(captured_at, 1, 4) <> '0000' "
+                   "AND ((substr(captured_at, 6, 2) BETWEEN '01' AND '12' "
+                   "AND substr(captured_at, 9, 2) BETWEEN '01' AND '28') "
+                   "OR date(substr(captured_at, 1, 10), '+0 days') = substr(captured_at, 1, 10))")
+            .arg(types.join(QStringLiteral(", ")), clock);
+    }();
+    return condition;
+}
+
 } // namespace
 
 QList<Source> SourceRepository::fetchUnfiledListPage(SqlConnection &db, ListPageOrder order,
@@ -318,9 +345,12 @@ QList<Source> SourceRepository::fetchUnfiledListPage(SqlConnection &db, ListPage
     // such memo by the folder index and sort them all (most of a second over 40 000).
     const QString index = order == ListPageOrder::newestChange ? QString()
                                                                : QStringLiteral("idx_source_unfiled");
+    // Rows the page could not decode are left out by the index, as the count leaves them out:
+    // a run of them longer than a page would otherwise end the reading before the memos after it.
     return listPage(db, order, after, index,
                     QStringLiteral("(folder IS NULL OR folder = '') "
-                                   "AND id NOT IN (SELECT value FROM json_each(?))"),
+                                   "AND id NOT IN (SELECT value FROM json_each(?)) AND ")
+                        + decodableKeys(),
                     {recordrow::jsonArrayText(excluded)}, limit, BodyHead::read, rowsRead);
 }
 
@@ -348,13 +378,16 @@ QList<Source> SourceRepository::fetchBodyHeadRows(SqlConnection &db, const QStri
 
 int SourceRepository::countUnfiled(SqlConnection &db, const QStringList &excluded)
 {
-    // Counted on the folder index alone, the excluded ones taken off as found by their ids: a
-    // condition on id in the count would read every such memo's row. ("+folder" keeps the
-    // planner from walking the folder index for the few excluded ones.)
-    SqlStatement statement = db.prepare(QStringLiteral(
-        "SELECT (SELECT COUNT(*) FROM source WHERE folder IS NULL OR folder = '') - "
-        "(SELECT COUNT(*) FROM source WHERE id IN (SELECT value FROM json_each(?)) "
-        "AND (+folder IS NULL OR +folder = ''))"));
+    // Only the rows a list can show are counted, or "더 보기" would promise rows that never come.
+    // Counted by the index of the memos in no folder, the excluded ones taken off as found by
+    // their ids. ("+folder" keeps the planner from walking the folder index for the few
+    // excluded ones.)
+    SqlStatement statement = db.prepare(
+        QStringLiteral("SELECT (SELECT COUNT(*) FROM source INDEXED BY idx_source_unfiled "
+                       "WHERE (folder IS NULL OR folder = '') AND %1) - "
+                       "(SELECT COUNT(*) FROM source WHERE id IN (SELECT value FROM json_each(?)) "
+                       "AND (+folder IS NULL OR +folder = '') AND %1)")
+            .arg(decodableKeys()));
     statement.bind(1, recordrow::jsonArrayText(excluded));
     return statement.next() ? statement.value(0).toInt() : 0;
 }

@@ -92,8 +92,9 @@ public:
     // capture first, last change (the note file's, else the capture) first. Ties go by id.
     enum class ListPageOrder { newestCapture, oldestCapture, newestChange };
     // Up to limit light rows of the memos in no folder that come after `after` in order (from
-    // the first when null), leaving out the ids in excluded. Reading on from the last row of
-    // the previous page, a page neither repeats nor skips a row when others change meanwhile.
+    // the first when null), leaving out the ids in excluded and, as countUnfiled() does, the
+    // rows whose type or capture time cannot be decoded. Reading on from the last row of the
+    // previous page, a page neither repeats nor skips a row when others change meanwhile.
     // rowsRead, when given, counts the rows fetched, those left out as unreadable too: a page
     // is the last one only when fewer than limit were fetched.
     static QList<Source> fetchUnfiledListPage(SqlConnection &db, ListPageOrder order,
@@ -119,7 +120,8 @@ public:
     static QList<Source> fetchBodyHeadRows(SqlConnection &db, const QString &rest, const QVariantList &args,
                                            qsizetype characters, int *rowsRead = nullptr,
                                            qint64 *lastRow = nullptr);
-    // How many memos are in no folder, leaving out the ids in excluded.
+    // How many memos are in no folder, leaving out the ids in excluded and the rows whose type
+    // or capture time cannot be decoded (the lists leave those out).
     static int countUnfiled(SqlConnection &db, const QStringList &excluded);
     // Up to limit light rows of the memos in no folder whose id sorts after afterId, by id: a
     // walk over all of them in pieces, in no order a list shows.

@@ -64,7 +64,7 @@ TEST_F(MigrationsTest, BeforeNineLinksBecomeExplicitAndChunksStartAtZero)
         "INSERT INTO wiki_wiki_link VALUES ('w1', 'w2', 0.5), ('w2', 'w1', NULL);")));
     openMigrated();
 
-    EXPECT_EQ(applied().size(), 29);
+    EXPECT_EQ(applied().size(), 30);
     EXPECT_EQ(valueOf("wiki_wiki_link", "kind", "w1", "from_wiki_id").toString(), "explicit");
     EXPECT_EQ(valueOf("wiki_wiki_link", "kind", "w2", "from_wiki_id").toString(), "explicit");
     EXPECT_DOUBLE_EQ(valueOf("wiki_wiki_link", "weight", "w1", "from_wiki_id").toDouble(), 0.5);
@@ -154,13 +154,14 @@ TEST_F(MigrationsTest, BeforeNineteenOnlyTheMissingMigrationsRunAndPathsMoveToTy
             EXPECT_TRUE(value.isNull());
     }
     const QStringList ids = applied();
-    ASSERT_EQ(ids.size(), 29);
+    ASSERT_EQ(ids.size(), 30);
     EXPECT_EQ(ids.at(17), "v18-wiki-markdown-error");
     EXPECT_EQ(ids.mid(18), (QStringList{"v19-typed-folders", "v20-wiki-folder", "v21-source-fts",
                                         "v22-source-folder", "v23-source-title-edited",
                                         "v24-source-bigram", "v25-source-bigram-fill",
                                         "v26-source-order", "v27-source-folder",
-                                        "v28-source-unfiled", "v29-source-state"}));
+                                        "v28-source-unfiled", "v29-source-state",
+                                        "v30-source-unfiled-type"}));
     // The columns added after it carry their defaults on the old rows.
     EXPECT_EQ(valueOf("source", "title_edited", "s0").toLongLong(), 0);
     EXPECT_TRUE(valueOf("source", "folder", "s0").isNull());
@@ -300,7 +301,7 @@ TEST_F(MigrationsTest, BeforeTwentyFourStoredSourcesAreIndexedAndAKilledBuildRes
     }
 
     openMigrated();
-    EXPECT_EQ(applied().size(), 29);
+    EXPECT_EQ(applied().size(), 30);
     EXPECT_EQ(test::columnValues(*m_queue, QStringLiteral("SELECT count(*) FROM source_keyword_row")),
               QVariantList{rows});
     QStringList pairs = {"계약", "근로", "회의", "예산", "q3", "ai", "20", "t와", "보고"};
@@ -346,7 +347,7 @@ TEST_F(MigrationsTest, BeforeTwentyNineEveryMemoKeepsItsValuesAndStates)
                  sqlText(c.folder))));
     }
     openMigrated();
-    EXPECT_EQ(applied().last(), "v29-source-state");
+    EXPECT_EQ(applied().last(), "v30-source-unfiled-type");
 
     day = 0;
     for (const auto &c : cases) {

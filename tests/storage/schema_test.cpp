@@ -182,7 +182,7 @@ const std::map<QString, std::pair<QString, QStringList>> &expectedIndexes()
         {"idx_source_captured", {"source", {"captured_at", "id"}}},
         {"idx_source_state_status", {"source_state", {"processing_status"}}},
         {"idx_source_folder", {"source", {"folder"}}},
-        {"idx_source_unfiled", {"source", {"captured_at", "id"}}},
+        {"idx_source_unfiled", {"source", {"captured_at", "id", "type"}}},
     };
     return indexes;
 }
@@ -366,7 +366,7 @@ TEST_F(SchemaTest, RecordsAllMigrationsInOrderAndReopeningAppliesNothing)
         "v17-markdown-progress", "v18-wiki-markdown-error", "v19-typed-folders",
         "v20-wiki-folder", "v21-source-fts", "v22-source-folder", "v23-source-title-edited",
         "v24-source-bigram", "v25-source-bigram-fill", "v26-source-order",
-        "v27-source-folder", "v28-source-unfiled", "v29-source-state"};
+        "v27-source-folder", "v28-source-unfiled", "v29-source-state", "v30-source-unfiled-type"};
     EXPECT_EQ(DatabaseMigrator::appliedIdentifiers(*m_queue).valueOr({}), expected);
 
     const QString schemaSql = QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master");

@@ -111,5 +111,84 @@ TEST_F(UndecodableRowsTest, FolderRenameAndDeleteMoveEveryMemo)
     }
 }
 
+// How the stored value of one column is set, and whether the lists can read the row after it.
+struct StoredValueCase {
+    const char *name;
+    const char *assignment; // an SQL assignment for the row whose id is bound
+    bool readable;
+};
+
+// The count of the memos in no folder, which the sidebar folds behind "더 보기", counts exactly
+// the rows its pages can show: each value is counted when the decoder reads its row, and an
+// excluded memo is taken off only when it was counted.
+TEST_F(UndecodableRowsTest, CountOfMemosInNoFolderIsTheRowsTheListReads)
+{
+    const StoredValueCase cases[] = {
+        {"type of a newer version", "type = 'hologram'", false},
+        {"type as a blob", "type = CAST(type AS BLOB)", false},
+        {"selected text", "type = 'selectedText'", true},
+        {"screenshot", "type = 'screenshot'", true},
+        {"voice", "type = 'voice'", true},
+        {"file", "type = 'file'", true},
+        {"capture time not a time", "captured_at = 'bogus'", false},
+        {"capture time a number", "captured_at = 20260301", false},
+        {"capture time as a blob", "captured_at = CAST(captured_at AS BLOB)", false},
+        {"capture time with a T", "captured_at = '2026-03-01T12:00:00'", false},
+        {"capture time with tenths", "captured_at = '2026-03-01 12:00:00.5'", false},
+        {"hour 24", "captured_at = '2026-03-01 24:00:00'", false},
+        {"minute 60", "captured_at = '2026-03-01 12:60:00'", false},
+        {"day 30 of February", "captured_at = '2026-02-30 12:00:00'", false},
+        {"day 29 of February, no leap year", "captured_at = '2026-02-29 12:00:00'", false},
+        {"day 31 of April", "captured_at = '2026-04-31 12:00:00'", false},
+        {"day 31 of January", "captured_at = '2026-01-31 12:00:00'", true},
+        {"day 0", "captured_at = '2026-03-00 12:00:00'", false},
+        {"month 0", "captured_at = '2026-00-10 12:00:00'", false},
+        {"month 13", "captured_at = '2026-13-01 12:00:00'", false},
+        {"year 0", "captured_at = '0000-01-01 12:00:00'", false},
+        {"full-width digit", "captured_at = '２026-03-01 12:00:00'", false},
+        {"leap day with milliseconds", "captured_at = '2024-02-29 23:59:59.999'", true},
+        {"seconds alone", "captured_at = '2026-03-01 00:00:00'", true},
+    };
+    const auto counted = [&](const QStringList &excluded) {
+        return m_queue->read([&](SqlConnection &db) { return SourceRepository::countUnfiled(db, excluded); })
+            .valueOr(-1);
+    };
+    // The rows the decoder reads, every stored row offered to it.
+    const auto listed = [&] {
+        return m_queue->read([&](SqlConnection &db) { return SourceRepository::fetchUnfiledListRows(db).size(); })
+            .valueOr(-1);
+    };
+    const auto paged = [&] {
+        return m_queue
+            ->read([&](SqlConnection &db) {
+                return SourceRepository::fetchUnfiledListPage(db, SourceRepository::ListPageOrder::newestCapture,
+                                                              nullptr, {}, 100)
+                    .size();
+            })
+            .valueOr(-1);
+    };
+    for (const StoredValueCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        exec(QStringLiteral("DELETE FROM source"));
+        QStringList ids;
+        for (int i = 0; i < 4; ++i) {
+            const Source source = makeSource(QStringLiteral("메모 %1").arg(i), at(1, 12, i));
+            insert(source);
+            ids.append(source.id);
+        }
+        // One in a folder, which no count of the memos in no folder takes in, readable or not.
+        exec(QStringLiteral("UPDATE source SET folder = '일' WHERE id = ?"), {ids.at(3)});
+        exec(QStringLiteral("UPDATE source SET %1 WHERE id = ?").arg(QString::fromUtf8(c.assignment)), {ids.at(1)});
+        exec(QStringLiteral("UPDATE source SET %1 WHERE id = ?").arg(QString::fromUtf8(c.assignment)), {ids.at(3)});
+        const int readable = c.readable ? 3 : 2;
+        EXPECT_EQ(listed(), readable);
+        EXPECT_EQ(paged(), readable);
+        EXPECT_EQ(counted({}), readable);
+        EXPECT_EQ(counted({ids.at(0)}), readable - 1);
+        EXPECT_EQ(counted({ids.at(1)}), 2);
+        EXPECT_EQ(counted({ids.at(0), ids.at(1), ids.at(2)}), 0);
+    }
+}
+
 } // namespace
 } // namespace quorlin::storage

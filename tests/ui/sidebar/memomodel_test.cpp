@@ -547,39 +547,65 @@ struct BadRowCase {
     friend void PrintTo(const BadRowCase &c, std::ostream *out) { *out << c.name; }
 };
 
-class MemoModelBadRowTest : public MemoModelTest, public ::testing::WithParamInterface<BadRowCase> {};
+class MemoModelBadRowTest : public MemoModelTest, public ::testing::WithParamInterface<BadRowCase> {
+protected:
+    // count memos in no folder, a minute apart, newest first; those from first to last (within
+    // that order) get the case's bad value. Returns the titles of the others, in order.
+    QStringList addSpoiled(int count, int first, int last)
+    {
+        const BadRowCase &c = GetParam();
+        QStringList good;
+        QStringList bad;
+        for (int i = 0; i < count; ++i) {
+            const Source memo = addMemo(state(), QStringLiteral("메모 %1").arg(i), std::nullopt,
+                                        ProcessingStatus::completed, i + 1);
+            if (i >= first && i <= last)
+                bad.append(memo.id);
+            else
+                good.append(memo.displayTitle());
+        }
+        EXPECT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
+            for (const QString &id : std::as_const(bad))
+                db.execute(QStringLiteral("UPDATE source SET %1 = ? WHERE id = ?").arg(QLatin1String(c.column)),
+                           {QString::fromUtf8(c.value), id});
+        }).ok());
+        takeEvents();
+        return good;
+    }
+};
 
 // A row that cannot be decoded in the first page neither ends the reading nor hides the memos
 // after it: paging goes by the rows the database gave, and every good memo is reached.
 TEST_P(MemoModelBadRowTest, AnUndecodableRowDoesNotEndThePaging)
 {
-    const BadRowCase &c = GetParam();
-    QStringList good;
-    QString badId;
-    for (int i = 0; i < 50; ++i) {
-        const Source memo = addMemo(state(), QStringLiteral("메모 %1").arg(i), std::nullopt,
-                                    ProcessingStatus::completed, i + 1);
-        if (i == 3)
-            badId = memo.id;
-        else
-            good.append(memo.displayTitle());
-    }
-    ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
-        db.execute(QStringLiteral("UPDATE source SET %1 = ? WHERE id = ?").arg(QLatin1String(c.column)),
-                   {QString::fromUtf8(c.value), badId});
-    }).ok());
-    takeEvents();
+    const QStringList good = addSpoiled(50, 3, 3);
     auto model = makeModel(SortOrder::captured, 20);
     QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
     model->reload();
     settleModel(*model);
     EXPECT_EQ(rowTexts(*model), good.mid(0, 10));
-    // The count is of the stored memos: the row it cannot show is among them until the end.
-    EXPECT_EQ(model->rootTotal(), 50);
+    // The count is of the memos it can show, before it has read them all.
+    EXPECT_EQ(model->rootTotal(), 49);
     model->setRootWanted(SidebarMemoModel::all);
     settleModel(*model);
     EXPECT_EQ(rowTexts(*model), good);
     EXPECT_EQ(model->rootTotal(), 49);
+}
+
+// A run of rows that cannot be decoded longer than a page (a batch of memos of a type a newer
+// version stored): the paging goes past it to the good memos after it, which the count took in.
+TEST_P(MemoModelBadRowTest, ARunLongerThanAPageDoesNotEndThePaging)
+{
+    const QStringList good = addSpoiled(60, 12, 36);
+    auto model = makeModel(SortOrder::captured, 20);
+    QAbstractItemModelTester tester(model.get(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    model->reload();
+    settleModel(*model);
+    EXPECT_EQ(model->rootTotal(), good.size());
+    model->setRootWanted(SidebarMemoModel::all);
+    settleModel(*model);
+    EXPECT_EQ(rowTexts(*model), good);
+    EXPECT_EQ(model->rootTotal(), good.size());
 }
 
 const BadRowCase badRowCases[] = {

@@ -68,6 +68,11 @@ protected:
     void unfoldToTheEnd(SidebarMemoTree &tree, const QStringList &memos)
     {
         textRow(tree, QStringLiteral("더 보기"))->onClick();
+        scrollToTheEnd(tree, memos);
+    }
+    // Scrolls the unfolded memos until the rows shown are memos, all read.
+    void scrollToTheEnd(SidebarMemoTree &tree, const QStringList &memos)
+    {
         QScrollBar *bar = m_area.verticalScrollBar();
         ASSERT_TRUE(processEventsUntil([&] {
             bar->setValue(bar->maximum());
@@ -261,23 +266,37 @@ struct TreeBadRowCase {
 
 class MemoTreeBadRowTest : public MemoTreeScaleTest, public ::testing::WithParamInterface<TreeBadRowCase> {};
 
-// A row that cannot be decoded among the first ten: the tree still shows ten, offers every other
-// memo behind "더 보기", and unfolded reaches each good memo.
+// Rows that cannot be decoded, one among the first ten and two among those not read yet: the
+// tree still shows ten, offers as many more behind "더 보기" as there are good memos to show
+// before any is read, and unfolded reaches each good memo, as long as the count said.
 TEST_P(MemoTreeBadRowTest, EveryGoodMemoStaysReachable)
 {
     const TreeBadRowCase &c = GetParam();
     const QList<Source> stored = addMany(30, QStringLiteral("메모 "), std::nullopt, 0);
-    ASSERT_NO_FATAL_FAILURE(spoil(c.column, c.value, {stored.at(2).id}));
+    const QStringList spoiled{stored.at(2).id, stored.at(15).id, stored.at(29).id};
+    ASSERT_NO_FATAL_FAILURE(spoil(c.column, c.value, spoiled));
     auto tree = showTree(600);
     QStringList good;
     for (const Source &memo : stored)
-        if (memo.id != stored.at(2).id)
+        if (!spoiled.contains(memo.id))
             good.append(SidebarTreeContext::memoCursorId(memo.id));
     EXPECT_EQ(tree->navigationOrder(), good.mid(0, 10));
-    // Counted as stored: the ten shown and twenty more.
+    // The ten shown and the seventeen good ones after them.
     ASSERT_TRUE(textRow(*tree, QStringLiteral("더 보기")));
-    EXPECT_EQ(textRow(*tree, QStringLiteral("더 보기"))->text(), SidebarMemoTree::moreText(20));
-    ASSERT_NO_FATAL_FAILURE(unfoldToTheEnd(*tree, good));
+    EXPECT_EQ(textRow(*tree, QStringLiteral("더 보기"))->text(), SidebarMemoTree::moreText(17));
+    EXPECT_EQ(tree->model().rootTotal(), good.size());
+    // Every length the unfolded column takes: never one with blank rows at its end.
+    QList<int> lengths;
+    QObject::connect(&tree->model(), &SidebarMemoModel::rootTotalChanged, tree.get(),
+                     [&lengths, &tree] { lengths.append(tree->rootColumn().count()); });
+    textRow(*tree, QStringLiteral("더 보기"))->onClick();
+    lengths.append(tree->rootColumn().count());
+    ASSERT_NO_FATAL_FAILURE(scrollToTheEnd(*tree, good));
+    settleTree(*tree);
+    EXPECT_EQ(tree->rootColumn().count(), good.size());
+    EXPECT_EQ(tree->model().rootTotal(), good.size());
+    for (int length : std::as_const(lengths))
+        EXPECT_LE(length, good.size()) << "blank rows at the column's end";
     EXPECT_TRUE(textRow(*tree, SidebarMemoTree::collapseText));
 }
 
