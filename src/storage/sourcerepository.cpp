@@ -20,6 +20,9 @@ namespace quorlin::storage {
 
 namespace {
 
+// Created by migration "v30-source-head".
+const QLatin1String headIndex("idx_source_head");
+
 QVariant nullable(const std::optional<QString> &value)
 {
     return value ? QVariant(*value) : QVariant();
@@ -120,6 +123,40 @@ const QStringList &SourceRepository::titleColumns()
     return columns;
 }
 
+const QStringList &SourceRepository::headColumns()
+{
+    static const QStringList columns = [] {
+        QStringList names;
+        for (const QString &column : Source().toRow().keys()) {
+            if (!userContentColumns().contains(column) && column != Source::Columns::ocrText
+                && column != Source::Columns::transcript && !SourceStateTable::columns().contains(column))
+                names.append(column);
+        }
+        return names;
+    }();
+    return columns;
+}
+
+QString SourceRepository::headColumn(const QString &column)
+{
+    return QStringLiteral("head.head_") + column;
+}
+
+const QString &SourceRepository::headJoin()
+{
+    // A subquery that SQLite folds into the join; its columns are renamed so that the
+    // conditions that follow still name the memo's own row ("folder", "captured_at", "id") and
+    // keep using the ordering indexes of table "source".
+    static const QString clause = [] {
+        QStringList columns;
+        for (const QString &column : headColumns())
+            columns.append(QStringLiteral("%1 AS head_%1").arg(column));
+        return QStringLiteral("JOIN (SELECT %1 FROM source INDEXED BY %2) AS head ON head.head_id = source.id ")
+            .arg(columns.join(QStringLiteral(", ")), headIndex);
+    }();
+    return clause;
+}
+
 QList<Source> SourceRepository::fetchAllNewestFirst(SqlConnection &db)
 {
     return fetch(db, wholeRowSelect() + QStringLiteral("ORDER BY captured_at DESC"));
@@ -151,30 +188,28 @@ QString typeColumn(const char *body)
     return QStringLiteral("%1_type").arg(QLatin1String(body));
 }
 
-// Every column but the bodies, then the row's number and each body's type, which say what
-// there is to read without loading any of it (SQLite loads a whole text for "IS NULL" and
-// substr(), and a memo body can run to millions of characters); the heads are read apart
+// Every column but the bodies, taken from the index that holds them (headJoin()), then the
+// row's number and each body's type, which say what there is to read without loading any of it
+// (SQLite loads a whole text for "IS NULL" and substr(), and a memo body can run to millions of
+// characters; a type is in the record's header, in its first page); the heads are read apart
 // (addListHead, and fetchListRows for every body). index, when given, is the index of table
 // "source" the rows are read by.
 QString listRowSelect(const QString &index)
 {
     static const QString select = [] {
         QStringList columns;
-        for (const QString &column : Source().toRow().keys()) {
-            if (std::none_of(std::begin(bodyColumns), std::end(bodyColumns),
-                             [&column](const char *body) { return column == QLatin1String(body); })
-                && !SourceStateTable::columns().contains(column))
-                columns.append(column);
-        }
+        for (const QString &column : SourceRepository::headColumns())
+            columns.append(QStringLiteral("%1 AS %2").arg(SourceRepository::headColumn(column), column));
         columns.append(SourceStateTable::selectList());
-        columns.append(QStringLiteral("rowid AS body_row"));
+        columns.append(QStringLiteral("source.rowid AS body_row"));
         for (const char *body : bodyColumns)
-            columns.append(QStringLiteral("typeof(%1) AS %2").arg(QLatin1String(body), typeColumn(body)));
+            columns.append(QStringLiteral("typeof(source.%1) AS %2").arg(QLatin1String(body), typeColumn(body)));
         return QStringLiteral("SELECT %1 FROM source ").arg(columns.join(QStringLiteral(", ")));
     }();
+    const QString joins = SourceRepository::headJoin() + SourceStateTable::join();
     if (index.isEmpty())
-        return select + SourceStateTable::join();
-    return select + QStringLiteral("INDEXED BY %1 ").arg(index) + SourceStateTable::join();
+        return select + joins;
+    return select + QStringLiteral("INDEXED BY %1 ").arg(index) + joins;
 }
 
 // What the light row's decoding reads of the bodies: whether content is there and, when heads
@@ -244,8 +279,13 @@ QList<Source> SourceRepository::fetchListRowsNewestFirst(SqlConnection &db)
 
 QList<Source> SourceRepository::fetchFiledListRows(SqlConnection &db)
 {
-    return fetchListRows(db, QStringLiteral("WHERE folder IS NOT NULL AND folder <> '' "
-                                            "ORDER BY captured_at DESC"));
+    // The folder index hands over the rows (the planner would rather read every row's folder
+    // from the table), the head index their capture times to sort by.
+    return fetchListRows(db,
+                         QStringLiteral("WHERE folder IS NOT NULL AND folder <> '' ORDER BY %1 DESC")
+                             .arg(headColumn(Source::Columns::capturedAt)),
+                         {}, BodyHead::read, nullptr, nullptr, std::nullopt, nullptr,
+                         QStringLiteral("idx_source_folder"));
 }
 
 QList<Source> SourceRepository::fetchUnfiledListRows(SqlConnection &db, std::optional<int> limit)
@@ -270,11 +310,16 @@ QList<Source> listPage(SqlConnection &db, SourceRepository::ListPageOrder order,
     // The key of each order as a row value, so "after the last row" is one comparison.
     const bool byChange = order == Order::newestChange;
     const bool ascending = order == Order::oldestCapture;
-    const QString changed = QStringLiteral("coalesce(markdown_updated_at, captured_at)");
-    const QString key = byChange ? QStringLiteral("(%1, captured_at, id)").arg(changed)
+    // No index orders by change: that order sorts on the head index's copies, which leave the
+    // rows' long bodies unread. The capture orders come from the ordering indexes themselves.
+    const QString captured = byChange ? SourceRepository::headColumn(Source::Columns::capturedAt)
+                                      : QStringLiteral("captured_at");
+    const QString changed = QStringLiteral("coalesce(%1, %2)")
+                                .arg(SourceRepository::headColumn(Source::Columns::markdownUpdatedAt), captured);
+    const QString key = byChange ? QStringLiteral("(%1, %2, id)").arg(changed, captured)
                                  : QStringLiteral("(captured_at, id)");
     const QString sort = byChange
-                             ? QStringLiteral("%1 DESC, captured_at DESC, id DESC").arg(changed)
+                             ? QStringLiteral("%1 DESC, %2 DESC, id DESC").arg(changed, captured)
                              : QStringLiteral("captured_at %1, id %1")
                                    .arg(ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     QStringList conditions;
@@ -375,8 +420,10 @@ QList<Source> SourceRepository::fetchListRowsAfterId(SqlConnection &db, const QS
 
 QList<Source> SourceRepository::fetchFolderListRows(SqlConnection &db, const QStringList &folders)
 {
+    // The folder index hands over the rows, the head index their capture times to sort by.
     return fetchListRows(db, QStringLiteral("WHERE folder IN (SELECT value FROM json_each(?)) "
-                                            "ORDER BY captured_at DESC"),
+                                            "ORDER BY %1 DESC")
+                                 .arg(headColumn(Source::Columns::capturedAt)),
                          {recordrow::jsonArrayText(folders)});
 }
 
@@ -454,7 +501,8 @@ std::optional<Source> SourceRepository::source(SqlConnection &db, const QString 
 
 QList<Source> SourceRepository::fetchPending(SqlConnection &db, int limit)
 {
-    return fetchListRows(db, QStringLiteral("WHERE processing_status = 'pending' ORDER BY captured_at ASC LIMIT ?"),
+    return fetchListRows(db, QStringLiteral("WHERE processing_status = 'pending' ORDER BY %1 ASC LIMIT ?")
+                                 .arg(headColumn(Source::Columns::capturedAt)),
                          {limit}, BodyHead::left);
 }
 
@@ -465,7 +513,8 @@ QList<Source> SourceRepository::fetchPending(SqlConnection &db, int limit,
     return fetchListRows(db,
                          QStringLiteral("WHERE processing_status = 'pending' "
                                         "AND id NOT IN (SELECT value FROM json_each(?)) "
-                                        "ORDER BY captured_at ASC LIMIT ?"),
+                                        "ORDER BY %1 ASC LIMIT ?")
+                             .arg(headColumn(Source::Columns::capturedAt)),
                          {recordrow::jsonArrayText(excluding), limit}, BodyHead::left);
 }
 
