@@ -198,8 +198,11 @@ QString listRowSelect(const QString &index)
 {
     static const QString select = [] {
         QStringList columns;
+        // Under the index's names (head_<column>, renamed back by fetchListRows): a result named
+        // "captured_at" or "id" would be what an ORDER BY of that name sorts by, in place of the
+        // row's own column that the ordering indexes hand over already sorted.
         for (const QString &column : SourceRepository::headColumns())
-            columns.append(QStringLiteral("%1 AS %2").arg(SourceRepository::headColumn(column), column));
+            columns.append(SourceRepository::headColumn(column));
         columns.append(SourceStateTable::selectList());
         columns.append(QStringLiteral("source.rowid AS body_row"));
         for (const char *body : bodyColumns)
@@ -249,6 +252,8 @@ QList<Source> fetchListRows(SqlConnection &db, const QString &rest, const QVaria
         if (rowsRead)
             ++*rowsRead;
         QVariantMap row = statement.row();
+        for (const QString &column : SourceRepository::headColumns())
+            row.insert(column, row.take(QStringLiteral("head_") + column));
         if (lastId)
             *lastId = row.value(Source::Columns::id).toString();
         if (lastRow)
@@ -290,11 +295,15 @@ QList<Source> SourceRepository::fetchFiledListRows(SqlConnection &db)
 
 QList<Source> SourceRepository::fetchUnfiledListRows(SqlConnection &db, std::optional<int> limit)
 {
+    // The index of the memos in no folder hands them over sorted; the planner would rather
+    // read each row's folder from the table and sort.
     const QString rest =
         QStringLiteral("WHERE folder IS NULL OR folder = '' ORDER BY captured_at DESC");
+    const QString index = QStringLiteral("idx_source_unfiled");
     if (!limit)
-        return fetchListRows(db, rest);
-    return fetchListRows(db, rest + QStringLiteral(" LIMIT ?"), {*limit});
+        return fetchListRows(db, rest, {}, BodyHead::read, nullptr, nullptr, std::nullopt, nullptr, index);
+    return fetchListRows(db, rest + QStringLiteral(" LIMIT ?"), {*limit}, BodyHead::read, nullptr, nullptr,
+                         std::nullopt, nullptr, index);
 }
 
 namespace {
@@ -408,7 +417,10 @@ QList<Source> SourceRepository::fetchUnfiledListRowsAfterId(SqlConnection &db,
                                                             const QString &afterId, int limit,
                                                             int *rowsRead, QString *lastId)
 {
-    return listRowsAfterId(db, QStringLiteral("(folder IS NULL OR folder = '') AND "), afterId,
+    // On the head index's folder: the id index then hands over the rows in order, and the row's
+    // own folder (behind its body) is never read.
+    const QString folder = headColumn(Source::Columns::folder);
+    return listRowsAfterId(db, QStringLiteral("(%1 IS NULL OR %1 = '') AND ").arg(folder), afterId,
                            limit, rowsRead, lastId);
 }
 

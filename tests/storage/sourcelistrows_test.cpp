@@ -410,6 +410,21 @@ TEST_F(SourceListRowsTest, AHugeMemoIsListedWithoutItsBodyInAnySelectedColumn)
     }).ok());
 }
 
+// The steps of SQLite's plan for sql, its parameters left unbound, joined by "; ".
+QString queryPlan(SqlConnection &db, const QString &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    QStringList steps;
+    if (sqlite3_prepare_v2(db.handle(), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &statement,
+                           nullptr)
+        == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            steps.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 3))));
+    }
+    sqlite3_finalize(statement);
+    return steps.join(QLatin1String("; "));
+}
+
 // The pages SQLite fetched on a connection since the last call, from its cache or the file.
 int pagesFetched(SqlConnection &db)
 {
@@ -426,7 +441,8 @@ int pagesFetched(SqlConnection &db)
 // A memo's columns after its body (title, folder, capture time, …) lie behind the body's overflow
 // chain in the row: every read of a list row, a page of placements or heads, or the queue's
 // pending batch takes them from the head index instead, and fetches a handful of pages however
-// long the body is, never the chain's thousands.
+// long the body is, never the chain's thousands; a read in an indexed order still takes its
+// order from that index rather than sorting every memo.
 TEST_F(SourceListRowsTest, ListReadsOfHugeMemosNeverWalkTheirBodies)
 {
     constexpr qsizetype hugeLength = 4 * 1024 * 1024; // 12 MiB of UTF-8: some 3 000 pages
@@ -452,32 +468,33 @@ TEST_F(SourceListRowsTest, ListReadsOfHugeMemosNeverWalkTheirBodies)
         const char *name;
         std::function<QList<Source>(SqlConnection &)> read;
         int rows;
+        bool sorts = false; // no index gives its order: it sorts the rows it reads
     } cases[] = {
         {"newest first", [](SqlConnection &db) { return Repo::fetchListRowsNewestFirst(db); }, 3},
-        {"filed", [](SqlConnection &db) { return Repo::fetchFiledListRows(db); }, 1},
+        {"filed", [](SqlConnection &db) { return Repo::fetchFiledListRows(db); }, 1, true},
         {"unfiled", [](SqlConnection &db) { return Repo::fetchUnfiledListRows(db, 10); }, 2},
         {"unfiled page, newest capture",
          [](SqlConnection &db) { return Repo::fetchUnfiledListPage(db, Order::newestCapture, nullptr, {}, 10); }, 2},
         {"unfiled page, oldest capture",
          [](SqlConnection &db) { return Repo::fetchUnfiledListPage(db, Order::oldestCapture, nullptr, {}, 10); }, 2},
         {"unfiled page, newest change",
-         [](SqlConnection &db) { return Repo::fetchUnfiledListPage(db, Order::newestChange, nullptr, {}, 10); }, 2},
+         [](SqlConnection &db) { return Repo::fetchUnfiledListPage(db, Order::newestChange, nullptr, {}, 10); }, 2, true},
         {"page, newest capture",
          [](SqlConnection &db) { return Repo::fetchListPage(db, Order::newestCapture, nullptr, 10); }, 3},
         {"page, newest change",
-         [](SqlConnection &db) { return Repo::fetchListPage(db, Order::newestChange, nullptr, 10); }, 3},
+         [](SqlConnection &db) { return Repo::fetchListPage(db, Order::newestChange, nullptr, 10); }, 3, true},
         {"walk by id", [](SqlConnection &db) { return Repo::fetchListRowsAfterId(db, QString(), 10); }, 3},
         {"unfiled walk by id",
          [](SqlConnection &db) { return Repo::fetchUnfiledListRowsAfterId(db, QString(), 10); }, 2},
-        {"a folder's rows", [](SqlConnection &db) { return Repo::fetchFolderListRows(db, {QStringLiteral("일")}); }, 1},
+        {"a folder's rows", [](SqlConnection &db) { return Repo::fetchFolderListRows(db, {QStringLiteral("일")}); }, 1, true},
         {"one row by id",
          [](SqlConnection &db) {
              return QList<Source>{Repo::listRow(db, QStringLiteral("UNFILED")).value_or(Source())};
          },
          1},
-        {"pending batch", [](SqlConnection &db) { return Repo::fetchPending(db, 10); }, 2},
+        {"pending batch", [](SqlConnection &db) { return Repo::fetchPending(db, 10); }, 2, true},
         {"pending batch past some",
-         [](SqlConnection &db) { return Repo::fetchPending(db, 10, {QStringLiteral("SMALL")}); }, 1},
+         [](SqlConnection &db) { return Repo::fetchPending(db, 10, {QStringLiteral("SMALL")}); }, 1, true},
         {"interrupted", [](SqlConnection &db) { return Repo::fetchProcessing(db); }, 1},
         {"newest heads",
          [](SqlConnection &db) {
@@ -508,13 +525,27 @@ TEST_F(SourceListRowsTest, ListReadsOfHugeMemosNeverWalkTheirBodies)
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         int fetched = 0;
+        QStringList statements;
+        QStringList plans;
         const auto read = m_queue->read([&](SqlConnection &db) {
             pagesFetched(db);
+            sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &recordStatement, &statements);
             QList<Source> rows = c.read(db);
+            sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
             fetched = pagesFetched(db);
+            for (const QString &sql : std::as_const(statements)) {
+                if (sql.startsWith(QLatin1String("SELECT")))
+                    plans.append(queryPlan(db, sql));
+            }
             return rows;
         });
         ASSERT_TRUE(read.ok());
+        ASSERT_EQ(plans.size(), 1);
+        EXPECT_TRUE(plans.first().contains(QLatin1String("USING COVERING INDEX idx_source_head"))) << plans.first().toStdString();
+        // A page in an indexed order reads its own rows, not every memo's to sort them.
+        if (!c.sorts) {
+            EXPECT_FALSE(plans.first().contains(QLatin1String("TEMP B-TREE"))) << plans.first().toStdString();
+        }
         ASSERT_EQ(read.value().size(), c.rows);
         for (const Source &row : read.value()) {
             // What lies after the body in the row is read all the same.
