@@ -371,6 +371,20 @@ WHERE markdown_path IS NOT NULL)")});
               {QStringLiteral("DROP INDEX idx_source_unfiled"),
                QStringLiteral("CREATE INDEX idx_source_unfiled ON source(captured_at, id, type) "
                               "WHERE folder IS NULL OR folder = ''")});
+
+    // Every column of a memo's list row but the bodies, found by the memo's id. A record's
+    // columns lie in their order, and all of these but id and type come after "content": read
+    // from the row, each walked the body's whole overflow chain (a read per page, tens of
+    // thousands for a memo of a hundred million characters, which no interrupt reaches). The
+    // list reads take them from this index instead (SourceRepository::headJoin), and touch the
+    // row itself only for its bodies' types and heads. Built by one pass over the table: under
+    // a second over 100 000 memos.
+    addScript(migrator, QStringLiteral("v31-source-head"),
+              {QStringLiteral("CREATE INDEX idx_source_head ON source(id, type, title, title_edited, "
+                              "folder, captured_at, created_at, screenshot_path, file_path, "
+                              "audio_path, application, window_title, url, summary, topics, "
+                              "markdown_path, markdown_updated_at, markdown_edited, markdown_reason, "
+                              "markdown_version)")});
 }
 
 Result<std::unique_ptr<DatabaseQueue>, DatabaseError> openMigratedDatabaseQueue(const QString &path,

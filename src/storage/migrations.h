@@ -11,7 +11,7 @@
 
 namespace quorlin::storage {
 
-// Registers the 30 schema migrations, "v1-source" to "v30-source-unfiled-type", in their fixed
+// Registers the 31 schema migrations, "v1-source" to "v31-source-head", in their fixed
 // order. The identifiers, table, index and column names are part of the stored format: never
 // rename or reorder them, only append new ones. The final schema is twelve tables (source,
 // embedding, conversation, message, wiki, note_wiki_link, wiki_wiki_link, wiki_revision,
@@ -24,6 +24,8 @@ namespace quorlin::storage {
 // "source_state" (see SourceStateTable), indexed by status, with the two triggers that keep a
 // state row beside every memo. "v30-source-unfiled-type" adds the type to the index of the
 // memos in no folder, so that they are counted by it alone.
+// "v31-source-head" indexes every column of a memo's list row but its bodies by the memo's id,
+// so that the list reads never walk a long body (see SourceRepository::headJoin).
 void registerMigrations(DatabaseMigrator &migrator);
 
 // Whom the connection shares the file with. Shared, the write-ahead log's index lives in the

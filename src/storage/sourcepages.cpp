@@ -43,8 +43,14 @@ QList<SourcePlacement> SourcePages::placements(SqlConnection &db, qint64 afterRo
                                                qint64 *lastRow, int *rowsRead)
 {
     const auto rows = db.queryAll(
-        QStringLiteral("SELECT rowid AS page_row, id, title, markdown_path, folder, file_path, "
-                       "captured_at FROM source WHERE rowid > ? ORDER BY rowid LIMIT ?"),
+        QStringLiteral("SELECT source.rowid AS page_row, id, %1 AS title, %2 AS markdown_path, %3 AS folder, "
+                       "%4 AS file_path, %5 AS captured_at FROM source %6"
+                       "WHERE source.rowid > ? ORDER BY source.rowid LIMIT ?")
+            .arg(SourceRepository::headColumn(Source::Columns::title),
+                 SourceRepository::headColumn(Source::Columns::markdownPath),
+                 SourceRepository::headColumn(Source::Columns::folder),
+                 SourceRepository::headColumn(Source::Columns::filePath),
+                 SourceRepository::headColumn(Source::Columns::capturedAt), SourceRepository::headJoin()),
         {afterRow, limit});
     QList<SourcePlacement> page;
     page.reserve(rows.size());
@@ -94,7 +100,7 @@ QList<Source> SourcePages::sources(SqlConnection &db, qint64 afterRow, int limit
 QList<Source> SourcePages::sourceHeads(SqlConnection &db, qint64 afterRow, int limit, qsizetype characters,
                                        qint64 *lastRow, int *rowsRead)
 {
-    return SourceRepository::fetchBodyHeadRows(db, QStringLiteral("WHERE rowid > ? ORDER BY rowid LIMIT ?"),
+    return SourceRepository::fetchBodyHeadRows(db, QStringLiteral("WHERE source.rowid > ? ORDER BY source.rowid LIMIT ?"),
                                                {afterRow, limit}, characters, rowsRead, lastRow);
 }
 

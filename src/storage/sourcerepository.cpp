@@ -20,6 +20,9 @@ namespace quorlin::storage {
 
 namespace {
 
+// Created by migration "v31-source-head".
+const QLatin1String headIndex("idx_source_head");
+
 QVariant nullable(const std::optional<QString> &value)
 {
     return value ? QVariant(*value) : QVariant();
@@ -120,6 +123,40 @@ const QStringList &SourceRepository::titleColumns()
     return columns;
 }
 
+const QStringList &SourceRepository::headColumns()
+{
+    static const QStringList columns = [] {
+        QStringList names;
+        for (const QString &column : Source().toRow().keys()) {
+            if (!userContentColumns().contains(column) && column != Source::Columns::ocrText
+                && column != Source::Columns::transcript && !SourceStateTable::columns().contains(column))
+                names.append(column);
+        }
+        return names;
+    }();
+    return columns;
+}
+
+QString SourceRepository::headColumn(const QString &column)
+{
+    return QStringLiteral("head.head_") + column;
+}
+
+const QString &SourceRepository::headJoin()
+{
+    // A subquery that SQLite folds into the join; its columns are renamed so that the
+    // conditions that follow still name the memo's own row ("folder", "captured_at", "id") and
+    // keep using the ordering indexes of table "source".
+    static const QString clause = [] {
+        QStringList columns;
+        for (const QString &column : headColumns())
+            columns.append(QStringLiteral("%1 AS head_%1").arg(column));
+        return QStringLiteral("JOIN (SELECT %1 FROM source INDEXED BY %2) AS head ON head.head_id = source.id ")
+            .arg(columns.join(QStringLiteral(", ")), headIndex);
+    }();
+    return clause;
+}
+
 QList<Source> SourceRepository::fetchAllNewestFirst(SqlConnection &db)
 {
     return fetch(db, wholeRowSelect() + QStringLiteral("ORDER BY captured_at DESC"));
@@ -151,30 +188,31 @@ QString typeColumn(const char *body)
     return QStringLiteral("%1_type").arg(QLatin1String(body));
 }
 
-// Every column but the bodies, then the row's number and each body's type, which say what
-// there is to read without loading any of it (SQLite loads a whole text for "IS NULL" and
-// substr(), and a memo body can run to millions of characters); the heads are read apart
+// Every column but the bodies, taken from the index that holds them (headJoin()), then the
+// row's number and each body's type, which say what there is to read without loading any of it
+// (SQLite loads a whole text for "IS NULL" and substr(), and a memo body can run to millions of
+// characters; a type is in the record's header, in its first page); the heads are read apart
 // (addListHead, and fetchListRows for every body). index, when given, is the index of table
 // "source" the rows are read by.
 QString listRowSelect(const QString &index)
 {
     static const QString select = [] {
         QStringList columns;
-        for (const QString &column : Source().toRow().keys()) {
-            if (std::none_of(std::begin(bodyColumns), std::end(bodyColumns),
-                             [&column](const char *body) { return column == QLatin1String(body); })
-                && !SourceStateTable::columns().contains(column))
-                columns.append(column);
-        }
+        // Under the index's names (head_<column>, renamed back by fetchListRows): a result named
+        // "captured_at" or "id" would be what an ORDER BY of that name sorts by, in place of the
+        // row's own column that the ordering indexes hand over already sorted.
+        for (const QString &column : SourceRepository::headColumns())
+            columns.append(SourceRepository::headColumn(column));
         columns.append(SourceStateTable::selectList());
-        columns.append(QStringLiteral("rowid AS body_row"));
+        columns.append(QStringLiteral("source.rowid AS body_row"));
         for (const char *body : bodyColumns)
-            columns.append(QStringLiteral("typeof(%1) AS %2").arg(QLatin1String(body), typeColumn(body)));
+            columns.append(QStringLiteral("typeof(source.%1) AS %2").arg(QLatin1String(body), typeColumn(body)));
         return QStringLiteral("SELECT %1 FROM source ").arg(columns.join(QStringLiteral(", ")));
     }();
+    const QString joins = SourceRepository::headJoin() + SourceStateTable::join();
     if (index.isEmpty())
-        return select + SourceStateTable::join();
-    return select + QStringLiteral("INDEXED BY %1 ").arg(index) + SourceStateTable::join();
+        return select + joins;
+    return select + QStringLiteral("INDEXED BY %1 ").arg(index) + joins;
 }
 
 // What the light row's decoding reads of the bodies: whether content is there and, when heads
@@ -214,6 +252,8 @@ QList<Source> fetchListRows(SqlConnection &db, const QString &rest, const QVaria
         if (rowsRead)
             ++*rowsRead;
         QVariantMap row = statement.row();
+        for (const QString &column : SourceRepository::headColumns())
+            row.insert(column, row.take(QStringLiteral("head_") + column));
         if (lastId)
             *lastId = row.value(Source::Columns::id).toString();
         if (lastRow)
@@ -244,17 +284,26 @@ QList<Source> SourceRepository::fetchListRowsNewestFirst(SqlConnection &db)
 
 QList<Source> SourceRepository::fetchFiledListRows(SqlConnection &db)
 {
-    return fetchListRows(db, QStringLiteral("WHERE folder IS NOT NULL AND folder <> '' "
-                                            "ORDER BY captured_at DESC"));
+    // The folder index hands over the rows (the planner would rather read every row's folder
+    // from the table), the head index their capture times to sort by.
+    return fetchListRows(db,
+                         QStringLiteral("WHERE folder IS NOT NULL AND folder <> '' ORDER BY %1 DESC")
+                             .arg(headColumn(Source::Columns::capturedAt)),
+                         {}, BodyHead::read, nullptr, nullptr, std::nullopt, nullptr,
+                         QStringLiteral("idx_source_folder"));
 }
 
 QList<Source> SourceRepository::fetchUnfiledListRows(SqlConnection &db, std::optional<int> limit)
 {
+    // The index of the memos in no folder hands them over sorted; the planner would rather
+    // read each row's folder from the table and sort.
     const QString rest =
         QStringLiteral("WHERE folder IS NULL OR folder = '' ORDER BY captured_at DESC");
+    const QString index = QStringLiteral("idx_source_unfiled");
     if (!limit)
-        return fetchListRows(db, rest);
-    return fetchListRows(db, rest + QStringLiteral(" LIMIT ?"), {*limit});
+        return fetchListRows(db, rest, {}, BodyHead::read, nullptr, nullptr, std::nullopt, nullptr, index);
+    return fetchListRows(db, rest + QStringLiteral(" LIMIT ?"), {*limit}, BodyHead::read, nullptr, nullptr,
+                         std::nullopt, nullptr, index);
 }
 
 namespace {
@@ -270,11 +319,16 @@ QList<Source> listPage(SqlConnection &db, SourceRepository::ListPageOrder order,
     // The key of each order as a row value, so "after the last row" is one comparison.
     const bool byChange = order == Order::newestChange;
     const bool ascending = order == Order::oldestCapture;
-    const QString changed = QStringLiteral("coalesce(markdown_updated_at, captured_at)");
-    const QString key = byChange ? QStringLiteral("(%1, captured_at, id)").arg(changed)
+    // No index orders by change: that order sorts on the head index's copies, which leave the
+    // rows' long bodies unread. The capture orders come from the ordering indexes themselves.
+    const QString captured = byChange ? SourceRepository::headColumn(Source::Columns::capturedAt)
+                                      : QStringLiteral("captured_at");
+    const QString changed = QStringLiteral("coalesce(%1, %2)")
+                                .arg(SourceRepository::headColumn(Source::Columns::markdownUpdatedAt), captured);
+    const QString key = byChange ? QStringLiteral("(%1, %2, id)").arg(changed, captured)
                                  : QStringLiteral("(captured_at, id)");
     const QString sort = byChange
-                             ? QStringLiteral("%1 DESC, captured_at DESC, id DESC").arg(changed)
+                             ? QStringLiteral("%1 DESC, %2 DESC, id DESC").arg(changed, captured)
                              : QStringLiteral("captured_at %1, id %1")
                                    .arg(ascending ? QStringLiteral("ASC") : QStringLiteral("DESC"));
     QStringList conditions;
@@ -307,29 +361,36 @@ QList<Source> listRowsAfterId(SqlConnection &db, const QString &scope, const QSt
 }
 
 // A condition true of the rows whose type and capture time decode as Source::fromRow() reads
-// them (a type of a newer version, or a damaged time, is left out). Both are in the index of the
-// memos in no folder, so its count and its pages test them without reading a row; the columns
-// stored after the bodies would be reached only through every body's pages.
-const QString &decodableKeys()
+// them (a type of a newer version, or a damaged time, is left out), over the columns named
+// type and captured: the row's own, which the index of the memos in no folder holds (its count
+// and its pages test them without reading a row), or the head index's copies (an order no index
+// gives; the row's capture time lies behind the bodies' pages).
+QString decodableKeys(const QString &type, const QString &captured)
 {
-    static const QString condition = [] {
-        QStringList types;
-        for (const SourceType type : allSourceTypes())
-            types.append(QStringLiteral("'%1'").arg(sourceTypeName(type)));
-        // As recordrow::dateTimeFromText(): ASCII digits in that shape with or without
-        // milliseconds, an hour up to 23, and a real day (SQLite carries 02-30 over into March;
-        // Qt has no year 0). A day up to 28 of a month 01 to 12 is real: date() only for the rest.
-        const QString clock = QStringLiteral(
-            "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]");
-        return QStringLiteral(
-                   "type IN (%1) AND typeof(captured_at) = 'text' "
-                   "AND (captured_at GLOB '%2' OR captured_at GLOB '%2.[0-9][0-9][0-9]') "
-                   "AND substr(captured_at, 12, 2) <= '23' AND substr(captured_at, 1, 4) <> '0000' "
-                   "AND ((substr(captured_at, 6, 2) BETWEEN '01' AND '12' "
-                   "AND substr(captured_at, 9, 2) BETWEEN '01' AND '28') "
-                   "OR date(substr(captured_at, 1, 10), '+0 days') = substr(captured_at, 1, 10))")
-            .arg(types.join(QStringLiteral(", ")), clock);
+    static const QString types = [] {
+        QStringList names;
+        for (const SourceType sourceType : allSourceTypes())
+            names.append(QStringLiteral("'%1'").arg(sourceTypeName(sourceType)));
+        return names.join(QStringLiteral(", "));
     }();
+    // As recordrow::dateTimeFromText(): ASCII digits in that shape with or without
+    // milliseconds, an hour up to 23, and a real day (SQLite carries 02-30 over into March;
+    // Qt has no year 0). A day up to 28 of a month 01 to 12 is real: date() only for the rest.
+    const QString clock = QStringLiteral(
+        "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9] [0-2][0-9]:[0-5][0-9]:[0-5][0-9]");
+    return QStringLiteral("%3 IN (%1) AND typeof(%4) = 'text' "
+                          "AND (%4 GLOB '%2' OR %4 GLOB '%2.[0-9][0-9][0-9]') "
+                          "AND substr(%4, 12, 2) <= '23' AND substr(%4, 1, 4) <> '0000' "
+                          "AND ((substr(%4, 6, 2) BETWEEN '01' AND '12' "
+                          "AND substr(%4, 9, 2) BETWEEN '01' AND '28') "
+                          "OR date(substr(%4, 1, 10), '+0 days') = substr(%4, 1, 10))")
+        .arg(types, clock, type, captured);
+}
+
+// decodableKeys() over the row's own columns.
+const QString &decodableRowKeys()
+{
+    static const QString condition = decodableKeys(QStringLiteral("type"), QStringLiteral("captured_at"));
     return condition;
 }
 
@@ -347,10 +408,13 @@ QList<Source> SourceRepository::fetchUnfiledListPage(SqlConnection &db, ListPage
                                                                : QStringLiteral("idx_source_unfiled");
     // Rows the page could not decode are left out by the index, as the count leaves them out:
     // a run of them longer than a page would otherwise end the reading before the memos after it.
+    const QString decodable =
+        index.isEmpty() ? decodableKeys(headColumn(Source::Columns::type), headColumn(Source::Columns::capturedAt))
+                        : decodableRowKeys();
     return listPage(db, order, after, index,
                     QStringLiteral("(folder IS NULL OR folder = '') "
                                    "AND id NOT IN (SELECT value FROM json_each(?)) AND ")
-                        + decodableKeys(),
+                        + decodable,
                     {recordrow::jsonArrayText(excluded)}, limit, BodyHead::read, rowsRead);
 }
 
@@ -387,7 +451,7 @@ int SourceRepository::countUnfiled(SqlConnection &db, const QStringList &exclude
                        "WHERE (folder IS NULL OR folder = '') AND %1) - "
                        "(SELECT COUNT(*) FROM source WHERE id IN (SELECT value FROM json_each(?)) "
                        "AND (+folder IS NULL OR +folder = '') AND %1)")
-            .arg(decodableKeys()));
+            .arg(decodableRowKeys()));
     statement.bind(1, recordrow::jsonArrayText(excluded));
     return statement.next() ? statement.value(0).toInt() : 0;
 }
@@ -396,7 +460,10 @@ QList<Source> SourceRepository::fetchUnfiledListRowsAfterId(SqlConnection &db,
                                                             const QString &afterId, int limit,
                                                             int *rowsRead, QString *lastId)
 {
-    return listRowsAfterId(db, QStringLiteral("(folder IS NULL OR folder = '') AND "), afterId,
+    // On the head index's folder: the id index then hands over the rows in order, and the row's
+    // own folder (behind its body) is never read.
+    const QString folder = headColumn(Source::Columns::folder);
+    return listRowsAfterId(db, QStringLiteral("(%1 IS NULL OR %1 = '') AND ").arg(folder), afterId,
                            limit, rowsRead, lastId);
 }
 
@@ -408,8 +475,10 @@ QList<Source> SourceRepository::fetchListRowsAfterId(SqlConnection &db, const QS
 
 QList<Source> SourceRepository::fetchFolderListRows(SqlConnection &db, const QStringList &folders)
 {
+    // The folder index hands over the rows, the head index their capture times to sort by.
     return fetchListRows(db, QStringLiteral("WHERE folder IN (SELECT value FROM json_each(?)) "
-                                            "ORDER BY captured_at DESC"),
+                                            "ORDER BY %1 DESC")
+                                 .arg(headColumn(Source::Columns::capturedAt)),
                          {recordrow::jsonArrayText(folders)});
 }
 
@@ -487,7 +556,8 @@ std::optional<Source> SourceRepository::source(SqlConnection &db, const QString 
 
 QList<Source> SourceRepository::fetchPending(SqlConnection &db, int limit)
 {
-    return fetchListRows(db, QStringLiteral("WHERE processing_status = 'pending' ORDER BY captured_at ASC LIMIT ?"),
+    return fetchListRows(db, QStringLiteral("WHERE processing_status = 'pending' ORDER BY %1 ASC LIMIT ?")
+                                 .arg(headColumn(Source::Columns::capturedAt)),
                          {limit}, BodyHead::left);
 }
 
@@ -498,7 +568,8 @@ QList<Source> SourceRepository::fetchPending(SqlConnection &db, int limit,
     return fetchListRows(db,
                          QStringLiteral("WHERE processing_status = 'pending' "
                                         "AND id NOT IN (SELECT value FROM json_each(?)) "
-                                        "ORDER BY captured_at ASC LIMIT ?"),
+                                        "ORDER BY %1 ASC LIMIT ?")
+                             .arg(headColumn(Source::Columns::capturedAt)),
                          {recordrow::jsonArrayText(excluding), limit}, BodyHead::left);
 }
 

@@ -53,6 +53,19 @@ public:
     // processing state (SourceStateTable) included, for conditions, order and limit to follow.
     static const QString &wholeRowSelect();
 
+    // Every column of a memo's list row but its bodies and its processing state: the columns of
+    // index "idx_source_head", which SQLite reads in place of the row. All but "id" and "type"
+    // lie after the memo's body in the row, so reading one from the row itself walks the body's
+    // whole overflow chain.
+    static const QStringList &headColumns();
+    // "JOIN (…) AS head ON head.head_id = source.id ", to follow "FROM source": each of
+    // headColumns() as head.head_<column>, read from that index alone. Conditions and orders
+    // after it that name a column bare still name table "source" (and its ordering indexes);
+    // "rowid" must be written "source.rowid".
+    static const QString &headJoin();
+    // "head.head_<column>", the index's copy of column.
+    static QString headColumn(const QString &column);
+
     // ---- Row operations (inside a read) ----------------------------------------------------
     // The sources of a SELECT of whole source rows (wholeRowSelect()), in the order it gives them; a
     // row that cannot be read fails the whole read (throws DatabaseError), as a folder rewrite
@@ -115,7 +128,7 @@ public:
     // `characters` UTF-16 units of their beginning (cut on a character). For a search over the
     // bodies' beginnings (the palette's): a memo of millions of characters costs no more than its
     // heads, as they are read without loading the rest. rest follows "SELECT ... FROM source "
-    // (conditions, order, limit) with its arguments; rowsRead counts the rows fetched and lastRow
+    // and headJoin() (conditions, order, limit) with its arguments; rowsRead counts the rows fetched and lastRow
     // gets the last one's row number, unreadable rows included.
     static QList<Source> fetchBodyHeadRows(SqlConnection &db, const QString &rest, const QVariantList &args,
                                            qsizetype characters, int *rowsRead = nullptr,

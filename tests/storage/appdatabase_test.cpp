@@ -59,7 +59,7 @@ TEST_F(AppDatabaseTest, FirstLaunchCreatesFoldersAndAFullyMigratedFile)
     EXPECT_FALSE(opening.error.has_value());
     EXPECT_TRUE(QFileInfo(databasePath()).isFile());
     EXPECT_TRUE(QFileInfo(locations().notesDirectory()).isDir());
-    EXPECT_EQ(DatabaseMigrator::appliedIdentifiers(opening.database->dbQueue()).valueOr({}).size(), 30);
+    EXPECT_EQ(DatabaseMigrator::appliedIdentifiers(opening.database->dbQueue()).valueOr({}).size(), 31);
     EXPECT_EQ(sourceCount(*opening.database), 0);
 }
 
@@ -112,7 +112,7 @@ TEST_F(AppDatabaseTest, DamagedFileIsSetAsideWithItsCompanions)
             EXPECT_EQ(damagedFiles(supportPath()), QStringList{aside.fileName()});
         }
 
-        EXPECT_EQ(DatabaseMigrator::appliedIdentifiers(opening.database->dbQueue()).valueOr({}).size(), 30);
+        EXPECT_EQ(DatabaseMigrator::appliedIdentifiers(opening.database->dbQueue()).valueOr({}).size(), 31);
         EXPECT_TRUE(opening.database->dbQueue().write([](SqlConnection &db) {
             db.execute(QStringLiteral("INSERT INTO source (id, type, captured_at) VALUES ('n', 'note', '2025')"));
         }).ok());

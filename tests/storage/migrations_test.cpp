@@ -64,7 +64,7 @@ TEST_F(MigrationsTest, BeforeNineLinksBecomeExplicitAndChunksStartAtZero)
         "INSERT INTO wiki_wiki_link VALUES ('w1', 'w2', 0.5), ('w2', 'w1', NULL);")));
     openMigrated();
 
-    EXPECT_EQ(applied().size(), 30);
+    EXPECT_EQ(applied().size(), 31);
     EXPECT_EQ(valueOf("wiki_wiki_link", "kind", "w1", "from_wiki_id").toString(), "explicit");
     EXPECT_EQ(valueOf("wiki_wiki_link", "kind", "w2", "from_wiki_id").toString(), "explicit");
     EXPECT_DOUBLE_EQ(valueOf("wiki_wiki_link", "weight", "w1", "from_wiki_id").toDouble(), 0.5);
@@ -154,14 +154,14 @@ TEST_F(MigrationsTest, BeforeNineteenOnlyTheMissingMigrationsRunAndPathsMoveToTy
             EXPECT_TRUE(value.isNull());
     }
     const QStringList ids = applied();
-    ASSERT_EQ(ids.size(), 30);
+    ASSERT_EQ(ids.size(), 31);
     EXPECT_EQ(ids.at(17), "v18-wiki-markdown-error");
     EXPECT_EQ(ids.mid(18), (QStringList{"v19-typed-folders", "v20-wiki-folder", "v21-source-fts",
                                         "v22-source-folder", "v23-source-title-edited",
                                         "v24-source-bigram", "v25-source-bigram-fill",
                                         "v26-source-order", "v27-source-folder",
                                         "v28-source-unfiled", "v29-source-state",
-                                        "v30-source-unfiled-type"}));
+                                        "v30-source-unfiled-type", "v31-source-head"}));
     // The columns added after it carry their defaults on the old rows.
     EXPECT_EQ(valueOf("source", "title_edited", "s0").toLongLong(), 0);
     EXPECT_TRUE(valueOf("source", "folder", "s0").isNull());
@@ -301,7 +301,7 @@ TEST_F(MigrationsTest, BeforeTwentyFourStoredSourcesAreIndexedAndAKilledBuildRes
     }
 
     openMigrated();
-    EXPECT_EQ(applied().size(), 30);
+    EXPECT_EQ(applied().size(), 31);
     EXPECT_EQ(test::columnValues(*m_queue, QStringLiteral("SELECT count(*) FROM source_keyword_row")),
               QVariantList{rows});
     QStringList pairs = {"계약", "근로", "회의", "예산", "q3", "ai", "20", "t와", "보고"};
@@ -347,7 +347,7 @@ TEST_F(MigrationsTest, BeforeTwentyNineEveryMemoKeepsItsValuesAndStates)
                  sqlText(c.folder))));
     }
     openMigrated();
-    EXPECT_EQ(applied().last(), "v30-source-unfiled-type");
+    EXPECT_EQ(applied().last(), "v31-source-head");
 
     day = 0;
     for (const auto &c : cases) {
@@ -390,6 +390,40 @@ TEST_F(MigrationsTest, BeforeTwentyNineEveryMemoKeepsItsValuesAndStates)
     ASSERT_TRUE(m_queue->write([](SqlConnection &db) { SourceRepository::deleteRow(db, QStringLiteral("done")); }).ok());
     EXPECT_EQ(test::columnValues(*m_queue, QStringLiteral("SELECT source_id FROM source_state ORDER BY source_id")),
               (QVariantList{"failed", "waiting", "working"}));
+}
+
+// The head index is built over the memos already stored: every column a list row shows reads
+// back through it as the memo's own row holds it, empty and missing values included.
+TEST_F(MigrationsTest, BeforeThirtyOneEveryMemoReadsItsListColumnsThroughTheHeadIndex)
+{
+    ASSERT_TRUE(test::buildLegacyDatabase(path(), QStringLiteral("v23-source-title-edited")));
+    ASSERT_TRUE(test::runOnFile(path(), QStringLiteral(
+        "INSERT INTO source (id, type, title, title_edited, content, screenshot_path, file_path, "
+        "audio_path, application, window_title, url, captured_at, created_at, summary, topics, "
+        "markdown_path, markdown_updated_at, markdown_edited, markdown_reason, markdown_version, folder) "
+        "VALUES ('full', 'file', '제목', 1, '본문', 'shots/a.png', 'files/a.pdf', 'audio/a.m4a', '앱', "
+        "'창', 'https://example.com/a', '2024-01-02 03:04:05.006', '2024-01-03 00:00:00.000', '요약', "
+        "'[\"일\"]', 'notes/제목.md', '2024-01-04 00:00:00.000', 1, 'edit', 3, '일/회의'), "
+        "('bare', 'note', NULL, 0, NULL, NULL, NULL, NULL, NULL, NULL, NULL, "
+        "'2024-01-01 00:00:00.000', '2024-01-01 00:00:00.000', NULL, NULL, NULL, NULL, 0, "
+        "'generation', 0, '')")));
+    openMigrated();
+    EXPECT_EQ(applied().last(), "v31-source-head");
+
+    for (const QString &id : {QStringLiteral("full"), QStringLiteral("bare")}) {
+        SCOPED_TRACE(id.toStdString());
+        const auto read = m_queue->read([&](SqlConnection &db) {
+            return std::pair{SourceRepository::listRow(db, id), SourceRepository::source(db, id)};
+        });
+        ASSERT_TRUE(read.ok());
+        const auto &[listed, whole] = read.value();
+        ASSERT_TRUE(listed && whole);
+        const QVariantMap listedRow = listed->toRow();
+        const QVariantMap wholeRow = whole->toRow();
+        for (const QString &column : SourceRepository::headColumns())
+            EXPECT_EQ(listedRow.value(column), wholeRow.value(column)) << column.toStdString();
+        EXPECT_EQ(whole->title, id == QLatin1String("full") ? std::optional(QStringLiteral("제목")) : std::nullopt);
+    }
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // column, rather than against the statements that build it.
 
 #include "storage/databasemigrator.h"
+#include "storage/sourcerepository.h"
 #include "support/testdatabase.h"
 
 #include <QTemporaryDir>
@@ -183,6 +184,11 @@ const std::map<QString, std::pair<QString, QStringList>> &expectedIndexes()
         {"idx_source_state_status", {"source_state", {"processing_status"}}},
         {"idx_source_folder", {"source", {"folder"}}},
         {"idx_source_unfiled", {"source", {"captured_at", "id", "type"}}},
+        {"idx_source_head", {"source", {"id", "type", "title", "title_edited", "folder", "captured_at",
+                                        "created_at", "screenshot_path", "file_path", "audio_path",
+                                        "application", "window_title", "url", "summary", "topics",
+                                        "markdown_path", "markdown_updated_at", "markdown_edited",
+                                        "markdown_reason", "markdown_version"}}},
     };
     return indexes;
 }
@@ -293,6 +299,13 @@ TEST_F(SchemaTest, HasExactlyItsIndexes)
         actual[name] = {row.value(QStringLiteral("tbl_name")).toString(), columns};
     }
     EXPECT_EQ(actual, expectedIndexes());
+    // The list reads take every column they name from the head index: one it lacked would be read
+    // from the row, behind the body.
+    QStringList headColumns = SourceRepository::headColumns();
+    QStringList indexed = actual[QStringLiteral("idx_source_head")].second;
+    headColumns.sort();
+    indexed.sort();
+    EXPECT_EQ(indexed, headColumns);
     for (const auto &[name, target] : expectedIndexes()) {
         const auto list = query(QStringLiteral("SELECT * FROM pragma_index_list(?) WHERE name = ?"),
                                 {target.first, name});
@@ -366,7 +379,8 @@ TEST_F(SchemaTest, RecordsAllMigrationsInOrderAndReopeningAppliesNothing)
         "v17-markdown-progress", "v18-wiki-markdown-error", "v19-typed-folders",
         "v20-wiki-folder", "v21-source-fts", "v22-source-folder", "v23-source-title-edited",
         "v24-source-bigram", "v25-source-bigram-fill", "v26-source-order",
-        "v27-source-folder", "v28-source-unfiled", "v29-source-state", "v30-source-unfiled-type"};
+        "v27-source-folder", "v28-source-unfiled", "v29-source-state", "v30-source-unfiled-type",
+        "v31-source-head"};
     EXPECT_EQ(DatabaseMigrator::appliedIdentifiers(*m_queue).valueOr({}), expected);
 
     const QString schemaSql = QStringLiteral("SELECT group_concat(sql, ';') FROM sqlite_master");

@@ -1,11 +1,14 @@
 #include "sourcefixture.h"
 
+#include "storage/sourcepages.h"
 #include "storage/sqlconnection.h"
 #include "support/casenames.h"
 
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
+
+#include <functional>
 
 namespace quorlin::storage {
 namespace {
@@ -405,6 +408,152 @@ TEST_F(SourceListRowsTest, AHugeMemoIsListedWithoutItsBodyInAnySelectedColumn)
             sqlite3_finalize(statement);
         }
     }).ok());
+}
+
+// The steps of SQLite's plan for sql, its parameters left unbound, joined by "; ".
+QString queryPlan(SqlConnection &db, const QString &sql)
+{
+    sqlite3_stmt *statement = nullptr;
+    QStringList steps;
+    if (sqlite3_prepare_v2(db.handle(), ("EXPLAIN QUERY PLAN " + sql).toUtf8().constData(), -1, &statement,
+                           nullptr)
+        == SQLITE_OK) {
+        while (sqlite3_step(statement) == SQLITE_ROW)
+            steps.append(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, 3))));
+    }
+    sqlite3_finalize(statement);
+    return steps.join(QLatin1String("; "));
+}
+
+// The pages SQLite fetched on a connection since the last call, from its cache or the file.
+int pagesFetched(SqlConnection &db)
+{
+    int fetched = 0;
+    for (const int counter : {SQLITE_DBSTATUS_CACHE_HIT, SQLITE_DBSTATUS_CACHE_MISS}) {
+        int current = 0;
+        int highwater = 0;
+        sqlite3_db_status(db.handle(), counter, &current, &highwater, 1);
+        fetched += current;
+    }
+    return fetched;
+}
+
+// A memo's columns after its body (title, folder, capture time, …) lie behind the body's overflow
+// chain in the row: every read of a list row, a page of placements or heads, or the queue's
+// pending batch takes them from the head index instead, and fetches a handful of pages however
+// long the body is, never the chain's thousands; a read in an indexed order still takes its
+// order from that index rather than sorting every memo.
+TEST_F(SourceListRowsTest, ListReadsOfHugeMemosNeverWalkTheirBodies)
+{
+    constexpr qsizetype hugeLength = 4 * 1024 * 1024; // 12 MiB of UTF-8: some 3 000 pages
+    const auto add = [&](const char *id, std::optional<QString> folder, ProcessingStatus status, int day) {
+        Source source = makeSource(QStringLiteral("제목 %1").arg(QLatin1String(id)), at(day));
+        source.id = QString::fromLatin1(id);
+        source.folder = std::move(folder);
+        source.processingStatus = status;
+        source.content = QString(hugeLength, u'가');
+        insert(source);
+    };
+    add("UNFILED", std::nullopt, ProcessingStatus::pending, 3);
+    add("FILED", QStringLiteral("일"), ProcessingStatus::processing, 2);
+    Source small = makeSource(QStringLiteral("제목 SMALL"), at(1));
+    small.id = QStringLiteral("SMALL");
+    small.content = QStringLiteral("짧은 본문");
+    insert(small);
+
+    using Repo = SourceRepository;
+    using Order = Repo::ListPageOrder;
+    const QStringList hugeIds = {QStringLiteral("UNFILED"), QStringLiteral("FILED")};
+    const struct {
+        const char *name;
+        std::function<QList<Source>(SqlConnection &)> read;
+        int rows;
+        bool sorts = false; // no index gives its order: it sorts the rows it reads
+    } cases[] = {
+        {"newest first", [](SqlConnection &db) { return Repo::fetchListRowsNewestFirst(db); }, 3},
+        {"filed", [](SqlConnection &db) { return Repo::fetchFiledListRows(db); }, 1, true},
+        {"unfiled", [](SqlConnection &db) { return Repo::fetchUnfiledListRows(db, 10); }, 2},
+        {"unfiled page, newest capture",
+         [](SqlConnection &db) { return Repo::fetchUnfiledListPage(db, Order::newestCapture, nullptr, {}, 10); }, 2},
+        {"unfiled page, oldest capture",
+         [](SqlConnection &db) { return Repo::fetchUnfiledListPage(db, Order::oldestCapture, nullptr, {}, 10); }, 2},
+        {"unfiled page, newest change",
+         [](SqlConnection &db) { return Repo::fetchUnfiledListPage(db, Order::newestChange, nullptr, {}, 10); }, 2, true},
+        {"page, newest capture",
+         [](SqlConnection &db) { return Repo::fetchListPage(db, Order::newestCapture, nullptr, 10); }, 3},
+        {"page, newest change",
+         [](SqlConnection &db) { return Repo::fetchListPage(db, Order::newestChange, nullptr, 10); }, 3, true},
+        {"walk by id", [](SqlConnection &db) { return Repo::fetchListRowsAfterId(db, QString(), 10); }, 3},
+        {"unfiled walk by id",
+         [](SqlConnection &db) { return Repo::fetchUnfiledListRowsAfterId(db, QString(), 10); }, 2},
+        {"a folder's rows", [](SqlConnection &db) { return Repo::fetchFolderListRows(db, {QStringLiteral("일")}); }, 1, true},
+        {"one row by id",
+         [](SqlConnection &db) {
+             return QList<Source>{Repo::listRow(db, QStringLiteral("UNFILED")).value_or(Source())};
+         },
+         1},
+        {"pending batch", [](SqlConnection &db) { return Repo::fetchPending(db, 10); }, 2, true},
+        {"pending batch past some",
+         [](SqlConnection &db) { return Repo::fetchPending(db, 10, {QStringLiteral("SMALL")}); }, 1, true},
+        {"interrupted", [](SqlConnection &db) { return Repo::fetchProcessing(db); }, 1},
+        {"newest heads",
+         [](SqlConnection &db) {
+             return Repo::fetchBodyHeadRows(db, QStringLiteral("ORDER BY captured_at DESC LIMIT ?"), {10}, 40);
+         },
+         3},
+        {"a page of heads",
+         [](SqlConnection &db) {
+             qint64 lastRow = 0;
+             return SourcePages::sourceHeads(db, 0, 10, 40, &lastRow);
+         },
+         3},
+        {"a page of placements",
+         [](SqlConnection &db) {
+             qint64 lastRow = 0;
+             QList<Source> rows;
+             for (const SourcePlacement &placement : SourcePages::placements(db, 0, 10, &lastRow)) {
+                 Source row;
+                 row.id = placement.id;
+                 row.title = placement.title;
+                 row.folder = placement.folder;
+                 rows.append(row);
+             }
+             return rows;
+         },
+         3},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        int fetched = 0;
+        QStringList statements;
+        QStringList plans;
+        const auto read = m_queue->read([&](SqlConnection &db) {
+            pagesFetched(db);
+            sqlite3_trace_v2(db.handle(), SQLITE_TRACE_STMT, &recordStatement, &statements);
+            QList<Source> rows = c.read(db);
+            sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr);
+            fetched = pagesFetched(db);
+            for (const QString &sql : std::as_const(statements)) {
+                if (sql.startsWith(QLatin1String("SELECT")))
+                    plans.append(queryPlan(db, sql));
+            }
+            return rows;
+        });
+        ASSERT_TRUE(read.ok());
+        ASSERT_EQ(plans.size(), 1);
+        EXPECT_TRUE(plans.first().contains(QLatin1String("USING COVERING INDEX idx_source_head"))) << plans.first().toStdString();
+        // A page in an indexed order reads its own rows, not every memo's to sort them.
+        if (!c.sorts) {
+            EXPECT_FALSE(plans.first().contains(QLatin1String("TEMP B-TREE"))) << plans.first().toStdString();
+        }
+        ASSERT_EQ(read.value().size(), c.rows);
+        for (const Source &row : read.value()) {
+            // What lies after the body in the row is read all the same.
+            EXPECT_EQ(row.title, QStringLiteral("제목 %1").arg(row.id)) << row.id.toStdString();
+            EXPECT_EQ(row.folder, row.id == QLatin1String("FILED") ? std::optional(QStringLiteral("일")) : std::nullopt);
+        }
+        EXPECT_LT(fetched, 200);
+    }
 }
 
 TEST_F(SourceListRowsTest, TextSearchFindsEveryShownFieldIgnoringCase)
