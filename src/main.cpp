@@ -5,6 +5,7 @@
 #include "app/appupdater.h"
 #include "app/firstexposure.h"
 #include "app/linkrelay.h"
+#include "app/memosaves.h"
 #include "app/modelinstaller.h"
 #include "app/nyraaiconsumers.h"
 #include "app/programengines.h"
@@ -30,6 +31,7 @@
 #include "storage/appdatabase.h"
 #include "storage/datalocations.h"
 #include "storage/guithreadstorage.h"
+#include "storage/sqlconnection.h"
 #include "ui/capture/capturepopupcontroller.h"
 #include "ui/design/theme/appearance.h"
 #include "ui/settings/settingsservices.h"
@@ -112,8 +114,13 @@ int runProgram(int argc, char *argv[])
     std::optional<storage::GuiThreadStorage::Allowance> quitting;
     QApplication app(argc, argv);
     // Connected first, so it comes before every other object's quit work.
-    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app,
-                     [&quitting] { quitting.emplace(storage::GuiThreadStorage::Exception::quitSaves); });
+    // From the quit on, no wait for another program's lock outlasts half a second: a save that
+    // began waiting before the quit ends then (its text kept for the next start), and the last
+    // saves share what is left, so a held file never holds the quit for their waits added up.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, &app, [&quitting] {
+        quitting.emplace(storage::GuiThreadStorage::Exception::quitSaves);
+        storage::SqlConnection::endLockWaitsBy(std::chrono::steady_clock::now() + app::MemoSaves::quitLockWait);
+    });
     // SIGINT and SIGTERM quit through the event loop, so aboutToQuit saves and stops everything.
     // A signal cannot be answered with a refusal: should a window turn the quit down (a capture
     // popup asking about its text), the event loops end all the same. Caught from here on: one

@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <limits>
+#include <thread>
 #include <utility>
 
 namespace quorlin::storage {
@@ -205,6 +207,11 @@ namespace {
 
 std::atomic<long long> lockWaitMilliseconds{SqlConnection::defaultLockWait.count()};
 
+// The end of every lock wait set by SqlConnection::endLockWaitsBy (steady-clock ticks), or
+// noWaitsEnd.
+constexpr std::chrono::steady_clock::rep noWaitsEnd = std::numeric_limits<std::chrono::steady_clock::rep>::max();
+std::atomic<std::chrono::steady_clock::rep> lockWaitsEnd{noWaitsEnd};
+
 // The handle of the file at path opened with flags, waiting wait for other connections' locks;
 // on failure SQLite's error, nothing left open.
 Result<sqlite3 *, DatabaseError> openSqliteHandle(const QString &path, int flags, std::chrono::milliseconds wait)
@@ -266,11 +273,38 @@ std::chrono::milliseconds SqlConnection::lockWait()
     return std::chrono::milliseconds(lockWaitMilliseconds.load());
 }
 
+SqlConnection::SqlConnection(sqlite3 *db, QString path, std::chrono::milliseconds lockWait)
+    : m_db(db), m_path(std::move(path)), m_lockWait(lockWait), m_usedWait(lockWait)
+{
+    // In place of SQLite's own timed wait, which no other thread can end early.
+    sqlite3_busy_handler(m_db, &SqlConnection::waitForLock, this);
+}
+
+int SqlConnection::waitForLock(void *connection, int tries)
+{
+    using namespace std::chrono_literals;
+    auto *self = static_cast<SqlConnection *>(connection);
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0)
+        self->m_waitBegan = now;
+    const auto end = std::min(self->m_waitBegan + self->m_usedWait,
+                              std::chrono::steady_clock::time_point(
+                                  std::chrono::steady_clock::duration(lockWaitsEnd.load())));
+    if (now >= end)
+        return 0;
+    // Short steps, as SQLite's own wait takes them: the lock is taken soon after it goes.
+    std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(end - now, tries < 5 ? 2ms : 20ms));
+    return 1;
+}
+
 void SqlConnection::limitLockWait(std::optional<std::chrono::milliseconds> wait)
 {
-    const std::chrono::milliseconds used =
-        wait ? std::clamp(*wait, std::chrono::milliseconds(0), m_lockWait) : m_lockWait;
-    sqlite3_busy_timeout(m_db, static_cast<int>(used.count()));
+    m_usedWait = wait ? std::clamp(*wait, std::chrono::milliseconds(0), m_lockWait) : m_lockWait;
+}
+
+void SqlConnection::endLockWaitsBy(std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    lockWaitsEnd.store(deadline ? deadline->time_since_epoch().count() : noWaitsEnd);
 }
 
 SqlConnection::~SqlConnection()

@@ -89,6 +89,11 @@ public:
     // This connection's wait for another connection's lock from now on: at most wait, never
     // longer than the wait it was opened with (none gives that back); zero fails at once.
     void limitLockWait(std::optional<std::chrono::milliseconds> wait);
+    // From now on every connection's wait for another connection's lock, the waits under way
+    // included, ends by deadline at the latest; none lifts that end again (for tests). For a
+    // quit: a save that began waiting before it must not hold the quit for its whole wait.
+    // Any thread.
+    static void endLockWaitsBy(std::optional<std::chrono::steady_clock::time_point> deadline);
     ~SqlConnection();
     SqlConnection(const SqlConnection &) = delete;
     SqlConnection &operator=(const SqlConnection &) = delete;
@@ -117,14 +122,17 @@ public:
     sqlite3 *handle() const { return m_db; }
 
 private:
-    SqlConnection(sqlite3 *db, QString path, std::chrono::milliseconds lockWait)
-        : m_db(db), m_path(std::move(path)), m_lockWait(lockWait)
-    {
-    }
+    SqlConnection(sqlite3 *db, QString path, std::chrono::milliseconds lockWait);
+
+    // SQLite's busy handler: whether to try again after a short sleep (tries: how many times it
+    // was called for this wait).
+    static int waitForLock(void *connection, int tries);
 
     sqlite3 *m_db = nullptr;
     QString m_path;
     std::chrono::milliseconds m_lockWait; // the wait it was opened with
+    std::chrono::milliseconds m_usedWait; // the wait of its statements now (limitLockWait)
+    std::chrono::steady_clock::time_point m_waitBegan; // of the wait under way
 
 };
 

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 #include <QUuid>
 
 #include <gtest/gtest.h>
@@ -23,6 +24,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <future>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -240,6 +242,47 @@ TEST_F(DatabaseLockTest, ADeadlineShortensOnlyItsOwnThreadsWait)
     EXPECT_EQ(memoCount(*opening.database), before + 1);
     const DatabaseQueue::LockWaitDeadline passed(std::chrono::steady_clock::now());
     EXPECT_TRUE(queue.write([&](SqlConnection &db) { late.save(db); }).ok()) << "no lock, no wait needed";
+}
+
+// A quit ends every wait for another program's lock by the end it sets: a save on another thread
+// that has the connection's whole wait before it gives up then, still refused as locked, and so
+// do the waits asked for after the quit. Before, such a save held the quit for its whole wait.
+TEST_F(DatabaseLockTest, AQuitEndsTheLockWaitsUnderWay)
+{
+    // Far longer than the test's patience: only the quit's end can end this wait.
+    const ScopedLockWait wait(10min);
+    auto opening = AppDatabase::openDatabaseRecovering(locations());
+    ASSERT_NE(opening.database, nullptr);
+    DatabaseQueue &queue = opening.database->dbQueue();
+    const qint64 before = memoCount(*opening.database);
+    const Source memo = quickMemo(QStringLiteral("종료 중 저장"));
+    std::promise<Result<void, DatabaseError>> outcome;
+    std::future<Result<void, DatabaseError>> saved = outcome.get_future();
+    {
+        HeldLock lock(databasePath(), HeldLock::Kind::write);
+        ASSERT_TRUE(lock.isHeld()) << lock.error().toStdString();
+        std::thread saving([&] { outcome.set_value(queue.write([&](SqlConnection &db) { memo.save(db); })); });
+        SqlConnection::endLockWaitsBy(std::chrono::steady_clock::now() + 100ms);
+        // The other tests of this program wait as before, whatever this one finds.
+        const auto lift = qScopeGuard([] { SqlConnection::endLockWaitsBy(std::nullopt); });
+        const bool ended = saved.wait_for(60s) == std::future_status::ready;
+        // Let go before the join, so that a wait the quit did not end still ends.
+        lock.release();
+        saving.join();
+        ASSERT_TRUE(ended) << "the save kept waiting for the lock after the quit";
+        const Result<void, DatabaseError> result = saved.get();
+        ASSERT_FALSE(result.ok());
+        EXPECT_TRUE(result.error().isLocked());
+        EXPECT_EQ(memoCount(*opening.database), before);
+
+        HeldLock again(databasePath(), HeldLock::Kind::write);
+        ASSERT_TRUE(again.isHeld()) << again.error().toStdString();
+        const auto later = queue.write([&](SqlConnection &db) { memo.save(db); });
+        ASSERT_FALSE(later.ok());
+        EXPECT_TRUE(later.error().isLocked());
+    }
+    EXPECT_TRUE(queue.write([&](SqlConnection &db) { memo.save(db); }).ok());
+    EXPECT_EQ(memoCount(*opening.database), before + 1);
 }
 
 // A user's save waits behind the write that meets another program's lock, never behind the
