@@ -80,6 +80,18 @@ protected:
         })) << tree.navigationOrder().size();
     }
 
+    // Once settled, the unfolded column holds exactly the memos it can show, then "접기", and none
+    // of the lengths it took on the way had blank rows at its end.
+    static void expectEndsAtTheLastMemo(SidebarMemoTree &tree, const QStringList &good, const QList<int> &lengths)
+    {
+        settleTree(tree);
+        EXPECT_EQ(tree.rootColumn().count(), good.size());
+        EXPECT_EQ(tree.model().rootTotal(), good.size());
+        for (int length : lengths)
+            EXPECT_LE(length, good.size()) << "blank rows at the column's end";
+        EXPECT_TRUE(textRow(tree, SidebarMemoTree::collapseText));
+    }
+
     // The tree in a scroll area of the given height, shown, its reads in.
     std::unique_ptr<SidebarMemoTree> showTree(int height)
     {
@@ -292,12 +304,7 @@ TEST_P(MemoTreeBadRowTest, EveryGoodMemoStaysReachable)
     textRow(*tree, QStringLiteral("더 보기"))->onClick();
     lengths.append(tree->rootColumn().count());
     ASSERT_NO_FATAL_FAILURE(scrollToTheEnd(*tree, good));
-    settleTree(*tree);
-    EXPECT_EQ(tree->rootColumn().count(), good.size());
-    EXPECT_EQ(tree->model().rootTotal(), good.size());
-    for (int length : std::as_const(lengths))
-        EXPECT_LE(length, good.size()) << "blank rows at the column's end";
-    EXPECT_TRUE(textRow(*tree, SidebarMemoTree::collapseText));
+    expectEndsAtTheLastMemo(*tree, good, lengths);
 }
 
 const TreeBadRowCase treeBadRowCases[] = {
@@ -357,12 +364,7 @@ TEST_P(MemoTreeUnreadableEndTest, TheColumnEndsAtTheLastMemoItShows)
     ASSERT_TRUE(processEventsUntil([&] {
         return tree->navigationOrder() == good && !tree->model().isReading();
     })) << tree->navigationOrder().size();
-    settleTree(*tree);
-    EXPECT_EQ(tree->rootColumn().count(), good.size());
-    EXPECT_EQ(tree->model().rootTotal(), good.size());
-    for (int length : std::as_const(lengths))
-        EXPECT_LE(length, good.size()) << "blank rows at the column's end";
-    EXPECT_TRUE(textRow(*tree, SidebarMemoTree::collapseText));
+    expectEndsAtTheLastMemo(*tree, good, lengths);
 }
 
 const UnreadableEndCase unreadableEndCases[] = {
