@@ -88,6 +88,9 @@ PaletteIndexStore::Reads PaletteIndexStore::applicationReads(storage::DatabaseQu
         return logged(conversations.recent(storage::ConversationRepository::recentForPalette),
                       QStringLiteral("Reading the conversations for the palette"));
     };
+    // At the store's end, which comes only as the program quits: no read of any screen is
+    // wanted any more.
+    reads.interrupt = [queue] { queue->abandonReads(); };
     QPointer<app::UndoableDeletion> deletions = &deletion;
     reads.hidden = [deletions]() -> Hidden {
         if (!deletions)
@@ -106,7 +109,12 @@ PaletteIndexStore::PaletteIndexStore(platform::DelayedCalls &calls, QObject *par
 PaletteIndexStore::~PaletteIndexStore()
 {
     // The build reads through the database that the program closes after the store is gone.
+    // It runs at a background priority: on a busy machine a read of its own would take seconds
+    // to end by itself, and the quit waited for it. Told to stop, it starts nothing more, and
+    // the read under way is ended.
     m_stopBuilds->store(true);
+    if (m_build.isRunning() && m_reads && m_reads->interrupt)
+        m_reads->interrupt();
     platform::dropOrWaitFor(m_build);
     // Freeing 100 000 entries takes a while: beside the rest of a quit rather than before it.
     if (m_snapshot)
@@ -154,26 +162,36 @@ void PaletteIndexStore::rebuild()
     // thread never reads, since a read may wait behind long ones.
     const bool withPartial = !m_snapshot && !m_partial;
     m_build = platform::runInBackground([this, reads = *m_reads, hidden, stop = m_stopBuilds, withPartial] {
-        // The store outlives its build (its end waits for it); a call still queued when the
-        // store goes is dropped.
-        const auto handOver = [this](Snapshot partial) {
-            QMetaObject::invokeMethod(this, [this, partial = std::move(partial)]() mutable {
-                takePartial(std::move(partial));
-            }, Qt::QueuedConnection);
-        };
-        if (withPartial) {
-            Snapshot partial = read(reads, partialMemoLimit, hidden);
-            partial.isPartial = true;
-            const bool more = partial.sources.size() + hidden.memos.size() >= partialMemoLimit;
-            handOver(partial);
-            // Then a wider one of the newest memos, in a fraction of the full build's time: a word
-            // that only older memos hold is found long before the full build ends.
-            if (more)
-                handOver(widened(reads, std::move(partial), widerPartialMemoLimit, hidden));
-        }
-        return read(reads, fullMemoLimit, hidden, [stop] { return stop->load(); });
+        return build(reads, hidden, stop, withPartial);
     });
     watcher->setFuture(m_build);
+}
+
+PaletteIndexStore::Snapshot PaletteIndexStore::build(const Reads &reads, const Hidden &hidden,
+                                                     const std::shared_ptr<std::atomic_bool> &stop,
+                                                     bool withPartial)
+{
+    const storage::SourcePages::IsCancelled stopped = [stop] { return stop->load(); };
+    // The store outlives its build (its end waits for it); a call still queued when the store
+    // goes is dropped.
+    const auto handOver = [this, &stopped](Snapshot partial) {
+        if (stopped())
+            return;
+        QMetaObject::invokeMethod(this, [this, partial = std::move(partial)]() mutable {
+            takePartial(std::move(partial));
+        }, Qt::QueuedConnection);
+    };
+    if (withPartial) {
+        Snapshot partial = read(reads, partialMemoLimit, hidden, stopped);
+        partial.isPartial = true;
+        const bool more = partial.sources.size() + hidden.memos.size() >= partialMemoLimit;
+        handOver(partial);
+        // Then a wider one of the newest memos, in a fraction of the full build's time: a word
+        // that only older memos hold is found long before the full build ends.
+        if (more && !stopped())
+            handOver(widened(reads, std::move(partial), widerPartialMemoLimit, hidden));
+    }
+    return read(reads, fullMemoLimit, hidden, stopped);
 }
 
 void PaletteIndexStore::takePartial(Snapshot partial)
@@ -230,11 +248,16 @@ PaletteIndexStore::Snapshot PaletteIndexStore::read(const Reads &reads, int memo
                                                     const Hidden &hidden,
                                                     const storage::SourcePages::IsCancelled &isCancelled)
 {
-    // Three separate reads: one that fails leaves only its own list empty.
+    // Three separate reads: one that fails leaves only its own list empty. None once cancelled.
+    const auto cancelled = [&isCancelled] { return isCancelled && isCancelled(); };
+    if (cancelled())
+        return {};
     auto wikis = reads.wikis ? reads.wikis() : std::nullopt;
     if (reads.pagedSources && memoLimit == fullMemoLimit) {
         // Every memo's entry is made as its page comes: no list of every memo whole.
         auto memos = readPagedMemos(reads, memoLimit, hidden.memos, isCancelled);
+        if (cancelled())
+            return {};
         auto conversations = reads.conversations ? reads.conversations() : std::nullopt;
         Snapshot snapshot = buildEntries(wikis.value_or(QList<storage::Wiki>{}), {},
                                          conversations.value_or(QList<storage::Conversation>{}), hidden);
@@ -244,7 +267,11 @@ PaletteIndexStore::Snapshot PaletteIndexStore::read(const Reads &reads, int memo
         }
         return snapshot;
     }
+    if (cancelled())
+        return {};
     auto sources = reads.sources ? reads.sources(memoLimit) : std::nullopt;
+    if (cancelled())
+        return {};
     auto conversations = reads.conversations ? reads.conversations() : std::nullopt;
     return buildEntries(wikis.value_or(QList<storage::Wiki>{}),
                         sources.value_or(QList<storage::Source>{}),

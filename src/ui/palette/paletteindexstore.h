@@ -82,8 +82,11 @@ public:
     // pagedSources, when set, is the full build's read of the memos: it hands every memo to
     // visit a page at a time, so the build keeps each page's entries and lets the page's
     // bodies go, and gives false when a read failed or once isCancelled turns true (the store
-    // is going), so the store's end waits for one page at most. Without it the full build reads
-    // through sources too.
+    // is going). Without it the full build reads through sources too.
+    //
+    // interrupt, when set, is called on the GUI thread as the store goes, after the build was
+    // told to stop: it ends the read under way (which then fails), so the store's end waits
+    // for no read. The build makes no further read once told to stop.
     using VisitPage = std::function<void(const QList<storage::Source> &page)>;
     struct Reads {
         std::function<std::optional<QList<storage::Wiki>>()> wikis;
@@ -92,6 +95,7 @@ public:
             pagedSources;
         std::function<std::optional<QList<storage::Conversation>>()> conversations;
         std::function<Hidden()> hidden;
+        std::function<void()> interrupt;
     };
 
     // Reads through the application's database and its pending deletion (ui/window's
@@ -149,6 +153,10 @@ private:
                    const storage::SourcePages::IsCancelled &isCancelled);
     // partial with the newest memoLimit memos in place of its own.
     static Snapshot widened(const Reads &reads, Snapshot partial, int memoLimit, const Hidden &hidden);
+    // The build on its worker: the partial snapshots first when withPartial, then the full one.
+    // Once stop is set it reads nothing more, hands nothing over and gives an empty snapshot.
+    Snapshot build(const Reads &reads, const Hidden &hidden, const std::shared_ptr<std::atomic_bool> &stop,
+                   bool withPartial);
     void finishBuild(Snapshot snapshot);
     void takePartial(Snapshot partial);
 

@@ -490,5 +490,64 @@ TEST_F(StoreTest, FirstBuildHandsOverPartialSnapshotsFirst)
     EXPECT_EQ(order, (QStringList{"partial", "partial", "full", "full"}));
 }
 
+// The store goes (the program quits) while its build reads: the read under way is ended, and the
+// build makes no other read and hands nothing more over, whichever of the first build's three
+// reads of memos it was in. The build runs at a background priority: on a busy machine each
+// further read took a second or more, and the quit waited for them all.
+TEST_F(StoreTest, TheStoresEndEndsTheReadUnderWayAndStartsNoOther)
+{
+    const struct {
+        const char *name;
+        int heldRead; // the read of memos that is under way: 1 partial, 2 wider, 3 full
+    } cases[] = {{"the first partial read", 1}, {"the wider partial read", 2}, {"the full read", 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        struct Seen {
+            std::atomic<int> memoReads{0};
+            std::atomic<bool> held{false};
+            std::atomic<bool> interrupted{false};
+            std::atomic<int> readsAfterInterrupt{0};
+        };
+        const auto seen = std::make_shared<Seen>();
+        PaletteIndexStore::Reads made = reads();
+        const auto afterInterrupt = [seen] {
+            if (seen->interrupted)
+                ++seen->readsAfterInterrupt;
+        };
+        made.wikis = [seen, afterInterrupt, wikis = made.wikis] {
+            afterInterrupt();
+            return wikis();
+        };
+        made.conversations = [seen, afterInterrupt, conversations = made.conversations] {
+            afterInterrupt();
+            return conversations();
+        };
+        const int heldRead = c.heldRead;
+        made.sources = [seen, afterInterrupt, heldRead, sources = made.sources](int limit) {
+            afterInterrupt();
+            if (++seen->memoReads != heldRead)
+                return sources(limit);
+            // As the database's read does: under way until it is interrupted, then failed.
+            seen->held = true;
+            while (!seen->interrupted)
+                QThread::msleep(1);
+            return std::optional<QList<storage::Source>>();
+        };
+        made.interrupt = [seen] { seen->interrupted = true; };
+        int partials = 0;
+        auto store = std::make_unique<PaletteIndexStore>(m_calls);
+        QObject::connect(store.get(), &PaletteIndexStore::partialReady, [&partials] { ++partials; });
+        store->prepare(made);
+        ASSERT_TRUE(quorlin::test::processEventsUntil([&] { return seen->held.load(); }));
+        const int partialsBefore = partials;
+        store.reset();
+        EXPECT_TRUE(seen->interrupted);
+        EXPECT_EQ(seen->readsAfterInterrupt.load(), 0);
+        EXPECT_EQ(seen->memoReads.load(), heldRead);
+        EXPECT_TRUE(quorlin::test::drainPostedEvents());
+        EXPECT_EQ(partials, partialsBefore);
+    }
+}
+
 } // namespace
 } // namespace quorlin::ui::palette
