@@ -381,9 +381,9 @@ void SidebarMemoModel::flush()
                 made.folderCounts = std::move(counts);
                 return made;
             },
-            [this](std::optional<Tables> tables) {
+            [this, open](std::optional<Tables> tables) {
                 if (tables)
-                    finishReload(std::move(*tables));
+                    finishReload(std::move(*tables), open);
             });
         return;
     }
@@ -575,7 +575,7 @@ void SidebarMemoModel::finishRead()
     });
 }
 
-void SidebarMemoModel::finishReload(Tables tables)
+void SidebarMemoModel::finishReload(Tables tables, const QStringList &read)
 {
     if (m_rows.isEmpty() && !tables.root.isEmpty()) {
         // The first load: one insertion, no difference to work out.
@@ -597,6 +597,12 @@ void SidebarMemoModel::finishReload(Tables tables)
             m_tables.folderOfMemo.remove(memo.id);
         group = m_tables.filed.erase(group);
     }
+    m_readFolders.clear();
+    for (const QString &path : read)
+        if (m_open.contains(path))
+            m_readFolders.insert(path);
+    if (!m_readFolders.isEmpty())
+        setCounts(m_tables.folderCounts);
     m_loaded = true;
     Q_EMIT filedChanged();
     Q_EMIT rootTotalChanged();
@@ -629,9 +635,11 @@ void SidebarMemoModel::applyRows(const QStringList &ids, const ChangedRows &chan
             placeRoot(*found, changed.rootTotal);
         }
     }
-    if (changed.folderCounts && *changed.folderCounts != m_tables.folderCounts) {
-        setCounts(*changed.folderCounts);
-        filedTouched = true;
+    // A read folder's rows changed count again even when the stored counts did not.
+    if (changed.folderCounts || filedTouched) {
+        const QHash<QString, int> before = m_tables.folderCounts;
+        setCounts(changed.folderCounts.value_or(m_tables.folderCounts));
+        filedTouched |= m_tables.folderCounts != before;
     }
     if (filedTouched)
         Q_EMIT filedChanged();
@@ -656,10 +664,21 @@ bool SidebarMemoModel::removeFiled(const QString &id)
     return true;
 }
 
-void SidebarMemoModel::setCounts(const QHash<QString, int> &counts)
+void SidebarMemoModel::setCounts(QHash<QString, int> counts)
 {
-    m_tables.folderCounts = counts;
-    m_tables.folderTotals = totalsOf(counts);
+    // The stored count takes in memos that cannot be decoded, which the folder's rows leave out:
+    // a folder whose rows were read counts those, so it never offers more than it opens to. Its
+    // subfolders keep their own counts; a folded folder keeps the stored one (counting what can
+    // be decoded would read every row of every folder on each reload).
+    for (const QString &path : std::as_const(m_readFolders)) {
+        const auto group = m_tables.filed.constFind(path);
+        if (group == m_tables.filed.cend())
+            counts.remove(path);
+        else
+            counts.insert(path, int(group->size()));
+    }
+    m_tables.folderCounts = std::move(counts);
+    m_tables.folderTotals = totalsOf(m_tables.folderCounts);
 }
 
 void SidebarMemoModel::setOpenFolders(const QSet<QString> &open)
@@ -671,6 +690,7 @@ void SidebarMemoModel::setOpenFolders(const QSet<QString> &open)
         if (open.contains(path))
             continue;
         m_foldersWanted.remove(path);
+        m_readFolders.remove(path);
         const auto group = m_tables.filed.constFind(path);
         if (group == m_tables.filed.cend())
             continue;
@@ -700,6 +720,7 @@ void SidebarMemoModel::finishFolderRead(const QStringList &folders, QList<Source
         // Closed again while it was read, or read again by a reload meanwhile.
         if (!m_open.contains(path))
             continue;
+        m_readFolders.insert(path);
         QList<Source> group = groups.take(path);
         workspace::sortMemos(group, m_order);
         for (const Source &memo : m_tables.filed.value(path))

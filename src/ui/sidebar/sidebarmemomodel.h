@@ -33,8 +33,10 @@ namespace quorlin::ui::sidebar {
 // folder, in the library's stored order: as many as the tree wants (rootWanted, which grows as the
 // tree scrolls towards its end), read a page at a time, beside how many there are (rootTotal). It
 // also keeps the memos filed directly in each open folder (same order; a closed folder's memos are
-// not held), how many memos each folder holds with every ancestor counted, a lookup by id, and the
-// memos whose title holds the search text. Memos waiting for an undoable deletion are left out.
+// not held), how many memos each folder holds with every ancestor counted (an open folder's own
+// memos counted as the rows read for it, so a memo that cannot be decoded is in neither), a
+// lookup by id, and the memos whose title holds the search text. Memos waiting for an undoable
+// deletion are left out.
 //
 // A reload reads, in one turn of the database on a worker thread, the count of memos per folder
 // (one grouped query), the open folders' memos, the count of memos in no folder and the first
@@ -171,7 +173,8 @@ private:
     void flush();
     template <typename Result, typename Work, typename Done>
     void startRead(Work work, Done done);
-    void finishReload(Tables tables);
+    // read: the open folders whose memos the reload read.
+    void finishReload(Tables tables, const QStringList &read);
     void finishFolderRead(const QStringList &folders, QList<storage::Source> rows,
                           const QHash<QString, int> &counts);
     void finishRead();
@@ -184,7 +187,8 @@ private:
     void placeRoot(const storage::Source &memo, int total);
     void removeRoot(const QString &id);
     bool removeFiled(const QString &id);
-    void setCounts(const QHash<QString, int> &counts);
+    // Takes counts (as stored) as the folders' counts, but for the folders whose rows were read.
+    void setCounts(QHash<QString, int> counts);
     void trimRoot();
     // Rows still missing from what is wanted.
     int missingRows() const;
@@ -204,6 +208,8 @@ private:
     QSet<QString> m_open;
     // Open folders whose memos are not held yet.
     QSet<QString> m_foldersWanted;
+    // Open folders whose memos were read: each one's count is its rows held.
+    QSet<QString> m_readFolders;
     bool m_reloadWanted = false;
     QStringList m_changedIds;
     QString m_search;

@@ -2,6 +2,7 @@
 #include "platform/eventbus.h"
 #include "platform/eventnames.h"
 #include "platform/settings.h"
+#include "support/casenames.h"
 #include "support/eventpolls.h"
 #include "support/heldlock.h"
 #include "support/heldqueue.h"
@@ -27,6 +28,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <ostream>
 
 namespace quorlin::ui::sidebar::test {
 namespace {
@@ -705,6 +708,93 @@ TEST_F(MemoTreeTest, AFolderOperationThatALockOutlastsTurnsTheRowsBackAndSaysWhy
             EXPECT_EQ(folderOf(id), QStringLiteral("업무/회의"));
     }
 }
+
+
+struct UnreadableFiledCase {
+    const char *name;
+    const char *column;
+    const char *value;
+    bool openAtStart; // the folders are open when the tree first loads, or unfolded afterwards
+    friend void PrintTo(const UnreadableFiledCase &c, std::ostream *out) { *out << c.name; }
+};
+
+class MemoTreeUnreadableFiledTest : public MemoTreeTest,
+                                    public ::testing::WithParamInterface<UnreadableFiledCase> {};
+
+// Folders holding memos that cannot be decoded: once unfolded, a folder's count is the memos it
+// shows, and one holding nothing else shows neither a count nor a chevron; a change read for
+// another of its memos, and then a reload, keep it so.
+TEST_P(MemoTreeUnreadableFiledTest, AnUnfoldedFolderCountsTheMemosItShows)
+{
+    const UnreadableFiledCase &c = GetParam();
+    const QString work = QStringLiteral("업무");
+    const QString archive = QStringLiteral("보관");
+    makeFolders(state(), {work, archive});
+    const storage::Source minutes = addMemo(state(), QStringLiteral("회의록"), work, ProcessingStatus::completed, 1);
+    const storage::Source damaged = addMemo(state(), QStringLiteral("깨진 메모"), work, ProcessingStatus::completed, 2);
+    storage::Source plan = addMemo(state(), QStringLiteral("계획"), work, ProcessingStatus::completed, 3);
+    const storage::Source alone = addMemo(state(), QStringLiteral("깨진 보관 메모"), archive, ProcessingStatus::completed, 4);
+    ASSERT_NO_FATAL_FAILURE(spoil(c.column, c.value, {damaged.id, alone.id}));
+    const auto unfold = [this, &work, &archive] {
+        for (const QString &path : {work, archive})
+            if (!folders().expanded().contains(path))
+                folders().toggle(path);
+    };
+    if (c.openAtStart)
+        unfold();
+    // The set-up's notices are delivered before the tree listens.
+    takeEvents();
+    auto tree = makeTree();
+    if (!c.openAtStart)
+        unfold();
+    // The folder rows with their count and whether the chevron can be used, and the filed memos.
+    const auto filed = [&tree] {
+        QStringList texts;
+        for (QWidget *item : tree->shownItems()) {
+            if (auto *folder = qobject_cast<SidebarFolderRow *>(item)) {
+                const std::optional<int> count = folder->shownCount();
+                texts.append(folder->path() + u' ' + (count ? QString::number(*count) : QStringLiteral("-"))
+                             + (folder->hasContent() ? QString() : QStringLiteral(" empty")));
+            } else if (auto *memo = qobject_cast<SidebarMemoRow *>(item); memo && memo->source().folder) {
+                texts.append(QStringLiteral("m:") + memo->source().displayTitle());
+            }
+        }
+        return texts;
+    };
+    settleTree(*tree);
+    EXPECT_EQ(filed(), (QStringList{QStringLiteral("보관 - empty"), QStringLiteral("업무 2"),
+                                    QStringLiteral("m:회의록"), QStringLiteral("m:계획")}));
+
+    plan.title = QStringLiteral("새 계획");
+    ASSERT_TRUE(quorlin::test::besideTheWindows([&] {
+        return state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) { plan.save(db); });
+    }).ok());
+    const QStringList after{QStringLiteral("보관 - empty"), QStringLiteral("업무 2"), QStringLiteral("m:회의록"),
+                            QStringLiteral("m:새 계획")};
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named ? "the memo's change read" : "a reload");
+        QSignalSpy reloads(&tree->model(), &SidebarMemoModel::reloaded);
+        if (named)
+            platform::EventBus::instance().post(events::sourceRenamed, {{events::keys::id, plan.id}});
+        else
+            platform::EventBus::instance().post(events::sourceSaved);
+        takeEvents();
+        m_calls.advance(SidebarMemoTree::reloadDelay);
+        settleTree(*tree);
+        EXPECT_EQ(reloads.count(), named ? 0 : 1);
+        EXPECT_EQ(filed(), after);
+    }
+}
+
+const UnreadableFiledCase unreadableFiledCases[] = {
+    {"TypeUnfolded", "type", "hologram", false},
+    {"TypeOpenAtStart", "type", "hologram", true},
+    {"CapturedAtUnfolded", "captured_at", "bogus", false},
+    {"CapturedAtOpenAtStart", "captured_at", "bogus", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, MemoTreeUnreadableFiledTest, ::testing::ValuesIn(unreadableFiledCases),
+                         quorlin::test::CaseNames());
 
 } // namespace
 } // namespace quorlin::ui::sidebar::test

@@ -55,15 +55,6 @@ protected:
         return made;
     }
 
-    // Stores value in column of each memo named, a value its row cannot be read with.
-    void spoil(const char *column, const char *value, const QStringList &ids)
-    {
-        ASSERT_TRUE(state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
-            for (const QString &id : ids)
-                db.execute(QStringLiteral("UPDATE source SET %1 = ? WHERE id = ?").arg(QLatin1String(column)),
-                           {QString::fromUtf8(value), id});
-        }).ok());
-    }
     // Unfolds the memos in no folder and scrolls until the rows shown are memos, all read.
     void unfoldToTheEnd(SidebarMemoTree &tree, const QStringList &memos)
     {

@@ -174,6 +174,18 @@ protected:
     }
 
 
+    // Stores value in column of each memo named, a value its row cannot be read with.
+    void spoil(const char *column, const char *value, const QStringList &ids)
+    {
+        ASSERT_TRUE(quorlin::test::besideTheWindows([&] {
+            return state().sourceRepository().dbQueue().write([&](storage::SqlConnection &db) {
+                for (const QString &id : ids)
+                    db.execute(QStringLiteral("UPDATE source SET %1 = ? WHERE id = ?").arg(QLatin1String(column)),
+                               {QString::fromUtf8(value), id});
+            });
+        }).ok());
+    }
+
     std::optional<QString> folderOf(const QString &id)
     {
         auto read = quorlin::test::besideTheWindows([&] {
